@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string_view>
 
 bool CharIsControl(char c)
 {
@@ -187,21 +188,6 @@ int CompareNatural(const char* a, const char* b, bool digitsFirst)
     return CompareNaturalTexts(Cursor{a, INT_MAX}, Cursor{b, INT_MAX}, digitsFirst);
 }
 
-char* NBaseString::SharedZero()
-{
-    static char zero = 0;
-    return &zero;
-}
-
-NBaseString::NBaseString() : m_text(SharedZero()), m_length(0)
-{
-}
-
-TRange<int> NBaseString::ClampRange(const TRange<int>& range) const
-{
-    return TRange<int>(std::max(range.first, 0), std::min(range.last, m_length - 1));
-}
-
 int NBaseString::ClampIndex(int index) const
 {
     if (index <= 0)
@@ -313,6 +299,21 @@ bool NBaseString::Find(const NBaseString& sub, TRange<int>& out, bool caseSensit
     const TRange<int> r = ClampRange(range);
     const int m = std::max(sub.m_length, 0);
     const int lastStart = r.last - m + 1;
+    // A zero byte in sub never matches (the match stops there), so only plain texts go fast.
+    if (caseSensitive && m > 0 && lastStart >= r.first &&
+        std::memchr(sub.m_text, 0, std::size_t(m)) == nullptr)
+    {
+        const std::string_view hay(m_text + r.first, std::size_t(r.GetCount()));
+        const std::string_view needle(sub.m_text, std::size_t(m));
+        const std::size_t at = backward ? hay.rfind(needle) : hay.find(needle);
+        if (at != std::string_view::npos)
+        {
+            out = TRange<int>(r.first + int(at), r.first + int(at) + m - 1);
+            return true;
+        }
+        out = backward ? TRange<int>(lastStart, lastStart - 1) : TRange<int>(r.first, r.first - 1);
+        return false;
+    }
     if (backward)
     {
         for (int s = lastStart; s >= r.first; --s)

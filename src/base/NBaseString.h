@@ -2,6 +2,7 @@
 
 #include "base/TRange.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class NRanges;
@@ -33,7 +34,7 @@ int CompareNatural(const char* a, const char* b, bool digitsFirst);
 class NBaseString
 {
 public:
-    NBaseString();
+    NBaseString() : m_text(SharedZero()), m_length(0) {}
     NBaseString(const NBaseString&) = default;
     NBaseString& operator=(const NBaseString&) = default;
 
@@ -43,7 +44,10 @@ public:
     char operator[](int i) const { return m_text[i]; }
 
     /// (max(first, 0), min(last, length - 1)).
-    [[nodiscard]] TRange<int> ClampRange(const TRange<int>& range) const;
+    [[nodiscard]] TRange<int> ClampRange(const TRange<int>& range) const
+    {
+        return TRange<int>(std::max(range.first, 0), std::min(range.last, m_length - 1));
+    }
     [[nodiscard]] int ClampIndex(int index) const;
 
     [[nodiscard]] bool IsEqual(const NBaseString& other) const;
@@ -104,9 +108,12 @@ public:
 
 protected:
     NBaseString(char* text, int length) : m_text(text), m_length(length) {}
-    /// The one shared zero byte of every empty string.
-    static char* SharedZero();
+    /// The one shared zero byte of every empty string; only ever holds 0.
+    static char* SharedZero() { return &s_sharedZero; }
 
     char* m_text;
     int m_length;
+
+private:
+    static inline char s_sharedZero = 0;
 };

@@ -19,15 +19,14 @@ void NBigString::Clear()
 bool NBigString::Append(const NBaseString& s1, const NBaseString& s2, const NBaseString& s3,
                         const NBaseString& s4)
 {
-    // Views taken now keep their lengths even when a part is this string itself.
-    const NStr parts[] = {NStr(s1, TRange<int>::All()), NStr(s2, TRange<int>::All()),
-                          NStr(s3, TRange<int>::All()), NStr(s4, TRange<int>::All())};
-    std::int64_t total = m_length;
-    for (const NStr& p : parts)
-        total += p.GetLength();
+    // Texts and lengths taken now stay right even when a part is this string itself.
+    const char* texts[] = {s1.GetText(), s2.GetText(), s3.GetText(), s4.GetText()};
+    const int lengths[] = {std::max(s1.GetLength(), 0), std::max(s2.GetLength(), 0),
+                           std::max(s3.GetLength(), 0), std::max(s4.GetLength(), 0)};
+    const std::int64_t total =
+        std::int64_t(m_length) + lengths[0] + lengths[1] + lengths[2] + lengths[3];
     if (total > INT_MAX - 1)
         return false;
-    const int oldLength = m_length;
     char* oldText = m_text;
     const bool grows = total > m_capacity;
     if (grows)
@@ -38,15 +37,21 @@ bool NBigString::Append(const NBaseString& s1, const NBaseString& s2, const NBas
         char* block = new (std::nothrow) char[std::size_t(capacity) + 1];
         if (block == nullptr)
             return false;
-        if (oldLength > 0)
-            std::memcpy(block, oldText, std::size_t(oldLength));
+        if (m_length > 0)
+            std::memcpy(block, oldText, std::size_t(m_length));
         m_text = block;
         m_capacity = capacity;
     }
-    NString::SetLength(int(total));
-    int at = oldLength;
-    for (const NStr& p : parts)
-        at = WriteAt(at, p);
+    // The parts lie before the old end or outside this buffer, never in the appended area.
+    char* at = m_text + m_length;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (lengths[i] > 0)
+            std::memcpy(at, texts[i], std::size_t(lengths[i]));
+        at += lengths[i];
+    }
+    m_length = int(total);
+    m_text[m_length] = 0;
     if (grows && oldText != SharedZero())
         delete[] oldText;
     return true;

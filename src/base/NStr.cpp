@@ -21,13 +21,6 @@ NStr::NStr(const char* text, int length)
     }
 }
 
-NStr::NStr(const NBaseString& s, const TRange<int>& range)
-{
-    const TRange<int> r = s.ClampRange(range);
-    m_text = const_cast<char*>(s.GetText()) + std::min(r.first, std::max(s.GetLength(), 0));
-    m_length = std::max(r.GetCount(), 0);
-}
-
 NStr::NStr(const NBaseString& s, int n)
 {
     m_text = const_cast<char*>(s.GetText());

@@ -12,7 +12,12 @@ public:
     /// A view of text that need not be zero-terminated.
     NStr(const char* text, int length);
     /// The clamped range of s (no copy).
-    NStr(const NBaseString& s, const TRange<int>& range);
+    NStr(const NBaseString& s, const TRange<int>& range)
+    {
+        const TRange<int> r = s.ClampRange(range);
+        m_text = const_cast<char*>(s.GetText()) + std::min(r.first, std::max(s.GetLength(), 0));
+        m_length = std::max(r.GetCount(), 0);
+    }
     /// The first min(length, n) characters of s.
     NStr(const NBaseString& s, int n);
 
