@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/NHashString.h"
+#include "base/NString.h"
+
+/// A display name with the key it is compared by: ' ' and ':' become '_' in the key.
+class NTagName
+{
+public:
+    NTagName() = default;
+    explicit NTagName(const NBaseString& displayName);
+
+    void Set(const NBaseString& displayName);
+
+    /// Names are compared through the key (NHashString::IsEqual); XML element names use it too.
+    [[nodiscard]] const NHashString& GetKey() const { return m_key; }
+    [[nodiscard]] const NString& GetName() const { return m_name; }
+
+private:
+    NHashString m_key;
+    NString m_name;
+};
