@@ -183,6 +183,15 @@ locale_t CLocale()
 }
 } // namespace
 
+NBaseString::NBaseString(const char* text) : NBaseString()
+{
+    if (text != nullptr)
+    {
+        m_text = const_cast<char*>(text);
+        m_length = int(std::strlen(text));
+    }
+}
+
 int CompareNatural(const char* a, const char* b, bool digitsFirst)
 {
     return CompareNaturalTexts(Cursor{a, INT_MAX}, Cursor{b, INT_MAX}, digitsFirst);

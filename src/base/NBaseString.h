@@ -35,6 +35,8 @@ class NBaseString
 {
 public:
     NBaseString() : m_text(SharedZero()), m_length(0) {}
+    /// A view of a C string (null gives the empty string), so literals pass wherever text is read.
+    NBaseString(const char* text);
     NBaseString(const NBaseString&) = default;
     NBaseString& operator=(const NBaseString&) = default;
 

@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-NStr::NStr(const char* text)
+NStr::NStr(const char* text) : NBaseString(text)
 {
-    if (text != nullptr)
-    {
-        m_text = const_cast<char*>(text);
-        m_length = int(std::strlen(text));
-    }
 }
 
 NStr::NStr(const char* text, int length)
