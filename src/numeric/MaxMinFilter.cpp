@@ -1,0 +1,3 @@
+#include "numeric/MaxMinFilter.h"
+
+template class MaxMinFilter<int>;
