@@ -80,3 +80,17 @@ void QAbortException::GetMessage(NString& out) const
 {
     out = "The operation was cancelled.";
 }
+
+NIOException::NIOException(const NBaseString& what, const NBaseString& path,
+                           const NBaseString& reason)
+    : m_message(what, NStr(" '"), path, NStr("': "), reason)
+{
+}
+
+void NIOException::GetMessage(NString& out) const
+{
+    if (m_message.IsEmpty())
+        NException::GetMessage(out);
+    else
+        out = m_message;
+}

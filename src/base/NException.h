@@ -54,4 +54,14 @@ public:
 /// NException.
 class NIOException : public NException
 {
+public:
+    NIOException() = default;
+    /// Message: what failed, the path in quotes and the system's reason, e.g.
+    /// "Cannot open the file '/d/a.txt': No such file or directory".
+    NIOException(const NBaseString& what, const NBaseString& path, const NBaseString& reason);
+
+    void GetMessage(NString& out) const override;
+
+private:
+    NString m_message; // empty: the general message
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <sys/types.h>
+
+class NBaseString;
+class NFilePath;
+
+/// The form of path the system calls take: paths go to the file system as their bytes.
+[[nodiscard]] const char* WidePath(const NFilePath& path);
+/// open(2) of path with flags (close-on-exec is always added) and permission; -1 on failure.
+[[nodiscard]] int OpenFileDescriptor(const NFilePath& path, int flags, mode_t permission);
+/// There is no network naming layer: out is a copy of path. True when path already has the
+/// network form (begins with two separators).
+bool ToUniversalPath(const NFilePath& path, NFilePath& out);
+/// Copies source onto destination, replacing it and keeping the source's permission bits and
+/// last-write time; true at once when both name the same file. A failed copy leaves no
+/// destination behind.
+[[nodiscard]] bool CopyFileTo(const NFilePath& source, const NFilePath& destination);
+/// CopyFileTo into folder under source's name; destination is that path, emptied on failure.
+[[nodiscard]] bool CopyFileIntoFolder(const NFilePath& source, const NFilePath& folder,
+                                      NFilePath& destination);
+/// ~/Documents (the home folder when there is none) joined with "Spexia", created when missing;
+/// false, with out emptied, when there is no home folder or it cannot be created.
+bool GetDocumentsFolder(NFilePath& out);
+/// A new empty file in this process's private folder under $TMPDIR (default /tmp), named from
+/// prefix with extension (none when empty); deleted at program exit. False (out untouched) when
+/// none can be made.
+bool CreateTmpFile(const NBaseString& prefix, const NBaseString& extension, NFilePath& out);

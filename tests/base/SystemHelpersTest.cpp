@@ -1,0 +1,96 @@
+#include "base/SystemHelpers.h"
+
+#include "base/NFilePath.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+NFilePath P(const std::string& text)
+{
+    return NFilePath(NFilePath::Empty(), NStr(text.c_str()));
+}
+} // namespace
+
+TEST(SystemHelpers, CopyFileKeepsPermissionAndLastWriteTime)
+{
+    TempFolder temp;
+    const std::string source = temp / "a.bin";
+    TempFolder::WriteBytes(source, std::string("x\r\n\0y", 5));
+    ASSERT_EQ(chmod(source.c_str(), 0750), 0);
+    const timespec times[2] = {{1330956429, 0}, {1330956429, 500000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    std::filesystem::create_directory(temp / "into");
+
+    NFilePath destination;
+    ASSERT_TRUE(CopyFileIntoFolder(P(source), P(temp / "into"), destination));
+    EXPECT_STREQ(destination.GetText(), (temp / "into/a.bin").c_str());
+    EXPECT_EQ(TempFolder::ReadBytes(temp / "into/a.bin"), std::string("x\r\n\0y", 5));
+    struct stat status;
+    ASSERT_EQ(stat(destination.GetText(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1330956429);
+    EXPECT_EQ(status.st_mtim.tv_nsec, 500000000);
+
+    EXPECT_TRUE(CopyFileTo(P(source), P(source)));
+    EXPECT_EQ(TempFolder::ReadBytes(source), std::string("x\r\n\0y", 5));
+
+    EXPECT_FALSE(CopyFileIntoFolder(P(temp / "missing"), P(temp / "into"), destination));
+    EXPECT_TRUE(destination.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(temp / "into/missing"));
+}
+
+TEST(SystemHelpers, TemporaryFilesAreNewAndGoAtExit)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        NFilePath first;
+        NFilePath second;
+        const bool made = CreateTmpFile(NStr("prt"), NStr("xml"), first) &&
+                          CreateTmpFile(NStr("prt"), NStr("xml"), second);
+        const std::string text = made ? std::string(first.GetText()) + "\n" + second.GetText() : "";
+        (void)!write(pipeEnds[1], text.data(), text.size());
+        close(pipeEnds[1]);
+        std::exit(0); // runs the exit-time clean-up
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, std::size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    const std::size_t split = text.find('\n');
+    ASSERT_NE(split, std::string::npos);
+    const std::filesystem::path first = text.substr(0, split);
+    const std::filesystem::path second = text.substr(split + 1);
+    EXPECT_NE(first, second);
+    for (const std::filesystem::path& path : {first, second})
+    {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(path.filename().string().substr(0, 3), "prt");
+        EXPECT_EQ(path.extension(), ".xml");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_EQ(first.parent_path(), second.parent_path());
+    // The private folder went with its files.
+    EXPECT_FALSE(std::filesystem::exists(first.parent_path()));
+}
