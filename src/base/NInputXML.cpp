@@ -1,0 +1,122 @@
+#include "base/NInputXML.h"
+
+#include "base/NFilePath.h"
+#include "base/NMessageHook.h"
+#include "base/NString.h"
+#include "base/NTagName.h"
+#include "base/XMLTree.h"
+
+NInputXML::NInputXML() = default;
+
+NInputXML::NInputXML(const XMLNode& node) : m_cursor(node) {}
+
+NInputXML::~NInputXML()
+{
+    m_cursor = XMLNode();
+    m_tree.reset();
+}
+
+bool NInputXML::Open(const NFilePath& path, const NTagName& root, bool report,
+                     bool declarationRequired)
+{
+    m_cursor = XMLNode();
+    m_tree = std::make_unique<XMLTree>();
+    if (!m_tree->ReadFile(path, root, report, declarationRequired))
+        return false;
+    m_cursor = m_tree->GetRoot();
+    return true;
+}
+
+bool NInputXML::OpenText(const NBaseString& text, const NTagName& root, const NBaseString& context,
+                         bool report)
+{
+    m_cursor = XMLNode();
+    m_tree = std::make_unique<XMLTree>();
+    if (!m_tree->ReadText(text, root, report, context))
+        return false;
+    m_cursor = m_tree->GetRoot();
+    return true;
+}
+
+void NInputXML::SetNode(const XMLNode& node)
+{
+    m_cursor = node;
+}
+
+bool NInputXML::EnterNode(const NTagName& tag, bool required)
+{
+    return GoToNode(m_cursor, tag, &m_cursor, required);
+}
+
+void NInputXML::LeaveNode()
+{
+    m_cursor.GetParent(m_cursor);
+}
+
+bool NInputXML::ReadText(const NTagName& tag, NString& out, bool required)
+{
+    if (!EnterNode(tag, required))
+        return false;
+    (void)m_cursor.GetText(out);
+    LeaveNode();
+    return true;
+}
+
+bool NInputXML::ReadInt(const NTagName& tag, int& out, bool required)
+{
+    if (!EnterNode(tag, required))
+        return false;
+    int value = 0;
+    const bool read = m_cursor.GetTextInt(value);
+    LeaveNode();
+    if (read)
+        out = value;
+    return read;
+}
+
+bool NInputXML::ReadBool(const NTagName& tag, bool& out, bool required)
+{
+    if (!EnterNode(tag, required))
+        return false;
+    bool value = false;
+    const bool read = m_cursor.GetTextBool(value);
+    LeaveNode();
+    if (read)
+        out = value;
+    return read;
+}
+
+bool NInputXML::ReadDouble(const NTagName& tag, double& out, bool required)
+{
+    if (!EnterNode(tag, required))
+        return false;
+    double value = 0;
+    const bool read = m_cursor.GetTextDouble(value);
+    LeaveNode();
+    if (read)
+        out = value;
+    return read;
+}
+
+bool GoToNode(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report)
+{
+    XMLNode found;
+    if (from.FindChild(tag, found))
+    {
+        if (to != nullptr)
+            *to = found;
+        return true;
+    }
+    if (report)
+    {
+        static const int key = NMessageHook::NewKey();
+        NString name;
+        (void)from.GetName(name);
+        NMessageHook::Show(NMessageHook::Kind::Error, NStr("Parsing Error"),
+                           NStr("XML node not found"),
+                           NString(NStr("The node '"), name, NStr("->"), tag.GetKey().GetText(),
+                                   NStr("' was not found.")),
+                           key);
+    }
+    return false;
+}

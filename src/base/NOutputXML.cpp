@@ -1,0 +1,70 @@
+#include "base/NOutputXML.h"
+
+#include "base/NBigString.h"
+#include "base/NFilePath.h"
+#include "base/NMessageHook.h"
+#include "base/NString.h"
+#include "base/NTagName.h"
+#include "base/XMLTree.h"
+
+NOutputXML::NOutputXML(const NTagName& root) : m_tree(std::make_unique<XMLTree>())
+{
+    if (m_tree->CreateDocument(root))
+        m_cursor = m_tree->GetRoot();
+}
+
+NOutputXML::~NOutputXML()
+{
+    m_cursor = XMLNode();
+    m_tree.reset();
+}
+
+NOutputXML& NOutputXML::BeginNode(const NTagName& tag)
+{
+    if (!tag.GetKey().IsEmpty())
+        m_cursor = m_cursor.AddElement(tag);
+    return *this;
+}
+
+NOutputXML& NOutputXML::EndNode()
+{
+    m_cursor.GetParent(m_cursor);
+    return *this;
+}
+
+NOutputXML& NOutputXML::WriteText(const NTagName& tag, const NBaseString& text)
+{
+    BeginNode(tag);
+    m_cursor.SetText(text);
+    return EndNode();
+}
+
+NOutputXML& NOutputXML::WriteInt(const NTagName& tag, int value)
+{
+    BeginNode(tag);
+    m_cursor.SetTextInt(value);
+    return EndNode();
+}
+
+NOutputXML& NOutputXML::WriteDouble(const NTagName& tag, double value)
+{
+    BeginNode(tag);
+    m_cursor.SetTextDouble(value);
+    return EndNode();
+}
+
+bool NOutputXML::WriteToString(NBigString& out) const
+{
+    return m_tree->WriteToString(out);
+}
+
+bool NOutputXML::Save(const NFilePath& path) const
+{
+    if (m_tree->WriteFile(path))
+        return true;
+    NMessageHook::Show(NMessageHook::Kind::Error, NStr("Save"),
+                       NString(NStr("An error has occured when writing the file:\n"),
+                               NStr(path.GetNamePointer()), NStr(".")),
+                       NStr(), -1);
+    return false;
+}

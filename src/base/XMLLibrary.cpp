@@ -1,0 +1,157 @@
+#include "base/XMLLibrary.h"
+
+#include "base/NString.h"
+
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <cstdint>
+#include <type_traits>
+
+using namespace xercesc;
+
+static_assert(std::is_same_v<XMLCh, char16_t>,
+              "our headers name the library's characters char16_t");
+
+namespace
+{
+constexpr const char* kEncoding = "UTF-8";
+
+/// Initialise and Terminate of the library, once per process.
+class LibraryLifetime
+{
+public:
+    LibraryLifetime()
+    {
+        try
+        {
+            XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale);
+        }
+        catch (const XMLException&)
+        {
+            // Nothing to fall back on: later XML operations fail on their own.
+        }
+    }
+    ~LibraryLifetime()
+    {
+        try
+        {
+            XMLPlatformUtils::Terminate();
+        }
+        catch (const XMLException&)
+        {
+            // At exit there is no one left to tell.
+        }
+    }
+    LibraryLifetime(const LibraryLifetime&) = delete;
+    LibraryLifetime& operator=(const LibraryLifetime&) = delete;
+};
+
+/// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+int SequenceLength(const std::uint8_t* text, int i, int length)
+{
+    const std::uint8_t lead = text[i];
+    if (lead < 0x80)
+        return 1;
+    int count = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        count = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        count = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        count = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    }
+    else
+        return 0;
+    if (count > length - i)
+        return 0;
+    if (text[i + 1] < low || text[i + 1] > high)
+        return 0;
+    for (int k = 2; k < count; ++k)
+        if (text[i + k] < 0x80 || text[i + k] > 0xBF)
+            return 0;
+    return count;
+}
+
+/// text with every byte that begins no well-formed sequence replaced by U+FFFD.
+std::string ReplaceMalformed(const NBaseString& text)
+{
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.GetText());
+    const int length = text.GetLength();
+    std::string out;
+    out.reserve(std::size_t(length) + 16);
+    for (int i = 0; i < length;)
+    {
+        const int n = SequenceLength(bytes, i, length);
+        if (n == 0)
+        {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        out.append(text.GetText() + i, std::size_t(n));
+        i += n;
+    }
+    return out;
+}
+
+std::u16string Transcode(const char* bytes, int length)
+{
+    TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(bytes), XMLSize_t(length), kEncoding);
+    return std::u16string(wide.str(), wide.length());
+}
+} // namespace
+
+void XMLLibrary::Use()
+{
+    static LibraryLifetime lifetime;
+}
+
+std::u16string XMLLibrary::ToXML(const NBaseString& text)
+{
+    Use();
+    if (text.IsEmpty())
+        return std::u16string();
+    try
+    {
+        return Transcode(text.GetText(), text.GetLength());
+    }
+    catch (const XMLException&)
+    {
+        // Malformed UTF-8 (bytes of another code page): keep what can be kept.
+        const std::string repaired = ReplaceMalformed(text);
+        return Transcode(repaired.data(), int(repaired.size()));
+    }
+}
+
+void XMLLibrary::FromXML(const char16_t* text, NString& out)
+{
+    Use();
+    if (text == nullptr || *text == 0)
+    {
+        out.Clear();
+        return;
+    }
+    try
+    {
+        TranscodeToStr bytes(text, kEncoding);
+        out.SetText(reinterpret_cast<const char*>(bytes.str()), int(bytes.length()));
+    }
+    catch (const XMLException&)
+    {
+        // Only an unpaired surrogate fails here, which no parsed or built text holds.
+        out.Clear();
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+class NBaseString;
+class NString;
+
+/// The XML library's process-wide set-up and the conversion of our UTF-8 texts to and from its
+/// 16-bit characters.
+class XMLLibrary
+{
+public:
+    /// Initialises the library on the first call; it is terminated at exit, after every object
+    /// whose construction called this first has been destroyed.
+    static void Use();
+
+    /// Bytes that are not UTF-8 become U+FFFD: XML cannot hold them.
+    [[nodiscard]] static std::u16string ToXML(const NBaseString& text);
+    /// Null gives the empty string.
+    static void FromXML(const char16_t* text, NString& out);
+};

@@ -1,0 +1,612 @@
+#include "base/XMLNode.h"
+
+#include "base/NBigString.h"
+#include "base/NFilePath.h"
+#include "base/NNumberStr.h"
+#include "base/NString.h"
+#include "base/NTagName.h"
+#include "base/NXMLException.h"
+#include "base/SystemHelpers.h"
+#include "base/XMLLibrary.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+using namespace xercesc;
+
+static_assert(std::is_same_v<xercesc::DOMNode, xercesc_3_2::DOMNode>,
+              "XMLNode.h names the library's versioned namespace");
+
+namespace
+{
+constexpr int kFailedInt = INT_MAX;
+constexpr double kFailedTextDouble = DBL_MAX;
+constexpr double kFailedAttributeDouble = -double(FLT_MAX);
+const NTagName& PathTag()
+{
+    static const NTagName tag(NStr("Path"));
+    return tag;
+}
+
+std::u16string KeyOf(const NTagName& tag)
+{
+    return XMLLibrary::ToXML(tag.GetKey().GetText());
+}
+
+NXMLException Converted(const DOMException& e)
+{
+    NString message;
+    XMLLibrary::FromXML(e.getMessage(), message);
+    return NXMLException(message);
+}
+
+bool IsElementNode(const DOMNode* node)
+{
+    return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
+}
+
+DOMDocument* DocumentOf(DOMNode* node)
+{
+    if (node->getNodeType() == DOMNode::DOCUMENT_NODE)
+        return static_cast<DOMDocument*>(node);
+    return node->getOwnerDocument();
+}
+
+bool HasName(const DOMNode* node, const std::u16string& key)
+{
+    return IsElementNode(node) && XMLString::equals(node->getNodeName(), key.c_str());
+}
+
+void Append(NDynamicArray<XMLNode*>& out, DOMNode* node)
+{
+    auto* handle = new XMLNode(node);
+    if (!out.Add(handle))
+        delete handle;
+}
+
+/// The whole text is one decimal number, with white space around it at most.
+bool ReadWholeInt(const NBaseString& text, int& value)
+{
+    TRange<int> read;
+    if (!text.ToInt(0, value, &read))
+        return false;
+    return text.SkipWhitespace(read.last + 1) >= text.GetLength();
+}
+
+/// As ReadWholeInt for a finite real.
+bool ReadWholeDouble(const NBaseString& text, double& value)
+{
+    TRange<int> read;
+    if (!text.ToDouble(0, value, &read) || !std::isfinite(value))
+        return false;
+    return text.SkipWhitespace(read.last + 1) >= text.GetLength();
+}
+
+/// Reports the serialiser's problems on the standard error stream and lets it go on.
+class DOMPrintErrorHandler : public DOMErrorHandler
+{
+public:
+    bool handleError(const DOMError& error) override
+    {
+        const DOMError::ErrorSeverity severity = error.getSeverity();
+        if (severity == DOMError::DOM_SEVERITY_WARNING)
+            std::fputs("\nWarning Message: ", stderr);
+        else if (severity == DOMError::DOM_SEVERITY_ERROR)
+            std::fputs("\nError Message: ", stderr);
+        else
+            std::fputs("\nFatal Message: ", stderr);
+        NString message;
+        XMLLibrary::FromXML(error.getMessage(), message);
+        std::fwrite(message.GetText(), 1, std::size_t(message.GetLength()), stderr);
+        std::fputs("\n", stderr);
+        return true;
+    }
+};
+
+void SetIfPossible(DOMConfiguration& configuration, const XMLCh* name, bool value)
+{
+    if (configuration.canSetParameter(name, value))
+        configuration.setParameter(name, value);
+}
+
+/// node as pretty-printed UTF-8 into target; false when the library refuses.
+bool Serialise(const DOMNode* node, MemBufFormatTarget& target)
+{
+    static const XMLCh kLS[] = u"LS";
+    static const XMLCh kUTF8[] = u"UTF-8";
+    auto* implementation =
+        static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
+    if (implementation == nullptr)
+        return false;
+    DOMLSSerializer* serializer = implementation->createLSSerializer();
+    DOMLSOutput* output = implementation->createLSOutput();
+    DOMPrintErrorHandler errorHandler;
+    bool done = false;
+    try
+    {
+        output->setEncoding(kUTF8);
+        output->setByteStream(&target);
+        DOMConfiguration& configuration = *serializer->getDomConfig();
+        configuration.setParameter(XMLUni::fgDOMErrorHandler, &errorHandler);
+        SetIfPossible(configuration, XMLUni::fgDOMWRTXercesPrettyPrint, false);
+        SetIfPossible(configuration, XMLUni::fgDOMWRTSplitCdataSections, false);
+        SetIfPossible(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
+        SetIfPossible(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        SetIfPossible(configuration, XMLUni::fgDOMWRTWhitespaceInElementContent, true);
+        SetIfPossible(configuration, XMLUni::fgDOMWRTBOM, true);
+        done = serializer->write(node, output);
+    }
+    catch (const OutOfMemoryException&)
+    {
+        done = false;
+    }
+    catch (const XMLException&)
+    {
+        done = false; // an encoding without a transcoder
+    }
+    catch (const DOMException&)
+    {
+        // A character XML cannot hold, or "]]>" inside a CDATA section: the text written so
+        // far would not read back.
+        done = false;
+    }
+    output->release();
+    serializer->release();
+    return done;
+}
+} // namespace
+
+bool XMLNode::IsElement() const
+{
+    if (m_node == nullptr)
+        return false;
+    const DOMNode::NodeType type = m_node->getNodeType();
+    return type == DOMNode::ELEMENT_NODE || type == DOMNode::DOCUMENT_NODE;
+}
+
+void XMLNode::GetParent(XMLNode& out) const
+{
+    out.m_node = m_node != nullptr ? m_node->getParentNode() : nullptr;
+}
+
+bool XMLNode::GetFirstChild(XMLNode& out) const
+{
+    if (!IsElement())
+        return false;
+    out.m_node = m_node->getFirstChild();
+    return out.m_node != nullptr;
+}
+
+void XMLNode::GetNextSibling(XMLNode& out) const
+{
+    out.m_node = m_node != nullptr ? m_node->getNextSibling() : nullptr;
+}
+
+void XMLNode::GetChildren(NDynamicArray<XMLNode*>& out) const
+{
+    out.DeleteAll();
+    if (!IsElement())
+        return;
+    for (DOMNode* child = m_node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+        if (IsElementNode(child))
+            Append(out, child);
+}
+
+void XMLNode::GetChildrenNamed(const NTagName& tag, bool deep, NDynamicArray<XMLNode*>& out) const
+{
+    out.DeleteAll();
+    if (!IsElement())
+        return;
+    const std::u16string key = KeyOf(tag);
+    if (!deep)
+    {
+        for (DOMNode* child = m_node->getFirstChild(); child != nullptr;
+             child = child->getNextSibling())
+            if (HasName(child, key))
+                Append(out, child);
+        return;
+    }
+    const DOMNodeList* found =
+        m_node->getNodeType() == DOMNode::DOCUMENT_NODE
+            ? static_cast<DOMDocument*>(m_node)->getElementsByTagName(key.c_str())
+            : static_cast<DOMElement*>(m_node)->getElementsByTagName(key.c_str());
+    const XMLSize_t count = found->getLength();
+    for (XMLSize_t i = 0; i < count; ++i)
+        Append(out, found->item(i));
+}
+
+bool XMLNode::FindChild(const NTagName& tag, XMLNode& out) const
+{
+    out.m_node = nullptr;
+    if (!IsElement())
+        return false;
+    const std::u16string key = KeyOf(tag);
+    for (DOMNode* child = m_node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+    {
+        if (HasName(child, key))
+        {
+            out.m_node = child;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XMLNode::GetName(NString& out) const
+{
+    if (!IsElementNode(m_node))
+    {
+        out.Clear();
+        return false;
+    }
+    XMLLibrary::FromXML(m_node->getNodeName(), out);
+    return true;
+}
+
+XMLNode XMLNode::AddElement(const NTagName& tag)
+{
+    if (m_node == nullptr || tag.GetKey().IsEmpty())
+        return XMLNode();
+    try
+    {
+        DOMElement* element = DocumentOf(m_node)->createElement(KeyOf(tag).c_str());
+        m_node->appendChild(element);
+        return XMLNode(element);
+    }
+    catch (const DOMException&)
+    {
+        return XMLNode();
+    }
+}
+
+XMLNode XMLNode::AddElementWithText(const NTagName& tag, const NBaseString& text)
+{
+    if (m_node == nullptr || tag.GetKey().IsEmpty())
+        return XMLNode();
+    try
+    {
+        DOMDocument* document = DocumentOf(m_node);
+        DOMElement* element = document->createElement(KeyOf(tag).c_str());
+        element->appendChild(document->createTextNode(XMLLibrary::ToXML(text).c_str()));
+        m_node->appendChild(element);
+        return XMLNode(element);
+    }
+    catch (const DOMException&)
+    {
+        return XMLNode();
+    }
+}
+
+XMLNode XMLNode::AddElementWithInt(const NTagName& tag, int value)
+{
+    return AddElementWithText(tag, NNumberStr(value, 0));
+}
+
+XMLNode XMLNode::AddElementWithDouble(const NTagName& tag, double value)
+{
+    return AddElementWithText(tag, NNumberStr(value, 6, 3));
+}
+
+XMLNode XMLNode::AddCDATASection(const NBaseString& text)
+{
+    if (m_node == nullptr)
+        return XMLNode();
+    try
+    {
+        DOMCDATASection* section =
+            DocumentOf(m_node)->createCDATASection(XMLLibrary::ToXML(text).c_str());
+        m_node->appendChild(section);
+        return XMLNode(section);
+    }
+    catch (const DOMException&)
+    {
+        return XMLNode();
+    }
+}
+
+bool XMLNode::AppendChild(const XMLNode& child)
+{
+    if (m_node == nullptr || child.m_node == nullptr)
+        return false;
+    try
+    {
+        m_node->appendChild(child.m_node);
+    }
+    catch (const DOMException& e)
+    {
+        throw Converted(e);
+    }
+    return true;
+}
+
+XMLNode XMLNode::AppendCopy(const XMLNode& source)
+{
+    return InsertCopyAfter(source, XMLNode());
+}
+
+XMLNode XMLNode::InsertCopyAfter(const XMLNode& source, const XMLNode& after)
+{
+    if (m_node == nullptr || source.m_node == nullptr)
+        return XMLNode();
+    try
+    {
+        DOMNode* copy = DocumentOf(m_node)->importNode(source.m_node, true);
+        DOMNode* next = after.m_node != nullptr ? after.m_node->getNextSibling() : nullptr;
+        if (IsElementNode(next))
+            m_node->insertBefore(copy, next);
+        else
+            m_node->appendChild(copy);
+        return XMLNode(copy);
+    }
+    catch (const DOMException&)
+    {
+        return XMLNode();
+    }
+}
+
+bool XMLNode::RemoveChild(const XMLNode& child)
+{
+    if (m_node == nullptr || child.m_node == nullptr)
+        return false;
+    try
+    {
+        m_node->removeChild(child.m_node);
+    }
+    catch (const DOMException& e)
+    {
+        throw Converted(e);
+    }
+    return true;
+}
+
+bool XMLNode::SetAttribute(const NTagName& tag, const NBaseString& text)
+{
+    if (!IsElementNode(m_node))
+        return false;
+    try
+    {
+        static_cast<DOMElement*>(m_node)->setAttribute(KeyOf(tag).c_str(),
+                                                       XMLLibrary::ToXML(text).c_str());
+    }
+    catch (const DOMException& e)
+    {
+        throw Converted(e);
+    }
+    return true;
+}
+
+bool XMLNode::SetAttributeInt(const NTagName& tag, int value)
+{
+    return SetAttribute(tag, NNumberStr(value, 0));
+}
+
+bool XMLNode::SetAttributeFloat(const NTagName& tag, float value)
+{
+    return SetAttribute(tag, NNumberStr(double(value), 6, 3));
+}
+
+bool XMLNode::SetAttributeBool(const NTagName& tag, bool value)
+{
+    return SetAttribute(tag, NStr(value ? "1" : "0"));
+}
+
+bool XMLNode::GetAttribute(const NTagName& tag, NString& out) const
+{
+    out.Clear();
+    if (!IsElementNode(m_node))
+        return false;
+    const DOMAttr* attribute =
+        static_cast<const DOMElement*>(m_node)->getAttributeNode(KeyOf(tag).c_str());
+    if (attribute == nullptr)
+        return false;
+    XMLLibrary::FromXML(attribute->getValue(), out);
+    return true;
+}
+
+bool XMLNode::GetLongAttribute(const NTagName& tag, NBigString& out) const
+{
+    return GetAttribute(tag, out);
+}
+
+bool XMLNode::GetAttributeInt(const NTagName& tag, int& value) const
+{
+    NString text;
+    if (GetAttribute(tag, text) && ReadWholeInt(text, value))
+        return true;
+    value = kFailedInt;
+    return false;
+}
+
+bool XMLNode::GetAttributeDouble(const NTagName& tag, double& value) const
+{
+    NString text;
+    if (GetAttribute(tag, text) && ReadWholeDouble(text, value))
+        return true;
+    value = kFailedAttributeDouble;
+    return false;
+}
+
+bool XMLNode::GetAttributeFloat(const NTagName& tag, float& value) const
+{
+    double wide = 0;
+    // A real beyond the float range is no float: narrowing it would not be defined.
+    if (GetAttributeDouble(tag, wide) && std::fabs(wide) <= double(FLT_MAX))
+    {
+        value = float(wide);
+        return true;
+    }
+    value = float(kFailedAttributeDouble);
+    return false;
+}
+
+bool XMLNode::GetAttributeBool(const NTagName& tag, bool& value) const
+{
+    int number = 0;
+    const bool read = GetAttributeInt(tag, number);
+    value = read && number != 0;
+    return read;
+}
+
+bool XMLNode::GetText(NString& out) const
+{
+    const DOMNode* first = m_node != nullptr ? m_node->getFirstChild() : nullptr;
+    if (first == nullptr)
+    {
+        out.Clear();
+        return true;
+    }
+    if (first->getNodeType() != DOMNode::TEXT_NODE)
+        return false;
+    XMLLibrary::FromXML(first->getNodeValue(), out);
+    return true;
+}
+
+bool XMLNode::GetLongText(NBigString& out) const
+{
+    out.Clear();
+    return GetText(out);
+}
+
+bool XMLNode::GetCDATA(NBigString& out) const
+{
+    out.Clear();
+    const DOMNode* child = m_node != nullptr ? m_node->getFirstChild() : nullptr;
+    if (child == nullptr)
+        return true;
+    for (; child != nullptr; child = child->getNextSibling())
+    {
+        if (child->getNodeType() == DOMNode::CDATA_SECTION_NODE)
+        {
+            NString text;
+            XMLLibrary::FromXML(child->getNodeValue(), text);
+            return out.Append(text);
+        }
+    }
+    return false;
+}
+
+bool XMLNode::GetTextInt(int& value) const
+{
+    NString text;
+    if (GetText(text) && ReadWholeInt(text, value))
+        return true;
+    value = kFailedInt;
+    return false;
+}
+
+bool XMLNode::GetTextDouble(double& value) const
+{
+    NString text;
+    if (GetText(text) && ReadWholeDouble(text, value))
+        return true;
+    value = kFailedTextDouble;
+    return false;
+}
+
+bool XMLNode::GetTextBool(bool& value) const
+{
+    int number = 0;
+    const bool read = GetTextInt(number);
+    value = read && number != 0;
+    return read;
+}
+
+bool XMLNode::GetTextPath(NFilePath& out) const
+{
+    NString text;
+    if (!GetText(text))
+    {
+        out = NFilePath();
+        return false;
+    }
+    out.SetStoredText(text);
+    return true;
+}
+
+void XMLNode::SetText(const NBaseString& text)
+{
+    if (m_node == nullptr)
+        return;
+    const std::u16string value = XMLLibrary::ToXML(text);
+    try
+    {
+        if (DOMNode* first = m_node->getFirstChild())
+            first->setNodeValue(value.c_str());
+        else
+            m_node->appendChild(DocumentOf(m_node)->createTextNode(value.c_str()));
+    }
+    catch (const DOMException& e)
+    {
+        throw Converted(e);
+    }
+}
+
+void XMLNode::SetTextInt(int value)
+{
+    SetText(NNumberStr(value, 0));
+}
+
+void XMLNode::SetTextFloat(float value)
+{
+    SetText(NNumberStr(double(value), 6, 3));
+}
+
+void XMLNode::SetTextDouble(double value)
+{
+    SetText(NNumberStr(value, 6, 3));
+}
+
+bool XMLNode::WriteToString(const NBaseString& declaration, const NBaseString& styleSheet,
+                            NBigString& out) const
+{
+    out.Clear();
+    if (m_node == nullptr)
+        return false;
+    MemBufFormatTarget target(1023);
+    if (!Serialise(m_node, target))
+        return false;
+    // The headers run straight into the node: drop the line break the library puts first.
+    const char* body = reinterpret_cast<const char*>(target.getRawBuffer());
+    XMLSize_t length = target.getLen();
+    while (length > 0 && (*body == '\n' || *body == '\r'))
+    {
+        ++body;
+        --length;
+    }
+    if (length > XMLSize_t(INT_MAX) / 2 ||
+        !out.Append(declaration, styleSheet, NStr(body, int(length))))
+    {
+        out.Clear();
+        return false;
+    }
+    return true;
+}
+
+XMLNode WritePathElement(XMLNode& parent, const NFilePath& path)
+{
+    NFilePath universal;
+    (void)ToUniversalPath(path, universal);
+    XMLNode element = parent.AddElement(PathTag());
+    element.SetText(universal.GetString());
+    return element;
+}
+
+bool ReadPathElement(const XMLNode& node, NFilePath& out)
+{
+    XMLNode element;
+    (void)node.FindChild(PathTag(), element);
+    return element.GetTextPath(out);
+}

@@ -1,0 +1,285 @@
+#include "base/XMLTree.h"
+
+#include "base/NBigString.h"
+#include "base/NFile.h"
+#include "base/NFilePath.h"
+#include "base/NHashString.h"
+#include "base/NMessageHook.h"
+#include "base/NTagName.h"
+#include "base/XMLLibrary.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <type_traits>
+
+using namespace xercesc;
+
+static_assert(std::is_same_v<xercesc::DOMDocument, xercesc_3_2::DOMDocument>,
+              "XMLTree.h names the library's versioned namespace");
+
+/// The parser's error handler: it shows nothing, but remembers a fatal error, after which the
+/// document holds only what came before it.
+class DOMTreeErrorReporter : public ErrorHandler
+{
+public:
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException&) override {}
+    void fatalError(const SAXParseException&) override { m_fatal = true; }
+    void resetErrors() override { m_fatal = false; }
+
+    [[nodiscard]] bool HadFatalError() const { return m_fatal; }
+
+private:
+    bool m_fatal = false;
+};
+
+namespace
+{
+constexpr int kFileCapacity = 5012;
+constexpr int kWriteCapacity = 100000;
+/// Far above what any document of ours needs, far below what exhausts memory.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
+/// Shared by every parser; only read after its construction.
+class ParseLimits : public SecurityManager
+{
+public:
+    ParseLimits() { setEntityExpansionLimit(kEntityExpansionLimit); }
+};
+
+SecurityManager& GetParseLimits()
+{
+    static ParseLimits limits;
+    return limits;
+}
+
+void Configure(XercesDOMParser& parser)
+{
+    // No validation: with it the parser would load an external DTD whatever the flag says.
+    parser.setValidationScheme(XercesDOMParser::Val_Never);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setLoadSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+    parser.setCreateEntityReferenceNodes(false);
+    parser.setIncludeIgnorableWhitespace(false);
+    // Never read a file or URL that a document names: an external entity is a fatal error.
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&GetParseLimits());
+}
+
+void ShowError(const char* title, const char* text, const NBaseString& detail)
+{
+    NMessageHook::Show(NMessageHook::Kind::Error, NStr(title), NStr(text), detail, -1);
+}
+} // namespace
+
+XMLTree::XMLTree()
+{
+    // First, so that the library outlives every tree, static ones included.
+    XMLLibrary::Use();
+}
+
+XMLTree::~XMLTree()
+{
+    ReleaseDocument();
+    m_parser.reset();
+    m_errorReporter.reset();
+}
+
+void XMLTree::ReleaseDocument()
+{
+    m_root = XMLNode();
+    if (m_ownsDocument && m_document != nullptr)
+        m_document->release();
+    else if (m_parser != nullptr)
+        m_parser->resetDocumentPool();
+    m_document = nullptr;
+    m_ownsDocument = false;
+}
+
+bool XMLTree::CreateDocument(const NTagName& root)
+{
+    ReleaseDocument();
+    try
+    {
+        static const XMLCh kLS[] = u"LS";
+        DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(kLS);
+        if (implementation == nullptr)
+            return false;
+        m_document = implementation->createDocument();
+        m_ownsDocument = true;
+        const std::u16string name = XMLLibrary::ToXML(root.GetKey().GetText());
+        m_root = XMLNode(m_document->createElement(name.c_str()));
+        return true;
+    }
+    catch (const DOMException&)
+    {
+        return false;
+    }
+    catch (...)
+    {
+        ShowError("Create Document", "Uncatched error",
+                  NStr("An unknown error has occured while creating XML document"));
+        return false;
+    }
+}
+
+bool XMLTree::ParseMemory(const NBaseString& text)
+{
+    ReleaseDocument();
+    NBigString withDeclaration;
+    const NBaseString* source = &text;
+    if (!HasXMLDeclaration(text))
+    {
+        NString declaration;
+        MakeXMLDeclaration(declaration);
+        if (!withDeclaration.Reserve(declaration.GetLength() + text.GetLength(), false) ||
+            !withDeclaration.Append(declaration, text))
+            return false;
+        source = &withDeclaration;
+    }
+
+    if (m_parser == nullptr)
+        m_parser = std::make_unique<XercesDOMParser>();
+    Configure(*m_parser);
+    m_errorReporter = std::make_unique<DOMTreeErrorReporter>();
+    m_parser->setErrorHandler(m_errorReporter.get());
+
+    bool done = true;
+    try
+    {
+        MemBufInputSource input(reinterpret_cast<const XMLByte*>(source->GetText()),
+                                XMLSize_t(source->GetLength()), "Parse XML Memory", false);
+        m_parser->parse(input);
+    }
+    catch (const OutOfMemoryException&)
+    {
+        done = false;
+    }
+    catch (const XMLException&)
+    {
+        done = false;
+    }
+    catch (...)
+    {
+        NMessageHook::Show(NMessageHook::Kind::Information, NStr("XML Parse error"),
+                           NStr("An error has occured in XML Library"), NStr(), -1);
+        done = false;
+    }
+
+    // What came before a fatal error is no document: it must not be read, nor saved over the
+    // file it came from.
+    if (!done || m_errorReporter->HadFatalError() || m_parser->getDocument() == nullptr)
+    {
+        ReleaseDocument();
+        return false;
+    }
+    m_document = m_parser->getDocument();
+    m_document->normalizeDocument();
+    m_root = XMLNode(m_document->getDocumentElement());
+    return !m_root.IsEmpty();
+}
+
+bool XMLTree::ReadText(const NBaseString& text, const NTagName& root, bool showMessages,
+                       const NBaseString& context)
+{
+    if (text.IsEmpty() || !ParseMemory(text))
+    {
+        if (showMessages)
+            ShowError("Read XML", "Bad data format",
+                      NString(NStr("The XML text can not be parsed.\n"), context));
+        return false;
+    }
+    const NHashString& expected = root.GetKey();
+    if (expected.IsEmpty())
+        return true;
+    NString name;
+    (void)m_root.GetName(name);
+    if (NHashString(name).IsEqual(expected))
+        return true;
+    if (showMessages)
+        ShowError("Read XML", "Bad data format",
+                  NString(NStr("The data format corresponds to a '"), name, NStr("' instead of '"),
+                          expected.GetText(), NStr("'.\n"), context));
+    return false;
+}
+
+bool XMLTree::ReadFile(const NFilePath& path, const NTagName& root, bool showMessages,
+                       bool declarationRequired)
+{
+    NBigString text(kFileCapacity);
+    if (!NFile::ReadAll(path, text))
+    {
+        if (showMessages)
+            ShowError("Read File", "Cannot open file",
+                      NString(NStr("The file '"), path.GetString(), NStr("' cannot be opened.")));
+        return false;
+    }
+    if (declarationRequired && !HasXMLDeclaration(text))
+    {
+        if (showMessages)
+            ShowError("Read File", "Cannot open file",
+                      NString(NStr("The file '"), path.GetString(), NStr("' is not a XML file.")));
+        return false;
+    }
+    return ReadText(text, root, showMessages, path.GetString());
+}
+
+bool XMLTree::WriteToString(NBigString& out) const
+{
+    out.Clear();
+    if (m_root.IsEmpty())
+        return false;
+    NString declaration;
+    NString styleSheet;
+    MakeXMLDeclaration(declaration);
+    MakeStyleSheetText(styleSheet);
+    return m_root.WriteToString(declaration, styleSheet, out);
+}
+
+bool XMLTree::WriteFile(const NFilePath& path) const
+{
+    if (m_root.IsEmpty())
+        return false;
+    NBigString text(kWriteCapacity);
+    if (!WriteToString(text))
+        return false;
+    return NFile::WriteAll(path, text, NStr(), NStr());
+}
+
+void XMLTree::MakeStyleSheetText(NString& out) const
+{
+    if (m_styleSheet.IsEmpty())
+    {
+        out.Clear();
+        return;
+    }
+    out.AssignConcat(NStr("<?xml-stylesheet type=\"text/xsl\" href=\""), m_styleSheet,
+                     NStr("\"?>"));
+}
+
+void MakeXMLDeclaration(NString& out)
+{
+    out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+}
+
+bool HasXMLDeclaration(const NBaseString& text)
+{
+    return text.GetLength() >= 5 && StrMatchesAll(text.GetText(), "<?xml", 5, false);
+}
+
+bool IsValidEncodingName(const NBaseString& text)
+{
+    const std::u16string name = XMLLibrary::ToXML(text);
+    return XMLString::isValidEncName(name.c_str());
+}

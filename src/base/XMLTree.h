@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/NString.h"
+#include "base/XMLNode.h"
+
+#include <memory>
+
+namespace xercesc_3_2
+{
+class DOMDocument;
+class XercesDOMParser;
+} // namespace xercesc_3_2
+
+class DOMTreeErrorReporter;
+class NBigString;
+class NFilePath;
+class NTagName;
+
+/// One XML document in memory: created with a root or read from a text or file, and written.
+///
+/// Reading never loads a DTD or an external entity, limits entity expansion, and fails on any
+/// fatal parse error: a broken or cut-off text never yields a partial tree.
+class XMLTree
+{
+public:
+    XMLTree();
+    XMLTree(const XMLTree&) = delete;
+    XMLTree& operator=(const XMLTree&) = delete;
+    virtual ~XMLTree();
+
+    /// A new empty document and a root element named by root's key (it is not inserted as the
+    /// document's element: it has no parent). false, nothing shown, when the library refuses.
+    bool CreateDocument(const NTagName& root);
+    /// Parses text (UTF-8 unless its own declaration says otherwise); true when it is
+    /// well-formed and has a root element. Shows nothing except for an unexpected failure of
+    /// the library.
+    bool ParseMemory(const NBaseString& text);
+    /// ParseMemory, then a check that the root's name equals root's key ignoring case (an empty
+    /// key accepts any root). With showMessages, a failure is told under "Read XML" with
+    /// context (a path, or a word such as "Script") ending the detail.
+    bool ReadText(const NBaseString& text, const NTagName& root, bool showMessages,
+                  const NBaseString& context);
+    /// The whole file through ReadText; with declarationRequired a file that does not begin
+    /// with "<?xml" (any case) is refused. Failures to read are told under "Read File".
+    bool ReadFile(const NFilePath& path, const NTagName& root, bool showMessages,
+                  bool declarationRequired);
+
+    /// The declaration, the style-sheet instruction (when there is a style sheet) and the root
+    /// element. false, out emptied, without a root or when the library cannot write it.
+    bool WriteToString(NBigString& out) const;
+    /// WriteToString's text as the file's new content, replacing the old file only when the new
+    /// one is complete; missing folders are created. Shows nothing.
+    bool WriteFile(const NFilePath& path) const;
+
+    /// Empty until a create or a successful read.
+    [[nodiscard]] XMLNode GetRoot() const { return m_root; }
+    /// The style-sheet instruction; empty without a style sheet.
+    void MakeStyleSheetText(NString& out) const;
+
+private:
+    void ReleaseDocument();
+
+    std::unique_ptr<xercesc_3_2::XercesDOMParser> m_parser; // made by the first parse, reused
+    NString m_styleSheet;                                   // href of the style-sheet instruction
+    xercesc_3_2::DOMDocument* m_document = nullptr;         // the parser's, or created and owned
+    bool m_ownsDocument = false;                            // created, not parsed
+    std::unique_ptr<DOMTreeErrorReporter> m_errorReporter;  // of the last parse
+    XMLNode m_root;
+};
+
+/// The declaration every written document begins with, without a line break.
+void MakeXMLDeclaration(NString& out);
+/// The first five characters are "<?xml", ignoring case.
+[[nodiscard]] bool HasXMLDeclaration(const NBaseString& text);
+/// A letter, then letters, digits, '.', '_' or '-'.
+[[nodiscard]] bool IsValidEncodingName(const NBaseString& text);

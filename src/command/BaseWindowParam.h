@@ -1,0 +1,17 @@
+#pragma once
+
+#include "command/NParameterList.h"
+
+/// The list "Window" by which a window is named in command parameters: "Title" and "Id".
+class BaseWindowParam : public NParameterList::Def
+{
+public:
+    BaseWindowParam();
+
+    static const BaseWindowParam& Instance();
+};
+
+/// The window list of the window class T, for NParameterList::Def::AddDef.
+template <class T> class WindowParam : public BaseWindowParam
+{
+};

@@ -1,0 +1,339 @@
+#include "base/XMLNode.h"
+
+#include "base/NBigString.h"
+#include "base/NFilePath.h"
+#include "base/NTagName.h"
+#include "base/NXMLException.h"
+#include "base/XMLTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string Std(const NBaseString& s)
+{
+    return std::string(s.GetText(), std::size_t(s.GetLength()));
+}
+
+NTagName Tag(const char* name)
+{
+    return NTagName(NStr(name));
+}
+
+/// Names of the node's children in order, "#" for a node that is no element.
+std::string ChildNames(const XMLNode& node)
+{
+    std::string names;
+    XMLNode child;
+    for (bool more = node.GetFirstChild(child); more && !child.IsEmpty();
+         child.GetNextSibling(child))
+    {
+        NString name;
+        names += child.GetName(name) ? Std(name) : std::string("#");
+        names += ' ';
+    }
+    return names;
+}
+
+class XMLNodeTest : public ::testing::Test
+{
+protected:
+    /// The root of text, parsed into a tree that lives as long as the test.
+    XMLNode Parse(const std::string& text)
+    {
+        m_trees.push_back(std::make_unique<XMLTree>());
+        EXPECT_TRUE(m_trees.back()->ReadText(NStr(text.c_str()), NTagName(), false, NStr()));
+        return m_trees.back()->GetRoot();
+    }
+
+    static std::string Written(const XMLNode& node)
+    {
+        NBigString out;
+        EXPECT_TRUE(node.WriteToString(NStr(), NStr(), out));
+        return Std(out);
+    }
+
+private:
+    std::vector<std::unique_ptr<XMLTree>> m_trees;
+};
+
+struct NumberCase
+{
+    const char* name;
+    const char* content; // inside <v>...</v>
+    bool intRead;
+    int intValue;
+    bool doubleRead;
+    double doubleValue;
+    bool boolRead;
+    bool boolValue;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class XMLNodeNumbers : public XMLNodeTest, public ::testing::WithParamInterface<NumberCase>
+{
+};
+} // namespace
+
+TEST_P(XMLNodeNumbers, ReadOnlyWholeNumbers)
+{
+    const NumberCase& c = GetParam();
+    const XMLNode v = Parse(std::string("<v>") + c.content + "</v>");
+    int i = 0;
+    double d = 0;
+    bool b = true;
+    EXPECT_EQ(v.GetTextInt(i), c.intRead);
+    EXPECT_EQ(i, c.intValue);
+    EXPECT_EQ(v.GetTextDouble(d), c.doubleRead);
+    EXPECT_EQ(d, c.doubleValue);
+    EXPECT_EQ(v.GetTextBool(b), c.boolRead);
+    EXPECT_EQ(b, c.boolValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, XMLNodeNumbers,
+    ::testing::Values(
+        NumberCase{"Whole", "42", true, 42, true, 42.0, true, true},
+        NumberCase{"WhiteSpaceAround", "\n  -7 \t", true, -7, true, -7.0, true, true},
+        NumberCase{"Zero", "0", true, 0, true, 0.0, true, false},
+        NumberCase{"Real", "2.5", false, INT_MAX, true, 2.5, false, false},
+        NumberCase{"Exponent", "1.5e3", false, INT_MAX, true, 1500.0, false, false},
+        NumberCase{"Letters", "abc", false, INT_MAX, false, DBL_MAX, false, false},
+        NumberCase{"TrailingLetters", "12abc", false, INT_MAX, false, DBL_MAX, false, false},
+        NumberCase{"TwoNumbers", "1 2", false, INT_MAX, false, DBL_MAX, false, false},
+        NumberCase{"Word", "true", false, INT_MAX, false, DBL_MAX, false, false},
+        NumberCase{"NoText", "", false, INT_MAX, false, DBL_MAX, false, false},
+        NumberCase{"BeyondDoubles", "1e999", false, INT_MAX, false, DBL_MAX, false, false},
+        NumberCase{"FirstChildElement", "<x>1</x>", false, INT_MAX, false, DBL_MAX, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XMLNodeTest, AttributeNumbersFallBackWhenMissingOrBad)
+{
+    const XMLNode v = Parse("<v good=\" 5 \" bad=\"5x\" real=\"-0.25\"/>");
+    struct Case
+    {
+        const char* attribute;
+        bool intRead;
+        int intValue;
+        bool doubleRead;
+        double doubleValue;
+    };
+    const Case cases[] = {{"good", true, 5, true, 5.0},
+                          {"real", false, INT_MAX, true, -0.25},
+                          {"bad", false, INT_MAX, false, -3.4028234663852886e38},
+                          {"missing", false, INT_MAX, false, -3.4028234663852886e38}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        int i = 0;
+        double d = 0;
+        float f = 0;
+        bool b = true;
+        EXPECT_EQ(v.GetAttributeInt(Tag(c.attribute), i), c.intRead);
+        EXPECT_EQ(i, c.intValue);
+        EXPECT_EQ(v.GetAttributeDouble(Tag(c.attribute), d), c.doubleRead);
+        EXPECT_EQ(d, c.doubleValue);
+        EXPECT_EQ(v.GetAttributeFloat(Tag(c.attribute), f), c.doubleRead);
+        EXPECT_EQ(f, float(c.doubleValue));
+        EXPECT_EQ(v.GetAttributeBool(Tag(c.attribute), b), c.intRead);
+        EXPECT_EQ(b, c.intRead && c.intValue != 0);
+    }
+}
+
+TEST_F(XMLNodeTest, NumbersAreWrittenWithSixDigits)
+{
+    XMLTree tree;
+    ASSERT_TRUE(tree.CreateDocument(Tag("R")));
+    XMLNode root = tree.GetRoot();
+    root.AddElementWithInt(Tag("i"), -12);
+    root.AddElementWithDouble(Tag("d"), 1234.5678);
+    root.AddElement(Tag("f")).SetTextFloat(0.1f);
+    root.AddElement(Tag("e")).SetTextDouble(0.0001234);
+    root.SetAttributeFloat(Tag("a"), 2.5f);
+    root.SetAttributeBool(Tag("on"), true);
+    root.SetAttributeBool(Tag("off"), false);
+    root.SetAttributeInt(Tag("n"), 2147483647);
+    EXPECT_EQ(Written(root), "<R a=\"2.5\" n=\"2147483647\" off=\"0\" on=\"1\">\n"
+                             "  <i>-12</i>\n"
+                             "  <d>1234.57</d>\n"
+                             "  <f>0.1</f>\n"
+                             "  <e>1.234e-4</e>\n"
+                             "</R>");
+}
+
+TEST_F(XMLNodeTest, TextIsTheFirstChild)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool read;
+        const char* value; // what a string holding "keep" becomes
+        bool longRead;
+        const char* longValue;
+    };
+    const Case cases[] = {
+        {"NoChild", "<v/>", true, "", true, ""},
+        {"Text", "<v>a &amp; b</v>", true, "a & b", true, "a & b"},
+        {"TextBeforeElement", "<v>a<x/>b</v>", true, "a", true, "a"},
+        {"ElementFirst", "<v><x/>b</v>", false, "keep", false, ""},
+        {"CdataFirst", "<v><![CDATA[c]]></v>", false, "keep", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const XMLNode v = Parse(c.text);
+        NString text("keep");
+        EXPECT_EQ(v.GetText(text), c.read);
+        EXPECT_EQ(Std(text), c.value);
+        NBigString longText;
+        ASSERT_TRUE(longText.Append(NStr("keep")));
+        EXPECT_EQ(v.GetLongText(longText), c.longRead);
+        EXPECT_EQ(Std(longText), c.longValue);
+    }
+}
+
+TEST_F(XMLNodeTest, CdataIsTheFirstSectionAmongTheChildren)
+{
+    struct Case
+    {
+        const char* text;
+        bool read;
+        const char* value;
+    };
+    const Case cases[] = {{"<v/>", true, ""},
+                          {"<v>a<![CDATA[x < y]]><![CDATA[z]]></v>", true, "x < y"},
+                          {"<v>a</v>", false, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        NBigString out;
+        ASSERT_TRUE(out.Append(NStr("keep")));
+        EXPECT_EQ(Parse(c.text).GetCDATA(out), c.read);
+        EXPECT_EQ(Std(out), c.value);
+    }
+}
+
+TEST_F(XMLNodeTest, ChildrenAreFoundByExactName)
+{
+    const XMLNode root =
+        Parse("<R>t<Peak id=\"1\"/><peak/><Group><Peak id=\"3\"/></Group><Peak id=\"4\"/>"
+              "<Match_Set/></R>");
+    XMLNode found;
+    ASSERT_TRUE(root.FindChild(Tag("Peak"), found));
+    int id = 0;
+    EXPECT_TRUE(found.GetAttributeInt(Tag("id"), id));
+    EXPECT_EQ(id, 1);
+    EXPECT_FALSE(root.FindChild(Tag("PEAK"), found));
+    EXPECT_TRUE(found.IsEmpty());
+    EXPECT_TRUE(root.FindChild(Tag("Match Set"), found));
+
+    NDynamicArray<XMLNode*> list;
+    root.GetChildrenNamed(Tag("Peak"), false, list);
+    EXPECT_EQ(list.GetCount(), 2);
+    root.GetChildrenNamed(Tag("Peak"), true, list);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_TRUE(list[1]->GetAttributeInt(Tag("id"), id));
+    EXPECT_EQ(id, 3);
+    root.GetChildren(list);
+    EXPECT_EQ(list.GetCount(), 5);
+    list.DeleteAll();
+}
+
+TEST_F(XMLNodeTest, InsertCopyAfterPlacesBeforeAFollowingElementOnly)
+{
+    struct Case
+    {
+        const char* name;
+        int after; // index of the child to insert after; -1 none
+        const char* expected;
+    };
+    const Case cases[] = {{"NoAfterAppends", -1, "a b # s "},
+                          {"BeforeFollowingElement", 0, "a s b # "},
+                          {"FollowedByTextAppends", 1, "a b # s "},
+                          {"AfterLastAppends", 2, "a b # s "}};
+    const XMLNode source = Parse("<s><inner/></s>");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XMLNode root = Parse("<R><a/><b/>text</R>");
+        XMLNode after;
+        if (c.after >= 0)
+        {
+            root.GetFirstChild(after);
+            for (int i = 0; i < c.after; ++i)
+                after.GetNextSibling(after);
+        }
+        const XMLNode copy = root.InsertCopyAfter(source, after);
+        EXPECT_EQ(ChildNames(root), c.expected);
+        EXPECT_EQ(ChildNames(copy), "inner ");
+    }
+}
+
+TEST_F(XMLNodeTest, SetTextReplacesTheFirstChildOrAddsText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<v/>", "<v>new</v>"}, {"<v>old</v>", "<v>new</v>"}, {"<v><x/></v>", "<v>\n  <x/>\n</v>"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        XMLNode v = Parse(c.text);
+        v.SetText(NStr("new"));
+        EXPECT_EQ(Written(v), c.expected);
+    }
+}
+
+TEST_F(XMLNodeTest, BuildingRefusesNamesXmlDoesNotAllow)
+{
+    XMLNode root = Parse("<R/>");
+    EXPECT_TRUE(root.AddElement(NTagName()).IsEmpty());
+    EXPECT_TRUE(root.AddElement(Tag("m/z")).IsEmpty());
+    EXPECT_TRUE(root.AddElementWithText(Tag("2nd"), NStr("x")).IsEmpty());
+    EXPECT_TRUE(XMLNode().AddElement(Tag("a")).IsEmpty());
+    EXPECT_THROW(root.SetAttribute(Tag("m/z"), NStr("1")), NXMLException);
+    EXPECT_EQ(Written(root), "<R/>");
+}
+
+TEST_F(XMLNodeTest, PathElementsReadBackAndConvertSeparators)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool read;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"NoPathElement", "<R/>", true, ""},
+        {"EmptyPathElement", "<R><Path/></R>", true, ""},
+        {"Plain", "<R><Path>/data/run 1.raw</Path></R>", true, "/data/run 1.raw"},
+        {"StoredWithBackslashes", "<R><Path>C:\\data\\run.raw</Path></R>", true, "C:/data/run.raw"},
+        {"ElementInside", "<R><Path><x/></Path></R>", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NFilePath path(NFilePath::Empty(), NStr("/previous"));
+        EXPECT_EQ(ReadPathElement(Parse(c.text), path), c.read);
+        EXPECT_EQ(Std(path.GetString()), c.path);
+    }
+
+    XMLNode root = Parse("<R/>");
+    WritePathElement(root, NFilePath(NFilePath::Empty(), NStr("/a/b c.raw")));
+    EXPECT_EQ(Written(root), "<R>\n  <Path>/a/b c.raw</Path>\n</R>");
+}
