@@ -51,6 +51,14 @@ NXMLException Converted(const DOMException& e)
     return NXMLException(message);
 }
 
+NXMLException ElementRefused(const NTagName& tag, const DOMException& e)
+{
+    NString reason;
+    XMLLibrary::FromXML(e.getMessage(), reason);
+    return NXMLException(NString(NStr("The element '"), tag.GetKey().GetText(),
+                                 NStr("' can not be written: "), reason));
+}
+
 bool IsElementNode(const DOMNode* node)
 {
     return node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
@@ -266,9 +274,10 @@ XMLNode XMLNode::AddElement(const NTagName& tag)
         m_node->appendChild(element);
         return XMLNode(element);
     }
-    catch (const DOMException&)
+    catch (const DOMException& e)
     {
-        return XMLNode();
+        // Dropping the element would silently lose everything written below it.
+        throw ElementRefused(tag, e);
     }
 }
 
@@ -284,9 +293,9 @@ XMLNode XMLNode::AddElementWithText(const NTagName& tag, const NBaseString& text
         m_node->appendChild(element);
         return XMLNode(element);
     }
-    catch (const DOMException&)
+    catch (const DOMException& e)
     {
-        return XMLNode();
+        throw ElementRefused(tag, e);
     }
 }
 

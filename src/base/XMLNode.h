@@ -52,9 +52,10 @@ public:
     bool GetName(NString& out) const;
 
     // Building: each appends after this node's last child.
-    /// The empty handle when tag's key is empty or not a valid XML name.
+    /// The empty handle when tag's key is empty; throws NXMLException when the key is no valid
+    /// XML name.
     XMLNode AddElement(const NTagName& tag);
-    /// A child element holding one text node, also for an empty text.
+    /// A child element holding one text node, also for an empty text; throws as AddElement.
     XMLNode AddElementWithText(const NTagName& tag, const NBaseString& text);
     XMLNode AddElementWithInt(const NTagName& tag, int value);
     /// Six significant digits.

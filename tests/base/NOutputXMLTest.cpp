@@ -7,6 +7,7 @@
 #include "base/NInputXML.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
+#include "base/NXMLException.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,15 @@ TEST(NOutputXML, EmptyTagAppendsNothingAndEndGoesUp)
     // The cursor is back on the root: the next element is a sibling of Outer.
     writer.WriteInt(Tag("Next"), 1);
     EXPECT_EQ(Written(writer), kDeclaration + "<Root>\n  <Outer/>\n  <Next>1</Next>\n</Root>");
+}
+
+TEST(NOutputXML, NameThatXmlRefusesThrowsInsteadOfDroppingTheSubtree)
+{
+    NOutputXML writer(Tag("Root"));
+    EXPECT_THROW(writer.BeginNode(Tag("m/z window")), NXMLException);
+    EXPECT_THROW(writer.WriteInt(Tag("2nd"), 1), NXMLException);
+    writer.WriteInt(Tag("Kept"), 1);
+    EXPECT_EQ(Written(writer), kDeclaration + "<Root>\n  <Kept>1</Kept>\n</Root>");
 }
 
 TEST(NOutputXML, SaveReadSaveGivesIdenticalFiles)
