@@ -1,5 +1,6 @@
 #include "base/NException.h"
 
+#include "base/MessageBox.h"
 #include "base/NString.h"
 
 const NRuntimeInfo NException::s_runtimeInfo("NException");
@@ -44,6 +45,15 @@ const char* NException::what() const noexcept
         return "An exception has occured.";
     }
     return message.GetText();
+}
+
+void NException::Show(const NException& exception)
+{
+    NString title;
+    NString message;
+    exception.GetTitle(title);
+    exception.GetMessage(message);
+    ShowMessage(nullptr, NMessageKind::Warning, title, message, NString::Empty(), -1);
 }
 
 void QMemoryException::GetTitle(NString& out) const

@@ -20,6 +20,9 @@ public:
 
     /// GetMessage's text; valid until the next what() on the same thread.
     const char* what() const noexcept override;
+
+    /// Tells the user: a warning box with the title and message, never remembered.
+    static void Show(const NException& exception);
 };
 
 /// Thrown when memory runs out; answers as NException.

@@ -1,9 +1,10 @@
 #include "base/NInputXML.h"
 
+#include "base/MessageBox.h"
 #include "base/NFilePath.h"
-#include "base/NMessageHook.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
+#include "base/QuestionKey.h"
 #include "base/XMLTree.h"
 
 NInputXML::NInputXML() = default;
@@ -109,14 +110,13 @@ bool GoToNode(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report
     }
     if (report)
     {
-        static const int key = NMessageHook::NewKey();
+        static const QuestionKey key;
         NString name;
         (void)from.GetName(name);
-        NMessageHook::Show(NMessageHook::Kind::Error, NStr("Parsing Error"),
-                           NStr("XML node not found"),
-                           NString(NStr("The node '"), name, NStr("->"), tag.GetKey().GetText(),
-                                   NStr("' was not found.")),
-                           key);
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Parsing Error"), NStr("XML node not found"),
+                    NString(NStr("The node '"), name, NStr("->"), tag.GetKey().GetText(),
+                            NStr("' was not found.")),
+                    key.GetNumber());
     }
     return false;
 }

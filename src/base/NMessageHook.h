@@ -1,34 +1,26 @@
 #pragma once
 
-class NBaseString;
+#include "base/MessageBox.h"
+#include "base/NTaskDialogPresenter.h"
 
-/// Where the library's notices go: the window toolkit installs its message boxes here. Without
-/// one, a notice is written to the standard error stream.
-class NMessageHook
+/// Transitional: a task dialog presenter that takes each box as one notice call. Kept only until
+/// its last users show exceptions with NException::Show and record boxes with a presenter of their
+/// own; new code uses ShowMessage and NTaskDialogPresenter.
+class NMessageHook : public NTaskDialogPresenter
 {
 public:
-    /// The message box kinds; the numbers are the toolkit's.
-    enum class Kind : int
-    {
-        Information = 0,
-        Warning = 1,
-        Error = 2,
-    };
+    using Kind = NMessageKind;
 
-    virtual ~NMessageHook() = default;
-
-    /// No parent window; key is a notice key (NewKey), -1 for none.
+    /// key: 0 when the box offered a check box, else -1 (the key's number is not passed on).
     virtual void ShowMessage(Kind kind, const NBaseString& title, const NBaseString& text,
                              const NBaseString& detail, int key) = 0;
 
-    /// The installed hook, or null; not owned.
-    [[nodiscard]] static NMessageHook* Get();
-    /// Installs hook (null removes it) and answers the one it replaces.
+    /// Answers the first button, never ticking the check box.
+    int RunTaskDialog(const Dialog& dialog) final;
+
+    /// Installs hook as the presenter; answers the presenter it replaces when that is a hook too.
     static NMessageHook* Install(NMessageHook* hook);
-    /// Through the installed hook, or to the standard error stream.
+    /// ShowMessage without a parent window.
     static void Show(Kind kind, const NBaseString& title, const NBaseString& text,
                      const NBaseString& detail, int key);
-    /// The next number of the process-wide counter of notice keys (0, 1, ...); callers keep
-    /// theirs in a function-local static.
-    [[nodiscard]] static int NewKey();
 };

@@ -1,8 +1,8 @@
 #include "base/NOutputXML.h"
 
+#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
-#include "base/NMessageHook.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
 #include "base/XMLTree.h"
@@ -62,9 +62,9 @@ bool NOutputXML::Save(const NFilePath& path) const
 {
     if (m_tree->WriteFile(path))
         return true;
-    NMessageHook::Show(NMessageHook::Kind::Error, NStr("Save"),
-                       NString(NStr("An error has occured when writing the file:\n"),
-                               NStr(path.GetNamePointer()), NStr(".")),
-                       NStr(), -1);
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
+                NString(NStr("An error has occured when writing the file:\n"),
+                        NStr(path.GetNamePointer()), NStr(".")),
+                NStr(), -1);
     return false;
 }

@@ -1,10 +1,10 @@
 #include "base/XMLTree.h"
 
+#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/NHashString.h"
-#include "base/NMessageHook.h"
 #include "base/NTagName.h"
 #include "base/XMLLibrary.h"
 
@@ -79,7 +79,7 @@ void Configure(XercesDOMParser& parser)
 
 void ShowError(const char* title, const char* text, const NBaseString& detail)
 {
-    NMessageHook::Show(NMessageHook::Kind::Error, NStr(title), NStr(text), detail, -1);
+    ShowMessage(nullptr, NMessageKind::Error, NStr(title), NStr(text), detail, -1);
 }
 } // namespace
 
@@ -172,8 +172,8 @@ bool XMLTree::ParseMemory(const NBaseString& text)
     }
     catch (...)
     {
-        NMessageHook::Show(NMessageHook::Kind::Information, NStr("XML Parse error"),
-                           NStr("An error has occured in XML Library"), NStr(), -1);
+        ShowMessage(nullptr, NMessageKind::Information, NStr("XML Parse error"),
+                    NStr("An error has occured in XML Library"), NStr(), -1);
         done = false;
     }
 

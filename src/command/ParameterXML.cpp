@@ -1,10 +1,11 @@
 #include "command/ParameterXML.h"
 
+#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NHashString.h"
 #include "base/NInputXML.h"
-#include "base/NMessageHook.h"
 #include "base/NOutputXML.h"
+#include "base/QuestionKey.h"
 #include "base/XMLNode.h"
 #include "command/NParameterList.h"
 
@@ -28,8 +29,8 @@ private:
 
 void ShowParsingError(const NBaseString& message, int key)
 {
-    NMessageHook::Show(NMessageHook::Kind::Error, NStr("Parsing Error"), message, NString::Empty(),
-                       key);
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Parsing Error"), message, NString::Empty(),
+                key);
 }
 
 /// The list's element: node itself for an unnamed list or without findChild, else node's child
@@ -87,8 +88,8 @@ void WriteParameterListXML(XMLNode& node, const NTagName& tag, const NParameter&
 
 bool NParameter::ReadXML(const XMLNode& node, bool findChild)
 {
-    static const int s_invalidKey = NMessageHook::NewKey();
-    static const int s_unreadableKey = NMessageHook::NewKey();
+    static const QuestionKey s_invalidKey;
+    static const QuestionKey s_unreadableKey;
     const Def& def = GetDefinition();
     XMLNode element = node;
     if (findChild && !GoToNode(node, def.GetName(), &element, !def.IsOptional()))
@@ -107,11 +108,11 @@ bool NParameter::ReadXML(const XMLNode& node, bool findChild)
             return true;
         def.GetError(*this, message);
         SetUndefined();
-        ShowParsingError(message, s_invalidKey);
+        ShowParsingError(message, s_invalidKey.GetNumber());
         return false;
     }
     GetTextError(text, message);
-    ShowParsingError(message, s_unreadableKey);
+    ShowParsingError(message, s_unreadableKey.GetNumber());
     return false;
 }
 

@@ -1,34 +1,61 @@
 #pragma once
 
-#include "base/NMessageHook.h"
+#include "base/MessageBox.h"
+#include "base/NPopUpDialogManager.h"
 #include "base/NString.h"
+#include "base/NTaskDialogPresenter.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
-/// Collects the notices shown while it lives, in place of message boxes.
-class MessageRecorder : public NMessageHook
+/// Collects the boxes shown while it lives, in place of task dialogs, and answers each with the
+/// next queued result, else with the first button. No answer is remembered when it starts or ends.
+class MessageRecorder : public NTaskDialogPresenter
 {
 public:
     struct Message
     {
-        Kind kind;
+        NMessageKind kind; // from the icon
+        int icon;
         std::string title;
-        std::string text;
-        std::string detail;
-        int key;
+        std::string text;   // the main text
+        std::string detail; // the content text
+        std::string footer;
+        int checkBox; // 0, kApplyToAll or kDoNotNotify
+        std::vector<std::string> buttons;
+        bool commandLinks;
+        bool allowCancel;
+        bool defaultIsFirst;
+        QBaseWindow* parent;
     };
 
-    MessageRecorder() : m_previous(Install(this)) {}
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-    ~MessageRecorder() override { Install(m_previous); }
-
-    void ShowMessage(Kind kind, const NBaseString& title, const NBaseString& text,
-                     const NBaseString& detail, int key) override
+    MessageRecorder() : m_previous(Install(this)) { NPopUpDialogManager::Get().ClearAnswers(); }
+    ~MessageRecorder() override
     {
-        m_messages.push_back({kind, Std(title), Std(text), Std(detail), key});
+        Install(m_previous);
+        NPopUpDialogManager::Get().ClearAnswers();
     }
+
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        std::vector<std::string> buttons;
+        for (const NString* button : dialog.buttons)
+            buttons.push_back(Std(*button));
+        const int icon = dialog.flags & kIconMask;
+        m_messages.push_back({KindOf(icon), icon, Std(dialog.title), Std(dialog.mainText),
+                              Std(dialog.content), Std(dialog.footer),
+                              dialog.flags & kCheckBoxFlags, buttons, dialog.commandLinks,
+                              dialog.allowCancel, dialog.defaultIsFirst, dialog.parent});
+        if (m_results.empty())
+            return kFirstButton;
+        const int result = m_results.front();
+        m_results.pop_front();
+        return result;
+    }
+
+    /// The result of the next box not yet answered.
+    void Answer(int result) { m_results.push_back(result); }
 
     [[nodiscard]] const std::vector<Message>& Messages() const { return m_messages; }
 
@@ -38,6 +65,22 @@ public:
     }
 
 private:
-    NMessageHook* m_previous;
+    static NMessageKind KindOf(int icon)
+    {
+        switch (icon)
+        {
+        case 0x30:
+            return NMessageKind::Warning;
+        case 0x10:
+            return NMessageKind::Error;
+        case 0x20:
+            return NMessageKind::Question;
+        default:
+            return NMessageKind::Information;
+        }
+    }
+
+    NTaskDialogPresenter* m_previous;
     std::vector<Message> m_messages;
+    std::deque<int> m_results;
 };

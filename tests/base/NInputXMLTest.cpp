@@ -91,14 +91,18 @@ TEST_F(NInputXMLTest, MissingElementsAreToldOnlyWhenRequired)
     ASSERT_EQ(m_messages.Messages().size(), 2u);
     const MessageRecorder::Message& first = m_messages.Messages()[0];
     const MessageRecorder::Message& second = m_messages.Messages()[1];
-    EXPECT_EQ(first.kind, NMessageHook::Kind::Error);
+    EXPECT_EQ(first.kind, NMessageKind::Error);
     EXPECT_EQ(first.title, "Parsing Error");
     EXPECT_EQ(first.text, "XML node not found");
     EXPECT_EQ(first.detail, "The node 'Project->version' was not found.");
     EXPECT_EQ(second.detail, "The node 'Project->Run_Count' was not found.");
     // One key for the notice, whatever the element, so that the user can silence it.
-    EXPECT_GE(first.key, 0);
-    EXPECT_EQ(second.key, first.key);
+    EXPECT_EQ(first.checkBox, NTaskDialogPresenter::kDoNotNotify);
+    EXPECT_EQ(second.checkBox, NTaskDialogPresenter::kDoNotNotify);
+    m_messages.Answer(NTaskDialogPresenter::kFirstButton | NTaskDialogPresenter::kDoNotNotify);
+    EXPECT_FALSE(m_reader.EnterNode(Tag("Gone"), true));
+    EXPECT_FALSE(m_reader.ReadInt(Tag("Lost"), version, true));
+    EXPECT_EQ(m_messages.Messages().size(), 3u);
 }
 
 TEST_F(NInputXMLTest, EnterAndLeaveWalkTheTree)

@@ -138,10 +138,10 @@ TEST(NOutputXML, FailedSaveNamesTheFileAndKeepsTheOldOne)
     EXPECT_FALSE(writer.Save(PathOf(path)));
     ASSERT_EQ(messages.Messages().size(), 1u);
     const MessageRecorder::Message& m = messages.Messages()[0];
-    EXPECT_EQ(m.kind, NMessageHook::Kind::Error);
+    EXPECT_EQ(m.kind, NMessageKind::Error);
     EXPECT_EQ(m.title, "Save");
     EXPECT_EQ(m.text, "An error has occured when writing the file:\nproject.xml.");
     EXPECT_EQ(m.detail, "");
-    EXPECT_EQ(m.key, -1);
+    EXPECT_EQ(m.checkBox, 0); // no key: always shown
     EXPECT_EQ(TempFolder::ReadBytes(folder / "blocker"), "x");
 }

@@ -214,12 +214,12 @@ TEST(XMLTree, ChecksTheRootNameIgnoringCase)
     EXPECT_FALSE(tree.ReadText(NStr("<Project/>"), expected, true, NStr("a.xml")));
     ASSERT_EQ(messages.Messages().size(), 1u);
     const MessageRecorder::Message& m = messages.Messages()[0];
-    EXPECT_EQ(m.kind, NMessageHook::Kind::Error);
+    EXPECT_EQ(m.kind, NMessageKind::Error);
     EXPECT_EQ(m.title, "Read XML");
     EXPECT_EQ(m.text, "Bad data format");
     EXPECT_EQ(m.detail,
               "The data format corresponds to a 'Project' instead of 'Match_Set'.\na.xml");
-    EXPECT_EQ(m.key, -1);
+    EXPECT_EQ(m.checkBox, 0); // no key: always shown
 }
 
 TEST(XMLTree, ReadFileReportsFilesItCannotUse)
@@ -361,7 +361,7 @@ TEST_P(XMLTreeDamaged, FailsWithTheNoticeAndKeepsNoTree)
         tree.ReadText(NStr(Text().c_str()), NTagName(NStr("Project")), true, NStr("project.xml")));
     ASSERT_EQ(messages.Messages().size(), 1u);
     const MessageRecorder::Message& m = messages.Messages()[0];
-    EXPECT_EQ(m.kind, NMessageHook::Kind::Error);
+    EXPECT_EQ(m.kind, NMessageKind::Error);
     EXPECT_EQ(m.title, "Read XML");
     EXPECT_EQ(m.text, "Bad data format");
     EXPECT_EQ(m.detail, "The XML text can not be parsed.\nproject.xml");

@@ -3,9 +3,10 @@
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
-#include "base/NMessageHook.h"
 #include "base/NOutputXML.h"
+#include "base/NPopUpDialogManager.h"
 #include "base/NTagName.h"
+#include "base/NTaskDialogPresenter.h"
 #include "command/BaseWindowParam.h"
 #include "command/NParameterList.h"
 
@@ -57,29 +58,30 @@ public:
 
 struct Notice
 {
-    NMessageHook::Kind kind;
+    int icon;
     std::string title;
     std::string text;
     std::string detail;
 };
 
-/// Collects the notices instead of showing them.
-class NoticeRecorder : public NMessageHook
+/// Collects the notices instead of showing them; none is silenced.
+class NoticeRecorder : public NTaskDialogPresenter
 {
 public:
-    NoticeRecorder() : m_previous(Install(this)) {}
+    NoticeRecorder() : m_previous(Install(this)) { NPopUpDialogManager::Get().ClearAnswers(); }
     ~NoticeRecorder() override { Install(m_previous); }
 
-    void ShowMessage(Kind kind, const NBaseString& title, const NBaseString& text,
-                     const NBaseString& detail, int) override
+    int RunTaskDialog(const Dialog& dialog) override
     {
-        notices.push_back({kind, title.GetText(), text.GetText(), detail.GetText()});
+        notices.push_back({dialog.flags & kIconMask, dialog.title.GetText(),
+                           dialog.mainText.GetText(), dialog.content.GetText()});
+        return kFirstButton;
     }
 
     std::vector<Notice> notices;
 
 private:
-    NMessageHook* m_previous;
+    NTaskDialogPresenter* m_previous;
 };
 
 /// The tree as "key=text" lines, depth shown by indentation; "key{" opens a list.
@@ -370,7 +372,7 @@ TEST_F(ParameterXML, ReadsWhatIsPresentAndReportsWhatIsMissing)
         std::vector<std::string> notices;
         for (const Notice& n : m_notices.notices)
         {
-            EXPECT_EQ(n.kind, NMessageHook::Kind::Error);
+            EXPECT_EQ(n.icon, NTaskDialogPresenter::kErrorIcon);
             EXPECT_EQ(n.title, "Parsing Error");
             notices.push_back(n.text + "|" + n.detail);
         }
