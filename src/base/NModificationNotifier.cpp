@@ -1,7 +1,6 @@
 #include "base/NModificationNotifier.h"
 
 #include "base/NException.h"
-#include "base/NMessageHook.h"
 #include "base/NString.h"
 
 #include <exception>
@@ -17,14 +16,6 @@ SingleRingNode& PendingList()
     return head;
 }
 
-void ShowException(const NException& exception)
-{
-    NString title;
-    NString message;
-    exception.GetTitle(title);
-    exception.GetMessage(message);
-    NMessageHook::Show(NMessageHook::Kind::Warning, title, message, NString::Empty(), -1);
-}
 } // namespace
 
 /// One walk over an object's listeners, registered with the object while it runs.
@@ -207,7 +198,7 @@ void DeliverPending()
         }
         catch (const NException& exception)
         {
-            ShowException(exception);
+            NException::Show(exception);
         }
     }
     if (firstOther)

@@ -1,7 +1,7 @@
 #include "base/NModificationNotifier.h"
 
 #include "base/NException.h"
-#include "base/NMessageHook.h"
+#include "base/NTaskDialogPresenter.h"
 #include "base/NModificationListener.h"
 #include "base/NString.h"
 
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 // Logs the notices shown, so that the log tells when they came.
-class LogHook : public NMessageHook
+class LogHook : public NTaskDialogPresenter
 {
 public:
     explicit LogHook(Log& log) : m_log(log), m_previous(Install(this)) {}
@@ -387,18 +387,18 @@ public:
     LogHook& operator=(const LogHook&) = delete;
     ~LogHook() override { Install(m_previous); }
 
-    void ShowMessage(Kind kind, const NBaseString& title, const NBaseString& text,
-                     const NBaseString& detail, int key) override
+    int RunTaskDialog(const Dialog& dialog) override
     {
-        EXPECT_EQ(kind, Kind::Warning);
-        EXPECT_EQ(Std(detail), "");
-        EXPECT_EQ(key, -1);
-        m_log.push_back("shown " + Std(title) + ": " + Std(text));
+        // A warning that can never be silenced: no check box.
+        EXPECT_EQ(dialog.flags & kIconMask, 0x30);
+        EXPECT_EQ(dialog.flags & kCheckBoxFlags, 0);
+        m_log.push_back("shown " + Std(dialog.title) + ": " + Std(dialog.mainText));
+        return kFirstButton;
     }
 
 private:
     Log& m_log;
-    NMessageHook* m_previous;
+    NTaskDialogPresenter* m_previous;
 };
 
 struct ThrowCase
