@@ -41,3 +41,6 @@ public:
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
+
+/// The point that marks a position not yet set.
+inline constexpr QPoint kUnsetPoint(-32000, -32000);

@@ -64,3 +64,8 @@ public:
     std::int32_t right = 0;
     std::int32_t bottom = 0;
 };
+
+/// Bounds that hold every coordinate in use: what a view without a parent may draw in.
+inline constexpr QRect kMaximalRect(-32000, -32000, 32000, 32000);
+/// The rectangle of nothing.
+inline constexpr QRect kEmptyRect(0, 0, -1, -1);

@@ -146,6 +146,12 @@ bool CopyFileIntoFolder(const NFilePath& source, const NFilePath& folder, NFileP
     return false;
 }
 
+bool GetHomeFolder(NFilePath& out)
+{
+    out = HomeFolder();
+    return !out.IsEmpty();
+}
+
 bool GetDocumentsFolder(NFilePath& out)
 {
     NFilePath folder = HomeFolder();

@@ -19,6 +19,9 @@ bool ToUniversalPath(const NFilePath& path, NFilePath& out);
 /// CopyFileTo into folder under source's name; destination is that path, emptied on failure.
 [[nodiscard]] bool CopyFileIntoFolder(const NFilePath& source, const NFilePath& folder,
                                       NFilePath& destination);
+/// The user's home folder: $HOME, else the password database's; false, out emptied, when neither
+/// is known.
+bool GetHomeFolder(NFilePath& out);
 /// ~/Documents (the home folder when there is none) joined with "Spexia", created when missing;
 /// false, with out emptied, when there is no home folder or it cannot be created.
 bool GetDocumentsFolder(NFilePath& out);
