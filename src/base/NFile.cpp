@@ -39,6 +39,22 @@ ssize_t ReadSome(int descriptor, char* buffer, std::size_t size)
     return n;
 }
 
+/// Up to size bytes, stopping early only at the end of the file (read may return less).
+ssize_t ReadUpTo(int descriptor, char* buffer, std::size_t size)
+{
+    std::size_t total = 0;
+    while (total < size)
+    {
+        const ssize_t n = ReadSome(descriptor, buffer + total, size - total);
+        if (n < 0)
+            return n;
+        if (n == 0)
+            break;
+        total += std::size_t(n);
+    }
+    return ssize_t(total);
+}
+
 /// All n bytes, however many calls it takes; a write that takes nothing is a full disk.
 bool WriteFully(int descriptor, const char* data, std::size_t n)
 {
@@ -335,7 +351,7 @@ bool NFile::Read(void* buffer, int size, int& count)
         return true;
     char* bytes = static_cast<char*>(buffer);
     const ssize_t n = m_text ? ReadText(m_descriptor, bytes, size)
-                             : ReadSome(m_descriptor, bytes, std::size_t(size));
+                             : ReadUpTo(m_descriptor, bytes, std::size_t(size));
     if (n < 0)
         return Fail("Cannot read the file", m_path, errno);
     count = int(n);
