@@ -1,0 +1,54 @@
+#include "command/CommandHost.h"
+
+#include "command/NUndoList.h"
+
+namespace
+{
+/// No application: no sheet, hence no pane and no MS-Run is ever handed to it.
+class NoApplicationHost : public CommandHost
+{
+public:
+    int GetApplicationMode() override { return 1; }
+    void SetCommandIcon(int, int) override {}
+    SheetsManager* GetSheetsManager() override { return nullptr; }
+    Sheet* GetCurrentSheet() override { return nullptr; }
+    int GetSheetKind(Sheet&) override { return 0; }
+    void GetSelectedPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
+    void GetAllPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
+    void CollectSheetUndoLists(Sheet&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
+    Gel* GetPaneGel(GelPane&) override { return nullptr; }
+    bool HasSelectionBox(GelPane&) override { return false; }
+    int GetPeakOverlayCount(GelPane&) override { return 0; }
+    bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&) override { return false; }
+    NUndoList& GetPaneUndoList(GelPane&) override { return NUndoList::GetGlobal(); }
+    void CollectPaneUndoLists(GelPane&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
+    NUndoList& GetGelUndoList(Gel&) override { return NUndoList::GetGlobal(); }
+    NAction::GelIdentity GetGelIdentity(Gel&) override { return {}; }
+    Gel* GetOpenGel(const NAction::GelIdentity&) override { return nullptr; }
+
+private:
+    template <class T> static void Empty(NDynamicArray<T>& array)
+    {
+        array.RemoveLast(array.GetCount());
+    }
+};
+
+// User-interface thread only.
+constinit CommandHost* s_host = nullptr;
+} // namespace
+
+CommandHost& CommandHost::Get()
+{
+    if (s_host != nullptr)
+        return *s_host;
+    // Commands may be built during static initialisation, before any host is installed.
+    static NoApplicationHost noApplication;
+    return noApplication;
+}
+
+CommandHost* CommandHost::Install(CommandHost* host)
+{
+    CommandHost* previous = s_host;
+    s_host = host;
+    return previous;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "command/NAction.h"
+
+class Gel;
+class GelPane;
+class NUndoList;
+class Sheet;
+class SheetsManager;
+
+/// What the command library needs of the application above it: the current sheet and what it
+/// shows, the undo lists of sheets, panes and MS-Runs, the application mode and the command
+/// icons. The application installs one at start-up, before it builds the command table;
+/// without one there is no sheet and the mode is "no sheet".
+///
+/// The sheet, pane and MS-Run types are opaque here: only the host looks inside them.
+class CommandHost
+{
+public:
+    virtual ~CommandHost() = default;
+
+    /// The installed host, or the one that answers "no application".
+    [[nodiscard]] static CommandHost& Get();
+    /// Installs host (null removes it) and answers the one it replaces, or null; not owned.
+    static CommandHost* Install(CommandHost* host);
+
+    /// The current application mode bit: 1 no sheet, 2 sheet, 4 peak editing, 8 detection
+    /// window open.
+    [[nodiscard]] virtual int GetApplicationMode() = 0;
+    /// Registers icon as the toolbar and menu image of the command number.
+    virtual void SetCommandIcon(int number, int icon) = 0;
+
+    [[nodiscard]] virtual SheetsManager* GetSheetsManager() = 0;
+    /// Null when there is no current sheet.
+    [[nodiscard]] virtual Sheet* GetCurrentSheet() = 0;
+    [[nodiscard]] virtual int GetSheetKind(Sheet& sheet) = 0;
+    /// Replaces out by the panes of the sheet whose stack is selected.
+    virtual void GetSelectedPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) = 0;
+    /// Replaces out by every pane of the sheet.
+    virtual void GetAllPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) = 0;
+    /// Replaces out by the sheet's own undo list, then that of the match set it shows, if any.
+    virtual void CollectSheetUndoLists(Sheet& sheet, NDynamicArray<NUndoList*>& out) = 0;
+
+    [[nodiscard]] virtual Gel* GetPaneGel(GelPane& pane) = 0;
+    /// True when the pane's selection box is a proper rectangle, not a single point.
+    [[nodiscard]] virtual bool HasSelectionBox(GelPane& pane) = 0;
+    [[nodiscard]] virtual int GetPeakOverlayCount(GelPane& pane) = 0;
+    /// True when some pane's annotation layer holds an overlay; false for no panes.
+    [[nodiscard]] virtual bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) = 0;
+    /// The pane's own undo list.
+    [[nodiscard]] virtual NUndoList& GetPaneUndoList(GelPane& pane) = 0;
+    /// Replaces out by the pane's own undo list, then those of its drawing layers from the last
+    /// layer to the first.
+    virtual void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) = 0;
+
+    [[nodiscard]] virtual NUndoList& GetGelUndoList(Gel& gel) = 0;
+    /// The file identity of the MS-Run.
+    [[nodiscard]] virtual NAction::GelIdentity GetGelIdentity(Gel& gel) = 0;
+    /// The MS-Run open under the identity's file entry, or null.
+    [[nodiscard]] virtual Gel* GetOpenGel(const NAction::GelIdentity& identity) = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "command/NUndo.h"
+
+/// Marks that a command ran with nothing to restore, so that the run still shows in the
+/// history; it is not undoable.
+class EmptyUndo : public NUndo
+{
+public:
+    explicit EmptyUndo(NCmd* command) : NUndo(command) {}
+
+    /// A new record for command, pushed on the global undo list (which owns it).
+    static EmptyUndo* Create(NCmd* command);
+
+    [[nodiscard]] bool IsUndoable() const override;
+    void Apply() override;
+    void SaveState() override;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "command/CommandContext.h"
+
+class NCmd;
+class NHashString;
+class NParameter;
+class NUndoList;
+
+/// The registry of commands: finds them by number or name, runs them against the context of
+/// the current sheet and records their runs (the parameters they report, and a new undo batch
+/// for every run).
+class NCommandManager
+{
+public:
+    class Record;
+
+    /// The one manager, made on first use.
+    static NCommandManager& Instance();
+
+    NCommandManager(const NCommandManager&) = delete;
+    NCommandManager& operator=(const NCommandManager&) = delete;
+    /// Deletes the commands still registered.
+    virtual ~NCommandManager();
+
+    void AddCommand(NCmd* command);
+    /// Takes command out of the registry without deleting it.
+    void RemoveCommand(NCmd* command);
+    /// Deletes every registered command exactly once, the last registered first.
+    void DeleteAllCommands();
+    /// The last registered command of that number, or null.
+    [[nodiscard]] NCmd* FindCommand(int number) const;
+    /// The last registered command whose name key equals key (ignoring case), or null.
+    [[nodiscard]] NCmd* FindCommandByName(const NHashString& key) const;
+    [[nodiscard]] const NDynamicArray<NCmd*>& GetCommands() const { return m_registry; }
+
+    /// The context rebuilt from the current sheet.
+    void UpdateContext();
+    [[nodiscard]] CommandContext& GetContext() { return m_context; }
+
+    /// Runs the command of that number when it exists and can run: a toggle first takes the
+    /// opposite of its check state, then Execute runs inside a recording and a busy section.
+    /// False when nothing ran. Exceptions of Execute pass through after both are closed.
+    bool RunCommand(int number);
+
+    /// Starts recording command (null: nothing is recorded): its recorded parameters are
+    /// deleted and a new undo batch opens. Replaces any recording in progress.
+    void BeginRecord(NCmd* command);
+    void EndRecord();
+    /// Merges parameter into the recorded parameters of the command being recorded; nothing
+    /// when none is. An unnamed list is merged child by child; a named parameter replaces the
+    /// recorded one of the same name in place, or is appended.
+    void RecordParameters(const NParameter& parameter);
+    /// The command being recorded, or null.
+    [[nodiscard]] NCmd* GetRecorder() const { return m_recorder; }
+
+    /// Called after every push on an undo list: while a script runs, the list joins the lists
+    /// whose records the script folds into one batch undo when it completes.
+    void RegisterScriptUndoList(NUndoList& list);
+    /// Called by a dying undo list: it leaves the running script's lists.
+    void UnregisterScriptUndoList(NUndoList& list);
+
+private:
+    /// One run of a script: the undo lists that received records during it, in order of first
+    /// use. Runs nest; the innermost is on top.
+    struct RunningScript
+    {
+        NDynamicArray<NUndoList*> undoLists{32}; // not owned
+        RunningScript* next = nullptr;
+    };
+
+    NCommandManager() = default;
+
+    NDynamicArray<NCmd*> m_registry; // not owned; the commands delete themselves from it
+    CommandContext m_context;
+    NCmd* m_recorder = nullptr;
+    RunningScript* m_runningScript = nullptr; // top of the stack of script runs; not owned
+};
+
+/// Records one command run: opens a new undo batch for command (nothing for null) on
+/// construction; on destruction the undo records pushed meanwhile take copies of the command's
+/// recorded parameters and the recording ends.
+///
+/// Code that performs a user action outside RunCommand opens one around it, reports its
+/// parameters and pushes its undo records (an EmptyUndo when nothing can be undone) inside it.
+class NCommandManager::Record
+{
+public:
+    explicit Record(NCmd* command);
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    virtual ~Record();
+};
