@@ -9,6 +9,6 @@ jobs=$(nproc)
 status=0
 ctest --output-on-failure --parallel "$jobs" -LE gui || status=1
 if [ -n "$(ctest -N -L gui | grep -E '^ +Test +#')" ]; then
-    xvfb-run -a ctest --output-on-failure -L gui || status=1
+    GDK_BACKEND=x11 xvfb-run -a ctest --output-on-failure -L gui || status=1
 fi
 exit $status
