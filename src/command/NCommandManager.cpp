@@ -1,13 +1,23 @@
 #include "command/NCommandManager.h"
 
+#include "base/MessageBox.h"
 #include "base/NException.h"
+#include "base/NFilePath.h"
 #include "base/NHashString.h"
+#include "base/NInputXML.h"
+#include "base/NTagName.h"
+#include "base/QBusyState.h"
+#include "base/QuestionKey.h"
+#include "base/XMLNode.h"
+#include "command/BatchUndo.h"
 #include "command/CommandHost.h"
+#include "command/NAction.h"
 #include "command/NCmd.h"
 #include "command/NParameterList.h"
 #include "command/NUndoList.h"
-#include "base/QBusyState.h"
+#include "command/QuestionParam.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -41,12 +51,91 @@ void MergeRecorded(NDynamicArray<NParameter*>& recorded, const NParameter& p)
         throw QMemoryException();
     copy.release();
 }
+
+/// The command on whose behalf scripts held in a text run; it does nothing itself.
+class ScriptCommand : public NCmd
+{
+public:
+    ScriptCommand() : NCmd(NStr("Run Script"), 0, 128, 15, -1, -1, false) {}
+
+    [[nodiscard]] int GetId() const override { return -1; }
+    bool Execute(CommandContext&) override { return true; }
+};
+
+/// The unnamed list with the one path "File Path".
+class FilePathList : public NParameterList::Def
+{
+public:
+    FilePathList() { AddFilePath(NStr("File Path"), NFilePath(), true); }
+};
+
+/// The command elements of a script: the child elements of its root but "Fileinfo" (letter
+/// case counts), which describes the file.
+class ScriptElements
+{
+public:
+    explicit ScriptElements(const XMLNode& root)
+    {
+        root.GetChildren(m_nodes);
+        NString name;
+        for (int i = m_nodes.GetCount() - 1; i >= 0; --i)
+        {
+            (void)m_nodes[i]->GetName(name);
+            if (name.IsEqual(NStr("Fileinfo")))
+            {
+                delete m_nodes[i];
+                m_nodes.RemoveAt(i, 1);
+            }
+        }
+    }
+    ScriptElements(const ScriptElements&) = delete;
+    ScriptElements& operator=(const ScriptElements&) = delete;
+    ~ScriptElements() { m_nodes.DeleteAll(); }
+
+    [[nodiscard]] int GetCount() const { return m_nodes.GetCount(); }
+    [[nodiscard]] const XMLNode& operator[](int i) const { return *m_nodes[i]; }
+
+private:
+    NDynamicArray<XMLNode*> m_nodes; // owned
+};
+
+void ShowScriptError(const NBaseString& text)
+{
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Run Script"), text, NString::Empty(), -1);
+}
 } // namespace
+
+/// A script run on top of the stack of running scripts, for the time of the scope: it is taken
+/// off and the recording closed on every way out.
+class NCommandManager::ScriptScope
+{
+public:
+    ScriptScope(NCommandManager& manager, RunningScript& script) : m_manager(manager)
+    {
+        script.next = manager.m_runningScript;
+        manager.m_runningScript = &script;
+    }
+    ScriptScope(const ScriptScope&) = delete;
+    ScriptScope& operator=(const ScriptScope&) = delete;
+    ~ScriptScope()
+    {
+        m_manager.m_runningScript = m_manager.m_runningScript->next;
+        m_manager.EndRecord();
+    }
+
+private:
+    NCommandManager& m_manager;
+};
 
 NCommandManager& NCommandManager::Instance()
 {
     static NCommandManager manager;
     return manager;
+}
+
+NCommandManager::NCommandManager()
+{
+    QuestionParam::InstallScript();
 }
 
 NCommandManager::~NCommandManager()
@@ -64,6 +153,8 @@ void NCommandManager::RemoveCommand(NCmd* command)
 {
     if (m_recorder == command)
         m_recorder = nullptr;
+    if (m_scriptCommand == command)
+        m_scriptCommand = nullptr;
     m_registry.Remove(command);
 }
 
@@ -141,8 +232,123 @@ void NCommandManager::RegisterScriptUndoList(NUndoList& list)
 
 void NCommandManager::UnregisterScriptUndoList(NUndoList& list)
 {
-    if (m_runningScript != nullptr)
-        m_runningScript->undoLists.Remove(&list);
+    // Every run, not only the innermost: an outer run folds its lists when it completes.
+    for (RunningScript* script = m_runningScript; script != nullptr; script = script->next)
+        script->undoLists.Remove(&list);
+}
+
+bool NCommandManager::RunScriptFile(const NFilePath& path, NCmd& command)
+{
+    static const FilePathList s_filePath;
+    const std::unique_ptr<NParameterList> list = s_filePath.NewList();
+    list->GetAt(0)->SetString(path.GetString());
+    RecordParameters(*list);
+    NInputXML reader;
+    if (!reader.Open(path, NTagName(NStr("Script")), true, true))
+        return false;
+    (void)RunScriptCommands(command.GetName().GetName(), reader, command);
+    return true;
+}
+
+void NCommandManager::RunScript(const NBaseString& name, const NBaseString& text)
+{
+    NCmd& command = GetScriptCommand();
+    NInputXML reader;
+    if (!reader.OpenText(text, NTagName(NStr("Script")), NStr("Script"), true))
+        return;
+    (void)RunScriptCommands(name, reader, command);
+}
+
+bool NCommandManager::RunScriptCommands(const NBaseString& batchName, NInputXML& reader,
+                                        NCmd& command)
+{
+    const ScriptElements elements(reader.GetNode());
+    NString question(NStr("Do you want to execute:\n"));
+    NString name;
+    for (int i = 0; i < elements.GetCount(); ++i)
+    {
+        (void)elements[i].GetName(name);
+        question.Append(name, NStr("\n"));
+    }
+    question.Append(NStr("?"));
+    if (!AskQuestion(nullptr, QuestionKey::NoKey, NStr("Run Script"), question, NString::Empty(),
+                     NString::Empty(), true, NStr("Yes"), NStr("No"), false, false))
+        return false;
+
+    const QBusyState busy;
+    RunningScript script;
+    script.reader = &reader;
+    // The batch the first command opens: records of earlier batches are no part of the script.
+    const int firstBatch = NUndoList::GetBatchNumber() + 1;
+    int highestKind = 0;
+    bool failed = false;
+    {
+        const ScriptScope scope(*this, script);
+        for (int i = 0; i < elements.GetCount() && !failed; ++i)
+        {
+            (void)elements[i].GetName(name);
+            NCmd* found = FindCommandByName(NHashString(name));
+            if (found == nullptr)
+            {
+                ShowScriptError(NString(NStr("The command "), name, NStr(" was not found.")));
+                failed = true;
+                break;
+            }
+            UpdateContext();
+            if (!found->CanRun())
+                continue;
+            const Record record(found);
+            reader.SetNode(elements[i]);
+            if (!found->Execute(m_context))
+            {
+                ShowScriptError(NString(NStr("The script was stopped at the command: "),
+                                        found->GetName().GetName(), NStr(".")));
+                failed = true;
+                break;
+            }
+            highestKind = std::max(highestKind, found->GetKind());
+        }
+    }
+    if (failed || !script.ok)
+        return false;
+    for (int i = script.undoLists.GetCount() - 1; i >= 0; --i)
+        script.undoLists[i]->CollapseIntoBatch(
+            firstBatch, std::make_unique<BatchUndo>(&command, batchName, highestKind));
+    return true;
+}
+
+bool NCommandManager::GetScriptParameters(NParameter& parameter)
+{
+    if (m_runningScript == nullptr)
+        return false;
+    NInputXML& reader = *m_runningScript->reader;
+    if (IsStopNode(reader.GetNode()))
+        return false;
+    if (!reader.ReadParameters(parameter))
+    {
+        m_runningScript->ok = false;
+        return false;
+    }
+    RecordParameters(parameter);
+    return true;
+}
+
+bool NCommandManager::IsInteractive() const
+{
+    return m_runningScript == nullptr || m_withConfirmation;
+}
+
+const NInputXML* NCommandManager::GetScriptReader() const
+{
+    return m_runningScript != nullptr ? m_runningScript->reader : nullptr;
+}
+
+NCmd& NCommandManager::GetScriptCommand()
+{
+    // Registers itself; DeleteAllCommands deletes it with the others (RemoveCommand forgets it).
+    if (m_scriptCommand == nullptr)
+        m_scriptCommand = new ScriptCommand();
+    return *m_scriptCommand;
 }
 
 NCommandManager::Record::Record(NCmd* command)
