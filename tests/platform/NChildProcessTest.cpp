@@ -22,7 +22,7 @@ void AddAll(NStringArray& array, const std::vector<std::string>& texts)
 
 TEST(NChildProcess, PassesEachArgumentUnchangedWithoutAShell)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     // A folder and a name with blanks: the program path is one argument too.
     StandInProgram standIn(scratch / "tool folder/stand in", 3);
     const std::string marker = scratch / "injected";
@@ -41,7 +41,7 @@ TEST(NChildProcess, PassesEachArgumentUnchangedWithoutAShell)
 
 TEST(NChildProcess, FindsABareNameInPath)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandInProgram standIn(scratch / "standin", 0);
     const EnvironmentOverride path("PATH", scratch.Path() + ":/usr/bin:/bin");
     NStringArray arguments;
@@ -57,8 +57,8 @@ TEST(NChildProcess, FindsABareNameInPath)
 
 TEST(NChildProcess, ReportsWhyAProgramCannotStart)
 {
-    ScratchFolder scratch;
-    ScratchFolder::WriteBytes(scratch / "not-executable", "#!/bin/sh\n");
+    TempFolder scratch;
+    TempFolder::WriteBytes(scratch / "not-executable", "#!/bin/sh\n");
     chmod((scratch / "not-executable").c_str(), 0644);
     struct Case
     {

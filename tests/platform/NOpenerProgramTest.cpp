@@ -23,7 +23,7 @@ class NOpenerProgramExit : public ::testing::TestWithParam<ExitCase>
 
 TEST_P(NOpenerProgramExit, TellsTheResultFromTheExitStatus)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandInProgram opener(scratch / "opener", GetParam().exitStatus);
     const std::string target = scratch / "a b;$(c).pdf";
 
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NOpenerProgram, AnOpenerStillRunningHasOpened)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     StandInProgram opener(scratch / "opener", 4, true);
     NOpenerProgram program(NStr(opener.Path().c_str()), 50);
     EXPECT_EQ(program.Open(NStr("https://example.org/")), NShellOpener::Result::Opened);
@@ -53,7 +53,7 @@ TEST(NOpenerProgram, AnOpenerStillRunningHasOpened)
 
 TEST(NOpenerProgram, NoOpenerProgramMeansNoAssociation)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     NOpenerProgram program(NStr((scratch / "missing-opener").c_str()));
     EXPECT_EQ(program.Open(NStr("/x.pdf")), NShellOpener::Result::NoAssociation);
 }

@@ -32,7 +32,7 @@ protected:
     StoreFixture() : m_previous(NSettingsStore::Install(&store)) {}
     ~StoreFixture() override { NSettingsStore::Install(m_previous); }
 
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string file = scratch / "config/Spexia/Registry.xml";
     NSettingsStore store{P(file)};
 
@@ -97,7 +97,7 @@ TEST_F(StoreFixture, KeysAndNamesCompareIgnoringCase)
 TEST_F(StoreFixture, RefusesWhatTheFileCouldNotGiveBack)
 {
     ASSERT_TRUE(store.SetValue(1, NStr("Software\\Spexia"), NStr("Kept"), NStr("yes")));
-    const std::string before = ScratchFolder::ReadBytes(file);
+    const std::string before = TempFolder::ReadBytes(file);
     struct Case
     {
         const char* name;
@@ -117,7 +117,7 @@ TEST_F(StoreFixture, RefusesWhatTheFileCouldNotGiveBack)
         EXPECT_FALSE(store.SetValue(1, NStr(c.key), NStr(c.value),
                                     NStr(c.text.c_str(), int(c.text.size()))));
     }
-    EXPECT_EQ(ScratchFolder::ReadBytes(file), before);
+    EXPECT_EQ(TempFolder::ReadBytes(file), before);
     EXPECT_EQ(Read(store, 1, "Software\\Spexia", "Bell"), "<missing>");
     EXPECT_EQ(Read(store, 1, "Software\\Spexia", "Kept"), "yes");
 }
@@ -140,11 +140,11 @@ TEST_F(StoreFixture, NeverWritesOverADamagedFile)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ScratchFolder::WriteBytes(file, c.text);
+        TempFolder::WriteBytes(file, c.text);
         NSettingsStore reread(P(file));
         EXPECT_FALSE(reread.SetValue(1, NStr("A"), NStr("B"), NStr("c")));
         EXPECT_FALSE(reread.CreateKey(1, NStr("A\\B")));
-        EXPECT_EQ(ScratchFolder::ReadBytes(file), c.text);
+        EXPECT_EQ(TempFolder::ReadBytes(file), c.text);
     }
 }
 

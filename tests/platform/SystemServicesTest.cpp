@@ -150,7 +150,7 @@ TEST(SystemServices, ThemeColorSchemeByName)
 
 TEST(SystemServices, SpecialFoldersFollowXdg)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string home = scratch / "home";
     std::filesystem::create_directories(home);
     struct Case
@@ -188,14 +188,14 @@ TEST(SystemServices, SpecialFoldersFollowXdg)
     ASSERT_TRUE(GetAppDataFolder(NStr("Spexia/Nested"), out));
     EXPECT_EQ(S(out), scratch / "xdg/Spexia/Nested");
     // A file where the folder should be: no folder, and the path is emptied.
-    ScratchFolder::WriteBytes(scratch / "xdg/Blocked", "x");
+    TempFolder::WriteBytes(scratch / "xdg/Blocked", "x");
     EXPECT_FALSE(GetAppDataFolder(NStr("Blocked"), out));
     EXPECT_TRUE(out.IsEmpty());
 }
 
 TEST(SystemServices, TempFolderAndLongPaths)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     std::filesystem::create_directories(scratch / "tmp");
     NFilePath out = P("before");
     {
@@ -241,8 +241,8 @@ TEST(SystemServices, TempFolderAndLongPaths)
 
 TEST(SystemServices, CFilesAreNotInheritedByStartedPrograms)
 {
-    ScratchFolder scratch;
-    ScratchFolder::WriteBytes(scratch / "a.bin", "abc");
+    TempFolder scratch;
+    TempFolder::WriteBytes(scratch / "a.bin", "abc");
     std::FILE* file = OpenCFile(P(scratch / "a.bin"), "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
@@ -307,12 +307,12 @@ TEST(SystemServices, UserProgramAndMemory)
 
 TEST(SystemServices, RegisteredApplicationPaths)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     NSettingsStore store(P(scratch / "Registry.xml"));
     NSettingsStore* previous = NSettingsStore::Install(&store);
     const std::string appPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
     const std::string tool = scratch / "Tool Folder/tool.exe";
-    ScratchFolder::WriteBytes(tool, "");
+    TempFolder::WriteBytes(tool, "");
     struct Entry
     {
         const char* key;

@@ -6,7 +6,7 @@
 #include "platform/NSettingsStore.h"
 #include "platform/RegistryKey.h"
 
-#include "../platform/PlatformFixtures.h"
+#include "PlatformFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ protected:
         return box.title + "|" + box.text + "|" + box.detail;
     }
 
-    ScratchFolder scratch;
+    TempFolder scratch;
     RecordingOpener opener;
     BoxRecorder boxes;
 };
@@ -101,9 +101,9 @@ protected:
 TEST_F(ShellServices, OpensOnlyWebAddressesAndFilesInsideTheFolder)
 {
     const std::string folder = scratch / "project";
-    ScratchFolder::WriteBytes(folder + "/report two.pdf", "%PDF");
-    ScratchFolder::WriteBytes(folder + "/sub/notes.txt", "n");
-    ScratchFolder::WriteBytes(scratch / "outside.pdf", "%PDF");
+    TempFolder::WriteBytes(folder + "/report two.pdf", "%PDF");
+    TempFolder::WriteBytes(folder + "/sub/notes.txt", "n");
+    TempFolder::WriteBytes(scratch / "outside.pdf", "%PDF");
     std::filesystem::create_symlink(scratch / "outside.pdf", folder + "/escape.pdf");
     struct Case
     {
@@ -165,7 +165,7 @@ TEST_F(ShellServices, ALinkTheBrowserCannotOpenIsReported)
 TEST_F(ShellServices, OpenDocumentTellsWhyItFailed)
 {
     const std::string document = scratch / "run 1.pdf";
-    ScratchFolder::WriteBytes(document, "%PDF");
+    TempFolder::WriteBytes(document, "%PDF");
     struct Case
     {
         const char* name;
@@ -202,7 +202,7 @@ TEST_F(ShellServices, OpenDocumentTellsWhyItFailed)
 
 TEST_F(ShellServices, RelativeDocumentsReachTheOpenerAsAbsolutePaths)
 {
-    ScratchFolder::WriteBytes(scratch / "-rf.pdf", "%PDF");
+    TempFolder::WriteBytes(scratch / "-rf.pdf", "%PDF");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch.Path());
     EXPECT_TRUE(ShellOpenAndWait(P("-rf.pdf")));
@@ -230,7 +230,7 @@ TEST_F(ShellServices, UserManualErrors)
         {"AccessDenied", Result::AccessDenied, "Access denied to User manual"},
         {"Failed", Result::Failed, "Impossible to open User manual"},
     };
-    ScratchFolder::WriteBytes(scratch / "manual.html", "<html/>");
+    TempFolder::WriteBytes(scratch / "manual.html", "<html/>");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

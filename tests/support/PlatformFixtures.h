@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,50 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-/// A fresh folder under $TMPDIR (default /tmp) for one test, removed with all it holds. Set-up and
-/// inspection go through the standard library, not through the code under test.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        const char* root = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-test-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "no temporary folder";
-        m_path = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-    [[nodiscard]] const std::string& Path() const { return m_path; }
-    [[nodiscard]] std::string operator/(const std::string& relative) const
-    {
-        return m_path + "/" + relative;
-    }
-
-    static void WriteBytes(const std::string& path, const std::string& bytes)
-    {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    static std::string ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string m_path;
-};
 
 /// Sets (or, with no value, removes) an environment variable for one scope.
 class EnvironmentOverride
@@ -112,7 +70,7 @@ public:
         if (waitForRelease)
             script += "read line <&" + std::to_string(m_gateRead) + "\n";
         script += "exit " + std::to_string(exitStatus) + "\n";
-        ScratchFolder::WriteBytes(path, script);
+        TempFolder::WriteBytes(path, script);
         chmod(path.c_str(), 0755);
     }
     StandInProgram(const StandInProgram&) = delete;
