@@ -1,5 +1,7 @@
 #include "base/NRuntimeInfo.h"
 
+#include "base/ReportAssertion.h"
+
 #include <atomic>
 
 namespace
@@ -16,4 +18,11 @@ NRuntimeInfo::NRuntimeInfo(const char* name) : m_name(name)
 int NRuntimeInfo::NextNumber()
 {
     return s_recordCounter.fetch_add(1);
+}
+
+void NRuntimeInfo::RaiseConversionError(const NRuntimeInfo& from, const NRuntimeInfo& to)
+{
+    const NString text(NStr("Can not convert '"), from.GetName(), NStr("' in '"), to.GetName(),
+                       NStr("'."));
+    ReportAssertion(text.GetText(), "base/NRuntimeInfo.cpp", __DATE__, __LINE__);
 }

@@ -20,6 +20,10 @@ public:
     /// The process-wide record counter's next value: 0, 1, 2 ...
     static int NextNumber();
 
+    /// A failed checked conversion of an object declared as from to to: ReportAssertion with
+    /// "Can not convert '" + from's name + "' in '" + to's name + "'.".
+    [[noreturn]] static void RaiseConversionError(const NRuntimeInfo& from, const NRuntimeInfo& to);
+
 private:
     int m_number = -1;
     NString m_name;
@@ -97,3 +101,16 @@ private:
         return info == Base::s_runtimeInfo ? static_cast<const Base*>(object) : nullptr;
     }
 };
+
+/// object as a To, checked: RuntimeCast to To's record, and when that fails
+/// NRuntimeInfo::RaiseConversionError from the declared class From to To, which does not return
+/// normally. A null object gives null.
+template <class To, class From>
+To* CheckedRuntimeCast(From* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (void* part = object->RuntimeCast(To::s_runtimeInfo))
+        return static_cast<To*>(part);
+    NRuntimeInfo::RaiseConversionError(From::s_runtimeInfo, To::s_runtimeInfo);
+}

@@ -1,0 +1,175 @@
+#include "ui/QApplication.h"
+
+#include "base/NModificationNotifier.h"
+#include "base/NPopUpDialogManager.h"
+#include "platform/SystemServices.h"
+#include "ui/DelayedCallback.h"
+#include "ui/QAssertion.h"
+#include "ui/QDelayedCallbackManager.h"
+#include "ui/QMessage.h"
+
+#include <utility>
+
+namespace
+{
+QApplication* s_application = nullptr; // not owned
+
+void Run(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+} // namespace
+
+QApplication::QApplication() : QCommander(nullptr)
+{
+    s_application = this;
+    SetCommandTarget(this);
+    // The handler only reports: a failed allocation stays std::bad_alloc, which nothrow new and
+    // every "false when no memory" path depend on.
+    SetOutOfMemoryHandler(nullptr);
+    // From now on a failed assertion asks whether to continue instead of ending the process.
+    QAssertion::Install();
+    ::GetUserName(m_userName);
+}
+
+QApplication::~QApplication()
+{
+    if (s_application == this)
+        s_application = nullptr;
+    m_windows.reset();
+    QDelayedCallbackManager::Get().DeleteAll();
+}
+
+QApplication* QApplication::Get()
+{
+    return s_application;
+}
+
+bool QApplication::CanQuit()
+{
+    return m_windows == nullptr || m_windows->CanCloseAll();
+}
+
+void QApplication::OpenFiles(const NFilePathArray& /*files*/) {}
+
+void QApplication::ProcessIdleWork(bool full)
+{
+    if (full)
+    {
+        QDelayedCallbackManager::Get().FireDue();
+        Run(m_hooks.redrawPendingViews);
+        Run(m_hooks.installFinishedFrames);
+    }
+    NModificationNotifier::DeliverPending();
+    RunDelayedCallbacks();
+}
+
+bool QApplication::HandleMenuCommand(int number)
+{
+    QMessage message(number, true);
+    if (!SendCommandToTarget(message))
+        return false;
+    ProcessIdleWork(false);
+    return true;
+}
+
+void QApplication::HandleIdle()
+{
+    NPopUpDialogManager::Get().ClearAnswers();
+    ProcessIdleWork(true);
+}
+
+void QApplication::SetState(State state)
+{
+    if (m_state != State::Closing)
+        m_state = state;
+}
+
+void QApplication::BeginMouseTask(QMouseTrack* task)
+{
+    m_mouseTask = task;
+    SetState(State::MouseTask);
+}
+
+void QApplication::EndMouseTask()
+{
+    m_mouseTask = nullptr;
+    SetState(State::Normal);
+}
+
+void QApplication::Quit()
+{
+    m_state = State::Closing;
+    if (m_mainFrame != nullptr)
+        m_mainFrame->Close();
+    Run(m_hooks.stopRefresh);
+}
+
+void QApplication::SetWindows(std::unique_ptr<WindowList> windows)
+{
+    m_windows = std::move(windows);
+}
+
+void QApplication::SetHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+bool QApplication::IsMainWindowMinimized() const
+{
+    return m_mainFrame != nullptr && m_mainFrame->IsMinimized();
+}
+
+void QApplication::ShowMainWindowMaximized()
+{
+    if (m_mainFrame != nullptr)
+        m_mainFrame->ShowMaximized();
+    m_mainWindowMaximized = true;
+}
+
+void QApplication::MoveMainWindow(const QPoint& position, const QPoint& size)
+{
+    if (m_mainFrame != nullptr)
+        m_mainFrame->Move(position, size);
+}
+
+void QApplication::GetMainWindowRect(QPoint& position, QPoint& size) const
+{
+    position = QPoint();
+    size = QPoint();
+    if (m_mainFrame != nullptr)
+        m_mainFrame->GetRect(position, size);
+}
+
+void QApplication::SendCommandToMainFrame(const QMessage& message)
+{
+    if (m_mainFrame != nullptr)
+        m_mainFrame->SendCommand(message.number);
+    else
+        HandleMenuCommand(message.number);
+}
+
+QApplication::ModalRunScope::ModalRunScope()
+{
+    if (QApplication* application = QApplication::Get())
+        application->SetState(State::ModalDialog);
+}
+
+QApplication::ModalRunScope::~ModalRunScope()
+{
+    if (QApplication* application = QApplication::Get())
+        application->SetState(State::Normal);
+}
+
+QApplication::MouseTaskScope::MouseTaskScope(QMouseTrack* task)
+{
+    if (QApplication* application = QApplication::Get())
+        application->BeginMouseTask(task);
+}
+
+QApplication::MouseTaskScope::~MouseTaskScope()
+{
+    if (QApplication* application = QApplication::Get())
+        application->EndMouseTask();
+}
