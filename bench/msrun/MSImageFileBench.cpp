@@ -1,0 +1,321 @@
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/MSImageFile.h"
+#include "numeric/NImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 4000;   // m/z bins
+constexpr int kHeight = 20000; // scans
+constexpr int kRegionWidth = 1920;
+constexpr int kRegionHeight = 1080;
+
+/// One chromatographic peak of one isotope: a Gaussian in both directions.
+struct Peak
+{
+    float row;
+    float column;
+    float rowSigma;
+    float columnSigma;
+    float height;
+};
+
+/// A 4000 x 20000 run of sparse peaks (isotope clusters eluting over some tens of scans), a few
+/// constant background ions and scattered noise, made once with a fixed seed: kept raw in memory
+/// and written as an MS image file.
+class SyntheticRun
+{
+public:
+    SyntheticRun()
+    {
+        const char* root = std::getenv("TMPDIR");
+        m_path = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-bench-run-" +
+                 std::to_string(long(getpid())) + ".ims";
+        Make();
+    }
+    ~SyntheticRun() { std::remove(m_path.c_str()); }
+
+    [[nodiscard]] const std::vector<std::uint16_t>& Raw() const { return m_raw; }
+    [[nodiscard]] MSDataAccess& Access() { return m_access; }
+    [[nodiscard]] double FileMegabytes() const { return m_fileBytes / 1e6; }
+    [[nodiscard]] double RawMegabytes() const { return 2.0 * kWidth * kHeight / 1e6; }
+    [[nodiscard]] double WriteSeconds() const { return m_writeSeconds; }
+
+private:
+    void Make()
+    {
+        std::mt19937 random(20240611);
+        std::vector<Peak> peaks;
+        std::uniform_real_distribution<float> row(0, kHeight - 1);
+        std::uniform_real_distribution<float> column(0, kWidth - 80);
+        std::uniform_real_distribution<float> logHeight(std::log(200.0f), std::log(60000.0f));
+        std::uniform_real_distribution<float> elution(4.0f, 20.0f);
+        std::uniform_int_distribution<int> charge(1, 3);
+        for (int cluster = 0; cluster < 6000; ++cluster)
+        {
+            const float r = row(random);
+            const float c = column(random);
+            const float h = std::exp(logHeight(random));
+            const float sigma = elution(random);
+            const float spacing = 24.0f / float(charge(random));
+            const float ratios[] = {1.0f, 0.6f, 0.25f, 0.08f};
+            for (int isotope = 0; isotope < 4; ++isotope)
+                peaks.push_back(
+                    {r, c + spacing * float(isotope), sigma, 1.3f, h * ratios[isotope]});
+        }
+        std::sort(peaks.begin(), peaks.end(),
+                  [](const Peak& a, const Peak& b)
+                  { return a.row - 4 * a.rowSigma < b.row - 4 * b.rowSigma; });
+        std::vector<int> streaks;
+        std::uniform_int_distribution<int> anyColumn(0, kWidth - 1);
+        for (int i = 0; i < 40; ++i)
+            streaks.push_back(anyColumn(random));
+        std::geometric_distribution<int> gap(0.01);
+        std::uniform_int_distribution<int> noise(1, 40);
+
+        m_raw.assign(std::size_t(kWidth) * kHeight, 0);
+        MSImageFile::Writer writer;
+        NFilePath path;
+        path.Set(NFilePath::Empty(), NStr(m_path.c_str()));
+        const auto start = std::chrono::steady_clock::now();
+        if (!writer.Open(path, QPoint(kWidth, kHeight), 100.0, 0.25, 0.0, 0.5))
+            throw std::runtime_error("cannot write the benchmark run");
+        std::vector<float> sum(kWidth);
+        std::vector<std::int32_t> pixels(kWidth);
+        std::size_t nextPeak = 0;
+        std::vector<const Peak*> active;
+        for (int y = 0; y < kHeight; ++y)
+        {
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            for (int x = gap(random); x < kWidth; x += 1 + gap(random))
+                sum[std::size_t(x)] = float(noise(random));
+            for (const int x : streaks)
+                sum[std::size_t(x)] += 300.0f;
+            while (nextPeak < peaks.size() &&
+                   peaks[nextPeak].row - 4 * peaks[nextPeak].rowSigma <= float(y))
+                active.push_back(&peaks[nextPeak++]);
+            std::erase_if(active,
+                          [y](const Peak* p) { return p->row + 4 * p->rowSigma < float(y); });
+            for (const Peak* p : active)
+            {
+                const float dy = (float(y) - p->row) / p->rowSigma;
+                const float rowHeight = p->height * std::exp(-0.5f * dy * dy);
+                const int first = std::max(0, int(p->column - 5 * p->columnSigma));
+                const int last = std::min(kWidth - 1, int(p->column + 5 * p->columnSigma));
+                for (int x = first; x <= last; ++x)
+                {
+                    const float dx = (float(x) - p->column) / p->columnSigma;
+                    sum[std::size_t(x)] += rowHeight * std::exp(-0.5f * dx * dx);
+                }
+            }
+            std::uint16_t* raw = m_raw.data() + std::size_t(y) * kWidth;
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const std::int32_t value = std::int32_t(std::min(sum[std::size_t(x)], 65535.0f));
+                pixels[std::size_t(x)] = value;
+                raw[x] = std::uint16_t(value);
+            }
+            writer.AddRow(pixels);
+        }
+        if (!writer.Close())
+            throw std::runtime_error("cannot write the benchmark run");
+        m_writeSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_fileBytes = double(std::filesystem::file_size(m_path));
+        if (!m_access.Open(path))
+            throw std::runtime_error("cannot open the benchmark run");
+    }
+
+    std::string m_path;
+    std::vector<std::uint16_t> m_raw;
+    MSDataAccess m_access;
+    double m_fileBytes = 0;
+    double m_writeSeconds = 0;
+};
+
+SyntheticRun& Run()
+{
+    static SyntheticRun run;
+    return run;
+}
+
+/// A region of the run, the same sequence for ours and the baseline.
+struct Region
+{
+    int x0;
+    int y0;
+    int x1;
+    int y1;
+};
+
+class RegionSource
+{
+public:
+    RegionSource(int width, int height)
+        : m_width(width), m_height(height), m_x(0, kWidth - width), m_y(0, kHeight - height)
+    {
+    }
+    Region Next()
+    {
+        const int x = m_x(m_random);
+        const int y = m_y(m_random);
+        return {x, y, x + m_width - 1, y + m_height - 1};
+    }
+
+private:
+    int m_width;
+    int m_height;
+    std::mt19937 m_random{4242};
+    std::uniform_int_distribution<int> m_x;
+    std::uniform_int_distribution<int> m_y;
+};
+
+void SetCounters(benchmark::State& state, std::int64_t outputPixels)
+{
+    SyntheticRun& run = Run();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * outputPixels * 2);
+    state.counters["file_MB"] = run.FileMegabytes();
+    state.counters["raw_MB"] = run.RawMegabytes();
+    state.counters["file_vs_raw"] = run.FileMegabytes() / run.RawMegabytes();
+}
+
+/// Reads regions of regionWidth x regionHeight into 1920 x 1080 through the data access.
+void ReadRegions(benchmark::State& state, int regionWidth, int regionHeight)
+{
+    SyntheticRun& run = Run();
+    RegionSource regions(regionWidth, regionHeight);
+    NImage<std::int32_t> image;
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        const Region r = regions.Next();
+        float merge = 0;
+        if (!run.Access().ReadRegion(r.x0, r.y0, r.x1, r.y1, QPoint(kRegionWidth, kRegionHeight),
+                                     image, &merge))
+            state.SkipWithError("read failed");
+        pixels = std::int64_t(image.GetWidth()) * image.GetHeight();
+        benchmark::DoNotOptimize(image[0]);
+    }
+    SetCounters(state, pixels);
+    state.counters["write_s"] = run.WriteSeconds();
+}
+
+/// The same regions from the raw array: a copy at full size, else means over the blocks of
+/// the same halvings, then the same resampling to the target.
+void ReadRawRegions(benchmark::State& state, int regionWidth, int regionHeight)
+{
+    SyntheticRun& run = Run();
+    const std::vector<std::uint16_t>& raw = run.Raw();
+    RegionSource regions(regionWidth, regionHeight);
+    int h = 0;
+    int v = 0;
+    {
+        int first = 0;
+        int last = regionWidth - 1;
+        h = MSImageFile::Reader::CountHalvings(first, last, kRegionWidth);
+        first = 0;
+        last = regionHeight - 1;
+        v = MSImageFile::Reader::CountHalvings(first, last, kRegionHeight);
+    }
+    NImage<std::int32_t> image;
+    std::vector<std::int64_t> sums;
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        const Region r = regions.Next();
+        const int columns = ((r.x1 >> h) - (r.x0 >> h)) + 1;
+        const int rows = ((r.y1 >> v) - (r.y0 >> v)) + 1;
+        if (!image.Allocate(QPoint(columns, rows), 1, false))
+            state.SkipWithError("no memory");
+        if (h == 0 && v == 0)
+        {
+            for (int y = 0; y < rows; ++y)
+            {
+                const std::uint16_t* in = raw.data() + std::size_t(r.y0 + y) * kWidth + r.x0;
+                std::copy(in, in + columns, image[y]);
+            }
+        }
+        else
+        {
+            sums.assign(std::size_t(columns), 0);
+            for (int y = 0; y < rows; ++y)
+            {
+                std::fill(sums.begin(), sums.end(), 0);
+                const int top = ((r.y0 >> v) + y) << v;
+                for (int yy = top; yy < top + (1 << v); ++yy)
+                {
+                    const std::uint16_t* in = raw.data() + std::size_t(yy) * kWidth;
+                    for (int x = 0; x < columns; ++x)
+                    {
+                        const int left = ((r.x0 >> h) + x) << h;
+                        for (int xx = left; xx < left + (1 << h); ++xx)
+                            sums[std::size_t(x)] += in[xx];
+                    }
+                }
+                for (int x = 0; x < columns; ++x)
+                    image[y][x] = std::int32_t(sums[std::size_t(x)] >> (h + v));
+            }
+        }
+        MSDataAccess::Resample(image, QPoint(kRegionWidth, kRegionHeight));
+        pixels = std::int64_t(image.GetWidth()) * image.GetHeight();
+        benchmark::DoNotOptimize(image[0]);
+    }
+    SetCounters(state, pixels);
+}
+
+void BM_MSImageFile_ReadFull(benchmark::State& state)
+{
+    ReadRegions(state, kRegionWidth, kRegionHeight);
+}
+
+void BM_MSImageFile_ReadFull_Baseline(benchmark::State& state)
+{
+    ReadRawRegions(state, kRegionWidth, kRegionHeight);
+}
+
+// Twice the screen's width and four times its height: one halving across, two down.
+void BM_MSImageFile_ReadReduced(benchmark::State& state)
+{
+    ReadRegions(state, 2 * kRegionWidth, 4 * kRegionHeight);
+}
+
+void BM_MSImageFile_ReadReduced_Baseline(benchmark::State& state)
+{
+    ReadRawRegions(state, 2 * kRegionWidth, 4 * kRegionHeight);
+}
+
+// The whole run on one screen.
+void BM_MSImageFile_ReadOverview(benchmark::State& state)
+{
+    ReadRegions(state, kWidth, kHeight);
+}
+
+void BM_MSImageFile_ReadOverview_Baseline(benchmark::State& state)
+{
+    ReadRawRegions(state, kWidth, kHeight);
+}
+} // namespace
+
+BENCHMARK(BM_MSImageFile_ReadFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_ReadFull_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_ReadReduced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_ReadReduced_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_ReadOverview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_ReadOverview_Baseline)->Unit(benchmark::kMillisecond);

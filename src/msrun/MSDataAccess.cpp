@@ -1,0 +1,181 @@
+#include "msrun/MSDataAccess.h"
+
+#include "base/MessageBox.h"
+#include "base/NException.h"
+#include "base/NFile.h"
+#include "base/NStr.h"
+#include "base/NString.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelInfo.h"
+#include "msrun/SpectraFile.h"
+#include "msrun/TagStore.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+constinit std::atomic<MSDataAccess::DiskWatch> s_diskWatch{nullptr};
+
+void ScheduleDiskWatch()
+{
+    if (const MSDataAccess::DiskWatch watch = s_diskWatch.load())
+        watch();
+}
+
+/// a + (b - a) x fraction, truncated toward zero; stays between a and b.
+std::int32_t Interpolate(std::int32_t a, std::int32_t b, double fraction)
+{
+    return std::int32_t(std::trunc(double(a) + (double(b) - double(a)) * fraction));
+}
+} // namespace
+
+MSDataAccess::MSDataAccess() = default;
+
+MSDataAccess::~MSDataAccess() = default;
+
+MSDataAccess::DiskWatch MSDataAccess::InstallDiskWatch(DiskWatch watch)
+{
+    return s_diskWatch.exchange(watch);
+}
+
+bool MSDataAccess::ReadFileIdentifier(const NFilePath& path, GlobalID& identifier)
+{
+    identifier.SetNil();
+    NFile file(path);
+    TagSlots slots;
+    try
+    {
+        if (!file.OpenExisting(NFile::kRead, false) || !ReadTagDirectory(file, slots))
+            return false;
+        const std::unique_ptr<char[]> text = ReadTagPart(file, slots, kIdentifiersSlot);
+        if (text == nullptr)
+            return false;
+        GlobalID read;
+        std::int32_t kind = 0;
+        GelInfo info;
+        if (!ParseIdentifiers(text.get(), read, kind, info, nullptr))
+            return false;
+        identifier = read;
+        return true;
+    }
+    catch (const NIOException&)
+    {
+        // A store that does not read names no identifier: the file counts as another one.
+        return false;
+    }
+}
+
+bool MSDataAccess::Open(const NFilePath& path)
+{
+    if (!path.Exists())
+    {
+        NString name;
+        path.GetNameOf(name);
+        ShowMessage(nullptr, NMessageKind::Error, NStr("File error"),
+                    NString(NStr("File path error for file "), name, NStr(".")), NString(), -1);
+        return false;
+    }
+    {
+        std::scoped_lock lock(m_stateLock);
+        (void)ReadFileIdentifier(path, m_identifier);
+        path.GetLastWriteTime(m_time);
+    }
+    m_spectra = MSFile::IsSpectraFile(path);
+    if (m_spectra)
+        return OpenSpectraFile(path);
+    return ReaderInfo::Open(path);
+}
+
+bool MSDataAccess::IsCurrent()
+{
+    if (!m_path.Exists())
+    {
+        ScheduleDiskWatch();
+        return false;
+    }
+    NTime time;
+    m_path.GetLastWriteTime(time);
+    {
+        std::scoped_lock lock(m_stateLock);
+        if (time == m_time)
+            return true;
+        GlobalID identifier;
+        (void)ReadFileIdentifier(m_path, identifier);
+        if (identifier == m_identifier)
+        {
+            // Rewritten in place, not replaced.
+            m_time = time;
+            return true;
+        }
+    }
+    ScheduleDiskWatch();
+    return false;
+}
+
+bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& target,
+                              NImage<std::int32_t>& image, float* mergeFactor)
+{
+    if (x0 > x1 || y0 > y1 || !IsCurrent())
+        return false;
+    if (m_spectra)
+        return ReadSpectraRegion(x0, y0, x1, y1, target, image);
+    MSImageFile::Reader reader(*this);
+    int h = 0;
+    int v = 0;
+    if (!reader.ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v))
+        return false;
+    Resample(image, target);
+    if (mergeFactor != nullptr)
+        *mergeFactor = float(std::ldexp(1.0, h + v));
+    return true;
+}
+
+void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)
+{
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    const int columns = std::min(width, std::max(target.x, 0));
+    const int rows = std::min(height, std::max(target.y, 0));
+    if ((columns == width && rows == height) || columns < 1 || rows < 1)
+        return;
+    // In place: every output position lies at or before the input positions still to be read.
+    if (columns < width)
+    {
+        const double step = double(width - 1) / columns;
+        for (int y = 0; y < height; ++y)
+        {
+            std::int32_t* row = image[y];
+            double p = 0.0;
+            for (int j = 0; j < columns; ++j, p += step)
+            {
+                const int i = int(p);
+                row[j] = i + 1 < width ? Interpolate(row[i], row[i + 1], p - i) : row[width - 1];
+            }
+        }
+    }
+    if (rows < height)
+    {
+        const double step = double(height - 1) / rows;
+        double p = 0.0;
+        for (int j = 0; j < rows; ++j, p += step)
+        {
+            const int i = int(p);
+            std::int32_t* out = image[j];
+            if (i + 1 >= height)
+            {
+                std::copy(image[height - 1], image[height - 1] + columns, out);
+                continue;
+            }
+            const std::int32_t* a = image[i];
+            const std::int32_t* b = image[i + 1];
+            const double fraction = p - i;
+            for (int x = 0; x < columns; ++x)
+                out[x] = Interpolate(a[x], b[x], fraction);
+        }
+    }
+    NSubImage<std::int32_t> kept;
+    if (!kept.SetToRegion(image, QPoint(0, 0), QPoint(columns, rows)) ||
+        !image.CopyFrom(kept, false))
+        throw QMemoryException();
+}

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "base/NFile.h"
+#include "base/NFilePath.h"
+#include "base/QPoint.h"
+#include "base/QRect.h"
+#include "msrun/VectorCoder.h"
+#include "numeric/NImage.h"
+#include "numeric/NVector.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+/// The multi-resolution image file of an MS-Run (".ims"): one row per scan, one column per m/z
+/// bin, each pixel a 32-bit integer. Rows are stored as a vertical pyramid (pairs of rows become
+/// a mean row, passed up, and a difference row, stored), every stored row coded by the row coder
+/// so that it can be read at reduced width. Layout, little-endian: a 16-byte header, the coded
+/// rows, a 56-byte info block, the row table (offset and size of each stored row), and from the
+/// end offset on the tag store of the MS-Run's saved parts.
+class MSImageFile
+{
+public:
+    static constexpr std::uint16_t kMagic = 0xDCBA;
+    static constexpr std::uint16_t kVersion = 1;
+    static constexpr int kHeaderSize = 16;
+    static constexpr int kInfoSize = 56;
+    static constexpr int kRowEntrySize = 8;
+    /// Most levels of either pyramid; a file claiming more is damaged.
+    static constexpr int kMaxLevels = 31;
+    /// Widest row a file may have: one row of an image.
+    static constexpr int kMaxWidth = NBaseImage::kMaxElements;
+
+    /// One entry of the row table.
+    struct RowInfo
+    {
+        std::uint32_t offset = 0xFFFFFFFF;
+        std::uint32_t size = 0;
+    };
+
+    /// The 16 bytes at the start of the file.
+    struct Header
+    {
+        std::uint16_t magic = 0;
+        std::uint16_t version = 0;
+        std::uint16_t reserved = 0;
+        std::uint32_t infoOffset = 0;
+        std::uint32_t endOffset = 0;
+    };
+
+    class Writer;
+    class ReaderInfo;
+    class Reader;
+
+    MSImageFile();
+    virtual ~MSImageFile();
+    MSImageFile(const MSImageFile&) = delete;
+    MSImageFile& operator=(const MSImageFile&) = delete;
+
+    [[nodiscard]] int GetWidth() const { return m_width; }
+    [[nodiscard]] int GetHeight() const { return m_height; }
+    [[nodiscard]] int GetHorizontalLevelCount() const { return m_horizontalLevels; }
+    [[nodiscard]] int GetVerticalLevelCount() const { return m_verticalLevels; }
+    /// Axis value of column 0 and per column; -1 when not known.
+    [[nodiscard]] double GetXOrigin() const { return m_xOrigin; }
+    [[nodiscard]] double GetXStep() const { return m_xStep; }
+    [[nodiscard]] double GetYOrigin() const { return m_yOrigin; }
+    [[nodiscard]] double GetYStep() const { return m_yStep; }
+    /// Smallest and largest pixel value written.
+    [[nodiscard]] std::int32_t GetMinimum() const { return m_minimum; }
+    [[nodiscard]] std::int32_t GetMaximum() const { return m_maximum; }
+    /// The first byte after the row table, where the tag store begins.
+    [[nodiscard]] std::uint32_t GetEndOffset() const { return m_endOffset; }
+
+    /// Reads the first 16 bytes of path's file into header; true when they carry the magic.
+    [[nodiscard]] static bool IsMSImageFile(const NFilePath& path, Header& header);
+    /// As above, giving the header's version.
+    [[nodiscard]] static bool IsMSImageFile(const NFilePath& path, int& version);
+    /// Where the tag store of an open MS image file or spectra file begins: the end offset of an
+    /// MS image header, or the 64-bit tag-directory offset of a spectra header. False, with
+    /// offset 0, for a file of neither kind.
+    [[nodiscard]] static bool GetTagDirectoryOffset(NFile& file, std::int64_t& offset);
+
+    /// Pyramid levels of the writer for an image height: halvings while above 32 rows.
+    [[nodiscard]] static int VerticalLevelsFor(int height);
+    /// Row coder levels of the writer for an image width: halvings while above 128 columns.
+    [[nodiscard]] static int HorizontalLevelsFor(int width);
+
+protected:
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    std::int32_t m_horizontalLevels = 0;
+    std::int32_t m_verticalLevels = 0;
+    double m_xOrigin = -1.0;
+    double m_xStep = -1.0;
+    double m_yOrigin = -1.0;
+    double m_yStep = -1.0;
+    std::int32_t m_minimum = 0;
+    std::int32_t m_maximum = -1;
+    std::uint32_t m_endOffset = 0;
+    std::vector<RowInfo> m_rows;
+};
+
+/// Writes an MS image file row by row, top to bottom. The file becomes valid only at Close, which
+/// writes the header last: a file whose writing failed or stopped is refused by readers.
+class MSImageFile::Writer : public MSImageFile
+{
+public:
+    Writer();
+    /// Closes the file.
+    ~Writer() override;
+
+    /// Creates the file for an image of size (width, height); false when it cannot be created or
+    /// its first bytes cannot be written, or for a size below 1 x 1 or wider than kMaxWidth.
+    [[nodiscard]] bool Open(const NFilePath& path, const QPoint& size, double xOrigin, double xStep,
+                            double yOrigin, double yStep);
+    /// Adds the next row (width values). False once the writer has failed: a write failed, or the
+    /// file would pass its size limit; later rows are then ignored and Close fails.
+    bool AddRow(std::span<const std::int32_t> row);
+    /// Finishes the file; true also when no file is open. False, with no valid header written,
+    /// when any write failed or the file would pass its size limit.
+    bool Close();
+
+    /// The largest file, in bytes, that the writer makes; offsets are 32-bit, so by default
+    /// 4 GiB - 1. Tests lower it.
+    void SetSizeLimit(std::uint64_t bytes) { m_sizeLimit = bytes; }
+
+private:
+    struct Level
+    {
+        NVector<std::int32_t> saved;
+        int counter = -1;
+        int differenceRows = 0;
+    };
+
+    struct RowInfo2
+    {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        std::int32_t level = 0;
+    };
+
+    void PassRow(int level, const std::int32_t* row);
+    void CodeRow(const std::int32_t* row, int level);
+    bool WriteBuffer();
+    bool Finish();
+
+    std::unique_ptr<NFile> m_file; // the part file beside the target, renamed over it when complete
+    NString m_targetPath;
+    VectorCoder::Writer m_coder;
+    int m_topLevel = 0;
+    int m_topRows = 0;
+    std::vector<std::unique_ptr<Level>> m_levels;
+    std::vector<RowInfo2> m_coded;
+    NVector<std::int32_t> m_row;
+    NVector<std::int32_t> m_difference;
+    NDynamicArray<std::uint32_t> m_words;
+    std::uint64_t m_offset = 0;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_sizeLimit = 0xFFFFFFFFu;
+    bool m_failed = false;
+};
+
+/// The description of an MS image file opened for reading: info block and row table, checked
+/// against the file, and the decoded top rows of the pyramid, cached by the first read.
+class MSImageFile::ReaderInfo : public MSImageFile
+{
+public:
+    ReaderInfo();
+    ~ReaderInfo() override;
+
+    /// Reads the header, info block and row table of path's file. False when the file cannot be
+    /// opened or is no MS image file; throws NIOException naming the file when a field does not
+    /// fit the file or the writer's limits. Must not run while a reader reads.
+    [[nodiscard]] bool Open(const NFilePath& path);
+
+    [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
+    /// Rows that reach the top of the pyramid, stored first in the row table.
+    [[nodiscard]] int GetTopRowCount() const
+    {
+        return m_levelRows.empty() ? 0 : m_levelRows.back();
+    }
+
+    /// Writes rect (inclusive, cut to the image) as a new MS image file at destination; the whole
+    /// image copies the file. Writing over this file goes through a temporary file.
+    [[nodiscard]] bool ExportRegion(const QRect& rect, const NFilePath& destination);
+
+protected:
+    NFilePath m_path;
+
+private:
+    friend class Reader;
+
+    /// Caches the decoded top rows when not yet done; safe to call from several readers at once.
+    void FillCache(NFile& file, VectorCoder::Reader& coder);
+
+    std::vector<int> m_levelRows; // rows at each level 0 .. V: the height halved, rounding up
+    std::mutex m_cacheLock;       // guards the filling of the cache
+    bool m_cacheFilled = false;
+    int m_rowsToCache = 0;
+    std::vector<VectorMultiResolution::Data> m_cache; // immutable once filled
+};
+
+/// One region read over an opened ReaderInfo, which it does not own and which must outlive it.
+class MSImageFile::Reader
+{
+public:
+    explicit Reader(ReaderInfo& info);
+    virtual ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    /// Reads rect (inclusive; each corner clamped into the image) reduced by halvings (see
+    /// CountHalvings) toward the target's columns and rows. out gets the reduced
+    /// rectangle, with a margin of one pixel; every pixel stands for 2^(h + v) source pixels.
+    /// False, with a 0 x 0 image, for an empty rectangle or target; false when the file cannot
+    /// be opened. Throws NIOException naming the file for a damaged row.
+    [[nodiscard]] bool ReadRegion(const QRect& rect, const QPoint& target,
+                                  NImage<std::int32_t>& out, int& horizontalLevel,
+                                  int& verticalLevel);
+
+    /// Halvings of (first, last) toward a target count: none for a range within the target,
+    /// else as long as the halved range still holds at least target elements and more than one.
+    /// The range is left halved.
+    static int CountHalvings(int& first, int& last, int target);
+
+private:
+    void ReadRow(int entry, std::int32_t* destination);
+
+    ReaderInfo& m_info;
+    NFile m_file;
+    bool m_fileOpen = false;
+    VectorCoder::Reader m_coder;
+    int m_level = 0;
+    int m_xFirst = 0;
+    int m_xLast = 0;
+    NVector<std::int32_t> m_row;
+    NImage<std::int32_t> m_topImage; // top rows averaged beyond the pyramid
+};

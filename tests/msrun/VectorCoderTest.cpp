@@ -1,0 +1,202 @@
+#include "msrun/VectorCoder.h"
+
+#include "MSImageReference.h"
+#include "base/NException.h"
+#include "base/NFile.h"
+#include "msrun/MSImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+using namespace msimage_test;
+
+namespace
+{
+std::vector<std::uint32_t> Encode(const Row& row, int levels)
+{
+    VectorCoder::Writer writer;
+    EXPECT_TRUE(writer.SetUp(levels, int(row.size())));
+    NDynamicArray<std::uint32_t> words;
+    writer.Encode(row, words);
+    return std::vector<std::uint32_t>(words.begin(), words.end());
+}
+
+/// The words as a file, little-endian, for the reader.
+class RowFile
+{
+public:
+    explicit RowFile(const std::vector<std::uint32_t>& words) : m_file(PathOf(m_folder / "row"))
+    {
+        std::string bytes;
+        for (const std::uint32_t word : words)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(char(word >> (8 * i)));
+        WriteBytes(m_folder / "row", bytes);
+        m_size = std::uint32_t(bytes.size());
+        EXPECT_TRUE(m_file.OpenExisting(NFile::kRead, false));
+    }
+
+    /// Decodes the row at resolution r.
+    Row Decode(VectorCoder::Reader& reader, int r)
+    {
+        EXPECT_TRUE(m_file.Seek(0, 0));
+        NVector<std::int32_t> out;
+        reader.DecodeRow(out, r, m_file, m_size);
+        return Row(out.GetElements(), out.GetElements() + out.GetCount());
+    }
+
+private:
+    ScratchFolder m_folder;
+    NFile m_file;
+    std::uint32_t m_size = 0;
+};
+} // namespace
+
+// An all-zero row codes with k = 0: each coarse difference is one 1 bit, each detail of the
+// coarsest level a zero-tree root (one 1 bit), every finer detail is known zero.
+TEST(VectorCoder, CodesAZeroRowAsOnesAfterTheParameter)
+{
+    const struct
+    {
+        int length;
+        int bits; // 5 + final low length + details of the coarsest level
+    } cases[] = {
+        {1, 5 + 1},            // no level
+        {128, 5 + 128},        // no level
+        {129, 5 + 65 + 64},    // one level
+        {1000, 5 + 125 + 125}, // three levels: 500, 250, 125
+        {4096, 5 + 128 + 128}, // five levels: 2048, 1024, 512, 256, 128
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        const std::vector<std::uint32_t> words =
+            Encode(Row(std::size_t(c.length), 0), MSImageFile::HorizontalLevelsFor(c.length));
+        ASSERT_EQ(int(words.size()), (c.bits + 31) / 32);
+        int ones = 0;
+        for (const std::uint32_t word : words)
+            ones += std::popcount(word);
+        EXPECT_EQ(ones, c.bits - 5);
+        EXPECT_EQ(words[0] & 0x1F, 0u);
+        EXPECT_EQ(std::countl_zero(words.back()), 32 * int(words.size()) - c.bits);
+    }
+}
+
+TEST(VectorCoder, NegativeValueDiffersOnlyInTheSignBit)
+{
+    for (const std::int32_t value : {1, 5, 300, 65535, 1 << 20, INT32_MAX})
+    {
+        SCOPED_TRACE(value);
+        const std::vector<std::uint32_t> positive = Encode({value}, 0);
+        const std::vector<std::uint32_t> negative = Encode({-value}, 0);
+        ASSERT_EQ(positive.size(), negative.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < positive.size(); ++i)
+            differing += std::popcount(positive[i] ^ negative[i]);
+        EXPECT_EQ(differing, 1);
+    }
+}
+
+class VectorCoderRoundTrip : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(VectorCoderRoundTrip, DecodesAndRebuildsEveryResolution)
+{
+    const int length = GetParam();
+    const int levels = MSImageFile::HorizontalLevelsFor(length) + 1;
+    std::mt19937 random(static_cast<std::uint32_t>(length));
+    std::uniform_int_distribution<std::int32_t> value(-70000, 70000);
+    std::uniform_int_distribution<int> chance(0, 9);
+    for (const bool sparse : {false, true})
+    {
+        SCOPED_TRACE(sparse ? "sparse" : "dense");
+        Row row(static_cast<std::size_t>(length), 0);
+        for (std::int32_t& v : row)
+            v = !sparse || chance(random) == 0 ? value(random) : 0;
+        RowFile file(Encode(row, levels));
+        VectorCoder::Reader reader;
+        ASSERT_TRUE(reader.SetUp(levels, length));
+        ASSERT_EQ(file.Decode(reader, 0), row);
+        VectorMultiResolution::Data cached;
+        cached.coefficients.assign(reader.GetCoefficients().begin(),
+                                   reader.GetCoefficients().end());
+        for (int r = 0; r <= reader.GetLevelCount() + 2; ++r)
+        {
+            SCOPED_TRACE("resolution " + std::to_string(r));
+            const Row expected = Halve(row, r);
+            EXPECT_EQ(file.Decode(reader, r), expected);
+            NVector<std::int32_t> rebuilt;
+            reader.RebuildRow(cached, rebuilt, r);
+            EXPECT_EQ(Row(rebuilt.GetElements(), rebuilt.GetElements() + rebuilt.GetCount()),
+                      expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, VectorCoderRoundTrip,
+                         ::testing::Values(1, 2, 3, 4, 5, 127, 128, 129, 130, 257, 1000, 4097));
+
+TEST(VectorCoder, ForwardInverseStepRestoresTheBand)
+{
+    // The inverse of the writer's step with its predictions: run the transform of a row by hand
+    // through the base class.
+    VectorMultiResolution layout;
+    for (const int n : {2, 3, 4, 7, 10})
+    {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(layout.SetUp(1, n));
+        Row row(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            row[std::size_t(i)] = (i * 37 + 11) % 23 - 9;
+        // Forward step as described: means and differences, mirrors, then predictions.
+        const int h = n / 2;
+        const int c = n - h;
+        std::vector<std::int32_t> v(static_cast<std::size_t>(n) + 2, 0); // v[0] is the left margin
+        std::vector<std::int32_t> details(static_cast<std::size_t>(h));
+        for (int k = 0; k < h; ++k)
+        {
+            const std::int32_t d = row[std::size_t(2 * k + 1)] - row[std::size_t(2 * k)];
+            v[std::size_t(k + 1)] = row[std::size_t(2 * k)] + (d >> 1);
+            details[std::size_t(k)] = d;
+        }
+        if (n % 2 == 1)
+            v[std::size_t(h + 1)] = row.back();
+        else
+            v[std::size_t(h + 1)] = v[std::size_t(h - 1)];
+        v[0] = v[2];
+        for (int k = 0; k < h; ++k)
+            details[std::size_t(k)] -= (v[std::size_t(k + 2)] - v[std::size_t(k)]) >> 2;
+        std::vector<std::int32_t> band(static_cast<std::size_t>(n) + 2, 0);
+        std::copy(v.begin() + 1, v.begin() + 1 + c, band.begin() + 1);
+        layout.InverseStep(band.data() + 1, c, details.data(), h);
+        EXPECT_EQ(Row(band.begin() + 1, band.begin() + 1 + n), row);
+    }
+}
+
+TEST(VectorCoder, DamagedRowsThrow)
+{
+    const Row row = RandomImage(300, 1, 17, false)[0];
+    const std::vector<std::uint32_t> words = Encode(row, 1);
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint32_t> words;
+    } cases[] = {
+        {"CutShort", std::vector<std::uint32_t>(words.begin(), words.begin() + 3)},
+        {"NoWords", {}},
+        {"Parameter24", {0x18u | 0xFFFFFFE0u, 0xFFFFFFFFu}},
+        {"EndlessZeros", std::vector<std::uint32_t>(40, 0u)},
+        {"ZeroRunTooLong", {0x00000000u, 0x00000000u, 0x00000001u, 0xFFFFFFFFu}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RowFile file(c.words);
+        VectorCoder::Reader reader;
+        ASSERT_TRUE(reader.SetUp(1, 300));
+        EXPECT_THROW(file.Decode(reader, 0), NException);
+    }
+}
