@@ -8,6 +8,7 @@
 #include "numeric/NImage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -245,7 +246,10 @@ bool SpectraFile::Writer::Open(const NFilePath& path, const TRange<double>& mass
     m_sizes.reserve(1024);
     m_failed = false;
 
-    m_file = std::make_unique<NFile>(path);
+    // Spectra go to a part file beside the target: an existing file is only replaced by a
+    // complete one.
+    m_file = std::make_unique<NFile>(
+        NFilePath(NFilePath::Empty(), NString(NStr(path.GetText()), NStr(".part"))));
     if (!m_file->OpenWrite(false))
     {
         m_file.reset();
@@ -257,6 +261,7 @@ bool SpectraFile::Writer::Open(const NFilePath& path, const TRange<double>& mass
     if (!Write(head, kFirstRecord))
     {
         (void)m_file->Close();
+        (void)std::remove(m_file->GetPath().GetText());
         m_file.reset();
         return false;
     }
@@ -306,6 +311,10 @@ bool SpectraFile::Writer::Close()
     EncodeHead(head);
     ok = ok && m_file->Seek(0, 0) && Write(head, kFirstRecord);
     ok = m_file->Close() && ok;
+    const char* partPath = m_file->GetPath().GetText();
+    ok = ok && std::rename(partPath, m_path.GetText()) == 0;
+    if (!ok)
+        (void)std::remove(partPath);
     m_file.reset();
     m_sizes.clear();
     return ok;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -267,6 +270,39 @@ TEST(SpectraFile, WriterRefusesWhatItCannotStore)
     EXPECT_EQ(file.GetCount(), 1);
     EXPECT_EQ(file.GetMinimum(), 5);
     EXPECT_EQ(file.GetMaximum(), 5);
+}
+
+TEST(SpectraFile, FailedWriteKeepsTheOldFile)
+{
+    ScratchFolder folder;
+    const std::string path = folder.File("full.spx");
+    TempFolder::WriteBytes(path, "previous spectra");
+    // A file size limit stands in for a full disk.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = true;
+    {
+        SpectraFile::Writer writer;
+        written = writer.Open(PathOf(path), kSmallMasses, kSmallResolutions, 8);
+        std::mt19937 random(7);
+        for (int i = 0; i < 200 && written; ++i)
+        {
+            std::vector<std::int32_t> spectrum(17);
+            for (std::int32_t& value : spectrum)
+                value = std::int32_t(random() % 100000);
+            written = writer.AddSpectrum(spectrum);
+        }
+        written = writer.Close() && written;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(TempFolder::ReadBytes(path), "previous spectra");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 TEST(SpectraFile, BlockSizeBecomesAPowerOfTwoOfAtLeastEight)
