@@ -1,0 +1,189 @@
+#include "native/XApplication.h"
+
+#include "base/MessageBox.h"
+#include "base/NException.h"
+#include "base/NString.h"
+#include "native/XCursorDevice.h"
+#include "native/XDesktop.h"
+#include "native/XInputDevice.h"
+#include "native/XModalWindows.h"
+#include "native/XMouseCapture.h"
+#include "native/XProgressInput.h"
+#include "native/XTaskDialog.h"
+#include "native/XTaskDialogPresenter.h"
+#include "native/XTimerSource.h"
+#include "native/XWindowPeer.h"
+#include "ui/DelayedCallback.h"
+#include "ui/QApplication.h"
+
+#include <wx/evtloop.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+/// The event by which a worker's post wakes the loop; its arrival is enough.
+wxDEFINE_EVENT(EVT_WORKER_POSTED, wxThreadEvent);
+
+void ShowError(const NBaseString& title, const NBaseString& text, const NBaseString& detail)
+{
+    ShowMessage(nullptr, NMessageKind::Error, title, text, detail, -1);
+}
+} // namespace
+
+/// The native services, installed while the toolkit runs.
+struct XApplication::Services
+{
+    Services()
+    {
+        previousTimers = XCallbackTimer::Install(&timers);
+        previousCursors = QCursor::Install(&cursors);
+        previousDesktop = NDesktop::Install(&desktop);
+        previousPresenter = NTaskDialogPresenter::Install(&presenter);
+        previousWindows = ModalPopUpContext::Install(&windows);
+        previousInput = ShowProgress::InstallInput(&input);
+        previousPeers = QWindowPeer::Install(&peers);
+        previousInputDevice = QInputDevice::Install(&inputDevice);
+        previousCapture = QMouseCapture::Install(&capture);
+        DelayedCallback::SetWakeHook(
+            []
+            {
+                if (wxTheApp != nullptr)
+                    wxQueueEvent(wxTheApp, new wxThreadEvent(EVT_WORKER_POSTED));
+            });
+    }
+    ~Services()
+    {
+        DelayedCallback::SetWakeHook({});
+        (void)QMouseCapture::Install(previousCapture);
+        (void)QInputDevice::Install(previousInputDevice);
+        (void)QWindowPeer::Install(previousPeers);
+        (void)ShowProgress::InstallInput(previousInput);
+        (void)ModalPopUpContext::Install(previousWindows);
+        (void)NTaskDialogPresenter::Install(previousPresenter);
+        (void)NDesktop::Install(previousDesktop);
+        (void)QCursor::Install(previousCursors);
+        (void)XCallbackTimer::Install(previousTimers);
+    }
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    XTimerSource timers;
+    XCursorDevice cursors;
+    XDesktop desktop;
+    XTaskDialogPresenter presenter;
+    XModalWindows windows;
+    XProgressInput input;
+    XWindowPeer::Factory peers;
+    XInputDevice inputDevice;
+    XMouseCapture capture;
+    XCallbackTimer::Source* previousTimers;
+    QCursor::Device* previousCursors;
+    NDesktop* previousDesktop;
+    NTaskDialogPresenter* previousPresenter;
+    ModalPopUpContext::Windows* previousWindows;
+    ShowProgress::Input* previousInput;
+    QWindowPeer::Factory* previousPeers;
+    QInputDevice* previousInputDevice;
+    QMouseCapture* previousCapture;
+};
+
+XApplication::XApplication()
+{
+    // Before the toolkit starts; a backend chosen by the user stays.
+    (void)setenv("GDK_BACKEND", "x11", 0);
+    Bind(wxEVT_IDLE, &XApplication::OnIdle, this);
+    Bind(EVT_WORKER_POSTED, [](wxThreadEvent&) {});
+}
+
+XApplication::~XApplication() = default;
+
+bool XApplication::Initialize(int& argc, wxChar** argv)
+{
+    if (!wxApp::Initialize(argc, argv))
+        return false;
+    // The toolkit took the user's locale; numbers are written and read with a decimal point.
+    (void)std::setlocale(LC_NUMERIC, "C");
+    m_services = std::make_unique<Services>();
+    return true;
+}
+
+void XApplication::CleanUp()
+{
+    m_services.reset();
+    wxApp::CleanUp();
+}
+
+bool XApplication::OnInit()
+{
+    return true;
+}
+
+bool XApplication::OnExceptionInMainLoop()
+{
+    ReportCurrentException();
+    return true;
+}
+
+void XApplication::ReportCurrentException()
+{
+    try
+    {
+        try
+        {
+            throw;
+        }
+        catch (const QAssertException&)
+        {
+            // Told when it was raised.
+        }
+        catch (const NException& exception)
+        {
+            NException::Show(exception);
+        }
+        catch (const std::bad_alloc&)
+        {
+            const QMemoryException memory;
+            NString title;
+            NString text;
+            memory.GetTitle(title);
+            memory.GetMessage(text);
+            ShowError(title, text, NStr("Try to close other application."));
+        }
+        catch (...)
+        {
+            ShowError(NStr("Error"), NStr("Beware, something strange has occured"),
+                      NStr("You would be well advised to save your work now (Not handled "
+                           "Exception)."));
+        }
+    }
+    catch (...)
+    {
+        // Telling failed as well (no memory left for the box): the error stream still works.
+        std::fputs("An exception could not be reported.\n", stderr);
+    }
+}
+
+void XApplication::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    // Message boxes and mouse tasks hold the idle work back until they end; modal dialogs run
+    // their own, and the Esc poll of a progress scope lets no idle time through.
+    QApplication* application = QApplication::Get();
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (application == nullptr || loop == nullptr || loop->IsYielding() ||
+        application->GetState() == QApplication::State::MouseTask ||
+        application->GetState() == QApplication::State::ModalDialog || XTaskDialog::IsRunning())
+        return;
+    try
+    {
+        application->HandleIdle();
+    }
+    catch (...)
+    {
+        ReportCurrentException();
+    }
+}

@@ -1,0 +1,42 @@
+#include "native/XDesktop.h"
+
+#include "base/NString.h"
+#include "native/XText.h"
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <cstdio>
+
+void XDesktop::ShowCriticalAlert(const NBaseString& text)
+{
+    // First on the error stream: the box may not be able to show, and scripts read the stream.
+    std::fputs("Critical Alert: ", stderr);
+    std::fwrite(text.GetText(), 1, std::size_t(text.GetLength()), stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    wxSafeShowMessage("Critical Alert", ToWxString(text));
+}
+
+void XDesktop::Beep()
+{
+    wxBell();
+}
+
+QRect XDesktop::GetWorkArea()
+{
+    int index = 0;
+    if (wxTheApp != nullptr && wxTheApp->GetTopWindow() != nullptr)
+        index = wxDisplay::GetFromWindow(wxTheApp->GetTopWindow());
+    const wxRect area = wxDisplay(unsigned(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
+    return QRect(area.GetLeft(), area.GetTop(), area.GetRight(), area.GetBottom());
+}
+
+bool XDesktop::GetThemeColorName(NString& out)
+{
+    out.Clear();
+    return false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/NDesktop.h"
+
+/// The desktop as wx shows it: alerts on the standard error stream and in a box that is safe to
+/// show in any state of the program, the display's bell and work area. No visual-style colour
+/// scheme exists here, so no theme is reported.
+class XDesktop : public NDesktop
+{
+public:
+    void ShowCriticalAlert(const NBaseString& text) override;
+    void Beep() override;
+    QRect GetWorkArea() override;
+    bool GetThemeColorName(NString& out) override;
+};

@@ -1,0 +1,110 @@
+#include "native/XMainFrame.h"
+
+#include "native/XApplication.h"
+#include "native/XCommandIds.h"
+#include "native/XStatusBarProgress.h"
+#include "ui/QApplication.h"
+#include "ui/ShowProgress.h"
+
+#include <wx/statusbr.h>
+
+namespace
+{
+XMainFrame* s_mainFrame = nullptr; // not owned
+} // namespace
+
+/// The frame as QApplication::MainFrame.
+class XMainFrame::Peer : public QApplication::MainFrame
+{
+public:
+    explicit Peer(XMainFrame& frame) : m_frame(frame) {}
+
+    void SendCommand(int number) override { m_frame.SendCommandNumber(number); }
+    void Close() override { (void)m_frame.Close(); }
+    bool IsMinimized() override { return m_frame.IsIconized(); }
+    void ShowMaximized() override
+    {
+        m_frame.Maximize(true);
+        m_frame.Show();
+    }
+    void Move(const QPoint& position, const QPoint& size) override
+    {
+        m_frame.SetSize(position.x, position.y, size.x, size.y);
+    }
+    void GetRect(QPoint& position, QPoint& size) override
+    {
+        const wxRect rect = m_frame.GetRect();
+        position = QPoint(rect.x, rect.y);
+        size = QPoint(rect.width, rect.height);
+    }
+
+private:
+    XMainFrame& m_frame;
+};
+
+XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, position, size), m_peer(std::make_unique<Peer>(*this)),
+      m_progress(std::make_unique<XStatusBarProgress>(*this))
+{
+    s_mainFrame = this;
+    (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_progress.get());
+    Bind(wxEVT_MENU, &XMainFrame::OnMenu, this, wxID_ANY);
+    if (QApplication* application = QApplication::Get())
+        AttachTo(*application);
+}
+
+XMainFrame::~XMainFrame()
+{
+    if (m_application != nullptr && m_application == QApplication::Get())
+        m_application->SetMainFrame(nullptr);
+    // Leaves a display installed by someone else in place.
+    ProgressDisplayer* installed = ShowProgress::InstallDisplay(ShowProgress::kStatusBar, nullptr);
+    if (installed != m_progress.get())
+        (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, installed);
+    m_progress.reset();
+    if (s_mainFrame == this)
+        s_mainFrame = nullptr;
+}
+
+XMainFrame* XMainFrame::Get()
+{
+    return s_mainFrame;
+}
+
+void XMainFrame::AttachTo(QApplication& application)
+{
+    application.SetMainFrame(m_peer.get());
+    m_application = &application;
+}
+
+void XMainFrame::SendCommandNumber(int number)
+{
+    wxCommandEvent event(wxEVT_MENU, XCommandIds::GetId(number));
+    event.SetEventObject(this);
+    (void)ProcessWindowEvent(event);
+}
+
+bool XMainFrame::IsOneOfBars(const wxWindow* window) const
+{
+    return wxFrame::IsOneOfBars(window) || wxDynamicCast(window, wxStatusBar) != nullptr;
+}
+
+void XMainFrame::OnMenu(wxCommandEvent& event)
+{
+    int number = 0;
+    QApplication* application = QApplication::Get();
+    if (application == nullptr || !XCommandIds::FindNumber(event.GetId(), number))
+    {
+        event.Skip();
+        return;
+    }
+    try
+    {
+        if (!application->HandleMenuCommand(number))
+            event.Skip();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}

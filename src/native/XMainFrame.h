@@ -1,0 +1,46 @@
+#pragma once
+
+#include <wx/frame.h>
+
+#include <memory>
+
+class QApplication;
+class XStatusBarProgress;
+
+/// The program's main frame as the application sees it: menu and toolbar events carry command
+/// numbers (through XCommandIds) into the command chain, the application reaches the frame
+/// through QApplication::MainFrame, and the frame's status bar gives way to the progress bar
+/// while a status-bar progress scope (display kind 1) runs. One exists at a time.
+class XMainFrame : public wxFrame
+{
+public:
+    /// Attaches itself to the application when one exists.
+    explicit XMainFrame(const wxString& title, const wxPoint& position = wxDefaultPosition,
+                        const wxSize& size = wxDefaultSize);
+    ~XMainFrame() override;
+
+    /// The main frame; null when none exists.
+    [[nodiscard]] static XMainFrame* Get();
+
+    /// Becomes application's main frame (for an application built after the frame).
+    void AttachTo(QApplication& application);
+
+    /// Sends number as if its menu entry had been chosen.
+    void SendCommandNumber(int number);
+
+    [[nodiscard]] XStatusBarProgress& GetProgressDisplay() const { return *m_progress; }
+
+protected:
+    /// Both status bars (the frame's own and the progress bar) are bars, whichever shows: the
+    /// frame's single client window still fills the client area.
+    bool IsOneOfBars(const wxWindow* window) const override;
+
+private:
+    class Peer;
+
+    void OnMenu(wxCommandEvent& event);
+
+    std::unique_ptr<Peer> m_peer;
+    std::unique_ptr<XStatusBarProgress> m_progress;
+    QApplication* m_application = nullptr; // not owned; the one attached to
+};

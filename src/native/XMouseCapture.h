@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/QMouseCapture.h"
+
+#include <vector>
+
+class wxEventLoopBase;
+
+/// The mouse tasks' loop on wx: the window under the pointer (else the main frame) captures the
+/// mouse, and a nested event loop runs, in which timers and repaints go on, handing the window's
+/// pointer events to the client until Exit. User-interface thread only.
+class XMouseCapture : public QMouseCapture
+{
+public:
+    void Run(Client& client) override;
+    void Exit() override;
+
+private:
+    std::vector<wxEventLoopBase*> m_loops; // the nested Runs, the innermost last
+};

@@ -1,0 +1,144 @@
+#include "native/XWindowPeer.h"
+
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "native/XCommandIds.h"
+#include "ui/QResource.h"
+#include "ui/QWindow.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+/// A window that tells when it is deleted.
+class TestWindow : public QWindow
+{
+public:
+    explicit TestWindow(bool& deleted)
+        : QWindow(QWindowResource(10037), QApplication::Get(), nullptr, false), m_deleted(deleted)
+    {
+    }
+    ~TestWindow() override { m_deleted = true; }
+
+private:
+    bool& m_deleted;
+};
+
+/// A root pane that lets its window close or not.
+class GatePane : public QBaseWindow::RootPane
+{
+public:
+    explicit GatePane(bool& open) : m_open(open) {}
+    bool CanClose() override { return m_open; }
+    QBaseWindow::Anchors GetAnchors() override { return {}; }
+    QRect GetPaneRect() override { return QRect(); }
+    void PlacePane(const QRect&) override {}
+
+private:
+    bool& m_open;
+};
+
+class XWindowPeerGuiTest : public ::testing::Test
+{
+protected:
+    XWindowPeerGuiTest() : window(new TestWindow(deleted))
+    {
+        window->AddRootPane(new GatePane(open));
+    }
+    ~XWindowPeerGuiTest() override
+    {
+        if (!deleted)
+            delete window;
+    }
+
+    [[nodiscard]] wxFrame* Frame() const
+    {
+        return static_cast<wxFrame*>(XWindowPeer::GetNativeWindow(window));
+    }
+
+    ShownApplication shown;
+    bool deleted = false;
+    bool open = true;
+    TestWindow* window;
+};
+
+TEST_F(XWindowPeerGuiTest, WindowShowsInAFrameOwnedByTheMainFrame)
+{
+    wxFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetParent(), shown.frame);
+    EXPECT_FALSE(frame->IsShown());
+
+    window->SetTitle(NStr("Peak list"));
+    window->Show();
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetTitle(), "Peak list");
+    window->SetSize(QPoint(320, 240));
+    window->MoveTo(QPoint(60, 70), nullptr);
+    EXPECT_EQ(frame->GetRect(), wxRect(60, 70, 320, 240));
+    EXPECT_EQ(window->GetPosition(false, nullptr), QPoint(60, 70));
+
+    window->Hide();
+    EXPECT_FALSE(frame->IsShown());
+}
+
+TEST_F(XWindowPeerGuiTest, CloseBoxClosesOnlyWithPermission)
+{
+    window->Show();
+    open = false;
+    EXPECT_FALSE(Frame()->Close());
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(Frame()->IsShown());
+
+    open = true;
+    wxFrame* frame = Frame();
+    (void)frame->Close();
+    EXPECT_TRUE(deleted);
+    // The frame went with its window.
+    EXPECT_TRUE(RunLoopUntil([frame] { return !wxTopLevelWindows.Find(frame); }, 2000ms));
+}
+
+TEST_F(XWindowPeerGuiTest, MenuCommandOfTheFrameReachesItsWindow)
+{
+    window->Show();
+    auto* menu = new wxMenu;
+    menu->Append(XCommandIds::GetId(QWindow::kCloseCommand), "Close");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "Window");
+    Frame()->SetMenuBar(bar);
+
+    open = false;
+    EXPECT_TRUE(menu->SendEvent(XCommandIds::GetId(QWindow::kCloseCommand)));
+    EXPECT_FALSE(deleted);
+    open = true;
+    (void)menu->SendEvent(XCommandIds::GetId(QWindow::kCloseCommand));
+    EXPECT_TRUE(deleted);
+}
+
+TEST_F(XWindowPeerGuiTest, SizeBelowTheMinimumSnapsBack)
+{
+    window->Show();
+    window->SetSize(QPoint(300, 200));
+    Frame()->SetSize(40, 20);
+    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->GetSize() == wxSize(100, 50); }, 2000ms));
+    EXPECT_EQ(window->GetSize(), QPoint(100, 50));
+}
+
+TEST_F(XWindowPeerGuiTest, WindowOutlivesItsFrame)
+{
+    window->Show();
+    delete shown.frame; // its owned frames go with it
+    shown.frame = new XMainFrame("Spexia3");
+    EXPECT_EQ(window->GetPeer(), nullptr);
+    window->Show();
+    window->SetTitle(NStr("Peak list"));
+    delete window;
+    EXPECT_TRUE(deleted);
+}
+} // namespace
