@@ -4,10 +4,14 @@
 #include "base/QRect.h"
 #include "view/QColor.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class NBaseView;
+class NChainCode;
 class NDrawable;
+class QPixmap;
 
 /// The area handed to a drawable's drawing: in the view's pixels, and the same area in model
 /// coordinates (the view's ViewToModelArea; equal to the first without a view).
@@ -70,9 +74,85 @@ public:
     /// Solid fill of the inclusive rectangle whatever the pen and mode; nothing when empty.
     virtual void FillRectRGB(const QRect& rect, const QColor& color) = 0;
 
+    /// Raster modes: how pens and brushes combine with the pixels under them.
+    static constexpr int kModeXor = 7;
+    static constexpr int kModeAnd = 9;
+    static constexpr int kModeCopy = 13;
+    static constexpr int kModeOr = 15;
+    /// Pen styles.
+    static constexpr int kPenSolid = 0;
+    static constexpr int kPenDash = 1;
+    static constexpr int kPenDot = 2;
+    static constexpr int kPenDashDot = 3;
+    static constexpr int kPenDashDotDot = 4;
+    static constexpr int kPenNull = 5;
+    /// Colour numbers the context uses itself.
+    static constexpr int kColorWhite = 0;
+    static constexpr int kColorDefaultXor = 7;
+
+    /// The raster mode of the following pen and brush drawing.
+    virtual void SetRasterMode(int mode);
+    /// Pen of style and width 1, copy mode; gaps in background, or unpainted when its flag is set.
+    virtual void SetStyledPenRGB(const QColor& pen, const QColor& background, int style);
+    /// No pen any more (outlines draw nothing).
+    virtual void ReleasePen();
+    /// From the first point to each following one, the last end pixel left out.
+    virtual void DrawPolyline(const QPoint* points, int count);
+    /// Outline of the inclusive rectangle; nothing when empty.
+    virtual void DrawRectangle(const QRect& rect);
+    /// Outline of the ellipse inscribed in the inclusive rectangle.
+    virtual void DrawEllipse(const QRect& rect);
+    /// Outline of width pixels that stays inside the rectangle; the pen stays current.
+    virtual void DrawFrame(const QRect& rect, int color, int width);
+    /// Inscribed ellipse outline of width pixels inside the rectangle; the pen stays current.
+    virtual void DrawEllipseFrame(const QRect& rect, int color, int width);
+    /// Rectangle from topLeft to bottomRight (inclusive) with the current pen and a solid brush
+    /// of color, in mode; the mode stays set.
+    virtual void FillRectRop(const QPoint& topLeft, const QPoint& bottomRight, const QColor& color,
+                             int mode);
+    /// Even-odd fill and an outline of width pixels (no outline when width is 0 or less); the
+    /// outline pen stays current.
+    virtual void FillPolygonRGB(const QPoint* points, int count, const QColor& fill,
+                                const QColor& pen, int width);
+    /// Even-odd XOR fill, no outline; the mode stays XOR until the next pen operation.
+    virtual void XorFillPolygon(const QPoint* points, int count, int color);
+    /// Part source of the pixmap, scaled by the zoom factors; at position unless it is
+    /// kUnsetPoint; out, when given, receives the destination.
+    virtual void DrawPixmap(const QPixmap& pixmap, const QRect& source, double zoomX, double zoomY,
+                            const QPoint& position = kUnsetPoint, QRect* out = nullptr);
+    /// Copies the pixels under the inclusive rectangle into store (emptied when the rectangle
+    /// is empty), for RestoreArea to put back at the rectangle's position.
+    virtual void SaveArea(const QRect& rect, QPixmap& store);
+    virtual void RestoreArea(const QRect& rect, const QPixmap& store);
+
+    void SetPen(int color, int width);
+    void SetXorPen(int color, int width);
+    void SetXorPenRGB(const QColor& color, int width);
+    void SetStyledPen(int pen, int background, int style);
+    void SetStyledXorPen(int pen, int background, int style);
+    void SetDefaultXorPen();
+    void DrawModelLine(const QPoint& from, const QPoint& to, const NBaseView& view);
+    /// Four lines from the centre: left, right, up, down.
+    void DrawCross(const QPoint& center, int halfSize);
+    void DrawModelCross(const QPoint& center, int halfSize, const NBaseView& view);
+    void FillRect(const QRect& rect, int color);
+    void FillPolygon(const QPoint* points, int count, int color);
+    void FillPolygon(const QPoint* points, int count, int fill, int pen, int width);
+    void FillPolygonRGB(const QPoint* points, int count, const QColor& color);
+    /// Outline of the chain walked from its start, codes from the last to the first, each
+    /// model point mapped by the view; repeated view points are skipped.
+    void DrawChainCode(const NChainCode& chain, const NBaseView& view);
+    /// The region the chain encloses, filled and outlined in color.
+    void FillChainCode(const NChainCode& chain, int color, const NBaseView& view);
+    /// red | green << 8 | blue << 16 of the table entry.
+    [[nodiscard]] static std::uint32_t ColourOf(int color);
+
 protected:
     /// With a view, set to it as ClipToView does; without, origin (0, 0) and the maximal clip.
     explicit QDrawContext(NBaseView* view);
+
+    /// Vertex buffer of the polygon operations; room for 1024 points from the start.
+    std::vector<QPoint> m_points;
 
 private:
     NBaseView* m_view = nullptr;        // not owned

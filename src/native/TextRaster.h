@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/NBaseString.h"
+#include "base/QPoint.h"
+#include "base/QRect.h"
+#include "native/XPixelBuffer.h"
+#include "ui/QFont.h"
+#include "view/QColor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/// Text format flags of text drawn in a box.
+namespace TextFormat
+{
+inline constexpr unsigned kLeft = 0x0;
+inline constexpr unsigned kTop = 0x0;
+inline constexpr unsigned kCenter = 0x1;
+inline constexpr unsigned kRight = 0x2;
+inline constexpr unsigned kVCenter = 0x4;   ///< only with kSingleLine
+inline constexpr unsigned kBottom = 0x8;    ///< only with kSingleLine
+inline constexpr unsigned kSingleLine = 0x20;
+inline constexpr unsigned kNoClip = 0x100;
+} // namespace TextFormat
+
+/// Text measuring and rasterising with Pango/cairo. Face names are mapped onto the Liberation
+/// family; a positive record height is the cell height (ascent + descent), a negative one the
+/// em size. Pixels are the buffer's 0x00RRGGBB; the top byte is left as found.
+/// User-interface thread only.
+class TextRaster : public QTextMetrics
+{
+public:
+    TextRaster();
+    ~TextRaster() override;
+    TextRaster(const TextRaster&) = delete;
+    TextRaster& operator=(const TextRaster&) = delete;
+
+    /// The Liberation family drawn for a face name: names starting with "times" give the serif,
+    /// "courier" the monospace, every other name the sans-serif face (case ignored).
+    [[nodiscard]] static const char* MapFaceName(const char* faceName);
+
+    /// The family the font system actually loads for a font record.
+    [[nodiscard]] std::string GetLoadedFamily(const QFontRecord& font);
+
+    [[nodiscard]] int GetTextExtent(const QFontRecord& font, const char* text,
+                                    int length) override;
+    [[nodiscard]] int GetLineHeight(const QFontRecord& font) override;
+
+    /// Draws a text into an inclusive box with the format flags, lines cut at line feeds and
+    /// `GetLineHeight` apart. Box and clip are inclusive, in buffer coordinates; only pixels
+    /// inside the clip and, without kNoClip, inside the box change. Glyph coverage is blended
+    /// with the colour (anti-aliased grey edges), so draw text in copy mode only.
+    void DrawTextInBox(XPixelBuffer& target, const QRect& clip, const QRect& box,
+                       const NBaseString& text, const QFontRecord& font, const QColor& colour,
+                       unsigned format);
+
+    /// Writes a text with its top-left reference point at `point`, turned by the record's
+    /// escapement around that point; only pixels inside `clip` change.
+    void DrawTextAtPoint(XPixelBuffer& target, const QRect& clip, const QPoint& point,
+                         const NBaseString& text, const QFontRecord& font, const QColor& colour);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

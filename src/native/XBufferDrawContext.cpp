@@ -1,0 +1,603 @@
+#include "native/XBufferDrawContext.h"
+
+#include "native/QPixmap.h"
+#include "native/XPixelBuffer.h"
+#include "view/GlobalColorTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
+
+std::uint32_t Pack(const QColor& c)
+{
+    return (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | c.blue;
+}
+
+void Combine(std::uint32_t& d, std::uint32_t s, int mode)
+{
+    switch (mode)
+    {
+    case QDrawContext::kModeXor:
+        d = (d ^ s) & kRgbMask;
+        break;
+    case QDrawContext::kModeAnd:
+        d = d & s & kRgbMask;
+        break;
+    case QDrawContext::kModeOr:
+        d = (d | s) & kRgbMask;
+        break;
+    default:
+        d = s & kRgbMask;
+        break;
+    }
+}
+
+std::uint32_t Blend(std::uint32_t d, std::uint32_t s, int alpha)
+{
+    std::uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+    {
+        const std::uint32_t sc = (s >> shift) & 0xFF;
+        const std::uint32_t dc = (d >> shift) & 0xFF;
+        const std::uint32_t c = (sc * alpha + dc * (255 - alpha) + 127) / 255;
+        result |= c << shift;
+    }
+    return result;
+}
+
+// On and off run lengths of the styled pens, starting with a dash.
+struct DashPattern
+{
+    int runs[6];
+    int count;
+};
+
+const DashPattern* PatternOf(int style)
+{
+    static constexpr DashPattern kDash{{18, 6}, 2};
+    static constexpr DashPattern kDot{{3, 3}, 2};
+    static constexpr DashPattern kDashDot{{9, 6, 3, 6}, 4};
+    static constexpr DashPattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6};
+    switch (style)
+    {
+    case QDrawContext::kPenDash:
+        return &kDash;
+    case QDrawContext::kPenDot:
+        return &kDot;
+    case QDrawContext::kPenDashDot:
+        return &kDashDot;
+    case QDrawContext::kPenDashDotDot:
+        return &kDashDotDot;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether the pattern position falls on a dash.
+bool IsDash(const DashPattern& pattern, int position)
+{
+    int period = 0;
+    for (int i = 0; i < pattern.count; ++i)
+        period += pattern.runs[i];
+    int p = position % period;
+    for (int i = 0; i < pattern.count; ++i)
+    {
+        if (p < pattern.runs[i])
+            return i % 2 == 0;
+        p -= pattern.runs[i];
+    }
+    return true;
+}
+} // namespace
+
+XBufferDrawContext::XBufferDrawContext(XPixelBuffer& buffer, NBaseView* view)
+    : QDrawContext(view), m_buffer(buffer)
+{
+    m_crossings.reserve(1024);
+}
+
+QRect XBufferDrawContext::DeviceClip() const
+{
+    return GetClip().Intersected(m_buffer.GetBounds());
+}
+
+void XBufferDrawContext::Put(int x, int y, std::uint32_t color, int mode)
+{
+    if (m_deviceClip.Contains(QPoint(x, y)))
+        Combine(m_buffer.GetRow(y)[x], color, mode);
+}
+
+void XBufferDrawContext::FillSpan(int y, int x0, int x1, std::uint32_t color, int mode)
+{
+    if (y < m_deviceClip.top || y > m_deviceClip.bottom)
+        return;
+    x0 = std::max(x0, m_deviceClip.left);
+    x1 = std::min(x1, m_deviceClip.right);
+    std::uint32_t* row = m_buffer.GetRow(y);
+    for (int x = x0; x <= x1; ++x)
+        Combine(row[x], color, mode);
+}
+
+void XBufferDrawContext::FillDeviceRect(const QRect& rect, std::uint32_t color, int mode)
+{
+    m_deviceClip = DeviceClip();
+    if (rect.IsEmpty())
+        return;
+    const int top = std::max(rect.top, m_deviceClip.top);
+    const int bottom = std::min(rect.bottom, m_deviceClip.bottom);
+    for (int y = top; y <= bottom; ++y)
+        FillSpan(y, rect.left, rect.right, color, mode);
+}
+
+void XBufferDrawContext::SetPenRGB(const QColor& color, int width)
+{
+    m_pen = Pen();
+    m_pen.present = true;
+    m_pen.color = Pack(color);
+    m_pen.width = std::max(1, width);
+    m_mode = kModeCopy;
+}
+
+void XBufferDrawContext::SetStyledPenRGB(const QColor& pen, const QColor& background, int style)
+{
+    m_pen = Pen();
+    m_pen.present = style != kPenNull;
+    m_pen.color = Pack(pen);
+    m_pen.background = Pack(background);
+    m_pen.transparentGaps = background.IsTransparent();
+    m_pen.style = style;
+    m_mode = kModeCopy;
+}
+
+void XBufferDrawContext::SetRasterMode(int mode)
+{
+    m_mode = mode;
+}
+
+void XBufferDrawContext::ReleasePen()
+{
+    m_pen = Pen();
+}
+
+void XBufferDrawContext::BeginStroke()
+{
+    m_deviceClip = DeviceClip();
+    m_dashPosition = 0;
+    m_widePixels.clear();
+}
+
+void XBufferDrawContext::PenPixel(int x, int y)
+{
+    if (!m_pen.present)
+        return;
+    std::uint32_t color = m_pen.color;
+    if (const DashPattern* pattern = PatternOf(m_pen.style))
+    {
+        if (!IsDash(*pattern, m_dashPosition++))
+        {
+            if (m_pen.transparentGaps)
+                return;
+            color = m_pen.background;
+        }
+    }
+    if (m_pen.width <= 1)
+    {
+        Put(x, y, color, m_mode);
+        return;
+    }
+    // Wide pens: a square of the pen's width about the pixel, each covered pixel drawn once.
+    const int low = -(m_pen.width - 1) / 2;
+    const int high = low + m_pen.width - 1;
+    for (int dy = low; dy <= high; ++dy)
+    {
+        for (int dx = low; dx <= high; ++dx)
+        {
+            const QPoint p(x + dx, y + dy);
+            if (m_deviceClip.Contains(p))
+                m_widePixels.push_back((std::uint64_t(std::uint32_t(p.y)) << 32) |
+                                       std::uint32_t(p.x));
+        }
+    }
+}
+
+void XBufferDrawContext::EndStroke()
+{
+    if (m_widePixels.empty())
+        return;
+    std::sort(m_widePixels.begin(), m_widePixels.end());
+    m_widePixels.erase(std::unique(m_widePixels.begin(), m_widePixels.end()), m_widePixels.end());
+    for (const std::uint64_t key : m_widePixels)
+        Put(int(std::uint32_t(key)), int(key >> 32), m_pen.color, m_mode);
+    m_widePixels.clear();
+}
+
+void XBufferDrawContext::StrokeLine(const QPoint& a, const QPoint& b)
+{
+    const int dx = std::abs(b.x - a.x);
+    const int dy = std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1;
+    const int sy = a.y < b.y ? 1 : -1;
+    const int steps = std::max(dx, dy);
+    int err = dx - dy;
+    int x = a.x;
+    int y = a.y;
+    for (int i = 0; i < steps; ++i)
+    {
+        PenPixel(x, y);
+        const int e2 = 2 * err;
+        if (e2 > -dy)
+        {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx)
+        {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void XBufferDrawContext::DrawLine(const QPoint& from, const QPoint& to)
+{
+    BeginStroke();
+    StrokeLine(ToDevice(from), ToDevice(to));
+    EndStroke();
+}
+
+void XBufferDrawContext::DrawPolyline(const QPoint* points, int count)
+{
+    if (points == nullptr || count < 2)
+        return;
+    BeginStroke();
+    for (int i = 0; i + 1 < count; ++i)
+        StrokeLine(ToDevice(points[i]), ToDevice(points[i + 1]));
+    EndStroke();
+}
+
+void XBufferDrawContext::DrawRectangle(const QRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    const QRect r = QRect::Translated(rect, GetOrigin());
+    BeginStroke();
+    if (r.left == r.right || r.top == r.bottom)
+    {
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                PenPixel(x, y);
+    }
+    else
+    {
+        StrokeLine(QPoint(r.left, r.top), QPoint(r.right, r.top));
+        StrokeLine(QPoint(r.right, r.top), QPoint(r.right, r.bottom));
+        StrokeLine(QPoint(r.right, r.bottom), QPoint(r.left, r.bottom));
+        StrokeLine(QPoint(r.left, r.bottom), QPoint(r.left, r.top));
+    }
+    EndStroke();
+}
+
+bool XBufferDrawContext::EllipseSpan(const QRect& rect, int y, int& x0, int& x1)
+{
+    if (rect.IsEmpty() || y < rect.top || y > rect.bottom)
+        return false;
+    const double cx = (rect.left + rect.right) / 2.0;
+    const double cy = (rect.top + rect.bottom) / 2.0;
+    const double a = (rect.right - rect.left) / 2.0 + 0.5;
+    const double b = (rect.bottom - rect.top) / 2.0 + 0.5;
+    const double v = (y - cy) / b;
+    const double rest = 1.0 - v * v;
+    if (rest < 0.0)
+        return false;
+    const double half = a * std::sqrt(rest);
+    x0 = std::max(rect.left, int(std::ceil(cx - half - 1e-9)));
+    x1 = std::min(rect.right, int(std::floor(cx + half + 1e-9)));
+    return x0 <= x1;
+}
+
+void XBufferDrawContext::DrawEllipse(const QRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    const QRect r = QRect::Translated(rect, GetOrigin());
+    BeginStroke();
+    for (int y = r.top; y <= r.bottom; ++y)
+    {
+        int x0 = 0;
+        int x1 = 0;
+        if (!EllipseSpan(r, y, x0, x1))
+            continue;
+        // Inner pixels lie inside the spans of both neighbouring rows as well.
+        int in0 = x0 + 1;
+        int in1 = x1 - 1;
+        int n0 = 0;
+        int n1 = 0;
+        if (EllipseSpan(r, y - 1, n0, n1) && y > r.top)
+        {
+            in0 = std::max(in0, n0);
+            in1 = std::min(in1, n1);
+        }
+        else
+        {
+            in1 = in0 - 1;
+        }
+        if (EllipseSpan(r, y + 1, n0, n1) && y < r.bottom)
+        {
+            in0 = std::max(in0, n0);
+            in1 = std::min(in1, n1);
+        }
+        else
+        {
+            in1 = in0 - 1;
+        }
+        for (int x = x0; x <= x1; ++x)
+        {
+            if (x < in0 || x > in1)
+                PenPixel(x, y);
+        }
+    }
+    EndStroke();
+}
+
+void XBufferDrawContext::DrawFrame(const QRect& rect, int color, int width)
+{
+    SetPenRGB(GlobalColorTable::Get(color), width);
+    if (rect.IsEmpty())
+        return;
+    m_deviceClip = DeviceClip();
+    const QRect r = QRect::Translated(rect, GetOrigin());
+    const int w = m_pen.width;
+    for (int y = r.top; y <= r.bottom; ++y)
+    {
+        if (y < r.top + w || y > r.bottom - w)
+        {
+            FillSpan(y, r.left, r.right, m_pen.color, m_mode);
+        }
+        else
+        {
+            const int leftEnd = std::min(r.left + w - 1, r.right);
+            FillSpan(y, r.left, leftEnd, m_pen.color, m_mode);
+            FillSpan(y, std::max(r.right - w + 1, leftEnd + 1), r.right, m_pen.color, m_mode);
+        }
+    }
+}
+
+void XBufferDrawContext::DrawEllipseFrame(const QRect& rect, int color, int width)
+{
+    SetPenRGB(GlobalColorTable::Get(color), width);
+    if (rect.IsEmpty())
+        return;
+    m_deviceClip = DeviceClip();
+    const QRect r = QRect::Translated(rect, GetOrigin());
+    QRect inner = r;
+    inner.Inset(m_pen.width, m_pen.width);
+    for (int y = r.top; y <= r.bottom; ++y)
+    {
+        int x0 = 0;
+        int x1 = 0;
+        if (!EllipseSpan(r, y, x0, x1))
+            continue;
+        int i0 = 0;
+        int i1 = 0;
+        if (!EllipseSpan(inner, y, i0, i1))
+        {
+            FillSpan(y, x0, x1, m_pen.color, m_mode);
+            continue;
+        }
+        FillSpan(y, x0, i0 - 1, m_pen.color, m_mode);
+        FillSpan(y, i1 + 1, x1, m_pen.color, m_mode);
+    }
+}
+
+void XBufferDrawContext::FillRectRGB(const QRect& rect, const QColor& color)
+{
+    FillDeviceRect(QRect::Translated(rect, GetOrigin()), Pack(color), kModeCopy);
+}
+
+void XBufferDrawContext::FillRectRop(const QPoint& topLeft, const QPoint& bottomRight,
+                                     const QColor& color, int mode)
+{
+    m_mode = mode;
+    const QRect rect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    if (rect.IsEmpty())
+        return;
+    if (!m_pen.present)
+    {
+        FillDeviceRect(QRect::Translated(rect, GetOrigin()), Pack(color), mode);
+        return;
+    }
+    QRect inner = QRect::Translated(rect, GetOrigin());
+    inner.Inset(1, 1);
+    FillDeviceRect(inner, Pack(color), mode);
+    DrawRectangle(rect);
+}
+
+void XBufferDrawContext::FillPolygonDevice(const QPoint* points, int count, std::uint32_t color,
+                                           int mode)
+{
+    m_deviceClip = DeviceClip();
+    if (points == nullptr || count < 3 || m_deviceClip.IsEmpty())
+        return;
+    int minY = points[0].y;
+    int maxY = points[0].y;
+    for (int i = 1; i < count; ++i)
+    {
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    const QPoint origin = GetOrigin();
+    minY = std::max(minY + origin.y, m_deviceClip.top);
+    maxY = std::min(maxY + origin.y, m_deviceClip.bottom);
+    for (int y = minY; y <= maxY; ++y)
+    {
+        // Crossings of the pixel centres' line; pixels whose centre lies between pairs fill.
+        const double yc = y - origin.y + 0.5;
+        m_crossings.clear();
+        for (int i = 0; i < count; ++i)
+        {
+            const QPoint& a = points[i];
+            const QPoint& b = points[(i + 1) % count];
+            if ((a.y <= yc) == (b.y <= yc))
+                continue;
+            m_crossings.push_back(a.x + (yc - a.y) * (b.x - a.x) / double(b.y - a.y));
+        }
+        std::sort(m_crossings.begin(), m_crossings.end());
+        for (std::size_t i = 0; i + 1 < m_crossings.size(); i += 2)
+        {
+            const int x0 = int(std::ceil(m_crossings[i] - 0.5)) + origin.x;
+            const int x1 = int(std::ceil(m_crossings[i + 1] - 0.5)) - 1 + origin.x;
+            if (x0 <= x1)
+                FillSpan(y, x0, x1, color, mode);
+        }
+    }
+}
+
+void XBufferDrawContext::FillPolygonRGB(const QPoint* points, int count, const QColor& fill,
+                                        const QColor& pen, int width)
+{
+    if (width > 0)
+        SetPenRGB(pen, width);
+    else
+        SetStyledPenRGB(pen, pen, kPenNull);
+    FillPolygonDevice(points, count, Pack(fill), kModeCopy);
+    if (!m_pen.present || points == nullptr || count < 2)
+        return;
+    BeginStroke();
+    for (int i = 0; i < count; ++i)
+        StrokeLine(ToDevice(points[i]), ToDevice(points[(i + 1) % count]));
+    EndStroke();
+}
+
+void XBufferDrawContext::XorFillPolygon(const QPoint* points, int count, int color)
+{
+    m_pen = Pen();
+    m_mode = kModeXor;
+    FillPolygonDevice(points, count, Pack(GlobalColorTable::Get(color)), kModeXor);
+}
+
+void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, double zoomX,
+                                    double zoomY, const QPoint& position, QRect* out)
+{
+    const QPoint size = pixmap.GetSize();
+    const QRect src = source.Intersected(QRect(0, 0, size.x - 1, size.y - 1));
+    const QPoint srcSize = src.GetSize();
+    QRect dest;
+    dest.left = int(std::lround(src.left * zoomX));
+    dest.top = int(std::lround(src.top * zoomY));
+    const int width = int(std::lround(srcSize.x * zoomX));
+    const int height = int(std::lround(srcSize.y * zoomY));
+    dest.right = dest.left + width - 1;
+    dest.bottom = dest.top + height - 1;
+    if (!(position == kUnsetPoint))
+        dest.MoveTo(position);
+    if (out != nullptr)
+        *out = dest;
+    if (!pixmap.HasBitmap())
+    {
+        FillRect(dest, kColorWhite);
+        return;
+    }
+    if (width <= 0 || height <= 0 || srcSize.x <= 0 || srcSize.y <= 0)
+        return;
+    m_deviceClip = DeviceClip();
+    const QRect device = QRect::Translated(dest, GetOrigin());
+    const QRect visible = device.Intersected(m_deviceClip);
+    if (visible.IsEmpty())
+        return;
+    const int op = pixmap.rasterOperation;
+    const int alpha = std::clamp(pixmap.alpha, 0, 255);
+    for (int y = visible.top; y <= visible.bottom; ++y)
+    {
+        const int sy = src.top + int(std::int64_t(y - device.top) * srcSize.y / height);
+        const std::uint32_t* srcRow = pixmap.GetRow(sy);
+        std::uint32_t* row = m_buffer.GetRow(y);
+        for (int x = visible.left; x <= visible.right; ++x)
+        {
+            const int sx = src.left + int(std::int64_t(x - device.left) * srcSize.x / width);
+            const std::uint32_t s = srcRow[sx] & kRgbMask;
+            std::uint32_t& d = row[x];
+            switch (op)
+            {
+            case QPixmap::kAlphaBlend:
+                d = Blend(d, s, alpha);
+                break;
+            case QPixmap::kSrcPaint:
+                d = (d | s) & kRgbMask;
+                break;
+            case QPixmap::kSrcAnd:
+                d = d & s;
+                break;
+            case QPixmap::kSrcInvert:
+                d = (d ^ s) & kRgbMask;
+                break;
+            default:
+                d = s;
+                break;
+            }
+        }
+    }
+}
+
+void XBufferDrawContext::SaveArea(const QRect& rect, QPixmap& store)
+{
+    const QPoint size = rect.GetSize();
+    if (!store.Create(size.x, size.y, size.x))
+        return;
+    const QRect device = QRect::Translated(rect, GetOrigin());
+    for (int y = 0; y < size.y; ++y)
+    {
+        std::uint32_t* row = store.GetRow(y);
+        for (int x = 0; x < size.x; ++x)
+            row[x] = m_buffer.Get(device.left + x, device.top + y);
+    }
+}
+
+void XBufferDrawContext::RestoreArea(const QRect& rect, const QPixmap& store)
+{
+    if (!store.HasBitmap())
+        return;
+    m_deviceClip = DeviceClip();
+    const QPoint size = store.GetSize();
+    const QRect device = QRect::Translated(
+        QRect(rect.left, rect.top, rect.left + size.x - 1, rect.top + size.y - 1), GetOrigin());
+    const QRect visible = device.Intersected(m_deviceClip);
+    for (int y = visible.top; y <= visible.bottom; ++y)
+    {
+        const std::uint32_t* from = store.GetRow(y - device.top);
+        std::uint32_t* row = m_buffer.GetRow(y);
+        for (int x = visible.left; x <= visible.right; ++x)
+            row[x] = from[x - device.left];
+    }
+}
+
+void XBufferDrawContext::CompositeCoverage(const QPoint& topLeft, int width, int height,
+                                           const std::uint8_t* coverage, int stride,
+                                           const QColor& color)
+{
+    if (coverage == nullptr || width <= 0 || height <= 0)
+        return;
+    m_deviceClip = DeviceClip();
+    const QPoint origin = ToDevice(topLeft);
+    const std::uint32_t c = Pack(color);
+    for (int j = 0; j < height; ++j)
+    {
+        const int y = origin.y + j;
+        if (y < m_deviceClip.top || y > m_deviceClip.bottom)
+            continue;
+        const std::uint8_t* cover = coverage + std::size_t(j) * stride;
+        std::uint32_t* row = m_buffer.GetRow(y);
+        for (int i = 0; i < width; ++i)
+        {
+            const int x = origin.x + i;
+            if (x < m_deviceClip.left || x > m_deviceClip.right || cover[i] == 0)
+                continue;
+            if (m_mode == kModeCopy)
+                row[x] = Blend(row[x], c, cover[i]);
+            else if (cover[i] >= 128)
+                Combine(row[x], c, m_mode);
+        }
+    }
+}

@@ -1,0 +1,437 @@
+#include "native/XImageWriters.h"
+
+#include <fcntl.h>
+#include <gd.h>
+#include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace
+{
+constexpr int kPngPixelsPerMetre = 200;
+constexpr double kTiffPixelsPerCentimetre = 2.0;
+
+[[nodiscard]] bool IsUsable(const XPixelView& image)
+{
+    return image.pixels != nullptr && image.width > 0 && image.height > 0 &&
+           image.stride >= image.width;
+}
+
+[[nodiscard]] const std::uint32_t* Row(const XPixelView& image, int y)
+{
+    return image.pixels + std::ptrdiff_t(y) * image.stride;
+}
+
+[[nodiscard]] std::uint8_t Red(std::uint32_t pixel)
+{
+    return std::uint8_t(pixel >> 16);
+}
+[[nodiscard]] std::uint8_t Green(std::uint32_t pixel)
+{
+    return std::uint8_t(pixel >> 8);
+}
+[[nodiscard]] std::uint8_t Blue(std::uint32_t pixel)
+{
+    return std::uint8_t(pixel);
+}
+
+/// A temporary file next to the target, renamed over it by Commit and removed otherwise.
+class TempTarget
+{
+public:
+    explicit TempTarget(const char* path) : m_path(path)
+    {
+        static std::atomic<unsigned> s_counter{0};
+        const std::string::size_type slash = m_path.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : m_path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+        if (name.empty())
+            return;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt)
+        {
+            m_temp = folder + "/." + name + "." + std::to_string(getpid()) + "-" +
+                     std::to_string(s_counter++) + ".tmp";
+            m_fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            m_temp.clear();
+    }
+    TempTarget(const TempTarget&) = delete;
+    TempTarget& operator=(const TempTarget&) = delete;
+    ~TempTarget()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_temp.empty())
+            unlink(m_temp.c_str());
+    }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] const std::string& GetTempPath() const { return m_temp; }
+    /// Hands the descriptor to a stream that closes it; the file itself stays ours.
+    [[nodiscard]] int TakeFd()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    /// Call once the written file is closed.
+    [[nodiscard]] bool Commit()
+    {
+        if (m_temp.empty() || m_fd >= 0)
+            return false;
+        if (rename(m_temp.c_str(), m_path.c_str()) != 0)
+            return false;
+        m_temp.clear();
+        return true;
+    }
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    int m_fd = -1;
+};
+
+/// Opens a stdio stream over the temporary file; null when it cannot.
+[[nodiscard]] std::FILE* OpenStream(TempTarget& target)
+{
+    if (!target.IsOpen())
+        return nullptr;
+    const int fd = target.TakeFd();
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+/// Flushes and closes; false when any write failed.
+[[nodiscard]] bool CloseStream(std::FILE* file, bool ok)
+{
+    ok = ok && std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+void PutLE16(std::uint8_t* out, std::uint32_t value)
+{
+    out[0] = std::uint8_t(value);
+    out[1] = std::uint8_t(value >> 8);
+}
+
+void PutLE32(std::uint8_t* out, std::uint32_t value)
+{
+    PutLE16(out, value);
+    PutLE16(out + 2, value >> 16);
+}
+
+[[nodiscard]] bool WriteBmpStream(std::FILE* file, const XPixelView& image)
+{
+    constexpr std::uint32_t kFileHeaderSize = 14;
+    constexpr std::uint32_t kInfoHeaderSize = 40;
+    constexpr std::uint16_t kBitCount = 24;
+    const std::uint64_t rowSize =
+        (std::uint64_t(kBitCount) * std::uint64_t(image.width) + 31) / 32 * 4;
+    const std::uint64_t imageSize = rowSize * std::uint64_t(image.height);
+    const std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + imageSize;
+    if (fileSize > 0xFFFFFFFFu)
+        return false;
+
+    std::uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
+    PutLE16(header, 0x4D42);
+    PutLE32(header + 2, std::uint32_t(fileSize));
+    PutLE32(header + 10, kFileHeaderSize + kInfoHeaderSize);
+    std::uint8_t* info = header + kFileHeaderSize;
+    PutLE32(info, kInfoHeaderSize);
+    PutLE32(info + 4, std::uint32_t(image.width));
+    PutLE32(info + 8, std::uint32_t(image.height));
+    PutLE16(info + 12, 1);
+    PutLE16(info + 14, kBitCount);
+    PutLE32(info + 20, std::uint32_t(imageSize));
+    if (std::fwrite(header, sizeof header, 1, file) != 1)
+        return false;
+
+    std::vector<std::uint8_t> row(rowSize, 0);
+    for (int y = image.height - 1; y >= 0; --y)
+    {
+        const std::uint32_t* pixels = Row(image, y);
+        for (int x = 0; x < image.width; ++x)
+        {
+            row[std::size_t(x) * 3] = Blue(pixels[x]);
+            row[std::size_t(x) * 3 + 1] = Green(pixels[x]);
+            row[std::size_t(x) * 3 + 2] = Red(pixels[x]);
+        }
+        if (std::fwrite(row.data(), row.size(), 1, file) != 1)
+            return false;
+    }
+    return true;
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+/// libpng reports errors by longjmp back here; no object with a destructor lives past setjmp.
+[[nodiscard]] bool WritePngStream(std::FILE* file, const XPixelView& image,
+                                  std::vector<png_byte>& row)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, kPngPixelsPerMetre, kPngPixelsPerMetre, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_packing(png);
+    for (int y = 0; y < image.height; ++y)
+    {
+        const std::uint32_t* pixels = Row(image, y);
+        for (int x = 0; x < image.width; ++x)
+        {
+            row[std::size_t(x) * 3] = Red(pixels[x]);
+            row[std::size_t(x) * 3 + 1] = Green(pixels[x]);
+            row[std::size_t(x) * 3 + 2] = Blue(pixels[x]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+/// Opens a big-endian TIFF over the temporary file; the TIFF closes the descriptor.
+[[nodiscard]] TIFF* OpenTiff(TempTarget& target)
+{
+    if (!target.IsOpen())
+        return nullptr;
+    const int fd = target.TakeFd();
+    TIFF* tiff = TIFFFdOpen(fd, target.GetTempPath().c_str(), "wb");
+    if (tiff == nullptr)
+        close(fd);
+    return tiff;
+}
+
+/// Writes strips of rows filled by `fill` (buffer, first row, row count); the directory is
+/// written before closing so that its failure is seen.
+template <typename Fill>
+[[nodiscard]] bool WriteStrips(TIFF* tiff, int height, std::size_t rowBytes,
+                               std::uint32_t rowsPerStrip, Fill fill)
+{
+    std::vector<std::uint8_t> strip;
+    try
+    {
+        strip.resize(rowBytes * rowsPerStrip);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    tstrip_t number = 0;
+    for (std::uint32_t first = 0; first < std::uint32_t(height); first += rowsPerStrip, ++number)
+    {
+        const std::uint32_t rows = std::min(rowsPerStrip, std::uint32_t(height) - first);
+        fill(strip.data(), int(first), int(rows));
+        if (TIFFWriteEncodedStrip(tiff, number, strip.data(), tmsize_t(rowBytes * rows)) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tiff) != 0;
+}
+
+[[nodiscard]] bool CloseTiff(TIFF* tiff, bool ok)
+{
+    if (ok)
+        ok = TIFFFlush(tiff) != 0 && fsync(TIFFFileno(tiff)) == 0;
+    TIFFClose(tiff);
+    return ok;
+}
+} // namespace
+
+bool WriteBMP(const XPixelView& image, const char* path)
+{
+    if (!IsUsable(image))
+        return false;
+    TempTarget target(path);
+    std::FILE* file = OpenStream(target);
+    if (file == nullptr)
+        return false;
+    const bool written = WriteBmpStream(file, image);
+    return CloseStream(file, written) && target.Commit();
+}
+
+bool WritePNG(const XPixelView& image, const char* path)
+{
+    if (!IsUsable(image))
+        return false;
+    TempTarget target(path);
+    std::FILE* file = OpenStream(target);
+    if (file == nullptr)
+        return false;
+    std::vector<png_byte> row(std::size_t(image.width) * 3);
+    const bool written = WritePngStream(file, image, row);
+    return CloseStream(file, written) && target.Commit();
+}
+
+bool WriteRGBTIFF(const XPixelView& image, const char* path)
+{
+    if (!IsUsable(image))
+        return false;
+    TempTarget target(path);
+    TIFF* tiff = OpenTiff(target);
+    if (tiff == nullptr)
+        return false;
+    // libtiff stores sizes above 65535 as 32-bit fields by itself.
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(image.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(image.height));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(tiff, 0);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, kTiffPixelsPerCentimetre);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, kTiffPixelsPerCentimetre);
+
+    const std::size_t rowBytes = std::size_t(image.width) * 3;
+    const bool written = WriteStrips(tiff, image.height, rowBytes, rowsPerStrip,
+                                     [&](std::uint8_t* out, int first, int rows)
+                                     {
+                                         for (int y = first; y < first + rows; ++y)
+                                         {
+                                             const std::uint32_t* pixels = Row(image, y);
+                                             for (int x = 0; x < image.width; ++x)
+                                             {
+                                                 *out++ = Red(pixels[x]);
+                                                 *out++ = Green(pixels[x]);
+                                                 *out++ = Blue(pixels[x]);
+                                             }
+                                         }
+                                     });
+    return CloseTiff(tiff, written) && target.Commit();
+}
+
+bool MakePaletteImage(const XPixelView& image, XPaletteImage& out)
+{
+    if (!IsUsable(image))
+        return false;
+    gdImagePtr palette = gdImageCreate(image.width, image.height);
+    if (palette == nullptr)
+        return false;
+    bool haveLast = false;
+    std::uint32_t lastPixel = 0;
+    int lastIndex = 0;
+    for (int y = image.height - 1; y >= 0; --y)
+    {
+        const std::uint32_t* pixels = Row(image, y);
+        for (int x = image.width - 1; x >= 0; --x)
+        {
+            const std::uint32_t pixel = pixels[x] & 0xFFFFFFu;
+            if (!haveLast || pixel != lastPixel)
+            {
+                const int r = Red(pixel);
+                const int g = Green(pixel);
+                const int b = Blue(pixel);
+                lastIndex = gdImageColorExact(palette, r, g, b);
+                if (lastIndex < 0)
+                    lastIndex = gdImageColorAllocate(palette, r, g, b);
+                if (lastIndex < 0)
+                    lastIndex = gdImageColorClosest(palette, r, g, b);
+                lastPixel = pixel;
+                haveLast = true;
+            }
+            gdImageSetPixel(palette, x, y, lastIndex);
+        }
+    }
+
+    out.width = image.width;
+    out.height = image.height;
+    out.indices.assign(std::size_t(image.width) * std::size_t(image.height), 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            out.indices[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] =
+                std::uint8_t(gdImageGetPixel(palette, x, y));
+    out.colourCount = gdImageColorsTotal(palette);
+    out.red.fill(0);
+    out.green.fill(0);
+    out.blue.fill(0);
+    for (int i = 0; i < out.colourCount; ++i)
+    {
+        out.red[std::size_t(i)] = std::uint8_t(gdImageRed(palette, i));
+        out.green[std::size_t(i)] = std::uint8_t(gdImageGreen(palette, i));
+        out.blue[std::size_t(i)] = std::uint8_t(gdImageBlue(palette, i));
+    }
+    gdImageDestroy(palette);
+    return true;
+}
+
+bool WritePaletteTiff(const XPaletteImage& image, const char* path, double pixelWidth,
+                      double pixelHeight)
+{
+    if (image.width <= 0 || image.height <= 0 || image.colourCount < 0 || image.colourCount > 256 ||
+        image.indices.size() != std::size_t(image.width) * std::size_t(image.height))
+        return false;
+    TempTarget target(path);
+    TIFF* tiff = OpenTiff(target);
+    if (tiff == nullptr)
+        return false;
+
+    std::array<std::uint16_t, 256> red{};
+    std::array<std::uint16_t, 256> green{};
+    std::array<std::uint16_t, 256> blue{};
+    for (int i = 0; i < image.colourCount; ++i)
+    {
+        red[std::size_t(i)] = image.red[std::size_t(i)];
+        green[std::size_t(i)] = image.green[std::size_t(i)];
+        blue[std::size_t(i)] = image.blue[std::size_t(i)];
+    }
+    const bool sized = pixelWidth > 0 && pixelHeight > 0;
+    const double xResolution = sized ? 10000.0 / pixelWidth : kTiffPixelsPerCentimetre;
+    const double yResolution = sized ? 10000.0 / pixelHeight : kTiffPixelsPerCentimetre;
+
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(image.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(image.height));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(tiff, 0);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, xResolution);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, yResolution);
+
+    const std::size_t rowBytes = std::size_t(image.width);
+    const bool written =
+        WriteStrips(tiff, image.height, rowBytes, rowsPerStrip,
+                    [&](std::uint8_t* out, int first, int rows)
+                    {
+                        std::copy_n(image.indices.data() + std::size_t(first) * rowBytes,
+                                    std::size_t(rows) * rowBytes, out);
+                    });
+    return CloseTiff(tiff, written) && target.Commit();
+}

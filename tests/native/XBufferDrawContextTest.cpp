@@ -1,0 +1,444 @@
+#include "native/XBufferDrawContext.h"
+
+#include "native/QPixmap.h"
+#include "native/XPixelBuffer.h"
+#include "numeric/NChainCode.h"
+#include "view/GlobalColorTable.h"
+#include "view/NBaseView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kGrey = 0x808080;
+constexpr std::uint32_t kBlack = 0x000000;
+const QColor kBlackColor(0, 0, 0);
+const QColor kRedColor(255, 0, 0);
+
+class XBufferDrawContextTest : public ::testing::Test
+{
+protected:
+    XBufferDrawContextTest() : buffer(40, 40, kWhite), dc(buffer, nullptr) {}
+
+    /// The pixels that differ from background, as "x,y" in row order.
+    std::vector<std::string> Changed(std::uint32_t background = kWhite) const
+    {
+        std::vector<std::string> out;
+        for (int y = 0; y < buffer.GetHeight(); ++y)
+            for (int x = 0; x < buffer.GetWidth(); ++x)
+                if (buffer.Get(x, y) != background)
+                    out.push_back(std::to_string(x) + "," + std::to_string(y));
+        return out;
+    }
+
+    XPixelBuffer buffer;
+    XBufferDrawContext dc;
+};
+
+TEST_F(XBufferDrawContextTest, OnePixelRectangleDrawsExactlyThatPixel)
+{
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawRectangle(QRect(5, 7, 5, 7));
+    EXPECT_EQ(Changed(), std::vector<std::string>{"5,7"});
+}
+
+TEST_F(XBufferDrawContextTest, RectangleOutlineLiesOnItsInclusiveEdges)
+{
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawRectangle(QRect(2, 3, 10, 8));
+    for (const QPoint p : {QPoint(2, 3), QPoint(10, 3), QPoint(10, 8), QPoint(2, 8), QPoint(6, 3),
+                           QPoint(10, 5), QPoint(6, 8), QPoint(2, 5)})
+        EXPECT_EQ(buffer.Get(p.x, p.y), kBlack) << p.x << "," << p.y;
+    for (const QPoint p : {QPoint(11, 3), QPoint(2, 9), QPoint(1, 3), QPoint(3, 4), QPoint(9, 7)})
+        EXPECT_EQ(buffer.Get(p.x, p.y), kWhite) << p.x << "," << p.y;
+    EXPECT_EQ(Changed().size(), 2u * (9 + 6) - 4); // 9 x 6 pixels, the corners once each
+}
+
+TEST_F(XBufferDrawContextTest, EmptyRectanglesDrawNothing)
+{
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawRectangle(kEmptyRect);
+    dc.FillRectRGB(QRect(5, 5, 4, 9), kBlackColor);
+    dc.FillRectRGB(QRect(5, 5, 9, 4), kBlackColor);
+    EXPECT_TRUE(Changed().empty());
+}
+
+struct LineCase
+{
+    const char* name;
+    QPoint from;
+    QPoint to;
+    std::vector<std::string> pixels;
+};
+
+TEST_F(XBufferDrawContextTest, LinesLeaveOutTheirEndPixel)
+{
+    const LineCase cases[] = {
+        {"right", QPoint(1, 1), QPoint(5, 1), {"1,1", "2,1", "3,1", "4,1"}},
+        {"left", QPoint(5, 1), QPoint(1, 1), {"2,1", "3,1", "4,1", "5,1"}},
+        {"down", QPoint(3, 0), QPoint(3, 3), {"3,0", "3,1", "3,2"}},
+        {"diagonal", QPoint(0, 0), QPoint(3, 3), {"0,0", "1,1", "2,2"}},
+        {"up-right", QPoint(0, 3), QPoint(3, 0), {"2,1", "1,2", "0,3"}},
+        {"single point", QPoint(4, 4), QPoint(4, 4), {}},
+    };
+    for (const LineCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        buffer.Resize(40, 40, kWhite);
+        dc.SetPenRGB(kBlackColor, 1);
+        dc.DrawLine(c.from, c.to);
+        EXPECT_EQ(Changed(), c.pixels);
+    }
+}
+
+TEST_F(XBufferDrawContextTest, FiguresXorDrawnTwiceLeaveTheBufferUnchanged)
+{
+    dc.FillRectRGB(QRect(0, 0, 19, 39), QColor(10, 200, 30));
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawEllipse(QRect(4, 4, 30, 20));
+    const std::vector<std::uint32_t> before = buffer.GetPixels();
+    GlobalColorTable::Set(QDrawContext::kColorDefaultXor, kRedColor);
+    const QPoint star[] = {QPoint(20, 2), QPoint(31, 35), QPoint(3, 14), QPoint(37, 14),
+                           QPoint(9, 35)};
+    auto drawAll = [&]()
+    {
+        dc.SetDefaultXorPen();
+        dc.DrawRectangle(QRect(3, 3, 30, 30));
+        dc.DrawLine(QPoint(0, 39), QPoint(39, 0));
+        dc.DrawEllipse(QRect(5, 10, 25, 20));
+        dc.DrawCross(QPoint(20, 20), 6);
+        dc.FillRectRop(QPoint(8, 8), QPoint(16, 12), QColor(0, 255, 255), QDrawContext::kModeXor);
+        dc.XorFillPolygon(star, 5, QDrawContext::kColorDefaultXor);
+        dc.SetXorPenRGB(QColor(1, 2, 3), 3);
+        dc.DrawPolyline(star, 5);
+        dc.SetStyledXorPen(QDrawContext::kColorDefaultXor, 1, QDrawContext::kPenDashDot);
+        dc.DrawRectangle(QRect(1, 1, 38, 38));
+    };
+    drawAll();
+    EXPECT_NE(buffer.GetPixels(), before);
+    drawAll();
+    EXPECT_EQ(buffer.GetPixels(), before);
+}
+
+TEST_F(XBufferDrawContextTest, XorFillLeavesTheXorModeSetUntilTheNextPen)
+{
+    const QPoint triangle[] = {QPoint(0, 0), QPoint(10, 0), QPoint(0, 10)};
+    dc.XorFillPolygon(triangle, 3, QDrawContext::kColorDefaultXor);
+    EXPECT_EQ(dc.GetRasterMode(), QDrawContext::kModeXor);
+    dc.SetPenRGB(kBlackColor, 1);
+    EXPECT_EQ(dc.GetRasterMode(), QDrawContext::kModeCopy);
+}
+
+TEST_F(XBufferDrawContextTest, SelfIntersectingPolygonFillsEvenOdd)
+{
+    GlobalColorTable::Set(QDrawContext::kColorDefaultXor, kRedColor);
+    // An outer square and an inner one in one outline: the inner one is a hole.
+    const QPoint ring[] = {QPoint(2, 2),  QPoint(18, 2), QPoint(18, 18), QPoint(2, 18),
+                           QPoint(2, 2),  QPoint(6, 6),  QPoint(14, 6),  QPoint(14, 14),
+                           QPoint(6, 14), QPoint(6, 6)};
+    dc.XorFillPolygon(ring, 10, QDrawContext::kColorDefaultXor);
+    // Pixels whose centres lie inside: 2..17 outside the hole 6..13.
+    EXPECT_EQ(Changed().size(), 16u * 16u - 8u * 8u);
+    EXPECT_NE(buffer.Get(2, 2), kWhite);
+    EXPECT_NE(buffer.Get(17, 17), kWhite);
+    EXPECT_NE(buffer.Get(5, 10), kWhite);
+    EXPECT_EQ(buffer.Get(18, 10), kWhite);
+    EXPECT_EQ(buffer.Get(6, 6), kWhite);
+    EXPECT_EQ(buffer.Get(13, 13), kWhite);
+
+    // A pentagram: its centre pentagon is crossed twice and stays empty.
+    buffer.Resize(40, 40, kWhite);
+    const QPoint star[] = {QPoint(20, 2), QPoint(31, 35), QPoint(3, 14), QPoint(37, 14),
+                           QPoint(9, 35)};
+    dc.FillPolygonRGB(star, 5, kBlackColor, kRedColor, 1);
+    EXPECT_EQ(buffer.Get(20, 20), kWhite);
+    EXPECT_EQ(buffer.Get(22, 22), kWhite);
+    EXPECT_EQ(buffer.Get(20, 6), kBlack);    // top arm
+    EXPECT_EQ(buffer.Get(8, 15), kBlack);    // left arm
+    EXPECT_EQ(buffer.Get(20, 2), 0xFF0000u); // outline vertex in the pen colour
+}
+
+struct DashCase
+{
+    const char* name;
+    int style;
+    QColor background;
+    std::uint32_t gap;
+    int dash;
+    int period;
+};
+
+TEST_F(XBufferDrawContextTest, StyledPensDashWithOpaqueOrTransparentGaps)
+{
+    const DashCase cases[] = {
+        {"dash opaque", QDrawContext::kPenDash, QColor(0, 0, 255), 0x0000FF, 18, 24},
+        {"dash transparent", QDrawContext::kPenDash, QColor(0, 0, 255, 1), kGrey, 18, 24},
+        {"dot opaque", QDrawContext::kPenDot, QColor(255, 255, 255), kWhite, 3, 6},
+    };
+    for (const DashCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        buffer.Resize(40, 40, kGrey);
+        dc.SetStyledPenRGB(kBlackColor, c.background, c.style);
+        dc.DrawLine(QPoint(0, 5), QPoint(39, 5));
+        for (int x = 0; x < 39; ++x)
+        {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(buffer.Get(x, 5), x % c.period < c.dash ? kBlack : c.gap);
+        }
+        EXPECT_EQ(buffer.Get(39, 5), kGrey); // end pixel
+        EXPECT_EQ(buffer.Get(0, 4), kGrey);
+    }
+}
+
+TEST_F(XBufferDrawContextTest, WidePenCoversASquareAndXorsEachPixelOnce)
+{
+    dc.SetXorPenRGB(QColor(255, 255, 255), 3);
+    dc.DrawLine(QPoint(5, 5), QPoint(8, 5));
+    // Pixels 5..7 with one row above and below and one column either side: 5 x 3.
+    EXPECT_EQ(Changed().size(), 15u);
+    EXPECT_EQ(buffer.Get(4, 4), kBlack);
+    EXPECT_EQ(buffer.Get(8, 6), kBlack);
+    EXPECT_EQ(buffer.Get(9, 5), kWhite);
+}
+
+TEST_F(XBufferDrawContextTest, FramesStayInsideTheirRectangle)
+{
+    GlobalColorTable::Set(3, kBlackColor);
+    dc.DrawFrame(QRect(2, 2, 9, 9), 3, 2);
+    for (const QPoint p :
+         {QPoint(2, 2), QPoint(3, 3), QPoint(9, 9), QPoint(8, 8), QPoint(9, 5), QPoint(5, 2)})
+        EXPECT_EQ(buffer.Get(p.x, p.y), kBlack) << p.x << "," << p.y;
+    for (const QPoint p : {QPoint(1, 1), QPoint(4, 4), QPoint(7, 7), QPoint(10, 5)})
+        EXPECT_EQ(buffer.Get(p.x, p.y), kWhite) << p.x << "," << p.y;
+    EXPECT_EQ(Changed().size(), 8u * 8u - 4u * 4u);
+
+    buffer.Resize(40, 40, kWhite);
+    dc.DrawEllipseFrame(QRect(2, 2, 20, 12), 3, 2);
+    for (const std::string& p : Changed())
+    {
+        const int x = std::stoi(p);
+        const int y = std::stoi(p.substr(p.find(',') + 1));
+        EXPECT_TRUE(x >= 2 && x <= 20 && y >= 2 && y <= 12) << p;
+    }
+    EXPECT_EQ(buffer.Get(11, 7), kWhite);
+}
+
+TEST_F(XBufferDrawContextTest, EllipseTouchesTheMiddleOfEachEdge)
+{
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawEllipse(QRect(0, 0, 10, 6));
+    for (const QPoint p : {QPoint(5, 0), QPoint(5, 6), QPoint(0, 3), QPoint(10, 3)})
+        EXPECT_EQ(buffer.Get(p.x, p.y), kBlack) << p.x << "," << p.y;
+    for (const QPoint p : {QPoint(0, 0), QPoint(10, 6), QPoint(5, 3), QPoint(11, 3)})
+        EXPECT_EQ(buffer.Get(p.x, p.y), kWhite) << p.x << "," << p.y;
+    // Mirror symmetric about both axes.
+    for (int y = 0; y <= 6; ++y)
+        for (int x = 0; x <= 10; ++x)
+        {
+            EXPECT_EQ(buffer.Get(x, y), buffer.Get(10 - x, y)) << x << "," << y;
+            EXPECT_EQ(buffer.Get(x, y), buffer.Get(x, 6 - y)) << x << "," << y;
+        }
+}
+
+TEST_F(XBufferDrawContextTest, ClipAndOriginApplyToEveryOperation)
+{
+    QPixmap pixmap;
+    ASSERT_TRUE(pixmap.Create(40, 40, 40));
+    const QPoint triangle[] = {QPoint(-20, -20), QPoint(60, -20), QPoint(-20, 60)};
+    dc.SetOrigin(QPoint(2, 3));
+    dc.SetClip(QRect(5, 6, 9, 8)); // device coordinates
+    dc.FillRectRGB(QRect(-100, -100, 100, 100), kBlackColor);
+    EXPECT_EQ(Changed().size(), 15u);
+    buffer.Resize(40, 40, kWhite);
+    dc.SetPenRGB(kBlackColor, 5);
+    dc.DrawLine(QPoint(-10, 4), QPoint(50, 4));
+    dc.DrawEllipse(QRect(-5, -5, 30, 30));
+    dc.FillPolygonRGB(triangle, 3, kBlackColor);
+    dc.DrawPixmap(pixmap, QRect(0, 0, 39, 39), 1.0, 1.0);
+    const std::vector<std::string> changed = Changed();
+    EXPECT_EQ(changed.size(), 15u);
+    EXPECT_EQ(changed.front(), "5,6");
+    EXPECT_EQ(changed.back(), "9,8");
+
+    buffer.Resize(40, 40, kWhite);
+    dc.SetClip(kMaximalRect);
+    dc.DrawRectangle(QRect(0, 0, 0, 0));
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawRectangle(QRect(1, 1, 1, 1));
+    EXPECT_EQ(buffer.Get(3, 4), kBlack);
+}
+
+class PixmapDrawingTest : public XBufferDrawContextTest
+{
+protected:
+    /// 2 x 2: red, green / blue, black.
+    void MakeQuad()
+    {
+        ASSERT_TRUE(quad.Create(2, 2, DibRowWidth(2)));
+        quad.GetRow(0)[0] = 0xFF0000;
+        quad.GetRow(0)[1] = 0x00FF00;
+        quad.GetRow(1)[0] = 0x0000FF;
+        quad.GetRow(1)[1] = 0x000000;
+    }
+
+    QPixmap quad;
+};
+
+TEST_F(PixmapDrawingTest, StretchRepeatsTheNearestSourcePixel)
+{
+    MakeQuad();
+    QRect out;
+    dc.DrawPixmap(quad, QRect(0, 0, 1, 1), 3.0, 3.0, QPoint(4, 5), &out);
+    EXPECT_EQ(out, QRect(4, 5, 9, 10));
+    for (int y = 5; y <= 10; ++y)
+        for (int x = 4; x <= 9; ++x)
+            EXPECT_EQ(buffer.Get(x, y), quad.GetRow((y - 5) / 3)[(x - 4) / 3]) << x << "," << y;
+    EXPECT_EQ(Changed().size(), 36u);
+
+    // Without a position the destination is the source scaled: pixel (1, 0) at 2x lands on
+    // (2, 0)..(3, 1); the source is cut to the pixmap.
+    buffer.Resize(40, 40, kWhite);
+    dc.DrawPixmap(quad, QRect(1, 0, 5, 0), 2.0, 2.0, kUnsetPoint, &out);
+    EXPECT_EQ(out, QRect(2, 0, 3, 1));
+    EXPECT_EQ(Changed(), (std::vector<std::string>{"2,0", "3,0", "2,1", "3,1"}));
+    EXPECT_EQ(buffer.Get(3, 1), 0x00FF00u);
+}
+
+TEST_F(PixmapDrawingTest, ConstantAlphaBlendsSourceOver)
+{
+    MakeQuad();
+    quad.rasterOperation = QPixmap::kAlphaBlend;
+    quad.alpha = 128;
+    dc.DrawPixmap(quad, QRect(0, 0, 1, 1), 1.0, 1.0);
+    // white x 127 / 255 + colour x 128 / 255, rounded
+    EXPECT_EQ(buffer.Get(0, 0), 0xFF7F7Fu);
+    EXPECT_EQ(buffer.Get(1, 0), 0x7FFF7Fu);
+    EXPECT_EQ(buffer.Get(1, 1), 0x7F7F7Fu);
+}
+
+TEST_F(PixmapDrawingTest, MaskAndImageCombineThroughAndThenOr)
+{
+    buffer.Resize(40, 40, kGrey);
+    QPixmap mask;
+    QPixmap image;
+    ASSERT_TRUE(mask.Create(2, 1, 4));
+    ASSERT_TRUE(image.Create(2, 1, 4));
+    mask.GetRow(0)[0] = 0x000000; // opaque
+    mask.GetRow(0)[1] = 0xFFFFFF; // see-through
+    image.GetRow(0)[0] = 0x00FF00;
+    image.GetRow(0)[1] = 0x000000;
+    mask.rasterOperation = QPixmap::kSrcAnd;
+    image.rasterOperation = QPixmap::kSrcPaint;
+    dc.DrawPixmap(mask, QRect(0, 0, 1, 0), 1.0, 1.0, QPoint(10, 10));
+    dc.DrawPixmap(image, QRect(0, 0, 1, 0), 1.0, 1.0, QPoint(10, 10));
+    EXPECT_EQ(buffer.Get(10, 10), 0x00FF00u);
+    EXPECT_EQ(buffer.Get(11, 10), kGrey);
+    EXPECT_EQ(Changed(kGrey), std::vector<std::string>{"10,10"});
+}
+
+TEST_F(XBufferDrawContextTest, SavedAreaRepairsTheBackgroundAfterDrawing)
+{
+    dc.FillRectRGB(QRect(0, 0, 39, 19), QColor(1, 2, 3));
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawLine(QPoint(0, 0), QPoint(39, 39));
+    const std::vector<std::uint32_t> before = buffer.GetPixels();
+    QPixmap store;
+    dc.SetOrigin(QPoint(1, 1));
+    dc.SaveArea(QRect(10, 15, 19, 24), store);
+    EXPECT_EQ(store.GetSize(), QPoint(10, 10));
+    dc.FillRectRGB(QRect(12, 17, 17, 22), QColor(200, 0, 0));
+    EXPECT_NE(buffer.GetPixels(), before);
+    dc.RestoreArea(QRect(10, 15, 19, 24), store);
+    EXPECT_EQ(buffer.GetPixels(), before);
+
+    dc.SaveArea(kEmptyRect, store);
+    EXPECT_EQ(store.GetSize(), QPoint(0, 0));
+    EXPECT_FALSE(store.HasBitmap());
+}
+
+/// Maps model points by halving them (a zoomed-out image pane), or not at all.
+class HalvingView : public NBaseView
+{
+public:
+    explicit HalvingView(bool halve) : NBaseView(nullptr), m_halve(halve) {}
+    QPoint ModelToViewPoint(const QPoint& p) const override
+    {
+        return m_halve ? QPoint(p.x / 2, p.y / 2) : p;
+    }
+
+private:
+    bool m_halve;
+};
+
+TEST_F(XBufferDrawContextTest, ChainCodesDrawAndFillTheirOutline)
+{
+    GlobalColorTable::Set(3, kBlackColor);
+    const NChainCode chain(QRect(2, 2, 5, 4));
+    HalvingView identity(false);
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.DrawChainCode(chain, identity);
+    // The ten border pixels of the 4 x 3 rectangle, each once.
+    EXPECT_EQ(Changed(), (std::vector<std::string>{"2,2", "3,2", "4,2", "5,2", "2,3", "5,3", "2,4",
+                                                   "3,4", "4,4", "5,4"}));
+
+    buffer.Resize(40, 40, kWhite);
+    dc.FillChainCode(chain, 3, identity);
+    EXPECT_EQ(Changed().size(), 12u);
+
+    // Zoomed out, model points fall together on view pixels: still the view rectangle's border.
+    buffer.Resize(40, 40, kWhite);
+    HalvingView halving(true);
+    dc.SetXorPenRGB(QColor(255, 255, 255), 1);
+    dc.DrawChainCode(NChainCode(QRect(0, 0, 7, 3)), halving);
+    EXPECT_EQ(Changed(),
+              (std::vector<std::string>{"0,0", "1,0", "2,0", "3,0", "0,1", "1,1", "2,1", "3,1"}));
+}
+
+TEST_F(XBufferDrawContextTest, CoverageBlendsInCopyModeAndThresholdsInXor)
+{
+    const std::uint8_t coverage[] = {255, 128, 0, 127};
+    dc.SetPenRGB(kBlackColor, 1);
+    dc.CompositeCoverage(QPoint(3, 3), 4, 1, coverage, 4, kBlackColor);
+    EXPECT_EQ(buffer.Get(3, 3), kBlack);
+    EXPECT_EQ(buffer.Get(4, 3), 0x7F7F7Fu); // white x 127 / 255
+    EXPECT_EQ(buffer.Get(5, 3), kWhite);
+
+    buffer.Resize(40, 40, kWhite);
+    dc.SetXorPenRGB(kBlackColor, 1);
+    dc.CompositeCoverage(QPoint(3, 3), 4, 1, coverage, 4, QColor(255, 255, 255));
+    EXPECT_EQ(Changed(), (std::vector<std::string>{"3,3", "4,3"}));
+}
+
+TEST(XBufferDrawContextScene, SameSceneGivesTheSamePixels)
+{
+    GlobalColorTable::Set(QDrawContext::kColorDefaultXor, kRedColor);
+    auto render = []()
+    {
+        XPixelBuffer buffer(64, 48, kWhite);
+        XBufferDrawContext dc(buffer, nullptr);
+        QPixmap pixmap;
+        (void)pixmap.Create(3, 3, 4);
+        pixmap.GetRow(1)[1] = 0x123456;
+        pixmap.rasterOperation = QPixmap::kAlphaBlend;
+        pixmap.alpha = 77;
+        const QPoint star[] = {QPoint(20, 2), QPoint(31, 35), QPoint(3, 14), QPoint(37, 14),
+                               QPoint(9, 35)};
+        dc.SetPenRGB(kBlackColor, 1);
+        dc.DrawRectangle(QRect(0, 0, 63, 47));
+        dc.FillPolygonRGB(star, 5, QColor(0, 0, 200), kBlackColor, 2);
+        dc.DrawEllipse(QRect(30, 10, 60, 40));
+        dc.SetStyledPenRGB(kBlackColor, QColor(0, 0, 0, 1), QDrawContext::kPenDashDotDot);
+        dc.DrawLine(QPoint(0, 45), QPoint(63, 20));
+        dc.DrawPixmap(pixmap, QRect(0, 0, 2, 2), 4.0, 4.0, QPoint(40, 30));
+        dc.SetDefaultXorPen();
+        dc.DrawCross(QPoint(32, 24), 10);
+        return buffer.GetPixels();
+    };
+    EXPECT_EQ(render(), render());
+}
+} // namespace
