@@ -1,8 +1,21 @@
 #include "ui/QControlsSupervisor.h"
 
+#include "ui/QControl.h"
+#include "ui/QEditField.h"
+
 namespace
 {
 QControlsSupervisor* s_current = nullptr; // not owned
+
+/// The move and size change of one axis of an anchored control for a change d of the client
+/// area: the far side alone moves it; both sides stretch it.
+void AxisChange(bool nearSide, bool farSide, int d, int& move, int& grow)
+{
+    move = 0;
+    grow = 0;
+    if (farSide)
+        (nearSide ? grow : move) = d;
+}
 } // namespace
 
 const NRuntimeInfo QControlsSupervisor::s_runtimeInfo("QControlsSupervisor");
@@ -34,6 +47,8 @@ QControlsSupervisor::~QControlsSupervisor()
         s_current = nullptr;
 }
 
+void QControlsSupervisor::OnControlAction(QControl* /*control*/) {}
+
 QControlsSupervisor* QControlsSupervisor::GetCurrent()
 {
     return s_current;
@@ -44,13 +59,144 @@ void QControlsSupervisor::SetCurrent(QControlsSupervisor* supervisor)
     s_current = supervisor;
 }
 
-void QControlsSupervisor::EnableControls(bool enable)
+void QControlsSupervisor::EndControlBinding()
 {
-    m_enabled = enable;
+    QControlsSupervisor* supervisor = s_current;
+    if (supervisor != nullptr)
+    {
+        QListIterator it;
+        it.Attach(&supervisor->m_controls, 0);
+        void* item;
+        while (it.Get(item))
+        {
+            static_cast<QControl*>(item)->OnControlsBound(supervisor);
+            it.Next();
+        }
+    }
+    s_current = nullptr;
 }
 
-void QControlsSupervisor::ResizeAnchoredControls(int /*dx*/, int /*dy*/) {}
+void QControlsSupervisor::AddControl(QControl* control)
+{
+    m_controls.InsertAt(m_controls.GetCount(), control);
+}
 
-void QControlsSupervisor::ShiftControlsForToolBar(int /*dx*/, int /*dy*/) {}
+void QControlsSupervisor::RemoveControl(QControl* control)
+{
+    m_controls.Remove(control);
+}
 
-void QControlsSupervisor::DeleteAllControls() {}
+QControl* QControlsSupervisor::FindControl(int identifier) const
+{
+    const QBaseList::Node* head = m_controls.GetHead();
+    for (const QBaseList::Node* node = head->next; node != head; node = node->next)
+    {
+        auto* control = static_cast<QControl*>(node->item);
+        if (control->GetIdentifier() == identifier)
+            return control;
+    }
+    return nullptr;
+}
+
+QPushControl* QControlsSupervisor::GetPushControl(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsPushControl() : nullptr;
+}
+
+QTextControl* QControlsSupervisor::GetTextControl(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsTextControl() : nullptr;
+}
+
+QEditField* QControlsSupervisor::GetEditField(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsEditField() : nullptr;
+}
+
+QControl* QControlsSupervisor::GetControlAt(int index) const
+{
+    if (index < 0 || index >= m_controls.GetCount())
+        return nullptr;
+    return static_cast<QControl*>(m_controls.GetAt(index));
+}
+
+int QControlsSupervisor::GetControlValue(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->GetValue() : 0;
+}
+
+void QControlsSupervisor::SetActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    QListIterator it;
+    it.Attach(&m_controls, 0);
+    void* item;
+    while (it.Get(item))
+    {
+        static_cast<QControl*>(item)->Invalidate();
+        it.Next();
+    }
+}
+
+void QControlsSupervisor::ResizeAnchoredControls(int dx, int dy)
+{
+    QListIterator it;
+    it.Attach(&m_controls, 0);
+    void* item;
+    while (it.Get(item))
+    {
+        auto* control = static_cast<QControl*>(item);
+        const QControl::Anchors& anchors = control->GetAnchors();
+        QPoint move;
+        QPoint grow;
+        AxisChange(anchors.left, anchors.right, dx, move.x, grow.x);
+        AxisChange(anchors.top, anchors.bottom, dy, move.y, grow.y);
+        if (grow != QPoint())
+            control->SetSize(control->GetSize() + grow);
+        if (move != QPoint())
+            control->MoveTo(control->GetPosition() + move);
+        it.Next();
+    }
+}
+
+void QControlsSupervisor::ShiftControlsForToolBar(int dx, int dy)
+{
+    QListIterator it;
+    it.Attach(&m_controls, 0);
+    void* item;
+    while (it.Get(item))
+    {
+        auto* control = static_cast<QControl*>(item);
+        const QControl::Anchors& anchors = control->GetAnchors();
+        QPoint moved;
+        QPoint grown;
+        AxisChange(anchors.left, anchors.right, dx, moved.x, grown.x);
+        AxisChange(anchors.top, anchors.bottom, dy, moved.y, grown.y);
+        // Undo the stretch, then move what the resize did not move.
+        if (grown != QPoint())
+            control->SetSize(control->GetSize() - grown);
+        const QPoint move = QPoint(dx, dy) - moved;
+        if (move != QPoint())
+            control->MoveTo(control->GetPosition() + move);
+        it.Next();
+    }
+}
+
+void QControlsSupervisor::DeleteAllControls()
+{
+    QListIterator it;
+    it.Attach(&m_controls, 0);
+    void* item;
+    while (it.Get(item))
+    {
+        delete static_cast<QControl*>(item); // removes itself from the list
+        it.Next();
+    }
+    m_controls.RemoveAll();
+}

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "base/NRuntimeInfo.h"
+#include "ui/QList.h"
 
-/// The owner of a window's controls: controls built while it is the current supervisor register
-/// with it, and it enables, lays out and deletes them together. Every window is one. User-interface
-/// thread only.
-///
-/// Controls are not bound to windows yet: the operations below keep their contracts for the
-/// windows that call them, with an empty control list.
+class QControl;
+class QEditField;
+class QPushControl;
+class QTextControl;
+
+/// The owner of a window's controls: controls register with it in order of construction, and it
+/// finds them by resource identifier, lays out the anchored ones and deletes them together. Every
+/// window is one. User-interface thread only.
 class QControlsSupervisor
 {
 public:
@@ -18,20 +21,47 @@ public:
     virtual void* RuntimeCast(const NRuntimeInfo& info);
     virtual const NRuntimeInfo& GetRuntimeInfo() const;
 
-    /// Becomes the current supervisor.
+    /// Inactive, no controls; becomes the current supervisor.
     QControlsSupervisor();
     QControlsSupervisor(const QControlsSupervisor&) = delete;
     QControlsSupervisor& operator=(const QControlsSupervisor&) = delete;
-    /// Stops being the current supervisor.
+    /// Deletes every control; stops being the current supervisor.
     virtual ~QControlsSupervisor();
 
-    /// The supervisor new controls register with; null when none.
+    /// Called before the callbacks of a user action on one of its controls; nothing in the base.
+    virtual void OnControlAction(QControl* control);
+
+    /// The supervisor the native layer binds new controls to; null when none.
     [[nodiscard]] static QControlsSupervisor* GetCurrent();
     static void SetCurrent(QControlsSupervisor* supervisor);
+    /// The native layer calls it after the last control of a resource is bound: OnControlsBound
+    /// for every control of the current supervisor, then there is no current supervisor.
+    static void EndControlBinding();
 
-    /// Nothing when unchanged; else every control's enabled state follows.
-    void EnableControls(bool enable);
-    [[nodiscard]] bool AreControlsEnabled() const { return m_enabled; }
+    /// Called by the control's constructor and destructor.
+    void AddControl(QControl* control);
+    void RemoveControl(QControl* control);
+
+    /// The first control in registration order with that identifier; null when none.
+    [[nodiscard]] QControl* FindControl(int identifier) const;
+    /// Null when none has the identifier; the conversion assertion for another class.
+    [[nodiscard]] QPushControl* GetPushControl(int identifier) const;
+    [[nodiscard]] QTextControl* GetTextControl(int identifier) const;
+    [[nodiscard]] QEditField* GetEditField(int identifier) const;
+    [[nodiscard]] QControl* GetControlAt(int index) const;
+    [[nodiscard]] int GetControlCount() const { return m_controls.GetCount(); }
+    /// The value of the control's kind (radio group's radio, list index, integer, position);
+    /// 0 for other kinds and for an identifier no control has.
+    [[nodiscard]] int GetControlValue(int identifier) const;
+
+    /// The window shows (true) or hides (false): when the value changes, stores it and repaints
+    /// every visible control. While inactive, user actions run no callback.
+    void SetActive(bool active);
+    [[nodiscard]] bool IsActive() const { return m_active; }
+    /// Same as SetActive; the windows call it when they show and hide.
+    void EnableControls(bool enable) { SetActive(enable); }
+    [[nodiscard]] bool AreControlsEnabled() const { return m_active; }
+
     /// The client area changed by (dx, dy): a control anchored right moves by dx, or stretches
     /// when it is also anchored left; likewise bottom and top with dy.
     void ResizeAnchoredControls(int dx, int dy);
@@ -41,5 +71,6 @@ public:
     void DeleteAllControls();
 
 private:
-    bool m_enabled = true;
+    QList m_controls; // of QControl*, owned, in order of registration
+    bool m_active = false;
 };
