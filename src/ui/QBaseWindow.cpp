@@ -3,6 +3,7 @@
 #include "base/NString.h"
 #include "platform/SystemServices.h"
 #include "ui/QApplication.h"
+#include "ui/QControl.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QWindowContainer.h"
 #include "ui/QWindowPeer.h"
@@ -192,6 +193,8 @@ void QBaseWindow::OnVisibilityChanged() {}
 
 bool QBaseWindow::Close(bool ask)
 {
+    // An edit typed less than a second ago still counts before the window goes.
+    QControl::DeliverPendingEdit();
     if (ask && !CanClose())
         return false;
     CloseWindow();

@@ -6,6 +6,7 @@
 #include "command/NCommandManager.h"
 #include "command/NParameterList.h"
 #include "platform/SystemServices.h"
+#include "ui/QControl.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
 #include "ui/QWindowContainer.h"
@@ -119,6 +120,8 @@ QWindow::~QWindow()
 
 bool QWindow::DoCommand(QMessage& message)
 {
+    // A window command acts on what the user typed, even within the edit delay.
+    QControl::DeliverPendingEdit();
     switch (message.number)
     {
     case kCloseCommand:

@@ -1,7 +1,7 @@
 #include "native/XApplication.h"
 
-#include "../command/FakeCommandHost.h"
-#include "../ui/CommandRoot.h"
+#include "FakeCommandHost.h"
+#include "CommandRoot.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "base/NException.h"

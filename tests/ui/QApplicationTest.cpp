@@ -1,6 +1,6 @@
 #include "ui/QApplication.h"
 
-#include "../command/FakeCommandHost.h"
+#include "FakeCommandHost.h"
 #include "CommandRoot.h"
 #include "UiFakes.h"
 #include "base/NException.h"

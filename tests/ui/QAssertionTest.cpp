@@ -5,7 +5,7 @@
 #include "base/ReportAssertion.h"
 #include "ui/QApplication.h"
 
-#include "../base/MessageRecorder.h"
+#include "MessageRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/QCommander.h"
 
-#include "../command/FakeCommandHost.h"
+#include "FakeCommandHost.h"
 #include "CommandRoot.h"
 #include "command/NUndoList.h"
 #include "ui/QMessage.h"

@@ -6,7 +6,7 @@
 #include "ui/QApplication.h"
 #include "ui/QAssertion.h"
 
-#include "../base/MessageRecorder.h"
+#include "MessageRecorder.h"
 #include "RecordingCursorDevice.h"
 
 #include <gmock/gmock.h>

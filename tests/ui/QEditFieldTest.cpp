@@ -5,7 +5,7 @@
 #include "ui/QControlsSupervisor.h"
 #include "ui/QDelayedCallbackManager.h"
 
-#include "../base/MessageRecorder.h"
+#include "MessageRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
 #include "ui/QWindow.h"
 
-#include "../base/MessageRecorder.h"
-#include "../command/FakeCommandHost.h"
+#include "MessageRecorder.h"
+#include "FakeCommandHost.h"
 #include "CommandRoot.h"
+#include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
 #include "UiFakes.h"
 #include "command/Cmd.h"
 #include "command/CommandContext.h"
+#include "ui/QControl.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
@@ -186,6 +188,26 @@ TEST_F(QWindowTest, CloseAsksTheRootPanesOnlyWhenAsked)
         EXPECT_EQ(factory.alive, c.closed ? 0 : 1);
         container.DeleteAll();
     }
+}
+
+TEST_F(QWindowTest, ClosingDeliversAnEditTypedWithinTheDelay)
+{
+    static std::vector<std::string> log;
+    log.clear();
+    TestWindow* window = Make();
+    window->SetActive(true);
+    auto* edit = new QControl(window, QControl::kEditField, 1300, new FakeControlPeer);
+    edit->SetDelayedCallback(
+        [](QControlsSupervisor*, QControl* control) {
+            log.push_back("edit " + std::to_string(control->GetIdentifier()));
+        },
+        1.0);
+    edit->NotifyEdit();
+    timeline.Advance(0.2);
+    ASSERT_TRUE(window->Close(false));
+    EXPECT_EQ(log, std::vector<std::string>{"edit 1300"});
+    timeline.Advance(2.0);
+    EXPECT_EQ(log.size(), 1u);
 }
 
 // The window commands reach the window from a commander below it, through the command target;

@@ -1,7 +1,7 @@
 #include "ui/WindowCommand.h"
 
-#include "../base/MessageRecorder.h"
-#include "../command/FakeCommandHost.h"
+#include "MessageRecorder.h"
+#include "FakeCommandHost.h"
 #include "CommandRoot.h"
 #include "FakeWindowPeer.h"
 #include "UiFakes.h"

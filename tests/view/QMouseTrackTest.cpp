@@ -1,7 +1,7 @@
 #include "view/QMouseTrack.h"
 
-#include "../ui/RecordingCursorDevice.h"
-#include "../ui/UiFakes.h"
+#include "RecordingCursorDevice.h"
+#include "UiFakes.h"
 #include "ui/QApplication.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "view/NMouseEvent.h"
