@@ -1,11 +1,13 @@
 #include "native/XBufferDrawContext.h"
 
 #include "native/QPixmap.h"
+#include "native/TextRaster.h"
 #include "native/XPixelBuffer.h"
 #include "view/GlobalColorTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -600,4 +602,63 @@ void XBufferDrawContext::CompositeCoverage(const QPoint& topLeft, int width, int
                 Combine(row[x], c, m_mode);
         }
     }
+}
+
+namespace
+{
+// One text rasteriser for all contexts (user-interface thread only).
+TextRaster& SharedTextRaster()
+{
+    static TextRaster raster;
+    return raster;
+}
+} // namespace
+
+QFontRecord XBufferDrawContext::DefaultFont()
+{
+    QFontRecord record;
+    record.height = 16;
+    record.weight = 700;
+    std::strcpy(record.faceName, "System");
+    return record;
+}
+
+void XBufferDrawContext::SetFont(const QFont& font)
+{
+    m_font = font.GetRecord();
+}
+
+void XBufferDrawContext::ReleaseFont()
+{
+    m_font = DefaultFont();
+}
+
+QPoint XBufferDrawContext::GetTextSize(const NBaseString& text)
+{
+    int width = 0;
+    int height = 0;
+    MeasureText(width, height, text, m_font, SharedTextRaster());
+    return QPoint(width, height);
+}
+
+void XBufferDrawContext::DrawTextRGB(const QPoint& point, const QPoint& size,
+                                     const NBaseString& text, const QColor& textColor,
+                                     const QColor& background, unsigned format)
+{
+    const QRect box(point.x, point.y, point.x + size.x - 1, point.y + size.y - 1);
+    if (!background.IsTransparent())
+        FillRectRGB(box, background);
+    QRect textBox(box.left + 1, box.top, box.right, box.bottom);
+    textBox.MoveTo(ToDevice(QPoint(textBox.left, textBox.top)));
+    SharedTextRaster().DrawTextInBox(m_buffer, DeviceClip(), textBox, text, m_font, textColor,
+                                     format);
+}
+
+void XBufferDrawContext::DrawRotatedText(const QPoint& point, int angle, const NBaseString& text,
+                                         int color)
+{
+    QFontRecord turned = m_font;
+    turned.escapement = angle * 10;
+    SharedTextRaster().DrawTextAtPoint(m_buffer, DeviceClip(), ToDevice(point), text, turned,
+                                       GlobalColorTable::Get(color));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/QFont.h"
 #include "view/QDrawContext.h"
 
 #include <cstdint>
@@ -37,7 +38,17 @@ public:
                     const QPoint& position = kUnsetPoint, QRect* out = nullptr) override;
     void SaveArea(const QRect& rect, QPixmap& store) override;
     void RestoreArea(const QRect& rect, const QPixmap& store) override;
+    void SetFont(const QFont& font) override;
+    void ReleaseFont() override;
+    [[nodiscard]] QPoint GetTextSize(const NBaseString& text) override;
+    void DrawTextRGB(const QPoint& point, const QPoint& size, const NBaseString& text,
+                     const QColor& textColor, const QColor& background, unsigned format) override;
+    void DrawRotatedText(const QPoint& point, int angle, const NBaseString& text,
+                         int color) override;
     using QDrawContext::FillPolygonRGB;
+
+    /// The record text is drawn with when no font was set: bold sans-serif, 16 pixels high.
+    [[nodiscard]] static QFontRecord DefaultFont();
 
     /// For text: composites width x height coverage bytes (255 full; rows stride bytes apart)
     /// whose top-left pixel is at topLeft, in color: blended by coverage in copy mode, in the
@@ -76,6 +87,7 @@ private:
 
     XPixelBuffer& m_buffer;
     Pen m_pen;
+    QFontRecord m_font = DefaultFont();
     int m_mode = kModeCopy;
     QRect m_deviceClip;
     int m_dashPosition = 0;

@@ -94,6 +94,46 @@ void QDrawContext::SaveArea(const QRect& /*rect*/, QPixmap& /*store*/) {}
 
 void QDrawContext::RestoreArea(const QRect& /*rect*/, const QPixmap& /*store*/) {}
 
+void QDrawContext::SetFont(const QFont& /*font*/) {}
+
+void QDrawContext::ReleaseFont() {}
+
+QPoint QDrawContext::GetTextSize(const NBaseString& /*text*/)
+{
+    return QPoint(0, 0);
+}
+
+void QDrawContext::DrawTextRGB(const QPoint& /*point*/, const QPoint& /*size*/,
+                               const NBaseString& /*text*/, const QColor& /*textColor*/,
+                               const QColor& /*background*/, unsigned /*format*/)
+{
+}
+
+void QDrawContext::DrawRotatedText(const QPoint& /*point*/, int /*angle*/,
+                                   const NBaseString& /*text*/, int /*color*/)
+{
+}
+
+void QDrawContext::DrawText(const QPoint& point, const NBaseString& text, int textColor,
+                            int background, unsigned format)
+{
+    DrawTextInBox(point, GetTextSize(text), text, textColor, background, format);
+}
+
+void QDrawContext::DrawTextInBox(const QPoint& point, const QPoint& size, const NBaseString& text,
+                                 int textColor, int background, unsigned format)
+{
+    DrawTextRGB(point, size, text, GlobalColorTable::Get(textColor),
+                GlobalColorTable::Get(background), format);
+}
+
+void QDrawContext::DrawTextRGBAtPoint(const QPoint& point, const NBaseString& text,
+                                      const QColor& textColor, const QColor& background,
+                                      unsigned format)
+{
+    DrawTextRGB(point, GetTextSize(text), text, textColor, background, format);
+}
+
 void QDrawContext::SetPen(int color, int width)
 {
     SetPenRGB(GlobalColorTable::Get(color), width);

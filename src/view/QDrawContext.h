@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+class NBaseString;
 class NBaseView;
 class NChainCode;
 class NDrawable;
+class QFont;
 class QPixmap;
 
 /// The area handed to a drawable's drawing: in the view's pixels, and the same area in model
@@ -124,6 +126,33 @@ public:
     /// is empty), for RestoreArea to put back at the rectangle's position.
     virtual void SaveArea(const QRect& rect, QPixmap& store);
     virtual void RestoreArea(const QRect& rect, const QPixmap& store);
+
+    /// Font of the following text, from the font's record; it replaces the former font.
+    virtual void SetFont(const QFont& font);
+    /// Back to the default font.
+    virtual void ReleaseFont();
+    /// (width, height) of the text in the current font: widest line + 2, line height times
+    /// the lines (a final line feed adds a line).
+    [[nodiscard]] virtual QPoint GetTextSize(const NBaseString& text);
+    /// Text in the box at point of size (width, height): the box is filled with background
+    /// unless its flag is set, and the text drawn from one pixel right of its left edge with
+    /// the format flags, in copy mode.
+    virtual void DrawTextRGB(const QPoint& point, const QPoint& size, const NBaseString& text,
+                             const QColor& textColor, const QColor& background, unsigned format);
+    /// Text with its reference point at point, turned counter-clockwise by angle degrees, in
+    /// the current font; transparent background.
+    virtual void DrawRotatedText(const QPoint& point, int angle, const NBaseString& text,
+                                 int color);
+
+    /// DrawTextInBox with the size of GetTextSize.
+    void DrawText(const QPoint& point, const NBaseString& text, int textColor, int background,
+                  unsigned format);
+    /// DrawTextRGB with the two table colours.
+    void DrawTextInBox(const QPoint& point, const QPoint& size, const NBaseString& text,
+                       int textColor, int background, unsigned format);
+    /// DrawTextRGB with the size of GetTextSize.
+    void DrawTextRGBAtPoint(const QPoint& point, const NBaseString& text, const QColor& textColor,
+                            const QColor& background, unsigned format);
 
     void SetPen(int color, int width);
     void SetXorPen(int color, int width);

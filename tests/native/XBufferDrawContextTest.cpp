@@ -1,6 +1,8 @@
 #include "native/XBufferDrawContext.h"
 
+#include "base/NString.h"
 #include "native/QPixmap.h"
+#include "native/TextRaster.h"
 #include "native/XPixelBuffer.h"
 #include "numeric/NChainCode.h"
 #include "view/GlobalColorTable.h"
@@ -8,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -438,6 +442,146 @@ TEST(XBufferDrawContextScene, SameSceneGivesTheSamePixels)
         dc.SetDefaultXorPen();
         dc.DrawCross(QPoint(32, 24), 10);
         return buffer.GetPixels();
+    };
+    EXPECT_EQ(render(), render());
+}
+
+// Text through the context: the context's font, the box with its one-pixel left margin, the
+// origin and the clip.
+class ContextTextTest : public ::testing::Test
+{
+protected:
+    ContextTextTest() : buffer(60, 40, kWhite), dc(buffer, nullptr) { dc.SetFont(font); }
+
+    static NString Text(const char* text)
+    {
+        NString out;
+        out.SetText(text, int(std::strlen(text)));
+        return out;
+    }
+
+    /// Pixels of buffer that differ from the white background, inside rect.
+    static int ChangedIn(const XPixelBuffer& pixels, const QRect& rect)
+    {
+        int count = 0;
+        for (int y = 0; y < pixels.GetHeight(); ++y)
+            for (int x = 0; x < pixels.GetWidth(); ++x)
+                if (rect.Contains(QPoint(x, y)) && pixels.Get(x, y) != kWhite)
+                    ++count;
+        return count;
+    }
+
+    QFont font{QFont::kSansSerif, 18, QFont::kNormal};
+    XPixelBuffer buffer;
+    XBufferDrawContext dc;
+    TextRaster raster;
+};
+
+TEST_F(ContextTextTest, TextSizeUsesTheContextFont)
+{
+    const QFontRecord& record = font.GetRecord();
+    const int lineHeight = raster.GetLineHeight(record);
+    const QPoint size = dc.GetTextSize(Text("W\n"));
+    EXPECT_EQ(size.x, raster.GetTextExtent(record, "W", 1) + 2);
+    EXPECT_EQ(size.y, 2 * lineHeight);
+
+    dc.SetFont(QFont(QFont::kSansSerif, 36, QFont::kNormal));
+    EXPECT_GT(dc.GetTextSize(Text("W")).y, lineHeight);
+    dc.ReleaseFont();
+    const QFontRecord fallback = XBufferDrawContext::DefaultFont();
+    EXPECT_EQ(dc.GetTextSize(Text("W")).y, raster.GetLineHeight(fallback));
+}
+
+TEST_F(ContextTextTest, TextGoesOnePixelRightOfTheBoxMovedByTheOrigin)
+{
+    dc.SetOrigin(QPoint(4, 3));
+    dc.DrawTextRGB(QPoint(2, 1), QPoint(40, 25), Text("Hi"), kBlackColor, QColor(255, 255, 255, 1),
+                   0);
+
+    XPixelBuffer expected(60, 40, kWhite);
+    raster.DrawTextInBox(expected, expected.GetBounds(), QRect(7, 4, 45, 28), Text("Hi"),
+                         font.GetRecord(), kBlackColor, 0);
+    EXPECT_GT(ChangedIn(expected, expected.GetBounds()), 0);
+    EXPECT_EQ(buffer.GetPixels(), expected.GetPixels());
+}
+
+TEST_F(ContextTextTest, OpaqueBackgroundFillsTheWholeBoxTransparentLeavesIt)
+{
+    struct Case
+    {
+        const char* name;
+        QColor background;
+        bool filled;
+    };
+    for (const Case& c : {Case{"opaque", QColor(128, 128, 128), true},
+                          Case{"transparent", QColor(128, 128, 128, 1), false}})
+    {
+        SCOPED_TRACE(c.name);
+        buffer.Resize(60, 40, kWhite);
+        dc.DrawTextRGB(QPoint(5, 6), QPoint(30, 20), Text("Ag"), kBlackColor, c.background, 0);
+        const QRect box(5, 6, 34, 25);
+        // The left margin column never gets ink.
+        for (int y = box.top; y <= box.bottom; ++y)
+            EXPECT_EQ(buffer.Get(5, y), c.filled ? kGrey : kWhite) << y;
+        if (c.filled)
+            EXPECT_EQ(ChangedIn(buffer, box), 30 * 20);
+        EXPECT_GT(ChangedIn(buffer, box), 0);
+        EXPECT_EQ(ChangedIn(buffer, buffer.GetBounds()), ChangedIn(buffer, box));
+    }
+}
+
+TEST_F(ContextTextTest, ClipBoundsTextAndBackground)
+{
+    dc.SetOrigin(QPoint(10, 0));
+    dc.SetClip(QRect(14, 8, 30, 20));
+    GlobalColorTable::Set(1, QColor(0, 0, 0));
+    GlobalColorTable::Set(64, QColor(128, 128, 128));
+    dc.DrawText(QPoint(0, 5), Text("Wide text here"), 1, 64, 0);
+    EXPECT_EQ(buffer.Get(14, 8), kGrey);
+    EXPECT_GT(ChangedIn(buffer, QRect(14, 8, 30, 20)), 0);
+    EXPECT_EQ(ChangedIn(buffer, buffer.GetBounds()), ChangedIn(buffer, QRect(14, 8, 30, 20)));
+
+    dc.DrawRotatedText(QPoint(10, 30), 90, Text("Up"), 1);
+    EXPECT_EQ(ChangedIn(buffer, buffer.GetBounds()), ChangedIn(buffer, QRect(14, 8, 30, 20)));
+}
+
+TEST_F(ContextTextTest, RotatedTextTurnsACopyOfTheFontAroundThePoint)
+{
+    GlobalColorTable::Set(1, QColor(0, 0, 0));
+    dc.SetOrigin(QPoint(2, 0));
+    dc.DrawRotatedText(QPoint(10, 35), 90, Text("Up"), 1);
+
+    XPixelBuffer expected(60, 40, kWhite);
+    QFontRecord turned = font.GetRecord();
+    turned.escapement = 900;
+    raster.DrawTextAtPoint(expected, expected.GetBounds(), QPoint(12, 35), Text("Up"), turned,
+                           kBlackColor);
+    EXPECT_EQ(buffer.GetPixels(), expected.GetPixels());
+    EXPECT_EQ(font.GetRecord().escapement, 0);
+    // Turned upwards: ink taller than wide.
+    int top = 40, bottom = -1, left = 60, right = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (buffer.Get(x, y) != kWhite)
+            {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(bottom - top, right - left);
+}
+
+TEST_F(ContextTextTest, SameTextGivesTheSamePixels)
+{
+    const auto render = [this]
+    {
+        XPixelBuffer target(60, 40, kWhite);
+        XBufferDrawContext context(target, nullptr);
+        context.SetFont(font);
+        context.DrawTextRGB(QPoint(1, 1), QPoint(50, 30), Text("Peak 1\n42.5"), kRedColor,
+                            QColor(0, 0, 255), 0);
+        return target.GetPixels();
     };
     EXPECT_EQ(render(), render());
 }
