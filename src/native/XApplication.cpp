@@ -9,6 +9,7 @@
 #include "native/XModalWindows.h"
 #include "native/XMouseCapture.h"
 #include "native/XProgressInput.h"
+#include "native/XRootPane.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
@@ -48,6 +49,8 @@ struct XApplication::Services
         previousPeers = QWindowPeer::Install(&peers);
         previousInputDevice = QInputDevice::Install(&inputDevice);
         previousCapture = QMouseCapture::Install(&capture);
+        previousPanes = QRootPane::InstallPeerFactory(&panes);
+        previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -58,6 +61,8 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
+        (void)QRootPane::InstallPeerFactory(previousPanes);
         (void)QMouseCapture::Install(previousCapture);
         (void)QInputDevice::Install(previousInputDevice);
         (void)QWindowPeer::Install(previousPeers);
@@ -80,6 +85,8 @@ struct XApplication::Services
     XWindowPeer::Factory peers;
     XInputDevice inputDevice;
     XMouseCapture capture;
+    XRootPane::Factory panes;
+    XRootPane::DoubleClickWaiter waiter;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -89,6 +96,8 @@ struct XApplication::Services
     QWindowPeer::Factory* previousPeers;
     QInputDevice* previousInputDevice;
     QMouseCapture* previousCapture;
+    QRootPane::PeerFactory* previousPanes;
+    NMouseEvent::DoubleClickWaiter* previousWaiter;
 };
 
 XApplication::XApplication()

@@ -1,0 +1,565 @@
+#include "native/XRootPane.h"
+
+#include "native/XApplication.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XMainFrame.h"
+#include "native/XWindowPeer.h"
+#include "ui/QApplication.h"
+#include "view/NMouseEvent.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace
+{
+constexpr int kLineStep = 10;
+constexpr int kClickSlop = 4;
+constexpr int kDefaultDoubleClickMs = 500;
+
+// The last button press in any root pane window.
+struct LastClick
+{
+    std::int64_t time = 0;
+    QPoint point = QPoint(0, 0);
+    int button = 0;
+    bool valid = false;
+};
+
+LastClick& Click()
+{
+    static LastClick click;
+    return click;
+}
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int DoubleClickMs()
+{
+    const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    return ms > 0 ? ms : kDefaultDoubleClickMs;
+}
+
+int Modifiers(const wxKeyboardState& state)
+{
+    return (state.ShiftDown() ? NMouseEvent::kShift : 0) |
+           (state.RawControlDown() ? NMouseEvent::kControl : 0) |
+           (state.AltDown() ? NMouseEvent::kAlt : 0);
+}
+
+wxRect ToWx(const QRect& rect)
+{
+    return wxRect(rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+}
+
+int Index(QRootPane::ScrollBar bar)
+{
+    return bar == QRootPane::ScrollBar::Horizontal ? 0 : 1;
+}
+
+int Orientation(QRootPane::ScrollBar bar)
+{
+    return bar == QRootPane::ScrollBar::Horizontal ? wxHORIZONTAL : wxVERTICAL;
+}
+
+void ProcessIdleWork()
+{
+    if (QApplication* application = QApplication::Get())
+        application->ProcessIdleWork(false);
+}
+} // namespace
+
+class XRootPane::Panel : public wxPanel
+{
+public:
+    Panel(XRootPane& owner, wxWindow* parent, long style, const QPoint& position,
+          const QPoint& size)
+        : wxPanel(parent, wxID_ANY, wxPoint(position.x, position.y), wxSize(size.x, size.y), style),
+          m_owner(&owner)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT); // every pixel comes from the buffer
+        Bind(wxEVT_PAINT, &Panel::OnPaint, this);
+        Bind(wxEVT_SIZE, &Panel::OnSize, this);
+        Bind(wxEVT_SET_FOCUS, &Panel::OnFocus, this);
+        Bind(wxEVT_KILL_FOCUS, &Panel::OnFocus, this);
+        Bind(wxEVT_SHOW, &Panel::OnShow, this);
+        Bind(wxEVT_KEY_DOWN, &Panel::OnKey, this);
+        Bind(wxEVT_KEY_UP, &Panel::OnKey, this);
+        Bind(wxEVT_MOTION, &Panel::OnMotion, this);
+        for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN,
+                                 wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DCLICK})
+            Bind(type, &Panel::OnButtonDown, this);
+        Bind(wxEVT_MOUSEWHEEL, &Panel::OnWheel, this);
+        for (const auto& type :
+             {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
+              wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE,
+              wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM})
+            Bind(type, &Panel::OnScroll, this);
+    }
+
+    ~Panel() override
+    {
+        if (m_owner == nullptr)
+            return;
+        // Destroyed by other means (its parent went): the pane and the peer go too.
+        XRootPane* owner = m_owner;
+        m_owner = nullptr;
+        owner->m_panel = nullptr;
+        owner->m_pane.OnPeerDestroyed();
+        delete owner;
+    }
+
+    /// The peer is going: destroy without calling back.
+    void Detach() { m_owner = nullptr; }
+
+private:
+    template <class Handler> void Guarded(Handler handler)
+    {
+        try
+        {
+            handler();
+        }
+        catch (...)
+        {
+            XApplication::ReportCurrentException();
+        }
+    }
+
+    QRootPane* Pane() const { return m_owner != nullptr ? &m_owner->m_pane : nullptr; }
+
+    void OnPaint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        if (m_owner == nullptr)
+            return;
+        XPixelBuffer& buffer = m_owner->m_buffer;
+        const wxSize client = GetClientSize();
+        if (buffer.GetWidth() != client.x || buffer.GetHeight() != client.y)
+            buffer.Resize(client.x, client.y);
+        const wxRect box = GetUpdateRegion().GetBox().Intersect(wxRect(client));
+        if (box.IsEmpty())
+            return;
+        Guarded(
+            [&]
+            {
+                const QRect rect(box.x, box.y, box.GetRight(), box.GetBottom());
+                XBufferDrawContext context(buffer, &m_owner->m_pane);
+                m_owner->m_pane.DrawView(context, rect);
+            });
+        wxImage image(box.width, box.height, false);
+        unsigned char* out = image.GetData();
+        for (int y = box.y; y <= box.GetBottom(); ++y)
+        {
+            const std::uint32_t* row = buffer.GetRow(y) + box.x;
+            for (int x = 0; x < box.width; ++x, out += 3)
+            {
+                out[0] = static_cast<unsigned char>(row[x] >> 16);
+                out[1] = static_cast<unsigned char>(row[x] >> 8);
+                out[2] = static_cast<unsigned char>(row[x]);
+            }
+        }
+        dc.DrawBitmap(wxBitmap(image), box.x, box.y);
+    }
+
+    void OnSize(wxSizeEvent& event)
+    {
+        event.Skip();
+        if (QRootPane* pane = Pane())
+        {
+            const wxSize client = GetClientSize();
+            m_owner->m_buffer.Resize(client.x, client.y);
+            Guarded([&] { pane->SetSize(QPoint(client.x, client.y)); });
+            Refresh(false);
+        }
+    }
+
+    void OnFocus(wxFocusEvent& event)
+    {
+        event.Skip();
+        if (QRootPane* pane = Pane())
+            Guarded([&] { pane->NotifyHostFocus(event.GetEventType() == wxEVT_SET_FOCUS); });
+    }
+
+    void OnShow(wxShowEvent& event)
+    {
+        event.Skip();
+        if (QRootPane* pane = Pane())
+            Guarded(
+                [&]
+                {
+                    pane->ChangeState(event.IsShown() ? NVisualObject::kVisibleNotSelected
+                                                      : NVisualObject::kClearBoth);
+                });
+    }
+
+    void OnKey(wxKeyEvent& event)
+    {
+        event.Skip();
+        QRootPane* pane = Pane();
+        if (pane == nullptr)
+            return;
+        Guarded(
+            [&]
+            {
+                if (event.GetEventType() == wxEVT_KEY_DOWN)
+                    pane->DispatchKeyDown(event.GetKeyCode());
+                else
+                    pane->DispatchKeyUp(event.GetKeyCode());
+                ProcessIdleWork();
+            });
+    }
+
+    void OnMotion(wxMouseEvent& event)
+    {
+        event.Skip();
+        QRootPane::SetCurrentModifiers(Modifiers(event));
+        if (QRootPane* pane = Pane())
+            Guarded([&] { DispatchMouseLocation(pane, QPoint(event.GetX(), event.GetY())); });
+    }
+
+    void OnButtonDown(wxMouseEvent& event)
+    {
+        event.Skip();
+        const int keys = Modifiers(event);
+        QRootPane::SetCurrentModifiers(keys);
+        if (event.LeftDown() || event.LeftDClick())
+            SetFocus();
+        QRootPane* pane = Pane();
+        if (pane == nullptr)
+            return;
+        // Signed: a captured pointer left or above the window gives negative coordinates.
+        const QPoint point(event.GetX(), event.GetY());
+        const int button = event.RightDown() || event.RightDClick()     ? NMouseEvent::kRight
+                           : event.MiddleDown() || event.MiddleDClick() ? NMouseEvent::kMiddle
+                                                                        : NMouseEvent::kLeft;
+        LastClick& last = Click();
+        const std::int64_t now = NowMs();
+        const bool doubleClick = last.valid && now - last.time <= DoubleClickMs() &&
+                                 std::abs(point.x - last.point.x) <= kClickSlop &&
+                                 std::abs(point.y - last.point.y) <= kClickSlop &&
+                                 button == last.button;
+        last = {now, point, button, true};
+        Guarded(
+            [&]
+            {
+                pane->DispatchMouseDown(NMouseEvent(point, keys, pane, button, doubleClick));
+                ProcessIdleWork();
+            });
+    }
+
+    void OnWheel(wxMouseEvent& event)
+    {
+        const int keys = Modifiers(event);
+        QRootPane::SetCurrentModifiers(keys);
+        QRootPane* pane = Pane();
+        if (pane == nullptr || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        {
+            event.Skip();
+            return;
+        }
+        const wxPoint screen = ClientToScreen(event.GetPosition());
+        Guarded(
+            [&]
+            {
+                // Passed on raw: the pane adds up the deltas of high-resolution wheels.
+                pane->DispatchWheelDelta(QPoint(screen.x, screen.y), keys,
+                                         event.GetWheelRotation());
+                ProcessIdleWork();
+            });
+    }
+
+    void OnScroll(wxScrollWinEvent& event)
+    {
+        QRootPane* pane = Pane();
+        if (pane == nullptr)
+            return;
+        const bool horizontal = event.GetOrientation() == wxHORIZONTAL;
+        const QRootPane::ScrollBar bar =
+            horizontal ? QRootPane::ScrollBar::Horizontal : QRootPane::ScrollBar::Vertical;
+        const QPoint size = pane->GetSize();
+        const int page = horizontal ? size.x : size.y;
+        const QPoint origin = pane->GetScrollOrigin();
+        int value = horizontal ? origin.x : origin.y;
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_SCROLLWIN_LINEUP)
+            value += kLineStep;
+        else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+            value -= kLineStep;
+        else if (type == wxEVT_SCROLLWIN_PAGEUP)
+            value += page;
+        else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+            value -= page;
+        else if (type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE)
+            value = -(event.GetPosition() + m_owner->m_ranges[Index(bar)].minimum);
+        if (value == (horizontal ? origin.x : origin.y))
+            return;
+        const QPoint target = horizontal ? QPoint(value, origin.y) : QPoint(origin.x, value);
+        Guarded([&] { pane->ScrollTo(target); });
+    }
+
+    XRootPane* m_owner; // null once the peer is going
+};
+
+namespace
+{
+/// Takes every mouse event while a double-click wait runs.
+class DoubleClickFilter : public wxEventFilter
+{
+public:
+    DoubleClickFilter(wxGUIEventLoop& loop, const QPoint& screenPoint, int button)
+        : m_loop(loop), m_screenPoint(screenPoint), m_button(button)
+    {
+    }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (m_done || !IsTaken(type))
+            return Event_Skip;
+        auto& mouse = static_cast<wxMouseEvent&>(event);
+        if (type == wxEVT_MOTION)
+        {
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+            const wxPoint p = window != nullptr ? window->ClientToScreen(mouse.GetPosition())
+                                                : mouse.GetPosition();
+            if (std::abs(p.x - m_screenPoint.x) > kClickSlop ||
+                std::abs(p.y - m_screenPoint.y) > kClickSlop)
+                Finish(false);
+        }
+        else if (mouse.ButtonDown(Button()) || mouse.ButtonDClick(Button()))
+        {
+            Finish(true);
+        }
+        return Event_Processed;
+    }
+
+    [[nodiscard]] bool Result() const { return m_result; }
+
+private:
+    static bool IsTaken(wxEventType type)
+    {
+        for (const wxEventType taken :
+             {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,
+              wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+              wxEVT_MIDDLE_DCLICK})
+        {
+            if (type == taken)
+                return true;
+        }
+        return false;
+    }
+    wxMouseButton Button() const
+    {
+        return m_button == NMouseEvent::kRight    ? wxMOUSE_BTN_RIGHT
+               : m_button == NMouseEvent::kMiddle ? wxMOUSE_BTN_MIDDLE
+                                                  : wxMOUSE_BTN_LEFT;
+    }
+    void Finish(bool result)
+    {
+        m_done = true;
+        m_result = result;
+        m_loop.ScheduleExit();
+    }
+
+    wxGUIEventLoop& m_loop;
+    QPoint m_screenPoint;
+    int m_button;
+    bool m_done = false;
+    bool m_result = false;
+};
+} // namespace
+
+bool XRootPane::DoubleClickWaiter::WaitForDoubleClick(const NMouseEvent& event, int button)
+{
+    const LastClick& last = Click();
+    const std::int64_t remaining = last.time + DoubleClickMs() - NowMs();
+    if (!last.valid || remaining <= 0)
+        return false;
+    QRootPane* pane = event.view != nullptr ? event.view->GetRootPane() : nullptr;
+    const QPoint screenPoint = pane != nullptr ? pane->ClientToScreen(event.point) : event.point;
+    wxGUIEventLoop loop;
+    DoubleClickFilter filter(loop, screenPoint, button);
+    wxTimer deadline;
+    deadline.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.ScheduleExit(); });
+    (void)deadline.StartOnce(int(remaining));
+    wxEvtHandler::AddFilter(&filter);
+    (void)loop.Run();
+    wxEvtHandler::RemoveFilter(&filter);
+    return filter.Result();
+}
+
+std::unique_ptr<QRootPane::Peer> XRootPane::Factory::Create(QRootPane& pane, QBaseWindow* window,
+                                                            bool withBorder, bool tabStop,
+                                                            const QPoint& position,
+                                                            const QPoint& size)
+{
+    wxWindow* parent = nullptr;
+    if (window != nullptr)
+    {
+        if (auto* peer = dynamic_cast<XWindowPeer*>(window->GetPeer()))
+            parent = peer->GetClientPanel();
+    }
+    else
+    {
+        parent = XMainFrame::Get();
+    }
+    if (parent == nullptr)
+        return nullptr;
+    if (window == nullptr)
+    {
+        const wxSize client = parent->GetClientSize();
+        return std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, QPoint(0, 0),
+                                           QPoint(client.x, client.y));
+    }
+    return std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, position, size);
+}
+
+XRootPane::XRootPane(QRootPane& pane, wxWindow* parent, bool withBorder, bool tabStop,
+                     const QPoint& position, const QPoint& size)
+    : m_pane(pane), m_panel(new Panel(*this, parent,
+                                      wxHSCROLL | wxVSCROLL | wxCLIP_CHILDREN |
+                                          (withBorder ? wxBORDER_SIMPLE : wxBORDER_NONE) |
+                                          (tabStop ? wxTAB_TRAVERSAL : 0),
+                                      position, size))
+{
+    // No bars until the pane asks for them.
+    m_panel->SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+    m_panel->SetScrollbar(wxVERTICAL, 0, 0, 0);
+    const wxSize client = m_panel->GetClientSize();
+    m_buffer.Resize(client.x, client.y);
+    m_panel->Show();
+    m_panel->Enable();
+}
+
+XRootPane::~XRootPane()
+{
+    if (m_panel == nullptr)
+        return;
+    m_panel->Detach();
+    Panel* panel = m_panel;
+    m_panel = nullptr;
+    delete panel;
+}
+
+wxWindow* XRootPane::GetWindow() const
+{
+    return m_panel;
+}
+
+QPoint XRootPane::GetClientSize()
+{
+    if (m_panel == nullptr)
+        return QPoint(0, 0);
+    const wxSize size = m_panel->GetClientSize();
+    return QPoint(size.x, size.y);
+}
+
+void XRootPane::Invalidate(const QRect& rect)
+{
+    if (m_panel != nullptr && !rect.IsEmpty())
+        m_panel->RefreshRect(ToWx(rect), false);
+}
+
+void XRootPane::Validate(const QRect&)
+{
+    // wx keeps no update region outside paint that could be trimmed.
+}
+
+QPoint XRootPane::ClientToScreen(const QPoint& point)
+{
+    if (m_panel == nullptr)
+        return point;
+    const wxPoint p = m_panel->ClientToScreen(wxPoint(point.x, point.y));
+    return QPoint(p.x, p.y);
+}
+
+QPoint XRootPane::ScreenToClient(const QPoint& point)
+{
+    if (m_panel == nullptr)
+        return point;
+    const wxPoint p = m_panel->ScreenToClient(wxPoint(point.x, point.y));
+    return QPoint(p.x, p.y);
+}
+
+bool XRootPane::HasFocus()
+{
+    return m_panel != nullptr && m_panel->HasFocus();
+}
+
+bool XRootPane::ContainsScreenPoint(const QPoint& screenPoint)
+{
+    return m_panel != nullptr && m_panel->IsShownOnScreen() &&
+           wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y)) == m_panel;
+}
+
+QRect XRootPane::GetRectInParent()
+{
+    if (m_panel == nullptr)
+        return QRect(0, 0, -1, -1);
+    const wxRect rect = m_panel->GetRect();
+    return QRect(rect.x, rect.y, rect.GetRight(), rect.GetBottom());
+}
+
+void XRootPane::Place(const QRect& rectInParent)
+{
+    if (m_panel == nullptr)
+        return;
+    m_panel->SetSize(ToWx(rectInParent));
+    m_panel->Refresh(true);
+}
+
+int XRootPane::GetScrollPosition(QRootPane::ScrollBar bar)
+{
+    return m_positions[Index(bar)];
+}
+
+void XRootPane::SetScrollPosition(QRootPane::ScrollBar bar, int position)
+{
+    const QRootPane::ScrollRange& range = m_ranges[Index(bar)];
+    const int last = std::max(range.minimum, range.maximum - std::max(range.page, 1) + 1);
+    position = std::clamp(position, range.minimum, last);
+    m_positions[Index(bar)] = position;
+    if (m_panel != nullptr)
+        m_panel->SetScrollPos(Orientation(bar), position - range.minimum);
+}
+
+QRootPane::ScrollRange XRootPane::GetScrollRange(QRootPane::ScrollBar bar)
+{
+    return m_ranges[Index(bar)];
+}
+
+void XRootPane::SetScrollRange(QRootPane::ScrollBar bar, const QRootPane::ScrollRange& range)
+{
+    m_ranges[Index(bar)] = range;
+    SetScrollPosition(bar, m_positions[Index(bar)]);
+    if (m_panel == nullptr)
+        return;
+    const int count = range.maximum - range.minimum + 1;
+    if (range.page >= count)
+        m_panel->SetScrollbar(Orientation(bar), 0, 0, 0);
+    else
+        m_panel->SetScrollbar(Orientation(bar), m_positions[Index(bar)] - range.minimum, range.page,
+                              count);
+}
+
+void XRootPane::ScrollPixels(const QPoint&)
+{
+    // Never drawn outside paint: the whole window is drawn again from the buffer.
+    if (m_panel != nullptr)
+        m_panel->Refresh(false);
+}
