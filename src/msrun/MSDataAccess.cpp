@@ -7,7 +7,7 @@
 #include "base/NString.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
-#include "msrun/SpectraFile.h"
+#include "msrun/ScansFile.h"
 #include "msrun/TagStore.h"
 
 #include <atomic>

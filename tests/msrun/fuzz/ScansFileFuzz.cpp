@@ -2,8 +2,8 @@
 // fail with NIOException, never crash, hang or run out of memory.
 #include "base/NException.h"
 #include "base/QPoint.h"
-#include "msrun/SpectraFile.h"
-#include "msrun/SpectrumReader.h"
+#include "msrun/ScansFile.h"
+#include "msrun/ScanReader.h"
 #include "numeric/NImage.h"
 
 #include <cstdint>

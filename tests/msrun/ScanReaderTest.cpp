@@ -1,8 +1,8 @@
-#include "msrun/SpectrumReader.h"
+#include "msrun/ScanReader.h"
 
-#include "SpectrumSamples.h"
+#include "ScanSamples.h"
 #include "base/NException.h"
-#include "msrun/SpectrumWriter.h"
+#include "msrun/ScanWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "msrun/SpectraFile.h"
+#include "msrun/ScansFile.h"
 
 #include "base/QPoint.h"
 #include "numeric/NImage.h"

@@ -1,7 +1,7 @@
 #include "msrun/MSDataAccess.h"
 
-#include "SpectraFiles.h"
-#include "SpectrumSamples.h"
+#include "ScansFiles.h"
+#include "ScanSamples.h"
 #include "base/NException.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"

@@ -1,4 +1,4 @@
-#include "msrun/SpectrumVectorCoder.h"
+#include "msrun/ScanVectorCoder.h"
 
 namespace MSFile
 {

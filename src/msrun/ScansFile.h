@@ -3,7 +3,7 @@
 #include "base/NFilePath.h"
 #include "base/TRange.h"
 #include "msrun/MassScale.h"
-#include "msrun/SpectrumReader.h"
+#include "msrun/ScanReader.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "msrun/SpectrumWriter.h"
+#include "msrun/ScanWriter.h"
 
 #include <algorithm>
 #include <cassert>

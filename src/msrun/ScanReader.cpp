@@ -1,4 +1,4 @@
-#include "msrun/SpectrumReader.h"
+#include "msrun/ScanReader.h"
 
 #include "base/NException.h"
 #include "base/NFile.h"

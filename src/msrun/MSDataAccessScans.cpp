@@ -1,6 +1,6 @@
 #include "msrun/MSDataAccess.h"
 
-#include "msrun/SpectraFile.h"
+#include "msrun/ScansFile.h"
 
 // The spectra file branch of the data access: the info block describes the file as an image of
 // one row per spectrum and one column per bin.

@@ -3,7 +3,7 @@
 #include "TempFolder.h"
 #include "base/NFilePath.h"
 #include "base/NStr.h"
-#include "msrun/SpectraFile.h"
+#include "msrun/ScansFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "msrun/SpectraFile.h"
+#include "msrun/ScansFile.h"
 
 #include "base/NException.h"
 #include "base/NFile.h"
 #include "base/NString.h"
 #include "base/QPoint.h"
-#include "msrun/SpectrumWriter.h"
+#include "msrun/ScanWriter.h"
 #include "numeric/NImage.h"
 
 #include <algorithm>

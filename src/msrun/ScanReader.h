@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/NFilePath.h"
-#include "msrun/SpectrumVectorCoder.h"
+#include "msrun/ScanVectorCoder.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "msrun/SpectrumVectorCoder.h"
+#include "msrun/ScanVectorCoder.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
-#include "msrun/SpectraFile.h"
+#include "msrun/ScansFile.h"
 
-#include "SpectraFiles.h"
-#include "SpectrumSamples.h"
+#include "ScansFiles.h"
+#include "ScanSamples.h"
 #include "base/NException.h"
 #include "base/NFile.h"
 #include "base/QPoint.h"
