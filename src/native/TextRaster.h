@@ -5,7 +5,7 @@
 #include "base/QRect.h"
 #include "native/XPixelBuffer.h"
 #include "ui/QFont.h"
-#include "view/QColor.h"
+#include "base/QColor.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "ui/QControl.h"
 
 #include "base/NString.h"
+#include "command/NUndoList.h"
 #include "ui/DisableControlCallback.h"
 #include "ui/QControlPeer.h"
 #include "ui/QControlsSupervisor.h"
@@ -226,6 +227,8 @@ void QControl::NotifyAction(bool delayed)
         return;
     if (!delayed && Pending().control != nullptr && Pending().control != this)
         DeliverPendingEdit();
+    // The undo records of one user action form one batch.
+    NUndoList::OpenBatch();
     if (!m_supervisor->IsActive())
         return;
     m_supervisor->OnControlAction(this);

@@ -115,10 +115,10 @@ public:
     /// Delayed: the delayed callback when set. Else the action callback, or else the data
     /// callback, when set.
     void RunCallback(bool delayed);
-    /// The user acted on the control: nothing while the supervisor is inactive or control
-    /// notifications are off (DisableControlCallback); else
-    /// OnControlAction, then RunCallback. An action that is not delayed first delivers the
-    /// pending edit of another control.
+    /// The user acted on the control: nothing while control notifications are off
+    /// (DisableControlCallback); else a new undo batch, then, while the supervisor is active,
+    /// OnControlAction and RunCallback. An action that is not delayed first delivers the pending
+    /// edit of another control.
     void NotifyAction(bool delayed);
 
     /// The user changed the text of an edit field or of a pop-up list's edit box (nothing while

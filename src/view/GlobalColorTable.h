@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/QColor.h"
+#include "base/QColor.h"
 
 /// The program's colour table: drawing code passes colour numbers, looked up here at each call,
 /// so a changed entry affects all later drawing. The application fills it at start-up.

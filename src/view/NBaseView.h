@@ -4,7 +4,7 @@
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "view/NVisualObject.h"
-#include "view/QColor.h"
+#include "base/QColor.h"
 
 class NMouseEvent;
 class PopUpMenu;

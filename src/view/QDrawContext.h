@@ -2,7 +2,7 @@
 
 #include "base/QPoint.h"
 #include "base/QRect.h"
-#include "view/QColor.h"
+#include "base/QColor.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "base/QRect.h"
 #include "ui/QBaseWindow.h"
 #include "view/NView.h"
-#include "view/QColor.h"
+#include "base/QColor.h"
 
 #include <memory>
 

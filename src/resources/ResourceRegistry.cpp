@@ -1,0 +1,54 @@
+#include "resources/ResourceRegistry.h"
+
+#include <algorithm>
+
+// The tables of each group of windows.
+const std::vector<DialogTemplate>& ToolkitDialogs();
+
+namespace
+{
+
+std::vector<const DialogTemplate*>& AddedDialogs()
+{
+    static std::vector<const DialogTemplate*> dialogs;
+    return dialogs;
+}
+
+} // namespace
+
+const DialogTemplate* ResourceRegistry::Dialog(int identifier)
+{
+    const auto& added = AddedDialogs();
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+    {
+        if ((*it)->id == identifier)
+            return *it;
+    }
+    for (const DialogTemplate& dialog : ToolkitDialogs())
+    {
+        if (dialog.id == identifier)
+            return &dialog;
+    }
+    return nullptr;
+}
+
+std::vector<const DialogTemplate*> ResourceRegistry::AllDialogs()
+{
+    std::vector<const DialogTemplate*> all;
+    for (const DialogTemplate& dialog : ToolkitDialogs())
+        all.push_back(&dialog);
+    const auto& added = AddedDialogs();
+    all.insert(all.end(), added.begin(), added.end());
+    return all;
+}
+
+void ResourceRegistry::AddDialog(const DialogTemplate* dialog)
+{
+    AddedDialogs().push_back(dialog);
+}
+
+void ResourceRegistry::RemoveDialog(const DialogTemplate* dialog)
+{
+    auto& added = AddedDialogs();
+    added.erase(std::remove(added.begin(), added.end(), dialog), added.end());
+}
