@@ -3,9 +3,20 @@
 #include "base/NString.h"
 #include "command/NUndoList.h"
 #include "ui/DisableControlCallback.h"
+#include "ui/QColorPicker.h"
 #include "ui/QControlPeer.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QEditField.h"
+#include "ui/QPopUpList.h"
+#include "ui/QScrollList.h"
+#include "ui/QTextEdit.h"
+#include "ui/QPushText.h"
+#include "ui/QRadioText.h"
+#include "ui/QStaticText.h"
+#include "ui/QToggleText.h"
+#include "ui/QProgressCtrl.h"
+#include "ui/QSlider.h"
+#include "ui/QTrackBar.h"
 #include "ui/XCallbackTimer.h"
 
 #include <cstring>
@@ -109,6 +120,41 @@ QPushControl* QControl::AsPushControl()
     return CheckedRuntimeCast<QPushControl, QControl>(this);
 }
 
+QToggleControl* QControl::AsToggleControl()
+{
+    return CheckedRuntimeCast<QToggleControl, QControl>(this);
+}
+
+QRadioControl* QControl::AsRadioControl()
+{
+    return CheckedRuntimeCast<QRadioControl, QControl>(this);
+}
+
+QStaticText* QControl::AsStaticText()
+{
+    return CheckedRuntimeCast<QStaticText, QControl>(this);
+}
+
+QPushText* QControl::AsPushText()
+{
+    return CheckedRuntimeCast<QPushText, QControl>(this);
+}
+
+QToggleText* QControl::AsToggleText()
+{
+    return CheckedRuntimeCast<QToggleText, QControl>(this);
+}
+
+QRadioText* QControl::AsRadioText()
+{
+    return CheckedRuntimeCast<QRadioText, QControl>(this);
+}
+
+QColorPicker* QControl::AsColorPicker()
+{
+    return CheckedRuntimeCast<QColorPicker, QControl>(this);
+}
+
 QTextControl* QControl::AsTextControl()
 {
     return CheckedRuntimeCast<QTextControl, QControl>(this);
@@ -117,6 +163,36 @@ QTextControl* QControl::AsTextControl()
 QEditField* QControl::AsEditField()
 {
     return CheckedRuntimeCast<QEditField, QControl>(this);
+}
+
+QPopUpList* QControl::AsPopUpList()
+{
+    return CheckedRuntimeCast<QPopUpList, QControl>(this);
+}
+
+QScrollList* QControl::AsScrollList()
+{
+    return CheckedRuntimeCast<QScrollList, QControl>(this);
+}
+
+QTextEdit* QControl::AsTextEdit()
+{
+    return CheckedRuntimeCast<QTextEdit, QControl>(this);
+}
+
+QSlider* QControl::AsSlider()
+{
+    return CheckedRuntimeCast<QSlider, QControl>(this);
+}
+
+QTrackBar* QControl::AsTrackBar()
+{
+    return CheckedRuntimeCast<QTrackBar, QControl>(this);
+}
+
+QProgressCtrl* QControl::AsProgressCtrl()
+{
+    return CheckedRuntimeCast<QProgressCtrl, QControl>(this);
 }
 
 int QControl::GetValue()

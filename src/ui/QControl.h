@@ -5,10 +5,23 @@
 #include "base/QRect.h"
 #include "ui/Ptr.h"
 
+class QColorPicker;
 class QControlPeer;
+class QPushText;
+class QRadioControl;
+class QRadioText;
+class QStaticText;
+class QToggleControl;
+class QToggleText;
 class QControlsSupervisor;
 class QEditField;
+class QPopUpList;
+class QScrollList;
+class QTextEdit;
+class QProgressCtrl;
 class QPushControl;
+class QSlider;
+class QTrackBar;
 class QTextControl;
 
 /// A control of a window or dialog: a native peer bound to a resource identifier and registered
@@ -67,8 +80,21 @@ public:
 
     /// Checked: a control of another class raises the conversion assertion.
     [[nodiscard]] QPushControl* AsPushControl();
+    [[nodiscard]] QToggleControl* AsToggleControl();
+    [[nodiscard]] QRadioControl* AsRadioControl();
+    [[nodiscard]] QStaticText* AsStaticText();
+    [[nodiscard]] QPushText* AsPushText();
+    [[nodiscard]] QToggleText* AsToggleText();
+    [[nodiscard]] QRadioText* AsRadioText();
+    [[nodiscard]] QColorPicker* AsColorPicker();
     [[nodiscard]] QTextControl* AsTextControl();
     [[nodiscard]] QEditField* AsEditField();
+    [[nodiscard]] QPopUpList* AsPopUpList();
+    [[nodiscard]] QScrollList* AsScrollList();
+    [[nodiscard]] QTextEdit* AsTextEdit();
+    [[nodiscard]] QSlider* AsSlider();
+    [[nodiscard]] QTrackBar* AsTrackBar();
+    [[nodiscard]] QProgressCtrl* AsProgressCtrl();
 
     [[nodiscard]] QControlsSupervisor* GetSupervisor() const { return m_supervisor; }
     /// Null once the native window went away.

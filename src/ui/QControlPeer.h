@@ -40,6 +40,8 @@ public:
     /// The native window's text (caption, label or contents).
     virtual void GetText(NString& out) = 0;
     virtual void SetText(const NBaseString& text) = 0;
+    /// Gives the native window the keyboard focus; nothing in the base.
+    virtual void SetFocus() {}
 
 private:
     friend Ptr<QControl>& PtrBackLink(QControlPeer& peer) { return peer.m_control; }

@@ -1,7 +1,18 @@
 #include "ui/QControlsSupervisor.h"
 
+#include "ui/QColorPicker.h"
 #include "ui/QControl.h"
 #include "ui/QEditField.h"
+#include "ui/QPopUpList.h"
+#include "ui/QScrollList.h"
+#include "ui/QTextEdit.h"
+#include "ui/QPushText.h"
+#include "ui/QRadioText.h"
+#include "ui/QStaticText.h"
+#include "ui/QToggleText.h"
+#include "ui/QProgressCtrl.h"
+#include "ui/QSlider.h"
+#include "ui/QTrackBar.h"
 
 namespace
 {
@@ -104,6 +115,48 @@ QPushControl* QControlsSupervisor::GetPushControl(int identifier) const
     return control != nullptr ? control->AsPushControl() : nullptr;
 }
 
+QToggleControl* QControlsSupervisor::GetToggleControl(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsToggleControl() : nullptr;
+}
+
+QRadioControl* QControlsSupervisor::GetRadioControl(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsRadioControl() : nullptr;
+}
+
+QStaticText* QControlsSupervisor::GetStaticText(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsStaticText() : nullptr;
+}
+
+QPushText* QControlsSupervisor::GetPushText(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsPushText() : nullptr;
+}
+
+QToggleText* QControlsSupervisor::GetToggleText(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsToggleText() : nullptr;
+}
+
+QRadioText* QControlsSupervisor::GetRadioText(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsRadioText() : nullptr;
+}
+
+QColorPicker* QControlsSupervisor::GetColorPicker(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsColorPicker() : nullptr;
+}
+
 QTextControl* QControlsSupervisor::GetTextControl(int identifier) const
 {
     QControl* control = FindControl(identifier);
@@ -114,6 +167,42 @@ QEditField* QControlsSupervisor::GetEditField(int identifier) const
 {
     QControl* control = FindControl(identifier);
     return control != nullptr ? control->AsEditField() : nullptr;
+}
+
+QPopUpList* QControlsSupervisor::GetPopUpList(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsPopUpList() : nullptr;
+}
+
+QScrollList* QControlsSupervisor::GetScrollList(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsScrollList() : nullptr;
+}
+
+QTextEdit* QControlsSupervisor::GetTextEdit(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsTextEdit() : nullptr;
+}
+
+QSlider* QControlsSupervisor::GetSlider(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsSlider() : nullptr;
+}
+
+QTrackBar* QControlsSupervisor::GetTrackBar(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsTrackBar() : nullptr;
+}
+
+QProgressCtrl* QControlsSupervisor::GetProgressCtrl(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsProgressCtrl() : nullptr;
 }
 
 QControl* QControlsSupervisor::GetControlAt(int index) const

@@ -3,9 +3,22 @@
 #include "base/NRuntimeInfo.h"
 #include "ui/QList.h"
 
+class QColorPicker;
 class QControl;
+class QPushText;
+class QRadioControl;
+class QRadioText;
+class QStaticText;
+class QToggleControl;
+class QToggleText;
 class QEditField;
+class QPopUpList;
+class QScrollList;
+class QTextEdit;
+class QProgressCtrl;
 class QPushControl;
+class QSlider;
+class QTrackBar;
 class QTextControl;
 
 /// The owner of a window's controls: controls register with it in order of construction, and it
@@ -46,8 +59,21 @@ public:
     [[nodiscard]] QControl* FindControl(int identifier) const;
     /// Null when none has the identifier; the conversion assertion for another class.
     [[nodiscard]] QPushControl* GetPushControl(int identifier) const;
+    [[nodiscard]] QToggleControl* GetToggleControl(int identifier) const;
+    [[nodiscard]] QRadioControl* GetRadioControl(int identifier) const;
+    [[nodiscard]] QStaticText* GetStaticText(int identifier) const;
+    [[nodiscard]] QPushText* GetPushText(int identifier) const;
+    [[nodiscard]] QToggleText* GetToggleText(int identifier) const;
+    [[nodiscard]] QRadioText* GetRadioText(int identifier) const;
+    [[nodiscard]] QColorPicker* GetColorPicker(int identifier) const;
     [[nodiscard]] QTextControl* GetTextControl(int identifier) const;
     [[nodiscard]] QEditField* GetEditField(int identifier) const;
+    [[nodiscard]] QPopUpList* GetPopUpList(int identifier) const;
+    [[nodiscard]] QScrollList* GetScrollList(int identifier) const;
+    [[nodiscard]] QTextEdit* GetTextEdit(int identifier) const;
+    [[nodiscard]] QSlider* GetSlider(int identifier) const;
+    [[nodiscard]] QTrackBar* GetTrackBar(int identifier) const;
+    [[nodiscard]] QProgressCtrl* GetProgressCtrl(int identifier) const;
     [[nodiscard]] QControl* GetControlAt(int index) const;
     [[nodiscard]] int GetControlCount() const { return m_controls.GetCount(); }
     /// The value of the control's kind (radio group's radio, list index, integer, position);

@@ -5,11 +5,14 @@
 #include "ui/ModalPopUpContext.h"
 #include "ui/QApplication.h"
 #include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 #include "ui/QCursor.h"
 #include "ui/QDialogPeer.h"
 #include "ui/QEditField.h"
 #include "ui/QModalLoop.h"
+#include "ui/QPopUpList.h"
 #include "ui/QResource.h"
+#include "ui/QScrollList.h"
 #include "ui/QWindowPeer.h"
 
 #include <new>
@@ -159,6 +162,7 @@ bool QDialog::RunModal()
             application->SetState(QApplication::State::ModalDialog);
         m_result = kRunning;
         Refresh();
+        SetInitialFocus();
         // Without a loop no event could end the run: it ends at once, not accepted.
         if (QModalLoop* loop = QModalLoop::Get())
         {
@@ -205,6 +209,37 @@ bool QDialog::ValidateEditFields()
             return false;
     }
     return true;
+}
+
+void QDialog::SetInitialFocus()
+{
+    for (int i = 0; i < GetControlCount(); ++i)
+    {
+        QControl* control = GetControlAt(i);
+        if (!control->IsActive())
+            continue;
+        switch (control->GetKind())
+        {
+        case QControl::kPopUpList:
+        {
+            QPopUpList* list = control->AsPopUpList();
+            list->SetSelection(list->GetSelection());
+            return;
+        }
+        case QControl::kScrollList:
+        {
+            QScrollList* list = control->AsScrollList();
+            list->SetSelected(list->GetValue(), true);
+            return;
+        }
+        case QControl::kEditField:
+        case QControl::kTextEdit:
+            control->GetPeer()->SetFocus();
+            return;
+        default:
+            break;
+        }
+    }
 }
 
 int QDialog::GetDefaultButtonId() const

@@ -64,6 +64,11 @@ public:
     /// shows its own message. A dialog with checks of its own overrides it.
     [[nodiscard]] virtual bool ValidateEditFields();
 
+    /// The first visible and active pop-up list, scroll list, edit field or text edit, in
+    /// registration order, is made ready for the user: a list selects its selection again, an
+    /// edit takes the keyboard focus. RunModal calls it once the dialog shows.
+    void SetInitialFocus();
+
     void SetOkCallback(const OkCallback& callback) { m_okCallback = callback; }
     /// The native dialog's default push button; -1 without a dialog peer.
     [[nodiscard]] int GetDefaultButtonId() const;

@@ -1,6 +1,7 @@
 #include "ui/QWindowContainer.h"
 
 #include "base/NRuntimeInfo.h"
+#include "ui/QControl.h"
 #include "ui/QWindowPeer.h"
 
 #include <new>
@@ -91,6 +92,8 @@ bool QWindowContainer::CanCloseAll()
 
 void QWindowContainer::DeleteAll()
 {
+    // The last edit reaches its window while every window is still whole.
+    QControl::DeliverPendingEdit();
     while (m_windows.GetCount() > 0)
     {
         QBaseWindow* window = m_windows.GetLast();

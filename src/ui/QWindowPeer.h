@@ -49,6 +49,9 @@ public:
 
     /// Shows the native window, restored when it was minimised, and activates it.
     virtual void ShowAndActivate() = 0;
+    /// Shows the native window, restored when it was minimised, leaving the active window and
+    /// the focus where they are; in the base, ShowAndActivate.
+    virtual void ShowWithoutActivating() { ShowAndActivate(); }
     /// When the native window is in front, first activates and focuses its owner window, or when
     /// it has none the main frame and its main view; then hides it.
     virtual void Hide() = 0;

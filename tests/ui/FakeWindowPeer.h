@@ -43,6 +43,12 @@ public:
         minimized = false;
         events.push_back("show");
     }
+    void ShowWithoutActivating() override
+    {
+        shown = true;
+        minimized = false;
+        events.push_back("show inactive");
+    }
     void Hide() override
     {
         shown = false;

@@ -1,6 +1,7 @@
 #include "ui/QDialog.h"
 
 #include "FakeControlPeer.h"
+#include "FakeListPeers.h"
 #include "FakeWindowPeer.h"
 #include "RecordingCursorDevice.h"
 #include "UiFakes.h"
@@ -12,7 +13,10 @@
 #include "ui/QDialogPeer.h"
 #include "ui/QEditField.h"
 #include "ui/QModalLoop.h"
+#include "ui/QPopUpList.h"
 #include "ui/QResource.h"
+#include "ui/QScrollList.h"
+#include "ui/QTextEdit.h"
 
 #include "MessageRecorder.h"
 
@@ -598,6 +602,130 @@ TEST_F(QDialogTest, IdleWorkGoesOnDuringTheRun)
 
     EXPECT_EQ(runsSeen, 1);
 }
+
+/// What the controls of a dialog were asked to do when its run started.
+std::vector<std::string> g_readyLog;
+
+/// An edit field or a multi-line edit that notes when it receives the focus.
+template <class Base> class FocusLogPeer : public Base
+{
+public:
+    explicit FocusLogPeer(std::string name) : m_name(std::move(name)) {}
+    void SetFocus() override { g_readyLog.push_back(m_name + " focus"); }
+
+private:
+    std::string m_name;
+};
+
+/// A list that notes the entries selected from code.
+class SelectLogPeer : public fake_list::ListPeer
+{
+public:
+    SelectLogPeer(std::string name, int selection)
+        : fake_list::ListPeer({"a", "b", "c"}), m_name(std::move(name))
+    {
+        fake_list::ListPeer::SetSelection(selection);
+    }
+    void SetSelection(int index) override
+    {
+        g_readyLog.push_back(m_name + " select " + std::to_string(index));
+        fake_list::ListPeer::SetSelection(index);
+    }
+    void SetSelected(int index, bool select) override
+    {
+        g_readyLog.push_back(m_name + (select ? " select " : " deselect ") + std::to_string(index));
+        fake_list::ListPeer::SetSelected(index, select);
+    }
+
+private:
+    std::string m_name;
+};
+
+enum class Ctl
+{
+    Edit,
+    TextEdit,
+    PopUp,
+    Scroll,
+    Button,
+};
+
+struct ReadyControl
+{
+    Ctl kind;
+    bool shown = true;
+    bool enabled = true;
+};
+
+struct ReadyCase
+{
+    const char* name;
+    std::vector<ReadyControl> controls; // in registration order
+    std::vector<std::string> expected;
+};
+
+class QDialogInitialFocus : public QDialogTest, public ::testing::WithParamInterface<ReadyCase>
+{
+};
+
+TEST_P(QDialogInitialFocus, GoesToTheFirstActiveListOrEdit)
+{
+    TestDialog dialog;
+    int id = 1100;
+    for (const ReadyControl& c : GetParam().controls)
+    {
+        const std::string name = "c" + std::to_string(id - 1100);
+        QControl* control = nullptr;
+        switch (c.kind)
+        {
+        case Ctl::Edit:
+            control = new QEditField(new FocusLogPeer<FakeControlPeer>(name), &dialog, id);
+            break;
+        case Ctl::TextEdit:
+            control = new QTextEdit(new FocusLogPeer<fake_list::TextEditPeer>(name), &dialog, id);
+            break;
+        case Ctl::PopUp:
+            control = new QPopUpList(new SelectLogPeer(name, 2), &dialog, id);
+            break;
+        case Ctl::Scroll:
+            control = new QScrollList(new SelectLogPeer(name, 1), &dialog, id);
+            break;
+        case Ctl::Button:
+            control = new TestButton(&dialog, id);
+            break;
+        }
+        control->GetPeer()->Show(c.shown);
+        control->GetPeer()->Enable(c.enabled);
+        ++id;
+    }
+    g_readyLog.clear();
+    std::vector<std::string> seen;
+    loop.actions = {[&]
+                    {
+                        seen = g_readyLog;
+                        dialog.OnControlAction(QDialog::CancelId());
+                    }};
+
+    EXPECT_FALSE(dialog.RunModal());
+
+    EXPECT_EQ(seen, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QDialogInitialFocus,
+    ::testing::Values(
+        ReadyCase{"EditField", {{Ctl::Button}, {Ctl::Edit}, {Ctl::TextEdit}}, {"c1 focus"}},
+        ReadyCase{"TextEdit", {{Ctl::TextEdit}, {Ctl::Edit}}, {"c0 focus"}},
+        ReadyCase{"PopUpListSelectsAgain", {{Ctl::PopUp}, {Ctl::Edit}}, {"c0 select 2"}},
+        ReadyCase{"ScrollListSelectsAgain", {{Ctl::Scroll}, {Ctl::Edit}}, {"c0 select 1"}},
+        ReadyCase{"HiddenAndDisabledAreSkipped",
+                  {{Ctl::Edit, false, true},
+                   {Ctl::PopUp, true, false},
+                   {Ctl::Scroll, false, true},
+                   {Ctl::TextEdit}},
+                  {"c3 focus"}},
+        ReadyCase{"NoneToReady", {{Ctl::Button}, {Ctl::Edit, true, false}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CursorCase
 {

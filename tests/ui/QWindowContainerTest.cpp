@@ -1,6 +1,8 @@
 #include "ui/QWindowContainer.h"
 
+#include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
+#include "UiFakes.h"
 #include "base/NModificationNotifier.h"
 #include "ui/QApplication.h"
 
@@ -190,3 +192,33 @@ TEST_F(QWindowContainerTest, ShowAllLeavesDockedWindowsToTheDockingState)
     EXPECT_EQ(docking, (Events{"hide right left", "restore", "forget left"}));
 }
 } // namespace
+
+namespace
+{
+int g_deliveredEdits = 0;
+
+void CountDeliveredEdit(QControlsSupervisor* /*supervisor*/, QControl* /*control*/)
+{
+    ++g_deliveredEdits;
+}
+} // namespace
+
+// An edit typed just before the program ends reaches its window before the windows go.
+TEST_F(QWindowContainerTest, DeleteAllDeliversThePendingEditFirst)
+{
+    FakeTimeline time;
+    auto* window = new TestWindow(&container);
+    window->SetActive(true);
+    auto* peer = new FakeControlPeer;
+    peer->shown = true;
+    peer->enabled = true;
+    auto* edit = new QControl(window, QControl::kEditField, 1300, peer);
+    edit->SetDelayedCallback(&CountDeliveredEdit, 1.0);
+    g_deliveredEdits = 0;
+    edit->NotifyEdit();
+    time.Advance(0.5);
+
+    container.DeleteAll();
+    EXPECT_EQ(g_deliveredEdits, 1);
+    EXPECT_EQ(QControl::GetPendingEdit(), nullptr);
+}

@@ -1,0 +1,52 @@
+#include "resources/BitmapResources.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+// The compiled-in bitmaps.
+const std::vector<BitmapResource>& ProgramBitmaps()
+{
+    static const std::vector<BitmapResource> bitmaps;
+    return bitmaps;
+}
+
+std::vector<BitmapResource>& AddedBitmaps()
+{
+    static std::vector<BitmapResource> bitmaps;
+    return bitmaps;
+}
+
+} // namespace
+
+std::span<const std::uint8_t> BitmapResources::Find(int identifier)
+{
+    const auto& added = AddedBitmaps();
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+    {
+        if (it->id == identifier)
+            return it->png;
+    }
+    for (const BitmapResource& bitmap : ProgramBitmaps())
+    {
+        if (bitmap.id == identifier)
+            return bitmap.png;
+    }
+    return {};
+}
+
+void BitmapResources::Add(const BitmapResource& bitmap)
+{
+    AddedBitmaps().push_back(bitmap);
+}
+
+void BitmapResources::Remove(int identifier)
+{
+    auto& added = AddedBitmaps();
+    added.erase(std::remove_if(added.begin(), added.end(),
+                               [identifier](const BitmapResource& bitmap)
+                               { return bitmap.id == identifier; }),
+                added.end());
+}

@@ -1,0 +1,111 @@
+#include "numeric/MappingImageToPixmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+std::vector<std::int32_t> Levels(const MappingImageToPixmap& mapping)
+{
+    const NDynamicArray<std::int32_t>& levels = mapping.GetLevels();
+    return std::vector<std::int32_t>(levels.begin(), levels.end());
+}
+
+MappingImageToPixmap Mapping(std::int32_t minGray, std::int32_t maxGray, float bending)
+{
+    MappingImageToPixmap mapping;
+    mapping.SetMapping(ColorMapping(minGray, maxGray, bending, 0, false));
+    return mapping;
+}
+
+TEST(MappingImageToPixmap, LinearWindowSpreadsTheInnerLevelsEvenly)
+{
+    const MappingImageToPixmap mapping(0, 4096);
+    const std::vector<std::int32_t> levels = Levels(mapping);
+    ASSERT_EQ(levels.size(), 256u);
+    EXPECT_EQ(levels[0], 0);
+    EXPECT_EQ(levels[1], 16); // 4096 / 254 = 16.13
+    EXPECT_EQ(levels[2], 32); // 32.25
+    EXPECT_EQ(levels[3], 48); // 48.38
+    EXPECT_EQ(levels[127], 2048);
+    EXPECT_EQ(levels[254], 4096);
+    EXPECT_EQ(levels[255], 65535);
+
+    struct Case
+    {
+        int value;
+        int level;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{16, 1}, Case{17, 2}, Case{2048, 127},
+                          Case{4096, 254}, Case{4097, 255}, Case{65535, 255}})
+        EXPECT_EQ(mapping.FindLevel(c.value), c.level) << "value " << c.value;
+}
+
+TEST(MappingImageToPixmap, OnlyBendingsWhoseReciprocalIsWithinAThousandthAreLinear)
+{
+    const std::vector<std::int32_t> linear = Levels(Mapping(100, 3000, 1.0f));
+    EXPECT_EQ(Levels(Mapping(100, 3000, 1.001f)), linear);  // 1 / 1.001 = 0.999001
+    EXPECT_EQ(Levels(Mapping(100, 3000, 0.9991f)), linear); // 1 / 0.9991 = 1.000901
+    EXPECT_NE(Levels(Mapping(100, 3000, 0.999f)), linear);  // 1 / 0.999 = 1.001001
+    EXPECT_NE(Levels(Mapping(100, 3000, 1.01f)), linear);
+}
+
+TEST(MappingImageToPixmap, BendingAboveOneSpendsLevelsOnTheLowIntensities)
+{
+    const std::vector<std::int32_t> levels = Levels(Mapping(0, 1000, 2.0f));
+    ASSERT_EQ(levels.size(), 256u);
+    EXPECT_EQ(levels[0], 0);
+    EXPECT_EQ(levels[64], 502); // 1000 x (64 / 254)^0.5 = 501.97
+    EXPECT_EQ(levels[1], 63);   // 1000 x (1 / 254)^0.5 = 62.75
+    EXPECT_EQ(levels[254], 1000);
+    EXPECT_EQ(levels[255], 65535);
+}
+
+TEST(MappingImageToPixmap, DegenerateWindows)
+{
+    // Max below min: every threshold is the min, so every value up to it is level 0.
+    const MappingImageToPixmap reversed = Mapping(500, 100, 1.0f);
+    EXPECT_EQ(Levels(reversed), std::vector<std::int32_t>(256, 500));
+    EXPECT_EQ(reversed.FindLevel(0), 0);
+    EXPECT_EQ(reversed.FindLevel(500), 0);
+
+    // An empty window, with a straight or a bent ramp: up to the min level 0, above it 255.
+    for (const float bending : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(bending);
+        const MappingImageToPixmap flat = Mapping(700, 700, bending);
+        std::vector<std::int32_t> expected(255, 700);
+        expected.push_back(65535);
+        EXPECT_EQ(Levels(flat), expected);
+        EXPECT_EQ(flat.FindLevel(3), 0);
+        EXPECT_EQ(flat.FindLevel(700), 0);
+        EXPECT_EQ(flat.FindLevel(701), 255);
+    }
+}
+
+TEST(MappingImageToPixmap, AssignCopiesTheTableWithoutRebuildingIt)
+{
+    MappingImageToPixmap source(0, 1000);
+    source.maxGray = 2000; // set alone: the table still describes 0 to 1000
+    MappingImageToPixmap copy;
+    EXPECT_FALSE(copy.IsEqual(source));
+    copy.Assign(source);
+    EXPECT_TRUE(copy.IsEqual(source));
+    EXPECT_EQ(copy.GetLevels()[254], 1000);
+
+    copy.BuildLevels();
+    EXPECT_EQ(copy.GetLevels()[254], 2000);
+    EXPECT_FALSE(copy.IsEqual(source));
+}
+
+TEST(MappingImageToPixmap, WithoutLevelsEveryValueIsLevelZero)
+{
+    const MappingImageToPixmap mapping;
+    EXPECT_EQ(mapping.GetLevels().GetCount(), 0);
+    EXPECT_EQ(mapping.FindLevel(0), 0);
+    EXPECT_EQ(mapping.FindLevel(65535), 0);
+}
+} // namespace

@@ -1,0 +1,128 @@
+#include "resources/DialogTemplate.h"
+#include "resources/ResourceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace
+{
+/// Whether the binding has a row for the class and kind (the low four style bits).
+bool IsBindable(const ControlTemplate& control)
+{
+    if (control.kind > 0x0F)
+        return false;
+    switch (control.controlClass)
+    {
+    case ControlClass::Button:
+        return std::set<int>{0, 1, 2, 3, 4, 7, 9}.count(control.kind) != 0;
+    case ControlClass::ListBox:
+    case ControlClass::Static:
+    case ControlClass::ScrollBar:
+    case ControlClass::ComboBox:
+    case ControlClass::Edit:
+    case ControlClass::Tree:
+    case ControlClass::Progress:
+    case ControlClass::TrackBar:
+    case ControlClass::RichEdit:
+        return true;
+    }
+    return false;
+}
+
+/// Every ':' followed by a letter must be one of the anchor codes, in capitals.
+bool AnchorCodesParse(const char* text)
+{
+    for (const char* colon = std::strchr(text, ':'); colon != nullptr;
+         colon = std::strchr(colon + 1, ':'))
+    {
+        const char next = colon[1];
+        const bool letter = (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z');
+        if (letter && std::strchr("LTRBH", next) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+std::string Describe(const DialogTemplate& dialog, const ControlTemplate& control)
+{
+    return "dialog " + std::to_string(dialog.id) + ", control " + std::to_string(control.id);
+}
+} // namespace
+
+TEST(DialogTemplate, EveryTemplateIsBindable)
+{
+    std::set<int> dialogIds;
+    for (const DialogTemplate* dialog : ResourceRegistry::AllDialogs())
+    {
+        SCOPED_TRACE("dialog " + std::to_string(dialog->id));
+        EXPECT_TRUE(dialogIds.insert(dialog->id).second) << "two dialogs share the identifier";
+        EXPECT_NE(dialog->caption, nullptr);
+        EXPECT_GT(dialog->cx, 0);
+        EXPECT_GT(dialog->cy, 0);
+        std::set<int> controlIds;
+        for (const ControlTemplate& control : dialog->controls)
+        {
+            SCOPED_TRACE(Describe(*dialog, control));
+            // Statics without a role of their own all share -1.
+            if (control.id != -1)
+            {
+                EXPECT_TRUE(controlIds.insert(control.id).second) << "identifier used twice";
+            }
+            EXPECT_TRUE(IsBindable(control)) << "class and kind outside the binding table";
+            ASSERT_NE(control.text, nullptr);
+            EXPECT_TRUE(AnchorCodesParse(control.text)) << control.text;
+            EXPECT_GT(control.cx, 0);
+            EXPECT_GT(control.cy, 0);
+            EXPECT_GE(control.x, 0);
+            EXPECT_GE(control.y, 0);
+            EXPECT_LE(control.x + control.cx, dialog->cx) << "leaves the client area";
+            EXPECT_LE(control.y + control.cy, dialog->cy) << "leaves the client area";
+        }
+    }
+}
+
+TEST(DialogTemplate, CheckerRejectsWhatTheBindingRejects)
+{
+    struct Case
+    {
+        const char* name;
+        ControlTemplate control;
+        bool bindable;
+        bool anchorsParse;
+    };
+    using enum ControlClass;
+    const Case cases[] = {
+        {"DefaultPushButton", {Button, 1, 0, 1, ":R:B OK", 0, 0, 10, 10}, true, true},
+        {"ButtonStyle5", {Button, 5, 0, 1, "", 0, 0, 10, 10}, false, true},
+        {"ButtonStyle8", {Button, 8, 0, 1, "", 0, 0, 10, 10}, false, true},
+        {"KindBeyondFourBits", {Static, 16, 0, 1, "", 0, 0, 10, 10}, false, true},
+        {"LowerCaseAnchor", {Static, 0, 0, 1, ":l:T", 0, 0, 10, 10}, true, false},
+        {"UnknownAnchor", {Static, 0, 0, 1, ":X Text", 0, 0, 10, 10}, true, false},
+        {"ColonInText", {Static, 0, 0, 1, "Ratio: 1:2", 0, 0, 10, 10}, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsBindable(c.control), c.bindable);
+        EXPECT_EQ(AnchorCodesParse(c.control.text), c.anchorsParse);
+    }
+}
+
+TEST(DialogTemplate, ProgressWindowIsTheSpecifiedOne)
+{
+    const DialogTemplate* dialog = ResourceRegistry::Dialog(10037);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(dialog->caption, "Dialog");
+    EXPECT_EQ(dialog->fontPoints, 8);
+    EXPECT_EQ(dialog->cx, 235);
+    EXPECT_EQ(dialog->cy, 50);
+    ASSERT_EQ(dialog->controls.size(), 4u);
+    const ControlTemplate& hint = dialog->controls[2];
+    EXPECT_EQ(hint.id, 1110);
+    EXPECT_STREQ(hint.text, "Press <esc> key to cancel");
+    EXPECT_EQ(dialog->controls[1].controlClass, ControlClass::Progress);
+    EXPECT_EQ(dialog->controls[1].id, 1105);
+}
