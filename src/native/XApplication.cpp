@@ -6,10 +6,12 @@
 #include "native/XCursorDevice.h"
 #include "native/XDesktop.h"
 #include "native/XInputDevice.h"
+#include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
 #include "native/XMouseCapture.h"
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
+#include "native/XSaveFileDialog.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
@@ -18,6 +20,7 @@
 #include "ui/QApplication.h"
 
 #include <wx/evtloop.h>
+#include <wx/image.h>
 
 #include <clocale>
 #include <cstdio>
@@ -51,6 +54,8 @@ struct XApplication::Services
         previousCapture = QMouseCapture::Install(&capture);
         previousPanes = QRootPane::InstallPeerFactory(&panes);
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
+        previousLoop = QModalLoop::Install(&modalLoop);
+        previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -61,6 +66,8 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)QSaveFileDialog::Install(previousSaveDialogs);
+        (void)QModalLoop::Install(previousLoop);
         (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
         (void)QRootPane::InstallPeerFactory(previousPanes);
         (void)QMouseCapture::Install(previousCapture);
@@ -87,6 +94,8 @@ struct XApplication::Services
     XMouseCapture capture;
     XRootPane::Factory panes;
     XRootPane::DoubleClickWaiter waiter;
+    XModalLoop modalLoop;
+    XSaveFileDialog saveDialogs;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -98,6 +107,8 @@ struct XApplication::Services
     QMouseCapture* previousCapture;
     QRootPane::PeerFactory* previousPanes;
     NMouseEvent::DoubleClickWaiter* previousWaiter;
+    QModalLoop* previousLoop;
+    QSaveFileDialog::Presenter* previousSaveDialogs;
 };
 
 XApplication::XApplication()
@@ -116,6 +127,9 @@ bool XApplication::Initialize(int& argc, wxChar** argv)
         return false;
     // The toolkit took the user's locale; numbers are written and read with a decimal point.
     (void)std::setlocale(LC_NUMERIC, "C");
+    // Images go to the clipboard as PNG.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
     m_services = std::make_unique<Services>();
     return true;
 }

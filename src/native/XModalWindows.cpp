@@ -1,6 +1,8 @@
 #include "native/XModalWindows.h"
 
 #include "native/XMainFrame.h"
+#include "native/XWindowPeer.h"
+#include "ui/QDialog.h"
 #include "ui/QWindow.h"
 
 #include <wx/weakref.h>
@@ -42,7 +44,8 @@ void XModalWindows::EnableAllWindows(bool enable)
     ::EnableAllWindows(enable);
 }
 
-void XModalWindows::EnableDialog(QDialog& /*dialog*/, bool /*enable*/)
+void XModalWindows::EnableDialog(QDialog& dialog, bool enable)
 {
-    // No modal dialog type runs yet, so the list of modal dialogs stays empty.
+    if (wxWindow* window = XWindowPeer::GetNativeWindow(&dialog))
+        (void)window->Enable(enable);
 }

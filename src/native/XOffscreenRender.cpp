@@ -4,6 +4,7 @@
 #include "native/OffScreenContext.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XImageWriters.h"
+#include "view/ImagePaneExport.h"
 #include "view/NBaseView.h"
 
 namespace
@@ -97,5 +98,28 @@ bool ExportViewAsPNG(const char* path, NBaseView& view, const QRect& area)
 
 bool ExportViewAsTIFF(const char* path, NBaseView& view, const QRect& area)
 {
-    return ExportView(path, view, area, &WriteRGBTIFF);
+    const ImagePaneExport* pane = dynamic_cast<const ImagePaneExport*>(&view);
+    if (pane == nullptr)
+        return ExportView(path, view, area, &WriteRGBTIFF);
+
+    QBusyState busy;
+    QRect exportArea;
+    if (!GetExportArea(&view, area, exportArea))
+        return false;
+    XPixelBuffer target;
+    RenderViewInto(target, view, exportArea);
+    XPaletteImage palette;
+    if (!MakePaletteImage(ViewOf(target), palette))
+        return false;
+    // Whole image pixels per screen pixel; a magnifying view gives 0, which the writer takes
+    // as its default resolution.
+    const int factor = exportArea.GetSize().x > 0
+                           ? view.ViewToModelRect(exportArea).GetSize().x / exportArea.GetSize().x
+                           : 0;
+    float pixelWidth = 0;
+    float pixelHeight = 0;
+    if (!pane->GetImagePixelSize(pixelWidth, pixelHeight))
+        pixelWidth = pixelHeight = 0;
+    return WritePaletteTiff(palette, path, double(pixelWidth) * factor,
+                            double(pixelHeight) * factor);
 }

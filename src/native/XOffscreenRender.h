@@ -57,6 +57,9 @@ void RenderViewInto(XPixelBuffer& target, NBaseView& view, const QRect& area);
 
 // Each renders the export area of the view (GetExportArea; false over the render limit) under
 // the busy cursor and writes it; false when nothing could be written (no file is left then).
+// A view that shows an MS-Run image (ImagePaneExport) goes to TIFF as a palette image whose
+// resolution is its image's pixel size times the whole model pixels per screen pixel; any
+// other view as an RGB TIFF.
 [[nodiscard]] bool ExportViewAsBMP(const char* path, NBaseView& view, const QRect& area);
 [[nodiscard]] bool ExportViewAsPNG(const char* path, NBaseView& view, const QRect& area);
 [[nodiscard]] bool ExportViewAsTIFF(const char* path, NBaseView& view, const QRect& area);

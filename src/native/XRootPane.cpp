@@ -1,7 +1,10 @@
 #include "native/XRootPane.h"
 
+#include "base/QColor.h"
+#include "native/CTitleTip.h"
 #include "native/XApplication.h"
 #include "native/XBufferDrawContext.h"
+#include "native/XKeyCodes.h"
 #include "native/XMainFrame.h"
 #include "native/XWindowPeer.h"
 #include "ui/QApplication.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -81,6 +85,14 @@ void ProcessIdleWork()
 {
     if (QApplication* application = QApplication::Get())
         application->ProcessIdleWork(false);
+}
+/// A colour as the title tip takes it (0x00BBGGRR); none is the default colour.
+std::uint32_t ToTipColor(const QColor* color)
+{
+    if (color == nullptr)
+        return CTitleTip::kDefaultColor;
+    return std::uint32_t(color->red) | std::uint32_t(color->green) << 8 |
+           std::uint32_t(color->blue) << 16;
 }
 } // namespace
 
@@ -216,10 +228,11 @@ private:
         Guarded(
             [&]
             {
+                const int key = XKeyCodes::ToVirtualKey(event.GetKeyCode());
                 if (event.GetEventType() == wxEVT_KEY_DOWN)
-                    pane->DispatchKeyDown(event.GetKeyCode());
+                    pane->DispatchKeyDown(key);
                 else
-                    pane->DispatchKeyUp(event.GetKeyCode());
+                    pane->DispatchKeyUp(key);
                 ProcessIdleWork();
             });
     }
@@ -444,10 +457,14 @@ XRootPane::XRootPane(QRootPane& pane, wxWindow* parent, bool withBorder, bool ta
     m_buffer.Resize(client.x, client.y);
     m_panel->Show();
     m_panel->Enable();
+    m_titleTip = std::make_unique<CTitleTip>();
+    (void)m_titleTip->Create(m_panel);
 }
 
 XRootPane::~XRootPane()
 {
+    // The tip first: its window is a child of the panel.
+    m_titleTip.reset();
     if (m_panel == nullptr)
         return;
     m_panel->Detach();
@@ -562,4 +579,22 @@ void XRootPane::ScrollPixels(const QPoint&)
     // Never drawn outside paint: the whole window is drawn again from the buffer.
     if (m_panel != nullptr)
         m_panel->Refresh(false);
+}
+
+void XRootPane::ShowTitleTip(const QPoint& position, const QPoint& textOffset,
+                             const NBaseString& text, const QRect& hoverRect,
+                             const QColor* textColor, const QColor* backgroundColor)
+{
+    if (text.GetLength() == 0)
+        return;
+    // The tip takes exclusive right and bottom edges.
+    const QRect hover(hoverRect.left, hoverRect.top, hoverRect.right + 1, hoverRect.bottom + 1);
+    m_titleTip->Show(QRect(position.x, position.y, position.x, position.y), text, textOffset.x,
+                     textOffset.y, false, &hover, ToTipColor(textColor),
+                     ToTipColor(backgroundColor));
+}
+
+void XRootPane::HideTitleTip()
+{
+    m_titleTip->Hide();
 }

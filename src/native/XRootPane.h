@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CTitleTip;
 class wxWindow;
 
 /// The native window of a root pane: a child panel of its window's client panel (or of the
@@ -55,11 +56,19 @@ public:
     [[nodiscard]] QRootPane::ScrollRange GetScrollRange(QRootPane::ScrollBar bar) override;
     void SetScrollRange(QRootPane::ScrollBar bar, const QRootPane::ScrollRange& range) override;
     void ScrollPixels(const QPoint& delta) override;
+    /// The tip's item is the point alone, so the text shows at the offset from it; the hover
+    /// rectangle is inclusive.
+    void ShowTitleTip(const QPoint& position, const QPoint& textOffset, const NBaseString& text,
+                      const QRect& hoverRect, const QColor* textColor,
+                      const QColor* backgroundColor) override;
+    void HideTitleTip() override;
 
     /// The panel; null once it was destroyed.
     [[nodiscard]] wxWindow* GetWindow() const;
     /// What the panel shows: the pane's drawing, as large as the client area.
     [[nodiscard]] const XPixelBuffer& GetBuffer() const { return m_buffer; }
+    /// The tip that shows texts over the panel.
+    [[nodiscard]] const CTitleTip& GetTitleTip() const { return *m_titleTip; }
 
 private:
     class Panel;
@@ -67,6 +76,7 @@ private:
 
     QRootPane& m_pane;
     Panel* m_panel; // destroyed with this peer; null when it went by other means
+    std::unique_ptr<CTitleTip> m_titleTip; // its window is a child of the panel
     XPixelBuffer m_buffer;
     QRootPane::ScrollRange m_ranges[2];
     int m_positions[2] = {0, 0};

@@ -1,62 +1,157 @@
 #include "native/XWindowPeer.h"
 
 #include "base/NString.h"
+#include "command/NUndoList.h"
 #include "native/XApplication.h"
+#include "native/XBindContext.h"
 #include "native/XCommandIds.h"
+#include "native/XDialogPeer.h"
 #include "native/XMainFrame.h"
 #include "native/XText.h"
+#include "resources/DialogTemplate.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
+#include "ui/QDialog.h"
 #include "ui/QMessage.h"
+#include "ui/QResource.h"
 #include "ui/QWindow.h"
 
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 namespace
 {
 /// Time without a further move or resize after which the user is taken to have finished.
 constexpr int kPlacementSettleMilliseconds = 300;
+/// After a show, the time within which a report of the window being minimised is taken as the
+/// late echo of an earlier hide (X11 reports an unmap that arrives after the next map as one).
+constexpr int kShowSettleMilliseconds = 500;
+/// The control of a window's resource that is its message line.
+constexpr int kMessageLineId = 1001;
+/// The identifiers the dialog keys send when no default button says otherwise.
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
 
 QRect ToQRect(const wxRect& rect)
 {
     return QRect(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
 }
+
+long FrameStyle(const DialogTemplate* dialog, bool owned)
+{
+    long style = wxDEFAULT_FRAME_STYLE;
+    if (dialog != nullptr && (dialog->flags & DialogFlag::kSizable) == 0)
+        style &= ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+    if (owned)
+        style |= wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR;
+    return style;
+}
+
+long DialogStyle(const DialogTemplate* dialog)
+{
+    long style = wxDEFAULT_DIALOG_STYLE;
+    if (dialog != nullptr && (dialog->flags & DialogFlag::kSizable) != 0)
+        style |= wxRESIZE_BORDER;
+    return style;
+}
+
+/// The first default push button of the template; -1 when none.
+int TemplateDefaultId(const DialogTemplate& dialog)
+{
+    for (const ControlTemplate& control : dialog.controls)
+    {
+        if (control.controlClass == ControlClass::Button && (control.kind & 0x0F) == 1)
+            return control.id;
+    }
+    return -1;
+}
+
+/// Controls that keep Enter for themselves: multi-line texts and buttons (Enter presses the
+/// focused button, as Space does).
+bool KeepsEnter(const wxWindow* focus)
+{
+    if (focus == nullptr)
+        return false;
+    if (const auto* text = dynamic_cast<const wxTextCtrl*>(focus))
+        return text->IsMultiLine() || text->HasFlag(wxTE_PROCESS_ENTER);
+    return dynamic_cast<const wxButton*>(focus) != nullptr;
+}
 } // namespace
 
-/// The native window; it tells its peer when it goes by other means than the peer's deletion.
-class XWindowPeer::Frame : public wxFrame
+/// What the peer asks of its native window, whichever kind it is.
+class XWindowPeer::Native
 {
 public:
-    Frame(XWindowPeer& peer, wxWindow* owner)
-        : wxFrame(owner, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                  wxDEFAULT_FRAME_STYLE |
-                      (owner != nullptr ? wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR : 0)),
-          m_peer(&peer), m_panel(new wxPanel(this))
+    virtual ~Native() = default;
+    [[nodiscard]] virtual wxTopLevelWindow* GetTopLevel() = 0;
+    /// The peer is going and destroys the native window.
+    virtual void Detach() = 0;
+    [[nodiscard]] virtual wxPanel* GetPanel() const = 0;
+    /// Outer rectangle set by the window layer, not by the user.
+    virtual void Place(const wxRect& rect) = 0;
+    /// Shows the window; minimised when asked, else restored. Without activate the active
+    /// window and the focus stay where they are.
+    virtual void ShowNative(bool minimized, bool activate) = 0;
+    /// Minimised by the window layer or the user.
+    [[nodiscard]] virtual bool IsMinimizedNow() const = 0;
+};
+
+/// The native window (a wxFrame or a wxDialog); it tells its peer when it goes by other means
+/// than the peer's deletion.
+template <class Base> class XWindowPeer::NativeWindow : public Base, public XWindowPeer::Native
+{
+public:
+    NativeWindow(XWindowPeer& peer, wxWindow* owner, long style)
+        : Base(owner, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style), m_peer(&peer),
+          m_panel(new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL))
     {
-        m_requested = GetRect();
+        m_requested = this->GetRect();
         m_settle.SetOwner(this);
-        Bind(wxEVT_SIZE, &Frame::OnSize, this);
-        Bind(wxEVT_MOVE, &Frame::OnMove, this);
-        Bind(wxEVT_CLOSE_WINDOW, &Frame::OnClose, this);
-        Bind(wxEVT_MENU, &Frame::OnMenu, this, wxID_ANY);
-        Bind(wxEVT_TIMER, &Frame::OnPlacementSettled, this, m_settle.GetId());
+        this->Bind(wxEVT_SIZE, &NativeWindow::OnSize, this);
+        this->Bind(wxEVT_MOVE, &NativeWindow::OnMove, this);
+        this->Bind(wxEVT_CLOSE_WINDOW, &NativeWindow::OnClose, this);
+        this->Bind(wxEVT_MENU, &NativeWindow::OnMenu, this, wxID_ANY);
+        this->Bind(wxEVT_TIMER, &NativeWindow::OnPlacementSettled, this, m_settle.GetId());
+        m_showSettle.SetOwner(this);
+        this->Bind(wxEVT_ICONIZE, &NativeWindow::OnIconize, this);
+        // The keys travel with the panel, wherever it is docked; the window itself gets them
+        // when the focus is on no control.
+        m_panel->Bind(wxEVT_CHAR_HOOK, &NativeWindow::OnCharHook, this);
+        this->Bind(wxEVT_CHAR_HOOK, &NativeWindow::OnCharHook, this);
     }
-    ~Frame() override
+    ~NativeWindow() override
     {
         if (m_peer != nullptr)
-            m_peer->OnFrameDestroyed();
+            m_peer->OnNativeDestroyed();
     }
 
-    /// The peer is going and destroys the frame.
-    void Detach() { m_peer = nullptr; }
-    [[nodiscard]] wxPanel* GetPanel() const { return m_panel; }
-
-    /// Outer rectangle set by the window layer, not by the user.
-    void Place(const wxRect& rect)
+    wxTopLevelWindow* GetTopLevel() override { return this; }
+    void Detach() override { m_peer = nullptr; }
+    [[nodiscard]] wxPanel* GetPanel() const override { return m_panel; }
+    void Place(const wxRect& rect) override
     {
         m_requested = rect;
-        SetSize(rect);
+        this->SetSize(rect);
     }
+    void ShowNative(bool minimized, bool activate) override
+    {
+        (void)m_showSettle.StartOnce(kShowSettleMilliseconds);
+        if (!minimized && this->IsIconized())
+            this->Iconize(false);
+        if (activate)
+            (void)this->Show();
+        else
+            this->ShowWithoutActivating();
+        if (minimized)
+            this->Iconize(true);
+        m_minimized = minimized;
+    }
+    [[nodiscard]] bool IsMinimizedNow() const override { return m_minimized; }
 
 private:
     void OnSize(wxSizeEvent& event)
@@ -68,7 +163,7 @@ private:
         try
         {
             QBaseWindow& window = m_peer->m_window;
-            const wxSize size = GetSize();
+            const wxSize size = this->GetSize();
             window.SetSize(window.ClampSize(QPoint(size.x, size.y)));
         }
         catch (...)
@@ -77,6 +172,15 @@ private:
         }
         m_reporting = false;
         NotePlacement();
+    }
+
+    void OnIconize(wxIconizeEvent& event)
+    {
+        event.Skip();
+        // A window just shown is not minimised by its user before it appears.
+        if (event.IsIconized() && m_showSettle.IsRunning() && !m_minimized)
+            return;
+        m_minimized = event.IsIconized();
     }
 
     void OnMove(wxMoveEvent& event)
@@ -89,20 +193,20 @@ private:
     /// user has finished.
     void NotePlacement()
     {
-        if (m_peer != nullptr && IsShown() && GetRect() != m_requested)
+        if (m_peer != nullptr && this->IsShown() && this->GetRect() != m_requested)
             (void)m_settle.StartOnce(kPlacementSettleMilliseconds);
     }
 
     void OnPlacementSettled(wxTimerEvent&)
     {
-        if (m_peer == nullptr || !IsShown() || IsIconized())
+        if (m_peer == nullptr || !this->IsShown() || m_minimized)
             return;
-        m_requested = GetRect();
+        m_requested = this->GetRect();
         if (auto* window = dynamic_cast<QWindow*>(&m_peer->m_window))
         {
             try
             {
-                window->UpdateRememberedPlacement(ToQRect(GetScreenRect()));
+                window->UpdateRememberedPlacement(ToQRect(this->GetScreenRect()));
             }
             catch (...)
             {
@@ -118,7 +222,7 @@ private:
             event.Skip();
             return;
         }
-        // The window decides; a QWindow that closes deletes itself, its peer and this frame.
+        // The window decides; a QWindow that closes deletes itself, its peer and this window.
         const bool ask = event.CanVeto();
         if (ask)
             event.Veto();
@@ -142,8 +246,7 @@ private:
         }
         try
         {
-            QMessage message(number, true);
-            if (!m_peer->m_window.DoCommand(message))
+            if (!SendWindowCommand(m_peer->m_window, number))
                 event.Skip();
         }
         catch (...)
@@ -152,54 +255,134 @@ private:
         }
     }
 
-    XWindowPeer* m_peer; // null once the peer went
-    wxPanel* m_panel;    // a child
-    wxTimer m_settle;    // runs while the user may still be moving or resizing
+    void OnCharHook(wxKeyEvent& event)
+    {
+        bool handled = false;
+        if (m_peer != nullptr)
+        {
+            try
+            {
+                handled = m_peer->HandleDialogKey(event);
+            }
+            catch (...)
+            {
+                handled = true;
+                XApplication::ReportCurrentException();
+            }
+        }
+        if (!handled)
+            event.Skip();
+    }
+
+    XWindowPeer* m_peer;  // null once the peer went
+    wxPanel* m_panel;     // a child
+    wxTimer m_settle;     // runs while the user may still be moving or resizing
+    wxTimer m_showSettle; // runs for a while after each show
     wxRect m_requested;
     bool m_reporting = false;
+    bool m_minimized = false;
 };
 
+XWindowPeer::Factory::Factory()
+{
+    XResourceBinding::InstallCompactStyle();
+}
+
 std::unique_ptr<QWindowPeer> XWindowPeer::Factory::Create(QBaseWindow& window,
-                                                          const QWindowResource& /*resource*/,
+                                                          const QWindowResource& resource,
                                                           QBaseWindow* parent)
 {
+    const DialogTemplate& dialog = XResourceBinding::FindTemplate(resource.GetIdentifier());
     wxWindow* owner = parent != nullptr ? GetNativeWindow(parent) : nullptr;
     if (owner == nullptr)
         owner = XMainFrame::Get();
-    return std::make_unique<XWindowPeer>(window, owner);
+    if (dynamic_cast<QDialog*>(&window) != nullptr)
+        return std::make_unique<XDialogPeer>(window, owner, &dialog);
+    return std::make_unique<XWindowPeer>(window, owner, &dialog);
 }
 
-XWindowPeer::XWindowPeer(QBaseWindow& window, wxWindow* owner)
-    : m_window(window), m_frame(new Frame(*this, owner))
+XWindowPeer::XWindowPeer(QBaseWindow& window, wxWindow* owner, const DialogTemplate* dialog)
+    : XWindowPeer(window, owner, dialog, Kind::Frame)
 {
+}
+
+XWindowPeer::XWindowPeer(QBaseWindow& window, wxWindow* owner, const DialogTemplate* dialog,
+                         Kind kind)
+    : m_window(window)
+{
+    if (kind == Kind::Dialog)
+        m_native = new NativeWindow<wxDialog>(*this, owner, DialogStyle(dialog));
+    else
+        m_native = new NativeWindow<wxFrame>(*this, owner, FrameStyle(dialog, owner != nullptr));
+    if (dialog == nullptr)
+        return;
+    try
+    {
+        Build(*dialog);
+    }
+    catch (...)
+    {
+        // The destructor will not run: the half-built native window goes now.
+        m_native->Detach();
+        (void)m_native->GetTopLevel()->Destroy();
+        m_native = nullptr;
+        throw;
+    }
 }
 
 XWindowPeer::~XWindowPeer()
 {
-    if (m_frame != nullptr)
+    if (m_native != nullptr)
     {
-        m_frame->Detach();
-        (void)m_frame->Destroy();
+        m_native->Detach();
+        (void)m_native->GetTopLevel()->Destroy();
     }
+}
+
+void XWindowPeer::Build(const DialogTemplate& dialog)
+{
+    XResourceBinding::InstallCompactStyle();
+    wxTopLevelWindow* top = m_native->GetTopLevel();
+    wxPanel* panel = m_native->GetPanel();
+    top->SetTitle(wxString::FromUTF8(dialog.caption != nullptr ? dialog.caption : ""));
+    // Controls made in the panel inherit the template's font.
+    panel->SetFont(XResourceBinding::GetTemplateFont(dialog));
+    m_units = XResourceBinding::GetBaseUnits(dialog);
+    top->SetClientSize(XResourceBinding::GetClientSize(dialog, m_units));
+    panel->SetSize(top->GetClientSize());
+
+    XBindContext context;
+    context.parent = panel;
+    context.window = &m_window;
+    context.supervisor = &m_window;
+    context.baseX = m_units.x;
+    context.baseY = m_units.y;
+    XResourceBinding::BindControls(context, dialog, m_bound);
+    SetDefaultId(TemplateDefaultId(dialog));
 }
 
 void XWindowPeer::ShowAndActivate()
 {
-    if (m_frame == nullptr)
+    if (m_native == nullptr)
         return;
-    if (m_frame->IsIconized())
-        m_frame->Iconize(false);
-    (void)m_frame->Show();
-    m_frame->Raise();
+    m_native->ShowNative(false, true);
+    m_native->GetTopLevel()->Raise();
+}
+
+void XWindowPeer::ShowWithoutActivating()
+{
+    if (m_native != nullptr)
+        m_native->ShowNative(false, false);
 }
 
 void XWindowPeer::Hide()
 {
-    if (m_frame == nullptr)
+    wxTopLevelWindow* top = GetTopLevel();
+    if (top == nullptr)
         return;
-    if (m_frame->IsActive())
+    if (top->IsActive())
     {
-        wxWindow* owner = m_frame->GetParent();
+        wxWindow* owner = top->GetParent();
         if (owner == nullptr)
             owner = XMainFrame::Get();
         if (owner != nullptr)
@@ -208,107 +391,135 @@ void XWindowPeer::Hide()
             owner->SetFocus();
         }
     }
-    (void)m_frame->Hide();
+    (void)top->Hide();
 }
 
 void XWindowPeer::ShowMinimized()
 {
-    if (m_frame == nullptr)
-        return;
-    (void)m_frame->Show();
-    m_frame->Iconize(true);
+    if (m_native != nullptr)
+        m_native->ShowNative(true, true);
 }
 
 void XWindowPeer::ShowMaximized()
 {
-    if (m_frame == nullptr)
+    if (m_native == nullptr)
         return;
-    m_frame->Maximize(true);
-    (void)m_frame->Show();
+    m_native->GetTopLevel()->Maximize(true);
+    m_native->ShowNative(false, true);
 }
 
 void XWindowPeer::ShowRestored()
 {
-    if (m_frame == nullptr)
+    if (m_native == nullptr)
         return;
-    if (m_frame->IsIconized())
-        m_frame->Iconize(false);
-    if (m_frame->IsMaximized())
-        m_frame->Maximize(false);
-    (void)m_frame->Show();
+    if (m_native->GetTopLevel()->IsMaximized())
+        m_native->GetTopLevel()->Maximize(false);
+    m_native->ShowNative(false, true);
 }
 
 bool XWindowPeer::IsMinimized()
 {
-    return m_frame != nullptr && m_frame->IsIconized();
+    return m_native != nullptr && m_native->IsMinimizedNow();
 }
 
 void XWindowPeer::Enable(bool enable)
 {
-    if (m_frame != nullptr)
-        (void)m_frame->Enable(enable);
+    if (wxTopLevelWindow* top = GetTopLevel())
+        (void)top->Enable(enable);
 }
 
 void XWindowPeer::SetTitle(const NBaseString& title)
 {
-    if (m_frame != nullptr)
-        m_frame->SetTitle(ToWxString(title));
+    if (wxTopLevelWindow* top = GetTopLevel())
+        top->SetTitle(ToWxString(title));
 }
 
 void XWindowPeer::GetTitle(NString& out)
 {
-    out = m_frame != nullptr ? FromWxString(m_frame->GetTitle()) : NString();
+    wxTopLevelWindow* top = GetTopLevel();
+    out = top != nullptr ? FromWxString(top->GetTitle()) : NString();
 }
 
-bool XWindowPeer::SetMessageText(const NBaseString& /*text*/)
+bool XWindowPeer::SetMessageText(const NBaseString& text)
 {
-    // The message line is a control of the window's resource; no frame built here has one.
-    return false;
+    QControl* line = m_window.FindControl(kMessageLineId);
+    if (line == nullptr || line->GetPeer() == nullptr)
+        return false;
+    line->GetPeer()->SetText(text);
+    return true;
 }
 
 void XWindowPeer::GetMessageText(NString& out)
 {
-    out.Clear();
+    QControl* line = m_window.FindControl(kMessageLineId);
+    if (line == nullptr || line->GetPeer() == nullptr)
+    {
+        out.Clear();
+        return;
+    }
+    line->GetPeer()->GetText(out);
 }
 
 QRect XWindowPeer::GetRect(bool /*inParent*/)
 {
-    // A frame is top-level: its parent's coordinates are the screen's.
-    return m_frame != nullptr ? ToQRect(m_frame->GetScreenRect()) : QRect();
+    // A frame or dialog is top-level: its parent's coordinates are the screen's.
+    wxTopLevelWindow* top = GetTopLevel();
+    return top != nullptr ? ToQRect(top->GetScreenRect()) : QRect();
 }
 
 QPoint XWindowPeer::GetClientSize()
 {
-    if (m_frame == nullptr || m_frame->IsIconized())
+    wxTopLevelWindow* top = GetTopLevel();
+    if (top == nullptr || m_native->IsMinimizedNow())
         return QPoint();
-    const wxSize size = m_frame->GetClientSize();
+    const wxSize size = top->GetClientSize();
     return QPoint(size.x, size.y);
 }
 
 void XWindowPeer::Move(const QPoint& position, const QPoint& size)
 {
-    if (m_frame == nullptr)
+    if (m_native == nullptr)
         return;
-    m_frame->Place(wxRect(position.x, position.y, size.x, size.y));
-    m_frame->Refresh();
+    m_native->Place(wxRect(position.x, position.y, size.x, size.y));
+    m_native->GetTopLevel()->Refresh();
 }
 
 void XWindowPeer::Redraw()
 {
-    if (m_frame == nullptr)
+    wxTopLevelWindow* top = GetTopLevel();
+    if (top == nullptr)
         return;
-    m_frame->Refresh();
-    m_frame->Update();
+    top->Refresh();
+    top->Update();
+}
+
+wxTopLevelWindow* XWindowPeer::GetTopLevel() const
+{
+    return m_native != nullptr ? m_native->GetTopLevel() : nullptr;
 }
 
 wxFrame* XWindowPeer::GetFrame() const
 {
-    return m_frame;
+    return dynamic_cast<wxFrame*>(GetTopLevel());
 }
 
 wxPanel* XWindowPeer::GetClientPanel() const
 {
-    return m_frame != nullptr ? m_frame->GetPanel() : nullptr;
+    return m_native != nullptr ? m_native->GetPanel() : nullptr;
+}
+
+wxWindow* XWindowPeer::FindNativeControl(int identifier) const
+{
+    if (m_native == nullptr)
+        return nullptr;
+    const wxWindowList& children = m_native->GetPanel()->GetChildren();
+    for (auto it = m_bound.rbegin(); it != m_bound.rend(); ++it)
+    {
+        // A control destroyed since is no longer a child of the panel.
+        if (it->identifier == identifier && children.Find(it->window) != nullptr)
+            return it->window;
+    }
+    return nullptr;
 }
 
 wxWindow* XWindowPeer::GetNativeWindow(const QBaseWindow* window)
@@ -316,12 +527,73 @@ wxWindow* XWindowPeer::GetNativeWindow(const QBaseWindow* window)
     if (window == nullptr)
         return nullptr;
     auto* peer = dynamic_cast<XWindowPeer*>(window->GetPeer());
-    return peer != nullptr ? peer->GetFrame() : nullptr;
+    return peer != nullptr ? peer->GetTopLevel() : nullptr;
 }
 
-void XWindowPeer::OnFrameDestroyed()
+bool XWindowPeer::SendWindowCommand(QBaseWindow& window, int identifier)
 {
-    m_frame = nullptr;
+    // A command acts on what the user typed, even within the edit delay.
+    QControl::DeliverPendingEdit();
+    NUndoList::OpenBatch();
+    QMessage message(identifier, true);
+    return window.DoCommand(message);
+}
+
+void XWindowPeer::SetDefaultId(int identifier)
+{
+    m_defaultId = identifier;
+    if (auto* button = dynamic_cast<wxButton*>(FindNativeControl(identifier)))
+        (void)button->SetDefault();
+}
+
+bool XWindowPeer::HandleDialogKey(const wxKeyEvent& event)
+{
+    if (event.HasAnyModifiers())
+        return false;
+    int identifier = 0;
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
+    {
+        if (KeepsEnter(wxWindow::FindFocus()))
+            return false;
+        identifier = m_defaultId != -1 ? m_defaultId : kOkId;
+    }
+    else if (key == WXK_ESCAPE)
+        identifier = kCancelId;
+    else
+        return false;
+
+    QControl* control = m_window.FindControl(identifier);
+    if (control == nullptr)
+    {
+        (void)SendWindowCommand(m_window, identifier);
+        return true;
+    }
+    // The key presses the button of that identifier; other kinds ignore it.
+    const int kind = control->GetKind();
+    QControlPeer* peer = control->GetPeer();
+    if ((kind == QControl::kPushText || kind == QControl::kToggleText) && peer != nullptr &&
+        peer->IsShown() && peer->IsEnabled())
+        control->NotifyAction(false);
+    return true;
+}
+
+void XWindowPeer::OnNativeDestroyed()
+{
+    // The last edit of the window's controls counts before they go.
+    if (QControl* pending = QControl::GetPendingEdit();
+        pending != nullptr && pending->GetSupervisor() == &m_window)
+    {
+        try
+        {
+            QControl::DeliverPendingEdit();
+        }
+        catch (...)
+        {
+            XApplication::ReportCurrentException();
+        }
+    }
+    m_native = nullptr;
     // The window neither uses nor deletes this peer any more.
     m_window.ReleasePeer();
     delete this;

@@ -2,6 +2,7 @@
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "native/CTitleTip.h"
 #include "native/XWindowPeer.h"
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
@@ -15,6 +16,7 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 
 #include <chrono>
 #include <string>
@@ -296,6 +298,67 @@ TEST_F(XRootPaneGuiTest, ScrollBarEventsMoveTheContent)
     EXPECT_EQ(view.GetRect().top, -60);
 }
 
+TEST_F(XRootPaneGuiTest, ViewShowsATitleTipThatHidesWhenThePointerLeavesItsRow)
+{
+    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->IsShownOnScreen(); }, 2s));
+    RunLoopFor(50ms);
+    const CTitleTip& tip = static_cast<XRootPane*>(pane->GetPeer())->GetTitleTip();
+    const auto tipShown = [&] { return tip.GetWindow() != nullptr && tip.GetWindow()->IsShown(); };
+    // Over the view's row, the pane's inclusive (40, 30)-(139, 89).
+    const QRect row = view.GetRect();
+    const QColor text(0xC0, 0x20, 0x10);
+    const QColor background(0xF0, 0xE8, 0xD0);
+
+    view.GetRootPane()->ShowTitleTip(QPoint(45, 37), QPoint(2, 1), NStr(""), row, &text,
+                                     &background);
+    EXPECT_FALSE(tipShown()) << "nothing for an empty text";
+
+    view.GetRootPane()->ShowTitleTip(QPoint(45, 37), QPoint(2, 1),
+                                     NStr("A sample name longer than its cell"), row, &text,
+                                     &background);
+    ASSERT_TRUE(tipShown());
+    wxWindow* window = tip.GetWindow();
+    EXPECT_EQ(window->GetScreenPosition(), Panel()->ClientToScreen(wxPoint(47, 38)))
+        << "the text starts at the offset from the point";
+    EXPECT_TRUE(window->HasCapture());
+    const XPixelBuffer& buffer = tip.GetBuffer();
+    EXPECT_EQ(buffer.Get(buffer.GetWidth() - 1, buffer.GetHeight() - 1), 0xF0E8D0u)
+        << "the background colour, red first";
+    int textPixels = 0;
+    for (const std::uint32_t pixel : buffer.GetPixels())
+    {
+        if ((pixel >> 16 & 0xFF) > 0xA0 && (pixel >> 8 & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60)
+            ++textPixels;
+    }
+    EXPECT_GT(textPixels, 20) << "the text colour, red first";
+
+    // The row's last column (139) is inside; the tip keeps one more pixel of its own.
+    const auto moveTo = [&](int x, int y)
+    {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(window->ScreenToClient(Panel()->ClientToScreen(wxPoint(x, y))));
+        event.SetEventObject(window);
+        (void)window->ProcessWindowEvent(event);
+    };
+    moveTo(140, 89);
+    EXPECT_TRUE(tipShown());
+    moveTo(141, 89);
+    EXPECT_FALSE(tipShown());
+    EXPECT_FALSE(window->HasCapture());
+
+    // Default colours, and hidden when the view asks.
+    view.GetRootPane()->ShowTitleTip(QPoint(45, 37), QPoint(2, 1),
+                                     NStr("Another sample name, also cut"), row, nullptr, nullptr);
+    ASSERT_TRUE(tipShown());
+    const wxColour infoBack = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+    EXPECT_EQ(buffer.Get(buffer.GetWidth() - 1, buffer.GetHeight() - 1),
+              std::uint32_t(infoBack.Red()) << 16 | std::uint32_t(infoBack.Green()) << 8 |
+                  infoBack.Blue());
+    view.GetRootPane()->HideTitleTip();
+    EXPECT_FALSE(tipShown());
+    EXPECT_FALSE(window->HasCapture());
+}
+
 TEST_F(XRootPaneGuiTest, DeletingEitherSideDeletesTheOtherOnce)
 {
     wxWindow* panel = Panel();
@@ -308,8 +371,15 @@ TEST_F(XRootPaneGuiTest, DeletingEitherSideDeletesTheOtherOnce)
     view.SetParent(pane);
     pane->child = &view;
     panel = Panel();
+    // With its title tip shown, holding the mouse.
+    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }, 2s));
+    pane->ShowTitleTip(QPoint(45, 37), QPoint(2, 1), NStr("A sample name longer than its cell"),
+                       QRect(40, 30, 139, 89), nullptr, nullptr);
+    ASSERT_TRUE(static_cast<XRootPane*>(pane->GetPeer())->GetTitleTip().GetWindow()->IsShown());
     delete panel; // as when its parent window goes
     EXPECT_EQ(deletions, 2) << "the pane went with its panel";
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    RunLoopFor(100ms); // nothing of the tip is left for the idle time
 }
 
 TEST(XRootPaneWindowGuiTest, PaneInAWindowSitsInItsClientPanelAndGoesWithIt)

@@ -3,6 +3,7 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "native/XCommandIds.h"
+#include "ui/QProgressWindow.h"
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
 
@@ -128,6 +129,26 @@ TEST_F(XWindowPeerGuiTest, SizeBelowTheMinimumSnapsBack)
     Frame()->SetSize(40, 20);
     EXPECT_TRUE(RunLoopUntil([this] { return Frame()->GetSize() == wxSize(100, 50); }, 2000ms));
     EXPECT_EQ(window->GetSize(), QPoint(100, 50));
+}
+
+TEST_F(XWindowPeerGuiTest, ProgressShowsWithoutTakingTheActivation)
+{
+    shown.frame->Raise();
+    ASSERT_TRUE(RunLoopUntil([this] { return shown.frame->IsActive(); }, 2000ms));
+    QProgressWindow progress;
+    auto* progressFrame = static_cast<wxFrame*>(XWindowPeer::GetNativeWindow(&progress));
+
+    progress.Show();
+    RunLoopFor(300ms);
+
+    EXPECT_TRUE(progressFrame->IsShown());
+    EXPECT_TRUE(progress.IsVisible());
+    EXPECT_TRUE(shown.frame->IsActive()) << "the user's window keeps the activation";
+    EXPECT_FALSE(progressFrame->IsActive());
+
+    // An ordinary show does take it, so the display could tell the difference.
+    window->Show();
+    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->IsActive(); }, 2000ms));
 }
 
 TEST_F(XWindowPeerGuiTest, WindowOutlivesItsFrame)

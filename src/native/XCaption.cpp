@@ -1,0 +1,85 @@
+#include "native/XCaption.h"
+
+#include "native/QPixmap.h"
+#include "native/XBindContext.h"
+#include "ui/QCaption.h"
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+namespace
+{
+constexpr std::uint8_t kIcon = 3;
+constexpr std::uint8_t kBlackFrame = 7;
+constexpr std::uint8_t kBitmap = 14;
+
+wxBitmap ToBitmap(const QPixmap& pixmap)
+{
+    const QPoint size = pixmap.GetSize();
+    wxImage image(size.x, size.y, false);
+    unsigned char* out = image.GetData();
+    for (int y = 0; y < size.y; ++y)
+    {
+        const std::uint32_t* row = pixmap.GetRow(y);
+        for (int x = 0; x < size.x; ++x)
+        {
+            *out++ = static_cast<unsigned char>(row[x] >> 16);
+            *out++ = static_cast<unsigned char>(row[x] >> 8);
+            *out++ = static_cast<unsigned char>(row[x]);
+        }
+    }
+    return wxBitmap(image);
+}
+} // namespace
+
+QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
+{
+    const wxRect rect = context.PixelRect(control);
+    wxWindow* window = nullptr;
+    const std::uint8_t style = control.kind & 0x0F;
+    switch (style)
+    {
+    case kIcon:
+    case kBitmap:
+        window = new wxStaticBitmap(context.parent, wxID_ANY, wxNullBitmap, rect.GetPosition(),
+                                    rect.GetSize());
+        break;
+    case kBlackFrame:
+        window = new wxPanel(context.parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
+                             wxBORDER_SIMPLE);
+        break;
+    default:
+        // The resource fixes the size; a new text must not resize the control.
+        window = new wxStaticText(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
+                                  rect.GetPosition(), rect.GetSize(), wxST_NO_AUTORESIZE);
+        break;
+    }
+    auto* caption = new QCaption(new XCaption(window), context.supervisor, control.id);
+    if (style != kIcon && style != kBlackFrame && style != kBitmap)
+        caption->ReadAnchors();
+    return caption;
+}
+
+XCaption::XCaption(wxWindow* window) : XWidgetPeer<QCaptionPeer, wxWindow>(window) {}
+
+void XCaption::UpdateNow()
+{
+    if (wxWindow* window = GetWindow())
+    {
+        window->Refresh();
+        window->Update();
+    }
+}
+
+void XCaption::ShowPixmap(const QPixmap& pixmap)
+{
+    auto* bitmap = dynamic_cast<wxStaticBitmap*>(GetWindow());
+    if (bitmap == nullptr || !pixmap.HasBitmap())
+        return;
+    // The control keeps its own copy; the one shown before is released by the control.
+    bitmap->SetBitmap(ToBitmap(pixmap));
+    UpdateNow();
+}

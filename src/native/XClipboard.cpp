@@ -1,0 +1,88 @@
+#include "native/XClipboard.h"
+
+#include "base/QBusyState.h"
+#include "native/XOffscreenRender.h"
+#include "native/XPixelBuffer.h"
+#include "native/XText.h"
+#include "view/NBaseView.h"
+
+#include <wx/bitmap.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+
+#include <cstdint>
+
+namespace
+{
+wxBitmap MakeBitmap(const XPixelBuffer& buffer)
+{
+    const int width = buffer.GetWidth();
+    const int height = buffer.GetHeight();
+    if (width <= 0 || height <= 0)
+        return wxBitmap();
+    wxImage image(width, height, false);
+    if (!image.IsOk())
+        return wxBitmap();
+    unsigned char* out = image.GetData();
+    for (int y = 0; y < height; ++y)
+    {
+        const std::uint32_t* row = buffer.GetRow(y);
+        for (int x = 0; x < width; ++x, out += 3)
+        {
+            out[0] = static_cast<unsigned char>(row[x] >> 16);
+            out[1] = static_cast<unsigned char>(row[x] >> 8);
+            out[2] = static_cast<unsigned char>(row[x]);
+        }
+    }
+    return wxBitmap(image);
+}
+
+/// Replaces the clipboard's content with data (taken over in every case); true when placed.
+bool Place(wxDataObject* data)
+{
+    wxClipboard* clipboard = wxTheClipboard;
+    if (!clipboard->Open())
+    {
+        delete data;
+        return false;
+    }
+    clipboard->Clear();
+    const bool placed = clipboard->SetData(data);
+    clipboard->Close();
+    // Hands the data to a running clipboard manager; without one it stays ours until exit.
+    if (placed)
+        (void)clipboard->Flush();
+    return placed;
+}
+} // namespace
+
+bool CopyViewAreaToClipboard(NBaseView& view, const QRect& area)
+{
+    QBusyState busy;
+    QRect exportArea;
+    if (!GetExportArea(&view, area, exportArea))
+        return false;
+    XPixelBuffer target;
+    RenderViewInto(target, view, exportArea);
+    const wxBitmap bitmap = MakeBitmap(target);
+    if (!bitmap.IsOk())
+        return false;
+    // The toolkit offers clipboard bitmaps as PNG.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    return Place(new wxBitmapDataObject(bitmap));
+}
+
+bool CopyPaneAreaToClipboard(NBaseView& view, const QRect& modelArea)
+{
+    QRect area = view.ModelToViewRect(modelArea);
+    area.Inset(1, 1);
+    return CopyViewAreaToClipboard(view, area);
+}
+
+bool CopyTextToClipboard(const NBaseString& text)
+{
+    return Place(new wxTextDataObject(ToWxString(text)));
+}

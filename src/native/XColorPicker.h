@@ -1,0 +1,31 @@
+#pragma once
+
+#include "native/XWidgetPeer.h"
+#include "ui/QColorPickerPeer.h"
+
+class QControl;
+class wxColourPickerEvent;
+struct ControlTemplate;
+struct XBindContext;
+
+/// The peer of a colour picker (QColorPicker): a wxColourPickerCtrl; a colour the user picks
+/// fires the control's action.
+class XColorPicker : public XWidgetPeer<QColorPickerPeer, wxWindow>
+{
+public:
+    /// A QColorPicker over a new picker for control (a push button whose text begins with
+    /// "ColorPicker"); no anchors.
+    static QControl* Bind(XBindContext& context, const ControlTemplate& control);
+
+    /// Follows picker, a wxColourPickerCtrl.
+    explicit XColorPicker(wxWindow* picker);
+
+    [[nodiscard]] QColor GetColor() override;
+    void SetColor(const QColor& color) override;
+    /// Lets the user pick a colour in the colour dialog; a colour accepted there is shown and
+    /// reported as the picker reports the user's choice.
+    void Press() override;
+
+private:
+    void OnColourChanged(wxColourPickerEvent& event);
+};

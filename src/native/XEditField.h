@@ -1,0 +1,43 @@
+#pragma once
+
+#include "native/XWidgetPeer.h"
+#include "ui/QEditPeer.h"
+
+#include <wx/textctrl.h>
+
+class wxKeyEvent;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
+struct XBindContext;
+
+/// The native peer of a QEditField: a single-line wxTextCtrl. Typing makes the field the
+/// pending edit; losing the focus fires its action at once. While it holds the mouse capture
+/// (in-place editing), Enter, Tab or a click outside it end the edit. User-interface thread
+/// only.
+class XEditField : public XWidgetPeer<QEditPeer, wxTextCtrl>
+{
+public:
+    /// Makes the edit of control in the context's parent and its QEditField.
+    static QControl* Bind(XBindContext& context, const ControlTemplate& control);
+
+    explicit XEditField(wxTextCtrl* edit);
+    ~XEditField() override;
+
+    void GetText(NString& out) override;
+    /// Not a user action.
+    void SetText(const NBaseString& text) override;
+    void SetSelection(int start, int end) override;
+    void SetMaxLength(int length) override;
+    void UpdateNow() override;
+
+private:
+    void OnText(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnMouseDown(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void EndEdit();
+
+    bool m_captureClick = false; // a button went down while the field held the capture
+};

@@ -1,0 +1,413 @@
+#include "native/XPrinting.h"
+
+#include "base/MessageBox.h"
+#include "base/NPopUpDialogManager.h"
+#include "base/NStr.h"
+#include "base/NString.h"
+#include "base/QBusyState.h"
+#include "base/QuestionKey.h"
+#include "native/PrintLayout.h"
+#include "native/TextRaster.h"
+#include "native/XImagePane.h"
+#include "native/XMainFrame.h"
+#include "native/XOffscreenRender.h"
+#include "native/XPdfPrinter.h"
+#include "native/XPixelBuffer.h"
+#include "native/XText.h"
+#include "native/XWindowPeer.h"
+#include "ui/ShowProgress.h"
+#include "view/NBaseView.h"
+
+#include <wx/app.h>
+#include <wx/cmndata.h>
+#include <wx/dcmemory.h>
+#include <wx/generic/prntdlgg.h>
+#include <wx/image.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace
+{
+// The vocabulary of print titles and messages.
+constexpr char kRunTerm[] = "MS-Run";
+constexpr char kRunTermForItems[] = "MS-Run";
+constexpr char kRunsTermForItems[] = "MS-Runs";
+
+/// The printer of the last print dialog; null before the first one and after a cancelled one.
+std::unique_ptr<wxPrintDialogData>& CurrentPrinter()
+{
+    static std::unique_ptr<wxPrintDialogData> s_current;
+    return s_current;
+}
+
+wxWindow* MainWindow()
+{
+    if (XMainFrame* frame = XMainFrame::Get())
+        return frame;
+    return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+/// The printer font: its point size is the character height on the printer's DC.
+wxFont CreatePrinterFont(bool bold)
+{
+    return wxFont(wxFontInfo(PrintLayout::kFontPoints)
+                      .Family(wxFONTFAMILY_TELETYPE)
+                      .FaceName(TextRaster::MapFaceName(PrintLayout::kFontFace))
+                      .Bold(bold));
+}
+
+/// Line height of the DC's current font: ascent + descent + both leadings.
+int GetPrinterLineHeight(wxDC& dc)
+{
+    const wxFontMetrics metrics = dc.GetFontMetrics();
+    return std::max(1, metrics.ascent + metrics.descent + metrics.internalLeading +
+                           metrics.externalLeading);
+}
+
+/// One unit is one device pixel, black text on a transparent background.
+void PrepareDC(wxDC& dc)
+{
+    dc.SetMapMode(wxMM_TEXT);
+    dc.SetUserScale(1.0, 1.0);
+    dc.SetLogicalOrigin(0, 0);
+    dc.SetDeviceOrigin(0, 0);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+QPoint GetPageSize(const wxPrintout& printout)
+{
+    QPoint size;
+    printout.GetPageSizePixels(&size.x, &size.y);
+    return size;
+}
+
+/// Prints the job on the current printer: into a PDF file when its data is in file mode, else
+/// through the toolkit's printer without showing its dialog again.
+bool RunPrintJob(wxPrintout& printout)
+{
+    wxPrintDialogData* current = CurrentPrinter().get();
+    if (current == nullptr)
+        return false;
+    const wxPrintData& data = current->GetPrintData();
+    if (data.GetPrintMode() == wxPRINT_MODE_FILE && !data.GetFilename().empty())
+        return XPdfPrinter(data).Print(printout, data.GetFilename());
+    wxPrinter printer(current);
+    return printer.Print(MainWindow(), &printout, false);
+}
+
+/// A text, page by page, under a header line.
+class TextPrintout : public wxPrintout
+{
+public:
+    TextPrintout(const NBaseString& text, const NBaseString& documentName)
+        : wxPrintout(ToWxString(documentName)), m_text(text),
+          m_documentName(ToWxString(documentName))
+    {
+        NString label;
+        PrintLayout::BuildPrintLabel(NString::Empty(), NString::Empty(), label);
+        m_label = ToWxString(label);
+    }
+
+    void OnPreparePrinting() override
+    {
+        wxDC& dc = *GetDC();
+        PrepareDC(dc);
+        m_normalFont = CreatePrinterFont(false);
+        m_boldFont = CreatePrinterFont(true);
+        // Measured in the font the text is drawn in, so that every counted line fits the box.
+        dc.SetFont(m_normalFont);
+        m_lineHeight = GetPrinterLineHeight(dc);
+        m_printable = PrintLayout::GetPrintableArea(GetPageSize(*this), m_lineHeight, true);
+        m_textBox = PrintLayout::GetTextBox(m_printable, m_lineHeight);
+        m_pages = PrintLayout::PaginateText(m_text,
+                                            PrintLayout::GetLinesPerPage(m_textBox, m_lineHeight));
+    }
+
+    void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override
+    {
+        *minPage = 1;
+        *maxPage = int(m_pages.size());
+        *fromPage = 1;
+        *toPage = int(m_pages.size());
+    }
+
+    bool HasPage(int page) override { return page >= 1 && page <= int(m_pages.size()); }
+
+    bool OnPrintPage(int page) override
+    {
+        wxDC& dc = *GetDC();
+        PrepareDC(dc);
+        const wxRect header(m_printable.left, m_printable.top, m_printable.GetWidth(),
+                            m_lineHeight);
+        dc.SetFont(m_boldFont);
+        dc.DrawLabel(m_documentName, header, wxALIGN_LEFT | wxALIGN_TOP);
+        dc.DrawLabel(m_label, header, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
+        dc.DrawLabel(wxString::FromUTF8(PrintLayout::GetPageText(page)), header,
+                     wxALIGN_RIGHT | wxALIGN_TOP);
+        // The lines fit the box by their count, so nothing is clipped (a graphics DC over a
+        // PDF surface has no size, and ending a clip there would clip everything after).
+        dc.SetFont(m_normalFont);
+        int y = m_textBox.top;
+        for (const std::string& line : m_pages[std::size_t(page - 1)])
+        {
+            dc.DrawText(wxString::FromUTF8(line), m_textBox.left, y);
+            y += m_lineHeight;
+        }
+        return true;
+    }
+
+private:
+    NString m_text;
+    wxString m_documentName;
+    wxString m_label;
+    wxFont m_normalFont;
+    wxFont m_boldFont;
+    int m_lineHeight = 1;
+    PrintLayout::Area m_printable;
+    PrintLayout::Area m_textBox;
+    std::vector<PrintLayout::TextPage> m_pages;
+};
+
+/// A rendered area on one page, its footer label below it.
+class BitmapPrintout : public wxPrintout
+{
+public:
+    BitmapPrintout(const XPixelBuffer& bitmap, const NBaseString& title, const wxString& label)
+        : wxPrintout(ToWxString(title)), m_bitmap(bitmap), m_label(label)
+    {
+    }
+
+    void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override
+    {
+        *minPage = 1;
+        *maxPage = 1;
+        *fromPage = 1;
+        *toPage = 1;
+    }
+
+    bool HasPage(int page) override { return page == 1; }
+
+    bool OnPrintPage(int /*page*/) override
+    {
+        wxDC& dc = *GetDC();
+        PrepareDC(dc);
+        const wxFont font = CreatePrinterFont(false);
+        dc.SetFont(font);
+        const int lineHeight = GetPrinterLineHeight(dc);
+        const PrintLayout::Area printable =
+            PrintLayout::GetPrintableArea(GetPageSize(*this), lineHeight, true);
+        int printerX = 0;
+        int printerY = 0;
+        int screenX = 0;
+        int screenY = 0;
+        GetPPIPrinter(&printerX, &printerY);
+        GetPPIScreen(&screenX, &screenY);
+        const QPoint size(m_bitmap.GetWidth(), m_bitmap.GetHeight());
+        const QPoint printed = PrintLayout::GetPrintedImageSize(
+            size, screenX > 0 ? double(printerX) / screenX : 1.0,
+            screenY > 0 ? double(printerY) / screenY : 1.0, printable);
+
+        wxImage image(size.x, size.y, false);
+        unsigned char* rgb = image.GetData();
+        for (int y = 0; y < size.y; ++y)
+        {
+            const std::uint32_t* row = m_bitmap.GetRow(y);
+            for (int x = 0; x < size.x; ++x)
+            {
+                *rgb++ = static_cast<unsigned char>(row[x] >> 16);
+                *rgb++ = static_cast<unsigned char>(row[x] >> 8);
+                *rgb++ = static_cast<unsigned char>(row[x]);
+            }
+        }
+        wxBitmap bitmap(image);
+        wxMemoryDC source(bitmap);
+        m_drawn = source.IsOk() && dc.StretchBlit(printable.left, printable.top, printed.x,
+                                                  printed.y, &source, 0, 0, size.x, size.y);
+        if (!m_drawn)
+            return true;
+
+        // The footer: centred, word-wrapped, its bottom on the printable area's bottom.
+        const int boxLeft = printable.left + 5;
+        const int boxWidth = printable.right - boxLeft;
+        const std::vector<std::string> lines =
+            PrintLayout::WrapText(FromWxString(m_label), boxWidth,
+                                  [&dc](const std::string& line)
+                                  { return dc.GetTextExtent(wxString::FromUTF8(line)).x; });
+        int y = printable.bottom - int(lines.size()) * lineHeight;
+        for (const std::string& line : lines)
+        {
+            const wxString text = wxString::FromUTF8(line);
+            dc.DrawText(text, boxLeft + (boxWidth - dc.GetTextExtent(text).x) / 2, y);
+            y += lineHeight;
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool WasDrawn() const { return m_drawn; }
+
+private:
+    const XPixelBuffer& m_bitmap;
+    wxString m_label;
+    bool m_drawn = false;
+};
+} // namespace
+
+wxPrintData& GetChosenPrintData()
+{
+    static wxPrintData s_chosen;
+    return s_chosen;
+}
+
+bool RunPrintDialog(QBaseWindow* owner, int* firstPage, int* lastPage)
+{
+    wxWindow* parent = owner != nullptr ? XWindowPeer::GetNativeWindow(owner) : nullptr;
+    if (parent == nullptr)
+        parent = MainWindow();
+    const bool range = firstPage != nullptr && lastPage != nullptr;
+    wxPrintDialogData data(GetChosenPrintData());
+    data.EnablePageNumbers(range);
+    data.EnableSelection(range);
+    if (range)
+    {
+        data.SetMinPage(1);
+        data.SetMaxPage(*lastPage);
+        data.SetFromPage(1);
+        data.SetToPage(*lastPage);
+        data.SetAllPages(true);
+        data.SetSelection(true);
+    }
+    CurrentPrinter().reset();
+    // wx's own dialog: the native one runs a whole print operation of its own on GTK.
+    wxGenericPrintDialog dialog(parent, &data);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxPrintDialogData& chosen = dialog.GetPrintDialogData();
+    if (range)
+    {
+        // The dialog offers "All" and "Pages"; "All" is the choice it opened on, the selection.
+        const PrintLayout::RangeChoice choice =
+            !chosen.GetAllPages()   ? PrintLayout::RangeChoice::Pages
+            : chosen.GetSelection() ? PrintLayout::RangeChoice::Selection
+                                    : PrintLayout::RangeChoice::All;
+        PrintLayout::ApplyPageRange(choice, chosen.GetFromPage(), chosen.GetToPage(), *firstPage,
+                                    *lastPage);
+    }
+    CurrentPrinter() = std::make_unique<wxPrintDialogData>(chosen);
+    return true;
+}
+
+bool PrinterSetup()
+{
+    wxWindow* parent = MainWindow();
+    if (parent == nullptr)
+        return false;
+    wxPageSetupDialogData data(GetChosenPrintData());
+    wxPageSetupDialog dialog(parent, &data);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    GetChosenPrintData() = dialog.GetPageSetupDialogData().GetPrintData();
+    return true;
+}
+
+bool PrintViewArea(NBaseView& view, const NBaseString& title, const NBaseString& subtitle,
+                   const QRect& area)
+{
+    QRect exportArea;
+    if (!GetExportArea(&view, area, exportArea))
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Print Error"),
+                    NStr("The image could not be printed"),
+                    NStr("Its size is too big. Please reduce the zoom factor or select a smaller "
+                         "part of the image."),
+                    -1);
+        return false;
+    }
+    if (exportArea.IsEmpty())
+        return false;
+    XPixelBuffer bitmap;
+    RenderViewInto(bitmap, view, exportArea);
+    return PrintBitmap(bitmap, exportArea, title, subtitle);
+}
+
+bool PrintBitmap(const XPixelBuffer& bitmap, const QRect& area, const NBaseString& title,
+                 const NBaseString& subtitle)
+{
+    if (area.IsEmpty() || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0)
+        return false;
+    NString label;
+    PrintLayout::BuildPrintLabel(title, subtitle, label);
+    BitmapPrintout printout(bitmap, title, ToWxString(label));
+    const bool printed = RunPrintJob(printout);
+    if (printed && !printout.WasDrawn())
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Print"), NStr("Print Error."),
+                    NString::Empty(), -1);
+        return false;
+    }
+    return printed;
+}
+
+bool PrintText(const NBaseString& text, const NBaseString& documentName)
+{
+    QBusyState busy;
+    if (CurrentPrinter() == nullptr)
+        return false;
+    if (text.GetLength() == 0)
+        return true;
+    TextPrintout printout(text, documentName);
+    return RunPrintJob(printout);
+}
+
+void PrintPaneImages(const std::vector<XImagePane*>& panes)
+{
+    if (panes.empty())
+        return;
+    static const QuestionKey s_areaKey;
+    // Not the key of the export loop's question: remembering one answer must not answer both.
+    static const QuestionKey s_continueKey;
+    const NString title(NStr("Print "), NStr(kRunTermForItems));
+    if (!RunPrintDialog(nullptr))
+        return;
+    ShowProgress progress(title, NString(NStr("Printing "), NStr(kRunsTermForItems)),
+                          int(panes.size()), false, 0.1, true, false, -1,
+                          ShowProgress::kProgressWindow);
+    for (auto it = panes.rbegin(); it != panes.rend(); ++it)
+    {
+        XImagePane& pane = **it;
+        NString name;
+        pane.GetName(name);
+        QRect area(0, 0, -1, -1);
+        QRect box;
+        if (pane.GetSelectionBox(box))
+        {
+            const bool selected =
+                AskQuestion(nullptr, s_areaKey, NString(title, NStr(": "), name),
+                            NStr("Print only selected area?"), NStr("An area is drawn."),
+                            NString::Empty(), true, NStr("Yes"), NStr("No"), false, true);
+            if (!selected && NPopUpDialogManager::Get().IsQuestionCancelled())
+                return;
+            if (selected)
+            {
+                area = pane.GetView().ModelToViewRect(box);
+                area.Inset(1, 1);
+            }
+        }
+        progress.Step();
+        NString fileName;
+        pane.GetRunFileName(fileName);
+        if (!PrintViewArea(pane.GetView(), fileName, NString::Empty(), area))
+        {
+            const NString detail(NStr("The "), NStr(kRunTerm), NStr(" "), name,
+                                 NStr(" could not be printed."));
+            if (!AskQuestion(nullptr, s_continueKey, title, NStr("Continue to print?"), detail,
+                             NString::Empty(), true, NStr("Yes"), NStr("No"), false, false))
+                return;
+        }
+    }
+}

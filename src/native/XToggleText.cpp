@@ -1,0 +1,31 @@
+#include "native/XToggleText.h"
+
+#include "native/XBindContext.h"
+#include "ui/QToggleText.h"
+
+#include <wx/checkbox.h>
+
+QControl* XToggleText::Bind(XBindContext& context, const ControlTemplate& control)
+{
+    const wxRect rect = context.PixelRect(control);
+    auto* box = new wxCheckBox(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
+                               rect.GetPosition(), rect.GetSize());
+    const bool automatic = (control.kind & 0x0F) == 3;
+    auto* toggle = new QToggleText(new XToggleText(box, automatic), context.supervisor, control.id);
+    toggle->ReadAnchors();
+    return toggle;
+}
+
+XToggleText::XToggleText(wxWindow* box, bool automatic)
+    : XToolTipButton(box, Style::Check), m_automatic(automatic)
+{
+}
+
+void XToggleText::OnClicked()
+{
+    // The native box has ticked or unticked itself already.
+    if (!m_automatic)
+        SetChecked(!IsChecked());
+    if (QControl* control = GetControl())
+        control->NotifyAction(false);
+}

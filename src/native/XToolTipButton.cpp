@@ -1,0 +1,324 @@
+#include "native/XToolTipButton.h"
+
+#include "native/XApplication.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
+
+#include <wx/bitmap.h>
+#include <wx/checkbox.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/radiobut.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+
+namespace
+{
+/// The pixels of buffer as a bitmap.
+wxBitmap ToBitmap(const XPixelBuffer& buffer)
+{
+    wxImage image(buffer.GetWidth(), buffer.GetHeight(), false);
+    unsigned char* out = image.GetData();
+    for (int y = 0; y < buffer.GetHeight(); ++y)
+    {
+        const std::uint32_t* row = buffer.GetRow(y);
+        for (int x = 0; x < buffer.GetWidth(); ++x)
+        {
+            *out++ = static_cast<unsigned char>(row[x] >> 16);
+            *out++ = static_cast<unsigned char>(row[x] >> 8);
+            *out++ = static_cast<unsigned char>(row[x]);
+        }
+    }
+    return wxBitmap(image);
+}
+
+std::uint32_t ToRGB(const wxColour& colour)
+{
+    return std::uint32_t(colour.Red()) << 16 | std::uint32_t(colour.Green()) << 8 |
+           std::uint32_t(colour.Blue());
+}
+} // namespace
+
+/// A button of our own drawing: the owner's draw callback first, else the platform renderer's
+/// push button, check box or radio button with the label. A click (mouse or space bar) changes
+/// the check state as the native button would and sends the same command event.
+class XToolTipButton::DrawnButton : public wxControl
+{
+public:
+    DrawnButton(XToolTipButton& owner, wxWindow* parent, const wxRect& rect, const wxString& label,
+                bool checked)
+        : wxControl(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE),
+          m_owner(owner), m_checked(checked)
+    {
+        SetLabel(label);
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &DrawnButton::OnPaint, this);
+        Bind(wxEVT_LEFT_DOWN, &DrawnButton::OnLeftDown, this);
+        Bind(wxEVT_LEFT_DCLICK, &DrawnButton::OnLeftDown, this);
+        Bind(wxEVT_LEFT_UP, &DrawnButton::OnLeftUp, this);
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, &DrawnButton::OnCaptureLost, this);
+        Bind(wxEVT_KEY_UP, &DrawnButton::OnKeyUp, this);
+    }
+
+    [[nodiscard]] bool IsChecked() const { return m_checked; }
+    void SetChecked(bool checked)
+    {
+        if (checked == m_checked)
+            return;
+        m_checked = checked;
+        Refresh();
+    }
+
+    /// The click of the user: the new check state, then the command event.
+    void Click()
+    {
+        if (m_owner.m_style == Style::Check)
+            SetChecked(!m_checked);
+        else if (m_owner.m_style == Style::Radio)
+            SetChecked(true);
+        wxCommandEvent event(m_owner.CommandType(), GetId());
+        event.SetEventObject(this);
+        event.SetInt(m_checked ? 1 : 0);
+        (void)ProcessWindowEvent(event); // may destroy this button
+    }
+
+    bool AcceptsFocus() const override { return true; }
+
+private:
+    void OnPaint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        const wxSize size = GetClientSize();
+        if (m_owner.m_drawCallback != nullptr && size.x > 0 && size.y > 0)
+        {
+            XPixelBuffer buffer(size.x, size.y, ToRGB(GetBackgroundColour()));
+            XBufferDrawContext context(buffer, nullptr);
+            context.SetOrigin(QPoint());
+            context.SetClip(buffer.GetBounds());
+            bool drawn = false;
+            try
+            {
+                drawn = m_owner.m_drawCallback(m_owner.GetControl(), &context);
+            }
+            catch (...)
+            {
+                XApplication::ReportCurrentException();
+            }
+            if (drawn)
+            {
+                dc.DrawBitmap(ToBitmap(buffer), 0, 0);
+                return;
+            }
+        }
+        DrawStandard(dc, size);
+    }
+
+    void DrawStandard(wxDC& dc, const wxSize& size)
+    {
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+        wxRendererNative& renderer = wxRendererNative::Get();
+        int flags = 0;
+        if (!IsEnabled())
+            flags |= wxCONTROL_DISABLED;
+        if (m_pressed)
+            flags |= wxCONTROL_PRESSED;
+        if (m_checked)
+            flags |= wxCONTROL_CHECKED;
+        if (HasFocus())
+            flags |= wxCONTROL_FOCUSED;
+        dc.SetFont(GetFont());
+        dc.SetTextForeground(IsEnabled() ? GetForegroundColour()
+                                         : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        const wxRect all(wxPoint(0, 0), size);
+        if (m_owner.m_style == Style::Push)
+        {
+            renderer.DrawPushButton(this, dc, all, flags);
+            dc.DrawLabel(GetLabelText(), all, wxALIGN_CENTER);
+            return;
+        }
+        const wxSize box = renderer.GetCheckBoxSize(this);
+        const wxRect boxRect(wxPoint(0, (size.y - box.y) / 2), box);
+        if (m_owner.m_style == Style::Check)
+            renderer.DrawCheckBox(this, dc, boxRect, flags);
+        else
+            renderer.DrawRadioBitmap(this, dc, boxRect, flags);
+        const int textLeft = box.x + FromDIP(4);
+        dc.DrawLabel(GetLabelText(), wxRect(textLeft, 0, size.x - textLeft, size.y),
+                     wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    }
+
+    void OnLeftDown(wxMouseEvent&)
+    {
+        if (!IsEnabled())
+            return;
+        SetFocus();
+        m_pressed = true;
+        if (!HasCapture())
+            CaptureMouse();
+        Refresh();
+    }
+
+    void OnLeftUp(wxMouseEvent& event)
+    {
+        if (HasCapture())
+            ReleaseMouse();
+        const bool wasPressed = m_pressed;
+        m_pressed = false;
+        Refresh();
+        if (wasPressed && GetClientRect().Contains(event.GetPosition()))
+            Click();
+    }
+
+    void OnCaptureLost(wxMouseCaptureLostEvent&)
+    {
+        m_pressed = false;
+        Refresh();
+    }
+
+    void OnKeyUp(wxKeyEvent& event)
+    {
+        if (event.GetKeyCode() == WXK_SPACE && IsEnabled())
+            Click();
+        else
+            event.Skip();
+    }
+
+    XToolTipButton& m_owner; // the peer; it destroys this window before it goes
+    bool m_checked;
+    bool m_pressed = false;
+};
+
+XToolTipButton::XToolTipButton(wxWindow* window, Style style)
+    : XWidgetPeer<QButtonPeer, wxWindow>(window), m_style(style)
+{
+    BindClicks(window);
+}
+
+wxEventType XToolTipButton::CommandType() const
+{
+    switch (m_style)
+    {
+    case Style::Check:
+        return wxEVT_CHECKBOX;
+    case Style::Radio:
+        return wxEVT_RADIOBUTTON;
+    default:
+        return wxEVT_BUTTON;
+    }
+}
+
+void XToolTipButton::BindClicks(wxWindow* window)
+{
+    window->Bind(wxEventTypeTag<wxCommandEvent>(CommandType()), &XToolTipButton::OnCommand, this);
+}
+
+void XToolTipButton::OnCommand(wxCommandEvent& event)
+{
+    if (event.GetEventObject() != GetWindow())
+    {
+        event.Skip();
+        return;
+    }
+    try
+    {
+        OnClicked(); // may delete this peer
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}
+
+void XToolTipButton::Press()
+{
+    wxWindow* window = GetWindow();
+    if (window == nullptr)
+        return;
+    if (m_drawn != nullptr)
+    {
+        m_drawn->Click();
+        return;
+    }
+    if (m_style == Style::Check)
+        SetChecked(!IsChecked());
+    else if (m_style == Style::Radio)
+        SetChecked(true);
+    wxCommandEvent event(CommandType(), window->GetId());
+    event.SetEventObject(window);
+    event.SetInt(IsChecked() ? 1 : 0);
+    (void)window->ProcessWindowEvent(event); // may delete this peer
+}
+
+bool XToolTipButton::IsChecked()
+{
+    if (m_drawn != nullptr)
+        return m_drawn->IsChecked();
+    wxWindow* window = GetWindow();
+    if (window == nullptr)
+        return false;
+    switch (m_style)
+    {
+    case Style::Check:
+        return static_cast<wxCheckBox*>(window)->GetValue();
+    case Style::Radio:
+        return static_cast<wxRadioButton*>(window)->GetValue();
+    default:
+        return false;
+    }
+}
+
+void XToolTipButton::SetChecked(bool checked)
+{
+    if (m_drawn != nullptr)
+        m_drawn->SetChecked(checked);
+    else if (GetWindow() != nullptr && m_style != Style::Push)
+        SetNativeChecked(checked);
+}
+
+void XToolTipButton::SetNativeChecked(bool checked)
+{
+    wxWindow* window = GetWindow();
+    if (m_style == Style::Check)
+        static_cast<wxCheckBox*>(window)->SetValue(checked);
+    else if (m_style == Style::Radio)
+        static_cast<wxRadioButton*>(window)->SetValue(checked);
+}
+
+void XToolTipButton::SetDrawCallback(ButtonDrawCallback callback)
+{
+    m_drawCallback = callback;
+    wxWindow* native = GetWindow();
+    if (callback == nullptr || m_drawn != nullptr || native == nullptr)
+    {
+        if (m_drawn != nullptr)
+            m_drawn->Refresh();
+        return;
+    }
+    // A native button cannot be drawn by us: a button of our own takes its place.
+    auto* drawn = new DrawnButton(*this, native->GetParent(), native->GetRect(), native->GetLabel(),
+                                  IsChecked());
+    drawn->SetFont(native->GetFont());
+    if (native->GetToolTip() != nullptr)
+        drawn->SetToolTip(native->GetToolTipText());
+    drawn->Show(native->IsShown());
+    drawn->Enable(native->IsEnabled());
+    drawn->MoveAfterInTabOrder(native);
+    (void)Release();
+    native->Destroy();
+    m_drawn = drawn;
+    Attach(drawn);
+    BindClicks(drawn);
+}
+
+void XToolTipButton::SetToolTip(const NBaseString& text)
+{
+    wxWindow* window = GetWindow();
+    if (window == nullptr)
+        return;
+    if (text.GetLength() == 0)
+        window->UnsetToolTip();
+    else
+        window->SetToolTip(ToWxString(text));
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "native/XText.h"
+#include "resources/DialogTemplate.h"
+#include "ui/QControl.h"
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include <utility>
+
+/// The common part of the native control peers: Interface (QControlPeer or one of its
+/// refinements) over a wx control of class Widget that the peer made and destroys. When the wx
+/// control goes first (with its parent), the peer goes with it, and with the peer its control.
+/// A derived peer calls DestroyWidget first thing in its destructor, so that no event reaches
+/// it half destroyed; its event handlers act only on GetLiveControl. Handlers bound with the peer
+/// as their object are unbound when it goes, so a wx control in its last moments (losing the
+/// focus as it is destroyed) calls none of them. User-interface thread only.
+template <class Interface, class Widget> class XWidgetPeer : public Interface, public wxEvtHandler
+{
+public:
+    ~XWidgetPeer() override { DestroyWidget(); }
+
+    /// Null once the wx control is gone.
+    [[nodiscard]] Widget* GetWidget() const { return m_widget; }
+    [[nodiscard]] Widget* GetWindow() const { return m_widget; }
+
+    QPoint GetPosition() override
+    {
+        const wxPoint position = m_widget != nullptr ? m_widget->GetPosition() : wxPoint();
+        return QPoint(position.x, position.y);
+    }
+    QPoint GetSize() override
+    {
+        const wxSize size = m_widget != nullptr ? m_widget->GetSize() : wxSize();
+        return QPoint(size.x, size.y);
+    }
+    void Move(const QPoint& position, bool repaint) override
+    {
+        if (m_widget == nullptr)
+            return;
+        m_widget->Move(position.x, position.y);
+        if (repaint)
+            m_widget->Refresh();
+    }
+    void Resize(const QPoint& size) override
+    {
+        if (m_widget != nullptr)
+            m_widget->SetSize(wxSize(size.x, size.y));
+    }
+    void Show(bool show) override
+    {
+        if (m_widget != nullptr)
+            (void)m_widget->Show(show);
+    }
+    void Enable(bool enable) override
+    {
+        if (m_widget != nullptr)
+            (void)m_widget->Enable(enable);
+    }
+    bool IsShown() override { return m_widget != nullptr && m_widget->IsShown(); }
+    bool IsEnabled() override { return m_widget != nullptr && m_widget->IsEnabled(); }
+    void Repaint() override
+    {
+        if (m_widget == nullptr)
+            return;
+        m_widget->Refresh();
+        m_widget->Update();
+    }
+    void GetText(NString& out) override
+    {
+        out = m_widget != nullptr ? FromWxString(m_widget->GetLabel()) : NString();
+    }
+    void SetText(const NBaseString& text) override
+    {
+        if (m_widget != nullptr)
+            m_widget->SetLabel(ToWxString(text));
+    }
+    void SetFocus() override
+    {
+        if (m_widget != nullptr)
+            m_widget->SetFocus();
+    }
+
+    /// The template's hidden and disabled flags, applied to a new wx control.
+    static void ApplyTemplateFlags(wxWindow* widget, const ControlTemplate& control)
+    {
+        if ((control.flags & ControlFlag::kHidden) != 0)
+            (void)widget->Hide();
+        if ((control.flags & ControlFlag::kDisabled) != 0)
+            (void)widget->Disable();
+    }
+
+protected:
+    /// Takes over widget (not null).
+    explicit XWidgetPeer(Widget* widget) { Attach(widget); }
+
+    /// The control, while both it and the wx control are there; null otherwise.
+    [[nodiscard]] QControl* GetLiveControl() const
+    {
+        return m_widget != nullptr ? this->GetControl() : nullptr;
+    }
+
+    /// Destroys the wx control, once; its events no longer reach the peer.
+    void DestroyWidget()
+    {
+        if (Widget* widget = Release())
+            (void)widget->Destroy();
+    }
+
+    /// Stops following the wx control and answers it (null when none); the caller decides its
+    /// fate.
+    Widget* Release()
+    {
+        Widget* widget = std::exchange(m_widget, nullptr);
+        if (widget != nullptr)
+            widget->Unbind(wxEVT_DESTROY, &XWidgetPeer::OnWidgetDestroyed, this);
+        return widget;
+    }
+    /// Follows widget (not null) from now on, in place of a released one.
+    void Attach(Widget* widget)
+    {
+        m_widget = widget;
+        m_widget->Bind(wxEVT_DESTROY, &XWidgetPeer::OnWidgetDestroyed, this);
+    }
+
+private:
+    void OnWidgetDestroyed(wxWindowDestroyEvent& event)
+    {
+        event.Skip();
+        // The event also comes up from the wx control's children.
+        if (m_widget == nullptr || event.GetEventObject() != m_widget)
+            return;
+        m_widget = nullptr;
+        delete this; // and with it the control
+    }
+
+    Widget* m_widget = nullptr; // owned as a wx child of its parent; null once destroyed
+};

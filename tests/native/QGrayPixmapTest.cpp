@@ -1,0 +1,167 @@
+#include "native/QGrayPixmap.h"
+
+#include "numeric/DisplayColorTables.h"
+#include "numeric/MappingImageToPixmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/// Colour of table entry m in the test's table: (m, 255 - m, 7).
+std::uint32_t Colour(int m)
+{
+    return std::uint32_t(m) << 16 | std::uint32_t(255 - m) << 8 | 7u;
+}
+
+/// Installs one display colour table, entry m = Colour(m), and puts the old tables back.
+class QGrayPixmapTest : public ::testing::Test
+{
+protected:
+    QGrayPixmapTest()
+    {
+        DisplayColorTables& tables = DisplayColorTables::Get();
+        for (int i = 0; i < tables.GetCount(); ++i)
+            m_saved.push_back(*tables.GetTable(i));
+        DisplayColorTables::Table table{};
+        for (int m = 0; m < 256; ++m)
+            table[std::size_t(m)] = {std::uint8_t(m), std::uint8_t(255 - m), 7, 0};
+        tables.SetTables({table});
+    }
+    ~QGrayPixmapTest() override { DisplayColorTables::Get().SetTables(std::move(m_saved)); }
+
+    /// width x height pixels, pixel (x, y) = 10 y + x.
+    static void Fill(NImage<std::uint16_t>& image, int width, int height)
+    {
+        ASSERT_TRUE(image.Allocate(QPoint(width, height), 1, false));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.At(x, y) = std::uint16_t(10 * y + x);
+    }
+
+    // Thresholds 0, 1, ..., 254, 65535: values up to 254 are their own level.
+    MappingImageToPixmap identity{0, 254};
+
+private:
+    std::vector<DisplayColorTables::Table> m_saved;
+};
+
+TEST_F(QGrayPixmapTest, PixelsTakeTheColourOfTheirLevelUpright)
+{
+    NImage<std::uint16_t> image;
+    Fill(image, 8, 6);
+    QGrayPixmap pixmap;
+    ASSERT_TRUE(pixmap.Build(image, identity, QRect(2, 1, 5, 4)));
+    EXPECT_EQ(pixmap.GetSize(), QPoint(4, 4));
+    EXPECT_EQ(pixmap.GetRowWidth(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(pixmap.GetRow(y)[x], Colour(10 * (y + 1) + x + 2)) << x << "," << y;
+
+    // An empty clip means the whole image; a clip over the edge is cut to it.
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetSize(), QPoint(8, 6));
+    EXPECT_EQ(pixmap.GetRow(5)[7], Colour(57));
+    ASSERT_TRUE(pixmap.Build(image, identity, QRect(6, -3, 20, 0)));
+    EXPECT_EQ(pixmap.GetSize(), QPoint(2, 1));
+    EXPECT_EQ(pixmap.GetRow(0)[0], Colour(6));
+}
+
+TEST_F(QGrayPixmapTest, RowsArePaddedToMultiplesOfFourWithZero)
+{
+    NImage<std::uint16_t> image;
+    Fill(image, 101, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 101; ++x)
+            image.At(x, y) = 300; // above the window: level 255
+    QGrayPixmap pixmap;
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetSize(), QPoint(101, 3));
+    EXPECT_EQ(pixmap.GetRowWidth(), 104);
+    for (int y = 0; y < 3; ++y)
+    {
+        EXPECT_EQ(pixmap.GetRow(y)[100], Colour(255));
+        for (int x = 101; x < 104; ++x)
+            EXPECT_EQ(pixmap.GetRow(y)[x], 0u) << x << "," << y;
+    }
+}
+
+TEST_F(QGrayPixmapTest, InvertedMappingReadsTheTableBackwards)
+{
+    NImage<std::uint16_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(3, 1), 0, false));
+    image.At(0, 0) = 0;
+    image.At(1, 0) = 100;
+    image.At(2, 0) = 1000;
+    identity.invert = true;
+    QGrayPixmap pixmap;
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetRow(0)[0], Colour(255));
+    EXPECT_EQ(pixmap.GetRow(0)[1], Colour(155));
+    EXPECT_EQ(pixmap.GetRow(0)[2], Colour(0));
+}
+
+// A level table longer than the 256-entry colour table: the palette stops at 256 entries and
+// higher levels show the last one, inverted or not.
+TEST_F(QGrayPixmapTest, MoreThan256LevelsStayInsideTheColourTable)
+{
+    NImage<std::uint16_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(4, 1), 0, false));
+    BuildLevelTable(GrayMapping(0, 298, 1.0f), 300, identity.GetLevels()); // entry i = i
+    ASSERT_EQ(identity.GetLevels().GetCount(), 300);
+    image.At(0, 0) = 0;
+    image.At(1, 0) = 200;
+    image.At(2, 0) = 280;
+    image.At(3, 0) = 65535;
+    for (const bool invert : {false, true})
+    {
+        SCOPED_TRACE(invert);
+        identity.invert = invert;
+        QGrayPixmap pixmap;
+        ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+        const auto expected = [invert](int level) { return Colour(invert ? 255 - level : level); };
+        EXPECT_EQ(pixmap.GetRow(0)[0], expected(0));
+        EXPECT_EQ(pixmap.GetRow(0)[1], expected(200));
+        EXPECT_EQ(pixmap.GetRow(0)[2], expected(255));
+        EXPECT_EQ(pixmap.GetRow(0)[3], expected(255));
+    }
+}
+
+TEST_F(QGrayPixmapTest, FailureLeavesThePixmapEmpty)
+{
+    NImage<std::uint16_t> image;
+    Fill(image, 8, 6);
+    MappingImageToPixmap noTable(0, 254);
+    noTable.colorTable = 3;
+    const MappingImageToPixmap noLevels;
+    struct Case
+    {
+        const char* name;
+        const MappingImageToPixmap* mapping;
+        QRect clip;
+    };
+    for (const Case& c : {Case{"clip outside the image", &identity, QRect(8, 0, 12, 5)},
+                          Case{"clip above the image", &identity, QRect(0, -4, 7, -1)},
+                          Case{"no such colour table", &noTable, kEmptyRect},
+                          Case{"no level table", &noLevels, kEmptyRect}})
+    {
+        SCOPED_TRACE(c.name);
+        QGrayPixmap pixmap;
+        ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+        EXPECT_FALSE(pixmap.Build(image, *c.mapping, c.clip));
+        EXPECT_FALSE(pixmap.HasBitmap());
+        EXPECT_EQ(pixmap.GetSize(), QPoint(0, 0));
+    }
+}
+
+TEST(DibRowWidth, RoundsUpToMultiplesOfFour)
+{
+    EXPECT_EQ(DibRowWidth(8), 8);
+    EXPECT_EQ(DibRowWidth(9), 12);
+    EXPECT_EQ(DibRowWidth(1), 4);
+    EXPECT_EQ(DibRowWidth(101), 104);
+}
+} // namespace
