@@ -17,9 +17,13 @@
 #include "ui/QWindow.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -491,6 +495,31 @@ void XWindowPeer::Redraw()
         return;
     top->Refresh();
     top->Update();
+}
+
+void XWindowPeer::SetColors(const QColor& background, const QColor& text)
+{
+    wxPanel* panel = GetClientPanel();
+    if (panel == nullptr)
+        return;
+    const wxColour back = background.flags == 1
+                              ? wxNullColour
+                              : wxColour(background.red, background.green, background.blue);
+    const wxColour fore =
+        text.flags == 0 ? wxColour(text.red, text.green, text.blue) : wxNullColour;
+    (void)panel->SetBackgroundColour(back);
+    for (wxWindow* child : panel->GetChildren())
+    {
+        // The controls that take their colours from the dialog: the rest keep the toolkit's.
+        if (wxDynamicCast(child, wxStaticText) == nullptr &&
+            wxDynamicCast(child, wxStaticBox) == nullptr &&
+            wxDynamicCast(child, wxCheckBox) == nullptr &&
+            wxDynamicCast(child, wxRadioButton) == nullptr)
+            continue;
+        (void)child->SetBackgroundColour(back);
+        (void)child->SetForegroundColour(fore);
+    }
+    panel->Refresh();
 }
 
 wxTopLevelWindow* XWindowPeer::GetTopLevel() const

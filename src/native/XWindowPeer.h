@@ -58,6 +58,7 @@ public:
     [[nodiscard]] QPoint GetClientSize() override;
     void Move(const QPoint& position, const QPoint& size) override;
     void Redraw() override;
+    void SetColors(const QColor& background, const QColor& text) override;
 
     /// The frame or dialog; null once it was destroyed.
     [[nodiscard]] wxTopLevelWindow* GetTopLevel() const;

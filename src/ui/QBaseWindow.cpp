@@ -328,6 +328,34 @@ bool QBaseWindow::HasMessageText() const
     return !text.IsEmpty();
 }
 
+void QBaseWindow::SetBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    UpdateBackgroundBrush();
+    if (m_peer != nullptr)
+        m_peer->SetColors(m_backgroundColor, m_textColor);
+}
+
+void QBaseWindow::UpdateBackgroundBrush()
+{
+    if (m_backgroundColor.flags == 1)
+    {
+        m_brush.reset();
+        return;
+    }
+    const QColor solid(m_backgroundColor.red, m_backgroundColor.green, m_backgroundColor.blue);
+    if (!m_brush || *m_brush != solid)
+        m_brush = solid;
+}
+
+bool QBaseWindow::GetBackgroundBrush(QColor& out) const
+{
+    if (!m_brush)
+        return false;
+    out = *m_brush;
+    return true;
+}
+
 void QBaseWindow::InstallToolBar()
 {
     m_toolBar.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/QColor.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "ui/QClock.h"
@@ -8,6 +9,7 @@
 #include "ui/QControlsSupervisor.h"
 
 #include <memory>
+#include <optional>
 
 class NBaseString;
 class NString;
@@ -130,6 +132,18 @@ public:
     void GetMessageText(NString& out) const;
     [[nodiscard]] bool HasMessageText() const;
 
+    /// The background of the client area and its static controls; flag byte 1: the toolkit's
+    /// own. Stores it, updates the brush and gives the native window its colours.
+    void SetBackgroundColor(const QColor& color);
+    [[nodiscard]] const QColor& GetBackgroundColor() const { return m_backgroundColor; }
+    /// Flag byte 1 (the default): the toolkit's own.
+    [[nodiscard]] const QColor& GetTextColor() const { return m_textColor; }
+    /// No brush while the background colour is the toolkit's own; else a brush of that colour,
+    /// kept while its colour matches.
+    void UpdateBackgroundBrush();
+    /// The brush's colour; false when the window has no brush.
+    [[nodiscard]] bool GetBackgroundBrush(QColor& out) const;
+
     /// Deletes the toolbar and installs the one CreateToolBar gives; the window grows by its
     /// height to make room for it.
     void InstallToolBar();
@@ -184,6 +198,9 @@ private:
     QWindowPeer* m_peer = nullptr;           // owned when m_ownsPeer
     bool m_ownsPeer = true;
     QClock::TimePoint m_refreshDue; // the throttle: no repaint before this time
+    QColor m_backgroundColor{255, 255, 255, 1};
+    QColor m_textColor{0, 0, 0, 1};
+    std::optional<QColor> m_brush; // the background brush's colour; none without a brush
     std::unique_ptr<ToolBar> m_toolBar;
     DockingPane* m_dockingPane = nullptr; // not owned; null while the window floats
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/QColor.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "ui/QBaseWindow.h"
@@ -81,6 +82,11 @@ public:
     virtual void Move(const QPoint& position, const QPoint& size) = 0;
     /// Invalidates the whole native window and repaints it at once.
     virtual void Redraw() = 0;
+
+    /// The colours of the client area and its static controls (texts, group boxes, check boxes
+    /// and radio buttons), repainted; a colour whose flag byte is not 0 gives back the toolkit's
+    /// own. Nothing in the base.
+    virtual void SetColors(const QColor& /*background*/, const QColor& /*text*/) {}
 
     /// Whether the native window sits in a splitter, which shows and hides it.
     [[nodiscard]] virtual bool IsInSplitter() { return false; }

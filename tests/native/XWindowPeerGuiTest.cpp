@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
 
 #include <chrono>
 
@@ -161,5 +163,32 @@ TEST_F(XWindowPeerGuiTest, WindowOutlivesItsFrame)
     window->SetTitle(NStr("Peak list"));
     delete window;
     EXPECT_TRUE(deleted);
+}
+} // namespace
+
+namespace
+{
+// The window's colours reach its client area and static texts; the toolkit's own come back.
+TEST_F(XWindowPeerGuiTest, BackgroundColourPaintsTheClientAreaAndItsTexts)
+{
+    auto* peer = dynamic_cast<XWindowPeer*>(window->GetPeer());
+    ASSERT_NE(peer, nullptr);
+    wxPanel* panel = peer->GetClientPanel();
+    const wxColour own = panel->GetBackgroundColour();
+    std::vector<wxWindow*> texts;
+    for (wxWindow* child : panel->GetChildren())
+    {
+        if (wxDynamicCast(child, wxStaticText) != nullptr)
+            texts.push_back(child);
+    }
+    ASSERT_FALSE(texts.empty());
+
+    window->SetBackgroundColor(QColor(200, 30, 10, 0));
+    EXPECT_EQ(panel->GetBackgroundColour(), wxColour(200, 30, 10));
+    for (wxWindow* text : texts)
+        EXPECT_EQ(text->GetBackgroundColour(), wxColour(200, 30, 10));
+
+    window->SetBackgroundColor(QColor(200, 30, 10, 1));
+    EXPECT_EQ(panel->GetBackgroundColour(), own);
 }
 } // namespace

@@ -101,6 +101,10 @@ public:
                          " " + std::to_string(size.x) + "x" + std::to_string(size.y));
     }
     void Redraw() override { redraws.push_back(QClock::GetNow()); }
+    void SetColors(const QColor& background, const QColor& text) override
+    {
+        colors.push_back({background, text});
+    }
 
     bool IsInSplitter() override { return inSplitter; }
     std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override;
@@ -115,6 +119,7 @@ public:
     NString message;
     Events events;
     std::vector<QClock::TimePoint> redraws;
+    std::vector<std::pair<QColor, QColor>> colors; // background, text per SetColors
 
 private:
     FakePeerFactory& m_factory;

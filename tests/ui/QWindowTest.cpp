@@ -567,3 +567,28 @@ TEST_F(QWindowTest, EnableAllWindowsReachesOnlyFreeVisibleWindows)
         EXPECT_EQ(PeerOf(*window).events, Events{});
 }
 } // namespace
+
+// The background brush follows the colour: none for the toolkit's own colour, a solid one
+// kept while the colour matches; the native window gets the colours each time.
+TEST_F(QWindowTest, BackgroundColourDecidesTheBrushAndReachesTheNativeWindow)
+{
+    TestWindow* window = Make();
+    QColor brush;
+    EXPECT_FALSE(window->GetBackgroundBrush(brush)) << "no colour of its own at first";
+
+    window->SetBackgroundColor(QColor(10, 20, 30, 0));
+    ASSERT_TRUE(window->GetBackgroundBrush(brush));
+    EXPECT_EQ(brush, QColor(10, 20, 30));
+    window->SetBackgroundColor(QColor(40, 50, 60, 0));
+    ASSERT_TRUE(window->GetBackgroundBrush(brush));
+    EXPECT_EQ(brush, QColor(40, 50, 60));
+
+    window->SetBackgroundColor(QColor(40, 50, 60, 1));
+    EXPECT_FALSE(window->GetBackgroundBrush(brush));
+
+    const QColor noText(0, 0, 0, 1);
+    const auto& colors = PeerOf(*window).colors;
+    ASSERT_EQ(colors.size(), 3u);
+    EXPECT_EQ(colors[0], std::make_pair(QColor(10, 20, 30, 0), noText));
+    EXPECT_EQ(colors[2], std::make_pair(QColor(40, 50, 60, 1), noText));
+}
