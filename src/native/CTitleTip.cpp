@@ -1,6 +1,7 @@
 #include "native/CTitleTip.h"
 
 #include "native/TitleTipLayout.h"
+#include "native/XWxBitmap.h"
 #include "native/XApplication.h"
 #include "platform/NDesktop.h"
 #include "ui/QFont.h"
@@ -124,24 +125,9 @@ private:
         wxPaintDC dc(this);
         if (m_owner == nullptr)
             return;
-        const XPixelBuffer& buffer = m_owner->m_buffer;
-        const int width = buffer.GetWidth();
-        const int height = buffer.GetHeight();
-        if (width <= 0 || height <= 0)
-            return;
-        wxImage image(width, height, false);
-        unsigned char* out = image.GetData();
-        for (int y = 0; y < height; ++y)
-        {
-            const std::uint32_t* row = buffer.GetRow(y);
-            for (int x = 0; x < width; ++x, out += 3)
-            {
-                out[0] = static_cast<unsigned char>(row[x] >> 16);
-                out[1] = static_cast<unsigned char>(row[x] >> 8);
-                out[2] = static_cast<unsigned char>(row[x]);
-            }
-        }
-        dc.DrawBitmap(wxBitmap(image), 0, 0);
+        const wxBitmap bitmap = ToWxBitmap(m_owner->m_buffer);
+        if (bitmap.IsOk())
+            dc.DrawBitmap(bitmap, 0, 0);
     }
 
     void OnMotion(wxMouseEvent& event)

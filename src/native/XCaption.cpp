@@ -2,6 +2,7 @@
 
 #include "native/QPixmap.h"
 #include "native/XBindContext.h"
+#include "native/XWxBitmap.h"
 #include "ui/QCaption.h"
 
 #include <wx/bitmap.h>
@@ -15,24 +16,6 @@ namespace
 constexpr std::uint8_t kIcon = 3;
 constexpr std::uint8_t kBlackFrame = 7;
 constexpr std::uint8_t kBitmap = 14;
-
-wxBitmap ToBitmap(const QPixmap& pixmap)
-{
-    const QPoint size = pixmap.GetSize();
-    wxImage image(size.x, size.y, false);
-    unsigned char* out = image.GetData();
-    for (int y = 0; y < size.y; ++y)
-    {
-        const std::uint32_t* row = pixmap.GetRow(y);
-        for (int x = 0; x < size.x; ++x)
-        {
-            *out++ = static_cast<unsigned char>(row[x] >> 16);
-            *out++ = static_cast<unsigned char>(row[x] >> 8);
-            *out++ = static_cast<unsigned char>(row[x]);
-        }
-    }
-    return wxBitmap(image);
-}
 } // namespace
 
 QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
@@ -80,6 +63,6 @@ void XCaption::ShowPixmap(const QPixmap& pixmap)
     if (bitmap == nullptr || !pixmap.HasBitmap())
         return;
     // The control keeps its own copy; the one shown before is released by the control.
-    bitmap->SetBitmap(ToBitmap(pixmap));
+    bitmap->SetBitmap(ToWxBitmap(pixmap));
     UpdateNow();
 }

@@ -4,6 +4,7 @@
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 #include "native/XText.h"
+#include "native/XWxBitmap.h"
 #include "view/NBaseView.h"
 
 #include <wx/bitmap.h>
@@ -16,29 +17,6 @@
 
 namespace
 {
-wxBitmap MakeBitmap(const XPixelBuffer& buffer)
-{
-    const int width = buffer.GetWidth();
-    const int height = buffer.GetHeight();
-    if (width <= 0 || height <= 0)
-        return wxBitmap();
-    wxImage image(width, height, false);
-    if (!image.IsOk())
-        return wxBitmap();
-    unsigned char* out = image.GetData();
-    for (int y = 0; y < height; ++y)
-    {
-        const std::uint32_t* row = buffer.GetRow(y);
-        for (int x = 0; x < width; ++x, out += 3)
-        {
-            out[0] = static_cast<unsigned char>(row[x] >> 16);
-            out[1] = static_cast<unsigned char>(row[x] >> 8);
-            out[2] = static_cast<unsigned char>(row[x]);
-        }
-    }
-    return wxBitmap(image);
-}
-
 /// Replaces the clipboard's content with data (taken over in every case); true when placed.
 bool Place(wxDataObject* data)
 {
@@ -66,7 +44,7 @@ bool CopyViewAreaToClipboard(NBaseView& view, const QRect& area)
         return false;
     XPixelBuffer target;
     RenderViewInto(target, view, exportArea);
-    const wxBitmap bitmap = MakeBitmap(target);
+    const wxBitmap bitmap = ToWxBitmap(target);
     if (!bitmap.IsOk())
         return false;
     // The toolkit offers clipboard bitmaps as PNG.

@@ -15,6 +15,7 @@
 #include "native/XPixelBuffer.h"
 #include "native/XText.h"
 #include "native/XWindowPeer.h"
+#include "native/XWxBitmap.h"
 #include "ui/ShowProgress.h"
 #include "view/NBaseView.h"
 
@@ -213,19 +214,7 @@ public:
             size, screenX > 0 ? double(printerX) / screenX : 1.0,
             screenY > 0 ? double(printerY) / screenY : 1.0, printable);
 
-        wxImage image(size.x, size.y, false);
-        unsigned char* rgb = image.GetData();
-        for (int y = 0; y < size.y; ++y)
-        {
-            const std::uint32_t* row = m_bitmap.GetRow(y);
-            for (int x = 0; x < size.x; ++x)
-            {
-                *rgb++ = static_cast<unsigned char>(row[x] >> 16);
-                *rgb++ = static_cast<unsigned char>(row[x] >> 8);
-                *rgb++ = static_cast<unsigned char>(row[x]);
-            }
-        }
-        wxBitmap bitmap(image);
+        wxBitmap bitmap = ToWxBitmap(m_bitmap);
         wxMemoryDC source(bitmap);
         m_drawn = source.IsOk() && dc.StretchBlit(printable.left, printable.top, printed.x,
                                                   printed.y, &source, 0, 0, size.x, size.y);

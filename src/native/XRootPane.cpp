@@ -7,6 +7,7 @@
 #include "native/XKeyCodes.h"
 #include "native/XMainFrame.h"
 #include "native/XWindowPeer.h"
+#include "native/XWxBitmap.h"
 #include "ui/QApplication.h"
 #include "view/NMouseEvent.h"
 
@@ -173,19 +174,7 @@ private:
                 XBufferDrawContext context(buffer, &m_owner->m_pane);
                 m_owner->m_pane.DrawView(context, rect);
             });
-        wxImage image(box.width, box.height, false);
-        unsigned char* out = image.GetData();
-        for (int y = box.y; y <= box.GetBottom(); ++y)
-        {
-            const std::uint32_t* row = buffer.GetRow(y) + box.x;
-            for (int x = 0; x < box.width; ++x, out += 3)
-            {
-                out[0] = static_cast<unsigned char>(row[x] >> 16);
-                out[1] = static_cast<unsigned char>(row[x] >> 8);
-                out[2] = static_cast<unsigned char>(row[x]);
-            }
-        }
-        dc.DrawBitmap(wxBitmap(image), box.x, box.y);
+        dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
     }
 
     void OnSize(wxSizeEvent& event)

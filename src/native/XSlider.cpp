@@ -1,29 +1,11 @@
 #include "native/XSlider.h"
 
 #include "native/XBindContext.h"
+#include "native/XScrollCodes.h"
 #include "ui/QSlider.h"
 
 #include <algorithm>
 #include <utility>
-
-namespace
-{
-/// The toolkit's step events as scroll codes.
-bool StepCode(wxEventType type, ScrollCode& code)
-{
-    if (type == wxEVT_SCROLL_LINEUP)
-        code = ScrollCode::LineUp;
-    else if (type == wxEVT_SCROLL_LINEDOWN)
-        code = ScrollCode::LineDown;
-    else if (type == wxEVT_SCROLL_PAGEUP)
-        code = ScrollCode::PageUp;
-    else if (type == wxEVT_SCROLL_PAGEDOWN)
-        code = ScrollCode::PageDown;
-    else
-        return false;
-    return true;
-}
-} // namespace
 
 QControl* XSlider::Bind(XBindContext& context, const ControlTemplate& control)
 {
@@ -103,7 +85,7 @@ void XSlider::OnScroll(wxScrollEvent& event)
     const wxEventType type = event.GetEventType();
     const int thumb = m_minimum + event.GetPosition();
     ScrollCode code = ScrollCode::EndScroll;
-    if (StepCode(type, code))
+    if (StepCode(type, code, false))
     {
         // The toolkit has moved the thumb by its own step already: the slider steps from where
         // it stood.

@@ -3,6 +3,7 @@
 #include "native/XApplication.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
+#include "native/XWxBitmap.h"
 
 #include <wx/bitmap.h>
 #include <wx/checkbox.h>
@@ -15,24 +16,6 @@
 
 namespace
 {
-/// The pixels of buffer as a bitmap.
-wxBitmap ToBitmap(const XPixelBuffer& buffer)
-{
-    wxImage image(buffer.GetWidth(), buffer.GetHeight(), false);
-    unsigned char* out = image.GetData();
-    for (int y = 0; y < buffer.GetHeight(); ++y)
-    {
-        const std::uint32_t* row = buffer.GetRow(y);
-        for (int x = 0; x < buffer.GetWidth(); ++x)
-        {
-            *out++ = static_cast<unsigned char>(row[x] >> 16);
-            *out++ = static_cast<unsigned char>(row[x] >> 8);
-            *out++ = static_cast<unsigned char>(row[x]);
-        }
-    }
-    return wxBitmap(image);
-}
-
 std::uint32_t ToRGB(const wxColour& colour)
 {
     return std::uint32_t(colour.Red()) << 16 | std::uint32_t(colour.Green()) << 8 |
@@ -107,7 +90,7 @@ private:
             }
             if (drawn)
             {
-                dc.DrawBitmap(ToBitmap(buffer), 0, 0);
+                dc.DrawBitmap(ToWxBitmap(buffer), 0, 0);
                 return;
             }
         }

@@ -1,33 +1,11 @@
 #include "native/XTrackBar.h"
 
 #include "native/XBindContext.h"
+#include "native/XScrollCodes.h"
 #include "ui/QTrackBar.h"
 
 #include <algorithm>
 #include <utility>
-
-namespace
-{
-/// The toolkit's step events as scroll codes.
-bool StepCode(wxEventType type, ScrollCode& code)
-{
-    if (type == wxEVT_SCROLL_LINEUP)
-        code = ScrollCode::LineUp;
-    else if (type == wxEVT_SCROLL_LINEDOWN)
-        code = ScrollCode::LineDown;
-    else if (type == wxEVT_SCROLL_PAGEUP)
-        code = ScrollCode::PageUp;
-    else if (type == wxEVT_SCROLL_PAGEDOWN)
-        code = ScrollCode::PageDown;
-    else if (type == wxEVT_SCROLL_TOP)
-        code = ScrollCode::Top;
-    else if (type == wxEVT_SCROLL_BOTTOM)
-        code = ScrollCode::Bottom;
-    else
-        return false;
-    return true;
-}
-} // namespace
 
 QControl* XTrackBar::Bind(XBindContext& context, const ControlTemplate& control)
 {
@@ -106,7 +84,7 @@ void XTrackBar::OnScroll(wxScrollEvent& event)
         return;
     const wxEventType type = event.GetEventType();
     ScrollCode code = ScrollCode::EndScroll;
-    if (StepCode(type, code))
+    if (StepCode(type, code, true))
     {
         OnTrackBarScroll(*trackBar, code, event.GetPosition());
         m_moved = true;

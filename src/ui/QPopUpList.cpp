@@ -3,6 +3,7 @@
 #include "base/NString.h"
 #include "base/NStringArray.h"
 #include "ui/DisableControlCallback.h"
+#include "ui/ListEntries.h"
 #include "ui/QListPeer.h"
 
 const NRuntimeInfo QPopUpList::s_runtimeInfo("QPopUpList");
@@ -39,27 +40,17 @@ int QPopUpList::GetValue()
 
 int QPopUpList::GetCount()
 {
-    QListPeer* peer = GetListPeer();
-    return peer != nullptr ? peer->GetCount() : 0;
+    return CountListEntries(GetListPeer());
 }
 
 void QPopUpList::Clear()
 {
-    if (QListPeer* peer = GetListPeer())
-    {
-        peer->Clear();
-        peer->Repaint();
-    }
+    ClearListEntries(GetListPeer());
 }
 
 void QPopUpList::InsertItem(const NBaseString& text, int index)
 {
-    QListPeer* peer = GetListPeer();
-    if (peer == nullptr)
-        return;
-    const int count = peer->GetCount();
-    peer->InsertItem(text, index < 0 || index >= count ? count : index);
-    peer->Repaint();
+    InsertListEntry(GetListPeer(), text, index);
 }
 
 void QPopUpList::AddItems(const NStringArray& items)
@@ -70,23 +61,12 @@ void QPopUpList::AddItems(const NStringArray& items)
 
 void QPopUpList::GetItemText(int index, NString& out)
 {
-    out.Clear();
-    QListPeer* peer = GetListPeer();
-    if (peer != nullptr && index >= 0 && index < peer->GetCount())
-        peer->GetItemText(index, out);
+    GetListEntryText(GetListPeer(), index, out);
 }
 
 int QPopUpList::FindItem(const NBaseString& text)
 {
-    const int count = GetCount();
-    NString item;
-    for (int i = 0; i < count; ++i)
-    {
-        GetItemText(i, item);
-        if (item.IsEqual(text))
-            return i;
-    }
-    return -1;
+    return FindListEntry(GetListPeer(), text);
 }
 
 int QPopUpList::GetSelection()

@@ -1,6 +1,7 @@
 #include "ui/QScrollList.h"
 
 #include "base/NString.h"
+#include "ui/ListEntries.h"
 #include "ui/QListPeer.h"
 
 const NRuntimeInfo QScrollList::s_runtimeInfo("QScrollList");
@@ -38,27 +39,17 @@ int QScrollList::GetValue()
 
 int QScrollList::GetCount()
 {
-    QListPeer* peer = GetListPeer();
-    return peer != nullptr ? peer->GetCount() : 0;
+    return CountListEntries(GetListPeer());
 }
 
 void QScrollList::Clear()
 {
-    if (QListPeer* peer = GetListPeer())
-    {
-        peer->Clear();
-        peer->Repaint();
-    }
+    ClearListEntries(GetListPeer());
 }
 
 void QScrollList::InsertItem(const NBaseString& text, int index)
 {
-    QListPeer* peer = GetListPeer();
-    if (peer == nullptr)
-        return;
-    const int count = peer->GetCount();
-    peer->InsertItem(text, index < 0 || index >= count ? count : index);
-    peer->Repaint();
+    InsertListEntry(GetListPeer(), text, index);
 }
 
 void QScrollList::DeleteItem(int index)
@@ -73,23 +64,12 @@ void QScrollList::DeleteItem(int index)
 
 void QScrollList::GetItemText(int index, NString& out)
 {
-    out.Clear();
-    QListPeer* peer = GetListPeer();
-    if (peer != nullptr && index >= 0 && index < peer->GetCount())
-        peer->GetItemText(index, out);
+    GetListEntryText(GetListPeer(), index, out);
 }
 
 int QScrollList::FindItem(const NBaseString& text)
 {
-    const int count = GetCount();
-    NString item;
-    for (int i = 0; i < count; ++i)
-    {
-        GetItemText(i, item);
-        if (item.IsEqual(text))
-            return i;
-    }
-    return -1;
+    return FindListEntry(GetListPeer(), text);
 }
 
 int QScrollList::GetNextSelected(int after)

@@ -1,5 +1,6 @@
 #include "native/XClipboard.h"
 
+#include "TestViews.h"
 #include "base/NString.h"
 #include "native/XExportImage.h"
 #include "native/XImagePane.h"
@@ -24,20 +25,10 @@ namespace
 {
 /// A pane at the root of its tree shown at zoom 2 (model coordinates are doubled), painted
 /// with a colour that differs at every pixel.
-class GradientPane : public NView
+class GradientPane : public ZoomedRootView
 {
 public:
-    explicit GradientPane(const QPoint& size) : NView(nullptr, size)
-    {
-        SetRootPane(nullptr, QRect(0, 0, size.x - 1, size.y - 1));
-        ChangeState(NVisualObject::kVisibleNotSelected);
-    }
-
-    bool UpdateFromParent() override { return ComputeState(kVisible | kSelected); }
-    QRect ModelToViewRect(const QRect& rect) const override
-    {
-        return QRect(rect.left * 2, rect.top * 2, rect.right * 2, rect.bottom * 2);
-    }
+    using ZoomedRootView::ZoomedRootView;
     void Draw(QDrawContext& context, const QRect& rect) override
     {
         for (int y = rect.top; y <= rect.bottom; ++y)

@@ -1,5 +1,6 @@
 #include "native/XExportImage.h"
 
+#include "TestViews.h"
 #include "base/NFilePath.h"
 #include "native/XImagePane.h"
 #include "ui/QSaveFileDialog.h"
@@ -62,20 +63,10 @@ std::pair<int, int> BmpSize(const std::string& bytes)
 
 /// An image pane at the root of its tree shown at zoom 2: model coordinates are doubled. It
 /// fills what it draws and notes the progress scope it is drawn under.
-class ZoomedPane : public NView
+class ZoomedPane : public ZoomedRootView
 {
 public:
-    explicit ZoomedPane(const QPoint& size) : NView(nullptr, size)
-    {
-        SetRootPane(nullptr, QRect(0, 0, size.x - 1, size.y - 1));
-        ChangeState(NVisualObject::kVisibleNotSelected);
-    }
-
-    bool UpdateFromParent() override { return ComputeState(kVisible | kSelected); }
-    QRect ModelToViewRect(const QRect& rect) const override
-    {
-        return QRect(rect.left * 2, rect.top * 2, rect.right * 2, rect.bottom * 2);
-    }
+    using ZoomedRootView::ZoomedRootView;
     void Draw(QDrawContext& context, const QRect& rect) override
     {
         context.FillRectRGB(rect, QColor(20, 40, 60));

@@ -1,5 +1,6 @@
 #include "native/XOffscreenRender.h"
 
+#include "TestViews.h"
 #include "base/NDynamicArray.h"
 #include "native/OffScreenContext.h"
 #include "native/XImageWriters.h"
@@ -24,27 +25,6 @@ namespace
 constexpr std::uint32_t kBlue = 0x0000FF;
 constexpr std::uint32_t kYellow = 0xFFFF00;
 constexpr std::uint32_t kBlack = 0x000000;
-
-/// Fills what it is asked to draw in its colour and outlines its whole rectangle in black.
-class Tile : public NView
-{
-public:
-    Tile(NBaseView* parent, const QPoint& size, const QColor& color)
-        : NView(parent, size), m_color(color)
-    {
-    }
-
-    void Draw(QDrawContext& context, const QRect& rect) override
-    {
-        context.FillRectRGB(rect, m_color);
-        context.SetPenRGB(QColor(0, 0, 0), 1);
-        const QPoint size = GetSize();
-        context.DrawRectangle(QRect(0, 0, size.x - 1, size.y - 1));
-    }
-
-private:
-    QColor m_color;
-};
 
 /// A tile at the root of its tree: shown as a root pane is, with a list of children (front-most
 /// first, not owned).

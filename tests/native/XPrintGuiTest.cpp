@@ -1,5 +1,6 @@
 #include "native/XPrinting.h"
 
+#include "TestViews.h"
 #include "base/NDynamicArray.h"
 #include "base/NStr.h"
 #include "base/NString.h"
@@ -139,27 +140,6 @@ std::string Today()
     std::strftime(buffer, sizeof buffer, "%A, %d %B %Y", &local);
     return buffer;
 }
-
-/// Fills what it is asked to draw in its colour and outlines its whole rectangle in black.
-class Tile : public NView
-{
-public:
-    Tile(NBaseView* parent, const QPoint& size, const QColor& color)
-        : NView(parent, size), m_color(color)
-    {
-    }
-
-    void Draw(QDrawContext& context, const QRect& rect) override
-    {
-        context.FillRectRGB(rect, m_color);
-        context.SetPenRGB(QColor(0, 0, 0), 1);
-        const QPoint size = GetSize();
-        context.DrawRectangle(QRect(0, 0, size.x - 1, size.y - 1));
-    }
-
-private:
-    QColor m_color;
-};
 
 /// A tile at the root of its tree, shown as a root pane is.
 class RootTile : public Tile

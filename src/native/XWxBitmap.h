@@ -1,0 +1,19 @@
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+
+#include <cstddef>
+#include <cstdint>
+
+class QPixmap;
+class XPixelBuffer;
+
+/// width x height pixels (0x00RRGGBB) from rows stride pixels apart as a wx bitmap; not OK
+/// when a side is not above 0 or memory runs out.
+[[nodiscard]] wxBitmap ToWxBitmap(const std::uint32_t* first, std::size_t stride, int width,
+                                  int height);
+[[nodiscard]] wxBitmap ToWxBitmap(const XPixelBuffer& buffer);
+/// The part box of buffer (inside it).
+[[nodiscard]] wxBitmap ToWxBitmap(const XPixelBuffer& buffer, const wxRect& box);
+[[nodiscard]] wxBitmap ToWxBitmap(const QPixmap& pixmap);
