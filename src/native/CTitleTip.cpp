@@ -1,8 +1,8 @@
 #include "native/CTitleTip.h"
 
 #include "native/TitleTipLayout.h"
-#include "native/XWxBitmap.h"
 #include "native/XApplication.h"
+#include "native/XWxBitmap.h"
 #include "platform/NDesktop.h"
 #include "ui/QFont.h"
 
@@ -10,7 +10,6 @@
 #include <wx/bitmap.h>
 #include <wx/cursor.h>
 #include <wx/dcclient.h>
-#include <wx/image.h>
 #include <wx/popupwin.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -27,12 +26,6 @@ std::int64_t NowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::uint32_t ToRGB(const wxColour& colour)
-{
-    return std::uint32_t(colour.Red()) << 16 | std::uint32_t(colour.Green()) << 8 |
-           std::uint32_t(colour.Blue());
 }
 
 /// A 0x00BBGGRR colour, or the system colour for kDefaultColor, as 0x00RRGGBB.
@@ -93,7 +86,6 @@ public:
         if (HasCapture())
             ReleaseMouse();
         m_owner->m_popup = nullptr;
-        m_owner->m_created = false;
         m_owner->m_parent = nullptr;
     }
 
@@ -167,20 +159,18 @@ CTitleTip::~CTitleTip()
 
 bool CTitleTip::Create(wxWindow* parent)
 {
-    if (m_created)
+    if (m_popup != nullptr)
         return true;
     m_parent = parent;
     // wx pop-ups need a parent; it is also the window whose coordinates callers use.
     if (parent == nullptr)
         return false;
     m_popup = new Popup(*this, parent);
-    m_created = true;
     return true;
 }
 
 void CTitleTip::DestroyWindow()
 {
-    m_created = false;
     if (m_popup == nullptr)
         return;
     HideWindow(true);

@@ -25,13 +25,13 @@ public:
     /// No parent, not created.
     CTitleTip();
     /// Destroys the tip window.
-    virtual ~CTitleTip();
+    ~CTitleTip();
     CTitleTip(const CTitleTip&) = delete;
     CTitleTip& operator=(const CTitleTip&) = delete;
 
     /// Remembers parent (whose client coordinates the callers use) and creates the hidden tip
     /// window; true when it exists. True at once when already created.
-    virtual bool Create(wxWindow* parent);
+    bool Create(wxWindow* parent);
     /// Destroys the tip window; back to not created.
     void DestroyWindow();
 
@@ -74,7 +74,6 @@ private:
     QRect m_hoverRect;             // exclusive right and bottom, screen coordinates
     std::int64_t m_lastPress = -1; // milliseconds of the steady clock; -1 none
     int m_doubleClickTime;         // milliseconds
-    bool m_created = false;
     NString m_text;
     Popup* m_popup = nullptr; // a child of m_parent; null when not created or gone with it
     XPixelBuffer m_buffer;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace
@@ -84,9 +85,7 @@ struct Layout
         out.compression = U32(block, 16);
         out.imageSize = U32(block, 20);
     }
-    out.stride =
-        (std::uint64_t(out.bitCount) * std::uint64_t(std::max<std::int64_t>(out.width, 0)) + 31) /
-        32 * 4;
+    out.stride = Dib::RowSize(out.width, out.bitCount);
     out.bitsOffset = std::uint64_t(out.headerSize) + std::uint64_t(Dib::PaletteSize(block));
     return out.bitsOffset <= block.size();
 }
@@ -183,6 +182,39 @@ private:
     bool m_kept = false;
 };
 } // namespace
+
+std::uint64_t Dib::RowSize(std::int64_t width, std::uint32_t bitCount)
+{
+    return (std::uint64_t(bitCount) * std::uint64_t(std::max<std::int64_t>(width, 0)) + 31) / 32 *
+           4;
+}
+
+std::uint8_t* Dib::CreateBlock(int width, int height, std::uint32_t bitCount)
+{
+    m_block.clear();
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    const std::uint64_t imageSize = RowSize(width, bitCount) * std::uint64_t(height);
+    if (imageSize > 0xFFFFFFFFu - kInfoHeaderSize)
+        return nullptr;
+    try
+    {
+        m_block.assign(kInfoHeaderSize + imageSize, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_block.clear();
+        return nullptr;
+    }
+    std::uint8_t* header = m_block.data();
+    PutU32(header, kInfoHeaderSize);
+    PutU32(header + 4, std::uint32_t(width));
+    PutU32(header + 8, std::uint32_t(height));
+    PutU16(header + 12, 1);
+    PutU16(header + 14, bitCount);
+    PutU32(header + 20, std::uint32_t(imageSize));
+    return header + kInfoHeaderSize;
+}
 
 int Dib::ColourCount(std::span<const std::uint8_t> header)
 {
@@ -292,12 +324,12 @@ bool Dib::WriteBMP(const NFilePath& path) const
     NFile file(temporary.GetPath());
     if (!file.OpenWrite(false))
         return false;
-    // NFile writes int-sized pieces.
-    constexpr std::uint64_t kPiece = 1u << 30;
+    // NFile writes int-sized chunks.
+    constexpr std::uint64_t kChunk = 1u << 30;
     bool written = file.Write(fileHeader, int(kFileHeaderSize));
-    for (std::uint64_t at = 0; written && at < headerSize + imageSize; at += kPiece)
+    for (std::uint64_t at = 0; written && at < headerSize + imageSize; at += kChunk)
     {
-        const std::uint64_t length = std::min(kPiece, headerSize + imageSize - at);
+        const std::uint64_t length = std::min(kChunk, headerSize + imageSize - at);
         written = file.Write(m_block.data() + at, int(length));
     }
     return file.Close() && written && temporary.MoveTo(path);

@@ -43,6 +43,15 @@ public:
     /// before it.
     [[nodiscard]] static const std::uint8_t* Bits(std::span<const std::uint8_t> header);
 
+    /// Bytes of a row of width pixels at bitCount bits per pixel, padded to 4.
+    [[nodiscard]] static std::uint64_t RowSize(std::int64_t width, std::uint32_t bitCount);
+
 protected:
+    /// Makes the block an uncompressed bitmap of width x height pixels at bitCount bits per
+    /// pixel with a 40-byte header, no colour table and zero pixels, rows bottom-up. Returns the
+    /// first pixel byte; null, leaving the block empty, when a side is not positive, the bitmap
+    /// is too large for a block or memory runs out.
+    std::uint8_t* CreateBlock(int width, int height, std::uint32_t bitCount);
+
     std::vector<std::uint8_t> m_block; // empty when there is no bitmap
 };

@@ -3,25 +3,12 @@
 #include "native/QPixmap.h"
 #include "native/XPixelBuffer.h"
 
-#include <new>
+#include <cstddef>
 
 namespace
 {
-constexpr std::uint32_t kHeaderSize = 40;
-// 32-bit device pixels: planes x bits per pixel above 8 gives 24 bits per pixel.
+// The device's 32-bit pixels keep their 24 colour bits.
 constexpr std::uint32_t kBitCount = 24;
-
-void PutU16(std::uint8_t* out, std::uint32_t value)
-{
-    out[0] = std::uint8_t(value);
-    out[1] = std::uint8_t(value >> 8);
-}
-
-void PutU32(std::uint8_t* out, std::uint32_t value)
-{
-    PutU16(out, value);
-    PutU16(out + 2, value >> 16);
-}
 } // namespace
 
 GalvDIB::GalvDIB(const XPixelBuffer& bitmap)
@@ -37,30 +24,13 @@ GalvDIB::GalvDIB(const QPixmap& bitmap)
 
 void GalvDIB::Pack(const std::uint32_t* pixels, int width, int height, int stride)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0)
+    if (pixels == nullptr)
         return;
-    const std::uint64_t rowSize = (std::uint64_t(kBitCount) * std::uint64_t(width) + 31) / 32 * 4;
-    const std::uint64_t imageSize = rowSize * std::uint64_t(height);
-    if (imageSize > 0xFFFFFFFFu - kHeaderSize)
+    std::uint8_t* out = CreateBlock(width, height, kBitCount);
+    if (out == nullptr)
         return;
-    try
-    {
-        m_block.assign(kHeaderSize + imageSize, 0);
-    }
-    catch (const std::bad_alloc&)
-    {
-        m_block.clear();
-        return;
-    }
-    std::uint8_t* header = m_block.data();
-    PutU32(header, kHeaderSize);
-    PutU32(header + 4, std::uint32_t(width));
-    PutU32(header + 8, std::uint32_t(height));
-    PutU16(header + 12, 1);
-    PutU16(header + 14, kBitCount);
-    PutU32(header + 20, std::uint32_t(imageSize));
+    const std::uint64_t rowSize = RowSize(width, kBitCount);
     // Bottom-up: the block's first row is the bitmap's last.
-    std::uint8_t* out = header + kHeaderSize;
     for (int y = height - 1; y >= 0; --y, out += rowSize)
     {
         const std::uint32_t* row = pixels + std::ptrdiff_t(y) * stride;

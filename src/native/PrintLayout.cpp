@@ -119,21 +119,21 @@ std::vector<std::string> WrapText(const NBaseString& text, int width, const Meas
         const std::string paragraph =
             all.substr(start, feed == std::string::npos ? std::string::npos : feed - start);
         std::string line;
-        std::size_t word = 0;
-        while (word < paragraph.size())
+        std::size_t wordStart = 0;
+        while (wordStart < paragraph.size())
         {
-            const std::size_t blank = paragraph.find(' ', word);
+            const std::size_t blank = paragraph.find(' ', wordStart);
             const std::size_t wordEnd = blank == std::string::npos ? paragraph.size() : blank;
-            const std::string piece = paragraph.substr(word, wordEnd - word);
-            const std::string joined = line.empty() ? piece : line + " " + piece;
+            const std::string word = paragraph.substr(wordStart, wordEnd - wordStart);
+            const std::string joined = line.empty() ? word : line + " " + word;
             if (line.empty() || measure(joined) <= width)
                 line = joined;
             else
             {
                 lines.push_back(line);
-                line = piece;
+                line = word;
             }
-            word = wordEnd == paragraph.size() ? wordEnd : wordEnd + 1;
+            wordStart = wordEnd == paragraph.size() ? wordEnd : wordEnd + 1;
         }
         lines.push_back(line);
         if (feed == std::string::npos)

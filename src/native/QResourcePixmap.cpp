@@ -15,7 +15,6 @@
 
 namespace
 {
-
 constexpr std::uint32_t Pack(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     return std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | blue;
@@ -70,7 +69,6 @@ bool Decode(std::span<const std::uint8_t> png, QPixmap& pixmap)
     }
     return true;
 }
-
 } // namespace
 
 bool QResourcePixmap::Load(const QResource& resource, bool mapSystemColours)

@@ -5,8 +5,6 @@
 #include "native/XWxBitmap.h"
 #include "ui/QCaption.h"
 
-#include <wx/bitmap.h>
-#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -48,18 +46,9 @@ QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
 
 XCaption::XCaption(wxWindow* window) : XWidgetPeer<QCaptionPeer, wxWindow>(window) {}
 
-void XCaption::UpdateNow()
-{
-    if (wxWindow* window = GetWindow())
-    {
-        window->Refresh();
-        window->Update();
-    }
-}
-
 void XCaption::ShowPixmap(const QPixmap& pixmap)
 {
-    auto* bitmap = dynamic_cast<wxStaticBitmap*>(GetWindow());
+    auto* bitmap = dynamic_cast<wxStaticBitmap*>(GetWidget());
     if (bitmap == nullptr || !pixmap.HasBitmap())
         return;
     // The control keeps its own copy; the one shown before is released by the control.

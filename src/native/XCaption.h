@@ -18,6 +18,6 @@ public:
 
     explicit XCaption(wxWindow* window);
 
-    void UpdateNow() override;
+    void UpdateNow() override { Repaint(); }
     void ShowPixmap(const QPixmap& pixmap) override;
 };

@@ -13,8 +13,6 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
-#include <cstdint>
-
 namespace
 {
 /// Replaces the clipboard's content with data (taken over in every case); true when placed.
@@ -39,11 +37,10 @@ bool Place(wxDataObject* data)
 bool CopyViewAreaToClipboard(NBaseView& view, const QRect& area)
 {
     QBusyState busy;
-    QRect exportArea;
-    if (!GetExportArea(&view, area, exportArea))
-        return false;
     XPixelBuffer target;
-    RenderViewInto(target, view, exportArea);
+    QRect exportArea;
+    if (!RenderExportArea(view, area, target, exportArea))
+        return false;
     const wxBitmap bitmap = ToWxBitmap(target);
     if (!bitmap.IsOk())
         return false;

@@ -4,26 +4,25 @@
 #include "native/XBindContext.h"
 #include "ui/QColorPicker.h"
 
-#include <wx/clrpicker.h>
 #include <wx/colordlg.h>
+#include <wx/weakref.h>
 
 QControl* XColorPicker::Bind(XBindContext& context, const ControlTemplate& control)
 {
     const wxRect rect = context.PixelRect(control);
     auto* picker = new wxColourPickerCtrl(context.parent, wxID_ANY, *wxBLACK, rect.GetPosition(),
                                           rect.GetSize());
-    auto* color = new QColorPicker(new XColorPicker(picker), context.supervisor, control.id);
-    return color;
+    return new QColorPicker(new XColorPicker(picker), context.supervisor, control.id);
 }
 
-XColorPicker::XColorPicker(wxWindow* picker) : XWidgetPeer<QColorPickerPeer, wxWindow>(picker)
+XColorPicker::XColorPicker(wxColourPickerCtrl* picker) : XWidgetPeer(picker)
 {
     picker->Bind(wxEVT_COLOURPICKER_CHANGED, &XColorPicker::OnColourChanged, this);
 }
 
 QColor XColorPicker::GetColor()
 {
-    auto* picker = static_cast<wxColourPickerCtrl*>(GetWindow());
+    wxColourPickerCtrl* picker = GetWidget();
     if (picker == nullptr)
         return QColor();
     const wxColour colour = picker->GetColour();
@@ -32,19 +31,20 @@ QColor XColorPicker::GetColor()
 
 void XColorPicker::SetColor(const QColor& color)
 {
-    if (auto* picker = static_cast<wxColourPickerCtrl*>(GetWindow()))
+    if (wxColourPickerCtrl* picker = GetWidget())
         picker->SetColour(wxColour(color.red, color.green, color.blue));
 }
 
 void XColorPicker::Press()
 {
-    auto* picker = static_cast<wxColourPickerCtrl*>(GetWindow());
-    if (picker == nullptr)
+    // The dialog runs a nested loop, in which the window and this peer may go.
+    const wxWeakRef<wxColourPickerCtrl> picker(GetWidget());
+    if (!picker)
         return;
     wxColourData data;
     data.SetColour(picker->GetColour());
     wxColourDialog dialog(wxGetTopLevelParent(picker), &data);
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || !picker)
         return;
     const wxColour colour = dialog.GetColourData().GetColour();
     picker->SetColour(colour);
@@ -54,7 +54,7 @@ void XColorPicker::Press()
 
 void XColorPicker::OnColourChanged(wxColourPickerEvent& event)
 {
-    if (event.GetEventObject() != GetWindow())
+    if (event.GetEventObject() != GetWidget())
     {
         event.Skip();
         return;

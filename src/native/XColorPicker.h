@@ -3,22 +3,22 @@
 #include "native/XWidgetPeer.h"
 #include "ui/QColorPickerPeer.h"
 
+#include <wx/clrpicker.h>
+
 class QControl;
-class wxColourPickerEvent;
 struct ControlTemplate;
 struct XBindContext;
 
 /// The peer of a colour picker (QColorPicker): a wxColourPickerCtrl; a colour the user picks
 /// fires the control's action.
-class XColorPicker : public XWidgetPeer<QColorPickerPeer, wxWindow>
+class XColorPicker : public XWidgetPeer<QColorPickerPeer, wxColourPickerCtrl>
 {
 public:
     /// A QColorPicker over a new picker for control (a push button whose text begins with
     /// "ColorPicker"); no anchors.
     static QControl* Bind(XBindContext& context, const ControlTemplate& control);
 
-    /// Follows picker, a wxColourPickerCtrl.
-    explicit XColorPicker(wxWindow* picker);
+    explicit XColorPicker(wxColourPickerCtrl* picker);
 
     [[nodiscard]] QColor GetColor() override;
     void SetColor(const QColor& color) override;

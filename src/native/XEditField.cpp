@@ -14,7 +14,6 @@ QControl* XEditField::Bind(XBindContext& context, const ControlTemplate& control
     const wxRect rect = context.PixelRect(control);
     auto* edit = new wxTextCtrl(context.parent, wxID_ANY, wxEmptyString, rect.GetPosition(),
                                 rect.GetSize(), style);
-    ApplyTemplateFlags(edit, control);
     return new QEditField(new XEditField(edit), context.supervisor, control.id);
 }
 
@@ -70,14 +69,6 @@ void XEditField::SetMaxLength(int length)
 {
     if (GetWidget() != nullptr)
         GetWidget()->SetMaxLength(static_cast<unsigned long>(length));
-}
-
-void XEditField::UpdateNow()
-{
-    if (GetWidget() == nullptr)
-        return;
-    GetWidget()->Refresh();
-    GetWidget()->Update();
 }
 
 void XEditField::OnText(wxCommandEvent& event)

@@ -28,7 +28,7 @@ public:
     void SetText(const NBaseString& text) override;
     void SetSelection(int start, int end) override;
     void SetMaxLength(int length) override;
-    void UpdateNow() override;
+    void UpdateNow() override { Repaint(); }
 
 private:
     void OnText(wxCommandEvent& event);

@@ -28,10 +28,9 @@ const NStr kTitle("Export Image");
 constexpr char kRunTerm[] = "MS-Run";
 
 /// Asks whether to export only the drawn area; false when the question was cancelled.
-[[nodiscard]] bool AskSelectedArea(bool& selected)
+[[nodiscard]] bool AskSelectedArea(const QuestionKey& key, const NBaseString& title, bool& selected)
 {
-    static const QuestionKey key;
-    selected = AskQuestion(nullptr, key, kTitle, NStr("Export only selected area?"),
+    selected = AskQuestion(nullptr, key, title, NStr("Export only selected area?"),
                            NStr("An area is drawn."), NString::Empty(), true, NStr("Yes"),
                            NStr("No"), false, true);
     return selected || !NPopUpDialogManager::Get().IsQuestionCancelled();
@@ -84,8 +83,9 @@ bool ExportImage(NBaseView& view, NFilePath& outPath, const QRect& area,
     {
         if (askForArea)
         {
+            static const QuestionKey s_areaKey;
             bool selected = false;
-            if (!AskSelectedArea(selected))
+            if (!AskSelectedArea(s_areaKey, kTitle, selected))
                 return false;
             if (selected)
             {
@@ -159,11 +159,8 @@ void ExportToClipboard(const std::vector<XImagePane*>& panes)
     if (pane.GetSelectionBox(box))
     {
         static const QuestionKey s_areaKey;
-        const bool selected =
-            AskQuestion(nullptr, s_areaKey, title, NStr("Export only selected area?"),
-                        NStr("An area is drawn."), NString::Empty(), true, NStr("Yes"), NStr("No"),
-                        false, true);
-        if (!selected && NPopUpDialogManager::Get().IsQuestionCancelled())
+        bool selected = false;
+        if (!AskSelectedArea(s_areaKey, title, selected))
             return;
         if (selected)
         {

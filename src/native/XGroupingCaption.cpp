@@ -16,12 +16,3 @@ QControl* XGroupingCaption::Bind(XBindContext& context, const ControlTemplate& c
 }
 
 XGroupingCaption::XGroupingCaption(wxWindow* box) : XWidgetPeer<QStaticTextPeer, wxWindow>(box) {}
-
-void XGroupingCaption::UpdateNow()
-{
-    if (wxWindow* window = GetWindow())
-    {
-        window->Refresh();
-        window->Update();
-    }
-}

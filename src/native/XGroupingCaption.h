@@ -17,5 +17,5 @@ public:
 
     explicit XGroupingCaption(wxWindow* box);
 
-    void UpdateNow() override;
+    void UpdateNow() override { Repaint(); }
 };

@@ -16,12 +16,9 @@ using Writer = bool (*)(const XPixelView& image, const char* path);
 bool ExportView(const char* path, NBaseView& view, const QRect& requested, Writer writer)
 {
     QBusyState busy;
-    QRect area;
-    if (!GetExportArea(&view, requested, area))
-        return false;
     XPixelBuffer target;
-    RenderViewInto(target, view, area);
-    return writer(ViewOf(target), path);
+    QRect area;
+    return RenderExportArea(view, requested, target, area) && writer(ViewOf(target), path);
 }
 } // namespace
 
@@ -86,6 +83,14 @@ void RenderViewInto(XPixelBuffer& target, NBaseView& view, const QRect& area)
         view.DrawTreeInto(*context, QRect(0, 0, size.x - 1, size.y - 1), true);
 }
 
+bool RenderExportArea(NBaseView& view, const QRect& requested, XPixelBuffer& target, QRect& area)
+{
+    if (!GetExportArea(&view, requested, area))
+        return false;
+    RenderViewInto(target, view, area);
+    return true;
+}
+
 bool ExportViewAsBMP(const char* path, NBaseView& view, const QRect& area)
 {
     return ExportView(path, view, area, &WriteBMP);
@@ -103,13 +108,11 @@ bool ExportViewAsTIFF(const char* path, NBaseView& view, const QRect& area)
         return ExportView(path, view, area, &WriteRGBTIFF);
 
     QBusyState busy;
-    QRect exportArea;
-    if (!GetExportArea(&view, area, exportArea))
-        return false;
     XPixelBuffer target;
-    RenderViewInto(target, view, exportArea);
+    QRect exportArea;
     XPaletteImage palette;
-    if (!MakePaletteImage(ViewOf(target), palette))
+    if (!RenderExportArea(view, area, target, exportArea) ||
+        !MakePaletteImage(ViewOf(target), palette))
         return false;
     // Whole image pixels per screen pixel; a magnifying view gives 0, which the writer takes
     // as its default resolution.

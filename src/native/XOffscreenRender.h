@@ -55,6 +55,11 @@ public:
 /// that the area's top-left corner (view's own coordinates) lands on the target's (0, 0).
 void RenderViewInto(XPixelBuffer& target, NBaseView& view, const QRect& area);
 
+/// GetExportArea of the view into area, then RenderViewInto target; false, rendering nothing,
+/// over the render limit.
+[[nodiscard]] bool RenderExportArea(NBaseView& view, const QRect& requested, XPixelBuffer& target,
+                                    QRect& area);
+
 // Each renders the export area of the view (GetExportArea; false over the render limit) under
 // the busy cursor and writes it; false when nothing could be written (no file is left then).
 // A view that shows an MS-Run image (ImagePaneExport) goes to TIFF as a palette image whose

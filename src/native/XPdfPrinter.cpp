@@ -89,7 +89,8 @@ bool XPdfPrinter::Print(wxPrintout& printout, const wxString& path)
             fromPage = std::max(fromPage, minPage);
             toPage = std::min(toPage, maxPage);
             printout.OnBeginPrinting();
-            ok = fromPage <= toPage && printout.OnBeginDocument(fromPage, toPage);
+            const bool begun = fromPage <= toPage && printout.OnBeginDocument(fromPage, toPage);
+            ok = begun;
             for (int page = fromPage; ok && page <= toPage; ++page)
             {
                 if (!printout.HasPage(page))
@@ -97,7 +98,7 @@ bool XPdfPrinter::Print(wxPrintout& printout, const wxString& path)
                 ok = printout.OnPrintPage(page);
                 cairo_show_page(pdf.cairo);
             }
-            if (fromPage <= toPage)
+            if (begun)
                 printout.OnEndDocument();
             printout.OnEndPrinting();
             printout.SetDC(nullptr);

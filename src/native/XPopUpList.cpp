@@ -21,7 +21,6 @@ QControl* XPopUpList::Bind(XBindContext& context, const ControlTemplate& control
                                wxSize(rect.width, wxDefaultCoord));
         list = combo;
     }
-    ApplyTemplateFlags(list, control);
     return new QPopUpList(new XPopUpList(list, combo), context.supervisor, control.id);
 }
 

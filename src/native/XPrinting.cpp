@@ -23,12 +23,10 @@
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
 #include <wx/generic/prntdlgg.h>
-#include <wx/image.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -307,8 +305,9 @@ bool PrinterSetup()
 bool PrintViewArea(NBaseView& view, const NBaseString& title, const NBaseString& subtitle,
                    const QRect& area)
 {
+    XPixelBuffer bitmap;
     QRect exportArea;
-    if (!GetExportArea(&view, area, exportArea))
+    if (!RenderExportArea(view, area, bitmap, exportArea))
     {
         ShowMessage(nullptr, NMessageKind::Error, NStr("Print Error"),
                     NStr("The image could not be printed"),
@@ -317,10 +316,6 @@ bool PrintViewArea(NBaseView& view, const NBaseString& title, const NBaseString&
                     -1);
         return false;
     }
-    if (exportArea.IsEmpty())
-        return false;
-    XPixelBuffer bitmap;
-    RenderViewInto(bitmap, view, exportArea);
     return PrintBitmap(bitmap, exportArea, title, subtitle);
 }
 
@@ -371,7 +366,7 @@ void PrintPaneImages(const std::vector<XImagePane*>& panes)
         XImagePane& pane = **it;
         NString name;
         pane.GetName(name);
-        QRect area(0, 0, -1, -1);
+        QRect area = kEmptyRect;
         QRect box;
         if (pane.GetSelectionBox(box))
         {

@@ -12,7 +12,6 @@ QControl* XProgressCtrl::Bind(XBindContext& context, const ControlTemplate& cont
     const wxRect rect = context.PixelRect(control);
     auto* gauge = new wxGauge(context.parent, wxID_ANY, 100, rect.GetPosition(), rect.GetSize(),
                               wxGA_HORIZONTAL | wxGA_SMOOTH);
-    ApplyTemplateFlags(gauge, control);
     return new QProgressCtrl(new XProgressCtrl(gauge), context.supervisor, control.id);
 }
 

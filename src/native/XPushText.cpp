@@ -10,8 +10,6 @@ QControl* XPushText::Bind(XBindContext& context, const ControlTemplate& control)
     const wxRect rect = context.PixelRect(control);
     auto* button = new wxButton(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
                                 rect.GetPosition(), rect.GetSize());
-    if ((control.kind & 0x0F) == 1)
-        button->SetDefault();
     auto* push = new QPushText(new XPushText(button), context.supervisor, control.id);
     push->ReadAnchors();
     return push;

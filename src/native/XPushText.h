@@ -10,8 +10,8 @@ struct XBindContext;
 class XPushText : public XToolTipButton
 {
 public:
-    /// A QPushText over a new button for control (push button styles 0 and 1; 1 makes it the
-    /// window's default button), anchors read from its text.
+    /// A QPushText over a new button for control (push button styles 0 and 1; the window
+    /// makes its first style 1 button the default one), anchors read from its text.
     static QControl* Bind(XBindContext& context, const ControlTemplate& control);
 
     /// Follows button, a wxButton.

@@ -27,6 +27,7 @@ XRadioText::XRadioText(wxRadioButton* button, wxRadioButton* partner)
 
 XRadioText::~XRadioText()
 {
+    DestroyWidget();
     if (wxRadioButton* partner = m_partner.get())
         partner->Destroy();
 }
@@ -40,7 +41,7 @@ void XRadioText::OnClicked()
 void XRadioText::SetNativeChecked(bool checked)
 {
     if (checked)
-        static_cast<wxRadioButton*>(GetWindow())->SetValue(true);
+        static_cast<wxRadioButton*>(GetWidget())->SetValue(true);
     else if (wxRadioButton* partner = m_partner.get())
         partner->SetValue(true);
 }

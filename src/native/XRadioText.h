@@ -23,7 +23,7 @@ public:
     /// Follows button; partner is the hidden radio button of its native group, created just
     /// before it with wxRB_GROUP.
     XRadioText(wxRadioButton* button, wxRadioButton* partner);
-    /// Destroys the partner when it is still there.
+    /// Destroys the radio button, then the partner when it is still there.
     ~XRadioText() override;
 
 protected:

@@ -11,7 +11,6 @@ QControl* XRichEditCtrl::Bind(XBindContext& context, const ControlTemplate& cont
     const wxRect rect = context.PixelRect(control);
     auto* edit = new wxTextCtrl(context.parent, wxID_ANY, wxEmptyString, rect.GetPosition(),
                                 rect.GetSize(), style);
-    ApplyTemplateFlags(edit, control);
     return new QRichEditCtrl(new XRichEditCtrl(edit), context.supervisor, control.id);
 }
 

@@ -11,7 +11,6 @@ QControl* XScrollList::Bind(XBindContext& context, const ControlTemplate& contro
     const wxRect rect = context.PixelRect(control);
     auto* list = new wxListBox(context.parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), 0,
                                nullptr, style);
-    ApplyTemplateFlags(list, control);
     return new QScrollList(new XScrollList(list), context.supervisor, control.id);
 }
 

@@ -14,7 +14,6 @@ QControl* XSlider::Bind(XBindContext& context, const ControlTemplate& control)
         (control.flags & ControlFlag::kVertical) != 0 ? wxSB_VERTICAL : wxSB_HORIZONTAL;
     auto* bar =
         new wxScrollBar(context.parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), style);
-    ApplyTemplateFlags(bar, control);
     return new QSlider(new XSlider(bar), context.supervisor, control.id);
 }
 

@@ -42,7 +42,6 @@ QControl* XTextEdit::Bind(XBindContext& context, const ControlTemplate& control)
     const wxRect rect = context.PixelRect(control);
     auto* edit = new wxTextCtrl(context.parent, wxID_ANY, wxEmptyString, rect.GetPosition(),
                                 rect.GetSize(), style);
-    ApplyTemplateFlags(edit, control);
     return new QTextEdit(new XTextEdit(edit), context.supervisor, control.id);
 }
 

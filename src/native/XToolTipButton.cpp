@@ -5,23 +5,12 @@
 #include "native/XPixelBuffer.h"
 #include "native/XWxBitmap.h"
 
-#include <wx/bitmap.h>
 #include <wx/checkbox.h>
 #include <wx/control.h>
 #include <wx/dcclient.h>
-#include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
-
-namespace
-{
-std::uint32_t ToRGB(const wxColour& colour)
-{
-    return std::uint32_t(colour.Red()) << 16 | std::uint32_t(colour.Green()) << 8 |
-           std::uint32_t(colour.Blue());
-}
-} // namespace
 
 /// A button of our own drawing: the owner's draw callback first, else the platform renderer's
 /// push button, check box or radio button with the label. A click (mouse or space bar) changes
@@ -179,6 +168,11 @@ XToolTipButton::XToolTipButton(wxWindow* window, Style style)
     BindClicks(window);
 }
 
+XToolTipButton::~XToolTipButton()
+{
+    DestroyWidget();
+}
+
 wxEventType XToolTipButton::CommandType() const
 {
     switch (m_style)
@@ -199,7 +193,7 @@ void XToolTipButton::BindClicks(wxWindow* window)
 
 void XToolTipButton::OnCommand(wxCommandEvent& event)
 {
-    if (event.GetEventObject() != GetWindow())
+    if (event.GetEventObject() != GetWidget())
     {
         event.Skip();
         return;
@@ -216,7 +210,7 @@ void XToolTipButton::OnCommand(wxCommandEvent& event)
 
 void XToolTipButton::Press()
 {
-    wxWindow* window = GetWindow();
+    wxWindow* window = GetWidget();
     if (window == nullptr)
         return;
     if (m_drawn != nullptr)
@@ -238,7 +232,7 @@ bool XToolTipButton::IsChecked()
 {
     if (m_drawn != nullptr)
         return m_drawn->IsChecked();
-    wxWindow* window = GetWindow();
+    wxWindow* window = GetWidget();
     if (window == nullptr)
         return false;
     switch (m_style)
@@ -256,13 +250,13 @@ void XToolTipButton::SetChecked(bool checked)
 {
     if (m_drawn != nullptr)
         m_drawn->SetChecked(checked);
-    else if (GetWindow() != nullptr && m_style != Style::Push)
+    else if (GetWidget() != nullptr && m_style != Style::Push)
         SetNativeChecked(checked);
 }
 
 void XToolTipButton::SetNativeChecked(bool checked)
 {
-    wxWindow* window = GetWindow();
+    wxWindow* window = GetWidget();
     if (m_style == Style::Check)
         static_cast<wxCheckBox*>(window)->SetValue(checked);
     else if (m_style == Style::Radio)
@@ -272,7 +266,7 @@ void XToolTipButton::SetNativeChecked(bool checked)
 void XToolTipButton::SetDrawCallback(ButtonDrawCallback callback)
 {
     m_drawCallback = callback;
-    wxWindow* native = GetWindow();
+    wxWindow* native = GetWidget();
     if (callback == nullptr || m_drawn != nullptr || native == nullptr)
     {
         if (m_drawn != nullptr)
@@ -285,11 +279,11 @@ void XToolTipButton::SetDrawCallback(ButtonDrawCallback callback)
     drawn->SetFont(native->GetFont());
     if (native->GetToolTip() != nullptr)
         drawn->SetToolTip(native->GetToolTipText());
-    drawn->Show(native->IsShown());
-    drawn->Enable(native->IsEnabled());
+    (void)drawn->Show(native->IsShown());
+    (void)drawn->Enable(native->IsEnabled());
     drawn->MoveAfterInTabOrder(native);
     (void)Release();
-    native->Destroy();
+    (void)native->Destroy();
     m_drawn = drawn;
     Attach(drawn);
     BindClicks(drawn);
@@ -297,7 +291,7 @@ void XToolTipButton::SetDrawCallback(ButtonDrawCallback callback)
 
 void XToolTipButton::SetToolTip(const NBaseString& text)
 {
-    wxWindow* window = GetWindow();
+    wxWindow* window = GetWidget();
     if (window == nullptr)
         return;
     if (text.GetLength() == 0)

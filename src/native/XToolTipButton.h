@@ -19,6 +19,8 @@ public:
         Radio,
     };
 
+    ~XToolTipButton() override;
+
     /// Checks a radio button or toggles a check box as a click would, then sends the button's
     /// command event through it, so that OnClicked runs as for the user's click.
     void Press() override;

@@ -14,7 +14,6 @@ QControl* XTrackBar::Bind(XBindContext& context, const ControlTemplate& control)
         (control.flags & ControlFlag::kVertical) != 0 ? wxSL_VERTICAL : wxSL_HORIZONTAL;
     auto* slider = new wxSlider(context.parent, wxID_ANY, 0, 0, 100, rect.GetPosition(),
                                 rect.GetSize(), style);
-    ApplyTemplateFlags(slider, control);
     return new QTrackBar(new XTrackBar(slider), context.supervisor, control.id);
 }
 

@@ -23,7 +23,6 @@ public:
 
     /// Null once the wx control is gone.
     [[nodiscard]] Widget* GetWidget() const { return m_widget; }
-    [[nodiscard]] Widget* GetWindow() const { return m_widget; }
 
     QPoint GetPosition() override
     {
@@ -80,15 +79,6 @@ public:
     {
         if (m_widget != nullptr)
             m_widget->SetFocus();
-    }
-
-    /// The template's hidden and disabled flags, applied to a new wx control.
-    static void ApplyTemplateFlags(wxWindow* widget, const ControlTemplate& control)
-    {
-        if ((control.flags & ControlFlag::kHidden) != 0)
-            (void)widget->Hide();
-        if ((control.flags & ControlFlag::kDisabled) != 0)
-            (void)widget->Disable();
     }
 
 protected:

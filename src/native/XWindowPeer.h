@@ -92,7 +92,6 @@ protected:
     };
     XWindowPeer(QBaseWindow& window, wxWindow* owner, const DialogTemplate* dialog, Kind kind);
 
-    [[nodiscard]] QBaseWindow& GetWindow() const { return m_window; }
     /// The default push button's identifier; -1 when none.
     [[nodiscard]] int GetDefaultId() const { return m_defaultId; }
     /// Makes the button with that identifier the default one, in look too.

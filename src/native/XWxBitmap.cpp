@@ -3,6 +3,7 @@
 #include "native/QPixmap.h"
 #include "native/XPixelBuffer.h"
 
+#include <wx/colour.h>
 #include <wx/image.h>
 
 wxBitmap ToWxBitmap(const std::uint32_t* first, std::size_t stride, int width, int height)
@@ -46,4 +47,10 @@ wxBitmap ToWxBitmap(const QPixmap& pixmap)
         return wxBitmap();
     const QPoint size = pixmap.GetSize();
     return ToWxBitmap(pixmap.GetRow(0), std::size_t(pixmap.GetRowWidth()), size.x, size.y);
+}
+
+std::uint32_t ToRGB(const wxColour& colour)
+{
+    return std::uint32_t(colour.Red()) << 16 | std::uint32_t(colour.Green()) << 8 |
+           std::uint32_t(colour.Blue());
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QPixmap;
+class wxColour;
 class XPixelBuffer;
 
 /// width x height pixels (0x00RRGGBB) from rows stride pixels apart as a wx bitmap; not OK
@@ -17,3 +18,6 @@ class XPixelBuffer;
 /// The part box of buffer (inside it).
 [[nodiscard]] wxBitmap ToWxBitmap(const XPixelBuffer& buffer, const wxRect& box);
 [[nodiscard]] wxBitmap ToWxBitmap(const QPixmap& pixmap);
+
+/// A wx colour as a buffer pixel, 0x00RRGGBB.
+[[nodiscard]] std::uint32_t ToRGB(const wxColour& colour);

@@ -1,5 +1,6 @@
 #include "numeric/MappingImageToPixmap.h"
 
+#include <algorithm>
 #include <cmath>
 
 void BuildLevelTable(const GrayMapping& mapping, int count, NDynamicArray<std::int32_t>& table)
@@ -10,8 +11,8 @@ void BuildLevelTable(const GrayMapping& mapping, int count, NDynamicArray<std::i
     const std::int32_t minGray = mapping.minGray;
     const double p = 1.0 / double(mapping.bending);
     const double range = double(mapping.maxGray) - double(minGray);
-    // Without a window (or a flat curve) every threshold is the min grey.
-    if (mapping.maxGray < minGray || p <= 0.001)
+    // Without a window (or a flat curve, or a NaN bending) every threshold is the min grey.
+    if (mapping.maxGray < minGray || !(p > 0.001))
     {
         for (int i = 0; i < count; ++i)
             (void)table.Add(minGray);
@@ -22,10 +23,18 @@ void BuildLevelTable(const GrayMapping& mapping, int count, NDynamicArray<std::i
     const double step = count > 2 ? range / double(count - 2) : 0.0;
     // An empty window would make the curve's scale 0 / 0.
     const bool linear = (p > 0.999 && p < 1.001) || range == 0.0;
-    const double scale = linear ? 1.0 : range / std::pow(range, p);
+    const double power = linear ? 1.0 : std::pow(range, p);
+    const double scale = range / power;
+    // A bending near 0 overflows range^p (at 0 p is infinite, and the curve inf * 0); the same
+    // curve written with the ratio i / (count - 2) stays finite.
+    const bool ratioForm = !std::isfinite(power);
     for (int i = 1; i <= count - 2; ++i)
     {
-        const double offset = linear ? step * i : std::pow(step * i, p) * scale;
+        double offset = step * i;
+        if (ratioForm)
+            offset = range * std::pow(double(i) / double(count - 2), p);
+        else if (!linear)
+            offset = std::pow(offset, p) * scale;
         (void)table.Add(std::int32_t(double(minGray) + std::round(offset)));
     }
     (void)table.Add(65535);
@@ -56,20 +65,7 @@ void MappingImageToPixmap::BuildLevels()
 
 int MappingImageToPixmap::FindLevel(int value) const
 {
-    const int count = m_levels.GetCount();
-    if (count == 0 || value == m_levels[0])
-        return 0;
-    int lo = 0;
-    int hi = count - 1;
-    while (hi >= lo)
-    {
-        const int mid = (lo + hi) / 2;
-        if (m_levels[mid] < value)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    return int(std::lower_bound(m_levels.begin(), m_levels.end(), value) - m_levels.begin());
 }
 
 bool MappingImageToPixmap::IsEqual(const MappingImageToPixmap& other) const

@@ -21,7 +21,7 @@ enum class ControlClass
 /// Style flags of a control template.
 namespace ControlFlag
 {
-constexpr std::uint32_t kGroup = 0x0001;        // starts a group (radio groups, tab order)
+constexpr std::uint32_t kGroup = 0x0001; // starts a group (radio groups, tab order)
 constexpr std::uint32_t kTabStop = 0x0002;
 constexpr std::uint32_t kHidden = 0x0004;
 constexpr std::uint32_t kDisabled = 0x0008;
@@ -29,7 +29,7 @@ constexpr std::uint32_t kBorder = 0x0010;
 constexpr std::uint32_t kDropDownList = 0x0020; // combo box without an edit part
 constexpr std::uint32_t kVertical = 0x0040;     // scroll bars and track bars
 constexpr std::uint32_t kReadOnly = 0x0080;
-constexpr std::uint32_t kExtendedSel = 0x0800;  // list box with multiple selection
+constexpr std::uint32_t kExtendedSel = 0x0800; // list box with multiple selection
 } // namespace ControlFlag
 
 /// One control of a dialog resource. kind holds the low four style bits: for buttons 0 push,

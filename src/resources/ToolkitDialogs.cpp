@@ -1,7 +1,6 @@
 #include "resources/DialogTemplate.h"
 
 using enum ControlClass;
-using namespace ControlFlag;
 
 // The windows of the toolkit itself.
 const std::vector<DialogTemplate>& ToolkitDialogs()

@@ -343,9 +343,7 @@ void QBaseWindow::UpdateBackgroundBrush()
         m_brush.reset();
         return;
     }
-    const QColor solid(m_backgroundColor.red, m_backgroundColor.green, m_backgroundColor.blue);
-    if (!m_brush || *m_brush != solid)
-        m_brush = solid;
+    m_brush = QColor(m_backgroundColor.red, m_backgroundColor.green, m_backgroundColor.blue);
 }
 
 bool QBaseWindow::GetBackgroundBrush(QColor& out) const

@@ -138,8 +138,7 @@ public:
     [[nodiscard]] const QColor& GetBackgroundColor() const { return m_backgroundColor; }
     /// Flag byte 1 (the default): the toolkit's own.
     [[nodiscard]] const QColor& GetTextColor() const { return m_textColor; }
-    /// No brush while the background colour is the toolkit's own; else a brush of that colour,
-    /// kept while its colour matches.
+    /// No brush while the background colour is the toolkit's own; else a brush of that colour.
     void UpdateBackgroundBrush();
     /// The brush's colour; false when the window has no brush.
     [[nodiscard]] bool GetBackgroundBrush(QColor& out) const;

@@ -7,22 +7,22 @@
 
 class QColorPicker;
 class QControlPeer;
-class QPushText;
-class QRadioControl;
-class QRadioText;
-class QStaticText;
-class QToggleControl;
-class QToggleText;
 class QControlsSupervisor;
 class QEditField;
 class QPopUpList;
-class QScrollList;
-class QTextEdit;
 class QProgressCtrl;
 class QPushControl;
+class QPushText;
+class QRadioControl;
+class QRadioText;
+class QScrollList;
 class QSlider;
-class QTrackBar;
+class QStaticText;
 class QTextControl;
+class QTextEdit;
+class QToggleControl;
+class QToggleText;
+class QTrackBar;
 
 /// A control of a window or dialog: a native peer bound to a resource identifier and registered
 /// with its window's supervisor, with the callbacks run when the user acts on it. Control and

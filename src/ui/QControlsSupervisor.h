@@ -5,21 +5,21 @@
 
 class QColorPicker;
 class QControl;
+class QEditField;
+class QPopUpList;
+class QProgressCtrl;
+class QPushControl;
 class QPushText;
 class QRadioControl;
 class QRadioText;
+class QScrollList;
+class QSlider;
 class QStaticText;
+class QTextControl;
+class QTextEdit;
 class QToggleControl;
 class QToggleText;
-class QEditField;
-class QPopUpList;
-class QScrollList;
-class QTextEdit;
-class QProgressCtrl;
-class QPushControl;
-class QSlider;
 class QTrackBar;
-class QTextControl;
 
 /// The owner of a window's controls: controls register with it in order of construction, and it
 /// finds them by resource identifier, lays out the anchored ones and deletes them together. Every

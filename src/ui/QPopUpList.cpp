@@ -93,7 +93,7 @@ void QPopUpList::GetText(NString& out)
     int keep = kMaxTextLength;
     while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80)
         --keep;
-    out.KeepTo(keep - 1);
+    out.SetLength(keep);
 }
 
 void QPopUpList::SetText(const NBaseString& text)

@@ -12,13 +12,11 @@
 
 namespace
 {
-/// The control of identifier as a static text; null when there is none or it is another kind.
-QStaticText* FindStaticText(const QControlsSupervisor& supervisor, int identifier)
+/// The control of identifier as a T; null when there is none or it is of another class.
+template <class T> T* FindControlAs(const QControlsSupervisor& supervisor, int identifier)
 {
     QControl* control = supervisor.FindControl(identifier);
-    if (control == nullptr)
-        return nullptr;
-    return static_cast<QStaticText*>(control->RuntimeCast(QStaticText::s_runtimeInfo));
+    return control != nullptr ? static_cast<T*>(control->RuntimeCast(T::s_runtimeInfo)) : nullptr;
 }
 
 /// Shows (state 0) or hides (state 1) control when there is one.
@@ -49,12 +47,11 @@ const NRuntimeInfo& QProgressWindow::GetRuntimeInfo() const
 }
 
 QProgressWindow::QProgressWindow()
-    : QWindow(QWindowResource(kResourceId), QApplication::Get(), nullptr, false), m_bar(nullptr),
-      m_counter(FindStaticText(*this, kCounterId)),
-      m_escapeHint(FindStaticText(*this, kEscapeHintId))
+    : QWindow(QWindowResource(kResourceId), QApplication::Get(), nullptr, false),
+      m_bar(FindControlAs<QProgressCtrl>(*this, kBarId)),
+      m_counter(FindControlAs<QStaticText>(*this, kCounterId)),
+      m_escapeHint(FindControlAs<QStaticText>(*this, kEscapeHintId))
 {
-    if (QControl* bar = FindControl(kBarId))
-        m_bar = static_cast<QProgressCtrl*>(bar->RuntimeCast(QProgressCtrl::s_runtimeInfo));
     if (m_escapeHint != nullptr)
         m_escapeHint->SetText(NStr("Press <esc> key to cancel"));
 }
@@ -99,10 +96,8 @@ void QProgressWindow::SetTitle(const NBaseString& text, bool /*updateNow*/)
 
 void QProgressWindow::SetMessage(const NBaseString& text, bool /*updateNow*/)
 {
-    if (QControl* message = FindControl(kMessageId))
-        if (auto* textControl =
-                static_cast<QTextControl*>(message->RuntimeCast(QTextControl::s_runtimeInfo)))
-            textControl->SetText(text);
+    if (QTextControl* message = FindControlAs<QTextControl>(*this, kMessageId))
+        message->SetText(text);
     RedrawNow();
 }
 

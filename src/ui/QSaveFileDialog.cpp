@@ -50,12 +50,12 @@ bool QSaveFileDialog::Run()
     if (!s_presenter->RunSaveFileDialog(m_request, path, typeIndex))
         return false;
     m_path = path;
+    if (m_path.IsEmpty())
+        return false;
     if (typeIndex >= 0 && typeIndex < types.GetCount())
         m_chosenType = types[typeIndex];
     else if (types.GetCount() > 0)
         m_chosenType = types[0];
-    if (m_path.IsEmpty())
-        return false;
     NFilePath folder;
     m_path.GetFolder(folder);
     RememberDialogFolder(m_chosenType, folder);

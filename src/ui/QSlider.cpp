@@ -1,13 +1,12 @@
 #include "ui/QSlider.h"
 
-#include "base/NString.h"
+#include "base/NNumberStr.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QSliderPeer.h"
 #include "ui/QStaticText.h"
 
 #include <algorithm>
 #include <limits>
-#include <string>
 
 const NRuntimeInfo QSlider::s_runtimeInfo("QSlider");
 
@@ -30,7 +29,7 @@ void QSliderPeer::SetScrollPosition(int position)
 {
     SetNativePosition(position);
     if (m_companion != nullptr)
-        m_companion->SetTextAndRefresh(NString(std::to_string(GetScrollPosition()).c_str()));
+        m_companion->SetTextAndRefresh(NNumberStr(GetScrollPosition(), 0));
 }
 
 QSlider::QSlider(QSliderPeer* peer, QControlsSupervisor* supervisor, int identifier)

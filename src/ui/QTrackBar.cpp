@@ -1,5 +1,6 @@
 #include "ui/QTrackBar.h"
 
+#include "base/NNumberStr.h"
 #include "base/NString.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QStaticText.h"
@@ -111,16 +112,15 @@ void QTrackBar::RefreshValueCaption()
 
 void QTrackBar::FormatValue(int position, NString& out) const
 {
-    char buffer[400]; // 2^1023 has 308 digits; larger powers read "inf"
     if (!m_powerOfTwo)
     {
-        (void)std::snprintf(buffer, sizeof buffer, "%d", position);
-        out = buffer;
+        out = NNumberStr(position, 0);
         return;
     }
     const long long middle = (static_cast<long long>(m_maximum) - m_minimum) / 2;
     const long long exponent = position - middle;
     // Powers of two are exact in a double and print as whole numbers, far beyond 64 bits.
+    char buffer[400]; // 2^1023 has 308 digits; larger powers read "inf"
     const double power = std::ldexp(1.0, static_cast<int>(std::min(std::llabs(exponent), 2000LL)));
     (void)std::snprintf(buffer, sizeof buffer, exponent < 0 ? "1/%.0f" : "%.0f", power);
     out = buffer;

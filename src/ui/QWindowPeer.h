@@ -84,8 +84,8 @@ public:
     virtual void Redraw() = 0;
 
     /// The colours of the client area and its static controls (texts, group boxes, check boxes
-    /// and radio buttons), repainted; a colour whose flag byte is not 0 gives back the toolkit's
-    /// own. Nothing in the base.
+    /// and radio buttons), repainted. A background whose flag byte is 1, or a text colour whose
+    /// flag byte is not 0, gives back the toolkit's own. Nothing in the base.
     virtual void SetColors(const QColor& /*background*/, const QColor& /*text*/) {}
 
     /// Whether the native window sits in a splitter, which shows and hides it.

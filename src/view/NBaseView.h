@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/QColor.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "view/NVisualObject.h"
-#include "base/QColor.h"
 
 class NMouseEvent;
 class PopUpMenu;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/QColor.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
-#include "base/QColor.h"
 
 #include <cstdint>
 #include <memory>

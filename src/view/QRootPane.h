@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/QColor.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "ui/QBaseWindow.h"
 #include "view/NView.h"
-#include "base/QColor.h"
 
 #include <memory>
 

@@ -108,11 +108,11 @@ protected:
         switch (control->GetKind())
         {
         case QControl::kCaption:
-            return static_cast<XCaption*>(control->GetPeer())->GetWindow();
+            return static_cast<XCaption*>(control->GetPeer())->GetWidget();
         case QControl::kColorPicker:
-            return static_cast<XColorPicker*>(control->GetPeer())->GetWindow();
+            return static_cast<XColorPicker*>(control->GetPeer())->GetWidget();
         default:
-            return static_cast<XToolTipButton*>(control->GetPeer())->GetWindow();
+            return static_cast<XToolTipButton*>(control->GetPeer())->GetWidget();
         }
     }
 

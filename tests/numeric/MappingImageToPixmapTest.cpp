@@ -86,6 +86,35 @@ TEST(MappingImageToPixmap, DegenerateWindows)
     }
 }
 
+TEST(MappingImageToPixmap, BendingsNearZeroGiveTheCurvesLimit)
+{
+    // range x (i / 254)^(1 / bending), where range^(1 / bending) overflows a double.
+    struct Case
+    {
+        const char* name;
+        std::int32_t maxGray;
+        float bending;
+        int index;
+        std::int32_t level;
+    };
+    for (const Case& c : {Case{"ZeroIsFlatBelowTheTop", 1000, 0.0f, 1, 0},
+                          Case{"ZeroIsFlatBelowTheTop", 1000, 0.0f, 253, 0},
+                          Case{"ZeroReachesTheTop", 1000, 0.0f, 254, 1000},
+                          Case{"HundredthLow", 65535, 0.01f, 200, 0},         // 2.7e-6
+                          Case{"HundredthNearTop", 65535, 0.01f, 253, 44173}, // 44172.68
+                          Case{"HundredthAtTop", 65535, 0.01f, 254, 65535}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> levels = Levels(Mapping(0, c.maxGray, c.bending));
+        ASSERT_EQ(levels.size(), 256u);
+        EXPECT_EQ(levels[std::size_t(c.index)], c.level);
+        EXPECT_EQ(levels[255], 65535);
+    }
+
+    // A NaN bending (a damaged saved mapping) is a flat curve: every threshold the min grey.
+    EXPECT_EQ(Levels(Mapping(100, 1000, std::nanf(""))), std::vector<std::int32_t>(256, 100));
+}
+
 TEST(MappingImageToPixmap, AssignCopiesTheTableWithoutRebuildingIt)
 {
     MappingImageToPixmap source(0, 1000);

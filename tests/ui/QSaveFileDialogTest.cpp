@@ -178,6 +178,7 @@ TEST_F(QSaveFileDialogTest, CancelEmptyPathOrNoPresenterIsNoChoice)
     m_dialog.answerPath = "";
     QSaveFileDialog empty(NStr("Save"), NFilePath(), nullptr, ImageTypes(), true);
     EXPECT_FALSE(empty.Run());
+    EXPECT_EQ(empty.GetChosenType(), NFileType::kNoType);
     EXPECT_EQ(FolderOf(NFileType::kAllFiles), "/home/u/Documents");
 
     m_dialog.answerPath = "/out/a.png";
