@@ -3,6 +3,7 @@
 #include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/NStr.h"
+#include "native/LittleEndian.h"
 #include "native/XPixelBuffer.h"
 
 #include <unistd.h>
@@ -34,18 +35,6 @@ constexpr std::uint32_t kCompressionBitFields = 3;
 [[nodiscard]] std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at)
 {
     return U16(b, at) | U16(b, at + 2) << 16;
-}
-
-void PutU16(std::uint8_t* out, std::uint32_t value)
-{
-    out[0] = std::uint8_t(value);
-    out[1] = std::uint8_t(value >> 8);
-}
-
-void PutU32(std::uint8_t* out, std::uint32_t value)
-{
-    PutU16(out, value);
-    PutU16(out + 2, value >> 16);
 }
 
 /// The header fields of a block, checked against its length.
@@ -207,12 +196,12 @@ std::uint8_t* Dib::CreateBlock(int width, int height, std::uint32_t bitCount)
         return nullptr;
     }
     std::uint8_t* header = m_block.data();
-    PutU32(header, kInfoHeaderSize);
-    PutU32(header + 4, std::uint32_t(width));
-    PutU32(header + 8, std::uint32_t(height));
-    PutU16(header + 12, 1);
-    PutU16(header + 14, bitCount);
-    PutU32(header + 20, std::uint32_t(imageSize));
+    PutLE32(header, kInfoHeaderSize);
+    PutLE32(header + 4, std::uint32_t(width));
+    PutLE32(header + 8, std::uint32_t(height));
+    PutLE16(header + 12, 1);
+    PutLE16(header + 14, bitCount);
+    PutLE32(header + 20, std::uint32_t(imageSize));
     return header + kInfoHeaderSize;
 }
 
@@ -316,9 +305,9 @@ bool Dib::WriteBMP(const NFilePath& path) const
         return false;
 
     std::uint8_t fileHeader[kFileHeaderSize] = {};
-    PutU16(fileHeader, 0x4D42);
-    PutU32(fileHeader + 2, std::uint32_t(kFileHeaderSize + headerSize + imageSize));
-    PutU32(fileHeader + 10, std::uint32_t(kFileHeaderSize + headerSize));
+    PutLE16(fileHeader, 0x4D42);
+    PutLE32(fileHeader + 2, std::uint32_t(kFileHeaderSize + headerSize + imageSize));
+    PutLE32(fileHeader + 10, std::uint32_t(kFileHeaderSize + headerSize));
 
     TemporaryBeside temporary(path);
     NFile file(temporary.GetPath());

@@ -1,5 +1,7 @@
 #include "native/XImageWriters.h"
 
+#include "native/LittleEndian.h"
+
 #include <fcntl.h>
 #include <gd.h>
 #include <png.h>
@@ -119,18 +121,6 @@ private:
 {
     ok = ok && std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;
     return std::fclose(file) == 0 && ok;
-}
-
-void PutLE16(std::uint8_t* out, std::uint32_t value)
-{
-    out[0] = std::uint8_t(value);
-    out[1] = std::uint8_t(value >> 8);
-}
-
-void PutLE32(std::uint8_t* out, std::uint32_t value)
-{
-    PutLE16(out, value);
-    PutLE16(out + 2, value >> 16);
 }
 
 [[nodiscard]] bool WriteBmpStream(std::FILE* file, const XPixelView& image)
