@@ -1,19 +1,16 @@
 #include "native/Dib.h"
 
-#include "base/NFile.h"
 #include "base/NFilePath.h"
-#include "base/NStr.h"
 #include "native/LittleEndian.h"
+#include "native/TempTarget.h"
 #include "native/XPixelBuffer.h"
 
-#include <unistd.h>
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/image.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -139,37 +136,6 @@ private:
     std::array<std::uint32_t, 256> m_palette{};
 };
 
-/// A temporary file name beside the target, removed unless kept.
-class TemporaryBeside
-{
-public:
-    explicit TemporaryBeside(const NFilePath& target)
-    {
-        static std::atomic<unsigned> s_counter{0};
-        m_text = std::string(target.GetText()) + "." + std::to_string(getpid()) + "-" +
-                 std::to_string(s_counter++) + ".part";
-        m_path = NFilePath(NFilePath::Empty(), NStr(m_text.c_str()));
-    }
-    TemporaryBeside(const TemporaryBeside&) = delete;
-    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
-    ~TemporaryBeside()
-    {
-        if (!m_kept)
-            std::remove(m_text.c_str());
-    }
-    [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
-    /// Renames the temporary over the target.
-    [[nodiscard]] bool MoveTo(const NFilePath& target)
-    {
-        m_kept = std::rename(m_text.c_str(), target.GetText()) == 0;
-        return m_kept;
-    }
-
-private:
-    std::string m_text;
-    NFilePath m_path;
-    bool m_kept = false;
-};
 } // namespace
 
 std::uint64_t Dib::RowSize(std::int64_t width, std::uint32_t bitCount)
@@ -309,17 +275,13 @@ bool Dib::WriteBMP(const NFilePath& path) const
     PutLE32(fileHeader + 2, std::uint32_t(kFileHeaderSize + headerSize + imageSize));
     PutLE32(fileHeader + 10, std::uint32_t(kFileHeaderSize + headerSize));
 
-    TemporaryBeside temporary(path);
-    NFile file(temporary.GetPath());
-    if (!file.OpenWrite(false))
+    TempTarget target(path.GetText());
+    std::FILE* file = target.OpenStream();
+    if (file == nullptr)
         return false;
-    // NFile writes int-sized chunks.
-    constexpr std::uint64_t kChunk = 1u << 30;
-    bool written = file.Write(fileHeader, int(kFileHeaderSize));
-    for (std::uint64_t at = 0; written && at < headerSize + imageSize; at += kChunk)
-    {
-        const std::uint64_t length = std::min(kChunk, headerSize + imageSize - at);
-        written = file.Write(m_block.data() + at, int(length));
-    }
-    return file.Close() && written && temporary.MoveTo(path);
+    const bool written =
+        std::fwrite(fileHeader, 1, kFileHeaderSize, file) == kFileHeaderSize &&
+        std::fwrite(m_block.data(), 1, std::size_t(headerSize + imageSize), file) ==
+            std::size_t(headerSize + imageSize);
+    return TempTarget::CloseStream(file, written) && target.Commit();
 }

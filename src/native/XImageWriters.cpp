@@ -1,16 +1,14 @@
 #include "native/XImageWriters.h"
 
 #include "native/LittleEndian.h"
+#include "native/TempTarget.h"
 
-#include <fcntl.h>
 #include <gd.h>
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -43,84 +41,6 @@ constexpr double kTiffPixelsPerCentimetre = 2.0;
 [[nodiscard]] std::uint8_t Blue(std::uint32_t pixel)
 {
     return std::uint8_t(pixel);
-}
-
-/// A temporary file next to the target, renamed over it by Commit and removed otherwise.
-class TempTarget
-{
-public:
-    explicit TempTarget(const char* path) : m_path(path)
-    {
-        static std::atomic<unsigned> s_counter{0};
-        const std::string::size_type slash = m_path.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string(".") : m_path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-        if (name.empty())
-            return;
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt)
-        {
-            m_temp = folder + "/." + name + "." + std::to_string(getpid()) + "-" +
-                     std::to_string(s_counter++) + ".tmp";
-            m_fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (m_fd < 0)
-            m_temp.clear();
-    }
-    TempTarget(const TempTarget&) = delete;
-    TempTarget& operator=(const TempTarget&) = delete;
-    ~TempTarget()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (!m_temp.empty())
-            unlink(m_temp.c_str());
-    }
-    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
-    [[nodiscard]] const std::string& GetTempPath() const { return m_temp; }
-    /// Hands the descriptor to a stream that closes it; the file itself stays ours.
-    [[nodiscard]] int TakeFd()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    /// Call once the written file is closed.
-    [[nodiscard]] bool Commit()
-    {
-        if (m_temp.empty() || m_fd >= 0)
-            return false;
-        if (rename(m_temp.c_str(), m_path.c_str()) != 0)
-            return false;
-        m_temp.clear();
-        return true;
-    }
-
-private:
-    std::string m_path;
-    std::string m_temp;
-    int m_fd = -1;
-};
-
-/// Opens a stdio stream over the temporary file; null when it cannot.
-[[nodiscard]] std::FILE* OpenStream(TempTarget& target)
-{
-    if (!target.IsOpen())
-        return nullptr;
-    const int fd = target.TakeFd();
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr)
-        close(fd);
-    return file;
-}
-
-/// Flushes and closes; false when any write failed.
-[[nodiscard]] bool CloseStream(std::FILE* file, bool ok)
-{
-    ok = ok && std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;
-    return std::fclose(file) == 0 && ok;
 }
 
 [[nodiscard]] bool WriteBmpStream(std::FILE* file, const XPixelView& image)
@@ -260,11 +180,11 @@ bool WriteBMP(const XPixelView& image, const char* path)
     if (!IsUsable(image))
         return false;
     TempTarget target(path);
-    std::FILE* file = OpenStream(target);
+    std::FILE* file = target.OpenStream();
     if (file == nullptr)
         return false;
     const bool written = WriteBmpStream(file, image);
-    return CloseStream(file, written) && target.Commit();
+    return TempTarget::CloseStream(file, written) && target.Commit();
 }
 
 bool WritePNG(const XPixelView& image, const char* path)
@@ -272,12 +192,12 @@ bool WritePNG(const XPixelView& image, const char* path)
     if (!IsUsable(image))
         return false;
     TempTarget target(path);
-    std::FILE* file = OpenStream(target);
+    std::FILE* file = target.OpenStream();
     if (file == nullptr)
         return false;
     std::vector<png_byte> row(std::size_t(image.width) * 3);
     const bool written = WritePngStream(file, image, row);
-    return CloseStream(file, written) && target.Commit();
+    return TempTarget::CloseStream(file, written) && target.Commit();
 }
 
 bool WriteRGBTIFF(const XPixelView& image, const char* path)

@@ -1,24 +1,12 @@
 #include "native/XSaveFileDialog.h"
 
 #include "base/QBusyState.h"
-#include "native/XMainFrame.h"
 #include "native/XText.h"
 #include "native/XWindowPeer.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QCursor.h"
 
 #include <wx/filedlg.h>
-
-namespace
-{
-wxWindow* FindParentWindow(QBaseWindow* parent)
-{
-    if (wxWindow* window = XWindowPeer::GetNativeWindow(parent))
-        return window;
-    XMainFrame* frame = XMainFrame::Get();
-    return frame != nullptr && frame->IsShown() ? frame : nullptr;
-}
-} // namespace
 
 bool XSaveFileDialog::RunSaveFileDialog(const QSaveFileDialog::Request& request, NFilePath& path,
                                         int& typeIndex)
@@ -31,7 +19,7 @@ bool XSaveFileDialog::RunSaveFileDialog(const QSaveFileDialog::Request& request,
     bool chosen = false;
     {
         ModalPopUpContext context;
-        wxFileDialog dialog(FindParentWindow(request.parent), ToWxString(request.title),
+        wxFileDialog dialog(XWindowPeer::GetDialogParent(request.parent), ToWxString(request.title),
                             ToWxString(request.folder.GetString()), ToWxString(request.defaultName),
                             MakeWildcard(request.types), style);
         if (dialog.ShowModal() == wxID_OK)

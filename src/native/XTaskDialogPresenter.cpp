@@ -1,7 +1,6 @@
 #include "native/XTaskDialogPresenter.h"
 
 #include "base/QBusyState.h"
-#include "native/XMainFrame.h"
 #include "native/XTaskDialog.h"
 #include "native/XWindowPeer.h"
 #include "ui/ModalPopUpContext.h"
@@ -18,14 +17,6 @@ void Print(const NBaseString& text)
 {
     std::fwrite(text.GetText(), 1, std::size_t(text.GetLength()), stderr);
     std::fputc('\n', stderr);
-}
-
-wxWindow* FindParentWindow(QBaseWindow* parent)
-{
-    if (wxWindow* window = XWindowPeer::GetNativeWindow(parent))
-        return window;
-    XMainFrame* frame = XMainFrame::Get();
-    return frame != nullptr && frame->IsShown() ? frame : nullptr;
 }
 } // namespace
 
@@ -50,7 +41,7 @@ int XTaskDialogPresenter::RunTaskDialog(const Dialog& dialog)
         // A top-level window goes with Destroy, also when the run is left by an exception.
         const auto destroy = [](XTaskDialog* box) { (void)box->Destroy(); };
         const std::unique_ptr<XTaskDialog, decltype(destroy)> box(
-            new XTaskDialog(FindParentWindow(dialog.parent), dialog), destroy);
+            new XTaskDialog(XWindowPeer::GetDialogParent(dialog.parent), dialog), destroy);
         result = box->Run();
     }
     if (QBusyState::IsBusy())

@@ -558,6 +558,14 @@ wxWindow* XWindowPeer::GetNativeWindow(const QBaseWindow* window)
     return peer != nullptr ? peer->GetTopLevel() : nullptr;
 }
 
+wxWindow* XWindowPeer::GetDialogParent(const QBaseWindow* window)
+{
+    if (wxWindow* native = GetNativeWindow(window))
+        return native;
+    XMainFrame* frame = XMainFrame::Get();
+    return frame != nullptr && frame->IsShown() ? frame : nullptr;
+}
+
 bool XWindowPeer::SendWindowCommand(QBaseWindow& window, int identifier)
 {
     // A command acts on what the user typed, even within the edit delay.

@@ -78,6 +78,9 @@ public:
 
     /// The native window of window's peer when it is one of ours; null otherwise.
     [[nodiscard]] static wxWindow* GetNativeWindow(const QBaseWindow* window);
+    /// Where a dialog for window goes: its native window, else the main frame while it is
+    /// shown, else null.
+    [[nodiscard]] static wxWindow* GetDialogParent(const QBaseWindow* window);
 
     /// A command that no control handles (menus, toolbars, Enter and Esc without their
     /// button): the pending edit is delivered, a new undo batch opened, then the window gets
