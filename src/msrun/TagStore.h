@@ -19,7 +19,8 @@ class NFilePath;
 // NIOException while exception reporting is on. A file of none of the three kinds, or one whose
 // header, TIFF directory or store does not fit in it, always throws NIOException naming the file
 // and the fault; sizes and offsets are checked against the file before anything is allocated or
-// read at them.
+// read at them. A TIFF whose locating entry points into its own header, directories, values or
+// image data gets its store appended at the end instead.
 
 /// Private tag of a TIFF's first directory whose value is the offset of the store.
 constexpr std::uint16_t kTiffStoreTag = 0x9000;

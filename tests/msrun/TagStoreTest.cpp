@@ -3,6 +3,7 @@
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
 #include "base/NFile.h"
+#include "msrun/TiffStream.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -642,6 +643,111 @@ TEST(TagStore, InsertsTheTiffEntryOnceAndRewritesInPlace)
                   first.substr(0, std::size_t(kIfdFirstStore)));
         EXPECT_EQ(second.substr(std::size_t(kIfdFirstStore), 32),
                   big ? kExampleBig : kExampleLittle);
+    }
+}
+
+// ---- A locating entry that points into the image itself
+
+namespace
+{
+/// Sets the value of the store's entry in the TIFF at path.
+void PointStoreEntryAt(const std::string& path, std::uint32_t offset)
+{
+    NFile file(P(path));
+    ASSERT_TRUE(file.OpenExisting(NFile::kWrite, false));
+    TiffStoreEntry entry;
+    ASSERT_TRUE(FindTiffStoreEntry(file, true, entry));
+    TiffStream stream(file, entry.order);
+    ASSERT_TRUE(file.Seek(0, entry.position + 8) && stream.WriteLong(offset));
+    ASSERT_TRUE(file.Close());
+}
+
+std::uint32_t StoreOffset(const std::string& path)
+{
+    NFile file(P(path));
+    TiffStoreEntry entry;
+    EXPECT_TRUE(file.OpenExisting(NFile::kRead, false) && FindTiffStoreEntry(file, true, entry));
+    return std::uint32_t(entry.directory);
+}
+
+/// Where libtiff finds the first strip of the first page, plus a few bytes.
+std::uint32_t InsideFirstStrip(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(tiff, nullptr);
+    const std::uint64_t offset = tiff != nullptr ? TIFFGetStrileOffset(tiff, 0) + 3 : 0;
+    if (tiff != nullptr)
+        TIFFClose(tiff);
+    return std::uint32_t(offset);
+}
+
+std::uint32_t FirstDirectory(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(tiff, nullptr);
+    const std::uint64_t offset = tiff != nullptr ? TIFFCurrentDirOffset(tiff) : 0;
+    if (tiff != nullptr)
+        TIFFClose(tiff);
+    return std::uint32_t(offset);
+}
+} // namespace
+
+TEST(TagStore, EntryAtTheOnlyDirectoryAppendsTheStore)
+{
+    // "II", 42, directory at 8 with one entry: 0x9000 UNDEFINED 1 whose value is 8 itself.
+    TempFolder temp;
+    const std::string path = temp / "crafted.tif";
+    const std::string crafted =
+        Bytes().Text("II").U16(42).U32(8).U16(1).Entry(0x9000, 7, 1, 8).U32(0).U8(0).Get();
+    ASSERT_EQ(crafted.size(), 27u);
+    WriteBytes(path, crafted);
+
+    ASSERT_TRUE(Write(path, AllSlots(1)));
+    std::string written = ReadBytes(path);
+    EXPECT_EQ(written.substr(0, 18), crafted.substr(0, 18));
+    EXPECT_EQ(written.substr(18, 4), Bytes().U32(27).Get()) << "the store goes to the old end";
+    EXPECT_EQ(written.substr(22, 5), crafted.substr(22));
+    EXPECT_EQ(ReadBack(path), Expected(AllSlots(1)));
+
+    ASSERT_TRUE(Write(path, kExampleParts));
+    written = ReadBytes(path);
+    EXPECT_EQ(written.substr(18, 4), Bytes().U32(27).Get()) << "then it is rewritten there";
+    EXPECT_EQ(written.substr(27, 32), kExampleLittle);
+    EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+}
+
+TEST(TagStore, EntryIntoTheImageKeepsTheImageWhole)
+{
+    if (!HaveTiffTools())
+        GTEST_SKIP() << "the TIFF tools are not installed";
+    const std::pair<const char*, std::uint32_t (*)(const std::string&)> targets[] = {
+        {"InsideTheFirstStrip", InsideFirstStrip},
+        {"AtTheFirstDirectory", FirstDirectory},
+    };
+    for (const auto& [name, target] : targets)
+    {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        const std::string path = temp / "image.tif";
+        const std::string reference = temp / "reference.tif";
+        ASSERT_TRUE(MakeContainer(Container::TiffTwoPages, path));
+        ASSERT_TRUE(Write(path, AllSlots(1)));
+        std::filesystem::copy_file(path, reference);
+        const std::string listing = TiffListing(reference);
+        const std::uint32_t size = std::uint32_t(ReadBytes(path).size());
+        PointStoreEntryAt(path, target(path));
+
+        ASSERT_TRUE(Write(path, kExampleParts));
+        EXPECT_EQ(TiffListing(path), listing);
+        EXPECT_EQ(Status("tiffcmp '" + reference + "' '" + path + "' >/dev/null 2>&1"), 0);
+        EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+        EXPECT_EQ(StoreOffset(path), size) << "appended at the end";
+
+        // The appended store is the program's own: the next write stays in place.
+        ASSERT_TRUE(Write(path, AllSlots(2)));
+        EXPECT_EQ(StoreOffset(path), size);
+        EXPECT_EQ(ReadBack(path), Expected(AllSlots(2)));
+        EXPECT_EQ(Status("tiffcmp '" + reference + "' '" + path + "' >/dev/null 2>&1"), 0);
     }
 }
 
