@@ -127,6 +127,11 @@ enum class FileKind
     Other
 };
 
+int HeaderSize(FileKind kind)
+{
+    return kind == FileKind::MsImage ? kMsImageHeaderSize : kSpectraHeaderSize;
+}
+
 /// The kind named by the first bytes and, for an MS image or spectra file, its directory offset.
 bool ReadHeaderKind(NFile& file, const Context& context, FileKind& kind, std::int64_t& directory)
 {
@@ -241,9 +246,13 @@ bool ReadDirectory(NFile& file, const Context& context, TagSlots& slots)
         order = entry.order;
     }
 
+    // A store never written: the file ends where it would begin. Its callers read such a store
+    // as missing, not as damage (a new MS image file is in this state until its first save).
     if (directory == size)
-        ThrowDamaged(context, "it holds no tag store yet (its directory offset " + Text(directory) +
-                                  " is the end of the file)");
+        return false;
+    if (kind != FileKind::Other && directory < HeaderSize(kind))
+        ThrowDamaged(context,
+                     "its tag directory offset " + Text(directory) + " lies inside its header");
     if (directory > size - 2)
         ThrowDamaged(context,
                      "its tag directory at offset " + Text(directory) + " lies" + PastTheEnd(size));
@@ -252,8 +261,7 @@ bool ReadDirectory(NFile& file, const Context& context, TagSlots& slots)
     if (!file.Seek(0, directory) || !stream.ReadShort(count))
         return false;
     if (count > kMaxTagEntries)
-        ThrowDamaged(context, "its tag directory at offset " + Text(directory) + " holds " +
-                                  Text(count) + " entries, more than " + Text(kMaxTagEntries));
+        return false;
     if (std::int64_t(count) * TiffStream::kEntrySize > size - directory - 2)
         ThrowDamaged(context, "the " + Text(count) + " entries of its tag directory at offset " +
                                   Text(directory) + " run" + PastTheEnd(size));
@@ -365,8 +373,7 @@ bool WriteInPlace(NFile& file, const Context& context, FileKind kind, std::int64
     const std::int64_t size = FileSize(file);
     if (size < 0)
         return false;
-    const int headerSize = kind == FileKind::MsImage ? kMsImageHeaderSize : kSpectraHeaderSize;
-    if (directory < headerSize)
+    if (directory < HeaderSize(kind))
         ThrowDamaged(context,
                      "its tag directory offset " + Text(directory) + " lies inside its header");
     if (directory > size)

@@ -861,16 +861,13 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         DamageCase{"DirectoryPastTheEnd", MsImageStub(1000), "offset 1000", true},
         DamageCase{"DirectoryInsideTheHeader",
-                   MsImageWith(Bytes().U16(0)).replace(12, 4, Bytes().U32(4).Get()), "", true},
-        DamageCase{"StoreNeverWritten", MsImageStub(), "holds no tag store yet", false},
+                   MsImageWith(Bytes().U16(0)).replace(12, 4, Bytes().U32(4).Get()),
+                   "lies inside its header", true},
         DamageCase{"SpectraOffsetOfAllOnes", SpectraStub(~std::uint64_t(0)), "past the end", true},
         // The low 32 bits name a valid store: only the full offset shows the fault.
         DamageCase{"SpectraOffsetPast4GiB",
                    SpectraStub((std::uint64_t(1) << 32) + kSpectraDirectory) + kExampleLittle,
                    "offset 4294967360", true},
-        DamageCase{"CountAbove100", MsImageWith(Bytes().U16(101).Fill(101 * 12 + 2, 0)),
-                   "holds 101 entries, more than 100", false},
-        DamageCase{"CountOfAllOnes", MsImageWith(Bytes().U16(0xFFFF)), "more than 100", false},
         DamageCase{"EntriesCut", MsImageWith(Bytes().U16(3).Entry(5, 7, 0, 0)),
                    "3 entries of its tag directory at offset 56 run past the end", false},
         DamageCase{"PartCountOfAllOnes",
@@ -891,13 +888,42 @@ INSTANTIATE_TEST_SUITE_P(
                    IfdFirstTiff(false).replace(8, 2, Bytes().U16(0xFFFF).Get()),
                    "65535 entries of its first TIFF directory", true},
         DamageCase{"TiffStorePastTheEnd", IfdFirstTiffWithStore(100000), "offset 100000", true},
-        DamageCase{"TiffStoreCountAbove100",
-                   IfdFirstTiffWithStore(296).replace(296, 2, Bytes().U16(200).Get()),
-                   "more than 100", false},
         DamageCase{"BigTiff", BigTiff(), "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TagStore, EveryCutOfAStoredFileThrows)
+// Stores that read as missing: the read answers false and throws nothing.
+TEST(TagStore, StoreNeverWrittenOrOverfullReadsAsFalse)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"StoreNeverWritten", MsImageStub()},
+        {"SpectraStoreNeverWritten", SpectraStub()},
+        {"CountAbove100", MsImageWith(Bytes().U16(101).Fill(101 * 12 + 2, 0))},
+        {"CountOfAllOnes", MsImageWith(Bytes().U16(0xFFFF))},
+        {"TiffStoreCountAbove100",
+         IfdFirstTiffWithStore(296).replace(296, 2, Bytes().U16(200).Get())},
+    };
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        const std::string path = temp / "run";
+        WriteBytes(path, bytes);
+        NFile file(P(path));
+        ASSERT_TRUE(file.OpenExisting(NFile::kRead, false));
+        TagSlots slots;
+        EXPECT_FALSE(ReadTagDirectory(file, slots));
+        (void)file.Close();
+        TagParts parts;
+        EXPECT_FALSE(ReadTagParts(parts, P(path)));
+        EXPECT_EQ(parts.Count(), 0);
+
+        // Writing makes a store that reads.
+        ASSERT_TRUE(Write(path, kExampleParts));
+        EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+    }
+}
+
+TEST(TagStore, EveryCutOfAStoredFileIsRefused)
 {
     struct Stored
     {
@@ -920,9 +946,17 @@ TEST(TagStore, EveryCutOfAStoredFileThrows)
         {
             SCOPED_TRACE("cut at " + std::to_string(length));
             WriteBytes(path, whole.substr(0, length));
+            // Cut where the store begins, the file looks as if it never had one.
             const std::string message = ReadFailure(path);
-            EXPECT_NE(message.find("Cannot read the tag store of the file"), std::string::npos)
-                << message;
+            if (message.empty())
+            {
+                TagParts parts;
+                EXPECT_FALSE(ReadTagParts(parts, P(path)));
+            }
+            else
+                EXPECT_NE(message.find("Cannot read the tag store of the file"),
+                          std::string::npos)
+                    << message;
         }
         WriteBytes(path, whole.substr(0, whole.size() - 1));
         EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
