@@ -549,8 +549,9 @@ bool CollectTiffExtents(NFile& file, TiffByteOrder order, std::int64_t size,
         };
         for (const TagEntry& entry : entries)
         {
+            // The store's own entry is rewritten as one inline value.
             const std::int64_t bytes = TiffTypeSize(entry.type) * entry.count;
-            if (bytes <= 4)
+            if (bytes <= 4 || (at == first && entry.tag == kTiffStoreTag))
                 continue;
             if (std::int64_t(entry.value) > size || bytes > size - entry.value)
                 return false;
@@ -763,6 +764,9 @@ bool WriteTiff(const NFilePath& requested, const Context& context, const StorePl
         ThrowDamaged(context, "the file is too large for a tag store");
     std::vector<Extent> before;
     const bool structured = CollectTiffExtents(file, found.order, size, before);
+    // Whatever type a damaged entry had, it now says where the store is.
+    entry.type = TiffStream::kTypeUndefined;
+    entry.count = 1;
     entry.value = std::uint32_t(directory);
     if (!file.Seek(0, found.position) || !stream.WriteEntry(entry) ||
         !WriteStore(stream, directory, plan, nullptr) || !SyncFile(copyPath))

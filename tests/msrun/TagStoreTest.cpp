@@ -716,6 +716,43 @@ TEST(TagStore, EntryAtTheOnlyDirectoryAppendsTheStore)
     EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
 }
 
+TEST(TagStore, EntryOfAnotherTypeBecomesTheLocatingEntry)
+{
+    // A character entry stores at most its count of bytes, a SHORT 16 bits: written back as they
+    // were, neither could say where the store went.
+    struct EntryCase
+    {
+        const char* name;
+        unsigned type;
+        std::uint32_t count;
+        std::uint32_t value;
+    };
+    for (const EntryCase& c : {EntryCase{"AsciiOfNoCharacter", 2, 0, 0},
+                               EntryCase{"AsciiOfTwoCharacters", 2, 2, 0},
+                               EntryCase{"OneShort", 3, 1, 0},
+                               EntryCase{"LongsOverTheDirectory", 4, 3, 8}})
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string path = temp / "crafted.tif";
+        const std::string crafted = Bytes()
+                                        .Text("II")
+                                        .U16(42)
+                                        .U32(8)
+                                        .U16(1)
+                                        .Entry(0x9000, c.type, c.count, c.value)
+                                        .U32(0)
+                                        .U8(0)
+                                        .Get();
+        WriteBytes(path, crafted);
+        ASSERT_TRUE(Write(path, kExampleParts));
+        const std::string written = ReadBytes(path);
+        EXPECT_EQ(written.substr(10, 12), Bytes().Entry(0x9000, 7, 1, 27).Get());
+        EXPECT_EQ(written.substr(22, 5), crafted.substr(22));
+        EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+    }
+}
+
 TEST(TagStore, EntryIntoTheImageKeepsTheImageWhole)
 {
     if (!HaveTiffTools())
