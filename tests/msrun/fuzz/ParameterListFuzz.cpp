@@ -9,8 +9,9 @@
 #include "base/NStr.h"
 #include "base/NTagName.h"
 #include "base/NTaskDialogPresenter.h"
-#include "command/BaseWindowParam.h"
 #include "command/NParameterList.h"
+
+#include "SettingsDef.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,34 +20,6 @@
 
 namespace
 {
-std::unique_ptr<NParameter::Def> FileDef()
-{
-    return std::make_unique<StrValue::Def>(NStr("File"), NStr("a.txt"), false);
-}
-
-/// Every kind of item the program declares: scalars, named and unnamed element lists, a sub-list
-/// from a factory and optional items.
-class SettingsDef : public NParameterList::Def
-{
-public:
-    SettingsDef()
-    {
-        SetName(NStr("Settings"));
-        AddInt(NStr("Count"), 3, 0, 10);
-        AddFloat(NStr("Scale"), 0.5, -1.0f, 1.0f);
-        AddString(NStr("Image X"), NStr("none"), true);
-        AddFilePath(NStr("Data File"), NFilePath(NFilePath::Empty(), NStr("/d/a.raw")), false);
-        AddNamedValuesDef(NStr("Files"), FileDef);
-        AddStringValues(NStr("Tag"), NStr("t"), true);
-        AddDef([]
-               { return std::unique_ptr<NParameter::Def>(std::make_unique<BaseWindowParam>()); });
-        AddInt(NStr("Limit"), NUndefinedInt, 0, 100)->SetOptional(true);
-        AddString(NStr("Note"), NStr(""), true)->SetOptional(true);
-        AddNamedValuesDef(NStr("Extras"), FileDef)->SetOptional(true);
-        AddStringValues(NStr("Alias"), NStr("x"), true)->SetOptional(true);
-    }
-};
-
 /// Answers every notice at once, showing nothing.
 class SilentPresenter : public NTaskDialogPresenter
 {

@@ -62,16 +62,17 @@ void FillParts(TagParts& parts, std::size_t choice)
     }
 }
 
-void ReadAll(const NFilePath& path)
+/// The store operation's answer; an NException (a damaged file: the clean failure) is false.
+template <typename Operation>
+bool Answer(Operation operation)
 {
     try
     {
-        TagParts parts;
-        (void)ReadTagParts(parts, path);
+        return operation();
     }
     catch (const NException&)
     {
-        // A damaged file: the clean failure.
+        return false;
     }
 }
 } // namespace
@@ -87,36 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     }
     const NFilePath path(NFilePath::Empty(), NStr(name.c_str()));
-    ReadAll(path);
+    TagParts old;
+    (void)Answer([&] { return ReadTagParts(old, path); });
 
     TagParts parts;
     FillParts(parts, size);
-    bool written = false;
-    try
-    {
-        written = WriteTagParts(parts, path);
-    }
-    catch (const NException&)
-    {
-        written = false;
-    }
-    if (!written)
+    if (!Answer([&] { return WriteTagParts(parts, path); }))
     {
         if (ReadBytes(name) != input)
             __builtin_trap(); // a refused write changed the file
         return 0;
     }
     TagParts read;
-    bool readBack = false;
-    try
-    {
-        readBack = ReadTagParts(read, path);
-    }
-    catch (const NException&)
-    {
-        readBack = false;
-    }
-    if (!readBack)
+    if (!Answer([&] { return ReadTagParts(read, path); }))
         __builtin_trap(); // a write that answered true does not read back
     for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
     {
