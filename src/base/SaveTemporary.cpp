@@ -56,7 +56,7 @@ bool IsRunning(pid_t pid)
     return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM;
 }
 
-/// Deletes folder/name when it is a regular file that nobody holds locked and that is still the
+/// Deletes path when it names a regular file that nobody holds locked and that is still the
 /// file we locked (a writer that renamed it in the meantime leaves another file or none there).
 void RemoveIfUnheld(const NFilePath& path)
 {
