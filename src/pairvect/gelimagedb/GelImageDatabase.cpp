@@ -7,7 +7,6 @@
 
 #include <crypt.h>
 
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -49,7 +48,8 @@ bool PasswordMatches(std::string& password, const std::string& hash)
     return same;
 }
 
-class CGelImageDatabase final : public IGelImageDatabase
+class CGelImageDatabase final
+    : public SingleInterfaceObject<CGelImageDatabase, IGelImageDatabase, IID_IGelImageDatabase>
 {
 public:
     CGelImageDatabase() { ++s_counts.objects; }
@@ -57,28 +57,6 @@ public:
     {
         sqlite3_close(m_db);
         --s_counts.objects;
-    }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IGelImageDatabase)
-        {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IGelImageDatabase*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT Login(BSTR user, BSTR password, BSTR database, BSTR /*clientTerminal*/,
@@ -263,7 +241,6 @@ private:
         m_image = Image();
     }
 
-    std::atomic<ULONG> m_references{1};
     std::mutex m_mutex; // serialises every call: callers come from any thread
     sqlite3* m_db = nullptr;
     Image m_image;
@@ -271,42 +248,37 @@ private:
 
 HRESULT CreateDatabase(REFIID iid, void** object)
 {
-    auto* database = new CGelImageDatabase;
-    const HRESULT hr = database->QueryInterface(iid, object);
-    database->Release();
-    return hr;
+    return CreateAndQuery<CGelImageDatabase>(iid, object);
 }
 
-ClassFactory s_factory(CreateDatabase, s_counts);
+const ServerRegistration kRegistration{CLSID_GelImageDatabase,
+                                       "Gel Image Database",
+                                       kGelImageDatabaseProgId,
+                                       kGelImageDatabaseVersionIndependentProgId,
+                                       "Both",
+                                       nullptr,
+                                       false};
 
-const ServerRegistration kRegistration{
-    CLSID_GelImageDatabase, "Gel Image Database",           kGelImageDatabaseProgId,
-    kGelImageDatabaseVersionIndependentProgId, "Both", nullptr, false};
+InprocServer s_server(kRegistration, CreateDatabase, s_counts);
 
 } // namespace
 
 MCOM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_GelImageDatabase)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return s_factory.QueryInterface(iid, object);
+    return s_server.GetClassObject(clsid, iid, object);
 }
 
 MCOM_EXPORT HRESULT DllCanUnloadNow()
 {
-    return s_counts.CanUnloadNow();
+    return s_server.CanUnloadNow();
 }
 
 MCOM_EXPORT HRESULT DllRegisterServer()
 {
-    return RegisterInprocServer(kRegistration,
-                                ModulePathOf(reinterpret_cast<const void*>(&DllCanUnloadNow)));
+    return s_server.Register(reinterpret_cast<const void*>(&DllCanUnloadNow));
 }
 
 MCOM_EXPORT HRESULT DllUnregisterServer()
 {
-    return UnregisterInprocServer(kRegistration);
+    return s_server.Unregister();
 }

@@ -474,6 +474,32 @@ std::string ModulePathOf(const void* address)
     return resolved;
 }
 
+InprocServer::InprocServer(const ServerRegistration& registration,
+                           ClassFactory::CreateFunction create, ModuleCounts& counts)
+    : m_registration(registration), m_counts(counts), m_factory(create, counts)
+{
+}
+
+HRESULT InprocServer::GetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid != m_registration.clsid)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return m_factory.QueryInterface(iid, object);
+}
+
+HRESULT InprocServer::Register(const void* entry) const
+{
+    return RegisterInprocServer(m_registration, ModulePathOf(entry));
+}
+
+HRESULT InprocServer::Unregister() const
+{
+    return UnregisterInprocServer(m_registration);
+}
+
 SinkList::SinkList(const IID& eventIid) : m_eventIid(eventIid), m_sinks(4, nullptr)
 {
 }

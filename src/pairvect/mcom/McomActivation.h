@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Counts per thread: S_OK on a thread's first call, S_FALSE after. Apartments are not modelled.
@@ -29,6 +30,52 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD conte
 HRESULT CoRevokeClassObject(DWORD cookie);
 /// Objects here are running once created.
 HRESULT OleRun(IUnknown* object);
+
+/// Reference counting and queries of an object with one interface besides IUnknown; Derived
+/// (final) is deleted at the last Release.
+template <typename Derived, typename Interface, const IID& kIid>
+class SingleInterfaceObject : public Interface
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != kIid)
+        {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_references;
+        if (left == 0)
+            delete static_cast<Derived*>(this);
+        return left;
+    }
+
+protected:
+    SingleInterfaceObject() = default;
+    ~SingleInterfaceObject() = default;
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+/// Makes a T from arguments and queries it for iid; the new object goes when the query fails.
+template <typename T, typename... Arguments>
+HRESULT CreateAndQuery(REFIID iid, void** object, Arguments&&... arguments)
+{
+    auto* created = new T(std::forward<Arguments>(arguments)...);
+    const HRESULT hr = created->QueryInterface(iid, object);
+    created->Release();
+    return hr;
+}
 
 /// Counts of live objects and server locks of one library, for DllCanUnloadNow.
 struct ModuleCounts
@@ -77,6 +124,27 @@ HRESULT RegisterInprocServer(const ServerRegistration& server, const std::string
 HRESULT UnregisterInprocServer(const ServerRegistration& server);
 /// The absolute path of the loaded library holding address; empty when unknown.
 std::string ModulePathOf(const void* address);
+
+/// What a library serving one class needs for its four entry points: DllGetClassObject,
+/// DllCanUnloadNow, DllRegisterServer and DllUnregisterServer each forward to one member.
+class InprocServer
+{
+public:
+    InprocServer(const ServerRegistration& registration, ClassFactory::CreateFunction create,
+                 ModuleCounts& counts);
+
+    /// CLASS_E_CLASSNOTAVAILABLE for another class.
+    HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object);
+    HRESULT CanUnloadNow() const { return m_counts.CanUnloadNow(); }
+    /// entry: any function of the library, by which the library's path is found.
+    HRESULT Register(const void* entry) const;
+    HRESULT Unregister() const;
+
+private:
+    ServerRegistration m_registration;
+    ModuleCounts& m_counts;
+    ClassFactory m_factory;
+};
 
 /// The sinks of one connection point: a sink is queried for the event interface and put in the
 /// first free position (the list starts with 4 and doubles), and its cookie is position + 1.

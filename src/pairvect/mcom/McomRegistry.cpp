@@ -1,5 +1,7 @@
 #include "pairvect/mcom/McomRegistry.h"
 
+#include "pairvect/mcom/McomHexDigit.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,6 +64,17 @@ Key* FindChild(Key& key, std::string_view name)
         if (SameName(child->name, name))
             return child.get();
     return nullptr;
+}
+
+/// The child named name, added when missing (then added is set).
+Key* FindOrAddChild(Key& key, std::string_view name, bool& added)
+{
+    if (Key* child = FindChild(key, name))
+        return child;
+    key.children.push_back(std::make_unique<Key>());
+    key.children.back()->name = std::string(name);
+    added = true;
+    return key.children.back().get();
 }
 
 Key* FindKey(Key& root, const std::vector<std::string>& path)
@@ -175,17 +188,6 @@ std::string Serialize(const Key& root)
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 /// Reads a quoted text at line[pos]; pos ends after the closing quote.
 bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& text)
 {
@@ -212,8 +214,8 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& text)
             {
                 if (pos + 2 > line.size())
                     return false;
-                const int high = HexValue(line[pos]);
-                const int low = HexValue(line[pos + 1]);
+                const int high = HexDigitValue(line[pos]);
+                const int low = HexDigitValue(line[pos + 1]);
                 if (high < 0 || low < 0)
                     return false;
                 c = char(high << 4 | low);
@@ -240,8 +242,8 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>& data)
     {
         if (pos + 2 > text.size())
             return false;
-        const int high = HexValue(text[pos]);
-        const int low = HexValue(text[pos + 1]);
+        const int high = HexDigitValue(text[pos]);
+        const int low = HexDigitValue(text[pos + 1]);
         if (high < 0 || low < 0)
             return false;
         data.push_back(BYTE(high << 4 | low));
@@ -280,7 +282,7 @@ bool ParseValue(std::string_view line, Value& value)
         DWORD number = 0;
         for (const char c : digits)
         {
-            const int digit = HexValue(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return false;
             number = number << 4 | DWORD(digit);
@@ -356,14 +358,8 @@ std::unique_ptr<Key> Parse(const std::string& content, std::string& error)
                     good = false;
                     break;
                 }
-                Key* child = FindChild(*current, name);
-                if (!child)
-                {
-                    current->children.push_back(std::make_unique<Key>());
-                    child = current->children.back().get();
-                    child->name = std::string(name);
-                }
-                current = child;
+                bool added = false;
+                current = FindOrAddChild(*current, name, added);
                 if (separator == std::string_view::npos)
                     break;
                 path = path.substr(separator + 1);
@@ -660,20 +656,51 @@ std::string RegHiveFileName(HKEY hive)
     return HiveFile(hive);
 }
 
-LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result,
-                       DWORD* disposition)
+namespace {
+
+/// The start of a call that opens subKey of key; s_mutex is held by the caller.
+LSTATUS PrepareOpen(HKEY key, const char* subKey, HKEY* result, std::string& file,
+                    std::vector<std::string>& path, Key*& root)
 {
     if (!Valid(key) || !result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::string file;
-    std::vector<std::string> path;
     if (!Resolve(key, subKey, file, path))
         return ERROR_INVALID_PARAMETER;
-    std::scoped_lock lock(s_mutex);
     LSTATUS status;
-    Key* root = LoadHive(file, status);
-    if (!root)
+    root = LoadHive(file, status);
+    return status;
+}
+
+/// Runs change on key's own key in its hive, when key was opened with the access needed.
+template <typename Change>
+LSTATUS ChangeOwnKey(HKEY key, REGSAM needed, Change change)
+{
+    if (!Valid(key))
+        return ERROR_INVALID_PARAMETER;
+    if ((AccessOf(key) & needed) == 0)
+        return ERROR_ACCESS_DENIED;
+    std::string file;
+    std::vector<std::string> path;
+    Resolve(key, nullptr, file, path);
+    std::scoped_lock lock(s_mutex);
+    return ChangeHive(file, [&](Key& root, bool& changed) -> LSTATUS {
+        Key* found = FindKey(root, path);
+        return found ? change(*found, changed) : ERROR_BADKEY; // deleted since it was opened
+    });
+}
+
+} // namespace
+
+LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result,
+                       DWORD* disposition)
+{
+    std::scoped_lock lock(s_mutex);
+    std::string file;
+    std::vector<std::string> path;
+    Key* root = nullptr;
+    LSTATUS status = PrepareOpen(key, subKey, result, file, path, root);
+    if (status != ERROR_SUCCESS)
         return status;
     const std::vector<std::string> parentPath(path.begin(),
                                               path.begin() + std::ptrdiff_t(IsPredefined(key)
@@ -692,17 +719,7 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result
     status = ChangeHive(file, [&](Key& hiveRoot, bool& changed) -> LSTATUS {
         Key* current = &hiveRoot;
         for (const std::string& name : path)
-        {
-            Key* child = FindChild(*current, name);
-            if (!child)
-            {
-                current->children.push_back(std::make_unique<Key>());
-                child = current->children.back().get();
-                child->name = name;
-                changed = true;
-            }
-            current = child;
-        }
+            current = FindOrAddChild(*current, name, changed);
         return ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS)
@@ -714,17 +731,12 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result
 
 LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result)
 {
-    if (!Valid(key) || !result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
+    std::scoped_lock lock(s_mutex);
     std::string file;
     std::vector<std::string> path;
-    if (!Resolve(key, subKey, file, path))
-        return ERROR_FILE_NOT_FOUND;
-    std::scoped_lock lock(s_mutex);
-    LSTATUS status;
-    Key* root = LoadHive(file, status);
-    if (!root)
+    Key* root = nullptr;
+    if (const LSTATUS status = PrepareOpen(key, subKey, result, file, path, root);
+        status != ERROR_SUCCESS)
         return status;
     if (!FindKey(*root, path))
         return ERROR_FILE_NOT_FOUND;
@@ -779,24 +791,15 @@ LSTATUS RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWO
 
 LSTATUS RegSetValueEx(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size)
 {
-    if (!Valid(key) || (!data && size != 0))
+    if (!data && size != 0)
         return ERROR_INVALID_PARAMETER;
-    if ((AccessOf(key) & KEY_SET_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
-    std::string file;
-    std::vector<std::string> path;
-    Resolve(key, nullptr, file, path);
     const std::string valueName = name ? name : "";
-    std::scoped_lock lock(s_mutex);
-    return ChangeHive(file, [&](Key& root, bool& changed) -> LSTATUS {
-        Key* found = FindKey(root, path);
-        if (!found)
-            return ERROR_BADKEY;
-        Value* value = FindValue(*found, valueName);
+    return ChangeOwnKey(key, KEY_SET_VALUE, [&](Key& found, bool& changed) -> LSTATUS {
+        Value* value = FindValue(found, valueName);
         if (!value)
         {
-            found->values.push_back(Value{valueName, type, {}});
-            value = &found->values.back();
+            found.values.push_back(Value{valueName, type, {}});
+            value = &found.values.back();
         }
         value->type = type;
         value->data.assign(data, data + size);
@@ -807,23 +810,12 @@ LSTATUS RegSetValueEx(HKEY key, const char* name, DWORD type, const BYTE* data, 
 
 LSTATUS RegDeleteValue(HKEY key, const char* name)
 {
-    if (!Valid(key))
-        return ERROR_INVALID_PARAMETER;
-    if ((AccessOf(key) & KEY_SET_VALUE) == 0)
-        return ERROR_ACCESS_DENIED;
-    std::string file;
-    std::vector<std::string> path;
-    Resolve(key, nullptr, file, path);
     const std::string valueName = name ? name : "";
-    std::scoped_lock lock(s_mutex);
-    return ChangeHive(file, [&](Key& root, bool& changed) -> LSTATUS {
-        Key* found = FindKey(root, path);
-        if (!found)
-            return ERROR_BADKEY;
-        for (auto it = found->values.begin(); it != found->values.end(); ++it)
+    return ChangeOwnKey(key, KEY_SET_VALUE, [&](Key& found, bool& changed) -> LSTATUS {
+        for (auto it = found.values.begin(); it != found.values.end(); ++it)
             if (SameName(it->name, valueName))
             {
-                found->values.erase(it);
+                found.values.erase(it);
                 changed = true;
                 return ERROR_SUCCESS;
             }

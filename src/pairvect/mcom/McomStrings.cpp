@@ -1,5 +1,7 @@
 #include "pairvect/mcom/McomStrings.h"
 
+#include "pairvect/mcom/McomHexDigit.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -217,21 +219,6 @@ std::string GuidToString(REFGUID guid)
     return text;
 }
 
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::optional<GUID> GuidFromString(std::string_view text)
 {
     // Positions of the dashes in "{8-4-4-4-12}"; every other inner character is a digit.
@@ -248,8 +235,8 @@ std::optional<GUID> GuidFromString(std::string_view text)
             ++i;
             continue;
         }
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[count++] = std::uint8_t(high << 4 | low);

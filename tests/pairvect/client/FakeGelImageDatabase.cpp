@@ -6,7 +6,8 @@
 
 namespace {
 
-class FakeDatabase final : public IGelImageDatabase
+class FakeDatabase final
+    : public SingleInterfaceObject<FakeDatabase, IGelImageDatabase, IID_IGelImageDatabase>
 {
 public:
     explicit FakeDatabase(FakeGelImageDatabase& owner) : m_owner(owner)
@@ -14,26 +15,6 @@ public:
         ++m_owner.m_liveObjects;
     }
     ~FakeDatabase() { --m_owner.m_liveObjects; }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid != IID_IUnknown && iid != IID_IGelImageDatabase)
-        {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IGelImageDatabase*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT Login(BSTR, BSTR, BSTR, BSTR, SHORT, LONG* accepted) override
     {
@@ -138,7 +119,6 @@ private:
     }
 
     FakeGelImageDatabase& m_owner;
-    std::atomic<ULONG> m_references{1};
     bool m_loggedIn = false;
     const FakeGelImage* m_current = nullptr;
 };
@@ -190,10 +170,7 @@ HRESULT FakeGelImageDatabase::CreateInstance(IUnknown* outer, REFIID iid, void**
         std::scoped_lock lock(m_mutex);
         ++m_created;
     }
-    auto* database = new FakeDatabase(*this);
-    const HRESULT hr = database->QueryInterface(iid, object);
-    database->Release();
-    return hr;
+    return CreateAndQuery<FakeDatabase>(iid, object, *this);
 }
 
 HRESULT FakeGelImageDatabase::LockServer(BOOL)

@@ -119,42 +119,33 @@ private:
 
 HRESULT CreateCounter(REFIID iid, void** object)
 {
-    auto* counter = new CTestCounter;
-    const HRESULT hr = counter->QueryInterface(iid, object);
-    counter->Release();
-    return hr;
+    return CreateAndQuery<CTestCounter>(iid, object);
 }
-
-ClassFactory s_factory(CreateCounter, s_counts);
 
 const ServerRegistration kRegistration{CLSID_McomTestCounter, "Mcom Test Counter",
                                        kTestCounterProgId, kTestCounterVersionIndependentProgId,
                                        "Both", nullptr, false};
 
+InprocServer s_server(kRegistration, CreateCounter, s_counts);
+
 } // namespace
 
 MCOM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_McomTestCounter)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return s_factory.QueryInterface(iid, object);
+    return s_server.GetClassObject(clsid, iid, object);
 }
 
 MCOM_EXPORT HRESULT DllCanUnloadNow()
 {
-    return s_counts.CanUnloadNow();
+    return s_server.CanUnloadNow();
 }
 
 MCOM_EXPORT HRESULT DllRegisterServer()
 {
-    return RegisterInprocServer(kRegistration,
-                                ModulePathOf(reinterpret_cast<const void*>(&DllCanUnloadNow)));
+    return s_server.Register(reinterpret_cast<const void*>(&DllCanUnloadNow));
 }
 
 MCOM_EXPORT HRESULT DllUnregisterServer()
 {
-    return UnregisterInprocServer(kRegistration);
+    return s_server.Unregister();
 }
