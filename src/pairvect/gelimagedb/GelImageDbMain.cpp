@@ -18,8 +18,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,13 +107,28 @@ int AddUser(const std::string& path, const std::string& user)
 {
     if (user.empty())
         return Fail("the user name is empty");
+    // Read byte by byte into reserved room: no copy is left in a stdio buffer or behind a
+    // reallocation.
+    constexpr std::size_t kMaxPassword = 4096;
     std::string password;
-    password.reserve(4096); // read in place: no copy left behind by a reallocation
-    for (int c; (c = std::getchar()) != EOF && c != '\n';)
-        if (password.size() < password.capacity())
-            password += char(c);
+    password.reserve(kMaxPassword + 1);
+    char c = 0;
+    bool tooLong = false;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+    {
+        if (password.size() < kMaxPassword)
+            password += c;
+        else
+            tooLong = true;
+    }
+    c = 0;
     if (!password.empty() && password.back() == '\r')
         password.pop_back();
+    if (tooLong)
+    {
+        Wipe(password);
+        return Fail("the password is longer than " + std::to_string(kMaxPassword) + " bytes");
+    }
     if (password.empty())
         return Fail("no password on standard input");
 

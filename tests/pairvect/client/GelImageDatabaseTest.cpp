@@ -354,6 +354,7 @@ TEST_F(GelImageDb, TheToolRefusesWhatItCannotStore)
         {"BadKey", {"import", path, "1x", eightBit}, "", "1x"},
         {"CreateOverAFile", {"create", path}, "", "exists already"},
         {"NoPassword", {"add-user", path, "dave"}, "", "no password"},
+        {"LongPassword", {"add-user", path, "erin"}, std::string(5000, 'p'), "longer than 4096"},
         {"NoDatabase", {"list", Path("none.sqlite")}, "", Path("none.sqlite")},
     };
     for (const Case& c : cases)

@@ -140,6 +140,11 @@ TEST_F(McomActivation, CreatesARegisteredComponentByProgIdAndByClsid)
     clsid = {};
     ASSERT_EQ(CLSIDFromProgID(u"McomTest.Counter", &clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_McomTestCounter);
+    IUnknown* byProgId = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&byProgId)),
+              S_OK);
+    byProgId->Release();
     EXPECT_EQ(CLSIDFromProgID(u"McomTest.Nothing", &clsid), CO_E_CLASSSTRING);
 }
 
