@@ -1,0 +1,14 @@
+#pragma once
+// Internal to the runtime: the value of one hexadecimal digit.
+
+/// 0..15, or -1 for a character that is no hexadecimal digit.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
