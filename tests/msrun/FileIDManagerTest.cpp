@@ -51,14 +51,7 @@ void MakeMSRunFile(const std::string& path, const GlobalID& identifier)
     ASSERT_TRUE(WriteImage(path, RandomImage(4, 3, 7, false)));
     if (identifier.IsNil())
         return;
-    // Written through a throw-away entry, so that the registry under test starts clean of path.
-    const GelID owner = BoundGelID("/nowhere/owner.ims", identifier, 1);
-    const NString text = IdentifiersText(owner, GelInfo(), GelHistoryArray());
-    TagParts parts;
-    char* copy = new char[std::size_t(text.GetLength()) + 1];
-    std::memcpy(copy, text.GetText(), std::size_t(text.GetLength()) + 1);
-    parts.Set(kIdentifiersSlot, copy);
-    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+    StoreIdentifierRecord(PathOf(path), identifier);
 }
 
 /// An identity whose file is a text file holding "identifier kind"; counts the reads.
@@ -423,6 +416,40 @@ TEST(FileIDManager, ResolveTakesTheStoredIdentifierForANilOne)
     TextFileID recorded(21);
     EXPECT_TRUE(
         Registry().ResolveAmbiguousIdentifier(id, PathOf(tree / "r.txt"), 21, recorded));
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST(GelID, ReadsTheRecordOnlyFromMSRunFiles)
+{
+    TempFolder tree;
+    MessageRecorder boxes;
+    const GlobalID id = NewId();
+    MakeMSRunFile(tree / "stored.ims", id);
+    MakeMSRunFile(tree / "fresh.ims", GlobalID());
+    TempFolder::WriteBytes(tree / "text.ims", "plain text, no MS-Run");
+    TempFolder::WriteBytes(tree / "empty.ims", "");
+    struct Case
+    {
+        const char* name;
+        bool read;
+        bool nil;
+    };
+    const Case cases[] = {
+        {"stored.ims", true, false}, {"fresh.ims", true, true},   {"text.ims", false, true},
+        {"empty.ims", false, true},  {"missing.ims", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GlobalID read;
+        std::int32_t kind = -1;
+        EXPECT_EQ(GelID().ReadStoredIdentifier(PathOf(tree / c.name), read, kind), c.read);
+        EXPECT_EQ(read.IsNil(), c.nil);
+        if (c.read)
+        {
+            EXPECT_EQ(kind, 1);
+        }
+    }
     EXPECT_TRUE(boxes.Messages().empty());
 }
 

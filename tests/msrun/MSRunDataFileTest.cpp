@@ -60,7 +60,9 @@ protected:
     {
         m_id.Generate();
         m_owner = BoundGelID((m_tree / "run.gda").c_str(), m_id, 1);
-        const NString record = IdentifiersText(m_owner, GelInfo(), GelHistoryArray());
+        GelInfo info;
+        info.dataVersion = 73;
+        const NString record = IdentifiersText(m_owner, info, GelHistoryArray());
         SetSlot(m_tags, kIdentifiersSlot, record.GetText());
         SetSlot(m_tags, 0, "first");
         SetSlot(m_tags, 5, "0 65535 1 0 1");
@@ -112,6 +114,12 @@ TEST_F(MSRunDataFileTest, RoundTripIsValidXMLWithKeyFormNames)
     ASSERT_TRUE(ReadMSRunIdentifierRecord(PathOf(data), stored, storedKind, info));
     EXPECT_EQ(stored, m_id);
     EXPECT_EQ(storedKind, 1);
+    std::int32_t version = 0;
+    EXPECT_TRUE(ReadMSRunDataVersion(PathOf(data), version));
+    EXPECT_EQ(version, 73);
+    version = 5;
+    EXPECT_FALSE(ReadMSRunDataVersion(PathOf(m_tree / "missing.gda"), version));
+    EXPECT_EQ(version, 5);
     GelID registered;
     ASSERT_TRUE(registered.Register(PathOf(data)));
     EXPECT_EQ(registered.GetIdentifier(), m_id);
