@@ -274,6 +274,12 @@ bool FileIDManager::LocateMovedFile(FileID& identity,
                                     std::vector<std::unique_ptr<FileID>>* notFound)
 {
     const std::int32_t entry = identity.GetEntry();
+    // An identity bound to no file has nothing to look for.
+    if (entry == 0)
+    {
+        NoteNotFound(identity, notFound);
+        return false;
+    }
     // Copies: the dialogs below may not keep references into the table.
     const NFilePath path = GetElem(entry).path;
     const GlobalID identifier = GetElem(entry).identifier;

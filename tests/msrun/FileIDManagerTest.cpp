@@ -298,6 +298,9 @@ TEST(FileIDManager, EdgeCases)
     EXPECT_EQ(entry, 0);
     EXPECT_FALSE(registry.FindByPath(NFilePath(), entry));
     EXPECT_EQ(entry, 0);
+    GelID unbound;
+    EXPECT_FALSE(registry.LocateMovedFile(unbound, nullptr));
+    EXPECT_TRUE(boxes.Messages().empty());
 
     {
         SCOPED_TRACE("two copies: two entries, the later one found");

@@ -218,10 +218,17 @@ TEST(ProjectDescription, DamagedProjectFilesAreRefusedAndChangeNothing)
     ProjectDescription written;
     written.SetPath(PathOf(good));
     written.SetCurrentVersion(17);
+    TempFolder::WriteBytes(tree / "imp/a.ims", "a");
+    NFolder folder;
+    static_cast<NFilePath&>(folder) = PathOf(tree / "imp");
+    ImportFileManager imported(folder);
+    imported.AddFile(PathOf(tree / "imp/a.ims"), FileWithState::kAdded, NStr("Group"));
     NOutputXML writer{NTagName(NStr("Project"))};
     ASSERT_TRUE(written.Write(writer));
+    imported.Write(writer);
     ASSERT_TRUE(writer.Save(PathOf(good)));
     const std::string text = TempFolder::ReadBytes(good);
+    ASSERT_NE(text.find("Imported_Files"), std::string::npos);
     int count = 0;
     for (std::size_t at = text.find('<', 1); at != std::string::npos; at = text.find('<', at + 1))
         TempFolder::WriteBytes(tree / ("cut" + std::to_string(count++) + ".prj"),
@@ -241,6 +248,8 @@ TEST(ProjectDescription, DamagedProjectFilesAreRefusedAndChangeNothing)
         ProjectID identity;
         EXPECT_FALSE(identity.Register(PathOf(path)));
         EXPECT_EQ(boxes.Messages().size(), 1u);
+        NInputXML reader;
+        EXPECT_FALSE(reader.Open(PathOf(path), NTagName(NStr("Project")), false, false));
     }
     EXPECT_EQ(TreeFingerprint(tree.Path()), before);
 }
