@@ -22,8 +22,8 @@ bool XSetFolderDialog::RunFolderDialog(const QSetFolderDialog::Request& request,
         dialog.SetTitle(ToWxString(request.title));
         if (dialog.ShowModal() == wxID_OK)
         {
-            chosen = true;
             folder.Set(NFilePath::Empty(), FromWxString(dialog.GetPath()));
+            chosen = !folder.IsEmpty();
         }
     }
     if (QBusyState::IsBusy())
