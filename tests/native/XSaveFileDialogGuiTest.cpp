@@ -1,57 +1,18 @@
 #include "native/XSaveFileDialog.h"
 
 #include "GuiLoop.h"
+#include "ModalDialogDriver.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
-#include <wx/timer.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
-#include <utility>
 
 namespace
 {
-/// Acts once on the file dialog that shows, from a timer of the dialog's own modal loop. The
-/// native file dialog is no top-level window of the toolkit's list: the modal hook finds it.
-class FileDialogDriver : public wxModalDialogHook
-{
-public:
-    explicit FileDialogDriver(std::function<void(wxFileDialog&)> act) : m_act(std::move(act))
-    {
-        Register();
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Look(); });
-        (void)m_timer.Start(20);
-    }
-    ~FileDialogDriver() override { Unregister(); }
-
-    bool shown = false;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        m_dialog = dynamic_cast<wxFileDialog*>(dialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override { m_dialog = nullptr; }
-
-private:
-    void Look()
-    {
-        if (m_dialog == nullptr || !m_dialog->IsShown() || shown)
-            return;
-        shown = true;
-        m_timer.Stop();
-        m_act(*m_dialog);
-    }
-
-    std::function<void(wxFileDialog&)> m_act;
-    wxFileDialog* m_dialog = nullptr; // the one in its modal run
-    wxTimer m_timer;
-};
+using FileDialogDriver = ModalDialogDriver<wxFileDialog>;
 
 QSaveFileDialog::Request ImageRequest(const std::string& folder)
 {
