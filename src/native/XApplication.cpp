@@ -12,6 +12,7 @@
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
+#include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
@@ -56,6 +57,7 @@ struct XApplication::Services
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
+        previousTables = QTableControl::InstallPeerFactory(&tables);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -66,6 +68,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)QTableControl::InstallPeerFactory(previousTables);
         (void)QSaveFileDialog::Install(previousSaveDialogs);
         (void)QModalLoop::Install(previousLoop);
         (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
@@ -96,6 +99,7 @@ struct XApplication::Services
     XRootPane::DoubleClickWaiter waiter;
     XModalLoop modalLoop;
     XSaveFileDialog saveDialogs;
+    XTableControl::Factory tables;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -108,6 +112,7 @@ struct XApplication::Services
     QRootPane::PeerFactory* previousPanes;
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
+    QTableControlPeer::Factory* previousTables;
     QSaveFileDialog::Presenter* previousSaveDialogs;
 };
 
