@@ -9,6 +9,7 @@
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
 #include "native/XMouseCapture.h"
+#include "native/XPopUpMenu.h"
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
@@ -56,6 +57,7 @@ struct XApplication::Services
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
+        previousPopUps = PopUpMenu::Install(&popUps);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -66,6 +68,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)PopUpMenu::Install(previousPopUps);
         (void)QSaveFileDialog::Install(previousSaveDialogs);
         (void)QModalLoop::Install(previousLoop);
         (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
@@ -96,6 +99,7 @@ struct XApplication::Services
     XRootPane::DoubleClickWaiter waiter;
     XModalLoop modalLoop;
     XSaveFileDialog saveDialogs;
+    XPopUpMenu::Factory popUps;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -109,6 +113,7 @@ struct XApplication::Services
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
     QSaveFileDialog::Presenter* previousSaveDialogs;
+    PopUpMenu::Factory* previousPopUps;
 };
 
 XApplication::XApplication()

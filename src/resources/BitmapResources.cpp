@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+// The tables of each group of bitmaps.
+const std::vector<BitmapResource>& CommandBitmaps();
+
 namespace
 {
 
 // The compiled-in bitmaps.
 const std::vector<BitmapResource>& ProgramBitmaps()
 {
-    static const std::vector<BitmapResource> bitmaps;
-    return bitmaps;
+    return CommandBitmaps();
 }
 
 std::vector<BitmapResource>& AddedBitmaps()
