@@ -9,6 +9,7 @@
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
 #include "native/XMouseCapture.h"
+#include "native/XPopUpMenu.h"
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
@@ -58,6 +59,7 @@ struct XApplication::Services
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
         previousTables = QTableControl::InstallPeerFactory(&tables);
+        previousPopUps = PopUpMenu::Install(&popUps);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -69,6 +71,7 @@ struct XApplication::Services
     {
         DelayedCallback::SetWakeHook({});
         (void)QTableControl::InstallPeerFactory(previousTables);
+        (void)PopUpMenu::Install(previousPopUps);
         (void)QSaveFileDialog::Install(previousSaveDialogs);
         (void)QModalLoop::Install(previousLoop);
         (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
@@ -100,6 +103,7 @@ struct XApplication::Services
     XModalLoop modalLoop;
     XSaveFileDialog saveDialogs;
     XTableControl::Factory tables;
+    XPopUpMenu::Factory popUps;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -114,6 +118,7 @@ struct XApplication::Services
     QModalLoop* previousLoop;
     QTableControlPeer::Factory* previousTables;
     QSaveFileDialog::Presenter* previousSaveDialogs;
+    PopUpMenu::Factory* previousPopUps;
 };
 
 XApplication::XApplication()

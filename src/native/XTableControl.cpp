@@ -28,7 +28,6 @@
 
 namespace
 {
-XTableControl::MenuTracker s_menuTracker = nullptr;
 XTableControl::FocusHook s_focusHook = nullptr;
 
 wxColour TableColour(int number)
@@ -40,21 +39,6 @@ wxColour TableColour(int number)
 wxColour ToWx(const QColor& color)
 {
     return wxColour(color.red, color.green, color.blue);
-}
-
-int PopUpHeaderMenu(wxWindow* table, const std::vector<QTableControl::MenuEntry>& entries,
-                    const wxPoint& point)
-{
-    wxMenu menu;
-    for (const QTableControl::MenuEntry& entry : entries)
-    {
-        if (entry.id == 0)
-            menu.AppendSeparator();
-        else
-            menu.Append(entry.id, wxString::FromUTF8(entry.text));
-    }
-    const int chosen = table->GetPopupMenuSelectionFromUser(menu, table->ScreenToClient(point));
-    return chosen == wxID_NONE ? 0 : chosen;
 }
 
 // The frame of progress and colour cells: 3 pixels in at the sides, 2 at the top, 3 at the bottom.
@@ -432,11 +416,6 @@ QTableControlPeer* XTableControl::Factory::Create(QBaseWindow* window, const QRe
         if (auto* peer = dynamic_cast<XWindowPeer*>(window->GetPeer()))
             parent = peer->GetClientPanel();
     return parent != nullptr ? new XTableControl(parent, rect, border) : nullptr;
-}
-
-XTableControl::MenuTracker XTableControl::SetMenuTracker(MenuTracker tracker)
-{
-    return std::exchange(s_menuTracker, tracker);
 }
 
 XTableControl::FocusHook XTableControl::SetFocusHook(FocusHook hook)
@@ -906,19 +885,12 @@ void XTableControl::EditColor(int row, int col)
 void XTableControl::ShowHeaderMenu(const QTableColumn* column, bool onGroupBy,
                                    const wxPoint& screenPoint)
 {
+    // Not while the user edits a cell.
     QTableControl* owner = GetOwner();
     if (owner == nullptr || m_grid->IsCellEditControlShown())
         return;
-    const std::vector<QTableControl::MenuEntry> entries = owner->GetHeaderMenu(column, onGroupBy);
-    if (entries.empty())
-        return;
-    const int chosen = s_menuTracker != nullptr ? s_menuTracker(GetWidget(), entries, screenPoint)
-                                                : PopUpHeaderMenu(GetWidget(), entries, screenPoint);
-    if (chosen == 0)
-        return;
-    owner->RunHeaderCommand(chosen, const_cast<QTableColumn*>(column));
-    if (chosen != QTableControl::kBestFit && chosen != QTableControl::kBestFitAll)
-        owner->NotifyColumnsChanged(const_cast<QTableColumn*>(column));
+    owner->TrackHeaderMenu(const_cast<QTableColumn*>(column), onGroupBy,
+                           QPoint(screenPoint.x, screenPoint.y));
 }
 
 void XTableControl::OnComboClosed()

@@ -34,12 +34,6 @@ public:
         QTableControlPeer* Create(QBaseWindow* window, const QRect& rect, bool border) override;
     };
 
-    /// Shows the header's context menu at point (screen) and answers the chosen entry's id, 0
-    /// when none was chosen.
-    using MenuTracker = int (*)(wxWindow* table, const std::vector<QTableControl::MenuEntry>& entries,
-                                const wxPoint& point);
-    /// Installs the menu tracker (null: the toolkit's pop-up menu); answers the previous one.
-    static MenuTracker SetMenuTracker(MenuTracker tracker);
     /// Called with the table's window when it gains the keyboard focus; the splitter that holds
     /// it installs it.
     using FocusHook = void (*)(wxWindow* table);
@@ -88,8 +82,8 @@ public:
     /// A left click on grid cell (row, col), x pixels from the cell's left edge.
     void ClickCell(int row, int col, int x, bool control, bool shift);
     void DoubleClickCell(int row, int col);
-    /// The header menu for grid column col (-1: none) or, with onGroupBy, for the group-by
-    /// strip (col: the grouped column's grid-free item, -1 for none).
+    /// The header menu of column (null: none) or, with onGroupBy, of the group-by strip
+    /// (column: the grouped column under the point, null for none), at the screen point.
     void ShowHeaderMenu(const QTableColumn* column, bool onGroupBy, const wxPoint& screenPoint);
     /// The combo list of the cell closed.
     void OnComboClosed();

@@ -4,6 +4,8 @@
 #include "ui/QBaseWindow.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/Menu.h"
+#include "ui/PopUpMenu.h"
 #include "ui/QTableControlPeer.h"
 
 #include <cstdlib>
@@ -590,4 +592,31 @@ void QTableControl::RunHeaderCommand(int id, QTableColumn* column)
     }
     if (peer != nullptr)
         peer->Redraw();
+}
+
+void QTableControl::TrackHeaderMenu(QTableColumn* column, bool onGroupBy, const QPoint& screenPoint)
+{
+    const std::vector<MenuEntry> entries = GetHeaderMenu(column, onGroupBy);
+    if (entries.empty())
+        return;
+    Menu menu;
+    for (const MenuEntry& entry : entries)
+    {
+        if (entry.id == 0)
+            menu.AddSeparator();
+        else
+            menu.AddItem(entry.id, NStr(entry.text));
+    }
+    PopUpMenu popUp(menu);
+    QBaseWindow* window = GetParentWindow();
+    const int chosen =
+        window != nullptr
+            ? popUp.TrackAtRect(*window, QRect(screenPoint.x, screenPoint.y, screenPoint.x,
+                                               screenPoint.y))
+            : popUp.Track(screenPoint);
+    if (chosen == 0)
+        return;
+    RunHeaderCommand(chosen, column);
+    if (chosen != kBestFit && chosen != kBestFitAll && chosen != kShowHistogram)
+        NotifyColumnsChanged(column);
 }

@@ -171,6 +171,9 @@ public:
                                                        bool onGroupBy) const;
     /// Runs a command of the menu for column, then redraws.
     void RunHeaderCommand(int id, QTableColumn* column);
+    /// Shows the header menu (GetHeaderMenu) as a pop-up menu with its corner at the screen
+    /// point and runs the chosen command; the group-by commands then call the column callback.
+    void TrackHeaderMenu(QTableColumn* column, bool onGroupBy, const QPoint& screenPoint);
 
 private:
     static void OnFocusDelayPassed(void* data);

@@ -2,6 +2,7 @@
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "FakePopUpMenu.h"
 #include "GuiScreens.h"
 #include "TestViews.h"
 #include "native/XImageWriters.h"
@@ -53,17 +54,10 @@ enum Item
     kCharge,
 };
 
-int g_chosen = 0; // the answer of the scripted header menu
-int ChooseScripted(wxWindow* /*table*/, const std::vector<QTableControl::MenuEntry>& /*entries*/,
-                   const wxPoint& /*point*/)
-{
-    return g_chosen;
-}
-
 class XTableControlGuiTest : public ::testing::Test
 {
 protected:
-    XTableControlGuiTest() : m_previousTracker(XTableControl::SetMenuTracker(&ChooseScripted))
+    XTableControlGuiTest()
     {
         ResourceRegistry::AddDialog(&kTableDialog);
         // The colour table as the application fills it.
@@ -77,7 +71,6 @@ protected:
     }
     ~XTableControlGuiTest() override
     {
-        (void)XTableControl::SetMenuTracker(m_previousTracker);
         ResourceRegistry::RemoveDialog(&kTableDialog);
     }
 
@@ -128,9 +121,7 @@ protected:
     }
 
     ShownApplication shown;
-
-private:
-    XTableControl::MenuTracker m_previousTracker;
+    FakePopUpFactory menus; // answers the header menus
 };
 } // namespace
 
@@ -155,7 +146,7 @@ TEST_F(XTableControlGuiTest, LargeTableGroupsOpensItsComboAndDrawsOnlyWhatItShow
     EXPECT_EQ(grid->GetCellValue(kRecords - 1, 0), "100000");
 
     // Grouped by "Charge" through the header's menu, with the group-by strip showing.
-    g_chosen = QTableControl::kAddToGroupBy;
+    menus.answer = QTableControl::kAddToGroupBy;
     const int chargeCol = peer.GetGridTable().GetGridColumn(kCharge);
     wxGridEvent rightClick(grid->GetId(), wxEVT_GRID_LABEL_RIGHT_CLICK, grid, -1, chargeCol, 10, 5);
     (void)grid->ProcessWindowEvent(rightClick);
@@ -164,11 +155,11 @@ TEST_F(XTableControlGuiTest, LargeTableGroupsOpensItsComboAndDrawsOnlyWhatItShow
     EXPECT_TRUE(peer.GetGroupByStrip()->IsShown());
     EXPECT_EQ(peer.GetGridTable().GetGridColumn(kCharge), -1) << "a grouped column is hidden";
     // The strip's menu ungroups it again.
-    g_chosen = QTableControl::kHideGroupBy;
+    menus.answer = QTableControl::kHideGroupBy;
     peer.ShowHeaderMenu(rows.FindColumnOfItem(kCharge), true, wxPoint());
     EXPECT_TRUE(rows.GetGroupOrder().empty());
     EXPECT_FALSE(peer.GetGroupByStrip()->IsShown());
-    g_chosen = QTableControl::kAddToGroupBy;
+    menus.answer = QTableControl::kAddToGroupBy;
     (void)grid->ProcessWindowEvent(rightClick);
     ASSERT_TRUE(rows.IsGroupRow(0));
     EXPECT_STREQ(rows.GetGroupRowText(0).GetText(), "Charge: 1+");

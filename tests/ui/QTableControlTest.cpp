@@ -1,6 +1,7 @@
 #include "ui/QTableControl.h"
 
 #include "FakeControlPeer.h"
+#include "FakePopUpMenu.h"
 #include "FakeTablePeer.h"
 #include "UiFakes.h"
 
@@ -46,6 +47,12 @@ void CountSelection(QTableControl* /*table*/)
 
 void NoHistogram(QTableControl& /*table*/, QTableColumn& /*column*/)
 {
+}
+
+QTableColumn* g_changedColumn = nullptr;
+void RememberColumn(QTableControl* /*table*/, QTableColumn* column)
+{
+    g_changedColumn = column;
 }
 
 class QTableControlFixture : public ::testing::Test
@@ -338,4 +345,28 @@ TEST(QTableControl, OtherWindowsOfferNoHistogram)
     EXPECT_EQ(table->GetHeaderMenu(table->GetColumn(0), false).size(), 4u);
     EXPECT_STREQ(table->GetColumn(0)->internalName.GetText(), "Mass");
     (void)QTableControl::SetHistogramHandler(previous);
+}
+
+TEST_F(QTableControlFixture, HeaderMenuPopsUpAndRunsTheChosenCommand)
+{
+    Fill({"a", "b"});
+    FakePopUpFactory menus;
+    g_changedColumn = nullptr;
+    m_table->SetColumnCallback(&RememberColumn);
+    QTableColumn* group = m_table->GetColumn(1);
+
+    menus.answer = QTableControl::kAddToGroupBy;
+    m_table->TrackHeaderMenu(group, false, QPoint(40, 30));
+    // Tracked below the point in the table's window, then gone.
+    EXPECT_EQ(menus.log, (std::vector<std::string>{"track below", "destroyed"}));
+    EXPECT_EQ(Rows().GetGroupOrder(), (std::vector<int>{1}));
+    EXPECT_EQ(g_changedColumn, group);
+
+    // Cancelled: nothing runs.
+    menus.answer = 0;
+    m_table->TrackHeaderMenu(group, true, QPoint(40, 30));
+    EXPECT_EQ(Rows().GetGroupOrder(), (std::vector<int>{1}));
+    menus.answer = QTableControl::kBestFit;
+    m_table->TrackHeaderMenu(m_table->GetColumn(0), false, QPoint(40, 30));
+    EXPECT_EQ(m_peer->fitted, 0);
 }
