@@ -2,80 +2,19 @@
 
 #include "base/NExceptionManager.h"
 #include "base/NFile.h"
-#include "base/NFilePathArray.h"
 #include "base/NFolder.h"
+#include "base/QTmpManager.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-/// The temporary files of this process, in a private folder; all deleted at exit.
-class TmpFileManager
-{
-public:
-    TmpFileManager() = default;
-    TmpFileManager(const TmpFileManager&) = delete;
-    TmpFileManager& operator=(const TmpFileManager&) = delete;
-    ~TmpFileManager()
-    {
-        for (const NFilePath* path : m_files)
-            (void)unlink(path->GetText());
-        // Only when empty: files that others put there are not ours to delete.
-        if (!m_folder.IsEmpty())
-            (void)rmdir(m_folder.GetText());
-    }
-
-    static TmpFileManager& Get()
-    {
-        static TmpFileManager manager;
-        return manager;
-    }
-
-    bool Create(const NBaseString& prefix, const NBaseString& extension, NFilePath& out)
-    {
-        const std::scoped_lock lock(m_mutex);
-        if (m_folder.IsEmpty() && !MakeFolder())
-            return false;
-        const NString suffix = extension.IsEmpty() ? NString() : NString(NStr("."), extension);
-        NString name(m_folder.GetString(), NCharStr(NFilePath::kSeparator), prefix, NStr("XXXXXX"),
-                     suffix);
-        const int descriptor = mkostemps(name.GetBuffer(), suffix.GetLength(), O_CLOEXEC);
-        if (descriptor < 0)
-            return false;
-        const NFilePath path(NFilePath::Empty(), name);
-        close(descriptor);
-        if (!m_files.Add(path))
-        {
-            (void)unlink(path.GetText());
-            return false;
-        }
-        out = path;
-        return true;
-    }
-
-private:
-    bool MakeFolder()
-    {
-        const char* root = std::getenv("TMPDIR");
-        NString folder(NStr(root != nullptr && *root != 0 ? root : "/tmp"), NStr("/spexia-XXXXXX"));
-        if (mkdtemp(folder.GetBuffer()) == nullptr)
-            return false;
-        m_folder.Set(NFilePath::Empty(), folder);
-        return true;
-    }
-
-    std::mutex m_mutex;
-    NFilePath m_folder;     // made on first use
-    NFilePathArray m_files; // deleted at exit
-};
-
 /// $HOME, else the password database's home folder; empty when neither is known.
 NFilePath HomeFolder()
 {
@@ -174,5 +113,5 @@ bool GetDocumentsFolder(NFilePath& out)
 
 bool CreateTmpFile(const NBaseString& prefix, const NBaseString& extension, NFilePath& out)
 {
-    return TmpFileManager::Get().Create(prefix, extension, out);
+    return QTmpManager::CreateTempFile(prefix, extension, out);
 }

@@ -26,6 +26,6 @@ bool GetHomeFolder(NFilePath& out);
 /// false, with out emptied, when there is no home folder or it cannot be created.
 bool GetDocumentsFolder(NFilePath& out);
 /// A new empty file in this process's private folder under $TMPDIR (default /tmp), named from
-/// prefix with extension (none when empty); deleted at program exit. False (out untouched) when
+/// prefix with extension (none when empty); deleted at program exit (QTmpManager). False (out untouched) when
 /// none can be made.
 bool CreateTmpFile(const NBaseString& prefix, const NBaseString& extension, NFilePath& out);

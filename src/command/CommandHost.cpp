@@ -1,5 +1,6 @@
 #include "command/CommandHost.h"
 
+#include "command/CommandIcons.h"
 #include "command/NUndoList.h"
 
 namespace
@@ -9,7 +10,6 @@ class NoApplicationHost : public CommandHost
 {
 public:
     int GetApplicationMode() override { return 1; }
-    void SetCommandIcon(int, int) override {}
     SheetsManager* GetSheetsManager() override { return nullptr; }
     Sheet* GetCurrentSheet() override { return nullptr; }
     int GetSheetKind(Sheet&) override { return 0; }
@@ -44,6 +44,11 @@ CommandHost& CommandHost::Get()
     // Commands may be built during static initialisation, before any host is installed.
     static NoApplicationHost noApplication;
     return noApplication;
+}
+
+void CommandHost::SetCommandIcon(int number, int icon)
+{
+    CommandIcons::Set(number, icon);
 }
 
 CommandHost* CommandHost::Install(CommandHost* host)

@@ -28,8 +28,9 @@ public:
     /// The current application mode bit: 1 no sheet, 2 sheet, 4 peak editing, 8 detection
     /// window open.
     [[nodiscard]] virtual int GetApplicationMode() = 0;
-    /// Registers icon as the toolbar and menu image of the command number.
-    virtual void SetCommandIcon(int number, int icon) = 0;
+    /// Registers icon as the toolbar and menu image of the command number; the base records it
+    /// in CommandIcons, which the menus and toolbars read.
+    virtual void SetCommandIcon(int number, int icon);
 
     [[nodiscard]] virtual SheetsManager* GetSheetsManager() = 0;
     /// Null when there is no current sheet.

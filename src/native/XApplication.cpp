@@ -9,10 +9,12 @@
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
 #include "native/XMouseCapture.h"
+#include "native/XPopUpMenu.h"
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
 #include "native/XSetFolderDialog.h"
+#include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
@@ -60,6 +62,8 @@ struct XApplication::Services
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
         previousFolderDialogs = QSetFolderDialog::Install(&folderDialogs);
         previousFeedback = NIOFeedback::Install(&feedback);
+        previousTables = QTableControl::InstallPeerFactory(&tables);
+        previousPopUps = PopUpMenu::Install(&popUps);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -70,6 +74,8 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)QTableControl::InstallPeerFactory(previousTables);
+        (void)PopUpMenu::Install(previousPopUps);
         (void)NIOFeedback::Install(previousFeedback);
         (void)QSetFolderDialog::Install(previousFolderDialogs);
         (void)QSaveFileDialog::Install(previousSaveDialogs);
@@ -104,6 +110,8 @@ struct XApplication::Services
     XSaveFileDialog saveDialogs;
     XSetFolderDialog folderDialogs;
     QIOFeedback feedback;
+    XTableControl::Factory tables;
+    XPopUpMenu::Factory popUps;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -116,9 +124,11 @@ struct XApplication::Services
     QRootPane::PeerFactory* previousPanes;
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
+    QTableControlPeer::Factory* previousTables;
     QSaveFileDialog::Presenter* previousSaveDialogs;
     QSetFolderDialog::Presenter* previousFolderDialogs;
     NIOFeedback* previousFeedback;
+    PopUpMenu::Factory* previousPopUps;
 };
 
 XApplication::XApplication()

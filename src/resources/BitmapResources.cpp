@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <vector>
 
+// The tables of each group of bitmaps.
+const std::vector<BitmapResource>& CommandBitmaps();
+const std::vector<BitmapResource>& ToggleBitmaps();
+
 namespace
 {
 
 // The compiled-in bitmaps.
 const std::vector<BitmapResource>& ProgramBitmaps()
 {
-    static const std::vector<BitmapResource> bitmaps;
+    static const std::vector<BitmapResource> bitmaps = []
+    {
+        std::vector<BitmapResource> all = CommandBitmaps();
+        all.insert(all.end(), ToggleBitmaps().begin(), ToggleBitmaps().end());
+        return all;
+    }();
     return bitmaps;
 }
 

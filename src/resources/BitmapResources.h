@@ -15,6 +15,10 @@ struct BitmapResource
 class BitmapResources
 {
 public:
+    /// The toggle image list: four 16 x 16 images from this identifier on, one per display
+    /// state of a toggle with a default (default yes, yes, no, default no).
+    static constexpr int kToggleImages = 9201;
+
     /// The PNG bytes of the bitmap with that identifier; empty when there is none.
     [[nodiscard]] static std::span<const std::uint8_t> Find(int identifier);
     /// Adds a bitmap (its bytes not owned; they must outlive its use); one added later wins

@@ -118,7 +118,7 @@ void QTrackBar::FormatValue(int position, NString& out) const
         return;
     }
     const long long middle = (static_cast<long long>(m_maximum) - m_minimum) / 2;
-    const long long exponent = position - middle;
+    const long long exponent = static_cast<long long>(position) - m_minimum - middle;
     // Powers of two are exact in a double and print as whole numbers, far beyond 64 bits.
     char buffer[400]; // 2^1023 has 308 digits; larger powers read "inf"
     const double power = std::ldexp(1.0, static_cast<int>(std::min(std::llabs(exponent), 2000LL)));

@@ -45,7 +45,8 @@ public:
     /// The value caption shows the current position.
     void RefreshValueCaption();
     /// The caption's text for position: the position in decimal; with the power-of-two display,
-    /// m = (maximum - minimum) / 2 and "1/" 2^(m - position) below m, else 2^(position - m).
+    /// m = (maximum - minimum) / 2, p = position - minimum and "1/" 2^(m - p) below m, else
+    /// 2^(p - m).
     void FormatValue(int position, NString& out) const;
 
     /// The zoom windows show factors: 0 ... 10 reads 1/32 ... 1 ... 32.

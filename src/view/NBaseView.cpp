@@ -1,5 +1,7 @@
 #include "view/NBaseView.h"
 
+#include "ui/PopUpMenu.h"
+#include "ui/QMessage.h"
 #include "view/GlobalColorTable.h"
 #include "view/NMouseEvent.h"
 #include "view/QDrawContext.h"
@@ -142,6 +144,20 @@ void NBaseView::UpdateContextMenu(PopUpMenu& menu)
 {
     if (NBaseView* parent = GetParentView())
         parent->UpdateContextMenu(menu);
+}
+
+bool NBaseView::ShowContextMenu(const QPoint& point)
+{
+    const int menu = GetContextMenu();
+    if (menu == 0 || GetRootPane() == nullptr)
+        return false;
+    PopUpMenu popUp(menu);
+    UpdateContextMenu(popUp);
+    const int command = popUp.Track(MapToScreen(point));
+    if (command < 1)
+        return false;
+    QMessage message(command, true);
+    return HandleCommand(message);
 }
 
 void NBaseView::GetDrawChildren(RBaseArray& children) const

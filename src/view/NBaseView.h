@@ -80,6 +80,10 @@ public:
     [[nodiscard]] virtual int GetContextMenu();
     /// Each view on the way may enable or check its commands.
     virtual void UpdateContextMenu(PopUpMenu& menu);
+    /// Shows the pop-up of GetContextMenu at point, updated by UpdateContextMenu, and hands the
+    /// chosen command to HandleCommand with propagate set: its answer. False without a menu, a
+    /// root pane or a choice.
+    bool ShowContextMenu(const QPoint& point);
 
     /// The children that are drawn (GetChildren in the base).
     virtual void GetDrawChildren(RBaseArray& children) const;

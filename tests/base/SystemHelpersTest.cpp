@@ -2,6 +2,7 @@
 
 #include "base/NFilePath.h"
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,31 +53,15 @@ TEST(SystemHelpers, CopyFileKeepsPermissionAndLastWriteTime)
 
 TEST(SystemHelpers, TemporaryFilesAreNewAndGoAtExit)
 {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        close(pipeEnds[0]);
-        NFilePath first;
-        NFilePath second;
-        const bool made = CreateTmpFile(NStr("prt"), NStr("xml"), first) &&
-                          CreateTmpFile(NStr("prt"), NStr("xml"), second);
-        const std::string text = made ? std::string(first.GetText()) + "\n" + second.GetText() : "";
-        (void)!write(pipeEnds[1], text.data(), text.size());
-        close(pipeEnds[1]);
-        std::exit(0); // runs the exit-time clean-up
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, std::size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string text = RunInChild(
+        []
+        {
+            NFilePath first;
+            NFilePath second;
+            const bool made = CreateTmpFile(NStr("prt"), NStr("xml"), first) &&
+                              CreateTmpFile(NStr("prt"), NStr("xml"), second);
+            return made ? std::string(first.GetText()) + "\n" + second.GetText() : std::string();
+        });
 
     const std::size_t split = text.find('\n');
     ASSERT_NE(split, std::string::npos);

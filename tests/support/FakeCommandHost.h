@@ -56,7 +56,11 @@ public:
     ~FakeCommandHost() override { Install(m_previous); }
 
     int GetApplicationMode() override { return mode; }
-    void SetCommandIcon(int number, int icon) override { icons.emplace_back(number, icon); }
+    void SetCommandIcon(int number, int icon) override
+    {
+        icons.emplace_back(number, icon);
+        CommandHost::SetCommandIcon(number, icon);
+    }
     SheetsManager* GetSheetsManager() override { return &manager; }
     Sheet* GetCurrentSheet() override { return current; }
     int GetSheetKind(Sheet& sheet) override { return sheet.kind; }

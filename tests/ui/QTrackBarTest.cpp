@@ -62,6 +62,7 @@ TEST_F(QTrackBarFixture, NewRangeClampsAndShowsThePosition)
 struct PowerCase
 {
     const char* name;
+    int minimum;
     int maximum;
     int position;
     const char* shown;
@@ -74,18 +75,24 @@ class QTrackBarPowers : public QTrackBarFixture, public ::testing::WithParamInte
 TEST_P(QTrackBarPowers, CaptionShowsZoomFactors)
 {
     m_trackBar->SetPowerOfTwoDisplay(true);
-    m_trackBar->SetRange(0, GetParam().maximum);
+    m_trackBar->SetRange(GetParam().minimum, GetParam().maximum);
     m_trackBar->SetPosition(GetParam().position);
     EXPECT_EQ(m_captionPeer->text, GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, QTrackBarPowers,
-    ::testing::Values(PowerCase{"EightMiddle", 8, 4, "1"}, PowerCase{"EightBelow", 8, 2, "1/4"},
-                      PowerCase{"EightTop", 8, 8, "16"}, PowerCase{"TenBottom", 10, 0, "1/32"},
-                      PowerCase{"TenMiddle", 10, 5, "1"}, PowerCase{"TenTop", 10, 10, "32"},
+    ::testing::Values(PowerCase{"EightMiddle", 0, 8, 4, "1"},
+                      PowerCase{"EightBelow", 0, 8, 2, "1/4"}, PowerCase{"EightTop", 0, 8, 8, "16"},
+                      PowerCase{"TenBottom", 0, 10, 0, "1/32"}, PowerCase{"TenMiddle", 0, 10, 5, "1"},
+                      PowerCase{"TenTop", 0, 10, 10, "32"},
                       // 2^100: beyond 64 bits, still a whole number.
-                      PowerCase{"TwoHundredTop", 200, 200, "1267650600228229401496703205376"}),
+                      PowerCase{"TwoHundredTop", 0, 200, 200, "1267650600228229401496703205376"},
+                      // The middle counts from the minimum: 10 ... 20 reads 1/32 ... 1 ... 32.
+                      PowerCase{"OffsetBottom", 10, 20, 10, "1/32"},
+                      PowerCase{"OffsetMiddle", 10, 20, 15, "1"},
+                      PowerCase{"OffsetTop", 10, 20, 20, "32"},
+                      PowerCase{"NegativeBelow", -6, 2, -4, "1/4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QTrackBarFixture, StateReachesTheValueCaption)

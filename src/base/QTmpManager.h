@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/NFilePathArray.h"
+#include "base/NFilePath.h"
+
+#include <mutex>
+
+class NBaseString;
+
+/// The process's temporary files: each is made new in a private folder under $TMPDIR (default
+/// /tmp) and listed; at exit the one manager deletes every listed file that still exists, and
+/// the folder when nothing else is left in it. Files it did not make are left alone.
+class QTmpManager
+{
+public:
+    QTmpManager(const QTmpManager&) = delete;
+    QTmpManager& operator=(const QTmpManager&) = delete;
+
+    /// A new empty file named from prefix with extension (none when empty), listed for deletion
+    /// at exit. False (out untouched, nothing listed) when none can be made.
+    static bool CreateTempFile(const NBaseString& prefix, const NBaseString& extension,
+                               NFilePath& out);
+
+private:
+    QTmpManager() = default;
+    ~QTmpManager();
+
+    /// The one manager, destroyed at exit.
+    [[nodiscard]] static QTmpManager& Get();
+    bool Create(const NBaseString& prefix, const NBaseString& extension, NFilePath& out);
+    bool MakeFolder();
+
+    std::mutex m_mutex;     // workers may make files too
+    NFilePath m_folder;     // made on first use
+    NFilePathArray m_files; // deleted at exit
+};
