@@ -19,7 +19,7 @@ class NArray : public NArrayIndex
 {
 public:
     NArray() = default;
-    explicit NArray(int n) { Resize(n, false); }
+    explicit NArray(int n) { (void)Resize(n, false); }
     NArray(const NArray&) = delete;
     NArray& operator=(const NArray&) = delete;
     ~NArray() { delete[] m_items; }

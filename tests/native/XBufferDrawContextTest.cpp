@@ -524,7 +524,9 @@ TEST_F(ContextTextTest, OpaqueBackgroundFillsTheWholeBoxTransparentLeavesIt)
         for (int y = box.top; y <= box.bottom; ++y)
             EXPECT_EQ(buffer.Get(5, y), c.filled ? kGrey : kWhite) << y;
         if (c.filled)
+        {
             EXPECT_EQ(ChangedIn(buffer, box), 30 * 20);
+        }
         EXPECT_GT(ChangedIn(buffer, box), 0);
         EXPECT_EQ(ChangedIn(buffer, buffer.GetBounds()), ChangedIn(buffer, box));
     }
