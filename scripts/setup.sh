@@ -8,7 +8,7 @@ packages=(
     zlib1g-dev libminizip-dev libpng-dev libgd-dev libtiff-dev libgsl-dev libxerces-c-dev
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2
     libgl-dev libglu1-mesa-dev libxlsxwriter-dev
-    xvfb xauth libxml2-utils libtiff-tools poppler-utils imagemagick file
+    xvfb xauth libxml2-utils libtiff-tools poppler-utils imagemagick file python3
 )
 
 missing=()

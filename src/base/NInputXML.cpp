@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
+#include "base/NHashString.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
 #include "base/QuestionKey.h"
@@ -46,6 +47,8 @@ void NInputXML::SetNode(const XMLNode& node)
 
 bool NInputXML::EnterNode(const NTagName& tag, bool required)
 {
+    if (m_ignoreCase)
+        return GoToNodeIgnoringCase(m_cursor, tag, &m_cursor, required);
     return GoToNode(m_cursor, tag, &m_cursor, required);
 }
 
@@ -99,6 +102,21 @@ bool NInputXML::ReadDouble(const NTagName& tag, double& out, bool required)
     return read;
 }
 
+namespace
+{
+/// The "XML node not found" notice for tag under from.
+void ReportMissingNode(const XMLNode& from, const NTagName& tag)
+{
+    static const QuestionKey key;
+    NString name;
+    (void)from.GetName(name);
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Parsing Error"), NStr("XML node not found"),
+                NString(NStr("The node '"), name, NStr("->"), tag.GetKey().GetText(),
+                        NStr("' was not found.")),
+                key.GetNumber());
+}
+} // namespace
+
 bool GoToNode(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report)
 {
     XMLNode found;
@@ -109,14 +127,32 @@ bool GoToNode(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report
         return true;
     }
     if (report)
+        ReportMissingNode(from, tag);
+    return false;
+}
+
+bool HasNameIgnoringCase(const XMLNode& node, const NTagName& tag)
+{
+    NString name;
+    return node.GetName(name) && NHashString(name).IsEqual(tag.GetKey());
+}
+
+bool GoToNodeIgnoringCase(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report)
+{
+    XMLNode child;
+    if (from.GetFirstChild(child))
     {
-        static const QuestionKey key;
-        NString name;
-        (void)from.GetName(name);
-        ShowMessage(nullptr, NMessageKind::Error, NStr("Parsing Error"), NStr("XML node not found"),
-                    NString(NStr("The node '"), name, NStr("->"), tag.GetKey().GetText(),
-                            NStr("' was not found.")),
-                    key.GetNumber());
+        for (; !child.IsEmpty(); child.GetNextSibling(child))
+        {
+            if (HasNameIgnoringCase(child, tag))
+            {
+                if (to != nullptr)
+                    *to = child;
+                return true;
+            }
+        }
     }
+    if (report)
+        ReportMissingNode(from, tag);
     return false;
 }

@@ -34,9 +34,13 @@ public:
 
     void SetNode(const XMLNode& node);
     [[nodiscard]] const XMLNode& GetNode() const { return m_cursor; }
-    /// Into the first child element named by tag's key (case-sensitive); false, cursor
-    /// unchanged, when there is none (told when required).
+    /// Into the first child element named by tag's key (case-sensitive unless IgnoreCase);
+    /// false, cursor unchanged, when there is none (told when required).
     bool EnterNode(const NTagName& tag, bool required);
+    /// Element names of this document compare with keys ignoring case (EnterNode and the
+    /// readers of child elements).
+    void IgnoreCase(bool ignore) { m_ignoreCase = ignore; }
+    [[nodiscard]] bool IsIgnoringCase() const { return m_ignoreCase; }
     /// To the parent.
     void LeaveNode();
 
@@ -55,9 +59,16 @@ public:
 private:
     std::unique_ptr<XMLTree> m_tree; // null when reading someone else's document
     XMLNode m_cursor;
+    bool m_ignoreCase = false;
 };
 
 /// The first child element of from named by tag's key (case-sensitive) into to (when not
 /// null; from and to may be the same handle). When there is none, to is untouched, and report
 /// shows the "XML node not found" notice.
 bool GoToNode(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report);
+
+/// As GoToNode, comparing names with tag's key ignoring case.
+bool GoToNodeIgnoringCase(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report);
+
+/// node is an element whose name equals tag's key ignoring case.
+[[nodiscard]] bool HasNameIgnoringCase(const XMLNode& node, const NTagName& tag);

@@ -1,7 +1,7 @@
 #include "msrun/GelHistoryArray.h"
 
 #include "base/NException.h"
-#include "msrun/FileIdentity.h"
+#include "msrun/FileID.h"
 
 GelHistoryArray::~GelHistoryArray()
 {
@@ -34,7 +34,7 @@ void GelHistoryArray::Assign(const GelHistoryArray& other)
 }
 
 void GelHistoryArray::AssignFromSource(const GelHistoryArray& source,
-                                       const FileIdentity& sourceFile, const GelInfo& sourceInfo)
+                                       const FileID& sourceFile, const GelInfo& sourceInfo)
 {
     auto record = std::make_unique<GelHistoryInfo>();
     record->SetFrom(sourceFile, sourceInfo);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-struct FileIdentity;
+class FileID;
 
 /// The history of an MS-Run: the records of the MS-Runs it was made from, oldest first. The
 /// array owns its records and frees them with itself.
@@ -26,7 +26,7 @@ public:
     void Assign(const GelHistoryArray& other);
     /// Copies of source's records followed by a record of the source file itself (its identity
     /// and info): the history of an MS-Run made from that source.
-    void AssignFromSource(const GelHistoryArray& source, const FileIdentity& sourceFile,
+    void AssignFromSource(const GelHistoryArray& source, const FileID& sourceFile,
                           const GelInfo& sourceInfo);
     /// Frees every record, last first; the storage is kept.
     void DeleteAll();

@@ -1,6 +1,6 @@
 #include "msrun/GelHistoryInfo.h"
 
-#include "msrun/FileIdentity.h"
+#include "msrun/FileID.h"
 
 GelHistoryInfo::~GelHistoryInfo() = default;
 
@@ -16,12 +16,12 @@ void GelHistoryInfo::Assign(const GelHistoryInfo& other)
     *this = other;
 }
 
-void GelHistoryInfo::SetFrom(const FileIdentity& file, const GelInfo& info)
+void GelHistoryInfo::SetFrom(const FileID& file, const GelInfo& info)
 {
     GelInfo::operator=(info);
-    path = file.path;
-    identifier = file.identifier;
-    kind = file.kind;
+    path = file.GetPath();
+    identifier = file.GetIdentifier();
+    kind = file.GetKind();
 }
 
 bool GelHistoryInfo::IsSameFile(const GelHistoryInfo& other) const

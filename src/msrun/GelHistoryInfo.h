@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct FileIdentity;
+class FileID;
 
 /// The record of an MS-Run that another MS-Run was made from: its descriptive record with the
 /// file's path, universal identifier and kind.
@@ -26,7 +26,7 @@ public:
     /// Copies every field.
     void Assign(const GelHistoryInfo& other);
     /// Path, identifier and kind from the file's identity, the rest from info.
-    void SetFrom(const FileIdentity& file, const GelInfo& info);
+    void SetFrom(const FileID& file, const GelInfo& info);
     /// Same path and identifier: the test by which neighbouring records are merged.
     [[nodiscard]] bool IsSameFile(const GelHistoryInfo& other) const;
 

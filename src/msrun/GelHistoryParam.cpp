@@ -1,7 +1,7 @@
 #include "msrun/GelHistoryParam.h"
 
 #include "base/NString.h"
-#include "msrun/FileIdentity.h"
+#include "msrun/FileID.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelIdParam.h"
 
@@ -48,7 +48,7 @@ void GelHistoryParam::WriteEntries(const GelHistoryArray& records, NParameter& l
         GelParam::WriteEntry(*record, *gels.AddNew());
 }
 
-void GelHistoryParam::Write(const FileIdentity& file, const GelInfo& info,
+void GelHistoryParam::Write(const FileID& file, const GelInfo& info,
                             const GelHistoryArray& history, NParameter& list)
 {
     GelHistoryArray records;

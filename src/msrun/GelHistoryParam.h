@@ -9,7 +9,7 @@ class GelHistoryArray;
 class GelHistoryInfo;
 class GelInfo;
 class GlobalID;
-struct FileIdentity;
+class FileID;
 
 /// The stored history of an MS-Run: an unnamed list whose list "Gels" holds one "Gel
 /// Information" element per source MS-Run, oldest first, and last the MS-Run itself.
@@ -24,7 +24,7 @@ public:
     static void WriteEntries(const GelHistoryArray& records, NParameter& list);
     /// The history records with neighbouring records of one file merged, then the MS-Run's own
     /// record (its identity and info, with the info's own version).
-    static void Write(const FileIdentity& file, const GelInfo& info, const GelHistoryArray& history,
+    static void Write(const FileID& file, const GelInfo& info, const GelHistoryArray& history,
                       NParameter& list);
     /// Reads back what Write wrote: the last element is the MS-Run's own record (identifier,
     /// kind, info); the others, with neighbouring records of one file merged, replace the

@@ -6,8 +6,8 @@
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
 #include "base/NXMLException.h"
-#include "msrun/FileIdentity.h"
-#include "msrun/FileIdentityBinder.h"
+#include "msrun/FileID.h"
+#include "msrun/GelID.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelHistoryParam.h"
 #include "msrun/GlobalID.h"
@@ -78,7 +78,7 @@ bool ParseOlderText(const NBaseString& text, GlobalID& identifier, GelInfo& info
 }
 } // namespace
 
-NString IdentifiersText(const FileIdentity& file, const GelInfo& info,
+NString IdentifiersText(const FileID& file, const GelInfo& info,
                         const GelHistoryArray& history)
 {
     GelInfo own(info);
@@ -135,7 +135,7 @@ bool ParseIdentifiers(const char* text, GlobalID& identifier, std::int32_t& kind
     return true;
 }
 
-NString MakeCopyIdentifiers(const NFilePath& targetPath, const FileIdentity& source,
+NString MakeCopyIdentifiers(const NFilePath& targetPath, const FileID& source,
                             const GelInfo& sourceInfo, const GelHistoryArray& sourceHistory,
                             GlobalID* identifier)
 {
@@ -143,8 +143,8 @@ NString MakeCopyIdentifiers(const NFilePath& targetPath, const FileIdentity& sou
     history.AssignFromSource(sourceHistory, source, sourceInfo);
     GlobalID newIdentifier;
     newIdentifier.Generate();
-    const FileIdentity target =
-        FileIdentityBinder::BindIdentity(newIdentifier, targetPath, source.kind);
+    GelID target;
+    target.Bind(newIdentifier, targetPath, source.GetKind());
     if (identifier != nullptr)
         *identifier = newIdentifier;
     GelInfo stamped(sourceInfo);
@@ -152,7 +152,7 @@ NString MakeCopyIdentifiers(const NFilePath& targetPath, const FileIdentity& sou
     return IdentifiersText(target, stamped, history);
 }
 
-bool RewriteIdentifiers(TagParts& parts, const FileIdentity& file, const NFilePath& targetPath,
+bool RewriteIdentifiers(TagParts& parts, const FileID& file, const NFilePath& targetPath,
                         GlobalID* identifier)
 {
     GlobalID readIdentifier;
@@ -160,7 +160,7 @@ bool RewriteIdentifiers(TagParts& parts, const FileIdentity& file, const NFilePa
     GelInfo info;
     GelHistoryArray history;
     if (!ParseIdentifiers(parts.Get(kIdentifiersSlot), readIdentifier, kind, info, &history) ||
-        readIdentifier != file.identifier)
+        readIdentifier != file.GetIdentifier())
         return false;
     const NString text = MakeCopyIdentifiers(targetPath, file, info, history, identifier);
     char* copy = text.Duplicate();

@@ -9,7 +9,7 @@ class GelInfo;
 class GlobalID;
 class NFilePath;
 class TagParts;
-struct FileIdentity;
+class FileID;
 
 // The identifiers part of an MS-Run: its own identity and descriptive record with the records
 // of the MS-Runs it was made from. It is written as XML rooted at "Gel History"; an older form
@@ -22,7 +22,7 @@ inline constexpr int kIdentifiersSlot = 10;
 /// The XML text of file's identity, info and history: the history records with neighbouring
 /// records of one file merged, then the MS-Run's own record stamped now by the current user with
 /// info's data version. Throws NXMLException when the text cannot be written.
-[[nodiscard]] NString IdentifiersText(const FileIdentity& file, const GelInfo& info,
+[[nodiscard]] NString IdentifiersText(const FileID& file, const GelInfo& info,
                                       const GelHistoryArray& history);
 
 /// Reads an identifiers part (null: the MS-Run has none) into the MS-Run's identifier, kind,
@@ -39,12 +39,12 @@ inline constexpr int kIdentifiersSlot = 10;
 /// targetPath with the source's kind, the source's history followed by the source itself, and
 /// the source's info stamped with version 73. The new identifier goes to identifier when not
 /// null.
-[[nodiscard]] NString MakeCopyIdentifiers(const NFilePath& targetPath, const FileIdentity& source,
+[[nodiscard]] NString MakeCopyIdentifiers(const NFilePath& targetPath, const FileID& source,
                                           const GelInfo& sourceInfo,
                                           const GelHistoryArray& sourceHistory,
                                           GlobalID* identifier);
 
 /// When the identifiers part of parts reads and names file's identifier, replaces it by
 /// MakeCopyIdentifiers for targetPath and answers true; otherwise false, parts unchanged.
-bool RewriteIdentifiers(TagParts& parts, const FileIdentity& file, const NFilePath& targetPath,
+bool RewriteIdentifiers(TagParts& parts, const FileID& file, const NFilePath& targetPath,
                         GlobalID* identifier);

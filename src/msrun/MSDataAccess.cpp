@@ -5,7 +5,7 @@
 #include "base/NFile.h"
 #include "base/NStr.h"
 #include "base/NString.h"
-#include "msrun/GelIdentifiers.h"
+#include "msrun/MSRunIdentifierRecord.h"
 #include "msrun/GelInfo.h"
 #include "msrun/ScansFile.h"
 #include "msrun/TagStore.h"
@@ -42,28 +42,10 @@ MSDataAccess::DiskWatch MSDataAccess::InstallDiskWatch(DiskWatch watch)
 bool MSDataAccess::ReadFileIdentifier(const NFilePath& path, GlobalID& identifier)
 {
     identifier.SetNil();
-    NFile file(path);
-    TagSlots slots;
-    try
-    {
-        if (!file.OpenExisting(NFile::kRead, false) || !ReadTagDirectory(file, slots))
-            return false;
-        const std::unique_ptr<char[]> text = ReadTagPart(file, slots, kIdentifiersSlot);
-        if (text == nullptr)
-            return false;
-        GlobalID read;
-        std::int32_t kind = 0;
-        GelInfo info;
-        if (!ParseIdentifiers(text.get(), read, kind, info, nullptr))
-            return false;
-        identifier = read;
-        return true;
-    }
-    catch (const NIOException&)
-    {
-        // A store that does not read names no identifier: the file counts as another one.
-        return false;
-    }
+    std::int32_t kind = 0;
+    GelInfo info;
+    // A file that does not read names no identifier: it counts as another one.
+    return ReadMSRunIdentifierRecord(path, identifier, kind, info) && !identifier.IsNil();
 }
 
 bool MSDataAccess::Open(const NFilePath& path)

@@ -2,6 +2,7 @@
 
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "base/Vocabulary.h"
 #include "platform/SystemServices.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@ namespace PrintLayout
 {
 namespace
 {
-// The product name written into the program's files and print labels.
-constexpr char kProductNameForFiles[] = "Spexia";
-
 bool IsContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -56,7 +54,7 @@ void BuildPrintLabelAt(const NBaseString& title, const NBaseString& subtitle, st
     NString time;
     FormatTime(seconds, date, "%A, %d %B %Y");
     FormatTime(seconds, time, "%H:%M");
-    out.AssignConcat(NStr(kProductNameForFiles), NStr(": "));
+    out.AssignConcat(GetProductNameForFiles(), NStr(": "));
     if (title.GetLength() > 0)
         out.Append(title, NStr("  "));
     out.Append(date, NStr(" "), time);

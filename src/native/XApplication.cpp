@@ -12,12 +12,14 @@
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
+#include "native/XSetFolderDialog.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
 #include "native/XWindowPeer.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
+#include "ui/QIOFeedback.h"
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -56,6 +58,8 @@ struct XApplication::Services
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
+        previousFolderDialogs = QSetFolderDialog::Install(&folderDialogs);
+        previousFeedback = NIOFeedback::Install(&feedback);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -66,6 +70,8 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)NIOFeedback::Install(previousFeedback);
+        (void)QSetFolderDialog::Install(previousFolderDialogs);
         (void)QSaveFileDialog::Install(previousSaveDialogs);
         (void)QModalLoop::Install(previousLoop);
         (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
@@ -96,6 +102,8 @@ struct XApplication::Services
     XRootPane::DoubleClickWaiter waiter;
     XModalLoop modalLoop;
     XSaveFileDialog saveDialogs;
+    XSetFolderDialog folderDialogs;
+    QIOFeedback feedback;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -109,6 +117,8 @@ struct XApplication::Services
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
     QSaveFileDialog::Presenter* previousSaveDialogs;
+    QSetFolderDialog::Presenter* previousFolderDialogs;
+    NIOFeedback* previousFeedback;
 };
 
 XApplication::XApplication()

@@ -8,6 +8,7 @@
 #include "base/NPopUpDialogManager.h"
 #include "base/NString.h"
 #include "base/QuestionKey.h"
+#include "base/Vocabulary.h"
 #include "native/XClipboard.h"
 #include "native/XImagePane.h"
 #include "native/XOffscreenRender.h"
@@ -24,9 +25,6 @@ constexpr NFileType::Type kPngType = 4;
 constexpr NFileType::Type kBmpType = 5;
 
 const NStr kTitle("Export Image");
-// The vocabulary of the clipboard command's message.
-constexpr char kRunTerm[] = "MS-Run";
-
 /// Asks whether to export only the drawn area; false when the question was cancelled.
 [[nodiscard]] bool AskSelectedArea(const QuestionKey& key, const NBaseString& title, bool& selected)
 {
@@ -149,7 +147,7 @@ void ExportToClipboard(const std::vector<XImagePane*>& panes)
     if (panes.size() != 1)
     {
         ShowMessage(nullptr, NMessageKind::Error, title, NStr("Unable to export to clipboard"),
-                    NString(NStr("You need to have only one selected "), NStr(kRunTerm), NStr(".")),
+                    NString(NStr("You need to have only one selected "), GetRunTerm(), NStr(".")),
                     -1);
         return;
     }

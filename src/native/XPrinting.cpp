@@ -6,6 +6,7 @@
 #include "base/NString.h"
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
+#include "base/Vocabulary.h"
 #include "native/PrintLayout.h"
 #include "native/TextRaster.h"
 #include "native/XImagePane.h"
@@ -32,11 +33,6 @@
 
 namespace
 {
-// The vocabulary of print titles and messages.
-constexpr char kRunTerm[] = "MS-Run";
-constexpr char kRunTermForItems[] = "MS-Run";
-constexpr char kRunsTermForItems[] = "MS-Runs";
-
 /// The printer of the last print dialog; null before the first one and after a cancelled one.
 std::unique_ptr<wxPrintDialogData>& CurrentPrinter()
 {
@@ -355,10 +351,10 @@ void PrintPaneImages(const std::vector<XImagePane*>& panes)
     static const QuestionKey s_areaKey;
     // Not the key of the export loop's question: remembering one answer must not answer both.
     static const QuestionKey s_continueKey;
-    const NString title(NStr("Print "), NStr(kRunTermForItems));
+    const NString title(NStr("Print "), GetRunTermForItems());
     if (!RunPrintDialog(nullptr))
         return;
-    ShowProgress progress(title, NString(NStr("Printing "), NStr(kRunsTermForItems)),
+    ShowProgress progress(title, NString(NStr("Printing "), GetRunsTermForItems()),
                           int(panes.size()), false, 0.1, true, false, -1,
                           ShowProgress::kProgressWindow);
     for (auto it = panes.rbegin(); it != panes.rend(); ++it)
@@ -387,7 +383,7 @@ void PrintPaneImages(const std::vector<XImagePane*>& panes)
         pane.GetRunFileName(fileName);
         if (!PrintViewArea(pane.GetView(), fileName, NString::Empty(), area))
         {
-            const NString detail(NStr("The "), NStr(kRunTerm), NStr(" "), name,
+            const NString detail(NStr("The "), GetRunTerm(), NStr(" "), name,
                                  NStr(" could not be printed."));
             if (!AskQuestion(nullptr, s_continueKey, title, NStr("Continue to print?"), detail,
                              NString::Empty(), true, NStr("Yes"), NStr("No"), false, false))

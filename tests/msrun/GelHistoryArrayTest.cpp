@@ -1,6 +1,6 @@
 #include "msrun/GelHistoryArray.h"
 
-#include "msrun/FileIdentity.h"
+#include "BoundGelID.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +72,8 @@ TEST(GelHistoryArray, SourceHistoryIsFollowedByTheSourceItself)
     GelHistoryArray sourceHistory;
     sourceHistory.AddCopy(Record("A", 1));
     sourceHistory.AddCopy(Record("B", 2));
-    FileIdentity source;
-    source.path.SetStoredText(NStr("/runs/C"));
-    (void)source.identifier.FromString(NStr("0000000c-0000-0000-0000-000000000000"));
-    source.kind = 1;
+    const GelID source =
+        BoundGelID("/runs/C", GlobalID(NStr("0000000c-0000-0000-0000-000000000000")), 1);
     GelInfo sourceInfo;
     sourceInfo.peakIdCounter = 3;
     sourceInfo.dataVersion = 73;
@@ -86,7 +84,7 @@ TEST(GelHistoryArray, SourceHistoryIsFollowedByTheSourceItself)
 
     ASSERT_EQ(Tags(history), (std::vector<int>{1, 2, 3}));
     EXPECT_STREQ(history[2]->path.GetText(), "/runs/C");
-    EXPECT_EQ(history[2]->identifier, source.identifier);
+    EXPECT_EQ(history[2]->identifier, source.GetIdentifier());
     EXPECT_EQ(history[2]->kind, 1);
     EXPECT_EQ(history[2]->dataVersion, 73);
     // Copies, not the source's own records.

@@ -6,7 +6,7 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
-#include "msrun/FileIdentity.h"
+#include "BoundGelID.h"
 #include "msrun/GelHistoryArray.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +32,10 @@ GelHistoryInfo SourceRecord()
     return r;
 }
 
-FileIdentity OwnFile()
+GelID OwnFile()
 {
-    FileIdentity file;
-    file.path.SetStoredText(NStr("/data/runs/a crop.msi"));
-    (void)file.identifier.FromString(NStr("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
-    file.kind = 1;
-    return file;
+    return BoundGelID("/data/runs/a crop.msi",
+                      GlobalID(NStr("7c9e6679-7425-40de-944b-e07fc1f90ae7")), 1);
 }
 
 GelInfo OwnInfo()
@@ -172,7 +169,7 @@ TEST_F(GelHistoryParamTest, ReadsBackTheOwnRecordApartFromTheHistory)
     readHistory.AddCopy(SourceRecord()); // replaced, not appended to
     ASSERT_TRUE(GelHistoryParam::Read(*list, &identifier, &kind, &info, &readHistory));
 
-    EXPECT_EQ(identifier, OwnFile().identifier);
+    EXPECT_EQ(identifier, OwnFile().GetIdentifier());
     EXPECT_EQ(kind, 1);
     EXPECT_STREQ(info.creator.GetText(), "bob & <co>");
     EXPECT_EQ(info.date, OwnInfo().date);
@@ -248,7 +245,7 @@ TEST_F(GelHistoryParamTest, EmptyHistoryReadsAsNothingAndLeavesTheOutputs)
     GelHistoryArray history;
     history.AddCopy(SourceRecord());
     EXPECT_FALSE(GelHistoryParam::Read(*list, &identifier, &kind, &info, &history));
-    EXPECT_EQ(identifier, OwnFile().identifier);
+    EXPECT_EQ(identifier, OwnFile().GetIdentifier());
     EXPECT_EQ(kind, 5);
     EXPECT_EQ(info.peakIdCounter, 8);
     EXPECT_EQ(history.GetCount(), 1);

@@ -3,8 +3,7 @@
 #include "FixedTimeZone.h"
 #include "NoticeRecorder.h"
 #include "base/NException.h"
-#include "msrun/FileIdentity.h"
-#include "msrun/FileIdentityBinder.h"
+#include "BoundGelID.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GlobalID.h"
 #include "msrun/TagParts.h"
@@ -27,13 +26,9 @@ GlobalID Id(const char* text)
     return GlobalID(NStr(text));
 }
 
-FileIdentity File(const char* path, const char* id, std::int32_t kind)
+GelID File(const char* path, const char* id, std::int32_t kind)
 {
-    FileIdentity file;
-    file.path.SetStoredText(NStr(path));
-    file.identifier = Id(id);
-    file.kind = kind;
-    return file;
+    return BoundGelID(path, Id(id), kind);
 }
 
 GelHistoryInfo Record(const char* path, const char* id, std::int32_t version, int peaks)
@@ -117,36 +112,6 @@ std::string XmlPart(const std::string& version, const std::string& type, const s
            "  </Gels>\n"
            "</Gel_History>";
 }
-
-/// Records the binds asked for, and answers the identity with kind 0 as a registry that
-/// already knew the path would.
-class RecordingBinder : public FileIdentityBinder
-{
-public:
-    RecordingBinder() : m_previous(Install(this)) {}
-    ~RecordingBinder() override { Install(m_previous); }
-
-    FileIdentity Bind(const GlobalID& identifier, const NFilePath& path, std::int32_t kind) override
-    {
-        binds.push_back({identifier, path.GetText(), kind});
-        FileIdentity identity;
-        identity.path = path;
-        identity.identifier = identifier;
-        identity.kind = 0;
-        return identity;
-    }
-
-    struct Bound
-    {
-        GlobalID identifier;
-        std::string path;
-        std::int32_t kind;
-    };
-    std::vector<Bound> binds;
-
-private:
-    FileIdentityBinder* m_previous;
-};
 
 class GelIdentifiersTest : public ::testing::Test
 {
@@ -382,7 +347,7 @@ TEST_F(GelIdentifiersTest, WriteReadWriteGivesIdenticalText)
     GelInfo info;
     info.dataVersion = 73;
     info.peakIdCounter = 5;
-    const FileIdentity file = File("/runs/a crop.msi", kOwnId, 1);
+    const GelID file = File("/runs/a crop.msi", kOwnId, 1);
     // The own record is stamped now: retry when the clock passes a second in between.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
@@ -390,9 +355,8 @@ TEST_F(GelIdentifiersTest, WriteReadWriteGivesIdenticalText)
         const NString first = IdentifiersText(file, info, history);
         Parsed parsed;
         ASSERT_TRUE(parsed.Parse(first.GetText())) << m_notices.Describe();
-        FileIdentity readFile = file;
-        readFile.identifier = parsed.identifier;
-        readFile.kind = parsed.kind;
+        const GelID readFile =
+            BoundGelID(file.GetPath().GetText(), parsed.identifier, parsed.kind);
         const NString second = IdentifiersText(readFile, parsed.info, parsed.history);
         if (WholeSecondsNow() != before)
             continue;
@@ -404,7 +368,7 @@ TEST_F(GelIdentifiersTest, WriteReadWriteGivesIdenticalText)
 
 TEST_F(GelIdentifiersTest, CopyGetsANewIdentifierAndTheSourceAsHistory)
 {
-    const FileIdentity source = File("/runs/a.msi", kSourceId, 1);
+    const GelID source = File("/runs/a.msi", kSourceId, 1);
     GelInfo sourceInfo;
     sourceInfo.creator = "anna";
     sourceInfo.date = NTime::FromUnixTime(1331042829);
@@ -415,29 +379,31 @@ TEST_F(GelIdentifiersTest, CopyGetsANewIdentifierAndTheSourceAsHistory)
     sourceHistory.AddCopy(
         Record("/runs/origin.msi", "00000000-0000-0000-0000-00000000000f", 30, 3));
 
+    // A path the registry knows keeps its entry and the entry's kind; a new one gets an entry
+    // of the source's kind.
+    const GelID known = BoundGelID("/copies/known.msi", Id(kOwnId), 0);
     for (const bool registered : {false, true})
     {
-        SCOPED_TRACE(registered ? "Registry" : "NoRegistry");
-        std::optional<RecordingBinder> binder;
-        if (registered)
-            binder.emplace();
+        SCOPED_TRACE(registered ? "KnownPath" : "NewPath");
+        const NFilePath target =
+            registered ? known.GetPath()
+                       : NFilePath(NFilePath::Empty(), NStr("/copies/new-copy.msi"));
         GlobalID newIdentifier;
-        const NString text = MakeCopyIdentifiers(NFilePath(NFilePath::Empty(), NStr("/copy.msi")),
-                                                 source, sourceInfo, sourceHistory, &newIdentifier);
+        const NString text =
+            MakeCopyIdentifiers(target, source, sourceInfo, sourceHistory, &newIdentifier);
         Parsed parsed;
         ASSERT_TRUE(parsed.Parse(text.GetText())) << m_notices.Describe();
 
         EXPECT_FALSE(newIdentifier.IsNil());
-        EXPECT_NE(newIdentifier, source.identifier);
+        EXPECT_NE(newIdentifier, source.GetIdentifier());
         EXPECT_EQ(parsed.identifier, newIdentifier);
-        // The kind is the one the registry holds for the new identity.
         EXPECT_EQ(parsed.kind, registered ? 0 : 1);
+        std::int32_t entry = 0;
+        ASSERT_TRUE(GetFileIDManager().FindByIdentifier(newIdentifier, entry));
+        EXPECT_TRUE(GetFileIDManager().GetElem(entry).path.IsEqual(target));
         if (registered)
         {
-            ASSERT_EQ(binder->binds.size(), 1u);
-            EXPECT_EQ(binder->binds[0].identifier, newIdentifier);
-            EXPECT_EQ(binder->binds[0].path, "/copy.msi");
-            EXPECT_EQ(binder->binds[0].kind, 1);
+            EXPECT_EQ(entry, known.GetEntry());
         }
         EXPECT_EQ(parsed.info.dataVersion, 73);
         EXPECT_STREQ(parsed.info.creator.GetText(), "carol");
@@ -455,7 +421,7 @@ TEST_F(GelIdentifiersTest, CopyGetsANewIdentifierAndTheSourceAsHistory)
 
 TEST_F(GelIdentifiersTest, RewriteReplacesOnlyThePartOfTheSameFile)
 {
-    const FileIdentity file = File("/runs/a.msi", kOwnId, 1);
+    const GelID file = File("/runs/a.msi", kOwnId, 1);
     GelInfo info;
     info.dataVersion = 73;
     info.peakIdCounter = 4;
@@ -491,11 +457,11 @@ TEST_F(GelIdentifiersTest, RewriteReplacesOnlyThePartOfTheSameFile)
         Parsed parsed;
         ASSERT_TRUE(parsed.Parse(parts.Get(kIdentifiersSlot)));
         EXPECT_EQ(parsed.identifier, newIdentifier);
-        EXPECT_NE(parsed.identifier, file.identifier);
+        EXPECT_NE(parsed.identifier, file.GetIdentifier());
         EXPECT_EQ(parsed.info.peakIdCounter, 4);
         ASSERT_EQ(parsed.history.GetCount(), 1);
         EXPECT_STREQ(parsed.history[0]->path.GetText(), "/runs/a.msi");
-        EXPECT_EQ(parsed.history[0]->identifier, file.identifier);
+        EXPECT_EQ(parsed.history[0]->identifier, file.GetIdentifier());
     }
 }
 

@@ -3,7 +3,7 @@
 #include "MSImageReference.h"
 #include "NoticeRecorder.h"
 #include "base/NException.h"
-#include "msrun/FileIdentity.h"
+#include "BoundGelID.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
@@ -68,16 +68,7 @@ Image ReferenceResample(Image rows, int columns, int count)
 /// Stores identifier among the saved parts of the MS-Run file at path.
 void StoreIdentifier(const std::string& path, const GlobalID& identifier)
 {
-    FileIdentity file;
-    file.path = PathOf(path);
-    file.identifier = identifier;
-    file.kind = 1;
-    const NString text = IdentifiersText(file, GelInfo(), GelHistoryArray());
-    TagParts parts;
-    char* copy = new char[std::size_t(text.GetLength()) + 1];
-    std::memcpy(copy, text.GetText(), std::size_t(text.GetLength()) + 1);
-    parts.Set(kIdentifiersSlot, copy);
-    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+    StoreIdentifierRecord(PathOf(path), identifier);
 }
 
 /// Sets the file's last-write time some seconds away from now.

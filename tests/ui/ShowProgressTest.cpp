@@ -7,6 +7,7 @@
 #include "ui/ProgressDisplayer.h"
 #include "ui/QClock.h"
 
+#include "ManualClock.h"
 #include "RecordingCursorDevice.h"
 
 #include <gmock/gmock.h>
@@ -28,24 +29,6 @@ std::string S(const NBaseString& text)
 }
 
 constexpr int kEsc = 27;
-
-/// Time that moves only when told.
-class ManualClock : public QClock
-{
-public:
-    ManualClock() : m_previous(Install(this)) {}
-    ~ManualClock() override { Install(m_previous); }
-    TimePoint Now() override { return m_now; }
-    void Advance(double seconds)
-    {
-        m_now +=
-            std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
-    }
-
-private:
-    QClock* m_previous;
-    TimePoint m_now = NDelay::Clock::now();
-};
 
 /// Records what a display is asked to do, one line per call.
 class RecordingDisplay : public ProgressDisplayer

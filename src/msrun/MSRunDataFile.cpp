@@ -1,0 +1,124 @@
+#include "msrun/MSRunDataFile.h"
+
+#include "base/NBigString.h"
+#include "base/NException.h"
+#include "base/NFilePath.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/NString.h"
+#include "base/NTagName.h"
+#include "msrun/FileID.h"
+#include "msrun/GlobalID.h"
+#include "msrun/TagParts.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+/// The element and attribute names of the file.
+struct Names
+{
+    NTagName file{NStr("File")};
+    NTagName image{NStr("Image")};
+    NTagName type{NStr("Type")};
+    NTagName tags{NStr("Tags")};
+    NTagName tag{NStr("Tag")};
+};
+
+const Names& Name()
+{
+    static const Names names;
+    return names;
+}
+
+using Slots = std::array<std::unique_ptr<char[]>, TagParts::kSlotCount>;
+
+/// The reader, the image reference and, when slots is not null, the tags.
+bool Read(const NFilePath& path, Slots* slots, NFilePath& imagePath, GlobalID& imageIdentifier,
+          std::int32_t& imageKind, bool report)
+{
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Name().file, report, false) || !reader.EnterNode(Name().image, report))
+        return false;
+    NFilePath readPath;
+    GlobalID readIdentifier;
+    int readKind = 0;
+    if (!FileID::ReadIdentifier(reader.GetNode(), readPath, readIdentifier) ||
+        !reader.ReadInt(Name().type, readKind, report))
+        return false;
+    reader.LeaveNode();
+    if (slots != nullptr)
+    {
+        if (!reader.EnterNode(Name().tags, report))
+            return false;
+        XMLNode child;
+        if (reader.GetNode().GetFirstChild(child))
+        {
+            for (; !child.IsEmpty(); child.GetNextSibling(child))
+            {
+                int slot = -1;
+                NBigString text;
+                // Only the store's own slots: a slot number from a file indexes the parts.
+                if (!HasNameIgnoringCase(child, Name().tag) ||
+                    !child.GetAttributeInt(Name().type, slot) || slot < 0 ||
+                    slot >= TagParts::kSlotCount || !child.GetLongText(text))
+                    continue;
+                const std::size_t length = std::size_t(text.GetLength());
+                auto copy = std::make_unique<char[]>(length + 1);
+                std::memcpy(copy.get(), text.GetText(), length);
+                copy[length] = 0;
+                (*slots)[std::size_t(slot)] = std::move(copy);
+            }
+        }
+    }
+    imagePath = readPath;
+    imageIdentifier = readIdentifier;
+    imageKind = readKind;
+    return true;
+}
+} // namespace
+
+bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
+                        const GlobalID& imageIdentifier, std::int32_t imageKind,
+                        const TagParts& tags)
+{
+    if (path.IsEqual(imagePath))
+        return false;
+    NOutputXML writer(Name().file);
+    writer.BeginNode(Name().image);
+    FileID::WriteIdentifier(writer, imagePath, imageIdentifier);
+    writer.WriteInt(Name().type, imageKind);
+    writer.EndNode();
+    writer.BeginNode(Name().tags);
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+    {
+        if (const char* text = tags.Get(slot))
+        {
+            XMLNode element = writer.GetNode().AddElementWithText(Name().tag, NStr(text));
+            (void)element.SetAttributeInt(Name().type, slot);
+        }
+    }
+    writer.EndNode();
+    return writer.Save(path);
+}
+
+bool ReadMSRunDataFile(const NFilePath& path, TagParts& tags, NFilePath& imagePath,
+                       GlobalID& imageIdentifier, std::int32_t& imageKind, bool report)
+{
+    Slots slots;
+    if (!Read(path, &slots, imagePath, imageIdentifier, imageKind, report))
+        return false;
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (slots[std::size_t(slot)] != nullptr)
+            (void)tags.Set(slot, slots[std::size_t(slot)].release());
+    return true;
+}
+
+bool ReadImageReference(const NFilePath& path, NFilePath& imagePath, GlobalID& imageIdentifier,
+                        std::int32_t& imageKind, bool report)
+{
+    return Read(path, nullptr, imagePath, imageIdentifier, imageKind, report);
+}

@@ -1,0 +1,76 @@
+#include "project/NameRules.h"
+
+#include "base/NFilePath.h"
+#include "base/NString.h"
+#include "base/NStringArray.h"
+
+#include <string>
+
+namespace
+{
+bool IsBlankOnly(const NBaseString& text)
+{
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (text[i] != ' ' && text[i] != '\t')
+            return false;
+    return true;
+}
+
+bool HasControlCharacter(const NBaseString& text)
+{
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool CheckName(NString& name, const NBaseString& kindWord, bool testCharacters, NString& message)
+{
+    if (!IsBlankOnly(name))
+    {
+        name.Trim(true);
+        name.Trim(false);
+    }
+    // A blank name would become a folder that no one can tell from its neighbours.
+    if (IsBlankOnly(name))
+    {
+        if (!kindWord.IsEmpty())
+            message = NString(NStr("The "), kindWord, NStr(" name cannot be empty."));
+        return false;
+    }
+    if (!testCharacters || IsValidFileName(name))
+        return true;
+    message = NString(NStr("The "), kindWord,
+                      NStr(" name cannot contain any of the following characters:\n\\/:*?\"<>|"));
+    return false;
+}
+
+bool IsValidFileName(const NBaseString& text)
+{
+    if (IsBlankOnly(text) || HasControlCharacter(text))
+        return false;
+    if (text.IsEqual(NStr(".")) || text.IsEqual(NStr("..")))
+        return false;
+    return NFilePath::IsValidFileName(text);
+}
+
+void MakeUniqueName(const NStringArray& names, const NBaseString& name, NString& unique)
+{
+    unique = name;
+    for (int n = 1; ContainsName(names, unique); ++n)
+        unique = NString(name, NStr("_"), NStr(std::to_string(n).c_str()));
+}
+
+bool AddUniqueName(NStringArray& names, const NBaseString& name)
+{
+    return names.AddUnique(name);
+}
+
+bool ContainsName(const NStringArray& names, const NBaseString& name)
+{
+    return names.IndexOf(name, false) >= 0;
+}

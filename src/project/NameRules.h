@@ -1,0 +1,25 @@
+#pragma once
+
+class NBaseString;
+class NString;
+class NStringArray;
+
+// The rules for the names users give to projects, match sets, classes, MS-Runs and groups.
+// Names later become folder and file names.
+
+/// Trims name (a name of blanks only stays as it is) and checks it: not empty or blank, and, when
+/// testCharacters is set, a valid file name (IsValidFileName). On refusal message tells why,
+/// naming kindWord ("MS-Run", "MatchSet", "class" ...); with an empty kindWord an empty name is
+/// refused without a message.
+bool CheckName(NString& name, const NBaseString& kindWord, bool testCharacters, NString& message);
+
+/// None of \ / : * ? " < > |, no control character, and neither empty, blank only, "." nor "..".
+[[nodiscard]] bool IsValidFileName(const NBaseString& text);
+
+/// name, or name + "_" + n for the smallest n >= 1, so that no name of the list equals it
+/// ignoring case.
+void MakeUniqueName(const NStringArray& names, const NBaseString& name, NString& unique);
+/// Appends a copy of name unless the list holds it ignoring case; true when appended.
+bool AddUniqueName(NStringArray& names, const NBaseString& name);
+/// The list holds name ignoring case.
+[[nodiscard]] bool ContainsName(const NStringArray& names, const NBaseString& name);

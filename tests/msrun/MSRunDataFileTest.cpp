@@ -1,0 +1,213 @@
+#include "msrun/MSRunDataFile.h"
+
+#include "BoundGelID.h"
+#include "MessageRecorder.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
+#include "base/NFilePath.h"
+#include "msrun/GelHistoryArray.h"
+#include "msrun/GelID.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelInfo.h"
+#include "msrun/GlobalID.h"
+#include "msrun/MSRunIdentifierRecord.h"
+#include "msrun/TagParts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+NFilePath PathOf(const std::string& text)
+{
+    NFilePath path;
+    path.Set(NFilePath::Empty(), NStr(text.c_str()));
+    return path;
+}
+
+void SetSlot(TagParts& parts, int slot, const std::string& text)
+{
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    parts.Set(slot, copy);
+}
+
+std::string Slot(const TagParts& parts, int slot)
+{
+    const char* text = parts.Get(slot);
+    return text == nullptr ? "<none>" : text;
+}
+
+/// Checks the element names of a data file from outside the program.
+constexpr char kCheckScript[] = R"(import sys, uuid, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == 'File', root.tag
+image = root.find('Image')
+assert image.find('Path').text == sys.argv[2], image.find('Path').text
+uuid.UUID(image.find('Id').text)
+assert image.find('Type').text == '1'
+slots = [int(t.get('Type')) for t in root.find('Tags').findall('Tag')]
+assert slots == sorted(slots) and slots, slots
+print('ok', len(slots))
+)";
+
+class MSRunDataFileTest : public ::testing::Test
+{
+protected:
+    MSRunDataFileTest()
+    {
+        m_id.Generate();
+        m_owner = BoundGelID((m_tree / "run.gda").c_str(), m_id, 1);
+        GelInfo info;
+        info.dataVersion = 73;
+        const NString record = IdentifiersText(m_owner, info, GelHistoryArray());
+        SetSlot(m_tags, kIdentifiersSlot, record.GetText());
+        SetSlot(m_tags, 0, "first");
+        SetSlot(m_tags, 5, "0 65535 1 0 1");
+        SetSlot(m_tags, 27, "-1 -2 <&> \"quoted\" ");
+        SetSlot(m_tags, 28, "last");
+        m_imageId.Generate();
+    }
+
+    TempFolder m_tree;
+    MessageRecorder m_boxes;
+    GlobalID m_id;
+    GelID m_owner;
+    GlobalID m_imageId;
+    TagParts m_tags;
+};
+} // namespace
+
+TEST_F(MSRunDataFileTest, RoundTripIsValidXMLWithKeyFormNames)
+{
+    const std::string data = m_tree / "run.gda";
+    const std::string image = m_tree / "Raw Images/run.ims";
+    ASSERT_TRUE(WriteMSRunDataFile(PathOf(data), PathOf(image), m_imageId, 1, m_tags));
+
+    TagParts read;
+    NFilePath imagePath;
+    GlobalID imageId;
+    std::int32_t kind = 0;
+    ASSERT_TRUE(ReadMSRunDataFile(PathOf(data), read, imagePath, imageId, kind));
+    EXPECT_STREQ(imagePath.GetText(), image.c_str());
+    EXPECT_EQ(imageId, m_imageId);
+    EXPECT_EQ(kind, 1);
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        EXPECT_EQ(Slot(read, slot), Slot(m_tags, slot)) << slot;
+
+    std::string output;
+    EXPECT_EQ(RunShell("xmllint --noout '" + data + "'", output), 0) << output;
+    TempFolder::WriteBytes(m_tree / "check.py", kCheckScript);
+    EXPECT_EQ(RunShell("/usr/bin/python3 '" + m_tree / "check.py" + "' '" + data + "' '" + image +
+                           "'",
+                       output),
+              0)
+        << output;
+    EXPECT_EQ(output, "ok 5\n");
+
+    // The identifier record inside it is what identifies the data file.
+    GlobalID stored;
+    std::int32_t storedKind = -1;
+    GelInfo info;
+    ASSERT_TRUE(ReadMSRunIdentifierRecord(PathOf(data), stored, storedKind, info));
+    EXPECT_EQ(stored, m_id);
+    EXPECT_EQ(storedKind, 1);
+    std::int32_t version = 0;
+    EXPECT_TRUE(ReadMSRunDataVersion(PathOf(data), version));
+    EXPECT_EQ(version, 73);
+    version = 5;
+    EXPECT_FALSE(ReadMSRunDataVersion(PathOf(m_tree / "missing.gda"), version));
+    EXPECT_EQ(version, 5);
+    GelID registered;
+    ASSERT_TRUE(registered.Register(PathOf(data)));
+    EXPECT_EQ(registered.GetIdentifier(), m_id);
+    EXPECT_TRUE(m_boxes.Messages().empty());
+}
+
+TEST_F(MSRunDataFileTest, NeverWritesOverItsImage)
+{
+    const std::string image = m_tree / "run.ims";
+    TempFolder::WriteBytes(image, "image bytes");
+    EXPECT_FALSE(WriteMSRunDataFile(PathOf(image), PathOf(image), m_imageId, 1, m_tags));
+    EXPECT_EQ(TempFolder::ReadBytes(image), "image bytes");
+}
+
+TEST_F(MSRunDataFileTest, SkipsTagsOutsideTheSlots)
+{
+    const std::string data = m_tree / "hostile.gda";
+    TempFolder::WriteBytes(data, "<?xml version=\"1.0\"?>\n<File><Image><Path>/r.ims</Path><Id>" +
+                                     std::string(m_imageId.GetText().GetText()) +
+                                     "</Id><Type>1</Type></Image><tags>"
+                                     "<Tag Type=\"-1\">neg</Tag><Tag Type=\"29\">past</Tag>"
+                                     "<Tag Type=\"x\">word</Tag><Tag>none</Tag>"
+                                     "<TAG Type=\" 3 \">three</TAG><Tag Type=\"28\">last</Tag>"
+                                     "</tags></File>");
+    TagParts read;
+    SetSlot(read, 4, "kept");
+    NFilePath imagePath;
+    GlobalID imageId;
+    std::int32_t kind = 0;
+    ASSERT_TRUE(ReadMSRunDataFile(PathOf(data), read, imagePath, imageId, kind));
+    EXPECT_EQ(read.Count(), 3);
+    EXPECT_EQ(Slot(read, 3), "three");
+    EXPECT_EQ(Slot(read, 4), "kept");
+    EXPECT_EQ(Slot(read, 28), "last");
+    EXPECT_TRUE(m_boxes.Messages().empty());
+}
+
+TEST_F(MSRunDataFileTest, DamagedFilesAreRefusedAndChangeNothing)
+{
+    const std::string good = m_tree / "good.gda";
+    ASSERT_TRUE(WriteMSRunDataFile(PathOf(good), PathOf("/r/run.ims"), m_imageId, 1, m_tags));
+    const std::string text = TempFolder::ReadBytes(good);
+
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::size_t at = text.find('<', 1); at != std::string::npos; at = text.find('<', at + 1))
+        cases.emplace_back("cut at " + std::to_string(at), text.substr(0, at));
+    const std::string head = "<?xml version=\"1.0\"?>\n";
+    const std::string image = "<Image><Path>/r.ims</Path><Id>" +
+                              std::string(m_imageId.GetText().GetText()) + "</Id>";
+    cases.emplace_back("foreign root", head + "<Project><Version>17</Version></Project>");
+    cases.emplace_back("no image", head + "<File><Tags/></File>");
+    cases.emplace_back("no kind", head + "<File>" + image + "</Image><Tags/></File>");
+    cases.emplace_back("kind not a number", head + "<File>" + image + "<Type>x</Type></Image><Tags/></File>");
+    cases.emplace_back("no tags", head + "<File>" + image + "<Type>1</Type></Image></File>");
+    cases.emplace_back("no path", head + "<File><Image><Id>" +
+                                      std::string(m_imageId.GetText().GetText()) +
+                                      "</Id><Type>1</Type></Image><Tags/></File>");
+
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        TempFolder::WriteBytes(m_tree / ("damaged" + std::to_string(i) + ".gda"), cases[i].second);
+    const std::string before = TreeFingerprint(m_tree.Path());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].first);
+        const NFilePath path = PathOf(m_tree / ("damaged" + std::to_string(i) + ".gda"));
+        MessageRecorder boxes;
+        TagParts read;
+        SetSlot(read, 1, "untouched");
+        NFilePath imagePath = PathOf("/before.ims");
+        GlobalID imageId;
+        std::int32_t kind = 7;
+        EXPECT_FALSE(ReadMSRunDataFile(path, read, imagePath, imageId, kind));
+        EXPECT_EQ(read.Count(), 1);
+        EXPECT_STREQ(imagePath.GetText(), "/before.ims");
+        EXPECT_EQ(kind, 7);
+        // The XML layer tells why, except for a reference or kind that is there but does not
+        // read.
+        if (cases[i].first != "no path" && cases[i].first != "kind not a number")
+        {
+            EXPECT_EQ(boxes.Messages().size(), 1u);
+        }
+        // Quietly not an MS-Run file for the registry.
+        GelID identity;
+        const std::int32_t count = GetFileIDManager().GetCount();
+        const std::size_t shown = boxes.Messages().size();
+        EXPECT_FALSE(identity.Register(path));
+        EXPECT_EQ(GetFileIDManager().GetCount(), count);
+        EXPECT_EQ(boxes.Messages().size(), shown);
+    }
+    EXPECT_EQ(TreeFingerprint(m_tree.Path()), before);
+}
