@@ -1,14 +1,22 @@
 #include "command/BaseWindowParam.h"
 
-BaseWindowParam::BaseWindowParam()
+BaseWindowParam::BaseWindowParam() : BaseWindowParam(false) {}
+
+BaseWindowParam::BaseWindowParam(bool allowEmptyTitle)
 {
     SetName(NStr("Window"));
-    AddString(NStr("Title"), NString::Empty(), false);
+    AddString(NStr("Title"), NString::Empty(), allowEmptyTitle);
     AddInt(NStr("Id"), 0, 0, 2147483647);
 }
 
 const BaseWindowParam& BaseWindowParam::Instance()
 {
     static const BaseWindowParam instance;
+    return instance;
+}
+
+const BaseWindowParam& BaseWindowParam::ScriptInstance()
+{
+    static const BaseWindowParam instance(true);
     return instance;
 }

@@ -9,6 +9,12 @@ public:
     BaseWindowParam();
 
     static const BaseWindowParam& Instance();
+    /// The list as a replayed script reads it: a run without a window records an empty
+    /// "Title", which must read back.
+    static const BaseWindowParam& ScriptInstance();
+
+private:
+    explicit BaseWindowParam(bool allowEmptyTitle);
 };
 
 /// The window list of the window class T, for NParameterList::Def::AddDef.

@@ -37,6 +37,61 @@ private:
 constinit CommandHost* s_host = nullptr;
 } // namespace
 
+int CommandHost::GetMouseMode()
+{
+    return m_mouseMode;
+}
+
+void CommandHost::SetMouseMode(int number, int)
+{
+    m_mouseMode = number;
+}
+
+bool CommandHost::IsDisplaySwitchOn(int)
+{
+    return false;
+}
+
+bool CommandHost::IsToolWindowShown(int)
+{
+    return false;
+}
+
+int CommandHost::GetLabelClipboardCount()
+{
+    return 0;
+}
+
+bool CommandHost::HasUnsavedChanges()
+{
+    return false;
+}
+
+int CommandHost::GetClassCount(Sheet&)
+{
+    return 0;
+}
+
+bool CommandHost::ShowsDigeMatchSet(Sheet&)
+{
+    return false;
+}
+
+bool CommandHost::IsSwitchedStackShown()
+{
+    return false;
+}
+
+bool CommandHost::HasSelectedMultiRunStack(Sheet&)
+{
+    return false;
+}
+
+bool CommandHost::IsDetectionWindowOpen()
+{
+    return false;
+}
+
 CommandHost& CommandHost::Get()
 {
     if (s_host != nullptr)

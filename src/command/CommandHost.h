@@ -60,4 +60,33 @@ public:
     [[nodiscard]] virtual NAction::GelIdentity GetGelIdentity(Gel& gel) = 0;
     /// The MS-Run open under the identity's file entry, or null.
     [[nodiscard]] virtual Gel* GetOpenGel(const NAction::GelIdentity& identity) = 0;
+
+    // What the commands' own enable tests and check marks read. Each answers what holds while
+    // the subsystem behind it does not exist: no match set, nothing unsaved, nothing shown.
+
+    /// The number of the mouse-mode command in force (20001 "Move" at start).
+    [[nodiscard]] virtual int GetMouseMode();
+    /// Makes the command number and its mode kind the mouse mode.
+    virtual void SetMouseMode(int number, int kind);
+    /// Whether the display setting that the toggle of that number switches is on.
+    [[nodiscard]] virtual bool IsDisplaySwitchOn(int number);
+    /// Whether the tool window that the toggle of that number shows is shown.
+    [[nodiscard]] virtual bool IsToolWindowShown(int number);
+    /// The number of labels on the label clipboard.
+    [[nodiscard]] virtual int GetLabelClipboardCount();
+    /// True when the workspace window, the workspace or an open sheet has unsaved changes.
+    [[nodiscard]] virtual bool HasUnsavedChanges();
+    /// The number of classes of the analysis set the sheet shows.
+    [[nodiscard]] virtual int GetClassCount(Sheet& sheet);
+    /// True when the sheet shows a DIGE match set.
+    [[nodiscard]] virtual bool ShowsDigeMatchSet(Sheet& sheet);
+    /// True when the stack whose page was switched last is remembered and shown.
+    [[nodiscard]] virtual bool IsSwitchedStackShown();
+    /// True when a selected image stack of the sheet holds more than one MS-Run.
+    [[nodiscard]] virtual bool HasSelectedMultiRunStack(Sheet& sheet);
+    /// True when a peak-detection window is open.
+    [[nodiscard]] virtual bool IsDetectionWindowOpen();
+
+private:
+    int m_mouseMode = 20001; // kept here until an application keeps its own
 };

@@ -178,10 +178,19 @@ NCmd* NCommandManager::FindCommand(int number) const
 
 NCmd* NCommandManager::FindCommandByName(const NHashString& key) const
 {
+    // A click command that shares a menu command's name must not take its script runs.
+    NCmd* unscriptable = nullptr;
     for (int i = m_registry.GetCount() - 1; i >= 0; --i)
-        if (m_registry[i]->GetName().GetKey().IsEqual(key))
-            return m_registry[i];
-    return nullptr;
+    {
+        NCmd* command = m_registry[i];
+        if (!command->GetName().GetKey().IsEqual(key))
+            continue;
+        if (command->IsScriptable())
+            return command;
+        if (unscriptable == nullptr)
+            unscriptable = command;
+    }
+    return unscriptable;
 }
 
 void NCommandManager::UpdateContext()

@@ -35,7 +35,8 @@ public:
     void DeleteAllCommands();
     /// The last registered command of that number, or null.
     [[nodiscard]] NCmd* FindCommand(int number) const;
-    /// The last registered command whose name key equals key (ignoring case), or null.
+    /// The last registered scriptable command whose name key equals key (ignoring case), else
+    /// the last unscriptable one, or null.
     [[nodiscard]] NCmd* FindCommandByName(const NHashString& key) const;
     [[nodiscard]] const NDynamicArray<NCmd*>& GetCommands() const { return m_registry; }
 

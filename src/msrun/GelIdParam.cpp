@@ -1,6 +1,9 @@
 #include "msrun/GelIdParam.h"
 
 #include "base/NFilePath.h"
+#include "command/CommandHost.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/GelID.h"
 #include "msrun/GlobalID.h"
 #include "msrun/GlobalIdParam.h"
 
@@ -56,4 +59,36 @@ void GelIdParam::GetValues(NParameter& list, GlobalID& identifier, NFilePath& pa
     (void)identifier.FromString(list.GetAt(kIdentifierItem)->GetAt(0)->GetString());
     path = list.GetAt(kPathItem)->GetAt(0)->GetFilePath();
     kind = list.GetAt(kKindItem)->GetInt();
+}
+
+void GelIdParam::WritePane(GelPane* pane, NParameter& list)
+{
+    GelID identity;
+    if (pane != nullptr)
+    {
+        CommandHost& host = CommandHost::Get();
+        if (Gel* gel = host.GetPaneGel(*pane))
+            identity.SetEntry(host.GetGelIdentity(*gel).index);
+    }
+    WriteGelID(identity, list);
+}
+
+void GelIdParam::WriteGelID(const GelID& identity, NParameter& list)
+{
+    const FileIDManager& manager = GetFileIDManager();
+    const std::int32_t entry = identity.GetEntry();
+    // An entry the registry does not hold writes as no file.
+    const FileIDManager::Elem& elem =
+        manager.GetElem(entry >= 0 && entry < manager.GetCount() ? entry : 0);
+    SetValues(elem.identifier.GetText(), elem.path, elem.kind, list);
+}
+
+bool GelIdParam::ReadGelID(NParameter& list, GelID& identity)
+{
+    GlobalID identifier;
+    NFilePath path;
+    std::int32_t kind = NUndefinedInt;
+    GetValues(list, identifier, path, kind);
+    identity.Bind(identifier, path, kind == NUndefinedInt ? -1 : kind);
+    return true;
 }

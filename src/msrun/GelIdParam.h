@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+class GelID;
+class GelPane;
 class GlobalID;
 class NFilePath;
 
@@ -27,4 +29,14 @@ public:
     /// kind is NUndefinedInt when "Type" is undefined.
     static void GetValues(NParameter& list, GlobalID& identifier, NFilePath& path,
                           std::int32_t& kind);
+
+    /// Fills a list of this definition with the registry entry of the MS-Run shown in pane (the
+    /// entry of no file when pane is null).
+    static void WritePane(GelPane* pane, NParameter& list);
+    /// Fills a list of this definition with the identifier, path and kind of the registry entry
+    /// of identity.
+    static void WriteGelID(const GelID& identity, NParameter& list);
+    /// Binds identity to the path and identifier of a list of this definition, registering a new
+    /// entry when the path is not known. An undefined "Type" binds as kind -1.
+    static bool ReadGelID(NParameter& list, GelID& identity);
 };

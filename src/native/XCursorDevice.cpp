@@ -1,5 +1,7 @@
 #include "native/XCursorDevice.h"
 
+#include "resources/CursorResources.h"
+
 #include <wx/app.h>
 #include <wx/cursor.h>
 #include <wx/window.h>
@@ -22,7 +24,28 @@ void* XCursorDevice::LoadCursor(int identifier)
     else if (identifier == QCursor::kWait)
         stock = wxCURSOR_WAIT;
     else
-        return nullptr;
+    {
+        switch (CursorResources::Find(identifier))
+        {
+        case CursorShape::None:
+            return nullptr;
+        case CursorShape::Arrow:
+            stock = wxCURSOR_ARROW;
+            break;
+        case CursorShape::Cross:
+            stock = wxCURSOR_CROSS;
+            break;
+        case CursorShape::Hand:
+            stock = wxCURSOR_HAND;
+            break;
+        case CursorShape::Magnifier:
+            stock = wxCURSOR_MAGNIFIER;
+            break;
+        case CursorShape::Wait:
+            stock = wxCURSOR_WAIT;
+            break;
+        }
+    }
     m_loaded.push_back(std::make_unique<wxCursor>(stock));
     return m_loaded.back().get();
 }

@@ -8,8 +8,8 @@
 class wxCursor;
 
 /// The native side of QCursor: wx cursors shown for the whole application with wxSetCursor.
-/// The arrow and the wait cursor are the toolkit's own; cursor resources are not loaded here
-/// (null). The device owns the cursors it loaded until QCursor destroys them, or until it goes.
+/// The arrow, the wait cursor and the cursor resources are the toolkit's stock cursors of the
+/// same role; an unknown resource has none (null). The device owns the cursors it loaded until QCursor destroys them, or until it goes.
 /// User-interface thread only.
 class XCursorDevice : public QCursor::Device
 {

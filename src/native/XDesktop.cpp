@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -39,4 +40,13 @@ bool XDesktop::GetThemeColorName(NString& out)
 {
     out.Clear();
     return false;
+}
+
+void XDesktop::GetButtonColors(QColor& face, QColor& highlight, QColor& shadow)
+{
+    const auto convert = [](const wxColour& colour)
+    { return QColor(colour.Red(), colour.Green(), colour.Blue()); };
+    face = convert(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    highlight = convert(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
+    shadow = convert(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
 }

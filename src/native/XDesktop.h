@@ -12,4 +12,6 @@ public:
     void Beep() override;
     QRect GetWorkArea() override;
     bool GetThemeColorName(NString& out) override;
+    /// The toolkit's button face, highlight and shadow colours.
+    void GetButtonColors(QColor& face, QColor& highlight, QColor& shadow) override;
 };

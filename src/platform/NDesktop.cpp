@@ -30,6 +30,13 @@ public:
 constinit std::atomic<NDesktop*> s_desktop{nullptr};
 } // namespace
 
+void NDesktop::GetButtonColors(QColor& face, QColor& highlight, QColor& shadow)
+{
+    face = QColor(240, 240, 240);
+    highlight = QColor(255, 255, 255);
+    shadow = QColor(160, 160, 160);
+}
+
 NDesktop& NDesktop::Get()
 {
     if (NDesktop* desktop = s_desktop.load(std::memory_order_acquire))

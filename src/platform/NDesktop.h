@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/QColor.h"
 #include "base/QRect.h"
 
 class NBaseString;
@@ -24,6 +25,9 @@ public:
     virtual QRect GetWorkArea() = 0;
     /// The colour scheme's name of the visual theme in use; false when no theme is active.
     virtual bool GetThemeColorName(NString& out) = 0;
+    /// The colours of push buttons: face, highlight (lit edge) and shadow. Without a toolkit, a
+    /// light grey face with white highlight and mid-grey shadow.
+    virtual void GetButtonColors(QColor& face, QColor& highlight, QColor& shadow);
 
     /// The installed desktop, else the headless one.
     [[nodiscard]] static NDesktop& Get();

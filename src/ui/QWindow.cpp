@@ -246,9 +246,10 @@ bool GetScriptWindowId(int& id)
     NCommandManager& manager = NCommandManager::Instance();
     const NInputXML* reader = manager.GetScriptReader();
     // A command element without the list names no window; reading it would fail the script.
-    if (reader == nullptr || !BaseWindowParam::Instance().IsPresentIn(*reader))
+    if (reader == nullptr || !BaseWindowParam::ScriptInstance().IsPresentIn(*reader))
         return false;
-    const std::unique_ptr<NParameterList> parameters = BaseWindowParam::Instance().NewList();
+    const std::unique_ptr<NParameterList> parameters =
+        BaseWindowParam::ScriptInstance().NewList();
     if (!manager.GetScriptParameters(*parameters))
         return false;
     id = GetItem(*parameters, "Id").GetInt();

@@ -1,5 +1,6 @@
 #include "command/ParameterXML.h"
 
+#include "RunXmllint.h"
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
@@ -107,27 +108,6 @@ bool Read(const std::string& document, NParameter& p)
 std::string Document(const std::string& body)
 {
     return std::string(kDeclaration) + "<Document>" + body + "</Document>";
-}
-
-/// xmllint --noout on path: its exit status, or -1 when it cannot be started.
-int RunXmllint(const std::string& path)
-{
-    std::vector<std::string> args = {"xmllint", "--noout", path};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    if (!WIFEXITED(status))
-        return -1;
-    // 127: the child could not run the program.
-    return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
 }
 
 class ParameterXML : public ::testing::Test

@@ -6,8 +6,12 @@
 #include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
 #include "UiFakes.h"
+#include "base/NBigString.h"
+#include "base/NOutputXML.h"
+#include "base/NTagName.h"
 #include "command/Cmd.h"
 #include "command/CommandContext.h"
+#include "command/NParameter.h"
 #include "ui/QControl.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QMessage.h"
@@ -592,3 +596,55 @@ TEST_F(QWindowTest, BackgroundColourDecidesTheBrushAndReachesTheNativeWindow)
     EXPECT_EQ(colors[0], std::make_pair(QColor(10, 20, 30, 0), noText));
     EXPECT_EQ(colors[2], std::make_pair(QColor(40, 50, 60, 1), noText));
 }
+
+namespace
+{
+/// Records that it acts on no window, as the report commands do when none is open.
+class NoReportCmd : public Cmd<31103>
+{
+public:
+    NoReportCmd() : Cmd<31103>(NStr("No Report"), 16, CommandContext::kAlways, 15, -1, true) {}
+    bool Execute(CommandContext& /*context*/) override
+    {
+        ++runs;
+        if (NCommandManager::Instance().IsScriptRunning())
+            readFromScript = GetScriptWindowId(scriptId);
+        else
+            RecordNoWindow();
+        return true;
+    }
+
+    int runs = 0;
+    bool readFromScript = false;
+    int scriptId = -1;
+};
+
+// The record of a run without a window (an empty "Title") replays: the script reads it back
+// and goes on to its next command.
+TEST_F(QWindowTest, RunRecordedWithoutWindowReplays)
+{
+    FakeCommandHost host;
+    MessageRecorder boxes; // says yes to running the script
+    NoReportCmd command;
+    ASSERT_TRUE(NCommandManager::Instance().RunCommand(31103));
+    ASSERT_EQ(command.GetRecordedParameters().GetCount(), 1);
+
+    NOutputXML script(NTagName(NStr("Script")));
+    for (int i = 0; i < 2; ++i)
+    {
+        script.BeginNode(command.GetName());
+        for (const NParameter* parameter : command.GetRecordedParameters())
+            script.WriteNamedParameters(parameter->GetDefinition().GetName(), *parameter);
+        script.EndNode();
+    }
+    NBigString text;
+    ASSERT_TRUE(script.WriteToString(text));
+    EXPECT_NE(std::string(text.GetText()).find("<Title></Title>"), std::string::npos) << text.GetText();
+
+    NCommandManager::Instance().RunScript(NStr("No Report"), text);
+    EXPECT_EQ(command.runs, 3);
+    EXPECT_TRUE(command.readFromScript);
+    EXPECT_EQ(command.scriptId, 0);
+    ASSERT_EQ(boxes.Messages().size(), 1u) << boxes.Messages().back().title; // the confirmation
+}
+} // namespace

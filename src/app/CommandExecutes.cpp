@@ -1,0 +1,62 @@
+#include "app/CommandExecutes.h"
+
+#include "app/CommandTests.h"
+#include "command/CommandHost.h"
+#include "command/NCmd.h"
+
+#include <map>
+
+namespace
+{
+// User-interface thread only.
+std::map<int, CommandExecutes::Function>& Executes()
+{
+    static std::map<int, CommandExecutes::Function> executes;
+    return executes;
+}
+
+bool SetMouseMode(NCmd& command, CommandContext&)
+{
+    const int kind = GetMouseModeKind(command.GetId());
+    if (kind < 0)
+        return false;
+    CommandHost::Get().SetMouseMode(command.GetId(), kind);
+    return true;
+}
+
+// "Export to tiff", and the two commands under which the detection window records its
+// deisotoping: they exist to be named, and have no effect of their own.
+bool NoEffect(NCmd&, CommandContext&)
+{
+    return true;
+}
+constexpr int kWithoutEffect[] = {40777, 40658, 40659};
+} // namespace
+
+void CommandExecutes::Set(int number, Function function)
+{
+    if (function == nullptr)
+        Executes().erase(number);
+    else
+        Executes()[number] = function;
+}
+
+CommandExecutes::Function CommandExecutes::Find(int number)
+{
+    const auto found = Executes().find(number);
+    return found == Executes().end() ? nullptr : found->second;
+}
+
+bool CommandExecutes::Run(NCmd& command, CommandContext& context)
+{
+    const Function function = Find(command.GetId());
+    return function != nullptr && function(command, context);
+}
+
+void CommandExecutes::InstallShellExecutes()
+{
+    for (const int number : {20001, 20005, 20002, 20003, 20007, 20008, 20015, 20016})
+        Set(number, SetMouseMode);
+    for (const int number : kWithoutEffect)
+        Set(number, NoEffect);
+}

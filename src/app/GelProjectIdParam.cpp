@@ -1,0 +1,34 @@
+#include "app/GelProjectIdParam.h"
+
+#include "app/GelProjectLink.h"
+#include "app/ProjectIdParam.h"
+#include "msrun/GlobalID.h"
+#include "msrun/GlobalIdParam.h"
+
+GelProjectIdParam::GelProjectIdParam()
+{
+    SetName(NStr("GelProject"));
+    AddDef(GlobalIdParam::Create);
+}
+
+const GelProjectIdParam& GelProjectIdParam::Instance()
+{
+    static const GelProjectIdParam instance;
+    return instance;
+}
+
+void GelProjectIdParam::WritePane(GelPane* pane, NParameter& list)
+{
+    GlobalID identifier;
+    Gel* gel = nullptr;
+    if (GelProjectLink* link = GelProjectLink::ForPane(pane, gel);
+        link != nullptr && !link->GetIdentifierInProject(*gel, identifier))
+        identifier = GlobalID();
+    ProjectIdParam::WriteIdentifier(identifier, list);
+}
+
+bool GelProjectIdParam::Read(NParameter& list, GlobalID& identifier)
+{
+    // The same layout as the project's list.
+    return ProjectIdParam::Read(list, identifier);
+}
