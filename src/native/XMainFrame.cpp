@@ -2,10 +2,15 @@
 
 #include "native/XApplication.h"
 #include "native/XCommandIds.h"
+#include "native/XMenuBarPeer.h"
 #include "native/XStatusBarProgress.h"
+#include "resources/MenuResources.h"
 #include "ui/QApplication.h"
+#include "ui/QMenuBar.h"
 #include "ui/ShowProgress.h"
 
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 namespace
@@ -49,12 +54,16 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     s_mainFrame = this;
     (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_progress.get());
     Bind(wxEVT_MENU, &XMainFrame::OnMenu, this, wxID_ANY);
+    Bind(wxEVT_MENU_OPEN, &XMainFrame::OnMenuOpen, this);
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
 }
 
 XMainFrame::~XMainFrame()
 {
+    DetachMenuBar();
+    if (m_aui != nullptr)
+        m_aui->UnInit();
     if (m_application != nullptr && m_application == QApplication::Get())
         m_application->SetMainFrame(nullptr);
     // Leaves a display installed by someone else in place.
@@ -82,6 +91,62 @@ void XMainFrame::SendCommandNumber(int number)
     wxCommandEvent event(wxEVT_MENU, XCommandIds::GetId(number));
     event.SetEventObject(this);
     (void)ProcessWindowEvent(event);
+}
+
+bool XMainFrame::LoadMenu(int identifier)
+{
+    const MenuTemplate* menu = MenuResources::Find(identifier);
+    if (menu == nullptr)
+        return false;
+    DetachMenuBar();
+    wxMenuBar* bar = XMenuBarPeer::Build(*menu);
+    // The frame deletes the bar it replaces.
+    SetMenuBar(bar);
+    m_menuBarPeer = std::make_unique<XMenuBarPeer>(*bar);
+    if (m_application != nullptr && m_application == QApplication::Get())
+    {
+        QMenuBar& menuBar = m_application->GetMenuBar();
+        menuBar.SetPeer(m_menuBarPeer.get());
+        menuBar.Replay();
+    }
+    return true;
+}
+
+void XMainFrame::UpdateCommands()
+{
+    if (m_application == nullptr || m_application != QApplication::Get())
+        return;
+    try
+    {
+        m_application->UpdateCommands();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}
+
+wxAuiManager& XMainFrame::GetAuiManager()
+{
+    if (m_aui == nullptr)
+        m_aui = std::make_unique<wxAuiManager>(this);
+    return *m_aui;
+}
+
+void XMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    UpdateCommands();
+    event.Skip();
+}
+
+void XMainFrame::DetachMenuBar()
+{
+    if (m_menuBarPeer == nullptr)
+        return;
+    if (m_application != nullptr && m_application == QApplication::Get() &&
+        m_application->GetMenuBar().GetPeer() == m_menuBarPeer.get())
+        m_application->GetMenuBar().SetPeer(nullptr);
+    m_menuBarPeer.reset();
 }
 
 bool XMainFrame::IsOneOfBars(const wxWindow* window) const

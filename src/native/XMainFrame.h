@@ -5,6 +5,9 @@
 #include <memory>
 
 class QApplication;
+class wxAuiManager;
+class wxMenuEvent;
+class XMenuBarPeer;
 class XStatusBarProgress;
 
 /// The program's main frame as the application sees it: menu and toolbar events carry command
@@ -28,6 +31,17 @@ public:
     /// Sends number as if its menu entry had been chosen.
     void SendCommandNumber(int number);
 
+    /// Replaces the menu bar by one built from the menu resource with that identifier, makes it
+    /// the application's menu bar and replays its log onto it; false, changing nothing, when
+    /// there is no such resource.
+    bool LoadMenu(int identifier);
+    /// The application's menu bar sets the enable and check states (QApplication::
+    /// UpdateCommands); the frame runs it whenever one of its menus opens.
+    void UpdateCommands();
+
+    /// The frame's one docking manager (toolbars and docking panes), made on first use.
+    [[nodiscard]] wxAuiManager& GetAuiManager();
+
     [[nodiscard]] XStatusBarProgress& GetProgressDisplay() const { return *m_progress; }
 
 protected:
@@ -39,8 +53,13 @@ private:
     class Peer;
 
     void OnMenu(wxCommandEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    /// The application's menu bar lets go of this frame's bar.
+    void DetachMenuBar();
 
     std::unique_ptr<Peer> m_peer;
     std::unique_ptr<XStatusBarProgress> m_progress;
     QApplication* m_application = nullptr; // not owned; the one attached to
+    std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
+    std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
 };
