@@ -4,6 +4,7 @@
 #include "native/XCommandIds.h"
 #include "native/XMenuBarPeer.h"
 #include "native/XStatusBarProgress.h"
+#include "native/XToolBar.h"
 #include "resources/MenuResources.h"
 #include "ui/QApplication.h"
 #include "ui/QMenuBar.h"
@@ -55,6 +56,7 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_progress.get());
     Bind(wxEVT_MENU, &XMainFrame::OnMenu, this, wxID_ANY);
     Bind(wxEVT_MENU_OPEN, &XMainFrame::OnMenuOpen, this);
+    Bind(wxEVT_IDLE, &XMainFrame::OnIdle, this);
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
 }
@@ -131,6 +133,32 @@ wxAuiManager& XMainFrame::GetAuiManager()
     if (m_aui == nullptr)
         m_aui = std::make_unique<wxAuiManager>(this);
     return *m_aui;
+}
+
+void XMainFrame::AddToolBar(XToolBar& toolBar)
+{
+    m_toolBars.push_back(&toolBar);
+}
+
+void XMainFrame::RemoveToolBar(XToolBar& toolBar)
+{
+    std::erase(m_toolBars, &toolBar);
+}
+
+void XMainFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    try
+    {
+        // A copy: a command state may not add or remove bars, but nothing relies on it.
+        const std::vector<XToolBar*> bars = m_toolBars;
+        for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+            (*it)->UpdateCommandStates();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
 }
 
 void XMainFrame::OnMenuOpen(wxMenuEvent& event)

@@ -3,12 +3,15 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <vector>
 
 class QApplication;
 class wxAuiManager;
 class wxMenuEvent;
 class XMenuBarPeer;
 class XStatusBarProgress;
+class XToolBar;
+class wxIdleEvent;
 
 /// The program's main frame as the application sees it: menu and toolbar events carry command
 /// numbers (through XCommandIds) into the command chain, the application reaches the frame
@@ -41,6 +44,10 @@ public:
 
     /// The frame's one docking manager (toolbars and docking panes), made on first use.
     [[nodiscard]] wxAuiManager& GetAuiManager();
+    /// The frame's toolbars take their command states at each idle time, the last added first;
+    /// a toolbar adds itself when made and removes itself when it goes.
+    void AddToolBar(XToolBar& toolBar);
+    void RemoveToolBar(XToolBar& toolBar);
 
     [[nodiscard]] XStatusBarProgress& GetProgressDisplay() const { return *m_progress; }
 
@@ -54,6 +61,7 @@ private:
 
     void OnMenu(wxCommandEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
+    void OnIdle(wxIdleEvent& event);
     /// The application's menu bar lets go of this frame's bar.
     void DetachMenuBar();
 
@@ -62,4 +70,5 @@ private:
     QApplication* m_application = nullptr; // not owned; the one attached to
     std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
     std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
+    std::vector<XToolBar*> m_toolBars;            // not owned
 };

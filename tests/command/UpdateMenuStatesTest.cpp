@@ -10,18 +10,6 @@
 
 namespace
 {
-class ToggleCmd : public ProbeCmd
-{
-public:
-    ToggleCmd(const char* name, int number, bool checked, unsigned enableMask = 128)
-        : ProbeCmd(name, number, 16, enableMask), checked(checked)
-    {
-    }
-    bool IsToggle() const override { return true; }
-    bool IsChecked() const override { return checked; }
-    bool checked;
-};
-
 /// Records the calls in order and the final state of each number.
 class RecordingMenuBar : public NCommandManager::MenuBar
 {
@@ -48,8 +36,8 @@ TEST(UpdateMenuStatesTest, AnyRunnableCommandEnablesItsNumberAndTheLastToggleChe
     ProbeCmd blocked("Blocked", 34001, 16, 0);
     ProbeCmd runnable("Runnable", 34001);
     ProbeCmd never("Never", 34002, 16, 0);
-    ToggleCmd first("First Toggle", 34003, true);
-    ToggleCmd last("Last Toggle", 34003, false, 0);
+    ToggleProbeCmd first("First Toggle", 34003, true);
+    ToggleProbeCmd last("Last Toggle", 34003, false, 0);
     ProbeCmd other("Other", 34004);
 
     RecordingMenuBar bar;

@@ -14,15 +14,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-class ToggleCmd : public ProbeCmd
-{
-public:
-    using ProbeCmd::ProbeCmd;
-    bool IsToggle() const override { return true; }
-    bool IsChecked() const override { return on; }
-    bool on = true;
-};
-
 const MenuTemplate kBar{
     990401,
     {MenuPopup("&Analysis",
@@ -49,7 +40,7 @@ protected:
 TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
 {
     ProbeCmd blocked("Detect Peaks", 35001, 16, 0);
-    ToggleCmd grid("Show Grid", 35002);
+    ToggleProbeCmd grid("Show Grid", 35002, true);
     ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
     ASSERT_NE(Item(35001), nullptr);
     EXPECT_TRUE(Item(35001)->IsEnabled());
@@ -63,7 +54,7 @@ TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
     EXPECT_FALSE(Item(35003)->IsEnabled()); // no command: stays greyed
     EXPECT_TRUE(shown.application.GetMenuBar().IsChecked(35002));
 
-    grid.on = false;
+    grid.checked = false;
     (void)shown.frame->ProcessWindowEvent(open);
     EXPECT_FALSE(Item(35002)->IsChecked());
 }

@@ -2,6 +2,7 @@
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "TestOutput.h"
 #include "base/NException.h"
 #include "native/XImageWriters.h"
 #include "native/XModalLoop.h"
@@ -184,16 +185,6 @@ void PressKey(wxWindow* focus, int key)
     event.m_keyCode = key;
     event.SetEventObject(focus);
     (void)focus->ProcessWindowEvent(event);
-}
-
-/// The folder for the images the display tests leave behind: output/ beside the test program.
-std::filesystem::path OutputFolder()
-{
-    std::error_code error;
-    std::filesystem::path folder =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "output";
-    std::filesystem::create_directories(folder, error);
-    return folder;
 }
 
 /// What the X server shows of window, as 0x00RRGGBB pixels.
