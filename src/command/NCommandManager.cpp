@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -196,6 +197,26 @@ NCmd* NCommandManager::FindCommandByName(const NHashString& key) const
 void NCommandManager::UpdateContext()
 {
     m_context.Update(CommandHost::Get().GetCurrentSheet());
+}
+
+void NCommandManager::UpdateMenuStates(MenuBar& menuBar)
+{
+    UpdateContext();
+    std::vector<int> runnable;
+    std::vector<NCmd*> toggles;
+    for (int i = m_registry.GetCount() - 1; i >= 0; --i)
+    {
+        NCmd* command = m_registry[i];
+        if (command->CanRun())
+            runnable.push_back(command->GetId());
+        if (command->IsToggle())
+            toggles.push_back(command);
+    }
+    // Noted from the last to the first: applied backwards, that is in registry order.
+    for (auto it = runnable.rbegin(); it != runnable.rend(); ++it)
+        menuBar.SetEnabled(*it, true);
+    for (auto it = toggles.rbegin(); it != toggles.rend(); ++it)
+        menuBar.SetChecked((*it)->GetId(), (*it)->IsChecked());
 }
 
 bool NCommandManager::RunCommand(int number)

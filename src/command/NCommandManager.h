@@ -19,6 +19,7 @@ class NCommandManager
 {
 public:
     class Record;
+    class MenuBar;
 
     /// The one manager, made on first use.
     static NCommandManager& Instance();
@@ -42,6 +43,10 @@ public:
 
     /// The context rebuilt from the current sheet.
     void UpdateContext();
+    /// After the caller disabled every entry of menuBar: the context is rebuilt, the entry of
+    /// every command that can run is enabled, and every toggle command's entry checked from
+    /// IsChecked, both in registry order. Disabled commands are not touched.
+    void UpdateMenuStates(MenuBar& menuBar);
     [[nodiscard]] CommandContext& GetContext() { return m_context; }
 
     /// Runs the command of that number when it exists and can run: a toggle first takes the
@@ -118,6 +123,17 @@ private:
     RunningScript* m_runningScript = nullptr; // top of the stack of script runs; not owned
     NCmd* m_scriptCommand = nullptr;          // registered, hence deleted with the others
     bool m_withConfirmation = true;
+};
+
+/// The application's menu bar as the command manager sets its states; the window layer
+/// implements it.
+class NCommandManager::MenuBar
+{
+public:
+    virtual ~MenuBar() = default;
+    /// The entry of that number; nothing when there is none.
+    virtual void SetEnabled(int number, bool enabled) = 0;
+    virtual void SetChecked(int number, bool checked) = 0;
 };
 
 /// Records one command run: opens a new undo batch for command (nothing for null) on

@@ -2,10 +2,16 @@
 
 #include "native/XApplication.h"
 #include "native/XCommandIds.h"
+#include "native/XMenuBarPeer.h"
 #include "native/XStatusBarProgress.h"
+#include "native/XToolBar.h"
+#include "resources/MenuResources.h"
 #include "ui/QApplication.h"
+#include "ui/QMenuBar.h"
 #include "ui/ShowProgress.h"
 
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 namespace
@@ -49,12 +55,17 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     s_mainFrame = this;
     (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_progress.get());
     Bind(wxEVT_MENU, &XMainFrame::OnMenu, this, wxID_ANY);
+    Bind(wxEVT_MENU_OPEN, &XMainFrame::OnMenuOpen, this);
+    Bind(wxEVT_IDLE, &XMainFrame::OnIdle, this);
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
 }
 
 XMainFrame::~XMainFrame()
 {
+    DetachMenuBar();
+    if (m_aui != nullptr)
+        m_aui->UnInit();
     if (m_application != nullptr && m_application == QApplication::Get())
         m_application->SetMainFrame(nullptr);
     // Leaves a display installed by someone else in place.
@@ -82,6 +93,88 @@ void XMainFrame::SendCommandNumber(int number)
     wxCommandEvent event(wxEVT_MENU, XCommandIds::GetId(number));
     event.SetEventObject(this);
     (void)ProcessWindowEvent(event);
+}
+
+bool XMainFrame::LoadMenu(int identifier)
+{
+    const MenuTemplate* menu = MenuResources::Find(identifier);
+    if (menu == nullptr)
+        return false;
+    DetachMenuBar();
+    wxMenuBar* bar = XMenuBarPeer::Build(*menu);
+    // The frame deletes the bar it replaces.
+    SetMenuBar(bar);
+    m_menuBarPeer = std::make_unique<XMenuBarPeer>(*bar);
+    if (m_application != nullptr && m_application == QApplication::Get())
+    {
+        QMenuBar& menuBar = m_application->GetMenuBar();
+        menuBar.SetPeer(m_menuBarPeer.get());
+        menuBar.Replay();
+    }
+    return true;
+}
+
+void XMainFrame::UpdateCommands()
+{
+    if (m_application == nullptr || m_application != QApplication::Get())
+        return;
+    try
+    {
+        m_application->UpdateCommands();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}
+
+wxAuiManager& XMainFrame::GetAuiManager()
+{
+    if (m_aui == nullptr)
+        m_aui = std::make_unique<wxAuiManager>(this);
+    return *m_aui;
+}
+
+void XMainFrame::AddToolBar(XToolBar& toolBar)
+{
+    m_toolBars.push_back(&toolBar);
+}
+
+void XMainFrame::RemoveToolBar(XToolBar& toolBar)
+{
+    std::erase(m_toolBars, &toolBar);
+}
+
+void XMainFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    try
+    {
+        // A copy: a command state may not add or remove bars, but nothing relies on it.
+        const std::vector<XToolBar*> bars = m_toolBars;
+        for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+            (*it)->UpdateCommandStates();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}
+
+void XMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    UpdateCommands();
+    event.Skip();
+}
+
+void XMainFrame::DetachMenuBar()
+{
+    if (m_menuBarPeer == nullptr)
+        return;
+    if (m_application != nullptr && m_application == QApplication::Get() &&
+        m_application->GetMenuBar().GetPeer() == m_menuBarPeer.get())
+        m_application->GetMenuBar().SetPeer(nullptr);
+    m_menuBarPeer.reset();
 }
 
 bool XMainFrame::IsOneOfBars(const wxWindow* window) const

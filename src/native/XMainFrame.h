@@ -3,9 +3,15 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <vector>
 
 class QApplication;
+class wxAuiManager;
+class wxMenuEvent;
+class XMenuBarPeer;
 class XStatusBarProgress;
+class XToolBar;
+class wxIdleEvent;
 
 /// The program's main frame as the application sees it: menu and toolbar events carry command
 /// numbers (through XCommandIds) into the command chain, the application reaches the frame
@@ -28,6 +34,21 @@ public:
     /// Sends number as if its menu entry had been chosen.
     void SendCommandNumber(int number);
 
+    /// Replaces the menu bar by one built from the menu resource with that identifier, makes it
+    /// the application's menu bar and replays its log onto it; false, changing nothing, when
+    /// there is no such resource.
+    bool LoadMenu(int identifier);
+    /// The application's menu bar sets the enable and check states (QApplication::
+    /// UpdateCommands); the frame runs it whenever one of its menus opens.
+    void UpdateCommands();
+
+    /// The frame's one docking manager (toolbars and docking panes), made on first use.
+    [[nodiscard]] wxAuiManager& GetAuiManager();
+    /// The frame's toolbars take their command states at each idle time, the last added first;
+    /// a toolbar adds itself when made and removes itself when it goes.
+    void AddToolBar(XToolBar& toolBar);
+    void RemoveToolBar(XToolBar& toolBar);
+
     [[nodiscard]] XStatusBarProgress& GetProgressDisplay() const { return *m_progress; }
 
 protected:
@@ -39,8 +60,15 @@ private:
     class Peer;
 
     void OnMenu(wxCommandEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    /// The application's menu bar lets go of this frame's bar.
+    void DetachMenuBar();
 
     std::unique_ptr<Peer> m_peer;
     std::unique_ptr<XStatusBarProgress> m_progress;
     QApplication* m_application = nullptr; // not owned; the one attached to
+    std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
+    std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
+    std::vector<XToolBar*> m_toolBars;            // not owned
 };

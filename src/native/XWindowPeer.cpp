@@ -8,6 +8,7 @@
 #include "native/XDialogPeer.h"
 #include "native/XMainFrame.h"
 #include "native/XText.h"
+#include "native/XToolBar.h"
 #include "resources/DialogTemplate.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
@@ -529,6 +530,14 @@ wxTopLevelWindow* XWindowPeer::GetTopLevel() const
 wxFrame* XWindowPeer::GetFrame() const
 {
     return dynamic_cast<wxFrame*>(GetTopLevel());
+}
+
+std::unique_ptr<QBaseWindow::ToolBar> XWindowPeer::CreateToolBar()
+{
+    wxPanel* panel = GetClientPanel();
+    if (panel == nullptr)
+        return nullptr;
+    return std::make_unique<QToolBar>(std::make_unique<XToolBar>(*panel));
 }
 
 wxPanel* XWindowPeer::GetClientPanel() const

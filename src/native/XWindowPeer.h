@@ -59,6 +59,8 @@ public:
     void Move(const QPoint& position, const QPoint& size) override;
     void Redraw() override;
     void SetColors(const QColor& background, const QColor& text) override;
+    /// A QToolBar over an XToolBar at the top of the client panel.
+    [[nodiscard]] std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override;
 
     /// The frame or dialog; null once it was destroyed.
     [[nodiscard]] wxTopLevelWindow* GetTopLevel() const;

@@ -30,6 +30,8 @@ constexpr std::uint32_t kDropDownList = 0x0020; // combo box without an edit par
 constexpr std::uint32_t kVertical = 0x0040;     // scroll bars and track bars
 constexpr std::uint32_t kReadOnly = 0x0080;
 constexpr std::uint32_t kExtendedSel = 0x0800; // list box with multiple selection
+constexpr std::uint32_t kDropDown = 0x1000;    // push button that opens a menu
+constexpr std::uint32_t kDropDownRight = 0x2000; // with kDropDown: the menu ends at its right
 } // namespace ControlFlag
 
 /// One control of a dialog resource. kind holds the low four style bits: for buttons 0 push,

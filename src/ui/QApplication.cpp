@@ -2,10 +2,12 @@
 
 #include "base/NModificationNotifier.h"
 #include "base/NPopUpDialogManager.h"
+#include "command/NCommandManager.h"
 #include "platform/SystemServices.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QAssertion.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
 
 #include <utility>
@@ -21,7 +23,7 @@ void Run(const std::function<void()>& hook)
 }
 } // namespace
 
-QApplication::QApplication() : QCommander(nullptr)
+QApplication::QApplication() : QCommander(nullptr), m_menuBar(std::make_unique<QMenuBar>())
 {
     s_application = this;
     SetCommandTarget(this);
@@ -63,6 +65,18 @@ void QApplication::ProcessIdleWork(bool full)
     }
     NModificationNotifier::DeliverPending();
     RunDelayedCallbacks();
+}
+
+void QApplication::UpdateCommand(QMenuBar& menuBar)
+{
+    NCommandManager::Instance().UpdateMenuStates(menuBar);
+}
+
+void QApplication::UpdateCommands()
+{
+    m_menuBar->EnableAll(false);
+    QCommander* target = GetCommandTarget();
+    (target != nullptr ? target : this)->UpdateCommand(*m_menuBar);
 }
 
 bool QApplication::HandleMenuCommand(int number)

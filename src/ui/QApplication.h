@@ -8,6 +8,7 @@
 #include <memory>
 
 class NFilePathArray;
+class QMenuBar;
 class QMouseTrack;
 
 /// The application base: the root of every command chain, the holder of the application state,
@@ -92,6 +93,14 @@ public:
     /// The main frame's command entry: sends number to the command target; when somebody
     /// handled it the short idle pass runs. False when nobody handled it.
     bool HandleMenuCommand(int number);
+    /// The root of the chain: the command manager sets the states of the registered commands.
+    void UpdateCommand(QMenuBar& menuBar) override;
+    /// The main frame's menu entry (its menu bar opens): every entry greyed, then the command
+    /// target's chain (which ends here) sets the states.
+    void UpdateCommands();
+    /// The application's menu bar, made with it.
+    [[nodiscard]] QMenuBar& GetMenuBar() const { return *m_menuBar; }
+
     /// The main frame's idle entry: forgets the remembered answers of questions, then runs a full
     /// idle pass.
     void HandleIdle();
@@ -142,6 +151,7 @@ private:
     NString m_userName;
     MainFrame* m_mainFrame = nullptr; // not owned
     Hooks m_hooks;
+    std::unique_ptr<QMenuBar> m_menuBar;
 };
 
 /// Holds the application in the modal-dialog state while a dialog runs; the state is normal

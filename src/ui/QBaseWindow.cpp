@@ -191,6 +191,8 @@ void QBaseWindow::CloseWindow() {}
 
 void QBaseWindow::OnVisibilityChanged() {}
 
+void QBaseWindow::FillButtonMenu(Menu&, int) {}
+
 bool QBaseWindow::Close(bool ask)
 {
     // An edit typed less than a second ago still counts before the window goes.

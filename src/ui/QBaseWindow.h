@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class Menu;
 class NBaseString;
 class NString;
 class QWindowContainer;
@@ -83,6 +84,9 @@ public:
     virtual void CloseWindow();
     /// Called when the visible flag changes; nothing in the base.
     virtual void OnVisibilityChanged();
+    /// Fills the empty menu that the drop-down button with that identifier opens; adds
+    /// nothing in the base.
+    virtual void FillButtonMenu(Menu& menu, int identifier);
 
     /// With ask, CanClose first, and false when it refuses; else CloseWindow and true. A QWindow
     /// no longer exists after true.

@@ -5,47 +5,15 @@
 #include "ui/PopUpMenu.h"
 
 #include <gtest/gtest.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <chrono>
-#include <functional>
-#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace
 {
-/// Runs the steps once the pop-up shows, some time apart, from a timer of the menu's own loop.
-class Script
-{
-public:
-    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Next(); });
-        (void)m_timer.StartOnce(400);
-    }
-
-private:
-    void Next()
-    {
-        if (m_next < m_steps.size())
-            m_steps[m_next++]();
-        if (m_next < m_steps.size())
-            (void)m_timer.StartOnce(100);
-    }
-
-    std::vector<std::function<void()>> m_steps;
-    std::size_t m_next = 0;
-    wxTimer m_timer;
-};
-
-std::function<void()> Key(int key)
-{
-    return [key] { (void)wxUIActionSimulator().Char(key); };
-}
-
 class XPopUpMenuGuiTest : public ::testing::Test
 {
 protected:
@@ -78,14 +46,14 @@ TEST_F(XPopUpMenuGuiTest, KeysChooseAnEntryAndEscapeChoosesNone)
     {
         PopUpMenu popUp(menu);
         ASSERT_NE(popUp.GetCMenu(), nullptr);
-        const Script keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
+        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
         const wxPoint at = OnTarget(100, 40);
         EXPECT_EQ(popUp.Track(QPoint(at.x, at.y)), 32002);
         EXPECT_EQ(popUp.GetCMenu(), nullptr);
     }
     {
         PopUpMenu popUp(menu);
-        const Script keys({Key(WXK_DOWN), Key(WXK_ESCAPE)});
+        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_ESCAPE)});
         const wxPoint at = OnTarget(100, 40);
         EXPECT_EQ(popUp.Track(QPoint(at.x, at.y), true), 0);
     }
@@ -96,7 +64,7 @@ TEST_F(XPopUpMenuGuiTest, AGreyedEntryCannotBeChosen)
     PopUpMenu popUp(menu);
     popUp.EnableItem(32001, false);
     // The greyed first entry is skipped by the keys: the first Down lands on the second.
-    const Script keys({Key(WXK_DOWN), Key(WXK_RETURN)});
+    const TimedSteps keys({Key(WXK_DOWN), Key(WXK_RETURN)});
     const wxPoint at = OnTarget(100, 40);
     EXPECT_EQ(popUp.Track(QPoint(at.x, at.y)), 32002);
 }
@@ -112,7 +80,7 @@ TEST_F(XPopUpMenuGuiTest, TheClickThatClosesThePopUpReachesNoWindow)
     };
     {
         PopUpMenu popUp(menu);
-        const Script steps({click});
+        const TimedSteps steps({click});
         const wxPoint at = OnTarget(60, 30);
         EXPECT_EQ(popUp.Track(QPoint(at.x, at.y)), 0);
     }

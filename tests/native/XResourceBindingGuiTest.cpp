@@ -3,6 +3,7 @@
 #include "GuiFixtures.h"
 #include "GuiScreens.h"
 #include "GuiLoop.h"
+#include "TestOutput.h"
 #include "base/NException.h"
 #include "native/XImageWriters.h"
 #include "native/XModalLoop.h"

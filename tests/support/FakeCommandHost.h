@@ -144,3 +144,18 @@ public:
 private:
     int m_number;
 };
+
+/// A toggle command whose toggle and check states are set from outside.
+class ToggleProbeCmd : public ProbeCmd
+{
+public:
+    ToggleProbeCmd(const char* name, int number, bool checked = false, unsigned enableMask = 128)
+        : ProbeCmd(name, number, 16, enableMask), checked(checked)
+    {
+    }
+    bool IsToggle() const override { return true; }
+    bool GetToggleState() const override { return checked; }
+    bool IsChecked() const override { return checked; }
+
+    bool checked;
+};

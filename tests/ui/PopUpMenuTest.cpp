@@ -10,17 +10,6 @@
 
 namespace
 {
-/// A toggle command whose toggle state is set from outside.
-class ToggleCmd : public ProbeCmd
-{
-public:
-    using ProbeCmd::ProbeCmd;
-    bool IsToggle() const override { return true; }
-    bool GetToggleState() const override { return toggled; }
-    bool IsChecked() const override { return toggled; }
-    bool toggled = false;
-};
-
 class PopUpMenuTest : public ::testing::Test
 {
 protected:
@@ -31,9 +20,8 @@ protected:
 TEST_F(PopUpMenuTest, CommandEntriesTakeTextAndStatesFromARegisteredCommand)
 {
     ProbeCmd blocked("Detect Peaks", 30901, 16, 0); // its enable mask never matches
-    ToggleCmd toggle("Show Grid", 30902);
-    toggle.toggled = true;
-    ToggleCmd offToggle("Show Labels", 30903);
+    ToggleProbeCmd toggle("Show Grid", 30902, true);
+    ToggleProbeCmd offToggle("Show Labels", 30903);
 
     Menu menu;
     menu.AddItem(30999, "")                              // unregistered, no text: left out

@@ -1,5 +1,6 @@
 #include "ui/SharedMenus.h"
 
+#include "TestOutput.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 
@@ -14,16 +15,6 @@ namespace
 std::string Str(const NBaseString& text)
 {
     return std::string(text.GetText(), std::size_t(text.GetLength()));
-}
-
-/// The folder for the tables the tests leave behind: build/tests/output.
-std::filesystem::path OutputFolder()
-{
-    std::error_code error;
-    std::filesystem::path folder =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "output";
-    std::filesystem::create_directories(folder, error);
-    return folder;
 }
 
 TEST(SharedMenusTest, StackMenusAreBuiltOnceAndFindTheirEntries)

@@ -1,0 +1,378 @@
+#include "native/XToolBar.h"
+
+#include "base/NString.h"
+#include "native/XApplication.h"
+#include "native/XCommandBitmaps.h"
+#include "native/XCommandIds.h"
+#include "native/XMainFrame.h"
+#include "native/XMenuEntries.h"
+
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+using Entry = QToolBar::Entry;
+
+wxString Label(const NBaseString& text)
+{
+    return XMenuEntries::Label(text);
+}
+
+/// The tool image: the command's icon, else a plain stock one (a tool must show something).
+wxBitmap ToolBitmap(int number)
+{
+    const wxBitmap bitmap = XCommandBitmaps::Get(number);
+    return bitmap.IsOk() ? bitmap : wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR,
+                                                             wxSize(16, 16));
+}
+
+void AppendEntries(XToolBar& bar, wxMenu& menu, Entry& popup)
+{
+    bool first = true;
+    for (const auto& entry : popup.entries)
+    {
+        if (!entry->visible)
+            continue;
+        if (entry->beginGroup && !first)
+            (void)menu.AppendSeparator();
+        first = false;
+        if (entry->HasPopup())
+        {
+            wxMenuItem* item = menu.AppendSubMenu(bar.BuildMenu(*entry), Label(entry->caption));
+            item->Enable(entry->enabled);
+        }
+        else
+            (void)XMenuEntries::AppendCommand(menu, entry->number, Label(entry->caption),
+                                              entry->enabled, entry->checked);
+    }
+}
+} // namespace
+
+XToolBar::XToolBar(wxWindow& parent)
+{
+    // A window's bar stays where it is: no gripper, no docking.
+    Create(parent, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
+    m_bar->SetPosition(wxPoint(0, 0));
+}
+
+XToolBar::XToolBar(XMainFrame& frame, const wxString& name) : m_frame(&frame)
+{
+    Create(frame, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+    frame.AddToolBar(*this);
+    (void)frame.GetAuiManager().AddPane(
+        m_bar, wxAuiPaneInfo().Name(name).Caption(name).ToolbarPane().Top());
+    frame.GetAuiManager().Update();
+}
+
+XToolBar::~XToolBar()
+{
+    if (m_frame != nullptr)
+    {
+        m_frame->RemoveToolBar(*this);
+        (void)m_frame->GetAuiManager().DetachPane(m_bar);
+        m_frame->GetAuiManager().Update();
+    }
+    (void)m_bar->Destroy();
+}
+
+void XToolBar::Create(wxWindow& parent, long style)
+{
+    m_bar = new wxAuiToolBar(&parent, wxID_ANY, wxPoint(0, 0), wxDefaultSize, style);
+    m_bar->SetToolBitmapSize(wxSize(16, 16));
+    m_bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &XToolBar::OnDropDown, this);
+    m_bar->Bind(wxEVT_TOOL, &XToolBar::OnTool, this);
+    // The natural height from the start, measured with a probe tool: the window makes room
+    // for the bar before any tool exists.
+    (void)m_bar->AddTool(wxID_ANY, wxString(), ToolBitmap(-1));
+    m_bar->Realize();
+    m_height = m_bar->GetBestSize().y;
+    m_bar->ClearTools();
+    m_bar->Realize();
+    m_bar->SetSize(0, 0, parent.GetClientSize().x, m_height);
+}
+
+void XToolBar::AddTool(Entry& entry)
+{
+    if (entry.beginGroup && m_bar->GetToolCount() > 0)
+        (void)m_bar->AddSeparator();
+    const int id = XCommandIds::GetId(entry.number);
+    (void)m_bar->AddTool(id, Label(entry.caption), ToolBitmap(entry.number), Label(entry.caption),
+                         wxITEM_NORMAL);
+    m_ids[&entry] = id;
+    if (entry.HasPopup())
+        m_bar->SetToolDropDown(id, true);
+    UpdateTool(entry);
+    Relayout();
+}
+
+void XToolBar::AddComboBox(Entry& entry, int width)
+{
+    if (m_bar->GetToolCount() > 0)
+        (void)m_bar->AddSeparator();
+    auto* choice = new wxChoice(m_bar, wxID_ANY, wxDefaultPosition, wxSize(width, -1));
+    const int id = XCommandIds::GetId(entry.number);
+    // A new selection sends the combo's command, as a press of a button would.
+    choice->Bind(wxEVT_CHOICE,
+                 [this, id](wxCommandEvent&)
+                 {
+                     wxCommandEvent command(wxEVT_MENU, id);
+                     command.SetEventObject(m_bar);
+                     (void)m_bar->GetParent()->ProcessWindowEvent(command);
+                 });
+    (void)m_bar->AddControl(choice);
+    m_combos[&entry] = choice;
+    Relayout();
+}
+
+void XToolBar::UpdateTool(Entry& entry)
+{
+    const auto found = m_ids.find(&entry);
+    if (found != m_ids.end())
+    {
+        const int id = XCommandIds::GetId(entry.number);
+        wxAuiToolBarItem* tool = m_bar->FindTool(found->second);
+        if (tool == nullptr)
+            return;
+        // Idle updates come often: only a change repaints.
+        bool changed = false;
+        if (id != found->second)
+        {
+            tool->SetId(id);
+            tool->SetBitmap(ToolBitmap(entry.number));
+            found->second = id;
+            changed = true;
+        }
+        const wxString label = Label(entry.caption);
+        if (tool->GetLabel() != label)
+        {
+            tool->SetLabel(label);
+            tool->SetShortHelp(label);
+            changed = true;
+        }
+        int state = tool->GetState() & ~(wxAUI_BUTTON_STATE_CHECKED | wxAUI_BUTTON_STATE_DISABLED);
+        if (entry.checked)
+            state |= wxAUI_BUTTON_STATE_CHECKED;
+        if (!entry.enabled)
+            state |= wxAUI_BUTTON_STATE_DISABLED;
+        if (state != tool->GetState())
+        {
+            tool->SetState(state);
+            changed = true;
+        }
+        if (changed)
+            m_bar->Refresh(false);
+        return;
+    }
+    const auto combo = m_combos.find(&entry);
+    if (combo != m_combos.end())
+    {
+        combo->second->Enable(entry.enabled);
+        combo->second->Show(entry.visible);
+    }
+}
+
+void XToolBar::RemoveTool(Entry& entry)
+{
+    const auto found = m_ids.find(&entry);
+    if (found != m_ids.end())
+    {
+        (void)m_bar->DeleteTool(found->second);
+        m_ids.erase(found);
+    }
+    const auto combo = m_combos.find(&entry);
+    if (combo != m_combos.end())
+    {
+        (void)m_bar->DeleteByIndex(m_bar->GetToolIndex(combo->second->GetId()));
+        (void)combo->second->Destroy();
+        m_combos.erase(combo);
+    }
+    Relayout();
+}
+
+void XToolBar::SetComboItems(Entry& combo, const NStringArray& texts, int selection)
+{
+    wxChoice* choice = m_combos.at(&combo);
+    choice->Clear();
+    for (const NString* text : texts)
+        (void)choice->Append(Label(*text));
+    choice->SetSelection(selection);
+}
+
+int XToolBar::FindComboItem(Entry& combo, const NBaseString& text)
+{
+    const wxChoice* choice = m_combos.at(&combo);
+    const wxString wanted = Label(text);
+    for (unsigned i = 0; i < choice->GetCount(); ++i)
+        if (choice->GetString(i) == wanted)
+            return int(i);
+    return -1;
+}
+
+int XToolBar::AddComboItem(Entry& combo, const NBaseString& text)
+{
+    return m_combos.at(&combo)->Append(Label(text));
+}
+
+void XToolBar::DeleteComboItem(Entry& combo, int index)
+{
+    m_combos.at(&combo)->Delete(unsigned(index));
+}
+
+int XToolBar::GetComboSelection(Entry& combo)
+{
+    return m_combos.at(&combo)->GetSelection();
+}
+
+void XToolBar::SetComboSelection(Entry& combo, int index)
+{
+    m_combos.at(&combo)->SetSelection(index);
+}
+
+NString XToolBar::GetComboItemText(Entry& combo, int index)
+{
+    const wxChoice* choice = m_combos.at(&combo);
+    if (index < 0 || unsigned(index) >= choice->GetCount())
+        return NString();
+    const wxScopedCharBuffer text = choice->GetString(unsigned(index)).utf8_str();
+    NString out;
+    out.SetText(text.data(), int(text.length()));
+    return out;
+}
+
+void XToolBar::Show(bool show)
+{
+    if (m_frame != nullptr)
+    {
+        m_frame->GetAuiManager().GetPane(m_bar).Show(show);
+        m_frame->GetAuiManager().Update();
+        return;
+    }
+    m_bar->Show(show);
+}
+
+void XToolBar::SetWidth(int width)
+{
+    m_bar->Realize();
+    m_bar->SetSize(0, 0, width, Height());
+}
+
+int XToolBar::Height() const
+{
+    return std::max(m_height, m_bar->GetBestSize().y);
+}
+
+QPoint XToolBar::GetSize()
+{
+    const wxSize size = m_bar->GetSize();
+    return {size.x, size.y};
+}
+
+void XToolBar::Redraw()
+{
+    m_bar->Refresh();
+    m_bar->Update();
+}
+
+void XToolBar::DockAt(const QPoint& point)
+{
+    if (m_frame == nullptr)
+        return;
+    wxAuiPaneInfo& pane = m_frame->GetAuiManager().GetPane(m_bar);
+    pane.Position(point.x);
+    m_frame->GetAuiManager().Update();
+}
+
+void XToolBar::UpdateCommandStates()
+{
+    if (m_owner != nullptr)
+        m_owner->UpdateCommandStates();
+}
+
+bool XToolBar::OpenDropDown(int number)
+{
+    QToolBar::Entry* entry = FindOwn(XCommandIds::GetId(number));
+    if (entry == nullptr || !entry->HasPopup())
+        return false;
+    ShowMenu(*entry);
+    return true;
+}
+
+wxMenu* XToolBar::BuildMenu(Entry& popup)
+{
+    if (m_owner != nullptr)
+        m_owner->OpenPopup(popup);
+    auto* menu = new wxMenu;
+    AppendEntries(*this, *menu, popup);
+    return menu;
+}
+
+void XToolBar::OnDropDown(wxAuiToolBarEvent& event)
+{
+    QToolBar::Entry* entry = FindOwn(event.GetId());
+    if (entry == nullptr || !entry->HasPopup())
+    {
+        event.Skip();
+        return;
+    }
+    try
+    {
+        ShowMenu(*entry);
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}
+
+void XToolBar::OnTool(wxCommandEvent& event)
+{
+    // A pop-up without a command of its own opens its menu wherever it is pressed; everything
+    // else goes up to the window as its command.
+    QToolBar::Entry* entry = FindOwn(event.GetId());
+    if (entry != nullptr && (entry->kind == Entry::Kind::Popup ||
+                             entry->kind == Entry::Kind::DynamicPopup))
+    {
+        try
+        {
+            ShowMenu(*entry);
+        }
+        catch (...)
+        {
+            XApplication::ReportCurrentException();
+        }
+        return;
+    }
+    event.Skip();
+}
+
+QToolBar::Entry* XToolBar::FindOwn(int id) const
+{
+    for (const auto& [entry, toolId] : m_ids)
+        if (toolId == id)
+            return const_cast<QToolBar::Entry*>(entry);
+    return nullptr;
+}
+
+void XToolBar::ShowMenu(Entry& entry)
+{
+    const std::unique_ptr<wxMenu> menu(BuildMenu(entry));
+    const wxRect rect = m_bar->GetToolRect(m_ids.at(&entry));
+    // The chosen entry's menu event travels up to the window like a tool's.
+    (void)m_bar->PopupMenu(menu.get(), rect.GetBottomLeft());
+}
+
+void XToolBar::Relayout()
+{
+    m_bar->Realize();
+    if (m_frame != nullptr)
+        m_frame->GetAuiManager().Update();
+    else
+        m_bar->SetSize(m_bar->GetSize().x, Height());
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ui/QToolBar.h"
+
+#include <wx/string.h>
+
+#include <map>
+
+class XMainFrame;
+class wxAuiToolBar;
+class wxAuiToolBarEvent;
+class wxChoice;
+class wxCommandEvent;
+class wxMenu;
+class wxWindow;
+
+/// The native toolbar of a QToolBar: a wxAuiToolBar at (0, 0) of a window's client panel, or a
+/// toolbar pane of the main frame's docking manager. Tools carry XCommandIds ids; a pressed tool
+/// sends its command as a menu event up to the window or frame. The drop-down menus of split
+/// buttons and pop-ups are built from the toolbar's entries each time they open, with the
+/// entries' states. User-interface thread only.
+class XToolBar : public QToolBar::Peer
+{
+public:
+    /// A toolbar across the top of parent (a window's client panel), which it stays in.
+    explicit XToolBar(wxWindow& parent);
+    /// A toolbar pane named name at the top of the main frame.
+    XToolBar(XMainFrame& frame, const wxString& name);
+    /// Destroys the native toolbar (and takes its pane out of the frame).
+    ~XToolBar() override;
+
+    void Attach(QToolBar& toolBar) override { m_owner = &toolBar; }
+    void AddTool(QToolBar::Entry& entry) override;
+    void AddComboBox(QToolBar::Entry& entry, int width) override;
+    void UpdateTool(QToolBar::Entry& entry) override;
+    void RemoveTool(QToolBar::Entry& entry) override;
+    void SetComboItems(QToolBar::Entry& combo, const NStringArray& texts, int selection) override;
+    int FindComboItem(QToolBar::Entry& combo, const NBaseString& text) override;
+    int AddComboItem(QToolBar::Entry& combo, const NBaseString& text) override;
+    void DeleteComboItem(QToolBar::Entry& combo, int index) override;
+    int GetComboSelection(QToolBar::Entry& combo) override;
+    void SetComboSelection(QToolBar::Entry& combo, int index) override;
+    NString GetComboItemText(QToolBar::Entry& combo, int index) override;
+    void Show(bool show) override;
+    void SetWidth(int width) override;
+    QPoint GetSize() override;
+    void Redraw() override;
+    void DockAt(const QPoint& point) override;
+
+    [[nodiscard]] wxAuiToolBar* GetBar() const { return m_bar; }
+    /// The toolbar's entries take their states from the commands (QToolBar::
+    /// UpdateCommandStates); the main frame calls it at idle time.
+    void UpdateCommandStates();
+    /// Opens the drop-down menu of the bar's entry with that command number, as a click on its
+    /// arrow does; false when it has none.
+    bool OpenDropDown(int number);
+    /// The menu of popup's entries as it would show now (the dynamic pop-ups refilled).
+    [[nodiscard]] wxMenu* BuildMenu(QToolBar::Entry& popup);
+
+private:
+    void Create(wxWindow& parent, long style);
+    void OnDropDown(wxAuiToolBarEvent& event);
+    void OnTool(wxCommandEvent& event);
+    [[nodiscard]] QToolBar::Entry* FindOwn(int id) const;
+    void ShowMenu(QToolBar::Entry& entry);
+    void Relayout();
+    /// The natural height, also before any tool exists.
+    [[nodiscard]] int Height() const;
+
+    wxAuiToolBar* m_bar = nullptr;  // a child of its parent; destroyed with the peer
+    XMainFrame* m_frame = nullptr;  // the frame whose pane it is; null for a window's bar
+    QToolBar* m_owner = nullptr;    // not owned
+    int m_height = 0;               // the natural height with a tool
+    std::map<const QToolBar::Entry*, int> m_ids;      // entry -> tool id
+    std::map<const QToolBar::Entry*, wxChoice*> m_combos; // the bar's children
+};

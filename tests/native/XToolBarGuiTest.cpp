@@ -1,0 +1,212 @@
+#include "FakeCommandHost.h"
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "TestOutput.h"
+#include "native/XCommandBitmaps.h"
+#include "native/XToolBar.h"
+#include "native/XWindowPeer.h"
+#include "resources/ResourceRegistry.h"
+#include "ui/QMessage.h"
+#include "ui/QResource.h"
+#include "ui/QToolBar.h"
+#include "ui/QWindow.h"
+#include "ui/ToolBarButton.h"
+
+#include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr int kDialogId = 990501;
+const DialogTemplate kDialog{kDialogId, "Toolbar", 8, "MS Sans Serif", 200, 60, 0,
+                             {{ControlClass::Static, 0, 0, 1001, "Below the toolbar", 10, 10, 120, 10}}};
+
+/// A window with a toolbar that records the commands reaching it.
+class ToolWindow : public QWindow
+{
+public:
+    ToolWindow() : QWindow(QWindowResource(kDialogId), QApplication::Get(), nullptr, true) {}
+    bool DoCommand(QMessage& message) override
+    {
+        commands.push_back(message.number);
+        return true;
+    }
+    QToolBar& Bar() const { return *static_cast<QToolBar*>(GetToolBar()); }
+
+    std::vector<int> commands;
+};
+
+void FillRecent(void* data, CommandWithDynamicPopup& popup)
+{
+    const int fill = ++*static_cast<int*>(data);
+    for (int i = 0; i < fill; ++i)
+        popup.AddButton(NStr(("Fill " + std::to_string(fill) + " entry " + std::to_string(i)).c_str()),
+                        55555 + i, false);
+}
+
+class XToolBarGuiTest : public ::testing::Test
+{
+protected:
+    XToolBarGuiTest()
+    {
+        ResourceRegistry::AddDialog(&kDialog);
+        window = new ToolWindow;
+        QToolBar& bar = window->Bar();
+        bar.AddStandardButtons(false, true, true, false);
+        bar.AddButton(ToolBarButton(37001, "Grid", 458), true);
+        bar.SetButtonChecked(37001, true);
+        NStringArray texts;
+        (void)texts.Add("Linear");
+        (void)texts.Add("Logarithmic");
+        bar.AddComboBox(37002, texts, "Linear", 0, 110);
+        bar.AddDynamicPopup(ToolBarButton(37003, "Recent", 459), &fills, &FillRecent, true);
+        bar.SetWidth(window->GetSize().x);
+        window->Show();
+        (void)RunLoopFor(400ms);
+    }
+    ~XToolBarGuiTest() override
+    {
+        delete window;
+        ResourceRegistry::RemoveDialog(&kDialog);
+    }
+
+    wxAuiToolBar* NativeBar() const
+    {
+        auto* panel = static_cast<XWindowPeer*>(window->GetPeer())->GetClientPanel();
+        for (wxWindow* child : panel->GetChildren())
+            if (auto* bar = wxDynamicCast(child, wxAuiToolBar))
+                return bar;
+        return nullptr;
+    }
+
+    ShownApplication shown;
+    ToolWindow* window;
+    int fills = 0;
+};
+
+TEST_F(XToolBarGuiTest, TheToolbarSitsAboveTheControlsAndIsSavedAsAnImage)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPosition(), wxPoint(0, 0));
+    EXPECT_GT(bar->GetSize().y, 16);
+    EXPECT_EQ(window->Bar().GetHeight(), bar->GetSize().y);
+    wxWindow* text = static_cast<XWindowPeer*>(window->GetPeer())->FindNativeControl(1001);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->GetPosition().y, bar->GetSize().y);
+    EXPECT_TRUE(bar->FindTool(XCommandIds::GetId(37001))->GetState() & wxAUI_BUTTON_STATE_CHECKED);
+    for (const int icon : {306, 315, 316, 317, 318, 458, 459, 460, 461, 462})
+    {
+        const wxBitmap bitmap = XCommandBitmaps::GetResource(icon);
+        ASSERT_TRUE(bitmap.IsOk()) << icon;
+        EXPECT_EQ(bitmap.GetSize(), wxSize(16, 16)) << icon;
+    }
+
+    wxPanel* panel = static_cast<XWindowPeer*>(window->GetPeer())->GetClientPanel();
+    const wxSize size = panel->GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxClientDC source(panel);
+        wxMemoryDC memory(shot);
+        (void)memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(shot.ConvertToImage().SaveFile(
+        wxString((OutputFolder() / "window-toolbar.png").string()), wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    const wxRect grid = bar->GetToolRect(XCommandIds::GetId(37001));
+    wxUIActionSimulator mouse;
+    (void)mouse.MouseMove(bar->ClientToScreen(grid.GetPosition() + wxPoint(grid.width / 2, grid.height / 2)));
+    (void)mouse.MouseClick();
+    ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 2000ms));
+    EXPECT_EQ(window->commands, std::vector<int>{37001});
+
+    // The split button's pop-up: Down twice reaches "Print...".
+    window->commands.clear();
+    {
+        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
+        const wxRect rect = bar->GetToolRect(XCommandIds::GetId(39002));
+        (void)mouse.MouseMove(bar->ClientToScreen(wxPoint(rect.GetRight() - 3, rect.y + rect.height / 2)));
+        (void)mouse.MouseClick();
+        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 3000ms));
+    }
+    EXPECT_EQ(window->commands, std::vector<int>{39004});
+}
+
+TEST_F(XToolBarGuiTest, ADynamicPopUpOpenedTwiceShowsTheSecondFillOnly)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    wxUIActionSimulator mouse;
+    const wxRect rect = bar->GetToolRect(XCommandIds::GetId(37003));
+    const wxPoint middle = bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    {
+        const TimedSteps keys({Key(WXK_ESCAPE)});
+        (void)mouse.MouseMove(middle);
+        (void)mouse.MouseClick();
+        ASSERT_TRUE(RunLoopUntil([this] { return fills == 1; }, 2000ms));
+        (void)RunLoopFor(700ms);
+    }
+    {
+        // Up from the top lands on the last entry of the second fill.
+        const TimedSteps keys({Key(WXK_UP), Key(WXK_RETURN)});
+        (void)mouse.MouseClick();
+        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 3000ms));
+    }
+    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(window->commands, std::vector<int>{55556});
+    const QToolBar::Entry* recent = window->Bar().Find(37003);
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->entries.size(), 2u);
+    EXPECT_EQ(std::string(recent->entries[0]->caption.GetText()), "Fill 2 entry 0");
+}
+} // namespace
+
+namespace
+{
+TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
+{
+    FakeCommandHost host;
+    ShownApplication shown;
+    ProbeCmd detect("Detect Peaks", 37101);
+    ProbeCmd match("Match Peaks", 37102, 16, 0);
+    {
+        QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools"), {37101, -1, 37102});
+        wxAuiPaneInfo& pane = shown.frame->GetAuiManager().GetPane("Tools");
+        ASSERT_TRUE(pane.IsOk());
+        EXPECT_TRUE(pane.IsToolbar());
+        auto* bar = wxDynamicCast(pane.window, wxAuiToolBar);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->GetToolCount(), 3);
+        EXPECT_EQ(bar->FindToolByIndex(1)->GetKind(), wxITEM_SEPARATOR);
+        EXPECT_EQ(bar->FindToolByIndex(0)->GetLabel(), "Detect Peaks");
+
+        // The frame's idle time gives the buttons their commands' states.
+        EXPECT_TRUE(RunLoopUntil([bar] { return bar->FindToolByIndex(2)->GetState() &
+                                                wxAUI_BUTTON_STATE_DISABLED; },
+                                 2000ms));
+        EXPECT_FALSE(bar->FindToolByIndex(0)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
+        EXPECT_TRUE(bar->FindToolByIndex(2)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
+    }
+    EXPECT_FALSE(shown.frame->GetAuiManager().GetPane("Tools").IsOk());
+}
+} // namespace
