@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestOutput.h"
 #include "native/XWindowPeer.h"
 #include "ui/QBaseWindow.h"
 
@@ -19,16 +20,6 @@ inline XWindowPeer& PeerOf(const QBaseWindow& window)
     if (peer == nullptr)
         throw std::runtime_error("the window has no native peer");
     return *peer;
-}
-
-/// The folder for the images the display tests leave behind: output/ beside the test program.
-inline std::filesystem::path OutputFolder()
-{
-    std::error_code error;
-    std::filesystem::path folder =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "output";
-    std::filesystem::create_directories(folder, error);
-    return folder;
 }
 
 /// What the X server shows of window, as 0x00RRGGBB pixels.
