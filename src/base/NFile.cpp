@@ -5,6 +5,7 @@
 #include "base/NExceptionManager.h"
 #include "base/NFolder.h"
 #include "base/NIOFeedback.h"
+#include "base/SaveTemporary.h"
 #include "base/SystemHelpers.h"
 
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,33 +155,6 @@ bool SameFile(const NFilePath& a, const NFilePath& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-/// A new file beside target, named after it, opened for writing; -1 when none can be made.
-int CreateTemporaryBeside(const NFilePath& target, mode_t permission, NFilePath& temporary)
-{
-    NFilePath folder;
-    target.GetFolder(folder);
-    NString name;
-    target.GetNameOf(name);
-    name.KeepTo(99); // room for the marks within the longest name
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::minstd_rand random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        char mark[8];
-        for (int i = 0; i < 6; ++i)
-            mark[i] = kLetters[random() % (sizeof kLetters - 1)];
-        mark[6] = 0;
-        NString hidden(NStr("."), name, NStr("~"), NStr(mark));
-        temporary.Set(folder, hidden);
-        const int descriptor =
-            OpenFileDescriptor(temporary, O_WRONLY | O_CREAT | O_EXCL, permission);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    return -1;
-}
-
 /// Flushes the folder entry of a rename to disk; a file system without it is no failure.
 void SyncFolder(const NFilePath& path)
 {
@@ -222,10 +195,10 @@ bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
             return false;
         permission = status.st_mode & 07777;
     }
-    NFilePath temporary;
-    const int descriptor = CreateTemporaryBeside(target, permission, temporary);
-    if (descriptor < 0)
+    SaveTemporary temporary(target, permission);
+    if (!temporary.IsOpen())
         return false;
+    const int descriptor = temporary.GetDescriptor();
     // The new file takes the old one's place: same owner where we may say so.
     if (replacing)
         (void)!fchown(descriptor, status.st_uid, status.st_gid);
@@ -235,7 +208,7 @@ bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
                                 std::size_t(std::max(text.GetLength(), 0)), true) &&
                 fsync(descriptor) == 0;
     int error = errno;
-    if (close(descriptor) != 0 && done)
+    if (!temporary.Close() && done)
     {
         done = false;
         error = errno;
@@ -243,23 +216,23 @@ bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
     if (done)
     {
         const NFile::ReplaceHook hook = s_replaceHook.load();
-        if (hook != nullptr && !hook(temporary, target))
+        if (hook != nullptr && !hook(temporary.GetPath(), target))
         {
             done = false;
             error = EINTR;
         }
     }
-    if (done && rename(temporary.GetText(), target.GetText()) != 0)
+    if (done && rename(temporary.GetPath().GetText(), target.GetText()) != 0)
     {
         done = false;
         error = errno;
     }
     if (!done)
     {
-        (void)unlink(temporary.GetText());
         errno = error;
         return false;
     }
+    temporary.Keep();
     SyncFolder(target);
     return true;
 }

@@ -10,6 +10,11 @@ class NString;
 class XMLLibrary
 {
 public:
+    /// Deepest nesting of elements any reader accepts. Our own documents nest fewer than 50
+    /// levels; the library recurses once per level (100,000 levels overflow a 1 MB stack), and
+    /// an indented rewrite grows with the square of the depth (2 MB of blanks at this bound).
+    static constexpr int kMaxDepth = 1000;
+
     /// Initialises the library on the first call; it is terminated at exit, after every object
     /// whose construction called this first has been destroyed.
     static void Use();

@@ -43,6 +43,49 @@ private:
 
 namespace
 {
+/// Thrown through the library to end a parse; never leaves this file.
+struct EntityDeclarationFound
+{
+};
+
+/// A parser that stops at the first entity declaration: none of our documents declares one, and
+/// a few declared entities referenced many times expand to gigabytes.
+class EntityRefusingParser : public XercesDOMParser
+{
+public:
+    void entityDecl(const DTDEntityDecl&, const bool, const bool) override
+    {
+        throw EntityDeclarationFound();
+    }
+};
+
+/// True when an element lies deeper than bound below and including root; walks without
+/// recursion, since the document may be as deep as the parser let it be.
+bool IsDeeperThan(const DOMNode* root, int bound)
+{
+    const DOMNode* node = root;
+    int depth = 1;
+    while (true)
+    {
+        if (depth > bound && node->getNodeType() == DOMNode::ELEMENT_NODE)
+            return true;
+        if (const DOMNode* child = node->getFirstChild())
+        {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (node != root && node->getNextSibling() == nullptr)
+        {
+            node = node->getParentNode();
+            --depth;
+        }
+        if (node == root)
+            return false;
+        node = node->getNextSibling();
+    }
+}
+
 constexpr int kFileCapacity = 5012;
 constexpr int kWriteCapacity = 100000;
 /// Far above what any document of ours needs, far below what exhausts memory.
@@ -150,7 +193,7 @@ bool XMLTree::ParseMemory(const NBaseString& text)
     }
 
     if (m_parser == nullptr)
-        m_parser = std::make_unique<XercesDOMParser>();
+        m_parser = std::make_unique<EntityRefusingParser>();
     Configure(*m_parser);
     m_errorReporter = std::make_unique<DOMTreeErrorReporter>();
     m_parser->setErrorHandler(m_errorReporter.get());
@@ -161,6 +204,10 @@ bool XMLTree::ParseMemory(const NBaseString& text)
         MemBufInputSource input(reinterpret_cast<const XMLByte*>(source->GetText()),
                                 XMLSize_t(source->GetLength()), "Parse XML Memory", false);
         m_parser->parse(input);
+    }
+    catch (const EntityDeclarationFound&)
+    {
+        done = false;
     }
     catch (const OutOfMemoryException&)
     {
@@ -185,6 +232,13 @@ bool XMLTree::ParseMemory(const NBaseString& text)
         return false;
     }
     m_document = m_parser->getDocument();
+    const DOMElement* root = m_document->getDocumentElement();
+    // Normalising recurses once per level: a deeper document would overflow the stack.
+    if (root == nullptr || IsDeeperThan(root, XMLLibrary::kMaxDepth))
+    {
+        ReleaseDocument();
+        return false;
+    }
     m_document->normalizeDocument();
     m_root = XMLNode(m_document->getDocumentElement());
     return !m_root.IsEmpty();

@@ -18,8 +18,10 @@ class NTagName;
 
 /// One XML document in memory: created with a root or read from a text or file, and written.
 ///
-/// Reading never loads a DTD or an external entity, limits entity expansion, and fails on any
-/// fatal parse error: a broken or cut-off text never yields a partial tree.
+/// Reading never loads a DTD or an external entity, refuses entity declarations (the predefined
+/// entities and character references stay), refuses elements nested deeper than
+/// XMLLibrary::kMaxDepth, and fails on any fatal parse error: a broken or cut-off text never
+/// yields a partial tree.
 class XMLTree
 {
 public:

@@ -97,8 +97,9 @@ bool SpectraFile::Open(const NFilePath& path)
     const std::int32_t minimum = std::int32_t(GetU32(d + 20));
     const std::int32_t maximum = std::int32_t(GetU32(d + 24));
 
+    // A file without spectra is not opened, as one of another kind is not.
     if (count <= 0)
-        Damaged(path, "it holds no spectrum");
+        return false;
     if (shift < kMinShift || shift > kMaxShift)
         Damaged(path, "its block size is out of range");
     if (binCount < 1 || binCount > MassScale::kMaxBinCount)

@@ -45,8 +45,8 @@ public:
     virtual ~SpectraFile() = default;
 
     /// Reads the header, description and index of the file at path. False when the file cannot
-    /// be opened or does not begin with a spectra header; throws NIOException naming the file
-    /// when a field does not fit the file or the writer's limits.
+    /// be opened, does not begin with a spectra header or holds no spectrum; throws NIOException
+    /// naming the file when a field does not fit the file or the writer's limits.
     [[nodiscard]] bool Open(const NFilePath& path);
 
     /// The tag-directory offset (64 bits) from the header of an open spectra file; false, with

@@ -3,7 +3,10 @@
 #include "base/NException.h"
 #include "base/NFile.h"
 #include "base/NFilePath.h"
+#include "base/SaveTemporary.h"
 #include "base/SystemHelpers.h"
+
+#include <tiffio.h>
 
 #include <algorithm>
 #include <array>
@@ -124,6 +127,11 @@ enum class FileKind
     Other
 };
 
+int HeaderSize(FileKind kind)
+{
+    return kind == FileKind::MsImage ? kMsImageHeaderSize : kSpectraHeaderSize;
+}
+
 /// The kind named by the first bytes and, for an MS image or spectra file, its directory offset.
 bool ReadHeaderKind(NFile& file, const Context& context, FileKind& kind, std::int64_t& directory)
 {
@@ -238,9 +246,13 @@ bool ReadDirectory(NFile& file, const Context& context, TagSlots& slots)
         order = entry.order;
     }
 
+    // A store never written: the file ends where it would begin. Its callers read such a store
+    // as missing, not as damage (a new MS image file is in this state until its first save).
     if (directory == size)
-        ThrowDamaged(context, "it holds no tag store yet (its directory offset " + Text(directory) +
-                                  " is the end of the file)");
+        return false;
+    if (kind != FileKind::Other && directory < HeaderSize(kind))
+        ThrowDamaged(context,
+                     "its tag directory offset " + Text(directory) + " lies inside its header");
     if (directory > size - 2)
         ThrowDamaged(context,
                      "its tag directory at offset " + Text(directory) + " lies" + PastTheEnd(size));
@@ -249,8 +261,7 @@ bool ReadDirectory(NFile& file, const Context& context, TagSlots& slots)
     if (!file.Seek(0, directory) || !stream.ReadShort(count))
         return false;
     if (count > kMaxTagEntries)
-        ThrowDamaged(context, "its tag directory at offset " + Text(directory) + " holds " +
-                                  Text(count) + " entries, more than " + Text(kMaxTagEntries));
+        return false;
     if (std::int64_t(count) * TiffStream::kEntrySize > size - directory - 2)
         ThrowDamaged(context, "the " + Text(count) + " entries of its tag directory at offset " +
                                   Text(directory) + " run" + PastTheEnd(size));
@@ -362,8 +373,7 @@ bool WriteInPlace(NFile& file, const Context& context, FileKind kind, std::int64
     const std::int64_t size = FileSize(file);
     if (size < 0)
         return false;
-    const int headerSize = kind == FileKind::MsImage ? kMsImageHeaderSize : kSpectraHeaderSize;
-    if (directory < headerSize)
+    if (directory < HeaderSize(kind))
         ThrowDamaged(context,
                      "its tag directory offset " + Text(directory) + " lies inside its header");
     if (directory > size)
@@ -407,6 +417,242 @@ bool WriteInPlace(NFile& file, const Context& context, FileKind kind, std::int64
             return false;
     }
     return WriteStore(stream, directory, plan, &path) && SyncFile(path) && file.Close();
+}
+
+/// A byte range [start, end) of a file.
+struct Extent
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+
+    friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+/// Tags whose values locate blocks of data, each with the tag of the blocks' sizes.
+constexpr std::array<std::array<std::uint16_t, 2>, 4> kBlockTags{{
+    {273, 279}, // strips
+    {324, 325}, // tiles
+    {288, 289}, // free space
+    {513, 514}, // JPEG interchange stream
+}};
+/// Tags whose values are offsets of further directories (sub-images, EXIF, GPS, interoperability).
+constexpr std::array<std::uint16_t, 4> kDirectoryTags{330, 34665, 34853, 40965};
+constexpr std::size_t kMaxTiffDirectories = 4096;
+
+/// Bytes of one value of a TIFF field type; 1 for a type TIFF 6.0 does not name.
+std::int64_t TiffTypeSize(std::uint16_t type)
+{
+    switch (type)
+    {
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+/// The values of an entry of SHORT, LONG or IFD type, inline or out of line; false for another
+/// type or values that do not fit in the file.
+bool ReadOffsets(NFile& file, TiffByteOrder order, const TagEntry& entry, std::int64_t size,
+                 std::vector<std::int64_t>& out)
+{
+    out.clear();
+    const std::int64_t width = entry.type == TiffStream::kTypeShort ? 2 : 4;
+    if (entry.type != TiffStream::kTypeShort && entry.type != 4 && entry.type != 13)
+        return false;
+    const std::int64_t bytes = width * entry.count;
+    std::vector<std::uint8_t> raw(4);
+    if (entry.type == TiffStream::kTypeShort && entry.count == 1)
+    {
+        out.push_back(entry.value);
+        return true;
+    }
+    if (bytes <= 4)
+        TiffStream::PutLong(entry.value, raw.data(), order);
+    else
+    {
+        if (std::int64_t(entry.value) > size || bytes > size - entry.value)
+            return false;
+        raw.resize(std::size_t(bytes));
+        if (!file.Seek(0, entry.value) || !ReadFully(file, raw.data(), int(bytes)))
+            return false;
+    }
+    out.reserve(entry.count);
+    for (std::uint32_t i = 0; i < entry.count; ++i)
+    {
+        const std::uint8_t* at = &raw[std::size_t(i * width)];
+        out.push_back(width == 2 ? TiffStream::GetShort(at, order) : TiffStream::GetLong(at, order));
+    }
+    return true;
+}
+
+/// Every byte range the structure of a TIFF names: the header, each directory reached from it
+/// (chained or named by an entry), each entry's out-of-line values and each block of strip, tile
+/// or other data. False when that structure cannot be read whole: then no place in the file is
+/// known to be free.
+bool CollectTiffExtents(NFile& file, TiffByteOrder order, std::int64_t size,
+                        std::vector<Extent>& out)
+{
+    out.assign(1, Extent{0, kTiffHeaderSize});
+    TiffStream stream(file, order);
+    std::uint32_t first = 0;
+    if (!file.Seek(0, 4) || !stream.ReadLong(first))
+        return false;
+    std::vector<std::int64_t> pending{first};
+    std::vector<std::int64_t> visited;
+    std::vector<TagEntry> entries;
+    std::vector<std::int64_t> offsets;
+    std::vector<std::int64_t> lengths;
+    while (!pending.empty())
+    {
+        const std::int64_t at = pending.back();
+        pending.pop_back();
+        if (at == 0 || std::find(visited.begin(), visited.end(), at) != visited.end())
+            continue;
+        visited.push_back(at);
+        std::uint16_t count = 0;
+        if (visited.size() > kMaxTiffDirectories || at > size - 2 || !file.Seek(0, at) ||
+            !stream.ReadShort(count))
+            return false;
+        const std::int64_t end = at + 2 + std::int64_t(count) * TiffStream::kEntrySize + 4;
+        if (end > size)
+            return false;
+        out.push_back(Extent{at, end});
+        entries.resize(count);
+        for (TagEntry& entry : entries)
+        {
+            if (!stream.ReadEntry(entry))
+                return false;
+        }
+        std::uint32_t next = 0;
+        if (!stream.ReadLong(next))
+            return false;
+        pending.push_back(next);
+
+        const auto find = [&entries](std::uint16_t tag) -> const TagEntry* {
+            for (const TagEntry& entry : entries)
+            {
+                if (entry.tag == tag)
+                    return &entry;
+            }
+            return nullptr;
+        };
+        for (const TagEntry& entry : entries)
+        {
+            // The store's own entry is rewritten as one inline value.
+            const std::int64_t bytes = TiffTypeSize(entry.type) * entry.count;
+            if (bytes <= 4 || (at == first && entry.tag == kTiffStoreTag))
+                continue;
+            if (std::int64_t(entry.value) > size || bytes > size - entry.value)
+                return false;
+            out.push_back(Extent{entry.value, entry.value + bytes});
+        }
+        for (const auto& [offsetTag, lengthTag] : kBlockTags)
+        {
+            const TagEntry* offsetEntry = find(offsetTag);
+            if (offsetEntry == nullptr)
+                continue;
+            const TagEntry* lengthEntry = find(lengthTag);
+            if (lengthEntry == nullptr || !ReadOffsets(file, order, *offsetEntry, size, offsets) ||
+                !ReadOffsets(file, order, *lengthEntry, size, lengths) ||
+                offsets.size() != lengths.size())
+                return false;
+            for (std::size_t i = 0; i < offsets.size(); ++i)
+            {
+                if (offsets[i] > size || lengths[i] > size - offsets[i])
+                    return false;
+                out.push_back(Extent{offsets[i], offsets[i] + lengths[i]});
+            }
+        }
+        for (const std::uint16_t tag : kDirectoryTags)
+        {
+            const TagEntry* entry = find(tag);
+            if (entry == nullptr)
+                continue;
+            if (!ReadOffsets(file, order, *entry, size, offsets))
+                return false;
+            pending.insert(pending.end(), offsets.begin(), offsets.end());
+        }
+    }
+    return true;
+}
+
+/// Where a store at directory ends, its padding included; directory itself when no whole store
+/// lies there.
+std::int64_t StoreEnd(NFile& file, TiffByteOrder order, std::int64_t directory, std::int64_t size)
+{
+    TiffStream stream(file, order);
+    std::uint16_t count = 0;
+    if (directory > size - 2 || !file.Seek(0, directory) || !stream.ReadShort(count) ||
+        count > kMaxTagEntries ||
+        std::int64_t(count) * TiffStream::kEntrySize > size - directory - 2)
+        return directory;
+    std::int64_t end = 2 + std::int64_t(count) * TiffStream::kEntrySize;
+    for (int i = 0; i < count; ++i)
+    {
+        TagEntry entry;
+        if (!stream.ReadEntry(entry) || std::int64_t(entry.value) > size - directory ||
+            std::int64_t(entry.count) > size - directory - entry.value)
+            return directory;
+        end = std::max(end, std::int64_t(entry.value) + entry.count);
+    }
+    return directory + end + (end % 2 != 0 ? 1 : 2);
+}
+
+/// A store of storeSize bytes may be written at directory: it covers nothing of the TIFF's
+/// structure and nothing but the old store or what lies past the end of the file.
+bool StoreFitsAt(NFile& file, TiffByteOrder order, std::int64_t directory, std::int64_t storeSize,
+                 std::int64_t size)
+{
+    std::vector<Extent> extents;
+    if (!CollectTiffExtents(file, order, size, extents))
+        return false;
+    const std::int64_t end = directory + storeSize;
+    for (const Extent& extent : extents)
+    {
+        if (extent.start < end && directory < extent.end)
+            return false;
+    }
+    const std::int64_t oldEnd = StoreEnd(file, order, directory, size);
+    return end <= oldEnd || oldEnd >= size;
+}
+
+/// Opens with libtiff and reads every directory without an error; the number of directories.
+int CountReadableTiffDirectories(const NFilePath& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        return -1;
+    bool failed = false;
+    const TIFFErrorHandlerExtR quiet = [](TIFF*, void*, const char*, const char*, va_list) {
+        return 1;
+    };
+    const TIFFErrorHandlerExtR flag = [](TIFF*, void* failedFlag, const char*, const char*,
+                                         va_list) {
+        *static_cast<bool*>(failedFlag) = true;
+        return 1;
+    };
+    TIFFOpenOptionsSetErrorHandlerExtR(options, flag, &failed);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.GetText(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (tiff == nullptr)
+        return -1;
+    int count = 1;
+    while (!failed && TIFFReadDirectory(tiff) != 0)
+        ++count;
+    TIFFClose(tiff);
+    return failed ? -1 : count;
 }
 
 bool InsertEntry(NFile& file, const Context& context)
@@ -470,44 +716,6 @@ bool InsertEntry(NFile& file, const Context& context)
     return file.Seek(0, 4) && stream.WriteLong(std::uint32_t(at));
 }
 
-/// Deletes a temporary file unless it was kept.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(const NFilePath& path) : m_path(path) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (!m_kept)
-            (void)unlink(m_path.GetText());
-    }
-
-    void Keep() { m_kept = true; }
-
-private:
-    NFilePath m_path;
-    bool m_kept = false;
-};
-
-/// A new empty file beside target, named after it; false when none can be made.
-bool CreateTemporaryBeside(const NFilePath& target, NFilePath& out)
-{
-    NFilePath folder;
-    target.GetFolder(folder);
-    NString name;
-    target.GetNameOf(name);
-    std::string pattern = folder.IsEmpty() ? std::string() : std::string(folder.GetText()) + "/";
-    // Room for the marks within the longest name.
-    pattern += "." + std::string(name.GetText()).substr(0, 99) + "~XXXXXX";
-    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    close(descriptor);
-    out = NFilePath(NFilePath::Empty(), NStr(pattern.c_str()));
-    return true;
-}
-
 bool WriteTiff(const NFilePath& requested, const Context& context, const StorePlan& plan)
 {
     // Writing through a link keeps the link: the file it names is replaced.
@@ -517,10 +725,10 @@ bool WriteTiff(const NFilePath& requested, const Context& context, const StorePl
         target = NFilePath(NFilePath::Empty(), NStr(resolved));
         std::free(resolved);
     }
-    NFilePath copyPath;
-    if (!CreateTemporaryBeside(target, copyPath))
+    SaveTemporary temporary(target);
+    if (!temporary.IsOpen())
         return false;
-    TemporaryFile temporary(copyPath);
+    const NFilePath& copyPath = temporary.GetPath();
     if (!CopyFileTo(target, copyPath))
         return false;
     // The copy takes the file's place: same owner where we may say so.
@@ -548,12 +756,32 @@ bool WriteTiff(const NFilePath& requested, const Context& context, const StorePl
     else if (directory < kTiffHeaderSize || directory > size)
         ThrowDamaged(context, "its tag store offset " + Text(directory) +
                                   " lies outside the file (" + Text(size) + " bytes)");
+    // An entry pointing into the image's own directories or data (a damaged or foreign file)
+    // would have the store written over them: the store goes to the end instead.
+    else if (!StoreFitsAt(file, found.order, directory, plan.GetSize(), size))
+        directory = size;
     if (directory > kMaxTiffOffset)
         ThrowDamaged(context, "the file is too large for a tag store");
+    std::vector<Extent> before;
+    const bool structured = CollectTiffExtents(file, found.order, size, before);
+    // Whatever type a damaged entry had, it now says where the store is.
+    entry.type = TiffStream::kTypeUndefined;
+    entry.count = 1;
     entry.value = std::uint32_t(directory);
     if (!file.Seek(0, found.position) || !stream.WriteEntry(entry) ||
-        !WriteStore(stream, directory, plan, nullptr) || !SyncFile(copyPath) || !file.Close())
+        !WriteStore(stream, directory, plan, nullptr) || !SyncFile(copyPath))
         return false;
+    // The image must read as it did: never replace a file by one that no longer opens.
+    std::vector<Extent> after;
+    const std::int64_t written = FileSize(file);
+    if (structured && (written < 0 || !CollectTiffExtents(file, found.order, written, after) ||
+                       after != before))
+        ThrowDamaged(context, "writing the store would damage the image's TIFF structure");
+    if (!file.Close())
+        return false;
+    const int directories = CountReadableTiffDirectories(target);
+    if (directories >= 0 && CountReadableTiffDirectories(copyPath) != directories)
+        ThrowDamaged(context, "writing the store would leave an image that no longer opens");
     if (rename(copyPath.GetText(), target.GetText()) != 0)
         return false;
     temporary.Keep();

@@ -5,10 +5,12 @@
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
 #include "base/NTagName.h"
+#include "base/XMLLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,6 +399,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ExternalParameterEntity",
                     "<!DOCTYPE Project [<!ENTITY % p SYSTEM \"{dir}/secret.dtd\"> %p;]>"
                     "<Project>&leak;</Project>"},
+        DamagedCase{"InternalEntity", "<!DOCTYPE Project [<!ENTITY who \"lab 2\">]>"
+                                      "<Project>&who;</Project>"},
+        DamagedCase{"UnusedParameterEntity",
+                    "<!DOCTYPE Project [<!ENTITY % p \"x\">]><Project/>"},
         DamagedCase{"EntityExpansionBomb",
                     "<!DOCTYPE Project [<!ENTITY a \"aaaaaaaaaa\">"
                     "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -421,15 +427,94 @@ TEST(XMLTree, NeverReadsAnExternalDtd)
     EXPECT_EQ(Std(written), kDeclaration + "<Project>\n  <Name/>\n</Project>");
 }
 
-TEST(XMLTree, InternalEntitiesStillExpand)
+TEST(XMLTree, PredefinedEntitiesAndCharacterReferencesStillRead)
 {
     XMLTree tree;
-    ASSERT_TRUE(tree.ReadText(NStr("<!DOCTYPE Project [<!ENTITY who \"lab 2\">]>"
-                                   "<Project>&who;&amp;&#x41;</Project>"),
+    ASSERT_TRUE(tree.ReadText(NStr("<!DOCTYPE Project><Project a=\"&quot;&#233;\">"
+                                   "&amp;&lt;&gt;&apos;&#233;&#x41;</Project>"),
                               NTagName(NStr("Project")), false, NStr()));
     NString text;
     EXPECT_TRUE(tree.GetRoot().GetText(text));
-    EXPECT_EQ(Std(text), "lab 2&A");
+    EXPECT_EQ(Std(text), "&<>'\xC3\xA9" "A");
+    NString attribute;
+    EXPECT_TRUE(tree.GetRoot().GetAttribute(NTagName(NStr("a")), attribute));
+    EXPECT_EQ(Std(attribute), "\"\xC3\xA9");
+}
+
+namespace
+{
+/// The process's peak resident size so far, in bytes.
+long PeakResidentBytes()
+{
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+std::string Nested(int depth)
+{
+    std::string text;
+    text.reserve(std::size_t(depth) * 7 + 16);
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "x";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+} // namespace
+
+TEST(XMLTree, RefusesAQuadraticEntityExpansionEarly)
+{
+    // One 100 kB entity referenced 9,000 times: a 0.9 GB text from a 145 kB file.
+    std::string text = "<!DOCTYPE Project [<!ENTITY big \"" + std::string(100000, 'x') +
+                       "\">]><Project>";
+    for (int i = 0; i < 9000; ++i)
+        text += "&big;";
+    text += "</Project>";
+    const long before = PeakResidentBytes();
+    MessageRecorder messages;
+    XMLTree tree;
+    EXPECT_FALSE(tree.ReadText(NStr(text.c_str()), NTagName(NStr("Project")), true, NStr("p.xml")));
+    EXPECT_LT(PeakResidentBytes() - before, 100L * 1024 * 1024);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Read XML");
+    EXPECT_EQ(messages.Messages()[0].text, "Bad data format");
+    EXPECT_TRUE(tree.GetRoot().IsEmpty());
+}
+
+TEST(XMLTree, RefusesNestingDeeperThanTheBound)
+{
+    XMLTree tree;
+    ASSERT_TRUE(tree.ReadText(NStr(Nested(XMLLibrary::kMaxDepth).c_str()), NTagName(NStr("a")),
+                              false, NStr()));
+    // What reads at the bound also writes.
+    NBigString written;
+    EXPECT_TRUE(tree.WriteToString(written));
+    for (const int depth : {XMLLibrary::kMaxDepth + 1, 300000})
+    {
+        SCOPED_TRACE(depth);
+        // 300,000 levels overflow the stack of the library's recursive normalisation.
+        MessageRecorder messages;
+        EXPECT_FALSE(tree.ReadText(NStr(Nested(depth).c_str()), NTagName(NStr("a")), true,
+                                   NStr("deep.xml")));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].title, "Read XML");
+        EXPECT_EQ(messages.Messages()[0].text, "Bad data format");
+        EXPECT_EQ(messages.Messages()[0].detail, "The XML text can not be parsed.\ndeep.xml");
+        EXPECT_TRUE(tree.GetRoot().IsEmpty());
+    }
+}
+
+TEST(XMLTree, ReadsAfterARefusedDocument)
+{
+    XMLTree tree;
+    EXPECT_FALSE(tree.ReadText(NStr("<!DOCTYPE A [<!ENTITY e \"v\">]><A>&e;</A>"), NTagName(),
+                               false, NStr()));
+    ASSERT_TRUE(tree.ReadText(NStr("<B>&amp;</B>"), NTagName(), false, NStr()));
+    NString text;
+    EXPECT_TRUE(tree.GetRoot().GetText(text));
+    EXPECT_EQ(Std(text), "&");
 }
 
 TEST(XMLTree, TruncatedFileIsNotReadAndNotOverwritten)

@@ -82,7 +82,8 @@ TEST(MSDataAccessSpectra, ReducedViewsKeepPeakHeights)
     EXPECT_EQ(highest, 5000);
 }
 
-// The tag store behind the spectra leaves the file readable, and a damaged one throws.
+// The tag store behind the spectra leaves the file readable; one without spectra does not open,
+// and a damaged one throws.
 TEST(MSDataAccessSpectra, ReadsWithItsTagStoreAndRefusesDamage)
 {
     ScratchFolder folder;
@@ -106,6 +107,11 @@ TEST(MSDataAccessSpectra, ReadsWithItsTagStoreAndRefusesDamage)
     std::vector<std::uint8_t> bytes = ReadBytes(path);
     bytes[24] = 0; // no spectrum
     bytes[25] = bytes[26] = bytes[27] = 0;
+    WriteBytes(path, bytes);
+    MSDataAccess empty;
+    EXPECT_FALSE(empty.Open(PathOf(path)));
+    bytes[24] = bytes[25] = bytes[26] = 0xFF;
+    bytes[27] = 0x7F; // more spectra than the file holds
     WriteBytes(path, bytes);
     MSDataAccess damaged;
     EXPECT_THROW((void)damaged.Open(PathOf(path)), NIOException);

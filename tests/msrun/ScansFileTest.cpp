@@ -358,7 +358,7 @@ std::vector<std::uint8_t> SoundFile(const ScratchFolder& folder)
 
 enum class Outcome
 {
-    Refused, // Open answers false: no spectra file
+    Refused, // Open answers false: no spectra file, or one without spectra
     Throws   // Open throws: a damaged spectra file
 };
 
@@ -403,8 +403,8 @@ TEST(SpectraFile, DamagedFilesFailCleanly)
              PutU64(b, 16, 0);
          },
          Outcome::Throws},
-        {"ZeroCount", u32(24, 0), Outcome::Throws},
-        {"NegativeCount", u32(24, 0xFFFFFFF0u), Outcome::Throws},
+        {"ZeroCount", u32(24, 0), Outcome::Refused},
+        {"NegativeCount", u32(24, 0xFFFFFFF0u), Outcome::Refused},
         {"CountBeyondIndex", u32(24, 4), Outcome::Throws},
         {"HugeCount", u32(24, 0x7FFFFFFF), Outcome::Throws},
         {"ShiftTooSmall", byte(28, 2), Outcome::Throws},

@@ -3,6 +3,7 @@
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
 #include "base/NFile.h"
+#include "msrun/TiffStream.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -645,6 +646,148 @@ TEST(TagStore, InsertsTheTiffEntryOnceAndRewritesInPlace)
     }
 }
 
+// ---- A locating entry that points into the image itself
+
+namespace
+{
+/// Sets the value of the store's entry in the TIFF at path.
+void PointStoreEntryAt(const std::string& path, std::uint32_t offset)
+{
+    NFile file(P(path));
+    ASSERT_TRUE(file.OpenExisting(NFile::kWrite, false));
+    TiffStoreEntry entry;
+    ASSERT_TRUE(FindTiffStoreEntry(file, true, entry));
+    TiffStream stream(file, entry.order);
+    ASSERT_TRUE(file.Seek(0, entry.position + 8) && stream.WriteLong(offset));
+    ASSERT_TRUE(file.Close());
+}
+
+std::uint32_t StoreOffset(const std::string& path)
+{
+    NFile file(P(path));
+    TiffStoreEntry entry;
+    EXPECT_TRUE(file.OpenExisting(NFile::kRead, false) && FindTiffStoreEntry(file, true, entry));
+    return std::uint32_t(entry.directory);
+}
+
+/// Where libtiff finds the first strip of the first page, plus a few bytes.
+std::uint32_t InsideFirstStrip(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(tiff, nullptr);
+    const std::uint64_t offset = tiff != nullptr ? TIFFGetStrileOffset(tiff, 0) + 3 : 0;
+    if (tiff != nullptr)
+        TIFFClose(tiff);
+    return std::uint32_t(offset);
+}
+
+std::uint32_t FirstDirectory(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(tiff, nullptr);
+    const std::uint64_t offset = tiff != nullptr ? TIFFCurrentDirOffset(tiff) : 0;
+    if (tiff != nullptr)
+        TIFFClose(tiff);
+    return std::uint32_t(offset);
+}
+} // namespace
+
+TEST(TagStore, EntryAtTheOnlyDirectoryAppendsTheStore)
+{
+    // "II", 42, directory at 8 with one entry: 0x9000 UNDEFINED 1 whose value is 8 itself.
+    TempFolder temp;
+    const std::string path = temp / "crafted.tif";
+    const std::string crafted =
+        Bytes().Text("II").U16(42).U32(8).U16(1).Entry(0x9000, 7, 1, 8).U32(0).U8(0).Get();
+    ASSERT_EQ(crafted.size(), 27u);
+    WriteBytes(path, crafted);
+
+    ASSERT_TRUE(Write(path, AllSlots(1)));
+    std::string written = ReadBytes(path);
+    EXPECT_EQ(written.substr(0, 18), crafted.substr(0, 18));
+    EXPECT_EQ(written.substr(18, 4), Bytes().U32(27).Get()) << "the store goes to the old end";
+    EXPECT_EQ(written.substr(22, 5), crafted.substr(22));
+    EXPECT_EQ(ReadBack(path), Expected(AllSlots(1)));
+
+    ASSERT_TRUE(Write(path, kExampleParts));
+    written = ReadBytes(path);
+    EXPECT_EQ(written.substr(18, 4), Bytes().U32(27).Get()) << "then it is rewritten there";
+    EXPECT_EQ(written.substr(27, 32), kExampleLittle);
+    EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+}
+
+TEST(TagStore, EntryOfAnotherTypeBecomesTheLocatingEntry)
+{
+    // A character entry stores at most its count of bytes, a SHORT 16 bits: written back as they
+    // were, neither could say where the store went.
+    struct EntryCase
+    {
+        const char* name;
+        unsigned type;
+        std::uint32_t count;
+        std::uint32_t value;
+    };
+    for (const EntryCase& c : {EntryCase{"AsciiOfNoCharacter", 2, 0, 0},
+                               EntryCase{"AsciiOfTwoCharacters", 2, 2, 0},
+                               EntryCase{"OneShort", 3, 1, 0},
+                               EntryCase{"LongsOverTheDirectory", 4, 3, 8}})
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string path = temp / "crafted.tif";
+        const std::string crafted = Bytes()
+                                        .Text("II")
+                                        .U16(42)
+                                        .U32(8)
+                                        .U16(1)
+                                        .Entry(0x9000, c.type, c.count, c.value)
+                                        .U32(0)
+                                        .U8(0)
+                                        .Get();
+        WriteBytes(path, crafted);
+        ASSERT_TRUE(Write(path, kExampleParts));
+        const std::string written = ReadBytes(path);
+        EXPECT_EQ(written.substr(10, 12), Bytes().Entry(0x9000, 7, 1, 27).Get());
+        EXPECT_EQ(written.substr(22, 5), crafted.substr(22));
+        EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+    }
+}
+
+TEST(TagStore, EntryIntoTheImageKeepsTheImageWhole)
+{
+    if (!HaveTiffTools())
+        GTEST_SKIP() << "the TIFF tools are not installed";
+    const std::pair<const char*, std::uint32_t (*)(const std::string&)> targets[] = {
+        {"InsideTheFirstStrip", InsideFirstStrip},
+        {"AtTheFirstDirectory", FirstDirectory},
+    };
+    for (const auto& [name, target] : targets)
+    {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        const std::string path = temp / "image.tif";
+        const std::string reference = temp / "reference.tif";
+        ASSERT_TRUE(MakeContainer(Container::TiffTwoPages, path));
+        ASSERT_TRUE(Write(path, AllSlots(1)));
+        std::filesystem::copy_file(path, reference);
+        const std::string listing = TiffListing(reference);
+        const std::uint32_t size = std::uint32_t(ReadBytes(path).size());
+        PointStoreEntryAt(path, target(path));
+
+        ASSERT_TRUE(Write(path, kExampleParts));
+        EXPECT_EQ(TiffListing(path), listing);
+        EXPECT_EQ(Status("tiffcmp '" + reference + "' '" + path + "' >/dev/null 2>&1"), 0);
+        EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+        EXPECT_EQ(StoreOffset(path), size) << "appended at the end";
+
+        // The appended store is the program's own: the next write stays in place.
+        ASSERT_TRUE(Write(path, AllSlots(2)));
+        EXPECT_EQ(StoreOffset(path), size);
+        EXPECT_EQ(ReadBack(path), Expected(AllSlots(2)));
+        EXPECT_EQ(Status("tiffcmp '" + reference + "' '" + path + "' >/dev/null 2>&1"), 0);
+    }
+}
+
 // ---- Offsets past 4 GiB
 
 TEST(TagStore, UsesTheFullSpectraOffset)
@@ -755,16 +898,13 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         DamageCase{"DirectoryPastTheEnd", MsImageStub(1000), "offset 1000", true},
         DamageCase{"DirectoryInsideTheHeader",
-                   MsImageWith(Bytes().U16(0)).replace(12, 4, Bytes().U32(4).Get()), "", true},
-        DamageCase{"StoreNeverWritten", MsImageStub(), "holds no tag store yet", false},
+                   MsImageWith(Bytes().U16(0)).replace(12, 4, Bytes().U32(4).Get()),
+                   "lies inside its header", true},
         DamageCase{"SpectraOffsetOfAllOnes", SpectraStub(~std::uint64_t(0)), "past the end", true},
         // The low 32 bits name a valid store: only the full offset shows the fault.
         DamageCase{"SpectraOffsetPast4GiB",
                    SpectraStub((std::uint64_t(1) << 32) + kSpectraDirectory) + kExampleLittle,
                    "offset 4294967360", true},
-        DamageCase{"CountAbove100", MsImageWith(Bytes().U16(101).Fill(101 * 12 + 2, 0)),
-                   "holds 101 entries, more than 100", false},
-        DamageCase{"CountOfAllOnes", MsImageWith(Bytes().U16(0xFFFF)), "more than 100", false},
         DamageCase{"EntriesCut", MsImageWith(Bytes().U16(3).Entry(5, 7, 0, 0)),
                    "3 entries of its tag directory at offset 56 run past the end", false},
         DamageCase{"PartCountOfAllOnes",
@@ -785,13 +925,42 @@ INSTANTIATE_TEST_SUITE_P(
                    IfdFirstTiff(false).replace(8, 2, Bytes().U16(0xFFFF).Get()),
                    "65535 entries of its first TIFF directory", true},
         DamageCase{"TiffStorePastTheEnd", IfdFirstTiffWithStore(100000), "offset 100000", true},
-        DamageCase{"TiffStoreCountAbove100",
-                   IfdFirstTiffWithStore(296).replace(296, 2, Bytes().U16(200).Get()),
-                   "more than 100", false},
         DamageCase{"BigTiff", BigTiff(), "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TagStore, EveryCutOfAStoredFileThrows)
+// Stores that read as missing: the read answers false and throws nothing.
+TEST(TagStore, StoreNeverWrittenOrOverfullReadsAsFalse)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"StoreNeverWritten", MsImageStub()},
+        {"SpectraStoreNeverWritten", SpectraStub()},
+        {"CountAbove100", MsImageWith(Bytes().U16(101).Fill(101 * 12 + 2, 0))},
+        {"CountOfAllOnes", MsImageWith(Bytes().U16(0xFFFF))},
+        {"TiffStoreCountAbove100",
+         IfdFirstTiffWithStore(296).replace(296, 2, Bytes().U16(200).Get())},
+    };
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        const std::string path = temp / "run";
+        WriteBytes(path, bytes);
+        NFile file(P(path));
+        ASSERT_TRUE(file.OpenExisting(NFile::kRead, false));
+        TagSlots slots;
+        EXPECT_FALSE(ReadTagDirectory(file, slots));
+        (void)file.Close();
+        TagParts parts;
+        EXPECT_FALSE(ReadTagParts(parts, P(path)));
+        EXPECT_EQ(parts.Count(), 0);
+
+        // Writing makes a store that reads.
+        ASSERT_TRUE(Write(path, kExampleParts));
+        EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
+    }
+}
+
+TEST(TagStore, EveryCutOfAStoredFileIsRefused)
 {
     struct Stored
     {
@@ -814,9 +983,17 @@ TEST(TagStore, EveryCutOfAStoredFileThrows)
         {
             SCOPED_TRACE("cut at " + std::to_string(length));
             WriteBytes(path, whole.substr(0, length));
+            // Cut where the store begins, the file looks as if it never had one.
             const std::string message = ReadFailure(path);
-            EXPECT_NE(message.find("Cannot read the tag store of the file"), std::string::npos)
-                << message;
+            if (message.empty())
+            {
+                TagParts parts;
+                EXPECT_FALSE(ReadTagParts(parts, P(path)));
+            }
+            else
+                EXPECT_NE(message.find("Cannot read the tag store of the file"),
+                          std::string::npos)
+                    << message;
         }
         WriteBytes(path, whole.substr(0, whole.size() - 1));
         EXPECT_EQ(ReadBack(path), Expected(kExampleParts));
