@@ -4,6 +4,7 @@
 #include <memory>
 
 class MSDataAccess;
+class NFilePath;
 
 /// The size record of an MS-Run's image.
 struct GelImageInfo
@@ -44,3 +45,9 @@ private:
     GelImageInfo m_info;
     std::unique_ptr<MSDataAccess> m_access;
 };
+
+/// The file kind recorded in the identifiers part of the file's saved parts; -1 when that part
+/// cannot be read or parsed.
+[[nodiscard]] std::int32_t ReadFileKind(const NFilePath& path);
+/// Whether the file begins with the header of an MS image file.
+[[nodiscard]] bool IsMSImageFile(const NFilePath& path);

@@ -1,9 +1,13 @@
 #include "msrun/GelMS.h"
 
 #include "base/NBigString.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
 #include "base/NStrIterator.h"
 #include "base/NString.h"
+#include "base/NXMLException.h"
 #include "base/QRect.h"
+#include "msrun/GrayLevelsParam.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/TagParts.h"
 #include "numeric/MappingImageToPixmap.h"
@@ -21,6 +25,8 @@ namespace
 constexpr std::int32_t kMSRunKind = 1;
 constexpr int kFirstParameterSlot = GelMS::kDetectionSlot;
 constexpr int kAxesTextCapacity = 1024;
+constexpr char kGrayLevelsRoot[] = "GrayLevels";
+constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
 
 const DisplayMassStep* s_massStep = nullptr;
 
@@ -51,6 +57,15 @@ private:
 std::uint16_t ToDisplay(double value)
 {
     return std::uint16_t(std::clamp(std::round(value), 0.0, 65535.0));
+}
+
+/// A new zero-terminated copy of length bytes of text.
+std::unique_ptr<char[]> CopyText(const char* text, std::size_t length)
+{
+    auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), text, length);
+    copy[length] = 0;
+    return copy;
 }
 
 int ParameterIndex(int slot)
@@ -134,6 +149,47 @@ void GelMS::AddGrayLevel(int level, double intensity)
     m_grayLevels->Add(level, intensity);
 }
 
+std::unique_ptr<char[]> GelMS::GetGrayLevelsText() const
+{
+    const std::unique_ptr<NParameterList> list = GetGrayLevelsParamList().NewList();
+    NParameter& levels = *list->GetAt(0);
+    for (const GrayLevel& g : m_grayLevels->GetLevels())
+    {
+        NParameter& item = *levels.AddNew();
+        item.GetAt(0)->SetFloat(float(g.level));
+        item.GetAt(1)->SetFloat(float(g.intensity));
+    }
+    NOutputXML writer{NTagName(NStr(kGrayLevelsRoot))};
+    writer.WriteParameters(*list);
+    NBigString text(1024);
+    if (!writer.WriteToString(text))
+        throw NXMLException(NStr("The grey levels of the MS-Run cannot be written as XML."));
+    return CopyText(text.GetText(), std::size_t(text.GetLength()));
+}
+
+bool GelMS::ReadGrayLevelsText(const TagParts& parts)
+{
+    if (SharesBase())
+        return true;
+    const char* text = parts.Get(kGrayLevelsSlot);
+    if (text == nullptr)
+        return true;
+    NInputXML reader;
+    if (!reader.OpenText(NStr(text), NTagName(NStr(kGrayLevelsRoot)),
+                         NStr(GetId().GetPath().GetText()), true))
+        return false;
+    const std::unique_ptr<NParameterList> list = GetGrayLevelsParamList().NewList();
+    if (!reader.ReadParameters(*list))
+        return false;
+    NParameter& levels = *list->GetAt(0);
+    for (int i = levels.GetCount() - 1; i >= 0; --i)
+    {
+        NParameter& item = *levels.GetAt(i);
+        AddGrayLevel(int(item.GetAt(0)->GetFloat()), item.GetAt(1)->GetFloat());
+    }
+    return true;
+}
+
 const std::string* GelMS::GetParameterSetText(int slot) const
 {
     const int index = ParameterIndex(slot);
@@ -151,6 +207,26 @@ void GelMS::ReadParameterSets(const TagParts& parts)
 {
     for (int slot : {kDetectionSlot, kDeisotopeSlot, kMatchingSlot})
         SetParameterSetText(slot, parts.Get(slot));
+}
+
+std::unique_ptr<char[]> GelMS::GetDeisotopeParametersText() const
+{
+    const std::string* text = GetParameterSetText(kDeisotopeSlot);
+    if (text == nullptr)
+        return nullptr;
+    return CopyText(text->c_str(), text->size());
+}
+
+bool GelMS::ReadDeisotopeParameters(const char* text)
+{
+    m_parameterSets[std::size_t(ParameterIndex(kDeisotopeSlot))].reset();
+    if (text == nullptr)
+        return false;
+    NInputXML reader;
+    if (!reader.OpenText(NStr(text), NTagName(NStr(kDeisotopeRoot)), NStr(kDeisotopeRoot), false))
+        return false;
+    SetParameterSetText(kDeisotopeSlot, text);
+    return true;
 }
 
 void GelMS::SetAxes(std::unique_ptr<MSImageAxes> axes)
@@ -174,10 +250,7 @@ std::unique_ptr<char[]> GelMS::GetAxesText() const
     m_axes->Write(GetAxesImageInfo(), text);
     if (text.GetLength() == 0)
         return nullptr;
-    auto copy = std::make_unique<char[]>(std::size_t(text.GetLength()) + 1);
-    std::memcpy(copy.get(), text.GetText(), std::size_t(text.GetLength()));
-    copy[std::size_t(text.GetLength())] = 0;
-    return copy;
+    return CopyText(text.GetText(), std::size_t(text.GetLength()));
 }
 
 bool GelMS::ReadAxesText(const TagParts& parts)

@@ -40,6 +40,7 @@ public:
     static constexpr int kDetectionSlot = 20;
     static constexpr int kDeisotopeSlot = 21;
     static constexpr int kMatchingSlot = 22;
+    static constexpr int kGrayLevelsSlot = 24;
     static constexpr int kIntensityScaleTextSize = 255;
 
     /// An MS-Run (kind 1) of id with the default scale (1, 0), empty axes and no levels.
@@ -74,6 +75,11 @@ public:
     // Grey levels.
     void AddGrayLevel(int level, double intensity);
     [[nodiscard]] const GrayLevels& GetGrayLevels() const { return *m_grayLevels; }
+    /// The levels as XML rooted at "GrayLevels", one "GrayLevel" per level in list order.
+    [[nodiscard]] std::unique_ptr<char[]> GetGrayLevelsText() const;
+    /// Adds the levels of slot 24, last first; an MS-Run sharing a base reads nothing. False
+    /// when the text does not parse (no level is added then).
+    bool ReadGrayLevelsText(const TagParts& parts);
 
     // Parameter sets, held as the XML text they were read from and written back unchanged.
     /// The text of slot 20, 21 or 22; null when no set was read.
@@ -82,6 +88,11 @@ public:
     void SetParameterSetText(int slot, const char* text);
     /// The slot's text of parts kept when it has one; a set already held stays otherwise.
     void ReadParameterSets(const TagParts& parts);
+    /// A copy of the deisotoping set's text; null when none was read.
+    [[nodiscard]] std::unique_ptr<char[]> GetDeisotopeParametersText() const;
+    /// Keeps text as the deisotoping set when it opens as XML rooted at "Deisotope Parameters";
+    /// false (and no set held) otherwise.
+    bool ReadDeisotopeParameters(const char* text);
 
     // Axes.
     [[nodiscard]] MSImageAxes* GetAxes() const { return m_axes; }

@@ -157,6 +157,34 @@ TEST(GelMS, OverASpectraFileReadsAnMzAxis)
     EXPECT_EQ(mz->GetValue(5), scale.FromBin(5));
 }
 
+TEST(GelMS, FileKindAndImageFileTests)
+{
+    ScratchFolder folder;
+    const std::string image = folder.File("run.ims");
+    WriteImage(image);
+    const std::string spectra = folder.File("run.spx");
+    (void)WriteSpectraFile(spectra, kSmallMasses, kSmallResolutions, 256, 1,
+                           [](int, int n) { return std::vector<std::int32_t>(std::size_t(n), 1); });
+    EXPECT_TRUE(IsMSImageFile(PathOf(image)));
+    EXPECT_FALSE(IsMSImageFile(PathOf(spectra)));
+    EXPECT_FALSE(IsMSImageFile(PathOf(folder.File("gone.ims"))));
+    // An MS image file without saved identifiers counts as an MS-Run file.
+    EXPECT_EQ(ReadFileKind(PathOf(image)), 1);
+    EXPECT_EQ(ReadFileKind(PathOf(folder.File("gone.ims"))), -1);
+
+    // A new holder, and one whose data access is dropped.
+    GelImage_big holder;
+    EXPECT_EQ(holder.GetInfo().width, 0);
+    EXPECT_EQ(holder.GetInfo().pixelHeight, 5000.0f);
+    auto access = std::make_unique<MSDataAccess>();
+    ASSERT_TRUE(access->Open(PathOf(image)));
+    (void)holder.SetDataAccess(std::move(access));
+    const GelImageInfo& info = holder.SetDataAccess(nullptr);
+    EXPECT_EQ(holder.GetDataAccess(), nullptr);
+    EXPECT_EQ(info.width, 4);
+    EXPECT_EQ(info.maximum, 117);
+}
+
 TEST(GelMS, MissingOrDamagedDataFile)
 {
     ScratchFolder folder;
@@ -227,7 +255,7 @@ TEST(GelMS, GrayLevelsAndParameterSets)
 
     // A stored set is kept as it was read; an absent one is not made up.
     TagParts parts;
-    const std::string set = "<Deisotope Parameters><Any>1</Any></Deisotope Parameters>";
+    const std::string set = "<Deisotope_Parameters><Any>1</Any></Deisotope_Parameters>";
     parts.Set(GelMS::kDeisotopeSlot, Copy(set));
     gel.ReadParameterSets(parts);
     ASSERT_NE(gel.GetParameterSetText(GelMS::kDeisotopeSlot), nullptr);
@@ -236,6 +264,49 @@ TEST(GelMS, GrayLevelsAndParameterSets)
     TagParts none;
     gel.ReadParameterSets(none);
     EXPECT_EQ(*gel.GetParameterSetText(GelMS::kDeisotopeSlot), set);
+    EXPECT_STREQ(gel.GetDeisotopeParametersText().get(), set.c_str());
+
+    // A new MS-Run has no deisotoping text; one that is no such set is not kept.
+    TestGel fresh(GelID{});
+    EXPECT_EQ(fresh.GetDeisotopeParametersText(), nullptr);
+    EXPECT_FALSE(fresh.ReadDeisotopeParameters("<Other/>"));
+    EXPECT_FALSE(fresh.ReadDeisotopeParameters("not XML"));
+    EXPECT_EQ(fresh.GetDeisotopeParametersText(), nullptr);
+    EXPECT_TRUE(fresh.ReadDeisotopeParameters(set.c_str()));
+    EXPECT_STREQ(fresh.GetDeisotopeParametersText().get(), set.c_str());
+}
+
+TEST(GelMS, GrayLevelsTextKeepsTheLevelsInOrder)
+{
+    TestGel gel(GelID{});
+    gel.AddGrayLevel(50, 1200.0);
+    gel.AddGrayLevel(10, 3.0);
+    gel.AddGrayLevel(100, 65535.0);
+    const std::unique_ptr<char[]> text = gel.GetGrayLevelsText();
+    const std::string xml = text.get();
+    const std::size_t at10 = xml.find("<Percent>10</Percent>");
+    const std::size_t at50 = xml.find("<Percent>50</Percent>");
+    const std::size_t at100 = xml.find("<Percent>100</Percent>");
+    ASSERT_NE(at10, std::string::npos) << xml;
+    EXPECT_LT(at10, at50) << xml;
+    EXPECT_LT(at50, at100) << xml;
+    EXPECT_NE(xml.find("<GrayLevels>"), std::string::npos) << xml;
+
+    TagParts parts;
+    parts.Set(GelMS::kGrayLevelsSlot, Copy(xml));
+    TestGel read(GelID{});
+    EXPECT_TRUE(read.ReadGrayLevelsText(parts));
+    std::vector<std::pair<int, double>> levels;
+    for (const GrayLevel& g : read.GetGrayLevels().GetLevels())
+        levels.emplace_back(g.level, g.intensity);
+    EXPECT_EQ(levels,
+              (std::vector<std::pair<int, double>>{{10, 3.0}, {50, 1200.0}, {100, 65535.0}}));
+
+    TagParts other;
+    other.Set(GelMS::kGrayLevelsSlot, Copy("<Other/>"));
+    TestGel refused(GelID{});
+    EXPECT_FALSE(refused.ReadGrayLevelsText(other));
+    EXPECT_TRUE(refused.GetGrayLevels().GetLevels().empty());
 }
 
 TEST(GelMS, SharingABaseUsesItsAxesAndLevels)
