@@ -90,6 +90,7 @@ void GelMS::ShareBase(GelMS* base)
     m_base = base;
     m_axes = base != nullptr ? base->m_axes : m_ownAxes.get();
     m_grayLevels = base != nullptr ? base->m_grayLevels : m_ownGrayLevels.get();
+    ShareProperties(base != nullptr ? &base->GetProperties() : nullptr);
 }
 
 void GelMS::SetIntensityScale(float factor, float offset)

@@ -52,7 +52,7 @@ public:
     [[nodiscard]] virtual SpotsManager* GetSpotsManager() = 0;
     [[nodiscard]] virtual AnnotationManager* GetAnnotationManager() = 0;
 
-    /// Shares the axes and grey levels of base (null: this MS-Run's own again).
+    /// Shares the axes, grey levels and properties of base (null: this MS-Run's own again).
     void ShareBase(GelMS* base);
     [[nodiscard]] bool SharesBase() const { return m_base != nullptr; }
 

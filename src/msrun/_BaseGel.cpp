@@ -5,6 +5,7 @@
 
 _BaseGel::_BaseGel(const GelID& id, std::int32_t kind)
     : m_id(id), m_info(std::make_unique<GelInfo>()), m_baseId(id), m_kind(kind),
+      m_ownProperties(std::make_unique<NGelProperties>()), m_properties(m_ownProperties.get()),
       m_contrast(std::make_unique<MappingImageToPixmap>())
 {
 }

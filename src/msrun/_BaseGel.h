@@ -5,6 +5,7 @@
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelID.h"
 #include "msrun/GelImage.h"
+#include "msrun/NGelProperties.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,12 +45,30 @@ public:
     void SetSelectionBox(const QRect& box) { m_selectionBox = box; }
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }
 
+    /// The description values: the own ones, or the base's when shared.
+    [[nodiscard]] NGelProperties& GetProperties() { return *m_properties; }
+    [[nodiscard]] const NGelProperties& GetProperties() const { return *m_properties; }
+    /// Takes over every value of other.
+    void SetProperties(const NGelProperties& other) { m_properties->CopyFrom(other); }
+    /// Sets the value of the category name; true.
+    bool SetProperty(const NBaseString& name, const NBaseString& text)
+    {
+        return m_properties->SetValue(name, text);
+    }
+    /// False when no category has that name.
+    bool RemoveProperty(const NBaseString& name) { return m_properties->RemoveValue(name); }
+
     /// The mapping held by this layer (Gel answers it as its contrast mapping).
     [[nodiscard]] MappingImageToPixmap& GetOwnContrast() { return *m_contrast; }
     /// With an image, the mapping from its lowest to its highest value; else nothing.
     void ResetContrastMapping();
 
 protected:
+    /// Uses properties (not owned) instead of the own values; null: the own values again.
+    void ShareProperties(NGelProperties* properties)
+    {
+        m_properties = properties != nullptr ? properties : m_ownProperties.get();
+    }
     /// Replaces the image holder (null allowed), deleting the previous one.
     void ReplaceImageHolder(std::unique_ptr<GelImage_big> image);
 
@@ -60,6 +79,8 @@ private:
     GelHistoryArray m_history; // owns its records
     GelID m_baseId;
     std::int32_t m_kind;
+    std::unique_ptr<NGelProperties> m_ownProperties;
+    NGelProperties* m_properties; // the own values or the base's
     std::unique_ptr<MappingImageToPixmap> m_contrast;
     QRect m_selectionBox = QRect(0, 0, 0, 0);
     NModificationNotifier::Object m_notifier;

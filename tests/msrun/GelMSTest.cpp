@@ -321,6 +321,7 @@ TEST(GelMS, SharingABaseUsesItsAxesAndLevels)
         shared.ShareBase(&base);
         EXPECT_EQ(shared.GetAxes(), base.GetAxes());
         EXPECT_EQ(&shared.GetGrayLevels(), &base.GetGrayLevels());
+        EXPECT_TRUE(shared.SetProperty(NStr("Comment"), NStr("shared")));
         TagParts parts;
         parts.Set(GelMS::kAxesSlot, Copy(kAxesText));
         EXPECT_TRUE(shared.ReadAxesText(parts));
@@ -329,6 +330,10 @@ TEST(GelMS, SharingABaseUsesItsAxesAndLevels)
     // The base's axes and levels outlive the MS-Run that shared them.
     EXPECT_EQ(base.GetAxes()->GetRowLabels().GetCount(), 1);
     EXPECT_EQ(base.GetGrayLevels().GetLevels().size(), 1u);
+    ASSERT_EQ(base.GetProperties().GetValues().size(), 1u);
+    EXPECT_STREQ(base.GetProperties().GetValues()[0].text.GetText(), "shared");
+    EXPECT_TRUE(base.RemoveProperty(NStr("comment")));
+    EXPECT_FALSE(base.RemoveProperty(NStr("comment")));
 }
 
 TEST(GelMS, MassStepDisplayImageTakesTheLargestValuePerStep)
