@@ -342,6 +342,8 @@ void GelMS::SetDisplayMassStep(const DisplayMassStep* source)
 int GelMS::GetMassStepColumn(int column, double step) const
 {
     const ImageAxes::Axis& x = *m_axes->GetXAxis();
+    if (column < 0 || column >= x.GetSize() || !(step > 0))
+        return kNoPixel;
     return int(std::floor(x.GetValue(column) / step) - std::floor(x.GetValue(0) / step));
 }
 

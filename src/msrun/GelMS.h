@@ -130,7 +130,7 @@ public:
     /// for a spectra file shown with a mass step, one value per m/z step (the largest).
     void BuildDisplayImage(const QRect& rect, const NImage<int>& frame, bool perFramePixel,
                            bool transposed, NImage<std::uint16_t>& out) const;
-    /// The mass-step column of an image column for step.
+    /// The mass-step column of an image column for step; kNoPixel outside the image.
     [[nodiscard]] int GetMassStepColumn(int column, double step) const;
     /// The image columns of display column d for step: first, middle and last.
     void GetMassStepColumnRange(int d, double step, int& first, int& middle, int& last) const;

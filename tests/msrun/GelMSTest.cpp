@@ -412,6 +412,8 @@ TEST(GelMS, MassStepColumnsAndTheirImageColumns)
     for (int c = 0; c < 5; ++c)
         columns.push_back(gel.GetMassStepColumn(c, 0.5));
     EXPECT_EQ(columns, (std::vector<int>{0, 0, 1, 1, 2}));
+    EXPECT_EQ(gel.GetMassStepColumn(5, 0.5), kNoPixel);
+    EXPECT_EQ(gel.GetMassStepColumn(-1, 0.5), kNoPixel);
     struct Case
     {
         int d;
