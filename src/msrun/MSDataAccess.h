@@ -44,6 +44,11 @@ public:
     [[nodiscard]] bool ReadRegion(int x0, int y0, int x1, int y1, const QPoint& target,
                                   NImage<std::int32_t>& image, float* mergeFactor);
     [[nodiscard]] bool IsSpectraFile() const { return m_spectra; }
+    /// The open spectra file; null for an MS image file.
+    [[nodiscard]] const MSFile::SpectraFile* GetSpectraFile() const
+    {
+        return m_spectra ? m_spectraFile.get() : nullptr;
+    }
 
     /// Resamples image in place down to at most target columns and rows by linear
     /// interpolation (values truncated toward zero); a dimension within the target is kept.

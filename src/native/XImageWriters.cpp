@@ -310,11 +310,13 @@ bool WritePaletteTiff(const XPaletteImage& image, const char* path, double pixel
     std::array<std::uint16_t, 256> red{};
     std::array<std::uint16_t, 256> green{};
     std::array<std::uint16_t, 256> blue{};
+    // TIFF colour maps are 16-bit: 255 becomes 65535.
+    constexpr std::uint16_t kComponentScale = 257;
     for (int i = 0; i < image.colourCount; ++i)
     {
-        red[std::size_t(i)] = image.red[std::size_t(i)];
-        green[std::size_t(i)] = image.green[std::size_t(i)];
-        blue[std::size_t(i)] = image.blue[std::size_t(i)];
+        red[std::size_t(i)] = std::uint16_t(image.red[std::size_t(i)] * kComponentScale);
+        green[std::size_t(i)] = std::uint16_t(image.green[std::size_t(i)] * kComponentScale);
+        blue[std::size_t(i)] = std::uint16_t(image.blue[std::size_t(i)] * kComponentScale);
     }
     const bool sized = pixelWidth > 0 && pixelHeight > 0;
     const double xResolution = sized ? 10000.0 / pixelWidth : kTiffPixelsPerCentimetre;

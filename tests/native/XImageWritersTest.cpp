@@ -306,14 +306,14 @@ TEST_P(XPaletteTiff, KeepsPaletteAndResolution)
     EXPECT_EQ(unit, RESUNIT_CENTIMETER);
     EXPECT_FLOAT_EQ(xRes, GetParam().expected);
     EXPECT_FLOAT_EQ(yRes, GetParam().expected);
-    // Components as they are (0..255); entries past the colours in use are 0.
+    // 16-bit components (255 -> 65535); entries past the colours in use are 0.
     for (int i = 0; i < 256; ++i)
     {
         SCOPED_TRACE(i);
         const bool used = i < palette.colourCount;
-        EXPECT_EQ(red[i], used ? palette.red[std::size_t(i)] : 0);
-        EXPECT_EQ(green[i], used ? palette.green[std::size_t(i)] : 0);
-        EXPECT_EQ(blue[i], used ? palette.blue[std::size_t(i)] : 0);
+        EXPECT_EQ(red[i], used ? palette.red[std::size_t(i)] * 257 : 0);
+        EXPECT_EQ(green[i], used ? palette.green[std::size_t(i)] * 257 : 0);
+        EXPECT_EQ(blue[i], used ? palette.blue[std::size_t(i)] * 257 : 0);
     }
     TIFFClose(tiff);
 
@@ -332,6 +332,61 @@ INSTANTIATE_TEST_SUITE_P(Sizes, XPaletteTiff,
                                          ResolutionCase{"Micrometres5000", 5000, 5000, 2.0f},
                                          ResolutionCase{"ZeroWidthFallsBack", 0, 50, 2.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What other readers see of a 16-colour palette TIFF: the full 16-bit colour map and the exact
+// colours of every pixel.
+TEST_F(XImageWriters, PaletteTiffOfSixteenColoursReadsRightInOtherTools)
+{
+    XPaletteImage palette;
+    palette.width = 8;
+    palette.height = 4;
+    palette.colourCount = 16;
+    for (int i = 0; i < 16; ++i)
+    {
+        palette.red[std::size_t(i)] = std::uint8_t(i * 17); // 0 .. 255
+        palette.green[std::size_t(i)] = std::uint8_t(255 - i * 17);
+        palette.blue[std::size_t(i)] = std::uint8_t(i % 2 == 0 ? 255 : 0);
+    }
+    for (int y = 0; y < palette.height; ++y)
+        for (int x = 0; x < palette.width; ++x)
+            palette.indices.push_back(std::uint8_t((x + 8 * y) % 16));
+    const fs::path path = m_folder / "palette16.tif";
+    ASSERT_TRUE(WritePaletteTiff(palette, path.c_str(), 50, 50));
+
+    const std::string info = RunTool("tiffinfo -c '" + path.string() + "' 2>&1");
+    EXPECT_NE(info.find("Photometric Interpretation: palette color (RGB from colormap)"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Resolution: 200, 200 pixels/cm"), std::string::npos) << info;
+    EXPECT_NE(info.find("Color Map:"), std::string::npos) << info;
+    // tiffinfo prints each entry as "index: red green blue".
+    EXPECT_NE(info.find("   0:     0 65535 65535"), std::string::npos) << info;
+    EXPECT_NE(info.find("  15: 65535     0     0"), std::string::npos) << info;
+    for (int i = 16; i < 256; ++i)
+    {
+        char line[40];
+        std::snprintf(line, sizeof line, "%4d:     0     0     0", i);
+        EXPECT_NE(info.find(line), std::string::npos) << line;
+    }
+
+    // ImageMagick's text dump: one line per pixel, "x,y: (...)  #RRGGBB ...".
+    const std::string text = RunTool("convert '" + path.string() + "' txt:- 2>&1");
+    for (int y = 0; y < palette.height; ++y)
+        for (int x = 0; x < palette.width; ++x)
+        {
+            const int i = (x + 8 * y) % 16;
+            char pixel[40];
+            std::snprintf(pixel, sizeof pixel, "%d,%d: ", x, y);
+            const std::size_t at = text.find(pixel);
+            ASSERT_NE(at, std::string::npos) << pixel << text;
+            char colour[16];
+            std::snprintf(colour, sizeof colour, "#%02X%02X%02X", i * 17, 255 - i * 17,
+                          i % 2 == 0 ? 255 : 0);
+            const std::size_t lineEnd = text.find('\n', at);
+            EXPECT_NE(text.substr(at, lineEnd - at).find(colour), std::string::npos)
+                << text.substr(at, lineEnd - at) << " wants " << colour;
+        }
+}
 
 using Writer = std::function<bool(const XPixelView&, const char*)>;
 

@@ -1,0 +1,463 @@
+#include "msrun/GelMS.h"
+
+#include "base/NBigString.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/NStrIterator.h"
+#include "base/NString.h"
+#include "base/NXMLException.h"
+#include "base/QRect.h"
+#include "msrun/GrayLevelsParam.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/TagParts.h"
+#include "numeric/MappingImageToPixmap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+
+namespace
+{
+
+constexpr std::int32_t kMSRunKind = 1;
+constexpr int kFirstParameterSlot = GelMS::kDetectionSlot;
+constexpr int kAxesTextCapacity = 1024;
+constexpr char kGrayLevelsRoot[] = "GrayLevels";
+constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
+
+const DisplayMassStep* s_massStep = nullptr;
+
+/// Runs the C library in the C locale for its lifetime.
+class CNumericScope
+{
+public:
+    CNumericScope()
+        : m_c(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
+          m_previous(m_c != nullptr ? uselocale(m_c) : nullptr)
+    {
+    }
+    ~CNumericScope()
+    {
+        if (m_c == nullptr)
+            return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
+
+std::uint16_t ToDisplay(double value)
+{
+    return std::uint16_t(std::clamp(std::round(value), 0.0, 65535.0));
+}
+
+/// A new zero-terminated copy of length bytes of text.
+std::unique_ptr<char[]> CopyText(const char* text, std::size_t length)
+{
+    auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+int ParameterIndex(int slot)
+{
+    const int index = slot - kFirstParameterSlot;
+    return index >= 0 && index < 3 ? index : -1;
+}
+
+} // namespace
+
+GelMS::GelMS(const GelID& id)
+    : _Gel(id, kMSRunKind), m_ownGrayLevels(std::make_unique<GrayLevels>()),
+      m_grayLevels(m_ownGrayLevels.get()), m_ownAxes(std::make_unique<MSImageAxes>()),
+      m_axes(m_ownAxes.get())
+{
+}
+
+GelMS::~GelMS() = default;
+
+void GelMS::ShareBase(GelMS* base)
+{
+    m_base = base;
+    m_axes = base != nullptr ? base->m_axes : m_ownAxes.get();
+    m_grayLevels = base != nullptr ? base->m_grayLevels : m_ownGrayLevels.get();
+    ShareProperties(base != nullptr ? &base->GetProperties() : nullptr);
+}
+
+void GelMS::SetIntensityScale(float factor, float offset)
+{
+    m_factor = factor;
+    m_offset = offset;
+    m_scaleModified = true;
+}
+
+float GelMS::GetIntensity(int stored) const
+{
+    return float(double(m_factor) * stored + m_offset);
+}
+
+float GelMS::GetStoredValue(float intensity) const
+{
+    if (m_factor == 0.0f)
+        return 0.0f;
+    return float((double(intensity) - m_offset) / m_factor);
+}
+
+std::unique_ptr<char[]> GelMS::GetIntensityScaleText() const
+{
+    auto text = std::make_unique<char[]>(kIntensityScaleTextSize);
+    const CNumericScope cLocale;
+    std::snprintf(text.get(), kIntensityScaleTextSize, "%.9g\t%.9g", double(m_factor),
+                  double(m_offset));
+    return text;
+}
+
+bool GelMS::ReadIntensityScaleText(const TagParts& parts)
+{
+    const char* text = parts.Get(kIntensityScaleSlot);
+    if (text == nullptr)
+    {
+        m_factor = 1.0f;
+        m_offset = 0.0f;
+        return true;
+    }
+    float factor = 0.0f;
+    float offset = 0.0f;
+    {
+        const CNumericScope cLocale;
+        if (std::sscanf(text, "%f\t%f", &factor, &offset) != 2)
+            return false;
+    }
+    if (!std::isfinite(factor) || !std::isfinite(offset))
+        return false;
+    m_factor = factor;
+    m_offset = offset;
+    m_scaleModified = false;
+    return true;
+}
+
+void GelMS::AddGrayLevel(int level, double intensity)
+{
+    m_grayLevels->Add(level, intensity);
+}
+
+std::unique_ptr<char[]> GelMS::GetGrayLevelsText() const
+{
+    const std::unique_ptr<NParameterList> list = GetGrayLevelsParamList().NewList();
+    NParameter& levels = *list->GetAt(0);
+    for (const GrayLevel& g : m_grayLevels->GetLevels())
+    {
+        NParameter& item = *levels.AddNew();
+        item.GetAt(0)->SetFloat(float(g.level));
+        item.GetAt(1)->SetFloat(float(g.intensity));
+    }
+    NOutputXML writer{NTagName(NStr(kGrayLevelsRoot))};
+    writer.WriteParameters(*list);
+    NBigString text(1024);
+    if (!writer.WriteToString(text))
+        throw NXMLException(NStr("The grey levels of the MS-Run cannot be written as XML."));
+    return CopyText(text.GetText(), std::size_t(text.GetLength()));
+}
+
+bool GelMS::ReadGrayLevelsText(const TagParts& parts)
+{
+    if (SharesBase())
+        return true;
+    const char* text = parts.Get(kGrayLevelsSlot);
+    if (text == nullptr)
+        return true;
+    NInputXML reader;
+    if (!reader.OpenText(NStr(text), NTagName(NStr(kGrayLevelsRoot)),
+                         NStr(GetId().GetPath().GetText()), true))
+        return false;
+    const std::unique_ptr<NParameterList> list = GetGrayLevelsParamList().NewList();
+    if (!reader.ReadParameters(*list))
+        return false;
+    NParameter& levels = *list->GetAt(0);
+    for (int i = levels.GetCount() - 1; i >= 0; --i)
+    {
+        NParameter& item = *levels.GetAt(i);
+        AddGrayLevel(int(item.GetAt(0)->GetFloat()), item.GetAt(1)->GetFloat());
+    }
+    return true;
+}
+
+const std::string* GelMS::GetParameterSetText(int slot) const
+{
+    const int index = ParameterIndex(slot);
+    return index >= 0 ? m_parameterSets[std::size_t(index)].get() : nullptr;
+}
+
+void GelMS::SetParameterSetText(int slot, const char* text)
+{
+    const int index = ParameterIndex(slot);
+    if (index >= 0 && text != nullptr)
+        m_parameterSets[std::size_t(index)] = std::make_unique<std::string>(text);
+}
+
+void GelMS::ReadParameterSets(const TagParts& parts)
+{
+    for (int slot : {kDetectionSlot, kDeisotopeSlot, kMatchingSlot})
+        SetParameterSetText(slot, parts.Get(slot));
+}
+
+std::unique_ptr<char[]> GelMS::GetDeisotopeParametersText() const
+{
+    const std::string* text = GetParameterSetText(kDeisotopeSlot);
+    if (text == nullptr)
+        return nullptr;
+    return CopyText(text->c_str(), text->size());
+}
+
+bool GelMS::ReadDeisotopeParameters(const char* text)
+{
+    m_parameterSets[std::size_t(ParameterIndex(kDeisotopeSlot))].reset();
+    if (text == nullptr)
+        return false;
+    NInputXML reader;
+    if (!reader.OpenText(NStr(text), NTagName(NStr(kDeisotopeRoot)), NStr(kDeisotopeRoot), false))
+        return false;
+    SetParameterSetText(kDeisotopeSlot, text);
+    return true;
+}
+
+void GelMS::SetAxes(std::unique_ptr<MSImageAxes> axes)
+{
+    m_ownAxes = std::move(axes);
+    m_axes = m_ownAxes.get();
+}
+
+MSImageAxes::ImageInfo GelMS::GetAxesImageInfo() const
+{
+    const MSDataAccess* access = GetDataAccess();
+    return access != nullptr ? MSImageAxes::ImageInfo::FromAccess(*access)
+                             : MSImageAxes::ImageInfo();
+}
+
+std::unique_ptr<char[]> GelMS::GetAxesText() const
+{
+    if (m_axes == nullptr)
+        return nullptr;
+    NBigString text(kAxesTextCapacity);
+    m_axes->Write(GetAxesImageInfo(), text);
+    if (text.GetLength() == 0)
+        return nullptr;
+    return CopyText(text.GetText(), std::size_t(text.GetLength()));
+}
+
+bool GelMS::ReadAxesText(const TagParts& parts)
+{
+    if (SharesBase())
+        return true;
+    const char* text = parts.Get(kAxesSlot);
+    if (text == nullptr)
+        return true;
+    auto axes = std::make_unique<MSImageAxes>();
+    if (axes->Read(GetAxesImageInfo(), text, nullptr))
+        SetAxes(std::move(axes));
+    return true;
+}
+
+void GelMS::GetRowLabel(int row, NString& out) const
+{
+    m_axes->GetRowLabel(row, out);
+}
+
+int GelMS::GetRowScan(int row) const
+{
+    return m_axes->GetRowScan(row);
+}
+
+int GelMS::FindRowOfScan(int scan) const
+{
+    return m_axes->FindRowOfScan(scan);
+}
+
+double GelMS::GetMzStepPerPixel() const
+{
+    return m_axes != nullptr ? m_axes->GetMzStepPerPixel() : 0.0;
+}
+
+MSDataAccess* GelMS::GetDataAccess() const
+{
+    const GelImage_big* image = GetImageHolder();
+    return image != nullptr ? image->GetDataAccess() : nullptr;
+}
+
+bool GelMS::HasSpectraFile() const
+{
+    const MSDataAccess* access = GetDataAccess();
+    return access != nullptr && access->IsSpectraFile();
+}
+
+void GelMS::SetImage(std::unique_ptr<GelImage_big> image, const MappingImageToPixmap* mapping)
+{
+    ReplaceImageHolder(std::move(image));
+    if (mapping != nullptr)
+        GetOwnContrast().Assign(*mapping);
+    else
+        ResetContrastMapping();
+}
+
+bool GelMS::EnsureImage()
+{
+    if (GetImageHolder() != nullptr)
+        return true;
+    auto access = std::make_unique<MSDataAccess>();
+    if (!access->Open(GetBaseId().GetPath()))
+        return false;
+    auto image = std::make_unique<GelImage_big>();
+    (void)image->SetDataAccess(std::move(access));
+    ReplaceImageHolder(std::move(image));
+    ResetContrastMapping();
+    return true;
+}
+
+bool GelMS::ReopenImage(const NFilePath& path)
+{
+    auto access = std::make_unique<MSDataAccess>();
+    if (!access->Open(path))
+        return false;
+    auto image = std::make_unique<GelImage_big>();
+    const GelImageInfo& info = image->SetDataAccess(std::move(access));
+    GetOwnContrast().Assign(MappingImageToPixmap(0, std::int32_t(0.1 * info.maximum)));
+    ReplaceImageHolder(std::move(image));
+    return true;
+}
+
+void GelMS::SetDisplayMassStep(const DisplayMassStep* source)
+{
+    s_massStep = source;
+}
+
+int GelMS::GetMassStepColumn(int column, double step) const
+{
+    const ImageAxes::Axis& x = *m_axes->GetXAxis();
+    if (column < 0 || column >= x.GetSize() || !(step > 0))
+        return kNoPixel;
+    return int(std::floor(x.GetValue(column) / step) - std::floor(x.GetValue(0) / step));
+}
+
+void GelMS::GetMassStepColumnRange(int d, double step, int& first, int& middle, int& last) const
+{
+    const ImageAxes::Axis& x = *m_axes->GetXAxis();
+    const int size = x.GetSize();
+    const double base = std::floor(x.GetValue(0) / step);
+    first = x.GetIndex((base + d) * step);
+    if (first == kNoPixel)
+        first = 0;
+    else if (GetMassStepColumn(first, step) != d)
+        ++first;
+    last = x.GetIndex((base + d + 1) * step);
+    if (last == kNoPixel)
+    {
+        last = size - 1;
+    }
+    else if (GetMassStepColumn(last, step) != d)
+    {
+        // The nearest column to the next step's start may still lie in this step.
+        --last;
+    }
+    middle = (first + last) / 2;
+}
+
+bool GelMS::BuildMassStepImage(const ImageAxes& axes, double step, const QRect& rect,
+                               const NImage<int>& frame, bool perFramePixel, bool transposed,
+                               NImage<std::uint16_t>& out)
+{
+    const ImageAxes::Axis& x = *axes.GetXAxis();
+    const int w = frame.GetWidth();
+    const int h = frame.GetHeight();
+    const int imageWidth = x.GetSize();
+    const auto mz = [&](int column)
+    { return column >= 0 && column < imageWidth ? x.GetValue(column) : kNoValue; };
+    if (!(step > 0) || w <= 0 || h <= 0 || rect.left < 0 || rect.right >= imageWidth)
+        return false;
+    const double origin = std::floor(mz(0) / step);
+    const auto column = [&](int c) { return std::floor(mz(c) / step) - origin; };
+    const double cLeft = column(rect.left);
+    const double cRight = column(rect.right);
+    int outWidth = w;
+    if (!perFramePixel)
+    {
+        const double covered = cRight - cLeft + 1;
+        if (covered > w)
+            return false;
+        outWidth = int(covered);
+    }
+    const double last = mz(std::min(rect.left + w - 1, imageWidth - 1));
+    if (!(last > 0) || double(INT_MAX) / last < 1.0 / step)
+        return false;
+
+    const QPoint size = transposed ? QPoint(h, outWidth) : QPoint(outWidth, h);
+    if (!out.Allocate(size, out.GetMargin(), false))
+        return false;
+    out.Fill(0, false);
+    const auto put = [&](int col, int row, double value)
+    {
+        if (transposed)
+            out.At(row, col) = ToDisplay(value);
+        else
+            out.At(col, row) = ToDisplay(value);
+    };
+    const int rectWidth = rect.right - rect.left + 1;
+    std::vector<double> columns(std::size_t(w), 0.0);
+    for (int i = 0; i < w; ++i)
+    {
+        const int image =
+            w > 1 ? int(double(i) * (rectWidth - 1) / (w - 1) + rect.left) : rect.left;
+        columns[std::size_t(i)] = column(image);
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        const int* row = frame[y];
+        int runStart = 0;
+        double runValue = 0.0;
+        for (int i = 0; i <= w; ++i)
+        {
+            const bool ends = i == w || (i > runStart &&
+                                         columns[std::size_t(i)] != columns[std::size_t(runStart)]);
+            if (ends)
+            {
+                if (perFramePixel)
+                {
+                    for (int k = runStart; k < i; ++k)
+                        put(k, y, runValue);
+                }
+                else
+                {
+                    const double span = cRight - cLeft;
+                    const double c = columns[std::size_t(runStart)];
+                    const int target =
+                        span > 0 ? int(std::round((c - cLeft) * (outWidth - 1) / span)) : 0;
+                    if (target >= 0 && target < outWidth)
+                        put(target, y, runValue);
+                }
+                runStart = i;
+                runValue = 0.0;
+            }
+            if (i < w)
+                runValue = std::max(runValue, double(row[i]));
+        }
+    }
+    return true;
+}
+
+void GelMS::BuildDisplayImage(const QRect& rect, const NImage<int>& frame, bool perFramePixel,
+                              bool transposed, NImage<std::uint16_t>& out) const
+{
+    const double step = s_massStep != nullptr ? s_massStep->GetActiveMassStep() : 0.0;
+    if (HasSpectraFile() && step > 0 &&
+        BuildMassStepImage(*m_axes, step, rect, frame, perFramePixel, transposed, out))
+        return;
+    NImage<int>::CopyTransposed(frame, out, transposed);
+}

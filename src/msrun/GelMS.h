@@ -1,0 +1,155 @@
+#pragma once
+
+#include "msrun/GrayLevels.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/_BaseGel.h"
+#include "numeric/NImage.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AnnotationManager;
+class MappingImageToPixmap;
+class MSDataAccess;
+class NFilePath;
+class NString;
+class QRect;
+class SpotsManager;
+class TagParts;
+
+/// The display mass step of the current sheet, as the sheets provide it.
+class DisplayMassStep
+{
+public:
+    virtual ~DisplayMassStep() = default;
+    /// The step in m/z, or 0 when the current sheet shows no mass step.
+    [[nodiscard]] virtual double GetActiveMassStep() const = 0;
+};
+
+/// The mass-spectrometry layer of an MS-Run: its image axes, the intensity scale of its stored
+/// values, the grey levels found at import, the parameter sets last used on it, and its data
+/// access and display images.
+class GelMS : public _Gel
+{
+public:
+    /// Tag-store slots of this layer.
+    static constexpr int kIntensityScaleSlot = 8;
+    static constexpr int kAxesSlot = 15;
+    static constexpr int kDetectionSlot = 20;
+    static constexpr int kDeisotopeSlot = 21;
+    static constexpr int kMatchingSlot = 22;
+    static constexpr int kGrayLevelsSlot = 24;
+    static constexpr int kIntensityScaleTextSize = 255;
+
+    /// An MS-Run (kind 1) of id with the default scale (1, 0), empty axes and no levels.
+    explicit GelMS(const GelID& id);
+    ~GelMS() override;
+
+    // Supplied by Gel.
+    [[nodiscard]] virtual MappingImageToPixmap* GetContrastMapping() = 0;
+    [[nodiscard]] virtual SpotsManager* GetSpotsManager() = 0;
+    [[nodiscard]] virtual AnnotationManager* GetAnnotationManager() = 0;
+
+    /// Shares the axes, grey levels and properties of base (null: this MS-Run's own again).
+    void ShareBase(GelMS* base);
+    [[nodiscard]] bool SharesBase() const { return m_base != nullptr; }
+
+    // Intensity scale: intensity = factor x stored value + offset.
+    void SetIntensityScale(float factor, float offset);
+    [[nodiscard]] float GetIntensityFactor() const { return m_factor; }
+    [[nodiscard]] float GetIntensityOffset() const { return m_offset; }
+    [[nodiscard]] bool IsIntensityScaleModified() const { return m_scaleModified; }
+    void ClearIntensityScaleModified() { m_scaleModified = false; }
+    [[nodiscard]] float GetIntensity(int stored) const;
+    /// 0 when the factor is 0.
+    [[nodiscard]] float GetStoredValue(float intensity) const;
+    /// The pair as "factor\toffset" in a new 255-byte text, in the C locale with 9 significant
+    /// digits (still read by a "%f" reader).
+    [[nodiscard]] std::unique_ptr<char[]> GetIntensityScaleText() const;
+    /// Slot 8: no text gives (1, 0); false, pair unchanged, when it does not begin with two
+    /// reals; else the pair is set and its modified flag cleared.
+    [[nodiscard]] bool ReadIntensityScaleText(const TagParts& parts);
+
+    // Grey levels.
+    void AddGrayLevel(int level, double intensity);
+    [[nodiscard]] const GrayLevels& GetGrayLevels() const { return *m_grayLevels; }
+    /// The levels as XML rooted at "GrayLevels", one "GrayLevel" per level in list order.
+    [[nodiscard]] std::unique_ptr<char[]> GetGrayLevelsText() const;
+    /// Adds the levels of slot 24, last first; an MS-Run sharing a base reads nothing. False
+    /// when the text does not parse (no level is added then).
+    bool ReadGrayLevelsText(const TagParts& parts);
+
+    // Parameter sets, held as the XML text they were read from and written back unchanged.
+    /// The text of slot 20, 21 or 22; null when no set was read.
+    [[nodiscard]] const std::string* GetParameterSetText(int slot) const;
+    /// Keeps text as the set of slot 20, 21 or 22.
+    void SetParameterSetText(int slot, const char* text);
+    /// The slot's text of parts kept when it has one; a set already held stays otherwise.
+    void ReadParameterSets(const TagParts& parts);
+    /// A copy of the deisotoping set's text; null when none was read.
+    [[nodiscard]] std::unique_ptr<char[]> GetDeisotopeParametersText() const;
+    /// Keeps text as the deisotoping set when it opens as XML rooted at "Deisotope Parameters";
+    /// false (and no set held) otherwise.
+    bool ReadDeisotopeParameters(const char* text);
+
+    // Axes.
+    [[nodiscard]] MSImageAxes* GetAxes() const { return m_axes; }
+    /// Takes ownership of axes; the previous ones are deleted unless they are the base's.
+    void SetAxes(std::unique_ptr<MSImageAxes> axes);
+    /// The axes text (slot 15) in a new zero-terminated array; null without axes or text.
+    [[nodiscard]] std::unique_ptr<char[]> GetAxesText() const;
+    /// Reads slot 15 into fresh axes that replace the present ones only when the text reads;
+    /// an MS-Run sharing a base reads nothing. Always true.
+    bool ReadAxesText(const TagParts& parts);
+    void GetRowLabel(int row, NString& out) const;
+    [[nodiscard]] int GetRowScan(int row) const;
+    [[nodiscard]] int FindRowOfScan(int scan) const;
+    [[nodiscard]] double GetMzStepPerPixel() const;
+    /// What the axes text is read and written against.
+    [[nodiscard]] MSImageAxes::ImageInfo GetAxesImageInfo() const;
+
+    // Image.
+    [[nodiscard]] MSDataAccess* GetDataAccess() const;
+    [[nodiscard]] bool HasSpectraFile() const;
+    /// Replaces the image holder; with mapping it becomes the contrast mapping, else the mapping
+    /// is reset to the image's range.
+    void SetImage(std::unique_ptr<GelImage_big> image, const MappingImageToPixmap* mapping);
+    /// Opens the MS-Run's data file when there is no image holder yet: false when it cannot be
+    /// opened. Throws NIOException for a damaged file.
+    [[nodiscard]] bool EnsureImage();
+    /// A new holder over the file at path, the mapping 0 to a tenth of its maximum. False, with
+    /// nothing changed, when it cannot be opened; throws NIOException for a damaged file.
+    [[nodiscard]] bool ReopenImage(const NFilePath& path);
+
+    // Display images.
+    /// Installs the sheets' mass step (null: none); not owned.
+    static void SetDisplayMassStep(const DisplayMassStep* source);
+    /// The display image of the frame read for the image rectangle rect: the frame itself, or
+    /// for a spectra file shown with a mass step, one value per m/z step (the largest).
+    void BuildDisplayImage(const QRect& rect, const NImage<int>& frame, bool perFramePixel,
+                           bool transposed, NImage<std::uint16_t>& out) const;
+    /// The mass-step column of an image column for step; kNoPixel outside the image.
+    [[nodiscard]] int GetMassStepColumn(int column, double step) const;
+    /// The image columns of display column d for step: first, middle and last.
+    void GetMassStepColumnRange(int d, double step, int& first, int& middle, int& last) const;
+
+    /// The mass-step image of frame for the image rectangle rect over axes (see
+    /// BuildDisplayImage); false, out untouched, when the plain copy is to be made instead.
+    [[nodiscard]] static bool BuildMassStepImage(const ImageAxes& axes, double step,
+                                                 const QRect& rect, const NImage<int>& frame,
+                                                 bool perFramePixel, bool transposed,
+                                                 NImage<std::uint16_t>& out);
+
+private:
+    float m_factor = 1.0f;
+    float m_offset = 0.0f;
+    bool m_scaleModified = false;
+    GelMS* m_base = nullptr; // shares its axes and grey levels; not owned
+    std::unique_ptr<GrayLevels> m_ownGrayLevels;
+    GrayLevels* m_grayLevels; // the own list or the base's
+    std::unique_ptr<MSImageAxes> m_ownAxes;
+    MSImageAxes* m_axes;                                         // the own axes or the base's
+    std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // slots 20, 21, 22
+};
