@@ -436,6 +436,14 @@ void FileIDManager::SetUnboundKind(std::int32_t kind)
     m_entries[0]->kind = kind;
 }
 
+void FileIDManager::SetKind(std::int32_t entry, std::int32_t kind)
+{
+    if (entry == 0)
+        SetUnboundKind(kind);
+    else if (entry > 0 && entry < GetCount())
+        m_entries[std::size_t(entry)]->kind = kind;
+}
+
 void FileIDManager::SetLocated(std::int32_t entry, bool located)
 {
     if (entry <= 0 || entry >= GetCount())

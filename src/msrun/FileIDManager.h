@@ -88,6 +88,8 @@ public:
     void SetIdentifier(std::int32_t entry, const GlobalID& identifier);
     /// The kind that an unbound MS-Run identity reports until it is bound.
     void SetUnboundKind(std::int32_t kind);
+    /// The entry takes kind; entry 0 is the kind unbound identities report.
+    void SetKind(std::int32_t entry, std::int32_t kind);
     /// Records the result of a location check of entry, stamped now.
     void SetLocated(std::int32_t entry, bool located);
 

@@ -1,5 +1,6 @@
 #include "msrun/_BaseGel.h"
 
+#include "msrun/FileIDManager.h"
 #include "msrun/GelInfo.h"
 #include "numeric/MappingImageToPixmap.h"
 
@@ -8,6 +9,7 @@ _BaseGel::_BaseGel(const GelID& id, std::int32_t kind)
       m_ownProperties(std::make_unique<NGelProperties>()), m_properties(m_ownProperties.get()),
       m_contrast(std::make_unique<MappingImageToPixmap>())
 {
+    GetFileIDManager().SetKind(id.GetEntry(), kind);
 }
 
 _BaseGel::~_BaseGel() = default;

@@ -185,6 +185,15 @@ TEST(GelMS, FileKindAndImageFileTests)
     EXPECT_EQ(info.maximum, 117);
 }
 
+TEST(GelMS, TakesItsRegistryEntryAsAnMSRun)
+{
+    GlobalID identifier;
+    identifier.Generate();
+    const GelID id = BoundGelID("/nowhere/kind.ims", identifier, -1);
+    const TestGel gel(id);
+    EXPECT_EQ(GetFileIDManager().GetElem(id.GetEntry()).kind, 1);
+}
+
 TEST(GelMS, MissingOrDamagedDataFile)
 {
     ScratchFolder folder;
