@@ -153,3 +153,16 @@ private:
     MSImageAxes* m_axes;                                         // the own axes or the base's
     std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // slots 20, 21, 22
 };
+
+/// What the MS matcher's refinement compares of two peak records.
+struct PeakDistanceRecord
+{
+    float value = 0.0f;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+/// (|va - vb| / wv + |xa - xb| / wx + |ya - yb| / wy) / 9; a term with a weight of 0 counts 0.
+/// The value difference is taken in single precision.
+[[nodiscard]] long double PeakDistance(const PeakDistanceRecord& a, const PeakDistanceRecord& b,
+                                       long double wv, long double wx, long double wy);

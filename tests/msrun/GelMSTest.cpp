@@ -440,3 +440,27 @@ TEST(GelMS, MassStepColumnsAndTheirImageColumns)
         EXPECT_EQ(middle, (c.first + c.last) / 2) << c.d;
     }
 }
+
+TEST(PeakDistance, WeighsEachDifferenceAndSkipsZeroWeights)
+{
+    struct Case
+    {
+        const char* name;
+        PeakDistanceRecord a, b;
+        long double wv, wx, wy;
+        long double expected;
+    };
+    const Case cases[] = {
+        {"AllTerms", {10.0f, 1.0, 2.0}, {4.0f, 4.0, 0.0}, 2.0L, 3.0L, 4.0L, (3.0L + 1.0L + 0.5L) / 9},
+        {"ZeroWeightsCountNothing", {10.0f, 1.0, 2.0}, {4.0f, 4.0, 0.0}, 0.0L, 3.0L, 0.0L, 1.0L / 9},
+        {"Symmetric", {4.0f, 4.0, 0.0}, {10.0f, 1.0, 2.0}, 2.0L, 3.0L, 4.0L, (3.0L + 1.0L + 0.5L) / 9},
+        // 16777215.5 is not a float: the value difference rounds in single precision.
+        {"SinglePrecisionValues", {16777216.0f, 0.0, 0.0}, {0.5f, 0.0, 0.0}, 1.0L, 1.0L, 1.0L,
+         16777216.0L / 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(double(PeakDistance(c.a, c.b, c.wv, c.wx, c.wy)), double(c.expected), 1e-12);
+    }
+}
