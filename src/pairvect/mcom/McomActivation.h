@@ -146,6 +146,26 @@ private:
     ClassFactory m_factory;
 };
 
+/// Defines a library's four entry points over its InprocServer (each library exports its own;
+/// a function cannot be exported from another translation unit's template).
+#define MCOM_INPROC_SERVER_EXPORTS(server)                                                       \
+    MCOM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)             \
+    {                                                                                            \
+        return (server).GetClassObject(clsid, iid, object);                                     \
+    }                                                                                            \
+    MCOM_EXPORT HRESULT DllCanUnloadNow()                                                        \
+    {                                                                                            \
+        return (server).CanUnloadNow();                                                          \
+    }                                                                                            \
+    MCOM_EXPORT HRESULT DllRegisterServer()                                                      \
+    {                                                                                            \
+        return (server).Register(reinterpret_cast<const void*>(&DllCanUnloadNow));              \
+    }                                                                                            \
+    MCOM_EXPORT HRESULT DllUnregisterServer()                                                    \
+    {                                                                                            \
+        return (server).Unregister();                                                            \
+    }
+
 /// The sinks of one connection point: a sink is queried for the event interface and put in the
 /// first free position (the list starts with 4 and doubles), and its cookie is position + 1.
 class SinkList

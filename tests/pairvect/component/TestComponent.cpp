@@ -130,22 +130,4 @@ InprocServer s_server(kRegistration, CreateCounter, s_counts);
 
 } // namespace
 
-MCOM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
-{
-    return s_server.GetClassObject(clsid, iid, object);
-}
-
-MCOM_EXPORT HRESULT DllCanUnloadNow()
-{
-    return s_server.CanUnloadNow();
-}
-
-MCOM_EXPORT HRESULT DllRegisterServer()
-{
-    return s_server.Register(reinterpret_cast<const void*>(&DllCanUnloadNow));
-}
-
-MCOM_EXPORT HRESULT DllUnregisterServer()
-{
-    return s_server.Unregister();
-}
+MCOM_INPROC_SERVER_EXPORTS(s_server)
