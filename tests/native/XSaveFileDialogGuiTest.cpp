@@ -3,6 +3,7 @@
 #include "GuiLoop.h"
 #include "ModalDialogDriver.h"
 #include "TempFolder.h"
+#include "base/NFilePathArray.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -71,5 +72,47 @@ TEST(XSaveFileDialog, CancelIsNoChoice)
     EXPECT_FALSE(presenter.RunSaveFileDialog(ImageRequest(folder.Path()), path, index));
     EXPECT_TRUE(driver.shown);
     EXPECT_TRUE(path.IsEmpty());
+}
+} // namespace
+
+namespace
+{
+TEST(XSaveFileDialog, OpenRunAsksForExistingFilesSeveralAboveAMaximumOfOne)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        int maximumCount;
+        bool multiple;
+    };
+    const Case cases[] = {{"Single", 1, false}, {"Multiple", 3, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        long style = 0;
+        int filterIndex = -1;
+        FileDialogDriver driver(
+            [&](wxFileDialog& dialog)
+            {
+                style = dialog.GetWindowStyle();
+                filterIndex = dialog.GetFilterIndex();
+                dialog.EndModal(wxID_CANCEL);
+            });
+        QFileDialog::Request request = ImageRequest(folder.Path());
+        request.maximumCount = c.maximumCount;
+        request.typeIndex = 1;
+        XSaveFileDialog presenter;
+        NFilePathArray paths;
+        int index = -1;
+        EXPECT_FALSE(presenter.RunLoadFileDialog(request, paths, index));
+        EXPECT_TRUE(driver.shown);
+        EXPECT_EQ(paths.GetCount(), 0);
+        EXPECT_NE(style & wxFD_OPEN, 0);
+        EXPECT_NE(style & wxFD_FILE_MUST_EXIST, 0);
+        EXPECT_EQ((style & wxFD_MULTIPLE) != 0, c.multiple);
+        EXPECT_EQ(style & wxFD_CHANGE_DIR, 0);
+        EXPECT_EQ(filterIndex, 1);
+    }
 }
 } // namespace
