@@ -1,14 +1,18 @@
 #include "native/XSaveFileDialog.h"
 
+#include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "ModalDialogDriver.h"
 #include "TempFolder.h"
 #include "base/NFilePathArray.h"
+#include "native/XSetFolderDialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace
@@ -113,6 +117,68 @@ TEST(XSaveFileDialog, OpenRunAsksForExistingFilesSeveralAboveAMaximumOfOne)
         EXPECT_EQ((style & wxFD_MULTIPLE) != 0, c.multiple);
         EXPECT_EQ(style & wxFD_CHANGE_DIR, 0);
         EXPECT_EQ(filterIndex, 1);
+    }
+}
+} // namespace
+
+namespace
+{
+/// Runs run while the main frame shows, cancels the dialog that shows, and checks that the
+/// frame took no input meanwhile and takes it again afterwards.
+template <class Dialog>
+void ExpectModalScope(const std::function<bool()>& run)
+{
+    ShownApplication shown;
+    bool frameEnabled = true;
+    ModalDialogDriver<Dialog> driver(
+        [&](Dialog& dialog)
+        {
+            frameEnabled = shown.frame->IsEnabled();
+            dialog.EndModal(wxID_CANCEL);
+        });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(driver.shown);
+    EXPECT_FALSE(frameEnabled);
+    EXPECT_TRUE(shown.frame->IsEnabled());
+}
+
+TEST(XFileDialogs, RunInTheModalScope)
+{
+    TempFolder folder;
+    const QFileDialog::Request request = ImageRequest(folder.Path());
+    XSaveFileDialog files;
+    {
+        SCOPED_TRACE("Open");
+        ExpectModalScope<wxFileDialog>(
+            [&]
+            {
+                NFilePathArray paths;
+                int index = 0;
+                return files.RunLoadFileDialog(request, paths, index);
+            });
+    }
+    {
+        SCOPED_TRACE("Save");
+        ExpectModalScope<wxFileDialog>(
+            [&]
+            {
+                NFilePath path;
+                int index = 0;
+                return files.RunSaveFileDialog(request, path, index);
+            });
+    }
+    {
+        SCOPED_TRACE("Folder");
+        XSetFolderDialog folders;
+        QSetFolderDialog::Request folderRequest;
+        folderRequest.title = NStr("Search");
+        folderRequest.folder = request.folder;
+        ExpectModalScope<wxDirDialog>(
+            [&]
+            {
+                NFilePath chosen;
+                return folders.RunFolderDialog(folderRequest, chosen);
+            });
     }
 }
 } // namespace
