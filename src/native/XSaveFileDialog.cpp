@@ -1,6 +1,8 @@
 #include "native/XSaveFileDialog.h"
 
+#include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
+#include "base/QuestionKey.h"
 #include "base/QBusyState.h"
 #include "native/XText.h"
 #include "native/XWindowPeer.h"
@@ -64,14 +66,28 @@ bool XSaveFileDialog::RunSaveFileDialog(const QFileDialog::Request& request, NFi
     long style = wxFD_SAVE;
     if (request.overwritePrompt)
         style |= wxFD_OVERWRITE_PROMPT;
-    return RunFileDialog(request, style,
-                         [&](wxFileDialog& dialog)
-                         {
-                             typeIndex = dialog.GetFilterIndex();
-                             path.Set(NFilePath::Empty(),
-                                      FromWxString(CompleteExtension(request, typeIndex,
-                                                                     dialog.GetPath())));
-                         });
+    wxString typed;
+    wxString chosen;
+    int index = 0;
+    if (!RunFileDialog(request, style,
+                       [&](wxFileDialog& dialog)
+                       {
+                           index = dialog.GetFilterIndex();
+                           typed = dialog.GetPath();
+                           chosen = CompleteExtension(request, index, typed);
+                       }))
+        return false;
+    // The chooser asked about the name as typed, not about the one completed here.
+    if (request.overwritePrompt && chosen != typed && wxFileName::FileExists(chosen) &&
+        !AskQuestion(request.parent, QuestionKey::NoKey, request.title,
+                     NString(FromWxString(wxFileName(chosen).GetFullName()),
+                             NStr(" already exists.\nDo you want to replace it?")),
+                     NString::Empty(), NString::Empty(), false, NStr("Yes"), NStr("No"), false,
+                     false))
+        return false;
+    typeIndex = index;
+    path.Set(NFilePath::Empty(), FromWxString(chosen));
+    return true;
 }
 
 bool XSaveFileDialog::RunLoadFileDialog(const QFileDialog::Request& request,

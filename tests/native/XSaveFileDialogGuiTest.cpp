@@ -182,3 +182,46 @@ TEST(XFileDialogs, RunInTheModalScope)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
+{
+    TempFolder folder;
+    TempFolder::WriteBytes(folder / "sheet.png", "old");
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        bool chosen;
+        const char* path;
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {"ExistingAfterCompletionIsAsked", "sheet", false, "", 1},
+        {"NewFileIsNotAsked", "other", true, "other.png", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingPresenter boxes; // answers "No", the default button
+        FileDialogDriver driver(
+            [&](wxFileDialog& dialog)
+            {
+                const wxString typed = wxString::FromUTF8(folder / c.typed);
+                dialog.SetPath(typed);
+                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; },
+                                   std::chrono::seconds(5));
+                dialog.EndModal(wxID_OK);
+            });
+        QFileDialog::Request request = ImageRequest(folder.Path());
+        request.defaultExtension = NStr("png");
+        XSaveFileDialog presenter;
+        NFilePath path;
+        int index = -1;
+        EXPECT_EQ(presenter.RunSaveFileDialog(request, path, index), c.chosen);
+        EXPECT_EQ(boxes.boxes.size(), c.questions);
+        EXPECT_EQ(std::string(path.GetText()), c.chosen ? folder / c.path : "");
+    }
+}
+} // namespace
