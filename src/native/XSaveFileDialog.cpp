@@ -1,19 +1,43 @@
 #include "native/XSaveFileDialog.h"
 
+#include "base/MessageBox.h"
+#include "base/NFilePathArray.h"
+#include "base/QuestionKey.h"
 #include "base/QBusyState.h"
 #include "native/XText.h"
 #include "native/XWindowPeer.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QCursor.h"
 
+#include <wx/arrstr.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/tokenzr.h>
 
-bool XSaveFileDialog::RunSaveFileDialog(const QSaveFileDialog::Request& request, NFilePath& path,
-                                        int& typeIndex)
+#include <functional>
+
+namespace
 {
-    long style = wxFD_SAVE;
-    if (request.overwritePrompt)
-        style |= wxFD_OVERWRITE_PROMPT;
+/// Each ';'-separated pattern as written, in lower case and in upper case, without repeats.
+wxString CaseVariants(const wxString& pattern)
+{
+    wxArrayString variants;
+    wxStringTokenizer entries(pattern, ";");
+    while (entries.HasMoreTokens())
+    {
+        const wxString entry = entries.GetNextToken();
+        for (const wxString& variant : {entry, entry.Lower(), entry.Upper()})
+            if (variants.Index(variant, true) == wxNOT_FOUND)
+                variants.Add(variant);
+    }
+    return wxJoin(variants, ';', '\0');
+}
+
+/// Shows the request as a wxFileDialog of style in the modal scope; on OK calls take with it.
+/// No wxFD_CHANGE_DIR: the chosen folder is taken from the chosen path.
+bool RunFileDialog(const QFileDialog::Request& request, long style,
+                   const std::function<void(wxFileDialog&)>& take)
+{
     // The dialog is answered with the mouse even during a busy section.
     (void)QCursor::GetArrowCursor().Apply();
     bool chosen = false;
@@ -21,17 +45,69 @@ bool XSaveFileDialog::RunSaveFileDialog(const QSaveFileDialog::Request& request,
         ModalPopUpContext context;
         wxFileDialog dialog(XWindowPeer::GetDialogParent(request.parent), ToWxString(request.title),
                             ToWxString(request.folder.GetString()), ToWxString(request.defaultName),
-                            MakeWildcard(request.types), style);
+                            XSaveFileDialog::MakeWildcard(request.types), style);
+        if (request.typeIndex > 0 && request.typeIndex < request.types.GetCount())
+            dialog.SetFilterIndex(request.typeIndex);
         if (dialog.ShowModal() == wxID_OK)
         {
             chosen = true;
-            path.Set(NFilePath::Empty(), FromWxString(dialog.GetPath()));
-            typeIndex = dialog.GetFilterIndex();
+            take(dialog);
         }
     }
     if (QBusyState::IsBusy())
         ShowWaitCursor();
     return chosen;
+}
+} // namespace
+
+bool XSaveFileDialog::RunSaveFileDialog(const QFileDialog::Request& request, NFilePath& path,
+                                        int& typeIndex)
+{
+    long style = wxFD_SAVE;
+    if (request.overwritePrompt)
+        style |= wxFD_OVERWRITE_PROMPT;
+    wxString typed;
+    wxString chosen;
+    int index = 0;
+    if (!RunFileDialog(request, style,
+                       [&](wxFileDialog& dialog)
+                       {
+                           index = dialog.GetFilterIndex();
+                           typed = dialog.GetPath();
+                           chosen = CompleteExtension(request, index, typed);
+                       }))
+        return false;
+    // The chooser asked about the name as typed, not about the one completed here.
+    if (request.overwritePrompt && chosen != typed && wxFileName::FileExists(chosen) &&
+        !AskQuestion(request.parent, QuestionKey::NoKey, request.title,
+                     NString(FromWxString(wxFileName(chosen).GetFullName()),
+                             NStr(" already exists.\nDo you want to replace it?")),
+                     NString::Empty(), NString::Empty(), false, NStr("Yes"), NStr("No"), false,
+                     false))
+        return false;
+    typeIndex = index;
+    path.Set(NFilePath::Empty(), FromWxString(chosen));
+    return true;
+}
+
+bool XSaveFileDialog::RunLoadFileDialog(const QFileDialog::Request& request,
+                                        NFilePathArray& paths, int& typeIndex)
+{
+    long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    if (request.maximumCount > 1)
+        style |= wxFD_MULTIPLE;
+    return RunFileDialog(request, style,
+                         [&](wxFileDialog& dialog)
+                         {
+                             typeIndex = dialog.GetFilterIndex();
+                             wxArrayString chosen;
+                             if (request.maximumCount > 1)
+                                 dialog.GetPaths(chosen);
+                             else
+                                 chosen.Add(dialog.GetPath());
+                             for (const wxString& one : chosen)
+                                 (void)paths.Add(NFilePath(NFilePath::Empty(), FromWxString(one)));
+                         });
 }
 
 wxString XSaveFileDialog::MakeWildcard(const NDynamicArray<NFileType::Type>& types)
@@ -42,7 +118,24 @@ wxString XSaveFileDialog::MakeWildcard(const NDynamicArray<NFileType::Type>& typ
         const NFileType::Info& info = NFileType::GetInfo(type);
         if (!wildcard.empty())
             wildcard += '|';
-        wildcard += ToWxString(info.description) + '|' + ToWxString(info.pattern);
+        wildcard += ToWxString(info.description) + '|' + CaseVariants(ToWxString(info.pattern));
     }
     return wildcard;
+}
+
+wxString XSaveFileDialog::CompleteExtension(const QFileDialog::Request& request, int typeIndex,
+                                            const wxString& path)
+{
+    if (request.defaultExtension.IsEmpty() || path.empty() || wxFileName(path).HasExt())
+        return path;
+    wxString extension = ToWxString(request.defaultExtension);
+    if (typeIndex >= 0 && typeIndex < request.types.GetCount())
+    {
+        const wxString chosen = ToWxString(NFileType::GetInfo(request.types[typeIndex]).extension);
+        if (!chosen.empty() && chosen.find_first_of("*?") == wxString::npos)
+            extension = chosen;
+    }
+    if (extension.find_first_of("*?") != wxString::npos)
+        return path;
+    return path + '.' + extension;
 }

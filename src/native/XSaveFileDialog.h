@@ -4,15 +4,25 @@
 
 #include <wx/string.h>
 
-/// Save-file dialogs as wxFileDialog: one filter entry per file type ("description|pattern"),
-/// run inside a modal scope (ModalPopUpContext) over the parent's native window or the main
-/// frame, with the arrow cursor showing.
-class XSaveFileDialog : public QSaveFileDialog::Presenter
+/// Open-file and save-file dialogs as wxFileDialog: one filter entry per file type
+/// ("description|pattern"), run inside a modal scope (ModalPopUpContext) over the parent's native
+/// window or the main frame, with the arrow cursor showing. The process's current folder is
+/// never changed.
+class XSaveFileDialog : public QFileDialog::Presenter
 {
 public:
-    bool RunSaveFileDialog(const QSaveFileDialog::Request& request, NFilePath& path,
+    bool RunSaveFileDialog(const QFileDialog::Request& request, NFilePath& path,
+                           int& typeIndex) override;
+    /// Existing files only; several when the request's maximum is above 1.
+    bool RunLoadFileDialog(const QFileDialog::Request& request, NFilePathArray& paths,
                            int& typeIndex) override;
 
-    /// The dialog's wildcard for the types: "description|pattern|description|pattern...".
+    /// The dialog's wildcard for the types: "description|patterns|description|patterns...".
+    /// The chooser matches case-sensitively, so each pattern is offered as written, in lower
+    /// case and in upper case.
     [[nodiscard]] static wxString MakeWildcard(const NDynamicArray<NFileType::Type>& types);
+    /// path with the extension of the chosen type (else the default extension) added when the
+    /// request has a default extension and the name has none.
+    [[nodiscard]] static wxString CompleteExtension(const QFileDialog::Request& request,
+                                                    int typeIndex, const wxString& path);
 };

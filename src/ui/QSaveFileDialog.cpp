@@ -1,53 +1,85 @@
 #include "ui/QSaveFileDialog.h"
 
-namespace
+QSaveFileDialog::QSaveFileDialog(const NBaseString& title, const NBaseString& defaultName,
+                                 QBaseWindow* parent, NFileType::Type type, bool overwritePrompt)
 {
-QSaveFileDialog::Presenter* s_presenter = nullptr; // not owned
-
-/// The folder of a chosen file goes to its type when the type has an entry of its own, else to
-/// the general default folder.
-void RememberDialogFolder(NFileType::Type type, const NFilePath& folder)
-{
-    NFileType::DefaultFolderManager& folders = NFileType::DefaultFolderManager::Get();
-    folders.SetFolder(folders.HasFolder(type) ? type : NFileType::kAllFiles, folder);
+    CreatePeer(title, defaultName, type, parent, overwritePrompt);
+    SetFileType(type);
 }
-} // namespace
+
+QSaveFileDialog::QSaveFileDialog(const NBaseString& title, const NFilePath& initialPath,
+                                 QBaseWindow* parent, NFileType::Type type, bool overwritePrompt)
+    : QSaveFileDialog(title, TakeInitialPath(initialPath, type), parent, type, overwritePrompt)
+{
+}
+
+QSaveFileDialog::QSaveFileDialog(const NBaseString& title, const NBaseString& defaultName,
+                                 QBaseWindow* parent, const NDynamicArray<NFileType::Type>& types,
+                                 bool overwritePrompt)
+{
+    CreatePeer(title, defaultName, NFileType::kNoType, parent, overwritePrompt);
+    SetFileTypes(types);
+}
 
 QSaveFileDialog::QSaveFileDialog(const NBaseString& title, const NFilePath& initialPath,
                                  QBaseWindow* parent, const NDynamicArray<NFileType::Type>& types,
                                  bool overwritePrompt)
+    : QSaveFileDialog(title,
+                      TakeInitialPath(initialPath,
+                                      types.GetCount() > 0 ? types[0] : NFileType::kNoType),
+                      parent, types, overwritePrompt)
+{
+}
+
+void QSaveFileDialog::CreatePeer(const NBaseString& title, const NBaseString& defaultName,
+                                 NFileType::Type type, QBaseWindow* parent, bool overwritePrompt)
 {
     m_request.parent = parent;
     m_request.title = title;
-    m_request.types = types;
+    m_request.defaultName = defaultName;
+    m_request.defaultExtension = NFileType::GetInfo(type).extension;
     m_request.overwritePrompt = overwritePrompt;
-    TakeInitialPath(initialPath);
 }
 
-void QSaveFileDialog::TakeInitialPath(const NFilePath& initialPath)
+NString QSaveFileDialog::TakeInitialPath(const NFilePath& initialPath, NFileType::Type type)
 {
+    NString name;
     if (initialPath.IsEmpty())
-        return;
+        return name;
     NFilePath folder;
     NString extension;
-    initialPath.Split(folder, m_request.defaultName, extension);
+    initialPath.Split(folder, name, extension);
     // With an empty list there is no type to remember the folder for.
-    if (m_request.types.GetCount() > 0)
-        NFileType::DefaultFolderManager::Get().SetFolder(m_request.types[0], folder);
+    if (type != NFileType::kNoType)
+        NFileType::DefaultFolderManager::Get().SetFolder(type, folder);
+    return name;
+}
+
+void QSaveFileDialog::SetFileType(NFileType::Type type)
+{
+    NDynamicArray<NFileType::Type> types;
+    (void)types.Add(type);
+    SetFileTypes(types);
+}
+
+void QSaveFileDialog::SetFileTypes(const NDynamicArray<NFileType::Type>& types)
+{
+    m_request.types = types;
+    m_request.typeIndex = 0;
 }
 
 bool QSaveFileDialog::Run()
 {
     const NDynamicArray<NFileType::Type>& types = m_request.types;
-    const NFileType::DefaultFolderManager& folders = NFileType::DefaultFolderManager::Get();
-    m_request.folder = folders.GetFolder(types.GetCount() > 0 ? types[0] : NFileType::kAllFiles);
+    m_request.folder = QFileDialog::EnterStartFolder(types);
     m_chosenType = NFileType::kNoType;
-    if (s_presenter == nullptr)
+    Presenter* const presenter = GetPresenter();
+    if (presenter == nullptr)
         return false;
 
     NFilePath path;
     int typeIndex = 0;
-    if (!s_presenter->RunSaveFileDialog(m_request, path, typeIndex))
+    if (!presenter->RunSaveFileDialog(m_request, path, typeIndex))
         return false;
     m_path = path;
     if (m_path.IsEmpty())
@@ -56,20 +88,16 @@ bool QSaveFileDialog::Run()
         m_chosenType = types[typeIndex];
     else if (types.GetCount() > 0)
         m_chosenType = types[0];
-    NFilePath folder;
-    m_path.GetFolder(folder);
-    RememberDialogFolder(m_chosenType, folder);
+    QFileDialog::RememberDialogFolder(m_chosenType, m_path);
     return true;
 }
 
-QSaveFileDialog::Presenter* QSaveFileDialog::GetPresenter()
+bool AskSaveFilePath(QBaseWindow* parent, const NBaseString& title, const NBaseString& defaultName,
+                     NFileType::Type type, NFilePath& path, bool overwritePrompt)
 {
-    return s_presenter;
-}
-
-QSaveFileDialog::Presenter* QSaveFileDialog::Install(Presenter* presenter)
-{
-    Presenter* const previous = s_presenter;
-    s_presenter = presenter;
-    return previous;
+    QSaveFileDialog dialog(title, defaultName, parent, type, overwritePrompt);
+    if (!dialog.Run())
+        return false;
+    path = dialog.GetPath();
+    return true;
 }

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "base/NDynamicArray.h"
-#include "base/NFilePath.h"
-#include "base/NFileType.h"
-#include "base/NString.h"
-
-class QBaseWindow;
+#include "ui/QFileDialog.h"
 
 /// The save-file dialog: offers a list of file types, starts in the folder remembered for the
 /// first one and remembers the folder of the chosen file for next time. The dialog itself comes
@@ -13,35 +8,24 @@ class QBaseWindow;
 class QSaveFileDialog
 {
 public:
-    /// What the native dialog is asked to show.
-    struct Request
-    {
-        QBaseWindow* parent = nullptr; // null: the main frame; not owned
-        NString title;
-        NString defaultName;                  // file name offered, without extension
-        NFilePath folder;                     // where the dialog starts
-        NDynamicArray<NFileType::Type> types; // one filter entry each, the first preselected
-        bool overwritePrompt = false;         // asks before replacing an existing file
-    };
+    using Request = QFileDialog::Request;
+    using Presenter = QFileDialog::Presenter;
 
-    /// Shows save-file dialogs; the window layer installs the native one, tests their own.
-    class Presenter
-    {
-    public:
-        Presenter() = default;
-        Presenter(const Presenter&) = delete;
-        Presenter& operator=(const Presenter&) = delete;
-        virtual ~Presenter() = default;
-
-        /// Shows the dialog until the user closes it. True on OK, with the chosen path and the
-        /// index (0-based, into request.types) of the filter entry the user ended with.
-        virtual bool RunSaveFileDialog(const Request& request, NFilePath& path, int& typeIndex) = 0;
-    };
-
-    /// A non-empty initial path gives the default name (its name without extension) and the
-    /// remembered folder of the first type (its folder part; none forgets that type's folder).
+    /// For one type, whose extension is the default extension.
+    QSaveFileDialog(const NBaseString& title, const NBaseString& defaultName, QBaseWindow* parent,
+                    NFileType::Type type, bool overwritePrompt);
+    /// TakeInitialPath for the type, then as above with the default name it gives.
+    QSaveFileDialog(const NBaseString& title, const NFilePath& initialPath, QBaseWindow* parent,
+                    NFileType::Type type, bool overwritePrompt);
+    /// For a list of types: no default extension.
+    QSaveFileDialog(const NBaseString& title, const NBaseString& defaultName, QBaseWindow* parent,
+                    const NDynamicArray<NFileType::Type>& types, bool overwritePrompt);
+    /// TakeInitialPath for the list's first type, then as above.
     QSaveFileDialog(const NBaseString& title, const NFilePath& initialPath, QBaseWindow* parent,
                     const NDynamicArray<NFileType::Type>& types, bool overwritePrompt);
+
+    void SetFileType(NFileType::Type type);
+    void SetFileTypes(const NDynamicArray<NFileType::Type>& types);
 
     /// Runs the dialog; false when cancelled, without a presenter, or with an empty path. On OK
     /// the chosen type is the type of the user's filter entry and the chosen file's folder is
@@ -51,16 +35,27 @@ public:
     [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
     /// kNoType until a run succeeds, and after one with an empty type list.
     [[nodiscard]] NFileType::Type GetChosenType() const { return m_chosenType; }
+    [[nodiscard]] const Request& GetRequest() const { return m_request; }
 
     /// The installed presenter, or null; not owned.
-    [[nodiscard]] static Presenter* GetPresenter();
+    [[nodiscard]] static Presenter* GetPresenter() { return QFileDialog::GetPresenter(); }
     /// Installs presenter (null for none) and answers the one it replaces.
-    static Presenter* Install(Presenter* presenter);
+    static Presenter* Install(Presenter* presenter) { return QFileDialog::Install(presenter); }
 
 private:
-    void TakeInitialPath(const NFilePath& initialPath);
+    /// The request without types; the default extension is type's (none for kNoType).
+    void CreatePeer(const NBaseString& title, const NBaseString& defaultName, NFileType::Type type,
+                    QBaseWindow* parent, bool overwritePrompt);
+    /// A non-empty initial path gives the default name (its name without extension) and the
+    /// remembered folder of type (its folder part; none forgets that type's folder).
+    static NString TakeInitialPath(const NFilePath& initialPath, NFileType::Type type);
 
     Request m_request;
     NFileType::Type m_chosenType = NFileType::kNoType;
     NFilePath m_path;
 };
+
+/// Runs a save dialog for type; on OK copies the chosen path to path.
+[[nodiscard]] bool AskSaveFilePath(QBaseWindow* parent, const NBaseString& title,
+                                   const NBaseString& defaultName, NFileType::Type type,
+                                   NFilePath& path, bool overwritePrompt);

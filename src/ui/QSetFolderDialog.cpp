@@ -1,5 +1,7 @@
 #include "ui/QSetFolderDialog.h"
 
+#include "ui/QFileDialog.h"
+
 namespace
 {
 QSetFolderDialog::Presenter* s_presenter = nullptr; // not owned
@@ -11,7 +13,8 @@ QSetFolderDialog::QSetFolderDialog(const NBaseString& title, const NBaseString& 
     m_request.parent = parent;
     m_request.title = title;
     m_request.prompt = prompt;
-    m_request.folder = initialFolder;
+    // Without a start folder the dialog opens where the last file dialog ended.
+    m_request.folder = initialFolder.IsEmpty() ? QFileDialog::GetCurrentFolderPath() : initialFolder;
 }
 
 bool QSetFolderDialog::Run()

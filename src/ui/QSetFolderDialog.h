@@ -31,6 +31,7 @@ public:
         virtual bool RunFolderDialog(const Request& request, NFilePath& folder) = 0;
     };
 
+    /// An empty initial folder opens where the last file dialog ended (QFileDialog).
     QSetFolderDialog(const NBaseString& title, const NBaseString& prompt,
                      const NFilePath& initialFolder, QBaseWindow* parent);
 

@@ -49,6 +49,13 @@ public:
         return false;
     }
 
+    bool RunLoadFileDialog(const QSaveFileDialog::Request& /*request*/,
+                           NFilePathArray& /*paths*/, int& /*typeIndex*/) override
+    {
+        ADD_FAILURE() << "an export asks for no file to open";
+        return false;
+    }
+
 private:
     QSaveFileDialog::Presenter* m_previous;
 };

@@ -144,6 +144,13 @@ public:
     std::vector<NFileType::Type> types;
     bool overwritePrompt = false;
 
+    bool RunLoadFileDialog(const QSaveFileDialog::Request& /*request*/,
+                           NFilePathArray& /*paths*/, int& /*typeIndex*/) override
+    {
+        ADD_FAILURE() << "an export asks for no file to open";
+        return false;
+    }
+
 private:
     QSaveFileDialog::Presenter* m_previous;
 };

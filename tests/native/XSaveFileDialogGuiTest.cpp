@@ -1,13 +1,18 @@
 #include "native/XSaveFileDialog.h"
 
+#include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "ModalDialogDriver.h"
 #include "TempFolder.h"
+#include "base/NFilePathArray.h"
+#include "native/XSetFolderDialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace
@@ -71,5 +76,152 @@ TEST(XSaveFileDialog, CancelIsNoChoice)
     EXPECT_FALSE(presenter.RunSaveFileDialog(ImageRequest(folder.Path()), path, index));
     EXPECT_TRUE(driver.shown);
     EXPECT_TRUE(path.IsEmpty());
+}
+} // namespace
+
+namespace
+{
+TEST(XSaveFileDialog, OpenRunAsksForExistingFilesSeveralAboveAMaximumOfOne)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        int maximumCount;
+        bool multiple;
+    };
+    const Case cases[] = {{"Single", 1, false}, {"Multiple", 3, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        long style = 0;
+        int filterIndex = -1;
+        FileDialogDriver driver(
+            [&](wxFileDialog& dialog)
+            {
+                style = dialog.GetWindowStyle();
+                filterIndex = dialog.GetFilterIndex();
+                dialog.EndModal(wxID_CANCEL);
+            });
+        QFileDialog::Request request = ImageRequest(folder.Path());
+        request.maximumCount = c.maximumCount;
+        request.typeIndex = 1;
+        XSaveFileDialog presenter;
+        NFilePathArray paths;
+        int index = -1;
+        EXPECT_FALSE(presenter.RunLoadFileDialog(request, paths, index));
+        EXPECT_TRUE(driver.shown);
+        EXPECT_EQ(paths.GetCount(), 0);
+        EXPECT_NE(style & wxFD_OPEN, 0);
+        EXPECT_NE(style & wxFD_FILE_MUST_EXIST, 0);
+        EXPECT_EQ((style & wxFD_MULTIPLE) != 0, c.multiple);
+        EXPECT_EQ(style & wxFD_CHANGE_DIR, 0);
+        EXPECT_EQ(filterIndex, 1);
+    }
+}
+} // namespace
+
+namespace
+{
+/// Runs run while the main frame shows, cancels the dialog that shows, and checks that the
+/// frame took no input meanwhile and takes it again afterwards.
+template <class Dialog>
+void ExpectModalScope(const std::function<bool()>& run)
+{
+    ShownApplication shown;
+    bool frameEnabled = true;
+    ModalDialogDriver<Dialog> driver(
+        [&](Dialog& dialog)
+        {
+            frameEnabled = shown.frame->IsEnabled();
+            dialog.EndModal(wxID_CANCEL);
+        });
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(driver.shown);
+    EXPECT_FALSE(frameEnabled);
+    EXPECT_TRUE(shown.frame->IsEnabled());
+}
+
+TEST(XFileDialogs, RunInTheModalScope)
+{
+    TempFolder folder;
+    const QFileDialog::Request request = ImageRequest(folder.Path());
+    XSaveFileDialog files;
+    {
+        SCOPED_TRACE("Open");
+        ExpectModalScope<wxFileDialog>(
+            [&]
+            {
+                NFilePathArray paths;
+                int index = 0;
+                return files.RunLoadFileDialog(request, paths, index);
+            });
+    }
+    {
+        SCOPED_TRACE("Save");
+        ExpectModalScope<wxFileDialog>(
+            [&]
+            {
+                NFilePath path;
+                int index = 0;
+                return files.RunSaveFileDialog(request, path, index);
+            });
+    }
+    {
+        SCOPED_TRACE("Folder");
+        XSetFolderDialog folders;
+        QSetFolderDialog::Request folderRequest;
+        folderRequest.title = NStr("Search");
+        folderRequest.folder = request.folder;
+        ExpectModalScope<wxDirDialog>(
+            [&]
+            {
+                NFilePath chosen;
+                return folders.RunFolderDialog(folderRequest, chosen);
+            });
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
+{
+    TempFolder folder;
+    TempFolder::WriteBytes(folder / "sheet.png", "old");
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        bool chosen;
+        const char* path;
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {"ExistingAfterCompletionIsAsked", "sheet", false, "", 1},
+        {"NewFileIsNotAsked", "other", true, "other.png", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingPresenter boxes; // answers "No", the default button
+        FileDialogDriver driver(
+            [&](wxFileDialog& dialog)
+            {
+                const wxString typed = wxString::FromUTF8(folder / c.typed);
+                dialog.SetPath(typed);
+                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; },
+                                   std::chrono::seconds(5));
+                dialog.EndModal(wxID_OK);
+            });
+        QFileDialog::Request request = ImageRequest(folder.Path());
+        request.defaultExtension = NStr("png");
+        XSaveFileDialog presenter;
+        NFilePath path;
+        int index = -1;
+        EXPECT_EQ(presenter.RunSaveFileDialog(request, path, index), c.chosen);
+        EXPECT_EQ(boxes.boxes.size(), c.questions);
+        EXPECT_EQ(std::string(path.GetText()), c.chosen ? folder / c.path : "");
+    }
 }
 } // namespace

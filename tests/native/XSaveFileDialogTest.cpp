@@ -1,7 +1,12 @@
 #include "native/XSaveFileDialog.h"
 
-#include <gtest/gtest.h>
+#include "ShellRun.h"
+#include "TempFolder.h"
 
+#include <gtest/gtest.h>
+#include <wx/tokenzr.h>
+
+#include <fstream>
 #include <string>
 
 namespace
@@ -14,12 +19,98 @@ NDynamicArray<NFileType::Type> Types(std::initializer_list<NFileType::Type> list
     return types;
 }
 
-TEST(XSaveFileDialog, WildcardHasOneEntryPerTypeInOrder)
+std::string Utf8(const wxString& text)
 {
-    EXPECT_EQ(std::string(XSaveFileDialog::MakeWildcard(Types({4, 5, 3})).utf8_str()),
-              "Png image (*.png)|*.png|Bmp image (*.bmp)|*.bmp|Tiff image (*.tif)|*.tif");
-    // A type of several patterns keeps them in one entry.
-    EXPECT_EQ(std::string(XSaveFileDialog::MakeWildcard(Types({6})).utf8_str()),
-              "BioRad image (*.gsc; *.1sc)|*.gsc;*.1sc");
+    return std::string(text.utf8_str());
+}
+
+TEST(XSaveFileDialog, WildcardHasOneEntryPerTypeInOrderInEveryLetterCase)
+{
+    EXPECT_EQ(Utf8(XSaveFileDialog::MakeWildcard(Types({4, 5, 3}))),
+              "Png image (*.png)|*.png;*.PNG|Bmp image (*.bmp)|*.bmp;*.BMP|"
+              "Tiff image (*.tif)|*.tif;*.TIF");
+    // A type of several patterns keeps them in one entry; mixed case is offered as written too.
+    EXPECT_EQ(Utf8(XSaveFileDialog::MakeWildcard(Types({6, 45}))),
+              "BioRad image (*.gsc; *.1sc)|*.gsc;*.GSC;*.1sc;*.1SC|"
+              "Applied Biosystems (*.T2D)|*.T2D;*.t2d");
+    EXPECT_EQ(Utf8(XSaveFileDialog::MakeWildcard(Types({}))), "");
+}
+
+// Python's fnmatchcase matches as the chooser does: case-sensitively, '*' and '?' only.
+constexpr const char* kCheck = R"(import fnmatch, sys
+bad = []
+for line in open(sys.argv[1], encoding='utf-8'):
+    type_, raw, offered = line.rstrip('\n').split('\t')
+    offered = offered.split(';')
+    for entry in raw.split(';'):
+        stem = 'run.' + entry[2:] if entry.startswith('*.') else entry
+        for name in (stem, stem.lower(), stem.upper()):
+            if not any(fnmatch.fnmatchcase(name, p) for p in offered):
+                bad.append(type_ + ' refuses ' + name)
+    if '*.*' not in raw.split(';') and any(fnmatch.fnmatchcase('run.zqx', p) for p in offered):
+        bad.append(type_ + ' accepts run.zqx')
+print('\n'.join(bad))
+sys.exit(1 if bad else 0)
+)";
+
+TEST(XSaveFileDialog, EveryTypeOffersItsExtensionsInEveryCaseAndNoOther)
+{
+    TempFolder folder;
+    std::ofstream(folder / "check.py") << kCheck;
+    std::ofstream table(folder / "types.tsv");
+    int rows = 0;
+    for (NFileType::Type type = 0; type < NFileType::kCount; ++type)
+    {
+        const NFileType::Info& info = NFileType::GetInfo(type);
+        if (info.pattern.IsEmpty())
+            continue;
+        const wxString wildcard = XSaveFileDialog::MakeWildcard(Types({type}));
+        const wxString offered = wildcard.AfterFirst('|');
+        ASSERT_FALSE(offered.Contains("|")) << type;
+        table << type << '\t' << info.pattern.GetText() << '\t' << Utf8(offered) << '\n';
+        ++rows;
+    }
+    table.close();
+    EXPECT_EQ(rows, NFileType::kCount - 1);
+    std::string output;
+    EXPECT_EQ(RunShell("/usr/bin/python3 '" + folder / "check.py" + "' '" + folder / "types.tsv" +
+                           "'",
+                       output),
+              0)
+        << output;
+}
+
+TEST(XSaveFileDialog, TypedNameWithoutExtensionGetsTheChosenTypes)
+{
+    QFileDialog::Request single;
+    single.defaultExtension = NStr("gda");
+    (void)single.types.Add(19);
+    QFileDialog::Request list; // no default extension
+    list.types = Types({4, 5});
+    QFileDialog::Request withDefault; // the chosen entry's extension wins
+    withDefault.defaultExtension = NStr("png");
+    withDefault.types = Types({4, 5, NFileType::kAllFiles});
+    struct Case
+    {
+        const char* name;
+        const QFileDialog::Request& request;
+        int typeIndex;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"NoExtensionGetsDefault", single, 0, "/d/run", "/d/run.gda"},
+        {"ExtensionKept", single, 0, "/d/run.txt", "/d/run.txt"},
+        {"DottedFolderIsNoExtension", single, 0, "/d.x/run", "/d.x/run.gda"},
+        {"ListHasNoDefault", list, 1, "/d/run", "/d/run"},
+        {"ChosenEntryWins", withDefault, 1, "/d/sheet", "/d/sheet.bmp"},
+        {"AllFilesEntryGivesDefault", withDefault, 2, "/d/sheet", "/d/sheet.png"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8(XSaveFileDialog::CompleteExtension(c.request, c.typeIndex, c.typed)),
+                  c.expected);
+    }
 }
 } // namespace

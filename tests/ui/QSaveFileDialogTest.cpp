@@ -1,8 +1,10 @@
 #include "ui/QSaveFileDialog.h"
 
+#include "ScriptedFileDialogs.h"
+
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,77 +15,13 @@ using Folders = NFileType::DefaultFolderManager;
 constexpr NFileType::Type kTiff = 3;
 constexpr NFileType::Type kPng = 4;
 constexpr NFileType::Type kBmp = 5;
+constexpr NFileType::Type kProject = 18;
+constexpr NFileType::Type kRunData = 19;
 
-std::string Std(const NBaseString& text)
-{
-    return std::string(text.GetText(), std::size_t(text.GetLength()));
-}
-
-NFilePath Path(const char* text)
-{
-    return NFilePath(NFilePath::Empty(), NStr(text));
-}
-
-/// Answers each dialog with a scripted choice (none: cancel) and keeps what it was asked.
-class ScriptedDialog : public QSaveFileDialog::Presenter
-{
-public:
-    ScriptedDialog() : m_previous(QSaveFileDialog::Install(this)) {}
-    ~ScriptedDialog() override { QSaveFileDialog::Install(m_previous); }
-
-    bool RunSaveFileDialog(const QSaveFileDialog::Request& request, NFilePath& path,
-                           int& typeIndex) override
-    {
-        std::vector<NFileType::Type> types(request.types.begin(), request.types.end());
-        asked.push_back({Std(request.title), Std(request.defaultName),
-                         Std(request.folder.GetString()), types, request.overwritePrompt});
-        if (!answerPath)
-            return false;
-        path = Path(answerPath->c_str());
-        typeIndex = answerIndex;
-        return true;
-    }
-
-    struct Asked
-    {
-        std::string title;
-        std::string defaultName;
-        std::string folder;
-        std::vector<NFileType::Type> types;
-        bool overwritePrompt;
-    };
-    std::vector<Asked> asked;
-    std::optional<std::string> answerPath;
-    int answerIndex = 0;
-
-private:
-    QSaveFileDialog::Presenter* m_previous;
-};
-
-/// The remembered folders of the image types and the general default folder, put back after
-/// each test; the types start without folders of their own.
+/// The image and project types start without folders of their own; all is put back afterwards.
 class QSaveFileDialogTest : public ::testing::Test
 {
 protected:
-    QSaveFileDialogTest() : m_general(Folders::Get().GetFolder(NFileType::kAllFiles))
-    {
-        for (const NFileType::Type type : kTypes)
-        {
-            if (Folders::Get().HasFolder(type))
-                m_saved.push_back({type, Folders::Get().GetFolder(type)});
-            Folders::Get().RemoveType(type);
-        }
-        Folders::Get().SetFolder(NFileType::kAllFiles, Path("/home/u/Documents"));
-    }
-    ~QSaveFileDialogTest() override
-    {
-        for (const NFileType::Type type : kTypes)
-            Folders::Get().RemoveType(type);
-        for (const auto& [type, folder] : m_saved)
-            Folders::Get().SetFolder(type, folder);
-        Folders::Get().SetFolder(NFileType::kAllFiles, m_general);
-    }
-
     static NDynamicArray<NFileType::Type> ImageTypes()
     {
         NDynamicArray<NFileType::Type> types;
@@ -92,17 +30,11 @@ protected:
         return types;
     }
 
-    static std::string FolderOf(NFileType::Type type)
-    {
-        return Std(Folders::Get().GetFolder(type).GetString());
-    }
+    static std::string FolderOf(NFileType::Type type) { return RememberedFolders::FolderOf(type); }
 
     static constexpr NFileType::Type kTypes[] = {kPng, kBmp, kTiff};
-    ScriptedDialog m_dialog;
-
-private:
-    NFilePath m_general;
-    std::vector<std::pair<NFileType::Type, NFilePath>> m_saved;
+    RememberedFolders m_folders{{kPng, kBmp, kTiff, kProject, kRunData}};
+    ScriptedFileDialogs m_dialog;
 };
 
 TEST_F(QSaveFileDialogTest, InitialPathGivesDefaultNameAndFolderOfFirstType)
@@ -111,11 +43,12 @@ TEST_F(QSaveFileDialogTest, InitialPathGivesDefaultNameAndFolderOfFirstType)
                            ImageTypes(), true);
     EXPECT_FALSE(dialog.Run());
     ASSERT_EQ(m_dialog.asked.size(), 1u);
-    const ScriptedDialog::Asked& asked = m_dialog.asked[0];
+    const ScriptedFileDialogs::Asked& asked = m_dialog.asked[0];
     EXPECT_EQ(asked.title, "Export Image");
     EXPECT_EQ(asked.defaultName, "Sheet");
     EXPECT_EQ(asked.folder, "/data/runs");
     EXPECT_EQ(asked.types, (std::vector<NFileType::Type>{kPng, kBmp, kTiff}));
+    EXPECT_EQ(asked.typeIndex, 0);
     EXPECT_TRUE(asked.overwritePrompt);
     EXPECT_EQ(FolderOf(kPng), "/data/runs") << "kept although the run was cancelled";
     EXPECT_EQ(FolderOf(kBmp), "/home/u/Documents");
@@ -130,6 +63,46 @@ TEST_F(QSaveFileDialogTest, InitialNameWithoutFolderForgetsFolderOfFirstType)
     EXPECT_EQ(m_dialog.asked[0].defaultName, "Sheet");
     EXPECT_EQ(m_dialog.asked[0].folder, "/home/u/Documents");
     EXPECT_FALSE(Folders::Get().HasFolder(kPng));
+}
+
+TEST_F(QSaveFileDialogTest, EachConstructorGivesNameFolderAndDefaultExtension)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QSaveFileDialog()> make;
+        const char* defaultName;
+        const char* defaultExtension;
+        const char* folder;
+        std::vector<NFileType::Type> types;
+    };
+    Folders::Get().SetFolder(kRunData, Path("/runs"));
+    const Case cases[] = {
+        {"TypeAndName", [] { return QSaveFileDialog(NStr("Save"), NStr("run"), nullptr, kRunData, true); },
+         "run", "gda", "/runs", {kRunData}},
+        {"TypeAndInitialPath",
+         [] { return QSaveFileDialog(NStr("Save"), Path("/p/a.prj"), nullptr, kProject, true); },
+         "a", "prj", "/p", {kProject}},
+        {"ListAndName",
+         [] { return QSaveFileDialog(NStr("Save"), NStr("run"), nullptr, ImageTypes(), true); },
+         "run", "", "/home/u/Documents", {kPng, kBmp, kTiff}},
+        {"ListAndInitialPath",
+         [] { return QSaveFileDialog(NStr("Save"), Path("/p/a.prj"), nullptr, ImageTypes(), true); },
+         "a", "", "/p", {kPng, kBmp, kTiff}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_dialog.asked.clear();
+        QSaveFileDialog dialog = c.make();
+        EXPECT_FALSE(dialog.Run());
+        ASSERT_EQ(m_dialog.asked.size(), 1u);
+        EXPECT_EQ(m_dialog.asked[0].defaultName, c.defaultName);
+        EXPECT_EQ(m_dialog.asked[0].defaultExtension, c.defaultExtension);
+        EXPECT_EQ(m_dialog.asked[0].folder, c.folder);
+        EXPECT_EQ(m_dialog.asked[0].types, c.types);
+    }
+    EXPECT_EQ(FolderOf(kProject), "/p");
 }
 
 TEST_F(QSaveFileDialogTest, ChosenEntryGivesTypeAndRemembersFolder)
@@ -151,13 +124,11 @@ TEST_F(QSaveFileDialogTest, ChosenEntryGivesTypeAndRemembersFolder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Folders::Get().SetFolder(NFileType::kAllFiles, Path("/home/u/Documents"));
-        for (const NFileType::Type type : kTypes)
-            Folders::Get().RemoveType(type);
+        m_folders.Reset();
         const NFileType::Type chosenType = kTypes[c.index];
         if (c.ownEntry)
             Folders::Get().SetFolder(chosenType, Path("/before"));
-        m_dialog.answerPath = "/out/a.img";
+        m_dialog.answerPaths = {"/out/a.img"};
         m_dialog.answerIndex = c.index;
 
         QSaveFileDialog dialog(NStr("Save"), NFilePath(), nullptr, ImageTypes(), true);
@@ -166,6 +137,7 @@ TEST_F(QSaveFileDialogTest, ChosenEntryGivesTypeAndRemembersFolder)
         EXPECT_EQ(dialog.GetChosenType(), c.chosen);
         EXPECT_EQ(FolderOf(c.chosen), c.typeFolder);
         EXPECT_EQ(FolderOf(NFileType::kAllFiles), c.generalFolder);
+        EXPECT_EQ(Std(QFileDialog::GetCurrentFolderPath().GetString()), "/out");
     }
 }
 
@@ -175,13 +147,13 @@ TEST_F(QSaveFileDialogTest, CancelEmptyPathOrNoPresenterIsNoChoice)
     EXPECT_FALSE(cancelled.Run());
     EXPECT_EQ(cancelled.GetChosenType(), NFileType::kNoType);
 
-    m_dialog.answerPath = "";
+    m_dialog.answerPaths = {""};
     QSaveFileDialog empty(NStr("Save"), NFilePath(), nullptr, ImageTypes(), true);
     EXPECT_FALSE(empty.Run());
     EXPECT_EQ(empty.GetChosenType(), NFileType::kNoType);
     EXPECT_EQ(FolderOf(NFileType::kAllFiles), "/home/u/Documents");
 
-    m_dialog.answerPath = "/out/a.png";
+    m_dialog.answerPaths = {"/out/a.png"};
     QSaveFileDialog::Presenter* const installed = QSaveFileDialog::Install(nullptr);
     QSaveFileDialog headless(NStr("Save"), NFilePath(), nullptr, ImageTypes(), true);
     EXPECT_FALSE(headless.Run());
@@ -191,11 +163,27 @@ TEST_F(QSaveFileDialogTest, CancelEmptyPathOrNoPresenterIsNoChoice)
 
 TEST_F(QSaveFileDialogTest, EmptyTypeListRemembersGeneralDefaultFolder)
 {
-    m_dialog.answerPath = "/out/a.txt";
+    m_dialog.answerPaths = {"/out/a.txt"};
     QSaveFileDialog dialog(NStr("Save"), NFilePath(), nullptr, NDynamicArray<NFileType::Type>(),
                            true);
     ASSERT_TRUE(dialog.Run());
     EXPECT_EQ(dialog.GetChosenType(), NFileType::kNoType);
     EXPECT_EQ(FolderOf(NFileType::kAllFiles), "/out");
+}
+
+TEST_F(QSaveFileDialogTest, AskSaveFilePathCopiesTheChosenPathOnlyOnOk)
+{
+    NFilePath path = Path("/kept.gda");
+    EXPECT_FALSE(AskSaveFilePath(nullptr, NStr("Save Data"), NStr("run"), kRunData, path, true));
+    EXPECT_EQ(Std(path.GetString()), "/kept.gda");
+
+    m_dialog.answerPaths = {"/data/run2.gda"};
+    ASSERT_TRUE(AskSaveFilePath(nullptr, NStr("Save Data"), NStr("run"), kRunData, path, false));
+    EXPECT_EQ(Std(path.GetString()), "/data/run2.gda");
+    ASSERT_EQ(m_dialog.asked.size(), 2u);
+    EXPECT_EQ(m_dialog.asked[1].title, "Save Data");
+    EXPECT_EQ(m_dialog.asked[1].defaultExtension, "gda");
+    EXPECT_FALSE(m_dialog.asked[1].overwritePrompt);
+    EXPECT_EQ(FolderOf(NFileType::kAllFiles), "/data") << "type 19 has no entry of its own";
 }
 } // namespace

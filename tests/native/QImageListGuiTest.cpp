@@ -1,0 +1,119 @@
+#include "native/QImageList.h"
+
+#include "resources/BitmapResources.h"
+#include "ui/QResource.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr int kRed = 990301;
+constexpr int kBlue = 990302;
+constexpr int kLate = 990303; // registered only after a first, failing request
+
+/// A 16 x 16 RGB PNG of one colour whose left half of the top row is white.
+std::vector<std::uint8_t> MakePng(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    std::vector<std::uint8_t> rgb(16 * 16 * 3);
+    for (int i = 0; i < 16 * 16; ++i)
+    {
+        const bool white = i < 8;
+        rgb[std::size_t(i) * 3] = white ? 255 : red;
+        rgb[std::size_t(i) * 3 + 1] = white ? 255 : green;
+        rgb[std::size_t(i) * 3 + 2] = white ? 255 : blue;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 16;
+    image.height = 16;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr));
+    std::vector<std::uint8_t> bytes(size);
+    EXPECT_TRUE(
+        png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr));
+    bytes.resize(size);
+    return bytes;
+}
+
+class QImageListTest : public ::testing::Test
+{
+protected:
+    QImageListTest()
+    {
+        BitmapResources::Add({kRed, m_red});
+        BitmapResources::Add({kBlue, m_blue});
+    }
+    ~QImageListTest() override
+    {
+        for (const int id : {kRed, kBlue, kLate})
+            BitmapResources::Remove(id);
+    }
+
+    std::vector<std::uint8_t> m_red = MakePng(255, 0, 0);
+    std::vector<std::uint8_t> m_blue = MakePng(0, 0, 255);
+    QImageList m_list{16, 16};
+};
+
+TEST_F(QImageListTest, LoadsEachBitmapOnceAndRetriesAMissingOne)
+{
+    EXPECT_EQ(m_list.AddImage(QResource(kRed)), 0);
+    EXPECT_EQ(m_list.AddImage(QResource(kBlue)), 1);
+    EXPECT_EQ(m_list.AddImage(QResource(kRed)), 0);
+    EXPECT_EQ(m_list.GetNative().GetImageCount(), 2);
+
+    EXPECT_EQ(m_list.AddImage(QResource(kLate)), -1);
+    EXPECT_EQ(m_list.FindBitmap(QResource(kLate)), -1) << "a failure is not recorded";
+    EXPECT_EQ(m_list.GetNative().GetImageCount(), 2);
+    const std::vector<std::uint8_t> late = MakePng(0, 255, 0);
+    BitmapResources::Add({kLate, late});
+    EXPECT_EQ(m_list.AddImage(QResource(kLate)), 2);
+    EXPECT_EQ(m_list.FindBitmap(QResource(kLate)), 2);
+}
+
+TEST_F(QImageListTest, DrawsWhitePixelsTransparent)
+{
+    ASSERT_EQ(m_list.AddImage(QResource(kRed)), 0);
+    wxBitmap target(20, 20, 24);
+    {
+        wxMemoryDC dc(target);
+        dc.SetBackground(*wxGREEN_BRUSH);
+        dc.Clear();
+        EXPECT_TRUE(m_list.Draw(&dc, 0, QPoint(2, 3)));
+        EXPECT_FALSE(m_list.Draw(&dc, 1, QPoint(2, 3))) << "no image at index 1";
+        EXPECT_FALSE(m_list.Draw(nullptr, 0, QPoint(2, 3)));
+    }
+    const wxImage image = target.ConvertToImage();
+    const wxColour green = *wxGREEN;
+    struct Probe
+    {
+        int x;
+        int y;
+        unsigned char red;
+        unsigned char green;
+        unsigned char blue;
+    };
+    const Probe probes[] = {
+        {2, 3, green.Red(), green.Green(), green.Blue()},  // white: the background shows
+        {9, 3, green.Red(), green.Green(), green.Blue()},
+        {10, 3, 255, 0, 0},                                // red half of the top row
+        {5, 10, 255, 0, 0},
+        {1, 1, green.Red(), green.Green(), green.Blue()}, // outside the image
+    };
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(image.GetRed(p.x, p.y), p.red);
+        EXPECT_EQ(image.GetGreen(p.x, p.y), p.green);
+        EXPECT_EQ(image.GetBlue(p.x, p.y), p.blue);
+    }
+}
+} // namespace
