@@ -15,11 +15,11 @@ std::string Str(const NBaseString& text)
 }
 
 /// One entry of a test menu: a pop-up when it has entries (or is marked so).
-struct Spec
+struct MenuShape
 {
     const char* caption;
     int number;
-    std::vector<Spec> entries = {};
+    std::vector<MenuShape> entries = {};
     bool popup = false;
 };
 
@@ -37,10 +37,10 @@ public:
         std::vector<std::unique_ptr<Node>> entries;
     };
 
-    explicit FakeMenuBar(const std::vector<Spec>& top)
+    explicit FakeMenuBar(const std::vector<MenuShape>& top)
     {
-        for (const Spec& spec : top)
-            m_top.push_back(Make(spec));
+        for (const MenuShape& shape : top)
+            m_top.push_back(Make(shape));
     }
 
     int GetTopCount() override { return int(m_top.size()); }
@@ -116,13 +116,13 @@ private:
     {
         return reinterpret_cast<Node*>(handle);
     }
-    static std::unique_ptr<Node> Make(const Spec& spec)
+    static std::unique_ptr<Node> Make(const MenuShape& shape)
     {
         auto node = std::make_unique<Node>();
-        node->caption = spec.caption;
-        node->number = spec.number;
-        node->popup = spec.popup || !spec.entries.empty();
-        for (const Spec& entry : spec.entries)
+        node->caption = shape.caption;
+        node->number = shape.number;
+        node->popup = shape.popup || !shape.entries.empty();
+        for (const MenuShape& entry : shape.entries)
             node->entries.push_back(Make(entry));
         return node;
     }
@@ -160,7 +160,7 @@ private:
 };
 
 /// The test menu: numbers and captions repeat at several depths to show the search order.
-const std::vector<Spec> kTestMenu = {
+const std::vector<MenuShape> kTestMenu = {
     {"&File", 100, {{"&Open", 101}, {"&Tutorials", 102}, {"Tutorials", 103}}},
     {"&Edit",
      -1,
