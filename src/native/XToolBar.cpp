@@ -100,6 +100,12 @@ void XToolBar::Create(wxWindow& parent, long style)
 
 void XToolBar::AddTool(Entry& entry)
 {
+    AppendTool(entry);
+    Relayout();
+}
+
+void XToolBar::AppendTool(Entry& entry)
+{
     if (entry.beginGroup && m_bar->GetToolCount() > 0)
         (void)m_bar->AddSeparator();
     const int id = XCommandIds::GetId(entry.number);
@@ -109,6 +115,30 @@ void XToolBar::AddTool(Entry& entry)
     if (entry.HasPopup())
         m_bar->SetToolDropDown(id, true);
     UpdateTool(entry);
+}
+
+void XToolBar::RebuildTools(const std::vector<Entry*>& shown)
+{
+    // Clearing forgets the tools only: the hosted windows stay children of the bar and are
+    // added again, or hidden when they are not shown.
+    m_bar->ClearTools();
+    m_ids.clear();
+    for (auto& [entry, choice] : m_combos)
+        if (std::find(shown.begin(), shown.end(), entry) == shown.end())
+            choice->Hide();
+    for (Entry* entry : shown)
+    {
+        const auto combo = m_combos.find(entry);
+        if (combo == m_combos.end())
+        {
+            AppendTool(*entry);
+            continue;
+        }
+        if (m_bar->GetToolCount() > 0)
+            (void)m_bar->AddSeparator();
+        (void)m_bar->AddControl(combo->second);
+        combo->second->Show();
+    }
     Relayout();
 }
 

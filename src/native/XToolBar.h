@@ -34,6 +34,7 @@ public:
     void AddComboBox(QToolBar::Entry& entry, int width) override;
     void UpdateTool(QToolBar::Entry& entry) override;
     void RemoveTool(QToolBar::Entry& entry) override;
+    void RebuildTools(const std::vector<QToolBar::Entry*>& shown) override;
     void SetComboItems(QToolBar::Entry& combo, const NStringArray& texts, int selection) override;
     int FindComboItem(QToolBar::Entry& combo, const NBaseString& text) override;
     int AddComboItem(QToolBar::Entry& combo, const NBaseString& text) override;
@@ -59,6 +60,8 @@ public:
 
 private:
     void Create(wxWindow& parent, long style);
+    /// Appends entry's tool (after a separator when it starts a group) with its states.
+    void AppendTool(QToolBar::Entry& entry);
     void OnDropDown(wxAuiToolBarEvent& event);
     void OnTool(wxCommandEvent& event);
     [[nodiscard]] QToolBar::Entry* FindOwn(int id) const;

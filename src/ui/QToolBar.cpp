@@ -281,11 +281,13 @@ void QToolBar::SetButtonChecked(int number, bool checked)
 
 void QToolBar::ShowButton(int number, bool show)
 {
-    if (Entry* entry = Find(number))
-    {
-        entry->visible = show;
-        Update(*entry);
-    }
+    Entry* entry = Find(number);
+    if (entry == nullptr || entry->visible == show)
+        return;
+    entry->visible = show;
+    // A pop-up's entry shows its state when the pop-up opens.
+    if (IsOwn(*entry))
+        m_peer->RebuildTools(Shown());
 }
 
 void QToolBar::UpdateCommandStates()
@@ -429,4 +431,13 @@ bool QToolBar::IsOwn(const Entry& entry) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [&entry](const auto& own) { return own.get() == &entry; });
+}
+
+std::vector<QToolBar::Entry*> QToolBar::Shown() const
+{
+    std::vector<Entry*> shown;
+    for (const auto& entry : m_entries)
+        if (entry->visible)
+            shown.push_back(entry.get());
+    return shown;
 }

@@ -35,6 +35,9 @@ public:
         /// Shows entry's number, caption and states again.
         virtual void UpdateTool(Entry& entry) = 0;
         virtual void RemoveTool(Entry& entry) = 0;
+        /// Makes the bar show exactly shown, in order, with their states: the bar's own
+        /// entries that are visible (a native bar cannot hide a single tool).
+        virtual void RebuildTools(const std::vector<Entry*>& shown) = 0;
         /// Empties the combo's list, adds the texts in order and selects the index.
         virtual void SetComboItems(Entry& combo, const NStringArray& texts, int selection) = 0;
         /// The first entry with exactly text; -1 when none.
@@ -104,6 +107,8 @@ public:
     /// False when absent.
     [[nodiscard]] bool IsButtonEnabled(int number) const;
     void SetButtonChecked(int number, bool checked);
+    /// Hiding or showing one of the bar's own entries rebuilds the bar without the hidden ones;
+    /// each keeps its creation number and the command it sends.
     void ShowButton(int number, bool show);
     /// Every entry that names a command: enabled when it can run, checked when the
     /// application's menu bar shows it checked.
@@ -148,6 +153,8 @@ private:
     /// Shows entry again when it is one of the bar's own.
     void Update(Entry& entry);
     [[nodiscard]] bool IsOwn(const Entry& entry) const;
+    /// The bar's own entries that are visible, in order.
+    [[nodiscard]] std::vector<Entry*> Shown() const;
 
     std::unique_ptr<Peer> m_peer;
     std::vector<std::unique_ptr<Entry>> m_entries;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -150,6 +151,39 @@ TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)
         ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 3000ms));
     }
     EXPECT_EQ(window->commands, std::vector<int>{39004});
+}
+
+TEST_F(XToolBarGuiTest, AHiddenToolLeavesTheBarAndComesBackInItsPlace)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    const int grid = XCommandIds::GetId(37001);
+    const int recent = XCommandIds::GetId(37003);
+    const int gridIndex = bar->GetToolIndex(grid);
+    const wxWindow* combo = nullptr;
+    for (wxWindow* child : bar->GetChildren())
+        combo = child->IsKindOf(wxCLASSINFO(wxChoice)) ? child : combo;
+    ASSERT_NE(combo, nullptr);
+
+    QToolBar& toolBar = window->Bar();
+    toolBar.ShowButton(37001, false);
+    toolBar.ShowButton(37002, false);
+    EXPECT_EQ(bar->FindTool(grid), nullptr);
+    EXPECT_FALSE(combo->IsShown());
+    ASSERT_NE(bar->FindTool(recent), nullptr);
+    EXPECT_TRUE(bar->GetToolDropDown(recent));
+
+    toolBar.ChangeButtonCommand(37001, 37011);
+    toolBar.ShowButton(37011, true);
+    toolBar.ShowButton(37002, true);
+    (void)RunLoopFor(100ms);
+    const int moved = XCommandIds::GetId(37011);
+    ASSERT_NE(bar->FindTool(moved), nullptr);
+    EXPECT_EQ(bar->GetToolIndex(moved), gridIndex);
+    EXPECT_TRUE(bar->FindTool(moved)->GetState() & wxAUI_BUTTON_STATE_CHECKED);
+    EXPECT_TRUE(combo->IsShown());
+    EXPECT_EQ(combo->GetParent(), bar);
+    EXPECT_LT(bar->GetToolIndex(moved), bar->GetToolIndex(recent));
 }
 
 TEST_F(XToolBarGuiTest, ADynamicPopUpOpenedTwiceShowsTheSecondFillOnly)
