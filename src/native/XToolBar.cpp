@@ -6,6 +6,8 @@
 #include "native/XCommandIds.h"
 #include "native/XMainFrame.h"
 #include "native/XMenuEntries.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
@@ -79,6 +81,9 @@ XToolBar::~XToolBar()
         (void)m_frame->GetAuiManager().DetachPane(m_bar);
         m_frame->GetAuiManager().Update();
     }
+    // Hosted windows go with the bar (and their controls with them).
+    for (const auto& [entry, window] : m_hosted)
+        window->Unbind(wxEVT_DESTROY, &XToolBar::OnHostedDestroyed, this);
     (void)m_bar->Destroy();
 }
 
@@ -123,21 +128,24 @@ void XToolBar::RebuildTools(const std::vector<Entry*>& shown)
     // added again, or hidden when they are not shown.
     m_bar->ClearTools();
     m_ids.clear();
+    const auto isShown = [&shown](const Entry* entry)
+    { return std::find(shown.begin(), shown.end(), entry) != shown.end(); };
     for (auto& [entry, choice] : m_combos)
-        if (std::find(shown.begin(), shown.end(), entry) == shown.end())
-            choice->Hide();
+        choice->Show(isShown(entry));
+    for (auto& [entry, window] : m_hosted)
+        window->Show(isShown(entry));
     for (Entry* entry : shown)
     {
-        const auto combo = m_combos.find(entry);
-        if (combo == m_combos.end())
+        if (const auto combo = m_combos.find(entry); combo != m_combos.end())
         {
-            AppendTool(*entry);
-            continue;
+            if (m_bar->GetToolCount() > 0)
+                (void)m_bar->AddSeparator();
+            (void)m_bar->AddControl(combo->second);
         }
-        if (m_bar->GetToolCount() > 0)
-            (void)m_bar->AddSeparator();
-        (void)m_bar->AddControl(combo->second);
-        combo->second->Show();
+        else if (const auto hosted = m_hosted.find(entry); hosted != m_hosted.end())
+            (void)m_bar->AddControl(hosted->second);
+        else if (entry->kind != Entry::Kind::Window)
+            AppendTool(*entry);
     }
     Relayout();
 }
@@ -159,6 +167,44 @@ void XToolBar::AddComboBox(Entry& entry, int width)
     (void)m_bar->AddControl(choice);
     m_combos[&entry] = choice;
     Relayout();
+}
+
+void XToolBar::AddWindow(Entry& entry, QControl& control)
+{
+    QControlPeer* peer = control.GetPeer();
+    // A toolbar holds wx controls only.
+    auto* window = peer != nullptr
+                       ? wxDynamicCast(static_cast<wxWindow*>(peer->GetNativeWindow()), wxControl)
+                       : nullptr;
+    if (window == nullptr)
+        return;
+    (void)window->Reparent(m_bar);
+    window->Bind(wxEVT_DESTROY, &XToolBar::OnHostedDestroyed, this);
+    (void)m_bar->AddControl(window);
+    m_hosted[&entry] = window;
+    Relayout();
+}
+
+void XToolBar::OnHostedDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    const auto found = std::find_if(m_hosted.begin(), m_hosted.end(), [&event](const auto& hosted)
+                                    { return hosted.second == event.GetEventObject(); });
+    if (found == m_hosted.end())
+        return;
+    const int index = ControlIndex(found->second);
+    if (index >= 0)
+        (void)m_bar->DeleteByIndex(index);
+    m_hosted.erase(found);
+    Relayout();
+}
+
+int XToolBar::ControlIndex(const wxWindow* window) const
+{
+    for (int i = 0; i < int(m_bar->GetToolCount()); ++i)
+        if (m_bar->FindToolByIndex(i)->GetWindow() == window)
+            return i;
+    return -1;
 }
 
 void XToolBar::UpdateTool(Entry& entry)

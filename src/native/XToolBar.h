@@ -11,6 +11,8 @@ class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxChoice;
 class wxCommandEvent;
+class wxControl;
+class wxWindowDestroyEvent;
 class wxMenu;
 class wxWindow;
 
@@ -32,6 +34,8 @@ public:
     void Attach(QToolBar& toolBar) override { m_owner = &toolBar; }
     void AddTool(QToolBar::Entry& entry) override;
     void AddComboBox(QToolBar::Entry& entry, int width) override;
+    void AddWindow(QToolBar::Entry& entry, QControl& control) override;
+    [[nodiscard]] bool IsBar(const void* bar) const override { return bar == m_bar; }
     void UpdateTool(QToolBar::Entry& entry) override;
     void RemoveTool(QToolBar::Entry& entry) override;
     void RebuildTools(const std::vector<QToolBar::Entry*>& shown) override;
@@ -64,6 +68,10 @@ private:
     void AppendTool(QToolBar::Entry& entry);
     void OnDropDown(wxAuiToolBarEvent& event);
     void OnTool(wxCommandEvent& event);
+    /// A hosted window going first leaves the bar.
+    void OnHostedDestroyed(wxWindowDestroyEvent& event);
+    /// The bar's item of the hosted window; -1 when none.
+    [[nodiscard]] int ControlIndex(const wxWindow* window) const;
     [[nodiscard]] QToolBar::Entry* FindOwn(int id) const;
     void ShowMenu(QToolBar::Entry& entry);
     void Relayout();
@@ -76,4 +84,5 @@ private:
     int m_height = 0;               // the natural height with a tool
     std::map<const QToolBar::Entry*, int> m_ids;      // entry -> tool id
     std::map<const QToolBar::Entry*, wxChoice*> m_combos; // the bar's children
+    std::map<const QToolBar::Entry*, wxControl*> m_hosted; // controls' windows moved into the bar
 };

@@ -6,6 +6,8 @@
 #include "native/XToolBar.h"
 #include "native/XWindowPeer.h"
 #include "resources/ResourceRegistry.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
 #include "ui/QToolBar.h"
@@ -33,7 +35,8 @@ namespace
 {
 constexpr int kDialogId = 990501;
 const DialogTemplate kDialog{kDialogId, "Toolbar", 8, "MS Sans Serif", 200, 60, 0,
-                             {{ControlClass::Static, 0, 0, 1001, "Below the toolbar", 10, 10, 120, 10}}};
+                             {{ControlClass::Static, 0, 0, 1001, "Below the toolbar", 10, 10, 120, 10},
+                              {ControlClass::Edit, 0, 0, 1002, "", 10, 30, 60, 12}}};
 
 /// A window with a toolbar that records the commands reaching it.
 class ToolWindow : public QWindow
@@ -184,6 +187,52 @@ TEST_F(XToolBarGuiTest, AHiddenToolLeavesTheBarAndComesBackInItsPlace)
     EXPECT_TRUE(combo->IsShown());
     EXPECT_EQ(combo->GetParent(), bar);
     EXPECT_LT(bar->GetToolIndex(moved), bar->GetToolIndex(recent));
+}
+
+TEST_F(XToolBarGuiTest, AHostedEditSitsInTheBarUntilItGoes)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    QControl* edit = window->FindControl(1002);
+    ASSERT_NE(edit, nullptr);
+    auto* widget = static_cast<wxWindow*>(edit->GetPeer()->GetNativeWindow());
+    const auto hostedItems = [bar, widget]
+    {
+        int count = 0;
+        for (size_t i = 0; i < bar->GetToolCount(); ++i)
+            count += bar->FindToolByIndex(int(i))->GetWindow() == widget ? 1 : 0;
+        return count;
+    };
+    QToolBar& toolBar = window->Bar();
+    toolBar.AddWindowControl(*edit);
+    EXPECT_EQ(widget->GetParent(), bar);
+    EXPECT_EQ(hostedItems(), 1);
+    EXPECT_TRUE(toolBar.IsCommandBar(bar));
+    EXPECT_FALSE(toolBar.IsCommandBar(widget));
+
+    toolBar.ShowControl(*edit, false);
+    EXPECT_EQ(hostedItems(), 0);
+    EXPECT_FALSE(widget->IsShown());
+    toolBar.ShowControl(*edit, true);
+    EXPECT_EQ(hostedItems(), 1);
+    EXPECT_TRUE(widget->IsShown());
+    (void)RunLoopFor(100ms);
+    EXPECT_GE(widget->GetPosition().x, bar->GetToolRect(XCommandIds::GetId(37003)).GetRight());
+
+    // The control going takes its window out of the bar.
+    delete edit;
+    EXPECT_EQ(hostedItems(), 0);
+    toolBar.ShowButton(37001, false);
+    EXPECT_EQ(bar->FindTool(XCommandIds::GetId(37001)), nullptr);
+}
+
+TEST_F(XToolBarGuiTest, AWindowGoesWithTheEditItsBarHosts)
+{
+    QControl* edit = window->FindControl(1002);
+    ASSERT_NE(edit, nullptr);
+    window->Bar().AddWindowControl(*edit);
+    delete window;
+    window = nullptr;
 }
 
 TEST_F(XToolBarGuiTest, ADynamicPopUpOpenedTwiceShowsTheSecondFillOnly)

@@ -3,6 +3,8 @@
 #include "FakeCommandHost.h"
 #include "command/CommandIcons.h"
 #include "ui/QApplication.h"
+#include "ui/QControl.h"
+#include "ui/QControlsSupervisor.h"
 #include "ui/QMenuBar.h"
 #include "ui/ToolBarButton.h"
 
@@ -27,6 +29,8 @@ public:
     void Attach(QToolBar& toolBar) override { owner = &toolBar; }
     void AddTool(QToolBar::Entry& entry) override { tools.push_back(&entry); }
     void AddComboBox(QToolBar::Entry& entry, int) override { tools.push_back(&entry); }
+    void AddWindow(QToolBar::Entry& entry, QControl&) override { tools.push_back(&entry); }
+    bool IsBar(const void* bar) const override { return bar == this; }
     void UpdateTool(QToolBar::Entry& entry) override { updates.push_back(entry.number); }
     void RemoveTool(QToolBar::Entry& entry) override { std::erase(tools, &entry); }
     void RebuildTools(const std::vector<QToolBar::Entry*>& shown) override
@@ -195,6 +199,33 @@ TEST_F(QToolBarTest, AHiddenEntryLeavesTheBarAndComesBackWithItsCommand)
     EXPECT_EQ(peer->rebuilds, 2);
     bar->ShowButton(39999, false);
     EXPECT_EQ(peer->rebuilds, 2);
+}
+
+TEST_F(QToolBarTest, AHostedWindowAnswersToNoCommandAndHidesByItsControl)
+{
+    QControlsSupervisor supervisor;
+    QControl slider(&supervisor, QControl::kSlider, -1, nullptr);
+    QControl other(&supervisor, QControl::kSlider, 2, nullptr);
+    bar->AddButton(ToolBarButton(36001, "Zoom", -1), false);
+    bar->AddWindowControl(slider);
+    bar->AddButton(ToolBarButton(-1, "Unnamed", -1), false);
+    ASSERT_EQ(peer->tools.size(), 3u);
+    QToolBar::Entry* hosted = peer->tools[1];
+    EXPECT_EQ(hosted->kind, QToolBar::Entry::Kind::Window);
+    // The button numbered -1 is found, never the window.
+    EXPECT_EQ(bar->Find(-1), peer->tools[2]);
+
+    bar->ShowControl(other, false);
+    EXPECT_EQ(peer->rebuilds, 0);
+    bar->ShowControl(slider, false);
+    EXPECT_EQ(peer->tools, (std::vector<QToolBar::Entry*>{bar->GetEntries()[0].get(),
+                                                           bar->GetEntries()[2].get()}));
+    bar->ShowControl(slider, true);
+    ASSERT_EQ(peer->tools.size(), 3u);
+    EXPECT_EQ(peer->tools[1], hosted);
+
+    EXPECT_TRUE(bar->IsCommandBar(peer));
+    EXPECT_FALSE(bar->IsCommandBar(&supervisor));
 }
 
 TEST_F(QToolBarTest, ComboBoxesRefuseATextTheyListAlready)
