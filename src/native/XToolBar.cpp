@@ -64,13 +64,18 @@ XToolBar::XToolBar(wxWindow& parent)
     m_bar->SetPosition(wxPoint(0, 0));
 }
 
-XToolBar::XToolBar(XMainFrame& frame, const wxString& name) : m_frame(&frame)
+XToolBar::XToolBar(XMainFrame& frame, const wxString& name, int barId) : m_frame(&frame)
 {
     Create(frame, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
     frame.AddToolBar(*this);
     (void)frame.GetAuiManager().AddPane(
-        m_bar, wxAuiPaneInfo().Name(name).Caption(name).ToolbarPane().Top());
+        m_bar, wxAuiPaneInfo().Name(PaneName(barId)).Caption(name).ToolbarPane().Top());
     frame.GetAuiManager().Update();
+}
+
+wxString XToolBar::PaneName(int barId)
+{
+    return wxString::Format("Bar%d", barId);
 }
 
 XToolBar::~XToolBar()

@@ -26,8 +26,11 @@ class XToolBar : public QToolBar::Peer
 public:
     /// A toolbar across the top of parent (a window's client panel), which it stays in.
     explicit XToolBar(wxWindow& parent);
-    /// A toolbar pane named name at the top of the main frame.
-    XToolBar(XMainFrame& frame, const wxString& name);
+    /// A toolbar pane captioned name at the top of the main frame; the saved bar layout knows
+    /// it by barId.
+    XToolBar(XMainFrame& frame, const wxString& name, int barId);
+    /// The pane name of the main-frame bar barId.
+    [[nodiscard]] static wxString PaneName(int barId);
     /// Destroys the native toolbar (and takes its pane out of the frame).
     ~XToolBar() override;
 

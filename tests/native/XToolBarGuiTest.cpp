@@ -5,6 +5,8 @@
 #include "native/XCommandBitmaps.h"
 #include "native/XToolBar.h"
 #include "native/XWindowPeer.h"
+#include "platform/NSettingsStore.h"
+#include "platform/RegistryKey.h"
 #include "resources/ResourceRegistry.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
@@ -273,8 +275,8 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
     ProbeCmd detect("Detect Peaks", 37101);
     ProbeCmd match("Match Peaks", 37102, 16, 0);
     {
-        QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools"), {37101, -1, 37102});
-        wxAuiPaneInfo& pane = shown.frame->GetAuiManager().GetPane("Tools");
+        QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools", 120), {37101, -1, 37102});
+        wxAuiPaneInfo& pane = shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120));
         ASSERT_TRUE(pane.IsOk());
         EXPECT_TRUE(pane.IsToolbar());
         auto* bar = wxDynamicCast(pane.window, wxAuiToolBar);
@@ -290,6 +292,44 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
         EXPECT_FALSE(bar->FindToolByIndex(0)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
         EXPECT_TRUE(bar->FindToolByIndex(2)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
     }
-    EXPECT_FALSE(shown.frame->GetAuiManager().GetPane("Tools").IsOk());
+    EXPECT_FALSE(shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120)).IsOk());
+}
+
+TEST(XToolBarMainFrameGuiTest, TheBarLayoutComesBackFromTheSettingsStore)
+{
+    FakeCommandHost host;
+    ShownApplication shown;
+    ProbeCmd detect("Detect Peaks", 37101);
+    const std::filesystem::path file = OutputFolder() / "bar-layout-registry.xml";
+    std::filesystem::remove(file);
+    NSettingsStore store(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+    NSettingsStore* previous = NSettingsStore::Install(&store);
+
+    wxAuiManager& aui = shown.frame->GetAuiManager();
+    QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools", 120), {37101});
+    QToolBar display(std::make_unique<XToolBar>(*shown.frame, "Display", 121), {37101});
+    EXPECT_FALSE(shown.frame->RestoreBarLayout()); // nothing saved yet
+    aui.GetPane(XToolBar::PaneName(121)).Row(1).Position(0);
+    aui.GetPane(XToolBar::PaneName(120)).Hide();
+    aui.Update();
+    ASSERT_TRUE(shown.frame->SaveBarLayout());
+
+    aui.GetPane(XToolBar::PaneName(121)).Row(0).Position(3);
+    aui.GetPane(XToolBar::PaneName(120)).Show();
+    aui.Update();
+    // A bar the saved layout does not know keeps its place.
+    QToolBar edit(std::make_unique<XToolBar>(*shown.frame, "Edit Peaks", 122), {37101});
+    ASSERT_TRUE(shown.frame->RestoreBarLayout());
+    EXPECT_EQ(aui.GetPane(XToolBar::PaneName(121)).dock_row, 1);
+    EXPECT_FALSE(aui.GetPane(XToolBar::PaneName(120)).IsShown());
+    EXPECT_TRUE(aui.GetPane(XToolBar::PaneName(122)).IsShown());
+
+    // A layout that cannot be read changes nothing.
+    ASSERT_TRUE(store.SetValue(RegistryKey::kCurrentUser, "CommandBars", "Layout", "garbage"));
+    aui.GetPane(XToolBar::PaneName(120)).Show();
+    EXPECT_FALSE(shown.frame->RestoreBarLayout());
+    EXPECT_TRUE(aui.GetPane(XToolBar::PaneName(120)).IsShown());
+    NSettingsStore::Install(previous);
+    std::filesystem::remove(file);
 }
 } // namespace
