@@ -5,11 +5,14 @@
 #include "native/XMenuBarPeer.h"
 #include "native/XStatusBarProgress.h"
 #include "native/XToolBar.h"
+#include "platform/NSettingsStore.h"
+#include "platform/RegistryKey.h"
 #include "resources/MenuResources.h"
 #include "ui/QApplication.h"
 #include "ui/QMenuBar.h"
 #include "ui/ShowProgress.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -17,6 +20,9 @@
 namespace
 {
 XMainFrame* s_mainFrame = nullptr; // not owned
+
+constexpr const char* kBarLayoutKey = "CommandBars";
+constexpr const char* kBarLayoutValue = "Layout";
 } // namespace
 
 /// The frame as QApplication::MainFrame.
@@ -133,6 +139,41 @@ wxAuiManager& XMainFrame::GetAuiManager()
     if (m_aui == nullptr)
         m_aui = std::make_unique<wxAuiManager>(this);
     return *m_aui;
+}
+
+bool XMainFrame::SaveBarLayout()
+{
+    const wxString perspective = GetAuiManager().SavePerspective();
+    const wxScopedCharBuffer text = perspective.utf8_str();
+    NString layout;
+    layout.SetText(text.data(), int(text.length()));
+    return NSettingsStore::Get().SetValue(RegistryKey::kCurrentUser, NString(kBarLayoutKey),
+                                          NString(kBarLayoutValue), layout);
+}
+
+bool XMainFrame::RestoreBarLayout()
+{
+    NString layout;
+    if (!NSettingsStore::Get().GetValue(RegistryKey::kCurrentUser, NString(kBarLayoutKey),
+                                        NString(kBarLayoutValue), layout))
+        return false;
+    wxAuiManager& aui = GetAuiManager();
+    // Loading hides the panes the layout does not name: they keep their state instead.
+    std::vector<wxAuiPaneInfo> before;
+    const wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        before.push_back(panes.Item(i));
+    const wxString text = wxString::FromUTF8(layout.GetText(), std::size_t(layout.GetLength()));
+    if (!aui.LoadPerspective(text, false))
+        return false;
+    for (const wxAuiPaneInfo& pane : before)
+        if (!text.Contains("name=" + pane.name + ";"))
+            aui.GetPane(pane.window).SafeSet(pane);
+    // The saved sizes may be of other tools: each bar takes its own.
+    for (XToolBar* toolBar : m_toolBars)
+        aui.GetPane(toolBar->GetBar()).BestSize(toolBar->GetBar()->GetBestSize());
+    aui.Update();
+    return true;
 }
 
 void XMainFrame::AddToolBar(XToolBar& toolBar)

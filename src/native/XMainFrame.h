@@ -48,6 +48,12 @@ public:
     /// a toolbar adds itself when made and removes itself when it goes.
     void AddToolBar(XToolBar& toolBar);
     void RemoveToolBar(XToolBar& toolBar);
+    /// Keeps the layout of the frame's panes (SavePerspective) in the settings store, under
+    /// "CommandBars" of the current user; false when the store refuses it.
+    bool SaveBarLayout();
+    /// Lays the panes out as last saved, each bar at its own size; false, changing nothing,
+    /// when no layout was saved or it cannot be read. Panes the layout does not know stay.
+    bool RestoreBarLayout();
 
     [[nodiscard]] XStatusBarProgress& GetProgressDisplay() const { return *m_progress; }
 

@@ -6,6 +6,8 @@
 #include "native/XCommandIds.h"
 #include "native/XMainFrame.h"
 #include "native/XMenuEntries.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
@@ -62,13 +64,18 @@ XToolBar::XToolBar(wxWindow& parent)
     m_bar->SetPosition(wxPoint(0, 0));
 }
 
-XToolBar::XToolBar(XMainFrame& frame, const wxString& name) : m_frame(&frame)
+XToolBar::XToolBar(XMainFrame& frame, const wxString& name, int barId) : m_frame(&frame)
 {
     Create(frame, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
     frame.AddToolBar(*this);
     (void)frame.GetAuiManager().AddPane(
-        m_bar, wxAuiPaneInfo().Name(name).Caption(name).ToolbarPane().Top());
+        m_bar, wxAuiPaneInfo().Name(PaneName(barId)).Caption(name).ToolbarPane().Top());
     frame.GetAuiManager().Update();
+}
+
+wxString XToolBar::PaneName(int barId)
+{
+    return wxString::Format("Bar%d", barId);
 }
 
 XToolBar::~XToolBar()
@@ -79,6 +86,9 @@ XToolBar::~XToolBar()
         (void)m_frame->GetAuiManager().DetachPane(m_bar);
         m_frame->GetAuiManager().Update();
     }
+    // Hosted windows go with the bar (and their controls with them).
+    for (const auto& [entry, window] : m_hosted)
+        window->Unbind(wxEVT_DESTROY, &XToolBar::OnHostedDestroyed, this);
     (void)m_bar->Destroy();
 }
 
@@ -100,6 +110,12 @@ void XToolBar::Create(wxWindow& parent, long style)
 
 void XToolBar::AddTool(Entry& entry)
 {
+    AppendTool(entry);
+    Relayout();
+}
+
+void XToolBar::AppendTool(Entry& entry)
+{
     if (entry.beginGroup && m_bar->GetToolCount() > 0)
         (void)m_bar->AddSeparator();
     const int id = XCommandIds::GetId(entry.number);
@@ -109,6 +125,33 @@ void XToolBar::AddTool(Entry& entry)
     if (entry.HasPopup())
         m_bar->SetToolDropDown(id, true);
     UpdateTool(entry);
+}
+
+void XToolBar::RebuildTools(const std::vector<Entry*>& shown)
+{
+    // Clearing forgets the tools only: the hosted windows stay children of the bar and are
+    // added again, or hidden when they are not shown.
+    m_bar->ClearTools();
+    m_ids.clear();
+    const auto isShown = [&shown](const Entry* entry)
+    { return std::find(shown.begin(), shown.end(), entry) != shown.end(); };
+    for (auto& [entry, choice] : m_combos)
+        choice->Show(isShown(entry));
+    for (auto& [entry, window] : m_hosted)
+        window->Show(isShown(entry));
+    for (Entry* entry : shown)
+    {
+        if (const auto combo = m_combos.find(entry); combo != m_combos.end())
+        {
+            if (m_bar->GetToolCount() > 0)
+                (void)m_bar->AddSeparator();
+            (void)m_bar->AddControl(combo->second);
+        }
+        else if (const auto hosted = m_hosted.find(entry); hosted != m_hosted.end())
+            (void)m_bar->AddControl(hosted->second);
+        else if (entry->kind != Entry::Kind::Window)
+            AppendTool(*entry);
+    }
     Relayout();
 }
 
@@ -129,6 +172,44 @@ void XToolBar::AddComboBox(Entry& entry, int width)
     (void)m_bar->AddControl(choice);
     m_combos[&entry] = choice;
     Relayout();
+}
+
+void XToolBar::AddWindow(Entry& entry, QControl& control)
+{
+    QControlPeer* peer = control.GetPeer();
+    // A toolbar holds wx controls only.
+    auto* window = peer != nullptr
+                       ? wxDynamicCast(static_cast<wxWindow*>(peer->GetNativeWindow()), wxControl)
+                       : nullptr;
+    if (window == nullptr)
+        return;
+    (void)window->Reparent(m_bar);
+    window->Bind(wxEVT_DESTROY, &XToolBar::OnHostedDestroyed, this);
+    (void)m_bar->AddControl(window);
+    m_hosted[&entry] = window;
+    Relayout();
+}
+
+void XToolBar::OnHostedDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    const auto found = std::find_if(m_hosted.begin(), m_hosted.end(), [&event](const auto& hosted)
+                                    { return hosted.second == event.GetEventObject(); });
+    if (found == m_hosted.end())
+        return;
+    const int index = ControlIndex(found->second);
+    if (index >= 0)
+        (void)m_bar->DeleteByIndex(index);
+    m_hosted.erase(found);
+    Relayout();
+}
+
+int XToolBar::ControlIndex(const wxWindow* window) const
+{
+    for (int i = 0; i < int(m_bar->GetToolCount()); ++i)
+        if (m_bar->FindToolByIndex(i)->GetWindow() == window)
+            return i;
+    return -1;
 }
 
 void XToolBar::UpdateTool(Entry& entry)

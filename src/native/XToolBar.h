@@ -11,6 +11,8 @@ class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxChoice;
 class wxCommandEvent;
+class wxControl;
+class wxWindowDestroyEvent;
 class wxMenu;
 class wxWindow;
 
@@ -24,16 +26,22 @@ class XToolBar : public QToolBar::Peer
 public:
     /// A toolbar across the top of parent (a window's client panel), which it stays in.
     explicit XToolBar(wxWindow& parent);
-    /// A toolbar pane named name at the top of the main frame.
-    XToolBar(XMainFrame& frame, const wxString& name);
+    /// A toolbar pane captioned name at the top of the main frame; the saved bar layout knows
+    /// it by barId.
+    XToolBar(XMainFrame& frame, const wxString& name, int barId);
+    /// The pane name of the main-frame bar barId.
+    [[nodiscard]] static wxString PaneName(int barId);
     /// Destroys the native toolbar (and takes its pane out of the frame).
     ~XToolBar() override;
 
     void Attach(QToolBar& toolBar) override { m_owner = &toolBar; }
     void AddTool(QToolBar::Entry& entry) override;
     void AddComboBox(QToolBar::Entry& entry, int width) override;
+    void AddWindow(QToolBar::Entry& entry, QControl& control) override;
+    [[nodiscard]] bool IsBar(const void* bar) const override { return bar == m_bar; }
     void UpdateTool(QToolBar::Entry& entry) override;
     void RemoveTool(QToolBar::Entry& entry) override;
+    void RebuildTools(const std::vector<QToolBar::Entry*>& shown) override;
     void SetComboItems(QToolBar::Entry& combo, const NStringArray& texts, int selection) override;
     int FindComboItem(QToolBar::Entry& combo, const NBaseString& text) override;
     int AddComboItem(QToolBar::Entry& combo, const NBaseString& text) override;
@@ -59,8 +67,14 @@ public:
 
 private:
     void Create(wxWindow& parent, long style);
+    /// Appends entry's tool (after a separator when it starts a group) with its states.
+    void AppendTool(QToolBar::Entry& entry);
     void OnDropDown(wxAuiToolBarEvent& event);
     void OnTool(wxCommandEvent& event);
+    /// A hosted window going first leaves the bar.
+    void OnHostedDestroyed(wxWindowDestroyEvent& event);
+    /// The bar's item of the hosted window; -1 when none.
+    [[nodiscard]] int ControlIndex(const wxWindow* window) const;
     [[nodiscard]] QToolBar::Entry* FindOwn(int id) const;
     void ShowMenu(QToolBar::Entry& entry);
     void Relayout();
@@ -73,4 +87,5 @@ private:
     int m_height = 0;               // the natural height with a tool
     std::map<const QToolBar::Entry*, int> m_ids;      // entry -> tool id
     std::map<const QToolBar::Entry*, wxChoice*> m_combos; // the bar's children
+    std::map<const QToolBar::Entry*, wxControl*> m_hosted; // controls' windows moved into the bar
 };

@@ -23,6 +23,7 @@ public:
 
     /// Null once the wx control is gone.
     [[nodiscard]] Widget* GetWidget() const { return m_widget; }
+    void* GetNativeWindow() override { return static_cast<wxWindow*>(m_widget); }
 
     QPoint GetPosition() override
     {

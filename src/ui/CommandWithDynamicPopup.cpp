@@ -44,7 +44,7 @@ CommandWithDynamicPopup::FindIn(const std::vector<std::unique_ptr<CommandWithDyn
                                 int wanted)
 {
     for (const auto& entry : entries)
-        if (entry->number == wanted)
+        if (entry->number == wanted && entry->kind != Kind::Window)
             return entry.get();
     for (const auto& entry : entries)
         if (CommandWithDynamicPopup* found = FindIn(entry->entries, wanted))

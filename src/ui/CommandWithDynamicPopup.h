@@ -21,6 +21,7 @@ public:
         Popup,
         DynamicPopup,
         ComboBox,
+        Window, // a hosted native window
     };
 
     CommandWithDynamicPopup(Kind kind, int number, const NBaseString& caption, bool beginGroup);

@@ -42,6 +42,8 @@ public:
     virtual void SetText(const NBaseString& text) = 0;
     /// Gives the native window the keyboard focus; nothing in the base.
     virtual void SetFocus() {}
+    /// The toolkit's window of the control, opaque here; null when it has none.
+    [[nodiscard]] virtual void* GetNativeWindow() { return nullptr; }
 
 private:
     friend Ptr<QControl>& PtrBackLink(QControlPeer& peer) { return peer.m_control; }

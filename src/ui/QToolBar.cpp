@@ -245,7 +245,8 @@ int QToolBar::GetButtonCommand(int creationNumber) const
 bool QToolBar::HasButton(int number) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),
-                       [number](const auto& entry) { return entry->number == number; });
+                       [number](const auto& entry)
+                       { return entry->number == number && entry->kind != Entry::Kind::Window; });
 }
 
 void QToolBar::EnableButton(int number, bool enabled)
@@ -281,11 +282,37 @@ void QToolBar::SetButtonChecked(int number, bool checked)
 
 void QToolBar::ShowButton(int number, bool show)
 {
-    if (Entry* entry = Find(number))
-    {
+    Entry* entry = Find(number);
+    if (entry == nullptr)
+        return;
+    // A pop-up's entry shows its state when the pop-up opens.
+    if (IsOwn(*entry))
+        ShowOwn(*entry, show);
+    else
         entry->visible = show;
-        Update(*entry);
-    }
+}
+
+void QToolBar::ShowControl(const QControl& control, bool show)
+{
+    for (const auto& [hosted, entry] : m_windows)
+        if (hosted == &control)
+            ShowOwn(*entry, show);
+}
+
+void QToolBar::ShowOwn(Entry& entry, bool show)
+{
+    if (entry.visible == show)
+        return;
+    entry.visible = show;
+    m_peer->RebuildTools(Shown());
+}
+
+void QToolBar::AddWindowControl(QControl& control)
+{
+    // A hosted window carries no command: its entry answers to no number.
+    m_entries.push_back(std::make_unique<Entry>(Entry::Kind::Window, -1, NString(), false));
+    m_windows.emplace_back(&control, m_entries.back().get());
+    m_peer->AddWindow(*m_entries.back(), control);
 }
 
 void QToolBar::UpdateCommandStates()
@@ -429,4 +456,13 @@ bool QToolBar::IsOwn(const Entry& entry) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [&entry](const auto& own) { return own.get() == &entry; });
+}
+
+std::vector<QToolBar::Entry*> QToolBar::Shown() const
+{
+    std::vector<Entry*> shown;
+    for (const auto& entry : m_entries)
+        if (entry->visible)
+            shown.push_back(entry.get());
+    return shown;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QControl;
 class ToolBarButton;
 
 /// The toolbar of a window, a dialog or the main frame: buttons, split buttons and pop-ups
@@ -32,9 +33,17 @@ public:
         virtual void AddTool(Entry& entry) = 0;
         /// Appends a combo box of that width for entry, starting a group.
         virtual void AddComboBox(Entry& entry, int width) = 0;
+        /// Moves control's native window into the bar as entry; nothing when it has none or
+        /// the bar cannot hold it.
+        virtual void AddWindow(Entry& entry, QControl& control) = 0;
+        /// Whether bar (a native toolbar, opaque here) is this peer's.
+        [[nodiscard]] virtual bool IsBar(const void* bar) const = 0;
         /// Shows entry's number, caption and states again.
         virtual void UpdateTool(Entry& entry) = 0;
         virtual void RemoveTool(Entry& entry) = 0;
+        /// Makes the bar show exactly shown, in order, with their states: the bar's own
+        /// entries that are visible (a native bar cannot hide a single tool).
+        virtual void RebuildTools(const std::vector<Entry*>& shown) = 0;
         /// Empties the combo's list, adds the texts in order and selects the index.
         virtual void SetComboItems(Entry& combo, const NStringArray& texts, int selection) = 0;
         /// The first entry with exactly text; -1 when none.
@@ -79,6 +88,8 @@ public:
     /// A pop-up whose entries fill makes anew, with data, each time it opens.
     Entry& AddDynamicPopup(const ToolBarButton& button, void* data, Entry::FillFunction fill,
                            bool beginGroup);
+    /// Hosts control's native window (an edit, a slider ...) at the end of the bar.
+    void AddWindowControl(QControl& control);
     /// The split button 39002 "Save..." with "Save..." and "Print..." in its pop-up, then the
     /// clipboard entries asked for ("... to Clipboard" wording with clipboardWording), the
     /// first of them starting a group.
@@ -104,7 +115,11 @@ public:
     /// False when absent.
     [[nodiscard]] bool IsButtonEnabled(int number) const;
     void SetButtonChecked(int number, bool checked);
+    /// Hiding or showing one of the bar's own entries rebuilds the bar without the hidden ones;
+    /// each keeps its creation number and the command it sends.
     void ShowButton(int number, bool show);
+    /// ShowButton for a window hosted with AddWindowControl.
+    void ShowControl(const QControl& control, bool show);
     /// Every entry that names a command: enabled when it can run, checked when the
     /// application's menu bar shows it checked.
     void UpdateCommandStates();
@@ -125,6 +140,8 @@ public:
     // The bar.
 
     void Show(bool show);
+    /// Whether bar (a native toolbar, opaque here) is this toolbar's.
+    [[nodiscard]] bool IsCommandBar(const void* bar) const { return m_peer->IsBar(bar); }
     void SetWantedVisible(bool wanted) { m_wantedVisible = wanted; }
     [[nodiscard]] bool IsWantedVisible() const { return m_wantedVisible; }
     void DockAt(const QPoint& point);
@@ -148,9 +165,14 @@ private:
     /// Shows entry again when it is one of the bar's own.
     void Update(Entry& entry);
     [[nodiscard]] bool IsOwn(const Entry& entry) const;
+    /// The bar's own entries that are visible, in order.
+    [[nodiscard]] std::vector<Entry*> Shown() const;
+    /// Shows or hides one of the bar's own entries.
+    void ShowOwn(Entry& entry, bool show);
 
     std::unique_ptr<Peer> m_peer;
     std::vector<std::unique_ptr<Entry>> m_entries;
+    std::vector<std::pair<const QControl*, Entry*>> m_windows; // hosted windows, in order
     bool m_wantedVisible = true;
     NStringArray m_comboTexts;
     int m_comboSelection = -1;

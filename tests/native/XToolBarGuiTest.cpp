@@ -5,7 +5,11 @@
 #include "native/XCommandBitmaps.h"
 #include "native/XToolBar.h"
 #include "native/XWindowPeer.h"
+#include "platform/NSettingsStore.h"
+#include "platform/RegistryKey.h"
 #include "resources/ResourceRegistry.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
 #include "ui/QToolBar.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -32,7 +37,8 @@ namespace
 {
 constexpr int kDialogId = 990501;
 const DialogTemplate kDialog{kDialogId, "Toolbar", 8, "MS Sans Serif", 200, 60, 0,
-                             {{ControlClass::Static, 0, 0, 1001, "Below the toolbar", 10, 10, 120, 10}}};
+                             {{ControlClass::Static, 0, 0, 1001, "Below the toolbar", 10, 10, 120, 10},
+                              {ControlClass::Edit, 0, 0, 1002, "", 10, 30, 60, 12}}};
 
 /// A window with a toolbar that records the commands reaching it.
 class ToolWindow : public QWindow
@@ -152,6 +158,85 @@ TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)
     EXPECT_EQ(window->commands, std::vector<int>{39004});
 }
 
+TEST_F(XToolBarGuiTest, AHiddenToolLeavesTheBarAndComesBackInItsPlace)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    const int grid = XCommandIds::GetId(37001);
+    const int recent = XCommandIds::GetId(37003);
+    const int gridIndex = bar->GetToolIndex(grid);
+    const wxWindow* combo = nullptr;
+    for (wxWindow* child : bar->GetChildren())
+        combo = child->IsKindOf(wxCLASSINFO(wxChoice)) ? child : combo;
+    ASSERT_NE(combo, nullptr);
+
+    QToolBar& toolBar = window->Bar();
+    toolBar.ShowButton(37001, false);
+    toolBar.ShowButton(37002, false);
+    EXPECT_EQ(bar->FindTool(grid), nullptr);
+    EXPECT_FALSE(combo->IsShown());
+    ASSERT_NE(bar->FindTool(recent), nullptr);
+    EXPECT_TRUE(bar->GetToolDropDown(recent));
+
+    toolBar.ChangeButtonCommand(37001, 37011);
+    toolBar.ShowButton(37011, true);
+    toolBar.ShowButton(37002, true);
+    (void)RunLoopFor(100ms);
+    const int moved = XCommandIds::GetId(37011);
+    ASSERT_NE(bar->FindTool(moved), nullptr);
+    EXPECT_EQ(bar->GetToolIndex(moved), gridIndex);
+    EXPECT_TRUE(bar->FindTool(moved)->GetState() & wxAUI_BUTTON_STATE_CHECKED);
+    EXPECT_TRUE(combo->IsShown());
+    EXPECT_EQ(combo->GetParent(), bar);
+    EXPECT_LT(bar->GetToolIndex(moved), bar->GetToolIndex(recent));
+}
+
+TEST_F(XToolBarGuiTest, AHostedEditSitsInTheBarUntilItGoes)
+{
+    wxAuiToolBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    QControl* edit = window->FindControl(1002);
+    ASSERT_NE(edit, nullptr);
+    auto* widget = static_cast<wxWindow*>(edit->GetPeer()->GetNativeWindow());
+    const auto hostedItems = [bar, widget]
+    {
+        int count = 0;
+        for (size_t i = 0; i < bar->GetToolCount(); ++i)
+            count += bar->FindToolByIndex(int(i))->GetWindow() == widget ? 1 : 0;
+        return count;
+    };
+    QToolBar& toolBar = window->Bar();
+    toolBar.AddWindowControl(*edit);
+    EXPECT_EQ(widget->GetParent(), bar);
+    EXPECT_EQ(hostedItems(), 1);
+    EXPECT_TRUE(toolBar.IsCommandBar(bar));
+    EXPECT_FALSE(toolBar.IsCommandBar(widget));
+
+    toolBar.ShowControl(*edit, false);
+    EXPECT_EQ(hostedItems(), 0);
+    EXPECT_FALSE(widget->IsShown());
+    toolBar.ShowControl(*edit, true);
+    EXPECT_EQ(hostedItems(), 1);
+    EXPECT_TRUE(widget->IsShown());
+    (void)RunLoopFor(100ms);
+    EXPECT_GE(widget->GetPosition().x, bar->GetToolRect(XCommandIds::GetId(37003)).GetRight());
+
+    // The control going takes its window out of the bar.
+    delete edit;
+    EXPECT_EQ(hostedItems(), 0);
+    toolBar.ShowButton(37001, false);
+    EXPECT_EQ(bar->FindTool(XCommandIds::GetId(37001)), nullptr);
+}
+
+TEST_F(XToolBarGuiTest, AWindowGoesWithTheEditItsBarHosts)
+{
+    QControl* edit = window->FindControl(1002);
+    ASSERT_NE(edit, nullptr);
+    window->Bar().AddWindowControl(*edit);
+    delete window;
+    window = nullptr;
+}
+
 TEST_F(XToolBarGuiTest, ADynamicPopUpOpenedTwiceShowsTheSecondFillOnly)
 {
     wxAuiToolBar* bar = NativeBar();
@@ -190,8 +275,8 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
     ProbeCmd detect("Detect Peaks", 37101);
     ProbeCmd match("Match Peaks", 37102, 16, 0);
     {
-        QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools"), {37101, -1, 37102});
-        wxAuiPaneInfo& pane = shown.frame->GetAuiManager().GetPane("Tools");
+        QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools", 120), {37101, -1, 37102});
+        wxAuiPaneInfo& pane = shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120));
         ASSERT_TRUE(pane.IsOk());
         EXPECT_TRUE(pane.IsToolbar());
         auto* bar = wxDynamicCast(pane.window, wxAuiToolBar);
@@ -207,6 +292,44 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
         EXPECT_FALSE(bar->FindToolByIndex(0)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
         EXPECT_TRUE(bar->FindToolByIndex(2)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
     }
-    EXPECT_FALSE(shown.frame->GetAuiManager().GetPane("Tools").IsOk());
+    EXPECT_FALSE(shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120)).IsOk());
+}
+
+TEST(XToolBarMainFrameGuiTest, TheBarLayoutComesBackFromTheSettingsStore)
+{
+    FakeCommandHost host;
+    ShownApplication shown;
+    ProbeCmd detect("Detect Peaks", 37101);
+    const std::filesystem::path file = OutputFolder() / "bar-layout-registry.xml";
+    std::filesystem::remove(file);
+    NSettingsStore store(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+    NSettingsStore* previous = NSettingsStore::Install(&store);
+
+    wxAuiManager& aui = shown.frame->GetAuiManager();
+    QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools", 120), {37101});
+    QToolBar display(std::make_unique<XToolBar>(*shown.frame, "Display", 121), {37101});
+    EXPECT_FALSE(shown.frame->RestoreBarLayout()); // nothing saved yet
+    aui.GetPane(XToolBar::PaneName(121)).Row(1).Position(0);
+    aui.GetPane(XToolBar::PaneName(120)).Hide();
+    aui.Update();
+    ASSERT_TRUE(shown.frame->SaveBarLayout());
+
+    aui.GetPane(XToolBar::PaneName(121)).Row(0).Position(3);
+    aui.GetPane(XToolBar::PaneName(120)).Show();
+    aui.Update();
+    // A bar the saved layout does not know keeps its place.
+    QToolBar edit(std::make_unique<XToolBar>(*shown.frame, "Edit Peaks", 122), {37101});
+    ASSERT_TRUE(shown.frame->RestoreBarLayout());
+    EXPECT_EQ(aui.GetPane(XToolBar::PaneName(121)).dock_row, 1);
+    EXPECT_FALSE(aui.GetPane(XToolBar::PaneName(120)).IsShown());
+    EXPECT_TRUE(aui.GetPane(XToolBar::PaneName(122)).IsShown());
+
+    // A layout that cannot be read changes nothing.
+    ASSERT_TRUE(store.SetValue(RegistryKey::kCurrentUser, "CommandBars", "Layout", "garbage"));
+    aui.GetPane(XToolBar::PaneName(120)).Show();
+    EXPECT_FALSE(shown.frame->RestoreBarLayout());
+    EXPECT_TRUE(aui.GetPane(XToolBar::PaneName(120)).IsShown());
+    NSettingsStore::Install(previous);
+    std::filesystem::remove(file);
 }
 } // namespace

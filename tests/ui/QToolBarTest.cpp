@@ -3,6 +3,8 @@
 #include "FakeCommandHost.h"
 #include "command/CommandIcons.h"
 #include "ui/QApplication.h"
+#include "ui/QControl.h"
+#include "ui/QControlsSupervisor.h"
 #include "ui/QMenuBar.h"
 #include "ui/ToolBarButton.h"
 
@@ -27,8 +29,15 @@ public:
     void Attach(QToolBar& toolBar) override { owner = &toolBar; }
     void AddTool(QToolBar::Entry& entry) override { tools.push_back(&entry); }
     void AddComboBox(QToolBar::Entry& entry, int) override { tools.push_back(&entry); }
+    void AddWindow(QToolBar::Entry& entry, QControl&) override { tools.push_back(&entry); }
+    bool IsBar(const void* bar) const override { return bar == this; }
     void UpdateTool(QToolBar::Entry& entry) override { updates.push_back(entry.number); }
     void RemoveTool(QToolBar::Entry& entry) override { std::erase(tools, &entry); }
+    void RebuildTools(const std::vector<QToolBar::Entry*>& shown) override
+    {
+        tools = shown;
+        ++rebuilds;
+    }
     void SetComboItems(QToolBar::Entry&, const NStringArray& texts, int selection) override
     {
         items.clear();
@@ -80,6 +89,7 @@ public:
     std::vector<std::string> items;
     int selection = -1;
     int redraws = 0;
+    int rebuilds = 0;
 };
 
 class QToolBarTest : public ::testing::Test
@@ -159,6 +169,63 @@ TEST_F(QToolBarTest, AnEntryKeepsItsCreationNumberWhenItsCommandChanges)
     EXPECT_EQ(peer->tools[1]->number, 36001);
     EXPECT_EQ(bar->GetButtonCommand(36002), -1);
     EXPECT_EQ(peer->redraws, 1);
+}
+
+TEST_F(QToolBarTest, AHiddenEntryLeavesTheBarAndComesBackWithItsCommand)
+{
+    bar->AddButton(ToolBarButton(36001, "Zoom", -1), false);
+    bar->AddSplitButton(ToolBarButton(36002, "Layout", -1), true);
+    bar->AddButtonToPopup(36002, ToolBarButton(36003, "Stacked", -1), false);
+    bar->AddButton(ToolBarButton(36004, "Reset", -1), false);
+
+    bar->ShowButton(36002, false);
+    EXPECT_EQ(peer->tools, (std::vector<QToolBar::Entry*>{bar->GetEntries()[0].get(),
+                                                           bar->GetEntries()[2].get()}));
+    bar->ShowButton(36002, false); // already hidden: no rebuild
+    EXPECT_EQ(peer->rebuilds, 1);
+
+    // A hidden entry still answers by its creation number and keeps a new command.
+    bar->ChangeButtonCommand(36002, 36012);
+    bar->ShowButton(36012, true);
+    ASSERT_EQ(peer->tools.size(), 3u);
+    EXPECT_EQ(peer->tools[1]->number, 36012);
+    EXPECT_EQ(peer->tools[1]->creationNumber, 36002);
+    EXPECT_EQ(bar->GetButtonCommand(36002), 36012);
+    EXPECT_EQ(FakeToolBarPeer::List(peer->tools[1]->entries), "36003 Stacked; ");
+
+    // A pop-up's entry is hidden in its menu; the bar stays as it is.
+    bar->ShowButton(36003, false);
+    EXPECT_FALSE(bar->Find(36003)->visible);
+    EXPECT_EQ(peer->rebuilds, 2);
+    bar->ShowButton(39999, false);
+    EXPECT_EQ(peer->rebuilds, 2);
+}
+
+TEST_F(QToolBarTest, AHostedWindowAnswersToNoCommandAndHidesByItsControl)
+{
+    QControlsSupervisor supervisor;
+    QControl slider(&supervisor, QControl::kSlider, -1, nullptr);
+    QControl other(&supervisor, QControl::kSlider, 2, nullptr);
+    bar->AddButton(ToolBarButton(36001, "Zoom", -1), false);
+    bar->AddWindowControl(slider);
+    bar->AddButton(ToolBarButton(-1, "Unnamed", -1), false);
+    ASSERT_EQ(peer->tools.size(), 3u);
+    QToolBar::Entry* hosted = peer->tools[1];
+    EXPECT_EQ(hosted->kind, QToolBar::Entry::Kind::Window);
+    // The button numbered -1 is found, never the window.
+    EXPECT_EQ(bar->Find(-1), peer->tools[2]);
+
+    bar->ShowControl(other, false);
+    EXPECT_EQ(peer->rebuilds, 0);
+    bar->ShowControl(slider, false);
+    EXPECT_EQ(peer->tools, (std::vector<QToolBar::Entry*>{bar->GetEntries()[0].get(),
+                                                           bar->GetEntries()[2].get()}));
+    bar->ShowControl(slider, true);
+    ASSERT_EQ(peer->tools.size(), 3u);
+    EXPECT_EQ(peer->tools[1], hosted);
+
+    EXPECT_TRUE(bar->IsCommandBar(peer));
+    EXPECT_FALSE(bar->IsCommandBar(&supervisor));
 }
 
 TEST_F(QToolBarTest, ComboBoxesRefuseATextTheyListAlready)
