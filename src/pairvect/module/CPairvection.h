@@ -200,6 +200,8 @@ public:
     void FireEvent(DISPID member, VARIANT* arguments, UINT count);
 
 private:
+    friend struct CPairvectionTestAccess; // puts a job into the states that only runs reach
+
     ~CPairvection();
 
     using Lock = std::scoped_lock<std::recursive_mutex>;
