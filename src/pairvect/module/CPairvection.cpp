@@ -1480,6 +1480,8 @@ HRESULT CPairvection::EnumConnections(IEnumConnections**)
 
 void CPairvection::FireEvent(DISPID member, VARIANT* arguments, UINT count)
 {
+    if (!m_globalTable)
+        return; // no sink can have been advised
     std::size_t positions = 0;
     {
         std::scoped_lock lock(m_comLock);

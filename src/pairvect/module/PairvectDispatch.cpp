@@ -182,6 +182,8 @@ HRESULT CPairvection::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* para
     const DISPPARAMS& given = parameters ? *parameters : none;
     if (given.cArgs != declared)
         return DISP_E_BADPARAMCOUNT;
+    if (declared > 0 && !given.rgvarg)
+        return E_INVALIDARG;
     // Every argument is converted before the call, so a refused one changes nothing.
     Arguments arguments;
     for (UINT i = 0; i < declared; ++i)
