@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ ccache pkg-config
+    cmake ninja-build g++ g++-12-multilib ccache pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     zlib1g-dev libminizip-dev libpng-dev libgd-dev libtiff-dev libgsl-dev libxerces-c-dev
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2

@@ -1,4 +1,5 @@
 #include "FakeGelImageDatabase.h"
+#include "McomTestObjects.h"
 #include "PairvectTestSupport.h"
 #include "pairvect/gelimagedb/GelImageDatabase.h"
 #include "pairvect/mcom/Mcom.h"
@@ -26,28 +27,6 @@ std::string LittleEndian(const std::vector<USHORT>& pixels)
     }
     return bytes;
 }
-
-/// Releases an interface pointer when it goes.
-template <typename T>
-struct Held
-{
-    T* p = nullptr;
-    ~Held()
-    {
-        if (p)
-            p->Release();
-    }
-    T* operator->() const { return p; }
-    void** Out() { return reinterpret_cast<void**>(&p); }
-};
-
-/// A BSTR freed when it goes.
-struct Text
-{
-    explicit Text(const std::string& text) : b(SysAllocStringUtf8(text)) {}
-    ~Text() { SysFreeString(b); }
-    BSTR b;
-};
 
 class GelImageDb : public ::testing::Test
 {
