@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <set>
 
 namespace
 {
@@ -36,6 +38,37 @@ protected:
         m_labelStore.SetPixel(x, y, label);
         if (m_labels.GetSegmentSize(label) == 0)
             m_labels.AddSegment(label);
+    }
+
+    /// A region that grows over exactly shape from the seed: the response falls with the
+    /// distance inside the shape and lies above it outside, on a flat intensity.
+    void Shape(const std::set<std::pair<int, int>>& shape, int seedX, int seedY)
+    {
+        m_response.Fill(2000);
+        std::deque<std::pair<int, int>> queue{{seedX, seedY}};
+        m_response.SetPixel(seedX, seedY, 1000);
+        while (!queue.empty())
+        {
+            const auto [x, y] = queue.front();
+            queue.pop_front();
+            for (const auto& [dx, dy] : {std::pair{0, -1}, {1, 0}, {0, 1}, {-1, 0}})
+            {
+                if (shape.count({x + dx, y + dy}) && m_response.GetPixel(x + dx, y + dy) == 2000)
+                {
+                    m_response.SetPixel(x + dx, y + dy, m_response.GetPixel(x, y) - 1);
+                    queue.emplace_back(x + dx, y + dy);
+                }
+            }
+        }
+        Seed(seedX, seedY, 1);
+    }
+
+    static void Disc(std::set<std::pair<int, int>>& shape, int cx, int cy, int radius)
+    {
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+                    shape.emplace(x, y);
     }
 
     int Run(TestJob& job)
@@ -95,6 +128,53 @@ TEST_F(GrassFire, StopDuringTheGrowthClearsBothImagesAndEndsTheChain)
     EXPECT_EQ(m_labels.GetSegmentCount(), 0);
     EXPECT_EQ(job.Count("Grass fire algorithm finished"), 0);
     EXPECT_EQ(m_after.GetMax(), -1.0); // the next step never ran
+}
+
+TEST_F(GrassFire, ARegionSplitByTheErosionKeepsItsLargerPart)
+{
+    std::set<std::pair<int, int>> shape;
+    Disc(shape, 15, 20, 6);
+    for (int x = 22; x <= 27; ++x) // a bridge one pixel wide
+        shape.emplace(x, 20);
+    Disc(shape, 31, 20, 3);
+    Shape(shape, 15, 20);
+    TestJob job;
+    ASSERT_EQ(Run(job), 1);
+    EXPECT_EQ(m_step->GetGrown()[1], shape.size() - 1); // the region was the whole shape
+    EXPECT_EQ(m_growthStore.GetPixel(15, 20), 1.0);
+    EXPECT_EQ(m_growthStore.GetPixel(20, 20), 1.0); // the core grown back by one pixel
+    EXPECT_EQ(m_growthStore.GetPixel(25, 20), 0.0);
+    EXPECT_EQ(m_growthStore.GetPixel(31, 20), 0.0); // the smaller part is gone
+    // The larger disc's core (pixels whose 8 neighbours all lie in the shape), dilated by one.
+    std::set<std::pair<int, int>> grown;
+    for (const auto& [x, y] : shape)
+    {
+        bool inside = x < 22;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                inside = inside && shape.count({x + dx, y + dy});
+        if (!inside)
+            continue;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                grown.emplace(x + dx, y + dy);
+    }
+    EXPECT_EQ(m_growth.GetSegmentSize(1), int(grown.size()));
+}
+
+TEST_F(GrassFire, ARegionThatErodesToNothingKeepsAnEmptySegment)
+{
+    std::set<std::pair<int, int>> line;
+    for (int x = 10; x < 50; ++x)
+        line.emplace(x, 20);
+    Shape(line, 10, 20);
+    TestJob job;
+    ASSERT_EQ(Run(job), 1);
+    EXPECT_GT(m_step->GetGrown()[1], 30u);
+    EXPECT_EQ(m_growth.GetSegmentCount(), 1);
+    EXPECT_EQ(m_growth.GetSegmentSize(1), 0);
+    m_growthStore.UpdateMinMax();
+    EXPECT_EQ(m_growthStore.GetMax(), 0.0);
 }
 
 } // namespace
