@@ -79,8 +79,17 @@ int CPairvectAlg::BuildChain(const std::vector<DetectionImage>& images, IPairvec
                 std::copy(image.pixels, image.pixels + input->PixelCount(), input->Pixels());
             auto smoothed = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
             auto edges = std::make_unique<CRawImg<float>>(image.height, image.width);
-            auto chain = std::make_unique<CpeGaussianFilter>(input.get(), smoothed.get(), owner);
-            chain->Append(std::make_unique<CpeBusseFilter>(smoothed.get(), edges.get(), owner));
+            // A filter step that cannot be made is 8, unlike the other allocations.
+            std::unique_ptr<CprocessEvent> chain;
+            try
+            {
+                chain = std::make_unique<CpeGaussianFilter>(input.get(), smoothed.get(), owner);
+                chain->Append(std::make_unique<CpeBusseFilter>(smoothed.get(), edges.get(), owner));
+            }
+            catch (const std::bad_alloc&)
+            {
+                return 8;
+            }
             m_inputImages.push_back(std::move(input));
             m_smoothedImages.push_back(std::move(smoothed));
             m_edgeImages.push_back(std::move(edges));
