@@ -1,0 +1,84 @@
+#include "pairvect/detect/CRawImg.h"
+
+#include <algorithm>
+
+template <typename T> CRawImg<T>::CRawImg() : CBaseImg(0, 0, 0, 0, nullptr, 0) {}
+
+template <typename T>
+CRawImg<T>::CRawImg(int rows, int columns, T* pixels)
+    : CBaseImg(rows, columns, 0, 0, nullptr, pixels ? 1 : 0)
+{
+    if (pixels)
+    {
+        m_pixels = pixels;
+        UpdateMinMax();
+    }
+    else
+    {
+        m_owned = std::make_unique<T[]>(PixelCount());
+        m_pixels = m_owned.get();
+    }
+}
+
+template <typename T> void CRawImg<T>::Resize(int rows, int columns)
+{
+    const std::size_t count = std::size_t(std::max(rows, 0)) * std::size_t(std::max(columns, 0));
+    // A borrowed buffer is never taken over: the image would free what it does not own.
+    if (!m_owned || count != PixelCount())
+        m_owned = std::make_unique<T[]>(count);
+    m_pixels = m_owned.get();
+    m_parent = nullptr;
+    m_xOffset = 0;
+    m_yOffset = 0;
+    m_height = rows;
+    m_width = columns;
+    m_min = -1.0;
+    m_max = -1.0;
+    m_readOnly = 0;
+}
+
+template <typename T> void CRawImg<T>::CopyFrom(const CRawImg& other)
+{
+    ResizeLike(other);
+    std::copy(other.m_pixels, other.m_pixels + PixelCount(), m_pixels);
+}
+
+template <typename T> void CRawImg<T>::Fill(T value)
+{
+    std::fill(m_pixels, m_pixels + PixelCount(), value);
+}
+
+template <typename T> void CRawImg<T>::UpdateMinMax()
+{
+    const std::size_t count = PixelCount();
+    if (!m_pixels || count == 0)
+        return;
+    T low = m_pixels[0];
+    T high = m_pixels[0];
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        low = std::min(low, m_pixels[i]);
+        high = std::max(high, m_pixels[i]);
+    }
+    m_min = static_cast<double>(low);
+    m_max = static_cast<double>(high);
+}
+
+template <typename T> void CRawImg<T>::ReadRow(int y, int x, double* values, int count) const
+{
+    const T* row = m_pixels + std::size_t(y) * m_width + x;
+    for (int i = 0; i < count; ++i)
+        values[i] = static_cast<double>(row[i]);
+}
+
+template <typename T> void CRawImg<T>::WriteRow(int y, int x, const double* values, int count)
+{
+    T* row = m_pixels + std::size_t(y) * m_width + x;
+    for (int i = 0; i < count; ++i)
+        row[i] = Convert(values[i]);
+}
+
+template class CRawImg<unsigned char>;
+template class CRawImg<unsigned short>;
+template class CRawImg<int>;
+template class CRawImg<float>;
