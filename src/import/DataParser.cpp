@@ -7,6 +7,7 @@
 #include "import/ImportProgress.h"
 #include "import/ParseWarning.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -345,6 +346,13 @@ bool DataParser::ReportProgress(double fraction)
     if (!m_ranges.empty())
         std::tie(from, to) = m_ranges.back();
     return m_progress->ReportProgress(from + (to - from) * fraction);
+}
+
+void DataParser::ReportElementProgress(int seen, int announced)
+{
+    const double fraction = announced > 0 ? std::min(1.0, double(seen) / announced) : 0.0;
+    if (!ReportProgress(fraction))
+        throw Error("ScanIsStored", "Interrupt by user");
 }
 
 void DataParser::PushProgressRange(double from, double to)

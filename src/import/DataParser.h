@@ -112,6 +112,9 @@ protected:
 
     /// fraction 0 to 1 of the current progress range; false once the user asked to stop.
     bool ReportProgress(double fraction);
+    /// ReportProgress of seen elements out of the announced count (0 without a count); Error
+    /// "Interrupt by user" once the user asked to stop.
+    void ReportElementProgress(int seen, int announced);
     /// Further reports cover from..to (fractions of the current range).
     void PushProgressRange(double from, double to);
     void PopProgressRange();

@@ -5,7 +5,6 @@
 #include "import/MsDataSpectrum.h"
 #include "import/SAXReading.h"
 
-#include <algorithm>
 
 bool MSDataParser_MzData::Parse(const NFilePath& inputPath,
                                 const ParsedTmpFileManager::Parameters& parameters)
@@ -32,10 +31,7 @@ void MSDataParser_MzData::HeaderIsStored(ElementNode& header)
 
 void MSDataParser_MzData::ScanIsStored(MsDataSpectrum& spectrum)
 {
-    const double fraction =
-        m_spectrumCount > 0 ? std::min(1.0, double(m_spectraSeen) / m_spectrumCount) : 0.0;
-    if (!ReportProgress(fraction))
-        throw Error("ScanIsStored", "Interrupt by user");
+    ReportElementProgress(m_spectraSeen, m_spectrumCount);
 
     if (spectrum.GetMSLevel() == 1)
     {

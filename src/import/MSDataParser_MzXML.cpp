@@ -5,7 +5,6 @@
 #include "import/SAXReading.h"
 #include "import/ScanElt.h"
 
-#include <algorithm>
 
 bool MSDataParser_MzXML::Parse(const NFilePath& inputPath,
                                const ParsedTmpFileManager::Parameters& parameters)
@@ -29,10 +28,7 @@ void MSDataParser_MzXML::HeaderIsStored(ElementNode& header)
 
 void MSDataParser_MzXML::ScanIsStored(ScanElt& scan)
 {
-    const double fraction =
-        m_scanCount > 0 ? std::min(1.0, double(m_scansSeen) / m_scanCount) : 0.0;
-    if (!ReportProgress(fraction))
-        throw Error("ScanIsStored", "Interrupt by user");
+    ReportElementProgress(m_scansSeen, m_scanCount);
 
     const double time = scan.GetRetentionTime();
     if (scan.GetMSLevel() == 1)
