@@ -6,6 +6,8 @@
 #include "import/DataParser.h"
 #include "import/ImportFormats.h"
 
+#include <cstdio>
+
 namespace
 {
 constexpr double kTolerance = 0.0001;
@@ -66,6 +68,25 @@ bool ParsedTmpFileManager::PrepareParser(ImportProgress* progress)
 void ParsedTmpFileManager::GetDestinationPath(NFilePath& out) const
 {
     out.Set(m_information.m_destinationFolder, m_information.m_destinationName);
+}
+
+void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount,
+                                            NFilePath& out) const
+{
+    NFilePath destination;
+    GetDestinationPath(destination);
+    if (imageCount < 2)
+    {
+        out = destination;
+        return;
+    }
+    NFilePath folder;
+    NString name;
+    NString extension;
+    destination.Split(folder, name, extension);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%02d.ims", imageNumber + 1);
+    out.Set(folder, NString(name, NStr(suffix)));
 }
 
 bool ParsedTmpFileManager::CreateDestinationFile()

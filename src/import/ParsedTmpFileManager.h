@@ -84,6 +84,10 @@ public:
     [[nodiscard]] DataParser* GetParser() const { return m_parser.get(); }
     /// The destination folder joined with the file name.
     void GetDestinationPath(NFilePath& out) const;
+    /// Where image imageNumber (from 0) of imageCount is saved: the destination path itself for
+    /// one image; for several, the destination name without its extension, "-", the image's
+    /// number from 1 on at least two digits, and ".ims" (run.ims gives run-01.ims ...).
+    void GetImageFilePath(int imageNumber, int imageCount, NFilePath& out) const;
 
 private:
     ParsedFileInformation m_information;

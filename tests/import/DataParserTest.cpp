@@ -230,3 +230,26 @@ TEST(ParsedTmpFileManager, MakesParsersOnlyForReadFormats)
     EXPECT_EQ(scan, 4);
     EXPECT_EQ(ImportFormats::GetTypeIndex(52), -1);
 }
+
+TEST(ParsedTmpFileManager, NumbersTheFilesOfSeveralImages)
+{
+    ParsedFileInformation information;
+    information.m_destinationFolder = PathOf("/data/out");
+    information.m_destinationName = "run.ims";
+    ParsedTmpFileManager manager;
+    manager.Init(1, information, ParsedTmpFileManager::Parameters(0.05));
+    struct Case
+    {
+        int number;
+        int count;
+        const char* path;
+    };
+    for (const Case& c : {Case{0, 1, "/data/out/run.ims"}, Case{0, 3, "/data/out/run-01.ims"},
+                          Case{2, 3, "/data/out/run-03.ims"},
+                          Case{99, 120, "/data/out/run-100.ims"}})
+    {
+        NFilePath path;
+        manager.GetImageFilePath(c.number, c.count, path);
+        EXPECT_STREQ(path.GetText(), c.path);
+    }
+}
