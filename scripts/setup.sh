@@ -18,10 +18,27 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Public mzXML and other MS sample files that the import tests read: unpacked from their Debian
+# packages into build/samples, never installed (that would pull in R).
+cd "$(dirname "$0")/.."
+samples=build/samples
+if [ ! -f "$samples/.complete" ]; then
+    download=$(mktemp -d)
+    chmod 755 "$download" # apt-get fetches as its own user
+    (cd "$download" && apt-get download -qq r-cran-readmzxmldata r-cran-maldiquantforeign)
+    mkdir -p "$samples"
+    for deb in "$download"/*.deb; do
+        dpkg-deb -x "$deb" "$samples"
+    done
+    rm -rf "$download"
+    touch "$samples/.complete"
+fi

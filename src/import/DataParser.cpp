@@ -1,0 +1,397 @@
+#include "import/DataParser.h"
+
+#include "base/NException.h"
+#include "base/NFile.h"
+#include "import/Error.h"
+#include "import/ImportMessages.h"
+#include "import/ImportProgress.h"
+#include "import/ParseWarning.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+namespace
+{
+/// Bytes gathered before they go to the file.
+constexpr std::size_t kBufferSize = std::size_t(1) << 20;
+
+void PutI32(std::uint8_t* out, std::int32_t value)
+{
+    const auto bits = std::uint32_t(value);
+    for (int k = 0; k < 4; ++k)
+        out[k] = std::uint8_t(bits >> (8 * k));
+}
+
+void PutF64(std::uint8_t* out, double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int k = 0; k < 8; ++k)
+        out[k] = std::uint8_t(bits >> (8 * k));
+}
+} // namespace
+
+DataParser::DataParser() = default;
+
+DataParser::~DataParser() = default;
+
+bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
+                     const ParsedTmpFileManager::Parameters& parameters, ImportMessages& messages)
+{
+    m_messages = &messages;
+    m_fileHeaderPosition = -1;
+    m_imageHeaderPosition = -1;
+    m_scanHeaderPosition = -1;
+    m_ranges.clear();
+    if (!OpenTmpFile(tmpPath))
+    {
+        SetImportError(NStr("Cannot open tmp files to write"));
+        m_messages = nullptr;
+        return false;
+    }
+    bool done = false;
+    try
+    {
+        done = Parse(inputPath, parameters);
+        // What is still gathered must reach the file for the parse to count.
+        if (done && !Flush())
+        {
+            SetImportError(NStr("Error while writing data in tmp file"));
+            done = false;
+        }
+    }
+    catch (...)
+    {
+        CloseTmpFile();
+        m_messages = nullptr;
+        throw;
+    }
+    CloseTmpFile();
+    m_messages = nullptr;
+    return done;
+}
+
+bool DataParser::Parse(const NFilePath&, const ParsedTmpFileManager::Parameters&)
+{
+    SetImportError(NStr("No parser implemented"));
+    return false;
+}
+
+bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
+{
+    auto file = std::make_unique<NFile>(tmpPath);
+    try
+    {
+        if (!file->OpenWrite(false))
+            return false;
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
+    m_file = std::move(file);
+    m_buffer.clear();
+    m_buffer.reserve(kBufferSize);
+    m_flushed = 0;
+    return true;
+}
+
+void DataParser::CloseTmpFile()
+{
+    if (m_file == nullptr)
+        return;
+    try
+    {
+        m_file->Close();
+    }
+    catch (const NException&)
+    {
+    }
+    m_file.reset();
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+}
+
+bool DataParser::Flush()
+{
+    if (m_buffer.empty())
+        return true;
+    if (m_file == nullptr)
+        return false;
+    try
+    {
+        if (!m_file->Write(m_buffer.data(), int(m_buffer.size())))
+            return false;
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
+    m_flushed += std::int64_t(m_buffer.size());
+    m_buffer.clear();
+    return true;
+}
+
+bool DataParser::Append(const std::uint8_t* bytes, std::size_t length)
+{
+    if (m_file == nullptr)
+        return false;
+    if (m_buffer.size() + length > kBufferSize && !Flush())
+        return false;
+    m_buffer.insert(m_buffer.end(), bytes, bytes + length);
+    return true;
+}
+
+bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::size_t length)
+{
+    if (m_file == nullptr || position < 0 ||
+        position + std::int64_t(length) > m_flushed + std::int64_t(m_buffer.size()))
+        return false;
+    if (position >= m_flushed)
+    {
+        std::memcpy(m_buffer.data() + (position - m_flushed), bytes, length);
+        return true;
+    }
+    // The record is partly or wholly in the file already.
+    if (!Flush())
+        return false;
+    try
+    {
+        return m_file->Seek(0, position) && m_file->Write(bytes, int(length)) &&
+               m_file->Seek(0, m_flushed);
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
+}
+
+bool DataParser::WriteRecord(bool rewrite, std::int64_t& position, const std::uint8_t* bytes,
+                             std::size_t length, const char* failure)
+{
+    bool done = false;
+    if (!rewrite)
+    {
+        const std::int64_t end = m_flushed + std::int64_t(m_buffer.size());
+        done = Append(bytes, length);
+        if (done)
+            position = end;
+    }
+    else
+        done = WriteAt(position, bytes, length);
+    if (!done)
+        SetImportError(NStr(failure));
+    return done;
+}
+
+void DataParser::SetFileHeader(const NBaseString& name, int imageCount)
+{
+    const int length = name.GetLength();
+    const int start = length > kNameSize ? length - kNameSize : 0;
+    m_fileHeader.name.assign(name.GetText() + start, std::size_t(length - start));
+    m_fileHeader.imageCount = imageCount;
+    m_fileHeader.one = 1;
+}
+
+void DataParser::SetImageHeader(int imageNumber, double minMass, double maxMass, int scanCount,
+                                double minIntensity, double maxIntensity)
+{
+    m_imageHeader = ImageHeader{imageNumber, minMass, maxMass, scanCount, minIntensity,
+                                maxIntensity};
+}
+
+void DataParser::SetScanHeader(int scanNumber, double retentionTime, int pointCount)
+{
+    m_scanHeader = ScanHeader{scanNumber, retentionTime, pointCount};
+}
+
+void DataParser::SetPoint(double mass, double intensity)
+{
+    m_point.mass = mass;
+    m_point.intensity = intensity < 0 ? 0 : intensity;
+}
+
+void DataParser::UpdateMassBounds(double mass)
+{
+    if (mass < m_imageHeader.minMass)
+        m_imageHeader.minMass = mass;
+    if (mass > m_imageHeader.maxMass)
+        m_imageHeader.maxMass = mass;
+}
+
+void DataParser::UpdateIntensityBounds(double intensity)
+{
+    if (intensity < m_imageHeader.minIntensity)
+        m_imageHeader.minIntensity = intensity;
+    if (intensity > m_imageHeader.maxIntensity)
+        m_imageHeader.maxIntensity = intensity;
+}
+
+bool DataParser::WriteFileHeader(bool rewrite)
+{
+    std::uint8_t bytes[kFileHeaderSize] = {};
+    std::memcpy(bytes, m_fileHeader.name.data(), m_fileHeader.name.size());
+    PutI32(bytes + 260, m_fileHeader.imageCount);
+    PutI32(bytes + 264, m_fileHeader.one);
+    return WriteRecord(rewrite, m_fileHeaderPosition, bytes, sizeof bytes,
+                       "Error while writing MS file header in tmp file");
+}
+
+bool DataParser::WriteImageHeader(bool rewrite)
+{
+    if (rewrite)
+    {
+        // A bound no point widened is written as 0.
+        if (m_imageHeader.minMass == DBL_MAX)
+            m_imageHeader.minMass = 0;
+        if (m_imageHeader.maxMass == -DBL_MAX)
+            m_imageHeader.maxMass = 0;
+        if (m_imageHeader.minIntensity == DBL_MAX)
+            m_imageHeader.minIntensity = 0;
+        if (m_imageHeader.maxIntensity == -DBL_MAX)
+            m_imageHeader.maxIntensity = 0;
+    }
+    std::uint8_t bytes[kImageHeaderSize] = {};
+    PutI32(bytes, m_imageHeader.number);
+    PutF64(bytes + 8, m_imageHeader.minMass);
+    PutF64(bytes + 16, m_imageHeader.maxMass);
+    PutI32(bytes + 24, m_imageHeader.scanCount);
+    PutF64(bytes + 32, m_imageHeader.minIntensity);
+    PutF64(bytes + 40, m_imageHeader.maxIntensity);
+    return WriteRecord(rewrite, m_imageHeaderPosition, bytes, sizeof bytes,
+                       "Error while writing MS image header in tmp file");
+}
+
+bool DataParser::WriteScanHeader(bool rewrite)
+{
+    std::uint8_t bytes[kScanHeaderSize] = {};
+    PutI32(bytes, m_scanHeader.number);
+    PutF64(bytes + 8, m_scanHeader.retentionTime);
+    PutI32(bytes + 16, m_scanHeader.pointCount);
+    return WriteRecord(rewrite, m_scanHeaderPosition, bytes, sizeof bytes,
+                       "Error while writing MS header in tmp file");
+}
+
+bool DataParser::WritePoints()
+{
+    std::uint8_t bytes[kPointSize];
+    PutF64(bytes, m_point.mass);
+    PutF64(bytes + 8, m_point.intensity);
+    if (Append(bytes, sizeof bytes))
+        return true;
+    SetImportError(NStr("Error while writing data in tmp file"));
+    return false;
+}
+
+bool DataParser::StorePoint(double mass, double intensity,
+                            const ParsedTmpFileManager::Parameters& parameters)
+{
+    if (!std::isfinite(mass) || !std::isfinite(intensity))
+        return true;
+    SetPoint(mass, intensity);
+    if (!parameters.AcceptsMass(mass))
+        return true;
+    UpdateMassBounds(m_point.mass);
+    UpdateIntensityBounds(m_point.intensity);
+    if (!WritePoints())
+        return false;
+    ++m_scanHeader.pointCount;
+    return true;
+}
+
+bool DataParser::ParseSingleImage(const NFilePath& inputPath,
+                                  const std::function<void(ParseWarning&)>& read)
+{
+    SetFileHeader(inputPath.GetString(), 1);
+    if (!WriteFileHeader(false))
+        return false;
+    SetImageHeader(0, DBL_MAX, -DBL_MAX, 0, DBL_MAX, -DBL_MAX);
+    if (!WriteImageHeader(false))
+        return false;
+    ParseWarning warning;
+    try
+    {
+        read(warning);
+    }
+    catch (const Error& error)
+    {
+        if (!error.RaisedBy("EndTestTimeOrScanRange"))
+        {
+            SetImportError(NStr(error.Format().c_str()));
+            return false;
+        }
+    }
+    if (HasImportError())
+        return false;
+    if (!warning.IsEmpty())
+        SetImportWarning(NStr(warning.GetText().c_str()));
+    return true;
+}
+
+void DataParser::CheckWritten(bool written) const
+{
+    if (!written)
+        throw Error("DataParser::CheckWritten", "Error while writing the tmp file");
+}
+
+bool DataParser::ReportProgress(double fraction)
+{
+    if (m_progress == nullptr)
+        return true;
+    double from = 0;
+    double to = 1;
+    if (!m_ranges.empty())
+        std::tie(from, to) = m_ranges.back();
+    return m_progress->ReportProgress(from + (to - from) * fraction);
+}
+
+void DataParser::ReportElementProgress(int seen, int announced)
+{
+    const double fraction = announced > 0 ? std::min(1.0, double(seen) / announced) : 0.0;
+    if (!ReportProgress(fraction))
+        throw Error("ScanIsStored", "Interrupt by user");
+}
+
+void DataParser::PushProgressRange(double from, double to)
+{
+    if (m_progress == nullptr)
+        return;
+    double start = 0;
+    double end = 1;
+    if (!m_ranges.empty())
+        std::tie(start, end) = m_ranges.back();
+    m_ranges.emplace_back(start + (end - start) * from, start + (end - start) * to);
+}
+
+void DataParser::PopProgressRange()
+{
+    if (!m_ranges.empty())
+        m_ranges.pop_back();
+}
+
+void DataParser::AddPrecursor(int scanNumber, int msmsScanNumber, double retentionTime,
+                              double precursorMass, const NBaseString& label)
+{
+    m_precursors.push_back(Precursor{scanNumber, msmsScanNumber, retentionTime, precursorMass,
+                                     NString(label)});
+}
+
+void DataParser::SetImportError(const NBaseString& text)
+{
+    if (m_messages != nullptr)
+        m_messages->SetImportError(text);
+}
+
+void DataParser::SetImportWarning(const NBaseString& text)
+{
+    if (m_messages != nullptr)
+        m_messages->SetImportWarning(text);
+}
+
+bool DataParser::HasImportError() const
+{
+    return m_messages != nullptr && !m_messages->GetImportError().IsEmpty();
+}

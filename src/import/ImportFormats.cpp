@@ -1,0 +1,86 @@
+#include "import/ImportFormats.h"
+
+#include "base/QBusyState.h"
+#include "import/MSDataParser_MzData.h"
+#include "import/MSDataParser_MzXML.h"
+#include "import/PreviewMSData_MzData.h"
+#include "import/PreviewMSData_MzXML.h"
+
+namespace
+{
+struct Format
+{
+    int fileType;
+    int massUnit;
+    int scanUnit;
+};
+
+// Axis units: 4 spectrum index, 6 minutes, 7 seconds, 8 m/z.
+constexpr Format kFormats[ImportFormats::kTypeCount] = {
+    {49, 0, 0}, // every MS data file: still to be detected
+    {37, 8, 7}, // mzXML
+    {38, 8, 4}, // mzData
+    {39, 8, 6}, // Analyst text
+    {40, 8, 6}, // MassLynx text
+    {41, 8, 6}, // Thermo raw
+    {42, 8, 7}, // Bruker yep
+    {43, 8, 7}, // Bruker baf
+    {44, 8, 7}, // Bruker fid
+    {45, 8, 4}, // T2D
+    {46, 8, 4}, // Voyager
+};
+
+template <class Probe>
+bool Recognises(const NFilePath& path)
+{
+    Probe probe;
+    probe.Init(path);
+    return probe.TestFileType();
+}
+} // namespace
+
+int ImportFormats::GetFileType(int typeIndex)
+{
+    return typeIndex >= 0 && typeIndex < kTypeCount ? kFormats[typeIndex].fileType : -1;
+}
+
+int ImportFormats::GetTypeIndex(int fileType)
+{
+    for (int i = 0; i < kTypeCount; ++i)
+        if (kFormats[i].fileType == fileType)
+            return i;
+    return -1;
+}
+
+bool ImportFormats::GetAxisUnits(int fileType, int& massUnit, int& scanUnit)
+{
+    const int index = GetTypeIndex(fileType);
+    if (index <= 0)
+        return false;
+    massUnit = kFormats[index].massUnit;
+    scanUnit = kFormats[index].scanUnit;
+    return true;
+}
+
+std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
+{
+    switch (fileType)
+    {
+    case 37:
+        return std::make_unique<MSDataParser_MzXML>();
+    case 38:
+        return std::make_unique<MSDataParser_MzData>();
+    default:
+        return nullptr;
+    }
+}
+
+int DetectMSDataFileType(const NFilePath& path)
+{
+    const QBusyState busy;
+    if (Recognises<PreviewMSData_MzXML>(path))
+        return 37;
+    if (Recognises<PreviewMSData_MzData>(path))
+        return 38;
+    return ImportFormats::kNoFormat;
+}

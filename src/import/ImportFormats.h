@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+class DataParser;
+class NFilePath;
+
+/// The formats an import reads, by their file type and import type index.
+class ImportFormats
+{
+public:
+    static constexpr int kTypeCount = 11;
+    /// The answer of DetectMSDataFileType when no format is recognised.
+    static constexpr int kNoFormat = 52;
+
+    /// The file type of import type index (-1 outside 0..10).
+    [[nodiscard]] static int GetFileType(int typeIndex);
+    /// The import type index of a file type, -1 when it is no import format.
+    [[nodiscard]] static int GetTypeIndex(int fileType);
+    /// The axis unit codes of the MS-Runs made from a file type (mass axis, scan axis); false
+    /// for a file type that is no format.
+    static bool GetAxisUnits(int fileType, int& massUnit, int& scanUnit);
+    /// The reader of a file type; null when there is none.
+    [[nodiscard]] static std::unique_ptr<DataParser> CreateParser(int fileType);
+};
+
+/// The file type of path's format (37 to 46), or 52: each format's probe is asked in turn under
+/// the busy cursor, the first that recognises the file decides.
+[[nodiscard]] int DetectMSDataFileType(const NFilePath& path);

@@ -1,0 +1,10 @@
+#pragma once
+
+/// Where a parse reports how far it is; implemented by whoever runs the import.
+class ImportProgress
+{
+public:
+    virtual ~ImportProgress() = default;
+    /// fraction 0 to 1 of the whole parse; false once the user asked to stop.
+    virtual bool ReportProgress(double fraction) = 0;
+};

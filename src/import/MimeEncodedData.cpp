@@ -1,0 +1,132 @@
+#include "import/MimeEncodedData.h"
+
+#include "import/Error.h"
+#include "import/ParseWarning.h"
+#include "import/StringBuffer.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint8_t kBlank = 0xFE;
+constexpr std::uint8_t kInvalid = 0xFF;
+constexpr std::uint8_t kPad = 0xFD;
+
+constexpr std::array<std::uint8_t, 256> MakeTable()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (auto& entry : table)
+        entry = kInvalid;
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        table[std::uint8_t(alphabet[i])] = std::uint8_t(i);
+    table[std::uint8_t(' ')] = kBlank;
+    table[std::uint8_t('\t')] = kBlank;
+    table[std::uint8_t('\n')] = kBlank;
+    table[std::uint8_t('\r')] = kBlank;
+    table[std::uint8_t('=')] = kPad;
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kTable = MakeTable();
+
+[[noreturn]] void ThrowInvalid(char c, std::size_t position)
+{
+    throw Error::Make("MimeEncodedData::Decode",
+                      "Invalid character 0x%02X in base64 data at position %zu",
+                      unsigned(std::uint8_t(c)), position);
+}
+} // namespace
+
+std::size_t MimeEncodedData::DecodeInPlace(char* text, std::size_t length, std::size_t maxBytes)
+{
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(text);
+    std::size_t written = 0;
+    std::uint32_t group = 0;
+    int held = 0;   // characters of the current group
+    int padding = 0;
+    for (std::size_t i = 0; i < length && written < maxBytes; ++i)
+    {
+        const std::uint8_t value = kTable[std::uint8_t(text[i])];
+        if (value == kBlank)
+            continue;
+        if (value == kInvalid)
+            ThrowInvalid(text[i], i);
+        if (value == kPad)
+        {
+            // Padding completes the last group of two or three characters.
+            if (held < 2 || padding + held >= 4)
+                throw Error::Make("MimeEncodedData::Decode",
+                                  "Misplaced padding in base64 data at position %zu", i);
+            ++padding;
+            continue;
+        }
+        if (padding > 0)
+            throw Error::Make("MimeEncodedData::Decode",
+                              "Base64 data continues after its padding at position %zu", i);
+        group = group << 6 | value;
+        if (++held == 4)
+        {
+            const std::uint8_t bytes[3] = {std::uint8_t(group >> 16), std::uint8_t(group >> 8),
+                                           std::uint8_t(group)};
+            for (int k = 0; k < 3 && written < maxBytes; ++k)
+                out[written++] = bytes[k];
+            group = 0;
+            held = 0;
+        }
+    }
+    if (written < maxBytes && held > 0)
+    {
+        if (held == 1)
+            throw Error("MimeEncodedData::Decode", "Base64 data ends inside a group");
+        // Two characters carry one byte, three carry two.
+        group <<= 6 * (4 - held);
+        const std::uint8_t bytes[2] = {std::uint8_t(group >> 16), std::uint8_t(group >> 8)};
+        for (int k = 0; k < held - 1 && written < maxBytes; ++k)
+            out[written++] = bytes[k];
+    }
+    return written;
+}
+
+const std::uint8_t* MimeEncodedData::Decode(StringBuffer& text, std::int64_t maxBytes,
+                                            int precision, int& count, bool exact,
+                                            ParseWarning& warning)
+{
+    const std::size_t bound = maxBytes < 0 ? 0 : std::size_t(maxBytes);
+    const std::size_t bytes = DecodeInPlace(text.GetBuffer(), text.GetLength(), bound);
+    if (precision != 32 && precision != 64)
+        throw Error::Make("MimeEncodedData::Decode",
+                          "Precision should be 32 bits or 64 bits and not : %d", precision);
+    const std::size_t found = bytes / std::size_t(precision / 8);
+    count = int(found);
+    if (exact)
+    {
+        const std::int64_t expected = maxBytes * 8 / precision;
+        if (expected != std::int64_t(found))
+            warning.Report("nbData was defined as %lld and %d data were found.",
+                           static_cast<long long>(expected), count);
+    }
+    return reinterpret_cast<const std::uint8_t*>(text.GetBuffer());
+}
+
+double MimeEncodedData::LoadValue(const std::uint8_t* bytes, std::size_t index, int precision,
+                                  bool littleEndian)
+{
+    if (precision == 32)
+    {
+        const std::uint8_t* b = bytes + index * 4;
+        const std::uint32_t word =
+            littleEndian ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                               std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
+                         : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
+                               std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24;
+        return double(std::bit_cast<float>(word));
+    }
+    const std::uint8_t* b = bytes + index * 8;
+    std::uint64_t word = 0;
+    for (int k = 0; k < 8; ++k)
+        word |= std::uint64_t(b[littleEndian ? k : 7 - k]) << (8 * k);
+    return std::bit_cast<double>(word);
+}

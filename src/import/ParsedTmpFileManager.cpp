@@ -1,0 +1,156 @@
+#include "import/ParsedTmpFileManager.h"
+
+#include "base/NException.h"
+#include "base/NFile.h"
+#include "base/SystemHelpers.h"
+#include "import/DataParser.h"
+#include "import/ImportFormats.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr double kTolerance = 0.0001;
+
+bool InWindow(double value, double minimum, double maximum)
+{
+    return value - minimum > -kTolerance && value - maximum < kTolerance;
+}
+} // namespace
+
+ParsedTmpFileManager::Parameters::Parameters(double massStep) : m_massStep(massStep)
+{
+}
+
+bool ParsedTmpFileManager::Parameters::AcceptsMass(double mass) const
+{
+    return !m_massWindow || InWindow(mass, m_minMass, m_maxMass);
+}
+
+bool ParsedTmpFileManager::Parameters::AcceptsScan(double retentionTime, double scanNumber) const
+{
+    if (m_timeWindow && !InWindow(retentionTime, m_minTime, m_maxTime))
+        return false;
+    if (m_scanWindow && !InWindow(scanNumber, m_minScan, m_maxScan))
+        return false;
+    return true;
+}
+
+ParsedTmpFileManager::ParsedTmpFileManager() = default;
+
+ParsedTmpFileManager::~ParsedTmpFileManager() = default;
+
+void ParsedTmpFileManager::Init(int typeIndex, const ParsedFileInformation& information,
+                                const Parameters& parameters)
+{
+    m_typeIndex = typeIndex;
+    m_information.Copy(information, false);
+    m_parameters = parameters;
+    m_parser.reset();
+}
+
+bool ParsedTmpFileManager::CreateParser()
+{
+    if (m_parser != nullptr)
+        return false;
+    m_parser = ImportFormats::CreateParser(ImportFormats::GetFileType(m_typeIndex));
+    return m_parser != nullptr;
+}
+
+bool ParsedTmpFileManager::PrepareParser(ImportProgress* progress)
+{
+    if (!CreateParser())
+        return false;
+    m_parser->SetProgress(progress);
+    return true;
+}
+
+void ParsedTmpFileManager::GetDestinationPath(NFilePath& out) const
+{
+    out.Set(m_information.m_destinationFolder, m_information.m_destinationName);
+}
+
+void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount,
+                                            NFilePath& out) const
+{
+    NFilePath destination;
+    GetDestinationPath(destination);
+    if (imageCount < 2)
+    {
+        out = destination;
+        return;
+    }
+    NFilePath folder;
+    NString name;
+    NString extension;
+    destination.Split(folder, name, extension);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%02d.ims", imageNumber + 1);
+    out.Set(folder, NString(name, NStr(suffix)));
+}
+
+bool ParsedTmpFileManager::CreateDestinationFile()
+{
+    NFilePath destination;
+    GetDestinationPath(destination);
+    NFile file(destination);
+    bool done = true;
+    try
+    {
+        if (!file.Exists())
+        {
+            done = file.OpenWrite(false);
+            if (done)
+                NFile::Delete(destination);
+        }
+    }
+    catch (const NException&)
+    {
+        done = false;
+    }
+    if (!done)
+        m_information.m_messages.SetImportError(NStr("Unable to create destination file"));
+    return done;
+}
+
+bool ParsedTmpFileManager::CreateTmpFiles()
+{
+    NFilePath path;
+    if (!CreateTmpFile(NStr("ims"), NStr("tmp"), path))
+    {
+        m_information.m_messages.SetImportError(NStr("Error while creating parse tmp files."));
+        return false;
+    }
+    m_tmpPath = path;
+    return true;
+}
+
+bool ParsedTmpFileManager::RunParser()
+{
+    if (m_parser == nullptr)
+    {
+        m_information.m_messages.SetImportError(NStr("Parser is empty."));
+        return false;
+    }
+    return m_parser->Run(m_information.m_inputPath, m_tmpPath, m_parameters,
+                         m_information.m_messages);
+}
+
+bool ParsedTmpFileManager::DeleteTmpFiles()
+{
+    bool done = false;
+    try
+    {
+        done = m_tmpPath.IsEmpty() || NFile::Delete(m_tmpPath);
+    }
+    catch (const NException&)
+    {
+    }
+    if (!done)
+    {
+        m_information.m_messages.SetImportError(NStr("Error while deleting parse tmp files."));
+        return false;
+    }
+    m_tmpPath = NFilePath();
+    return true;
+}

@@ -1,0 +1,452 @@
+#include "import/SAXReading.h"
+
+#include "base/NFilePath.h"
+#include "base/XMLLibrary.h"
+#include "import/ElementNode.h"
+#include "import/Error.h"
+#include "import/MsDataSpectrum.h"
+#include "import/ParseWarning.h"
+#include "import/Parser_MzData.h"
+#include "import/Parser_MzXML.h"
+#include "import/ScanElt.h"
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/AttributeList.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <memory>
+#include <string>
+
+using namespace xercesc;
+
+namespace
+{
+/// Far above what a data file needs, far below what exhausts memory.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
+class ReadLimits : public SecurityManager
+{
+public:
+    ReadLimits() { setEntityExpansionLimit(kEntityExpansionLimit); }
+};
+
+/// A parser that ends the read at the first entity declaration: data files declare none, and a
+/// few declared entities referenced many times expand to gigabytes.
+class EntityRefusingSAXParser : public SAXParser
+{
+public:
+    void entityDecl(const DTDEntityDecl&, const bool, const bool) override
+    {
+        throw Error("SAXCallback::entityDecl", "Entity declarations are not accepted");
+    }
+};
+
+/// UTF-16 to UTF-8, into out (reused; it keeps its capacity).
+void Transcode(const XMLCh* text, XMLSize_t length, std::string& out)
+{
+    out.clear();
+    for (XMLSize_t i = 0; i < length; ++i)
+    {
+        std::uint32_t c = text[i];
+        if (c < 0x80)
+        {
+            out.push_back(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x800)
+        {
+            out.push_back(char(0xC0 | c >> 6));
+        }
+        else if (c < 0x10000)
+        {
+            out.push_back(char(0xE0 | c >> 12));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        }
+        else
+        {
+            out.push_back(char(0xF0 | c >> 18));
+            out.push_back(char(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string Transcode(const XMLCh* text)
+{
+    std::string out;
+    if (text != nullptr)
+        Transcode(text, XMLString::stringLen(text), out);
+    return out;
+}
+
+/// The SAX handler shared by both formats: walks the format's element templates, stores what
+/// they declare and hands the header and each scan over.
+class SAXCallback : public HandlerBase
+{
+public:
+    enum Kind
+    {
+        kElementStart = 1,
+        kElementEnd = 2,
+        kAttributeName = 3,
+        kAttributeValue = 4,
+        kText = 5
+    };
+
+    SAXCallback(std::unique_ptr<ElementNode> header, ElementNode& scanRoot)
+        : m_header(std::move(header)), m_scanRoot(scanRoot)
+    {
+    }
+
+    void startElement(const XMLCh* const name, AttributeList& attributes) override
+    {
+        if (++m_depth > XMLLibrary::kMaxDepth)
+            throw Error::Make("SAXCallback::startElement",
+                              "Elements nest deeper than %d levels", XMLLibrary::kMaxDepth);
+        Transcode(name, XMLString::stringLen(name), m_chars);
+        writeChars(kElementStart, m_chars);
+        const XMLSize_t count = attributes.getLength();
+        for (XMLSize_t i = 0; i < count; ++i)
+        {
+            const XMLCh* attributeName = attributes.getName(i);
+            Transcode(attributeName, XMLString::stringLen(attributeName), m_chars);
+            writeChars(kAttributeName, m_chars);
+            const XMLCh* value = attributes.getValue(i);
+            Transcode(value, XMLString::stringLen(value), m_chars);
+            writeChars(kAttributeValue, m_chars);
+        }
+    }
+
+    void endElement(const XMLCh* const name) override
+    {
+        --m_depth;
+        Transcode(name, XMLString::stringLen(name), m_chars);
+        writeChars(kElementEnd, m_chars);
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override
+    {
+        Transcode(chars, length, m_chars);
+        writeChars(kText, m_chars);
+    }
+
+    void endDocument() override { EndOfRun(); }
+
+    void warning(const SAXParseException& exception) override
+    {
+        Raise("SAXCallback::warning", "\nWarning at file %s, line %d, char %d\nMessage : %s\n",
+              exception);
+    }
+    void error(const SAXParseException& exception) override
+    {
+        Raise("SAXCallback::error", "\nError at file %s, line %d, char %d\nMessage : %s\n",
+              exception);
+    }
+    void fatalError(const SAXParseException& exception) override
+    {
+        Raise("SAXCallback::fatalError",
+              "\nFatal Error at file %s, line %d, char %d\nMessage : %s\n", exception);
+    }
+
+    /// No entity a document names is ever read: each resolves to an empty text.
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
+    {
+        static const XMLByte kNothing[1] = {0};
+        return new MemBufInputSource(kNothing, 0, "", false);
+    }
+
+    /// Every event, in document order.
+    virtual void writeChars(int kind, const std::string& text);
+
+protected:
+    virtual void HandOverHeader(ElementNode& header) = 0;
+    /// Decodes the scan root and gives it to the reader.
+    virtual void HandOverScan() = 0;
+    virtual void EndOfRun() = 0;
+    virtual const char* GetHeaderFunction() const = 0;
+    virtual const char* GetScanFunction() const = 0;
+    virtual const char* GetScanMessage() const = 0;
+    virtual const char* GetWalkFunction() const = 0;
+    /// Whether the accepting flag is set when the header is handed over.
+    virtual bool AcceptsAfterHeader() const = 0;
+
+private:
+    [[noreturn]] static void Raise(const char* function, const char* format,
+                                   const SAXParseException& exception)
+    {
+        const std::string file = Transcode(exception.getSystemId());
+        const std::string message = Transcode(exception.getMessage());
+        throw Error::Make(function, format, file.c_str(), int(exception.getLineNumber()),
+                          int(exception.getColumnNumber()), message.c_str());
+    }
+
+    void StartElement(const std::string& name);
+    void CompleteScan();
+
+    std::unique_ptr<ElementNode> m_header;
+    ElementNode& m_scanRoot;
+    ElementNode* m_current = nullptr;
+    std::string m_lastName;
+    std::string m_attributeName;
+    std::string m_chars; // reused for every event
+    int m_state = 0;
+    bool m_accepting = true;
+    int m_depth = 0;
+};
+
+void SAXCallback::writeChars(int kind, const std::string& text)
+{
+    switch (m_state)
+    {
+    case 0:
+        if (kind == kElementStart && text == m_header->GetName())
+        {
+            m_current = m_header.get();
+            m_state = 1;
+        }
+        return;
+    case 2:
+        if (kind == kElementStart && text == m_scanRoot.GetName())
+        {
+            m_lastName = text;
+            m_current = &m_scanRoot;
+            m_state = 3;
+        }
+        return;
+    case 1:
+    case 3:
+        break;
+    default:
+        throw Error(GetWalkFunction(), "Invalid argument");
+    }
+
+    switch (kind)
+    {
+    case kElementStart:
+        m_lastName = text;
+        if (text == m_scanRoot.GetName())
+        {
+            if (m_state == 1)
+            {
+                try
+                {
+                    HandOverHeader(*m_header);
+                }
+                catch (Error& error)
+                {
+                    error.Add(GetHeaderFunction(), "Unable to extract header data, bad format");
+                    throw;
+                }
+                m_header.reset();
+                if (AcceptsAfterHeader())
+                    m_accepting = true;
+            }
+            else
+                CompleteScan();
+            m_current = &m_scanRoot;
+            m_state = 3;
+            return;
+        }
+        StartElement(text);
+        return;
+    case kElementEnd:
+        if (m_state == 3 && text == m_scanRoot.GetName())
+        {
+            m_accepting = true;
+            CompleteScan();
+            m_state = 2;
+            return;
+        }
+        m_accepting = true;
+        if (text == m_current->GetName() && m_current->GetParent() != nullptr)
+            m_current = m_current->GetParent();
+        return;
+    case kAttributeName:
+        m_attributeName = text;
+        return;
+    case kAttributeValue:
+        if (m_accepting)
+            m_current->SetAttribute(m_attributeName, text);
+        return;
+    case kText:
+        if (m_accepting && m_lastName == m_current->GetName())
+            m_current->GetData().AppendValue(text);
+        return;
+    default:
+        return;
+    }
+}
+
+void SAXCallback::StartElement(const std::string& name)
+{
+    if (ElementNode* child = m_current->FindChild(name))
+    {
+        m_current = child;
+        m_accepting = true;
+    }
+    else
+        m_accepting = false;
+}
+
+void SAXCallback::CompleteScan()
+{
+    try
+    {
+        HandOverScan();
+    }
+    catch (Error& error)
+    {
+        error.Add(GetScanFunction(), GetScanMessage());
+        throw;
+    }
+    m_scanRoot.Reset();
+}
+
+class ParseMzXml : public SAXCallback
+{
+public:
+    ParseMzXml(Parser_MzXML& reader, ParseWarning& warning)
+        : SAXCallback(MakeHeader(), m_scan), m_reader(reader), m_warning(warning)
+    {
+    }
+
+protected:
+    void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
+    void HandOverScan() override
+    {
+        m_scan.SetStringsToType();
+        m_scan.Decode(m_warning);
+        m_reader.ScanIsStored(m_scan);
+    }
+    void EndOfRun() override { m_reader.EndOfRun(); }
+    const char* GetHeaderFunction() const override { return "ParseMzXml::HeaderIsStored"; }
+    const char* GetScanFunction() const override { return "ParseMzXml::ScanIsStored"; }
+    const char* GetScanMessage() const override
+    {
+        return "Unable to extract scan data, bad format";
+    }
+    const char* GetWalkFunction() const override { return "ParseMzXml::writeChars"; }
+    bool AcceptsAfterHeader() const override { return true; }
+
+private:
+    static std::unique_ptr<ElementNode> MakeHeader()
+    {
+        auto header = std::make_unique<ElementNode>("msRun");
+        header->AddAttribute("scanCount");
+        return header;
+    }
+
+    ScanElt m_scan; // built before the base uses it: the base only keeps a reference
+    Parser_MzXML& m_reader;
+    ParseWarning& m_warning;
+};
+
+class ParseMzData : public SAXCallback
+{
+public:
+    ParseMzData(Parser_MzData& reader, ParseWarning& warning)
+        : SAXCallback(MakeHeader(), m_spectrum), m_reader(reader), m_warning(warning)
+    {
+    }
+
+protected:
+    void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
+    void HandOverScan() override
+    {
+        m_spectrum.SetStringsToType(m_warning);
+        m_spectrum.Decode(m_warning);
+        m_reader.ScanIsStored(m_spectrum);
+    }
+    void EndOfRun() override { m_reader.EndOfRun(); }
+    const char* GetHeaderFunction() const override { return "ParseMzData::HeaderIsStored"; }
+    const char* GetScanFunction() const override { return "ParseMzData::SpectrumIsStored"; }
+    const char* GetScanMessage() const override
+    {
+        return "Unable to extract Spectrum data, bad format";
+    }
+    const char* GetWalkFunction() const override { return "ParseMzData::writeChars"; }
+    bool AcceptsAfterHeader() const override { return false; }
+
+private:
+    static std::unique_ptr<ElementNode> MakeHeader()
+    {
+        auto header = std::make_unique<ElementNode>("mzData");
+        header->AddAttribute("version");
+        header->AddChild("spectrumList").AddAttribute("count");
+        return header;
+    }
+
+    MsDataSpectrum m_spectrum;
+    Parser_MzData& m_reader;
+    ParseWarning& m_warning;
+};
+
+void Read(const SAXInput& input, SAXCallback& handler)
+{
+    XMLLibrary::Use();
+    static ReadLimits limits;
+    EntityRefusingSAXParser parser;
+    // No validation: with it the parser would load an external DTD whatever the flag says.
+    parser.setValidationScheme(SAXParser::Val_Never);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setLoadSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&limits);
+    parser.setDocumentHandler(&handler);
+    parser.setErrorHandler(&handler);
+    parser.setEntityResolver(&handler);
+    // Makes the parser see the DTD's declarations, so that it can refuse entities.
+    parser.setDTDHandler(&handler);
+    try
+    {
+        if (input.path != nullptr)
+        {
+            // A local file, whatever characters its name holds: never a URL.
+            const std::u16string path = XMLLibrary::ToXML(input.path->GetString());
+            LocalFileInputSource source(path.c_str());
+            parser.parse(source);
+        }
+        else
+        {
+            MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes.data()),
+                                     input.bytes.size(), "memory", false);
+            parser.parse(source);
+        }
+    }
+    catch (const OutOfMemoryException&)
+    {
+        throw Error("SAXParser::parse", "Error: Out of memory");
+    }
+    catch (const XMLException& exception)
+    {
+        const std::string message = Transcode(exception.getMessage());
+        throw Error::Make("SAXParser::parse", "Error: %s", message.c_str());
+    }
+}
+} // namespace
+
+void ReadMzXml(const SAXInput& input, Parser_MzXML& reader, ParseWarning& warning)
+{
+    ParseMzXml handler(reader, warning);
+    Read(input, handler);
+}
+
+void ReadMzData(const SAXInput& input, Parser_MzData& reader, ParseWarning& warning)
+{
+    ParseMzData handler(reader, warning);
+    Read(input, handler);
+}

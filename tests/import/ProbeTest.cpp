@@ -1,0 +1,44 @@
+#include "ImportFixtures.h"
+#include "ImportRun.h"
+
+#include "import/ImportFormats.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+TEST(DetectMSDataFileType, RunsTheProbesInOrder)
+{
+    const std::string mzXml = MzXml(ScanElement(Scan(1, "PT1S", {{100, 1}})), 1);
+    MzDataArray masses;
+    masses.values = {100};
+    const std::string mzData = MzData(Spectrum(1, 1, masses, masses), 1);
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        int type;
+    };
+    const Case cases[] = {
+        {"mzXML", mzXml, 37},
+        {"mzData", mzData, 38},
+        {"old mzData (refused later, on import)", MzData(Spectrum(1, 1, masses, masses), 1, "1.04"),
+         38},
+        {"mzXML announcing no scan", MzXml(ScanElement(Scan(1, "PT1S", {{100, 1}})), 0), 52},
+        {"mzData announcing no spectrum", MzData(Spectrum(1, 1, masses, masses), 0), 52},
+        {"mzXML header without scans", MzXml("", 5), 52},
+        {"mzXML without scanCount", "<mzXML><msRun><scan num=\"1\"/></msRun></mzXML>", 52},
+        {"other XML", "<?xml version=\"1.0\"?><root><msrun scanCount=\"3\"/></root>", 52},
+        {"not XML", std::string("MZ\0\x01\x02 binary", 12), 52},
+        {"empty", "", 52},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TempFolder::WriteBytes(folder / "file", c.content);
+        EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "file")), c.type);
+    }
+    TempFolder folder;
+    EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "missing.mzXML")), 52);
+}
