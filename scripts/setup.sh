@@ -34,7 +34,9 @@ samples=build/samples
 if [ ! -f "$samples/.complete" ]; then
     download=$(mktemp -d)
     chmod 755 "$download" # apt-get fetches as its own user
-    (cd "$download" && apt-get download -qq r-cran-readmzxmldata r-cran-maldiquantforeign)
+    fetch() { (cd "$download" && apt-get download -qq r-cran-readmzxmldata r-cran-maldiquantforeign); }
+    # A machine whose package lists were never fetched knows no package to download.
+    fetch || { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq && fetch; }
     mkdir -p "$samples"
     for deb in "$download"/*.deb; do
         dpkg-deb -x "$deb" "$samples"
