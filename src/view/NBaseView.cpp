@@ -223,18 +223,18 @@ bool NBaseView::OnKeyUp(int key)
     return parent != nullptr && parent->OnKeyUp(key);
 }
 
-NBaseView* NBaseView::GetDropTarget(const DragAndDrop::DragData& data, const QPoint& point)
+NBaseView* NBaseView::GetDropTarget(const DragAndDrop::Objects& data, const QPoint& point)
 {
     NBaseView* parent = GetParentView();
     return parent != nullptr ? parent->GetDropTarget(data, point) : nullptr;
 }
 
-bool NBaseView::AcceptsDrop(const DragAndDrop::DragData&, const QPoint&)
+bool NBaseView::AcceptsDrop(const DragAndDrop::Objects&, const QPoint&)
 {
     return true;
 }
 
-void NBaseView::Drop(const DragAndDrop::DragData&, const QPoint&) {}
+void NBaseView::Drop(const DragAndDrop::Objects&, const QPoint&) {}
 
 bool NBaseView::IsSelectable() const
 {

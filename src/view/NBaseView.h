@@ -14,7 +14,7 @@ class QRootPane;
 
 namespace DragAndDrop
 {
-class DragData;
+class Objects;
 } // namespace DragAndDrop
 
 /// A rectangle of a view tree: an origin in its root pane's window, clip bounds, coordinate
@@ -110,11 +110,11 @@ public:
     virtual bool OnKeyDown(int key);
     virtual bool OnKeyUp(int key);
     /// The view that handles a drop of data at point (window coordinates); null at the root.
-    [[nodiscard]] virtual NBaseView* GetDropTarget(const DragAndDrop::DragData& data,
+    [[nodiscard]] virtual NBaseView* GetDropTarget(const DragAndDrop::Objects& data,
                                                    const QPoint& point);
     /// True in the base.
-    [[nodiscard]] virtual bool AcceptsDrop(const DragAndDrop::DragData& data, const QPoint& point);
-    virtual void Drop(const DragAndDrop::DragData& data, const QPoint& point);
+    [[nodiscard]] virtual bool AcceptsDrop(const DragAndDrop::Objects& data, const QPoint& point);
+    virtual void Drop(const DragAndDrop::Objects& data, const QPoint& point);
     /// Whether the view takes part in click selection; false in the base.
     [[nodiscard]] virtual bool IsSelectable() const;
     /// With alternate 36 when effectively selected, else 39; without 35 or 38.

@@ -3,6 +3,7 @@
 #include "base/ReportAssertion.h"
 #include "command/NUndoList.h"
 #include "ui/DelayedCallback.h"
+#include "ui/DragAndDrop.h"
 #include "ui/QCursor.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QWindowPeer.h"
@@ -176,6 +177,44 @@ void QRootPane::DispatchMouseDown(const NMouseEvent& event)
         view->OnMouseDown(down);
     }
     DispatchMouseLocation(this, point);
+}
+
+namespace
+{
+/// The view under point (window coordinates) that takes the objects there; null when none.
+NBaseView* FindDropHandler(QRootPane& pane, const DragAndDrop::Objects& objects,
+                           const QPoint& point)
+{
+    NBaseView* view = pane.FindViewAt(point, NVisualObject::kVisible);
+    if (view == nullptr)
+        return nullptr;
+    NBaseView* handler = view->GetDropTarget(objects, point);
+    return handler != nullptr && handler->AcceptsDrop(objects, point) ? handler : nullptr;
+}
+} // namespace
+
+int QRootPane::DragOver(DragAndDrop::Objects* objects, const QPoint& screen)
+{
+    (void)DragAndDrop::DropTarget::IsInStartRect(screen);
+    if (!DragAndDrop::DropTarget::HasLeftStartRect())
+        return DragAndDrop::kEffectNone;
+    if (objects == nullptr || objects->GetCount() == 0)
+        return DragAndDrop::kEffectNone;
+    return FindDropHandler(*this, *objects, ScreenToClient(screen)) != nullptr
+               ? DragAndDrop::kEffectMove
+               : DragAndDrop::kEffectNone;
+}
+
+bool QRootPane::DropObjects(DragAndDrop::Objects* objects, const QPoint& screen)
+{
+    if (objects == nullptr || objects->GetCount() == 0)
+        return false;
+    const QPoint point = ScreenToClient(screen);
+    NBaseView* handler = FindDropHandler(*this, *objects, point);
+    if (handler == nullptr)
+        return false;
+    handler->Drop(*objects, point);
+    return true;
 }
 
 void QRootPane::OnDragLeave() {}

@@ -75,6 +75,13 @@ public:
     /// A press from the native window (point in pane coordinates): a new undo batch, the
     /// press to the view under the point, then DispatchMouseLocation.
     virtual void DispatchMouseDown(const NMouseEvent& event);
+    /// A drag of the program's objects over the native window (screen point): no effect until
+    /// the pointer has once left the drag's start rectangle, nor without objects; else the move
+    /// effect when the view under the point has a drop handler that accepts them there.
+    [[nodiscard]] int DragOver(DragAndDrop::Objects* objects, const QPoint& screen);
+    /// The drop: the handler found as by DragOver, start rectangle aside, receives the objects
+    /// and the point; false when there is none.
+    bool DropObjects(DragAndDrop::Objects* objects, const QPoint& screen);
     /// A drag left the native window; nothing in the base.
     virtual void OnDragLeave();
     /// The native window gained or lost the keyboard focus: a pane with a window tells the

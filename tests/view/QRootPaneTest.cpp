@@ -1,9 +1,11 @@
 #include "view/QRootPane.h"
 
+#include "ScriptedDragDriver.h"
 #include "ViewFakes.h"
 #include "base/ReportAssertion.h"
 #include "command/NUndoList.h"
 #include "ui/DelayedCallback.h"
+#include "view/RootPaneDropTarget.h"
 #include "ui/QDelayedCallbackManager.h"
 
 #include <gtest/gtest.h>
@@ -402,5 +404,78 @@ TEST(QRootPaneWindow, PaneUnderAScreenPointIsTheLastAttachedVisibleOne)
     EXPECT_EQ(FindRootPaneAt(QPoint(1060, 510)), &first);
     firstPeer.visible = false;
     EXPECT_EQ(FindRootPaneAt(QPoint(1060, 510)), nullptr);
+}
+/// A view that handles drops of objects whose kinds include kind, and logs the drops.
+class DropView : public NamedView
+{
+public:
+    DropView(std::string viewName, Log& viewLog, int acceptedKind)
+        : NamedView(std::move(viewName), viewLog), kind(acceptedKind)
+    {
+    }
+    NBaseView* GetDropTarget(const DragAndDrop::Objects&, const QPoint&) override { return this; }
+    bool AcceptsDrop(const DragAndDrop::Objects& objects, const QPoint&) override
+    {
+        return (objects.GetKinds() & kind) != 0;
+    }
+    void Drop(const DragAndDrop::Objects& objects, const QPoint& point) override
+    {
+        log.push_back(name + ": drop of " + std::to_string(objects.GetCount()) + " at " +
+                      Str(point));
+    }
+    int kind;
+};
+
+/// Drags one object of kind 2, pressed at the screen point (1130, 520) over b's drop view.
+class OneObjectSource : public DragAndDrop::DragSource
+{
+public:
+    std::unique_ptr<DragAndDrop::Objects> CreateDragObjects(const QPoint&, void*) override
+    {
+        auto objects = std::make_unique<DragAndDrop::Objects>(this, 0);
+        objects->Add(this, 2);
+        return objects;
+    }
+};
+
+TEST(QRootPaneDrop, ViewsGetTheObjectsOnlyOnceThePointerLeftTheStartRectangle)
+{
+    Scene scene;
+    DropView taker("taker", scene.log, 2);
+    taker.AttachTo(*scene.b, QRect(0, 0, 69, 39));
+    DropView refuser("refuser", scene.log, 1);
+    refuser.AttachTo(*scene.b, QRect(0, 40, 69, 79));
+    RootPaneDropTarget target(*scene.pane);
+    scene.log.clear();
+
+    // Screen points: the pane's client area starts at (1000, 500); taker covers (1120, 510) to
+    // (1189, 549), refuser (1120, 550) to (1189, 589), a (1010, 510) to (1109, 559).
+    const QPoint press(1130, 520);
+    std::vector<int> effects;
+    ScriptedDragDriver driver;
+    driver.gestures = {{DragAndDrop::Driver::Gesture::Move, QPoint(1140, 520)}};
+    driver.onDrag = [&](const std::string& payload)
+    {
+        DragAndDrop::Objects* objects = DragAndDrop::DropTarget::GetDraggedObjects(payload);
+        effects.push_back(target.OnDragOver(objects, press));
+        effects.push_back(target.OnDragOver(objects, QPoint(1135, 525)));
+        effects.push_back(target.OnDragOver(objects, press)); // back inside, after leaving
+        effects.push_back(target.OnDragOver(objects, QPoint(1150, 560)));
+        effects.push_back(target.OnDragOver(objects, QPoint(1050, 520)));
+        effects.push_back(target.OnDragOver(nullptr, QPoint(1135, 525)));
+        EXPECT_FALSE(target.OnDrop(objects, QPoint(1150, 560)));
+        EXPECT_FALSE(target.OnDrop(nullptr, QPoint(1135, 525)));
+        return target.OnDrop(objects, QPoint(1135, 525)) ? DragAndDrop::kEffectMove
+                                                         : DragAndDrop::kEffectNone;
+    };
+    OneObjectSource source;
+    EXPECT_TRUE(source.StartDrag(QRect(1126, 516, 1134, 524), press, nullptr));
+
+    using DragAndDrop::kEffectMove;
+    using DragAndDrop::kEffectNone;
+    const std::vector<int> expected = {kEffectNone, kEffectMove, kEffectMove,
+                                       kEffectNone, kEffectNone, kEffectNone};
+    EXPECT_EQ(effects, expected);
+    EXPECT_EQ(scene.Only("drop"), Log{"taker: drop of 1 at (135,25)"});
 }
 } // namespace
