@@ -176,6 +176,8 @@ XTreeCtrl::XTreeCtrl(wxWindow* parent, const wxRect& rect, bool editLabels)
 
 XTreeCtrl::~XTreeCtrl()
 {
+    // While the window is still there for the toolkit to forget.
+    Revoke();
     m_dragTimer.Stop();
     m_hoverTimer.Stop();
     m_editTimer.Stop();
@@ -188,6 +190,7 @@ XTreeCtrl::~XTreeCtrl()
 
 void XTreeCtrl::OnWidgetGoing()
 {
+    Revoke();
     ReleaseItems();
     m_tree = nullptr;
 }
@@ -295,21 +298,7 @@ void XTreeCtrl::DeleteAllItems()
     if (m_tree == nullptr)
         return;
     std::vector<wxTreeItemId> order;
-    std::vector<wxTreeItemId> pending{m_tree->GetRootItem()};
-    // Pre-order, whatever is expanded.
-    while (!pending.empty())
-    {
-        const wxTreeItemId id = pending.back();
-        pending.pop_back();
-        if (id != m_tree->GetRootItem())
-            order.push_back(id);
-        std::vector<wxTreeItemId> children;
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = m_tree->GetFirstChild(id, cookie); child.IsOk();
-             child = m_tree->GetNextChild(id, cookie))
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    CollectPreOrder(order, false);
     for (const wxTreeItemId& id : order)
     {
         if (ItemData* data = DataOf(id))
@@ -400,19 +389,12 @@ void XTreeCtrl::SetAllSelected(bool select)
 {
     if (m_tree == nullptr)
         return;
-    std::vector<wxTreeItemId> pending{m_tree->GetRootItem()};
-    while (!pending.empty())
+    std::vector<wxTreeItemId> order;
+    CollectPreOrder(order, false);
+    for (const wxTreeItemId& id : order)
     {
-        const wxTreeItemId id = pending.back();
-        pending.pop_back();
         if (ItemData* data = DataOf(id); data != nullptr && data->selected != select)
             SetItemSelected(id.GetID(), select);
-        std::vector<wxTreeItemId> children;
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = m_tree->GetFirstChild(id, cookie); child.IsOk();
-             child = m_tree->GetNextChild(id, cookie))
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 
@@ -509,7 +491,52 @@ void XTreeCtrl::SetDragEnabled(bool enabled)
     m_dragEnabled = enabled;
 }
 
-void XTreeCtrl::CollectVisible(std::vector<wxTreeItemId>& out) const
+void XTreeCtrl::RegisterDropTarget()
+{
+    if (m_tree != nullptr)
+        (void)Register(GetNativeWindow());
+}
+
+QTreeItem* XTreeCtrl::FindDataTarget(DragAndDrop::Objects* objects, const QPoint& screen)
+{
+    if (m_tree == nullptr)
+        return nullptr;
+    const wxPoint point = m_tree->ScreenToClient(wxPoint(screen.x, screen.y));
+    if (point != m_lastPointer)
+    {
+        m_lastPointer = point;
+        (void)m_hoverTimer.StartOnce(kHoverExpandMs);
+    }
+    int flags = 0;
+    QTreeItem* item = ObjectOf(HitItem(point, flags));
+    if (item == nullptr || objects == nullptr || objects->GetCount() == 0)
+        return nullptr;
+    return item->CanAcceptData(objects, 0) ? item : nullptr;
+}
+
+int XTreeCtrl::OnDragOver(DragAndDrop::Objects* objects, const QPoint& screen)
+{
+    return FindDataTarget(objects, screen) != nullptr ? DragAndDrop::kEffectMove
+                                                      : DragAndDrop::kEffectNone;
+}
+
+bool XTreeCtrl::OnDrop(DragAndDrop::Objects* objects, const QPoint& screen)
+{
+    QTreeItem* item = FindDataTarget(objects, screen);
+    m_hoverTimer.Stop();
+    if (item == nullptr)
+        return false;
+    (void)item->DropData(objects, 0);
+    return true;
+}
+
+void XTreeCtrl::OnDragLeave()
+{
+    // An item the pointer left is not expanded any more.
+    m_hoverTimer.Stop();
+}
+
+void XTreeCtrl::CollectPreOrder(std::vector<wxTreeItemId>& out, bool expandedOnly) const
 {
     out.clear();
     if (m_tree == nullptr)
@@ -530,9 +557,32 @@ void XTreeCtrl::CollectVisible(std::vector<wxTreeItemId>& out) const
         const wxTreeItemId id = pending.back();
         pending.pop_back();
         out.push_back(id);
-        if (m_tree->ItemHasChildren(id) && m_tree->IsExpanded(id))
+        if (!expandedOnly || (m_tree->ItemHasChildren(id) && m_tree->IsExpanded(id)))
             pushChildren(id);
     }
+}
+
+void XTreeCtrl::CollectVisible(std::vector<wxTreeItemId>& out) const
+{
+    CollectPreOrder(out, true);
+}
+
+std::vector<XTreeCtrl::ShownRow> XTreeCtrl::GetShownRows() const
+{
+    std::vector<ShownRow> rows;
+    if (m_tree == nullptr)
+        return rows;
+    const int height = m_tree->GetClientSize().y;
+    std::vector<wxTreeItemId> visible;
+    CollectVisible(visible);
+    for (const wxTreeItemId& id : visible)
+    {
+        ShownRow row{id, wxRect(), ObjectOf(id)};
+        if (row.object != nullptr && m_tree->GetBoundingRect(id, row.label, true) &&
+            row.label.GetBottom() >= 0 && row.label.y < height)
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 wxTreeItemId XTreeCtrl::HitItem(const wxPoint& point, int& flags) const
@@ -1218,16 +1268,11 @@ void XTreeCtrl::PaintLabels(wxDC& dc)
     const bool focused = wxWindow::FindFocus() == m_tree;
     const wxTreeItemId caret = m_caret;
     const bool editing = m_tree->GetEditControl() != nullptr;
-    const wxSize client = m_tree->GetClientSize();
-    std::vector<wxTreeItemId> visible;
-    CollectVisible(visible);
-    for (const wxTreeItemId& id : visible)
+    for (const ShownRow& row : GetShownRows())
     {
-        wxRect rect;
-        if (!m_tree->GetBoundingRect(id, rect, true) || rect.GetBottom() < 0 || rect.y >= client.y)
-            continue;
-        QTreeItem* object = ObjectOf(id);
-        if (object == nullptr || object->IsSeparator())
+        const wxTreeItemId& id = row.id;
+        const wxRect& rect = row.label;
+        if (row.object->IsSeparator())
             continue;
         const bool isCaret = id == caret;
         if (isCaret && editing)
@@ -1281,16 +1326,10 @@ void XTreeCtrl::PaintExtras(XPixelBuffer& buffer)
         return;
     const wxSize client = m_tree->GetClientSize();
     XBufferDrawContext context(buffer, nullptr);
-    std::vector<wxTreeItemId> visible;
-    CollectVisible(visible);
-    for (const wxTreeItemId& id : visible)
+    for (const ShownRow& row : GetShownRows())
     {
-        wxRect rect;
-        if (!m_tree->GetBoundingRect(id, rect, true) || rect.GetBottom() < 0 || rect.y >= client.y)
-            continue;
-        QTreeItem* object = ObjectOf(id);
-        if (object == nullptr)
-            continue;
+        const wxRect& rect = row.label;
+        QTreeItem* object = row.object;
         if (object->IsSeparator())
         {
             const int y = rect.y + rect.height / 2;

@@ -2,6 +2,7 @@
 
 #include "native/QImageList.h"
 #include "native/XWidgetPeer.h"
+#include "ui/DragAndDrop.h"
 #include "ui/QTreeCtrlPeer.h"
 #include "ui/QTreeItem.h"
 
@@ -19,9 +20,10 @@ class XTreeWidget;
 /// in front of its own. The selection is kept by the peer (the native one stays empty) and
 /// painted over the native tree; so are separators, the caret item and every item's extras.
 /// Drags of items inside the tree follow the drop rule that the items answer; the cursor
-/// comes from the application's cursor table. After each user action that may change the
-/// selection the control's action runs. User-interface thread only.
-class XTreeCtrl : public XWidgetPeer<QTreeCtrlPeer, wxTreeCtrl>
+/// comes from the application's cursor table. The program's objects dragged from other windows
+/// drop on the items that accept them. After each user action that may change the selection the
+/// control's action runs. User-interface thread only.
+class XTreeCtrl : public XWidgetPeer<QTreeCtrlPeer, wxTreeCtrl>, public DragAndDrop::DropTarget
 {
 public:
     /// Makes the tree of control in the context's parent, its QTreeCtrl, and applies the
@@ -60,6 +62,14 @@ public:
     void SetToolTipsEnabled(bool enabled) override;
     void SetTrackSelect(bool track) override;
     void SetDragEnabled(bool enabled) override;
+    void RegisterDropTarget() override;
+
+    /// Over an item that accepts the objects: move; otherwise none. The hover-expand timer
+    /// restarts whenever the pointer moved.
+    int OnDragOver(DragAndDrop::Objects* objects, const QPoint& screen) override;
+    /// The item under the pointer takes the objects when it accepts them.
+    bool OnDrop(DragAndDrop::Objects* objects, const QPoint& screen) override;
+    void OnDragLeave() override;
 
     /// The caret item; null when none.
     [[nodiscard]] Handle GetCaret() const;
@@ -82,8 +92,19 @@ private:
     [[nodiscard]] QTreeCtrl* GetTree() const;
     [[nodiscard]] ItemData* DataOf(const wxTreeItemId& id) const;
     [[nodiscard]] QTreeItem* ObjectOf(const wxTreeItemId& id) const;
+    /// A visible item whose label lies in the client area.
+    struct ShownRow
+    {
+        wxTreeItemId id;
+        wxRect label; // client coordinates
+        QTreeItem* object;
+    };
+
+    /// Every item in pre-order; with expandedOnly none below a collapsed item.
+    void CollectPreOrder(std::vector<wxTreeItemId>& out, bool expandedOnly) const;
     /// Items that are not below a collapsed item, in pre-order.
     void CollectVisible(std::vector<wxTreeItemId>& out) const;
+    [[nodiscard]] std::vector<ShownRow> GetShownRows() const;
     /// The item at point and the hit-test flags.
     wxTreeItemId HitItem(const wxPoint& point, int& flags) const;
     static bool IsOnLabelOrIcon(int flags);
@@ -118,6 +139,8 @@ private:
     void AutoScrollStep();
     void SetHoverItem(const wxTreeItemId& id, const wxPoint& point);
     void UpdateToolTip(const wxTreeItemId& id, int flags, const wxPoint& point);
+    /// The item under a dragged pointer (screen) that accepts objects; null when none.
+    [[nodiscard]] QTreeItem* FindDataTarget(DragAndDrop::Objects* objects, const QPoint& screen);
     /// Moves the caret one step for an arrow key; false when it cannot.
     bool StepCaret(int key);
     void StartLabelEdit(const wxTreeItemId& id);

@@ -375,6 +375,12 @@ bool QTreeCtrl::GetItemToolTip(QTreeItem* item, const QPoint& point, NString& te
     return item != nullptr && item->IsInTree() && item->GetToolTip(point, text, rect);
 }
 
+void QTreeCtrl::RegisterDropTarget()
+{
+    if (m_treePeer != nullptr)
+        m_treePeer->RegisterDropTarget();
+}
+
 QTreeCtrl::CursorSetter QTreeCtrl::InstallCursorSetter(CursorSetter setter)
 {
     return std::exchange(s_cursorSetter, setter);

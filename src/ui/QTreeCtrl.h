@@ -119,6 +119,9 @@ public:
     bool Paste(QTreeItem* target, int& refused, NString& message);
     bool ShowItemMenu(QTreeItem* item, const QPoint& screenPoint);
     bool GetItemToolTip(QTreeItem* item, const QPoint& point, NString& text, QRect& rect);
+    /// The program's objects dragged from other windows may be dropped on the items
+    /// (QTreeItem::CanAcceptData, DropData).
+    void RegisterDropTarget();
     /// No peer (also while DeleteAllItems runs): item destructors leave the tree alone.
     [[nodiscard]] bool IsDetached() const { return m_treePeer == nullptr; }
     /// The peer's destructor calls it once it destroyed the items.

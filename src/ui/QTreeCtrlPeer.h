@@ -84,6 +84,8 @@ public:
     /// Hot tracking: the item under the pointer is underlined.
     virtual void SetTrackSelect(bool track) = 0;
     virtual void SetDragEnabled(bool enabled) = 0;
+    /// Takes drops of the program's objects dragged from other windows (DragAndDrop).
+    virtual void RegisterDropTarget() = 0;
 
     [[nodiscard]] ClickState& GetClickState() { return m_clickState; }
 

@@ -3,6 +3,7 @@
 #include "GuiLoop.h"
 #include "GuiScreens.h"
 #include "TestOutput.h"
+#include "ScriptedDragDriver.h"
 #include "TestPngs.h"
 #include "native/XBindContext.h"
 #include "native/XWxBitmap.h"
@@ -74,6 +75,15 @@ public:
         g_drops.push_back(record);
         return true;
     }
+    bool CanAcceptData(DragAndDrop::Objects* data, int /*flags*/) override
+    {
+        return acceptsData && data->GetKinds() == 3;
+    }
+    bool DropData(DragAndDrop::Objects* data, int /*flags*/) override
+    {
+        droppedData.push_back(data);
+        return true;
+    }
     bool TakesDropFromItemBelow() override { return takesFromBelow; }
     bool IsSeparator() override { return separator; }
     bool OnLabelEdited(const NBaseString& label, bool& reopen) override
@@ -90,6 +100,8 @@ public:
     }
 
     bool takesFromBelow = false;
+    bool acceptsData = false;
+    std::vector<DragAndDrop::Objects*> droppedData;
     bool separator = false;
     bool refuseRename = false;
     bool mark = false;
@@ -408,6 +420,38 @@ TEST_F(XTreeCtrlGuiTest, HoldingOverACollapsedItemWhileDraggingExpandsIt)
     ASSERT_FALSE(a1->IsExpanded());
     Drag(LabelPoint(a3), LabelPoint(a1), 1000ms);
     EXPECT_TRUE(a1->IsExpanded());
+}
+
+TEST_F(XTreeCtrlGuiTest, ObjectsFromOutsideDropOnItemsThatAcceptThem)
+{
+    ScriptedDragDriver driver;
+    tree->RegisterDropTarget();
+    EXPECT_EQ(driver.registered, static_cast<DragAndDrop::DropTarget*>(peer));
+    a2->acceptsData = true;
+    const auto at = [this](const QTreeItem* item)
+    {
+        const wxPoint point = LabelPoint(item);
+        return QPoint(point.x, point.y);
+    };
+    DragAndDrop::Objects objects(nullptr, 0);
+    objects.Add(&objects, 3);
+    DragAndDrop::Objects empty(nullptr, 0);
+    EXPECT_EQ(peer->OnDragOver(&objects, at(a2)), DragAndDrop::kEffectMove);
+    EXPECT_EQ(peer->OnDragOver(&objects, at(a3)), DragAndDrop::kEffectNone);
+    EXPECT_EQ(peer->OnDragOver(&empty, at(a2)), DragAndDrop::kEffectNone);
+    EXPECT_EQ(peer->OnDragOver(nullptr, at(a2)), DragAndDrop::kEffectNone);
+    EXPECT_FALSE(peer->OnDrop(&objects, at(a3)));
+    EXPECT_FALSE(peer->OnDrop(&empty, at(a2)));
+    EXPECT_TRUE(a2->droppedData.empty());
+    EXPECT_TRUE(peer->OnDrop(&objects, at(a2)));
+    EXPECT_EQ(a2->droppedData, (std::vector<DragAndDrop::Objects*>{&objects}));
+
+    // Meanwhile the hover-expand timer runs.
+    ASSERT_FALSE(a1->IsExpanded());
+    (void)peer->OnDragOver(&objects, at(a1));
+    RunLoopFor(1000ms);
+    EXPECT_TRUE(a1->IsExpanded());
+    peer->OnDragLeave();
 }
 
 TEST_F(XTreeCtrlGuiTest, ArrowKeysNeverStopOnASeparator)

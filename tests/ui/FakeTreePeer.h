@@ -150,6 +150,7 @@ public:
     void SetToolTipsEnabled(bool) override {}
     void SetTrackSelect(bool) override {}
     void SetDragEnabled(bool) override {}
+    void RegisterDropTarget() override {}
 
     static Node* NodeOf(const QTreeItem* item) { return static_cast<Node*>(item->GetHandle()); }
     [[nodiscard]] int GetNodeCount() const { return int(m_nodes.size()); }
