@@ -444,7 +444,6 @@ void XTreeCtrl::ExpandItem(Handle handle)
 {
     if (m_tree == nullptr || handle == nullptr)
         return;
-    GetClickState().expandClick = true;
     if (m_tree->ItemHasChildren(IdOf(handle)))
         m_tree->Expand(IdOf(handle));
 }

@@ -72,7 +72,7 @@ public:
     /// The normal image index; -1 when none.
     [[nodiscard]] virtual int GetItemImage(Handle handle) = 0;
     virtual void SetItemImages(Handle handle, int normal, int selected) = 0;
-    /// Expands the item by program, noting that an expansion was asked for.
+    /// Expands the item by program; the click state stays as it is.
     virtual void ExpandItem(Handle handle) = 0;
     [[nodiscard]] virtual bool IsItemExpanded(Handle handle) = 0;
     /// Expands the ancestors and scrolls the item into view.
