@@ -1,5 +1,7 @@
 #include "app/CursorTable.h"
 
+#include "ui/QTreeCtrl.h"
+
 #include <array>
 #include <memory>
 
@@ -30,10 +32,13 @@ void BuildCursorTable()
     for (int entry = 0; entry < kCursorCount; ++entry)
         Cursors()[std::size_t(entry)] =
             std::make_unique<QCursor>(QCursorResource(kResources[std::size_t(entry)]));
+    // The trees show their drag feedback from the table.
+    (void)QTreeCtrl::InstallCursorSetter([](int entry) { (void)SetGlobalCursor(entry); });
 }
 
 void ReleaseCursorTable()
 {
+    (void)QTreeCtrl::InstallCursorSetter(nullptr);
     for (auto& cursor : Cursors())
         cursor.reset();
 }

@@ -17,6 +17,7 @@
 #include "native/XTextEdit.h"
 #include "native/XToggleText.h"
 #include "native/XTrackBar.h"
+#include "native/XTreeCtrl.h"
 #include "resources/ResourceRegistry.h"
 #include "ui/QControl.h"
 #include "ui/QControlsSupervisor.h"
@@ -40,13 +41,6 @@ XResourceBinding::BaseUnits s_fixedUnits; // {0, 0}: measure
 [[noreturn]] void RaiseBindingAssertion(const char* message, int line)
 {
     ReportAssertion(message, kBindingSource, __DATE__, line);
-}
-
-[[noreturn]] void RaiseUnavailable(const char* className, int line)
-{
-    const std::string message = std::string("No native control class ") + className +
-                                " is built; the template cannot be bound";
-    ReportAssertion(message.c_str(), "native/XResourceBinding.cpp", __DATE__, line);
 }
 
 bool IsColorPickerText(const char* text)
@@ -232,8 +226,7 @@ QControl* XResourceBinding::BindControl(XBindContext& context, const ControlTemp
             return XTextEdit::Bind(context, control);
         return XEditField::Bind(context, control);
     case ControlClass::Tree:
-        // Trees are bound by a tree control class that does not exist yet.
-        RaiseUnavailable("XTreeCtrl", __LINE__);
+        return XTreeCtrl::Bind(context, control);
     case ControlClass::Progress:
         return XProgressCtrl::Bind(context, control);
     case ControlClass::TrackBar:

@@ -16,6 +16,7 @@ bool XSetFolderDialog::RunFolderDialog(const QSetFolderDialog::Request& request,
     bool chosen = false;
     {
         ModalPopUpContext context;
+        // request.newFolder cannot be honoured: the GTK chooser always offers a new folder.
         wxDirDialog dialog(XWindowPeer::GetDialogParent(request.parent),
                            ToWxString(request.prompt), ToWxString(request.folder.GetString()),
                            wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);

@@ -12,6 +12,7 @@
 #include "ui/QPushText.h"
 #include "ui/QRadioText.h"
 #include "ui/QScrollList.h"
+#include "ui/QTreeCtrl.h"
 #include "ui/QSlider.h"
 #include "ui/QStaticText.h"
 #include "ui/QTextEdit.h"
@@ -173,6 +174,11 @@ QPopUpList* QControl::AsPopUpList()
 QScrollList* QControl::AsScrollList()
 {
     return CheckedRuntimeCast<QScrollList, QControl>(this);
+}
+
+QTreeCtrl* QControl::AsTreeCtrl()
+{
+    return CheckedRuntimeCast<QTreeCtrl, QControl>(this);
 }
 
 QTextEdit* QControl::AsTextEdit()

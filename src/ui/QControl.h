@@ -23,6 +23,7 @@ class QTextEdit;
 class QToggleControl;
 class QToggleText;
 class QTrackBar;
+class QTreeCtrl;
 
 /// A control of a window or dialog: a native peer bound to a resource identifier and registered
 /// with its window's supervisor, with the callbacks run when the user acts on it. Control and
@@ -91,6 +92,7 @@ public:
     [[nodiscard]] QEditField* AsEditField();
     [[nodiscard]] QPopUpList* AsPopUpList();
     [[nodiscard]] QScrollList* AsScrollList();
+    [[nodiscard]] QTreeCtrl* AsTreeCtrl();
     [[nodiscard]] QTextEdit* AsTextEdit();
     [[nodiscard]] QSlider* AsSlider();
     [[nodiscard]] QTrackBar* AsTrackBar();

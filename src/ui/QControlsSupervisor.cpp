@@ -181,6 +181,12 @@ QScrollList* QControlsSupervisor::GetScrollList(int identifier) const
     return control != nullptr ? control->AsScrollList() : nullptr;
 }
 
+QTreeCtrl* QControlsSupervisor::GetTreeCtrl(int identifier) const
+{
+    QControl* control = FindControl(identifier);
+    return control != nullptr ? control->AsTreeCtrl() : nullptr;
+}
+
 QTextEdit* QControlsSupervisor::GetTextEdit(int identifier) const
 {
     QControl* control = FindControl(identifier);

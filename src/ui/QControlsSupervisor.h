@@ -13,6 +13,7 @@ class QPushText;
 class QRadioControl;
 class QRadioText;
 class QScrollList;
+class QTreeCtrl;
 class QSlider;
 class QStaticText;
 class QTextControl;
@@ -70,6 +71,7 @@ public:
     [[nodiscard]] QEditField* GetEditField(int identifier) const;
     [[nodiscard]] QPopUpList* GetPopUpList(int identifier) const;
     [[nodiscard]] QScrollList* GetScrollList(int identifier) const;
+    [[nodiscard]] QTreeCtrl* GetTreeCtrl(int identifier) const;
     [[nodiscard]] QTextEdit* GetTextEdit(int identifier) const;
     [[nodiscard]] QSlider* GetSlider(int identifier) const;
     [[nodiscard]] QTrackBar* GetTrackBar(int identifier) const;

@@ -17,6 +17,14 @@ QSetFolderDialog::QSetFolderDialog(const NBaseString& title, const NBaseString& 
     m_request.folder = initialFolder.IsEmpty() ? QFileDialog::GetCurrentFolderPath() : initialFolder;
 }
 
+bool QSetFolderDialog::Run(const NBaseString& title, const NBaseString& caption,
+                           const NFilePath& startFolder, bool newFolder, QBaseWindow* parent)
+{
+    m_request = QSetFolderDialog(title, caption, startFolder, parent).m_request;
+    m_request.newFolder = newFolder;
+    return Run();
+}
+
 bool QSetFolderDialog::Run()
 {
     m_folder = NFilePath();

@@ -17,6 +17,9 @@ public:
         NString title;
         NString prompt;    // the text above the folder tree
         NFilePath folder;  // where the dialog starts
+        /// Asks for a button that makes a new folder; the GTK chooser always offers one, so the
+        /// native dialog cannot leave it out.
+        bool newFolder = true;
     };
 
     /// Shows folder dialogs; the window layer installs the native one, tests their own.
@@ -34,9 +37,16 @@ public:
     /// An empty initial folder opens where the last file dialog ended (QFileDialog).
     QSetFolderDialog(const NBaseString& title, const NBaseString& prompt,
                      const NFilePath& initialFolder, QBaseWindow* parent);
+    /// For the Run form that takes the request.
+    QSetFolderDialog() = default;
 
     /// Runs the dialog; false when cancelled, without a presenter, or with an empty folder.
     [[nodiscard]] bool Run();
+    /// Runs the dialog with title, the caption above the folder tree, the start folder (empty:
+    /// where the last file dialog ended) and the new-folder button as asked; the chosen folder
+    /// is kept. False as Run().
+    [[nodiscard]] bool Run(const NBaseString& title, const NBaseString& caption,
+                           const NFilePath& startFolder, bool newFolder, QBaseWindow* parent);
     [[nodiscard]] const NFilePath& GetFolder() const { return m_folder; }
 
     /// The installed presenter, or null; not owned.

@@ -607,7 +607,6 @@ TEST_F(XResourceBindingGuiTest, TemplatesOutsideTheTableAreAssertions)
          {ControlClass(42), 0, 0, 1000, "", 5, 5, 50, 14},
          "Unknown control type",
          "Vexo/QSources/XWindow"},
-        {"Tree", {Tree, 0, 0, 1000, "", 5, 5, 50, 14}, "XTreeCtrl", "native/XResourceBinding"},
     };
     for (const Case& c : cases)
     {

@@ -225,3 +225,78 @@ TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
     }
 }
 } // namespace
+
+namespace
+{
+/// Presses Esc in the dialog that shows, once it has the keyboard; true when the dialog closed
+/// on it (else it is cancelled by program after 3 s, so that the test goes on). Everything runs
+/// from timers of the dialog's own modal loop: a loop nested in it would take the dialog's end.
+template <class Dialog>
+bool ClosesOnEsc(const std::function<bool()>& run)
+{
+    Dialog* shown = nullptr;
+    bool cancelled = false;
+    wxTimer esc;
+    wxTimer check;
+    esc.Bind(wxEVT_TIMER,
+             [&](wxTimerEvent&)
+             {
+                 (void)wxUIActionSimulator().Char(WXK_ESCAPE);
+                 (void)check.StartOnce(3000);
+             });
+    check.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   cancelled = true;
+                   shown->EndModal(wxID_CANCEL);
+               });
+    ModalDialogDriver<Dialog> driver(
+        [&](Dialog& dialog)
+        {
+            shown = &dialog;
+            // The keyboard goes to the dialog, with or without a window manager.
+            dialog.Raise();
+            (void)esc.StartOnce(300);
+        });
+    EXPECT_FALSE(run());
+    check.Stop();
+    EXPECT_TRUE(driver.shown);
+    return driver.shown && !cancelled;
+}
+
+TEST(XFileDialogs, CloseOnEsc)
+{
+    TempFolder folder;
+    ShownApplication shown;
+    const QFileDialog::Request request = ImageRequest(folder.Path());
+    XSaveFileDialog files;
+    EXPECT_TRUE(ClosesOnEsc<wxFileDialog>(
+        [&]
+        {
+            NFilePathArray paths;
+            int index = 0;
+            return files.RunLoadFileDialog(request, paths, index);
+        }))
+        << "open";
+    EXPECT_TRUE(ClosesOnEsc<wxFileDialog>(
+        [&]
+        {
+            NFilePath path;
+            int index = 0;
+            return files.RunSaveFileDialog(request, path, index);
+        }))
+        << "save";
+    XSetFolderDialog folders;
+    QSetFolderDialog::Request folderRequest;
+    folderRequest.title = NStr("Search");
+    folderRequest.folder = request.folder;
+    EXPECT_TRUE(ClosesOnEsc<wxDirDialog>(
+        [&]
+        {
+            NFilePath chosen;
+            return folders.RunFolderDialog(folderRequest, chosen);
+        }))
+        << "folder";
+    EXPECT_TRUE(shown.frame->IsEnabled());
+}
+} // namespace

@@ -135,24 +135,61 @@ TEST_F(QLoadFileDialogTest, ChosenEntryAndRunInFolder)
     EXPECT_EQ(FolderOf(NFileType::kAllFiles), "/x");
 }
 
+/// A folder dialog that records what it was asked and answers answer (none: cancelled).
+struct FolderPeek : QSetFolderDialog::Presenter
+{
+    FolderPeek() : previous(QSetFolderDialog::Install(this)) {}
+    ~FolderPeek() override { (void)QSetFolderDialog::Install(previous); }
+    bool RunFolderDialog(const QSetFolderDialog::Request& request, NFilePath& out) override
+    {
+        folder = Std(request.folder.GetString());
+        title = Std(request.title);
+        prompt = Std(request.prompt);
+        newFolder = request.newFolder;
+        out = NFilePath();
+        out.Append(answer.c_str());
+        return !answer.empty();
+    }
+    QSetFolderDialog::Presenter* previous;
+    std::string answer;
+    std::string folder;
+    std::string title;
+    std::string prompt;
+    bool newFolder = false;
+};
+
 TEST_F(QLoadFileDialogTest, FolderDialogWithoutStartOpensWhereTheLastDialogEnded)
 {
     m_dialog.answerPaths = {"/last/run.mzXML"};
     QLoadFileDialog dialog(NStr("Open"), nullptr, kMzXml, 1);
     ASSERT_TRUE(dialog.Run());
-    struct Peek : QSetFolderDialog::Presenter
-    {
-        bool RunFolderDialog(const QSetFolderDialog::Request& request, NFilePath&) override
-        {
-            folder = Std(request.folder.GetString());
-            return false;
-        }
-        std::string folder;
-    } peek;
-    QSetFolderDialog::Presenter* const previous = QSetFolderDialog::Install(&peek);
+    FolderPeek peek;
     QSetFolderDialog search(NStr("Search"), NStr("Look in:"), NFilePath(), nullptr);
     EXPECT_FALSE(search.Run());
-    QSetFolderDialog::Install(previous);
     EXPECT_EQ(peek.folder, "/last");
+
+    QSetFolderDialog runForm;
+    EXPECT_FALSE(runForm.Run(NStr("Export"), NStr("Into:"), NFilePath(), false, nullptr));
+    EXPECT_EQ(peek.folder, "/last");
+}
+
+TEST_F(QLoadFileDialogTest, FolderDialogRunFormPassesItsRequestAndKeepsTheFolder)
+{
+    FolderPeek peek;
+    peek.answer = "/data/runs";
+    NFilePath start;
+    start.Append("/data");
+    QSetFolderDialog dialog;
+    ASSERT_TRUE(dialog.Run(NStr("Export"), NStr("Into:"), start, false, nullptr));
+    EXPECT_EQ(Std(dialog.GetFolder().GetString()), "/data/runs");
+    EXPECT_EQ(peek.folder, "/data");
+    EXPECT_EQ(peek.title, "Export");
+    EXPECT_EQ(peek.prompt, "Into:");
+    EXPECT_FALSE(peek.newFolder);
+
+    peek.answer.clear();
+    EXPECT_FALSE(dialog.Run(NStr("Export"), NStr("Into:"), start, true, nullptr));
+    EXPECT_TRUE(peek.newFolder);
+    EXPECT_TRUE(dialog.GetFolder().IsEmpty());
 }
 } // namespace
