@@ -203,8 +203,8 @@ TEST_F(XTableControlGuiTest, ComboStripOpensTheListUnlessItJustClosed)
     EXPECT_TRUE(peer.IsComboClosing());
     clickStrip();
     EXPECT_FALSE(grid->IsCellEditControlShown());
-    RunLoopFor(300ms);
-    EXPECT_FALSE(peer.IsComboClosing());
+    // The guard lets go 0.2 s later; a loaded machine may take longer to run that timer.
+    EXPECT_TRUE(RunLoopUntil([&] { return !peer.IsComboClosing(); }, 5s));
     clickStrip();
     EXPECT_TRUE(grid->IsCellEditControlShown());
     grid->DisableCellEditControl();
