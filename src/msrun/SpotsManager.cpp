@@ -423,7 +423,6 @@ void SpotsManager::ReplaceSpots(const NDynamicArray<BaseSpot*>& list)
 {
     Empty(m_spots);
     Empty(m_topLevel);
-    Empty(m_pairs);
     m_sorted = true;
     m_indexed = true;
     m_indexValid = false;
@@ -472,10 +471,11 @@ void SpotsManager::DeleteSpots(const NDynamicArray<BaseSpot*>& list)
 
 void SpotsManager::DeleteAll()
 {
-    Empty(m_pairs);
     // The list is emptied first: a peak's deletion may look at the peaks of its MS-Run.
     NDynamicArray<BaseSpot*> spots;
     spots.Swap(m_spots);
+    // Pairs of peaks held outside the list (a detection window's) stay.
+    DropPairsOf(spots);
     Empty(m_topLevel);
     m_sorted = true;
     m_indexed = true;

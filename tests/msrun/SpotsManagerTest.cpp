@@ -223,6 +223,30 @@ TEST(SpotsManager, PairsAreWrittenReadAndDroppedWithTheirPeaks)
     EXPECT_EQ(manager.WritePairs(), nullptr);
 }
 
+TEST(SpotsManager, PairsSurviveTheProvisionalPeaksOfADetectionWindow)
+{
+    TestCommandHost commands;
+    Ptr<Gel> gel = MakeGel("window");
+    NDynamicArray<BaseSpot*> kept;
+    for (int id : {4, 9})
+    {
+        BaseSpot* s = MakeIsotope(id * 10, 1);
+        s->SetId(id);
+        kept.Add(s);
+    }
+    gel->AddSpots(nullptr, kept, false, false);
+    SpotsManager& manager = *gel->GetSpotsManager();
+    ASSERT_TRUE(manager.ReadPairs("4 9 "));
+    NDynamicArray<BaseSpot*> provisional;
+    provisional.Add(MakeIsotope(5, 5));
+    gel->InstallTemporarySpots(provisional, false);
+    NDynamicArray<BaseSpot*> again;
+    again.Add(MakeIsotope(6, 6));
+    gel->InstallTemporarySpots(again, false); // deletes the first provisional peaks
+    gel->RemoveTemporarySpots(kept);
+    EXPECT_STREQ(manager.WritePairs().get(), "4 9 ");
+}
+
 TEST(SpotsManager, CollectsLinkedPeaksOnce)
 {
     TestCommandHost commands;
