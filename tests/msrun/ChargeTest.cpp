@@ -277,3 +277,39 @@ TEST(IsotopeModel, MatchesTheBinomialOfPython)
     EXPECT_EQ(IsotopeAbundance(2, 400.0, -1), 0.0);
     EXPECT_DOUBLE_EQ(PowerBySquaring(2.0, -3), 0.125);
 }
+
+TEST(Charge, CopyForAnotherRunTakesThatRunsMembers)
+{
+    TestCommandHost commands;
+    Ptr<Gel> source = MakeGel("source");
+    Ptr<Gel> target = MakeGel("target");
+    auto* charge = new Charge();
+    charge->SetCharge(1);
+    Isotope* a = MakeIsotope(IsotopeX(200, 1, 0), 5, 1, 50.0f);
+    Isotope* b = MakeIsotope(IsotopeX(200, 1, 1), 5, 1, 40.0f);
+    charge->AddChild(a);
+    charge->AddChild(b);
+    NDynamicArray<BaseSpot*> peaks;
+    peaks.Add(a);
+    peaks.Add(b);
+    peaks.Add(charge);
+    source->AddSpots(nullptr, peaks, true, true);
+    charge->UpdateFromIsotopes();
+    ASSERT_NE(charge->GetMainIsotope(), nullptr);
+
+    // Members first, as a copy of a region makes them; the group finds them by identifier.
+    NDynamicArray<BaseSpot*> members;
+    members.Add(a->Clone(target.Get()));
+    members.Add(b->Clone(target.Get()));
+    target->AddSpots(nullptr, members, false, false);
+    auto* copy = static_cast<Charge*>(charge->Clone(target.Get()));
+    ASSERT_EQ(copy->GetChildren().GetCount(), 2);
+    EXPECT_EQ(copy->GetChildren()[0], members[0]);
+    EXPECT_EQ(copy->GetChildren()[1], members[1]);
+    EXPECT_EQ(copy->GetMainIsotope()->GetGel(), target.Get());
+    EXPECT_EQ(copy->GetMainIsotope()->GetId(), charge->GetMainIsotope()->GetId());
+    EXPECT_EQ(copy->GetBounds(), charge->GetBounds());
+    NDynamicArray<BaseSpot*> group;
+    group.Add(copy);
+    target->AddSpots(nullptr, group, false, false);
+}
