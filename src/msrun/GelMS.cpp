@@ -7,7 +7,9 @@
 #include "base/NString.h"
 #include "base/NXMLException.h"
 #include "base/QRect.h"
+#include "msrun/Charge.h"
 #include "msrun/GrayLevelsParam.h"
+#include "msrun/Isotope.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/TagParts.h"
 #include "numeric/MappingImageToPixmap.h"
@@ -84,6 +86,20 @@ GelMS::GelMS(const GelID& id)
 }
 
 GelMS::~GelMS() = default;
+
+BaseSpot* GelMS::CreateSpot(int kind)
+{
+    switch (kind)
+    {
+    case BaseSpot::kCharge:
+        return new Charge();
+    case BaseSpot::kGroupedIsotope:
+    case BaseSpot::kLoneIsotope:
+        return new Isotope();
+    default:
+        return nullptr;
+    }
+}
 
 void GelMS::ShareBase(GelMS* base)
 {

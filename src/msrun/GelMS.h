@@ -11,6 +11,7 @@
 #include <string>
 
 class AnnotationManager;
+class BaseSpot;
 class MappingImageToPixmap;
 class MSDataAccess;
 class NFilePath;
@@ -51,6 +52,9 @@ public:
     [[nodiscard]] virtual MappingImageToPixmap* GetContrastMapping() = 0;
     [[nodiscard]] virtual SpotsManager* GetSpotsManager() = 0;
     [[nodiscard]] virtual AnnotationManager* GetAnnotationManager() = 0;
+
+    /// A new empty peak of the kind: 1 a Charge, 2 or 4 an Isotope, any other kind null.
+    [[nodiscard]] static BaseSpot* CreateSpot(int kind);
 
     /// Shares the axes, grey levels and properties of base (null: this MS-Run's own again).
     void ShareBase(GelMS* base);

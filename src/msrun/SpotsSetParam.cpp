@@ -4,6 +4,7 @@
 
 SpotsSetParam::SpotsSetParam()
 {
+    SetOptional(true);
     AddValuesDef(TemplateParam::Create);
 }
 

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-/// The peak sets of an MS-Run: an unnamed list of "Template" elements, one per set.
+/// The peak sets of an MS-Run: an unnamed list of "Template" elements, one per set. The
+/// definition is optional.
 class SpotsSetParam : public NParameterList::Def
 {
 public:
@@ -14,7 +15,7 @@ public:
 };
 
 /// One peak set as the list "Template": its "Name", its number of peaks "SpotsNb" (-1 by
-/// default) and the blank-separated identifiers of its peaks "SpotsId".
+/// default) and the comma-separated identifiers of its peaks "SpotsId".
 class SpotsSetParam::TemplateParam : public NParameterList::Def
 {
 public:

@@ -2,6 +2,8 @@
 
 #include "AppCommandWorld.h"
 #include "MessageRecorder.h"
+#include "app/ClickCmd.h"
+#include "app/ClickCommandsGelHost.h"
 #include "app/UnbuiltCommands.h"
 #include "base/NHashString.h"
 #include "base/NTagName.h"
@@ -129,6 +131,20 @@ TEST_F(CommandTable, ClickCommandsDoNotTakeTheMenuCommandsNames)
     EXPECT_EQ(NCommandManager::Instance().GetCommands().GetCount(),
               kGlobalClickCommands + kTableRows + 2);
     EXPECT_EQ(FindByName("Move - Zoom MS-Run"), &GetClickCommand(ClickAction::MoveZoomMSRun));
+}
+
+// The peak operations of the MS-Run record under the application's click commands.
+TEST_F(CommandTable, MSRunHostAnswersTheClickCommands)
+{
+    ClickCommandsGelHost host;
+    GelHost* previous = GelHost::Install(&host);
+    NCmd* deletePeak = GelHost::Get().GetClickCommand(GelHost::Click::DeletePeak);
+    NCmd* editSets = GelHost::Get().GetClickCommand(GelHost::Click::EditSpotsSet);
+    GelHost::Install(previous);
+    EXPECT_EQ(deletePeak, &GetClickCommand(ClickAction::DeletePeak));
+    EXPECT_EQ(editSets, &GetClickCommand(ClickAction::EditSpotsSet));
+    EXPECT_STREQ(deletePeak->GetName().GetName().GetText(), "Delete Peak");
+    EXPECT_STREQ(editSets->GetName().GetName().GetText(), "Edit SpotsSet");
 }
 
 // Each command either has its execute or waits in the one list of unbuilt commands.

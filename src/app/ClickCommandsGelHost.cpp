@@ -1,0 +1,15 @@
+#include "app/ClickCommandsGelHost.h"
+
+#include "app/ClickCmd.h"
+
+NCmd* ClickCommandsGelHost::GetClickCommand(Click click)
+{
+    switch (click)
+    {
+    case Click::DeletePeak:
+        return &::GetClickCommand(ClickAction::DeletePeak);
+    case Click::EditSpotsSet:
+        return &::GetClickCommand(ClickAction::EditSpotsSet);
+    }
+    return nullptr;
+}

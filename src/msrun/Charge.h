@@ -1,0 +1,61 @@
+#pragma once
+
+#include "msrun/BaseSpot.h"
+
+/// A charge group: the isotope peaks of one peptide ion of a given charge, kept in ascending
+/// order of x. Its position and values are those of its main isotope; it has no pixels.
+class Charge : public BaseSpot
+{
+public:
+    using RuntimeClass = TRuntimeClass<Charge, BaseSpot>;
+    static const NRuntimeInfo s_runtimeInfo;
+
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    Charge() = default;
+    ~Charge() override;
+
+    /// With the members found again in target by identifier (the main isotopes too).
+    [[nodiscard]] BaseSpot* Clone(Gel* target) const override;
+    [[nodiscard]] const QRect& GetBounds() const override { return m_box; }
+    [[nodiscard]] bool IsInRegion(const QRect& region, bool byPosition) const override;
+    /// The group hit test on the square 3 pixels around the point.
+    [[nodiscard]] bool Contains(const QPoint& point, bool byPosition) const override;
+    [[nodiscard]] float GetCalibratedValue(int which) const override;
+    void UpdateValue(float& total) override;
+    /// "2 id charge n member-ids... status status \n".
+    void WriteRow(NBigString& text) const override;
+    bool ReadRow(SpotTextReader& text, std::unique_ptr<NDynamicArray<int>>& memberIds) override;
+    /// "id\n".
+    void WriteValues(NBigString& text) const override;
+    bool ReadValues(SpotTextReader& text, int dataVersion) override;
+    [[nodiscard]] int GetKind() const override { return kCharge; }
+    /// Inserts the member after the last one with a smaller x and widens the box.
+    void AddChild(BaseSpot* member) override;
+    int RemoveChild(BaseSpot* member) override;
+    /// At least two members remain without without, and their m/z spacing fits the charge
+    /// (any: one good neighbour pair is enough; else no pair may be bad).
+    [[nodiscard]] bool KeepsChildrenWithout(const NDynamicArray<BaseSpot*>* without,
+                                            bool any) const override;
+
+    [[nodiscard]] int GetCharge() const { return m_charge; }
+    void SetCharge(int charge) { m_charge = charge; }
+    [[nodiscard]] BaseSpot* GetMainIsotope() const { return m_mainIsotope; }
+    [[nodiscard]] BaseSpot* GetMonoisotopicIsotope() const { return m_monoisotopicIsotope; }
+    /// Chooses the main isotopes by the isotope model and takes position and values from the
+    /// main one.
+    void UpdateFromIsotopes();
+    /// The image row the group's links lie on.
+    [[nodiscard]] int CentreRow() const;
+
+private:
+    void MoveToBoxCentre();
+    [[nodiscard]] bool LinkMeets(const QRect& rect, bool byPosition) const;
+
+    int m_charge = -1;
+    QRect m_box = kEmptyRect;
+    BaseSpot* m_mainIsotope = nullptr;         // a member or null
+    BaseSpot* m_monoisotopicIsotope = nullptr; // a member or null
+};

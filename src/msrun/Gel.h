@@ -1,0 +1,178 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "base/NString.h"
+#include "base/NTime.h"
+#include "msrun/GelMS.h"
+#include "msrun/GelPtr.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class BaseSpot;
+class GelPane;
+class NCmd;
+class NFilePath;
+class NPopulationLeaf;
+class NUndoList;
+class NormalizationParameter;
+class SpotsSetManager;
+
+/// The in-memory MS-Run: the one object that every pane, table, detector and matcher shares
+/// for an MS-Run file. It is counted (Ptr<Gel>), registered among the open MS-Runs and in its
+/// file's registry entry while it lives, and owns its peaks, peak sets, undo list and flags.
+class Gel : public GelMS
+{
+public:
+    /// Part bits of ClearModified (those of the saved parts).
+    static constexpr int kPartContrast = 0x04;
+    static constexpr int kPartGrayNormalization = 0x08;
+    static constexpr int kPartPeaks = 0x10;
+    static constexpr int kPartAnnotations = 0x20;
+    static constexpr int kPartProperties = 0x80;
+
+    /// The MS-Run of the file of id, registered in the first free slot (the highest empty one)
+    /// of the open MS-Runs; its name and file time are the file's. Count 0: a Ptr takes it.
+    explicit Gel(const GelID& id);
+    /// Unaligns the panes aligned on it, drops its delayed callbacks, clears its registry entry
+    /// and slot, deletes its peaks.
+    ~Gel() override;
+
+    // Lifetime.
+    void AddRef() { ++m_refCount; }
+    /// Drops a reference; true when it was the last (the caller deletes).
+    [[nodiscard]] bool DropRef() { return --m_refCount <= 0; }
+    [[nodiscard]] std::int32_t GetRefCount() const { return m_refCount; }
+    [[nodiscard]] std::int32_t GetRegistryIndex() const { return m_registryIndex; }
+    [[nodiscard]] std::int32_t GetTraversalStamp() const { return m_traversalStamp; }
+    void SetTraversalStamp(std::int32_t stamp) { m_traversalStamp = stamp; }
+
+    // Supplied to the layers below.
+    void RefreshPanes() override;
+    [[nodiscard]] MappingImageToPixmap* GetContrastMapping() override;
+    [[nodiscard]] SpotsManager* GetSpotsManager() override { return m_spots.get(); }
+    /// Null: annotations are kept as their stored text (GetKeptPart) for now.
+    [[nodiscard]] AnnotationManager* GetAnnotationManager() override { return nullptr; }
+    [[nodiscard]] SpotsSetManager& GetSpotsSetManager() { return *m_spotsSets; }
+    [[nodiscard]] NUndoList& GetUndoList() { return *m_undo; }
+
+    // Identity and coordinates.
+    [[nodiscard]] const NString& GetName() const { return m_name; }
+    /// (0, 0, width - 1, height - 1); empty without an image.
+    [[nodiscard]] QRect GetImageRect() const;
+    /// Axis values of a pixel; kNoValue without axes.
+    void PixelToValue(const QPoint& pixel, double values[2]) const;
+    /// The pixel of two axis values; kNoPixel without axes.
+    [[nodiscard]] QPoint ValueToPixel(const double values[2]) const;
+    std::int32_t NextPeakIdentifier();
+    std::int32_t NextAnnotationIdentifier();
+    [[nodiscard]] std::int32_t GetAnnotationIdentifierCounter() const;
+    /// The file's entry takes newPath; the name follows and the panes retitle.
+    void Rename(const NFilePath& newPath);
+    [[nodiscard]] NPopulationLeaf* GetLeaf() const { return m_leaf; }
+    void SetLeaf(NPopulationLeaf* leaf) { m_leaf = leaf; }
+    /// With a leaf, puts the peaks in front of the leaf's ring of peak managers.
+    void LinkToLeaf();
+    [[nodiscard]] const NTime& GetFileTime() const { return m_fileTime; }
+    /// Takes the current last-write time of the file.
+    void RefreshFileTime();
+    /// A stored part this layer does not read (the annotations), kept to be written back.
+    [[nodiscard]] const std::string* GetKeptPart(int slot) const;
+    void SetKeptPart(int slot, const char* text);
+
+    // Panes.
+    void AddPane(GelPane* pane);
+    void RemovePane(GelPane* pane);
+    [[nodiscard]] const NDynamicArray<GelPane*>& GetPanes() const { return m_panes; }
+    /// Replaces out by the panes of in that show this MS-Run, in the order of in.
+    void GetPanesIn(const NDynamicArray<GelPane*>& in, NDynamicArray<GelPane*>& out) const;
+
+    // Modification.
+    [[nodiscard]] bool IsModified() const;
+    /// Clears the flags of the parts in partMask; false.
+    bool ClearModified(int partMask);
+    [[nodiscard]] bool ArePeaksModified() const { return m_peaksModified; }
+    [[nodiscard]] bool IsNormalizationModified() const { return m_normModified; }
+    [[nodiscard]] bool IsContrastModified() const { return m_contrastModified; }
+    [[nodiscard]] bool AreAnnotationsModified() const { return m_annotationsModified; }
+    void SetAnnotationsModified() { m_annotationsModified = true; }
+    [[nodiscard]] const NTime& GetPeaksTime() const { return m_peaksTime; }
+    [[nodiscard]] bool HasPeaksPresent() const { return m_peaksPresent; }
+    [[nodiscard]] bool AreTemporarySpotsInstalled() const { return m_tempSpotsInstalled; }
+
+    // Peaks.
+    /// Removes the peaks of owners (when any), then adds spots (new identifiers when asked);
+    /// true. Nothing changes when both are empty.
+    bool AddSpots(const NDynamicArray<BaseSpot*>* owners, const NDynamicArray<BaseSpot*>& spots,
+                  bool newIdentifiers, bool updateValues);
+    /// Deletes every peak and takes spots instead.
+    void ReplaceSpots(const NDynamicArray<BaseSpot*>& spots, bool keepIdentifiers);
+    void ReplaceSpotsKeepIds(const NDynamicArray<BaseSpot*>& spots);
+    /// The peak counter becomes the largest of itself (0 when reset or negative) and the
+    /// identifiers of spots.
+    void UpdateNextIdentifier(const NDynamicArray<BaseSpot*>& spots, bool reset);
+    /// Recomputes every peak's derived values.
+    void UpdateSpotValues();
+    bool UpdatePeaksPresentFlag();
+    /// Installs the provisional peaks of a detection window (numbered from 2147483646 down,
+    /// the last peak first), keeping the peaks' modified flag.
+    void InstallTemporarySpots(const NDynamicArray<BaseSpot*>& spots, bool add);
+    /// Takes the provisional peaks out again, putting spots back; nothing when none installed.
+    void RemoveTemporarySpots(const NDynamicArray<BaseSpot*>& spots);
+    /// The end of a detection run: the peak sets go, spots replace the peaks, the detection
+    /// set's text (parametersText; name, when not empty, becomes the property "Detection") is
+    /// kept and the normalisation is reset.
+    void ApplyDetection(NCmd* command, const NDynamicArray<BaseSpot*>& spots,
+                        const char* parametersText, const NBaseString& parametersName);
+    /// Gives the peaks of target (which carry identifiers of this MS-Run's peaks) the group
+    /// links of their counterparts here.
+    void CopyPeakLinksTo(Gel& target, const NDynamicArray<BaseSpot*>& peaks);
+
+    // Contrast and normalisation.
+    /// Installs a copy of mapping unless equal; with refresh, the panes redraw. False when a
+    /// pane could not be redrawn (told to the user).
+    bool SetContrastMapping(const MappingImageToPixmap& mapping, bool refresh);
+    /// Takes the transform (and record) unless both values lie within 1e-6 of the current
+    /// ones; then the record is deleted and nothing changes.
+    void SetNormalization(float slope, float offset,
+                          std::unique_ptr<NormalizationParameter> record);
+
+    /// True when the selection box is proper and differs from the whole image.
+    [[nodiscard]] bool HasSelectionBox() const;
+
+private:
+    void StampPeaksChange();
+
+    std::int32_t m_refCount = 0;
+    NString m_name;
+    NPopulationLeaf* m_leaf = nullptr; // not owned
+    std::unique_ptr<SpotsManager> m_spots;
+    std::unique_ptr<SpotsSetManager> m_spotsSets;
+    bool m_normModified = false;
+    bool m_tempSpotsInstalled = false;
+    bool m_peaksModified = false;
+    NTime m_peaksTime;
+    bool m_peaksPresent = false;
+    bool m_annotationsModified = false;
+    std::map<int, std::string> m_keptParts;
+    NDynamicArray<GelPane*> m_panes; // not owned
+    bool m_contrastModified = false;
+    std::unique_ptr<NUndoList> m_undo;
+    NTime m_fileTime;
+    std::int32_t m_traversalStamp;
+    std::int32_t m_registryIndex = -1;
+};
+
+/// The registry of open MS-Runs: one slot per constructed MS-Run, null where freed.
+[[nodiscard]] const NDynamicArray<Gel*>& GetOpenGels();
+/// Makes the MS-Run of a file a tool has just written: a new identifier registered for path as
+/// an MS-Run, a Gel over it recorded as the entry's open MS-Run, assigned to out. Nothing is
+/// read from the file.
+void CreateGelForNewFile(const NFilePath& path, Ptr<Gel>& out);
+/// True when any MS-Run of gels is modified (scanned from the last).
+[[nodiscard]] bool AnyGelModified(const NDynamicArray<Gel*>& gels);
+/// The program-wide counter of the match-set traversals that Gel::GetTraversalStamp is
+/// compared with.
+[[nodiscard]] std::int32_t& GetGelTraversalCounter();

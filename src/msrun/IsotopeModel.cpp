@@ -1,0 +1,105 @@
+#include "msrun/IsotopeModel.h"
+
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+
+#include <climits>
+#include <cmath>
+
+namespace
+{
+constexpr double kCarbonsPerMass = 0.04503367003367003;
+constexpr double kHeavy = 0.0111;
+constexpr double kLight = 0.9889;
+
+double Binomial(long long n, long long k)
+{
+    if (k < 0 || k > n)
+        return 0.0;
+    if (k > n - k)
+        k = n - k;
+    double c = 1.0;
+    for (long long i = 1; i <= k; ++i)
+        c = c * double(n - k + i) / double(i);
+    return c;
+}
+
+long long CarbonCount(int z, double mz)
+{
+    const double n = std::trunc(double(z) * mz * kCarbonsPerMass);
+    if (!(n > double(LLONG_MIN) / 2) || !(n < double(LLONG_MAX) / 2))
+        return n > 0 ? LLONG_MAX / 2 : LLONG_MIN / 2;
+    return (long long)n;
+}
+} // namespace
+
+double PowerBySquaring(double base, long long exponent)
+{
+    const bool negative = exponent < 0;
+    unsigned long long e =
+        negative ? 0ull - (unsigned long long)exponent : (unsigned long long)exponent;
+    double result = 1.0;
+    double b = base;
+    while (e != 0)
+    {
+        if ((e & 1ull) != 0)
+            result *= b;
+        b *= b;
+        e >>= 1;
+    }
+    return negative ? 1.0 / result : result;
+}
+
+double IsotopeAbundance(int z, double mz, int k)
+{
+    const long long n = CarbonCount(z, mz);
+    if (k < 0 || k > n)
+        return 0.0;
+    return Binomial(n, k) * PowerBySquaring(kHeavy, k) * PowerBySquaring(kLight, n - k);
+}
+
+void ComputeIsotopeModel(int z, double mz, int count, std::vector<double>& out)
+{
+    out.resize(std::size_t(count > 0 ? count : 0));
+    for (int k = 0; k < count; ++k)
+        out[std::size_t(k)] = IsotopeAbundance(z, mz, k);
+}
+
+MainIsotopes FindMainIsotopes(const Charge& group)
+{
+    MainIsotopes best;
+    const NDynamicArray<BaseSpot*>& members = group.GetChildren();
+    const int n = members.GetCount();
+    std::vector<double> model;
+    for (int j = 0; j < n; ++j)
+    {
+        double mz = 0.0;
+        if (const Gel* gel = group.GetGel())
+        {
+            double values[2];
+            gel->PixelToValue(members[j]->GetPosition(), values);
+            mz = values[0];
+        }
+        ComputeIsotopeModel(group.GetCharge(), mz, n - j, model);
+        double score = 0.0;
+        int apex = 0;
+        double apexP = 0.0;
+        for (int k = j; k < n; ++k)
+        {
+            const double p = model[std::size_t(k - j)];
+            score += p * members[k]->GetValue(SpotValue::kIntensity);
+            if (p > apexP)
+            {
+                apexP = p;
+                apex = k;
+            }
+        }
+        if (score > 0.0 && score > best.score)
+        {
+            best.first = j;
+            best.apex = apex;
+            best.score = score;
+        }
+    }
+    return best;
+}
