@@ -3,42 +3,8 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "platform/SystemServices.h"
+#include "prefs/ParameterExchange.h"
 #include "prefs/PreferenceSchemas.h"
-
-namespace
-{
-void ExchangePath(NParameter& item, NFilePath& path, bool toList)
-{
-    if (toList)
-        item.SetString(path.GetString());
-    else
-        path.SetStoredText(item.GetString());
-}
-
-void ExchangeInt(NParameter& item, int& value, bool toList)
-{
-    if (toList)
-        item.SetInt(value);
-    else
-        value = item.GetInt();
-}
-
-void ExchangeBool(NParameter& item, bool& value, bool toList)
-{
-    if (toList)
-        item.SetInt(value ? 1 : 0);
-    else
-        value = item.GetInt() != 0;
-}
-
-void ExchangeFloat(NParameter& item, float& value, bool toList)
-{
-    if (toList)
-        item.SetFloat(value);
-    else
-        value = item.GetFloat();
-}
-} // namespace
 
 void NLCMSPreferences::ResetToDefaults()
 {

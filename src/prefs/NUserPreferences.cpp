@@ -5,6 +5,7 @@
 #include "base/NTagName.h"
 #include "platform/SystemServices.h"
 #include "prefs/ApplicationPreferences.h"
+#include "prefs/ParameterExchange.h"
 #include "prefs/PreferenceSchemas.h"
 #include "ui/QDockingManager.h"
 #include "view/GlobalColorTable.h"
@@ -39,22 +40,6 @@ const Tags& GetTags()
 {
     static const Tags tags;
     return tags;
-}
-
-void ExchangeInt(NParameter& item, int& value, bool toList)
-{
-    if (toList)
-        item.SetInt(value);
-    else
-        value = item.GetInt();
-}
-
-void ExchangeBool(NParameter& item, bool& value, bool toList)
-{
-    if (toList)
-        item.SetInt(value ? 1 : 0);
-    else
-        value = item.GetInt() != 0;
 }
 
 /// The last child element of node; empty when it has none.
