@@ -20,3 +20,8 @@ const BaseWindowParam& BaseWindowParam::ScriptInstance()
     static const BaseWindowParam instance(true);
     return instance;
 }
+
+std::unique_ptr<NParameter::Def> BaseWindowParam::CreateScript()
+{
+    return std::unique_ptr<NParameter::Def>(new BaseWindowParam(true));
+}

@@ -2,6 +2,8 @@
 
 #include "command/NParameterList.h"
 
+#include <memory>
+
 /// The list "Window" by which a window is named in command parameters: "Title" and "Id".
 class BaseWindowParam : public NParameterList::Def
 {
@@ -12,6 +14,8 @@ public:
     /// The list as a replayed script reads it: a run without a window records an empty
     /// "Title", which must read back.
     static const BaseWindowParam& ScriptInstance();
+    /// A new definition of the script form, for lists that hold a window item.
+    [[nodiscard]] static std::unique_ptr<NParameter::Def> CreateScript();
 
 private:
     explicit BaseWindowParam(bool allowEmptyTitle);

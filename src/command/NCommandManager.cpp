@@ -24,10 +24,33 @@
 namespace
 {
 /// Merges p into recorded: an unnamed list child by child, a named parameter in place of the
-/// first recorded one of the same name, or at the end.
+/// first recorded one of the same name, or at the end. The elements of an unnamed list of
+/// elements replace every recorded element of their name together, so that none is lost.
 void MergeRecorded(NDynamicArray<NParameter*>& recorded, const NParameter& p)
 {
     const NParameter::Def& def = p.GetDefinition();
+    constexpr int kElementListCode = 4;
+    if (def.GetTypeCode() == kElementListCode && def.GetKey().IsEmpty())
+    {
+        const auto& elements = static_cast<const Values&>(p);
+        const NHashString& key = elements.GetValuesDef().GetElementDef().GetName().GetKey();
+        for (int i = recorded.GetCount() - 1; i >= 0; --i)
+            if (recorded[i]->GetDefinition().GetName().GetKey().IsEqual(key))
+            {
+                delete recorded[i];
+                recorded.RemoveAt(i);
+            }
+        for (int i = 0; i < elements.GetCount(); ++i)
+        {
+            std::unique_ptr<NParameter> copy = elements.GetChild(i)->Clone();
+            if (copy == nullptr)
+                continue;
+            if (!recorded.Add(copy.get()))
+                throw QMemoryException();
+            copy.release();
+        }
+        return;
+    }
     if (p.IsList() && def.GetKey().IsEmpty())
     {
         const auto& list = static_cast<const NParameterList&>(p);

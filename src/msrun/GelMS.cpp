@@ -13,6 +13,8 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/TagParts.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "prefs/DeisotopeParameters.h"
+#include "prefs/MSDetectionParameters.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +30,7 @@ constexpr std::int32_t kMSRunKind = 1;
 constexpr int kFirstParameterSlot = GelMS::kDetectionSlot;
 constexpr int kAxesTextCapacity = 1024;
 constexpr char kGrayLevelsRoot[] = "GrayLevels";
+constexpr char kDetectionRoot[] = "Detection Parameters";
 constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
 
 const DisplayMassStep* s_massStep = nullptr;
@@ -74,6 +77,30 @@ int ParameterIndex(int slot)
 {
     const int index = slot - kFirstParameterSlot;
     return index >= 0 && index < 3 ? index : -1;
+}
+
+/// A set of class T read from text rooted at root; null when the text is no such document.
+template <class T> std::unique_ptr<T> ReadParameterSet(const char* text, const char* root)
+{
+    NInputXML reader;
+    if (!reader.OpenText(NStr(text), NTagName(NStr(root)), NStr(root), false))
+        return nullptr;
+    auto set = std::make_unique<T>();
+    (void)set->ReadXML(reader);
+    return set;
+}
+
+/// The saved form of set, rooted at root; null without a set.
+std::unique_ptr<std::string> ParameterSetText(const UserParameterInformation* set, const char* root)
+{
+    if (set == nullptr)
+        return nullptr;
+    NOutputXML writer{NTagName(NStr(root))};
+    (void)set->WriteXML(writer);
+    NBigString text;
+    if (!writer.WriteToString(text))
+        return nullptr;
+    return std::make_unique<std::string>(text.GetText(), std::size_t(text.GetLength()));
 }
 
 } // namespace
@@ -216,8 +243,39 @@ const std::string* GelMS::GetParameterSetText(int slot) const
 void GelMS::SetParameterSetText(int slot, const char* text)
 {
     const int index = ParameterIndex(slot);
-    if (index >= 0 && text != nullptr)
+    if (index < 0 || text == nullptr)
+        return;
+    if (slot == kDetectionSlot)
+    {
+        std::unique_ptr<DetectionParameters> set;
+        if (GetCurrentDetector() == 0)
+            set = ReadParameterSet<MSDetectionParameters>(text, kDetectionRoot);
+        else
+            set = ReadParameterSet<MSDetectionParameters2>(text, kDetectionRoot);
+        if (set != nullptr)
+            SetDetectionParameters(std::move(set));
+    }
+    else if (slot == kDeisotopeSlot)
+    {
+        if (auto set = ReadParameterSet<DeisotopeParameters>(text, kDeisotopeRoot))
+            SetDeisotopeParameters(std::move(set));
+    }
+    else
         m_parameterSets[std::size_t(index)] = std::make_unique<std::string>(text);
+}
+
+void GelMS::SetDetectionParameters(std::unique_ptr<DetectionParameters> set)
+{
+    m_detection = std::move(set);
+    m_parameterSets[std::size_t(ParameterIndex(kDetectionSlot))] =
+        ParameterSetText(m_detection.get(), kDetectionRoot);
+}
+
+void GelMS::SetDeisotopeParameters(std::unique_ptr<DeisotopeParameters> set)
+{
+    m_deisotope = std::move(set);
+    m_parameterSets[std::size_t(ParameterIndex(kDeisotopeSlot))] =
+        ParameterSetText(m_deisotope.get(), kDeisotopeRoot);
 }
 
 void GelMS::ReadParameterSets(const TagParts& parts)
@@ -236,14 +294,11 @@ std::unique_ptr<char[]> GelMS::GetDeisotopeParametersText() const
 
 bool GelMS::ReadDeisotopeParameters(const char* text)
 {
-    m_parameterSets[std::size_t(ParameterIndex(kDeisotopeSlot))].reset();
+    SetDeisotopeParameters(nullptr);
     if (text == nullptr)
         return false;
-    NInputXML reader;
-    if (!reader.OpenText(NStr(text), NTagName(NStr(kDeisotopeRoot)), NStr(kDeisotopeRoot), false))
-        return false;
     SetParameterSetText(kDeisotopeSlot, text);
-    return true;
+    return m_deisotope != nullptr;
 }
 
 void GelMS::SetAxes(std::unique_ptr<MSImageAxes> axes)

@@ -12,6 +12,8 @@
 
 class AnnotationManager;
 class BaseSpot;
+class DeisotopeParameters;
+class DetectionParameters;
 class MappingImageToPixmap;
 class MSDataAccess;
 class NFilePath;
@@ -85,16 +87,26 @@ public:
     /// when the text does not parse (no level is added then).
     bool ReadGrayLevelsText(const TagParts& parts);
 
-    // Parameter sets, held as the XML text they were read from and written back unchanged.
-    /// The text of slot 20, 21 or 22; null when no set was read.
+    // Parameter sets: the detection and deisotoping sets as objects, saved as XML rooted at
+    // "Detection Parameters" and "Deisotope Parameters"; the matching set as the text it was read
+    // from.
+    /// The saved text of slot 20, 21 or 22; null when no set is held.
     [[nodiscard]] const std::string* GetParameterSetText(int slot) const;
-    /// Keeps text as the set of slot 20, 21 or 22.
+    /// The set of slot 20 or 21 read from text (the detection set of the second detector's class
+    /// while that detector is current, else of the first's); a text that is no such document
+    /// leaves the set held. Slot 22 keeps text as it is.
     void SetParameterSetText(int slot, const char* text);
+    /// Null when none is held.
+    [[nodiscard]] DetectionParameters* GetDetectionParameters() const { return m_detection.get(); }
+    /// Replaces the detection set (null for none).
+    void SetDetectionParameters(std::unique_ptr<DetectionParameters> set);
+    [[nodiscard]] DeisotopeParameters* GetDeisotopeParameters() const { return m_deisotope.get(); }
+    void SetDeisotopeParameters(std::unique_ptr<DeisotopeParameters> set);
     /// The slot's text of parts kept when it has one; a set already held stays otherwise.
     void ReadParameterSets(const TagParts& parts);
     /// A copy of the deisotoping set's text; null when none was read.
     [[nodiscard]] std::unique_ptr<char[]> GetDeisotopeParametersText() const;
-    /// Keeps text as the deisotoping set when it opens as XML rooted at "Deisotope Parameters";
+    /// The deisotoping set read from text when it opens as XML rooted at "Deisotope Parameters";
     /// false (and no set held) otherwise.
     bool ReadDeisotopeParameters(const char* text);
 
@@ -155,7 +167,9 @@ private:
     GrayLevels* m_grayLevels; // the own list or the base's
     std::unique_ptr<MSImageAxes> m_ownAxes;
     MSImageAxes* m_axes;                                         // the own axes or the base's
-    std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // slots 20, 21, 22
+    std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // texts of slots 20, 21, 22
+    std::unique_ptr<DetectionParameters> m_detection;
+    std::unique_ptr<DeisotopeParameters> m_deisotope;
 };
 
 /// What the MS matcher's refinement compares of two peak records.

@@ -262,27 +262,42 @@ TEST(GelMS, GrayLevelsAndParameterSets)
         levels.push_back(g.level);
     EXPECT_EQ(levels, (std::vector<int>{10, 50, 100}));
 
-    // A stored set is kept as it was read; an absent one is not made up.
+    // A stored set is read with who made it, and saved again from what was read; an absent one
+    // is not made up.
     TagParts parts;
-    const std::string set = "<Deisotope_Parameters><Any>1</Any></Deisotope_Parameters>";
+    const std::string set = "<Deisotope_Parameters User=\"alice\" Version=\"1\">"
+                            "<MaxCharge>7</MaxCharge></Deisotope_Parameters>";
     parts.Set(GelMS::kDeisotopeSlot, Copy(set));
     gel.ReadParameterSets(parts);
-    ASSERT_NE(gel.GetParameterSetText(GelMS::kDeisotopeSlot), nullptr);
-    EXPECT_EQ(*gel.GetParameterSetText(GelMS::kDeisotopeSlot), set);
+    ASSERT_NE(gel.GetDeisotopeParameters(), nullptr);
     EXPECT_EQ(gel.GetParameterSetText(GelMS::kDetectionSlot), nullptr);
     TagParts none;
     gel.ReadParameterSets(none);
-    EXPECT_EQ(*gel.GetParameterSetText(GelMS::kDeisotopeSlot), set);
-    EXPECT_STREQ(gel.GetDeisotopeParametersText().get(), set.c_str());
+    ASSERT_NE(gel.GetParameterSetText(GelMS::kDeisotopeSlot), nullptr);
+    const std::string saved = *gel.GetParameterSetText(GelMS::kDeisotopeSlot);
+    for (const char* part : {"User=\"alice\"", "Version=\"1\"", "<MinCharge>1</MinCharge>",
+                             "<MaxCharge>7</MaxCharge>", "<NbIsotopeMin>3</NbIsotopeMin>"})
+        EXPECT_NE(saved.find(part), std::string::npos) << part << " in " << saved;
+    EXPECT_STREQ(gel.GetDeisotopeParametersText().get(), saved.c_str());
 
-    // A new MS-Run has no deisotoping text; one that is no such set is not kept.
+    // A new MS-Run has no deisotoping set; a text that is no such set is not kept, and the saved
+    // text reads back as the same.
     TestGel fresh(GelID{});
     EXPECT_EQ(fresh.GetDeisotopeParametersText(), nullptr);
     EXPECT_FALSE(fresh.ReadDeisotopeParameters("<Other/>"));
     EXPECT_FALSE(fresh.ReadDeisotopeParameters("not XML"));
     EXPECT_EQ(fresh.GetDeisotopeParametersText(), nullptr);
-    EXPECT_TRUE(fresh.ReadDeisotopeParameters(set.c_str()));
-    EXPECT_STREQ(fresh.GetDeisotopeParametersText().get(), set.c_str());
+    EXPECT_TRUE(fresh.ReadDeisotopeParameters(saved.c_str()));
+    EXPECT_STREQ(fresh.GetDeisotopeParametersText().get(), saved.c_str());
+
+    // The detection set takes the class of the current detector (the second at start).
+    fresh.SetParameterSetText(GelMS::kDetectionSlot,
+                              "<Detection_Parameters><X_Max_Dist>9</X_Max_Dist>"
+                              "</Detection_Parameters>");
+    ASSERT_NE(fresh.GetParameterSetText(GelMS::kDetectionSlot), nullptr);
+    const std::string detection = *fresh.GetParameterSetText(GelMS::kDetectionSlot);
+    for (const char* part : {"<X_Max_Dist>9</X_Max_Dist>", "<Dilate_Value>1</Dilate_Value>"})
+        EXPECT_NE(detection.find(part), std::string::npos) << part << " in " << detection;
 }
 
 TEST(GelMS, GrayLevelsTextKeepsTheLevelsInOrder)

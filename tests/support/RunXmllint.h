@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -27,4 +32,40 @@ inline int RunXmllint(const std::string& path)
         return -1;
     // 127: the child could not run the program.
     return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+}
+
+/// xmllint --xpath expression on path: what it prints without its last line break, or nothing
+/// when it fails (no match, no xmllint). The output passes through a file beside path.
+inline std::optional<std::string> RunXmllintXPath(const std::string& path,
+                                                  const std::string& expression)
+{
+    const std::string output = path + ".xpath";
+    std::vector<std::string> args = {"xmllint", "--xpath", expression, path};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "xmllint", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return std::nullopt;
+    std::ifstream in(output, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(output.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }

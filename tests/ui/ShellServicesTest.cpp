@@ -7,6 +7,7 @@
 #include "platform/RegistryKey.h"
 
 #include "PlatformFixtures.h"
+#include "RecordingOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +28,6 @@ std::string S(const NBaseString& text)
 {
     return std::string(text.GetText(), std::size_t(text.GetLength()));
 }
-
-/// Takes every opening in place of the desktop: records the target, answers a set result.
-class RecordingOpener : public NShellOpener
-{
-public:
-    RecordingOpener() : m_previous(Install(this)) {}
-    ~RecordingOpener() override { Install(m_previous); }
-
-    Result Open(const NBaseString& target) override
-    {
-        targets.push_back(S(target));
-        busyWhileOpening = QBusyState::IsBusy();
-        return result;
-    }
-
-    Result result = Result::Opened;
-    std::vector<std::string> targets;
-    bool busyWhileOpening = false;
-
-private:
-    NShellOpener* m_previous;
-};
 
 /// Collects the boxes shown while it lives.
 class BoxRecorder : public NTaskDialogPresenter

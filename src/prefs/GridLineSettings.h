@@ -1,0 +1,26 @@
+#pragma once
+
+class NInputXML;
+class NOutputXML;
+
+/// The grid lines of the image panes as the user preferences keep them: grid type (0 or 1) and
+/// the horizontal and vertical subdivisions (both above 0). The image panes own its use.
+class GridLineSettings
+{
+public:
+    GridLineSettings() { Reset(); }
+
+    /// Type 0, 10 and 10: the defaults of the "Grid" list.
+    void Reset();
+    /// A "Grid" list under the cursor; "Grid Units" keeps its default.
+    void Write(NOutputXML& writer) const;
+    /// On success applies the type (when 0 or 1) and the subdivisions (when above 0); on failure
+    /// resets the record and answers false.
+    bool Read(NInputXML& reader);
+
+    bool operator==(const GridLineSettings&) const = default;
+
+    int gridType = 0;
+    int horizontalSubdivisions = 10;
+    int verticalSubdivisions = 10;
+};

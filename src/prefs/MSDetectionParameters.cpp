@@ -1,0 +1,195 @@
+#include "prefs/MSDetectionParameters.h"
+
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "prefs/PreferenceSchemas.h"
+
+namespace
+{
+template <class T> T* Optional(T* item)
+{
+    item->SetOptional(true);
+    return item;
+}
+
+std::unique_ptr<NParameterList> ToList(const MSDetectionValues& values)
+{
+    std::unique_ptr<NParameterList> list = MSDetectionParameters::ParameterList::Instance().NewList();
+    list->GetAt(0)->SetFloat(values.massInDa);
+    list->GetAt(1)->SetInt(values.timeMin);
+    list->GetAt(2)->SetInt(values.contrast);
+    return list;
+}
+
+void FromList(NParameterList& list, MSDetectionValues& values)
+{
+    values.massInDa = list.GetAt(0)->GetFloat();
+    values.timeMin = list.GetAt(1)->GetInt();
+    values.contrast = list.GetAt(2)->GetInt();
+}
+
+std::unique_ptr<NParameterList> ToList(const MSDetectionValues2& values)
+{
+    std::unique_ptr<NParameterList> list =
+        MSDetectionParameters2::ParameterList::Instance().NewList();
+    list->GetAt(0)->SetInt(values.dilateValue);
+    list->GetAt(1)->SetInt(values.erodeValue);
+    list->GetAt(2)->SetFloat(values.intensityThresholdPercent);
+    list->GetAt(3)->SetInt(values.xMaxDist);
+    list->GetAt(4)->SetInt(values.yMaxDist);
+    list->GetAt(5)->SetInt(values.yMinSize);
+    list->GetAt(6)->SetInt(RoundParameterReal(values.maxElutionDuration));
+    list->GetAt(7)->SetFloat(values.maxPeakWidth);
+    return list;
+}
+
+void FromList(NParameterList& list, MSDetectionValues2& values)
+{
+    values.dilateValue = list.GetAt(0)->GetInt();
+    values.erodeValue = list.GetAt(1)->GetInt();
+    values.intensityThresholdPercent = list.GetAt(2)->GetFloat();
+    values.xMaxDist = list.GetAt(3)->GetInt();
+    values.yMaxDist = list.GetAt(4)->GetInt();
+    values.yMinSize = list.GetAt(5)->GetInt();
+    values.maxElutionDuration = float(list.GetAt(6)->GetInt());
+    values.maxPeakWidth = list.GetAt(7)->GetFloat();
+}
+
+/// The values of a set's element: from the defaults, the list read from the cursor's element.
+template <class Values, class Schema> bool ReadSetValues(NInputXML& reader, Values& values)
+{
+    std::unique_ptr<NParameterList> list = Schema::Instance().NewList();
+    if (!reader.ReadParameters(*list))
+        return false;
+    FromList(*list, values);
+    return true;
+}
+} // namespace
+
+void MSDetectionValues::SetDefaultsForMassStep(double step)
+{
+    massInDa = float(3.0 * step);
+    timeMin = 1;
+    contrast = 50;
+}
+
+MSDetectionParameters::ParameterList::ParameterList()
+{
+    Optional(AddFloat(NStr("MassInDa"), 0.05, 0.0f, 30.0f));
+    Optional(AddInt(NStr("TimeMin"), 1, 0, 30));
+    Optional(AddInt(NStr("Contrast"), 50, 1, 100));
+}
+
+const MSDetectionParameters::ParameterList& MSDetectionParameters::ParameterList::Instance()
+{
+    static const ParameterList instance;
+    return instance;
+}
+
+std::unique_ptr<MSDetectionParameters> MSDetectionParameters::Create(
+    const MSDetectionValues& values)
+{
+    auto set = std::make_unique<MSDetectionParameters>();
+    set->values = values;
+    set->SetDefined(true);
+    set->Stamp();
+    return set;
+}
+
+bool MSDetectionParameters::ReadXML(NInputXML& reader)
+{
+    (void)UserParameterInformation::ReadXML(reader);
+    values.SetDefaultsForMassStep(0.0);
+    if (!ReadSetValues<MSDetectionValues, ParameterList>(reader, values))
+        return false;
+    SetDefined(true);
+    return true;
+}
+
+bool MSDetectionParameters::WriteXML(NOutputXML& writer) const
+{
+    UserParameterInformation::WriteXML(writer);
+    writer.WriteParameters(*ToList(values));
+    return true;
+}
+
+MSDetectionParameters2::ParameterList::ParameterList()
+{
+    Optional(AddInt(NStr("Dilate Value"), 1, 0, kSchemaIntMax));
+    Optional(AddInt(NStr("Erode Value"), 1, 0, kSchemaIntMax));
+    Optional(AddFloat(NStr("Intensity Threshold Percent"), 0.001, 0.0f, kSchemaFloatMax));
+    Optional(AddInt(NStr("X Max Dist"), 4, 0, kSchemaIntMax));
+    Optional(AddInt(NStr("Y Max Dist"), 2, 0, kSchemaIntMax));
+    Optional(AddInt(NStr("Y Min Size"), 1, 0, kSchemaIntMax));
+    Optional(AddInt(NStr("Max Elution Duration"), 200, 0, kSchemaIntMax));
+    Optional(AddFloat(NStr("Max Peak Width"), 1.0, 0.0f, kSchemaFloatMax));
+}
+
+const MSDetectionParameters2::ParameterList& MSDetectionParameters2::ParameterList::Instance()
+{
+    static const ParameterList instance;
+    return instance;
+}
+
+std::unique_ptr<MSDetectionParameters2> MSDetectionParameters2::Create(
+    const MSDetectionValues2& values)
+{
+    auto set = std::make_unique<MSDetectionParameters2>();
+    set->values = values;
+    set->SetDefined(true);
+    set->Stamp();
+    return set;
+}
+
+bool MSDetectionParameters2::ReadXML(NInputXML& reader)
+{
+    (void)UserParameterInformation::ReadXML(reader);
+    InitDetection2Record(values);
+    if (!ReadSetValues<MSDetectionValues2, ParameterList>(reader, values))
+        return false;
+    SetDefined(true);
+    return true;
+}
+
+bool MSDetectionParameters2::WriteXML(NOutputXML& writer) const
+{
+    UserParameterInformation::WriteXML(writer);
+    writer.WriteParameters(*ToList(values));
+    return true;
+}
+
+void InitDetection2Record(MSDetectionValues2& values)
+{
+    values = MSDetectionValues2();
+}
+
+bool WriteDetectionRecord(const MSDetectionValues& values, NOutputXML& writer,
+                          const NTagName& tag)
+{
+    return WriteValuesElement(*ToList(values), writer, tag);
+}
+
+bool ReadDetectionRecord(MSDetectionValues& values, NInputXML& reader, const NTagName& tag)
+{
+    std::unique_ptr<NParameterList> list = MSDetectionParameters::ParameterList::Instance().NewList();
+    if (!ReadValuesElement(*list, reader, tag))
+        return false;
+    FromList(*list, values);
+    return true;
+}
+
+bool WriteDetection2Record(const MSDetectionValues2& values, NOutputXML& writer,
+                           const NTagName& tag)
+{
+    return WriteValuesElement(*ToList(values), writer, tag);
+}
+
+bool ReadDetection2Record(MSDetectionValues2& values, NInputXML& reader, const NTagName& tag)
+{
+    std::unique_ptr<NParameterList> list =
+        MSDetectionParameters2::ParameterList::Instance().NewList();
+    if (!ReadValuesElement(*list, reader, tag))
+        return false;
+    FromList(*list, values);
+    return true;
+}

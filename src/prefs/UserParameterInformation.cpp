@@ -1,0 +1,109 @@
+#include "prefs/UserParameterInformation.h"
+
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/NTagName.h"
+#include "command/NParameterList.h"
+
+namespace
+{
+// User-interface thread only.
+NString& StampUserName()
+{
+    static NString name;
+    return name;
+}
+
+int s_currentDetector = 1;
+
+const NTagName& UserTag()
+{
+    static const NTagName tag(NStr("User"));
+    return tag;
+}
+
+const NTagName& DateTag()
+{
+    static const NTagName tag(NStr("Date"));
+    return tag;
+}
+
+const NTagName& VersionTag()
+{
+    static const NTagName tag(NStr("Version"));
+    return tag;
+}
+} // namespace
+
+bool UserParameterInformation::ReadXML(NInputXML& reader)
+{
+    const XMLNode& node = reader.GetNode();
+    NString user;
+    NString date;
+    int version = 0;
+    const bool hasUser = node.GetAttribute(UserTag(), user);
+    const bool hasDate = node.GetAttribute(DateTag(), date);
+    const bool hasVersion = node.GetAttributeInt(VersionTag(), version);
+    if (hasUser)
+        m_user = user;
+    if (hasDate)
+        (void)m_date.Parse(date);
+    if (hasVersion)
+        m_version = version;
+    return hasUser && hasDate && hasVersion;
+}
+
+bool UserParameterInformation::WriteXML(NOutputXML& writer) const
+{
+    XMLNode& node = writer.GetNode();
+    NString date;
+    m_date.GetDateTimeText(date, true, NStr(DateTimeSeparator));
+    node.SetAttribute(UserTag(), m_user);
+    node.SetAttribute(DateTag(), date);
+    node.SetAttributeInt(VersionTag(), m_version);
+    return true;
+}
+
+void UserParameterInformation::Stamp()
+{
+    m_version = GetVersion();
+    m_user = StampUserName();
+    m_date.SetNow();
+}
+
+void UserParameterInformation::SetStampUserName(const NBaseString& name)
+{
+    StampUserName() = name;
+}
+
+const NString& UserParameterInformation::GetStampUserName()
+{
+    return StampUserName();
+}
+
+int GetCurrentDetector()
+{
+    return s_currentDetector;
+}
+
+void SetCurrentDetector(int detector)
+{
+    s_currentDetector = detector;
+}
+
+bool WriteValuesElement(const NParameterList& list, NOutputXML& writer, const NTagName& tag)
+{
+    if (!list.GetListDef().IsValid(list))
+        return false;
+    writer.BeginNode(tag).WriteParameters(list).EndNode();
+    return true;
+}
+
+bool ReadValuesElement(NParameterList& list, NInputXML& reader, const NTagName& tag)
+{
+    if (!reader.EnterNode(tag, false))
+        return false;
+    const bool read = reader.ReadParameters(list);
+    reader.LeaveNode();
+    return read;
+}
