@@ -5,6 +5,7 @@
 #include "base/NString.h"
 #include "native/XCursorDevice.h"
 #include "native/XDesktop.h"
+#include "native/XDragAndDrop.h"
 #include "native/XInputDevice.h"
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
@@ -64,6 +65,7 @@ struct XApplication::Services
         previousFeedback = NIOFeedback::Install(&feedback);
         previousTables = QTableControl::InstallPeerFactory(&tables);
         previousPopUps = PopUpMenu::Install(&popUps);
+        previousDrags = DragAndDrop::Driver::Install(&drags);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -74,6 +76,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)DragAndDrop::Driver::Install(previousDrags);
         (void)QTableControl::InstallPeerFactory(previousTables);
         (void)PopUpMenu::Install(previousPopUps);
         (void)NIOFeedback::Install(previousFeedback);
@@ -112,6 +115,7 @@ struct XApplication::Services
     QIOFeedback feedback;
     XTableControl::Factory tables;
     XPopUpMenu::Factory popUps;
+    XDragAndDrop drags;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -129,6 +133,7 @@ struct XApplication::Services
     QSetFolderDialog::Presenter* previousFolderDialogs;
     NIOFeedback* previousFeedback;
     PopUpMenu::Factory* previousPopUps;
+    DragAndDrop::Driver* previousDrags;
 };
 
 XApplication::XApplication()
