@@ -1,8 +1,7 @@
 #include "native/XDragAndDrop.h"
 
-#include "native/XMainFrame.h"
+#include "native/XMouseCapture.h"
 
-#include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
@@ -15,15 +14,6 @@
 namespace
 {
 using DragAndDrop::Driver;
-
-wxWindow* WindowUnderPointer()
-{
-    if (wxWindow* window = wxFindWindowAtPoint(wxGetMousePosition()))
-        return window;
-    if (XMainFrame* frame = XMainFrame::Get())
-        return frame;
-    return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
-}
 
 /// While it lives, takes every pointer and key event of the program out of the dispatch and
 /// hands the gestures to the watcher; when the watcher has had enough, the capture ends and the
@@ -198,7 +188,7 @@ wxDataFormat XDragAndDrop::GetDataFormat()
 
 void XDragAndDrop::WaitForDragStart(StartWatcher& watcher)
 {
-    wxWindow* const capturing = WindowUnderPointer();
+    wxWindow* const capturing = XMouseCapture::FindCaptureWindow();
     if (capturing == nullptr)
     {
         watcher.OnWaitEnded();
@@ -216,7 +206,7 @@ void XDragAndDrop::WaitForDragStart(StartWatcher& watcher)
 
 int XDragAndDrop::RunDrag(const std::string& payload)
 {
-    wxWindow* const window = WindowUnderPointer();
+    wxWindow* const window = XMouseCapture::FindCaptureWindow();
     if (window == nullptr)
         return DragAndDrop::kEffectNone;
     wxCustomDataObject data(GetDataFormat());
