@@ -14,6 +14,7 @@
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
+#include "native/XSplitter.h"
 #include "native/XSetFolderDialog.h"
 #include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
@@ -66,6 +67,7 @@ struct XApplication::Services
         previousTables = QTableControl::InstallPeerFactory(&tables);
         previousPopUps = PopUpMenu::Install(&popUps);
         previousDrags = DragAndDrop::Driver::Install(&drags);
+        previousSplitters = SplitterWindow::Install(&splitters);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -76,6 +78,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)SplitterWindow::Install(previousSplitters);
         (void)DragAndDrop::Driver::Install(previousDrags);
         (void)QTableControl::InstallPeerFactory(previousTables);
         (void)PopUpMenu::Install(previousPopUps);
@@ -116,6 +119,7 @@ struct XApplication::Services
     XTableControl::Factory tables;
     XPopUpMenu::Factory popUps;
     XDragAndDrop drags;
+    XSplitter::Factory splitters;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -134,6 +138,7 @@ struct XApplication::Services
     NIOFeedback* previousFeedback;
     PopUpMenu::Factory* previousPopUps;
     DragAndDrop::Driver* previousDrags;
+    SplitterWindow::Factory* previousSplitters;
 };
 
 XApplication::XApplication()

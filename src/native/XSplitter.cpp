@@ -2,6 +2,7 @@
 
 #include "native/XWindowPeer.h"
 #include "ui/QBaseWindow.h"
+#include "ui/QWindow.h"
 
 #include <wx/panel.h>
 
@@ -29,7 +30,53 @@ wxWindow* PaneWindowOf(const QBaseWindow& window)
             return panel;
     return XWindowPeer::GetNativeWindow(&window);
 }
+/// A split window's splitter: the XSplitter in its client panel, destroyed with it.
+class SplitterOfWindow : public SplitterWindow::Splitter
+{
+public:
+    explicit SplitterOfWindow(XSplitter& splitter) : m_splitter(&splitter) {}
+    SplitterOfWindow(const SplitterOfWindow&) = delete;
+    SplitterOfWindow& operator=(const SplitterOfWindow&) = delete;
+    ~SplitterOfWindow() override
+    {
+        if (m_splitter)
+            delete m_splitter.get();
+    }
+
+    void HideRow(int row) override { Do([row](XSplitter& s) { s.HideRow(row); }); }
+    void ShowRow() override { Do([](XSplitter& s) { s.ShowRow(); }); }
+    void HideColumn(int column) override { Do([column](XSplitter& s) { s.HideColumn(column); }); }
+    void ShowColumn() override { Do([](XSplitter& s) { s.ShowColumn(); }); }
+    void FitToOwner(const QPoint& size) override
+    {
+        Do([&size](XSplitter& s) { s.FitToOwner(size); });
+    }
+    void SplitEvenly() override { Do([](XSplitter& s) { s.SplitEvenly(); }); }
+    void TakeFocus() override { Do([](XSplitter& s) { s.SetFocus(); }); }
+
+private:
+    template <class F> void Do(F f)
+    {
+        if (m_splitter)
+            f(*m_splitter);
+    }
+
+    wxWeakRef<XSplitter> m_splitter;
+};
 } // namespace
+
+std::unique_ptr<SplitterWindow::Splitter>
+XSplitter::Factory::Create(SplitterWindow& owner, QWindow& first, QWindow& second, bool sideBySide,
+                           const QPoint& size)
+{
+    auto* peer = dynamic_cast<XWindowPeer*>(owner.GetPeer());
+    wxPanel* host = peer != nullptr ? peer->GetClientPanel() : nullptr;
+    if (host == nullptr || PaneWindowOf(first) == nullptr || PaneWindowOf(second) == nullptr)
+        return nullptr;
+    auto* splitter = new XSplitter(*host, &owner, 0);
+    splitter->CreateWithQWindows(first, second, sideBySide, size, size);
+    return std::make_unique<SplitterOfWindow>(*splitter);
+}
 
 XSplitter::XSplitter(wxWindow& host, QBaseWindow* owner, int topOffset)
     : wxSplitterWindow(&host, wxID_ANY, wxPoint(0, topOffset), wxDefaultSize,
@@ -209,7 +256,9 @@ void XSplitter::FitToOwner(const QPoint& size)
             ShiftDivider(shrink > 0 ? shrink : least - second);
         }
     }
-    SetSize(0, m_topOffset, size.x, size.y - m_topOffset);
+    // The owner's size is its outer size: the splitter stays within its host's client area.
+    const wxSize room = GetParent()->GetClientSize();
+    SetSize(0, m_topOffset, std::min(size.x, room.x), std::min(size.y, room.y) - m_topOffset);
 }
 
 void XSplitter::SplitEvenly()
@@ -219,7 +268,8 @@ void XSplitter::SplitEvenly()
     const int half = (m_sideBySide ? m_owner->GetSize().x : m_owner->GetSize().y) / 2;
     ShiftDivider(half - GetPaneSize(1));
     const QPoint size = m_owner->GetSize();
-    SetSize(0, m_topOffset, size.x, size.y - m_topOffset);
+    const wxSize room = GetParent()->GetClientSize();
+    SetSize(0, m_topOffset, std::min(size.x, room.x), std::min(size.y, room.y) - m_topOffset);
 }
 
 void XSplitter::OnChildFocus(wxChildFocusEvent& event)

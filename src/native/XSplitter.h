@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/QPoint.h"
+#include "ui/SplitterWindow.h"
 
 #include <wx/splitter.h>
 #include <wx/weakref.h>
 
+#include <memory>
 #include <vector>
 
 class QBaseWindow;
@@ -18,6 +20,16 @@ class QBaseWindow;
 class XSplitter : public wxSplitterWindow
 {
 public:
+    /// Builds the splitters of split windows in their client panels; the application installs
+    /// one.
+    class Factory : public SplitterWindow::Factory
+    {
+    public:
+        [[nodiscard]] std::unique_ptr<SplitterWindow::Splitter>
+        Create(SplitterWindow& owner, QWindow& first, QWindow& second, bool sideBySide,
+               const QPoint& size) override;
+    };
+
     /// An empty splitter in host, its top offset pixels below host's top; owner (may be null)
     /// is the window whose sizes FitToOwner and SplitEvenly read.
     XSplitter(wxWindow& host, QBaseWindow* owner, int topOffset);

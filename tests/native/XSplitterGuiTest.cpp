@@ -2,9 +2,11 @@
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "native/XWindowPeer.h"
 #include "ui/QApplication.h"
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
+#include "ui/SplitterWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -21,14 +23,17 @@ namespace
 class CountedWindow : public QWindow
 {
 public:
-    explicit CountedWindow(bool& deleted)
-        : QWindow(QWindowResource(10037), QApplication::Get(), nullptr, false), m_deleted(deleted)
+    explicit CountedWindow(bool& deleted, int kind = 12)
+        : QWindow(QWindowResource(10037), QApplication::Get(), nullptr, false), m_deleted(deleted),
+          m_kind(kind)
     {
     }
     ~CountedWindow() override { m_deleted = true; }
+    int GetDockingKind() const override { return m_kind; }
 
 private:
     bool& m_deleted;
+    int m_kind;
 };
 
 /// The window whose stored sizes the splitter reads; it has no native window of its own.
@@ -144,6 +149,31 @@ TEST_F(XSplitterGuiTest, DeletingTheSplitterDeletesItsWindowsAndGivesBackTheirPa
 
     delete splitter;
     splitter = nullptr;
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_TRUE(secondDeleted);
+}
+
+TEST_F(XSplitterGuiTest, ASplitWindowShowsBothWindowsAndDeletesThemWithItself)
+{
+    bool firstDeleted = false;
+    bool secondDeleted = false;
+    auto* first = new CountedWindow(firstDeleted, 2);
+    auto* second = new CountedWindow(secondDeleted);
+    auto* split = new SplitterWindow(NStr("Split"), first, second, true, QApplication::Get(),
+                                     nullptr);
+    ASSERT_NE(split->GetSplitter(), nullptr);
+    EXPECT_EQ(split->GetDockingKind(), 2);
+    EXPECT_TRUE(first->IsVisible() && second->IsVisible());
+    EXPECT_TRUE(first->GetPeer()->IsInSplitter());
+    split->Show();
+    wxWindow* firstPanel = static_cast<XWindowPeer*>(first->GetPeer())->GetClientPanel();
+    wxWindow* secondPanel = static_cast<XWindowPeer*>(second->GetPeer())->GetClientPanel();
+    EXPECT_TRUE(RunLoopUntil([&] { return firstPanel->IsShownOnScreen() &&
+                                          secondPanel->IsShownOnScreen(); },
+                             2s));
+    EXPECT_LT(firstPanel->GetScreenPosition().x, secondPanel->GetScreenPosition().x);
+
+    delete split;
     EXPECT_TRUE(firstDeleted);
     EXPECT_TRUE(secondDeleted);
 }
