@@ -300,6 +300,7 @@ int QDockingManager::OnDockingNotify(int kind, PaneEvent& event)
         return 0;
     case 2: // closing
         event.cancel = window != nullptr && !window->CanClose();
+        pane.wasAutoHidden = pane.IsAutoHidden();
         if (!event.cancel)
             pane.rememberedRect = pane.GetScreenRect();
         return 0;

@@ -479,9 +479,11 @@ TEST_F(QDockingManagerPanes, AClosingPaneWhoseWindowRefusesStays)
 {
     KindWindow& table = Open(1, "table");
     table.closable = false;
+    PaneOf(table).autoHidden = true;
     bool cancel = false;
     (void)Notify(2, table, QDockingManager::kNoSide, nullptr, &cancel);
     EXPECT_TRUE(cancel);
+    EXPECT_TRUE(PaneOf(table).wasAutoHidden);
 }
 
 TEST_F(QDockingManagerPanes, TheKindsStateFollowsTheAutoHideEventsAndAnAutoHiddenKindOpensSo)
