@@ -5,6 +5,7 @@
 #include "base/NString.h"
 #include "native/XCursorDevice.h"
 #include "native/XDesktop.h"
+#include "native/XDragAndDrop.h"
 #include "native/XInputDevice.h"
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
@@ -13,6 +14,7 @@
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
+#include "native/XSplitter.h"
 #include "native/XSetFolderDialog.h"
 #include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
@@ -64,6 +66,8 @@ struct XApplication::Services
         previousFeedback = NIOFeedback::Install(&feedback);
         previousTables = QTableControl::InstallPeerFactory(&tables);
         previousPopUps = PopUpMenu::Install(&popUps);
+        previousDrags = DragAndDrop::Driver::Install(&drags);
+        previousSplitters = SplitterWindow::Install(&splitters);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -74,6 +78,8 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)SplitterWindow::Install(previousSplitters);
+        (void)DragAndDrop::Driver::Install(previousDrags);
         (void)QTableControl::InstallPeerFactory(previousTables);
         (void)PopUpMenu::Install(previousPopUps);
         (void)NIOFeedback::Install(previousFeedback);
@@ -112,6 +118,8 @@ struct XApplication::Services
     QIOFeedback feedback;
     XTableControl::Factory tables;
     XPopUpMenu::Factory popUps;
+    XDragAndDrop drags;
+    XSplitter::Factory splitters;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -129,6 +137,8 @@ struct XApplication::Services
     QSetFolderDialog::Presenter* previousFolderDialogs;
     NIOFeedback* previousFeedback;
     PopUpMenu::Factory* previousPopUps;
+    DragAndDrop::Driver* previousDrags;
+    SplitterWindow::Factory* previousSplitters;
 };
 
 XApplication::XApplication()

@@ -22,15 +22,6 @@ int KeysOf(const wxKeyboardState& state)
     return (state.ShiftDown() ? 1 : 0) | (state.ControlDown() ? 2 : 0) | (state.AltDown() ? 4 : 0);
 }
 
-wxWindow* FindCaptureWindow()
-{
-    if (wxWindow* window = wxFindWindowAtPoint(wxGetMousePosition()))
-        return window;
-    if (XMainFrame* frame = XMainFrame::Get())
-        return frame;
-    return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
-}
-
 /// Hands the capturing window's pointer events to the client while it is bound.
 class PointerListener : public wxEvtHandler
 {
@@ -72,6 +63,15 @@ private:
     QMouseCapture::Client& m_client;
 };
 } // namespace
+
+wxWindow* XMouseCapture::FindCaptureWindow()
+{
+    if (wxWindow* window = wxFindWindowAtPoint(wxGetMousePosition()))
+        return window;
+    if (XMainFrame* frame = XMainFrame::Get())
+        return frame;
+    return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+}
 
 void XMouseCapture::Run(Client& client)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 class wxEventLoopBase;
+class wxWindow;
 
 /// The mouse tasks' loop on wx: the window under the pointer (else the main frame) captures the
 /// mouse, and a nested event loop runs, in which timers and repaints go on, handing the window's
@@ -14,6 +15,10 @@ class XMouseCapture : public QMouseCapture
 public:
     void Run(Client& client) override;
     void Exit() override;
+
+    /// The window under the pointer, else the main frame, else the application's top window;
+    /// null when there is none.
+    [[nodiscard]] static wxWindow* FindCaptureWindow();
 
 private:
     std::vector<wxEventLoopBase*> m_loops; // the nested Runs, the innermost last

@@ -454,12 +454,22 @@ XRootPane::~XRootPane()
 {
     // The tip first: its window is a child of the panel.
     m_titleTip.reset();
+    m_dropTarget.reset();
     if (m_panel == nullptr)
         return;
     m_panel->Detach();
     Panel* panel = m_panel;
     m_panel = nullptr;
     delete panel;
+}
+
+void XRootPane::RegisterDropTarget()
+{
+    if (m_panel == nullptr)
+        return;
+    if (m_dropTarget == nullptr)
+        m_dropTarget = std::make_unique<RootPaneDropTarget>(m_pane);
+    (void)m_dropTarget->Register(m_panel);
 }
 
 wxWindow* XRootPane::GetWindow() const

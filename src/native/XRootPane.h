@@ -3,6 +3,7 @@
 #include "native/XPixelBuffer.h"
 #include "view/NMouseEvent.h"
 #include "view/QRootPane.h"
+#include "view/RootPaneDropTarget.h"
 
 #include <memory>
 
@@ -62,6 +63,8 @@ public:
                       const QRect& hoverRect, const QColor* textColor,
                       const QColor* backgroundColor) override;
     void HideTitleTip() override;
+    /// The panel takes drops of the program's objects for the pane.
+    void RegisterDropTarget() override;
 
     /// The panel; null once it was destroyed.
     [[nodiscard]] wxWindow* GetWindow() const;
@@ -77,6 +80,7 @@ private:
     QRootPane& m_pane;
     Panel* m_panel; // destroyed with this peer; null when it went by other means
     std::unique_ptr<CTitleTip> m_titleTip; // its window is a child of the panel
+    std::unique_ptr<RootPaneDropTarget> m_dropTarget; // null until registered
     XPixelBuffer m_buffer;
     QRootPane::ScrollRange m_ranges[2];
     int m_positions[2] = {0, 0};

@@ -540,6 +540,12 @@ std::unique_ptr<QBaseWindow::ToolBar> XWindowPeer::CreateToolBar()
     return std::make_unique<QToolBar>(std::make_unique<XToolBar>(*panel));
 }
 
+bool XWindowPeer::IsInSplitter()
+{
+    const wxPanel* panel = GetClientPanel();
+    return panel != nullptr && panel->GetParent() != GetTopLevel();
+}
+
 wxPanel* XWindowPeer::GetClientPanel() const
 {
     return m_native != nullptr ? m_native->GetPanel() : nullptr;

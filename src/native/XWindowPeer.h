@@ -59,6 +59,8 @@ public:
     void Move(const QPoint& position, const QPoint& size) override;
     void Redraw() override;
     void SetColors(const QColor& background, const QColor& text) override;
+    /// Its client panel was adopted by a splitter of another window.
+    [[nodiscard]] bool IsInSplitter() override;
     /// A QToolBar over an XToolBar at the top of the client panel.
     [[nodiscard]] std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override;
 

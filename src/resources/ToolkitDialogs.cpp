@@ -14,6 +14,8 @@ const std::vector<DialogTemplate>& ToolkitDialogs()
              {Static, 0, 0, 1110, "Press <esc> key to cancel", 5, 34, 85, 11},
              {Static, 0, 0, 1003, ":H Static", 90, 34, 140, 11},
          }},
+        // The split window: captioned, sizable and empty; its splitter fills it.
+        {10187, "", 8, "MS Sans Serif", 200, 200, DialogFlag::kSizable | DialogFlag::kSysMenu, {}},
     };
     return dialogs;
 }

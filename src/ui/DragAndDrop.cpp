@@ -60,12 +60,15 @@ public:
     }
 };
 
-/// Ends the wait for a drag: a move out of the start rectangle starts it, Esc or a button
-/// change cancels it.
+/// Ends the wait for a drag: a move out of the start rectangle starts the drag of the objects,
+/// Esc or a button change cancels it.
 class StartRectWatcher : public Driver::StartWatcher
 {
 public:
-    explicit StartRectWatcher(const QRect& startRect) : m_startRect(startRect) {}
+    StartRectWatcher(Driver& driver, Objects& objects, const QRect& startRect)
+        : m_driver(driver), m_objects(objects), m_startRect(startRect)
+    {
+    }
 
     bool OnGesture(Driver::Gesture gesture, const QPoint& screen) override
     {
@@ -75,11 +78,30 @@ public:
         return m_left;
     }
 
-    [[nodiscard]] bool HasLeft() const { return m_left; }
+    void OnWaitEnded() override
+    {
+        if (!m_left || m_dragged)
+            return;
+        m_dragged = true;
+        const RunningScope scope(m_objects, m_startRect);
+        m_effect = m_driver.RunDrag(Running().token);
+        m_leftStart = DropTarget::HasLeftStartRect();
+    }
+
+    /// Whether a drag took place that was dropped or left the start rectangle.
+    [[nodiscard]] bool Counts() const
+    {
+        return m_dragged && (m_effect != kEffectNone || m_leftStart);
+    }
 
 private:
+    Driver& m_driver;
+    Objects& m_objects;
     QRect m_startRect;
     bool m_left = false;
+    bool m_dragged = false;
+    int m_effect = kEffectNone;
+    bool m_leftStart = false;
 };
 } // namespace
 
@@ -123,13 +145,9 @@ bool DragSource::DoDrag(Objects& objects, const QRect& startRect, const QPoint&)
     // A drag inside another drag would replace the running one under its targets.
     if (driver == nullptr || Running().objects != nullptr)
         return false;
-    StartRectWatcher watcher(startRect);
+    StartRectWatcher watcher(*driver, objects, startRect);
     driver->WaitForDragStart(watcher);
-    if (!watcher.HasLeft())
-        return false;
-    const RunningScope scope(objects, startRect);
-    const int effect = driver->RunDrag(Running().token);
-    return effect != kEffectNone || DropTarget::HasLeftStartRect();
+    return watcher.Counts();
 }
 
 std::unique_ptr<Objects> DragSource::CreateDragObjects(const QPoint&, void*)

@@ -85,15 +85,19 @@ public:
         virtual ~StartWatcher() = default;
         /// True ends the wait.
         virtual bool OnGesture(Gesture gesture, const QPoint& screen) = 0;
+        /// The wait ended: called once, after the pointer was released from the capture and
+        /// still within the handling of the ending gesture, where the toolkit lets a drag begin.
+        virtual void OnWaitEnded() = 0;
     };
 
     virtual ~Driver() = default;
 
     /// Captures the pointer and runs a nested loop, in which timers and repaints go on, handing
-    /// each gesture to watcher until it answers true.
+    /// each gesture to watcher until it answers true; then OnWaitEnded.
     virtual void WaitForDragStart(StartWatcher& watcher) = 0;
     /// Runs the toolkit's drag of payload in the program's own data format, offering copy and
-    /// move; answers the drop's effect (kEffectNone when nothing took it).
+    /// move; answers the drop's effect (kEffectNone when nothing took it). Called from
+    /// StartWatcher::OnWaitEnded.
     virtual int RunDrag(const std::string& payload) = 0;
     /// Makes the native window a drop target whose drags go to target; false when it cannot.
     virtual bool RegisterTarget(void* nativeWindow, DropTarget& target) = 0;

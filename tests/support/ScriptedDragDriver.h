@@ -9,7 +9,7 @@
 #include <vector>
 
 /// Drags without a toolkit, installed while it lives: the wait for a drag hands the watcher the
-/// scripted gestures until it answers true, and the drag itself runs onDrag with the payload,
+/// scripted gestures until it answers true (or they run out, as a lost capture would end it), and the drag itself runs onDrag with the payload,
 /// whose answer is the drop's effect (none when onDrag is empty).
 class ScriptedDragDriver : public DragAndDrop::Driver
 {
@@ -28,8 +28,9 @@ public:
         {
             ++gesturesTaken;
             if (watcher.OnGesture(step.first, step.second))
-                return;
+                break;
         }
+        watcher.OnWaitEnded();
     }
     int RunDrag(const std::string& payload) override
     {
