@@ -32,6 +32,7 @@ constexpr std::uint32_t kReadOnly = 0x0080;
 constexpr std::uint32_t kExtendedSel = 0x0800; // list box with multiple selection
 constexpr std::uint32_t kDropDown = 0x1000;    // push button that opens a menu
 constexpr std::uint32_t kDropDownRight = 0x2000; // with kDropDown: the menu ends at its right
+constexpr std::uint32_t kSimpleList = 0x4000; // combo box whose sorted list shows under its edit line
 } // namespace ControlFlag
 
 /// One control of a dialog resource. kind holds the low four style bits: for buttons 0 push,
