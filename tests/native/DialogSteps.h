@@ -1,7 +1,5 @@
 #pragma once
 
-#include <wx/window.h>
-
 #include "GuiScreens.h"
 #include "TestOutput.h"
 #include "native/XImageWriters.h"
@@ -11,7 +9,6 @@
 
 #include <wx/event.h>
 #include <wx/panel.h>
-#include <wx/window.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
