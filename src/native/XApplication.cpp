@@ -14,6 +14,7 @@
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
 #include "native/XSetFolderDialog.h"
+#include "native/XTabCtrl.h"
 #include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
@@ -63,6 +64,7 @@ struct XApplication::Services
         previousFolderDialogs = QSetFolderDialog::Install(&folderDialogs);
         previousFeedback = NIOFeedback::Install(&feedback);
         previousTables = QTableControl::InstallPeerFactory(&tables);
+        previousTabs = QTabCtrl::InstallPeerFactory(&tabs);
         previousPopUps = PopUpMenu::Install(&popUps);
         DelayedCallback::SetWakeHook(
             []
@@ -74,6 +76,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)QTabCtrl::InstallPeerFactory(previousTabs);
         (void)QTableControl::InstallPeerFactory(previousTables);
         (void)PopUpMenu::Install(previousPopUps);
         (void)NIOFeedback::Install(previousFeedback);
@@ -111,6 +114,7 @@ struct XApplication::Services
     XSetFolderDialog folderDialogs;
     QIOFeedback feedback;
     XTableControl::Factory tables;
+    XTabCtrl::Factory tabs;
     XPopUpMenu::Factory popUps;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
@@ -125,6 +129,7 @@ struct XApplication::Services
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
     QTableControlPeer::Factory* previousTables;
+    QTabCtrlPeer::Factory* previousTabs;
     QSaveFileDialog::Presenter* previousSaveDialogs;
     QSetFolderDialog::Presenter* previousFolderDialogs;
     NIOFeedback* previousFeedback;
