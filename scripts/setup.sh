@@ -7,9 +7,9 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     zlib1g-dev libminizip-dev libpng-dev libgd-dev libtiff-dev libgsl-dev libxerces-c-dev
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2
-    libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev
+    libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
     xvfb xauth libxml2-utils libtiff-tools poppler-utils imagemagick file
-    sqlite3 openssl python3
+    sqlite3 openssl python3 xsltproc
 )
 
 missing=()

@@ -49,6 +49,13 @@ bool QTmpManager::Create(const NBaseString& prefix, const NBaseString& extension
     return true;
 }
 
+void QTmpManager::AddFile(const NFilePath& path)
+{
+    QTmpManager& manager = Get();
+    const std::scoped_lock lock(manager.m_mutex);
+    (void)manager.m_files.AddUnique(path);
+}
+
 bool QTmpManager::MakeFolder()
 {
     const char* root = std::getenv("TMPDIR");

@@ -20,6 +20,8 @@ public:
     /// at exit. False (out untouched, nothing listed) when none can be made.
     static bool CreateTempFile(const NBaseString& prefix, const NBaseString& extension,
                                NFilePath& out);
+    /// Lists a file the caller put into the temporary folder for deletion at exit.
+    static void AddFile(const NFilePath& path);
 
 private:
     QTmpManager() = default;

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] XMLNode GetRoot() const { return m_root; }
     /// The style-sheet instruction; empty without a style sheet.
     void MakeStyleSheetText(NString& out) const;
+    /// The address the style-sheet instruction names (empty: no instruction).
+    void SetStyleSheet(const NBaseString& href) { m_styleSheet = href; }
 
 private:
     void ReleaseDocument();

@@ -16,6 +16,7 @@
 #include "native/XSaveFileDialog.h"
 #include "native/XSplitter.h"
 #include "native/XSetFolderDialog.h"
+#include "native/XTabCtrl.h"
 #include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
@@ -65,6 +66,7 @@ struct XApplication::Services
         previousFolderDialogs = QSetFolderDialog::Install(&folderDialogs);
         previousFeedback = NIOFeedback::Install(&feedback);
         previousTables = QTableControl::InstallPeerFactory(&tables);
+        previousTabs = QTabCtrl::InstallPeerFactory(&tabs);
         previousPopUps = PopUpMenu::Install(&popUps);
         previousDrags = DragAndDrop::Driver::Install(&drags);
         previousSplitters = SplitterWindow::Install(&splitters);
@@ -78,6 +80,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)QTabCtrl::InstallPeerFactory(previousTabs);
         (void)SplitterWindow::Install(previousSplitters);
         (void)DragAndDrop::Driver::Install(previousDrags);
         (void)QTableControl::InstallPeerFactory(previousTables);
@@ -117,6 +120,7 @@ struct XApplication::Services
     XSetFolderDialog folderDialogs;
     QIOFeedback feedback;
     XTableControl::Factory tables;
+    XTabCtrl::Factory tabs;
     XPopUpMenu::Factory popUps;
     XDragAndDrop drags;
     XSplitter::Factory splitters;
@@ -133,6 +137,7 @@ struct XApplication::Services
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
     QTableControlPeer::Factory* previousTables;
+    QTabCtrlPeer::Factory* previousTabs;
     QSaveFileDialog::Presenter* previousSaveDialogs;
     QSetFolderDialog::Presenter* previousFolderDialogs;
     NIOFeedback* previousFeedback;

@@ -61,8 +61,10 @@ void XEditField::SetSelection(int start, int end)
     // Positions past the end stand for the end, as the edit controls take them.
     const long last = edit->GetLastPosition();
     const long to = std::clamp(long(end), 0L, last);
-    edit->SetSelection(std::clamp(long(start), 0L, to), to);
+    // GTK shows a position of a single-line edit by moving its caret there, which drops the
+    // selection: show first, then select.
     edit->ShowPosition(to);
+    edit->SetSelection(std::clamp(long(start), 0L, to), to);
 }
 
 void XEditField::SetMaxLength(int length)

@@ -21,6 +21,14 @@ void XModalLoop::Run(Client& client)
         if (!loop.Pending() && handled)
         {
             handled = false;
+            // Events queued to handlers (CallAfter, wxQueueEvent) wait for the loop to go idle:
+            // this loop never lets the toolkit's own idle processing run.
+            if (wxTheApp != nullptr && wxTheApp->HasPendingEvents())
+            {
+                wxTheApp->ProcessPendingEvents();
+                handled = true;
+                continue;
+            }
             client.OnIdle();
             continue; // the idle work may have ended the run or queued events
         }

@@ -1,6 +1,7 @@
 #include "native/XPopUpList.h"
 
 #include "native/XBindContext.h"
+#include "native/XEditedList.h"
 #include "ui/DisableControlCallback.h"
 #include "ui/QPopUpList.h"
 
@@ -9,6 +10,8 @@
 
 QControl* XPopUpList::Bind(XBindContext& context, const ControlTemplate& control)
 {
+    if ((control.flags & ControlFlag::kSimpleList) != 0)
+        return XEditedList::Bind(context, control);
     const wxRect rect = context.PixelRect(control);
     wxControlWithItems* list = nullptr;
     wxComboBox* combo = nullptr;

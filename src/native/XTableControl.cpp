@@ -486,6 +486,18 @@ void XTableControl::BindGridEvents()
     m_grid->Bind(wxEVT_GRID_EDITOR_HIDDEN, &XTableControl::OnEditorHidden, this);
     m_grid->Bind(wxEVT_GRID_CELL_CHANGED, &XTableControl::OnCellChanged, this);
     m_grid->Bind(wxEVT_KEY_DOWN, &XTableControl::OnKeyDown, this);
+    // Before the window's dialog keys: Enter on a row whose cell has an edit callback is the
+    // table's own.
+    m_grid->Bind(wxEVT_CHAR_HOOK,
+                 [this](wxKeyEvent& event)
+                 {
+                     const int key = event.GetKeyCode();
+                     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+                         !event.HasAnyModifiers() && !m_grid->IsCellEditControlShown() &&
+                         RunEditCallback(m_rows.GetFocusedPosition()))
+                         return;
+                     event.Skip();
+                 });
     m_grid->Bind(wxEVT_SIZE,
                  [this](wxSizeEvent& event)
                  {
@@ -683,6 +695,11 @@ void XTableControl::FitLastColumn(bool bestFit)
 void XTableControl::ApplyOptions()
 {
     m_grid->EnableEditing(true);
+    if (const QTableControl* owner = GetOwner())
+    {
+        m_grid->SetColLabelSize(owner->GetOptions().header ? m_grid->GetCharHeight() + 8 : 0);
+        m_grid->EnableGridLines(owner->GetOptions().gridLines);
+    }
     UpdateFrozenColumns();
     m_grid->ForceRefresh();
 }
@@ -1026,18 +1043,24 @@ void XTableControl::OnKeyDown(wxKeyEvent& event)
         owner->MoveFocus(key == WXK_UP);
         return;
     }
-    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
-    {
-        // The selection dialogs end on Enter through a cell's edit callback.
-        const int row = m_rows.GetFocusedPosition();
-        for (int col = 0; col < m_grid->GetNumberCols(); ++col)
-            if (QTableCell* cell = CellAt(row, col); cell != nullptr && cell->editCallback != nullptr)
-            {
-                cell->editCallback(m_rows, m_rows.GetRecordAt(row), cell->GetItem());
-                return;
-            }
-    }
+    // The selection dialogs end on Enter through a cell's edit callback.
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+        RunEditCallback(m_rows.GetFocusedPosition()))
+        return;
     event.Skip();
+}
+
+bool XTableControl::RunEditCallback(int row)
+{
+    if (row < 0 || row >= m_rows.GetRowCount() || m_rows.IsGroupRow(row))
+        return false;
+    for (int col = 0; col < m_grid->GetNumberCols(); ++col)
+        if (QTableCell* cell = CellAt(row, col); cell != nullptr && cell->editCallback != nullptr)
+        {
+            cell->editCallback(m_rows, m_rows.GetRecordAt(row), cell->GetItem());
+            return true;
+        }
+    return false;
 }
 
 void XTableControl::OnFocus(wxFocusEvent& event)

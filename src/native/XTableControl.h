@@ -103,6 +103,8 @@ private:
     void OnEditorHidden(wxGridEvent& event);
     void OnCellChanged(wxGridEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    /// Runs the edit callback of the first cell of the row that has one; false when none.
+    bool RunEditCallback(int row);
     void OnFocus(wxFocusEvent& event);
 
     /// Makes the row the focused and only selected one; tells the owner when that changed.

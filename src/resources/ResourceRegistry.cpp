@@ -4,6 +4,7 @@
 
 // The tables of each group of windows.
 const std::vector<DialogTemplate>& ToolkitDialogs();
+const std::vector<DialogTemplate>& GenericDialogs();
 
 namespace
 {
@@ -24,10 +25,13 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
         if ((*it)->id == identifier)
             return *it;
     }
-    for (const DialogTemplate& dialog : ToolkitDialogs())
+    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs()})
     {
-        if (dialog.id == identifier)
-            return &dialog;
+        for (const DialogTemplate& dialog : *group)
+        {
+            if (dialog.id == identifier)
+                return &dialog;
+        }
     }
     return nullptr;
 }
@@ -35,8 +39,11 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
 std::vector<const DialogTemplate*> ResourceRegistry::AllDialogs()
 {
     std::vector<const DialogTemplate*> all;
-    for (const DialogTemplate& dialog : ToolkitDialogs())
-        all.push_back(&dialog);
+    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs()})
+    {
+        for (const DialogTemplate& dialog : *group)
+            all.push_back(&dialog);
+    }
     const auto& added = AddedDialogs();
     all.insert(all.end(), added.begin(), added.end());
     return all;

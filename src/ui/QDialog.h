@@ -51,6 +51,9 @@ public:
     /// when it ended accepted. Can run any number of times; runs nest.
     bool RunModal();
     [[nodiscard]] int GetResult() const { return m_result; }
+    /// Ends the run with result (kAccepted or kCancelled); dialogs that accept through their
+    /// own buttons call it.
+    void EndDialog(int result) { EndRun(result); }
 
     /// OnControlAction with the control's identifier.
     void OnControlAction(QControl* control) override;

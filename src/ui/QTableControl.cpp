@@ -436,6 +436,16 @@ void QTableControl::SetRowDragging(bool on)
     SetOption(&Options::dragRows, on);
 }
 
+void QTableControl::SetHeaderShown(bool on)
+{
+    SetOption(&Options::header, on);
+}
+
+void QTableControl::SetGridLines(bool on)
+{
+    SetOption(&Options::gridLines, on);
+}
+
 void QTableControl::FireFocusCallback()
 {
     if (m_focusCallback != nullptr)

@@ -54,6 +54,8 @@ public:
         bool stripedRows = true;
         bool stretchLastColumn = false;
         bool dragRows = false;      // rows move inside the table by dragging
+        bool header = true;         // the column header shows
+        bool gridLines = true;      // lines between the cells
     };
 
     /// Kind 16 in the place of the supervisor's control of identifier, which goes (with its
@@ -127,6 +129,8 @@ public:
     void SetStripedRows(bool on);
     void SetControlValue(bool on);
     void SetRowDragging(bool on);
+    void SetHeaderShown(bool on);
+    void SetGridLines(bool on);
     [[nodiscard]] const Options& GetOptions() const { return m_options; }
 
     // Callbacks.

@@ -63,7 +63,6 @@ QTextEdit::QTextEdit(QTextEditPeer* peer, QControlsSupervisor* supervisor, int i
 {
     if (peer != nullptr)
     {
-        peer->SetMaxLength(kMaxLength);
         m_charSize = peer->MeasureText("w");
     }
 }

@@ -19,10 +19,8 @@ public:
     void* RuntimeCast(const NRuntimeInfo& info) override;
     const NRuntimeInfo& GetRuntimeInfo() const override;
 
-    /// The edit accepts at most this many characters.
-    static constexpr int kMaxLength = 65535;
-
-    /// Limits the edit to 65535 characters and measures its character size.
+    /// Measures the edit's character size. The text has no length limit: a long description
+    /// must never be cut and then saved.
     QTextEdit(QTextEditPeer* peer, QControlsSupervisor* supervisor, int identifier);
 
     /// The whole text; a carriage return before a line feed is dropped, a lone one stays.

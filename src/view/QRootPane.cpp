@@ -3,9 +3,11 @@
 #include "base/ReportAssertion.h"
 #include "command/NUndoList.h"
 #include "ui/DelayedCallback.h"
+#include "ui/QControl.h"
 #include "ui/DragAndDrop.h"
 #include "ui/QCursor.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QResource.h"
 #include "ui/QWindowPeer.h"
 #include "view/GlobalColorTable.h"
 #include "view/NMouseEvent.h"
@@ -95,6 +97,24 @@ QRootPane::QRootPane(QBaseWindow& window, const QPoint& position, const QPoint& 
     SetRootPane(this, kMaximalRect);
     UpdateSubtree();
     AttachPeer(withBorder, tabStop, position, size);
+}
+
+QRootPane::QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder)
+    : NView(nullptr), m_window(&window),
+      m_backgroundColor(GlobalColorTable::Get(GlobalColorTable::kPaneBackground))
+{
+    SetRootPane(this, kMaximalRect);
+    UpdateSubtree();
+    QControl* control = window.FindControl(placeholder.GetIdentifier());
+    if (control == nullptr)
+        ReportAssertion("pPlaceholder != NULL", "view/QRootPane.cpp", __DATE__, __LINE__);
+    const QRect rect = control->GetRect();
+    const QControl::Anchors& anchors = control->GetAnchors();
+    m_anchors = {anchors.left, anchors.top, anchors.right, anchors.bottom};
+    delete control; // and its native window
+    // Placeholders are static texts, which take no tab stop.
+    AttachPeer(withBorder, false, QPoint(rect.left, rect.top),
+               QPoint(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
 }
 
 QRootPane::QRootPane(bool withBorder, bool tabStop)

@@ -11,6 +11,7 @@
 
 class NBaseString;
 class NMouseEvent;
+class QResource;
 
 /// The root of a view tree: the one view that owns a native window (its Peer). It turns
 /// invalidation into native invalidation, and the native mouse, wheel and key input into calls
@@ -53,6 +54,9 @@ public:
     class Peer;
     class PeerFactory;
 
+    /// In the place of window's placeholder control with that identifier (it must exist): the
+    /// pane takes its rectangle and anchors, and the placeholder goes.
+    QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder);
     /// At position (client coordinates of window) with size, in window's native window.
     QRootPane(QBaseWindow& window, const QPoint& position, const QPoint& size, bool withBorder,
               bool tabStop);

@@ -314,7 +314,7 @@ TEST_F(XListControlsGuiTest, TextEditShowsLineFeedsAndGivesThemBack)
     EXPECT_EQ(edit->GetSize().x % text->GetCharWidth(), 0);
 }
 
-TEST_F(XListControlsGuiTest, TextEditKeepsAtMost65535Characters)
+TEST_F(XListControlsGuiTest, TextEditKeepsLongTextsWhole)
 {
     QTextEdit* edit = Bind<XTextEdit>(Template(ControlClass::Edit, 4, 0, 1700))->AsTextEdit();
     wxTextCtrl* text = WidgetOf<XTextEdit>(edit);
@@ -322,10 +322,13 @@ TEST_F(XListControlsGuiTest, TextEditKeepsAtMost65535Characters)
     for (int line = 0; line < 1000; ++line)
         longText += std::string(69, 'a') + "\n"; // 70000 characters
     edit->SetText(longText.c_str());
-    EXPECT_EQ(text->GetLastPosition(), 65535);
+    NString out;
+    edit->GetText(out);
+    EXPECT_EQ(std::string(out.GetText(), std::size_t(out.GetLength())), longText);
 
-    text->SetValue(wxString(longText)); // as if pasted by the user
-    EXPECT_EQ(text->GetLastPosition(), 65535);
+    text->SetValue(wxString(longText + "b")); // as if pasted by the user
+    edit->GetText(out);
+    EXPECT_EQ(out.GetLength(), 70001);
     EXPECT_EQ(g_calls, Calls{"action 1700"});
 }
 
