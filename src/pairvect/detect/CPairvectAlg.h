@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CCoSpotMapGroup;
 class CprocessEvent;
 class CpeQuantifySpots;
 class CpeSpot;
@@ -65,12 +66,21 @@ public:
     /// Releases a previous run, copies the images and builds every chain; an estimate of 0 makes
     /// every local maximum a seed.
     int BuildChain(const std::vector<DetectionImage>& images, IPairvectJob* owner, short estimate);
+    /// The same over the images of spot maps 1 .. n of group (their height gives the rows, their
+    /// width the columns; an image without pixels is read as 0); 2 also for a missing map. The
+    /// module defines the operations on its spot model.
+    int BuildChain(CCoSpotMapGroup& group, IPairvectJob* owner, short estimate);
     /// Filters per image in parallel, runs the joint chain, quantifies per image in parallel,
     /// then releases what the spots no longer need.
     int Run();
     /// The spot sets of the last run in label order (labels without pixels give none), then
     /// releases everything; returns 0.
     int RetrieveSpotSets(std::vector<DetectedSpotSet>& spotSets);
+    /// Hands the spot sets of the last run to group: spot set k's spot of image i goes to spot
+    /// map i + 1 (identifier k x n + i), then the set to the group. 1 when a spot, spot set or
+    /// contour cannot be allocated or a map is missing or refuses a spot; 8 when the set or the
+    /// group refuses. What was added before a failure stays.
+    int RetrieveSpots(CCoSpotMapGroup& group);
     /// Releases the working images and chains; with all also the records, the input copies and
     /// the spot segments.
     void ReleaseImages(bool all);

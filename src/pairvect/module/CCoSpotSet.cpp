@@ -6,6 +6,27 @@
 
 #include <new>
 
+namespace {
+
+SpotSet40 DefaultRecord()
+{
+    SpotSet40 record{};
+    record.autoAssign = SPOT_INCLUDED35;
+    record.confirmStat = SPOT_UNCONFIRMED35;
+    record.nTemplMW = -1;
+    record.fTemplPI = -1.0f;
+    record.proteinFunction = FUNCTION_NOVALUE35;
+    record.matchStatus = MATCH_NOVALUE35;
+    record.matchConf = MATCH_CONF_NOVALUE35;
+    record.MWstatus = CALIBRATION_STATUS_CALCULATED;
+    record.PIstatus = CALIBRATION_STATUS_CALCULATED;
+    return record;
+}
+
+} // namespace
+
+CCoSpotSet::CCoSpotSet() : CCoSpotSet(DefaultRecord()) {}
+
 CCoSpotSet::CCoSpotSet(const SpotSet40& record)
     : m_spotNumber(record.nSpotNo),
       m_area(record.nArea),

@@ -18,6 +18,8 @@ class CCoSpotRatio;
 class CCoSpotSet
 {
 public:
+    /// The default attributes (included, unconfirmed, no template, no match values).
+    CCoSpotSet();
     /// Every attribute from record; no spots, ratios or contour.
     explicit CCoSpotSet(const SpotSet40& record);
     ~CCoSpotSet();

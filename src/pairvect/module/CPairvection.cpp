@@ -1,6 +1,7 @@
 #include "pairvect/module/CPairvection.h"
 
 #include "pairvect/PairvectLog.h"
+#include "pairvect/detect/CPairvectAlg.h"
 #include "pairvect/gelimagedb/GelImageDatabase.h"
 #include "pairvect/mcom/Mcom.h"
 #include "pairvect/module/CCoContour.h"
@@ -68,7 +69,8 @@ float UnitScaleToFold(double value)
 }
 
 CPairvection::CPairvection(ModuleCounts* counts)
-    : m_counts(counts),
+    : m_detection(std::make_unique<CPairvectAlg>()),
+      m_counts(counts),
       m_thresholdValue(FoldToUnitScale(1.5)),
       m_thresholdModeNames{"1 model S.D.", "2 model S.D.", "3 model S.D.", "1.1 fold",
                            "1.2 fold",     "1.5 fold",     "2.0 fold",     "2.5 fold",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pairvect/detect/IPairvectJob.h"
 #include "pairvect/module/Pairvect.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CCoExcludeFilter;
+class CPairvectAlg;
 class CCoImage;
 class CCoSpotMapGroup;
 struct CCoHistogram;
@@ -32,7 +34,8 @@ class CPairvection final : public IVasp70,
                            public ICoNormalise,
                            public ICoExclude3,
                            public IConnectionPointContainer,
-                           public IConnectionPoint
+                           public IConnectionPoint,
+                           public IPairvectJob
 {
 public:
     enum Status
@@ -178,9 +181,9 @@ public:
 
     // Operations through which the module's own classes reach the job; each takes the object
     // lock for its read or write only. The references stay valid for the job's life.
-    bool IsStopRequested() const;
+    bool IsStopRequested() const override;
     /// Fires ProgressEvent with text; holds no object lock while the sinks run.
-    void ReportProgress(const std::string& text);
+    void ReportProgress(const std::string& text) override;
     CCoSpotMapGroup* GetSpotMapGroup() const;
     std::vector<std::unique_ptr<CCoHistogram>>& GetHistograms();
     CCoExcludeFilter& GetExcludeFilter();
@@ -193,7 +196,7 @@ public:
     std::string GetVersionText() const;
     std::string GetAlgorithmNameText() const;
     /// 50 or 60; read without the lock.
-    int GetAlgorithmNumber() const;
+    int GetAlgorithmNumber() const override;
     void SetOkToClose(bool ok);
 
     /// Fires event member with arguments (declared order) to every sink, in position order.
@@ -229,6 +232,8 @@ private:
     const CCoHistogram* FindHistogram(SHORT primary, SHORT secondary, RATIO_TYPE type) const;
     void ReleaseDatabase();
 
+    // The detection controller, destroyed after everything it may still point at.
+    std::unique_ptr<CPairvectAlg> m_detection;
     std::atomic<ULONG> m_references{1};
     ModuleCounts* m_counts;
     IGlobalInterfaceTable* m_globalTable = nullptr;

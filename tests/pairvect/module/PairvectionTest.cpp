@@ -1,5 +1,7 @@
 #include "McomTestObjects.h"
 #include "PairvectTestSupport.h"
+#include "SyntheticGelGroup.h"
+#include "pairvect/detect/CPairvectAlg.h"
 #include "pairvect/mcom/Mcom.h"
 #include "pairvect/module/CCoExcludeFilter.h"
 #include "pairvect/module/CCoHistogram.h"
@@ -11,6 +13,8 @@
 #include "pairvect/module/CPairvection.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 namespace {
@@ -120,9 +124,50 @@ TEST(ThresholdScale, ConvertsFoldChangesBothWays)
 struct CPairvectionTestAccess
 {
     static void SetStatus(CPairvection& job, int status) { job.m_status = status; }
+    static CPairvectAlg& Detection(CPairvection& job) { return *job.m_detection; }
 };
 
 namespace {
+
+TEST_F(Pairvection, DrivesItsDetectionControllerAsTheJobOfTheSteps)
+{
+    const SyntheticGelGroup gels = MakeSyntheticGelGroup(2, 300, 260, 25);
+    LONG answer = 0;
+    ASSERT_EQ(m_job->PrepareDetection(0, &answer), S_OK);
+    for (const auto& pixels : gels.images)
+    {
+        AlgSpotMap record{};
+        record.nImageWidth = SHORT(gels.width);
+        record.nImageHeight = SHORT(gels.height);
+        std::vector<SHORT> image(pixels.begin(), pixels.end());
+        ASSERT_EQ(m_job->AddSpotMap(&record, image.data(), LONG(image.size()), &answer), S_OK);
+        ASSERT_EQ(answer, 1);
+    }
+    RecordingSink sink(DIID__IPairvectionEvents);
+    DWORD cookie = 0;
+    ASSERT_EQ(m_job->Advise(&sink, &cookie), S_OK);
+    CPairvectAlg& detection = CPairvectionTestAccess::Detection(*m_job);
+    CCoSpotMapGroup& group = *m_job->GetSpotMapGroup();
+
+    CPairvectionTestAccess::SetStatus(*m_job, CPairvection::kRunning);
+    ASSERT_EQ(detection.BuildChain(group, m_job, 25), 0);
+    ASSERT_EQ(detection.Run(), 0);
+    ASSERT_EQ(detection.RetrieveSpots(group), 0);
+    EXPECT_GE(group.GetSpotSetCount(), 20);
+    const auto events = sink.Received();
+    auto count = [&events](const std::string& text) {
+        return std::count(events.begin(), events.end(), std::make_pair(DISPID(kProgressEvent), text));
+    };
+    EXPECT_EQ(count("Filtering image"), 2 * 2 + 2); // per image twice, then the joint images
+    EXPECT_EQ(count("Grass fire algorithm finished"), 1);
+    EXPECT_EQ(count("Spots quantified"), 2);
+
+    // The client's stop reaches the controller through the job.
+    ASSERT_EQ(m_job->StopAlgorithm(&answer), S_OK);
+    ASSERT_EQ(answer, 1);
+    EXPECT_EQ(detection.BuildChain(group, m_job, 25), 10);
+    ASSERT_EQ(m_job->Unadvise(cookie), S_OK);
+}
 
 /// A job whose detection ended: two 4 x 3 maps, two spot sets with a contour each, a volume
 /// ratio between maps 1 and 2 in slot 1 of set 0, and one histogram (1, 2, volume).
