@@ -46,8 +46,10 @@ bool UserParameterInformation::ReadXML(NInputXML& reader)
     const bool hasVersion = node.GetAttributeInt(VersionTag(), version);
     if (hasUser)
         m_user = user;
-    if (hasDate)
-        (void)m_date.Parse(date);
+    // A date that does not read leaves the set's date as it was.
+    NTime read;
+    if (hasDate && read.Parse(date))
+        m_date = read;
     if (hasVersion)
         m_version = version;
     return hasUser && hasDate && hasVersion;
@@ -57,7 +59,8 @@ bool UserParameterInformation::WriteXML(NOutputXML& writer) const
 {
     XMLNode& node = writer.GetNode();
     NString date;
-    m_date.GetDateTimeText(date, true, NStr(DateTimeSeparator));
+    // The stored form, which Parse reads back; the user's short date may drop the century.
+    m_date.Format(date, true, NStr(DateTimeSeparator));
     node.SetAttribute(UserTag(), m_user);
     node.SetAttribute(DateTag(), date);
     node.SetAttributeInt(VersionTag(), m_version);

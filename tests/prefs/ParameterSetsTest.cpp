@@ -58,6 +58,23 @@ TEST(ParameterSets, StoredSetReadsBackWithWhoMadeItAndWhen)
     EXPECT_EQ(read.values, set->values);
     EXPECT_STREQ(read.GetUser().GetText(), "alice");
     EXPECT_EQ(read.GetStoredVersion(), 1);
+
+    // The date reads back to the second, whatever the day of the month (a day above 12 once
+    // failed to read and became the time of reading).
+    NTime made;
+    ASSERT_TRUE(made.Parse(NStr("28/02/2011 14:07:09")));
+    MSDetectionParameters2 dated;
+    const std::string stamped = std::string("<Set User=\"alice\" Date=\"28/02/2011 14:07:09\" ") +
+                                "Version=\"1\"><Dilate_Value>3</Dilate_Value></Set>";
+    EXPECT_TRUE(ReadInto(dated, stamped));
+    EXPECT_EQ(dated.GetDate(), made);
+    MSDetectionParameters2 again;
+    EXPECT_TRUE(ReadInto(again, Written(dated)));
+    EXPECT_EQ(again.GetDate(), made);
+    // A date that does not read leaves the set's own.
+    const NTime before = again.GetDate();
+    (void)ReadInto(again, "<Set User=\"alice\" Date=\"31/02/11 25:00\" Version=\"1\"/>");
+    EXPECT_EQ(again.GetDate(), before);
 }
 
 // Without the attributes the values still read; missing values take the reader's defaults.
