@@ -2,7 +2,7 @@
 
 #include "import/ElementNode.h"
 #include "import/Error.h"
-#include "import/MsDataSpectrum.h"
+#include "import/MzDataScanElt.h"
 #include "import/SAXReading.h"
 
 

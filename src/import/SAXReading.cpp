@@ -4,7 +4,7 @@
 #include "base/XMLLibrary.h"
 #include "import/ElementNode.h"
 #include "import/Error.h"
-#include "import/MsDataSpectrum.h"
+#include "import/MzDataScanElt.h"
 #include "import/ParseWarning.h"
 #include "import/Parser_MzData.h"
 #include "import/Parser_MzXML.h"

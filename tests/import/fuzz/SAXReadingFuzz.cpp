@@ -2,7 +2,7 @@
 // end with Error, never crash, hang or run out of memory.
 #include "import/Error.h"
 #include "import/ElementNode.h"
-#include "import/MsDataSpectrum.h"
+#include "import/MzDataScanElt.h"
 #include "import/ParseWarning.h"
 #include "import/Parser_MzData.h"
 #include "import/Parser_MzXML.h"

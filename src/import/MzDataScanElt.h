@@ -1,5 +1,7 @@
 #pragma once
 
+// The mzData scan root (the counterpart of ScanElt for mzXML).
+
 #include "import/ElementNode.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "import/MsDataSpectrum.h"
+#include "import/MzDataScanElt.h"
 
 #include "import/MimeEncodedData.h"
 #include "import/ParseWarning.h"
