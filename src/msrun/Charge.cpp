@@ -57,6 +57,12 @@ void Charge::MoveToBoxCentre()
     SetPositionFields(m_box.left + size.x / 2, m_box.top + size.y / 2);
 }
 
+void Charge::MoveBy(const QPoint& offset)
+{
+    SetPositionFields(GetX() + offset.x, GetY() + offset.y);
+    m_box.Translate(offset);
+}
+
 void Charge::AddChild(BaseSpot* member)
 {
     NDynamicArray<BaseSpot*>& members = Children();

@@ -20,6 +20,8 @@ public:
     /// With the members found again in target by identifier (the main isotopes too).
     [[nodiscard]] BaseSpot* Clone(Gel* target) const override;
     [[nodiscard]] const QRect& GetBounds() const override { return m_box; }
+    /// Moves the position and box; the members move as peaks of their own.
+    void MoveBy(const QPoint& offset) override;
     [[nodiscard]] bool IsInRegion(const QRect& region, bool byPosition) const override;
     /// The group hit test on the square 3 pixels around the point.
     [[nodiscard]] bool Contains(const QPoint& point, bool byPosition) const override;

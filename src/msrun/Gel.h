@@ -164,6 +164,21 @@ public:
     /// True when the selection box is proper and differs from the whole image.
     [[nodiscard]] bool HasSelectionBox() const;
 
+    // Region operations (GelCrop.cpp); regions are inclusive, in this image's pixels.
+    /// At the own path, crops this MS-Run in place (out shares it); elsewhere writes the region
+    /// as a new MS-Run (out). False when the crop failed (told when it is refused).
+    bool CropTo(const QRect& region, const NFilePath& path, Ptr<Gel>& out);
+    /// Crops the image file in place, then the peaks; false when refused or failed.
+    bool CropInPlaceChecked(const QRect& region);
+    /// Keeps the peaks lying wholly inside region, moved by its origin; deletes the others.
+    void CropInPlace(const QRect& region);
+    /// Gives target (the MS-Run of the cropped file) copies of the peaks lying wholly inside
+    /// region, moved by its origin, with their links.
+    void CopyRegionTo(const QRect& region, Gel& target);
+    /// The history becomes source's plus a record of source; the counters are source's. With
+    /// stamp, the record is stamped with the current version.
+    void InheritHistory(const Gel& source, bool stamp);
+
     // Loading (GelParts.cpp).
     /// Reads the default parts; a failure is told with the parts that could not be read, whose
     /// stored texts are kept and written back by the next save unless replaced. True when the
@@ -219,7 +234,7 @@ public:
     // Saving (GelParts.cpp).
     /// Without a base, writes the image parts into the own file's store; with one, saves the
     /// base when modified. False only when writing failed.
-    bool Save(int mask);
+    bool Save(int mask) override;
     /// Writes the image parts into the own file's store (no target, or the own path) or into a
     /// copy of the image at target, whose new identifier goes to identifier.
     bool WriteParts(int mask, const NFilePath* target, GlobalID* identifier);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "msrun/GelPtr.h"
 #include "msrun/GrayLevels.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/_BaseGel.h"
@@ -54,6 +55,8 @@ public:
     [[nodiscard]] virtual MappingImageToPixmap* GetContrastMapping() = 0;
     [[nodiscard]] virtual SpotsManager* GetSpotsManager() = 0;
     [[nodiscard]] virtual AnnotationManager* GetAnnotationManager() = 0;
+    /// Writes the MS-Run's parts of mask; false when writing failed.
+    virtual bool Save(int mask) = 0;
 
     /// A new empty peak of the kind: 1 a Charge, 2 or 4 an Isotope, any other kind null.
     [[nodiscard]] static BaseSpot* CreateSpot(int kind);
@@ -138,6 +141,16 @@ public:
     /// A new holder over the file at path, the mapping 0 to a tenth of its maximum. False, with
     /// nothing changed, when it cannot be opened; throws NIOException for a damaged file.
     [[nodiscard]] bool ReopenImage(const NFilePath& path);
+
+    // Crops.
+    /// Replaces the MS-Run's image file (the base's when it shares one) by the region R, crops
+    /// the axes and saves every part. False, with nothing changed, when the export fails.
+    /// The peaks are the caller's business.
+    bool CropInPlace(const QRect& region);
+    /// Writes the region R of the image as a new MS-Run at destination (out): its history is
+    /// this one's plus this MS-Run, its axes cropped, its properties and intensity scale copied,
+    /// every part saved. False, out empty, when the export or the save fails.
+    bool CropToNewMSRun(const QRect& region, const NFilePath& destination, Ptr<Gel>& out);
 
     // Display images.
     /// Installs the sheets' mass step (null: none); not owned.

@@ -41,6 +41,7 @@ public:
     /// The data version held in the record.
     [[nodiscard]] std::int32_t GetDataVersion() const;
     [[nodiscard]] GelHistoryArray& GetHistory() { return m_history; }
+    [[nodiscard]] const GelHistoryArray& GetHistory() const { return m_history; }
     [[nodiscard]] const QRect& GetSelectionBox() const { return m_selectionBox; }
     void SetSelectionBox(const QRect& box) { m_selectionBox = box; }
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }

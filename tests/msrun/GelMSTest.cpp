@@ -31,6 +31,7 @@ public:
     MappingImageToPixmap* GetContrastMapping() override { return &GetOwnContrast(); }
     SpotsManager* GetSpotsManager() override { return nullptr; }
     AnnotationManager* GetAnnotationManager() override { return nullptr; }
+    bool Save(int) override { return false; }
 };
 
 GelID IdOf(const std::string& path)

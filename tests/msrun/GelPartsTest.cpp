@@ -6,7 +6,9 @@
 #include "msrun/FileIDManager.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
+#include "msrun/GelNewMSRunFactory.h"
 #include "msrun/Isotope.h"
+#include "msrun/MSDataAccess.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/NormalizationParameter.h"
 #include "msrun/SpotsSet.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -432,4 +435,172 @@ TEST(GelParts, NoSaveOfTheMatchSetPartsDuringADetection)
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(notices.notices[0].title, "Save Peaks");
     EXPECT_EQ(data.Count(), 0);
+}
+
+TEST(GelParts, AWrittenImageBecomesARealMSRun)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    NImage<std::int32_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(30, 20), 0, false));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            image[y][x] = -500 + 100 * x + y; // below 0: shifted, with a scale giving it back
+    const std::string path = folder / "new.ims";
+    GelID id;
+    {
+        GelNewMSRunFactory factory;
+        ASSERT_TRUE(WriteImageAsNewMSRun(image, PathOf(path), factory, nullptr, nullptr,
+                                         kIntensityNotGiven, kIntensityNotGiven));
+        ASSERT_NE(factory.GetGel().Get(), nullptr);
+        EXPECT_FALSE(factory.GetGel()->IsModified());
+        id = factory.GetGel()->GetId();
+    }
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    ASSERT_NE(gel->GetImageSize(), nullptr);
+    EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 29, 19));
+    EXPECT_EQ(gel->GetIntensity(0), -500.0f);
+    EXPECT_FALSE(gel->HasSelectionBox());
+}
+
+namespace
+{
+const QRect kRegion(10, 5, 39, 29);
+
+/// The pixels of the MS-Run file at path.
+Image PixelsOf(const std::string& path)
+{
+    MSDataAccess access;
+    EXPECT_TRUE(access.Open(PathOf(path)));
+    NImage<std::int32_t> image;
+    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
+                                  QPoint(access.GetWidth(), access.GetHeight()), image, nullptr));
+    return ToImage(image);
+}
+
+/// A charge of three isotopes and a lone isotope inside kRegion, and a lone isotope whose box
+/// touches its left border from outside.
+void AddCropPeaks(Gel& gel)
+{
+    AddPeaks(gel); // charge members at x 10, 15, 20 (boxes from 9): outside
+    NDynamicArray<BaseSpot*> spots;
+    for (int k = 0; k < 2; ++k)
+        spots.Add(MakeIsotope(20 + 5 * k, 10, 1, 10.0f));
+    auto* charge = new Charge();
+    charge->SetCharge(1);
+    for (int k = 0; k < 2; ++k)
+        charge->AddChild(spots[k]);
+    spots.Add(charge);
+    gel.AddSpots(nullptr, spots, true, true);
+}
+
+/// Positions of the isotopes, ordered; each charge's box must hold its members'.
+std::vector<std::pair<int, int>> Positions(Gel& gel)
+{
+    std::vector<std::pair<int, int>> out;
+    for (BaseSpot* spot : gel.GetSpotsManager()->GetSpots())
+    {
+        if (spot->GetKind() != BaseSpot::kCharge)
+        {
+            out.emplace_back(spot->GetX(), spot->GetY());
+            continue;
+        }
+        EXPECT_EQ(spot->GetChildren().GetCount(), 2);
+        for (const BaseSpot* member : spot->GetChildren())
+            EXPECT_EQ(QRect::Intersected(spot->GetBounds(), member->GetBounds()),
+                      member->GetBounds());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+/// The isotopes inside kRegion, moved by its origin: two members of the first charge (whose
+/// third member and so the charge itself lie outside) and the second charge's two members.
+const std::vector<std::pair<int, int>> kCroppedPositions{{5, 15}, {10, 5}, {10, 15}, {15, 5}};
+} // namespace
+
+TEST(GelCrop, ANewMSRunHoldsTheRegionAndThePeaksInside)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    // Another file than run.ims, though the names differ only in case.
+    const std::string cropped = folder / "Run.ims";
+    Ptr<Gel> gel = MakeSavedRun(path);
+    gel->SetIntensityScale(3.0f, 1.0f);
+    ASSERT_TRUE(gel->SetProperty(NStr("Sample"), NStr("liver")));
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    AddCropPeaks(*gel);
+    GelID id;
+    {
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(kRegion, PathOf(cropped), out)) << notices.Describe();
+        ASSERT_NE(out.Get(), gel.Get());
+        gel->CopyRegionTo(kRegion, *out);
+        EXPECT_EQ(Positions(*out), kCroppedPositions);
+        ASSERT_EQ(out->GetHistory().GetCount(), 1);
+        id = out->GetId();
+    }
+    Ptr<Gel> reopened;
+    ASSERT_TRUE(OpenGel(id, reopened)) << notices.Describe();
+    EXPECT_EQ(reopened->GetImageRect(), QRect(0, 0, 29, 24));
+    EXPECT_EQ(reopened->GetIntensityFactor(), 3.0f);
+    ASSERT_EQ(reopened->GetProperties().GetValues().size(), 1u);
+    EXPECT_EQ(PixelsOf(cropped), Crop(RandomImage(60, 40, 11, false), 10, 5, 39, 29));
+    // The source is untouched.
+    EXPECT_EQ(PixelsOf(path), RandomImage(60, 40, 11, false));
+    EXPECT_EQ(gel->GetSpotsManager()->GetCount(), 8);
+}
+
+TEST(GelCrop, InPlaceTheFileAndThePeaksAreCut)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    Ptr<Gel> gel = MakeSavedRun(path);
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    AddCropPeaks(*gel);
+    Ptr<Gel> out;
+    ASSERT_TRUE(gel->CropTo(kRegion, PathOf(path), out)) << notices.Describe();
+    EXPECT_EQ(out.Get(), gel.Get());
+    EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 29, 24));
+    EXPECT_EQ(Positions(*gel), kCroppedPositions);
+    EXPECT_EQ(PixelsOf(path), Crop(RandomImage(60, 40, 11, false), 10, 5, 39, 29));
+    const GelID id = gel->GetId();
+    out.Release();
+    gel.Release();
+    ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+    EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 29, 24));
+    EXPECT_FALSE(gel->HasSelectionBox());
+}
+
+TEST(GelCrop, ACropThatCannotBeMadeChangesNothing)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    Ptr<Gel> gel = MakeSavedRun(path);
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    AddCropPeaks(*gel);
+    const std::string before = ReadBytes(path);
+
+    Ptr<Gel> out;
+    EXPECT_FALSE(gel->CropTo(kRegion, PathOf(folder / "missing/cropped.ims"), out));
+    EXPECT_EQ(out.Get(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+
+    // Annotations kept as text cannot follow the image: refused, told.
+    gel->SetKeptPart(Gel::kAnnotationsSlot, "<Annotations/>");
+    EXPECT_FALSE(gel->CropTo(kRegion, PathOf(path), out));
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].title, "Crop");
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(gel->GetSpotsManager()->GetCount(), 8);
+    EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 59, 39));
 }

@@ -1,0 +1,188 @@
+// Cutting an MS-Run to a region: its image file (in place or into a new MS-Run) and its peaks.
+
+#include "base/MessageBox.h"
+#include "base/NException.h"
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "msrun/BaseSpot.h"
+#include "msrun/Gel.h"
+#include "msrun/GelInfo.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/SpotsManager.h"
+#include "numeric/MappingImageToPixmap.h"
+
+namespace
+{
+bool Inside(const QRect& bounds, const QRect& region)
+{
+    return bounds.left >= region.left && bounds.right <= region.right &&
+           bounds.top >= region.top && bounds.bottom <= region.bottom;
+}
+
+/// Exports region of access's MS image file to destination; false for a spectra file or a
+/// failed or damaged export.
+bool ExportRegion(MSDataAccess* access, const QRect& region, const NFilePath& destination)
+{
+    if (access == nullptr || access->IsSpectraFile())
+        return false;
+    try
+    {
+        return access->ExportRegion(region, destination);
+    }
+    catch (const NIOException&)
+    {
+        return false;
+    }
+}
+
+/// An MS-Run whose annotations are kept as text cannot move them with its image.
+bool RefuseAnnotated(Gel& gel)
+{
+    const Gel* owner = gel.GetBase() != nullptr ? gel.GetBase() : &gel;
+    for (const Gel* run : {static_cast<const Gel*>(&gel), owner})
+    {
+        const std::string* annotations = run->GetKeptPart(Gel::kAnnotationsSlot);
+        if (annotations != nullptr && !annotations->empty())
+        {
+            ShowMessage(nullptr, NMessageKind::Error, NStr("Crop"),
+                        NString(NStr("The MS-Run "), gel.GetName(),
+                                NStr(" has annotations and cannot be cropped.")),
+                        NStr(""), -1);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool GelMS::CropInPlace(const QRect& region)
+{
+    GelMS& owner = m_base != nullptr ? *m_base : *this;
+    const NFilePath path = owner.GetId().GetPath();
+    const QRect cut = QRect::Intersected(region, QRect(0, 0, GetImageSize()->width - 1,
+                                                       GetImageSize()->height - 1));
+    if (!ExportRegion(owner.GetDataAccess(), cut, path))
+        return false;
+    (void)owner.ReopenImage(path);
+    if (&owner != this)
+        (void)ReopenImage(path);
+    if (owner.m_axes != nullptr)
+    {
+        std::unique_ptr<MSImageAxes> axes = owner.m_axes->Clone();
+        axes->Crop(cut);
+        owner.SetAxes(std::move(axes));
+    }
+    // The old box lies in the old pixels.
+    owner.SetSelectionBox(QRect(0, 0, cut.right - cut.left, cut.bottom - cut.top));
+    if (&owner != this)
+    {
+        ShareBase(&owner);
+        SetSelectionBox(owner.GetSelectionBox());
+    }
+    bool saved = owner.Save(0xFFFF);
+    if (&owner != this)
+        saved = Save(0xFFFF) && saved;
+    return saved;
+}
+
+bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Ptr<Gel>& out)
+{
+    out.Release();
+    const QRect cut = QRect::Intersected(region, QRect(0, 0, GetImageSize()->width - 1,
+                                                       GetImageSize()->height - 1));
+    if (!ExportRegion(GetDataAccess(), cut, destination))
+        return false;
+    CreateGelForNewFile(destination, out);
+    Gel& fresh = *out;
+    fresh.InheritHistory(dynamic_cast<const Gel&>(*this), true);
+    if (!fresh.ReopenImage(destination))
+    {
+        out.Release();
+        return false;
+    }
+    if (m_axes != nullptr)
+    {
+        std::unique_ptr<MSImageAxes> axes = m_axes->Clone();
+        axes->Crop(cut);
+        fresh.SetAxes(std::move(axes));
+    }
+    fresh.SetProperties(GetProperties());
+    if (m_factor != 1.0f || m_offset != 0.0f)
+        fresh.SetIntensityScale(m_factor, m_offset);
+    fresh.SetSelectionBox(fresh.GetImageRect());
+    if (!fresh.Save(0xFFFF))
+    {
+        out.Release();
+        return false;
+    }
+    return true;
+}
+
+void Gel::InheritHistory(const Gel& source, bool stamp)
+{
+    GetHistory().AssignFromSource(source.GetHistory(), source.GetId(), source.GetInfo());
+    if (stamp)
+        GetInfo().Stamp(kDataVersion);
+    GetInfo().peakIdCounter = source.GetInfo().peakIdCounter;
+    GetInfo().annotationIdCounter = source.GetInfo().annotationIdCounter;
+}
+
+bool Gel::CropTo(const QRect& region, const NFilePath& path, Ptr<Gel>& out)
+{
+    if (path.IsEqual(GetId().GetPath()))
+    {
+        out = this;
+        return CropInPlaceChecked(region);
+    }
+    return CropToNewMSRun(region, path, out);
+}
+
+bool Gel::CropInPlaceChecked(const QRect& region)
+{
+    if (RefuseAnnotated(*this) || !GelMS::CropInPlace(region))
+        return false;
+    CropInPlace(region);
+    return true;
+}
+
+void Gel::CropInPlace(const QRect& region)
+{
+    const QPoint offset(-region.left, -region.top);
+    NDynamicArray<BaseSpot*> kept;
+    NDynamicArray<BaseSpot*> outside;
+    for (BaseSpot* spot : m_spots->GetSpots())
+        if (!(Inside(spot->GetBounds(), region) ? kept : outside).Add(spot))
+            throw QMemoryException();
+    for (BaseSpot* spot : kept)
+        spot->MoveBy(offset);
+    NDynamicArray<BaseSpot*> charges;
+    CollectChargesToDelete(outside, false, charges);
+    for (BaseSpot* charge : charges)
+        if (outside.IndexOf(charge) < 0 && !outside.Add(charge))
+            throw QMemoryException();
+    if (outside.GetCount() > 0)
+    {
+        m_spots->DeleteSpots(outside);
+        StampPeaksChange();
+        UpdateSpotValues();
+    }
+}
+
+void Gel::CopyRegionTo(const QRect& region, Gel& target)
+{
+    NDynamicArray<BaseSpot*> inRegion;
+    (void)m_spots->GetSpotsInRegion(region, false, inRegion);
+    const QPoint offset(-region.left, -region.top);
+    NDynamicArray<BaseSpot*> copies;
+    for (int i = inRegion.GetCount() - 1; i >= 0; --i)
+    {
+        if (!Inside(inRegion[i]->GetBounds(), region))
+            continue;
+        BaseSpot* copy = inRegion[i]->Clone(nullptr);
+        copy->MoveBy(offset);
+        if (!copies.Add(copy))
+            throw QMemoryException();
+    }
+    target.ReplaceSpotsKeepIds(copies);
+    CopyPeakLinksTo(target, copies);
+}
