@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/QRect.h"
+#include "ui/QCursor.h"
+
+class NBaseView;
+class NGridPane;
+
+/// What the view framework asks of the layers above it: the application's cursor table, user
+/// preferences, the sheets of the image area and the clipboard. The application and the native
+/// layer install one; without one, the answers are the neutral ones given below.
+/// User-interface thread only.
+class QViewServices
+{
+public:
+    virtual ~QViewServices() = default;
+
+    /// Makes the cursor-table entry current and answers what was current (for QCursor::Restore);
+    /// nothing changes for an entry without a cursor.
+    virtual QCursor::State SetTableCursor(int entry) = 0;
+    /// The user preference "Selection Outliner".
+    [[nodiscard]] virtual bool IsSelectionOutlinerOn() = 0;
+    /// The display preference "Mass Spectra orientation" (vertical spectra).
+    [[nodiscard]] virtual bool AreMassSpectraVertical() = 0;
+    /// Puts the model area of the view on the clipboard as a bitmap; false when it could not.
+    [[nodiscard]] virtual bool CopyPaneArea(NBaseView& view, const QRect& area) = 0;
+    /// A grid re-laid itself out at idle time: the image area's root pane is invalidated.
+    virtual void OnGridRelaidOut(NGridPane& grid) = 0;
+    /// Whether the last cell move of grid may be switched (the current sheet checks moves of
+    /// sheets); true for other grids.
+    [[nodiscard]] virtual bool MaySwitchLastMove(NGridPane& grid) = 0;
+
+    /// Installs services (null: none) and answers the one it replaces; not owned.
+    static QViewServices* Install(QViewServices* services);
+    /// Null when none is installed.
+    [[nodiscard]] static QViewServices* Get();
+};
+
+/// The installed services' SetTableCursor; nothing without them.
+QCursor::State SetViewCursor(int entry);
+/// The installed services' answer; true without them (the preference's default).
+[[nodiscard]] bool IsSelectionOutlinerOn();
+/// The installed services' answer; false without them.
+[[nodiscard]] bool AreMassSpectraVertical();
