@@ -2,6 +2,7 @@
 
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
+#include "base/NHashString.h"
 #include "base/NNumberStr.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
@@ -366,6 +367,32 @@ XMLNode XMLNode::InsertCopyAfter(const XMLNode& source, const XMLNode& after)
     }
 }
 
+void XMLNode::RemoveIndentation()
+{
+    if (!IsElementNode(m_node))
+        return;
+    bool hasElement = false;
+    for (DOMNode* child = m_node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+        hasElement = hasElement || child->getNodeType() == DOMNode::ELEMENT_NODE;
+    DOMNode* child = m_node->getFirstChild();
+    while (child != nullptr)
+    {
+        DOMNode* next = child->getNextSibling();
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+            XMLNode(child).RemoveIndentation();
+        else if (hasElement && child->getNodeType() == DOMNode::TEXT_NODE)
+        {
+            bool blank = true;
+            for (const XMLCh* c = child->getNodeValue(); c != nullptr && *c != 0 && blank; ++c)
+                blank = *c == u' ' || *c == u'\t' || *c == u'\n' || *c == u'\r';
+            if (blank)
+                m_node->removeChild(child)->release();
+        }
+        child = next;
+    }
+}
+
 bool XMLNode::RemoveChild(const XMLNode& child)
 {
     if (m_node == nullptr || child.m_node == nullptr)
@@ -423,6 +450,27 @@ bool XMLNode::GetAttribute(const NTagName& tag, NString& out) const
         return false;
     XMLLibrary::FromXML(attribute->getValue(), out);
     return true;
+}
+
+bool XMLNode::GetAttributeIgnoringCase(const NTagName& tag, NString& out) const
+{
+    out.Clear();
+    if (!IsElementNode(m_node))
+        return false;
+    const DOMNamedNodeMap* attributes = m_node->getAttributes();
+    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
+    for (XMLSize_t i = 0; i < count; ++i)
+    {
+        const DOMNode* attribute = attributes->item(i);
+        NString name;
+        XMLLibrary::FromXML(attribute->getNodeName(), name);
+        if (NHashString(name).IsEqual(tag.GetKey()))
+        {
+            XMLLibrary::FromXML(attribute->getNodeValue(), out);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool XMLNode::GetLongAttribute(const NTagName& tag, NBigString& out) const

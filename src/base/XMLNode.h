@@ -69,6 +69,10 @@ public:
     XMLNode InsertCopyAfter(const XMLNode& source, const XMLNode& after);
     /// Detaches child; it stays owned by the document.
     bool RemoveChild(const XMLNode& child);
+    /// Removes, in this element and every element below it, the text children made of white
+    /// space only that stand beside an element child: the indentation a parsed document
+    /// carries, which a pretty printer would otherwise add to.
+    void RemoveIndentation();
 
     // Attributes, on elements.
     bool SetAttribute(const NTagName& tag, const NBaseString& text);
@@ -79,6 +83,9 @@ public:
     /// out is emptied first; false when this is no element or has no such attribute.
     bool GetAttribute(const NTagName& tag, NString& out) const;
     bool GetLongAttribute(const NTagName& tag, NBigString& out) const;
+    /// GetAttribute with the attribute's name compared to tag's key ignoring case (one of them
+    /// when several names differ only in case).
+    bool GetAttributeIgnoringCase(const NTagName& tag, NString& out) const;
     /// The whole value read as a number (white space around it allowed); false, value
     /// 2147483647, when the attribute is missing or is not a number.
     bool GetAttributeInt(const NTagName& tag, int& value) const;

@@ -1,9 +1,11 @@
 #include "project/NameRules.h"
 
+#include "base/MessageBox.h"
 #include "base/NFilePath.h"
 #include "base/NString.h"
 #include "base/NStringArray.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -70,7 +72,43 @@ bool AddUniqueName(NStringArray& names, const NBaseString& name)
     return names.AddUnique(name);
 }
 
+bool RemoveName(NStringArray& names, const NBaseString& name)
+{
+    const int at = names.IndexOf(name, false);
+    if (at < 0)
+        return false;
+    delete names[at];
+    return names.RemoveAt(at);
+}
+
 bool ContainsName(const NStringArray& names, const NBaseString& name)
 {
     return names.IndexOf(name, false) >= 0;
+}
+
+bool RepairReadName(NString& name, const NStringArray& taken, const NBaseString& fallback,
+                    const NBaseString& file)
+{
+    if (IsValidFileName(name))
+        return false;
+    const NString original = name;
+    std::string text(name.GetText(), std::size_t(name.GetLength()));
+    for (char& c : text)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr)
+            c = '_';
+    }
+    NString repaired(NStr(text.c_str()));
+    repaired.Trim(true);
+    repaired.Trim(false);
+    if (!IsValidFileName(repaired))
+        repaired = fallback;
+    MakeUniqueName(taken, repaired, name);
+    ShowMessage(nullptr, NMessageKind::Warning, NStr("Read MatchSet"),
+                NString(NStr("The name '"), original, NStr("' is not a valid file name.")),
+                NString(NStr("It was read from '"), file, NStr("' and renamed '"), name,
+                        NStr("'.")),
+                -1);
+    return true;
 }

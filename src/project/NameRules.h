@@ -21,5 +21,14 @@ bool CheckName(NString& name, const NBaseString& kindWord, bool testCharacters, 
 void MakeUniqueName(const NStringArray& names, const NBaseString& name, NString& unique);
 /// Appends a copy of name unless the list holds it ignoring case; true when appended.
 bool AddUniqueName(NStringArray& names, const NBaseString& name);
+/// Deletes the first entry equal to name ignoring case; false when there is none.
+bool RemoveName(NStringArray& names, const NBaseString& name);
 /// The list holds name ignoring case.
 [[nodiscard]] bool ContainsName(const NStringArray& names, const NBaseString& name);
+
+/// A name read from a file that will name a folder or a file: unchanged (false) when it is a
+/// valid file name. Otherwise the characters the rule refuses become '_', a name left empty,
+/// blank, "." or ".." becomes fallback, the result is made unique against taken, a warning
+/// names the file it came from, and the answer is true.
+bool RepairReadName(NString& name, const NStringArray& taken, const NBaseString& fallback,
+                    const NBaseString& file);

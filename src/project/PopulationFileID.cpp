@@ -2,6 +2,7 @@
 
 #include "base/NInputXML.h"
 #include "base/NTagName.h"
+#include "msrun/FileIDManager.h"
 #include "msrun/GlobalID.h"
 
 PopulationFileID::PopulationFileID() : FileID(kSearchChosenFolder, false) {}
@@ -31,4 +32,10 @@ bool PopulationFileID::ReadStoredIdentifier(const NFilePath& path, GlobalID& ide
     identifier.SetNil();
     kind = -1;
     return true;
+}
+
+bool PopulationFileID::ResolveClash(const GlobalID& identifier, const NFilePath& path,
+                                    PopulationFileID& identity)
+{
+    return GetFileIDManager().ResolveAmbiguousIdentifier(identifier, path, kKind, identity);
 }

@@ -16,4 +16,8 @@ public:
     /// A file without "Id" reads with the nil identifier and kind -1.
     bool ReadStoredIdentifier(const NFilePath& path, GlobalID& identifier,
                               std::int32_t& kind) const override;
+    /// Hands a clash of a match-set identifier to the registry (kind 22); identity is bound to
+    /// the entry that results.
+    static bool ResolveClash(const GlobalID& identifier, const NFilePath& path,
+                             PopulationFileID& identity);
 };

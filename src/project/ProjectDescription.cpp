@@ -352,7 +352,7 @@ void WriteNameAndComment(NOutputXML& writer, const NameAndComment& object)
 bool ReadNameAndComment(NInputXML& reader, NameAndComment& object)
 {
     NString name;
-    (void)reader.GetNode().GetAttribute(Tag().name, name);
+    (void)reader.GetNode().GetAttributeIgnoringCase(Tag().name, name);
     object.SetName(name);
     NString comment;
     if (!reader.ReadText(Tag().comment, comment, false))

@@ -337,3 +337,40 @@ TEST_F(XMLNodeTest, PathElementsReadBackAndConvertSeparators)
     WritePathElement(root, NFilePath(NFilePath::Empty(), NStr("/a/b c.raw")));
     EXPECT_EQ(Written(root), "<R>\n  <Path>/a/b c.raw</Path>\n</R>");
 }
+
+TEST_F(XMLNodeTest, AttributesAreFoundIgnoringCase)
+{
+    const XMLNode root = Parse("<R mass_STEP=\"0.5\" b=\"\"/>");
+    NString value;
+    EXPECT_TRUE(root.GetAttributeIgnoringCase(Tag("Mass Step"), value));
+    EXPECT_EQ(Std(value), "0.5");
+    EXPECT_TRUE(root.GetAttributeIgnoringCase(Tag("B"), value));
+    EXPECT_EQ(Std(value), "");
+    EXPECT_FALSE(root.GetAttributeIgnoringCase(Tag("c"), value));
+    EXPECT_FALSE(XMLNode().GetAttributeIgnoringCase(Tag("b"), value));
+}
+
+TEST_F(XMLNodeTest, RemovingIndentationKeepsTextsOfLeaves)
+{
+    XMLNode root = Parse("<R>\n  <A> spaced </A>\n  <B>\n    <C>  </C>\n  </B>\n  tail\n</R>");
+    root.RemoveIndentation();
+    EXPECT_EQ(ChildNames(root), "A B # ");
+    XMLNode a;
+    ASSERT_TRUE(root.FindChild(Tag("A"), a));
+    NString text;
+    ASSERT_TRUE(a.GetText(text));
+    EXPECT_EQ(Std(text), " spaced ");
+    XMLNode b;
+    ASSERT_TRUE(root.FindChild(Tag("B"), b));
+    XMLNode c;
+    ASSERT_TRUE(b.FindChild(Tag("C"), c));
+    ASSERT_TRUE(c.GetText(text));
+    EXPECT_EQ(Std(text), "  ");
+    // Written, read and written again: the pretty printer adds nothing.
+    XMLNode first = Parse("<R>\n  <A> spaced </A>\n  <B>\n    <C>  </C>\n  </B>\n</R>");
+    first.RemoveIndentation();
+    const std::string once = Written(first);
+    XMLNode again = Parse(once);
+    again.RemoveIndentation();
+    EXPECT_EQ(Written(again), once);
+}

@@ -1,0 +1,41 @@
+#include "project/Dige.h"
+
+#include "msrun/BaseSpot.h"
+#include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
+#include "project/NPopulationLeaf.h"
+
+const NRuntimeInfo Dige::s_runtimeInfo("Dige");
+
+Dige::Dige(NProject* project) : NPopulation(project, kDige) {}
+
+void Dige::SetReference(NPopulation* /*child*/)
+{
+    m_modified = true;
+}
+
+Dige* Dige::GetParentDige(const NPopulation* node)
+{
+    if (node == nullptr || node->GetParent() == nullptr || !node->GetParent()->IsDige())
+        return nullptr;
+    return static_cast<Dige*>(node->GetParent());
+}
+
+void Dige::GetCorrespondingPeaks(const NPopulation& node, BaseSpot& spot,
+                                 std::vector<BaseSpot*>& out)
+{
+    out.assign(std::size_t(node.CountChildren()), nullptr);
+    Gel* owner = spot.GetGel();
+    std::size_t column = 0;
+    for (NPopulation* child : node.GetChildren())
+    {
+        if (child == node.GetFusionLeaf())
+            continue;
+        Gel* gel = child->IsLeaf() ? static_cast<NPopulationLeaf*>(child)->GetOpenGel() : nullptr;
+        if (gel != nullptr && gel == owner)
+            out[column] = &spot;
+        else if (gel != nullptr)
+            out[column] = gel->GetSpotsManager()->FindSpot(spot.GetId());
+        ++column;
+    }
+}

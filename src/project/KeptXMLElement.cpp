@@ -1,0 +1,20 @@
+#include "project/KeptXMLElement.h"
+
+#include "base/NStr.h"
+#include "base/NTagName.h"
+#include "base/XMLTree.h"
+
+KeptXMLElement::KeptXMLElement(const XMLNode& element) : m_tree(std::make_unique<XMLTree>())
+{
+    (void)m_tree->CreateDocument(NTagName(NStr("Kept")));
+    XMLNode holder = m_tree->GetRoot();
+    m_element = holder.AppendCopy(element);
+    m_element.RemoveIndentation();
+}
+
+KeptXMLElement::~KeptXMLElement() = default;
+
+void KeptXMLElement::WriteInto(XMLNode& parent) const
+{
+    (void)parent.AppendCopy(m_element);
+}

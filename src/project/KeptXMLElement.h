@@ -1,0 +1,27 @@
+#pragma once
+
+#include "base/XMLNode.h"
+
+#include <memory>
+
+class XMLTree;
+
+/// An element of a stored document that no part of the program reads yet, kept as the file
+/// holds it (without the indentation between its elements) and written back in its place.
+class KeptXMLElement
+{
+public:
+    /// A copy of element.
+    explicit KeptXMLElement(const XMLNode& element);
+    KeptXMLElement(const KeptXMLElement&) = delete;
+    KeptXMLElement& operator=(const KeptXMLElement&) = delete;
+    ~KeptXMLElement();
+
+    /// Appends a copy of the element under parent.
+    void WriteInto(XMLNode& parent) const;
+    [[nodiscard]] XMLNode GetElement() const { return m_element; }
+
+private:
+    std::unique_ptr<XMLTree> m_tree;
+    XMLNode m_element;
+};

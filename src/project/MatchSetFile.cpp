@@ -1,0 +1,739 @@
+#include "project/MatchSetFile.h"
+
+#include "base/MessageBox.h"
+#include "base/NFilePath.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/NTagName.h"
+#include "base/XMLNode.h"
+#include "msrun/FileID.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/GelID.h"
+#include "project/FilePathConvert.h"
+#include "project/KeptXMLElement.h"
+#include "project/NClass.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationContainer.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+#include "project/NameRules.h"
+#include "project/PopulationFileID.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+/// Element and attribute names; the file holds their keys, read ignoring case.
+struct Tags
+{
+    NTagName matchSet{NStr("Match Set")};
+    NTagName typeNode{NStr("Type Node")};
+    NTagName leafNode{NStr("Leaf Node")};
+    NTagName series{NStr("Series")};
+    NTagName isMatched{NStr("Is Matched")};
+    NTagName normalize{NStr("Normalize")};
+    NTagName isPropagated{NStr("Is Propagated")};
+    NTagName containFusionSpots{NStr("Contain Fusion Spots")};
+    NTagName pairvection{NStr("Pairvection")};
+    NTagName locked{NStr("Locked")};
+    NTagName editionType{NStr("Edition Type")};
+    NTagName massStep{NStr("Mass Step")};
+    NTagName isDetected{NStr("Is Detected")};
+    NTagName id{NStr("Id")};
+    NTagName user{NStr("User")};
+    NTagName path{NStr("Path")};
+    NTagName reference{NStr("Reference")};
+    NTagName fusion{NStr("Fusion")};
+    NTagName gel{NStr("Gel")};
+    NTagName gels{NStr("Gels")};
+    NTagName image{NStr("Image")};
+    NTagName memoryId{NStr("MemoryId")};
+    NTagName classes{NStr("Classes")};
+    NTagName cls{NStr("Class")};
+    NTagName comment{NStr("Comment")};
+    NTagName pairsTable{NStr("PairsTable")};
+    NTagName landmarks{NStr("Landmarks")};
+};
+
+const Tags& Tag()
+{
+    static const Tags tags;
+    return tags;
+}
+
+bool ReadIntAttribute(const XMLNode& element, const NTagName& tag, int& value)
+{
+    NString text;
+    if (!element.GetAttributeIgnoringCase(tag, text))
+        return false;
+    text.Trim(true);
+    text.Trim(false);
+    const char* first = text.GetText();
+    const char* last = first + text.GetLength();
+    int read = 0;
+    const auto [end, error] = std::from_chars(first, last, read);
+    if (error != std::errc() || end != last)
+        return false;
+    value = read;
+    return true;
+}
+
+/// A present attribute holding a non-zero number.
+bool ReadBoolAttribute(const XMLNode& element, const NTagName& tag)
+{
+    int value = 0;
+    return ReadIntAttribute(element, tag, value) && value != 0;
+}
+
+bool ReadFloatAttribute(const XMLNode& element, const NTagName& tag, float& value)
+{
+    NString text;
+    if (!element.GetAttributeIgnoringCase(tag, text) || text.IsEmpty())
+        return false;
+    char* end = nullptr;
+    const float read = std::strtof(text.GetText(), &end);
+    if (end == text.GetText() || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+NInputXML& Reader(NInputXML& reader)
+{
+    reader.IgnoreCase(true);
+    return reader;
+}
+
+/// The child elements of element named by tag (ignoring case), in order.
+std::vector<XMLNode> ChildrenNamed(const XMLNode& element, const NTagName& tag)
+{
+    std::vector<XMLNode> out;
+    XMLNode child;
+    if (element.GetFirstChild(child))
+        for (; !child.IsEmpty(); child.GetNextSibling(child))
+            if (HasNameIgnoringCase(child, tag))
+                out.push_back(child);
+    return out;
+}
+
+/// The identifier text of element's "Id" child; nil without one.
+GlobalID ReadIdChild(const XMLNode& element)
+{
+    GlobalID identifier;
+    XMLNode id;
+    NString text;
+    if (GoToNodeIgnoringCase(element, Tag().id, &id, false) && id.GetText(text))
+        (void)identifier.FromString(text);
+    return identifier;
+}
+
+bool KeepsModified(const FilePathConvert* converter)
+{
+    return converter != nullptr && converter->KeepsModified();
+}
+
+void Convert(const FilePathConvert* converter, NFilePath& path)
+{
+    if (converter == nullptr)
+        return;
+    NFilePath converted;
+    converter->Convert(path, converted);
+    path = converted;
+}
+
+void MarkProjectModified(NProject* project)
+{
+    if (project != nullptr)
+        project->SetModified(true);
+}
+
+bool HasIdentifier(const NPopulation& node, const void* data)
+{
+    return node.GetIdentifier() == *static_cast<const GlobalID*>(data);
+}
+
+bool HasDataIdentifier(const NPopulationLeaf& leaf, const void* data)
+{
+    return leaf.GetDataID().GetEntry() != 0 &&
+           leaf.GetDataID().GetIdentifier() == *static_cast<const GlobalID*>(data);
+}
+
+/// The node's own normalize flag is restored when no ancestor carries it, so that an unchanged
+/// tree writes the same attribute again.
+void RestoreNormalize(NPopulation* node, std::uint32_t flags)
+{
+    if ((flags & PopulationProperties::kNormalize) != 0 &&
+        !NPopulation::IsNormalized(node->GetParent()))
+        node->SetNormalizeFlag(true);
+}
+} // namespace
+
+PopulationProperties::PopulationProperties() : userInfo(std::make_unique<NUserInfo>()) {}
+
+PopulationProperties::~PopulationProperties() = default;
+
+// Writing.
+
+void NPopulation::WriteNode(NPopulation* node, bool withMatches, bool withPath,
+                            NOutputXML& writer)
+{
+    XMLNode& element = writer.GetNode();
+    NameAndComment names;
+    names.SetName(node->GetName());
+    names.SetComment(node->GetComment());
+    WriteNameAndComment(writer, names);
+    const NPopulation* root = node->GetRoot();
+    const RootData* rootData = root->GetRootData();
+    (void)element.SetAttributeInt(Tag().typeNode, int(node->GetKind() & 3));
+    (void)element.SetAttributeBool(Tag().series, node->IsSeries());
+    (void)element.SetAttributeBool(Tag().isMatched, node->HasMatches());
+    (void)element.SetAttributeBool(Tag().normalize, IsNormalized(node));
+    const bool leaf = node->IsLeaf();
+    if (leaf)
+    {
+        const auto* asLeaf = static_cast<const NPopulationLeaf*>(node);
+        (void)element.SetAttributeBool(Tag().isPropagated, asLeaf->IsPropagated());
+        (void)element.SetAttributeBool(Tag().containFusionSpots, asLeaf->ContainsFusionSpots());
+    }
+    if (node == root && rootData != nullptr)
+    {
+        (void)element.SetAttributeInt(Tag().pairvection, rootData->detectionType);
+        (void)element.SetAttributeBool(Tag().locked, rootData->locked);
+        (void)element.SetAttributeInt(Tag().editionType, rootData->editionType);
+    }
+    (void)element.SetAttributeFloat(Tag().massStep,
+                                    rootData != nullptr ? rootData->massStep : 0.01f);
+    if (leaf)
+        (void)element.SetAttributeBool(Tag().isDetected,
+                                       static_cast<const NPopulationLeaf*>(node)->IsDetected());
+    writer.WriteText(Tag().id, node->GetIdentifier().GetText());
+    WriteUserInfo(node->GetUserInfo(), writer);
+    if (withPath)
+    {
+        NFilePath path;
+        node->GetFilePath(path);
+        (void)WritePathElement(writer.GetNode(), path);
+    }
+    if (const NPopulation* reference = node->GetReference())
+        writer.WriteText(Tag().reference, reference->GetIdentifier().GetText());
+    if (node->GetFusionLeaf() != nullptr)
+        WriteFusion(*node, writer);
+    if (withMatches && !leaf && !IsDigeOfEachRunTree(node) && node->GetPairTable() != nullptr)
+        node->GetPairTable()->WriteInto(writer.GetNode());
+}
+
+void NPopulation::WriteGelEntry(const NPopulationLeaf& leaf, NOutputXML& writer)
+{
+    writer.BeginNode(Tag().gel);
+    FileID::WriteIdentifier(writer, leaf.GetDataID().GetPath(), leaf.GetDataID().GetIdentifier());
+    writer.BeginNode(Tag().image);
+    FileID::WriteIdentifier(writer, leaf.GetImageID().GetPath(),
+                            leaf.GetImageID().GetIdentifier());
+    writer.EndNode();
+    writer.EndNode();
+}
+
+void NPopulation::WriteFusion(const NPopulation& node, NOutputXML& writer)
+{
+    writer.BeginNode(Tag().fusion);
+    WriteGelEntry(*node.GetFusionLeaf(), writer);
+    writer.BeginNode(Tag().gels);
+    for (const NPopulationLeaf* source : node.GetFusionSources())
+    {
+        writer.BeginNode(Tag().gel);
+        WriteGelEntry(*source, writer);
+        writer.EndNode();
+    }
+    writer.EndNode();
+    writer.EndNode();
+}
+
+void NPopulation::WriteTree(NPopulation* node, bool withMatches, bool withPath,
+                            NOutputXML& writer)
+{
+    WriteNode(node, withMatches, withPath, writer);
+    if (node->IsLeaf() && !node->IsFusionLeaf())
+        WriteGelEntry(*static_cast<NPopulationLeaf*>(node), writer);
+    for (NPopulation* child : node->GetChildren())
+    {
+        if (child->IsFusionLeaf())
+            continue;
+        writer.BeginNode(Tag().matchSet);
+        WriteTree(child, withMatches, false, writer);
+        writer.EndNode();
+    }
+}
+
+bool NPopulation::WriteFile()
+{
+    MarkProjectModified(m_project);
+    NFilePath path;
+    GetFilePath(path);
+    if (!IsInMatchSetFolder(path))
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
+                    NStr("The match set cannot be written outside its project."),
+                    path.GetString(), -1);
+        return false;
+    }
+    // What the file holds and no part of the program has loaded is written again as it was.
+    bool loadedHere = false;
+    if (!m_pairTableLoaded && path.Exists())
+    {
+        if (!LoadFile(5))
+            return false;
+        loadedHere = true;
+    }
+    NOutputXML writer(Tag().matchSet);
+    WriteTree(this, true, false, writer);
+    writer.BeginNode(Tag().classes);
+    if (m_rootData != nullptr)
+        m_rootData->GetClassRoot().Write(writer);
+    writer.EndNode();
+    if (m_rootData != nullptr && m_rootData->GetLandmarks() != nullptr)
+        m_rootData->GetLandmarks()->WriteInto(writer.GetNode());
+    const bool saved = writer.Save(path);
+    if (loadedHere)
+    {
+        UnloadPairTables(this);
+        if (m_rootData != nullptr)
+            m_rootData->SetLandmarks(nullptr);
+    }
+    if (!saved)
+        return false;
+    ClearModifiedDeep();
+    return true;
+}
+
+bool NPopulation::LoadFile(int parts)
+{
+    NFilePath path;
+    GetFilePath(path);
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Tag().matchSet, false, false))
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"),
+                    NString(NStr("Reading error when loading '"), m_name, NStr("'")),
+                    NStr("The file seems to be corrupted."), -1);
+        return false;
+    }
+    if ((parts & 4) != 0)
+        ReadMatches(this, reader.GetNode());
+    if ((parts & 1) != 0 && m_rootData != nullptr)
+    {
+        XMLNode landmarks;
+        if (GoToNodeIgnoringCase(reader.GetNode(), Tag().landmarks, &landmarks, false))
+            m_rootData->SetLandmarks(std::make_unique<KeptXMLElement>(landmarks));
+    }
+    return true;
+}
+
+void NPopulation::ReadMatches(NPopulation* node, const XMLNode& element)
+{
+    if (node->IsLeaf() || IsDigeOfEachRunTree(node))
+        return;
+    XMLNode table;
+    if (GoToNodeIgnoringCase(element, Tag().pairsTable, &table, false))
+        node->SetPairTable(std::make_unique<KeptXMLElement>(table));
+    node->m_pairTableLoaded = true;
+    for (const XMLNode& childElement : ChildrenNamed(element, Tag().matchSet))
+    {
+        const GlobalID identifier = ReadIdChild(childElement);
+        NPopulation* child = node->FindNode(HasIdentifier, &identifier, false);
+        if (child != nullptr && !child->m_pairTableLoaded)
+            ReadMatches(child, childElement);
+    }
+}
+
+void NPopulation::UnloadPairTables(NPopulation* node)
+{
+    node->SetPairTableLoaded(false);
+    for (NPopulation* child : node->GetChildren())
+        UnloadPairTables(child);
+}
+
+bool WriteMatchSetList(const NPopulationContainer& container, NOutputXML& writer)
+{
+    writer.BeginNode(Tag().matchSet);
+    for (int i = 0; i < container.GetCount(); ++i)
+    {
+        writer.BeginNode(Tag().matchSet);
+        NPopulation::WriteTree(container.GetAt(i), false, true, writer);
+        writer.EndNode();
+    }
+    writer.EndNode();
+    return true;
+}
+
+// Reading.
+
+bool NPopulation::ReadNode(NInputXML& reader, PopulationProperties& description,
+                           NProject* project, const NFilePath& file)
+{
+    description.reference.SetNil();
+    const XMLNode& element = reader.GetNode();
+    if (!GoToNodeIgnoringCase(element, Tag().comment, nullptr, true) ||
+        !ReadNameAndComment(reader, description.names))
+        return false;
+    NString name = description.names.GetName();
+    NStringArray none;
+    if (RepairReadName(name, project != nullptr ? project->GetMatchSetNames() : none,
+                       NStr("MatchSet"), file.GetString()))
+    {
+        description.names.SetName(name);
+        MarkProjectModified(project);
+    }
+    int type = 0;
+    if (ReadBoolAttribute(element, Tag().leafNode))
+        description.nodeType = kLeaf;
+    else if (ReadIntAttribute(element, Tag().typeNode, type))
+        description.nodeType = std::uint32_t(type);
+    else
+        description.nodeType = kNode;
+    std::uint32_t flags = 0;
+    if (ReadBoolAttribute(element, Tag().series))
+        flags |= PopulationProperties::kSeries;
+    int detection = 0;
+    if (ReadIntAttribute(element, Tag().pairvection, detection) && detection != 0)
+        flags |= std::uint32_t(detection) & (256u | 512u | 1024u | 2048u);
+    if (description.nodeType == kLeaf && ReadBoolAttribute(element, Tag().isDetected))
+        flags |= PopulationProperties::kDetected;
+    if (ReadBoolAttribute(element, Tag().isMatched))
+        flags |= PopulationProperties::kMatched;
+    if (ReadBoolAttribute(element, Tag().normalize))
+        flags |= PopulationProperties::kNormalize;
+    if (ReadBoolAttribute(element, Tag().locked))
+        flags |= PopulationProperties::kLocked;
+    int edition = 0;
+    description.hasEditionType = ReadIntAttribute(element, Tag().editionType, edition);
+    if (description.hasEditionType)
+        description.editionType = edition;
+    if (ReadBoolAttribute(element, Tag().isPropagated))
+        flags |= PopulationProperties::kPropagated;
+    if (ReadBoolAttribute(element, Tag().containFusionSpots))
+        flags |= PopulationProperties::kFusionSpots;
+    description.flags = flags;
+    description.hasMassStep = ReadFloatAttribute(element, Tag().massStep, description.massStep);
+    if (GoToNodeIgnoringCase(element, Tag().user, nullptr, false))
+        (void)ReadUserInfo(reader, *description.userInfo,
+                           project != nullptr ? project->GetVersion()
+                                              : ProjectDescription::kDefaultVersion);
+    XMLNode id;
+    NString text;
+    if (!GoToNodeIgnoringCase(element, Tag().id, &id, true) || !id.GetText(text))
+        return false;
+    (void)description.identifier.FromString(text);
+    XMLNode reference;
+    if (GoToNodeIgnoringCase(element, Tag().reference, &reference, false) &&
+        reference.GetText(text))
+        (void)description.reference.FromString(text);
+    return true;
+}
+
+void NPopulation::ReadChildren(NPopulation* node, const PopulationProperties& description,
+                               NInputXML& reader, const FilePathConvert* converter,
+                               const NFilePath& file)
+{
+    node->m_identifier = description.identifier;
+    for (const XMLNode& childElement : ChildrenNamed(reader.GetNode(), Tag().matchSet))
+    {
+        NInputXML childReader(childElement);
+        if (ReadChild(node, Reader(childReader), converter, file) == nullptr)
+            MarkProjectModified(node->m_project);
+    }
+    if (!description.reference.IsNil())
+        node->SetReference(node->FindNode(HasIdentifier, &description.reference, true));
+    node->m_userInfo->Assign(*description.userInfo);
+    if (!KeepsModified(converter))
+        node->ClearModifiedDeep();
+}
+
+NPopulation* NPopulation::ReadChild(NPopulation* parent, NInputXML& reader,
+                                    const FilePathConvert* converter, const NFilePath& file)
+{
+    PopulationProperties description;
+    if (!ReadNode(reader, description, parent->m_project, file))
+        return nullptr;
+    const std::uint32_t flags = description.flags;
+    if (description.nodeType == kLeaf)
+    {
+        std::vector<NPopulationLeaf*> leaves;
+        ReadLeafGels(reader, converter, parent, leaves);
+        if (leaves.empty())
+            return nullptr;
+        NPopulationLeaf* leaf = leaves[0];
+        // Only the first entry makes the leaf.
+        for (std::size_t i = 1; i < leaves.size(); ++i)
+            delete leaves[i];
+        leaf->m_identifier = description.identifier;
+        leaf->SetName(description.names.GetName());
+        leaf->m_comment = description.names.GetComment();
+        leaf->m_userInfo->Assign(*description.userInfo);
+        (void)parent->AddChild(leaf, kLast);
+        if (!KeepsModified(converter))
+            leaf->SetModified(false);
+        leaf->m_hasMatches = (flags & PopulationProperties::kMatched) != 0;
+        leaf->SetDetected((flags & PopulationProperties::kDetected) != 0);
+        leaf->SetPropagated((flags & PopulationProperties::kPropagated) != 0);
+        leaf->SetContainsFusionSpots((flags & PopulationProperties::kFusionSpots) != 0);
+        RestoreNormalize(leaf, flags);
+        return leaf;
+    }
+    if (description.nodeType != kNode && description.nodeType != kDige)
+        return nullptr; // the caller marks the project modified: the node is not written again
+    NPopulation* node = parent->CreateChild(description.names.GetName(), description.nodeType,
+                                            description.names.GetComment(),
+                                            (flags & PopulationProperties::kSeries) != 0, kLast);
+    if (node == nullptr)
+        return nullptr;
+    node->m_hasMatches = (flags & PopulationProperties::kMatched) != 0;
+    RestoreNormalize(node, flags);
+    ReadChildren(node, description, reader, converter, file);
+    ReadFusion(node, reader, converter);
+    if (!KeepsModified(converter))
+        node->ClearModifiedDeep();
+    return node;
+}
+
+void NPopulation::ReadLeafGels(NInputXML& reader, const FilePathConvert* converter,
+                               NPopulation* parent, std::vector<NPopulationLeaf*>& out)
+{
+    for (const XMLNode& entry : ChildrenNamed(reader.GetNode(), Tag().gel))
+    {
+        NFilePath storedData;
+        GlobalID dataIdentifier;
+        if (!FileID::ReadIdentifier(entry, storedData, dataIdentifier))
+            continue;
+        NFilePath storedImage;
+        GlobalID imageIdentifier;
+        XMLNode image;
+        if (GoToNodeIgnoringCase(entry, Tag().image, &image, false))
+        {
+            if (!FileID::ReadIdentifier(image, storedImage, imageIdentifier))
+                continue;
+        }
+        else
+        {
+            // Older files: the image by its memory identifier, at the data file's path.
+            XMLNode memory;
+            NString text;
+            if (GoToNodeIgnoringCase(entry, Tag().memoryId, &memory, false) &&
+                memory.GetText(text))
+                (void)imageIdentifier.FromString(text);
+            storedImage = storedData;
+        }
+        NFilePath imagePath = storedImage;
+        NFilePath dataPath = storedData;
+        Convert(converter, imagePath);
+        Convert(converter, dataPath);
+        RebaseLeafPaths(parent, imagePath, dataPath);
+        GelID imageID;
+        imageID.Bind(imageIdentifier, imagePath, 1);
+        GelID dataID;
+        dataID.Bind(dataIdentifier, dataPath, imageID.GetKind());
+        auto* leaf = new NPopulationLeaf(dataID, imageID, parent->m_project);
+        out.push_back(leaf);
+        leaf->GetDataID().Bind(dataIdentifier, dataPath, imageID.GetKind());
+        leaf->GetDataID().SetPath(dataPath);
+        if (!imagePath.IsEqual(storedImage) && !imagePath.IsEmpty())
+            (void)NPopulationLeaf::UpdateImagePath(*leaf, imagePath);
+    }
+}
+
+void NPopulation::ReadFusion(NPopulation* node, NInputXML& reader,
+                             const FilePathConvert* /*converter*/)
+{
+    XMLNode fusion;
+    if (!GoToNodeIgnoringCase(reader.GetNode(), Tag().fusion, &fusion, false))
+        return;
+    XMLNode entry;
+    NFilePath dataPath;
+    GlobalID dataIdentifier;
+    NFilePath imagePath;
+    GlobalID imageIdentifier;
+    XMLNode image;
+    if (!GoToNodeIgnoringCase(fusion, Tag().gel, &entry, false) ||
+        !FileID::ReadIdentifier(entry, dataPath, dataIdentifier) ||
+        !GoToNodeIgnoringCase(entry, Tag().image, &image, false) ||
+        !FileID::ReadIdentifier(image, imagePath, imageIdentifier))
+        return;
+    GelID imageID;
+    imageID.Bind(imageIdentifier, imagePath, 1);
+    GelID dataID;
+    dataID.Bind(dataIdentifier, dataPath, 1);
+    auto* leaf = new NPopulationLeaf(dataID, imageID, node->m_project);
+    std::vector<NPopulationLeaf*> sources;
+    XMLNode gels;
+    if (GoToNodeIgnoringCase(fusion, Tag().gels, &gels, false))
+    {
+        const RootData* data = node->GetTreeRootData();
+        const bool hierarchical =
+            data != nullptr &&
+            (data->detectionType == kHierarchical || data->detectionType == kHierarchicalFusion);
+        for (const XMLNode& outer : ChildrenNamed(gels, Tag().gel))
+        {
+            XMLNode inner;
+            NFilePath sourcePath;
+            GlobalID sourceIdentifier;
+            if (!GoToNodeIgnoringCase(outer, Tag().gel, &inner, false) ||
+                !FileID::ReadIdentifier(inner, sourcePath, sourceIdentifier))
+                continue;
+            NPopulationLeaf* found = nullptr;
+            if (node->ChildrenAreLeaves() || hierarchical)
+                found = FindLeaf(node, true, HasDataIdentifier, &sourceIdentifier);
+            else
+                for (NPopulation* child : node->GetChildren())
+                    if (NPopulationLeaf* childFusion = child->GetFusionLeaf();
+                        childFusion != nullptr && HasDataIdentifier(*childFusion, &sourceIdentifier))
+                    {
+                        found = childFusion;
+                        break;
+                    }
+            if (found != nullptr)
+                sources.push_back(found);
+        }
+    }
+    SetFusionSimple(node, leaf, sources);
+}
+
+void NPopulation::ReadClasses(NPopulation* root, NInputXML& reader)
+{
+    if (root->m_rootData == nullptr || !reader.EnterNode(Tag().classes, false))
+        return;
+    if (reader.EnterNode(Tag().cls, false))
+    {
+        if (!NClass::Read(&root->m_rootData->GetClassRoot(), root->m_project, reader))
+            ShowMessage(nullptr, NMessageKind::Error, NStr("Read project"),
+                        NStr("Error while reading class file."), NStr(""), -1);
+        reader.LeaveNode();
+    }
+    reader.LeaveNode();
+}
+
+NPopulation* ReadMatchSetFile(const NFilePath& path, NProject* project,
+                              const FilePathConvert* converter)
+{
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Tag().matchSet, true, false))
+        return nullptr;
+    PopulationProperties description;
+    if (!NPopulation::ReadNode(reader, description, project, path))
+        return nullptr;
+    FileIDManager& manager = GetFileIDManager();
+    std::int32_t entry = 0;
+    if (manager.FindByIdentifier(description.identifier, entry) && entry != 0)
+    {
+        PopulationFileID known;
+        known.SetEntry(entry);
+        if (manager.CheckKind(known))
+        {
+            // A second file with the identifier of a known match set is a match set of its own.
+            description.identifier.Generate();
+            PopulationFileID own;
+            own.Bind(description.identifier, path, PopulationFileID::kKind);
+        }
+    }
+    NString baseName;
+    path.GetBaseNameAndExtension(baseName);
+    if (!description.names.GetName().Matches(baseName, false))
+    {
+        NStringArray none;
+        (void)RepairReadName(baseName, project != nullptr ? project->GetMatchSetNames() : none,
+                             NStr("MatchSet"), path.GetString());
+        description.names.SetName(baseName);
+    }
+    if (description.nodeType != NPopulation::kNode && description.nodeType != NPopulation::kDige)
+    {
+        MarkProjectModified(project);
+        return nullptr;
+    }
+    NPopulation* root = NPopulation::NewNode(
+        project, description.names.GetName(), description.nodeType,
+        description.names.GetComment(), (description.flags & PopulationProperties::kSeries) != 0);
+    root->CreateRootData();
+    NPopulation::RootData& data = *root->GetRootData();
+    if ((description.flags & 2048) != 0)
+        data.detectionType = NPopulation::kHierarchical;
+    else if ((description.flags & 1024) != 0)
+        data.detectionType = NPopulation::kFlat;
+    else if ((description.flags & 512) != 0)
+        data.detectionType = NPopulation::kHierarchicalFusion;
+    // A file without "Edition Type" keeps the value a new root has.
+    if (description.hasEditionType)
+        data.editionType = description.editionType;
+    RestoreNormalize(root, description.flags);
+    NPopulation::ReadChildren(root, description, reader, converter, path);
+    NPopulation::ReadFusion(root, reader, converter);
+    data.locked = (description.flags & PopulationProperties::kLocked) != 0;
+    // A file without "Mass Step" takes the value of new root data.
+    data.massStep = description.hasMassStep ? description.massStep : 0.01f;
+    NPopulation::ReadClasses(root, reader);
+    if (!KeepsModified(converter))
+        root->ClearModifiedDeep();
+    return root;
+}
+
+bool ReadMatchSetList(NPopulationContainer& container, NInputXML& reader,
+                      const FilePathConvert* converter)
+{
+    std::vector<NFilePath> paths;
+    XMLNode list;
+    if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
+    {
+        for (const XMLNode& entry : ChildrenNamed(list, Tag().matchSet))
+        {
+            NFilePath path;
+            if (!ReadPathElement(entry, path) || path.IsEmpty())
+            {
+                XMLNode pathElement;
+                if (GoToNodeIgnoringCase(entry, Tag().path, &pathElement, false))
+                    (void)pathElement.GetTextPath(path);
+            }
+            Convert(converter, path);
+            paths.push_back(path);
+        }
+    }
+    NProject& project = container.GetProject();
+    for (const NFilePath& path : paths)
+    {
+        if (NPopulation* root = ReadMatchSetFile(path, &project, converter))
+            container.Append(root);
+        else
+            project.SetModified(true);
+    }
+    for (int i = 0; i < container.GetCount(); ++i)
+        container.GetAt(i)->AfterRead();
+    return true;
+}
+
+NPopulation* ImportMatchSetFile(const NFilePath& path, NProject& project)
+{
+    GlobalID identifier;
+    std::int32_t kind = -1;
+    if (!PopulationFileID().ReadStoredIdentifier(path, identifier, kind))
+        return nullptr;
+    NPopulation* root = ReadMatchSetFile(path, &project, project.GetPathConverter());
+    if (root != nullptr)
+        project.GetContainer().Append(root);
+    return root;
+}
+
+bool ReadMatchSetHead(const NFilePath& path, PopulationProperties& description)
+{
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Tag().matchSet, false, false) ||
+        !ReadNameAndComment(reader, description.names))
+        return false;
+    XMLNode id;
+    NString text;
+    if (!GoToNodeIgnoringCase(reader.GetNode(), Tag().id, &id, true) || !id.GetText(text))
+        return false;
+    (void)description.identifier.FromString(text);
+    return true;
+}

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "base/NModificationNotifier.h"
+#include "base/NRuntimeInfo.h"
+#include "base/NString.h"
+#include "base/QColor.h"
+#include "msrun/GlobalID.h"
+#include "project/Tree.h"
+#include "project/ViewManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FilePathConvert;
+class Gel;
+class GelID;
+class GelPane;
+class KeptXMLElement;
+class NClassRoot;
+class NFilePath;
+class NInputXML;
+class NOutputXML;
+class NPopulationLeaf;
+class NProject;
+class NUserInfo;
+class PopulationProperties;
+class XMLNode;
+
+/// A node of a match-set tree: a match set, a sub match set, a DIGE node (Dige) or an MS-Run
+/// leaf (NPopulationLeaf). A root owns the data its whole tree shares (RootData).
+class NPopulation : public Tree<NPopulation>
+{
+public:
+    using RuntimeClass = TRuntimeClass<NPopulation>;
+    static const NRuntimeInfo s_runtimeInfo;
+    virtual int RuntimeDistance(const NRuntimeInfo& info) const
+    {
+        return RuntimeClass::Distance(this, info);
+    }
+    virtual void* RuntimeCast(const NRuntimeInfo& info) { return RuntimeClass::Cast(this, info); }
+    virtual const NRuntimeInfo& GetRuntimeInfo() const { return s_runtimeInfo; }
+
+    /// Node kinds; a fusion leaf carries kFusionBit beside kLeaf.
+    static constexpr std::uint32_t kNode = 0;
+    static constexpr std::uint32_t kLeaf = 1;
+    static constexpr std::uint32_t kDige = 2;
+    static constexpr std::uint32_t kFusionBit = 4;
+
+    /// Detection types of a root.
+    static constexpr std::int32_t kDetectEachRun = 256;
+    static constexpr std::int32_t kHierarchicalFusion = 512;
+    static constexpr std::int32_t kFlat = 1024;
+    static constexpr std::int32_t kHierarchical = 2048;
+
+    /// What a root holds for its whole tree.
+    class RootData
+    {
+    public:
+        explicit RootData(NPopulation& root);
+        RootData(const RootData&) = delete;
+        RootData& operator=(const RootData&) = delete;
+        ~RootData();
+
+        [[nodiscard]] NClassRoot& GetClassRoot() { return *m_classRoot; }
+        [[nodiscard]] const NClassRoot& GetClassRoot() const { return *m_classRoot; }
+        /// The reports of the match set listen to it.
+        [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }
+        /// The landmark elements of the match-set file while they are loaded; null otherwise.
+        [[nodiscard]] KeptXMLElement* GetLandmarks() const { return m_landmarks.get(); }
+        void SetLandmarks(std::unique_ptr<KeptXMLElement> landmarks);
+
+        std::int32_t detectionType = kDetectEachRun;
+        std::int32_t editionType = 2;
+        bool locked = false;
+        float massStep = 0.01f;
+
+    private:
+        std::unique_ptr<NClassRoot> m_classRoot;
+        std::unique_ptr<KeptXMLElement> m_landmarks;
+        NModificationNotifier::Object m_notifier;
+    };
+
+    /// A match-set node of project (may be null), with a new identifier and user info.
+    explicit NPopulation(NProject* project);
+    /// Removes the name from the project's list, destroys the fusion leaf when it is no child,
+    /// the children (the last first) and the root data.
+    ~NPopulation() override;
+
+    // Tree operations.
+    /// Takes the node out of its tree and destroys it: a leaf leaves the fusion sources first;
+    /// the parent's reference and fusion follow; a root leaves its project's match sets; a
+    /// match-set node's folder is deleted with its content when it lies in the project's
+    /// "MatchSet" folder.
+    void Delete() override;
+    /// Puts the node after sibling among newParent's children (first when sibling is absent).
+    bool MoveAfter(NPopulation* newParent, NPopulation* sibling) override;
+    bool MoveNextTo(NPopulation* sibling) override;
+    /// The tree's flags, an open modified fusion MS-Run, and for a root its open modified
+    /// MS-Runs and its class tree.
+    [[nodiscard]] bool IsModified() const override;
+
+    virtual void Clear();
+    /// Nothing for the same name (case-sensitive); otherwise the project's list of match-set
+    /// names follows and the node is marked modified.
+    virtual void SetName(const NBaseString& name);
+    /// A leaf adds itself; a node passes the call to each child when deep.
+    virtual void CollectLeaves(std::vector<NPopulationLeaf*>& out, bool deep);
+    /// Every leaf below, fusion leaves too unless skipFusion.
+    virtual void CollectAllLeaves(std::vector<NPopulationLeaf*>& out, bool skipFusion);
+    /// Moves child to the front (the reference); nothing when it is first or absent.
+    virtual void SetReference(NPopulation* child);
+    /// The first child; none without children or with the fusion leaf alone.
+    [[nodiscard]] virtual NPopulation* GetReference() const;
+    [[nodiscard]] virtual NPopulationLeaf* GetReferenceLeaf();
+    /// The panes that show the open MS-Runs of the leaves below.
+    virtual void CollectPanes(NDynamicArray<GelPane*>& out);
+    /// Destroys all children, the last first.
+    virtual void DeleteChildren();
+    [[nodiscard]] virtual bool ChildrenAreLeaves() const;
+    /// The node's name; a leaf's is the base name of its data file.
+    virtual void GetFileName(NString& out) const;
+    /// After a project's match sets are read: passed down, the last child first.
+    virtual void AfterRead();
+
+    // Kind and fields.
+    [[nodiscard]] std::uint32_t GetKind() const { return m_kind; }
+    [[nodiscard]] bool IsLeaf() const { return (m_kind & kLeaf) != 0; }
+    [[nodiscard]] bool IsDige() const { return m_kind == kDige; }
+    [[nodiscard]] bool IsFusionLeaf() const { return (m_kind & kFusionBit) != 0; }
+    [[nodiscard]] NProject* GetProject() const { return m_project; }
+    void SetProject(NProject* project) { m_project = project; }
+    [[nodiscard]] const NString& GetName() const { return m_name; }
+    [[nodiscard]] const NString& GetComment() const { return m_comment; }
+    void SetComment(const NBaseString& comment) { m_comment = comment; }
+    [[nodiscard]] NUserInfo& GetUserInfo() { return *m_userInfo; }
+    [[nodiscard]] const NUserInfo& GetUserInfo() const { return *m_userInfo; }
+    [[nodiscard]] const GlobalID& GetIdentifier() const { return m_identifier; }
+    void SetIdentifier(const GlobalID& identifier) { m_identifier = identifier; }
+    [[nodiscard]] bool IsSeries() const { return m_series; }
+    void SetSeries(bool series) { m_series = series; }
+    [[nodiscard]] bool HasMatches() const { return m_hasMatches; }
+    void SetHasMatches(bool hasMatches) { m_hasMatches = hasMatches; }
+    [[nodiscard]] bool GetNormalizeFlag() const { return m_normalize; }
+    void SetNormalizeFlag(bool normalize) { m_normalize = normalize; }
+    [[nodiscard]] const QColor& GetDisplayColour() const { return m_displayColour; }
+    [[nodiscard]] std::int32_t GetVisitMark() const { return m_visitMark; }
+    void SetVisitMark(std::int32_t mark) { m_visitMark = mark; }
+    [[nodiscard]] ViewManager& GetView() { return m_view; }
+    [[nodiscard]] RootData* GetRootData() const { return m_rootData.get(); }
+    /// The root data of this node's root.
+    [[nodiscard]] RootData* GetTreeRootData() const;
+    /// The node's "PairsTable" element of the match-set file while the matches are loaded.
+    [[nodiscard]] KeptXMLElement* GetPairTable() const { return m_pairTable.get(); }
+    void SetPairTable(std::unique_ptr<KeptXMLElement> table);
+    [[nodiscard]] bool HasPairTableLoaded() const { return m_pairTableLoaded; }
+    void SetPairTableLoaded(bool loaded);
+
+    // Navigation.
+    [[nodiscard]] int CountChildren() const;
+    [[nodiscard]] bool IsEmpty() const;
+    [[nodiscard]] NPopulationLeaf* GetFusionLeaf() const { return m_fusionLeaf; }
+    [[nodiscard]] const std::vector<NPopulationLeaf*>& GetFusionSources() const
+    {
+        return m_fusionSources;
+    }
+    /// Gives the node new root data (destroying what it had).
+    void CreateRootData();
+    /// The open MS-Runs of the leaves below, in leaf order.
+    void GetOpenGels(NDynamicArray<Gel*>& out, bool skipFusion);
+    /// Every non-leaf node below, in preorder.
+    void CollectSubMatchSets(std::vector<NPopulation*>& out);
+    /// Fires the change notifier of the root data (called on a root).
+    void NotifyRootChanged();
+
+    [[nodiscard]] static NPopulation* CommonAncestor(NPopulation* a, NPopulation* b);
+    [[nodiscard]] static NPopulation* FindCommonAncestor(const std::vector<NPopulation*>& nodes);
+    /// The node itself for a leaf, its leaves otherwise (all of them when deep).
+    static void CollectLeavesOf(NPopulation* node, bool deep, std::vector<NPopulationLeaf*>& out);
+    using LeafPredicate = bool (*)(const NPopulationLeaf& leaf, const void* data);
+    [[nodiscard]] static NPopulationLeaf* FindLeaf(NPopulation* node, bool deep,
+                                                   LeafPredicate predicate, const void* data);
+    /// The file names from the root down to node, joined by '\'.
+    static void GetPathName(const NPopulation* node, NString& out);
+    /// The names below the root down to node, joined by '\'.
+    static void GetRelativeName(const NPopulation* node, NString& out);
+    [[nodiscard]] static bool IsNormalized(const NPopulation* node);
+    /// value in the scale of the root's reference MS-Run.
+    [[nodiscard]] static float NormalizeToRoot(NPopulation* node, float value);
+    [[nodiscard]] static bool IsIndividuallyDetected(const NPopulation* node);
+    /// A DIGE node of a tree detected MS-Run by MS-Run: its matches are those of its peaks.
+    [[nodiscard]] static bool IsDigeOfEachRunTree(const NPopulation* node);
+
+    // Folders and files.
+    /// A root's folder is the project's "MatchSet" folder + its name; a sub match set's its
+    /// parent's + its name; a leaf's its parent's.
+    void GetFolder(NFilePath& out) const;
+    /// The folder + the file name + ".gda" for a leaf, ".mda" otherwise.
+    void GetFilePath(NFilePath& out) const;
+    /// The folder + the name + ".galv".
+    void GetFusionImagePath(NFilePath& out) const;
+    /// node's folder + imagePath's name with ".gda"; imagePath itself when node is null.
+    static void GetDataFilePathFor(const NPopulation* node, const NFilePath& imagePath,
+                                   NFilePath& out);
+    /// Whether path lies inside the project's "MatchSet" folder (after resolving "." and "..").
+    [[nodiscard]] bool IsInMatchSetFolder(const NFilePath& path) const;
+
+    // Node makers.
+    /// Kind 0 makes an NPopulation, kind 2 a Dige; any other kind none.
+    [[nodiscard]] static NPopulation* NewNode(NProject* project, const NBaseString& name,
+                                              std::uint32_t kind, const NBaseString& comment,
+                                              bool series);
+    /// NewNode added at index; its folder is created when missing (only inside the project's
+    /// "MatchSet" folder).
+    NPopulation* CreateChild(const NBaseString& name, std::uint32_t kind,
+                             const NBaseString& comment, bool series, int index);
+    /// A node of the model's kind, comment and series flag named name, added at index.
+    NPopulation* CreateLike(const NBaseString& name, const NPopulation& model, int index);
+    /// Replaces the fusion (destroying the current fusion leaf): a leaf becomes the last child
+    /// with the fusion bit and sources; none empties the sources and unlocks the root.
+    static void SetFusionSimple(NPopulation* node, NPopulationLeaf* leaf,
+                                const std::vector<NPopulationLeaf*>& sources);
+    /// Removes leaf from the fusion sources of node and every ancestor.
+    static void RemoveFromFusionSources(NPopulation* node, NPopulationLeaf* leaf);
+
+    // MS-Run leaves.
+    /// A new leaf of the two identities added at index; the parent is marked modified.
+    static NPopulationLeaf* AddLeaf(NPopulation* parent, const GelID& data, const GelID& image,
+                                    int index);
+    /// The leaves (fusion leaves skipped) of every match set of node's project whose image path
+    /// is imagePath.
+    static void FindLeavesOfImage(const NFilePath& imagePath, const NPopulation* node,
+                                  std::vector<NPopulationLeaf*>& out);
+    /// An image in some project's "Raw Images" with a data file below a "MatchSet": the image
+    /// moves into parent's project's "Raw Images" and the data file into parent's folder.
+    static void RebaseLeafPaths(const NPopulation* parent, NFilePath& imagePath,
+                                NFilePath& dataPath);
+
+    // The match-set file.
+    /// Writes the root's match-set file, with the matches and landmarks the file held when they
+    /// are not loaded. False, the tree still modified and the file untouched, on failure.
+    bool WriteFile();
+    /// Items 1 to 15 of the node element, then the MS-Run entry and the children.
+    static void WriteTree(NPopulation* node, bool withMatches, bool withPath, NOutputXML& writer);
+    static void WriteNode(NPopulation* node, bool withMatches, bool withPath,
+                          NOutputXML& writer);
+    static void WriteGelEntry(const NPopulationLeaf& leaf, NOutputXML& writer);
+    static void WriteFusion(const NPopulation& node, NOutputXML& writer);
+    /// The description of the node element under the reader. Names that fail the file-name
+    /// rule are renamed (with a message).
+    static bool ReadNode(NInputXML& reader, PopulationProperties& description, NProject* project,
+                         const NFilePath& file);
+    static NPopulation* ReadChild(NPopulation* parent, NInputXML& reader,
+                                  const FilePathConvert* converter, const NFilePath& file);
+    static void ReadChildren(NPopulation* node, const PopulationProperties& description,
+                             NInputXML& reader, const FilePathConvert* converter,
+                             const NFilePath& file);
+    static void ReadFusion(NPopulation* node, NInputXML& reader,
+                           const FilePathConvert* converter);
+    static void ReadLeafGels(NInputXML& reader, const FilePathConvert* converter,
+                             NPopulation* parent, std::vector<NPopulationLeaf*>& out);
+    static void ReadClasses(NPopulation* root, NInputXML& reader);
+    /// Moves every class of source's class tree, in order, to the end of target's root's.
+    static void MergeClassTree(NPopulation* target, NPopulation* source);
+    /// Reads the kept pair-table elements (parts 4) and landmarks (parts 1) of a root from its
+    /// file; false when the file does not open.
+    bool LoadFile(int parts);
+
+protected:
+    NPopulation(NProject* project, std::uint32_t kind);
+
+    std::uint32_t m_kind = kNode;
+
+private:
+    friend class NPopulationLeaf;
+
+    /// Marks the pair tables of node and its subtree as read from the file or not.
+    static void ReadMatches(NPopulation* node, const XMLNode& element);
+    static void UnloadPairTables(NPopulation* node);
+
+    ViewManager m_view;
+    NProject* m_project = nullptr; // not owned
+    NString m_name;
+    NString m_comment;
+    std::unique_ptr<NUserInfo> m_userInfo;
+    NPopulationLeaf* m_fusionLeaf = nullptr;          // one of the children, or none
+    std::vector<NPopulationLeaf*> m_fusionSources;     // not owned
+    std::unique_ptr<KeptXMLElement> m_pairTable;      // while the matches are loaded
+    bool m_pairTableLoaded = false;
+    GlobalID m_identifier;
+    bool m_series = false;
+    bool m_hasMatches = false;
+    bool m_normalize = false;
+    QColor m_displayColour{};
+    std::int32_t m_visitMark;
+    std::unique_ptr<RootData> m_rootData; // roots only
+};
+
+/// folder/name/name.mda.
+void MatchSetFilePath(const NFilePath& folder, const NBaseString& name, NFilePath& out);
+/// path with "." and ".." resolved and repeated separators removed, without touching the disk.
+void NormalizeLexically(const NFilePath& path, NFilePath& out);
+/// path lies inside folder (or is folder) once both are resolved.
+[[nodiscard]] bool IsPathInside(const NFilePath& path, const NFilePath& folder);

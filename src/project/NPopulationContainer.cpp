@@ -1,0 +1,120 @@
+#include "project/NPopulationContainer.h"
+
+#include "base/NFolder.h"
+#include "msrun/GlobalID.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+
+#include <algorithm>
+
+namespace
+{
+bool HasNameIgnoringCase(const NPopulation& node, const void* data)
+{
+    return node.GetName().Matches(*static_cast<const NBaseString*>(data), false);
+}
+} // namespace
+
+NPopulationContainer::~NPopulationContainer()
+{
+    DeleteAll();
+}
+
+int NPopulationContainer::IndexOf(const NPopulation* root) const
+{
+    auto it = std::find(m_roots.begin(), m_roots.end(), root);
+    return it == m_roots.end() ? -1 : int(it - m_roots.begin());
+}
+
+void NPopulationContainer::Append(NPopulation* root)
+{
+    m_roots.push_back(root);
+}
+
+void NPopulationContainer::DeleteAll()
+{
+    while (!m_roots.empty())
+    {
+        NPopulation* root = m_roots.back();
+        m_roots.pop_back();
+        delete root;
+    }
+}
+
+NPopulation* NPopulationContainer::FindByName(const NBaseString& name) const
+{
+    for (NPopulation* root : m_roots)
+    {
+        if (HasNameIgnoringCase(*root, &name))
+            return root;
+        if (NPopulation* found = root->FindNode(HasNameIgnoringCase, &name, true))
+            return found;
+    }
+    return nullptr;
+}
+
+bool NPopulationContainer::Remove(NPopulation* root, bool destroy)
+{
+    const int at = IndexOf(root);
+    if (at < 0)
+        return false;
+    m_roots.erase(m_roots.begin() + at);
+    if (destroy)
+    {
+        NFilePath folder;
+        root->GetFolder(folder);
+        const bool inside = root->IsInMatchSetFolder(folder);
+        delete root;
+        // A name from a received file never leads the deletion out of the project.
+        if (inside)
+        {
+            NFolder dir;
+            static_cast<NFilePath&>(dir) = folder;
+            (void)dir.Delete(true);
+        }
+    }
+    m_project.SetModified(true);
+    return true;
+}
+
+bool NPopulationContainer::IsModified() const
+{
+    return std::any_of(m_roots.begin(), m_roots.end(),
+                       [](const NPopulation* root) { return root->IsModified(); });
+}
+
+void NPopulationContainer::FindLeavesWithFile(const NFilePath& path,
+                                              std::vector<NPopulationLeaf*>& out) const
+{
+    for (NPopulation* root : m_roots)
+    {
+        std::vector<NPopulationLeaf*> leaves;
+        root->CollectAllLeaves(leaves, false);
+        for (NPopulationLeaf* leaf : leaves)
+            if (leaf->GetImageID().GetPath().IsEqual(path))
+                out.push_back(leaf);
+    }
+}
+
+void NPopulationContainer::GetAllMatchSets(std::vector<NPopulation*>& out) const
+{
+    for (NPopulation* root : m_roots)
+    {
+        out.push_back(root);
+        root->CollectSubMatchSets(out);
+    }
+}
+
+NPopulationLeaf* NPopulationContainer::FindLeafByIdentifier(const GlobalID& identifier) const
+{
+    for (NPopulation* root : m_roots)
+    {
+        std::vector<NPopulationLeaf*> leaves;
+        root->CollectAllLeaves(leaves, false);
+        for (NPopulationLeaf* leaf : leaves)
+            if (leaf->GetDataID().GetEntry() != 0 && leaf->GetDataID().GetIdentifier() == identifier)
+                return leaf;
+    }
+    return nullptr;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "project/ViewManager.h"
+
+#include <vector>
+
+class GlobalID;
+class NBaseString;
+class NFilePath;
+class NPopulation;
+class NPopulationLeaf;
+class NProject;
+
+/// The root match sets of a project, in their display order; owned.
+class NPopulationContainer
+{
+public:
+    explicit NPopulationContainer(NProject& project) : m_project(project) {}
+    NPopulationContainer(const NPopulationContainer&) = delete;
+    NPopulationContainer& operator=(const NPopulationContainer&) = delete;
+    /// Destroys every root match set.
+    virtual ~NPopulationContainer();
+
+    [[nodiscard]] NProject& GetProject() const { return m_project; }
+    [[nodiscard]] ViewManager& GetView() { return m_view; }
+    [[nodiscard]] int GetCount() const { return int(m_roots.size()); }
+    [[nodiscard]] NPopulation* GetAt(int index) const { return m_roots[std::size_t(index)]; }
+    [[nodiscard]] int IndexOf(const NPopulation* root) const;
+
+    /// Takes ownership of root, appended last.
+    void Append(NPopulation* root);
+    /// Destroys every root match set.
+    void DeleteAll();
+    /// The first root whose name, or a node of whose tree, has name (ignoring case).
+    [[nodiscard]] NPopulation* FindByName(const NBaseString& name) const;
+    /// Takes a root out; when asked, destroys it and deletes its folder (only when that lies in
+    /// the project's "MatchSet" folder). Marks the project modified; false for no root here.
+    bool Remove(NPopulation* root, bool destroy);
+    /// Any root match set modified.
+    [[nodiscard]] bool IsModified() const;
+    /// Every leaf whose MS-Run image file is path.
+    void FindLeavesWithFile(const NFilePath& path, std::vector<NPopulationLeaf*>& out) const;
+    /// Every root followed by its sub match sets.
+    void GetAllMatchSets(std::vector<NPopulation*>& out) const;
+    /// The first leaf whose MS-Run (its data-file identity) has identifier.
+    [[nodiscard]] NPopulationLeaf* FindLeafByIdentifier(const GlobalID& identifier) const;
+
+private:
+    NProject& m_project;
+    ViewManager m_view;
+    std::vector<NPopulation*> m_roots; // owned
+};

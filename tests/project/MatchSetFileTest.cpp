@@ -1,0 +1,430 @@
+#include "MatchSetTestTree.h"
+#include "MessageRecorder.h"
+#include "RunXmllint.h"
+#include "TempFolder.h"
+#include "base/NFilePath.h"
+#include "msrun/FileIDManager.h"
+#include "project/MatchSetFile.h"
+#include "project/PopulationFileID.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+/// Runs program with args; its exit status, or -1 when it cannot run. stdout goes to output
+/// when given.
+int Spawn(const std::vector<std::string>& args, const std::string& output = "")
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int RunDriver(const std::string& projectFolder, const std::string& file)
+{
+    return Spawn({SPX_MATCHSET_DRIVER, projectFolder, file});
+}
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    return Spawn({"cmp", "-s", a, b}) == 0;
+}
+
+/// "sha256sum" of every file below root (sorted), then every folder: what changes when
+/// anything is created, changed or deleted.
+std::string Listing(const std::string& root, const std::string& scratch)
+{
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        (entry.is_directory() ? folders : files).push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    std::string listing;
+    if (!files.empty())
+    {
+        std::vector<std::string> args = {"sha256sum"};
+        args.insert(args.end(), files.begin(), files.end());
+        EXPECT_EQ(Spawn(args, scratch), 0);
+        listing = TempFolder::ReadBytes(scratch);
+    }
+    for (const std::string& folder : folders)
+        listing += "dir " + folder + "\n";
+    return listing;
+}
+
+/// Replaces the first (or last) occurrence of from.
+std::string Replace(std::string text, const std::string& from, const std::string& to,
+                    bool last = false)
+{
+    const std::size_t at = last ? text.rfind(from) : text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+/// Runs a python3 script (Debian's) on file in folder; its exit status.
+int RunPythonCheck(const TempFolder& folder, const std::string& script, const std::string& file)
+{
+    TempFolder::WriteBytes(folder / "check.py", script);
+    return Spawn({"/usr/bin/python3", folder / "check.py", file});
+}
+} // namespace
+
+TEST(MatchSetFile, SecondProcessWritesTheSameBytes)
+{
+    ProjectInFolder p;
+    SampleTree tree(p);
+    ASSERT_TRUE(tree.root->WriteFile());
+    EXPECT_FALSE(tree.root->IsModified());
+    const std::string file = p.MatchSetFolder() + "/A/A.mda";
+    const std::string first = p.temp / "first.mda";
+    std::filesystem::copy_file(file, first);
+    ASSERT_EQ(RunDriver(p.Folder(), file), 0);
+    EXPECT_TRUE(SameBytes(first, file)) << TempFolder::ReadBytes(file);
+    EXPECT_EQ(RunXmllint(file), 0);
+    // The names in the file are the key forms of the element and attribute names.
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "r = E.parse(sys.argv[1]).getroot()\n"
+        "assert r.tag == 'Match_Set', r.tag\n"
+        "assert r.get('Type_Node') == '0' and r.get('Pairvection') == '2048'\n"
+        "assert r.get('Mass_Step') is not None and r.get('Edition_Type') == '2'\n"
+        "g = r.findall('Classes/Class/Class/Class/Gels/Gel')\n"
+        "assert len(g) == 3, len(g)\n"
+        "assert [e.get('Name') for e in r.findall('Match_Set')] == ['S', 'D', 'r1', 'r2']\n"
+        "assert r.find('Fusion/Gels/Gel/Gel/Image/Id') is not None\n"
+        "leaf = r.findall('Match_Set')[3]\n"
+        "assert leaf.get('Is_Detected') == '1' and leaf.get('Is_Propagated') == '0'\n"
+        "assert r.findall('Match_Set')[0].get('Normalize') == '1'\n"
+        "assert r.findall('Match_Set')[0].findall('Match_Set')[0].get('Normalize') == '1'\n";
+    EXPECT_EQ(RunPythonCheck(p.temp, script, file), 0);
+}
+
+TEST(MatchSetFile, ReadsBackTheTree)
+{
+    ProjectInFolder p;
+    SampleTree tree(p);
+    ASSERT_TRUE(tree.root->WriteFile());
+    ProjectInFolder q;
+    std::filesystem::copy(p.Folder(), q.Folder(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    NPopulation* root =
+        ReadMatchSetFile(PathOf(q.MatchSetFolder() + "/A/A.mda"), q.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    q.project->GetContainer().Append(root);
+    EXPECT_FALSE(root->IsModified());
+    EXPECT_EQ(root->GetRootData()->detectionType, NPopulation::kHierarchical);
+    EXPECT_FLOAT_EQ(root->GetRootData()->massStep, 0.05f);
+    ASSERT_EQ(root->CountChildren(), 4);
+    EXPECT_EQ(Str(root->GetComment()), "the <first> & \"only\"");
+    NPopulation* sub = root->GetChild(0);
+    EXPECT_EQ(Str(sub->GetName()), "S");
+    EXPECT_TRUE(sub->IsSeries());
+    EXPECT_TRUE(sub->GetNormalizeFlag());
+    EXPECT_FALSE(sub->GetChild(0)->GetNormalizeFlag()); // inherited, not its own
+    EXPECT_EQ(Str(sub->GetReference()->GetName()), "s2");
+    EXPECT_TRUE(root->GetChild(1)->IsDige());
+    // The leaves' files are the copies in the second project (rebased into its folders).
+    auto* s2 = static_cast<NPopulationLeaf*>(sub->GetReference());
+    EXPECT_EQ(Str(s2->GetImageID().GetPath().GetString()), q.RawImages() + "/s2.ims");
+    EXPECT_EQ(Str(s2->GetDataID().GetPath().GetString()), q.MatchSetFolder() + "/A/S/s2.gda");
+    ASSERT_NE(root->GetFusionLeaf(), nullptr);
+    ASSERT_EQ(root->GetFusionSources().size(), 2u);
+    EXPECT_EQ(Str(root->GetFusionSources()[1]->GetName()), "r2");
+    EXPECT_TRUE(root->GetFusionLeaf()->IsFusionLeaf());
+    NClassRoot& classes = root->GetRootData()->GetClassRoot();
+    ASSERT_EQ(classes.GetChildCount(), 2);
+    NClass* c1 = classes.GetChild(0)->GetChild(0);
+    EXPECT_TRUE(classes.GetChild(0)->IsGroup());
+    ASSERT_EQ(c1->GetGels().size(), 3u);
+    EXPECT_EQ(Str(c1->GetGels()[0]->GetLeaf()->GetName()), "s1");
+    EXPECT_EQ(Str(c1->GetGels()[1]->GetLeaf()->GetName()), "d1");
+    EXPECT_EQ(Str(c1->GetGels()[2]->GetLeaf()->GetName()), "r2");
+}
+
+TEST(MatchSetFile, KeepsMatchesAndLandmarksItDoesNotRead)
+{
+    ProjectInFolder p;
+    SampleTree tree(p);
+    ASSERT_TRUE(tree.root->WriteFile());
+    const std::string file = p.MatchSetFolder() + "/A/A.mda";
+    const std::string pairs = "<PairsTable Version=\"2\">\n      <Pair a=\"1\" b=\"2\">x &amp; y"
+                              "</Pair>\n      <Pair a=\"3\" b=\"4\"/>\n    </PairsTable>";
+    const std::string subPairs = "<PAIRSTABLE><Pair a=\"7\"/></PAIRSTABLE>";
+    const std::string landmarks =
+        "<Landmarks>\n  <Landmark x=\"1.5\" y=\"2\">  spaced text  </Landmark>\n</Landmarks>";
+    std::string text = TempFolder::ReadBytes(file);
+    text = Replace(text, "</Match_Set>", pairs + "\n" + landmarks + "\n</Match_Set>", true);
+    // The sub match set's table sits where the writer puts it: after its "User".
+    text = Replace(text, "<Comment>sub</Comment>", "<Comment>sub</Comment>" + subPairs);
+    TempFolder::WriteBytes(file, text);
+    ASSERT_EQ(RunDriver(p.Folder(), file), 0);
+    const std::string second = p.temp / "second.mda";
+    std::filesystem::copy_file(file, second);
+    ASSERT_EQ(RunDriver(p.Folder(), file), 0);
+    EXPECT_TRUE(SameBytes(second, file)) << TempFolder::ReadBytes(file);
+    EXPECT_EQ(RunXmllint(file), 0);
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "r = E.parse(sys.argv[1]).getroot()\n"
+        "t = r.find('PairsTable')\n"
+        "assert t.get('Version') == '2'\n"
+        "assert [(p.get('a'), p.get('b'), (p.text or '').strip()) for p in t] == "
+        "[('1', '2', 'x & y'), ('3', '4', '')], list(t)\n"
+        "assert list(r)[-1].tag == 'Landmarks' and list(r)[-2].tag == 'Classes'\n"
+        "l = r.find('Landmarks/Landmark')\n"
+        "assert l.text == '  spaced text  ' and l.get('x') == '1.5'\n"
+        "s = r.findall('Match_Set')[0]\n"
+        "assert s.find('PAIRSTABLE/Pair').get('a') == '7'\n"
+        "assert r.find('Match_Set/Match_Set/PairsTable') is None\n";
+    EXPECT_EQ(RunPythonCheck(p.temp, script, file), 0);
+}
+
+TEST(MatchSetFile, ReadsTheOlderForm)
+{
+    ProjectInFolder p;
+    const std::string data = p.MatchSetFolder() + "/Old/run.gda";
+    TempFolder::WriteBytes(
+        p.MatchSetFolder() + "/Old/Old.mda",
+        "<?xml version=\"1.0\"?>\n"
+        "<match_set name=\"Old\" series=\"0\"><comment>c</comment>"
+        "<ID>11111111-2222-3333-4444-555555555555</ID>"
+        "<Match_Set NAME=\"run\" Leaf_Node=\"1\" is_detected=\"1\"><Comment/>"
+        "<Id>21111111-2222-3333-4444-555555555555</Id>"
+        "<Gel><Path>" + data + "</Path><Id>31111111-2222-3333-4444-555555555555</Id>"
+        "<MemoryId>41111111-2222-3333-4444-555555555555</MemoryId></Gel>"
+        "</Match_Set></match_set>\n");
+    MessageRecorder messages;
+    NPopulation* root = ReadMatchSetFile(PathOf(p.MatchSetFolder() + "/Old/Old.mda"),
+                                         p.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    p.project->GetContainer().Append(root);
+    ASSERT_EQ(root->GetChildCount(), 1);
+    ASSERT_TRUE(root->GetChild(0)->IsLeaf());
+    auto* leaf = static_cast<NPopulationLeaf*>(root->GetChild(0));
+    EXPECT_TRUE(leaf->IsDetected());
+    // The image is the data file itself, one registry entry for both.
+    EXPECT_EQ(Str(leaf->GetImageID().GetPath().GetString()), data);
+    EXPECT_EQ(leaf->GetImageID().GetEntry(), leaf->GetDataID().GetEntry());
+    EXPECT_EQ(Str(leaf->GetDataID().GetIdentifier().GetText()),
+              "31111111-2222-3333-4444-555555555555");
+    // Without "Mass Step" the root takes 0.01; without "Edition Type" the value of new roots.
+    EXPECT_FLOAT_EQ(root->GetRootData()->massStep, 0.01f);
+    EXPECT_EQ(root->GetRootData()->editionType, 2);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+struct ReadCase
+{
+    const char* name;
+    std::string rootName;   // stored name of the root (the file is A.mda)
+    std::string childTypes; // attribute text of the only child element
+    std::string expectName;
+    int expectChildren;
+    bool expectProjectModified;
+};
+
+class MatchSetFileReadCases : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(MatchSetFileReadCases, ReadsAsTheFileSays)
+{
+    const ReadCase& c = GetParam();
+    ProjectInFolder p;
+    p.project->SetModified(false);
+    TempFolder::WriteBytes(p.MatchSetFolder() + "/A/A.mda",
+                           "<Match_Set Name=\"" + c.rootName +
+                               "\"><Comment/><Id>11111111-2222-3333-4444-555555555555</Id>"
+                               "<Match_Set Name=\"x\" " + c.childTypes +
+                               "><Comment/><Id>21111111-2222-3333-4444-555555555555</Id>"
+                               "</Match_Set></Match_Set>");
+    MessageRecorder messages;
+    NPopulation* root =
+        ReadMatchSetFile(PathOf(p.MatchSetFolder() + "/A/A.mda"), p.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    p.project->GetContainer().Append(root);
+    EXPECT_EQ(Str(root->GetName()), c.expectName);
+    EXPECT_EQ(root->GetChildCount(), c.expectChildren);
+    EXPECT_EQ(p.project->IsModified(), c.expectProjectModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchSetFileReadCases,
+    ::testing::Values(
+        ReadCase{"StoredNameDiffersFromFile", "Other", "Type_Node=\"0\"", "A", 1, false},
+        ReadCase{"NameDiffersOnlyInCase", "a", "Type_Node=\"0\"", "a", 1, false},
+        ReadCase{"DigeChild", "A", "Type_Node=\"2\"", "A", 1, false},
+        ReadCase{"UnknownTypeIsSkipped", "A", "Type_Node=\"7\"", "A", 0, true},
+        ReadCase{"LeafWithoutEntryIsSkipped", "A", "Type_Node=\"1\"", "A", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatchSetFile, KnownIdentifierGivesANewOne)
+{
+    ProjectInFolder p;
+    SampleTree tree(p);
+    ASSERT_TRUE(tree.root->WriteFile());
+    const std::string copy = p.MatchSetFolder() + "/B/B.mda";
+    std::filesystem::create_directories(p.MatchSetFolder() + "/B");
+    std::filesystem::copy_file(p.MatchSetFolder() + "/A/A.mda", copy);
+    PopulationFileID known;
+    known.Bind(tree.root->GetIdentifier(), PathOf(p.MatchSetFolder() + "/A/A.mda"),
+               PopulationFileID::kKind);
+    NPopulation* root = ReadMatchSetFile(PathOf(copy), p.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    p.project->GetContainer().Append(root);
+    EXPECT_EQ(Str(root->GetName()), "B");
+    EXPECT_FALSE(root->GetIdentifier() == tree.root->GetIdentifier());
+}
+
+TEST(MatchSetFile, MovedProjectReadsItsOwnFiles)
+{
+    ProjectInFolder p;
+    SampleTree tree(p);
+    ASSERT_TRUE(tree.root->WriteFile());
+    const std::string oldImage = p.RawImages() + "/r1.ims";
+    // The project folder moves; the match-set file still names the old places.
+    ProjectInFolder q;
+    std::filesystem::remove_all(q.Folder());
+    std::filesystem::rename(p.Folder(), q.Folder());
+    NPopulation* root =
+        ReadMatchSetFile(PathOf(q.MatchSetFolder() + "/A/A.mda"), q.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    q.project->GetContainer().Append(root);
+    auto* r1 = static_cast<NPopulationLeaf*>(root->GetChild(2));
+    EXPECT_EQ(Str(r1->GetImageID().GetPath().GetString()), q.RawImages() + "/r1.ims");
+    EXPECT_EQ(Str(r1->GetDataID().GetPath().GetString()), q.MatchSetFolder() + "/A/r1.gda");
+    // The data files were rewritten to name the new image path, in slot 10 too.
+    TagParts tags;
+    NFilePath image;
+    GlobalID id;
+    std::int32_t kind = 0;
+    ASSERT_TRUE(ReadMSRunDataFile(PathOf(q.MatchSetFolder() + "/A/r1.gda"), tags, image, id, kind));
+    EXPECT_EQ(Str(image.GetString()), q.RawImages() + "/r1.ims");
+    EXPECT_EQ(std::string(tags.Get(10)), "run record of " + q.RawImages() + "/r1.ims end");
+    EXPECT_EQ(std::string(tags.Get(5)), "0\t100\t1.0");
+    EXPECT_NE(oldImage, q.RawImages() + "/r1.ims");
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::string body; // the children of the root element
+    bool expectRoot;
+};
+
+class HostileMatchSetFile : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(HostileMatchSetFile, ChangesNothingOutsideTheProject)
+{
+    const HostileCase& c = GetParam();
+    ProjectInFolder p;
+    const std::string outside = p.temp / "outside";
+    TempFolder::WriteBytes(outside + "/victim.gda",
+                           "<File><Image><Path>" + outside + "/victim.ims</Path>"
+                           "<Id>51111111-2222-3333-4444-555555555555</Id><Type>1</Type></Image>"
+                           "<Tags><Tag Type=\"-1\">x</Tag><Tag Type=\"10\">" + outside +
+                               "/victim.ims</Tag></Tags></File>");
+    TempFolder::WriteBytes(outside + "/victim.ims", "victim");
+    TempFolder::WriteBytes(outside + "/MatchSet/keep.txt", "keep");
+    std::string body = c.body;
+    for (std::size_t at; (at = body.find("OUT")) != std::string::npos;)
+        body.replace(at, 3, outside);
+    const std::string file = p.MatchSetFolder() + "/A/A.mda";
+    TempFolder::WriteBytes(file, "<Match_Set Name=\"A\"><Comment/>"
+                                 "<Id>11111111-2222-3333-4444-555555555555</Id>" + body);
+    const std::string before = Listing(outside, p.temp / "listing");
+    MessageRecorder messages;
+    NPopulation* root = ReadMatchSetFile(PathOf(file), p.project.get(), nullptr);
+    EXPECT_EQ(root != nullptr, c.expectRoot);
+    if (root != nullptr)
+    {
+        p.project->GetContainer().Append(root);
+        std::vector<NPopulationLeaf*> leaves;
+        root->CollectAllLeaves(leaves, false);
+        for (NPopulationLeaf* leaf : leaves)
+            EXPECT_FALSE(NPopulationLeaf::UpdateImagePath(*leaf, PathOf(p.RawImages() + "/n.ims")));
+        std::vector<NPopulation*> nodes;
+        p.project->GetContainer().GetAllMatchSets(nodes);
+        for (NPopulation* node : nodes)
+        {
+            NFilePath folder;
+            node->GetFolder(folder);
+            EXPECT_TRUE(IsPathInside(folder, PathOf(p.MatchSetFolder()))) << Str(folder.GetString());
+        }
+        root->SetModified(true);
+        EXPECT_TRUE(root->WriteFile());
+        for (int i = root->GetChildCount() - 1; i >= 0; --i)
+            root->GetChild(i)->Delete();
+        EXPECT_TRUE(p.project->GetContainer().Remove(root, true));
+    }
+    EXPECT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(Listing(outside, p.temp / "listing"), before);
+    EXPECT_TRUE(std::filesystem::exists(p.MatchSetFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileMatchSetFile,
+    ::testing::Values(
+        HostileCase{"ParentFolderName",
+                    "<Match_Set Name=\"..\" Type_Node=\"0\"><Comment/>"
+                    "<Id>21111111-2222-3333-4444-555555555555</Id></Match_Set></Match_Set>",
+                    true},
+        HostileCase{"OwnFolderName",
+                    "<Match_Set Name=\".\" Type_Node=\"0\"><Comment/>"
+                    "<Id>21111111-2222-3333-4444-555555555555</Id></Match_Set></Match_Set>",
+                    true},
+        HostileCase{"Separator",
+                    "<Match_Set Name=\"a/../../../outside/MatchSet\" Type_Node=\"2\"><Comment/>"
+                    "<Id>21111111-2222-3333-4444-555555555555</Id></Match_Set></Match_Set>",
+                    true},
+        HostileCase{"EmptyName",
+                    "<Match_Set Name=\"\" Type_Node=\"0\"><Comment/>"
+                    "<Id>21111111-2222-3333-4444-555555555555</Id></Match_Set></Match_Set>",
+                    true},
+        HostileCase{"ClassName",
+                    "<Classes><Class Name=\"\"><Comment/><Class Name=\"..\"><Comment/>"
+                    "<Gels/></Class><Gels/></Class></Classes></Match_Set>",
+                    true},
+        HostileCase{"DataFileOutside",
+                    "<Match_Set Name=\"v\" Type_Node=\"1\"><Comment/>"
+                    "<Id>21111111-2222-3333-4444-555555555555</Id>"
+                    "<Gel><Path>OUT/victim.gda</Path><Id>61111111-2222-3333-4444-555555555555</Id>"
+                    "<Image><Path>OUT/victim.ims</Path>"
+                    "<Id>51111111-2222-3333-4444-555555555555</Id></Image></Gel>"
+                    "</Match_Set></Match_Set>",
+                    true},
+        HostileCase{"Truncated", "<Match_Set Name=\"x\" Type_Node=\"0\"><Comm", false}),
+    [](const auto& info) { return std::string(info.param.name); });
