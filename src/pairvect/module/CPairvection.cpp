@@ -86,6 +86,24 @@ CPairvection::~CPairvection()
 {
     {
         Lock lock(m_lock);
+        m_stop = true;
+    }
+    std::vector<std::thread> threads;
+    {
+        std::scoped_lock lock(m_threadsLock);
+        threads.swap(m_threads);
+    }
+    // The threads have let go of the object and are ending; the one that deleted it ends on its
+    // own after this.
+    for (std::thread& thread : threads)
+    {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else if (thread.joinable())
+            thread.join();
+    }
+    {
+        Lock lock(m_lock);
         m_status = kNew;
         m_errorCode = 0;
         m_estNoOfSpots = 0;
@@ -159,7 +177,16 @@ ULONG CPairvection::Release()
 {
     const ULONG left = --m_references;
     if (left == 0)
+    {
         delete this;
+        return 0;
+    }
+    if (left == m_threadReferences)
+    {
+        // Only the job's own threads hold it: they stop, and the last of them deletes it.
+        Lock lock(m_lock);
+        m_stop = true;
+    }
     return left;
 }
 
@@ -209,11 +236,6 @@ CCoImage* CPairvection::FirstImage(bool* missingMap) const
 }
 
 // The batch interfaces.
-
-HRESULT CPairvection::SetGelImage(SHORT, BSTR, SHORT, LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the import thread does not exist yet
-}
 
 HRESULT CPairvection::SetResultPath(BSTR sFileName, SHORT nFileFormat, LONG* bRetVal)
 {
@@ -404,11 +426,6 @@ HRESULT CPairvection::SetFilterLowMassSlopeLimit(FLOAT fLimit, LONG* bRetVal)
     *bRetVal = SetLimit(fLimit, 1e6f, &CCoExcludeFilter::SetSlopeLowMassLimit,
                         &CCoExcludeFilter::SetIncludeLowMass);
     return S_OK;
-}
-
-HRESULT CPairvection::Start(LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the batch thread does not exist yet
 }
 
 HRESULT CPairvection::GetStatus(SHORT* nRetVal)
@@ -771,11 +788,6 @@ HRESULT CPairvection::OkToClose(LONG* bRetVal)
 
 // The interactive interfaces.
 
-HRESULT CPairvection::StartDetection(SHORT, LONG, LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the detection thread does not exist yet
-}
-
 HRESULT CPairvection::GetDetectedNoOfSpots(LONG* nNoOfSpots, LONG* bRetVal)
 {
     if (!nNoOfSpots || !bRetVal)
@@ -1135,11 +1147,6 @@ HRESULT CPairvection::LoginInfo(BSTR sDataBase, BSTR sUserName, BSTR sPassWord,
     return S_OK;
 }
 
-HRESULT CPairvection::SetGelImageDB(SHORT, LONGLONG, LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the import thread does not exist yet
-}
-
 // Normalisation.
 
 const CCoHistogram* CPairvection::FindHistogram(SHORT primary, SHORT secondary,
@@ -1215,11 +1222,6 @@ HRESULT CPairvection::GetHistogramParameters(SHORT nPriSpotMap, SHORT nSecSpotMa
                                        histogram->modelAmplitude, histogram->dataSD};
     *bRetVal = 1;
     return S_OK;
-}
-
-HRESULT CPairvection::StartNormalising(LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the normalisation thread does not exist yet
 }
 
 HRESULT CPairvection::PrepareNormalisation(LONG* bRetVal)
@@ -1353,11 +1355,6 @@ HRESULT CPairvection::AddPickReference(PickingReference* pPickRef, LONG* bRetVal
     return S_OK;
 }
 
-HRESULT CPairvection::StartExcludeFilter(LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the exclude thread does not exist yet
-}
-
 HRESULT CPairvection::PrepareExcludeFilter(LONG* bRetVal)
 {
     if (!bRetVal)
@@ -1484,6 +1481,7 @@ void CPairvection::FireEvent(DISPID member, VARIANT* arguments, UINT count)
 {
     if (!m_globalTable)
         return; // no sink can have been advised
+    std::scoped_lock delivery(m_deliveryLock);
     std::size_t positions = 0;
     {
         std::scoped_lock lock(m_comLock);
