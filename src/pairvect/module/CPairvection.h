@@ -29,8 +29,8 @@ float UnitScaleToFold(double value);
 /// code. Views: 1 IVasp70 (with IDispatch), 2 IPairvect2 (IUnknown), 3 ICoNormalise,
 /// 4 ICoExclude3, 5 IConnectionPointContainer, 6 the connection point of _IPairvectionEvents.
 /// Every interface method holds the object lock (recursive: methods call getters that take it
-/// again) for its whole body and returns S_OK, except E_POINTER for a missing out pointer and
-/// E_NOTIMPL for DetectSpot. Imports and runs work on threads of the object, each holding a
+/// again) for its whole body and returns S_OK, except E_POINTER for a missing out pointer.
+/// Imports and runs work on threads of the object, each holding a
 /// reference; a client's last Release while they run sets the stop flag, and the object goes
 /// when the last of them ends (joining the others, leaving its own thread to end by itself).
 class CPairvection final : public IVasp70,
@@ -259,8 +259,6 @@ private:
     bool InputComplete() const;
     /// State 0: status 2 with operationKind; 1. Else 0.
     LONG Prepare(int operationKind);
-    /// The answer of a method not built yet: E_NOTIMPL, nothing changed.
-    HRESULT NotBuilt(LONG* bRetVal);
     /// Spot map 1's image when it has pixels, else none; *missingMap tells why.
     CCoImage* FirstImage(bool* missingMap) const;
     /// Height or width of spot map 1's image for GetImageHeight and GetImageWidth.
@@ -270,6 +268,8 @@ private:
     LONG SetPeakHeightLower(float value);
     LONG CheckedArea(const AreaOfInterest& area, bool strict, bool exclude);
     LONG DoNothing(LONG* bRetVal);
+    /// Whether numbers[0 .. count - 1] name every spot map 1 .. count once.
+    bool IsSpotMapPermutation(const SHORT* numbers, SHORT count) const;
     HRESULT Histogram(SHORT primary, SHORT secondary, RATIO_TYPE type,
                       std::vector<double> CCoHistogram::*curve, DOUBLE** values,
                       SHORT* length, LONG* bRetVal);

@@ -297,14 +297,14 @@ TEST_F(PairvectJob, LateBoundArgumentsOutOfRangeChangeNothing)
     EXPECT_EQ(status.iVal, 2);
 }
 
-TEST_F(PairvectJob, ManualMeasurementIsNotImplementedAndChangesNothing)
+TEST_F(PairvectJob, ManualMeasurementWithoutArgumentsChangesNothing)
 {
     Job job;
     Bring(job, "mapped");
     LONG answer = -1;
     EXPECT_EQ(job.pairvect->DetectSpot(nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr,
                                        &answer),
-              E_NOTIMPL);
+              S_OK);
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(job.Status(), 2);
     EXPECT_EQ(job.vasp->Reserved(1, 2, 3, 4, &answer), S_OK);

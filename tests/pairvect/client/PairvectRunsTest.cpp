@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -581,6 +582,55 @@ TEST_F(PairvectRuns, ABatchRunFailsAtItsResultFileWithoutAWriter)
     EXPECT_EQ(job.Status(), 5);
     EXPECT_EQ(job.Error(), 5);
     EXPECT_FALSE(FileExists(m_files.Path() + "/group.xml"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PairvectRuns, DetectionFindsThePickingReferencesOfTheGroup)
+{
+    // Two bright discs of radius 40, one in each half, on four images of 400 x 240.
+    Job job;
+    ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->PrepareDetection(0, a); }), 1);
+    std::vector<SHORT> pixels(400 * 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 400; ++x)
+            pixels[std::size_t(y * 400 + x)] =
+                std::hypot(x - 100, y - 120) <= 40 || std::hypot(x - 300, y - 110) <= 40 ? 20000
+                                                                                        : 1000;
+    for (int i = 0; i < 4; ++i)
+    {
+        AlgSpotMap record{};
+        record.nImageWidth = 400;
+        record.nImageHeight = 240;
+        ASSERT_EQ(Answer([&](LONG* a) {
+                      return job.pairvect->AddSpotMap(&record, pixels.data(), LONG(pixels.size()),
+                                                      a);
+                  }),
+                  1);
+    }
+    HandlingSink sink;
+    Advised advised(job, sink);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->StartDetection(10, 1, a); }), 1);
+    ASSERT_TRUE(sink.WaitForEnd());
+    ASSERT_EQ(job.Status(), 4);
+    EXPECT_EQ(sink.Received().front(),
+              std::make_pair(DISPID(kProgressEvent), std::string("Detecting picking references.")));
+    // The text comes on top of what the count announces.
+    EXPECT_EQ(sink.Count(kProgressEvent), job.ProgressEvents() + 1);
+    SHORT found = 0;
+    ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->GetDetectedNoOfPickRefs(&found, a); }), 1);
+    ASSERT_EQ(found, 2);
+    const SHORT expected[2][3] = {{40, 100, 120}, {40, 300, 110}};
+    for (SHORT k = 0; k < 2; ++k)
+    {
+        PickingReference reference{-1, -1, -1};
+        ASSERT_EQ(job.exclude->GetPickReference(k, &reference), S_OK);
+        EXPECT_NEAR(reference.nRadius, expected[k][0], 1);
+        EXPECT_NEAR(reference.nXpos, expected[k][1], 1);
+        EXPECT_NEAR(reference.nYpos, expected[k][2], 1);
+    }
 }
 
 } // namespace
