@@ -16,6 +16,7 @@
 #include "pairvect/module/CCoSpotMap.h"
 #include "pairvect/module/CCoSpotMapGroup.h"
 #include "pairvect/module/CCoSpotSet.h"
+#include "pairvect/module/CExportXML.h"
 #include "pairvect/module/PairvectPaths.h"
 
 #include <cstdio>
@@ -490,7 +491,18 @@ int CPairvection::UpdateAbundanceThreshold()
 
 int CPairvection::SaveResult()
 {
-    // The result document's writer is not part of the module yet: the step fails and says so.
-    PairvectLog("The result file cannot be written: no XML document writer is available.");
-    return IsStopRequested() ? 2 : 1;
+    std::string path;
+    {
+        Lock lock(m_lock);
+        path = m_resultPath;
+    }
+    CExportXML exporter;
+    const bool saved = exporter.Export(this, path, true);
+    if (!saved)
+        PairvectLog("The result file was not written: "
+                    + (exporter.GetErrorText().empty()
+                           ? std::string("the XML document writer cannot be created.")
+                           : exporter.GetErrorText()));
+    const int step = AfterCall(saved ? 0 : 1, "Result file saved.");
+    return step >= 0 ? step : 0;
 }

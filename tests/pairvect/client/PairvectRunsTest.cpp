@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -301,12 +302,12 @@ TEST_F(PairvectRuns, AFailedImportKeepsItsErrorWhenALaterOneEnds)
     HandlingSink sink;
     Advised advised(job, sink);
     ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetNoOfGelImages(3, a); }), 1);
-    // Both start before either ends; the failure comes first, since the good one waits.
-    {
-        std::unique_lock lock(fake.m_mutex);
-        ASSERT_EQ(Import(job, 1, 99), 1);
-        ASSERT_EQ(Import(job, 2, 11), 1);
-    }
+    // Both start before either reads its image; the component takes one image at a time.
+    std::promise<void> open;
+    fake.m_openGate = open.get_future().share();
+    ASSERT_EQ(Import(job, 1, 99), 1);
+    ASSERT_EQ(Import(job, 2, 11), 1);
+    open.set_value();
     ASSERT_TRUE(sink.WaitUntil([&] { return sink.Received().size() == 2; }));
     EXPECT_EQ(sink.Count(kFailedToImportEvent), 1);
     EXPECT_EQ(sink.Count(kFinishedImportingEvent), 1);
