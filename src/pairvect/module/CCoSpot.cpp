@@ -76,6 +76,12 @@ void CCoSpot::SetBackground(LONG background)
     m_background = background;
 }
 
+void CCoSpot::SetNormVolume(float volume)
+{
+    std::scoped_lock lock(m_lock);
+    m_normVolume = volume;
+}
+
 Spot CCoSpot::GetRecord() const
 {
     std::scoped_lock lock(m_lock);

@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+class CCoImage;
+template <typename T> class CRawImg;
+
 /// One spot in one gel image; each field access takes the spot's lock.
 class CCoSpot
 {
@@ -22,10 +25,19 @@ public:
     float GetNormVolume() const;
     float GetSlope() const;
     void SetSlope(float slope);
+    void SetNormVolume(float volume);
     LONG GetIdentifier() const;
     void SetIdentifier(LONG identifier);
     LONG GetBackground() const;
     void SetBackground(LONG background);
+    /// The background: the intensity at the tenth percentile of the gel pixels under canvas
+    /// pixels above 0 (canvas pixel (i, j) over gel pixel (x0 + i, y0 + j); pixels outside the
+    /// image count as absent); 0 when there are none.
+    void MeasureBackground(const CRawImg<int>* canvas, const CCoImage* image, int x0, int y0);
+    /// Volume (over canvas pixels above 0) and peak height (at x, y) above the background;
+    /// normalised volume and slope 0.
+    void Quantify(const CRawImg<int>* canvas, const CCoImage* image, int x0, int y0, int x,
+                  int y);
     /// The record's four values.
     Spot GetRecord() const;
 

@@ -39,6 +39,8 @@ public:
     CCoSpotSet* GetSpotSet(LONG k) const;
     /// Appends set (taken); false for none or when out of memory (the set stays with the caller).
     bool AddSpotSet(CCoSpotSet* set);
+    /// Measures spot set k from its contour; false when there is none or it cannot be measured.
+    bool MeasureSpotSet(LONG k);
 
 private:
     mutable std::mutex m_lock;

@@ -9,6 +9,8 @@
 #include <vector>
 
 class CCoContour;
+class CCoSpotMapGroup;
+template <typename T> class CRawImg;
 class CCoSpot;
 class CCoSpotRatio;
 
@@ -74,6 +76,16 @@ public:
     /// Stores the pointer (not owned); true for none (nothing stored); false when out of memory.
     bool SetSpot(SHORT number, CCoSpot* spot);
 
+    /// Measures the set in every image of group from its polar contour: draws the contour on
+    /// a canvas around the position, fills its inside, quantifies every spot and sets radius
+    /// and area from the filled pixels. False without a contour or its radii and angles.
+    bool Measure(const CCoSpotMapGroup& group);
+    /// Draws the contour's steps with 1; canvas pixel (cx, cy) lies at the position.
+    void DrawContour(CRawImg<int>& canvas, int cx, int cy) const;
+    /// Fills with 2 from (cx, cy) over 4-connected pixels that hold 0, inside the rectangle
+    /// left, top .. right, bottom (exclusive of its border).
+    static void FillSegment(CRawImg<int>& canvas, int cx, int cy, int left, int top, int right,
+                            int bottom);
     SHORT GetRatioCount() const;
     /// Sizes the ratio list to count slots, deleting ratios beyond it; empty slots are none.
     bool ResizeRatios(int count);

@@ -86,6 +86,24 @@ CPairvection::~CPairvection()
 {
     {
         Lock lock(m_lock);
+        m_stop = true;
+    }
+    std::vector<std::thread> threads;
+    {
+        std::scoped_lock lock(m_threadsLock);
+        threads.swap(m_threads);
+    }
+    // The threads have let go of the object and are ending; the one that deleted it ends on its
+    // own after this.
+    for (std::thread& thread : threads)
+    {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else if (thread.joinable())
+            thread.join();
+    }
+    {
+        Lock lock(m_lock);
         m_status = kNew;
         m_errorCode = 0;
         m_estNoOfSpots = 0;
@@ -159,7 +177,16 @@ ULONG CPairvection::Release()
 {
     const ULONG left = --m_references;
     if (left == 0)
+    {
         delete this;
+        return 0;
+    }
+    if (left == m_threadReferences)
+    {
+        // Only the job's own threads hold it: they stop, and the last of them deletes it.
+        Lock lock(m_lock);
+        m_stop = true;
+    }
     return left;
 }
 
@@ -193,13 +220,6 @@ LONG CPairvection::Prepare(int operationKind)
     return 1;
 }
 
-HRESULT CPairvection::NotBuilt(LONG* bRetVal)
-{
-    if (bRetVal)
-        *bRetVal = 0;
-    return E_NOTIMPL;
-}
-
 CCoImage* CPairvection::FirstImage(bool* missingMap) const
 {
     CCoSpotMap* map = m_group ? m_group->GetSpotMap(1) : nullptr;
@@ -209,11 +229,6 @@ CCoImage* CPairvection::FirstImage(bool* missingMap) const
 }
 
 // The batch interfaces.
-
-HRESULT CPairvection::SetGelImage(SHORT, BSTR, SHORT, LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the import thread does not exist yet
-}
 
 HRESULT CPairvection::SetResultPath(BSTR sFileName, SHORT nFileFormat, LONG* bRetVal)
 {
@@ -404,11 +419,6 @@ HRESULT CPairvection::SetFilterLowMassSlopeLimit(FLOAT fLimit, LONG* bRetVal)
     *bRetVal = SetLimit(fLimit, 1e6f, &CCoExcludeFilter::SetSlopeLowMassLimit,
                         &CCoExcludeFilter::SetIncludeLowMass);
     return S_OK;
-}
-
-HRESULT CPairvection::Start(LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the batch thread does not exist yet
 }
 
 HRESULT CPairvection::GetStatus(SHORT* nRetVal)
@@ -771,11 +781,6 @@ HRESULT CPairvection::OkToClose(LONG* bRetVal)
 
 // The interactive interfaces.
 
-HRESULT CPairvection::StartDetection(SHORT, LONG, LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the detection thread does not exist yet
-}
-
 HRESULT CPairvection::GetDetectedNoOfSpots(LONG* nNoOfSpots, LONG* bRetVal)
 {
     if (!nNoOfSpots || !bRetVal)
@@ -1010,6 +1015,22 @@ HRESULT CPairvection::GetSpotRefs(LONG nSpotSetIndex, SHORT* pnNoOfRefs, LONG** 
     return S_OK;
 }
 
+bool CPairvection::IsSpotMapPermutation(const SHORT* numbers, SHORT count) const
+{
+    // Position is identity: every spot map receives exactly one spot, so the numbers must be a
+    // permutation of 1..n naming maps that exist.
+    std::vector<bool> seen(std::size_t(std::max<SHORT>(count, 0)) + 1, false);
+    for (SHORT i = 0; i < count; ++i)
+    {
+        const SHORT number = numbers[i];
+        if (number < 1 || number > count || seen[std::size_t(number)]
+            || !m_group->GetSpotMap(number))
+            return false;
+        seen[std::size_t(number)] = true;
+    }
+    return true;
+}
+
 HRESULT CPairvection::AddSpotData(SpotSet40* pSpotSet, Contour* pContour, SHORT nNoOfSpots,
                                   Spot* pSpots, SHORT* nSpotMapIndexes, LONG* bRetVal)
 {
@@ -1020,17 +1041,8 @@ HRESULT CPairvection::AddSpotData(SpotSet40* pSpotSet, Contour* pContour, SHORT 
     if (!InState({kReady}) || !pSpotSet || !pContour || !pSpots || !nSpotMapIndexes || !m_group
         || nNoOfSpots != m_group->GetSpotMapCount())
         return S_OK;
-    // Position is identity: every spot map receives exactly one spot, so the indexes must be a
-    // permutation of 1..n naming maps that exist.
-    std::vector<bool> seen(std::size_t(nNoOfSpots) + 1, false);
-    for (SHORT i = 0; i < nNoOfSpots; ++i)
-    {
-        const SHORT number = nSpotMapIndexes[i];
-        if (number < 1 || number > nNoOfSpots || seen[std::size_t(number)]
-            || !m_group->GetSpotMap(number))
-            return S_OK;
-        seen[std::size_t(number)] = true;
-    }
+    if (!IsSpotMapPermutation(nSpotMapIndexes, nNoOfSpots))
+        return S_OK;
     try
     {
         auto set = std::make_unique<CCoSpotSet>(*pSpotSet);
@@ -1069,10 +1081,67 @@ HRESULT CPairvection::PrepareDetection(LONG bBatch, LONG* bRetVal)
     return S_OK;
 }
 
-HRESULT CPairvection::DetectSpot(SpotSet40*, SHORT*, FLOAT**, FLOAT**, SHORT, Spot*, SHORT*,
-                                 LONG* bRetVal)
+HRESULT CPairvection::DetectSpot(SpotSet40* pSpotSet, SHORT* pnNoOfContourPoints,
+                                 FLOAT** ppfSignature, FLOAT** ppfAngles, SHORT nNoOfSpots,
+                                 Spot* pSpots, SHORT* pnSpotMapIndexes, LONG* bRetVal)
 {
-    return NotBuilt(bRetVal); // the measurement from a polar contour does not exist yet
+    if (!bRetVal)
+        return E_POINTER;
+    Lock lock(m_lock);
+    *bRetVal = 0;
+    if (!InState({kCollecting, kReady}) || !pSpotSet || !pnNoOfContourPoints || !ppfSignature
+        || !*ppfSignature || !ppfAngles || !*ppfAngles || !pSpots || !pnSpotMapIndexes
+        || !m_group || nNoOfSpots != m_group->GetSpotMapCount()
+        || !IsSpotMapPermutation(pnSpotMapIndexes, nNoOfSpots))
+        return S_OK;
+    CCoSpotSet* added = nullptr;
+    try
+    {
+        auto set = std::make_unique<CCoSpotSet>(*pSpotSet);
+        auto contour = std::make_unique<CCoContour>();
+        contour->SetProfile(*ppfSignature, *ppfAngles, *pnNoOfContourPoints);
+        set->SetContour(std::move(contour));
+        for (SHORT i = 0; i < nNoOfSpots; ++i)
+        {
+            auto spot = std::make_unique<CCoSpot>();
+            if (!m_group->GetSpotMap(pnSpotMapIndexes[i])->AddSpot(spot.get()))
+                return S_OK;
+            CCoSpot* owned = spot.release();
+            if (!set->SetSpot(pnSpotMapIndexes[i], owned))
+                return S_OK;
+        }
+        if (!m_group->AddSpotSet(set.get()))
+            return S_OK;
+        added = set.release();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return S_OK;
+    }
+    m_group->MeasureSpotSet(m_group->GetSpotSetCount() - 1);
+    for (SHORT i = 0; i < nNoOfSpots; ++i)
+        if (const CCoSpot* spot = added->GetSpot(pnSpotMapIndexes[i]))
+            pSpots[i] = spot->GetRecord();
+    pSpotSet->nArea = added->GetArea();
+    pSpotSet->fRadius = added->GetRadius();
+    pSpotSet->nSpotNo = added->GetSpotNumber();
+    const CCoContour* contour = added->GetContour();
+    const int points = contour->GetNoOfPoints();
+    if (points != *pnNoOfContourPoints)
+    {
+        CoTaskMemFree(*ppfSignature);
+        CoTaskMemFree(*ppfAngles);
+        *ppfSignature = AllocateArray<FLOAT>(std::size_t(points));
+        *ppfAngles = AllocateArray<FLOAT>(std::size_t(points));
+        *pnNoOfContourPoints = SHORT(points);
+    }
+    if (points > 0 && *ppfSignature && *ppfAngles)
+    {
+        std::copy(contour->GetRadii(), contour->GetRadii() + points, *ppfSignature);
+        std::copy(contour->GetAngles(), contour->GetAngles() + points, *ppfAngles);
+    }
+    *bRetVal = 1;
+    return S_OK;
 }
 
 void CPairvection::ReleaseDatabase()
@@ -1133,11 +1202,6 @@ HRESULT CPairvection::LoginInfo(BSTR sDataBase, BSTR sUserName, BSTR sPassWord,
     }
     *bRetVal = 1;
     return S_OK;
-}
-
-HRESULT CPairvection::SetGelImageDB(SHORT, LONGLONG, LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the import thread does not exist yet
 }
 
 // Normalisation.
@@ -1215,11 +1279,6 @@ HRESULT CPairvection::GetHistogramParameters(SHORT nPriSpotMap, SHORT nSecSpotMa
                                        histogram->modelAmplitude, histogram->dataSD};
     *bRetVal = 1;
     return S_OK;
-}
-
-HRESULT CPairvection::StartNormalising(LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the normalisation thread does not exist yet
 }
 
 HRESULT CPairvection::PrepareNormalisation(LONG* bRetVal)
@@ -1353,11 +1412,6 @@ HRESULT CPairvection::AddPickReference(PickingReference* pPickRef, LONG* bRetVal
     return S_OK;
 }
 
-HRESULT CPairvection::StartExcludeFilter(LONG* bRetVal)
-{
-    return NotBuilt(bRetVal); // the exclude thread does not exist yet
-}
-
 HRESULT CPairvection::PrepareExcludeFilter(LONG* bRetVal)
 {
     if (!bRetVal)
@@ -1484,6 +1538,7 @@ void CPairvection::FireEvent(DISPID member, VARIANT* arguments, UINT count)
 {
     if (!m_globalTable)
         return; // no sink can have been advised
+    std::scoped_lock delivery(m_deliveryLock);
     std::size_t positions = 0;
     {
         std::scoped_lock lock(m_comLock);

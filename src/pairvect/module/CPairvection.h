@@ -4,9 +4,11 @@
 #include "pairvect/module/Pairvect.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CCoExcludeFilter;
@@ -27,8 +29,10 @@ float UnitScaleToFold(double value);
 /// code. Views: 1 IVasp70 (with IDispatch), 2 IPairvect2 (IUnknown), 3 ICoNormalise,
 /// 4 ICoExclude3, 5 IConnectionPointContainer, 6 the connection point of _IPairvectionEvents.
 /// Every interface method holds the object lock (recursive: methods call getters that take it
-/// again) for its whole body and returns S_OK, except E_POINTER for a missing out pointer and
-/// E_NOTIMPL for the runs that start threads.
+/// again) for its whole body and returns S_OK, except E_POINTER for a missing out pointer.
+/// Imports and runs work on threads of the object, each holding a
+/// reference; a client's last Release while they run sets the stop flag, and the object goes
+/// when the last of them ends (joining the others, leaving its own thread to end by itself).
 class CPairvection final : public IVasp70,
                            public IPairvect2,
                            public ICoNormalise,
@@ -200,12 +204,52 @@ public:
     void SetOkToClose(bool ok);
 
     /// Fires event member with arguments (declared order) to every sink, in position order.
+    /// One job's events are delivered one at a time, in the order they are fired.
     void FireEvent(DISPID member, VARIANT* arguments, UINT count);
+
+    // The steps of the runs: 0 done, 1 failed, 2 stopped.
+    int RunDetection();
+    int RunExcludeFilter(int mode);
+    int RunNormalisation();
+    int UpdateAbundanceThreshold();
+    int SaveResult();
 
 private:
     friend struct CPairvectionTestAccess; // puts a job into the states that only runs reach
+    friend struct CPairvectionRunAccess;  // holds a run before its picking-reference search
 
     ~CPairvection();
+
+    enum class RunKind
+    {
+        Batch,
+        Detection,
+        Exclude,
+        Normalise
+    };
+    struct ImportParameters
+    {
+        SHORT gelNumber = 0;
+        std::string path;
+        LONG dye = DYE_UNKNOWN;
+        LONGLONG fileKey = 0;
+        bool fromDatabase = false;
+    };
+
+    /// Runs body on a new thread at the lowest priority that holds a reference; false when no
+    /// thread can be had.
+    bool StartThread(std::function<void()> body);
+    /// State 2: clears the stop flag and starts the run; status 3; 1. No thread: error 8.
+    LONG StartRun(RunKind kind);
+    void RunThread(RunKind kind);
+    void ImportThread(const ImportParameters& parameters);
+    /// In states 1 and 6 with a valid gel number: starts the import; status 6; 1.
+    LONG StartImport(const ImportParameters& parameters);
+    /// The step's end after an algorithm call: -1 to go on, else 1 failed or 2 stopped.
+    int AfterCall(int result, const char* text);
+    /// The end of an import: status and error under the lock, a status 5 kept.
+    void EndImport(int status, int error);
+    void FireGelEvent(DISPID member, SHORT gelNumber);
 
     using Lock = std::scoped_lock<std::recursive_mutex>;
 
@@ -215,8 +259,6 @@ private:
     bool InputComplete() const;
     /// State 0: status 2 with operationKind; 1. Else 0.
     LONG Prepare(int operationKind);
-    /// The answer of a run that needs a thread of its own: E_NOTIMPL, nothing changed.
-    HRESULT NotBuilt(LONG* bRetVal);
     /// Spot map 1's image when it has pixels, else none; *missingMap tells why.
     CCoImage* FirstImage(bool* missingMap) const;
     /// Height or width of spot map 1's image for GetImageHeight and GetImageWidth.
@@ -226,6 +268,8 @@ private:
     LONG SetPeakHeightLower(float value);
     LONG CheckedArea(const AreaOfInterest& area, bool strict, bool exclude);
     LONG DoNothing(LONG* bRetVal);
+    /// Whether numbers[0 .. count - 1] name every spot map 1 .. count once.
+    bool IsSpotMapPermutation(const SHORT* numbers, SHORT count) const;
     HRESULT Histogram(SHORT primary, SHORT secondary, RATIO_TYPE type,
                       std::vector<double> CCoHistogram::*curve, DOUBLE** values,
                       SHORT* length, LONG* bRetVal);
@@ -278,4 +322,11 @@ private:
     IGelImageDatabase* m_databaseComponent = nullptr;
     bool m_comInitialised = false;
     bool m_okToClose = true;
+
+    // Called on the run thread before the picking-reference search (tests hold it there).
+    std::function<void()> m_beforePickRefSearch;
+    std::recursive_mutex m_deliveryLock; // one event delivery at a time, in firing order
+    std::mutex m_threadsLock;
+    std::vector<std::thread> m_threads;
+    std::atomic<ULONG> m_threadReferences{0};
 };

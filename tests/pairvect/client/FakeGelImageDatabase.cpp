@@ -27,6 +27,8 @@ public:
     }
     HRESULT OpenImage(LONGLONG fileKey, LONG mode, LONG* found) override
     {
+        if (m_owner.m_openGate.valid())
+            m_owner.m_openGate.wait();
         std::scoped_lock lock(m_owner.m_mutex);
         if (const HRESULT hr = Called(FakeGelCall::OpenImage); FAILED(hr))
             return hr;

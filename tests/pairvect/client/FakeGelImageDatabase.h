@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     std::vector<FakeGelCall> m_calls;
     int m_created = 0;
     std::atomic<LONG> m_liveObjects{0};
+    /// When valid, OpenImage waits for it before it does anything (set before the first call).
+    std::shared_future<void> m_openGate;
 
 private:
     std::atomic<ULONG> m_references{1};

@@ -1,4 +1,5 @@
 #include "McomTestObjects.h"
+#include "PairvectClientJob.h"
 #include "PairvectTestSupport.h"
 #include "pairvect/gelimagedb/GelImageDatabase.h"
 #include "pairvect/mcom/Mcom.h"
@@ -12,70 +13,6 @@
 #include <variant>
 
 namespace {
-
-/// One job with its four custom views; released when it goes.
-struct Job
-{
-    IVasp70* vasp = nullptr;
-    IPairvect2* pairvect = nullptr;
-    ICoExclude3* exclude = nullptr;
-    ICoNormalise* normalise = nullptr;
-
-    Job()
-    {
-        CLSID clsid{};
-        EXPECT_EQ(CLSIDFromProgID(u"Marvent7.Pairvection", &clsid), S_OK);
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IVasp70,
-                                   reinterpret_cast<void**>(&vasp)),
-                  S_OK);
-        EXPECT_EQ(vasp->QueryInterface(IID_IPairvect2, reinterpret_cast<void**>(&pairvect)), S_OK);
-        EXPECT_EQ(vasp->QueryInterface(IID_ICoExclude3, reinterpret_cast<void**>(&exclude)), S_OK);
-        EXPECT_EQ(vasp->QueryInterface(IID_ICoNormalise, reinterpret_cast<void**>(&normalise)),
-                  S_OK);
-    }
-    ~Job()
-    {
-        for (IUnknown* view : std::initializer_list<IUnknown*>{normalise, exclude, pairvect, vasp})
-            if (view)
-                view->Release();
-    }
-    Job(const Job&) = delete;
-
-    SHORT Status() const
-    {
-        SHORT status = -1;
-        EXPECT_EQ(vasp->GetStatus(&status), S_OK);
-        return status;
-    }
-    /// The error code that GetErrorCode gives (0 outside the error state).
-    SHORT Error() const
-    {
-        SHORT code = -1;
-        LONG answer = -1;
-        EXPECT_EQ(vasp->GetErrorCode(&code, &answer), S_OK);
-        return code;
-    }
-    SHORT ProgressEvents() const
-    {
-        SHORT count = -1;
-        EXPECT_EQ(pairvect->GetNoOfProgressEvents(&count), S_OK);
-        return count;
-    }
-    /// Adds a width x height map of pixels (or none) with nLength values.
-    LONG AddMap(SHORT width, SHORT height, bool pixels = true, LONG length = -1)
-    {
-        std::vector<SHORT> image(std::size_t(width > 0 && height > 0 ? width * height : 1), 7);
-        AlgSpotMap record{};
-        record.nImageWidth = width;
-        record.nImageHeight = height;
-        record.dye = DYE_CY3;
-        LONG answer = -1;
-        EXPECT_EQ(pairvect->AddSpotMap(&record, pixels ? image.data() : nullptr,
-                                       length < 0 ? LONG(image.size()) : length, &answer),
-                  S_OK);
-        return answer;
-    }
-};
 
 constexpr SHORT kWidth = 100;
 constexpr SHORT kHeight = 80;
@@ -360,31 +297,16 @@ TEST_F(PairvectJob, LateBoundArgumentsOutOfRangeChangeNothing)
     EXPECT_EQ(status.iVal, 2);
 }
 
-TEST_F(PairvectJob, RunsThatNeedThreadsAreNotImplementedAndChangeNothing)
+TEST_F(PairvectJob, ManualMeasurementWithoutArgumentsChangesNothing)
 {
     Job job;
     Bring(job, "mapped");
-    Text name("/gels/a.tif");
-    const std::vector<std::function<HRESULT(Job&, LONG*)>> calls = {
-        [&](Job& j, LONG* a) { return j.vasp->SetGelImage(1, name.b, 0, a); },
-        [](Job& j, LONG* a) { return j.pairvect->SetGelImageDB(1, 5, a); },
-        [](Job& j, LONG* a) { return j.vasp->Start(a); },
-        [](Job& j, LONG* a) { return j.pairvect->StartDetection(10, 0, a); },
-        [](Job& j, LONG* a) { return j.exclude->StartExcludeFilter(a); },
-        [](Job& j, LONG* a) { return j.normalise->StartNormalising(a); },
-        [](Job& j, LONG* a) {
-            return j.pairvect->DetectSpot(nullptr, nullptr, nullptr, nullptr, 1, nullptr,
-                                          nullptr, a);
-        },
-    };
-    for (const auto& call : calls)
-    {
-        LONG answer = -1;
-        EXPECT_EQ(call(job, &answer), E_NOTIMPL);
-        EXPECT_EQ(answer, 0);
-        EXPECT_EQ(job.Status(), 2);
-    }
     LONG answer = -1;
+    EXPECT_EQ(job.pairvect->DetectSpot(nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr,
+                                       &answer),
+              S_OK);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(job.Status(), 2);
     EXPECT_EQ(job.vasp->Reserved(1, 2, 3, 4, &answer), S_OK);
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(job.Error(), 1);
@@ -399,15 +321,6 @@ struct InteractiveRow
     SHORT status;
     SHORT error;
 };
-
-/// Calls method on a view with the answer's address and gives the answer.
-template <typename F>
-LONG Answer(F method)
-{
-    LONG answer = -1;
-    EXPECT_EQ(method(&answer), S_OK);
-    return answer;
-}
 
 LONG AddSpots(Job& job, SHORT count, std::vector<SHORT> indexes, bool contour = true)
 {

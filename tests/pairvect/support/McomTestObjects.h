@@ -4,6 +4,7 @@
 #include "pairvect/mcom/Mcom.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -35,7 +36,7 @@ struct Text
 
 /// A sink on the test's stack that answers its event interface (or, when deaf, only IDispatch)
 /// and keeps every event it receives from any thread: the dispid and the one argument as text
-/// (a VT_I2 as "#n").
+/// (a VT_I2 as "#n"), then calls its handler, if any, with the dispid on the firing thread.
 class RecordingSink final : public IDispatch
 {
 public:
@@ -69,10 +70,16 @@ public:
             argument = value.vt == VT_BSTR ? BstrToUtf8(value.bstrVal)
                                            : "#" + std::to_string(value.iVal);
         }
-        std::scoped_lock lock(m_mutex);
-        m_received.emplace_back(member, argument);
+        {
+            std::scoped_lock lock(m_mutex);
+            m_received.emplace_back(member, argument);
+        }
+        if (m_handler)
+            m_handler(member);
         return S_OK;
     }
+    /// Set before the sink is advised.
+    void OnEvent(std::function<void(DISPID)> handler) { m_handler = std::move(handler); }
 
     std::vector<std::pair<DISPID, std::string>> Received()
     {
@@ -84,6 +91,7 @@ public:
 private:
     IID m_events;
     bool m_deaf;
+    std::function<void(DISPID)> m_handler;
     std::atomic<ULONG> m_references{1};
     std::mutex m_mutex;
     std::vector<std::pair<DISPID, std::string>> m_received;
