@@ -246,6 +246,9 @@ private:
     void StampPeaksChange();
     /// The kept text of slot when its part is unchanged since the load; else drops it.
     [[nodiscard]] std::unique_ptr<char[]> KeptUnlessChanged(int slot, bool changed);
+    /// The slot of data that holds the peak values: 18 for a DIGE run, else 1, or the other
+    /// one when only it holds a text.
+    [[nodiscard]] int PeakValuesSlotOf(const TagParts& data) const;
     /// Keeps the texts of data the next save is to write back as they were.
     void KeepPeaksTexts(const TagParts& data);
 

@@ -590,10 +590,18 @@ void Gel::ReadSpotsSets(const char* text)
     m_spotsSets->SetModified(false);
 }
 
+int Gel::PeakValuesSlotOf(const TagParts& data) const
+{
+    const int own = IsDige() ? kDigePeakValuesSlot : kPeakValuesSlot;
+    const int other = IsDige() ? kPeakValuesSlot : kDigePeakValuesSlot;
+    // A match set writes the values of an MS-Run of a DIGE node into slot 18 although the
+    // MS-Run itself is no DIGE run: they must read back all the same.
+    return data.Get(own) == nullptr && data.Get(other) != nullptr ? other : own;
+}
+
 void Gel::KeepPeaksTexts(const TagParts& data)
 {
-    for (int slot : {kPeaksSlot, IsDige() ? kDigePeakValuesSlot : kPeakValuesSlot,
-                     kNormalizationSlot, kPairsSlot})
+    for (int slot : {kPeaksSlot, PeakValuesSlotOf(data), kNormalizationSlot, kPairsSlot})
         SetKeptPart(slot, data.Get(slot));
 }
 
@@ -618,7 +626,7 @@ bool Gel::ReadPeaksPart(const TagParts& data, std::int32_t version)
     m_peaksModified = version < 31;
     m_spots->SetModified(m_peaksModified);
     m_peaksPresent =
-        ReadSpotValues(data.Get(IsDige() ? kDigePeakValuesSlot : kPeakValuesSlot), version);
+        ReadSpotValues(data.Get(PeakValuesSlotOf(data)), version);
     if (!ReadNormalization(data.Get(kNormalizationSlot)))
         SetKeptPart(kNormalizationSlot, data.Get(kNormalizationSlot));
     if (const char* pairs = data.Get(kPairsSlot))

@@ -1,11 +1,53 @@
+#include "base/MessageBox.h"
 #include "base/NFilePath.h"
 #include "base/NFolder.h"
+#include "base/QBusyState.h"
+#include "base/QuestionKey.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/MSRunDataFile.h"
+#include "msrun/TagParts.h"
+#include "numeric/MappingImageToPixmap.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 
 namespace
 {
+/// The key under which "Create MS-Runs" remembers that its notice is not wanted.
+const QuestionKey& CreateMSRunsKey()
+{
+    static const QuestionKey key;
+    return key;
+}
+
+/// Data files are made only inside the project's "MatchSet" folder.
+bool CheckInMatchSetFolder(const NPopulation& node, const NFilePath& path,
+                           const NBaseString& title)
+{
+    if (node.IsInMatchSetFolder(path))
+        return true;
+    ShowMessage(nullptr, NMessageKind::Error, title,
+                NStr("The MS-Run data file would lie outside the project."), path.GetString(),
+                -1);
+    return false;
+}
+
+/// A leaf of image whose data identity is bound to identifier and dataPath.
+NPopulationLeaf* AddBoundLeaf(NPopulation* parent, const GlobalID& identifier,
+                              const NFilePath& dataPath, const GelID& image, int index,
+                              bool detected)
+{
+    GelID data;
+    data.Bind(identifier, dataPath, image.GetKind());
+    NPopulationLeaf* leaf = NPopulation::AddLeaf(parent, data, image, index);
+    leaf->GetDataID().Bind(identifier, dataPath, image.GetKind());
+    leaf->GetDataID().SetPath(dataPath);
+    leaf->SetDetected(detected);
+    return leaf;
+}
+
 /// path lies below a folder named "MatchSet" (ignoring case) of project.
 bool HasMatchSetFolderIn(const NFilePath& path, const NFilePath& project)
 {
@@ -93,4 +135,87 @@ void NPopulation::RebaseLeafPaths(const NPopulation* parent, NFilePath& imagePat
     NFilePath rebased;
     GetDataFilePathFor(parent, imagePath, rebased);
     dataPath = rebased;
+}
+
+bool NPopulation::CanModify(NPopulation* node, const NBaseString& /*title*/, NString& message,
+                            bool /*ask*/)
+{
+    NDynamicArray<GelPane*> panes;
+    node->GetRoot()->CollectPanes(panes);
+    if (panes.GetCount() == 0)
+        return true;
+    // Closing the sheets that show the panes waits for the sheets; until then the change is
+    // refused with the guard's message.
+    message = NString(NStr("The matchSet '"), node->GetName(),
+                      NStr("' cannot be modified because it, or one of its components, is open "
+                           "in a sheet.\n"));
+    return false;
+}
+
+NPopulationLeaf* NPopulation::CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
+                                           const NFilePath& imagePath, bool withoutPeaks,
+                                           int index)
+{
+    NFilePath dataPath;
+    GetDataFilePathFor(parent, imagePath, dataPath);
+    GlobalID identifier;
+    if (!CheckInMatchSetFolder(*parent, dataPath, NStr("Copy MS-Run")) ||
+        !NPopulationLeaf::CopyMSRunData(source, dataPath, imagePath, withoutPeaks, identifier))
+        return nullptr;
+    GelID image;
+    (void)image.Register(imagePath);
+    return AddBoundLeaf(parent, identifier, dataPath, image, index, source.IsDetected());
+}
+
+NPopulationLeaf* NPopulation::AddMSRun(NPopulation* parent, const GelID& image, int index,
+                                       bool checkSheets)
+{
+    const NStr title("Create MS-Runs");
+    NString message;
+    if (checkSheets && !CanModify(parent, title, message, true))
+    {
+        ShowMessage(nullptr, NMessageKind::Warning, title, message, NStr(""),
+                    CreateMSRunsKey().GetNumber());
+        return nullptr;
+    }
+    QBusyState busy;
+    const NFilePath imagePath = image.GetPath();
+    NFolder rawImages;
+    if (parent->m_project != nullptr)
+        parent->m_project->GetRawImagesFolder(rawImages);
+    NFilePath imageFolder;
+    imagePath.GetFolder(imageFolder);
+    if (parent->m_project == nullptr || !imageFolder.IsEqual(rawImages))
+    {
+        // Copying an image from elsewhere into the project comes with the project operations.
+        ShowMessage(nullptr, NMessageKind::Error, title,
+                    NStr("The MS-Run is not in the project's \"Raw Images\" folder."),
+                    imagePath.GetString(), -1);
+        return nullptr;
+    }
+    NFilePath dataPath;
+    GetDataFilePathFor(parent, imagePath, dataPath);
+    if (!CheckInMatchSetFolder(*parent, dataPath, title))
+        return nullptr;
+    Ptr<Gel> gel;
+    if (!::OpenGel(image, gel))
+        return nullptr;
+    TagParts tags;
+    GlobalID identifier;
+    const FileIDManager::Elem& entry = GetFileIDManager().GetElem(image.GetEntry());
+    if (!NPopulationLeaf::FillTags(tags, *gel, parent->IsDige(), false) ||
+        !RewriteIdentifiers(tags, gel->GetId(), dataPath, &identifier) ||
+        !WriteMSRunDataFile(dataPath, entry.path, entry.identifier, entry.kind, tags))
+        return nullptr;
+    NPopulationLeaf* leaf = AddBoundLeaf(parent, identifier, dataPath, image, index, false);
+    Ptr<Gel> own;
+    if (!NPopulationLeaf::OpenGel(*leaf, own))
+    {
+        leaf->Delete();
+        return nullptr;
+    }
+    if (const MappingImageToPixmap* mapping = gel->GetContrastMapping())
+        (void)own->SetContrastMapping(*mapping, false);
+    (void)NPopulationLeaf::SaveMSRun(*leaf);
+    return leaf;
 }

@@ -228,6 +228,18 @@ public:
     /// A new leaf of the two identities added at index; the parent is marked modified.
     static NPopulationLeaf* AddLeaf(NPopulation* parent, const GelID& data, const GelID& image,
                                     int index);
+    /// "Create MS-Runs": a leaf for the MS-Run of an image of the project's "Raw Images" folder,
+    /// its data file (named after the image) in parent's folder. None, told, on failure.
+    static NPopulationLeaf* AddMSRun(NPopulation* parent, const GelID& image, int index,
+                                     bool checkSheets);
+    /// A leaf in parent for a copy of source's MS-Run data over imagePath; none on failure.
+    static NPopulationLeaf* CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
+                                         const NFilePath& imagePath, bool withoutPeaks,
+                                         int index);
+    /// The sheet guard: true when no pane shows an MS-Run of node's match set; otherwise false
+    /// with the guard's message (closing those sheets waits for the sheets).
+    static bool CanModify(NPopulation* node, const NBaseString& title, NString& message,
+                          bool ask);
     /// The leaves (fusion leaves skipped) of every match set of node's project whose image path
     /// is imagePath.
     static void FindLeavesOfImage(const NFilePath& imagePath, const NPopulation* node,

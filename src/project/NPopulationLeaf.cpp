@@ -6,9 +6,11 @@
 #include "base/NString.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
+#include "msrun/GelIdentifiers.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/TagParts.h"
+#include "project/Dige.h"
 #include "project/NProject.h"
 #include "project/ProjectGelHost.h"
 
@@ -20,6 +22,9 @@ const NRuntimeInfo NPopulationLeaf::s_runtimeInfo("NPopulationLeaf");
 
 namespace
 {
+/// The parts Gel::Save writes for a leaf's MS-Run.
+constexpr int kSavedParts = 0x3BC;
+
 /// A copy of text in a new array, as TagParts takes it.
 char* NewText(const std::string& text)
 {
@@ -222,4 +227,53 @@ bool NPopulationLeaf::RenameMSRun(NPopulationLeaf& leaf, const NBaseString& newN
         (void)NFile(path).Rename(oldName, true);
     }
     return false;
+}
+
+bool NPopulationLeaf::OpenGel(NPopulationLeaf& leaf, Ptr<Gel>& out)
+{
+    if (!::OpenGel(leaf.m_data, out))
+        return false;
+    if (out->GetLeaf() != &leaf)
+    {
+        out->SetLeaf(&leaf);
+        out->LinkToLeaf();
+    }
+    return true;
+}
+
+bool NPopulationLeaf::FillTags(TagParts& tags, Gel& gel, bool inDige, bool withoutPeaks)
+{
+    return gel.WriteMSRunDataParts(tags, withoutPeaks, inDige);
+}
+
+bool NPopulationLeaf::SaveMSRun(NPopulationLeaf& leaf)
+{
+    Gel* gel = leaf.GetOpenGel();
+    if (gel == nullptr)
+        return false;
+    const NFilePath path = leaf.m_data.GetPath();
+    if (!CheckDataFileInProject(leaf, path, NStr("Save Peaks")))
+        return false;
+    TagParts tags;
+    if (!FillTags(tags, *gel, Dige::GetParentDige(&leaf) != nullptr, false) ||
+        !WriteDataFile(path, leaf.m_image, tags))
+        return false;
+    return gel->Save(kSavedParts);
+}
+
+bool NPopulationLeaf::CopyMSRunData(NPopulationLeaf& source, const NFilePath& dataPath,
+                                    const NFilePath& imagePath, bool withoutPeaks,
+                                    GlobalID& identifier)
+{
+    Ptr<Gel> gel;
+    if (!OpenGel(source, gel))
+        return false;
+    TagParts tags;
+    if (!FillTags(tags, *gel, Dige::GetParentDige(&source) != nullptr, withoutPeaks) ||
+        !RewriteIdentifiers(tags, gel->GetId(), dataPath, &identifier))
+        return false;
+    if (imagePath.IsEqual(source.m_image.GetPath()))
+        return WriteDataFile(dataPath, source.m_image, tags);
+    GelID image;
+    return image.Register(imagePath) && WriteDataFile(dataPath, image, tags);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class GlobalID;
 class SpotsManager;
 class TagParts;
 
@@ -71,6 +72,20 @@ public:
     /// The peak managers of the ring that still exist, the last linked first.
     [[nodiscard]] std::vector<SpotsManager*> GetSpotsManagers() const;
 
+    /// Opens the leaf's MS-Run from its data file (or shares the open one) and puts its peaks in
+    /// the ring. False, out empty, when it cannot be opened (told to the user).
+    static bool OpenGel(NPopulationLeaf& leaf, Ptr<Gel>& out);
+    /// The parts the match set keeps for gel: 10, 20 to 22 and 5, then with peaks 11, 1 (18 in a
+    /// DIGE node), 7, 25 and 27, and 26. False, told to the user, during a peak detection.
+    static bool FillTags(TagParts& tags, Gel& gel, bool inDige, bool withoutPeaks);
+    /// Writes the data file from the open MS-Run, then saves the MS-Run's own parts. Refused,
+    /// with a message, for a data file outside the project's "MatchSet" folder.
+    [[nodiscard]] static bool SaveMSRun(NPopulationLeaf& leaf);
+    /// A data file at dataPath for a copy of source's MS-Run naming imagePath, its identifiers
+    /// those of a copy with a new identifier (given back).
+    [[nodiscard]] static bool CopyMSRunData(NPopulationLeaf& source, const NFilePath& dataPath,
+                                            const NFilePath& imagePath, bool withoutPeaks,
+                                            GlobalID& identifier);
     /// The data file of the leaf's MS-Run written with the image identity's entry.
     [[nodiscard]] static bool WriteDataFile(const NFilePath& path, const GelID& image,
                                             const TagParts& tags);

@@ -1,5 +1,6 @@
 #include "project/ProjectGelHost.h"
 
+#include "base/NFilePath.h"
 #include "msrun/BaseSpot.h"
 #include "project/Dige.h"
 #include "project/NPopulationLeaf.h"
@@ -15,6 +16,14 @@ void ProjectGelHost::InstallIfNone()
         return;
     if (typeid(current) == typeid(GelHost))
         (void)GelHost::Install(&host);
+}
+
+bool ProjectGelHost::GetLeafImagePath(NPopulationLeaf& leaf, NFilePath& out)
+{
+    if (leaf.GetImageID().GetEntry() == 0)
+        return false;
+    out = leaf.GetImageID().GetPath();
+    return !out.IsEmpty();
 }
 
 void ProjectGelHost::MarkMatchSetChanged(NPopulationLeaf& leaf)

@@ -10,6 +10,7 @@ public:
     /// Installs the one host of this kind when the base host is still in place.
     static void InstallIfNone();
 
+    bool GetLeafImagePath(NPopulationLeaf& leaf, NFilePath& out) override;
     void MarkMatchSetChanged(NPopulationLeaf& leaf) override;
     void NotifyMatchSetData(NPopulationLeaf& leaf) override;
     void LinkSpotsManager(NPopulationLeaf& leaf, SpotsManager& spots) override;

@@ -13,40 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
-/// Runs program with args; its exit status, or -1 when it cannot run. stdout goes to output
-/// when given.
-int Spawn(const std::vector<std::string>& args, const std::string& output = "")
-{
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 int RunDriver(const std::string& projectFolder, const std::string& file)
 {
     return Spawn({SPX_MATCHSET_DRIVER, projectFolder, file});
@@ -91,12 +62,6 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-/// Runs a python3 script (Debian's) on file in folder; its exit status.
-int RunPythonCheck(const TempFolder& folder, const std::string& script, const std::string& file)
-{
-    TempFolder::WriteBytes(folder / "check.py", script);
-    return Spawn({"/usr/bin/python3", folder / "check.py", file});
-}
 } // namespace
 
 TEST(MatchSetFile, SecondProcessWritesTheSameBytes)
