@@ -635,3 +635,55 @@ TEST_F(PairvectRuns, DetectionFindsThePickingReferencesOfTheGroup)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PairvectRuns, ABatchRunWritesItsResultDocument)
+{
+    ASSERT_EQ(RunCommand({MCOM_REGSVR, XMLRESULTWRITER_COMPONENT}).exitCode, 0);
+    const SyntheticGelGroup gels = MakeSyntheticGelGroup(2, 300, 260, 25);
+    std::map<LONGLONG, FakeGelImage> images;
+    for (LONGLONG key : {1, 2})
+        images[key] = FakeGelImage{SHORT(gels.width), SHORT(gels.height), 0, 60000,
+                                   gels.images[std::size_t(key - 1)]};
+    const std::string database = MakeDatabase(images);
+    const std::string path = m_files.Path() + "/group 7.xml";
+    Job job;
+    ASSERT_EQ(Login(job, database), 1);
+    HandlingSink sink;
+    Advised advised(job, sink);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetNoOfGelImages(2, a); }), 1);
+    ASSERT_EQ(Import(job, 1, 1), 1);
+    ASSERT_EQ(Import(job, 2, 2), 1);
+    ASSERT_TRUE(sink.WaitFor(kFinishedImportingEvent, 2));
+    Text result(path);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetResultPath(result.b, 1, a); }), 1);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetEstNoOfSpots(25, a); }), 1);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->Start(a); }), 1);
+    ASSERT_TRUE(sink.WaitForEnd());
+    EXPECT_EQ(sink.Count(kAlgorithmSucceededEvent), 1);
+    EXPECT_EQ(sink.Count(kSpotsDetectedEvent), 0);
+    EXPECT_EQ(job.Status(), 4);
+    EXPECT_EQ(sink.Count(kProgressEvent), job.ProgressEvents());
+    EXPECT_EQ(job.ProgressEvents(), 23);
+    SHORT spots = 0;
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->GetNoOfSpots(&spots, a); }), 1);
+
+    EXPECT_EQ(RunCommand({"/usr/bin/xmllint", "--noout", path}).exitCode, 0);
+    EXPECT_FALSE(FileExists(path + ".tmp"));
+    const std::string checked = RunPython(
+        "import xml.etree.ElementTree as ET\n"
+        "root = ET.parse(r'''" + path + "''').getroot()\n"
+        "spots = {s.get('id') for s in root.iter('Spot')}\n"
+        "print(root.tag, 'MarventML format V 1.20' in root.get('header'))\n"
+        "print([len(m.findall('Spots/Spot')) for m in root.iter('SpotMap')])\n"
+        "print(all(r.get('spot') in spots for r in root.iter('SpotRef')),\n"
+        "      len(list(root.iter('SpotRef'))))\n"
+        "print(all(r.get('primarySpot') in spots and r.get('secondarySpot') in spots\n"
+        "          for r in root.iter('SpotRatio')), len(list(root.iter('SpotRatio'))))\n");
+    const std::string n = std::to_string(spots);
+    EXPECT_EQ(checked, "MarventML True\n[" + n + ", " + n + "]\nTrue " + std::to_string(2 * spots)
+                           + "\nTrue " + std::to_string(2 * spots) + "\n");
+}
+
+} // namespace
