@@ -284,6 +284,14 @@ void CreateGelForNewFile(const NFilePath& path, Ptr<Gel>& out);
 bool OpenGel(const GelID& id, Ptr<Gel>& out);
 /// Kind 1 passes; any other tells that the file is no file of this program.
 bool CheckFileKind(const NBaseString& title, std::int32_t kind, const NFilePath& path);
+/// Writes the image parts of the MS-Run's base (itself when it has none) into a copy at target:
+/// the whole image, or with crop the base's selection box when it has one. The copy's new
+/// identifier goes to identifier (when not null). False when the copy could not be made.
+bool SaveGelCopy(Gel& gel, const NFilePath& target, GlobalID* identifier, bool crop);
+/// SaveGelCopy of the MS-Run file at source, registered and opened for it; false when it does
+/// not open.
+bool SaveFileCopy(const NFilePath& source, const NFilePath& target, GlobalID* identifier,
+                  bool crop);
 /// The slot of the data table of the file at path (its own store, or its data file's tags);
 /// false when the tables do not read or the slot is empty.
 bool ReadPartText(const NFilePath& path, int slot, bool requireImageTags, NString& out);

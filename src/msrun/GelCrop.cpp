@@ -7,6 +7,7 @@
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
 #include "msrun/GelInfo.h"
+#include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/SpotsManager.h"
 #include "numeric/MappingImageToPixmap.h"
@@ -185,4 +186,29 @@ void Gel::CopyRegionTo(const QRect& region, Gel& target)
     }
     target.ReplaceSpotsKeepIds(copies);
     CopyPeakLinksTo(target, copies);
+}
+
+bool SaveGelCopy(Gel& gel, const NFilePath& target, GlobalID* identifier, bool crop)
+{
+    Gel& base = gel.GetBase() != nullptr ? *gel.GetBase() : gel;
+    if (!crop || !base.HasSelectionBox())
+        return base.WriteParts(Gel::kDefaultParts, &target, identifier);
+    Ptr<Gel> copy;
+    if (!base.CropTo(base.GetSelectionBox(), target, copy))
+        return false;
+    if (identifier != nullptr)
+        *identifier = copy->GetId().GetIdentifier();
+    return true;
+}
+
+bool SaveFileCopy(const NFilePath& source, const NFilePath& target, GlobalID* identifier,
+                  bool crop)
+{
+    GelID id;
+    if (!id.Register(source))
+        return false;
+    Ptr<Gel> gel;
+    if (!OpenGel(id, gel))
+        return false;
+    return SaveGelCopy(*gel, target, identifier, crop);
 }

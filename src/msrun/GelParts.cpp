@@ -83,25 +83,20 @@ bool ReadStore(TagParts& parts, const NFilePath& path)
     }
 }
 
-/// The lines of a part text: each ends at "\n"; a last one without it ends at its last
-/// non-blank character.
+/// Calls line with each line of a part text, zero-terminated in one copy of the text: each ends
+/// at "\n"; a blank last line without it is none.
 template <class F> bool ForEachLine(const char* text, F&& line)
 {
-    const char* at = text;
+    std::string lines(text);
+    char* at = lines.data();
     while (*at != '\0')
     {
-        const char* end = std::strchr(at, '\n');
-        std::size_t length = end != nullptr ? std::size_t(end - at) : std::strlen(at);
-        if (end == nullptr)
-        {
-            while (length > 0 && (at[length - 1] == ' ' || at[length - 1] == '\t' ||
-                                  at[length - 1] == '\r'))
-                --length;
-            if (length == 0)
-                break;
-        }
-        const std::string copy(at, length);
-        if (!line(copy.c_str()))
+        char* end = std::strchr(at, '\n');
+        if (end == nullptr && at[std::strspn(at, " \t\r")] == '\0')
+            break;
+        if (end != nullptr)
+            *end = '\0';
+        if (!line(static_cast<const char*>(at)))
             return false;
         if (end == nullptr)
             break;

@@ -790,6 +790,13 @@ bool WriteTiff(const NFilePath& requested, const Context& context, const StorePl
 }
 } // namespace
 
+std::int64_t TiffTypeSize(int type, std::int64_t count)
+{
+    if (type < 1 || type > 12)
+        return 0;
+    return count * TiffTypeSize(std::uint16_t(type));
+}
+
 bool ReadTagDirectory(NFile& file, TagSlots& slots)
 {
     return ReadDirectory(file, Context{file.GetPath(), false}, slots);

@@ -45,6 +45,8 @@ struct TiffStoreEntry
     std::int64_t position = -1; // of the entry in the file; -1 without entry
 };
 
+/// count values of TIFF 6.0 field type (1 to 12) in bytes; 0 for any other type.
+[[nodiscard]] std::int64_t TiffTypeSize(int type, std::int64_t count);
 /// Fills slots from the directory of file's store; every slot is empty when a TIFF has no store.
 [[nodiscard]] bool ReadTagDirectory(NFile& file, TagSlots& slots);
 /// The slot's text with a terminating zero, or null when it is empty or its read falls short.

@@ -604,3 +604,41 @@ TEST(GelCrop, ACropThatCannotBeMadeChangesNothing)
     EXPECT_EQ(gel->GetSpotsManager()->GetCount(), 8);
     EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 59, 39));
 }
+
+TEST(GelCrop, AFileCopyTakesTheWholeImageOrItsSelectionBox)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    {
+        Ptr<Gel> gel = MakeSavedRun(path);
+        gel->SetSelectionBox(kRegion);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    }
+    struct Case
+    {
+        const char* name;
+        bool crop;
+        QRect rect;
+    };
+    const Case cases[] = {
+        {"whole.ims", false, QRect(0, 0, 59, 39)},
+        {"box.ims", true, kRegion},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GlobalID identifier;
+        ASSERT_TRUE(SaveFileCopy(PathOf(path), PathOf(folder / c.name), &identifier, c.crop))
+            << notices.Describe();
+        EXPECT_FALSE(identifier.IsNil());
+        EXPECT_EQ(PixelsOf(folder / c.name),
+                  Crop(RandomImage(60, 40, 11, false), c.rect.left, c.rect.top, c.rect.right,
+                       c.rect.bottom));
+        GlobalID stored;
+        ASSERT_TRUE(MSDataAccess::ReadFileIdentifier(PathOf(folder / c.name), stored));
+        EXPECT_EQ(stored, identifier);
+    }
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}

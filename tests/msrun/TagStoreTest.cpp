@@ -1137,3 +1137,16 @@ TEST(TagStore, ReadOnlyTiffIsNotReplaced)
     EXPECT_FALSE(Write(path, kExampleParts)) << "a file we may not write is not replaced";
     EXPECT_EQ(ReadBytes(path), IfdFirstTiff(false));
 }
+
+TEST(TagStore, TiffTypeSizeCountsTheBytesOfEachFieldType)
+{
+    // BYTE ASCII SHORT LONG RATIONAL SBYTE UNDEFINED SSHORT SLONG SRATIONAL FLOAT DOUBLE
+    const int sizes[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    for (int type = 1; type <= 12; ++type)
+    {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(TiffTypeSize(type, 3), 3 * sizes[type - 1]);
+    }
+    EXPECT_EQ(TiffTypeSize(0, 3), 0);
+    EXPECT_EQ(TiffTypeSize(13, 3), 0);
+}
