@@ -108,6 +108,12 @@ CInstanceChecker::CInstanceChecker(const NBaseString& key, const NBaseString& fo
 
 CInstanceChecker::~CInstanceChecker()
 {
+    StopListening();
+    CloseFd(m_lockFd);
+}
+
+void CInstanceChecker::StopListening()
+{
     if (m_listener.joinable())
     {
         const std::uint64_t one = 1;
@@ -118,7 +124,6 @@ CInstanceChecker::~CInstanceChecker()
         (void)unlink(m_socketPath.GetText());
     CloseFd(m_listenFd);
     CloseFd(m_stopFd);
-    CloseFd(m_lockFd);
 }
 
 bool CInstanceChecker::PrepareFolder()
@@ -128,7 +133,9 @@ bool CInstanceChecker::PrepareFolder()
         Warn("cannot create", m_folder);
         return false;
     }
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (lstat(m_folder.GetText(), &status) != 0)
     {
         Warn("cannot inspect", m_folder);
@@ -181,8 +188,7 @@ bool CInstanceChecker::TrackFirstInstanceRunning(Receiver receiver)
     sockaddr_un address{};
     if (!MakeAddress(m_socketPath, address))
     {
-        std::fprintf(stderr, "Single instance: socket path too long: %s\n",
-                     m_socketPath.GetText());
+        std::fprintf(stderr, "Single instance: socket path too long: %s\n", m_socketPath.GetText());
         return false;
     }
     // We hold the lock: a socket still there was left by an instance that died.
@@ -236,8 +242,7 @@ void CInstanceChecker::Serve(int connection)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-        peer.uid != getuid())
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid())
         return;
     SetTimeouts(connection);
     std::uint8_t header[4];

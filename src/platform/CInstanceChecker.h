@@ -40,6 +40,9 @@ public:
     /// taken it; false when nobody listens or the hand-over failed.
     [[nodiscard]] bool ActivatePreviousInstance(const NBaseString& commandLine);
 
+    /// Stops handing command lines on; later instances then find nobody listening.
+    void StopListening();
+
     [[nodiscard]] const NString& GetFolder() const { return m_folder; }
     [[nodiscard]] const NString& GetSocketPath() const { return m_socketPath; }
 
@@ -55,7 +58,7 @@ private:
     NString m_socketPath;
     int m_lockFd = -1;
     int m_listenFd = -1;
-    int m_stopFd = -1;  // an eventfd that wakes the listener to stop
+    int m_stopFd = -1; // an eventfd that wakes the listener to stop
     Receiver m_receiver;
     std::thread m_listener;
 };

@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"SeparatorsOfEveryKind", " \t\r\n\"/a\"\n\"/b\"", {"/a", "/b"}},
         SplitCase{"SamePathTwiceOpensOnce", "\"/d/run.ims\" \"/d/run.ims\"", {"/d/run.ims"}},
         // Linux file names differ by case: two spellings are two files.
-        SplitCase{"CaseMakesTwoFiles", "\"/d/RUN.ims\" \"/d/run.ims\"",
-                  {"/d/RUN.ims", "/d/run.ims"}},
+        SplitCase{
+            "CaseMakesTwoFiles", "\"/d/RUN.ims\" \"/d/run.ims\"", {"/d/RUN.ims", "/d/run.ims"}},
         SplitCase{"UnquotedOpensNothing", "/d/run.ims", {}},
         SplitCase{"UnquotedStopsTheSplitting", "\"/a\" word \"/b\"", {"/a"}},
         SplitCase{"MissingClosingQuoteDropsThePath", "\"/a\" \"/b", {"/a"}},

@@ -95,7 +95,9 @@ TEST_F(CInstanceCheckerTest, SecondInstanceHandsItsCommandLineToTheFirst)
 
     EXPECT_EQ(m_received.Texts(),
               (std::vector<std::string>{"\"/data/run one.ims\" \"b.ims\"", ""}));
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(stat(Folder().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
@@ -174,7 +176,9 @@ TEST_F(CInstanceCheckerTest, OpenFolderIsMadePrivateAndAForeignOneTurnsTheGuardO
     {
         CInstanceChecker first(NStr(kKey), FolderText());
         EXPECT_FALSE(first.PreviousInstanceRunning());
-        struct stat status{};
+        struct stat status
+        {
+        };
         ASSERT_EQ(stat(Folder().c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u);
     }
@@ -207,8 +211,8 @@ TEST_F(CInstanceCheckerTest, RefusesAPeerOfAnotherUser)
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::string(first.GetSocketPath().GetText()).copy(address.sun_path,
-                                                          sizeof address.sun_path - 1);
+        std::string(first.GetSocketPath().GetText())
+            .copy(address.sun_path, sizeof address.sun_path - 1);
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             _exit(3);
         const std::string bytes = Frame(3, "\"a\"");
