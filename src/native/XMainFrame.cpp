@@ -29,6 +29,10 @@ namespace
 XMainFrame* s_mainFrame = nullptr; // not owned
 
 constexpr const char* kBarLayoutKey = "CommandBars";
+// The virtual keys of the modifiers.
+constexpr int kShiftKey = 16;
+constexpr int kControlKey = 17;
+constexpr int kAltKey = 18;
 constexpr const char* kBarLayoutValue = "Layout";
 } // namespace
 
@@ -289,6 +293,12 @@ void XMainFrame::OnCharHook(wxKeyEvent& event)
     }
     // wxGTK gives a key-down the key's unshifted code: Shift+1 arrives as '1' with Shift.
     const int key = XKeyCodes::ToVirtualKey(event.GetKeyCode());
+    // A modifier pressed alone is no shortcut.
+    if (key == kShiftKey || key == kControlKey || key == kAltKey)
+    {
+        event.Skip();
+        return;
+    }
     bool taken = false;
     try
     {
