@@ -1,13 +1,351 @@
 #include "Version.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/CommandTable.h"
+#include "app/MainFrameGalvora.h"
+#include "app/StatusBarApplicationGalvora.h"
+#include "base/NFilePathArray.h"
 #include "base/NString.h"
+#include "base/NTaskDialogPresenter.h"
+#include "base/Vocabulary.h"
+#include "native/XApplication.h"
+#include "native/XMainFrame.h"
+#include "native/XMainStatusBar.h"
+#include "native/XSplashScreen.h"
+#include "native/XToolBar.h"
+#include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
+#include "ui/QProgressWindow.h"
+#include "ui/ShowProgress.h"
 
+#include <wx/icon.h>
+#include <wx/iconbndl.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <thread>
 
-int main()
+namespace
 {
-    SetProgramVersionInfo(kProgramVersion, "");
-    // The window shell does not exist yet: the program only names itself.
-    std::printf("%s %s\n", kProgramName, kProgramVersion);
-    return 0;
+/// The single-instance key.
+constexpr const char* kInstanceKey = "{FAE5407A-1C2C-43dc-BF49-F445EC217B66}";
+constexpr int kSplashMs = 4000;
+constexpr int kWorkAreaMargin = 80;
+
+/// The frame as the shell above the toolkit uses it.
+class FrameAdapter : public MainFrameGalvora::Frame
+{
+public:
+    explicit FrameAdapter(XMainFrame& frame) : m_frame(frame) {}
+
+    bool LoadMenu(int identifier) override { return m_frame.LoadMenu(identifier); }
+    std::unique_ptr<QToolBar::Peer> MakeToolBarPeer(const NBaseString& title, int barId) override
+    {
+        return std::make_unique<XToolBar>(
+            m_frame, wxString::FromUTF8(title.GetText(), std::size_t(title.GetLength())), barId);
+    }
+    bool RestoreBarLayout() override { return m_frame.RestoreBarLayout(); }
+    void DockToolBarsInRow() override { m_frame.DockToolBarsInRow(); }
+    bool SaveBarLayout() override { return m_frame.SaveBarLayout(); }
+
+private:
+    XMainFrame& m_frame;
+};
+
+/// Progress scopes of the progress-window kind show in the one progress window, built when the
+/// first such scope shows.
+class ProgressWindowDisplay : public ProgressDisplayer
+{
+public:
+    void Show() override
+    {
+        if (GetScope() != nullptr)
+            ProgressDisplayer::Attach(Window(), *GetScope());
+        Window().Show();
+    }
+    void Hide() override { Window().Hide(); }
+    void SetTitle(const NBaseString& text, bool now) override { Window().SetTitle(text, now); }
+    void SetMessage(const NBaseString& text, bool now) override { Window().SetMessage(text, now); }
+    void ShowEscapeHint(bool show, bool now) override { Window().ShowEscapeHint(show, now); }
+    void ShowCounter(bool show, bool now) override { Window().ShowCounter(show, now); }
+    void SetRange(int low, int high, bool now) override { Window().SetRange(low, high, now); }
+    void SetCyclic(bool cyclic) override { Window().SetCyclic(cyclic); }
+    void Refresh(bool timersOnly) override
+    {
+        if (GetScope() != nullptr && Window().GetScope() != GetScope())
+            ProgressDisplayer::Attach(Window(), *GetScope());
+        Window().Refresh(timersOnly);
+    }
+
+private:
+    static QProgressWindow& Window() { return *QProgressWindow::GetInstance(); }
+};
+
+/// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
+/// "ready <monotonic ns>" at its first idle pass with the main frame shown, and every message or
+/// question box as "box <main text>", which it answers itself: "Yes" with "Apply to all" ticked,
+/// or "No" when $SPEXIA_TEST_ANSWER is "no".
+class TestHook : public NTaskDialogPresenter
+{
+public:
+    explicit TestHook(const char* path) : m_file(std::fopen(path, "w")) {}
+    TestHook(const TestHook&) = delete;
+    TestHook& operator=(const TestHook&) = delete;
+    ~TestHook() override
+    {
+        if (m_file != nullptr)
+            (void)std::fclose(m_file);
+    }
+
+    void Write(const std::string& line)
+    {
+        if (m_file == nullptr)
+            return;
+        (void)std::fprintf(m_file, "%s\n", line.c_str());
+        (void)std::fflush(m_file);
+    }
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        Write(std::string("box ") + dialog.mainText.GetText());
+        const char* answer = std::getenv("SPEXIA_TEST_ANSWER");
+        const bool no = answer != nullptr && std::string(answer) == "no";
+        return (no && dialog.buttons.GetCount() > 1 ? kFirstButton + 1 : kFirstButton) |
+               (dialog.flags & kApplyToAll);
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+/// Ends the program through its exit sequence when it is asked to terminate: a thread waits
+/// for the signal and hands the close to the user-interface thread.
+class TerminationWatch
+{
+public:
+    /// Blocks the signals in this thread and in every thread started after.
+    TerminationWatch()
+    {
+        sigset_t signals;
+        Signals(signals);
+        (void)pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    }
+    TerminationWatch(const TerminationWatch&) = delete;
+    TerminationWatch& operator=(const TerminationWatch&) = delete;
+    ~TerminationWatch()
+    {
+        if (m_thread.joinable())
+        {
+            (void)pthread_kill(m_thread.native_handle(), SIGUSR2);
+            m_thread.join();
+        }
+    }
+
+    void Start()
+    {
+        m_thread = std::thread(
+            []
+            {
+                sigset_t signals;
+                Signals(signals);
+                for (;;)
+                {
+                    int signal = 0;
+                    if (sigwait(&signals, &signal) != 0 || signal == SIGUSR2)
+                        return;
+                    if (wxTheApp != nullptr)
+                        wxTheApp->CallAfter(
+                            []
+                            {
+                                if (XMainFrame* frame = XMainFrame::Get())
+                                    (void)frame->Close();
+                            });
+                }
+            });
+    }
+
+private:
+    static void Signals(sigset_t& signals)
+    {
+        (void)sigemptyset(&signals);
+        (void)sigaddset(&signals, SIGTERM);
+        (void)sigaddset(&signals, SIGUSR2);
+    }
+
+    std::thread m_thread;
+};
+
+std::uint64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+/// The program: its start-up sequence, and the objects that live as long as its loop.
+class SpexiaApp : public XApplication
+{
+public:
+    SpexiaApp(CInstanceChecker& checker, NString commandLine)
+        : m_checker(checker), m_commandLine(std::move(commandLine))
+    {
+    }
+
+    bool OnInit() override;
+    int OnExit() override;
+
+private:
+    void CreateFrame();
+    void OnFrameIdle();
+    /// A later instance's command line: the frame comes to the front and opens its files.
+    void HandOver(const NString& commandLine);
+
+    CInstanceChecker& m_checker;
+    NString m_commandLine;
+    XMainFrame* m_frame = nullptr; // destroys itself
+    std::unique_ptr<FrameAdapter> m_adapter;
+    std::unique_ptr<MainFrameGalvora> m_shell;
+    ProgressWindowDisplay m_progressWindow;
+    ProgressDisplayer* m_previousDisplay = nullptr;
+    std::unique_ptr<TestHook> m_testHook;
+    NTaskDialogPresenter* m_previousPresenter = nullptr;
+    bool m_readyTold = false;
+};
+
+bool SpexiaApp::OnInit()
+{
+    SetAppName(wxString::FromUTF8(GetProductName().GetText()));
+    if (const char* hook = std::getenv("SPEXIA_TEST_HOOK"); hook != nullptr && *hook != 0)
+    {
+        m_testHook = std::make_unique<TestHook>(hook);
+        m_previousPresenter = NTaskDialogPresenter::Install(m_testHook.get());
+    }
+    // Every command exists before any window does.
+    BuildCommandTable();
+    CreateFrame();
+    if (!m_checker.TrackFirstInstanceRunning(
+            [this](const NString& commandLine)
+            { CallAfter([this, commandLine] { HandOver(commandLine); }); }))
+        std::fprintf(stderr, "%s: later starts will open windows of their own\n",
+                     GetProductName().GetText());
+
+    m_shell->CreateApplication();
+    Application& application = *m_shell->GetApplication();
+    m_frame->AttachTo(application);
+    m_previousDisplay =
+        ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, &m_progressWindow);
+    (void)m_shell->UpdateSheetMode();
+    application.OpenStartupWorkspace();
+    application.OpenCommandLine(m_commandLine);
+    m_frame->Show();
+    m_frame->Update();
+    SetTopWindow(m_frame);
+    application.SetState(QApplication::State::Normal);
+    return true;
+}
+
+void SpexiaApp::CreateFrame()
+{
+    m_frame = new XMainFrame(wxString::FromUTF8(GetProductName().GetText()));
+    wxIconBundle icons;
+    for (const int side : {16, 32, 48})
+    {
+        wxIcon icon;
+        icon.CopyFromBitmap(XSplashScreen::MakeProgramIcon(side));
+        icons.AddIcon(icon);
+    }
+    m_frame->SetIcons(icons);
+    XMainStatusBar& statusBar =
+        m_frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
+    (void)m_frame->GetAuiManager();
+    m_frame->DragAcceptFiles(true);
+    (void)m_frame->LoadMenu(104);
+    m_adapter = std::make_unique<FrameAdapter>(*m_frame);
+    m_shell = std::make_unique<MainFrameGalvora>(*m_adapter, statusBar);
+    (void)m_shell->CreateToolBars();
+
+    XMainFrame::Handlers handlers;
+    handlers.close = [this]
+    {
+        if (!m_shell->Close())
+            return false;
+        // The toolbars leave the frame before it goes; then the loop ends.
+        m_shell.reset();
+        ExitMainLoop();
+        return true;
+    };
+    handlers.key = [this](int modifiers, int key)
+    { return m_shell != nullptr && m_shell->RunAccelerator(modifiers, key); };
+    handlers.dropFiles = [](const NFilePathArray& paths)
+    {
+        if (QApplication* application = QApplication::Get())
+            application->OpenFiles(paths);
+    };
+    handlers.idle = [this] { OnFrameIdle(); };
+    m_frame->SetHandlers(std::move(handlers));
+
+    NString version;
+    GetProgramVersion(version);
+    XSplashScreen::ShowSplashScreen(
+        m_frame, XSplashScreen::MakeSplashBitmap(wxString::FromUTF8(version.GetText())), kSplashMs);
+    m_frame->PlaceOnWorkArea(kWorkAreaMargin);
+}
+
+void SpexiaApp::OnFrameIdle()
+{
+    if (m_shell != nullptr)
+        m_shell->GetStatusBar().UpdateIfStale();
+    if (!m_readyTold && m_testHook != nullptr && m_frame->IsShown())
+    {
+        m_readyTold = true;
+        m_testHook->Write("ready " + std::to_string(MonotonicNanoseconds()));
+    }
+}
+
+void SpexiaApp::HandOver(const NString& commandLine)
+{
+    if (m_frame == nullptr || m_shell == nullptr || m_shell->GetApplication() == nullptr)
+        return;
+    if (m_frame->IsIconized())
+        m_frame->Iconize(false);
+    m_frame->Raise();
+    m_frame->RequestUserAttention();
+    m_shell->GetApplication()->OpenCommandLine(commandLine);
+}
+
+int SpexiaApp::OnExit()
+{
+    m_checker.StopListening();
+    (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previousDisplay);
+    if (m_testHook != nullptr)
+    {
+        m_testHook->Write("exit");
+        (void)NTaskDialogPresenter::Install(m_previousPresenter);
+    }
+    return XApplication::OnExit();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before anything else is set up: a later instance hands its files to the first and ends.
+    CInstanceChecker checker{NStr(kInstanceKey)};
+    NString commandLine;
+    QuoteArguments(argc - 1, argv + 1, commandLine);
+    if (checker.PreviousInstanceRunning())
+    {
+        if (!checker.ActivatePreviousInstance(commandLine))
+            std::fprintf(stderr, "%s runs already but did not take the files\n",
+                         GetProductName().GetText());
+        return 0;
+    }
+    SetProgramVersionInfo(NStr(kProgramVersion), NStr(""));
+    TerminationWatch termination;
+    termination.Start();
+    wxApp::SetInstance(new SpexiaApp(checker, commandLine));
+    return wxEntry(argc, argv);
 }

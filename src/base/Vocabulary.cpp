@@ -1,5 +1,7 @@
 #include "base/Vocabulary.h"
 
+#include "base/NString.h"
+
 NStr GetProductName()
 {
     return NStr("Spexia");
@@ -28,4 +30,20 @@ NStr GetRunTermForItems()
 NStr GetRunsTermForItems()
 {
     return NStr("MS-Runs");
+}
+
+const NBaseString& GetAboutMenuText()
+{
+    static const NString text(NStr("&About Spexia 3"), NStr(".0"), NStr(".2"));
+    return text;
+}
+
+NStr GetUserFolderName()
+{
+    return NStr("UserSpexia30");
+}
+
+NStr GetPreferenceFileName()
+{
+    return NStr("Spexia3.xml");
 }

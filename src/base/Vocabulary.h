@@ -18,3 +18,9 @@
 [[nodiscard]] NStr GetRunTermForItems();
 /// "MS-Runs".
 [[nodiscard]] NStr GetRunsTermForItems();
+/// "&About Spexia 3.0.2": the about entry of the menus, with A as its access letter.
+[[nodiscard]] const NBaseString& GetAboutMenuText();
+/// "UserSpexia30": the name of the per-user profile and preference files.
+[[nodiscard]] NStr GetUserFolderName();
+/// "Spexia3.xml": the application preferences file.
+[[nodiscard]] NStr GetPreferenceFileName();

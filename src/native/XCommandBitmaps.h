@@ -11,8 +11,9 @@ class XCommandBitmaps
 public:
     XCommandBitmaps() = delete;
 
-    /// The image of the command number; not OK when it has none or its resource is missing or
-    /// damaged.
+    /// The image of the command number's icon: its bitmap resource, else the toolkit's picture
+    /// of the icon's role, else a tile of our own with the command's initials. Not OK when the
+    /// command has no icon.
     [[nodiscard]] static wxBitmap Get(int number);
     /// The bitmap resource with that identifier; not OK when missing or damaged.
     [[nodiscard]] static wxBitmap GetResource(int identifier);

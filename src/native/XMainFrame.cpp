@@ -1,8 +1,13 @@
 #include "native/XMainFrame.h"
 
+#include "base/NFilePath.h"
+#include "base/NFilePathArray.h"
 #include "native/XApplication.h"
 #include "native/XCommandIds.h"
+#include "native/XKeyCodes.h"
+#include "native/XMainStatusBar.h"
 #include "native/XMenuBarPeer.h"
+#include "native/XSplashScreen.h"
 #include "native/XStatusBarProgress.h"
 #include "native/XToolBar.h"
 #include "platform/NSettingsStore.h"
@@ -12,8 +17,10 @@
 #include "ui/QMenuBar.h"
 #include "ui/ShowProgress.h"
 
+#include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
@@ -22,6 +29,10 @@ namespace
 XMainFrame* s_mainFrame = nullptr; // not owned
 
 constexpr const char* kBarLayoutKey = "CommandBars";
+// The virtual keys of the modifiers.
+constexpr int kShiftKey = 16;
+constexpr int kControlKey = 17;
+constexpr int kAltKey = 18;
 constexpr const char* kBarLayoutValue = "Layout";
 } // namespace
 
@@ -32,7 +43,7 @@ public:
     explicit Peer(XMainFrame& frame) : m_frame(frame) {}
 
     void SendCommand(int number) override { m_frame.SendCommandNumber(number); }
-    void Close() override { (void)m_frame.Close(); }
+    bool Close() override { return m_frame.Close(); }
     bool IsMinimized() override { return m_frame.IsIconized(); }
     void ShowMaximized() override
     {
@@ -49,6 +60,7 @@ public:
         position = QPoint(rect.x, rect.y);
         size = QPoint(rect.width, rect.height);
     }
+    QStatusBarPeer* GetStatusBar() override { return m_frame.GetMainStatusBar(); }
 
 private:
     XMainFrame& m_frame;
@@ -63,6 +75,9 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     Bind(wxEVT_MENU, &XMainFrame::OnMenu, this, wxID_ANY);
     Bind(wxEVT_MENU_OPEN, &XMainFrame::OnMenuOpen, this);
     Bind(wxEVT_IDLE, &XMainFrame::OnIdle, this);
+    Bind(wxEVT_CLOSE_WINDOW, &XMainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &XMainFrame::OnCharHook, this);
+    Bind(wxEVT_DROP_FILES, &XMainFrame::OnDropFiles, this);
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
 }
@@ -108,8 +123,11 @@ bool XMainFrame::LoadMenu(int identifier)
         return false;
     DetachMenuBar();
     wxMenuBar* bar = XMenuBarPeer::Build(*menu);
-    // The frame deletes the bar it replaces.
+    // The frame only detaches the bar it replaces; a command of that bar may still be running.
+    wxMenuBar* replaced = GetMenuBar();
     SetMenuBar(bar);
+    if (replaced != nullptr)
+        wxTheApp->ScheduleForDestruction(replaced);
     m_menuBarPeer = std::make_unique<XMenuBarPeer>(*bar);
     if (m_application != nullptr && m_application == QApplication::Get())
     {
@@ -195,6 +213,123 @@ void XMainFrame::OnIdle(wxIdleEvent& event)
         const std::vector<XToolBar*> bars = m_toolBars;
         for (auto it = bars.rbegin(); it != bars.rend(); ++it)
             (*it)->UpdateCommandStates();
+        if (m_handlers.idle)
+            m_handlers.idle();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+    }
+}
+
+XMainStatusBar& XMainFrame::CreateMainStatusBar(int paneCount)
+{
+    m_mainStatusBar = new XMainStatusBar(*this, paneCount);
+    SetStatusBar(m_mainStatusBar);
+    return *m_mainStatusBar;
+}
+
+void XMainFrame::PlaceOnWorkArea(int margin)
+{
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
+    SetSize(area.x, area.y, std::max(area.width - margin, 100),
+            std::max(area.height - margin, 100));
+    Centre(wxBOTH);
+}
+
+void XMainFrame::DockToolBarsInRow()
+{
+    wxAuiManager& aui = GetAuiManager();
+    int position = 0;
+    for (XToolBar* toolBar : m_toolBars)
+        aui.GetPane(toolBar->GetBar())
+            .Top()
+            .Row(0)
+            .Position(position++)
+            .BestSize(toolBar->GetBar()->GetBestSize());
+    aui.Update();
+}
+
+int XMainFrame::GetKeyModifiers(const wxKeyEvent& event)
+{
+    int modifiers = 0;
+    if (event.ShiftDown())
+        modifiers |= 1;
+    if (event.RawControlDown())
+        modifiers |= 2;
+    if (event.AltDown())
+        modifiers |= 4;
+    return modifiers;
+}
+
+void XMainFrame::OnClose(wxCloseEvent& event)
+{
+    bool closes = true;
+    try
+    {
+        closes = !m_handlers.close || m_handlers.close();
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+        closes = false;
+    }
+    if (!closes && event.CanVeto())
+    {
+        event.Veto();
+        return;
+    }
+    (void)Destroy();
+}
+
+void XMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    // The key that closed the splash goes on to its window but fires no shortcut.
+    if (XSplashScreen::TakeClosingKey() || !m_handlers.key)
+    {
+        event.Skip();
+        return;
+    }
+    // wxGTK gives a key-down the key's unshifted code: Shift+1 arrives as '1' with Shift.
+    const int key = XKeyCodes::ToVirtualKey(event.GetKeyCode());
+    // A modifier pressed alone is no shortcut.
+    if (key == kShiftKey || key == kControlKey || key == kAltKey)
+    {
+        event.Skip();
+        return;
+    }
+    bool taken = false;
+    try
+    {
+        taken = key != 0 && m_handlers.key(GetKeyModifiers(event), key);
+    }
+    catch (...)
+    {
+        XApplication::ReportCurrentException();
+        taken = true;
+    }
+    if (!taken)
+        event.Skip();
+}
+
+void XMainFrame::OnDropFiles(wxDropFilesEvent& event)
+{
+    if (!m_handlers.dropFiles)
+        return;
+    NFilePathArray paths;
+    const wxString* names = event.GetFiles();
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+    {
+        const wxScopedCharBuffer text = names[i].utf8_str();
+        NString name;
+        name.SetText(text.data(), int(text.length()));
+        if (!paths.Add(NFilePath(NFilePath::Empty(), name)))
+            break;
+    }
+    try
+    {
+        m_handlers.dropFiles(paths);
     }
     catch (...)
     {

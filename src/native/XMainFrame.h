@@ -2,10 +2,16 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class NFilePathArray;
 class QApplication;
+class XMainStatusBar;
+class wxCloseEvent;
+class wxDropFilesEvent;
+class wxKeyEvent;
 class wxAuiManager;
 class wxMenuEvent;
 class XMenuBarPeer;
@@ -20,6 +26,18 @@ class wxIdleEvent;
 class XMainFrame : public wxFrame
 {
 public:
+    /// What the program does when the frame is asked to close, a key is pressed in it, files
+    /// are dropped on it, and after each of its idle passes. Each may be empty.
+    struct Handlers
+    {
+        /// False keeps the frame open (when the close may be refused).
+        std::function<bool()> close;
+        /// A key with its modifiers (AcceleratorEntry) as a virtual key; true takes the key.
+        std::function<bool(int modifiers, int virtualKey)> key;
+        std::function<void(const NFilePathArray& paths)> dropFiles;
+        std::function<void()> idle;
+    };
+
     /// Attaches itself to the application when one exists.
     explicit XMainFrame(const wxString& title, const wxPoint& position = wxDefaultPosition,
                         const wxSize& size = wxDefaultSize);
@@ -57,6 +75,20 @@ public:
 
     [[nodiscard]] XStatusBarProgress& GetProgressDisplay() const { return *m_progress; }
 
+    void SetHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
+    /// The frame's own status bar: paneCount text panes (XMainStatusBar), also what
+    /// QApplication::GetMainStatusBar answers.
+    XMainStatusBar& CreateMainStatusBar(int paneCount);
+    /// The bar made by CreateMainStatusBar; null before.
+    [[nodiscard]] XMainStatusBar* GetMainStatusBar() const { return m_mainStatusBar; }
+    /// The size of the work area of the frame's display less margin in width and height,
+    /// centred on the screen.
+    void PlaceOnWorkArea(int margin);
+    /// The toolbar panes, in the order they were added, in one row at the top.
+    void DockToolBarsInRow();
+    /// The modifiers of a key event as AcceleratorEntry modifiers (Shift 1, Ctrl 2, Alt 4).
+    [[nodiscard]] static int GetKeyModifiers(const wxKeyEvent& event);
+
 protected:
     /// Both status bars (the frame's own and the progress bar) are bars, whichever shows: the
     /// frame's single client window still fills the client area.
@@ -68,6 +100,9 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnIdle(wxIdleEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
     /// The application's menu bar lets go of this frame's bar.
     void DetachMenuBar();
 
@@ -77,4 +112,6 @@ private:
     std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
     std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
     std::vector<XToolBar*> m_toolBars;            // not owned
+    XMainStatusBar* m_mainStatusBar = nullptr;    // a child of the frame
+    Handlers m_handlers;
 };

@@ -32,7 +32,12 @@ wxMenuBar* XMenuBarPeer::Build(const MenuTemplate& menu)
             continue;
         auto* popup = new wxMenu;
         Fill(*popup, entry.entries);
-        (void)bar->Append(popup, wxString::FromUTF8(entry.text));
+        // No access letters at the top: Alt with a letter reaches the frame's shortcuts.
+        wxString title = wxString::FromUTF8(entry.text);
+        title.Replace("&&", "\x01");
+        title.Replace("&", "");
+        title.Replace("\x01", "&&");
+        (void)bar->Append(popup, title);
     }
     return bar;
 }

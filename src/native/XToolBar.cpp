@@ -28,11 +28,16 @@ wxString Label(const NBaseString& text)
 }
 
 /// The tool image: the command's icon, else a plain stock one (a tool must show something).
-wxBitmap ToolBitmap(int number)
+/// The command's picture at side pixels: ours enlarged when it is smaller, else the toolkit's
+/// generic one.
+wxBitmap ToolBitmap(int number, int side)
 {
     const wxBitmap bitmap = XCommandBitmaps::Get(number);
-    return bitmap.IsOk() ? bitmap : wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR,
-                                                             wxSize(16, 16));
+    if (!bitmap.IsOk())
+        return wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, wxSize(side, side));
+    if (bitmap.GetWidth() == side && bitmap.GetHeight() == side)
+        return bitmap;
+    return wxBitmap(bitmap.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_BICUBIC));
 }
 
 void AppendEntries(XToolBar& bar, wxMenu& menu, Entry& popup)
@@ -95,12 +100,12 @@ XToolBar::~XToolBar()
 void XToolBar::Create(wxWindow& parent, long style)
 {
     m_bar = new wxAuiToolBar(&parent, wxID_ANY, wxPoint(0, 0), wxDefaultSize, style);
-    m_bar->SetToolBitmapSize(wxSize(16, 16));
+    m_bar->SetToolBitmapSize(wxSize(IconSide(), IconSide()));
     m_bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &XToolBar::OnDropDown, this);
     m_bar->Bind(wxEVT_TOOL, &XToolBar::OnTool, this);
     // The natural height from the start, measured with a probe tool: the window makes room
     // for the bar before any tool exists.
-    (void)m_bar->AddTool(wxID_ANY, wxString(), ToolBitmap(-1));
+    (void)m_bar->AddTool(wxID_ANY, wxString(), ToolBitmap(-1, IconSide()));
     m_bar->Realize();
     m_height = m_bar->GetBestSize().y;
     m_bar->ClearTools();
@@ -119,8 +124,8 @@ void XToolBar::AppendTool(Entry& entry)
     if (entry.beginGroup && m_bar->GetToolCount() > 0)
         (void)m_bar->AddSeparator();
     const int id = XCommandIds::GetId(entry.number);
-    (void)m_bar->AddTool(id, Label(entry.caption), ToolBitmap(entry.number), Label(entry.caption),
-                         wxITEM_NORMAL);
+    (void)m_bar->AddTool(id, Label(entry.caption), ToolBitmap(entry.number, IconSide()),
+                         Label(entry.caption), wxITEM_NORMAL);
     m_ids[&entry] = id;
     if (entry.HasPopup())
         m_bar->SetToolDropDown(id, true);
@@ -226,7 +231,7 @@ void XToolBar::UpdateTool(Entry& entry)
         if (id != found->second)
         {
             tool->SetId(id);
-            tool->SetBitmap(ToolBitmap(entry.number));
+            tool->SetBitmap(ToolBitmap(entry.number, IconSide()));
             found->second = id;
             changed = true;
         }
@@ -453,7 +458,11 @@ void XToolBar::Relayout()
 {
     m_bar->Realize();
     if (m_frame != nullptr)
+    {
+        // A pane keeps the size it was given: it takes the bar's new one.
+        m_frame->GetAuiManager().GetPane(m_bar).BestSize(m_bar->GetBestSize());
         m_frame->GetAuiManager().Update();
+    }
     else
         m_bar->SetSize(m_bar->GetSize().x, Height());
 }

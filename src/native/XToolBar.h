@@ -78,6 +78,8 @@ private:
     [[nodiscard]] QToolBar::Entry* FindOwn(int id) const;
     void ShowMenu(QToolBar::Entry& entry);
     void Relayout();
+    /// The pictures' side: 24 pixels on the main frame's bars, 16 in windows.
+    [[nodiscard]] int IconSide() const { return m_frame != nullptr ? 24 : 16; }
     /// The natural height, also before any tool exists.
     [[nodiscard]] int Height() const;
 

@@ -5,6 +5,7 @@
 #include "base/NFileType.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
+#include "base/Vocabulary.h"
 #include "platform/SystemServices.h"
 #include "prefs/PreferenceSchemas.h"
 
@@ -40,9 +41,9 @@ void ApplicationPreferences::InitializeLocations()
     NFilePath program;
     if (::GetProgramFolder(program))
         m_programFolder = NFolder(program, NString::Empty());
-    if (!GetAppDataFolder(NStr("Spexia"), folder))
+    if (!GetAppDataFolder(GetProductName(), folder))
         folder = m_programFolder;
-    SetFilePath(NFilePath(folder, NStr(kFileName)));
+    SetFilePath(NFilePath(folder, GetPreferenceFileName()));
 }
 
 void ApplicationPreferences::SetProgramFolder(const NFilePath& folder)

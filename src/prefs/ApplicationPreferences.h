@@ -11,9 +11,6 @@
 class ApplicationPreferences : public NPreferencesBase
 {
 public:
-    /// The file name in the product folder.
-    static constexpr char kFileName[] = "Spexia3.xml";
-
     ApplicationPreferences();
 
     /// Quantification height 0.75, the file path and the program folder.

@@ -3,6 +3,7 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
+#include "base/Vocabulary.h"
 #include "platform/SystemServices.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/ParameterExchange.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr char kFileName[] = "UserSpexia30.xml";
-
 // "User Preferences" items.
 constexpr int kShapeItem = 0;
 constexpr int kValueTypeItem = 1;
@@ -79,9 +78,9 @@ NUserPreferences::NUserPreferences(const ApplicationPreferences& application)
 {
     digeValueType.Set(3, NString::Empty());
     NFilePath folder;
-    if (!GetAppDataFolder(NStr("Spexia"), folder))
+    if (!GetAppDataFolder(GetProductName(), folder))
         folder = application.GetProgramFolder();
-    SetFilePath(NFilePath(folder, NStr(kFileName)));
+    SetFilePath(NFilePath(folder, NString(GetUserFolderName(), NStr(".xml"))));
     ResetToDefaults();
 }
 

@@ -115,9 +115,20 @@ void QApplication::EndMouseTask()
 void QApplication::Quit()
 {
     m_state = State::Closing;
-    if (m_mainFrame != nullptr)
-        m_mainFrame->Close();
-    Run(m_hooks.stopRefresh);
+    // A frame that closes deletes the application: what follows uses no member.
+    const std::function<void()> stopRefresh = m_hooks.stopRefresh;
+    if (m_mainFrame != nullptr && !m_mainFrame->Close())
+    {
+        // The user kept the program: nothing of it may stay half shut down.
+        m_state = State::Normal;
+        return;
+    }
+    Run(stopRefresh);
+}
+
+QStatusBarPeer* QApplication::GetMainStatusBar() const
+{
+    return m_mainFrame != nullptr ? m_mainFrame->GetStatusBar() : nullptr;
 }
 
 void QApplication::SetWindows(std::unique_ptr<WindowList> windows)

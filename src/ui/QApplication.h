@@ -10,6 +10,7 @@
 class NFilePathArray;
 class QMenuBar;
 class QMouseTrack;
+class QStatusBarPeer;
 
 /// The application base: the root of every command chain, the holder of the application state,
 /// the application mode, the list of open windows and the user's name, and the runner of the
@@ -37,13 +38,15 @@ public:
         virtual ~MainFrame() = default;
         /// Hands the number to the frame as if its menu entry had been chosen.
         virtual void SendCommand(int number) = 0;
-        /// Asks the frame to close.
-        virtual void Close() = 0;
+        /// Asks the frame to close; false when the frame refused (the program goes on).
+        [[nodiscard]] virtual bool Close() = 0;
         [[nodiscard]] virtual bool IsMinimized() = 0;
         virtual void ShowMaximized() = 0;
         /// The frame's outer rectangle as its top-left corner and its width and height.
         virtual void Move(const QPoint& position, const QPoint& size) = 0;
         virtual void GetRect(QPoint& position, QPoint& size) = 0;
+        /// The main status bar; null when the frame has none.
+        [[nodiscard]] virtual QStatusBarPeer* GetStatusBar() { return nullptr; }
     };
 
     /// The application's list of open windows, as far as the application uses it; the window
@@ -114,7 +117,8 @@ public:
     void EndMouseTask();
     /// Null unless a mouse task runs.
     [[nodiscard]] QMouseTrack* GetMouseTask() const { return m_mouseTask; }
-    /// State Closing; the main frame is asked to close and the display refresh stops.
+    /// State Closing; the main frame is asked to close and the display refresh stops. When the
+    /// frame refuses, the state is normal again and the refresh goes on.
     void Quit();
 
     /// The application-mode bit: 1 no sheet, 2 sheet, 4 peak editing, 8 detection window open.
@@ -138,6 +142,8 @@ public:
     void MoveMainWindow(const QPoint& position, const QPoint& size);
     /// (0, 0) and (0, 0) without a main frame.
     void GetMainWindowRect(QPoint& position, QPoint& size) const;
+    /// The main frame's status bar; null without a frame or bar.
+    [[nodiscard]] QStatusBarPeer* GetMainStatusBar() const;
     /// Sends the number the road of a menu command: through the main frame, or without one
     /// straight to HandleMenuCommand.
     void SendCommandToMainFrame(const QMessage& message);

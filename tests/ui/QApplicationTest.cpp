@@ -186,11 +186,17 @@ class ClosingFrame : public QApplication::MainFrame
 {
 public:
     void SendCommand(int) override {}
-    void Close() override { s_steps.push_back("close frame"); }
+    bool Close() override
+    {
+        s_steps.push_back("close frame");
+        return closes;
+    }
     bool IsMinimized() override { return false; }
     void ShowMaximized() override {}
     void Move(const QPoint&, const QPoint&) override {}
     void GetRect(QPoint&, QPoint&) override {}
+
+    bool closes = true;
 };
 
 TEST_F(QApplicationTest, QuitClosesTheFrameAndNothingLeavesTheClosingState)
@@ -206,6 +212,17 @@ TEST_F(QApplicationTest, QuitClosesTheFrameAndNothingLeavesTheClosingState)
     EXPECT_EQ(application.GetState(), QApplication::State::Closing);
     application.SetState(QApplication::State::Normal);
     EXPECT_EQ(application.GetState(), QApplication::State::Closing);
+}
+
+TEST_F(QApplicationTest, RefusedQuitLeavesTheProgramRunningWithItsRefresh)
+{
+    ClosingFrame frame;
+    frame.closes = false;
+    application.SetMainFrame(&frame);
+    application.Quit();
+    application.SetMainFrame(nullptr);
+    EXPECT_EQ(s_steps, Steps{"close frame"});
+    EXPECT_EQ(application.GetState(), QApplication::State::Normal);
 }
 
 // The application's out-of-memory handler must keep std::bad_alloc: anything else would end

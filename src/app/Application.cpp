@@ -1,0 +1,233 @@
+#include "app/Application.h"
+
+#include "app/CommandLine.h"
+#include "app/CursorTable.h"
+#include "app/DisplayPalettes.h"
+#include "base/MessageBox.h"
+#include "base/NFilePathArray.h"
+#include "base/NFileType.h"
+#include "base/NFolder.h"
+#include "base/QuestionKey.h"
+#include "base/Vocabulary.h"
+#include "command/NCommandManager.h"
+#include "command/NUndoList.h"
+#include "msrun/GelInfo.h"
+#include "msrun/MSRunCommandHost.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
+#include "prefs/UserParameterInformation.h"
+#include "ui/QMenuBar.h"
+#include "ui/QMessage.h"
+#include "ui/QWindowContainer.h"
+#include "view/NView.h"
+#include "view/QRootPane.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int kMoveCommand = 20001;
+constexpr NFileType::Type kCropAreaFiles = 36;
+constexpr NFileType::Type kWorkspaceFiles = 17;
+constexpr NFileType::Type kProjectFiles = 18;
+
+/// The command library's view of the application. The image area is not part of the program
+/// yet: there is no sheet, so no pane or MS-Run of a sheet ever reaches it.
+class ApplicationCommandHost : public MSRunCommandHost
+{
+public:
+    explicit ApplicationCommandHost(Application& application) : m_application(application) {}
+
+    int GetApplicationMode() override
+    {
+        // 0 until the frame first computes it: nothing may run before.
+        return m_application.GetApplicationMode();
+    }
+    SheetsManager* GetSheetsManager() override { return nullptr; }
+    Sheet* GetCurrentSheet() override { return nullptr; }
+    int GetSheetKind(Sheet&) override { return 0; }
+    void GetSelectedPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
+    void GetAllPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
+    void CollectSheetUndoLists(Sheet&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
+    Gel* GetPaneGel(GelPane&) override { return nullptr; }
+    bool HasSelectionBox(GelPane&) override { return false; }
+    int GetPeakOverlayCount(GelPane&) override { return 0; }
+    bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&) override { return false; }
+    NUndoList& GetPaneUndoList(GelPane&) override { return NUndoList::GetGlobal(); }
+    void CollectPaneUndoLists(GelPane&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
+
+    int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
+    void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
+
+private:
+    template <class T> static void Empty(NDynamicArray<T>& array)
+    {
+        array.RemoveLast(array.GetCount());
+    }
+
+    Application& m_application;
+};
+} // namespace
+
+Application::Application() : m_notifier(std::make_unique<NModificationNotifier::Object>())
+{
+    m_commandHost = std::make_unique<ApplicationCommandHost>(*this);
+    m_previousHost = CommandHost::Install(m_commandHost.get());
+    SetWindows(std::make_unique<QWindowContainer>());
+    Hooks hooks;
+    hooks.redrawPendingViews = [] { RedrawPendingViews(); };
+    SetHooks(std::move(hooks));
+    SetStampUserName(GetUserName());
+    UserParameterInformation::SetStampUserName(GetUserName());
+
+    BuildPalettes();
+    BuildColourTable();
+    RegisterMenuEdits(GetMenuBar());
+    BuildCursorTable();
+    m_applicationPreferences = std::make_unique<ApplicationPreferences>();
+    m_applicationPreferences->InitializeLocations();
+    m_applicationPreferences->ResetToDefaults();
+    m_userPreferences = std::make_unique<NUserPreferences>(*m_applicationPreferences);
+    // A missing or unreadable file leaves the defaults; nothing is told here.
+    (void)m_userPreferences->ReadFile();
+    (void)m_applicationPreferences->ReadFile();
+    SetDefaultFolders();
+    SetMouseMode(kMoveCommand, 0);
+    QMessage move(kMoveCommand, true);
+    SendCommandToMainFrame(move);
+}
+
+Application::~Application()
+{
+    (void)m_userPreferences->WriteFile();
+    (void)m_applicationPreferences->WriteFileIfChanged();
+    m_userPreferences.reset();
+    m_applicationPreferences.reset();
+    // Every window still open goes, from the last.
+    SetWindows(nullptr);
+    ReleaseCursorTable();
+    ReleasePalettesAndColours();
+    NCommandManager::Instance().DeleteAllCommands();
+    (void)CommandHost::Install(m_previousHost);
+    m_commandHost.reset();
+    m_notifier.reset();
+}
+
+Application* Application::Get()
+{
+    return dynamic_cast<Application*>(QApplication::Get());
+}
+
+const QuestionKey& Application::GetQuestionKey()
+{
+    static const QuestionKey key;
+    return key;
+}
+
+bool Application::CanQuit()
+{
+    const NString thanks(NStr("Thank you for using "), GetProductName(), NStr("."));
+    if (!AskQuestion(nullptr, GetQuestionKey(), GetProductName(),
+                     NStr("Do you really want to exit?"), thanks, NStr(""), true, NStr("Yes"),
+                     NStr("No"), false, false))
+        return false;
+    // Every window is asked before anything closes, so that a refusal leaves all as it was.
+    return QApplication::CanQuit();
+}
+
+void Application::OpenFiles(const NFilePathArray& files)
+{
+    for (int i = 0; i < files.GetCount(); ++i)
+        std::fprintf(stderr, "%s: cannot open %s yet: the program has no image pool\n",
+                     GetProductName().GetText(), files[i]->GetText());
+}
+
+void Application::OpenStartupWorkspace()
+{
+    // The workspace, its projects and window, the desktop state and the disk watch of the
+    // image area come with those subsystems.
+}
+
+void Application::OpenCommandLine(const NBaseString& text)
+{
+    if (text.IsEmpty())
+        return;
+    NFilePathArray paths;
+    SplitCommandLine(text, paths);
+    if (paths.GetCount() > 0)
+        OpenFiles(paths);
+}
+
+int Application::GetMouseModeCursorEntry(int kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return 5;
+    case 1:
+        return 4;
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 18:
+        return 1;
+    case 3:
+        return 2;
+    case 6:
+        return 49;
+    case 16:
+        return 23;
+    case 17:
+        return 24;
+    default:
+        return kind >= 9 && kind <= 15 ? kind + 7 : 0;
+    }
+}
+
+void Application::SetMouseMode(int number, int kind)
+{
+    m_mouseModeKind = kind;
+    m_mouseModeNumber = number;
+    m_mouseModeCursor = GetTableCursor(GetMouseModeCursorEntry(kind));
+    PostMouseLocationUpdate();
+    m_notifier->Changed();
+}
+
+void Application::RegisterMenuEdits(QMenuBar& menuBar)
+{
+    menuBar.RemoveItem({-1, NString("Test")});
+    menuBar.RemoveItem({-1, NString("&Combine Images")});
+    menuBar.RemoveItem({7203, NString()});
+    menuBar.SetText(7201, GetAboutMenuText());
+    menuBar.RemoveItem({-1, NString("&Tutorials")});
+}
+
+void Application::SetDefaultFolders()
+{
+    NFileType::DefaultFolderManager& folders = NFileType::DefaultFolderManager::Get();
+    NFolder data;
+    m_applicationPreferences->GetDataFolder(data);
+    folders.SetFolder(kCropAreaFiles, data);
+    NFolder projects;
+    m_applicationPreferences->GetProjectsFolder(projects);
+    if (!projects.Exists())
+        (void)projects.Create();
+    folders.SetFolder(kWorkspaceFiles, projects);
+    folders.SetFolder(kProjectFiles, projects);
+}
+
+void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail, int key)
+{
+    ShowMessage(nullptr, NMessageKind(kind), title, text, detail, key);
+}
+
+bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail, bool applyToAll, const NBaseString& yesText,
+                            const NBaseString& noText)
+{
+    return AskQuestion(nullptr, applyToAll ? Application::GetQuestionKey() : QuestionKey::NoKey,
+                       title, text, detail, NStr(""), true, yesText, noText, false, false);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "base/NModificationNotifier.h"
+#include "ui/QApplication.h"
+
+#include <memory>
+
+class ApplicationPreferences;
+class CommandHost;
+class NUserPreferences;
+class QCursor;
+class QuestionKey;
+
+/// The program's application object: the root of the command chain and the owner of what lives
+/// as long as the program (the preferences, the display tables, the menu bar's edits, the mouse
+/// mode). It reads both preference files when built and writes them when destroyed, and only
+/// then. The image area, the workspace with its projects and window, and the cursor information
+/// window are not part of the program yet: the start-up and exit sequences skip them.
+/// User-interface thread only.
+class Application : public QApplication
+{
+public:
+    /// Builds the display tables, registers the menu edits, reads the preferences (a missing or
+    /// unreadable file leaves the defaults), sets the default folders, installs the command host
+    /// and runs "Move" (20001) through the main frame.
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    /// Writes the user preferences file, then the application preferences file; then releases
+    /// what it built, the registered commands included.
+    ~Application() override;
+
+    /// The application; null when the running one is no Application.
+    [[nodiscard]] static Application* Get();
+
+    /// The exit question, then every open window asked; true when the program may close.
+    /// Answering "No" changes nothing.
+    [[nodiscard]] bool CanQuit() override;
+    /// Opening files waits for the image pool: each path is reported on stderr, nothing opens.
+    void OpenFiles(const NFilePathArray& files) override;
+    /// Waits for the workspace: nothing to open yet.
+    void OpenStartupWorkspace();
+    /// OpenFiles with the quoted paths of text (SplitCommandLine); nothing when it holds none.
+    void OpenCommandLine(const NBaseString& text);
+
+    /// Stores the mode and its kind's cursor, has the view under the pointer show it and queues
+    /// the change notification.
+    void SetMouseMode(int number, int kind);
+    [[nodiscard]] int GetMouseModeNumber() const { return m_mouseModeNumber; }
+    [[nodiscard]] int GetMouseModeKind() const { return m_mouseModeKind; }
+    /// Not owned; null when the cursor table has none for the kind.
+    [[nodiscard]] QCursor* GetMouseModeCursor() const { return m_mouseModeCursor; }
+    /// The cursor-table entry of a mouse-mode kind.
+    [[nodiscard]] static int GetMouseModeCursorEntry(int kind);
+
+    [[nodiscard]] NUserPreferences& GetUserPreferences() const { return *m_userPreferences; }
+    [[nodiscard]] ApplicationPreferences& GetApplicationPreferences() const
+    {
+        return *m_applicationPreferences;
+    }
+    /// Tells its listeners that the mouse mode changed.
+    [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return *m_notifier; }
+
+    /// The start-up edits of the menus: no "Test" and no "&Combine Images" pop-up, no entry
+    /// 7203, the about entry worded by GetAboutMenuText, no "&Tutorials" pop-up.
+    static void RegisterMenuEdits(QMenuBar& menuBar);
+    /// The key shared by the application's questions and the exit question.
+    [[nodiscard]] static const QuestionKey& GetQuestionKey();
+
+private:
+    /// Crop areas go to the data folder; workspaces and projects to the projects folder.
+    void SetDefaultFolders();
+
+    int m_mouseModeKind = 0;
+    int m_mouseModeNumber = 20001;
+    QCursor* m_mouseModeCursor = nullptr; // not owned; the cursor table's
+    std::unique_ptr<NModificationNotifier::Object> m_notifier;
+    std::unique_ptr<CommandHost> m_commandHost;
+    CommandHost* m_previousHost = nullptr; // not owned
+    std::unique_ptr<ApplicationPreferences> m_applicationPreferences;
+    std::unique_ptr<NUserPreferences> m_userPreferences;
+};
+
+/// A notice with no parent window: kinds 0 information, 1 warning, 2 error, 3 question; key -1
+/// for none.
+void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail, int key);
+/// A question with no parent window under the application's question key; true for yes.
+[[nodiscard]] bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
+                                          const NBaseString& detail, bool applyToAll,
+                                          const NBaseString& yesText, const NBaseString& noText);

@@ -1,0 +1,179 @@
+#include "app/MainFrameGalvora.h"
+
+#include "app/Application.h"
+#include "app/CommandTests.h"
+#include "app/StatusBarApplicationGalvora.h"
+#include "base/NString.h"
+#include "command/CommandHost.h"
+#include "command/NUndoList.h"
+#include "resources/AcceleratorResources.h"
+#include "resources/ToolBarResources.h"
+
+namespace
+{
+constexpr int kMainMenu = 104;
+constexpr int kNoSheetMenu = 441;
+constexpr int kMoveCommand = 20001;
+constexpr int kLandmarkCommand = 20008;
+
+/// The sheet modes.
+constexpr int kNoSheetMode = 1;
+constexpr int kSheetMode = 2;
+constexpr int kPeakEditingMode = 4;
+constexpr int kDetectionMode = 8;
+
+/// Whether the optional toolbar of that number may show in the mode.
+bool IsAllowed(int barId, int mode)
+{
+    switch (barId)
+    {
+    case MainFrameGalvora::kEditPeaksBar:
+        return mode == kPeakEditingMode;
+    case MainFrameGalvora::kDetectAndMatchBar:
+        return mode != kNoSheetMode;
+    default:
+        return true;
+    }
+}
+} // namespace
+
+MainFrameGalvora::MainFrameGalvora(Frame& frame, QStatusBarPeer& statusBar)
+    : m_frame(frame), m_statusBar(std::make_unique<StatusBarApplicationGalvora>(statusBar))
+{
+}
+
+MainFrameGalvora::~MainFrameGalvora()
+{
+    m_application.reset();
+    // From the last, as they were made.
+    while (!m_toolBars.empty())
+        m_toolBars.pop_back();
+}
+
+bool MainFrameGalvora::CreateToolBars()
+{
+    while (!m_toolBars.empty())
+        m_toolBars.pop_back();
+    m_barIds.clear();
+    for (const ToolBarTemplate& bar : GetMainToolBars())
+    {
+        const std::vector<int> numbers(bar.numbers.begin(), bar.numbers.end());
+        m_toolBars.push_back(std::make_unique<QToolBar>(
+            m_frame.MakeToolBarPeer(NStr(bar.title), bar.barId), numbers));
+        m_barIds.push_back(bar.barId);
+    }
+    if (!m_frame.RestoreBarLayout())
+        m_frame.DockToolBarsInRow();
+    return true;
+}
+
+void MainFrameGalvora::CreateApplication()
+{
+    m_application = std::make_unique<Application>();
+}
+
+QToolBar* MainFrameGalvora::FindToolBar(int barId) const
+{
+    for (std::size_t i = 0; i < m_barIds.size(); ++i)
+    {
+        if (m_barIds[i] == barId)
+            return m_toolBars[i].get();
+    }
+    return nullptr;
+}
+
+int MainFrameGalvora::GetMenuId() const
+{
+    CommandHost& host = CommandHost::Get();
+    Sheet* sheet = host.GetCurrentSheet();
+    return sheet != nullptr && host.GetSheetKind(*sheet) == kImagePoolSheet ? kNoSheetMenu
+                                                                            : kMainMenu;
+}
+
+bool MainFrameGalvora::UpdateSheetMode()
+{
+    if (m_application == nullptr)
+        return false;
+    CommandHost& host = CommandHost::Get();
+    Sheet* sheet = host.GetCurrentSheet();
+    int mode = kSheetMode;
+    // Kind 10 is a sheet without MS-Runs of its own, as the image pool.
+    if (sheet == nullptr || host.GetSheetKind(*sheet) == kImagePoolSheet ||
+        host.GetSheetKind(*sheet) == 10)
+        mode = kNoSheetMode;
+    else if (host.IsDetectionWindowOpen())
+        mode = kDetectionMode;
+    // The image area's peak-editing flag gives mode 4 once the image area exists.
+    if (mode == m_application->GetApplicationMode())
+        return true;
+    m_application->SetApplicationMode(mode);
+    m_reportRefused = false;
+    const bool applied = ApplySheetMode(nullptr);
+    m_reportRefused = true;
+    return applied;
+}
+
+bool MainFrameGalvora::ApplySheetMode(QToolBar* changed, bool shown)
+{
+    if (m_application == nullptr || m_application->GetApplicationMode() == 0)
+        return false;
+    const int mode = m_application->GetApplicationMode();
+    (void)m_frame.LoadMenu(mode == kNoSheetMode ? kNoSheetMenu : kMainMenu);
+    if (QToolBar* tools = FindToolBar(kToolsBar))
+        tools->ShowButton(kLandmarkCommand, mode != kNoSheetMode);
+    const auto templates = GetMainToolBars();
+    for (std::size_t i = 0; i < m_toolBars.size(); ++i)
+    {
+        const int barId = m_barIds[i];
+        if (barId != kEditPeaksBar && barId != kDetectAndMatchBar)
+            continue;
+        QToolBar& bar = *m_toolBars[i];
+        const bool allowed = IsAllowed(barId, mode);
+        if (&bar == changed)
+        {
+            if (allowed)
+                bar.SetWantedVisible(shown);
+            else if (m_reportRefused)
+            {
+                m_reportRefused = false;
+                ShowApplicationMessage(0, NStr("Customize Toolbar"),
+                                       NString(NStr("Impossible to change '"),
+                                               NStr(templates[i].title),
+                                               NStr("' visibility in this sheet mode")),
+                                       NStr(""), -1);
+                m_reportRefused = true;
+            }
+        }
+        bar.EnableAllButtons(allowed);
+        bar.Show(allowed && bar.IsWantedVisible());
+    }
+    m_application->SetMouseMode(kMoveCommand, 0);
+    // Loading the menu replayed its edits; the toolbars follow the commands' states.
+    for (auto it = m_toolBars.rbegin(); it != m_toolBars.rend(); ++it)
+        (*it)->UpdateCommandStates();
+    return true;
+}
+
+bool MainFrameGalvora::RunAccelerator(int modifiers, int virtualKey)
+{
+    const int number = AcceleratorResources::Lookup(AcceleratorResources::Find(kAccelerators),
+                                                    modifiers, virtualKey);
+    if (number < 0)
+        return false;
+    if (m_application != nullptr)
+        (void)m_application->HandleMenuCommand(number);
+    return true;
+}
+
+bool MainFrameGalvora::Close()
+{
+    if (m_application == nullptr)
+        return true;
+    if (!m_application->CanQuit())
+        return false;
+    (void)m_frame.SaveBarLayout();
+    m_application->SetState(QApplication::State::Closing);
+    m_application.reset();
+    NUndoList::GetGlobal().Clear();
+    return true;
+}

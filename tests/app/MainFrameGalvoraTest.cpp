@@ -1,0 +1,640 @@
+#include "app/MainFrameGalvora.h"
+
+#include "FakeCommandHost.h"
+#include "MessageRecorder.h"
+#include "RunXmllint.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+#include "app/Application.h"
+#include "app/CommandTable.h"
+#include "app/StatusBarApplicationGalvora.h"
+#include "base/NString.h"
+#include "command/NCommandManager.h"
+#include "resources/AcceleratorResources.h"
+#include "resources/MenuResources.h"
+#include "ui/QBaseWindow.h"
+#include "ui/QMenuBar.h"
+#include "ui/QMessage.h"
+#include "ui/QStatusBarPeer.h"
+#include "ui/QWindowContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string Str(const NBaseString& text)
+{
+    return std::string(text.GetText(), std::size_t(text.GetLength()));
+}
+
+/// A menu bar over a menu resource, as the native bar would hold it.
+class TemplateMenuBar : public QMenuBar::Peer
+{
+public:
+    struct Node
+    {
+        std::string caption;
+        int number = -1;
+        bool enabled = true;
+        bool checked = false;
+        bool popup = false;
+        std::vector<std::unique_ptr<Node>> entries;
+    };
+
+    explicit TemplateMenuBar(const MenuTemplate& menu)
+    {
+        for (const MenuEntry& entry : menu.entries)
+            m_top.push_back(Make(entry));
+    }
+
+    int GetTopCount() override { return int(m_top.size()); }
+    QMenuBar::Popup GetTopPopup(int index) override
+    {
+        return reinterpret_cast<QMenuBar::Popup>(m_top[std::size_t(index)].get());
+    }
+    int GetCount(QMenuBar::Popup popup) override { return int(AsNode(popup)->entries.size()); }
+    QMenuBar::Control GetControl(QMenuBar::Popup popup, int index) override
+    {
+        return reinterpret_cast<QMenuBar::Control>(
+            AsNode(popup)->entries[std::size_t(index)].get());
+    }
+    QMenuBar::Popup GetPopup(QMenuBar::Control control) override
+    {
+        Node* node = AsNode(control);
+        return node->popup ? reinterpret_cast<QMenuBar::Popup>(node) : nullptr;
+    }
+    int GetNumber(QMenuBar::Control control) override { return AsNode(control)->number; }
+    NString GetCaption(QMenuBar::Control control) override
+    {
+        return NString(AsNode(control)->caption.c_str());
+    }
+    void SetEnabled(QMenuBar::Control control, bool enabled) override
+    {
+        AsNode(control)->enabled = enabled;
+    }
+    void SetChecked(QMenuBar::Control control, bool checked) override
+    {
+        AsNode(control)->checked = checked;
+    }
+    bool IsChecked(QMenuBar::Control control) override { return AsNode(control)->checked; }
+    void SetCaption(QMenuBar::Control control, const NBaseString& caption) override
+    {
+        AsNode(control)->caption = Str(caption);
+    }
+    void Remove(QMenuBar::Control control) override
+    {
+        Node* node = AsNode(control);
+        for (auto& top : m_top)
+            if (RemoveFrom(*top, node))
+                return;
+    }
+
+    /// The captions of a top-level pop-up's entries ("|" for a separator).
+    std::vector<std::string> Entries(const std::string& top) const
+    {
+        std::vector<std::string> out;
+        for (const auto& node : m_top)
+            if (node->caption == top)
+                for (const auto& entry : node->entries)
+                    out.push_back(entry->caption.empty() ? "|" : entry->caption);
+        return out;
+    }
+    /// The entry of that number anywhere; null when none.
+    const Node* Find(int number) const
+    {
+        for (const auto& top : m_top)
+            if (const Node* node = FindIn(*top, number))
+                return node;
+        return nullptr;
+    }
+    /// Whether a pop-up of that caption is anywhere in the bar.
+    bool HasPopup(const std::string& caption) const
+    {
+        for (const auto& top : m_top)
+            if (HasPopupIn(*top, caption))
+                return true;
+        return false;
+    }
+
+private:
+    static Node* AsNode(void* handle) { return reinterpret_cast<Node*>(handle); }
+    static std::unique_ptr<Node> Make(const MenuEntry& entry)
+    {
+        auto node = std::make_unique<Node>();
+        node->caption = entry.text;
+        node->number = entry.number;
+        node->popup = entry.kind == MenuEntry::Kind::Popup;
+        for (const MenuEntry& child : entry.entries)
+            node->entries.push_back(Make(child));
+        return node;
+    }
+    static bool RemoveFrom(Node& parent, Node* node)
+    {
+        for (auto it = parent.entries.begin(); it != parent.entries.end(); ++it)
+        {
+            if (it->get() == node)
+            {
+                parent.entries.erase(it);
+                return true;
+            }
+            if (RemoveFrom(**it, node))
+                return true;
+        }
+        return false;
+    }
+    static const Node* FindIn(const Node& parent, int number)
+    {
+        for (const auto& entry : parent.entries)
+        {
+            if (!entry->popup && entry->number == number)
+                return entry.get();
+            if (const Node* found = FindIn(*entry, number))
+                return found;
+        }
+        return nullptr;
+    }
+    static bool HasPopupIn(const Node& parent, const std::string& caption)
+    {
+        for (const auto& entry : parent.entries)
+            if ((entry->popup && entry->caption == caption) || HasPopupIn(*entry, caption))
+                return true;
+        return false;
+    }
+
+    std::vector<std::unique_ptr<Node>> m_top;
+};
+
+/// A toolbar that records its tools and whether it shows.
+class RecordingToolBar : public QToolBar::Peer
+{
+public:
+    void Attach(QToolBar&) override {}
+    void AddTool(QToolBar::Entry& entry) override { tools.push_back(&entry); }
+    void AddComboBox(QToolBar::Entry&, int) override {}
+    void AddWindow(QToolBar::Entry&, QControl&) override {}
+    bool IsBar(const void* bar) const override { return bar == this; }
+    void UpdateTool(QToolBar::Entry&) override {}
+    void RemoveTool(QToolBar::Entry& entry) override { std::erase(tools, &entry); }
+    void RebuildTools(const std::vector<QToolBar::Entry*>& shown) override { tools = shown; }
+    void SetComboItems(QToolBar::Entry&, const NStringArray&, int) override {}
+    int FindComboItem(QToolBar::Entry&, const NBaseString&) override { return -1; }
+    int AddComboItem(QToolBar::Entry&, const NBaseString&) override { return -1; }
+    void DeleteComboItem(QToolBar::Entry&, int) override {}
+    int GetComboSelection(QToolBar::Entry&) override { return -1; }
+    void SetComboSelection(QToolBar::Entry&, int) override {}
+    NString GetComboItemText(QToolBar::Entry&, int) override { return NString(); }
+    void Show(bool show) override { shown = show; }
+    void SetWidth(int) override {}
+    QPoint GetSize() override { return QPoint(200, 24); }
+    void Redraw() override {}
+    void DockAt(const QPoint&) override {}
+
+    std::vector<int> Numbers() const
+    {
+        std::vector<int> out;
+        for (const QToolBar::Entry* entry : tools)
+            out.push_back(entry->number);
+        return out;
+    }
+
+    std::vector<QToolBar::Entry*> tools;
+    bool shown = true;
+};
+
+/// The native frame: its menu bar over the menu resources, its toolbars and its layout.
+class FakeFrame : public MainFrameGalvora::Frame
+{
+public:
+    bool LoadMenu(int identifier) override
+    {
+        const MenuTemplate* menu = MenuResources::Find(identifier);
+        if (menu == nullptr)
+            return false;
+        menus.push_back(identifier);
+        QMenuBar* menuBar =
+            QApplication::Get() != nullptr ? &QApplication::Get()->GetMenuBar() : nullptr;
+        if (menuBar != nullptr)
+            menuBar->SetPeer(nullptr);
+        bar = std::make_unique<TemplateMenuBar>(*menu);
+        if (menuBar != nullptr)
+        {
+            menuBar->SetPeer(bar.get());
+            menuBar->Replay();
+        }
+        return true;
+    }
+    std::unique_ptr<QToolBar::Peer> MakeToolBarPeer(const NBaseString& title, int) override
+    {
+        auto peer = std::make_unique<RecordingToolBar>();
+        toolBars[Str(title)] = peer.get();
+        return peer;
+    }
+    bool RestoreBarLayout() override { return savedLayout; }
+    void DockToolBarsInRow() override { ++rows; }
+    bool SaveBarLayout() override
+    {
+        ++saves;
+        return true;
+    }
+
+    std::vector<int> menus;
+    std::unique_ptr<TemplateMenuBar> bar;
+    std::map<std::string, RecordingToolBar*> toolBars;
+    bool savedLayout = false;
+    int rows = 0;
+    int saves = 0;
+};
+
+/// A status bar that keeps its panes.
+class RecordingStatusBar : public QStatusBarPeer
+{
+public:
+    int GetPaneCount() const override { return 6; }
+    void SetPane(int index, const NBaseString& text, bool visible) override
+    {
+        texts[std::size_t(index)] = Str(text);
+        shown[std::size_t(index)] = visible;
+    }
+    void SetPaneTooltip(int index, const NBaseString& text) override
+    {
+        tips[std::size_t(index)] = Str(text);
+    }
+    void SetHoverHandler(std::function<void()> handler) override { hover = std::move(handler); }
+
+    std::string texts[6];
+    bool shown[6] = {};
+    std::string tips[6];
+    std::function<void()> hover;
+};
+
+/// A window that may refuse to close.
+class ClosableWindow : public QBaseWindow
+{
+public:
+    ClosableWindow() : QBaseWindow(nullptr) {}
+    bool CanClose() override
+    {
+        ++asked;
+        return closable;
+    }
+    void CloseWindow() override {}
+
+    bool closable = true;
+    int asked = 0;
+};
+
+/// A sheet of one kind, as the image area will give it.
+class SheetHost : public FakeCommandHost
+{
+public:
+    Sheet* GetCurrentSheet() override { return current; }
+    int GetSheetKind(Sheet& sheet) override { return sheet.kind; }
+    bool IsDetectionWindowOpen() override { return detectionWindow; }
+
+    Sheet* current = nullptr;
+    bool detectionWindow = false;
+};
+
+/// A command target that notes what reaches it.
+class RecordingTarget : public QCommander
+{
+public:
+    explicit RecordingTarget(QCommander* parent) : QCommander(parent) {}
+    bool DoCommand(QMessage& message) override
+    {
+        numbers.push_back(message.number);
+        return true;
+    }
+    std::vector<int> numbers;
+};
+
+/// The shell over the fake frame, with its preference files in a folder of the test.
+class MainFrameGalvoraTest : public ::testing::Test
+{
+protected:
+    MainFrameGalvoraTest()
+    {
+        Remember("HOME", m_temp.Path());
+        Remember("XDG_CONFIG_HOME", m_temp / "config");
+        NCommandManager::Instance().DeleteAllCommands();
+        BuildCommandTable();
+    }
+    ~MainFrameGalvoraTest() override
+    {
+        m_shell.reset();
+        NCommandManager::Instance().DeleteAllCommands();
+        for (const auto& [name, value] : m_environment)
+        {
+            if (value.has_value())
+                (void)setenv(name.c_str(), value->c_str(), 1);
+            else
+                (void)unsetenv(name.c_str());
+        }
+    }
+
+    void Start()
+    {
+        m_shell = std::make_unique<MainFrameGalvora>(m_frame, m_statusBar);
+        ASSERT_TRUE(m_frame.LoadMenu(104));
+        ASSERT_TRUE(m_shell->CreateToolBars());
+        m_shell->CreateApplication();
+        ASSERT_TRUE(m_shell->UpdateSheetMode());
+    }
+    Application& App() { return *m_shell->GetApplication(); }
+    std::string UserFile() const { return m_temp / "config/Spexia/UserSpexia30.xml"; }
+    std::string ApplicationFile() const { return m_temp / "config/Spexia/Spexia3.xml"; }
+    RecordingToolBar& Bar(const std::string& title) { return *m_frame.toolBars.at(title); }
+
+    TempFolder m_temp;
+    FakeFrame m_frame;
+    RecordingStatusBar m_statusBar;
+    std::unique_ptr<MainFrameGalvora> m_shell;
+
+private:
+    void Remember(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        m_environment.emplace_back(name,
+                                   old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        (void)setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
+};
+} // namespace
+
+TEST_F(MainFrameGalvoraTest, NoSheetShowsMenu441AndHidesTheSheetTools)
+{
+    Start();
+    EXPECT_EQ(App().GetApplicationMode(), 1);
+    EXPECT_EQ(m_frame.menus.back(), 441);
+    EXPECT_EQ(m_frame.bar->Entries("&Tools"),
+              (std::vector<std::string>{"&Options...", "Customize..."}));
+    // The about entry is worded at start-up; the entries without a command stay disabled.
+    ASSERT_NE(m_frame.bar->Find(7201), nullptr);
+    EXPECT_EQ(m_frame.bar->Find(7201)->caption, "&About Spexia 3.0.2");
+    App().UpdateCommands();
+    ASSERT_NE(m_frame.bar->Find(6708), nullptr);
+    EXPECT_FALSE(m_frame.bar->Find(6708)->enabled);
+
+    // "Landmark" is hidden from the tools; 20009 and 20010 add no button.
+    EXPECT_EQ(Bar("Tools").Numbers(), (std::vector<int>{20001, 20005, 20002, 20003, 20007}));
+    EXPECT_TRUE(Bar("Tools").shown);
+    EXPECT_TRUE(Bar("Display").shown);
+    EXPECT_EQ(Bar("Edit Peaks").Numbers(), (std::vector<int>{20015, 20016}));
+    EXPECT_FALSE(Bar("Edit Peaks").shown);
+    EXPECT_FALSE(Bar("Detect And Match Peaks").shown);
+    // The first run docks the bars in one row; a saved layout would win.
+    EXPECT_EQ(m_frame.rows, 1);
+    EXPECT_EQ(App().GetMouseModeNumber(), 20001);
+}
+
+TEST_F(MainFrameGalvoraTest, EveryModeSwitchAppliesTheMenuEditsAndResetsTheMouseMode)
+{
+    Start();
+    SheetHost host;
+    Sheet runs;
+    runs.kind = 1;
+    Sheet pool;
+    pool.kind = 3;
+    struct Case
+    {
+        const char* name;
+        Sheet* sheet;
+        bool detectionWindow;
+        int mode;
+        int menu;
+        bool detectBar;
+    };
+    const Case cases[] = {
+        {"SheetOfRuns", &runs, false, 2, 104, true},
+        {"DetectionWindowOpen", &runs, true, 8, 104, true},
+        {"ImagePool", &pool, false, 1, 441, false},
+        {"RunsAgain", &runs, false, 2, 104, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        host.current = c.sheet;
+        host.detectionWindow = c.detectionWindow;
+        App().SetMouseMode(20005, 1);
+        ASSERT_TRUE(m_shell->UpdateSheetMode());
+        EXPECT_EQ(App().GetApplicationMode(), c.mode);
+        EXPECT_EQ(m_frame.menus.back(), c.menu);
+        EXPECT_EQ(m_shell->GetMenuId(), c.menu == 441 ? 441 : 104);
+        EXPECT_EQ(App().GetMouseModeNumber(), 20001);
+        EXPECT_EQ(App().GetMouseModeKind(), 0);
+        EXPECT_EQ(Application::GetMouseModeCursorEntry(App().GetMouseModeKind()), 5);
+        EXPECT_FALSE(m_frame.bar->HasPopup("Test"));
+        EXPECT_FALSE(m_frame.bar->HasPopup("&Combine Images"));
+        EXPECT_EQ(m_frame.bar->Find(7201)->caption, "&About Spexia 3.0.2");
+        EXPECT_EQ(Bar("Detect And Match Peaks").shown, c.detectBar);
+        EXPECT_FALSE(Bar("Edit Peaks").shown);
+        const std::vector<int> tools = Bar("Tools").Numbers();
+        EXPECT_EQ(std::find(tools.begin(), tools.end(), 20008) != tools.end(), c.mode != 1);
+    }
+    // The same mode again changes nothing.
+    App().SetMouseMode(20005, 1);
+    const std::size_t loads = m_frame.menus.size();
+    ASSERT_TRUE(m_shell->UpdateSheetMode());
+    EXPECT_EQ(m_frame.menus.size(), loads);
+    EXPECT_EQ(App().GetMouseModeNumber(), 20005);
+}
+
+TEST_F(MainFrameGalvoraTest, ShowingAToolbarTheModeForbidsIsRefusedWithAMessage)
+{
+    Start();
+    SheetHost host;
+    Sheet runs;
+    runs.kind = 1;
+    host.current = &runs;
+    ASSERT_TRUE(m_shell->UpdateSheetMode());
+    MessageRecorder boxes;
+    QToolBar* editPeaks = m_shell->FindToolBar(MainFrameGalvora::kEditPeaksBar);
+    ASSERT_NE(editPeaks, nullptr);
+    ASSERT_TRUE(m_shell->ApplySheetMode(editPeaks, true));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Customize Toolbar");
+    EXPECT_EQ(boxes.Messages()[0].text,
+              "Impossible to change 'Edit Peaks' visibility in this sheet mode");
+    EXPECT_FALSE(Bar("Edit Peaks").shown);
+
+    // An allowed bar that the user hides stays hidden through later switches.
+    QToolBar* detect = m_shell->FindToolBar(MainFrameGalvora::kDetectAndMatchBar);
+    ASSERT_TRUE(m_shell->ApplySheetMode(detect, false));
+    EXPECT_FALSE(Bar("Detect And Match Peaks").shown);
+    host.current = nullptr;
+    ASSERT_TRUE(m_shell->UpdateSheetMode());
+    host.current = &runs;
+    ASSERT_TRUE(m_shell->UpdateSheetMode());
+    EXPECT_FALSE(Bar("Detect And Match Peaks").shown);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+}
+
+TEST_F(MainFrameGalvoraTest, ShortcutsSendTheFirstCommandOfTheirKey)
+{
+    Start();
+    RecordingTarget target(&App());
+    target.MakeTarget();
+    constexpr int kShift = AcceleratorEntry::kShift;
+    constexpr int kCtrl = AcceleratorEntry::kCtrl;
+    constexpr int kAlt = AcceleratorEntry::kAlt;
+    struct Case
+    {
+        const char* name;
+        int modifiers;
+        int key;
+        int sent; // -1: the key is not taken
+    };
+    const Case cases[] = {
+        // Listed twice: the first (5434, "Select All Matches") wins over 5401.
+        {"CtrlShiftA", kCtrl | kShift, 'A', 5434},
+        {"ShiftDigitIsTheDigitKey", kShift, '1', 40190},
+        {"CtrlDigit", kCtrl, '1', 20001},
+        {"AltLetterReachesTheTable", kAlt, 'Z', 40678},
+        {"AltShiftZ", kAlt | kShift, 'Z', 40679},
+        {"CtrlShiftZRedoes", kCtrl | kShift, 'Z', 40259},
+        {"PageDown", 0, 34, 6247},
+        {"F5", 0, 116, 5441},
+        {"NotListed", kCtrl, 'Q', -1},
+        {"OtherModifiers", kCtrl | kAlt, 'A', -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        target.numbers.clear();
+        EXPECT_EQ(m_shell->RunAccelerator(c.modifiers, c.key), c.sent >= 0);
+        EXPECT_EQ(target.numbers, c.sent >= 0 ? std::vector<int>{c.sent} : std::vector<int>{});
+    }
+    // Shift+E names 4601, which is no command: nothing can run it.
+    EXPECT_EQ(AcceleratorResources::Lookup(AcceleratorResources::Find(283), kShift, 'E'), 4601);
+    EXPECT_EQ(NCommandManager::Instance().FindCommand(4601), nullptr);
+    EXPECT_EQ(NCommandManager::Instance().FindCommand(5401), nullptr);
+    SetCommandTarget(&App());
+}
+
+TEST_F(MainFrameGalvoraTest, AnsweringNoToTheExitQuestionWritesNothing)
+{
+    Start();
+    MessageRecorder boxes;
+    boxes.Answer(NTaskDialogPresenter::kFirstButton + 1);
+    EXPECT_FALSE(m_shell->Close());
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Spexia");
+    EXPECT_EQ(boxes.Messages()[0].text, "Do you really want to exit?");
+    EXPECT_EQ(boxes.Messages()[0].detail, "Thank you for using Spexia.");
+    EXPECT_EQ(boxes.Messages()[0].checkBox, NTaskDialogPresenter::kApplyToAll);
+    EXPECT_EQ(boxes.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_NE(m_shell->GetApplication(), nullptr);
+    EXPECT_EQ(App().GetState(), QApplication::State::Initial);
+    EXPECT_EQ(m_frame.saves, 0);
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+    EXPECT_FALSE(std::filesystem::exists(ApplicationFile()));
+}
+
+TEST_F(MainFrameGalvoraTest, ARefusingWindowKeepsTheProgramAsItWas)
+{
+    Start();
+    auto* first = new ClosableWindow;
+    auto* refusing = new ClosableWindow;
+    refusing->closable = false;
+    auto* windows = QWindowContainer::GetApplicationContainer();
+    ASSERT_NE(windows, nullptr);
+    windows->Register(first);
+    windows->Register(refusing);
+    MessageRecorder boxes;
+    EXPECT_FALSE(m_shell->Close());
+    EXPECT_EQ(refusing->asked, 1);
+    EXPECT_NE(m_shell->GetApplication(), nullptr);
+    EXPECT_EQ(windows->GetWindows().GetCount(), 2);
+    EXPECT_EQ(m_frame.saves, 0);
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+}
+
+TEST_F(MainFrameGalvoraTest, ConfirmedExitKeepsTheLayoutAndWritesBothPreferenceFiles)
+{
+    Start();
+    MessageRecorder boxes;
+    EXPECT_TRUE(m_shell->Close());
+    EXPECT_EQ(m_shell->GetApplication(), nullptr);
+    EXPECT_EQ(QApplication::Get(), nullptr);
+    EXPECT_EQ(m_frame.saves, 1);
+    ASSERT_TRUE(std::filesystem::exists(UserFile()));
+    ASSERT_TRUE(std::filesystem::exists(ApplicationFile()));
+    EXPECT_EQ(RunXmllint(UserFile()), 0);
+    EXPECT_EQ(RunXmllint(ApplicationFile()), 0);
+}
+
+TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)
+{
+    Start();
+    StatusBarApplicationGalvora& bar = m_shell->GetStatusBar();
+    bar.SetCounters(2, 1, 0, 3);
+    EXPECT_EQ(m_statusBar.texts[0], "MS-Runs 2");
+    EXPECT_EQ(m_statusBar.texts[1], "Peaks 1");
+    EXPECT_EQ(m_statusBar.texts[2], "Matches 0");
+    EXPECT_EQ(m_statusBar.texts[3], "Annotations 3");
+    bar.SetPaneText(4, NStr("m/z 512.3"));
+    EXPECT_TRUE(m_statusBar.shown[4]);
+    bar.ClearCursorPanes();
+    EXPECT_FALSE(m_statusBar.shown[4]);
+    EXPECT_TRUE(m_statusBar.shown[5]);
+    bar.SetPaneText(6, NStr("outside"));
+
+    // Without a current sheet the recount leaves only the last pane, empty.
+    bar.SetStale();
+    bar.UpdateIfStale();
+    EXPECT_FALSE(bar.IsStale());
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_FALSE(m_statusBar.shown[i]) << i;
+        EXPECT_EQ(m_statusBar.texts[i], "") << i;
+    }
+    EXPECT_TRUE(m_statusBar.shown[5]);
+    ASSERT_TRUE(m_statusBar.hover);
+    m_statusBar.hover();
+    EXPECT_EQ(m_statusBar.tips[2], "");
+}
+
+TEST(MenuResourceTables, WriteTheMenusAndShortcutsForComparison)
+{
+    // The program's own tables as text, for comparison from outside.
+    std::ofstream out(OutputFolder() / "shell_menus.tsv");
+    std::function<void(const std::vector<MenuEntry>&, const std::string&)> write =
+        [&](const std::vector<MenuEntry>& entries, const std::string& path)
+    {
+        for (const MenuEntry& entry : entries)
+        {
+            if (entry.kind == MenuEntry::Kind::Separator)
+                out << path << "\t|\n";
+            else if (entry.kind == MenuEntry::Kind::Popup)
+                write(entry.entries, path + "/" + entry.text);
+            else
+                out << path << '\t' << entry.text << '\t' << entry.number << '\n';
+        }
+    };
+    for (const int id : {104, 441})
+    {
+        const MenuTemplate* menu = MenuResources::Find(id);
+        ASSERT_NE(menu, nullptr) << id;
+        write(menu->entries, std::to_string(id));
+    }
+    int count = 0;
+    for (const AcceleratorEntry& entry : AcceleratorResources::Find(283))
+    {
+        out << "283\t" << entry.modifiers << '\t' << entry.key << '\t' << entry.number << '\n';
+        ++count;
+    }
+    EXPECT_EQ(count, 60);
+}

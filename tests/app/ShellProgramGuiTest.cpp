@@ -1,0 +1,108 @@
+#include "ProgramRun.h"
+#include "RunXmllint.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+/// The ids of the windows titled exactly "Spexia" that are mapped and viewable.
+std::vector<std::string> ViewableMainWindows()
+{
+    std::vector<std::string> ids;
+    std::istringstream tree(CommandOutput("xwininfo -root -tree 2>/dev/null"));
+    for (std::string line; std::getline(tree, line);)
+    {
+        const std::size_t title = line.find(" \"Spexia\": (");
+        if (title == std::string::npos)
+            continue;
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        if (CommandOutput("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") !=
+            std::string::npos)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// One test: the program's windows are counted on the one display the tests share.
+TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion)
+{
+    {
+        SCOPED_TRACE("answering No");
+        TempFolder home;
+        ProgramRun program(SPX_PROGRAM, home.Path());
+        (void)setenv("SPEXIA_TEST_ANSWER", "no", 1);
+        const pid_t pid = program.Start({}, 1);
+        (void)unsetenv("SPEXIA_TEST_ANSWER");
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(program.WaitForLine("ready ", 30s), "");
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ASSERT_NE(program.WaitForLine("box ", 30s), "");
+        // Still running, with its window, after the refusal; nothing written.
+        EXPECT_EQ(ViewableMainWindows().size(), 1u);
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
+        EXPECT_FALSE(std::filesystem::exists(home / "config/Spexia/UserSpexia30.xml"));
+        EXPECT_FALSE(std::filesystem::exists(home / "config/Spexia/Spexia3.xml"));
+        (void)kill(pid, SIGKILL);
+        (void)ProgramRun::WaitForExit(pid, 10s);
+    }
+
+    TempFolder home;
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t first = program.Start({}, 1);
+    ASSERT_GT(first, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+
+    EXPECT_EQ(ViewableMainWindows().size(), 1u);
+    const std::filesystem::path shot = OutputFolder() / "shell_main_window.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+
+    // A later start hands its files to the running program and ends without a window.
+    const std::string run = home / "run one.ims";
+    const pid_t second = program.Start({run}, 2);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(second, 10s), 0);
+    EXPECT_EQ(ViewableMainWindows().size(), 1u);
+    // The first instance took the path (the image pool that opens it is not there yet).
+    EXPECT_NE(ReadFile(program.ErrorPath(1)).find(run), std::string::npos);
+
+    // Terminating goes through the exit question, answered "Yes" with "Apply to all".
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(first, 30s), 0) << ReadFile(program.ErrorPath(1));
+    const std::vector<std::string> lines = program.HookLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "box Do you really want to exit?"),
+              lines.end());
+    EXPECT_EQ(lines.back(), "exit");
+    const std::string folder = home / "config/Spexia/";
+    for (const char* name : {"UserSpexia30.xml", "Spexia3.xml", "Registry.xml"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(folder + name));
+        EXPECT_EQ(RunXmllint(folder + name), 0);
+    }
+    // The layout of the bars is kept for the next start.
+    EXPECT_NE(ReadFile(folder + "Registry.xml").find("CommandBars"), std::string::npos);
+}

@@ -1,0 +1,111 @@
+#include "native/XMainFrame.h"
+
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "native/XMainStatusBar.h"
+#include "native/XSplashScreen.h"
+
+#include <gtest/gtest.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+/// The frame with its keys recorded as (modifiers, virtual key).
+class XMainFrameShellGuiTest : public ::testing::Test
+{
+protected:
+    XMainFrameShellGuiTest()
+    {
+        XMainFrame::Handlers handlers;
+        handlers.key = [this](int modifiers, int key)
+        {
+            keys.emplace_back(modifiers, key);
+            return true;
+        };
+        shown.frame->SetHandlers(std::move(handlers));
+        // Without a window manager the keyboard follows the pointer.
+        const wxRect rect = shown.frame->GetScreenRect();
+        (void)wxUIActionSimulator().MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        // The image area's window holds the focus in the program.
+        auto* area = new wxPanel(shown.frame, wxID_ANY, wxPoint(0, 0), wxSize(300, 200),
+                                 wxWANTS_CHARS);
+        shown.frame->Raise();
+        area->SetFocus();
+        RunLoopFor(100ms);
+    }
+
+    void Press(int key, int modifiers)
+    {
+        (void)wxUIActionSimulator().Char(key, modifiers);
+        (void)RunLoopUntil([this] { return !keys.empty(); }, 2000ms);
+    }
+
+    ShownApplication shown;
+    std::vector<std::pair<int, int>> keys;
+};
+} // namespace
+
+TEST_F(XMainFrameShellGuiTest, ShortcutKeysArriveAsTheirUnshiftedKeyWithTheModifiers)
+{
+    struct Case
+    {
+        const char* name;
+        int key;
+        int wxModifiers;
+        std::pair<int, int> expected;
+    };
+    const Case cases[] = {
+        // Shift+1 is the key 1 with Shift, whatever character the layout puts there.
+        {"ShiftDigit", '1', wxMOD_SHIFT, {1, '1'}},
+        {"CtrlShiftLetter", 'a', wxMOD_CONTROL | wxMOD_SHIFT, {3, 'A'}},
+        {"AltLetter", 'z', wxMOD_ALT, {4, 'Z'}},
+        {"PageDown", WXK_PAGEDOWN, wxMOD_NONE, {0, 34}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        keys.clear();
+        Press(c.key, c.wxModifiers);
+        // The modifiers pressed alone reach no shortcut.
+        EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{c.expected}));
+    }
+}
+
+TEST_F(XMainFrameShellGuiTest, TheKeyThatClosesTheSplashFiresNoShortcut)
+{
+    XSplashScreen::ShowSplashScreen(shown.frame, XSplashScreen::MakeSplashBitmap("3.0.2"),
+                                    60000);
+    ASSERT_TRUE(XSplashScreen::IsShown());
+    shown.frame->Raise();
+    shown.frame->SetFocus();
+    RunLoopFor(100ms);
+    (void)wxUIActionSimulator().Char('a');
+    EXPECT_TRUE(RunLoopUntil([] { return !XSplashScreen::IsShown(); }, 2000ms));
+    RunLoopFor(100ms);
+    EXPECT_TRUE(keys.empty());
+    // The next key is a shortcut again.
+    Press('a', wxMOD_CONTROL);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 'A'}}));
+}
+
+TEST_F(XMainFrameShellGuiTest, StatusBarPanesTakeNoRoomWhileHiddenButTheLast)
+{
+    XMainStatusBar& bar = shown.frame->CreateMainStatusBar(6);
+    shown.frame->SendSizeEvent();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bar.GetPaneWidth(i), 0) << i;
+    EXPECT_EQ(bar.GetPaneWidth(5), -1);
+    bar.SetPane(1, NStr("Peaks 12"), true);
+    EXPECT_GT(bar.GetPaneWidth(1), 0);
+    EXPECT_EQ(bar.GetStatusText(1), "Peaks 12");
+    bar.SetPane(1, NStr(""), false);
+    EXPECT_EQ(bar.GetPaneWidth(1), 0);
+    EXPECT_EQ(shown.frame->GetStatusBar(), &bar);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+/// The built program run as a separate process with a home of its own (HOME, XDG_CONFIG_HOME
+/// and XDG_RUNTIME_DIR under home) and its test hook file (SPEXIA_TEST_HOOK), which the program
+/// writes "ready <monotonic ns>", "box <main text>" and "exit" lines to.
+class ProgramRun
+{
+public:
+    ProgramRun(std::string program, std::string home)
+        : m_program(std::move(program)), m_home(std::move(home))
+    {
+        (void)mkdir((m_home + "/run").c_str(), 0700);
+    }
+
+    [[nodiscard]] std::string HookPath() const { return m_home + "/hook.txt"; }
+    [[nodiscard]] std::string ErrorPath(int run) const
+    {
+        return m_home + "/stderr" + std::to_string(run) + ".txt";
+    }
+
+    /// Starts the program with arguments; its standard error goes to ErrorPath(run). -1 when it
+    /// cannot be started.
+    pid_t Start(const std::vector<std::string>& arguments, int run)
+    {
+        std::vector<std::string> environment = {
+            "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/config",
+            "XDG_RUNTIME_DIR=" + m_home + "/run", "SPEXIA_TEST_HOOK=" + HookPath()};
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" &&
+                name != "SPEXIA_TEST_HOOK")
+                environment.push_back(text);
+        }
+        std::vector<std::string> args = {m_program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, ErrorPath(run).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, m_program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    /// The hook file's lines.
+    [[nodiscard]] std::vector<std::string> HookLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(HookPath());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    /// Waits until a hook line starts with prefix; that line, or "" after timeout.
+    [[nodiscard]] std::string WaitForLine(const std::string& prefix,
+                                          std::chrono::milliseconds timeout) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        do
+        {
+            for (const std::string& line : HookLines())
+                if (line.rfind(prefix, 0) == 0)
+                    return line;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < end);
+        return "";
+    }
+
+    /// Waits for the process to end; its exit status, or -1 when it did not end normally within
+    /// timeout (it is then killed).
+    static int WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        for (;;)
+        {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (done < 0 || std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        (void)kill(pid, SIGKILL);
+        (void)waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    static std::uint64_t MonotonicNanoseconds()
+    {
+        timespec now{};
+        (void)clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+    }
+
+private:
+    std::string m_program;
+    std::string m_home;
+};
+
+/// Runs a command line through the shell and answers its standard output.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        (void)pclose(pipe);
+    }
+    return out;
+}
