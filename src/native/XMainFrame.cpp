@@ -4,6 +4,7 @@
 #include "base/NFilePathArray.h"
 #include "native/XApplication.h"
 #include "native/XCommandIds.h"
+#include "native/XDockingManager.h"
 #include "native/XKeyCodes.h"
 #include "native/XMainStatusBar.h"
 #include "native/XMenuBarPeer.h"
@@ -84,6 +85,7 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
 
 XMainFrame::~XMainFrame()
 {
+    m_docking.reset();
     DetachMenuBar();
     if (m_aui != nullptr)
         m_aui->UnInit();
@@ -157,6 +159,13 @@ wxAuiManager& XMainFrame::GetAuiManager()
     if (m_aui == nullptr)
         m_aui = std::make_unique<wxAuiManager>(this);
     return *m_aui;
+}
+
+XDockingManager& XMainFrame::GetDockingLayer()
+{
+    if (m_docking == nullptr)
+        m_docking = std::make_unique<XDockingManager>(*this, QDockingManager::GetDockingManager());
+    return *m_docking;
 }
 
 bool XMainFrame::SaveBarLayout()

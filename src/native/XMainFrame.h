@@ -13,6 +13,7 @@ class wxCloseEvent;
 class wxDropFilesEvent;
 class wxKeyEvent;
 class wxAuiManager;
+class XDockingManager;
 class wxMenuEvent;
 class XMenuBarPeer;
 class XStatusBarProgress;
@@ -62,6 +63,9 @@ public:
 
     /// The frame's one docking manager (toolbars and docking panes), made on first use.
     [[nodiscard]] wxAuiManager& GetAuiManager();
+    /// The docking panes of the frame for the application's docking manager (its layer), made
+    /// on first use and gone before the frame.
+    [[nodiscard]] XDockingManager& GetDockingLayer();
     /// The frame's toolbars take their command states at each idle time, the last added first;
     /// a toolbar adds itself when made and removes itself when it goes.
     void AddToolBar(XToolBar& toolBar);
@@ -111,6 +115,7 @@ private:
     QApplication* m_application = nullptr; // not owned; the one attached to
     std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
     std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
+    std::unique_ptr<XDockingManager> m_docking;   // null until asked for
     std::vector<XToolBar*> m_toolBars;            // not owned
     XMainStatusBar* m_mainStatusBar = nullptr;    // a child of the frame
     Handlers m_handlers;

@@ -171,7 +171,7 @@ void QDockingManager::DockAsKind(QBaseWindow& window, int kind, bool besideImage
     if (target != nullptr || pane == nullptr)
         return;
     if (entry.state == kFloating)
-        m_layer->FloatPane(*pane, pane->GetScreenRect());
+        FloatPaneAt(*pane, pane->GetScreenRect());
     else if (entry.state != kDocked)
         m_layer->ToggleAutoHide(*pane);
 }
@@ -359,6 +359,21 @@ int QDockingManager::OnDockingNotify(int kind, PaneEvent& event)
     default:
         return 0;
     }
+}
+
+void QDockingManager::FloatPaneAt(Pane& pane, const QRect& rect)
+{
+    if (m_layer == nullptr)
+        return;
+    QRect at = rect;
+    const QRect& remembered = pane.rememberedRect;
+    if (pane.GetGroupCount() == 1 && remembered.right >= remembered.left &&
+        remembered.bottom >= remembered.top)
+    {
+        at.right = at.left + (remembered.right - remembered.left);
+        at.bottom = at.top + (remembered.bottom - remembered.top);
+    }
+    m_layer->FloatPane(pane, at);
 }
 
 bool QDockingManager::Pane::IsLocked()

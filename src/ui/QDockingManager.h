@@ -113,6 +113,10 @@ public:
     /// event (which closes its window).
     void CloseAllPanes(const NDynamicArray<Pane*>& panes);
 
+    /// Floats the pane (its tab group when it has one) at rect; a pane alone in its group with a
+    /// remembered rectangle keeps rect's top-left corner and takes the remembered size.
+    void FloatPaneAt(Pane& pane, const QRect& rect);
+
     /// Caption buttons.
     static constexpr int kCloseButton = 9457;
     static constexpr int kMenuButton = 9460;

@@ -312,9 +312,10 @@ public:
         fake.group->push_back(&fake);
         log.push_back(Name(pane) + " attach to " + Name(target));
     }
-    void FloatPane(QDockingManager::Pane& pane, const QRect&) override
+    void FloatPane(QDockingManager::Pane& pane, const QRect& rect) override
     {
         static_cast<FakePane&>(pane).floating = true;
+        floatedAt = rect;
         log.push_back(Name(pane) + " float");
     }
     void ToggleAutoHide(QDockingManager::Pane& pane) override
@@ -376,6 +377,7 @@ public:
 
     std::vector<std::unique_ptr<FakePane>> panes;
     std::vector<std::string> log;
+    QRect floatedAt;
 };
 
 class QDockingManagerPanes : public ::testing::Test
@@ -473,6 +475,18 @@ TEST_F(QDockingManagerPanes, AFloatedAndClosedPaneMakesTheNextOfItsKindFloat)
     layer.log.clear();
     Open(2, "plot 2");
     EXPECT_EQ(layer.log, (std::vector<std::string>{"plot 2 dock 2", "plot 2 float"}));
+}
+
+TEST_F(QDockingManagerPanes, FloatingAPaneAloneKeepsItsRememberedSize)
+{
+    KindWindow& table = Open(1, "table");
+    PaneOf(table).rememberedRect = QRect(10, 20, 209, 319);
+    manager.FloatPaneAt(PaneOf(table), QRect(50, 60, 99, 99));
+    EXPECT_EQ(layer.floatedAt, QRect(50, 60, 249, 359));
+    // In a group of two the rectangle is taken as given.
+    (void)Open(1, "table 2");
+    manager.FloatPaneAt(PaneOf(table), QRect(50, 60, 99, 99));
+    EXPECT_EQ(layer.floatedAt, QRect(50, 60, 99, 99));
 }
 
 TEST_F(QDockingManagerPanes, AClosingPaneWhoseWindowRefusesStays)
