@@ -2,9 +2,14 @@
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
 #include "TempFolder.h"
+#include "base/NBigString.h"
 #include "base/NFilePath.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/NTagName.h"
 #include "msrun/FileIDManager.h"
 #include "project/MatchSetFile.h"
+#include "project/NPopulationContainer.h"
 #include "project/PopulationFileID.h"
 
 #include <gtest/gtest.h>
@@ -392,4 +397,176 @@ INSTANTIATE_TEST_SUITE_P(
                     "</Match_Set></Match_Set>",
                     true},
         HostileCase{"Truncated", "<Match_Set Name=\"x\" Type_Node=\"0\"><Comm", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+/// The project's match-set list of container, under a root element "Project".
+std::string ListText(const NPopulationContainer& container)
+{
+    NOutputXML writer{NTagName(NStr("Project"))};
+    EXPECT_TRUE(WriteMatchSetList(container, writer));
+    NBigString text;
+    EXPECT_TRUE(writer.WriteToString(text));
+    return std::string(text.GetText());
+}
+
+/// Reads the list in text into container; the names of its roots in order.
+std::vector<std::string> ReadList(NPopulationContainer& container, const std::string& text)
+{
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    EXPECT_TRUE(reader.OpenText(NStr(text.c_str()), NTagName(NStr("Project")), NStr(""), true));
+    EXPECT_TRUE(ReadMatchSetList(container, reader, nullptr));
+    std::vector<std::string> names;
+    for (int i = 0; i < container.GetCount(); ++i)
+        names.push_back(Str(container.GetAt(i)->GetName()));
+    return names;
+}
+} // namespace
+
+TEST(MatchSetList, ReadsBackTheMatchSetsInOrder)
+{
+    ProjectInFolder p;
+    SampleTree tree(p);
+    NPopulation* dige = p.AddRoot("Z", NPopulation::kDige);
+    p.AddLeaf(dige, "z1");
+    NPopulation* plain = p.AddRoot("B");
+    std::vector<GlobalID> identifiers;
+    for (NPopulation* root : {tree.root, dige, plain})
+    {
+        ASSERT_TRUE(root->WriteFile());
+        identifiers.push_back(root->GetIdentifier());
+    }
+    const std::string text = ListText(p.project->GetContainer());
+    // The list names the files; classes and landmarks stay in the files.
+    EXPECT_NE(text.find(p.MatchSetFolder() + "/Z/Z.mda"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Classes"), std::string::npos) << text;
+    NPopulationContainer& container = p.project->GetContainer();
+    container.DeleteAll();
+    p.project->SetModified(false);
+    MessageRecorder messages;
+    EXPECT_EQ(ReadList(container, text), (std::vector<std::string>{"A", "Z", "B"}));
+    EXPECT_FALSE(p.project->IsModified());
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_EQ(container.GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(container.GetAt(i)->GetIdentifier() == identifiers[std::size_t(i)]) << i;
+    // Each tree comes from its file, with what the list does not hold.
+    NPopulation* a = container.GetAt(0);
+    EXPECT_EQ(a->CountChildren(), 4);
+    EXPECT_NE(a->GetFusionLeaf(), nullptr);
+    EXPECT_EQ(a->GetRootData()->GetClassRoot().GetChildCount(), 2);
+    EXPECT_TRUE(container.GetAt(1)->IsDige());
+    ASSERT_EQ(container.GetAt(1)->GetChildCount(), 1);
+    EXPECT_EQ(Str(container.GetAt(1)->GetChild(0)->GetName()), "z1");
+    EXPECT_EQ(container.GetAt(2)->GetChildCount(), 0);
+}
+
+struct ListCase
+{
+    const char* name;
+    std::string middleFile; // content of M.mda; "-" for no file
+    std::vector<std::string> expectNames;
+    bool expectModified;
+};
+
+class MatchSetListCases : public ::testing::TestWithParam<ListCase>
+{
+};
+
+TEST_P(MatchSetListCases, LeavesOutAFileThatDoesNotRead)
+{
+    const ListCase& c = GetParam();
+    ProjectInFolder p;
+    for (const char* name : {"A", "M", "B"})
+        ASSERT_TRUE(p.AddRoot(name)->WriteFile());
+    const std::string text = ListText(p.project->GetContainer());
+    NPopulationContainer& container = p.project->GetContainer();
+    container.DeleteAll();
+    const std::string middle = p.MatchSetFolder() + "/M/M.mda";
+    if (c.middleFile == "-")
+        std::filesystem::remove(middle);
+    else if (!c.middleFile.empty())
+        TempFolder::WriteBytes(middle, c.middleFile);
+    p.project->SetModified(false);
+    MessageRecorder messages;
+    EXPECT_EQ(ReadList(container, text), c.expectNames);
+    EXPECT_EQ(p.project->IsModified(), c.expectModified);
+    // The next file of the list still reads in full.
+    EXPECT_TRUE(container.GetAt(container.GetCount() - 1)->GetRootData() != nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchSetListCases,
+    ::testing::Values(
+        ListCase{"AllRead", "", {"A", "M", "B"}, false},
+        ListCase{"Missing", "-", {"A", "B"}, true},
+        ListCase{"OtherRoot", "<Project Name=\"M\"><Comment/></Project>", {"A", "B"}, true},
+        ListCase{"Truncated", "<Match_Set Name=\"M\"><Comm", {"A", "B"}, true},
+        ListCase{"LeafRoot",
+                 "<Match_Set Name=\"M\" Type_Node=\"1\"><Comment/>"
+                 "<Id>71111111-2222-3333-4444-555555555555</Id></Match_Set>",
+                 {"A", "B"},
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatchSetList, EmptyWithoutAList)
+{
+    ProjectInFolder p;
+    p.project->SetModified(false);
+    MessageRecorder messages;
+    EXPECT_TRUE(ReadList(p.project->GetContainer(), "<Project><Other/></Project>").empty());
+    EXPECT_FALSE(p.project->IsModified());
+}
+
+struct ImportCase
+{
+    const char* name;
+    std::string content; // of the imported file; "-" for the written match set "A"
+    bool expectRoot;
+};
+
+class ImportMatchSetCases : public ::testing::TestWithParam<ImportCase>
+{
+};
+
+TEST_P(ImportMatchSetCases, AppendsTheRootOrNothing)
+{
+    const ImportCase& c = GetParam();
+    ProjectInFolder source;
+    SampleTree tree(source);
+    ASSERT_TRUE(tree.root->WriteFile());
+    ProjectInFolder p;
+    NPopulation* first = p.AddRoot("First");
+    const std::string file = p.MatchSetFolder() + "/A/A.mda";
+    if (c.content == "-")
+        std::filesystem::copy(source.MatchSetFolder() + "/A", p.MatchSetFolder() + "/A",
+                              std::filesystem::copy_options::recursive);
+    else if (!c.content.empty())
+        TempFolder::WriteBytes(file, c.content);
+    MessageRecorder messages;
+    NPopulation* root = ImportMatchSetFile(PathOf(file), *p.project);
+    NPopulationContainer& container = p.project->GetContainer();
+    EXPECT_EQ(container.GetAt(0), first);
+    if (!c.expectRoot)
+    {
+        EXPECT_EQ(root, nullptr);
+        EXPECT_EQ(container.GetCount(), 1);
+        return;
+    }
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(container.GetCount(), 2);
+    EXPECT_EQ(container.GetAt(1), root);
+    EXPECT_EQ(Str(root->GetName()), "A");
+    EXPECT_EQ(root->CountChildren(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportMatchSetCases,
+    ::testing::Values(ImportCase{"Written", "-", true},
+                      ImportCase{"Missing", "", false},
+                      ImportCase{"NotXml", "not a match set", false},
+                      ImportCase{"OtherRoot", "<Project Name=\"A\"><Comment/></Project>", false},
+                      ImportCase{"Truncated", "<Match_Set Name=\"A\"><Comment/><Id>", false}),
     [](const auto& info) { return std::string(info.param.name); });
