@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/NException.h"
 #include "base/NString.h"
+#include "native/XClipboard.h"
 #include "native/XCursorDevice.h"
 #include "native/XDesktop.h"
 #include "native/XDragAndDrop.h"
@@ -25,6 +26,7 @@
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
 #include "ui/QIOFeedback.h"
+#include "view/QViewServices.h"
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -70,6 +72,7 @@ struct XApplication::Services
         previousPopUps = PopUpMenu::Install(&popUps);
         previousDrags = DragAndDrop::Driver::Install(&drags);
         previousSplitters = SplitterWindow::Install(&splitters);
+        previousCopier = InstallPaneAreaCopier(&CopyPaneAreaToClipboard);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -80,6 +83,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)InstallPaneAreaCopier(previousCopier);
         (void)QTabCtrl::InstallPeerFactory(previousTabs);
         (void)SplitterWindow::Install(previousSplitters);
         (void)DragAndDrop::Driver::Install(previousDrags);
@@ -144,6 +148,7 @@ struct XApplication::Services
     PopUpMenu::Factory* previousPopUps;
     DragAndDrop::Driver* previousDrags;
     SplitterWindow::Factory* previousSplitters;
+    PaneAreaCopier previousCopier;
 };
 
 XApplication::XApplication()

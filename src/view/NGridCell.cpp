@@ -176,8 +176,8 @@ bool NGridCell::HandleCommand(QMessage& message)
 {
     if (message.number != kCopyCommand)
         return NView::HandleCommand(message);
-    if (QViewServices* services = QViewServices::Get())
-        (void)services->CopyPaneArea(*this, GetInnerRect());
+    // A failed copy leaves the clipboard as it was; the command is handled all the same.
+    (void)CopyPaneArea(*this, GetInnerRect());
     return true;
 }
 

@@ -3,6 +3,7 @@
 namespace
 {
 QViewServices* s_services = nullptr; // not owned
+PaneAreaCopier s_copier = nullptr;
 } // namespace
 
 QViewServices* QViewServices::Install(QViewServices* services)
@@ -32,4 +33,16 @@ bool IsSelectionOutlinerOn()
 bool AreMassSpectraVertical()
 {
     return s_services != nullptr && s_services->AreMassSpectraVertical();
+}
+
+PaneAreaCopier InstallPaneAreaCopier(PaneAreaCopier copier)
+{
+    const PaneAreaCopier previous = s_copier;
+    s_copier = copier;
+    return previous;
+}
+
+bool CopyPaneArea(NBaseView& view, const QRect& area)
+{
+    return s_copier != nullptr && s_copier(view, area);
 }

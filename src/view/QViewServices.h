@@ -6,9 +6,9 @@
 class NBaseView;
 class NGridPane;
 
-/// What the view framework asks of the layers above it: the application's cursor table, user
-/// preferences, the sheets of the image area and the clipboard. The application and the native
-/// layer install one; without one, the answers are the neutral ones given below.
+/// What the view framework asks of the application above it: the cursor table, two user
+/// preferences and the sheets of the image area. The application installs one; without one,
+/// the answers are the neutral ones given below.
 /// User-interface thread only.
 class QViewServices
 {
@@ -22,8 +22,6 @@ public:
     [[nodiscard]] virtual bool IsSelectionOutlinerOn() = 0;
     /// The display preference "Mass Spectra orientation" (vertical spectra).
     [[nodiscard]] virtual bool AreMassSpectraVertical() = 0;
-    /// Puts the model area of the view on the clipboard as a bitmap; false when it could not.
-    [[nodiscard]] virtual bool CopyPaneArea(NBaseView& view, const QRect& area) = 0;
     /// A grid re-laid itself out at idle time: the image area's root pane is invalidated.
     virtual void OnGridRelaidOut(NGridPane& grid) = 0;
     /// Whether the last cell move of grid may be switched (the current sheet checks moves of
@@ -35,6 +33,13 @@ public:
     /// Null when none is installed.
     [[nodiscard]] static QViewServices* Get();
 };
+
+/// Puts the model area of a view on the clipboard as a bitmap; false when it could not.
+using PaneAreaCopier = bool (*)(NBaseView& view, const QRect& area);
+/// The native layer installs its clipboard copy (null: none); answers the one it replaces.
+PaneAreaCopier InstallPaneAreaCopier(PaneAreaCopier copier);
+/// The installed copier's answer; false without one.
+bool CopyPaneArea(NBaseView& view, const QRect& area);
 
 /// The installed services' SetTableCursor; nothing without them.
 QCursor::State SetViewCursor(int entry);

@@ -7,6 +7,7 @@
 #include "view/NView.h"
 #include "view/QDrawContext.h"
 
+#include "ImageTools.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,48 +27,6 @@ namespace
 {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-bool HaveTool(const char* name)
-{
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
-/// Every pixel of an image file as convert lists it, 0x00RRGGBB by (x, y).
-std::map<std::pair<int, int>, std::uint32_t> PixelsByConvert(const std::string& path)
-{
-    std::map<std::pair<int, int>, std::uint32_t> pixels;
-    std::istringstream lines(RunTool("convert " + Quoted(path) + " -depth 8 txt:- 2>&1"));
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        int x = 0;
-        int y = 0;
-        const std::string::size_type hash = line.find('#');
-        if (line.empty() || line[0] == '#' || hash == std::string::npos ||
-            std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2)
-            continue;
-        pixels[{x, y}] = std::uint32_t(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
-    }
-    return pixels;
-}
 
 /// 64 x 48 on white: a red square top left and a green one bottom right (any flip or channel
 /// swap shows), a one-pixel rectangle, an even-odd pentagram, a figure XOR-drawn twice and a

@@ -1,5 +1,7 @@
 #include "native/XImageWriters.h"
 
+#include "ImageTools.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -45,19 +47,6 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
 }
 
 std::uint32_t LE(const std::vector<std::uint8_t>& bytes, std::size_t at, int count)

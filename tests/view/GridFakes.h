@@ -73,14 +73,21 @@ inline std::string Order(const NGridPane& grid)
 }
 
 /// Logs the cursors and copies asked for; answers the preferences it is given. Installed while
-/// it lives.
+/// it lives, with a copier that logs into it.
 class FakeViewServices : public QViewServices
 {
 public:
-    FakeViewServices() : m_previous(QViewServices::Install(this)) {}
+    FakeViewServices()
+        : m_previous(QViewServices::Install(this)), m_previousCopier(InstallPaneAreaCopier(Copy))
+    {
+    }
     FakeViewServices(const FakeViewServices&) = delete;
     FakeViewServices& operator=(const FakeViewServices&) = delete;
-    ~FakeViewServices() override { QViewServices::Install(m_previous); }
+    ~FakeViewServices() override
+    {
+        (void)InstallPaneAreaCopier(m_previousCopier);
+        QViewServices::Install(m_previous);
+    }
 
     QCursor::State SetTableCursor(int entry) override
     {
@@ -89,11 +96,6 @@ public:
     }
     bool IsSelectionOutlinerOn() override { return outliner; }
     bool AreMassSpectraVertical() override { return verticalSpectra; }
-    bool CopyPaneArea(NBaseView&, const QRect& area) override
-    {
-        copies.push_back(area);
-        return true;
-    }
     void OnGridRelaidOut(NGridPane&) override { ++relayouts; }
     bool MaySwitchLastMove(NGridPane&) override { return maySwitch; }
 
@@ -105,7 +107,14 @@ public:
     bool maySwitch = true;
 
 private:
+    static bool Copy(NBaseView&, const QRect& area)
+    {
+        static_cast<FakeViewServices*>(QViewServices::Get())->copies.push_back(area);
+        return true;
+    }
+
     QViewServices* m_previous;
+    PaneAreaCopier m_previousCopier;
 };
 
 /// The pointer and the capture loop, played from a list of pointer states: Run hands them to

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "view/NOverlayLayer.h"
+
+/// A layer that keeps a flat display list of the overlays reported to it that are visible or
+/// selected, in display order (selected in front after the next sort). The list is its child
+/// and draw list; it does not own the overlays. User-interface thread only.
+class DisplayLayer : public NOverlayLayer
+{
+public:
+    using RuntimeClass = TRuntimeClass<DisplayLayer, NOverlayLayer>;
+    static const NRuntimeInfo s_runtimeInfo;
+
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    DisplayLayer(NVisualObject* parent, NOverlay* owner);
+
+    /// True.
+    [[nodiscard]] bool CanOrderChildren() const override;
+    /// The display list.
+    void GetChildren(RBaseArray& children) const override;
+    void GetDrawChildren(RBaseArray& children) const override;
+    /// Counts; the display list follows the child; the report goes on to the parent overlay.
+    void OnChildStateChanged(NOverlay& child, int oldState, int newState) override;
+    /// Sorts the display list and cuts the overlays in state 0 off it.
+    void SortChildren() override;
+
+    [[nodiscard]] const NDynamicArray<NVisualObject*>& GetDisplayList() const
+    {
+        return m_displayList;
+    }
+
+private:
+    NDynamicArray<NVisualObject*> m_displayList; // not owned
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "base/QRect.h"
+
+#include <cstdint>
+#include <vector>
+
+class NOverlayLayer;
+class NVisualObject;
+class QDrawContext;
+
+/// The rectangles drawn around groups of selected objects: each selected object's bounds,
+/// inflated by 10, is united with every box it meets, and groups whose boxes meet become one
+/// box. Boxes come from a pool that only grows (128 boxes, then blocks of twice the total), so
+/// recomputing allocates nothing in steady state. Many selected objects are looked up through a
+/// uniform grid over their boxes; the result is the same as one pass over the box list per
+/// object. User-interface thread only.
+class SelectedObjectsOutliner
+{
+public:
+    /// Room around an object's bounds.
+    static constexpr int kMargin = 10;
+    /// The first block of the pool.
+    static constexpr int kFirstBlock = 128;
+    /// Colour-table entry and width of the outline.
+    static constexpr int kOutlineColor = 4;
+    static constexpr int kOutlineWidth = 3;
+    /// From this many boxes on, the boxes a rectangle meets are found through the grid.
+    static constexpr int kGridThreshold = 64;
+
+    /// layer: the layer whose objects are outlined (not owned).
+    explicit SelectedObjectsOutliner(NOverlayLayer* layer);
+    SelectedObjectsOutliner(const SelectedObjectsOutliner&) = delete;
+    SelectedObjectsOutliner& operator=(const SelectedObjectsOutliner&) = delete;
+    virtual ~SelectedObjectsOutliner();
+
+    /// Every box goes back to the pool; the next Recompute computes them again.
+    void Invalidate();
+    /// The boxes from the selected, outlined objects when dirty; false when it was not.
+    bool Recompute();
+    /// While the "Selection Outliner" preference is on: Recompute, then every box in colour 4,
+    /// 3 pixels wide.
+    void Draw(QDrawContext& context);
+
+    /// The boxes, in list order (the newest first).
+    void GetBoxes(std::vector<QRect>& boxes) const;
+    [[nodiscard]] int GetTotalBoxes() const { return m_total; }
+    [[nodiscard]] int GetFreeBoxes() const { return m_freeCount; }
+    [[nodiscard]] bool IsDirty() const { return m_dirty; }
+    /// From how many boxes on the grid is used; tests and benchmarks compare it with the plain
+    /// list pass (a very large value).
+    void SetGridThreshold(int count) { m_gridThreshold = count; }
+
+    // What the outlined layer answers.
+    [[nodiscard]] virtual QRect GetBounds(NVisualObject& object) = 0;
+    [[nodiscard]] virtual int GetCount() = 0;
+    [[nodiscard]] virtual NVisualObject* GetObject(int index) = 0;
+    /// True.
+    [[nodiscard]] virtual bool IsOutlined(NVisualObject& object);
+
+    [[nodiscard]] NOverlayLayer* GetLayer() const { return m_layer; }
+
+private:
+    struct Box
+    {
+        QRect rect;
+        Box* next;
+    };
+
+    Box* TakeBox();
+    void ReturnBox(Box* box);
+    void ReturnAllBoxes();
+    /// One pass over the box list for rect, then rect as a new box at the front; answers the
+    /// number of boxes from boxes before.
+    int AddByListPass(QRect rect, int boxes);
+    /// The rectangles from first on through the grid over the boxes, starting from those of
+    /// the list; the list is rebuilt at the end.
+    void RecomputeWithGrid(std::size_t first);
+
+    NOverlayLayer* m_layer; // not owned
+    Box* m_list = nullptr;
+    NDynamicArray<Box*> m_blocks; // owned arrays
+    Box* m_free = nullptr;
+    int m_freeCount = 0;
+    int m_total = 0;
+    bool m_dirty = false;
+    int m_gridThreshold = kGridThreshold;
+
+    // Scratch of the grid pass, kept between passes.
+    std::vector<QRect> m_rects;
+    std::vector<Box*> m_bySequence;           // boxes by creation order; null once merged
+    std::vector<std::vector<int>> m_cells;    // sequence numbers of the boxes meeting each cell
+};
