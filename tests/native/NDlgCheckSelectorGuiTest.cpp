@@ -10,6 +10,7 @@
 #include "ui/QTableControl.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/grid.h>
 
 #include <chrono>
@@ -78,6 +79,9 @@ TEST_F(NDlgCheckSelectorGuiTest, DraggingTheThirdEntryToTheTopListsItFirst)
             wxGridEvent moved(grid->GetId(), wxEVT_GRID_ROW_MOVE, grid, 2, -1);
             (void)grid->ProcessWindowEvent(moved);
             grid->SetRowPos(2, 0);
+            // The table applies the move after the event; a loaded machine could otherwise
+            // fire the next step's timer first.
+            wxTheApp->ProcessPendingEvents();
         },
         [&](QDialog& running) { running.GetPushText(1)->Click(); },
     });
