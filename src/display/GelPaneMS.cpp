@@ -58,6 +58,11 @@ GelPaneMS::GelPaneMS(NBaseView* parent, Gel& gel) : _GelPane(parent, gel)
 
 GelPaneMS::~GelPaneMS()
 {
+    ReleaseFromRefresh();
+}
+
+void GelPaneMS::ReleaseFromRefresh()
+{
     RefreshMSImageManager::Get().RemovePane(this);
     // RemovePane took the queue lock: the thread cannot take the pane any more, and one that
     // holds it says so when it lets go.

@@ -59,9 +59,12 @@ public:
 
     /// State idle, transposed from the orientation preference.
     GelPaneMS(NBaseView* parent, Gel& gel);
-    /// Forgets the pane in the refresh manager and waits, without polling, until the refresh
-    /// thread let go of it; the sheet flags the pane first (FlagForDeletion).
+    /// ReleaseFromRefresh; the sheet flags the pane first (FlagForDeletion).
     ~GelPaneMS() override;
+    /// Forgets the pane in the refresh manager and waits, without polling, until the refresh
+    /// thread let go of it. A class deriving from this one calls it first in its destructor:
+    /// the thread may still call the pane's virtual read until then.
+    void ReleaseFromRefresh();
 
     /// The orientation preference that new panes read (null: not transposed); not owned.
     static void SetOrientationPreferences(const NLCMSPreferences* preferences);

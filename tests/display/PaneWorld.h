@@ -130,6 +130,7 @@ public:
     }
     ~TestPane() override
     {
+        ReleaseFromRefresh();
         if (m_ended != nullptr)
             ++*m_ended;
     }
