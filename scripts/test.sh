@@ -22,4 +22,11 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ON
     -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
 (cd build/sanitize && ctest --output-on-failure --parallel "$jobs") || status=1
+# The display refresh thread runs its stress and ordering tests once more under
+# ThreadSanitizer, in build/tsan, which builds only the libraries that test links.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
+    -DSPX_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan --parallel "$jobs" --target display_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/display_tests \
+    --gtest_filter='RefreshMSImageManager*' || status=1
 exit $status

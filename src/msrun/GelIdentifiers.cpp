@@ -29,10 +29,10 @@ constexpr std::int32_t kCopyVersion = 73;
 
 /// The whole part as XML: the own identity, kind, info and history.
 bool ParseXML(const NBaseString& text, GlobalID& identifier, std::int32_t& kind, GelInfo& info,
-              GelHistoryArray& history)
+              GelHistoryArray& history, bool report)
 {
     NInputXML reader;
-    if (!reader.OpenText(text, NTagName(NStr(kRootName)), NStr("Read Identifiers"), true))
+    if (!reader.OpenText(text, NTagName(NStr(kRootName)), NStr("Read Identifiers"), report))
         return false;
     const std::unique_ptr<NParameterList> list = GetGelHistoryParam().NewList();
     if (!reader.ReadParameters(*list))
@@ -94,7 +94,7 @@ NString IdentifiersText(const FileID& file, const GelInfo& info,
 }
 
 bool ParseIdentifiers(const char* text, GlobalID& identifier, std::int32_t& kind, GelInfo& info,
-                      GelHistoryArray* history)
+                      GelHistoryArray* history, bool report)
 {
     if (text == nullptr)
     {
@@ -109,7 +109,7 @@ bool ParseIdentifiers(const char* text, GlobalID& identifier, std::int32_t& kind
     const bool isXml = part.GetLength() > 0 && part[0] == '<';
     if (isXml)
     {
-        if (!ParseXML(part, readIdentifier, readKind, readInfo, readHistory))
+        if (!ParseXML(part, readIdentifier, readKind, readInfo, readHistory, report))
             return false;
     }
     else

@@ -31,9 +31,10 @@ inline constexpr int kIdentifiersSlot = 10;
 /// No part: info is stamped with version 30, identifier and kind are not set. An older part:
 /// info is stamped with version 35 and takes the counters, the kind is 1. An XML part gives
 /// every output; a record without a kind has kind 1 up to data version 69 and fails above.
-/// False, every output untouched, for a part that does not read (the XML parser tells why).
+/// False, every output untouched, for a part that does not read (with report, the XML parser
+/// tells the user why; without, nothing is shown, as on a worker thread).
 [[nodiscard]] bool ParseIdentifiers(const char* text, GlobalID& identifier, std::int32_t& kind,
-                                    GelInfo& info, GelHistoryArray* history);
+                                    GelInfo& info, GelHistoryArray* history, bool report = true);
 
 /// The identifiers part of a copy of a source MS-Run at targetPath: a new identifier bound to
 /// targetPath with the source's kind, the source's history followed by the source itself, and

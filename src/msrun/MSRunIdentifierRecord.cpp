@@ -72,7 +72,8 @@ bool ReadMSRunIdentifierRecord(const NFilePath& path, GlobalID& identifier, std:
     GlobalID readIdentifier;
     std::int32_t readKind = 1;
     GelInfo readInfo(info);
-    if (!ParseIdentifiers(text.get(), readIdentifier, readKind, readInfo, nullptr))
+    // Quiet: the display refresh thread reads the record to see whether its file is current.
+    if (!ParseIdentifiers(text.get(), readIdentifier, readKind, readInfo, nullptr, false))
         return false;
     identifier = readIdentifier;
     kind = readKind;

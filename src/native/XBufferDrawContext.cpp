@@ -511,14 +511,20 @@ void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, 
         return;
     const int op = pixmap.rasterOperation;
     const int alpha = std::clamp(pixmap.alpha, 0, 255);
+    // The pixel shown at a zoomed position is the one its position unzooms to (truncated), as
+    // the views map points, so that partial repaints line up at fractional zooms.
+    const auto sourceOf = [](int zoomed, double zoom, int first, int last)
+    { return std::clamp(int((long double)zoomed / (long double)zoom), first, last); };
+    const int zoomedLeft = int(std::lround(src.left * zoomX));
+    const int zoomedTop = int(std::lround(src.top * zoomY));
     for (int y = visible.top; y <= visible.bottom; ++y)
     {
-        const int sy = src.top + int(std::int64_t(y - device.top) * srcSize.y / height);
+        const int sy = sourceOf(zoomedTop + y - device.top, zoomY, src.top, src.bottom);
         const std::uint32_t* srcRow = pixmap.GetRow(sy);
         std::uint32_t* row = m_buffer.GetRow(y);
         for (int x = visible.left; x <= visible.right; ++x)
         {
-            const int sx = src.left + int(std::int64_t(x - device.left) * srcSize.x / width);
+            const int sx = sourceOf(zoomedLeft + x - device.left, zoomX, src.left, src.right);
             const std::uint32_t s = srcRow[sx] & kRgbMask;
             std::uint32_t& d = row[x];
             switch (op)

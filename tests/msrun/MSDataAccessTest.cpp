@@ -277,6 +277,29 @@ TEST(MSDataAccess, NoticesAFileReplacedOnDisk)
     EXPECT_EQ(watch.Calls(), 3);
 }
 
+TEST(MSDataAccess, ChecksADamagedIdentifierRecordWithoutANotice)
+{
+    // The display refresh thread asks whether the file is current: no box may open there.
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    ASSERT_TRUE(WriteImage(path, RandomImage(30, 20, 5, true)));
+    GlobalID own;
+    own.Generate();
+    StoreIdentifier(path, own);
+    MSDataAccess access;
+    ASSERT_TRUE(access.Open(PathOf(path)));
+    TagParts parts;
+    char* damaged = new char[32];
+    std::strcpy(damaged, "<Gel History><Id>");
+    parts.Set(kIdentifiersSlot, damaged);
+    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+    TouchFile(path, 5);
+    const WatchCounter watch;
+    const NoticeRecorder notices;
+    EXPECT_FALSE(access.IsCurrent());
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
 // ---- Writing an image as a new MS-Run ----
 
 namespace

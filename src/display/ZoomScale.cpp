@@ -1,0 +1,75 @@
+#include "display/ZoomScale.h"
+
+namespace
+{
+using Wide = long double;
+
+/// The extent of an inclusive span; 0 when negative.
+int Extent(int first, int last)
+{
+    return last >= first ? last - first + 1 : 0;
+}
+} // namespace
+
+int NearestInt(long double value)
+{
+    return int(value >= 0 ? value + 0.5L : value - 0.5L);
+}
+
+int TruncInt(long double value)
+{
+    return int(value);
+}
+
+QPoint ZoomPoint(const QPoint& point, const ZoomScale& scale)
+{
+    return QPoint(NearestInt(Wide(point.x) * Wide(scale.x)),
+                  NearestInt(Wide(point.y) * Wide(scale.y)));
+}
+
+QPoint ZoomPixelCenter(const QPoint& point, const ZoomScale& scale)
+{
+    return QPoint(NearestInt((Wide(point.x) + 0.49999L) * Wide(scale.x)),
+                  NearestInt((Wide(point.y) + 0.49999L) * Wide(scale.y)));
+}
+
+QPoint ZoomCorner(const QRect& rect, const ZoomScale& scale)
+{
+    return ZoomPoint(QPoint(rect.left, rect.top), scale);
+}
+
+QPoint UnzoomPoint(const QPoint& point, const ZoomScale& scale)
+{
+    return QPoint(TruncInt(Wide(point.x) / Wide(scale.x)), TruncInt(Wide(point.y) / Wide(scale.y)));
+}
+
+QRect ZoomRectCenters(const QRect& rect, const ZoomScale& scale)
+{
+    QRect result;
+    result.SetFromPoints(ZoomPixelCenter(QPoint(rect.left, rect.top), scale),
+                         ZoomPixelCenter(QPoint(rect.right, rect.bottom), scale));
+    return result;
+}
+
+QRect UnzoomRect(const QRect& rect, const ZoomScale& scale)
+{
+    QRect result;
+    result.SetFromPoints(UnzoomPoint(QPoint(rect.left, rect.top), scale),
+                         UnzoomPoint(QPoint(rect.right, rect.bottom), scale));
+    return result;
+}
+
+QRect ZoomRectOuter(const QRect& rect, const ZoomScale& scale)
+{
+    const QPoint corner = ZoomCorner(rect, scale);
+    const int width = NearestInt(Wide(scale.x) * Wide(Extent(rect.left, rect.right)));
+    const int height = NearestInt(Wide(scale.y) * Wide(Extent(rect.top, rect.bottom)));
+    return QRect(corner.x, corner.y, corner.x + width - 1, corner.y + height - 1);
+}
+
+QRect UnzoomRectOuter(const QRect& rect, const ZoomScale& scale)
+{
+    return QRect(TruncInt(Wide(rect.left) / Wide(scale.x)), TruncInt(Wide(rect.top) / Wide(scale.y)),
+                 TruncInt((Wide(rect.right) + 0.99999L) / Wide(scale.x)),
+                 TruncInt((Wide(rect.bottom) + 0.99999L) / Wide(scale.y)));
+}
