@@ -141,6 +141,8 @@ Gel::~Gel()
     m_spots.reset();
     m_spotsSets.reset();
     m_undo.reset();
+    ShareBase(nullptr);
+    m_base.Release();
 }
 
 void Gel::RefreshPanes()

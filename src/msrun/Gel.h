@@ -13,12 +13,15 @@
 
 class BaseSpot;
 class GelPane;
+class GlobalID;
+class NBigString;
 class NCmd;
 class NFilePath;
 class NPopulationLeaf;
 class NUndoList;
 class NormalizationParameter;
 class SpotsSetManager;
+class TagParts;
 
 /// The in-memory MS-Run: the one object that every pane, table, detector and matcher shares
 /// for an MS-Run file. It is counted (Ptr<Gel>), registered among the open MS-Runs and in its
@@ -32,6 +35,25 @@ public:
     static constexpr int kPartPeaks = 0x10;
     static constexpr int kPartAnnotations = 0x20;
     static constexpr int kPartProperties = 0x80;
+    static constexpr int kPartAxes = 0x200;
+    /// The parts a load reads and a save writes by default, and every part.
+    static constexpr int kDefaultParts = 0x3BC;
+    static constexpr int kAllParts = 0xFFFF;
+    /// The data version this program writes.
+    static constexpr std::int32_t kDataVersion = 73;
+
+    /// Saved slots of this class (GelMS has the others).
+    static constexpr int kPeakValuesSlot = 1;
+    static constexpr int kContrastSlot = 5;
+    static constexpr int kAnnotationsSlot = 7;
+    static constexpr int kPeaksSlot = 11;
+    static constexpr int kPropertiesSlot = 12;
+    static constexpr int kDigePeakValuesSlot = 18;
+    static constexpr int kSelectionBoxSlot = 23;
+    static constexpr int kSpotsSetsSlot = 25;
+    static constexpr int kNormalizationSlot = 26;
+    static constexpr int kPairsSlot = 27;
+    static constexpr int kDigeSlot = 28;
 
     /// The MS-Run of the file of id, registered in the first free slot (the highest empty one)
     /// of the open MS-Runs; its name and file time are the file's. Count 0: a Ptr takes it.
@@ -142,8 +164,75 @@ public:
     /// True when the selection box is proper and differs from the whole image.
     [[nodiscard]] bool HasSelectionBox() const;
 
+    // Loading (GelParts.cpp).
+    /// Reads the default parts; a failure is told with the parts that could not be read, whose
+    /// stored texts are kept and written back by the next save unless replaced. True when the
+    /// MS-Run has an image, also after a partial failure.
+    bool Load();
+    /// The load sequence for the parts of mask; errors (when given) collects a line per part
+    /// that failed. True when every selected part was read.
+    bool ReadParts(int mask, NBigString* errors);
+    /// Fills the two tables of the file of id: a data file fills data and names its base image
+    /// (bound into baseId, hasBase set), whose store fills image when requireImageTags; an image
+    /// file fills image and copies every slot into data. False, with "  - image tag", when a
+    /// needed store does not read.
+    static bool ReadTagTables(const GelID& id, NPopulationLeaf* leaf, TagParts& image,
+                              TagParts& data, GelID& baseId, bool& hasBase, bool requireImageTags,
+                              NBigString* errors);
+    /// Parses slot 10 of data into the record and history; true when it names the identifier
+    /// and kind of this MS-Run's entry.
+    bool CheckIdentifiers(const TagParts& data, NBigString* errors);
+    /// The base MS-Run whose image this one shows; null when it is its own image.
+    [[nodiscard]] Gel* GetBase() const { return m_base.Get(); }
+
+    // Part readers: each clears its part's modified flag when it reads.
+    /// 3 or 5 fields; without text, the image's range (false without an image).
+    bool ReadContrast(const char* text);
+    bool ReadProperties(const char* text);
+    /// Clamped to the image; (0, 0, 0, 0) becomes the whole image.
+    void ReadSelectionBox(const char* text);
+    /// Peaks, values, normalisation and pairs of the data table (with the parameter sets from
+    /// version 72); false when the peaks do not read (the list stays as it was).
+    bool ReadPeaksPart(const TagParts& data, std::int32_t version);
+    /// A new peak list from text (owned by the caller); false, nothing left, on a bad row.
+    bool ReadSpots(const char* text, NDynamicArray<BaseSpot*>& out);
+    /// True when every line named a peak and every peak had a line.
+    bool ReadSpotValues(const char* text, std::int32_t version);
+    /// XML or "%f\t%f"; no text: (1, 0) and no record. False for anything else.
+    bool ReadNormalization(const char* text);
+    void ReadSpotsSets(const char* text);
+
+    // Part writers: a new zero-terminated text, or null for none. A part that failed to read
+    // gives its stored text back until it is replaced.
+    [[nodiscard]] std::unique_ptr<char[]> WriteContrastText();
+    [[nodiscard]] std::unique_ptr<char[]> WriteAnnotationsText() const;
+    [[nodiscard]] std::unique_ptr<char[]> WritePropertiesText();
+    [[nodiscard]] std::unique_ptr<char[]> WriteSelectionBoxText() const;
+    [[nodiscard]] std::unique_ptr<char[]> WriteDetectionParametersText() const;
+    [[nodiscard]] std::unique_ptr<char[]> WriteMatchingParametersText() const;
+    [[nodiscard]] std::unique_ptr<char[]> WriteSpotsText();
+    [[nodiscard]] std::unique_ptr<char[]> WriteSpotValuesText();
+    [[nodiscard]] std::unique_ptr<char[]> WriteNormalizationText();
+    [[nodiscard]] std::unique_ptr<char[]> WriteSpotsSetsText();
+    [[nodiscard]] std::unique_ptr<char[]> WritePairsText();
+
+    // Saving (GelParts.cpp).
+    /// Without a base, writes the image parts into the own file's store; with one, saves the
+    /// base when modified. False only when writing failed.
+    bool Save(int mask);
+    /// Writes the image parts into the own file's store (no target, or the own path) or into a
+    /// copy of the image at target, whose new identifier goes to identifier.
+    bool WriteParts(int mask, const NFilePath* target, GlobalID* identifier);
+    /// Fills data with the parts a match set stores for this MS-Run, in their order; false, told
+    /// to the user, while a detection's provisional peaks are installed.
+    bool WriteMSRunDataParts(TagParts& data, bool parametersOnly, bool dige);
+
 private:
     void StampPeaksChange();
+    /// The kept text of slot when its part is unchanged since the load; else drops it.
+    [[nodiscard]] std::unique_ptr<char[]> KeptUnlessChanged(int slot, bool changed);
+    /// Keeps the texts of data the next save is to write back as they were.
+    void KeepPeaksTexts(const TagParts& data);
 
     std::int32_t m_refCount = 0;
     NString m_name;
@@ -163,6 +252,7 @@ private:
     NTime m_fileTime;
     std::int32_t m_traversalStamp;
     std::int32_t m_registryIndex = -1;
+    Ptr<Gel> m_base;
 };
 
 /// The registry of open MS-Runs: one slot per constructed MS-Run, null where freed.
@@ -171,6 +261,14 @@ private:
 /// an MS-Run, a Gel over it recorded as the entry's open MS-Run, assigned to out. Nothing is
 /// read from the file.
 void CreateGelForNewFile(const NFilePath& path, Ptr<Gel>& out);
+/// Opens the MS-Run of the file of id, or shares the one already open; false, out empty, when
+/// the file cannot be found, is no MS-Run or does not load (each told to the user).
+bool OpenGel(const GelID& id, Ptr<Gel>& out);
+/// Kind 1 passes; any other tells that the file is no file of this program.
+bool CheckFileKind(const NBaseString& title, std::int32_t kind, const NFilePath& path);
+/// The slot of the data table of the file at path (its own store, or its data file's tags);
+/// false when the tables do not read or the slot is empty.
+bool ReadPartText(const NFilePath& path, int slot, bool requireImageTags, NString& out);
 /// True when any MS-Run of gels is modified (scanned from the last).
 [[nodiscard]] bool AnyGelModified(const NDynamicArray<Gel*>& gels);
 /// The program-wide counter of the match-set traversals that Gel::GetTraversalStamp is

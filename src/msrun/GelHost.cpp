@@ -42,6 +42,11 @@ void GelHost::PeaksDetected(Gel&) {}
 void GelHost::SetSpotOverlayState(GelPane&, BaseSpot&, int) {}
 void GelHost::DestroySpotOverlays(Gel&, BaseSpot&) {}
 void GelHost::SpotEnabledChanged(Gel&, BaseSpot&) {}
+bool GelHost::GetLeafImagePath(NPopulationLeaf&, NFilePath&)
+{
+    return false;
+}
+
 void GelHost::MarkMatchSetChanged(NPopulationLeaf&) {}
 void GelHost::NotifyMatchSetData(NPopulationLeaf&) {}
 void GelHost::LinkSpotsManager(NPopulationLeaf&, SpotsManager&) {}

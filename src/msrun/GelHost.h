@@ -6,6 +6,7 @@ class BaseSpot;
 class Gel;
 class GelPane;
 class NCmd;
+class NFilePath;
 class NPopulationLeaf;
 class Sheet;
 class SpotsManager;
@@ -58,6 +59,8 @@ public:
     virtual void SpotEnabledChanged(Gel& gel, BaseSpot& spot);
 
     // The match-set leaf of an MS-Run.
+    /// The path of the image file recorded for the leaf; false when it records none.
+    virtual bool GetLeafImagePath(NPopulationLeaf& leaf, NFilePath& out);
     /// Marks the leaf's match set as changed (its root's change operation).
     virtual void MarkMatchSetChanged(NPopulationLeaf& leaf);
     /// Calls the change notifier of the data of the leaf's root match set (when the leaf has a

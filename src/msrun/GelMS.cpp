@@ -7,6 +7,7 @@
 #include "base/NString.h"
 #include "base/NXMLException.h"
 #include "base/QRect.h"
+#include "msrun/CNumericScope.h"
 #include "msrun/Charge.h"
 #include "msrun/GrayLevelsParam.h"
 #include "msrun/Isotope.h"
@@ -21,11 +22,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 namespace
 {
-
 constexpr std::int32_t kMSRunKind = 1;
 constexpr int kFirstParameterSlot = GelMS::kDetectionSlot;
 constexpr int kAxesTextCapacity = 1024;
@@ -34,30 +33,6 @@ constexpr char kDetectionRoot[] = "Detection Parameters";
 constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
 
 const DisplayMassStep* s_massStep = nullptr;
-
-/// Runs the C library in the C locale for its lifetime.
-class CNumericScope
-{
-public:
-    CNumericScope()
-        : m_c(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
-          m_previous(m_c != nullptr ? uselocale(m_c) : nullptr)
-    {
-    }
-    ~CNumericScope()
-    {
-        if (m_c == nullptr)
-            return;
-        uselocale(m_previous);
-        freelocale(m_c);
-    }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-    locale_t m_c;
-    locale_t m_previous;
-};
 
 std::uint16_t ToDisplay(double value)
 {

@@ -2,6 +2,7 @@
 
 #include "base/NBigString.h"
 #include "base/NException.h"
+#include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
@@ -121,4 +122,21 @@ bool ReadImageReference(const NFilePath& path, NFilePath& imagePath, GlobalID& i
                         std::int32_t& imageKind, bool report)
 {
     return Read(path, nullptr, imagePath, imageIdentifier, imageKind, report);
+}
+
+bool LooksLikeMSRunDataFile(const NFilePath& path)
+{
+    NFile file(path);
+    if (!file.OpenExisting(NFile::kRead, false))
+        return false;
+    char head[64];
+    int count = 0;
+    if (!file.Read(head, int(sizeof head), count))
+        return false;
+    int i = 0;
+    if (count >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0)
+        i = 3;
+    while (i < count && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    return i < count && head[i] == '<';
 }

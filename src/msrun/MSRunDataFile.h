@@ -27,3 +27,8 @@ class TagParts;
 [[nodiscard]] bool ReadImageReference(const NFilePath& path, NFilePath& imagePath,
                                       GlobalID& imageIdentifier, std::int32_t& imageKind,
                                       bool report = true);
+
+/// Whether the file begins (after a byte-order mark and blanks) with '<', as a data file does:
+/// the binary MS-Run files begin with their magic numbers or a TIFF byte order, none of which is
+/// '<'. Reads at most 64 bytes.
+[[nodiscard]] bool LooksLikeMSRunDataFile(const NFilePath& path);

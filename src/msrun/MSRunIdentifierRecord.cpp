@@ -16,25 +16,6 @@
 
 namespace
 {
-/// The file begins (after a byte-order mark and blanks) with '<': an MS-Run data file. The
-/// binary files begin with their magic numbers or a TIFF byte order, none of which is '<'.
-bool IsXMLFile(const NFilePath& path)
-{
-    NFile file(path);
-    if (!file.OpenExisting(NFile::kRead, false))
-        return false;
-    char head[64];
-    int count = 0;
-    if (!file.Read(head, int(sizeof head), count))
-        return false;
-    int i = 0;
-    if (count >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0)
-        i = 3;
-    while (i < count && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
-        ++i;
-    return i < count && head[i] == '<';
-}
-
 /// Slot 10 of the data file; true with null when it has none.
 bool ReadFromDataFile(const NFilePath& path, std::unique_ptr<char[]>& text)
 {
@@ -85,7 +66,7 @@ bool ReadMSRunIdentifierRecord(const NFilePath& path, GlobalID& identifier, std:
                                GelInfo& info)
 {
     std::unique_ptr<char[]> text;
-    const bool read = IsXMLFile(path) ? ReadFromDataFile(path, text) : ReadFromTagStore(path, text);
+    const bool read = LooksLikeMSRunDataFile(path) ? ReadFromDataFile(path, text) : ReadFromTagStore(path, text);
     if (!read)
         return false;
     GlobalID readIdentifier;

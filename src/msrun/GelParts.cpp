@@ -1,0 +1,894 @@
+// The saved parts of an MS-Run: opening, the load sequence, the part readers and writers, saving.
+
+#include "base/MessageBox.h"
+#include "base/NBigString.h"
+#include "base/NException.h"
+#include "base/NFilePath.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/NStr.h"
+#include "base/NTagName.h"
+#include "base/QuestionKey.h"
+#include "msrun/BaseSpot.h"
+#include "msrun/CNumericScope.h"
+#include "msrun/Charge.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelHost.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelImage.h"
+#include "msrun/GelInfo.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/MSImageFile.h"
+#include "msrun/MSRunDataFile.h"
+#include "msrun/NormalizationParameter.h"
+#include "msrun/SelectionBoxParam.h"
+#include "msrun/SpotsManager.h"
+#include "msrun/SpotsSet.h"
+#include "msrun/SpotsSetParam.h"
+#include "msrun/TagParts.h"
+#include "msrun/TagStore.h"
+#include "numeric/MappingImageToPixmap.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr std::int32_t kMSRunKind = 1;
+constexpr int kContrastTextSize = 255;
+constexpr int kPeaksTextCapacity = 10000;
+constexpr int kSmallTextCapacity = 1024;
+constexpr char kSelectionBoxRoot[] = "RegionOfInterest";
+constexpr char kSpotsSetsRoot[] = "Spots Set";
+
+// Slots this program never writes: kept as they were read and stored back.
+constexpr int kForeignSlots[] = {0, 2, 3, 4, 6, 9, 13, 14, 16, 17, 19};
+
+std::unique_ptr<char[]> CopyText(const char* text, std::size_t length)
+{
+    auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+std::unique_ptr<char[]> CopyText(const NBaseString& text)
+{
+    if (text.GetLength() == 0)
+        return nullptr;
+    return CopyText(text.GetText(), std::size_t(text.GetLength()));
+}
+
+void AddError(NBigString* errors, const char* line)
+{
+    if (errors != nullptr)
+        (void)errors->Append(NStr(line));
+}
+
+/// Reads the store of path into parts; a damaged store reads as none.
+bool ReadStore(TagParts& parts, const NFilePath& path)
+{
+    try
+    {
+        return ReadTagParts(parts, path);
+    }
+    catch (const NIOException&)
+    {
+        return false;
+    }
+}
+
+/// The lines of a part text: each ends at "\n"; a last one without it ends at its last
+/// non-blank character.
+template <class F> bool ForEachLine(const char* text, F&& line)
+{
+    const char* at = text;
+    while (*at != '\0')
+    {
+        const char* end = std::strchr(at, '\n');
+        std::size_t length = end != nullptr ? std::size_t(end - at) : std::strlen(at);
+        if (end == nullptr)
+        {
+            while (length > 0 && (at[length - 1] == ' ' || at[length - 1] == '\t' ||
+                                  at[length - 1] == '\r'))
+                --length;
+            if (length == 0)
+                break;
+        }
+        const std::string copy(at, length);
+        if (!line(copy.c_str()))
+            return false;
+        if (end == nullptr)
+            break;
+        at = end + 1;
+    }
+    return true;
+}
+
+/// The peak kind of a row's code: 2 a charge, 3 a grouped isotope, 4 a lone one; 0 otherwise.
+int KindOfCode(std::int32_t code)
+{
+    switch (code)
+    {
+    case 2:
+        return BaseSpot::kCharge;
+    case 3:
+        return BaseSpot::kGroupedIsotope;
+    case 4:
+        return BaseSpot::kLoneIsotope;
+    default:
+        return 0;
+    }
+}
+
+/// Whether the text opens as an XML document (after blanks).
+bool LooksLikeXML(const char* text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    return *text == '<';
+}
+
+const QuestionKey& LoadFailureKey()
+{
+    static const QuestionKey key;
+    return key;
+}
+
+const QuestionKey& WrongKindKey()
+{
+    static const QuestionKey key;
+    return key;
+}
+
+void ShowCouldNotSave(const NBaseString& what)
+{
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
+                NString(NStr("The MS-Run "), what, NStr(" could not be saved.")), NStr(""), -1);
+}
+} // namespace
+
+// Opening.
+
+bool CheckFileKind(const NBaseString& title, std::int32_t kind, const NFilePath& path)
+{
+    if (kind == kMSRunKind)
+        return true;
+    NString name;
+    path.GetBaseNameAndExtension(name);
+    ShowMessage(nullptr, NMessageKind::Error, title,
+                NString(NString(NStr("The file '"), name, NStr("' is not an 'Spexia' file.\n")),
+                        NStr("It can not be opened.")),
+                NStr(""), WrongKindKey().GetNumber());
+    return false;
+}
+
+bool OpenGel(const GelID& id, Ptr<Gel>& out)
+{
+    FileIDManager& files = GetFileIDManager();
+    if (id.GetEntry() != 0)
+        if (Gel* open = static_cast<Gel*>(files.GetObject(id)))
+        {
+            out = open;
+            return true;
+        }
+    out.Release();
+    GelID located(id);
+    if (!located.Locate(false))
+        return false;
+    const NFilePath& path = located.GetPath();
+    if (!CheckFileKind(NStr("Open File"), ReadFileKind(path), path))
+        return false;
+    auto gel = std::make_unique<Gel>(located);
+    files.SetObject(located, gel.get());
+    if (!gel->Load())
+    {
+        files.ClearObject(located);
+        return false; // deleted with its count still 0
+    }
+    out = gel.release();
+    return true;
+}
+
+bool ReadPartText(const NFilePath& path, int slot, bool requireImageTags, NString& out)
+{
+    GelID id;
+    GetFileIDManager().AddOrUpdate(GlobalID(), path, kMSRunKind, id);
+    TagParts image;
+    TagParts data;
+    GelID baseId;
+    bool hasBase = false;
+    if (!Gel::ReadTagTables(id, nullptr, image, data, baseId, hasBase, requireImageTags, nullptr))
+        return false;
+    const char* text = data.Get(slot);
+    if (text == nullptr)
+        return false;
+    out = NStr(text);
+    return true;
+}
+
+// Loading.
+
+bool Gel::Load()
+{
+    NBigString errors(256);
+    const bool read = ReadParts(kDefaultParts, &errors);
+    if (!read)
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Open MS-Run"),
+                    NString(NStr("Problem while opening file '"), m_name, NStr("'")),
+                    NString(NStr("The following data could not be read:\n"), errors),
+                    LoadFailureKey().GetNumber());
+    return GetImageSize() != nullptr;
+}
+
+bool Gel::ReadTagTables(const GelID& id, NPopulationLeaf* leaf, TagParts& image, TagParts& data,
+                        GelID& baseId, bool& hasBase, bool requireImageTags, NBigString* errors)
+{
+    const NFilePath& path = id.GetPath();
+    NFilePath basePath;
+    GlobalID baseIdentifier;
+    std::int32_t baseKind = 0;
+    if (LooksLikeMSRunDataFile(path) &&
+        ReadMSRunDataFile(path, data, basePath, baseIdentifier, baseKind, false))
+    {
+        NFilePath leafImage;
+        if (leaf != nullptr && GelHost::Get().GetLeafImagePath(*leaf, leafImage) &&
+            !leafImage.IsEqual(basePath))
+            basePath = leafImage;
+        NString baseName;
+        NString baseExtension;
+        NString dataName;
+        basePath.GetBaseNameAndExtension(baseName, &baseExtension);
+        path.GetBaseNameAndExtension(dataName);
+        if (!baseName.IsEqual(dataName))
+        {
+            NFilePath folder;
+            basePath.GetFolder(folder);
+            basePath = NFilePath(folder, NString(dataName, NStr("."), baseExtension));
+        }
+        hasBase = true;
+        baseId.Bind(baseIdentifier, basePath, baseKind);
+        if (requireImageTags && !ReadStore(image, basePath))
+        {
+            AddError(errors, "  - image tag\n");
+            return false;
+        }
+        return true;
+    }
+    if (!ReadStore(image, path))
+    {
+        AddError(errors, "  - image tag\n");
+        return false;
+    }
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const char* text = image.Get(slot))
+            data.Set(slot, CopyText(text, std::strlen(text)).release());
+    return true;
+}
+
+bool Gel::CheckIdentifiers(const TagParts& data, NBigString* errors)
+{
+    GlobalID identifier;
+    std::int32_t kind = -1;
+    GelInfo info(GetInfo());
+    GelHistoryArray history;
+    if (!ParseIdentifiers(data.Get(kIdentifiersSlot), identifier, kind, info, &history) ||
+        !(identifier == GetId().GetIdentifier()) || kind != GetId().GetKind())
+    {
+        AddError(errors, "  - identifiers\n");
+        return false;
+    }
+    GetInfo() = info;
+    GetHistory().Assign(history);
+    return true;
+}
+
+bool Gel::ReadParts(int mask, NBigString* errors)
+{
+    TagParts image;
+    TagParts data;
+    GelID baseId(GetBaseId());
+    bool hasBase = false;
+    if (!ReadTagTables(GetId(), m_leaf, image, data, baseId, hasBase, true, errors))
+        return false;
+    if (hasBase && baseId.GetEntry() != GetId().GetEntry() && m_base.Get() == nullptr)
+    {
+        if (!OpenGel(baseId, m_base))
+            return false;
+        SetBaseId(baseId);
+        ShareBase(m_base.Get());
+    }
+    const bool withBase = m_base.Get() != nullptr;
+    if (GetDataVersion() <= 0 && !CheckIdentifiers(data, errors))
+        return false;
+    if (GetImageHolder() == nullptr)
+    {
+        try
+        {
+            (void)EnsureImage();
+        }
+        catch (const NIOException&)
+        {
+            // A damaged image file: no image.
+        }
+        if (GetImageHolder() == nullptr)
+        {
+            AddError(errors, "  - image\n");
+            return false;
+        }
+    }
+    const TagParts& own = withBase ? data : image;
+    for (int slot : kForeignSlots)
+        SetKeptPart(slot, own.Get(slot));
+    bool read = true;
+    const std::int32_t version = GetDataVersion();
+    if ((mask & kPartAxes) != 0)
+        (void)ReadAxesText(image);
+    if ((mask & kPartPeaks) != 0 && withBase && !ReadPeaksPart(data, version))
+    {
+        read = false;
+        AddError(errors, "  - peaks\n");
+    }
+    if ((mask & kPartAnnotations) != 0)
+    {
+        // Kept as stored until the annotations can be read.
+        SetKeptPart(kAnnotationsSlot, own.Get(kAnnotationsSlot));
+        m_annotationsModified = false;
+    }
+    if ((mask & kPartProperties) != 0 && !withBase && !ReadProperties(image.Get(kPropertiesSlot)))
+    {
+        read = false;
+        AddError(errors, "  - properties\n");
+    }
+    if ((mask & kPartContrast) != 0 && !ReadContrast(own.Get(kContrastSlot)))
+    {
+        read = false;
+        AddError(errors, "  - contrast mapping\n");
+    }
+    if ((mask & kPartGrayNormalization) != 0 && !ReadIntensityScaleText(image))
+    {
+        SetKeptPart(kIntensityScaleSlot, image.Get(kIntensityScaleSlot));
+        read = false;
+        AddError(errors, "  - gray normalization\n");
+    }
+    (void)ReadGrayLevelsText(image);
+    ReadSelectionBox(image.Get(kSelectionBoxSlot));
+    ReadSpotsSets(data.Get(kSpotsSetsSlot));
+    if (read)
+        RefreshFileTime();
+    return read;
+}
+
+bool Gel::ReadContrast(const char* text)
+{
+    ColorMapping mapping(0, 65535, 1.0f, 0, false);
+    if (text != nullptr)
+    {
+        int maxGray = 0;
+        int minGray = 0;
+        float bending = 0.0f;
+        int colors = 0;
+        int invert = 0;
+        int fields = 0;
+        char rest = 0;
+        {
+            const CNumericScope cLocale;
+            fields = std::sscanf(text, "%d\t%d\t%f\t%d\t%d %c", &maxGray, &minGray, &bending,
+                                 &colors, &invert, &rest);
+        }
+        if ((fields != 3 && fields != 5) || !std::isfinite(bending))
+        {
+            SetKeptPart(kContrastSlot, text);
+            return false;
+        }
+        mapping.maxGray = maxGray;
+        mapping.minGray = minGray;
+        mapping.bending = bending;
+        if (fields == 5)
+        {
+            mapping.colorTable = colors;
+            mapping.invert = invert > 0;
+        }
+    }
+    else if (const GelImageInfo* size = GetImageSize())
+    {
+        mapping.minGray = size->minimum;
+        mapping.maxGray = size->maximum;
+    }
+    else
+    {
+        return false;
+    }
+    MappingImageToPixmap installed;
+    installed.SetMapping(mapping);
+    (void)SetContrastMapping(installed, true);
+    SetKeptPart(kContrastSlot, nullptr);
+    m_contrastModified = false;
+    return true;
+}
+
+bool Gel::ReadProperties(const char* text)
+{
+    if (text == nullptr)
+        return true;
+    if (!GetProperties().ReadText(NStr(text)))
+    {
+        SetKeptPart(kPropertiesSlot, text);
+        return false;
+    }
+    SetKeptPart(kPropertiesSlot, nullptr);
+    GetProperties().ClearModified();
+    return true;
+}
+
+void Gel::ReadSelectionBox(const char* text)
+{
+    const QRect image = GetImageRect();
+    if (text != nullptr)
+    {
+        const std::unique_ptr<NParameterList> list = GetSelectionBoxParam().NewList();
+        NInputXML reader;
+        if (reader.OpenText(NStr(text), NTagName(NStr(kSelectionBoxRoot)), m_name, false) &&
+            reader.ReadParameters(*list))
+        {
+            const std::int64_t left = list->Get(NStr("left"))->GetInt();
+            const std::int64_t top = list->Get(NStr("top"))->GetInt();
+            const std::int64_t width = list->Get(NStr("width"))->GetInt();
+            const std::int64_t height = list->Get(NStr("height"))->GetInt();
+            // Clamped to the image before the far corner is formed (no overflow).
+            if (left >= 0 && top >= 0 && left <= image.right + 1 && top <= image.bottom + 1)
+                SetSelectionBox(QRect(int(left), int(top),
+                                      int(std::min<std::int64_t>(left + width - 1, image.right)),
+                                      int(std::min<std::int64_t>(top + height - 1, image.bottom))));
+        }
+    }
+    if (GetSelectionBox() == QRect(0, 0, 0, 0))
+        SetSelectionBox(image);
+}
+
+bool Gel::ReadSpots(const char* text, NDynamicArray<BaseSpot*>& out)
+{
+    out.RemoveLast(out.GetCount());
+    if (text == nullptr)
+        return true;
+    struct Read
+    {
+        BaseSpot* spot;
+        std::unique_ptr<NDynamicArray<int>> members;
+    };
+    std::vector<Read> read;
+    const std::int32_t counter = GetInfo().peakIdCounter;
+    const bool rowsRead = ForEachLine(text, [&](const char* line) {
+        SpotTextReader reader(line);
+        std::int32_t code = 0;
+        if (!reader.ReadInt(code))
+            return false;
+        BaseSpot* spot = GelMS::CreateSpot(KindOfCode(code));
+        if (spot == nullptr)
+            return false;
+        spot->SetGel(this);
+        read.push_back({spot, nullptr});
+        return read.back().spot->ReadRow(reader, read.back().members) && spot->GetId() <= counter;
+    });
+    if (!rowsRead)
+    {
+        for (Read& r : read)
+            r.spot->Delete();
+        return false;
+    }
+    // Children by identifier: one sort, then binary searches.
+    std::vector<BaseSpot*> byId;
+    byId.reserve(read.size());
+    for (const Read& r : read)
+        byId.push_back(r.spot);
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const BaseSpot* a, const BaseSpot* b) { return a->GetId() < b->GetId(); });
+    const auto find = [&](int id) -> BaseSpot* {
+        const auto it = std::lower_bound(byId.begin(), byId.end(), id,
+                                         [](const BaseSpot* s, int v) { return s->GetId() < v; });
+        return it != byId.end() && (*it)->GetId() == id ? *it : nullptr;
+    };
+    std::vector<bool> dropped(read.size(), false);
+    for (std::size_t i = read.size(); i-- > 0;)
+    {
+        if (read[i].members == nullptr)
+            continue;
+        bool missing = false;
+        for (int member : *read[i].members)
+            if (BaseSpot* child = find(member))
+                read[i].spot->AddChild(child);
+            else
+                missing = true;
+        if (missing && read[i].spot->GetChildren().GetCount() <= 1)
+            dropped[i] = true;
+    }
+    for (std::size_t i = 0; i < read.size(); ++i)
+    {
+        if (dropped[i])
+        {
+            read[i].spot->Delete();
+            continue;
+        }
+        if (!out.Add(read[i].spot))
+            throw QMemoryException();
+    }
+    return true;
+}
+
+bool Gel::ReadSpotValues(const char* text, std::int32_t version)
+{
+    if (m_spots->GetCount() == 0)
+        return true;
+    bool mismatch = false;
+    int lines = 0;
+    const bool read = text == nullptr || ForEachLine(text, [&](const char* line) {
+        SpotTextReader reader(line);
+        std::int32_t id = 0;
+        if (!reader.ReadInt(id))
+            return false;
+        ++lines;
+        if (BaseSpot* spot = m_spots->FindSpot(id))
+            (void)spot->ReadValues(reader, version);
+        else
+            mismatch = true;
+        return true;
+    });
+    if (!read)
+        return false;
+    UpdateSpotValues();
+    for (BaseSpot* spot : m_spots->GetSpots())
+        if (spot->GetKind() == BaseSpot::kCharge)
+            CheckedRuntimeCast<Charge>(spot)->UpdateFromIsotopes();
+    return !mismatch && lines == m_spots->GetCount();
+}
+
+bool Gel::ReadNormalization(const char* text)
+{
+    float slope = 1.0f;
+    float offset = 0.0f;
+    std::unique_ptr<NormalizationParameter> record;
+    if (text != nullptr)
+    {
+        if (LooksLikeXML(text))
+        {
+            record = NormalizationParameter::FromXMLText(NStr(text), slope, offset);
+            if (record == nullptr)
+                return false;
+        }
+        else
+        {
+            int fields = 0;
+            {
+                const CNumericScope cLocale;
+                fields = std::sscanf(text, "%f\t%f", &slope, &offset);
+            }
+            if (fields != 2 || !std::isfinite(slope) || !std::isfinite(offset))
+                return false;
+            record = std::make_unique<NormalizationParameter>(0);
+        }
+    }
+    SetNormalization(slope, offset, std::move(record));
+    m_normModified = false;
+    return true;
+}
+
+void Gel::ReadSpotsSets(const char* text)
+{
+    if (text != nullptr)
+    {
+        const std::unique_ptr<NParameterList> list = GetSpotsSetParam().NewList();
+        NInputXML reader;
+        if (reader.OpenText(NStr(text), NTagName(NStr(kSpotsSetsRoot)), m_name, false) &&
+            reader.ReadParameters(*list) && list->GetAt(0)->GetCount() > 0)
+            m_spotsSets->ReadSets(*list);
+    }
+    m_spotsSets->SetModified(false);
+}
+
+void Gel::KeepPeaksTexts(const TagParts& data)
+{
+    for (int slot : {kPeaksSlot, IsDige() ? kDigePeakValuesSlot : kPeakValuesSlot,
+                     kNormalizationSlot, kPairsSlot})
+        SetKeptPart(slot, data.Get(slot));
+}
+
+bool Gel::ReadPeaksPart(const TagParts& data, std::int32_t version)
+{
+    if (version >= 72)
+        ReadParameterSets(data);
+    NDynamicArray<BaseSpot*> spots;
+    const bool wasModified = m_spots->IsModified();
+    if (!ReadSpots(data.Get(kPeaksSlot), spots))
+    {
+        m_spots->SetModified(wasModified); // the peaks read and dropped were never the list
+        KeepPeaksTexts(data);
+        return false;
+    }
+    for (int slot : {kPeaksSlot, kPeakValuesSlot, kDigePeakValuesSlot, kNormalizationSlot,
+                     kPairsSlot})
+        SetKeptPart(slot, nullptr);
+    m_spots->DeleteAll();
+    m_spots->ReplaceSpots(spots);
+    StampPeaksChange();
+    m_peaksModified = version < 31;
+    m_spots->SetModified(m_peaksModified);
+    m_peaksPresent =
+        ReadSpotValues(data.Get(IsDige() ? kDigePeakValuesSlot : kPeakValuesSlot), version);
+    if (!ReadNormalization(data.Get(kNormalizationSlot)))
+        SetKeptPart(kNormalizationSlot, data.Get(kNormalizationSlot));
+    if (const char* pairs = data.Get(kPairsSlot))
+        if (!m_spots->ReadPairs(pairs))
+            SetKeptPart(kPairsSlot, pairs);
+    if (!m_peaksPresent)
+    {
+        m_peaksPresent = m_spots->GetCount() > 0;
+        m_peaksModified = true;
+    }
+    return true;
+}
+
+// Writing.
+
+std::unique_ptr<char[]> Gel::KeptUnlessChanged(int slot, bool changed)
+{
+    const std::string* kept = GetKeptPart(slot);
+    if (kept == nullptr)
+        return nullptr;
+    if (changed)
+    {
+        SetKeptPart(slot, nullptr);
+        return nullptr;
+    }
+    return CopyText(kept->c_str(), kept->size());
+}
+
+std::unique_ptr<char[]> Gel::WriteContrastText()
+{
+    if (auto kept = KeptUnlessChanged(kContrastSlot, m_contrastModified))
+        return kept;
+    const MappingImageToPixmap& mapping = GetOwnContrast();
+    auto text = std::make_unique<char[]>(kContrastTextSize);
+    const CNumericScope cLocale;
+    std::snprintf(text.get(), kContrastTextSize, "%d\t%d\t%f\t%d\t%d", int(mapping.maxGray),
+                  int(mapping.minGray), double(mapping.bending), int(mapping.colorTable),
+                  mapping.invert ? 1 : 0);
+    return text;
+}
+
+std::unique_ptr<char[]> Gel::WriteAnnotationsText() const
+{
+    const std::string* kept = GetKeptPart(kAnnotationsSlot);
+    if (kept == nullptr || kept->empty())
+        return nullptr;
+    return CopyText(kept->c_str(), kept->size());
+}
+
+std::unique_ptr<char[]> Gel::WritePropertiesText()
+{
+    if (auto kept = KeptUnlessChanged(kPropertiesSlot, GetProperties().IsModified()))
+        return kept;
+    return CopyText(GetProperties().WriteText());
+}
+
+std::unique_ptr<char[]> Gel::WriteSelectionBoxText() const
+{
+    const QRect& box = GetSelectionBox();
+    const std::unique_ptr<NParameterList> list = GetSelectionBoxParam().NewList();
+    list->Get(NStr("left"))->SetInt(box.left);
+    list->Get(NStr("top"))->SetInt(box.top);
+    list->Get(NStr("width"))->SetInt(box.right < box.left ? 0 : box.right - box.left + 1);
+    list->Get(NStr("height"))->SetInt(box.bottom < box.top ? 0 : box.bottom - box.top + 1);
+    NOutputXML writer{NTagName(NStr(kSelectionBoxRoot))};
+    writer.WriteParameters(*list);
+    NBigString text(kSmallTextCapacity);
+    if (!writer.WriteToString(text))
+        return nullptr;
+    return CopyText(text);
+}
+
+std::unique_ptr<char[]> Gel::WriteDetectionParametersText() const
+{
+    const std::string* text = GetParameterSetText(kDetectionSlot);
+    return text != nullptr && !text->empty() ? CopyText(text->c_str(), text->size()) : nullptr;
+}
+
+std::unique_ptr<char[]> Gel::WriteMatchingParametersText() const
+{
+    const std::string* text = GetParameterSetText(kMatchingSlot);
+    return text != nullptr && !text->empty() ? CopyText(text->c_str(), text->size()) : nullptr;
+}
+
+std::unique_ptr<char[]> Gel::WriteSpotsText()
+{
+    if (auto kept = KeptUnlessChanged(kPeaksSlot, m_peaksModified || m_spots->IsModified()))
+        return kept;
+    m_spots->Reindex(); // identifier order: the same list writes the same text
+    NBigString text(kPeaksTextCapacity);
+    for (const BaseSpot* spot : m_spots->GetSpots())
+        spot->WriteRow(text);
+    return CopyText(text);
+}
+
+std::unique_ptr<char[]> Gel::WriteSpotValuesText()
+{
+    const int slot = IsDige() ? kDigePeakValuesSlot : kPeakValuesSlot;
+    if (auto kept = KeptUnlessChanged(slot, m_peaksModified || m_spots->IsModified()))
+        return kept;
+    (void)UpdatePeaksPresentFlag();
+    m_spots->Reindex(); // identifier order: the same list writes the same text
+    NBigString text(kPeaksTextCapacity);
+    for (const BaseSpot* spot : m_spots->GetSpots())
+        spot->WriteValues(text);
+    return CopyText(text);
+}
+
+std::unique_ptr<char[]> Gel::WriteNormalizationText()
+{
+    if (auto kept = KeptUnlessChanged(kNormalizationSlot, m_normModified))
+        return kept;
+    const NormalizationParameter* record = m_spots->GetNormalizationRecord();
+    if (record == nullptr)
+        return nullptr;
+    float slope = 1.0f;
+    float offset = 0.0f;
+    m_spots->GetNormalization(slope, offset);
+    NBigString text(kSmallTextCapacity);
+    record->ToXMLText(slope, offset, text);
+    return CopyText(text);
+}
+
+std::unique_ptr<char[]> Gel::WriteSpotsSetsText()
+{
+    const std::unique_ptr<NParameterList> list = GetSpotsSetParam().NewList();
+    m_spotsSets->WriteSets(*list);
+    NOutputXML writer{NTagName(NStr(kSpotsSetsRoot))};
+    writer.WriteParameters(*list);
+    NBigString text(kSmallTextCapacity);
+    if (!writer.WriteToString(text))
+        return nullptr;
+    m_spotsSets->SetModified(false);
+    m_spots->SetModified(false);
+    return CopyText(text);
+}
+
+std::unique_ptr<char[]> Gel::WritePairsText()
+{
+    if (auto kept = KeptUnlessChanged(kPairsSlot, m_peaksModified || m_spots->IsModified()))
+        return kept;
+    return m_spots->WritePairs();
+}
+
+bool Gel::WriteMSRunDataParts(TagParts& data, bool parametersOnly, bool dige)
+{
+    if (m_tempSpotsInstalled)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Save Peaks"),
+                    NStr("Not able to save MS-Run"),
+                    NString(NString(NStr("The MS-Run "), m_name,
+                                    NStr(" cannot be saved during peak detection.\n")),
+                            NStr("Please close the Detect Peaks window.")),
+                    -1);
+        return false;
+    }
+    data.Set(kIdentifiersSlot,
+             CopyText(IdentifiersText(GetId(), GetInfo(), GetHistory())).release());
+    data.Set(kDetectionSlot, WriteDetectionParametersText().release());
+    if (GetParameterSetText(kDeisotopeSlot) != nullptr)
+        data.Set(kDeisotopeSlot, GetDeisotopeParametersText().release());
+    data.Set(kMatchingSlot, WriteMatchingParametersText().release());
+    data.Set(kContrastSlot, WriteContrastText().release());
+    if (!parametersOnly)
+    {
+        // The values go first: writing them settles the peaks-present flag; the peak sets
+        // clear the peaks' modified flag, so the texts that depend on it are made before.
+        std::unique_ptr<char[]> values = WriteSpotValuesText();
+        std::unique_ptr<char[]> pairs = WritePairsText();
+        data.Set(kPeaksSlot, WriteSpotsText().release());
+        data.Set(dige ? kDigePeakValuesSlot : kPeakValuesSlot, values.release());
+        data.Set(kAnnotationsSlot, WriteAnnotationsText().release());
+        data.Set(kSpotsSetsSlot, WriteSpotsSetsText().release());
+        data.Set(kPairsSlot, pairs.release());
+    }
+    data.Set(kNormalizationSlot, WriteNormalizationText().release());
+    if (m_base.Get() != nullptr)
+        for (int slot : kForeignSlots)
+            if (const std::string* kept = GetKeptPart(slot))
+                data.Set(slot, CopyText(kept->c_str(), kept->size()).release());
+    return true;
+}
+
+bool Gel::Save(int mask)
+{
+    if ((mask & kDefaultParts) != kDefaultParts && mask != kAllParts &&
+        GetDataVersion() != kDataVersion)
+        mask = kDefaultParts;
+    GetInfo().dataVersion = kDataVersion;
+    if (m_base.Get() == nullptr)
+        return WriteParts(mask, nullptr, nullptr);
+    if (m_base->IsModified() && !m_base->Save(mask))
+        return false;
+    (void)ClearModified(mask);
+    RefreshFileTime();
+    return true;
+}
+
+bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
+{
+    const NFilePath& own = GetId().GetPath();
+    const bool inPlace = target == nullptr || target->IsEqual(own);
+    const NFilePath& path = inPlace ? own : *target;
+    if (inPlace)
+    {
+        // Never write into a file that now holds another MS-Run.
+        GlobalID stored;
+        if (MSDataAccess::ReadFileIdentifier(own, stored) &&
+            !(stored == GetId().GetIdentifier()))
+        {
+            ShowCouldNotSave(own.GetString());
+            return false;
+        }
+    }
+    else
+    {
+        const GelImageInfo* size = GetImageSize();
+        MSDataAccess* access = GetDataAccess();
+        bool exported = false;
+        if (size != nullptr && access != nullptr && !access->IsSpectraFile())
+        {
+            try
+            {
+                exported = access->ExportRegion(GetImageRect(), path);
+            }
+            catch (const NIOException&)
+            {
+                exported = false;
+            }
+        }
+        if (!exported)
+        {
+            ShowCouldNotSave(m_name);
+            return false;
+        }
+    }
+    TagParts parts;
+    parts.Set(kAxesSlot, GetAxesText().release());
+    std::unique_ptr<char[]> scale = KeptUnlessChanged(kIntensityScaleSlot,
+                                                      IsIntensityScaleModified());
+    parts.Set(kIntensityScaleSlot, (scale ? std::move(scale) : GetIntensityScaleText()).release());
+    parts.Set(kGrayLevelsSlot, GetGrayLevelsText().release());
+    parts.Set(kContrastSlot, WriteContrastText().release());
+    parts.Set(kAnnotationsSlot, WriteAnnotationsText().release());
+    parts.Set(kPropertiesSlot, WritePropertiesText().release());
+    parts.Set(kSelectionBoxSlot, WriteSelectionBoxText().release());
+    if (IsDige())
+        parts.Set(kDigeSlot, CopyText("Dige", 4).release());
+    for (int slot : kForeignSlots)
+        if (const std::string* kept = GetKeptPart(slot))
+            parts.Set(slot, CopyText(kept->c_str(), kept->size()).release());
+    if (inPlace)
+    {
+        GetInfo().Stamp(kDataVersion);
+        parts.Set(kIdentifiersSlot,
+                  CopyText(IdentifiersText(GetId(), GetInfo(), GetHistory())).release());
+    }
+    else
+    {
+        parts.Set(kIdentifiersSlot, CopyText(MakeCopyIdentifiers(path, GetId(), GetInfo(),
+                                                                 GetHistory(), identifier))
+                                        .release());
+    }
+    if (!WriteTagParts(parts, path))
+    {
+        ShowCouldNotSave(path.GetString());
+        return false;
+    }
+    if (inPlace)
+        (void)ClearModified(mask);
+    RefreshFileTime();
+    return true;
+}

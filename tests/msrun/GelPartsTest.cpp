@@ -1,0 +1,435 @@
+#include "GelWorld.h"
+#include "MSImageReference.h"
+#include "NoticeRecorder.h"
+#include "base/NBigString.h"
+#include "msrun/Charge.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelInfo.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSRunDataFile.h"
+#include "msrun/NormalizationParameter.h"
+#include "msrun/SpotsSet.h"
+#include "msrun/TagParts.h"
+#include "msrun/TagStore.h"
+#include "numeric/MappingImageToPixmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace msimage_test;
+
+namespace
+{
+/// A saved MS-Run on a real MS image file of 60 x 40 pixels.
+Ptr<Gel> MakeSavedRun(const std::string& path)
+{
+    EXPECT_TRUE(WriteImage(path, RandomImage(60, 40, 11, false)));
+    Ptr<Gel> gel;
+    CreateGelForNewFile(PathOf(path), gel);
+    EXPECT_TRUE(gel->EnsureImage());
+    return gel;
+}
+
+std::unique_ptr<char[]> Copy(const char* text)
+{
+    auto copy = std::make_unique<char[]>(std::strlen(text) + 1);
+    std::strcpy(copy.get(), text);
+    return copy;
+}
+
+/// Three isotopes of a charge, a lone isotope, their values.
+void AddPeaks(Gel& gel)
+{
+    NDynamicArray<BaseSpot*> spots;
+    for (int k = 0; k < 3; ++k)
+        spots.Add(MakeIsotope(10 + 5 * k, 20, 1, 100.0f + k));
+    auto* charge = new Charge();
+    charge->SetCharge(2);
+    for (int k = 0; k < 3; ++k)
+        charge->AddChild(spots[k]);
+    spots.Add(charge);
+    spots.Add(MakeIsotope(40, 30, 2, 55.0f));
+    gel.AddSpots(nullptr, spots, true, true);
+}
+
+/// The tag store of path as slot texts.
+std::vector<std::string> Store(const std::string& path)
+{
+    TagParts parts;
+    EXPECT_TRUE(ReadTagParts(parts, PathOf(path)));
+    std::vector<std::string> out;
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        out.push_back(parts.Get(slot) != nullptr ? parts.Get(slot) : "(none)");
+    return out;
+}
+
+/// A match set's data file for the MS-Run of the image at imagePath, named like the image: the
+/// parts of gel with the data file's own identifiers.
+GelID WriteDataFile(Gel& gel, const std::string& dataPath, TagParts& data)
+{
+    GlobalID identifier;
+    identifier.Generate();
+    GelID id;
+    GetFileIDManager().AddEntry(identifier, PathOf(dataPath), 1, id);
+    EXPECT_TRUE(gel.WriteMSRunDataParts(data, false, false));
+    GelInfo info(gel.GetInfo());
+    info.dataVersion = Gel::kDataVersion;
+    data.Set(kIdentifiersSlot,
+             Copy(IdentifiersText(id, info, gel.GetHistory()).GetText()).release());
+    EXPECT_TRUE(WriteMSRunDataFile(PathOf(dataPath), gel.GetId().GetPath(),
+                                   gel.GetId().GetIdentifier(), 1, data));
+    return id;
+}
+} // namespace
+
+TEST(GelParts, SavedImagePartsOpenAgainUnchanged)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    GelID id;
+    std::vector<std::string> first;
+    {
+        Ptr<Gel> gel = MakeSavedRun(path);
+        MappingImageToPixmap mapping;
+        mapping.SetMapping(ColorMapping(100, 2000, 0.5f, 3, true));
+        ASSERT_TRUE(gel->SetContrastMapping(mapping, false));
+        gel->SetSelectionBox(QRect(2, 3, 10, 12));
+        ASSERT_TRUE(gel->SetProperty(NStr("Sample"), NStr("liver")));
+        gel->SetIntensityScale(2.5f, 1.0f);
+        gel->SetKeptPart(Gel::kAnnotationsSlot, "<Annotations/>");
+        gel->SetKeptPart(3, "foreign");
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        EXPECT_FALSE(gel->IsModified());
+        id = gel->GetId();
+        first = Store(path);
+    }
+    EXPECT_EQ(first[Gel::kContrastSlot], "2000\t100\t0.500000\t3\t1");
+    EXPECT_EQ(first[3], "foreign");
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    const MappingImageToPixmap& contrast = *gel->GetContrastMapping();
+    EXPECT_EQ(contrast.maxGray, 2000);
+    EXPECT_EQ(contrast.minGray, 100);
+    EXPECT_EQ(contrast.colorTable, 3);
+    EXPECT_TRUE(contrast.invert);
+    EXPECT_EQ(gel->GetSelectionBox(), QRect(2, 3, 10, 12));
+    EXPECT_EQ(gel->GetIntensityFactor(), 2.5f);
+    ASSERT_EQ(gel->GetProperties().GetValues().size(), 1u);
+    EXPECT_STREQ(gel->GetProperties().GetValues()[0].text.GetText(), "liver");
+    EXPECT_EQ(gel->GetDataVersion(), Gel::kDataVersion);
+    EXPECT_FALSE(gel->IsModified());
+
+    // Opening again shares the open MS-Run.
+    Ptr<Gel> again;
+    ASSERT_TRUE(OpenGel(id, again));
+    EXPECT_EQ(again.Get(), gel.Get());
+
+    // Saved again: the same store but for the stamp of the identifiers.
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    std::vector<std::string> second = Store(path);
+    first[kIdentifiersSlot] = second[kIdentifiersSlot] = "";
+    EXPECT_EQ(second, first);
+}
+
+TEST(GelParts, MatchSetPartsOpenOverTheirBaseImage)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string imagePath = folder / "run.ims";
+    const std::string dataPath = folder / "run.gda";
+    GelID dataId;
+    TagParts written;
+    {
+        Ptr<Gel> gel = MakeSavedRun(imagePath);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        AddPeaks(*gel);
+        SpotsManager& manager = *gel->GetSpotsManager();
+        BaseSpot* spots[] = {manager.FindSpot(1), manager.FindSpot(2), manager.FindSpot(3),
+                             manager.FindSpot(4), manager.FindSpot(5)};
+        manager.AddPair(spots[0], spots[4]);
+        gel->SetNormalization(1.5f, -2.0f, std::make_unique<NormalizationParameter>(1));
+        NDynamicArray<BaseSpot*> up;
+        up.Add(spots[0]);
+        up.Add(spots[4]);
+        gel->GetSpotsSetManager().SetSpotsSet(nullptr, NStr("up"), up);
+        NDynamicArray<BaseSpot*> down;
+        down.Add(spots[2]);
+        gel->GetSpotsSetManager().SetSpotsSet(nullptr, NStr("down"), down);
+        gel->SetKeptPart(Gel::kAnnotationsSlot, "<Annotations/>");
+        dataId = WriteDataFile(*gel, dataPath, written);
+    }
+    ASSERT_NE(written.Get(Gel::kPeaksSlot), nullptr);
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(dataId, gel)) << notices.Describe();
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    ASSERT_NE(gel->GetBase(), nullptr);
+    EXPECT_EQ(gel->GetSpotsManager()->GetCount(), 5);
+    EXPECT_FALSE(gel->IsModified());
+    float slope = 0.0f;
+    float offset = 0.0f;
+    gel->GetSpotsManager()->GetNormalization(slope, offset);
+    EXPECT_EQ(slope, 1.5f);
+    EXPECT_EQ(offset, -2.0f);
+    EXPECT_EQ(gel->GetSpotsSetManager().GetCount(), 2);
+
+    TagParts again;
+    ASSERT_TRUE(gel->WriteMSRunDataParts(again, false, false));
+    for (int slot : {Gel::kPeaksSlot, Gel::kPeakValuesSlot, Gel::kPairsSlot,
+                     Gel::kNormalizationSlot, Gel::kSpotsSetsSlot, Gel::kContrastSlot,
+                     Gel::kAnnotationsSlot})
+    {
+        SCOPED_TRACE(slot);
+        ASSERT_NE(again.Get(slot), nullptr);
+        EXPECT_STREQ(again.Get(slot), written.Get(slot));
+    }
+}
+
+TEST(GelParts, ADamagedPartIsToldAndWrittenBackAsStored)
+{
+    struct Case
+    {
+        const char* name;
+        int slot;
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"PeakKind5", Gel::kPeaksSlot, "5 1 10 20 0 \n", "  - peaks\n"},
+        {"ContrastOf4Fields", Gel::kContrastSlot, "2000\t100\t0.5\t3", "  - contrast mapping\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestCommandHost commands;
+        NoticeRecorder notices;
+        TempFolder folder;
+        const std::string imagePath = folder / "run.ims";
+        const std::string dataPath = folder / "run.gda";
+        GelID dataId;
+        {
+            Ptr<Gel> gel = MakeSavedRun(imagePath);
+            ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+            AddPeaks(*gel);
+            TagParts data;
+            data.Set(c.slot, Copy(c.text).release());
+            dataId = WriteDataFile(*gel, dataPath, data);
+            // The damaged text replaces what the writer made.
+            data.Set(c.slot, Copy(c.text).release());
+            ASSERT_TRUE(WriteMSRunDataFile(PathOf(dataPath), gel->GetId().GetPath(),
+                                           gel->GetId().GetIdentifier(), 1, data));
+        }
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(dataId, gel));
+        ASSERT_EQ(notices.notices.size(), 1u);
+        EXPECT_EQ(notices.notices[0].title, "Open MS-Run");
+        EXPECT_EQ(notices.notices[0].text, "Problem while opening file 'run'");
+        EXPECT_EQ(notices.notices[0].detail,
+                  std::string("The following data could not be read:\n") + c.line);
+        TagParts again;
+        ASSERT_TRUE(gel->WriteMSRunDataParts(again, false, false));
+        EXPECT_STREQ(again.Get(c.slot), c.text);
+    }
+}
+
+TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptInTheStore)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    GelID id;
+    {
+        Ptr<Gel> gel = MakeSavedRun(path);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        id = gel->GetId();
+    }
+    TagParts parts;
+    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
+    parts.Set(GelMS::kIntensityScaleSlot, Copy("x").release());
+    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].detail,
+              "The following data could not be read:\n  - gray normalization\n");
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot], "x");
+    // Replaced by the user, the scale is written.
+    gel->SetIntensityScale(2.0f, 0.0f);
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot].substr(0, 2), "2\t");
+}
+
+TEST(GelParts, ALoadThatStopsChangesNoFile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"OtherIdentifiers", "  - identifiers\n"},
+        {"StoreCutShort", "  - image tag\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestCommandHost commands;
+        NoticeRecorder notices;
+        TempFolder folder;
+        const std::string path = folder / "run.ims";
+        const std::string other = folder / "other.ims";
+        GelID id;
+        {
+            Ptr<Gel> gel = MakeSavedRun(path);
+            ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+            id = gel->GetId();
+        }
+        std::string bytes = ReadBytes(path);
+        if (std::string(c.name) == "OtherIdentifiers")
+        {
+            // The identifiers of another MS-Run file, under the same identifier record slot.
+            {
+                Ptr<Gel> gel = MakeSavedRun(other);
+                ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+            }
+            TagParts parts;
+            ASSERT_TRUE(ReadTagParts(parts, PathOf(other)));
+            TagParts own;
+            ASSERT_TRUE(ReadTagParts(own, PathOf(path)));
+            own.Set(kIdentifiersSlot, Copy(parts.Get(kIdentifiersSlot)).release());
+            ASSERT_TRUE(WriteTagParts(own, PathOf(path)));
+        }
+        else
+        {
+            bytes.resize(bytes.size() - 20);
+            WriteBytes(path, bytes);
+        }
+        bytes = ReadBytes(path);
+        Gel probe(id); // the load sequence itself, without the registry's own check
+        NBigString errors;
+        EXPECT_FALSE(probe.ReadParts(Gel::kDefaultParts, &errors));
+        EXPECT_STREQ(errors.GetText(), c.line);
+        EXPECT_EQ(ReadBytes(path), bytes);
+    }
+}
+
+TEST(GelParts, PeaksReadBackWithTheirLinks)
+{
+    struct Case
+    {
+        const char* name;
+        const char* rows;
+        int count;
+    };
+    // A charge whose members are all missing goes; one keeping two stays.
+    const Case cases[] = {
+        {"AllMembersMissing", "2 9 2 2 7 8 \n4 1 10 20 0 \n", 1},
+        {"TwoOfThreeMembers", "2 9 2 3 1 2 8 \n3 1 10 20 0 \n3 2 12 20 0 \n", 3},
+        {"OneOfTwoMembers", "2 9 2 2 1 8 \n3 1 10 20 0 \n", 1},
+        {"NoText", "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestCommandHost commands;
+        Ptr<Gel> gel = MakeGel("peaks");
+        gel->GetInfo().peakIdCounter = 20;
+        NDynamicArray<BaseSpot*> spots;
+        ASSERT_TRUE(gel->ReadSpots(c.rows, spots));
+        EXPECT_EQ(spots.GetCount(), c.count);
+        for (BaseSpot* spot : spots)
+            spot->Release();
+    }
+    TestCommandHost commands;
+    Ptr<Gel> gel = MakeGel("bad");
+    gel->GetInfo().peakIdCounter = 20;
+    NDynamicArray<BaseSpot*> spots;
+    EXPECT_FALSE(gel->ReadSpots("4 1 10 20 0 \n5 2 10 20 0 \n", spots));
+    EXPECT_FALSE(gel->ReadSpots("4 21 10 20 0 \n", spots)); // above the counter
+    EXPECT_FALSE(gel->ReadSpots("x\n", spots));
+    EXPECT_EQ(spots.GetCount(), 0);
+}
+
+TEST(GelParts, ContrastAndSelectionBoxEdges)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    Ptr<Gel> gel = MakeSavedRun(folder / "run.ims");
+    EXPECT_TRUE(gel->ReadContrast("2000\t100\t0.5"));
+    EXPECT_EQ(gel->GetContrastMapping()->colorTable, 0);
+    EXPECT_FALSE(gel->GetContrastMapping()->invert);
+    EXPECT_FALSE(gel->ReadContrast("2000\t100\t0.5\t2"));
+    EXPECT_FALSE(gel->ReadContrast("2000\t100\t0.5\t2\t1\t7"));
+
+    struct Box
+    {
+        const char* name;
+        int left, top, width, height;
+        QRect expected;
+    };
+    const QRect whole(0, 0, 59, 39);
+    const Box boxes[] = {
+        {"OnePixelAtOrigin", 0, 0, 1, 1, whole},
+        {"Empty", 0, 0, 0, 0, QRect(0, 0, -1, -1)},
+        {"Inside", 5, 6, 10, 4, QRect(5, 6, 14, 9)},
+        {"BeyondTheImage", 50, 30, 2147483647, 2147483647, QRect(50, 30, 59, 39)},
+    };
+    for (const Box& b : boxes)
+    {
+        SCOPED_TRACE(b.name);
+        gel->SetSelectionBox(QRect(0, 0, 0, 0));
+        const std::string text =
+            "<RegionOfInterest><box><left>" + std::to_string(b.left) + "</left><top>" +
+            std::to_string(b.top) + "</top><width>" + std::to_string(b.width) +
+            "</width><height>" + std::to_string(b.height) + "</height></box></RegionOfInterest>";
+        gel->ReadSelectionBox(text.c_str());
+        EXPECT_EQ(gel->GetSelectionBox(), b.expected);
+        EXPECT_EQ(gel->HasSelectionBox(), b.expected != whole && b.width > 0);
+    }
+}
+
+TEST(GelParts, SaveKeepsTheMaskOnlyForTheCurrentVersion)
+{
+    TestCommandHost commands;
+    TempFolder folder;
+    Ptr<Gel> gel = MakeSavedRun(folder / "run.ims");
+    MappingImageToPixmap mapping;
+    mapping.SetMapping(ColorMapping(900, 10, 1.0f, 0, false));
+    gel->GetInfo().dataVersion = 72;
+    ASSERT_TRUE(gel->SetContrastMapping(mapping, false));
+    ASSERT_TRUE(gel->Save(Gel::kPartPeaks)); // becomes the default mask: contrast cleared
+    EXPECT_FALSE(gel->IsContrastModified());
+    mapping.SetMapping(ColorMapping(800, 10, 1.0f, 0, false));
+    ASSERT_TRUE(gel->SetContrastMapping(mapping, false));
+    ASSERT_TRUE(gel->Save(Gel::kPartPeaks)); // version 73 now: the mask stays
+    EXPECT_TRUE(gel->IsContrastModified());
+}
+
+TEST(GelParts, NoSaveOfTheMatchSetPartsDuringADetection)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    Ptr<Gel> gel = MakeGel("detect");
+    NDynamicArray<BaseSpot*> provisional;
+    provisional.Add(MakeIsotope(5, 5));
+    gel->InstallTemporarySpots(provisional, false);
+    TagParts data;
+    EXPECT_FALSE(gel->WriteMSRunDataParts(data, false, false));
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].title, "Save Peaks");
+    EXPECT_EQ(data.Count(), 0);
+}
