@@ -6,9 +6,14 @@
 #include "import/ImportProgress.h"
 #include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelID.h"
+#include "msrun/GelImage.h"
 #include "msrun/MSAxis.h"
+#include "msrun/MSDataAccess.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/MSImageFile.h"
+#include "numeric/MappingImageToPixmap.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <tuple>
 
 namespace
 {
@@ -227,26 +231,7 @@ bool ReduceImageManager::Report(double fraction)
 {
     if (m_progress == nullptr)
         return true;
-    double from = 0;
-    double to = 1;
-    if (!m_ranges.empty())
-        std::tie(from, to) = m_ranges.back();
-    return m_progress->ReportBuildProgress(from + (to - from) * fraction);
-}
-
-void ReduceImageManager::PushProgressRange(double from, double to)
-{
-    double start = 0;
-    double end = 1;
-    if (!m_ranges.empty())
-        std::tie(start, end) = m_ranges.back();
-    m_ranges.emplace_back(start + (end - start) * from, start + (end - start) * to);
-}
-
-void ReduceImageManager::PopProgressRange()
-{
-    if (!m_ranges.empty())
-        m_ranges.pop_back();
+    return m_progress->ReportBuildProgress(m_ranges.ToWhole(fraction));
 }
 
 bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFilePath& tmpPath,
@@ -255,7 +240,7 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
 {
     ImportMessages& messages = record.m_messages;
     m_images.clear();
-    m_ranges.clear();
+    m_ranges.Clear();
     std::uint8_t fileHeader[DataParser::kFileHeaderSize];
     if (!OpenTmpFile(tmpPath, messages) || !m_tmp->Read(fileHeader, sizeof fileHeader))
     {
@@ -274,7 +259,7 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
     bool allBuilt = true;
     for (int n = 0; n < count; ++n)
     {
-        PushProgressRange(double(n) / count, double(n + 1) / count);
+        m_ranges.Push(double(n) / count, double(n + 1) / count);
         std::uint8_t bytes[DataParser::kImageHeaderSize];
         DataParser::ImageHeader header;
         const bool read = m_tmp->Read(bytes, sizeof bytes);
@@ -290,7 +275,7 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
         if (!read || header.scanCount < 1)
         {
             SetError(messages, "This file contains no MS scans.");
-            PopProgressRange();
+            m_ranges.Pop();
             CloseTmpFile();
             return false;
         }
@@ -313,6 +298,7 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
                                                              precursor.retentionTime, pixel[0],
                                                              pixel[1]});
             }
+            record.m_gelId = std::make_unique<GelID>(*image.gelId);
             m_images.push_back(std::move(image));
         }
         else
@@ -324,12 +310,12 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
             // last point, found by walking the scan headers.
             if (!m_tmp->Seek(start) || !SkipScans(header.scanCount, messages))
             {
-                PopProgressRange();
+                m_ranges.Pop();
                 CloseTmpFile();
                 return false;
             }
         }
-        PopProgressRange();
+        m_ranges.Pop();
     }
     const bool closed = m_tmp->Close();
     m_tmp.reset();
@@ -468,6 +454,42 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     out.contrastMaximum = int(writer.GetMaximum() * 0.01);
     out.grayLevels = ComputeGrayLevels(histogram, writer.GetMinimum(), writer.GetMaximum());
     out.axes = std::move(axes);
+    if (!SaveMSRun(out))
+    {
+        SetError(messages, "Error while saving MS image.");
+        // A file without its MS-Run parts is no MS-Run: it goes.
+        (void)std::remove(destination.GetText());
+        return false;
+    }
+    return true;
+}
+
+bool ReduceImageManager::SaveMSRun(BuiltImage& image)
+{
+    Ptr<Gel> gel;
+    CreateGelForNewFile(image.path, gel);
+    if (image.calibrated)
+        gel->SetIntensityScale(image.factor, image.offset);
+    auto access = std::make_unique<MSDataAccess>();
+    try
+    {
+        if (!access->Open(image.path))
+            return false;
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
+    auto holder = std::make_unique<GelImage_big>();
+    (void)holder->SetDataAccess(std::move(access));
+    const MappingImageToPixmap mapping(0, image.contrastMaximum);
+    gel->SetImage(std::move(holder), &mapping);
+    for (const auto& [percent, value] : image.grayLevels)
+        gel->AddGrayLevel(percent, value);
+    gel->SetAxes(image.axes->Clone());
+    if (!gel->Save(Gel::kDefaultParts))
+        return false;
+    image.gelId = std::make_unique<GelID>(gel->GetId());
     return true;
 }
 

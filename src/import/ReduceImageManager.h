@@ -3,12 +3,14 @@
 #include "base/NFilePath.h"
 #include "import/DataParser.h"
 #include "import/PrecursorAnnotations.h"
+#include "import/ProgressRanges.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class GelID;
 class ImportMessages;
 class ImportProgress;
 class MSImageAxes;
@@ -55,6 +57,8 @@ public:
         std::unique_ptr<MSImageAxes> axes;
         /// The precursors that fall inside the image.
         std::vector<PrecursorPosition> precursors;
+        /// The identity of the MS-Run saved on the file.
+        std::unique_ptr<GelID> gelId;
     };
 
     /// progress (may be null, not owned) receives the reports of the image phase.
@@ -94,16 +98,17 @@ private:
     void CloseTmpFile();
     [[nodiscard]] bool ReadScanHeader(DataParser::ScanHeader& out, ImportMessages& messages);
     [[nodiscard]] bool ReadPoints(DataParser::Point& out, ImportMessages& messages);
+    /// Makes the MS-Run of a written image, with its file identity, and saves its parts into
+    /// the file; false when the file does not open or the save fails.
+    [[nodiscard]] bool SaveMSRun(BuiltImage& image);
     /// Reads past scanCount scans from the current position.
     [[nodiscard]] bool SkipScans(int scanCount, ImportMessages& messages);
     [[nodiscard]] bool Discretise(Pass& pass, ImportMessages& messages);
     [[nodiscard]] bool Report(double fraction);
-    void PushProgressRange(double from, double to);
-    void PopProgressRange();
 
     std::unique_ptr<TmpReader> m_tmp; // the temporary file open for reading, null outside a build
     ImportProgress* m_progress;       // not owned
-    std::vector<std::pair<double, double>> m_ranges; // nested progress ranges, absolute
+    ProgressRanges m_ranges;
     std::vector<double> m_accumulator;
     std::vector<std::int32_t> m_row;
     std::vector<BuiltImage> m_images;

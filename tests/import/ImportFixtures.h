@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,6 +260,19 @@ inline void PutF64(std::string& b, double value)
     const auto bits = std::bit_cast<std::uint64_t>(value);
     for (int k = 0; k < 8; ++k)
         b += char(bits >> (8 * k));
+}
+
+/// The points of "m/z intensity" lines, as the Python decoder prints them.
+inline Points ParsePoints(const std::string& text)
+{
+    Points points;
+    std::istringstream lines(text);
+    std::string mass;
+    std::string intensity;
+    while (lines >> mass >> intensity)
+        points.emplace_back(std::strtod(mass.c_str(), nullptr),
+                            std::strtod(intensity.c_str(), nullptr));
+    return points;
 }
 
 /// The bytes of a temporary parse file holding images; the counts are those of the vectors.

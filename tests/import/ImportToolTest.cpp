@@ -61,18 +61,6 @@ std::string Python(const std::string& arguments)
         << output;
     return output;
 }
-
-Points ParsePoints(const std::string& text)
-{
-    Points points;
-    std::istringstream lines(text);
-    std::string mass;
-    std::string intensity;
-    while (lines >> mass >> intensity)
-        points.emplace_back(std::strtod(mass.c_str(), nullptr),
-                            std::strtod(intensity.c_str(), nullptr));
-    return points;
-}
 } // namespace
 
 TEST(ImportTool, KeepsThePointsPythonDecodes)

@@ -4,7 +4,10 @@
 #include "import/ImportProgress.h"
 #include "import/ParsedFileInformation.h"
 #include "import/ReduceImageManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
+#include "numeric/MappingImageToPixmap.h"
 #include "msrun/MSImageAxes.h"
 
 #include <gtest/gtest.h>
@@ -336,4 +339,37 @@ TEST(ReduceImageManager, StopsWhenTheUserAsks)
     EXPECT_EQ(build.Files(), std::vector<std::string>{});
     // The start, the first pass at a quarter and at a half (refused), then the failed image.
     EXPECT_EQ(progress.fractions, (std::vector<double>{0, 0.25, 0.5, -1}));
+}
+
+TEST(ReduceImageManager, SavesTheMSRunOnTheFile)
+{
+    // Scaled: intensities span 200000.
+    const Build build({Image({OneScan({{10, 0}, {11, 200000}}, 3, 1.5),
+                              OneScan({{10, 100000}, {12, 50}}, 4, 2.5)})},
+                      1);
+    ASSERT_TRUE(build.done) << build.error;
+    const ReduceImageManager::BuiltImage& image = build.builder.GetImages().at(0);
+    ASSERT_NE(image.gelId, nullptr);
+    ASSERT_NE(build.record.m_gelId, nullptr);
+    EXPECT_TRUE(build.record.m_gelId->GetIdentifier() == image.gelId->GetIdentifier());
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(*image.gelId, gel));
+    EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 2, 1));
+    EXPECT_FLOAT_EQ(gel->GetIntensityFactor(), float(200000.0 / 65535));
+    EXPECT_FLOAT_EQ(gel->GetIntensityOffset(), 0.0f);
+    EXPECT_EQ(gel->GetContrastMapping()->minGray, 0);
+    EXPECT_EQ(gel->GetContrastMapping()->maxGray, 655);
+    const MSImageAxes& axes = *gel->GetAxes();
+    EXPECT_EQ(axes.GetXAxis()->GetSize(), 3);
+    EXPECT_EQ(axes.GetXAxis()->GetValue(0), 10.0);
+    ASSERT_EQ(axes.GetYAxis()->GetSize(), 2);
+    EXPECT_EQ(axes.GetYAxis()->GetValue(1), 2.5);
+    NString label;
+    axes.GetRowLabel(0, label);
+    EXPECT_STREQ(label.GetText(), "3");
+    const std::vector<GrayLevel>& levels = gel->GetGrayLevels().GetLevels();
+    ASSERT_EQ(levels.size(), 21u);
+    EXPECT_EQ(levels.front().intensity, 0);
+    EXPECT_EQ(levels.back().intensity, 65535);
 }
