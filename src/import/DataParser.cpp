@@ -12,7 +12,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 
 namespace
 {
@@ -45,7 +44,7 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
     m_fileHeaderPosition = -1;
     m_imageHeaderPosition = -1;
     m_scanHeaderPosition = -1;
-    m_ranges.clear();
+    m_ranges.Clear();
     if (!OpenTmpFile(tmpPath))
     {
         SetImportError(NStr("Cannot open tmp files to write"));
@@ -341,11 +340,7 @@ bool DataParser::ReportProgress(double fraction)
 {
     if (m_progress == nullptr)
         return true;
-    double from = 0;
-    double to = 1;
-    if (!m_ranges.empty())
-        std::tie(from, to) = m_ranges.back();
-    return m_progress->ReportProgress(from + (to - from) * fraction);
+    return m_progress->ReportProgress(m_ranges.ToWhole(fraction));
 }
 
 void DataParser::ReportElementProgress(int seen, int announced)
@@ -357,19 +352,13 @@ void DataParser::ReportElementProgress(int seen, int announced)
 
 void DataParser::PushProgressRange(double from, double to)
 {
-    if (m_progress == nullptr)
-        return;
-    double start = 0;
-    double end = 1;
-    if (!m_ranges.empty())
-        std::tie(start, end) = m_ranges.back();
-    m_ranges.emplace_back(start + (end - start) * from, start + (end - start) * to);
+    if (m_progress != nullptr)
+        m_ranges.Push(from, to);
 }
 
 void DataParser::PopProgressRange()
 {
-    if (!m_ranges.empty())
-        m_ranges.pop_back();
+    m_ranges.Pop();
 }
 
 void DataParser::AddPrecursor(int scanNumber, int msmsScanNumber, double retentionTime,

@@ -3,6 +3,7 @@
 #include "base/NFilePath.h"
 #include "base/NString.h"
 #include "import/ParsedTmpFileManager.h"
+#include "import/ProgressRanges.h"
 
 #include <cstdint>
 #include <functional>
@@ -152,6 +153,6 @@ private:
     std::int64_t m_imageHeaderPosition = -1;
     std::int64_t m_scanHeaderPosition = -1;
     ImportProgress* m_progress = nullptr;
-    std::vector<std::pair<double, double>> m_ranges; // nested progress ranges, absolute
+    ProgressRanges m_ranges;
     ImportMessages* m_messages = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "base/SystemHelpers.h"
 #include "import/DataParser.h"
 #include "import/ImportFormats.h"
+#include "import/ReduceImageManager.h"
+#include "prefs/NLCMSPreferences.h"
 
 #include <cstdio>
 
@@ -19,6 +21,11 @@ bool InWindow(double value, double minimum, double maximum)
 } // namespace
 
 ParsedTmpFileManager::Parameters::Parameters(double massStep) : m_massStep(massStep)
+{
+}
+
+ParsedTmpFileManager::Parameters::Parameters(const NLCMSPreferences& preferences)
+    : m_massStep(preferences.importMassStep)
 {
 }
 
@@ -47,6 +54,7 @@ void ParsedTmpFileManager::Init(int typeIndex, const ParsedFileInformation& info
     m_information.Copy(information, false);
     m_parameters = parameters;
     m_parser.reset();
+    m_builder.reset();
 }
 
 bool ParsedTmpFileManager::CreateParser()
@@ -65,6 +73,12 @@ bool ParsedTmpFileManager::PrepareParser(ImportProgress* progress)
     return true;
 }
 
+void ParsedTmpFileManager::CreateImageBuilder(ImportProgress* progress)
+{
+    if (m_builder == nullptr)
+        m_builder = std::make_unique<ReduceImageManager>(progress);
+}
+
 void ParsedTmpFileManager::GetDestinationPath(NFilePath& out) const
 {
     out.Set(m_information.m_destinationFolder, m_information.m_destinationName);
@@ -73,8 +87,14 @@ void ParsedTmpFileManager::GetDestinationPath(NFilePath& out) const
 void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount,
                                             NFilePath& out) const
 {
+    GetImageFilePath(m_information, imageNumber, imageCount, out);
+}
+
+void ParsedTmpFileManager::GetImageFilePath(const ParsedFileInformation& information,
+                                            int imageNumber, int imageCount, NFilePath& out)
+{
     NFilePath destination;
-    GetDestinationPath(destination);
+    destination.Set(information.m_destinationFolder, information.m_destinationName);
     if (imageCount < 2)
     {
         out = destination;
@@ -132,8 +152,39 @@ bool ParsedTmpFileManager::RunParser()
         m_information.m_messages.SetImportError(NStr("Parser is empty."));
         return false;
     }
+    if (m_preferences != nullptr)
+        m_parameters.m_massStep = m_preferences->importMassStep;
     return m_parser->Run(m_information.m_inputPath, m_tmpPath, m_parameters,
                          m_information.m_messages);
+}
+
+bool ParsedTmpFileManager::BuildImages()
+{
+    if (m_parser == nullptr)
+    {
+        m_information.m_messages.SetImportError(NStr("Parser is empty."));
+        return false;
+    }
+    if (m_builder == nullptr)
+    {
+        m_information.m_messages.SetImportError(NStr("ReduceImageManager is empty."));
+        return false;
+    }
+    int massUnit = 0;
+    int scanUnit = 0;
+    (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit,
+                                      scanUnit);
+    return m_builder->BuildImages(m_information, m_tmpPath, m_parameters.m_massStep, massUnit,
+                                  scanUnit, m_parser->GetPrecursors());
+}
+
+void ParsedTmpFileManager::HandOverPrecursors(PrecursorAnnotations& target) const
+{
+    if (m_builder == nullptr)
+        return;
+    for (const ReduceImageManager::BuiltImage& image : m_builder->GetImages())
+        if (!image.precursors.empty())
+            target.CreatePrecursorAnnotations(image.path, image.precursors);
 }
 
 bool ParsedTmpFileManager::DeleteTmpFiles()

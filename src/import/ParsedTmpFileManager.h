@@ -8,6 +8,9 @@
 
 class DataParser;
 class ImportProgress;
+class NLCMSPreferences;
+class PrecursorAnnotations;
+class ReduceImageManager;
 
 /// One file of an import: its status record, its temporary parse file, its format and windows,
 /// and the parser made for it. The steps of a run answer false on failure, with the cause in the
@@ -21,6 +24,8 @@ public:
     public:
         /// The windows disabled with zero bounds.
         explicit Parameters(double massStep);
+        /// The import mass step of preferences, the windows disabled.
+        explicit Parameters(const NLCMSPreferences& preferences);
         Parameters(const Parameters& other) = default;
         Parameters& operator=(const Parameters& other) = default;
 
@@ -68,13 +73,20 @@ public:
     bool CreateParser();
     /// CreateParser, then progress (may be null) receives the new parser's reports.
     bool PrepareParser(ImportProgress* progress);
+    /// The image builder, once; progress (may be null, not owned) receives its reports.
+    void CreateImageBuilder(ImportProgress* progress);
+    /// The LC-MS preferences whose import mass step each run takes (null: the parameters keep
+    /// theirs); not owned.
+    void SetPreferences(const NLCMSPreferences* preferences) { m_preferences = preferences; }
 
     /// Checks that a missing destination file can be made (made and deleted at once).
     bool CreateDestinationFile();
     /// A fresh temporary parse file.
     bool CreateTmpFiles();
-    /// Parses the input into the temporary parse file.
+    /// Parses the input into the temporary parse file, at the mass step of the preferences.
     bool RunParser();
+    /// Builds the MS image files of the temporary parse file.
+    bool BuildImages();
     bool DeleteTmpFiles();
 
     [[nodiscard]] ParsedFileInformation& GetInformation() { return m_information; }
@@ -82,12 +94,18 @@ public:
     [[nodiscard]] int GetTypeIndex() const { return m_typeIndex; }
     [[nodiscard]] Parameters& GetParameters() { return m_parameters; }
     [[nodiscard]] DataParser* GetParser() const { return m_parser.get(); }
+    [[nodiscard]] ReduceImageManager* GetImageBuilder() const { return m_builder.get(); }
+    /// Gives target the precursor positions of every image built; on the user-interface thread.
+    void HandOverPrecursors(PrecursorAnnotations& target) const;
     /// The destination folder joined with the file name.
     void GetDestinationPath(NFilePath& out) const;
     /// Where image imageNumber (from 0) of imageCount is saved: the destination path itself for
     /// one image; for several, the destination name without its extension, "-", the image's
     /// number from 1 on at least two digits, and ".ims" (run.ims gives run-01.ims ...).
     void GetImageFilePath(int imageNumber, int imageCount, NFilePath& out) const;
+    /// The same for the destination of information.
+    static void GetImageFilePath(const ParsedFileInformation& information, int imageNumber,
+                                 int imageCount, NFilePath& out);
 
 private:
     ParsedFileInformation m_information;
@@ -95,4 +113,6 @@ private:
     int m_typeIndex = -1;
     Parameters m_parameters{0.0};
     std::unique_ptr<DataParser> m_parser;
+    std::unique_ptr<ReduceImageManager> m_builder;
+    const NLCMSPreferences* m_preferences = nullptr; // not owned
 };

@@ -363,6 +363,17 @@ bool MSImageFile::Writer::Close()
     return false;
 }
 
+void MSImageFile::Writer::Abandon()
+{
+    if (m_file == nullptr)
+        return;
+    (void)m_file->Close();
+    (void)std::remove(m_file->GetPath().GetText());
+    m_file.reset();
+    m_levels.clear();
+    m_buffer.clear();
+}
+
 bool MSImageFile::Writer::Finish()
 {
     if (m_failed)

@@ -122,6 +122,8 @@ public:
     /// Finishes the file; true also when no file is open. False, with no valid header written,
     /// when any write failed or the file would pass its size limit.
     bool Close();
+    /// Stops writing and removes what was written; a file already at the path stays as it was.
+    void Abandon();
 
     /// The largest file, in bytes, that the writer makes; offsets are 32-bit, so by default
     /// 4 GiB - 1. Tests lower it.

@@ -3,6 +3,9 @@
 
 #include "import/DataParser.h"
 #include "import/ImportMessages.h"
+#include "import/ReduceImageManager.h"
+#include "msrun/MSImageAxes.h"
+#include "prefs/NLCMSPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -200,10 +203,25 @@ TEST(ParsedTmpFileManager, RunsTheStepsOfOneFile)
     DataParser* parser = manager.GetParser();
     EXPECT_FALSE(manager.CreateParser());
     EXPECT_EQ(manager.GetParser(), parser);
+    // Each run takes the mass step of the preferences.
+    NLCMSPreferences preferences;
+    preferences.importMassStep = 0.5f;
+    manager.SetPreferences(&preferences);
     ASSERT_TRUE(manager.RunParser()) << manager.GetInformation().m_messages.GetImportError().GetText();
     const TmpFile file = ReadTmpFile(tmp);
     ASSERT_TRUE(file.complete);
     EXPECT_EQ(file.images.at(0).scans.at(0).points, (Points{{300, 4}}));
+    EXPECT_FALSE(manager.BuildImages());
+    EXPECT_STREQ(manager.GetInformation().m_messages.GetImportError().GetText(),
+                 "ReduceImageManager is empty.");
+    manager.GetInformation().m_messages.ClearImportMessages();
+    manager.CreateImageBuilder(nullptr);
+    ASSERT_TRUE(manager.BuildImages()) << manager.GetInformation().m_messages.GetImportError().GetText();
+    const ReduceImageManager::BuiltImage& image = manager.GetImageBuilder()->GetImages().at(0);
+    EXPECT_EQ(image.width, 1);
+    EXPECT_EQ(image.axes->GetXAxis()->GetValue(0), 300.0);
+    EXPECT_EQ(image.axes->GetYUnit(), 7); // seconds, as mzXML gives them
+    EXPECT_EQ(TempFolder::ReadBytes(folder / "out/in.ims").substr(0, 2), "\xBA\xDC");
     EXPECT_TRUE(manager.DeleteTmpFiles());
     EXPECT_FALSE(std::filesystem::exists(tmp));
 }

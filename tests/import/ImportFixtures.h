@@ -4,9 +4,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,5 +247,86 @@ inline TmpFile ReadTmpFile(const std::string& path)
     }
     file.complete = at == b.size();
     return file;
+}
+
+inline void PutI32(std::string& b, std::int32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        b += char(std::uint32_t(value) >> (8 * k));
+}
+
+inline void PutF64(std::string& b, double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int k = 0; k < 8; ++k)
+        b += char(bits >> (8 * k));
+}
+
+/// The points of "m/z intensity" lines, as the Python decoder prints them.
+inline Points ParsePoints(const std::string& text)
+{
+    Points points;
+    std::istringstream lines(text);
+    std::string mass;
+    std::string intensity;
+    while (lines >> mass >> intensity)
+        points.emplace_back(std::strtod(mass.c_str(), nullptr),
+                            std::strtod(intensity.c_str(), nullptr));
+    return points;
+}
+
+/// The bytes of a temporary parse file holding images; the counts are those of the vectors.
+inline std::string TmpFileBytes(const std::vector<TmpImage>& images)
+{
+    std::string b(256, '\0');
+    PutI32(b, 0);
+    PutI32(b, std::int32_t(images.size()));
+    PutI32(b, 1);
+    for (const TmpImage& image : images)
+    {
+        PutI32(b, image.number);
+        PutI32(b, 0);
+        PutF64(b, image.minMass);
+        PutF64(b, image.maxMass);
+        PutI32(b, std::int32_t(image.scans.size()));
+        PutI32(b, 0);
+        PutF64(b, image.minIntensity);
+        PutF64(b, image.maxIntensity);
+        for (const TmpScan& scan : image.scans)
+        {
+            PutI32(b, scan.number);
+            PutI32(b, 0);
+            PutF64(b, scan.time);
+            PutI32(b, std::int32_t(scan.points.size()));
+            PutI32(b, 0);
+            for (const auto& [mass, intensity] : scan.points)
+            {
+                PutF64(b, mass);
+                PutF64(b, intensity);
+            }
+        }
+    }
+    return b;
+}
+
+/// image with its bounds those of its points (all 0 without points).
+inline TmpImage WithBounds(TmpImage image)
+{
+    bool any = false;
+    for (const TmpScan& scan : image.scans)
+        for (const auto& [mass, intensity] : scan.points)
+        {
+            if (!any)
+            {
+                image.minMass = image.maxMass = mass;
+                image.minIntensity = image.maxIntensity = intensity;
+                any = true;
+            }
+            image.minMass = std::min(image.minMass, mass);
+            image.maxMass = std::max(image.maxMass, mass);
+            image.minIntensity = std::min(image.minIntensity, intensity);
+            image.maxIntensity = std::max(image.maxIntensity, intensity);
+        }
+    return image;
 }
 } // namespace fixtures

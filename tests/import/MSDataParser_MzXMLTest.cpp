@@ -208,6 +208,7 @@ TEST(MSDataParser_MzXML, StopsWhenTheUserAsks)
             fractions.push_back(fraction);
             return fractions.size() < 2;
         }
+        bool ReportBuildProgress(double) override { return true; }
         std::vector<double> fractions;
     } progress;
     const ImportRun run =

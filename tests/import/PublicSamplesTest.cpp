@@ -34,14 +34,7 @@ Points PythonPoints(const std::string& path)
     std::string output;
     EXPECT_EQ(RunShell("/usr/bin/python3 '" + kScript + "' points '" + path + "'", output), 0)
         << output;
-    Points points;
-    std::istringstream lines(output);
-    std::string mass;
-    std::string intensity;
-    while (lines >> mass >> intensity)
-        points.emplace_back(std::strtod(mass.c_str(), nullptr),
-                            std::strtod(intensity.c_str(), nullptr));
-    return points;
+    return ParsePoints(output);
 }
 
 std::string PythonRewrite(const char* mode, const std::string& path, const TempFolder& folder)

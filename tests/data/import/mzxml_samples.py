@@ -6,8 +6,15 @@ points FILE          one "m/z intensity" line per point, in Python's repr of the
 mzdata FILE OUT      the points as mzData 1.05: 64-bit little-endian m/z, 32-bit big-endian
                      intensities
 mzxml3 FILE OUT      the points as mzXML 3: zlib, contentType "m/z-int", 32-bit network order
+binrow FILE STEP     the width and the 16-bit row of the points binned on the single-precision
+                     mass step: linear sharing between neighbouring bins, the two-pass rescale
+tmppoints TMP        one "m/z intensity" line per point of a temporary parse file, read at its
+                     byte offsets
+tinymzdata MZML OUT  the two arrays of spectrum "S1" of an mzML file, copied as they stand into
+                     mzData 1.05 (64-bit little-endian m/z, 32-bit little-endian intensities)
 """
 import base64
+import math
 import re
 import struct
 import sys
@@ -52,10 +59,87 @@ def write_mzxml3(pairs, out):
                 '</mzXML>\n' % (len(pairs), len(packed), base64.b64encode(packed).decode()))
 
 
+def binrow(pairs, step):
+    s = struct.unpack("<f", struct.pack("<f", step))[0]
+    pairs = [(m, max(i, 0.0)) for m, i in pairs]
+    first = math.floor(min(m for m, _ in pairs) / s)
+    width = math.ceil(max(m for m, _ in pairs) / s) - first + 1
+    low_i = min(i for _, i in pairs)
+    high_i = max(i for _, i in pairs)
+
+    def bins(rescale, scale, shift):
+        row = [0.0] * width
+        for mass, intensity in pairs:
+            x = mass / s - first
+            k = math.floor(x)
+            d = (k + 1) - x
+            value = scale * (intensity - shift) if rescale else intensity
+            row[k] += d * value
+            if d < 1:
+                row[k + 1] += (1 - d) * value
+        return row
+
+    rescale = high_i - low_i > 65535
+    scale = 65535 / (high_i - low_i) if rescale else 1.0
+    row = bins(rescale, scale, low_i)
+    low, high = min(row), max(row)
+    v = 65535 / (high - low) if high != low else 1.0
+    shift = low_i
+    if not rescale and (high - low > 65535 or high > 65535 or low < 0):
+        rescale, shift, scale = True, 0.0, v
+    elif rescale:
+        scale = scale * v
+    else:
+        scale = v
+    offset = low * v if rescale else 0.0
+    row = bins(rescale, scale, shift)
+    return width, [int(min(max(x - offset, 0.0), 65535.0)) for x in row]
+
+
+def tmppoints(path):
+    data = open(path, "rb").read()
+    (images,) = struct.unpack_from("<i", data, 260)
+    at = 268
+    for _ in range(images):
+        (scans,) = struct.unpack_from("<i", data, at + 24)
+        at += 48
+        for _ in range(scans):
+            (count,) = struct.unpack_from("<i", data, at + 16)
+            at += 24
+            for _ in range(count):
+                mass, intensity = struct.unpack_from("<dd", data, at)
+                print(repr(mass), repr(intensity))
+                at += 16
+
+
+def tinymzdata(path, out):
+    text = open(path, encoding="utf-8").read()
+    spectrum = text[text.index('id="S1"'):]
+    masses, intensities = re.findall(r"<binary>([^<]*)</binary>", spectrum)[:2]
+    with open(out, "w") as f:
+        f.write('<?xml version="1.0"?>\n<mzData version="1.05"><spectrumList count="1">'
+                '<spectrum id="1"><spectrumDesc><spectrumSettings><spectrumInstrument '
+                'msLevel="1"/></spectrumSettings></spectrumDesc><mzArrayBinary><data '
+                'precision="64" endian="little" length="5">%s</data></mzArrayBinary>'
+                '<intenArrayBinary><data precision="32" endian="little" length="5">%s</data>'
+                '</intenArrayBinary></spectrum></spectrumList></mzData>\n'
+                % (masses, intensities))
+
+
 def main():
     mode, path = sys.argv[1], sys.argv[2]
+    if mode == "tmppoints":
+        tmppoints(path)
+        return
+    if mode == "tinymzdata":
+        tinymzdata(path, sys.argv[3])
+        return
     pairs = points(path)
-    if mode == "points":
+    if mode == "binrow":
+        width, row = binrow(pairs, float(sys.argv[3]))
+        print(width)
+        print(" ".join(str(v) for v in row))
+    elif mode == "points":
         for mass, intensity in pairs:
             print(repr(mass), repr(intensity))
     elif mode == "mzdata":

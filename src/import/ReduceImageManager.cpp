@@ -1,0 +1,604 @@
+#include "import/ReduceImageManager.h"
+
+#include "base/NException.h"
+#include "base/NFile.h"
+#include "import/ImportMessages.h"
+#include "import/ImportProgress.h"
+#include "import/ParsedFileInformation.h"
+#include "import/ParsedTmpFileManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelID.h"
+#include "msrun/GelImage.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/MSImageFile.h"
+#include "numeric/MappingImageToPixmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+/// Bytes read from the temporary file at once.
+constexpr int kReadSize = 1 << 20;
+
+std::int32_t GetI32(const std::uint8_t* in)
+{
+    return std::int32_t(std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 |
+                        std::uint32_t(in[2]) << 16 | std::uint32_t(in[3]) << 24);
+}
+
+double GetF64(const std::uint8_t* in)
+{
+    std::uint64_t bits = 0;
+    for (int k = 7; k >= 0; --k)
+        bits = bits << 8 | in[k];
+    return std::bit_cast<double>(bits);
+}
+
+void SetError(ImportMessages& messages, const std::string& text)
+{
+    messages.SetImportError(NStr(text.c_str()));
+}
+} // namespace
+
+/// The temporary parse file read front to back through a buffer, with seeks back to a position
+/// read before.
+class ReduceImageManager::TmpReader
+{
+public:
+    [[nodiscard]] bool Open(const NFilePath& path)
+    {
+        m_file = std::make_unique<NFile>(path);
+        try
+        {
+            if (!m_file->OpenExisting(NFile::kRead, false))
+                return false;
+        }
+        catch (const NException&)
+        {
+            return false;
+        }
+        m_buffer.resize(kReadSize);
+        m_start = m_used = m_filled = 0;
+        return true;
+    }
+
+    [[nodiscard]] bool Close()
+    {
+        try
+        {
+            return m_file->Close();
+        }
+        catch (const NException&)
+        {
+            return false;
+        }
+    }
+
+    [[nodiscard]] std::int64_t Tell() const { return m_start + m_used; }
+
+    [[nodiscard]] bool Seek(std::int64_t position)
+    {
+        if (position >= m_start && position <= m_start + m_filled)
+        {
+            m_used = int(position - m_start);
+            return true;
+        }
+        try
+        {
+            if (!m_file->Seek(0, position))
+                return false;
+        }
+        catch (const NException&)
+        {
+            return false;
+        }
+        m_start = position;
+        m_used = m_filled = 0;
+        return true;
+    }
+
+    /// Exactly size bytes (size at most kReadSize); false when the file ends before.
+    [[nodiscard]] bool Read(std::uint8_t* out, int size)
+    {
+        if (m_filled - m_used < size && !Fill())
+            return false;
+        if (m_filled - m_used < size)
+            return false;
+        std::copy_n(m_buffer.data() + m_used, size, out);
+        m_used += size;
+        return true;
+    }
+
+private:
+    /// Keeps the unread bytes and tops the buffer up from the file.
+    [[nodiscard]] bool Fill()
+    {
+        const int left = m_filled - m_used;
+        std::copy(m_buffer.begin() + m_used, m_buffer.begin() + m_filled, m_buffer.begin());
+        m_start += m_used;
+        m_used = 0;
+        m_filled = left;
+        int count = 0;
+        try
+        {
+            if (!m_file->Read(m_buffer.data() + m_filled, kReadSize - m_filled, count))
+                return false;
+        }
+        catch (const NException&)
+        {
+            return false;
+        }
+        m_filled += count;
+        return true;
+    }
+
+    std::unique_ptr<NFile> m_file;
+    std::vector<std::uint8_t> m_buffer;
+    std::int64_t m_start = 0; // file offset of the buffer's first byte
+    int m_used = 0;           // bytes of the buffer read
+    int m_filled = 0;         // bytes of the buffer holding file data
+};
+
+/// The values of one pass over an image's scans.
+struct ReduceImageManager::Pass
+{
+    bool first = true;
+    int width = 0;
+    int height = 0;
+    bool rescale = false;
+    double minIntensity = 0;
+    double scale = 1;
+    double valueOffset = 0;
+    double massStep = 0;
+    double firstBin = 0;
+    /// Smallest and largest binned value (first pass) or value written (second pass).
+    double low = DBL_MAX;
+    double high = -DBL_MAX;
+    // Second pass only.
+    MSImageFile::Writer* writer = nullptr;
+    MSAxis* scanAxis = nullptr;
+    NStringArray* labels = nullptr;
+    std::vector<std::int32_t>* histogram = nullptr;
+};
+
+ReduceImageManager::BuiltImage::BuiltImage() = default;
+ReduceImageManager::BuiltImage::BuiltImage(BuiltImage&&) noexcept = default;
+ReduceImageManager::BuiltImage&
+ReduceImageManager::BuiltImage::operator=(BuiltImage&&) noexcept = default;
+ReduceImageManager::BuiltImage::~BuiltImage() = default;
+
+ReduceImageManager::ReduceImageManager(ImportProgress* progress) : m_progress(progress)
+{
+}
+
+ReduceImageManager::~ReduceImageManager() = default;
+
+bool ReduceImageManager::OpenTmpFile(const NFilePath& path, ImportMessages& messages)
+{
+    CloseTmpFile();
+    auto reader = std::make_unique<TmpReader>();
+    if (!reader->Open(path))
+    {
+        SetError(messages, "Cannot open file to read.");
+        return false;
+    }
+    m_tmp = std::move(reader);
+    return true;
+}
+
+void ReduceImageManager::CloseTmpFile()
+{
+    if (m_tmp != nullptr)
+        (void)m_tmp->Close();
+    m_tmp.reset();
+}
+
+bool ReduceImageManager::ReadScanHeader(DataParser::ScanHeader& out, ImportMessages& messages)
+{
+    std::uint8_t bytes[DataParser::kScanHeaderSize];
+    if (m_tmp == nullptr || !m_tmp->Read(bytes, sizeof bytes))
+    {
+        SetError(messages, "Error while reading MS header in tmp file");
+        return false;
+    }
+    out.number = GetI32(bytes);
+    out.retentionTime = GetF64(bytes + 8);
+    out.pointCount = GetI32(bytes + 16);
+    return true;
+}
+
+bool ReduceImageManager::ReadPoints(DataParser::Point& out, ImportMessages& messages)
+{
+    std::uint8_t bytes[DataParser::kPointSize];
+    if (m_tmp == nullptr || !m_tmp->Read(bytes, sizeof bytes))
+    {
+        SetError(messages, "Error while reading data in tmp file");
+        return false;
+    }
+    out.mass = GetF64(bytes);
+    out.intensity = GetF64(bytes + 8);
+    return true;
+}
+
+bool ReduceImageManager::Report(double fraction)
+{
+    if (m_progress == nullptr)
+        return true;
+    return m_progress->ReportBuildProgress(m_ranges.ToWhole(fraction));
+}
+
+bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFilePath& tmpPath,
+                                     double massStep, int massUnit, int scanUnit,
+                                     const std::vector<DataParser::Precursor>& precursors)
+{
+    ImportMessages& messages = record.m_messages;
+    m_images.clear();
+    m_ranges.Clear();
+    std::uint8_t fileHeader[DataParser::kFileHeaderSize];
+    if (!OpenTmpFile(tmpPath, messages) || !m_tmp->Read(fileHeader, sizeof fileHeader))
+    {
+        SetError(messages, "No data in tmp files");
+        CloseTmpFile();
+        return false;
+    }
+    const int count = GetI32(fileHeader + 260);
+    record.m_imageCount = count;
+    if (count < 1)
+    {
+        SetError(messages, "No image in tmp files");
+        CloseTmpFile();
+        return false;
+    }
+    bool allBuilt = true;
+    for (int n = 0; n < count; ++n)
+    {
+        m_ranges.Push(double(n) / count, double(n + 1) / count);
+        std::uint8_t bytes[DataParser::kImageHeaderSize];
+        DataParser::ImageHeader header;
+        const bool read = m_tmp->Read(bytes, sizeof bytes);
+        if (read)
+        {
+            header.number = GetI32(bytes);
+            header.minMass = GetF64(bytes + 8);
+            header.maxMass = GetF64(bytes + 16);
+            header.scanCount = GetI32(bytes + 24);
+            header.minIntensity = GetF64(bytes + 32);
+            header.maxIntensity = GetF64(bytes + 40);
+        }
+        if (!read || header.scanCount < 1)
+        {
+            SetError(messages, "This file contains no MS scans.");
+            m_ranges.Pop();
+            CloseTmpFile();
+            return false;
+        }
+        NFilePath destination;
+        ParsedTmpFileManager::GetImageFilePath(record, header.number, count, destination);
+        BuiltImage image;
+        const std::int64_t start = m_tmp->Tell();
+        if (WriteMSImage(destination, massStep, massUnit, scanUnit, header, messages, image))
+        {
+            for (std::size_t i = 0; i < precursors.size(); ++i)
+            {
+                const DataParser::Precursor& precursor = precursors[i];
+                const double values[2] = {precursor.precursorMass, precursor.retentionTime};
+                int pixel[2];
+                image.axes->ValueToPixel(values, pixel);
+                if (pixel[0] == kNoPixel || pixel[1] == kNoPixel)
+                    continue;
+                image.precursors.push_back(PrecursorPosition{int(i), precursor.label,
+                                                             precursor.precursorMass,
+                                                             precursor.retentionTime, pixel[0],
+                                                             pixel[1]});
+            }
+            record.m_gelId = std::make_unique<GelID>(*image.gelId);
+            m_images.push_back(std::move(image));
+        }
+        else
+        {
+            allBuilt = false;
+            if (m_progress != nullptr)
+                (void)m_progress->ReportBuildProgress(-1.0);
+            // A failed image may stop anywhere in its scans: the next image header follows its
+            // last point, found by walking the scan headers.
+            if (!m_tmp->Seek(start) || !SkipScans(header.scanCount, messages))
+            {
+                m_ranges.Pop();
+                CloseTmpFile();
+                return false;
+            }
+        }
+        m_ranges.Pop();
+    }
+    const bool closed = m_tmp->Close();
+    m_tmp.reset();
+    return closed && allBuilt;
+}
+
+bool ReduceImageManager::SkipScans(int scanCount, ImportMessages& messages)
+{
+    for (int i = 0; i < scanCount; ++i)
+    {
+        DataParser::ScanHeader scan;
+        if (!ReadScanHeader(scan, messages) || scan.pointCount < 0 ||
+            !m_tmp->Seek(m_tmp->Tell() + std::int64_t(scan.pointCount) * DataParser::kPointSize))
+            return false;
+    }
+    return true;
+}
+
+bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massStep,
+                                      int massUnit, int scanUnit,
+                                      const DataParser::ImageHeader& header,
+                                      ImportMessages& messages, BuiltImage& out)
+{
+    if (header.scanCount < 1)
+        return false;
+    if (!(massStep > 0))
+    {
+        SetError(messages, "MS mass step is not greater than 0");
+        return false;
+    }
+    if (!Report(0))
+    {
+        SetError(messages, "Interrupt by user");
+        return false;
+    }
+    const double firstBin = std::floor(header.minMass / massStep);
+    const double lastBin = std::ceil(header.maxMass / massStep);
+    const double bins = lastBin - firstBin + 1;
+    if (!std::isfinite(bins) || bins > kMaxWidth)
+    {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "MS image too wide: m/z %.4f to %.4f at mass step %g needs %.0f bins "
+                      "(at most %d); choose a larger mass step",
+                      header.minMass, header.maxMass, massStep, bins, kMaxWidth);
+        SetError(messages, text);
+        return false;
+    }
+    const int width = int(bins);
+    const int height = header.scanCount;
+    if (std::int64_t(width) * height > kMaxPixels)
+    {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "MS image too large: %d bins by %d scans (at most %lld pixels); choose a "
+                      "larger mass step",
+                      width, height, static_cast<long long>(kMaxPixels));
+        SetError(messages, text);
+        return false;
+    }
+
+    Pass pass;
+    pass.width = width;
+    pass.height = height;
+    const double intensityRange = header.maxIntensity - header.minIntensity;
+    pass.rescale = intensityRange > 65535;
+    pass.scale = pass.rescale ? 65535 / intensityRange : 1.0;
+    pass.minIntensity = header.minIntensity;
+    pass.massStep = massStep;
+    pass.firstBin = firstBin;
+    const std::int64_t start = m_tmp != nullptr ? m_tmp->Tell() : 0;
+    m_accumulator.assign(std::size_t(width), 0.0);
+    m_row.assign(std::size_t(width), 0);
+    if (!Discretise(pass, messages))
+        return false;
+
+    const double range = pass.high - pass.low;
+    const double v = range != 0 ? 65535 / range : 1.0;
+    if (!pass.rescale && (range > 65535 || pass.high > 65535 || pass.low < 0))
+    {
+        // Scaled only now: the binned sums were taken as they are, so they are mapped as they are
+        // (no intensity shift), which keeps every value within 0 .. 65535.
+        pass.rescale = true;
+        pass.minIntensity = 0;
+        pass.scale = v;
+    }
+    else if (pass.rescale)
+        pass.scale *= v;
+    else
+        pass.scale = v;
+    pass.valueOffset = pass.low * v;
+    pass.first = false;
+    pass.low = DBL_MAX;
+    pass.high = -DBL_MAX;
+    if (!m_tmp->Seek(start))
+    {
+        SetError(messages, "Error while reading MS header in tmp file");
+        return false;
+    }
+
+    MSImageFile::Writer writer;
+    if (!writer.Open(destination, QPoint(width, height), firstBin * massStep, massStep, -1.0,
+                     -1.0))
+    {
+        SetError(messages, "Unable to create MS destination file");
+        return false;
+    }
+    auto axes = std::make_unique<MSImageAxes>();
+    auto massAxis = std::make_unique<MSAxis>();
+    massAxis->SetRegular(massUnit, width, firstBin * massStep, massStep);
+    auto scanAxis = std::make_unique<MSAxis>();
+    scanAxis->Reset(scanUnit);
+    std::vector<std::int32_t> histogram(kHistogramSize, 0);
+    pass.writer = &writer;
+    pass.scanAxis = scanAxis.get();
+    pass.labels = &axes->GetRowLabels();
+    pass.histogram = &histogram;
+    if (!Discretise(pass, messages) || !writer.Close())
+    {
+        writer.Abandon();
+        SetError(messages, "Error while writing MS image file");
+        return false;
+    }
+    axes->SetXAxis(std::move(massAxis));
+    axes->SetYAxis(std::move(scanAxis));
+
+    out.path = destination;
+    out.width = width;
+    out.height = height;
+    out.calibrated = pass.rescale;
+    if (pass.rescale)
+    {
+        out.factor = float(1 / pass.scale);
+        out.offset = float(pass.valueOffset / pass.scale);
+    }
+    out.contrastMaximum = int(writer.GetMaximum() * 0.01);
+    out.grayLevels = ComputeGrayLevels(histogram, writer.GetMinimum(), writer.GetMaximum());
+    out.axes = std::move(axes);
+    if (!SaveMSRun(out))
+    {
+        SetError(messages, "Error while saving MS image.");
+        // A file without its MS-Run parts is no MS-Run: it goes.
+        (void)std::remove(destination.GetText());
+        return false;
+    }
+    return true;
+}
+
+bool ReduceImageManager::SaveMSRun(BuiltImage& image)
+{
+    Ptr<Gel> gel;
+    CreateGelForNewFile(image.path, gel);
+    if (image.calibrated)
+        gel->SetIntensityScale(image.factor, image.offset);
+    auto access = std::make_unique<MSDataAccess>();
+    try
+    {
+        if (!access->Open(image.path))
+            return false;
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
+    auto holder = std::make_unique<GelImage_big>();
+    (void)holder->SetDataAccess(std::move(access));
+    const MappingImageToPixmap mapping(0, image.contrastMaximum);
+    gel->SetImage(std::move(holder), &mapping);
+    for (const auto& [percent, value] : image.grayLevels)
+        gel->AddGrayLevel(percent, value);
+    gel->SetAxes(image.axes->Clone());
+    if (!gel->Save(Gel::kDefaultParts))
+        return false;
+    image.gelId = std::make_unique<GelID>(gel->GetId());
+    return true;
+}
+
+bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
+{
+    const int base = pass.first ? 1 : pass.height + 1;
+    double* row = m_accumulator.data();
+    const int width = pass.width;
+    for (int i = 0; i < pass.height; ++i)
+    {
+        if (!Report(double(base + i) / (2.0 * pass.height)))
+        {
+            SetError(messages, "Interrupt by user");
+            return false;
+        }
+        std::fill_n(row, width, 0.0);
+        DataParser::ScanHeader scan;
+        if (!ReadScanHeader(scan, messages))
+            return false;
+        if (!pass.first)
+        {
+            (void)pass.scanAxis->GetValues().Add(scan.retentionTime);
+            (void)pass.labels->Add(NStr(std::to_string(scan.number).c_str()));
+        }
+        for (int p = 0; p < scan.pointCount; ++p)
+        {
+            DataParser::Point point;
+            if (!ReadPoints(point, messages))
+            {
+                SetError(messages, "Unable to read data to discretise");
+                return false;
+            }
+            const double m = point.mass / pass.massStep - pass.firstBin;
+            const double floored = std::floor(m);
+            const double d = (floored + 1) - m;
+            // A point outside the image's bounds (a damaged file) has no bin.
+            if (!(floored >= 0 && floored < width))
+            {
+                SetError(messages, "Mass value not valid for discretisation");
+                return false;
+            }
+            const int k = int(floored);
+            const double intensity =
+                pass.rescale ? pass.scale * (point.intensity - pass.minIntensity)
+                             : point.intensity;
+            row[k] += d * intensity;
+            if (d < 1)
+            {
+                if (k + 1 >= width)
+                {
+                    SetError(messages, "Mass value not valid for discretisation");
+                    return false;
+                }
+                row[k + 1] += (1 - d) * intensity;
+            }
+        }
+        if (pass.first)
+        {
+            const auto [low, high] = std::minmax_element(row, row + width);
+            pass.low = std::min(pass.low, *low);
+            pass.high = std::max(pass.high, *high);
+            continue;
+        }
+        const double offset = pass.rescale ? pass.valueOffset : 0.0;
+        std::int32_t* values = m_row.data();
+        std::int32_t* counters = pass.histogram->data();
+        for (int k = width - 1; k >= 0; --k)
+        {
+            double value = row[k] - offset;
+            // Rounding at either end of the range must not leave the 16-bit values.
+            value = std::clamp(value, 0.0, double(kHistogramSize - 1));
+            const auto stored = std::int32_t(value);
+            values[k] = stored;
+            ++counters[stored];
+        }
+        if (!pass.writer->AddRow(std::span<const std::int32_t>(values, std::size_t(width))))
+            return false;
+    }
+    if (!pass.first)
+    {
+        pass.low = pass.writer->GetMinimum();
+        pass.high = pass.writer->GetMaximum();
+    }
+    return true;
+}
+
+std::vector<std::pair<int, int>>
+ReduceImageManager::ComputeGrayLevels(const std::vector<std::int32_t>& histogram, int low,
+                                      int high)
+{
+    low = std::max(low, 1);
+    high = std::clamp(high, 1, int(histogram.size()) - 1);
+    double total = 0;
+    for (int value = low; value <= high; ++value)
+        total += histogram[std::size_t(value)];
+    std::vector<std::pair<int, int>> levels;
+    levels.reserve(kGrayLevelCount);
+    double sum = 0;
+    int next = low; // the next counter to add
+    int index = 0;
+    for (int percent = 0; percent <= 100; percent += 5)
+    {
+        const double target = std::trunc(total * percent * 0.01);
+        while (sum < target && next <= high)
+        {
+            sum += histogram[std::size_t(next)];
+            index = next++;
+        }
+        levels.emplace_back(percent, index);
+    }
+    return levels;
+}

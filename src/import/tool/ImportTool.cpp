@@ -1,0 +1,175 @@
+#include "base/NFile.h"
+#include "base/NFilePath.h"
+#include "import/ImportFormats.h"
+#include "import/ParsedFileInformation.h"
+#include "import/ParsedTmpFileManager.h"
+#include "import/ReduceImageManager.h"
+#include "prefs/NLCMSPreferences.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// spexia3-import [--mass-step S] [--keep-parse-file PATH] INPUT OUTPUT.ims
+//
+// Imports one MS data file as the import window does, without windows and without touching the
+// preference files: prints the size of each MS image file written, or the first error and exits
+// with 1.
+
+namespace
+{
+struct Options
+{
+    std::optional<double> massStep; // the preferences' default when not given
+    std::string keepParseFile;
+    std::string input;
+    std::string output;
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: spexia3-import [--mass-step S] [--keep-parse-file PATH] "
+                         "INPUT OUTPUT.ims\n");
+    return 2;
+}
+
+bool ReadOptions(int argc, char** argv, Options& options)
+{
+    int positional = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--mass-step" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            const double step = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != 0 || !std::isfinite(step))
+                return false;
+            options.massStep = step;
+        }
+        else if (argument == "--keep-parse-file" && i + 1 < argc)
+            options.keepParseFile = argv[++i];
+        else if (argument.starts_with("--"))
+            return false;
+        else if (positional == 0)
+        {
+            options.input = argument;
+            ++positional;
+        }
+        else if (positional == 1)
+        {
+            options.output = argument;
+            ++positional;
+        }
+        else
+            return false;
+    }
+    return positional == 2;
+}
+
+NFilePath PathOf(const std::string& text)
+{
+    return NFilePath(NFilePath::Empty(), NStr(text.c_str()));
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The steps of the import worker for one file; false with the cause in the record's error.
+bool Import(ParsedTmpFileManager& manager, const Options& options)
+{
+    if (!manager.CreateDestinationFile() || !manager.CreateTmpFiles())
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    bool done = manager.PrepareParser(nullptr) && manager.RunParser();
+    const double parseSeconds = SecondsSince(start);
+    if (done && !options.keepParseFile.empty())
+    {
+        std::error_code error;
+        std::filesystem::copy_file(manager.GetTmpPath().GetText(), options.keepParseFile,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+        {
+            manager.GetInformation().m_messages.SetImportError(
+                NStr(("Cannot keep the parse file as " + options.keepParseFile + ": " +
+                      error.message())
+                         .c_str()));
+            done = false;
+        }
+    }
+    const auto building = std::chrono::steady_clock::now();
+    if (done)
+    {
+        manager.CreateImageBuilder(nullptr);
+        done = manager.BuildImages();
+    }
+    const double buildSeconds = SecondsSince(building);
+    // The temporary file goes in every outcome.
+    done = manager.DeleteTmpFiles() && done;
+    if (!done)
+        return false;
+    for (const ReduceImageManager::BuiltImage& image : manager.GetImageBuilder()->GetImages())
+        std::printf("%s: %d x %d, %lld bytes\n", image.path.GetText(), image.width, image.height,
+                    static_cast<long long>(NFile::GetSize(image.path)));
+    std::printf("parse %.3f s, image building %.3f s\n", parseSeconds, buildSeconds);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ReadOptions(argc, argv, options))
+        return Usage();
+    const NFilePath input = PathOf(options.input);
+    try
+    {
+        const int fileType = DetectMSDataFileType(input);
+        if (fileType == ImportFormats::kNoFormat)
+        {
+            std::fprintf(stderr, "%s: no MS data format recognised\n", options.input.c_str());
+            return 1;
+        }
+        NLCMSPreferences preferences;
+        if (options.massStep.has_value())
+            preferences.importMassStep = float(*options.massStep);
+
+        ParsedFileInformation information;
+        information.m_inputPath = input;
+        const std::filesystem::path output = std::filesystem::absolute(options.output);
+        information.m_destinationFolder = PathOf(output.parent_path().string());
+        information.m_destinationName = NStr(output.filename().string().c_str());
+        ParsedTmpFileManager manager;
+        manager.Init(ImportFormats::GetTypeIndex(fileType), information,
+                     ParsedTmpFileManager::Parameters(preferences));
+        manager.SetPreferences(&preferences);
+        const bool done = Import(manager, options);
+        const ImportMessages& messages = manager.GetInformation().m_messages;
+        if (!done)
+        {
+            // The reading layer's messages end with a line break already.
+            std::string text = messages.GetImportError().GetText();
+            if (!text.ends_with('\n'))
+                text += '\n';
+            std::fprintf(stderr, "%s: %s", options.input.c_str(), text.c_str());
+            return 1;
+        }
+        if (!messages.GetImportWarning().IsEmpty())
+            std::fprintf(stderr, "%s: warning: %s\n", options.input.c_str(),
+                         messages.GetImportWarning().GetText());
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "%s: %s\n", options.input.c_str(), error.what());
+        return 1;
+    }
+    return 0;
+}

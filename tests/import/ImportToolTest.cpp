@@ -1,0 +1,302 @@
+#include "ImportFixtures.h"
+#include "ImportRun.h"
+#include "ShellRun.h"
+
+#include "import/ParsedTmpFileManager.h"
+#include "import/PrecursorAnnotations.h"
+#include "import/ReduceImageManager.h"
+#include "msrun/MSDataAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+using namespace fixtures;
+
+// The console import (spexia3-import) over the public sample files and over damaged input, with
+// Python's standard library as the independent decoder.
+namespace
+{
+const std::string kTool = SPX_IMPORT_TOOL;
+const std::string kSamples = SPX_SAMPLES_DIR "/usr/lib/R/site-library/";
+const std::string kReadMzXml = kSamples + "readMzXmlData/Examples/";
+const std::string kForeign = kSamples + "MALDIquantForeign/exampledata/";
+const std::string kScript = SPX_TEST_DATA_DIR "/import/mzxml_samples.py";
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+/// The path; fails the test, naming the file, when it is missing.
+std::string Sample(const std::string& path)
+{
+    if (!std::filesystem::exists(path))
+        ADD_FAILURE() << "missing sample file " << path << " (run scripts/setup.sh)";
+    return path;
+}
+
+struct ToolRun
+{
+    int status = -1;
+    std::string output; // standard output and errors
+};
+
+ToolRun Import(const std::string& input, const std::string& output,
+               const std::string& options = "")
+{
+    ToolRun run;
+    run.status = RunShell(Quoted(kTool) + " " + options + " " + Quoted(input) + " " +
+                              Quoted(output),
+                          run.output);
+    return run;
+}
+
+std::string Python(const std::string& arguments)
+{
+    std::string output;
+    EXPECT_EQ(RunShell("/usr/bin/python3 " + Quoted(kScript) + " " + arguments, output), 0)
+        << output;
+    return output;
+}
+} // namespace
+
+TEST(ImportTool, KeepsThePointsPythonDecodes)
+{
+    for (const char* name : {"A1-0_A1.mzXML", "A1-0_A2.mzXML"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = Sample(kReadMzXml + name);
+        const Points expected = ParsePoints(Python("points " + Quoted(path)));
+        ASSERT_EQ(expected.size(), 22431u);
+        TempFolder folder;
+        (void)Python("mzdata " + Quoted(path) + " " + Quoted(folder / "in.mzData"));
+        (void)Python("mzxml3 " + Quoted(path) + " " + Quoted(folder / "in3.mzXML"));
+        for (const std::string& input : {path, folder / "in.mzData", folder / "in3.mzXML"})
+        {
+            SCOPED_TRACE(input);
+            const std::string kept = folder / "kept.tmp";
+            const ToolRun run = Import(input, folder / "out.ims", "--keep-parse-file " + kept);
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_TRUE(ParsePoints(Python("tmppoints " + Quoted(kept))) == expected);
+        }
+    }
+    // The intensities of the mzML spectrum "S1" copied into mzData as they stand.
+    TempFolder folder;
+    (void)Python("tinymzdata " + Quoted(Sample(kForeign + "tiny1.mzML1.1.mzML")) + " " +
+                 Quoted(folder / "tiny.mzData"));
+    const ToolRun run = Import(folder / "tiny.mzData", folder / "tiny.ims",
+                               "--keep-parse-file " + Quoted(folder / "tiny.tmp"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ParsePoints(Python("tmppoints " + Quoted(folder / "tiny.tmp"))),
+              (Points{{1, 6}, {2, 7}, {3, 8}, {4, 9}, {5, 10}}));
+}
+
+TEST(ImportTool, RefusesFilesWithoutRetentionTime)
+{
+    for (const char* name : {"tiny1.mzXML3.0.mzXML", "tiny1-compressed.mzXML3.0.mzXML",
+                             "tiny1-centroided.mzXML3.0.mzXML"})
+    {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const std::string input = Sample(kForeign + name);
+        const ToolRun run = Import(input, folder / "out.ims");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output,
+                  input + ": In fct \"ParseMzXml::ScanIsStored\" : Unable to extract scan data, "
+                          "bad format\nIn fct \"Attribue::CheckValueDefined\" : Attribue "
+                          "\"retentionTime\" is not defined\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.ims"));
+    }
+}
+
+TEST(ImportTool, BinsTheSampleAsPythonDoes)
+{
+    const std::string path = Sample(kReadMzXml + "A1-0_A1.mzXML");
+    for (const char* step : {"0.05", "0.25"})
+    {
+        SCOPED_TRACE(step);
+        TempFolder folder;
+        const ToolRun run = Import(path, folder / "a1.ims", std::string("--mass-step ") + step);
+        ASSERT_EQ(run.status, 0) << run.output;
+
+        std::istringstream expected(Python("binrow " + Quoted(path) + " " + step));
+        int width = 0;
+        expected >> width;
+        std::vector<std::int32_t> row;
+        for (std::int32_t value = 0; expected >> value;)
+            row.push_back(value);
+        // The width from the decoded points: ceil(max / s) - floor(min / s) + 1.
+        const Points points = ParsePoints(Python("points " + Quoted(path)));
+        const double s = float(std::strtod(step, nullptr));
+        const auto [low, high] = std::minmax_element(points.begin(), points.end());
+        EXPECT_EQ(width, int(std::ceil(high->first / s) - std::floor(low->first / s) + 1));
+        EXPECT_EQ(run.output.rfind(folder / "a1.ims: " + std::to_string(width) + " x 1, ", 0),
+                  0u)
+            << run.output;
+
+        MSDataAccess access;
+        ASSERT_TRUE(access.Open(PathOf(folder / "a1.ims")));
+        ASSERT_EQ(access.GetWidth(), width);
+        ASSERT_EQ(access.GetHeight(), 1);
+        NImage<std::int32_t> image;
+        ASSERT_TRUE(access.ReadRegion(0, 0, width - 1, 0, QPoint(width, 1), image, nullptr));
+        EXPECT_TRUE(std::vector<std::int32_t>(image[0], image[0] + width) == row);
+    }
+}
+
+TEST(ImportTool, HandsOverThePrecursorOfANestedScan)
+{
+    struct Recorder : PrecursorAnnotations
+    {
+        void CreatePrecursorAnnotations(const NFilePath& path,
+                                        const std::vector<PrecursorPosition>& positions) override
+        {
+            paths.emplace_back(path.GetText());
+            received = positions;
+        }
+        std::vector<std::string> paths;
+        std::vector<PrecursorPosition> received;
+    } recorder;
+    TempFolder folder;
+    MzXmlScan ms2 = Scan(2, "PT10S", {{445.2, 50}}, 2);
+    ms2.inner = "<precursorMz precursorIntensity=\"120\">445.1</precursorMz>";
+    MzXmlScan ms1 = Scan(1, "PT10S", {{400, 10}, {500, 20}});
+    ms1.inner = ScanElement(ms2);
+    TempFolder::WriteBytes(folder / "in.mzXML", MzXml(ScanElement(ms1), 2));
+
+    ParsedFileInformation information;
+    information.m_inputPath = PathOf(folder / "in.mzXML");
+    information.m_destinationFolder = PathOf(folder.Path());
+    information.m_destinationName = "in.ims";
+    ParsedTmpFileManager manager;
+    manager.Init(ImportFormats::GetTypeIndex(37), information,
+                 ParsedTmpFileManager::Parameters(0.5));
+    ASSERT_TRUE(manager.CreateTmpFiles());
+    ASSERT_TRUE(manager.PrepareParser(nullptr));
+    ASSERT_TRUE(manager.RunParser());
+    manager.CreateImageBuilder(nullptr);
+    ASSERT_TRUE(manager.BuildImages())
+        << manager.GetInformation().m_messages.GetImportError().GetText();
+    EXPECT_TRUE(manager.DeleteTmpFiles());
+    manager.HandOverPrecursors(recorder);
+    EXPECT_EQ(recorder.paths, std::vector<std::string>{folder / "in.ims"});
+    ASSERT_EQ(recorder.received.size(), 1u);
+    EXPECT_STREQ(recorder.received[0].label.GetText(), "2(ms 1)");
+    EXPECT_EQ(recorder.received[0].x, int(std::lround((445.1 - 400) / 0.5)));
+    EXPECT_EQ(recorder.received[0].y, 0);
+}
+
+TEST(ImportTool, FailsOnDamagedInputWithTheCauseOrDecodesIt)
+{
+    const Points points = {{100.5, 10}, {200.25, 20}, {300.125, 30}};
+    const std::string packed = Base64(Pack(Flatten(points), 32, false));
+    auto peaks = [](const std::string& attributes, const std::string& text) {
+        return "<peaks precision=\"32\" byteOrder=\"network\" pairOrder=\"m/z-int\"" +
+               attributes + ">" + text + "</peaks>";
+    };
+    auto document = [&](const std::string& peaksElement, const std::string& retentionTime,
+                        int msLevel = 1, const std::string& count = "3") {
+        return MzXml("<scan num=\"1\" msLevel=\"" + std::to_string(msLevel) + "\" peaksCount=\"" +
+                         count + "\" retentionTime=\"" + retentionTime + "\">" + peaksElement +
+                         "</scan>",
+                     1);
+    };
+    std::string wrapped;
+    for (std::size_t i = 0; i < packed.size(); i += 7)
+        wrapped += packed.substr(i, 7) + "\n  ";
+    TempFolder folder;
+    TempFolder::WriteBytes(folder / "secret.txt", "TOPSECRET");
+    const std::string good = document(peaks("", packed), "PT1S");
+    const std::string mzData =
+        "<?xml version=\"1.0\"?>\n<mzData version=\"1.05\"><spectrumList count=\"1\"><spectrum "
+        "id=\"1\"><spectrumDesc><spectrumSettings><spectrumInstrument msLevel=\"1\"/>"
+        "</spectrumSettings></spectrumDesc><mzArrayBinary><data precision=\"64\" "
+        "endian=\"little\" length=\"3\">" +
+        Base64(Pack({1, 2, 3}, 64, true)) +
+        "</data></mzArrayBinary><intenArrayBinary><data precision=\"32\" endian=\"little\" "
+        "length=\"2\">" +
+        Base64(Pack({6, 7}, 32, true)) + "</data></intenArrayBinary></spectrum></spectrumList>"
+                                         "</mzData>";
+    const std::string scan = "In fct \"ParseMzXml::ScanIsStored\" : Unable to extract scan data, "
+                             "bad format\n";
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        std::string message; // the line printed; empty when the file imports
+        Points points = {};  // what the parse file keeps when it imports
+        double time = 1;
+    };
+    const Case cases[] = {
+        {"wrapped base64", document(peaks("", wrapped), "PT1S"), "", points},
+        {"length not a multiple of 4", document(peaks("", packed.substr(0, 9)), "PT1S"),
+         scan + "In fct \"MimeEncodedData::Decode\" : Base64 data ends inside a group\n"},
+        {"short text", document(peaks("", packed.substr(0, 16)), "PT1S"), "",
+         {{100.5, 10}}}, // two pairs declared short: what is there, with a warning
+        {"invalid character", document(peaks("", "*" + packed.substr(1)), "PT1S"),
+         scan + "In fct \"MimeEncodedData::Decode\" : Invalid character 0x2A in base64 data at "
+                "position 0\n"},
+        {"negative peaksCount", document(peaks("", packed), "PT1S", 1, "-3"),
+         scan + "In fct \"ScanElt::SetStringsToType\" : Negative peaksCount value -3\n"},
+        {"huge peaksCount", document(peaks("", packed), "PT1S", 1, "2000000000"), "", points},
+        {"damaged zlib stream",
+         document(peaks(" compressionType=\"zlib\" contentType=\"m/z-int\"", packed), "PT1S"),
+         scan + "In fct \"ScanElt::Decode\" : Unable to uncompress scan. Error: 'data error'\n"},
+        {"gzip", document(peaks(" compressionType=\"gzip\"", packed), "PT1S"),
+         scan + "In fct \"ScanElt::SetStringsToType\" : No data compression is allowed but "
+                "compressionType is 'gzip'\n"},
+        {"msLevel 3", document(peaks("", packed), "PT1S", 3),
+         scan + "In fct \"ScanElt::SetStringsToType\" : Unknown msLevel value 3\n"},
+        {"MS2 without precursorIntensity",
+         document(peaks("", packed) + "<precursorMz>445.1</precursorMz>", "PT1S", 2),
+         scan + "In fct \"Attribue::CheckValueDefined\" : Attribue \"precursorIntensity\" is not "
+                "defined\n"},
+        {"minutes", document(peaks("", packed), "PT1.5M"), "", points, 90},
+        {"external entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE mzXML [<!ENTITY x SYSTEM \"file://" +
+             folder / "secret.txt" + "\">]>\n" + good.substr(good.find("<mzXML")),
+         "no MS data format recognised\n"},
+        {"mzData 1.04",
+         "<?xml version=\"1.0\"?>\n<mzData version=\"1.04\"><spectrumList count=\"0\"/>"
+         "</mzData>",
+         "no MS data format recognised\n"},
+        {"arrays of different lengths", mzData, "", {}, 0},
+        {"not XML", "\x89PNG\r\n\x1a\n binary", "no MS data format recognised\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string input = folder / "in.xml";
+        const std::string kept = folder / "kept.tmp";
+        std::filesystem::remove(kept);
+        std::filesystem::remove(folder / "out.ims");
+        TempFolder::WriteBytes(input, c.document);
+        const ToolRun run = Import(input, folder / "out.ims", "--keep-parse-file " + kept);
+        EXPECT_EQ(run.output.find("TOPSECRET"), std::string::npos);
+        if (!c.message.empty())
+        {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output.rfind(input + ": " + c.message, 0), 0u) << run.output;
+            EXPECT_FALSE(std::filesystem::exists(folder / "out.ims"));
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        const TmpFile file = ReadTmpFile(kept);
+        ASSERT_EQ(file.images.size(), 1u);
+        ASSERT_EQ(file.images[0].scans.size(), 1u);
+        EXPECT_EQ(file.images[0].scans[0].points, c.points);
+        EXPECT_EQ(file.images[0].scans[0].time, c.time);
+    }
+    // The two public files that are neither mzXML nor mzData.
+    for (const char* name : {"ciphergen/tiny.xml", "tiny1.msd"})
+    {
+        SCOPED_TRACE(name);
+        const std::string input = Sample(kForeign + name);
+        const ToolRun run = Import(input, folder / "out.ims");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, input + ": no MS data format recognised\n");
+    }
+}
