@@ -36,7 +36,7 @@ struct CPairvectionRunAccess
 namespace {
 
 /// One spot set of a rule case: position, its spot's slope, peak height and volume.
-struct SetSpec
+struct SpotSetCase
 {
     LONG x = 100;
     LONG y = 50;
@@ -46,8 +46,8 @@ struct SetSpec
     bool confirmed = false;
 };
 
-/// A group of one 200 x 100 spot map with one spot set per spec.
-std::unique_ptr<CCoSpotMapGroup> RuleGroup(const std::vector<SetSpec>& specs)
+/// A group of one 200 x 100 spot map with one spot set per case.
+std::unique_ptr<CCoSpotMapGroup> RuleGroup(const std::vector<SpotSetCase>& cases)
 {
     auto group = std::make_unique<CCoSpotMapGroup>();
     AlgSpotMap record{};
@@ -57,16 +57,16 @@ std::unique_ptr<CCoSpotMapGroup> RuleGroup(const std::vector<SetSpec>& specs)
     auto map = std::make_unique<CCoSpotMap>(&record, pixels.data());
     EXPECT_TRUE(group->SetSpotMap(1, map.get()));
     CCoSpotMap* owned = map.release();
-    for (const SetSpec& spec : specs)
+    for (const SpotSetCase& entry : cases)
     {
         auto spot = std::make_unique<CCoSpot>();
-        spot->SetSlope(spec.slope);
-        spot->SetPeakHeight(spec.peak);
-        spot->SetVolume(spec.volume);
+        spot->SetSlope(entry.slope);
+        spot->SetPeakHeight(entry.peak);
+        spot->SetVolume(entry.volume);
         SpotSet40 values{};
-        values.nXpos = spec.x;
-        values.nYpos = spec.y;
-        values.bIsConfirmed = spec.confirmed;
+        values.nXpos = entry.x;
+        values.nYpos = entry.y;
+        values.bIsConfirmed = entry.confirmed;
         values.nArea = 50;
         auto set = std::make_unique<CCoSpotSet>(values);
         EXPECT_TRUE(set->SetSpot(1, spot.get()));
@@ -80,7 +80,7 @@ struct RuleCase
 {
     const char* what;
     std::function<void(CCoExcludeFilter&)> setup;
-    std::vector<SetSpec> sets;
+    std::vector<SpotSetCase> sets;
     std::vector<int> autoExcluded; // per set: the automatic status says excluded
     std::vector<int> included;     // per set: IsIncluded afterwards
 };
