@@ -15,6 +15,7 @@
 #include "PaneWorld.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
+#include "WithChildren.h"
 
 #include <gtest/gtest.h>
 #include <wx/window.h>
@@ -29,43 +30,19 @@ using namespace std::chrono_literals;
 // the window's picture is kept under tests/output.
 namespace
 {
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-
-std::int32_t Ramp(int x, int y)
-{
-    return (y * kWidth + x) * 3 / 2;
-}
-
-/// A view that holds children: the root pane over the main frame, and the pane's clipping view.
-template <class Base> class Holder : public Base
+class RootPane : public WithChildren<QRootPane>
 {
 public:
-    using Base::Base;
-    void GetChildren(RBaseArray& children) const override
-    {
-        children.Init(m_children.GetItems(), m_children.GetCount());
-    }
-    void AddChild(NVisualObject* view) override { (void)m_children.AddUnique(view); }
-    void RemoveChild(NVisualObject* view) override { (void)m_children.Remove(view); }
-
-private:
-    NDynamicArray<NVisualObject*> m_children{2};
-};
-
-class RootPane : public Holder<QRootPane>
-{
-public:
-    RootPane() : Holder<QRootPane>(false, false) {}
+    RootPane() : WithChildren<QRootPane>(false, false) {}
 };
 
 /// The clipping view, filled where the pane leaves it uncovered.
-class Clip : public Holder<NView>
+class Clip : public WithChildren<NView>
 {
 public:
     static constexpr std::uint32_t kRGB = 0x3050A0;
 
-    Clip() : Holder<NView>(nullptr) {}
+    Clip() : WithChildren<NView>(nullptr) {}
     void Draw(QDrawContext& context, const QRect&) override
     {
         context.FillRectRGB(GetLocalBounds(), QColor(0x30, 0x50, 0xA0));
@@ -85,9 +62,7 @@ TEST(GelPaneGuiTest, AScrolledAndZoomedPaneComesBackThroughItsUndoRecords)
     ShownApplication app;
     ProgramPalettes palettes;
     TempFolder folder;
-    WriteIms(folder / "ramp.ims", kWidth, kHeight, Ramp);
-    Ptr<Gel> gel = OpenRun(folder / "ramp.ims");
-    SetContrast(*gel, 0, 4096, 2.0f, 0);
+    Ptr<Gel> gel = OpenRampRun(folder);
 
     auto* root = new RootPane; // the frame's client area owns it
     const wxSize client = app.frame->GetClientSize();
