@@ -585,3 +585,17 @@ void GelPane::RecordMoveAndZoomUndo()
 {
     m_undo->Push(GelMoveZoomUndo::Create(&GetClickCommand(ClickAction::MoveZoomMSRun)));
 }
+
+bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes)
+{
+    for (const GelPane* pane : panes)
+        if (pane->HasSelectionBox())
+            return true;
+    return false;
+}
+
+void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        panes[i]->UnselectAllObjects();
+}

@@ -196,3 +196,8 @@ private:
     NModificationNotifier::Object m_closeNotifier;
     NModificationNotifier::Object m_viewNotifier;
 };
+
+/// Whether some pane of the array has a proper selection box.
+[[nodiscard]] bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes);
+/// GelPane::UnselectAllObjects for each pane, the last first.
+void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes);

@@ -22,15 +22,6 @@
 // zoom mapping.
 namespace
 {
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-
-/// The ramp; its top rows pass the window's max grey.
-std::int32_t Ramp(int x, int y)
-{
-    return (y * kWidth + x) * 3 / 2;
-}
-
 /// Prints "x,y,rrggbb" for every pixel of the pane: argv = width height zoom min max bending.
 constexpr char kScript[] = R"(import math, sys
 w, h = int(sys.argv[1]), int(sys.argv[2])
@@ -59,9 +50,7 @@ TEST(GelPaneRender, ARampAtOneAndAHalfShowsTheComputedGreyInEveryPixel)
     ProgramPalettes palettes;
     IdlePump pump;
     TempFolder folder;
-    WriteIms(folder / "ramp.ims", kWidth, kHeight, Ramp);
-    Ptr<Gel> gel = OpenRun(folder / "ramp.ims");
-    SetContrast(*gel, 0, 4096, 2.0f, 0);
+    Ptr<Gel> gel = OpenRampRun(folder);
     ClipView clip(QPoint(96, 72));
     std::unique_ptr<GelPane> pane = ShowPane(*gel, clip, pump, ZoomScale{1.5f, 1.5f}, QPoint(0, 0));
     ASSERT_EQ(pane->GetSize(), QPoint(96, 72));

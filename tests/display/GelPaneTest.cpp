@@ -9,11 +9,13 @@
 #include "display/SelectionsUndo.h"
 #include "msrun/Gel.h"
 #include "native/QGrayPixmap.h"
+#include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 
 #include "GelPaneWorld.h"
 #include "PaneRaster.h"
 #include "PaneWorld.h"
+#include "ShellRun.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -561,4 +563,20 @@ TEST_F(GelPaneTest, ARestoredDisplayScalesToThePaneOrFitsTheImage)
     EXPECT_TRUE(ApplyGelMoveZoomParam(*list, *pane));
     EXPECT_EQ(pane->GetPaneZoom(), (ZoomScale{1.5f, 2.5f}));
     EXPECT_EQ(pane->GetOffset(), QPoint(-30, -7));
+}
+
+TEST_F(GelPaneTest, ATiffExportIsAPaletteImageAtTheRunsPixelSize)
+{
+    ClipView clip(QPoint(kWidth, kHeight));
+    std::unique_ptr<GelPane> pane = Show(clip);
+    GelImageInfo& info = m_gel->GetImageHolder()->GetInfo();
+    info.pixelWidth = 50.0f;
+    info.pixelHeight = 100.0f;
+    const std::string path = m_folder / "pane.tif";
+    ASSERT_TRUE(ExportViewAsTIFF(path.c_str(), *pane, pane->GetLocalBounds()));
+    std::string listing;
+    ASSERT_EQ(RunShell("tiffinfo '" + path + "'", listing), 0) << listing;
+    EXPECT_NE(listing.find("Photometric Interpretation: palette color"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("Resolution: 200, 100 pixels/cm"), std::string::npos) << listing;
 }

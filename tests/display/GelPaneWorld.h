@@ -8,9 +8,11 @@
 #include "numeric/MappingImageToPixmap.h"
 
 #include "PaneWorld.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +89,25 @@ inline void SetContrast(Gel& gel, int minGray, int maxGray, float bending, int t
     MappingImageToPixmap mapping;
     mapping.SetMapping(ColorMapping(minGray, maxGray, bending, table, invert));
     (void)gel.SetContrastMapping(mapping, false);
+}
+
+/// The ramp run of the drawing tests: 64 x 48 pixels of (y x 64 + x) x 3 / 2, shown through
+/// the window 0 to 4096 with bending 2 in the grey palette (its top rows pass the max grey).
+constexpr int kRampWidth = 64;
+constexpr int kRampHeight = 48;
+
+inline std::int32_t Ramp(int x, int y)
+{
+    return (y * kRampWidth + x) * 3 / 2;
+}
+
+/// Writes the ramp run into folder and opens it with its contrast.
+inline Ptr<Gel> OpenRampRun(const TempFolder& folder)
+{
+    WriteIms(folder / "ramp.ims", kRampWidth, kRampHeight, Ramp);
+    Ptr<Gel> gel = OpenRun(folder / "ramp.ims");
+    SetContrast(*gel, 0, 4096, 2.0f, 0);
+    return gel;
 }
 
 /// A pane of gel in clip, shown, with the frame of zoom and offset installed.
