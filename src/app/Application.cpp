@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CursorTable.h"
-#include "app/DisplayPalettes.h"
+#include "view/DisplayPalettes.h"
 #include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
 #include "base/NFileType.h"

@@ -1,6 +1,6 @@
 #include "app/ClickCommandsGelHost.h"
 
-#include "app/ClickCmd.h"
+#include "command/ClickCmd.h"
 
 NCmd* ClickCommandsGelHost::GetClickCommand(Click click)
 {

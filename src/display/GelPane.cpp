@@ -1,6 +1,6 @@
 #include "display/GelPane.h"
 
-#include "app/ClickCmd.h"
+#include "command/ClickCmd.h"
 #include "command/NUndoList.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneGridRuler.h"

@@ -1,6 +1,6 @@
 #include "display/SelectionsUndo.h"
 
-#include "app/ClickCmd.h"
+#include "command/ClickCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"

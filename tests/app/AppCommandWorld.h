@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeCommandHost.h"
-#include "app/ClickCmd.h"
+#include "command/ClickCmd.h"
 #include "app/CommandExecutes.h"
 #include "app/CommandTable.h"
 #include "command/NCommandManager.h"

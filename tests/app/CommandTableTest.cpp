@@ -2,7 +2,7 @@
 
 #include "AppCommandWorld.h"
 #include "MessageRecorder.h"
-#include "app/ClickCmd.h"
+#include "command/ClickCmd.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/UnbuiltCommands.h"
 #include "base/NHashString.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayPalettes.h"
+#include "view/DisplayPalettes.h"
 #include "base/NString.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"

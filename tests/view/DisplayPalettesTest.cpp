@@ -1,4 +1,4 @@
-#include "app/DisplayPalettes.h"
+#include "view/DisplayPalettes.h"
 
 #include "base/NString.h"
 #include "base/QColor.h"

@@ -1,4 +1,4 @@
-#include "app/ClickCmd.h"
+#include "command/ClickCmd.h"
 
 #include "base/NStr.h"
 #include "command/NCommandManager.h"
