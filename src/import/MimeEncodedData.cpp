@@ -47,7 +47,25 @@ std::size_t MimeEncodedData::DecodeInPlace(char* text, std::size_t length, std::
     std::uint32_t group = 0;
     int held = 0;   // characters of the current group
     int padding = 0;
-    for (std::size_t i = 0; i < length && written < maxBytes; ++i)
+    std::size_t i = 0;
+    // Whole groups of four alphabet characters, the bulk of any text, four at a time; the first
+    // group holding anything else is taken character by character below.
+    while (i + 4 <= length && written + 3 <= maxBytes)
+    {
+        const std::uint32_t a = kTable[std::uint8_t(text[i])];
+        const std::uint32_t b = kTable[std::uint8_t(text[i + 1])];
+        const std::uint32_t c = kTable[std::uint8_t(text[i + 2])];
+        const std::uint32_t d = kTable[std::uint8_t(text[i + 3])];
+        if ((a | b | c | d) >= 64)
+            break;
+        const std::uint32_t bits = a << 18 | b << 12 | c << 6 | d;
+        out[written] = std::uint8_t(bits >> 16);
+        out[written + 1] = std::uint8_t(bits >> 8);
+        out[written + 2] = std::uint8_t(bits);
+        written += 3;
+        i += 4;
+    }
+    for (; i < length && written < maxBytes; ++i)
     {
         const std::uint8_t value = kTable[std::uint8_t(text[i])];
         if (value == kBlank)
