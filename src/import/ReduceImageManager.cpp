@@ -23,6 +23,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 /// Bytes read from the temporary file at once.
@@ -43,6 +47,20 @@ double GetF64(const std::uint8_t* in)
         for (int k = 7; k >= 0; --k)
             bits = bits << 8 | in[k];
     return std::bit_cast<double>(bits);
+}
+
+/// value cut to 0 .. 65535 (NaN stays NaN), without a branch.
+double ClampToHistogram(double value)
+{
+    constexpr double kHighest = ReduceImageManager::kHistogramSize - 1;
+#if defined(__SSE2__)
+    // The compilers branch on the comparisons below, and the values are not foreseeable.
+    const __m128d low = _mm_max_sd(_mm_set_sd(0.0), _mm_set_sd(value));
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(kHighest), low));
+#else
+    value = value > 0.0 ? value : 0.0;
+    return value < kHighest ? value : kHighest;
+#endif
 }
 
 void SetError(ImportMessages& messages, const std::string& text)
@@ -435,7 +453,8 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     massAxis->SetRegular(massUnit, width, firstBin * massStep, massStep);
     auto scanAxis = std::make_unique<MSAxis>();
     scanAxis->Reset(scanUnit);
-    std::vector<std::int32_t> histogram(kHistogramSize, 0);
+    // Four spare counters behind the histogram take the zeros while the rows are written.
+    std::vector<std::int32_t> histogram(kHistogramSize + 4, 0);
     pass.writer = &writer;
     pass.scanAxis = scanAxis.get();
     pass.labels = &axes->GetRowLabels();
@@ -446,6 +465,9 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
         SetError(messages, "Error while writing MS image file");
         return false;
     }
+    for (int spare = kHistogramSize; spare < kHistogramSize + 4; ++spare)
+        histogram[0] += histogram[std::size_t(spare)];
+    histogram.resize(kHistogramSize);
     axes->SetXAxis(std::move(massAxis));
     axes->SetYAxis(std::move(scanAxis));
 
@@ -540,15 +562,19 @@ bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
         const double offset = pass.rescale ? pass.valueOffset : 0.0;
         std::int32_t* values = m_row.data();
         std::int32_t* counters = pass.histogram->data();
+        // Most values are 0: they are counted in the four spare counters behind the histogram
+        // in turn, so that one counter is not incremented back to back. No branch: the values
+        // are not foreseeable.
         for (int k = width - 1; k >= 0; --k)
         {
             double value = row[k] - offset;
             row[k] = 0;
             // Rounding at either end of the range must not leave the 16-bit values.
-            value = std::clamp(value, 0.0, double(kHistogramSize - 1));
+            value = ClampToHistogram(value);
             const auto stored = std::int32_t(value);
             values[k] = stored;
-            ++counters[stored];
+            const std::uint32_t spare = 0u - std::uint32_t(stored == 0);
+            ++counters[std::uint32_t(stored) | (spare & std::uint32_t(kHistogramSize + (k & 3)))];
         }
         if (!pass.writer->AddRow(std::span<const std::int32_t>(values, std::size_t(width))))
             return false;
