@@ -92,8 +92,8 @@ bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
         return false;
     }
     m_file = std::move(file);
-    m_buffer.clear();
-    m_buffer.reserve(kBufferSize);
+    m_buffer.assign(kBufferSize, 0);
+    m_pending = 0;
     m_flushed = 0;
     return true;
 }
@@ -112,25 +112,26 @@ void DataParser::CloseTmpFile()
     m_file.reset();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
+    m_pending = 0;
 }
 
 bool DataParser::Flush()
 {
-    if (m_buffer.empty())
+    if (m_pending == 0)
         return true;
     if (m_file == nullptr)
         return false;
     try
     {
-        if (!m_file->Write(m_buffer.data(), int(m_buffer.size())))
+        if (!m_file->Write(m_buffer.data(), int(m_pending)))
             return false;
     }
     catch (const NException&)
     {
         return false;
     }
-    m_flushed += std::int64_t(m_buffer.size());
-    m_buffer.clear();
+    m_flushed += std::int64_t(m_pending);
+    m_pending = 0;
     return true;
 }
 
@@ -138,16 +139,17 @@ bool DataParser::Append(const std::uint8_t* bytes, std::size_t length)
 {
     if (m_file == nullptr)
         return false;
-    if (m_buffer.size() + length > kBufferSize && !Flush())
+    if (m_pending + length > kBufferSize && !Flush())
         return false;
-    m_buffer.insert(m_buffer.end(), bytes, bytes + length);
+    std::memcpy(m_buffer.data() + m_pending, bytes, length);
+    m_pending += length;
     return true;
 }
 
 bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::size_t length)
 {
     if (m_file == nullptr || position < 0 ||
-        position + std::int64_t(length) > m_flushed + std::int64_t(m_buffer.size()))
+        position + std::int64_t(length) > m_flushed + std::int64_t(m_pending))
         return false;
     if (position >= m_flushed)
     {
@@ -174,7 +176,7 @@ bool DataParser::WriteRecord(bool rewrite, std::int64_t& position, const std::ui
     bool done = false;
     if (!rewrite)
     {
-        const std::int64_t end = m_flushed + std::int64_t(m_buffer.size());
+        const std::int64_t end = m_flushed + std::int64_t(m_pending);
         done = Append(bytes, length);
         if (done)
             position = end;

@@ -142,7 +142,8 @@ private:
                      std::size_t length, const char* failure);
 
     std::unique_ptr<NFile> m_file;
-    std::vector<std::uint8_t> m_buffer;   // bytes not yet in the file
+    std::vector<std::uint8_t> m_buffer;   // room for the bytes not yet in the file
+    std::size_t m_pending = 0;            // bytes of m_buffer not yet in the file
     std::int64_t m_flushed = 0;           // bytes in the file
     FileHeader m_fileHeader;
     ImageHeader m_imageHeader;

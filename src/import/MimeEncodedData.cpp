@@ -5,7 +5,6 @@
 #include "import/StringBuffer.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace
@@ -47,7 +46,25 @@ std::size_t MimeEncodedData::DecodeInPlace(char* text, std::size_t length, std::
     std::uint32_t group = 0;
     int held = 0;   // characters of the current group
     int padding = 0;
-    for (std::size_t i = 0; i < length && written < maxBytes; ++i)
+    std::size_t i = 0;
+    // Whole groups of four alphabet characters, the bulk of any text, four at a time; the first
+    // group holding anything else is taken character by character below.
+    while (i + 4 <= length && written + 3 <= maxBytes)
+    {
+        const std::uint32_t a = kTable[std::uint8_t(text[i])];
+        const std::uint32_t b = kTable[std::uint8_t(text[i + 1])];
+        const std::uint32_t c = kTable[std::uint8_t(text[i + 2])];
+        const std::uint32_t d = kTable[std::uint8_t(text[i + 3])];
+        if ((a | b | c | d) >= 64)
+            break;
+        const std::uint32_t bits = a << 18 | b << 12 | c << 6 | d;
+        out[written] = std::uint8_t(bits >> 16);
+        out[written + 1] = std::uint8_t(bits >> 8);
+        out[written + 2] = std::uint8_t(bits);
+        written += 3;
+        i += 4;
+    }
+    for (; i < length && written < maxBytes; ++i)
     {
         const std::uint8_t value = kTable[std::uint8_t(text[i])];
         if (value == kBlank)
@@ -109,24 +126,4 @@ const std::uint8_t* MimeEncodedData::Decode(StringBuffer& text, std::int64_t max
                            static_cast<long long>(expected), count);
     }
     return reinterpret_cast<const std::uint8_t*>(text.GetBuffer());
-}
-
-double MimeEncodedData::LoadValue(const std::uint8_t* bytes, std::size_t index, int precision,
-                                  bool littleEndian)
-{
-    if (precision == 32)
-    {
-        const std::uint8_t* b = bytes + index * 4;
-        const std::uint32_t word =
-            littleEndian ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                               std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
-                         : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
-                               std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24;
-        return double(std::bit_cast<float>(word));
-    }
-    const std::uint8_t* b = bytes + index * 8;
-    std::uint64_t word = 0;
-    for (int k = 0; k < 8; ++k)
-        word |= std::uint64_t(b[littleEndian ? k : 7 - k]) << (8 * k);
-    return std::bit_cast<double>(word);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,3 +29,25 @@ public:
     [[nodiscard]] static double LoadValue(const std::uint8_t* bytes, std::size_t index,
                                           int precision, bool littleEndian);
 };
+
+// Inline: it runs twice for every point of a file.
+inline double MimeEncodedData::LoadValue(const std::uint8_t* bytes, std::size_t index,
+                                         int precision, bool littleEndian)
+{
+    if (precision == 32)
+    {
+        const std::uint8_t* b = bytes + index * 4;
+        const std::uint32_t word =
+            littleEndian ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                               std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
+                         : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
+                               std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24;
+        return double(std::bit_cast<float>(word));
+    }
+    const std::uint8_t* b = bytes + index * 8;
+    std::uint64_t word = 0;
+    for (int k = 0; k < 8; ++k)
+        word |= std::uint64_t(b[littleEndian ? k : 7 - k]) << (8 * k);
+    return std::bit_cast<double>(word);
+}
+

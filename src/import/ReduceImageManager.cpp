@@ -20,7 +20,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -36,9 +41,26 @@ std::int32_t GetI32(const std::uint8_t* in)
 double GetF64(const std::uint8_t* in)
 {
     std::uint64_t bits = 0;
-    for (int k = 7; k >= 0; --k)
-        bits = bits << 8 | in[k];
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&bits, in, sizeof bits);
+    else
+        for (int k = 7; k >= 0; --k)
+            bits = bits << 8 | in[k];
     return std::bit_cast<double>(bits);
+}
+
+/// value cut to 0 .. 65535 (NaN stays NaN), without a branch.
+double ClampToHistogram(double value)
+{
+    constexpr double kHighest = ReduceImageManager::kHistogramSize - 1;
+#if defined(__SSE2__)
+    // The compilers branch on the comparisons below, and the values are not foreseeable.
+    const __m128d low = _mm_max_sd(_mm_set_sd(0.0), _mm_set_sd(value));
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(kHighest), low));
+#else
+    value = value > 0.0 ? value : 0.0;
+    return value < kHighest ? value : kHighest;
+#endif
 }
 
 void SetError(ImportMessages& messages, const std::string& text)
@@ -115,6 +137,22 @@ public:
         m_used += size;
         return true;
     }
+
+    /// The next bytes in the buffer, at most size (size at most kReadSize), topped up from the
+    /// file when fewer are held; available gets their count, which is below size only where the
+    /// file ends or fails. Skip passes over what was used.
+    [[nodiscard]] const std::uint8_t* Peek(int size, int& available)
+    {
+        if (m_filled - m_used < size && !Fill())
+        {
+            available = 0;
+            return nullptr;
+        }
+        available = std::min(size, m_filled - m_used);
+        return m_buffer.data() + m_used;
+    }
+
+    void Skip(int size) { m_used += size; }
 
 private:
     /// Keeps the unread bytes and tops the buffer up from the file.
@@ -211,19 +249,6 @@ bool ReduceImageManager::ReadScanHeader(DataParser::ScanHeader& out, ImportMessa
     out.number = GetI32(bytes);
     out.retentionTime = GetF64(bytes + 8);
     out.pointCount = GetI32(bytes + 16);
-    return true;
-}
-
-bool ReduceImageManager::ReadPoints(DataParser::Point& out, ImportMessages& messages)
-{
-    std::uint8_t bytes[DataParser::kPointSize];
-    if (m_tmp == nullptr || !m_tmp->Read(bytes, sizeof bytes))
-    {
-        SetError(messages, "Error while reading data in tmp file");
-        return false;
-    }
-    out.mass = GetF64(bytes);
-    out.intensity = GetF64(bytes + 8);
     return true;
 }
 
@@ -428,7 +453,8 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     massAxis->SetRegular(massUnit, width, firstBin * massStep, massStep);
     auto scanAxis = std::make_unique<MSAxis>();
     scanAxis->Reset(scanUnit);
-    std::vector<std::int32_t> histogram(kHistogramSize, 0);
+    // Four spare counters behind the histogram take the zeros while the rows are written.
+    std::vector<std::int32_t> histogram(kHistogramSize + 4, 0);
     pass.writer = &writer;
     pass.scanAxis = scanAxis.get();
     pass.labels = &axes->GetRowLabels();
@@ -439,6 +465,9 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
         SetError(messages, "Error while writing MS image file");
         return false;
     }
+    for (int spare = kHistogramSize; spare < kHistogramSize + 4; ++spare)
+        histogram[0] += histogram[std::size_t(spare)];
+    histogram.resize(kHistogramSize);
     axes->SetXAxis(std::move(massAxis));
     axes->SetYAxis(std::move(scanAxis));
 
@@ -505,7 +534,6 @@ bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
             SetError(messages, "Interrupt by user");
             return false;
         }
-        std::fill_n(row, width, 0.0);
         DataParser::ScanHeader scan;
         if (!ReadScanHeader(scan, messages))
             return false;
@@ -514,56 +542,39 @@ bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
             (void)pass.scanAxis->GetValues().Add(scan.retentionTime);
             (void)pass.labels->Add(NStr(std::to_string(scan.number).c_str()));
         }
-        for (int p = 0; p < scan.pointCount; ++p)
-        {
-            DataParser::Point point;
-            if (!ReadPoints(point, messages))
-            {
-                SetError(messages, "Unable to read data to discretise");
-                return false;
-            }
-            const double m = point.mass / pass.massStep - pass.firstBin;
-            const double floored = std::floor(m);
-            const double d = (floored + 1) - m;
-            // A point outside the image's bounds (a damaged file) has no bin.
-            if (!(floored >= 0 && floored < width))
-            {
-                SetError(messages, "Mass value not valid for discretisation");
-                return false;
-            }
-            const int k = int(floored);
-            const double intensity =
-                pass.rescale ? pass.scale * (point.intensity - pass.minIntensity)
-                             : point.intensity;
-            row[k] += d * intensity;
-            if (d < 1)
-            {
-                if (k + 1 >= width)
-                {
-                    SetError(messages, "Mass value not valid for discretisation");
-                    return false;
-                }
-                row[k + 1] += (1 - d) * intensity;
-            }
-        }
+        if (!ReadPoints(pass, scan.pointCount, messages))
+            return false;
+        // Each bin is cleared as it is taken, ready for the next scan.
         if (pass.first)
         {
-            const auto [low, high] = std::minmax_element(row, row + width);
-            pass.low = std::min(pass.low, *low);
-            pass.high = std::max(pass.high, *high);
+            double low = pass.low;
+            double high = pass.high;
+            for (int k = 0; k < width; ++k)
+            {
+                low = std::min(low, row[k]);
+                high = std::max(high, row[k]);
+                row[k] = 0;
+            }
+            pass.low = low;
+            pass.high = high;
             continue;
         }
         const double offset = pass.rescale ? pass.valueOffset : 0.0;
         std::int32_t* values = m_row.data();
         std::int32_t* counters = pass.histogram->data();
+        // Most values are 0: they are counted in the four spare counters behind the histogram
+        // in turn, so that one counter is not incremented back to back. No branch: the values
+        // are not foreseeable.
         for (int k = width - 1; k >= 0; --k)
         {
             double value = row[k] - offset;
+            row[k] = 0;
             // Rounding at either end of the range must not leave the 16-bit values.
-            value = std::clamp(value, 0.0, double(kHistogramSize - 1));
+            value = ClampToHistogram(value);
             const auto stored = std::int32_t(value);
             values[k] = stored;
-            ++counters[stored];
+            const std::uint32_t spare = 0u - std::uint32_t(stored == 0);
+            ++counters[std::uint32_t(stored) | (spare & std::uint32_t(kHistogramSize + (k & 3)))];
         }
         if (!pass.writer->AddRow(std::span<const std::int32_t>(values, std::size_t(width))))
             return false;
@@ -572,6 +583,56 @@ bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
     {
         pass.low = pass.writer->GetMinimum();
         pass.high = pass.writer->GetMaximum();
+    }
+    return true;
+}
+
+bool ReduceImageManager::ReadPoints(const Pass& pass, int pointCount, ImportMessages& messages)
+{
+    double* row = m_accumulator.data();
+    const int width = pass.width;
+    const double massStep = pass.massStep;
+    const double firstBin = pass.firstBin;
+    constexpr int kBatch = kReadSize / DataParser::kPointSize;
+    for (int left = pointCount; left > 0;)
+    {
+        const int wanted = std::min(left, kBatch);
+        int available = 0;
+        const std::uint8_t* bytes = m_tmp->Peek(wanted * DataParser::kPointSize, available);
+        const int count = available / DataParser::kPointSize;
+        for (int p = 0; p < count; ++p, bytes += DataParser::kPointSize)
+        {
+            const double m = GetF64(bytes) / massStep - firstBin;
+            const double floored = std::floor(m);
+            const double d = (floored + 1) - m;
+            // A point outside the image's bounds (a damaged file) has no bin.
+            if (!(floored >= 0 && floored < width)) [[unlikely]]
+            {
+                SetError(messages, "Mass value not valid for discretisation");
+                return false;
+            }
+            const int k = int(floored);
+            const double stored = GetF64(bytes + 8);
+            const double intensity =
+                pass.rescale ? pass.scale * (stored - pass.minIntensity) : stored;
+            row[k] += d * intensity;
+            if (d < 1)
+            {
+                if (k + 1 >= width) [[unlikely]]
+                {
+                    SetError(messages, "Mass value not valid for discretisation");
+                    return false;
+                }
+                row[k + 1] += (1 - d) * intensity;
+            }
+        }
+        m_tmp->Skip(count * DataParser::kPointSize);
+        if (count < wanted)
+        {
+            SetError(messages, "Error while reading data in tmp file");
+            return false;
+        }
+        left -= count;
     }
     return true;
 }

@@ -97,13 +97,14 @@ private:
     [[nodiscard]] bool OpenTmpFile(const NFilePath& path, ImportMessages& messages);
     void CloseTmpFile();
     [[nodiscard]] bool ReadScanHeader(DataParser::ScanHeader& out, ImportMessages& messages);
-    [[nodiscard]] bool ReadPoints(DataParser::Point& out, ImportMessages& messages);
     /// Makes the MS-Run of a written image, with its file identity, and saves its parts into
     /// the file; false when the file does not open or the save fails.
     [[nodiscard]] bool SaveMSRun(BuiltImage& image);
     /// Reads past scanCount scans from the current position.
     [[nodiscard]] bool SkipScans(int scanCount, ImportMessages& messages);
     [[nodiscard]] bool Discretise(Pass& pass, ImportMessages& messages);
+    /// Reads the next pointCount points of the file into the row accumulator.
+    [[nodiscard]] bool ReadPoints(const Pass& pass, int pointCount, ImportMessages& messages);
     [[nodiscard]] bool Report(double fraction);
 
     std::unique_ptr<TmpReader> m_tmp; // the temporary file open for reading, null outside a build

@@ -51,8 +51,14 @@ public:
 /// UTF-16 to UTF-8, into out (reused; it keeps its capacity).
 void Transcode(const XMLCh* text, XMLSize_t length, std::string& out)
 {
-    out.clear();
-    for (XMLSize_t i = 0; i < length; ++i)
+    // ASCII, the whole of a peak list, is copied as it is; the rest is encoded from the first
+    // character that is not.
+    out.resize(length);
+    XMLSize_t ascii = 0;
+    for (; ascii < length && text[ascii] < 0x80; ++ascii)
+        out[ascii] = char(text[ascii]);
+    out.resize(ascii);
+    for (XMLSize_t i = ascii; i < length; ++i)
     {
         std::uint32_t c = text[i];
         if (c < 0x80)

@@ -61,13 +61,98 @@ bool VectorCoder::SetUp(int levelCount, int length)
 
 // ---- Writer ----
 
+namespace
+{
+/// The bits of a coded row, filled from bit 0 of each word upward; kept in locals while a row is
+/// coded so that they stay in registers.
+struct BitSink
+{
+    std::uint64_t bits = 0; // pending bits, the next free one at used (below 32)
+    int used = 0;
+    std::uint32_t* out = nullptr; // next word of the array being filled
+
+    /// count is at most 32 and bits holds no bit at or above it. Without a branch: the pending
+    /// bits are stored each time, and the next word is taken once the first is full. The word
+    /// behind the current one is written too, so the array needs one word to spare.
+    void Put(std::uint32_t code, int count)
+    {
+        bits |= std::uint64_t(code) << used;
+        used += count;
+        out[0] = std::uint32_t(bits);
+        out[1] = std::uint32_t(bits >> 32);
+        const int full = used >> 5;
+        out += full;
+        bits >>= 32 * full;
+        used -= 32 * full;
+    }
+
+    /// A value whose code takes more than 32 bits: b - k zeros and a 1, then the b - 1 low bits
+    /// of the magnitude m and the sign.
+    [[gnu::noinline]] void PutLong(std::uint32_t m, int b, std::uint32_t sign, int k)
+    {
+        const int zeros = b - k;
+        if (zeros >= 32)
+        {
+            Put(0, zeros);
+            Put(1, 1);
+        }
+        else
+        {
+            Put(1u << zeros, zeros + 1);
+        }
+        const std::uint32_t low = m & ((1u << (b - 1)) - 1);
+        if (b == 32)
+        {
+            Put(low, 31);
+            Put(sign, 1);
+        }
+        else
+        {
+            Put(low | sign << (b - 1), b);
+        }
+    }
+
+    /// The code of value with parameter k into code and count: for a bit length b above k,
+    /// b - k zeros, a 1, the b - 1 low bits and the sign; else a 1, the k low bits and the sign
+    /// unless the value is 0. Chosen without a branch: which form a value takes is not
+    /// foreseeable.
+    static void Code(std::int32_t value, int k, std::uint64_t& code, int& count)
+    {
+        const std::uint32_t m = Magnitude(value);
+        const int b = std::bit_width(m);
+        const std::uint32_t sign = std::uint32_t(value) >> 31;
+        const int zeros = std::max(b - k, 1);
+        const std::uint64_t low = m & ((std::uint64_t(1) << (b > 0 ? b - 1 : 0)) - 1);
+        const std::uint64_t longCode =
+            std::uint64_t(1) << zeros | (low | std::uint64_t(sign) << ((b - 1) & 31)) << (zeros + 1);
+        const std::uint64_t shortCode = 1u | std::uint64_t(m) << 1 | std::uint64_t(sign) << (k + 1);
+        const bool isLong = b > k;
+        code = isLong ? longCode : shortCode;
+        count = isLong ? zeros + 1 + b : k + 1 + (m != 0 ? 1 : 0);
+    }
+
+    void PutValue(std::int32_t value, int k)
+    {
+        std::uint64_t code = 0;
+        int count = 0;
+        Code(value, k, code, count);
+        if (count <= 32) [[likely]]
+            Put(std::uint32_t(code), count);
+        else
+            PutLong(Magnitude(value), std::bit_width(Magnitude(value)),
+                    std::uint32_t(value) >> 31, k);
+    }
+};
+} // namespace
+
 void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
                                  NDynamicArray<std::uint32_t>& words)
 {
     assert(std::int64_t(row.size()) == m_length);
     const int length = m_length;
-    // A coefficient never takes more than 66 bits (a 32-bit magnitude with k = 0 and its flag).
-    const std::int64_t capacity = 3 * std::int64_t(length) + 2;
+    // A coefficient never takes more than 66 bits (a 32-bit magnitude with k = 0 and its flag);
+    // the bit sink needs one word to spare.
+    const std::int64_t capacity = 3 * std::int64_t(length) + 3;
     if (capacity > INT_MAX || !words.SetCount(int(capacity), false))
         throw QMemoryException();
 
@@ -108,40 +193,44 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
             }
         }
     }
-    m_k = ChooseParameter();
+    const int k = ChooseParameter();
 
-    m_bits = 0;
-    m_used = 0;
-    m_out = words.GetItems();
-    PutBits(std::uint32_t(m_k), 5);
+    BitSink sink;
+    sink.out = words.GetItems();
+    sink.Put(std::uint32_t(k), 5);
     for (int i = 0; i < m_finalLowLength; ++i)
-        PutValue(coefficient[i]);
+        sink.PutValue(coefficient[i], k);
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
         const int first = m_lowLengths[level];
         for (int j = first + m_highLengths[level] - 1; j >= first; --j)
         {
-            switch (state[j])
+            // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
+            // coded: the value. Taken as one code, without a branch on the state.
+            const std::uint8_t s = state[j];
+            if (s == kKnownZero)
+                continue;
+            const int kind = (s & 1) | (s >> 6 & 2);
+            const int flagBits = kind & 1;
+            const std::uint32_t flag = kind == 1 ? 1u : 0u;
+            std::uint64_t code = 0;
+            int count = 0;
+            BitSink::Code(coefficient[j], k, code, count);
+            const std::uint64_t valueMask = (kind & 2) != 0 ? ~std::uint64_t(0) : 0;
+            count = flagBits + (count & int(valueMask));
+            code = flag | (code & valueMask) << flagBits;
+            if (count <= 32) [[likely]]
+                sink.Put(std::uint32_t(code), count);
+            else
             {
-            case kKnownZero:
-                break;
-            case kZeroTreeRoot:
-                PutBits(1, 1);
-                break;
-            case kFlagged:
-                PutBits(0, 1);
-                PutValue(coefficient[j]);
-                break;
-            default:
-                PutValue(coefficient[j]);
-                break;
+                sink.Put(flag, flagBits);
+                sink.PutValue(coefficient[j], k);
             }
         }
     }
-    if (m_used > 0)
-        *m_out++ = std::uint32_t(m_bits);
-    words.SetCount(int(m_out - words.GetItems()));
-    m_out = nullptr;
+    if (sink.used > 0)
+        *sink.out++ = std::uint32_t(sink.bits);
+    words.SetCount(int(sink.out - words.GetItems()));
 }
 
 void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
@@ -150,12 +239,13 @@ void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
     std::uint8_t* state = m_states.GetItems();
     const int h = n >> 1;
     const int c = n - h;
+    // The states are tested without a branch: which pairs are zero is not foreseeable.
     for (int k = 0; k < h; ++k)
     {
         const std::int32_t a = v[2 * k];
         const std::int32_t b = v[2 * k + 1];
-        const bool zero =
-            (a | b) == 0 && state[2 * k] == kZeroTreeRoot && state[2 * k + 1] == kZeroTreeRoot;
+        const bool zero = ((a | b) == 0) &
+                          (state[2 * k] == kZeroTreeRoot) & (state[2 * k + 1] == kZeroTreeRoot);
         const std::int32_t d = WrapSub(b, a);
         v[k] = WrapAdd(a, d >> 1);
         detail[k] = d;
@@ -175,31 +265,47 @@ void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
     v[-1] = v[1];
     for (int k = 0; k < h; ++k)
     {
-        std::uint8_t s = state[k];
-        if (s == kCoded && v[k] == 0)
-            s = kFlagged;
-        state[c + k] = s;
+        const std::uint8_t s = state[k];
+        state[c + k] = std::uint8_t(s | ((s == kCoded) & (v[k] == 0)));
         detail[k] = WrapSub(detail[k], WrapSub(v[k + 1], v[k - 1]) >> 2);
     }
 }
 
 int VectorCoder::Writer::ChooseParameter() const
 {
-    std::array<std::int64_t, 33> count{};
+    // Without a branch on the state: a coefficient that is not written counts as a 0, and those
+    // are taken off again. Four sets of counters, so that neighbouring coefficients do not wait
+    // on one counter.
+    std::array<std::array<std::int64_t, 33>, 4> counts{};
     const std::uint8_t* state = m_states.GetItems();
     const std::int32_t* coefficient = m_coefficients.GetItems();
-    for (int i = 0; i < m_length; ++i)
+    std::int64_t written = 0;
+    const auto bin = [&](int i) {
+        const std::uint32_t mask = 0u - std::uint32_t(state[i] >> 7);
+        written += state[i] >> 7;
+        return std::size_t(std::bit_width(Magnitude(coefficient[i]) & mask));
+    };
+    int i = 0;
+    for (; i + 4 <= m_length; i += 4)
     {
-        if (state[i] & 0x80) // coded or flagged
-            ++count[std::bit_width(Magnitude(coefficient[i]))];
+        ++counts[0][bin(i)];
+        ++counts[1][bin(i + 1)];
+        ++counts[2][bin(i + 2)];
+        ++counts[3][bin(i + 3)];
     }
+    for (; i < m_length; ++i)
+        ++counts[0][bin(i)];
+    std::array<std::int64_t, 33> count{};
+    for (std::size_t b = 0; b <= 32; ++b)
+        count[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+    count[0] -= m_length - written;
     int best = 0;
     std::int64_t bestCost = -1;
     for (int k = 0; k <= kMaxParameter; ++k)
     {
         std::int64_t cost = 0;
         for (int b = 0; b <= 32; ++b)
-            cost += count[b] * CodeLength(b, k);
+            cost += count[std::size_t(b)] * CodeLength(b, k);
         if (bestCost < 0 || cost < bestCost)
         {
             best = k;
@@ -207,56 +313,6 @@ int VectorCoder::Writer::ChooseParameter() const
         }
     }
     return best;
-}
-
-void VectorCoder::Writer::PutBits(std::uint32_t bits, int count)
-{
-    m_bits |= std::uint64_t(bits) << m_used;
-    m_used += count;
-    if (m_used >= 32)
-    {
-        *m_out++ = std::uint32_t(m_bits);
-        m_bits >>= 32;
-        m_used -= 32;
-    }
-}
-
-void VectorCoder::Writer::PutValue(std::int32_t value)
-{
-    const std::uint32_t m = Magnitude(value);
-    const int b = std::bit_width(m);
-    const std::uint32_t sign = value < 0 ? 1u : 0u;
-    if (b > m_k)
-    {
-        // b - k zeros and a 1, then the b - 1 low bits and the sign.
-        const int zeros = b - m_k;
-        if (zeros >= 32)
-        {
-            PutBits(0, zeros);
-            PutBits(1, 1);
-        }
-        else
-        {
-            PutBits(1u << zeros, zeros + 1);
-        }
-        const std::uint32_t low = m & ((1u << (b - 1)) - 1);
-        if (b == 32)
-        {
-            PutBits(low, 31);
-            PutBits(sign, 1);
-        }
-        else
-        {
-            PutBits(low | sign << (b - 1), b);
-        }
-        return;
-    }
-    // A 1, then k bits, then the sign unless the value is 0.
-    const std::uint32_t code = 1u | m << 1;
-    if (m == 0)
-        PutBits(code, m_k + 1);
-    else
-        PutBits(code | sign << (m_k + 1), m_k + 2);
 }
 
 // ---- Reader ----

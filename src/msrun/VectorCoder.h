@@ -53,13 +53,6 @@ public:
 private:
     void ForwardStep(int n, std::int32_t* details);
     int ChooseParameter() const;
-    void PutBits(std::uint32_t bits, int count);
-    void PutValue(std::int32_t value);
-
-    std::uint64_t m_bits = 0; // pending bits, the next free one at m_used
-    int m_used = 0;
-    int m_k = 0;
-    std::uint32_t* m_out = nullptr; // next word of the array being filled
 };
 
 /// Decodes rows of the length given to SetUp from an open file. A row that ends before its

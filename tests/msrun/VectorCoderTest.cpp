@@ -139,6 +139,31 @@ TEST_P(VectorCoderRoundTrip, DecodesAndRebuildsEveryResolution)
 INSTANTIATE_TEST_SUITE_P(Lengths, VectorCoderRoundTrip,
                          ::testing::Values(1, 2, 3, 4, 5, 127, 128, 129, 130, 257, 1000, 4097));
 
+// Mostly small values with a few of full 32-bit magnitude: the parameter stays small, so those
+// few take codes longer than one word (up to 66 bits with their flag).
+TEST(VectorCoder, RoundTripsCodesLongerThanAWord)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> small(-3, 3);
+    std::uniform_int_distribution<int> chance(0, 99);
+    const std::int32_t extremes[] = {INT32_MIN, INT32_MAX, INT32_MIN + 1, 1 << 30, -(1 << 30),
+                                     (1 << 16) + 1, -(1 << 24)};
+    for (const int length : {1, 2, 9, 300, 4097})
+    {
+        SCOPED_TRACE(length);
+        const int levels = MSImageFile::HorizontalLevelsFor(length) + 1;
+        Row row(static_cast<std::size_t>(length), 0);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = chance(random) < 4 ? extremes[i % std::size(extremes)]
+                     : chance(random) < 50 ? small(random)
+                                           : 0;
+        RowFile file(Encode(row, levels));
+        VectorCoder::Reader reader;
+        ASSERT_TRUE(reader.SetUp(levels, length));
+        EXPECT_EQ(file.Decode(reader, 0), row);
+    }
+}
+
 TEST(VectorCoder, ForwardInverseStepRestoresTheBand)
 {
     // The inverse of the writer's step with its predictions: run the transform of a row by hand
