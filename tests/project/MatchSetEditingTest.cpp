@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "MatchSetTestTree.h"
 #include "MessageRecorder.h"
 #include "base/NStringArray.h"
@@ -10,11 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,29 +150,6 @@ public:
 private:
     int m_answer;
     SelectionPresenter* m_previous;
-};
-
-/// Sets RLIMIT_FSIZE to bytes while it lives (SIGXFSZ ignored, so that writes fail).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int);
 };
 
 /// Makes folder refuse new entries, also for root, while it lives.
