@@ -413,6 +413,31 @@ TEST(MatchSetEditing, SeriesQuestionGuardsTheMoveAndClearsTheMatches)
     EXPECT_EQ(e.a1->GetParent(), e.b);
     EXPECT_FALSE(e.b1->HasMatches());
     EXPECT_TRUE(fs::exists(e.M("B/a1.gda")));
+    // The guard: a refusal empties the message and keeps the matches; an allowed change that
+    // alters the series clears them when the guard ends.
+    e.b1->SetHasMatches(true);
+    e.b->ClearModifiedDeep();
+    {
+        SeriesManager guard(e.b);
+        NString message(NStr("kept?"));
+        e.messages.Answer(NTaskDialogPresenter::kFirstButton + 1);
+        EXPECT_FALSE(guard.CanModify(&message));
+        EXPECT_EQ(Str(message), "");
+        e.b->SetModified(true);
+    }
+    EXPECT_TRUE(e.b1->HasMatches());
+    e.b->ClearModifiedDeep();
+    {
+        SeriesManager guard(e.b);
+        EXPECT_TRUE(guard.CanModify(nullptr));
+    }
+    EXPECT_TRUE(e.b1->HasMatches());
+    {
+        SeriesManager guard(e.b);
+        EXPECT_TRUE(guard.CanModify(nullptr));
+        e.b->SetModified(true);
+    }
+    EXPECT_FALSE(e.b1->HasMatches());
 }
 
 TEST(MatchSetEditing, ChooseReferenceOffersTheChildrenWithoutTheFusion)
