@@ -126,8 +126,12 @@ void NPopulation::RebindFiles(NPopulation* node)
         leaf->GetParent()->GetFolder(folder);
         NString name;
         leaf->GetDataID().GetPath().GetNameOf(name);
-        NPopulationLeaf::RebindDataFile(*leaf, NFilePath(folder, name),
-                                        leaf->GetDataID().GetIdentifier());
+        const NFilePath data(folder, name);
+        // An open MS-Run keeps its entry, so that the leaf still finds it and saves it there.
+        if (Gel* gel = leaf->GetOpenGel())
+            gel->Rename(data);
+        else
+            NPopulationLeaf::RebindDataFile(*leaf, data, leaf->GetDataID().GetIdentifier());
         if (node->m_project != nullptr)
         {
             leaf->GetImageID().GetPath().GetNameOf(name);
@@ -145,7 +149,10 @@ void NPopulation::RebindFiles(NPopulation* node)
         NFilePath data = image;
         data.SetExtension(NFileType::GetInfo(kDataFileType).extension);
         NPopulationLeaf::RebindImageFile(*fusion, image);
-        NPopulationLeaf::RebindDataFile(*fusion, data, fusion->GetDataID().GetIdentifier());
+        if (Gel* gel = fusion->GetOpenGel())
+            gel->Rename(data);
+        else
+            NPopulationLeaf::RebindDataFile(*fusion, data, fusion->GetDataID().GetIdentifier());
         fusion->SetModified(true);
     }
 }

@@ -5,14 +5,13 @@
 #include "base/NExceptionManager.h"
 #include "base/NIOFeedback.h"
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -64,29 +63,6 @@ public:
 
 private:
     NIOFeedback* m_previous;
-};
-
-/// Makes every write beyond limit bytes of a file fail (EFBIG), for the life of the scope; the
-/// write that reaches the limit is cut short.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{limit, m_saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int);
 };
 
 /// /proc/self/mem opens but fails to read at offset 0: a real read error.

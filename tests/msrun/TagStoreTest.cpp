@@ -5,11 +5,12 @@
 #include "base/NFile.h"
 #include "msrun/TiffStream.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -418,29 +418,6 @@ const std::string kEmptyStore("\x00\x00\x00\x00", 4);
 constexpr std::int64_t kIfdFirstSize = 158;
 constexpr std::int64_t kIfdFirstStore = 158 + 2 + 11 * 12 + 4;
 
-/// Makes every write beyond limit bytes of a file fail (EFBIG) for the life of the scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{limit, m_saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 } // namespace
 
 // ---- The store's bytes

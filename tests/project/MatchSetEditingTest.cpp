@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "MatchSetTestTree.h"
 #include "MessageRecorder.h"
 #include "base/NStringArray.h"
@@ -10,11 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,29 +150,6 @@ public:
 private:
     int m_answer;
     SelectionPresenter* m_previous;
-};
-
-/// Sets RLIMIT_FSIZE to bytes while it lives (SIGXFSZ ignored, so that writes fail).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int);
 };
 
 /// Makes folder refuse new entries, also for root, while it lives.
@@ -437,6 +413,31 @@ TEST(MatchSetEditing, SeriesQuestionGuardsTheMoveAndClearsTheMatches)
     EXPECT_EQ(e.a1->GetParent(), e.b);
     EXPECT_FALSE(e.b1->HasMatches());
     EXPECT_TRUE(fs::exists(e.M("B/a1.gda")));
+    // The guard: a refusal empties the message and keeps the matches; an allowed change that
+    // alters the series clears them when the guard ends.
+    e.b1->SetHasMatches(true);
+    e.b->ClearModifiedDeep();
+    {
+        SeriesManager guard(e.b);
+        NString message(NStr("kept?"));
+        e.messages.Answer(NTaskDialogPresenter::kFirstButton + 1);
+        EXPECT_FALSE(guard.CanModify(&message));
+        EXPECT_EQ(Str(message), "");
+        e.b->SetModified(true);
+    }
+    EXPECT_TRUE(e.b1->HasMatches());
+    e.b->ClearModifiedDeep();
+    {
+        SeriesManager guard(e.b);
+        EXPECT_TRUE(guard.CanModify(nullptr));
+    }
+    EXPECT_TRUE(e.b1->HasMatches());
+    {
+        SeriesManager guard(e.b);
+        EXPECT_TRUE(guard.CanModify(nullptr));
+        e.b->SetModified(true);
+    }
+    EXPECT_FALSE(e.b1->HasMatches());
 }
 
 TEST(MatchSetEditing, ChooseReferenceOffersTheChildrenWithoutTheFusion)

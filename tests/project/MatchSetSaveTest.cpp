@@ -8,6 +8,7 @@
 #include "project/KeptXMLElement.h"
 #include "project/MatchSetFile.h"
 #include "project/PopulationLoader.h"
+#include "project/SheetCloser.h"
 #include "ui/ProgressDisplayer.h"
 #include "ui/ShowProgress.h"
 
@@ -489,3 +490,100 @@ TEST_P(MatchSetLoaderCases, AsTheLoaderSays)
 
 INSTANTIATE_TEST_SUITE_P(Loader, MatchSetLoaderCases, ::testing::ValuesIn(kLoaderCases),
                          LoaderCaseName);
+
+namespace
+{
+/// Every pane is shown by one sheet, which closes when allowed.
+class OneSheet : public SheetCloser
+{
+public:
+    OneSheet() : m_previous(Install(this)) {}
+    ~OneSheet() override { (void)Install(m_previous); }
+    Sheet* GetSheetOf(GelPane&) override { return sheet; }
+    void GetAnalysisSheets(std::vector<AnalysisSetSheet*>&) override {}
+    bool CloseSheet(Sheet& closing) override
+    {
+        closed.push_back(&closing);
+        return closes;
+    }
+    bool CloseAnalysisSheet(AnalysisSetSheet&) override { return false; }
+
+    Sheet* sheet = reinterpret_cast<Sheet*>(0x100);
+    std::vector<Sheet*> closed;
+    bool closes = true;
+
+private:
+    SheetCloser* m_previous;
+};
+} // namespace
+
+TEST(MatchSetGuards, SheetGuardAsksAndClosesTheSheetsOfTheMatchSet)
+{
+    RunsProject r;
+    NString message;
+    EXPECT_TRUE(NPopulation::CanModify(r.sub, NStr("Move"), message, true));
+    EXPECT_TRUE(r.messages.Messages().empty());
+    // Panes on a and c: the match set of S is shown, through the root's MS-Runs.
+    auto* first = reinterpret_cast<GelPane*>(0x10);
+    auto* second = reinterpret_cast<GelPane*>(0x20);
+    r.runs[0]->AddPane(first);
+    r.runs[2]->AddPane(second);
+    const std::string text =
+        "The matchSet 'S' cannot be modified because it, or one of its components, is open in a "
+        "sheet.\n";
+    EXPECT_FALSE(NPopulation::CanModify(r.sub, NStr("Move"), message, false));
+    EXPECT_EQ(Str(message), text);
+    // Without sheets to close, "Yes" still refuses.
+    EXPECT_FALSE(NPopulation::CanModify(r.sub, NStr("Move"), message, true));
+    EXPECT_EQ(Str(message), "");
+    ASSERT_EQ(r.messages.Messages().size(), 1u);
+    EXPECT_EQ(r.messages.Messages()[0].title, "Move");
+    EXPECT_EQ(r.messages.Messages()[0].text, "Do you want to close matchSet 'S' ?");
+    EXPECT_EQ(r.messages.Messages()[0].detail, text);
+    {
+        OneSheet sheets;
+        r.messages.Answer(NTaskDialogPresenter::kFirstButton + 1);
+        EXPECT_FALSE(NPopulation::CanModify(r.sub, NStr("Move"), message, true));
+        EXPECT_TRUE(sheets.closed.empty());
+        EXPECT_TRUE(NPopulation::CanModify(r.sub, NStr("Move"), message, true));
+        EXPECT_EQ(sheets.closed, std::vector<Sheet*>{sheets.sheet});
+        sheets.closes = false;
+        EXPECT_FALSE(NPopulation::CanModify(r.sub, NStr("Move"), message, true));
+    }
+    r.runs[0]->RemovePane(first);
+    r.runs[2]->RemovePane(second);
+}
+
+TEST(MatchSetSave, OpenRunsFollowARenameAndAMove)
+{
+    RunsProject r;
+    ASSERT_TRUE(r.root->Rename(NStr("X")));
+    NPopulation* other = r.p.AddRoot("B");
+    ASSERT_TRUE(other->WriteFile());
+    int last = Tree<NPopulation>::kLast;
+    ASSERT_TRUE(r.c->MoveTo(other, last));
+    EXPECT_EQ(r.a->GetOpenGel(), r.runs[0].Get());
+    EXPECT_EQ(r.c->GetOpenGel(), r.runs[2].Get());
+    Touch(*r.runs[0]);
+    Touch(*r.runs[2]);
+    ASSERT_TRUE(r.root->Save());
+    ASSERT_TRUE(other->Save());
+    EXPECT_FALSE(r.runs[0]->IsModified());
+    EXPECT_FALSE(r.runs[2]->IsModified());
+    const std::string a = r.p.MatchSetFolder() + "/X/S/a.gda";
+    const std::string c = r.p.MatchSetFolder() + "/B/c.gda";
+    EXPECT_EQ(Str(r.a->GetDataID().GetPath().GetString()), a);
+    EXPECT_EQ(Str(r.c->GetDataID().GetPath().GetString()), c);
+    // The saved peaks (five each) are in the files at their new places.
+    for (const std::string& path : {a, c})
+    {
+        TagParts tags;
+        NFilePath image;
+        GlobalID id;
+        std::int32_t kind = 0;
+        ASSERT_TRUE(ReadMSRunDataFile(PathOf(path), tags, image, id, kind)) << path;
+        ASSERT_NE(tags.Get(11), nullptr) << path;
+        const std::string peaks = tags.Get(11);
+        EXPECT_EQ(std::count(peaks.begin(), peaks.end(), '\n'), 5) << peaks;
+    }
+}
