@@ -14,6 +14,12 @@ struct QColor
 
     constexpr bool operator==(const QColor&) const = default;
     [[nodiscard]] constexpr bool IsTransparent() const { return flags != 0; }
+    /// The drawing calls' colour value: red in bits 0 to 7, green in 8 to 15, blue in 16 to 23,
+    /// the rest 0; the flag byte is not carried.
+    [[nodiscard]] constexpr std::uint32_t ToRGB() const
+    {
+        return std::uint32_t(red) | std::uint32_t(green) << 8 | std::uint32_t(blue) << 16;
+    }
 
     std::uint8_t red = 0;
     std::uint8_t green = 0;

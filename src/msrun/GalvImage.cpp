@@ -1,11 +1,11 @@
 #include "msrun/GalvImage.h"
 
 #include "base/QRect.h"
-#include "numeric/DisplayHistogram.h"
+#include "numeric/IntensityHistogram.h"
 
 #include <algorithm>
 
-void GalvImage::AccumulateHistogram(DisplayHistogram& histogram, const QRect& rect) const
+void GalvImage::AccumulateHistogram(IntensityHistogram& histogram, const QRect& rect) const
 {
     QRect area(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, GetWidth() - 1),
                std::min(rect.bottom, GetHeight() - 1));

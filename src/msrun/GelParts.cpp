@@ -386,7 +386,8 @@ bool Gel::ReadContrast(const char* text)
         mapping.bending = bending;
         if (fields == 5)
         {
-            mapping.colorTable = colors;
+            // A number naming no colour table shows the grey one.
+            mapping.colorTable = ColorMapping::ValidTable(colors);
             mapping.invert = invert > 0;
         }
     }

@@ -105,7 +105,7 @@ SpotsSetManager::~SpotsSetManager()
     DeleteAllSets();
 }
 
-int SpotsSetManager::FindIndex(const NBaseString& name) const
+int SpotsSetManager::FindByName(const NBaseString& name) const
 {
     for (int i = int(m_sets.size()) - 1; i >= 0; --i)
         if (Equal(m_sets[std::size_t(i)]->GetName(), name))
@@ -127,7 +127,7 @@ void SpotsSetManager::CollectNames(NStringArray& names) const
 
 SpotsSet& SpotsSetManager::GetOrCreateSet(const NBaseString& name)
 {
-    const int index = FindIndex(name);
+    const int index = FindByName(name);
     if (index >= 0)
         return *m_sets[std::size_t(index)];
     m_sets.push_back(std::make_unique<SpotsSet>(name));
@@ -137,7 +137,7 @@ SpotsSet& SpotsSetManager::GetOrCreateSet(const NBaseString& name)
 void SpotsSetManager::GetSetPeaks(const NBaseString& name, NDynamicArray<BaseSpot*>& out) const
 {
     out.RemoveLast(out.GetCount());
-    const int index = FindIndex(name);
+    const int index = FindByName(name);
     if (index >= 0)
         m_sets[std::size_t(index)]->GetPeaks(out);
 }
@@ -153,7 +153,7 @@ void SpotsSetManager::SetSpotsSet(NCmd* command, const NBaseString& name,
 
 void SpotsSetManager::DeleteSet(NCmd* command, const NBaseString& name)
 {
-    const int index = FindIndex(name);
+    const int index = FindByName(name);
     if (index < 0)
         return;
     if (command != nullptr)
@@ -192,7 +192,7 @@ void SpotsSetManager::RecordUndo(NCmd* command, const NBaseString& name, bool de
         return;
     m_recordedNames.push_back(key);
     auto record = std::make_unique<SpotsSetUndo>(command, name, deleteWhenEmpty);
-    const int index = FindIndex(name);
+    const int index = FindByName(name);
     if (index >= 0)
         record->GetSavedSet().CopyFrom(*m_sets[std::size_t(index)]);
     if (m_gel != nullptr)
@@ -304,7 +304,7 @@ void SetPeakMembership(BaseSpot& peak, const NBaseString& name, bool add)
     if (gel == nullptr)
         return;
     SpotsSetManager& manager = gel->GetSpotsSetManager();
-    if (!add && manager.FindIndex(name) < 0)
+    if (!add && manager.FindByName(name) < 0)
         return;
     if (NCmd* command = GelHost::Get().GetClickCommand(GelHost::Click::EditSpotsSet))
         manager.RecordUndo(command, name, add);

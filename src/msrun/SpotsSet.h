@@ -62,7 +62,7 @@ public:
     [[nodiscard]] int GetCount() const { return int(m_sets.size()); }
     [[nodiscard]] SpotsSet& GetAt(int index) const { return *m_sets[std::size_t(index)]; }
     /// The position of the set of that exact name, searched from the last; -1 when absent.
-    [[nodiscard]] int FindIndex(const NBaseString& name) const;
+    [[nodiscard]] int FindByName(const NBaseString& name) const;
     /// Adds each name unless it is the reserved name or already in names (ignoring case).
     void CollectNames(NStringArray& names) const;
     /// The set of that name, appended empty when absent; the modified flag stays.

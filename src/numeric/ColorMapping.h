@@ -8,6 +8,9 @@
 class ColorMapping : public GrayMapping
 {
 public:
+    /// The display's colour tables are numbered 0 to kTableCount - 1.
+    static constexpr int kTableCount = 27;
+
     ColorMapping() = default;
     ColorMapping(std::int32_t minGray, std::int32_t maxGray, float bending, std::int32_t colorTable,
                  bool invert)
@@ -15,6 +18,11 @@ public:
     {
     }
 
+    /// number when it names a colour table, else 0 (the grey table).
+    [[nodiscard]] static std::int32_t ValidTable(std::int32_t number)
+    {
+        return number >= 0 && number < kTableCount ? number : 0;
+    }
     /// Copies the five values.
     void Assign(const ColorMapping& other) { *this = other; }
     [[nodiscard]] bool IsEqual(const ColorMapping& other) const

@@ -161,7 +161,7 @@ constexpr Copy kCopies[] = {{35, 8},  {36, 19}, {37, 1},  {38, 16}, {39, 15}, {4
 
 int GetValidPaletteNumber(int number)
 {
-    return number >= 0 && number < kPaletteCount ? number : 0;
+    return ColorMapping::ValidTable(number);
 }
 
 void BuildPalette(int number, Palette& out)

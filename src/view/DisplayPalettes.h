@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numeric/ColorMapping.h"
 #include "numeric/DisplayColorTables.h"
 
 class NBaseString;
@@ -8,7 +9,7 @@ class NBaseString;
 using Palette = DisplayColorTables::Table;
 
 /// The number of display palettes; they are numbered 0 to kPaletteCount - 1.
-constexpr int kPaletteCount = 27;
+constexpr int kPaletteCount = ColorMapping::kTableCount;
 /// The number of entries of the colour table.
 constexpr int kColourCount = 65;
 

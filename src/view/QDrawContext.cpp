@@ -236,6 +236,5 @@ void QDrawContext::FillChainCode(const NChainCode& chain, int color, const NBase
 
 std::uint32_t QDrawContext::ColourOf(int color)
 {
-    const QColor c = GlobalColorTable::Get(color);
-    return c.red | (std::uint32_t(c.green) << 8) | (std::uint32_t(c.blue) << 16);
+    return GlobalColorTable::Get(color).ToRGB();
 }

@@ -1,7 +1,7 @@
 #include "msrun/GalvImage.h"
 
 #include "base/QRect.h"
-#include "numeric/DisplayHistogram.h"
+#include "numeric/IntensityHistogram.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@ void Fill(GalvImage& image)
             image.At(x, y) = std::uint16_t(10 * (x + 4 * y));
 }
 
-std::vector<std::uint64_t> Counts(const DisplayHistogram& histogram)
+std::vector<std::uint64_t> Counts(const IntensityHistogram& histogram)
 {
     std::vector<std::uint64_t> out;
     for (int i = 0; i < histogram.GetBinCount(); ++i)
-        out.push_back(histogram.GetCount(i));
+        out.push_back(std::uint64_t(histogram.GetCount(i)));
     return out;
 }
 
@@ -53,7 +53,8 @@ TEST(GalvImage, AccumulateHistogramCountsTheAreaClampedToTheRange)
     };
     for (const Case& c : cases)
     {
-        DisplayHistogram histogram(c.lowest, c.bins);
+        IntensityHistogram histogram;
+        histogram.SetRange(c.lowest, c.lowest + c.bins - 1);
         image.AccumulateHistogram(histogram, c.rect);
         if (!c.counts.empty())
         {

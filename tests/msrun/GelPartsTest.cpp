@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace msimage_test;
 
@@ -376,6 +377,16 @@ TEST(GelParts, ContrastAndSelectionBoxEdges)
     EXPECT_EQ(gel->GetContrastMapping()->colorTable, 0);
     EXPECT_FALSE(gel->GetContrastMapping()->invert);
     EXPECT_FALSE(gel->ReadContrast("2000\t100\t0.5\t2"));
+    // A colour table number outside 0 to 26 falls back to the grey table 0.
+    for (const auto& [text, table] : {std::pair{"2000\t100\t0.5\t26\t0", 26},
+                                      std::pair{"2000\t100\t0.5\t27\t0", 0},
+                                      std::pair{"2000\t100\t0.5\t-1\t1", 0},
+                                      std::pair{"2000\t100\t0.5\t2147483647\t0", 0}})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(gel->ReadContrast(text));
+        EXPECT_EQ(gel->GetContrastMapping()->colorTable, table);
+    }
     EXPECT_FALSE(gel->ReadContrast("2000\t100\t0.5\t2\t1\t7"));
 
     struct Box

@@ -115,13 +115,88 @@ TEST(SpotsSet, NamesLeaveOutTheReservedSetAndCaseTwins)
     EXPECT_STREQ(names[1]->GetText(), "down");
 }
 
+namespace
+{
+/// Appends sets of these names as a stored list would, so that names may repeat.
+void AddSets(SpotsSetManager& sets, std::initializer_list<const char*> names)
+{
+    const std::unique_ptr<NParameterList> list = GetSpotsSetParam().NewList();
+    for (const char* name : names)
+        list->GetAt(0)->AddNew()->Get(NStr("Name"))->SetString(NStr(name));
+    sets.ReadSets(*list);
+}
+
+std::vector<std::string> Texts(const NStringArray& names)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < names.GetCount(); ++i)
+        texts.emplace_back(names[i]->GetText());
+    return texts;
+}
+} // namespace
+
+TEST(SpotsSetManager, FindByNameTakesTheLatestSetOfExactlyThatName)
+{
+    SetWorld w;
+    EXPECT_EQ(w.sets().FindByName(NStr("up")), -1);
+    AddSets(w.sets(), {"up", "Up", "upper", "up", "down"});
+    struct Case
+    {
+        const char* name;
+        int index;
+    };
+    for (const Case& c : {Case{"up", 3}, Case{"Up", 1}, Case{"UP", -1}, Case{"u", -1},
+                          Case{"upp", -1}, Case{"upper", 2}, Case{"uppers", -1},
+                          Case{"down", 4}, Case{"", -1}})
+        EXPECT_EQ(w.sets().FindByName(NStr(c.name)), c.index) << '"' << c.name << '"';
+}
+
+TEST(SpotsSetManager, CollectNamesAddsEachNameOnceWhereFirstMetAndNeverTheReservedOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<const char*>> runs; // visited in this order
+        std::vector<const char*> before;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"no sets", {{}}, {"kept"}, {"kept"}},
+        {"case twins", {{"up", "Up"}}, {}, {"up"}},
+        {"twins already held", {{"up", "Up"}}, {"UP"}, {"UP"}},
+        {"reserved name",
+         {{"Current Active Peaks", "CURRENT active peaks", "Current Active Peaks ", "x"}},
+         {},
+         {"Current Active Peaks ", "x"}},
+        {"several runs", {{"c", "A", "b"}, {"b", "a", "d"}}, {"e"}, {"e", "c", "A", "b", "d"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetWorld w;
+        std::vector<Ptr<Gel>> gels;
+        NStringArray names;
+        for (const char* name : c.before)
+            ASSERT_TRUE(names.Add(NStr(name)));
+        for (const auto& run : c.runs)
+        {
+            gels.push_back(MakeGel("run"));
+            SpotsSetManager& sets = gels.back()->GetSpotsSetManager();
+            for (const char* name : run)
+                AddSets(sets, {name});
+            sets.CollectNames(names);
+        }
+        EXPECT_EQ(Texts(names), c.after);
+    }
+}
+
 TEST(SpotsSetUndo, UndoesAndRedoesACreatedSet)
 {
     SetWorld w;
     NUndoList::OpenBatch();
     w.sets().SetSpotsSet(&w.host.editSpotsSet, NStr("up"), List({w.peaks[0], w.peaks[3]}));
     w.Undo(true);
-    EXPECT_EQ(w.sets().FindIndex(NStr("up")), -1);
+    EXPECT_EQ(w.sets().FindByName(NStr("up")), -1);
     w.Undo(false);
     EXPECT_EQ(w.Ids("up"), (std::vector<std::int32_t>{3, 12}));
 }
@@ -136,13 +211,13 @@ TEST(SpotsSetUndo, UndoesTheRemovalOfTheLastPeakAndRedoDeletesTheSet)
     w.Undo(true);
     EXPECT_EQ(w.Ids("one"), (std::vector<std::int32_t>{7}));
     w.Undo(false);
-    EXPECT_EQ(w.sets().FindIndex(NStr("one")), -1);
+    EXPECT_EQ(w.sets().FindByName(NStr("one")), -1);
 
     // Removing from a set that does not exist creates nothing and records nothing.
     const int records = w.gel->GetUndoList().GetUndoStack().GetCount();
     NUndoList::OpenBatch();
     SetPeakMembership(*w.peaks[1], NStr("none"), false);
-    EXPECT_EQ(w.sets().FindIndex(NStr("none")), -1);
+    EXPECT_EQ(w.sets().FindByName(NStr("none")), -1);
     EXPECT_EQ(w.gel->GetUndoList().GetUndoStack().GetCount(), records);
 }
 

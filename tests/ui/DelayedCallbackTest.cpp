@@ -90,6 +90,37 @@ TEST_F(DelayedCallbackTest, DeletedWhileQueuedLeavesTheQueue)
     EXPECT_EQ(log, "AB");
 }
 
+// Whether it was never queued, already ran, or waits between others, a destroyed callback
+// leaves the others queued in their order.
+TEST_F(DelayedCallbackTest, DestroyedCallbackLeavesTheOthersInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool queue;
+        bool runFirst;
+    };
+    for (const Case& test : {Case{"never queued", false, false}, Case{"already run", true, true},
+                             Case{"queued", true, false}})
+    {
+        SCOPED_TRACE(test.name);
+        log.clear();
+        auto gone = std::make_unique<Noting>(log, 'X');
+        if (test.queue)
+            DelayedCallback::Post(gone.get());
+        if (test.runFirst)
+            RunDelayedCallbacks();
+        DelayedCallback::Post(&a);
+        DelayedCallback::Post(&b);
+        if (test.queue && !test.runFirst)
+            DelayedCallback::Post(gone.get(), true);
+        DelayedCallback::Post(&c);
+        gone.reset();
+        RunDelayedCallbacks();
+        EXPECT_EQ(log, test.runFirst ? "XABC" : "ABC");
+    }
+}
+
 TEST_F(DelayedCallbackTest, ThrowingCallbackLeavesTheOthersQueued)
 {
     a.then = [] { throw std::runtime_error("frame lost"); };
