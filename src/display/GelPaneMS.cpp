@@ -12,6 +12,7 @@
 #include "view/QDrawContext.h"
 
 #include <atomic>
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -603,6 +604,29 @@ void GelPaneMS::RescaleToView(const ZoomScale& zoom, const QPoint& offset, const
         newZoom = ZoomScale{float(bounds.x) / float(image.x), float(bounds.y) / float(image.y)};
     }
     SetZoomAndOffset(newZoom, newOffset);
+}
+
+bool GelPaneMS::RestoreDisplay(const ZoomScale& zoom, const QPoint& offset,
+                               const QPoint& lastSize)
+{
+    if (GetParentBounds().IsEmpty() || GetImageRect().IsEmpty())
+        return false;
+    const auto usable = [](float z) { return std::isfinite(z) && z > 0.0f; };
+    const bool fitWhole = zoom.x == 0.0f && zoom.y == 0.0f;
+    const bool noLastSize = lastSize.x == 0 && lastSize.y == 0;
+    if (noLastSize && fitWhole)
+    {
+        RescaleToView(zoom, offset, lastSize);
+        return true;
+    }
+    if (!usable(zoom.x) || !usable(zoom.y) ||
+        (!noLastSize && (lastSize.x <= 0 || lastSize.y <= 0)))
+    {
+        FitRect(GetImageRect(), false);
+        return true;
+    }
+    RescaleToView(zoom, offset, lastSize);
+    return true;
 }
 
 void GelPaneMS::OnViewResized()

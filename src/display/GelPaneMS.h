@@ -127,6 +127,11 @@ public:
     void Scroll(int direction);
     void ScrollBy(const QPoint& from, const QPoint& to);
     void RescaleToView(const ZoomScale& zoom, const QPoint& offset, const QPoint& oldSize);
+    /// A stored view (zoom, offset, and the parent's size when it was shown) in the parent's
+    /// present size. Stored state is outside input: a zoom that is not finite or not positive,
+    /// or a last size with one side 0 or below, shows the whole image. False, nothing changed,
+    /// while the parent or the image is empty.
+    bool RestoreDisplay(const ZoomScale& zoom, const QPoint& offset, const QPoint& lastSize);
     void OnViewResized();
     /// Appends the panes not yet linked; they come to this pane's centre after its next frame.
     void AddLinkedPanes(NDynamicArray<GelPaneMS*>& panes);

@@ -96,6 +96,14 @@ QPoint PixmapPane::GetPixmapSize() const
     return m_pixmap != nullptr ? m_pixmap->GetSize() : QPoint(0, 0);
 }
 
+void PixmapPane::SetPixmapBlend(int rasterOperation, int alpha)
+{
+    if (m_pixmap == nullptr)
+        return;
+    m_pixmap->rasterOperation = rasterOperation;
+    m_pixmap->alpha = alpha;
+}
+
 void PixmapPane::UpdateSize()
 {
     const QPoint size = GetPixmapSize();

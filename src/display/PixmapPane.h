@@ -51,6 +51,8 @@ public:
     [[nodiscard]] const QGrayPixmap* GetPixmap() const { return m_pixmap.get(); }
     /// (0, 0) without a pixmap.
     [[nodiscard]] QPoint GetPixmapSize() const;
+    /// How the pixmap is drawn: its raster operation (QPixmap's) and constant alpha.
+    void SetPixmapBlend(int rasterOperation, int alpha);
     /// The view size becomes the zoomed pixmap size.
     void UpdateSize();
     /// Renders the whole image through mapping into a new pixmap that replaces the old one;

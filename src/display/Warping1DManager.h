@@ -3,6 +3,10 @@
 #include "base/QPoint.h"
 #include "base/QRect.h"
 
+#include <cstdint>
+
+template <class T> class NImage;
+
 /// The warp of an aligned pane onto its reference pane, as the panes use it: two monotone point
 /// mappings between the pane's image coordinates and the reference's (warped) coordinates, and
 /// the range of warped coordinates the warp covers. The matching subsystem makes the warps.
@@ -16,4 +20,7 @@ public:
     /// The warped coordinates the warp covers: left and top the first mapped values, right and
     /// bottom the last.
     [[nodiscard]] virtual QRect GetCoveredRange() const = 0;
+    /// The pane's frame image warped onto the reference, into out; false when it cannot be.
+    [[nodiscard]] virtual bool WarpImage(const NImage<std::uint16_t>& frame,
+                                         NImage<std::uint16_t>& out) const = 0;
 };

@@ -295,7 +295,10 @@ void BaseSpot::SetEnabled(bool enabled)
     if (m_gel != nullptr)
         GelHost::Get().SpotEnabledChanged(*m_gel, *this);
     if (SpotsManager* manager = GetManager())
+    {
+        manager->SetEnabledChanged(true);
         manager->SetModified(true);
+    }
 }
 
 void BaseSpot::SetParent(BaseSpot* parent)

@@ -9,6 +9,7 @@
 #include "base/QRect.h"
 #include "msrun/CNumericScope.h"
 #include "msrun/Charge.h"
+#include "msrun/Gel.h"
 #include "msrun/GrayLevelsParam.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSDataAccess.h"
@@ -33,6 +34,8 @@ constexpr char kDetectionRoot[] = "Detection Parameters";
 constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
 
 const DisplayMassStep* s_massStep = nullptr;
+// Made by the display; user-interface thread only.
+GelMS::PaneFactory s_paneFactory = nullptr;
 
 std::uint16_t ToDisplay(double value)
 {
@@ -378,6 +381,19 @@ bool GelMS::ReopenImage(const NFilePath& path)
     GetOwnContrast().Assign(MappingImageToPixmap(0, std::int32_t(0.1 * info.maximum)));
     ReplaceImageHolder(std::move(image));
     return true;
+}
+
+GelMS::PaneFactory GelMS::SetPaneFactory(PaneFactory factory)
+{
+    const PaneFactory previous = s_paneFactory;
+    s_paneFactory = factory;
+    return previous;
+}
+
+GelPane* GelMS::CreatePane(Sheet* sheet)
+{
+    // Every GelMS is the MS layer of a Gel.
+    return s_paneFactory != nullptr ? s_paneFactory(static_cast<Gel&>(*this), sheet) : nullptr;
 }
 
 void GelMS::SetDisplayMassStep(const DisplayMassStep* source)

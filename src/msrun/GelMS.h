@@ -15,11 +15,14 @@ class AnnotationManager;
 class BaseSpot;
 class DeisotopeParameters;
 class DetectionParameters;
+class Gel;
+class GelPane;
 class MappingImageToPixmap;
 class MSDataAccess;
 class NFilePath;
 class NString;
 class QRect;
+class Sheet;
 class SpotsManager;
 class TagParts;
 
@@ -151,6 +154,15 @@ public:
     /// this one's plus this MS-Run, its axes cropped, its properties and intensity scale copied,
     /// every part saved. False, out empty, when the export or the save fails.
     bool CropToNewMSRun(const QRect& region, const NFilePath& destination, Ptr<Gel>& out);
+
+    // Panes.
+    /// Makes the pane of an MS-Run for a sheet (null: none); the caller owns the pane.
+    using PaneFactory = GelPane* (*)(Gel& gel, Sheet* sheet);
+    /// Installs the display's factory (null: none) and answers the one it replaces.
+    static PaneFactory SetPaneFactory(PaneFactory factory);
+    /// A new pane showing this MS-Run in sheet, owned by the caller; null while no display
+    /// installed its factory.
+    [[nodiscard]] GelPane* CreatePane(Sheet* sheet);
 
     // Display images.
     /// Installs the sheets' mass step (null: none); not owned.

@@ -756,6 +756,7 @@ std::unique_ptr<char[]> Gel::WriteSpotsSetsText()
         return nullptr;
     m_spotsSets->SetModified(false);
     m_spots->SetModified(false);
+    m_spots->SetEnabledChanged(false);
     return CopyText(text);
 }
 

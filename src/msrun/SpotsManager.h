@@ -70,6 +70,9 @@ public:
     [[nodiscard]] bool IsModified() const { return m_modified; }
     /// Sets the flag; when set, the match set's data of the MS-Run's leaf is told.
     void SetModified(bool modified);
+    /// Set when a peak's enabled flag changes; cleared when the MS-Run's peak sets are written.
+    [[nodiscard]] bool IsEnabledChanged() const { return m_enabledChanged; }
+    void SetEnabledChanged(bool changed) { m_enabledChanged = changed; }
 
     // Normalisation.
     void GetNormalization(float& slope, float& offset) const { m_normalization.Get(slope, offset); }
@@ -121,6 +124,7 @@ private:
     bool m_normalized = false;
     std::unique_ptr<NormalizationParameter> m_record;
     bool m_modified = false;
+    bool m_enabledChanged = false;
     NDynamicArray<BaseSpot*> m_pairs;      // two by two; the peaks are the list's
     std::unique_ptr<SpatialIndex> m_index; // rebuilt lazily
     std::uint64_t m_indexEpoch = 0;        // geometry epoch the index was built at

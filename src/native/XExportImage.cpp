@@ -10,11 +10,11 @@
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
 #include "native/XClipboard.h"
-#include "native/XImagePane.h"
 #include "native/XOffscreenRender.h"
 #include "ui/QSaveFileDialog.h"
 #include "ui/ShowProgress.h"
 #include "view/NBaseView.h"
+#include "view/XImagePane.h"
 
 #include <iterator>
 

@@ -9,7 +9,6 @@
 #include "base/Vocabulary.h"
 #include "native/PrintLayout.h"
 #include "native/TextRaster.h"
-#include "native/XImagePane.h"
 #include "native/XMainFrame.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPdfPrinter.h"
@@ -19,6 +18,7 @@
 #include "native/XWxBitmap.h"
 #include "ui/ShowProgress.h"
 #include "view/NBaseView.h"
+#include "view/XImagePane.h"
 
 #include <wx/app.h>
 #include <wx/cmndata.h>

@@ -65,7 +65,14 @@ void MappingImageToPixmap::BuildLevels()
 
 int MappingImageToPixmap::FindLevel(int value) const
 {
-    return int(std::lower_bound(m_levels.begin(), m_levels.end(), value) - m_levels.begin());
+    // A value above every threshold (a window whose thresholds all equal the min grey) shows
+    // at the last level, not one past it.
+    const int count = m_levels.GetCount();
+    if (count == 0)
+        return 0;
+    const int level =
+        int(std::lower_bound(m_levels.begin(), m_levels.end(), value) - m_levels.begin());
+    return std::min(level, count - 1);
 }
 
 bool MappingImageToPixmap::IsEqual(const MappingImageToPixmap& other) const

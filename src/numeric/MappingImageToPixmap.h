@@ -27,8 +27,8 @@ public:
     void Assign(const MappingImageToPixmap& other);
     /// Rebuilds the table with kLevelCount levels from the five values.
     void BuildLevels();
-    /// The level of an intensity: the index of the first threshold not below it (0 without a
-    /// table); up to the level count.
+    /// The level of an intensity: the index of the first threshold not below it, the last level
+    /// when none is (0 without a table).
     [[nodiscard]] int FindLevel(int value) const;
     [[nodiscard]] bool IsEqual(const MappingImageToPixmap& other) const;
 

@@ -137,21 +137,6 @@ void NPopulation::RebaseLeafPaths(const NPopulation* parent, NFilePath& imagePat
     dataPath = rebased;
 }
 
-bool NPopulation::CanModify(NPopulation* node, const NBaseString& /*title*/, NString& message,
-                            bool /*ask*/)
-{
-    NDynamicArray<GelPane*> panes;
-    node->GetRoot()->CollectPanes(panes);
-    if (panes.GetCount() == 0)
-        return true;
-    // Closing the sheets that show the panes waits for the sheets; until then the change is
-    // refused with the guard's message.
-    message = NString(NStr("The matchSet '"), node->GetName(),
-                      NStr("' cannot be modified because it, or one of its components, is open "
-                           "in a sheet.\n"));
-    return false;
-}
-
 NPopulationLeaf* NPopulation::CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
                                            const NFilePath& imagePath, bool withoutPeaks,
                                            int index)

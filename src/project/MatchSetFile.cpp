@@ -5,6 +5,7 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
+#include "base/QuestionKey.h"
 #include "base/XMLNode.h"
 #include "msrun/FileID.h"
 #include "msrun/FileIDManager.h"
@@ -18,7 +19,9 @@
 #include "project/NProject.h"
 #include "project/NameRules.h"
 #include "project/PopulationFileID.h"
+#include "project/PopulationLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -62,6 +65,13 @@ const Tags& Tag()
 {
     static const Tags tags;
     return tags;
+}
+
+/// The key under which the "Load MatchSet" notices are remembered.
+const QuestionKey& LoadMatchSetKey()
+{
+    static const QuestionKey key;
+    return key;
 }
 
 bool ReadIntAttribute(const XMLNode& element, const NTagName& tag, int& value)
@@ -280,12 +290,19 @@ bool NPopulation::WriteFile()
         return false;
     }
     // What the file holds and no part of the program has loaded is written again as it was.
-    bool loadedHere = false;
-    if (!m_pairTableLoaded && path.Exists())
+    PopulationLoader loader;
+    std::vector<NPopulation*> built;
+    if (path.Exists())
     {
-        if (!LoadFile(5))
+        if (!loader.Load(this, PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches))
             return false;
-        loadedHere = true;
+        if (!m_pairTableLoaded)
+        {
+            bool matchesRead = false;
+            if (!ReadFileParts(4, matchesRead))
+                return false;
+            built.push_back(this);
+        }
     }
     NOutputXML writer(Tag().matchSet);
     WriteTree(this, true, false, writer);
@@ -296,33 +313,30 @@ bool NPopulation::WriteFile()
     if (m_rootData != nullptr && m_rootData->GetLandmarks() != nullptr)
         m_rootData->GetLandmarks()->WriteInto(writer.GetNode());
     const bool saved = writer.Save(path);
-    if (loadedHere)
-    {
+    if (!built.empty())
         UnloadPairTables(this);
-        if (m_rootData != nullptr)
-            m_rootData->SetLandmarks(nullptr);
-    }
     if (!saved)
         return false;
     ClearModifiedDeep();
+    std::vector<NPopulation*> nodes;
+    CollectAllNodes(this, nodes);
+    for (NPopulation* node : nodes)
+        node->m_pairTableModified = false;
     return true;
 }
 
-bool NPopulation::LoadFile(int parts)
+bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
 {
+    matchesRead = false;
     NFilePath path;
     GetFilePath(path);
     NInputXML reader;
     reader.IgnoreCase(true);
     if (!reader.Open(path, Tag().matchSet, false, false))
-    {
-        ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"),
-                    NString(NStr("Reading error when loading '"), m_name, NStr("'")),
-                    NStr("The file seems to be corrupted."), -1);
         return false;
-    }
+    matchesRead = true;
     if ((parts & 4) != 0)
-        ReadMatches(this, reader.GetNode());
+        matchesRead = ReadMatches(this, reader.GetNode());
     if ((parts & 1) != 0 && m_rootData != nullptr)
     {
         XMLNode landmarks;
@@ -332,21 +346,96 @@ bool NPopulation::LoadFile(int parts)
     return true;
 }
 
-void NPopulation::ReadMatches(NPopulation* node, const XMLNode& element)
+bool NPopulation::LoadFile(int parts)
+{
+    bool matchesRead = false;
+    if (ReadFileParts(parts, matchesRead))
+        return matchesRead;
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"),
+                NString(NStr("Reading error when loading '"), m_name, NStr("'")),
+                NStr("The file seems to be corrupted."), LoadMatchSetKey().GetNumber());
+    return false;
+}
+
+bool NPopulation::StoredFileExists() const
+{
+    NFilePath path;
+    GetFilePath(path);
+    return path.Exists();
+}
+
+bool NPopulation::ReadStoredMatches(bool withLandmarks)
+{
+    if (!StoredFileExists())
+    {
+        // A match set never saved has empty pair tables.
+        std::vector<NPopulation*> nodes;
+        CollectAllNodes(this, nodes);
+        for (NPopulation* node : nodes)
+            if (!node->IsLeaf() && !IsDigeOfEachRunTree(node))
+                node->m_pairTableLoaded = true;
+        return true;
+    }
+    bool matchesRead = false;
+    if (!ReadFileParts(4 | (withLandmarks ? 1 : 0), matchesRead))
+        return LoadFile(4);
+    if (matchesRead)
+        return true;
+    UnloadPairTables(this);
+    if (withLandmarks && m_rootData != nullptr)
+        m_rootData->SetLandmarks(nullptr);
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"),
+                NString(NStr("Reading error when loading '"), m_name, NStr("'")),
+                NStr("The matches seem to be corrupted."), LoadMatchSetKey().GetNumber());
+    return false;
+}
+
+void NPopulation::DropStoredMatches()
+{
+    // A former root's pair tables now belong to the tree it joined.
+    if (GetParent() == nullptr)
+        UnloadPairTables(this);
+}
+
+bool NPopulation::ReadMatches(NPopulation* node, const XMLNode& element)
 {
     if (node->IsLeaf() || IsDigeOfEachRunTree(node))
-        return;
+        return true;
     XMLNode table;
     if (GoToNodeIgnoringCase(element, Tag().pairsTable, &table, false))
         node->SetPairTable(std::make_unique<KeptXMLElement>(table));
     node->m_pairTableLoaded = true;
-    for (const XMLNode& childElement : ChildrenNamed(element, Tag().matchSet))
+    bool result = true;
+    std::vector<NPopulation*> read;
+    const std::vector<XMLNode> children = ChildrenNamed(element, Tag().matchSet);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
-        const GlobalID identifier = ReadIdChild(childElement);
+        const GlobalID identifier = ReadIdChild(*it);
         NPopulation* child = node->FindNode(HasIdentifier, &identifier, false);
-        if (child != nullptr && !child->m_pairTableLoaded)
-            ReadMatches(child, childElement);
+        if (child == nullptr)
+        {
+            // The file names a node the tree no longer has: only a changed tree explains it.
+            result = result && node->IsModified();
+            continue;
+        }
+        read.push_back(child);
+        if (child->IsLeaf() || IsDigeOfEachRunTree(child) || child->m_pairTableLoaded)
+            continue;
+        result = ReadMatches(child, *it) && result;
     }
+    // A node the file does not hold is new since it was written, or the file lost it.
+    for (NPopulation* child : node->GetChildren())
+        if (!child->IsLeaf() && !IsDigeOfEachRunTree(child) &&
+            std::find(read.begin(), read.end(), child) == read.end())
+        {
+            result = result && child->IsModified();
+            std::vector<NPopulation*> below;
+            CollectAllNodes(child, below);
+            for (NPopulation* n : below)
+                if (!n->IsLeaf() && !IsDigeOfEachRunTree(n))
+                    n->m_pairTableLoaded = true;
+        }
+    return result;
 }
 
 void NPopulation::UnloadPairTables(NPopulation* node)

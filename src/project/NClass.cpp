@@ -2,15 +2,17 @@
 
 #include "base/MessageBox.h"
 #include "base/NInputXML.h"
+#include "base/NNumberStr.h"
 #include "base/NOutputXML.h"
 #include "base/NStringArray.h"
 #include "base/NTagName.h"
+#include "base/QuestionKey.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
-#include "project/NameRules.h"
 #include "project/ProjectDescription.h"
+#include "project/SheetCloser.h"
 #include "view/GlobalColorTable.h"
 
 #include <algorithm>
@@ -313,6 +315,35 @@ bool NClass::IsShownInAncestor(const AnalysisSetSheet* sheet) const
 bool NClass::IsShownInSelfOrAncestor(const AnalysisSetSheet* sheet) const
 {
     return IsShownIn(sheet) || IsShownInAncestor(sheet);
+}
+
+bool NClass::CanModify(NClass* cls, const NBaseString& title, NString& message, bool ask)
+{
+    SheetCloser* closer = SheetCloser::Get();
+    std::vector<AnalysisSetSheet*> sheets;
+    if (closer != nullptr)
+        closer->GetAnalysisSheets(sheets);
+    std::erase_if(sheets, [cls](const AnalysisSetSheet* sheet)
+                  { return !cls->IsShownInSelfOrAncestor(sheet); });
+    if (sheets.empty())
+        return true;
+    message = NString(NStr("The class '"), cls->m_name,
+                      NStr("' can not be modified because it is open in "));
+    message = NString(message, NNumberStr(int(sheets.size()), 0), NStr(" sheets.\n"));
+    if (!ask)
+        return false;
+    static const QuestionKey key;
+    const bool yes = AskQuestion(nullptr, key, title,
+                                 NString(NStr("Do you want to close sheets containing the class '"),
+                                         cls->m_name, NStr("' ?")),
+                                 message, NStr(""), true, NStr("Yes"), NStr("No"), false, false);
+    message.Clear();
+    if (!yes)
+        return false;
+    bool closed = true;
+    for (AnalysisSetSheet* sheet : sheets)
+        closed = closer->CloseAnalysisSheet(*sheet) && closed;
+    return closed;
 }
 
 QColor NClass::GetColour(const AnalysisSetSheet* sheet) const

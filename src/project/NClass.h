@@ -75,6 +75,10 @@ public:
     [[nodiscard]] bool IsShownIn(const AnalysisSetSheet* sheet) const;
     [[nodiscard]] bool IsShownInAncestor(const AnalysisSetSheet* sheet) const;
     [[nodiscard]] bool IsShownInSelfOrAncestor(const AnalysisSetSheet* sheet) const;
+    /// The guard against classes open in analysis sheets: true when no open analysis sheet
+    /// shows the class or one of its ancestors. Otherwise the guard's message, and when asked,
+    /// a question whose "Yes" closes those sheets (true when all closed; message then empty).
+    static bool CanModify(NClass* cls, const NBaseString& title, NString& message, bool ask);
     /// The registered colour, else colour 1 of the program's colour table.
     [[nodiscard]] QColor GetColour(const AnalysisSetSheet* sheet) const;
     /// The palette colour at the program-wide position, which then advances (modulo 11).

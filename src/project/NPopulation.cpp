@@ -13,6 +13,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
+#include "project/PopulationLoader.h"
 #include "project/ProjectDescription.h"
 
 #include <algorithm>
@@ -47,11 +48,16 @@ const NString& ExtensionOf(NFileType::Type type)
 // Root data.
 
 NPopulation::RootData::RootData(NPopulation& root)
-    : m_classRoot(std::make_unique<NClassRoot>(root, root.GetProject()))
+    : m_classRoot(std::make_unique<NClassRoot>(root, root.GetProject())),
+      m_loader(std::make_unique<PopulationLoader>())
 {
 }
 
-NPopulation::RootData::~RootData() = default;
+NPopulation::RootData::~RootData()
+{
+    // Its entries are this root's own, which goes with it.
+    m_loader->Forget();
+}
 
 void NPopulation::RootData::SetLandmarks(std::unique_ptr<KeptXMLElement> landmarks)
 {
@@ -93,7 +99,7 @@ void NPopulation::Delete()
     const bool wasFusion = parent != nullptr && parent->m_fusionLeaf == this;
     NFilePath folder;
     GetFolder(folder);
-    const bool folderInside = !leaf && IsInMatchSetFolder(folder);
+    const bool folderInside = !leaf && IsOwnFolderDeletable(folder);
     if (leaf && parent != nullptr)
         RemoveFromFusionSources(parent, static_cast<NPopulationLeaf*>(this));
     if (parent != nullptr)
@@ -104,13 +110,7 @@ void NPopulation::Delete()
         if (wasReference)
             parent->SetReference(nullptr);
         if (parent->IsEmpty() || wasFusion)
-        {
-            // The matches are not loaded here, so removing the fusion is the simple form.
-            SetFusionSimple(parent, nullptr, {});
-            for (NPopulation* child : parent->GetChildren())
-                if (child->IsLeaf())
-                    static_cast<NPopulationLeaf*>(child)->SetPropagated(false);
-        }
+            RemoveFusion(parent);
     }
     else if (m_project != nullptr)
     {
@@ -153,7 +153,29 @@ bool NPopulation::IsModified() const
     for (const NPopulationLeaf* leaf : leaves)
         if (Gel* gel = leaf->GetOpenGel(); gel != nullptr && gel->IsModified())
             return true;
-    return m_rootData->GetClassRoot().IsModified();
+    // The landmarks are kept as the file holds them: they never change here.
+    return m_rootData->GetClassRoot().IsModified() || !NoPairTableModified();
+}
+
+bool NPopulation::NoPairTableModified() const
+{
+    if (!m_pairTableLoaded)
+        return true;
+    std::vector<NPopulation*> nodes;
+    CollectAllNodes(const_cast<NPopulation*>(this), nodes);
+    for (const NPopulation* node : nodes)
+        if (node->m_pairTableModified)
+            return false;
+    return true;
+}
+
+void NPopulation::CollectAllNodes(NPopulation* node, std::vector<NPopulation*>& out)
+{
+    const std::size_t first = out.size();
+    out.push_back(node);
+    for (std::size_t i = first; i < out.size(); ++i)
+        for (NPopulation* child : out[i]->GetChildren())
+            out.push_back(child);
 }
 
 void NPopulation::Clear()
@@ -258,7 +280,10 @@ void NPopulation::SetPairTableLoaded(bool loaded)
 {
     m_pairTableLoaded = loaded;
     if (!loaded)
+    {
         m_pairTable.reset();
+        m_pairTableModified = false;
+    }
 }
 
 // Navigation.
@@ -639,7 +664,9 @@ void NPopulation::RemoveFromFusionSources(NPopulation* node, NPopulationLeaf* le
 void NPopulation::MergeClassTree(NPopulation* target, NPopulation* source)
 {
     RootData* targetData = target->GetTreeRootData();
-    RootData* sourceData = source->GetTreeRootData();
+    // A former root keeps its own class tree until its root data goes.
+    RootData* sourceData =
+        source->GetRootData() != nullptr ? source->GetRootData() : source->GetTreeRootData();
     if (targetData == nullptr || sourceData == nullptr || targetData == sourceData)
         return;
     NClassRoot& to = targetData->GetClassRoot();

@@ -25,6 +25,7 @@ class NOutputXML;
 class NPopulationLeaf;
 class NProject;
 class NUserInfo;
+class PopulationLoader;
 class PopulationProperties;
 class XMLNode;
 
@@ -70,7 +71,12 @@ public:
         /// The landmark elements of the match-set file while they are loaded; null otherwise.
         [[nodiscard]] KeptXMLElement* GetLandmarks() const { return m_landmarks.get(); }
         void SetLandmarks(std::unique_ptr<KeptXMLElement> landmarks);
+        /// The root's own loader: the parts its sheets and reports use.
+        [[nodiscard]] PopulationLoader& GetLoader() { return *m_loader; }
 
+        /// References taken on the landmarks and on the matches by the loaders.
+        int landmarkUsers = 0;
+        int matchUsers = 0;
         std::int32_t detectionType = kDetectEachRun;
         std::int32_t editionType = 2;
         bool locked = false;
@@ -80,6 +86,7 @@ public:
         std::unique_ptr<NClassRoot> m_classRoot;
         std::unique_ptr<KeptXMLElement> m_landmarks;
         NModificationNotifier::Object m_notifier;
+        std::unique_ptr<PopulationLoader> m_loader;
     };
 
     /// A match-set node of project (may be null), with a new identifier and user info.
@@ -96,12 +103,25 @@ public:
     void Delete() override;
     /// Puts the node after sibling among newParent's children (first when sibling is absent).
     bool MoveAfter(NPopulation* newParent, NPopulation* sibling) override;
+    /// Within the parent only the order changes. Into another parent (asking first when it is a
+    /// series with matches): the node's files move into the new parent's folder (nothing
+    /// changes when they cannot), a root's classes join the new tree's and it leaves the
+    /// project's match sets, the files are rebound and both trees' match-set files written.
+    bool MoveTo(NPopulation* newParent, int& index) override;
     bool MoveNextTo(NPopulation* sibling) override;
     /// The tree's flags, an open modified fusion MS-Run, and for a root its open modified
-    /// MS-Runs and its class tree.
+    /// MS-Runs, its class tree and its pair tables.
     [[nodiscard]] bool IsModified() const override;
+    /// No pair table of the node or below it is marked modified (true without one).
+    [[nodiscard]] bool NoPairTableModified() const;
+    /// The node and every node below it, breadth first.
+    static void CollectAllNodes(NPopulation* node, std::vector<NPopulation*>& out);
 
     virtual void Clear();
+    /// A match set's folder, match-set file and fusion files take the new name; an MS-Run leaf
+    /// renames its MS-Run. False, nothing changed, for an invalid or equal name or when a file
+    /// cannot take it.
+    virtual bool Rename(const NBaseString& newName);
     /// Nothing for the same name (case-sensitive); otherwise the project's list of match-set
     /// names follows and the node is marked modified.
     virtual void SetName(const NBaseString& name);
@@ -156,6 +176,9 @@ public:
     void SetPairTable(std::unique_ptr<KeptXMLElement> table);
     [[nodiscard]] bool HasPairTableLoaded() const { return m_pairTableLoaded; }
     void SetPairTableLoaded(bool loaded);
+    /// The matches change the node's pair table; a written match-set file clears the mark.
+    [[nodiscard]] bool IsPairTableModified() const { return m_pairTableModified; }
+    void SetPairTableModified(bool modified) { m_pairTableModified = modified; }
 
     // Navigation.
     [[nodiscard]] int CountChildren() const;
@@ -205,6 +228,18 @@ public:
                                    NFilePath& out);
     /// Whether path lies inside the project's "MatchSet" folder (after resolving "." and "..").
     [[nodiscard]] bool IsInMatchSetFolder(const NFilePath& path) const;
+    /// folder, the node's own, may be deleted: every name down to the node is a valid file name
+    /// and it lies strictly inside the project's "MatchSet" folder, links resolved.
+    [[nodiscard]] bool IsOwnFolderDeletable(const NFilePath& folder) const;
+    [[nodiscard]] bool IsAncestorOf(const NPopulation* node) const;
+    /// Every leaf below node (fusions skipped) takes its parent's folder for its data file and
+    /// the project's "Raw Images" for its image; the fusion leaves take their node's fusion
+    /// paths. Identifiers are kept and the leaves marked modified.
+    static void RebindFiles(NPopulation* node);
+    /// A leaf's data file, or a node's folder with its content, goes into target: copied,
+    /// checked, and only then the source deleted. False, with no partial copy left, when the
+    /// copy fails or target already holds that name.
+    static bool MoveNodeFiles(NPopulation* node, const NFilePath& target);
 
     // Node makers.
     /// Kind 0 makes an NPopulation, kind 2 a Dige; any other kind none.
@@ -236,10 +271,28 @@ public:
     static NPopulationLeaf* CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
                                          const NFilePath& imagePath, bool withoutPeaks,
                                          int index);
-    /// The sheet guard: true when no pane shows an MS-Run of node's match set; otherwise false
-    /// with the guard's message (closing those sheets waits for the sheets).
+    /// The sheet guard: true when no pane shows an MS-Run of node's match set. Otherwise the
+    /// guard's message, and when asked, a question whose "Yes" closes those sheets (true when
+    /// all closed; the message is then empty).
     static bool CanModify(NPopulation* node, const NBaseString& title, NString& message,
                           bool ask);
+    /// True unless node is a series with matched children and the user refuses the question.
+    static bool ConfirmSeriesModification(NPopulation* node, const NBaseString& question);
+    /// A series' matched children are no longer matched (the matches are not loaded).
+    static void DeleteSeriesMatches(NPopulation* node);
+
+    // Choices.
+    /// The selection dialog of the children's names (the fusion leaf left out); the chosen one
+    /// becomes the reference. False when cancelled; true without children.
+    static bool ChooseReference(NPopulation* node);
+    /// Each child's references in order (stopping at the first refusal), then the node's own
+    /// when it has none or when always asked (DIGE nodes are not asked again).
+    static bool EnsureReferences(NPopulation* node, bool alwaysAsk);
+    /// The selection dialog of the detection types; the chosen type becomes the root's. False
+    /// with a warning for an empty node; true otherwise, also when cancelled.
+    static bool ChooseDetectionType(NPopulation* node, bool offerPerMSRun);
+    /// When different, the root's detection type becomes type and the root is modified.
+    static void SetDetectionType(NPopulation* root, std::int32_t type);
     /// The leaves (fusion leaves skipped) of every match set of node's project whose image path
     /// is imagePath.
     static void FindLeavesOfImage(const NFilePath& imagePath, const NPopulation* node,
@@ -276,8 +329,45 @@ public:
     /// Moves every class of source's class tree, in order, to the end of target's root's.
     static void MergeClassTree(NPopulation* target, NPopulation* source);
     /// Reads the kept pair-table elements (parts 4) and landmarks (parts 1) of a root from its
-    /// file; false when the file does not open.
+    /// file: the "Load MatchSet" error and false when the file does not open; otherwise the
+    /// result of reading the matches (true without parts 4).
     bool LoadFile(int parts);
+
+    // Loading and saving (on a root).
+    /// Loads the landmarks and matches through the root's own loader, resets the normalisation
+    /// of MS-Runs computed against another reference, and restores the enabled peaks kept in
+    /// "Current Active Peaks" when the matches were not loaded before. On failure every fusion
+    /// of the tree is removed and the result is false.
+    bool Load();
+    /// The root's own loader releases what it loaded.
+    void Unload();
+    /// Refused while a "Detect Peaks" window is open; nothing for an unchanged match set.
+    /// Otherwise keeps the enabled peaks in "Current Active Peaks", saves every open modified
+    /// MS-Run of the tree, then the match-set file when the tree changed; true when every save
+    /// succeeded (what failed stays modified).
+    bool Save();
+    /// A node whose reference MS-Run is open and normalised keeps the normalisation only when
+    /// it was computed against the data file of the parent's reference MS-Run.
+    static void CheckNormalizationReference(NPopulation* node);
+    /// The match-set file of the root exists.
+    [[nodiscard]] bool StoredFileExists() const;
+    /// Reads the pair tables (and the landmarks when asked) for the whole tree; an absent file
+    /// gives empty ones. False, with a message and nothing kept, when they cannot be read.
+    bool ReadStoredMatches(bool withLandmarks);
+    /// Drops the pair tables of the whole tree.
+    void DropStoredMatches();
+    /// Forgets the root data of a node that is no longer a root.
+    void DropRootData();
+
+    // Fusions.
+    /// The fusion leaf goes and the sources are emptied (the matches are not loaded); the leaf
+    /// children are no longer propagated.
+    static void RemoveFusion(NPopulation* node);
+    /// RemoveFusion on the parent of every fusion leaf of node and below it.
+    static void RemoveAllFusions(NPopulation* node);
+    /// The fusion leaves of node and, when deep, of every node below it, each once.
+    static void CollectFusionLeaves(NPopulation* node, std::vector<NPopulationLeaf*>& out,
+                                    bool deep);
 
 protected:
     NPopulation(NProject* project, std::uint32_t kind);
@@ -287,8 +377,11 @@ protected:
 private:
     friend class NPopulationLeaf;
 
-    /// Marks the pair tables of node and its subtree as read from the file or not.
-    static void ReadMatches(NPopulation* node, const XMLNode& element);
+    /// Keeps the pair tables of node and its subtree as the file holds them; false when a node
+    /// not changed since the file was written has no element there.
+    static bool ReadMatches(NPopulation* node, const XMLNode& element);
+    /// Whether the file opened; matchesRead tells the result of reading the matches.
+    bool ReadFileParts(int parts, bool& matchesRead);
     static void UnloadPairTables(NPopulation* node);
 
     ViewManager m_view;
@@ -300,6 +393,7 @@ private:
     std::vector<NPopulationLeaf*> m_fusionSources;     // not owned
     std::unique_ptr<KeptXMLElement> m_pairTable;      // while the matches are loaded
     bool m_pairTableLoaded = false;
+    bool m_pairTableModified = false;
     GlobalID m_identifier;
     bool m_series = false;
     bool m_hasMatches = false;

@@ -5,6 +5,7 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "project/Tree.h"
 
 #include <algorithm>
 
@@ -54,6 +55,43 @@ NPopulation* NPopulationContainer::FindByName(const NBaseString& name) const
     return nullptr;
 }
 
+NPopulation* NPopulationContainer::CreateMatchSet(const NBaseString& name, std::uint32_t kind,
+                                                  bool writeFiles, const NBaseString& comment,
+                                                  bool series, int position)
+{
+    NPopulation* root = NPopulation::NewNode(&m_project, name, kind, comment, series);
+    if (root == nullptr)
+        return nullptr;
+    root->CreateRootData();
+    root->SetModified(true);
+    m_roots.push_back(root);
+    if (position != Tree<NPopulation>::kLast)
+        Reorder(root, position);
+    if (writeFiles)
+    {
+        NFilePath path;
+        root->GetFolder(path);
+        NFolder folder;
+        static_cast<NFilePath&>(folder) = path;
+        if (root->IsOwnFolderDeletable(path) && !folder.Exists())
+            (void)folder.Create();
+        (void)root->Save();
+    }
+    m_project.SetModified(true);
+    return root;
+}
+
+void NPopulationContainer::Reorder(NPopulation* root, int position)
+{
+    const int at = IndexOf(root);
+    if (at < 0)
+        return;
+    m_roots.erase(m_roots.begin() + at);
+    const int count = int(m_roots.size());
+    const int to = position == -1 ? 0 : std::clamp(position, 0, count);
+    m_roots.insert(m_roots.begin() + to, root);
+}
+
 bool NPopulationContainer::Remove(NPopulation* root, bool destroy)
 {
     const int at = IndexOf(root);
@@ -64,7 +102,7 @@ bool NPopulationContainer::Remove(NPopulation* root, bool destroy)
     {
         NFilePath folder;
         root->GetFolder(folder);
-        const bool inside = root->IsInMatchSetFolder(folder);
+        const bool inside = root->IsOwnFolderDeletable(folder);
         delete root;
         // A name from a received file never leads the deletion out of the project.
         if (inside)

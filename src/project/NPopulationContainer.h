@@ -2,6 +2,7 @@
 
 #include "project/ViewManager.h"
 
+#include <cstdint>
 #include <vector>
 
 class GlobalID;
@@ -36,6 +37,12 @@ public:
     /// Takes a root out; when asked, destroys it and deletes its folder (only when that lies in
     /// the project's "MatchSet" folder). Marks the project modified; false for no root here.
     bool Remove(NPopulation* root, bool destroy);
+    /// A new root match set (kind 0 a match set, 2 a DIGE node) with new root data, appended
+    /// and then put at position (-1 first, kLast last, otherwise before the root at that
+    /// index). With writeFiles its folder and match-set file are written. The project is
+    /// modified.
+    NPopulation* CreateMatchSet(const NBaseString& name, std::uint32_t kind, bool writeFiles,
+                                const NBaseString& comment, bool series, int position);
     /// Any root match set modified.
     [[nodiscard]] bool IsModified() const;
     /// Every leaf whose MS-Run image file is path.
@@ -46,6 +53,9 @@ public:
     [[nodiscard]] NPopulationLeaf* FindLeafByIdentifier(const GlobalID& identifier) const;
 
 private:
+    /// Puts a root at position, taken after it is taken out.
+    void Reorder(NPopulation* root, int position);
+
     NProject& m_project;
     ViewManager m_view;
     std::vector<NPopulation*> m_roots; // owned

@@ -166,6 +166,13 @@ void NPopulationLeaf::RebindDataFile(NPopulationLeaf& leaf, const NFilePath& pat
     leaf.m_data.SetPath(path);
 }
 
+void NPopulationLeaf::RebindImageFile(NPopulationLeaf& leaf, const NFilePath& path)
+{
+    const GlobalID identifier = leaf.m_image.GetIdentifier();
+    leaf.m_image.Bind(identifier, path, leaf.m_image.GetKind());
+    leaf.m_image.SetPath(path);
+}
+
 bool NPopulationLeaf::RenameMSRun(NPopulationLeaf& leaf, const NBaseString& newName)
 {
     const NStr title("Rename MS-Run");

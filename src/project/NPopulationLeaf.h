@@ -50,6 +50,8 @@ public:
     [[nodiscard]] bool ChildrenAreLeaves() const override { return false; }
     void GetFileName(NString& out) const override;
     void AfterRead() override {}
+    /// RenameMSRun.
+    bool Rename(const NBaseString& newName) override;
 
     [[nodiscard]] GelID& GetDataID() { return m_data; }
     [[nodiscard]] const GelID& GetDataID() const { return m_data; }
@@ -95,6 +97,8 @@ public:
     /// The data identity takes identifier and path (with the image's kind).
     static void RebindDataFile(NPopulationLeaf& leaf, const NFilePath& path,
                                const GlobalID& identifier);
+    /// The image identity takes path, keeping its identifier and kind.
+    static void RebindImageFile(NPopulationLeaf& leaf, const NFilePath& path);
     /// Gives the image file and the data files of every leaf of the project that uses it the
     /// new name; on a failure the names already given are taken back.
     [[nodiscard]] static bool RenameMSRun(NPopulationLeaf& leaf, const NBaseString& newName);

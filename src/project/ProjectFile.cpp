@@ -297,8 +297,7 @@ bool NProject::Save()
     bool saved = true;
     for (int i = 0; i < m_container.GetCount(); ++i)
     {
-        NPopulation* root = m_container.GetAt(i);
-        if (root->IsModified() && !root->WriteFile())
+        if (!m_container.GetAt(i)->Save())
             saved = false;
     }
     NOutputXML writer(Tag().project);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/Warping1DManager.h"
+#include "numeric/NImage.h"
 
 /// A linear warp for tests: reference = image x factor + shift per axis (factors not 0),
 /// inverted by truncation toward zero; the covered range is the image rectangle's.
@@ -26,6 +27,11 @@ public:
         range.SetFromPoints(ImageToReference(QPoint(m_image.left, m_image.top)),
                             ImageToReference(QPoint(m_image.right, m_image.bottom)));
         return range;
+    }
+    /// Only a shift keeps the frame's pixels as they are.
+    bool WarpImage(const NImage<std::uint16_t>& frame, NImage<std::uint16_t>& out) const override
+    {
+        return m_fx == 1 && m_fy == 1 && out.CopyFrom(frame, false);
     }
 
 private:

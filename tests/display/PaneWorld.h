@@ -32,8 +32,9 @@ inline std::int32_t PixelValue(int x, int y)
     return (y * 97 + x * 13) % 60000 + 1;
 }
 
-/// Writes a width x height MS image file of PixelValue at path.
-inline void WriteIms(const std::string& path, int width, int height)
+/// Writes a width x height MS image file of value(x, y) (PixelValue by default) at path.
+inline void WriteIms(const std::string& path, int width, int height,
+                     const std::function<std::int32_t(int, int)>& value = PixelValue)
 {
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
@@ -43,7 +44,7 @@ inline void WriteIms(const std::string& path, int width, int height)
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
-            row[std::size_t(x)] = PixelValue(x, y);
+            row[std::size_t(x)] = value(x, y);
         writer.AddRow(row);
     }
     ASSERT_TRUE(writer.Close());

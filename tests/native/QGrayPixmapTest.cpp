@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -155,6 +156,64 @@ TEST_F(QGrayPixmapTest, FailureLeavesThePixmapEmpty)
         EXPECT_FALSE(pixmap.HasBitmap());
         EXPECT_EQ(pixmap.GetSize(), QPoint(0, 0));
     }
+}
+
+// The table gives every intensity the colour of its searched level, including windows whose
+// search ends past the palette and level tables longer than it.
+TEST_F(QGrayPixmapTest, ColourTableMatchesTheSearchedLevelOfEveryIntensity)
+{
+    struct Case
+    {
+        const char* name;
+        ColorMapping mapping;
+        int levelCount;
+    };
+    for (const Case& c : {Case{"linear", ColorMapping(0, 4096, 1.0f, 0, false), 256},
+                          Case{"bent inverted", ColorMapping(100, 30000, 2.5f, 0, true), 256},
+                          Case{"reversed window", ColorMapping(500, 100, 1.0f, 0, false), 256},
+                          Case{"steep", ColorMapping(7, 1000, 1000.0f, 0, true), 256},
+                          Case{"empty window", ColorMapping(700, 700, 1.0f, 0, false), 256},
+                          Case{"300 levels", ColorMapping(0, 298, 1.0f, 0, false), 300}})
+    {
+        SCOPED_TRACE(c.name);
+        MappingImageToPixmap mapping;
+        mapping.SetMapping(c.mapping);
+        if (c.levelCount != MappingImageToPixmap::kLevelCount)
+            BuildLevelTable(c.mapping, c.levelCount, mapping.GetLevels());
+        QLevelColorTable table;
+        ASSERT_TRUE(table.Update(mapping));
+        for (int value = 0; value < QLevelColorTable::kSize; ++value)
+        {
+            const int level = std::min(mapping.FindLevel(value), 255);
+            ASSERT_EQ(table.GetColors()[value], Colour(c.mapping.invert ? 255 - level : level))
+                << "value " << value;
+        }
+    }
+}
+
+// A pixmap built after the mapping or the colours of its table changed shows the change.
+TEST_F(QGrayPixmapTest, ColoursFollowChangesOfMappingAndTable)
+{
+    NImage<std::uint16_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(1, 1), 0, false));
+    image.At(0, 0) = 100;
+    QGrayPixmap pixmap;
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetRow(0)[0], Colour(100));
+
+    identity.SetMapping(ColorMapping(0, 508, 1.0f, 0, false)); // thresholds 2 apart
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetRow(0)[0], Colour(50));
+
+    identity.GetLevels()[50] = 99; // edited in place: value 100 is now above it
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetRow(0)[0], Colour(51));
+
+    DisplayColorTables::Table table = *DisplayColorTables::Get().GetTable(0);
+    table[51] = {1, 2, 3, 0};
+    DisplayColorTables::Get().SetTables({table});
+    ASSERT_TRUE(pixmap.Build(image, identity, kEmptyRect));
+    EXPECT_EQ(pixmap.GetRow(0)[0], 0x010203u);
 }
 
 TEST(DibRowWidth, RoundsUpToMultiplesOfFour)

@@ -3,11 +3,11 @@
 #include "TestViews.h"
 #include "base/NString.h"
 #include "native/XExportImage.h"
-#include "native/XImagePane.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 #include "view/NView.h"
 #include "view/QDrawContext.h"
+#include "view/XImagePane.h"
 
 #include "MessageRecorder.h"
 

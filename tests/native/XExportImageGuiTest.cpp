@@ -2,10 +2,10 @@
 
 #include "base/NFilePath.h"
 #include "base/NString.h"
-#include "native/XImagePane.h"
 #include "native/XPrinting.h"
 #include "ui/QSaveFileDialog.h"
 #include "view/NView.h"
+#include "view/XImagePane.h"
 
 #include "GuiFixtures.h"
 #include "MessageRecorder.h"

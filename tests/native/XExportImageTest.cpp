@@ -2,11 +2,11 @@
 
 #include "TestViews.h"
 #include "base/NFilePath.h"
-#include "native/XImagePane.h"
 #include "ui/QSaveFileDialog.h"
 #include "ui/ShowProgress.h"
 #include "view/NView.h"
 #include "view/QDrawContext.h"
+#include "view/XImagePane.h"
 
 #include "MessageRecorder.h"
 #include "TempFolder.h"

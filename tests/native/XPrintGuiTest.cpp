@@ -4,9 +4,9 @@
 #include "base/NDynamicArray.h"
 #include "base/NStr.h"
 #include "base/NString.h"
-#include "native/XImagePane.h"
 #include "view/NView.h"
 #include "view/QDrawContext.h"
+#include "view/XImagePane.h"
 
 #include "GuiFixtures.h"
 #include "TempFolder.h"

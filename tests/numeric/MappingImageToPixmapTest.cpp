@@ -86,6 +86,57 @@ TEST(MappingImageToPixmap, DegenerateWindows)
     }
 }
 
+// Every threshold equal to the min grey (a reversed window, or a bending of 1000 or more):
+// a value above the min finds no threshold and shows at the last level, not one past it.
+TEST(MappingImageToPixmap, LevelsOfValuesAboveEveryThresholdStopAtTheLast)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t minGray;
+        std::int32_t maxGray;
+        float bending;
+        int value;
+        int level;
+    };
+    for (const Case& c : {Case{"ReversedAtMin", 500, 100, 1.0f, 500, 0},
+                          Case{"ReversedAboveMin", 500, 100, 1.0f, 501, 255},
+                          Case{"ReversedTop", 500, 100, 1.0f, 65535, 255},
+                          Case{"SteepAtMin", 0, 1000, 1000.0f, 0, 0},
+                          Case{"SteepAboveMin", 0, 1000, 1000.0f, 1, 255},
+                          Case{"SteeperAboveMin", 10, 1000, 5000.0f, 4000, 255},
+                          Case{"ZeroBendingInWindow", 0, 1000, 0.0f, 1, 254},
+                          Case{"ZeroBendingAboveWindow", 0, 1000, 0.0f, 1001, 255}})
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Mapping(c.minGray, c.maxGray, c.bending).FindLevel(c.value), c.level);
+    }
+}
+
+// Tables of two entries or fewer are made without the step that divides by count - 2.
+TEST(BuildLevelTable, ShortTablesHoldTheMinAndTheTop)
+{
+    struct Case
+    {
+        int count;
+        GrayMapping mapping;
+        std::vector<std::int32_t> levels;
+    };
+    for (const Case& c : {Case{2, GrayMapping(10, 900, 1.0f), {10, 65535}},
+                          Case{2, GrayMapping(10, 900, 3.0f), {10, 65535}},
+                          Case{2, GrayMapping(900, 10, 1.0f), {900, 900}},
+                          Case{1, GrayMapping(10, 900, 1.0f), {65535}},
+                          Case{0, GrayMapping(10, 900, 1.0f), {}},
+                          Case{-3, GrayMapping(10, 900, 1.0f), {}},
+                          Case{3, GrayMapping(10, 900, 2.0f), {10, 900, 65535}}})
+    {
+        SCOPED_TRACE(c.count);
+        NDynamicArray<std::int32_t> table;
+        BuildLevelTable(c.mapping, c.count, table);
+        EXPECT_EQ(std::vector<std::int32_t>(table.begin(), table.end()), c.levels);
+    }
+}
+
 TEST(MappingImageToPixmap, BendingsNearZeroGiveTheCurvesLimit)
 {
     // range x (i / 254)^(1 / bending), where range^(1 / bending) overflows a double.

@@ -1,6 +1,4 @@
-#include "GelWorld.h"
-#include "MSImageReference.h"
-#include "MatchSetTestTree.h"
+#include "MSRunFixtures.h"
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
 #include "msrun/FileIDManager.h"
@@ -18,19 +16,6 @@ namespace
 int RunDriverWithRuns(const std::string& projectFolder, const std::string& file)
 {
     return Spawn({SPX_MATCHSET_DRIVER, projectFolder, file, "--runs"});
-}
-
-/// A saved MS-Run on an MS image file of the project's "Raw Images" folder, as an import
-/// leaves it.
-GelID AddImage(ProjectInFolder& p, const std::string& name, std::uint32_t seed)
-{
-    const std::string path = p.RawImages() + "/" + name + ".ims";
-    EXPECT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, seed, false)));
-    Ptr<Gel> gel;
-    CreateGelForNewFile(PathOf(path), gel);
-    EXPECT_TRUE(gel->EnsureImage());
-    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
-    return gel->GetId();
 }
 
 /// The data file's text without the content of its slot 10, which each save stamps anew.

@@ -9,6 +9,8 @@
 #include "view/QInputDevice.h"
 #include "view/QRootPane.h"
 
+#include "WithChildren.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -219,24 +221,6 @@ public:
 
 private:
     QClock* m_previous;
-};
-
-/// Adds a child list to a view class: children are front-most first, in the order they were
-/// attached; the list does not own them.
-template <class Base> class WithChildren : public Base
-{
-public:
-    using Base::Base;
-
-    void GetChildren(RBaseArray& children) const override
-    {
-        children.Init(m_children.GetItems(), m_children.GetCount());
-    }
-    void AddChild(NVisualObject* child) override { (void)m_children.AddUnique(child); }
-    void RemoveChild(NVisualObject* child) override { (void)m_children.Remove(child); }
-
-private:
-    NDynamicArray<NVisualObject*> m_children{4};
 };
 
 /// A view that logs what it is told ("name: what"). It can take presses, wheels and keys,

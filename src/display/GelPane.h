@@ -1,0 +1,203 @@
+#pragma once
+
+#include "base/Listener.h"
+#include "base/NModificationNotifier.h"
+#include "base/NRing.h"
+#include "base/NString.h"
+#include "display/GelPaneMS.h"
+#include "view/ImagePaneExport.h"
+#include "view/NDelegateDrawing.h"
+
+#include <cstdint>
+#include <memory>
+
+class GelPaneGridRuler;
+class NUndoList;
+class OverlayAnnotationManager;
+class OverviewInset;
+class PairsDisplay;
+class PaneRefreshRequest;
+class SelectionBox;
+class Sheet;
+class SpotOverlayManager;
+
+/// The view of one MS-Run in a sheet: the frame layer below it reads and installs the image,
+/// this class draws it through the MS-Run's contrast (with the dual-colour and blink overlay of
+/// the sheet's reference pane) and its overlays in a fixed order, coalesces invalidations into
+/// an image and an overlay rectangle drawn at idle time, keeps the visible centre when zooming,
+/// holds the selection box and the pane's own undo list. A pane not placed in a cell has no
+/// sheet: every sheet rule reads as off. User-interface thread only.
+class GelPane : public GelPaneMS, public ImagePaneExport
+{
+public:
+    using RuntimeClass = TRuntimeClass<GelPane, NView>;
+    static const NRuntimeInfo s_runtimeInfo;
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    /// Dual-colour kinds 1 to 6 show through these colour tables (one more when the reference's
+    /// mapping is inverted).
+    static constexpr int kDualColorTables[6] = {17, 15, 19, 21, 23, 25};
+    /// The colour of the region-of-interest mask, ANDed with the image.
+    static constexpr std::uint32_t kRegionMaskRGB = 0x646464;
+    /// Colour-table entries of the display reference pane's frame: selected, not selected.
+    static constexpr int kReferenceSelectedColor = 61;
+    static constexpr int kReferenceColor = 62;
+
+    /// A pane showing gel for sheet (null: none); added to the MS-Run's panes.
+    GelPane(Gel& gel, Sheet* sheet);
+    /// Leaves the refresh thread first, then the stack, the MS-Run and the parent view.
+    ~GelPane() override;
+
+    /// GelMS::CreatePane makes GelPanes from now on.
+    static void InstallFactory();
+
+    // Views.
+    void SetSelected(bool selected) override;
+    void OnStateChanged(int previousState) override;
+    [[nodiscard]] bool IsSelectable() const override;
+    [[nodiscard]] int GetStateColor(bool alternate) const override;
+    void OnMoved(NBaseView* view) override;
+    /// The pixmap (or the background without a frame), then the overlays; pending rectangles
+    /// inside rect are dropped.
+    void Draw(QDrawContext& context, const QRect& rect) override;
+    /// A full invalidation.
+    void InvalidateRect(const QRect& rect) override;
+    /// While shown: rect, clipped to the pane, joins the pending image rectangle (full) or the
+    /// pending overlay rectangle, and the pane is queued for the idle redraw.
+    void InvalidateRect(const QRect& rect, bool full);
+    /// Draws what is pending: the refresh requests' rectangles and the image rectangle in
+    /// full, the overlay rectangle's overlays.
+    void Redraw(QDrawContext& context) override;
+    /// Keeps the image point at the centre of the visible area.
+    void SetZoom(const ZoomScale& zoom) override;
+    /// Then the sheet's reference pane over the drawn area in dual colour or blink.
+    void DrawPixmap(QDrawContext& context, const QRect& rect, bool inImage, const ZoomScale& scale,
+                    const QPoint& offset, QRect* drawn) override;
+    /// The overlays over rect (view coordinates), in their fixed order.
+    virtual void DrawOverlays(QDrawContext& context, const QRect& rect);
+
+    // Frames.
+    /// Rebuilds the pixmap from the frame (warped, in the dual-colour table when the sheet shows
+    /// dual colour), or a blank one of the image's size without a frame; false only when the
+    /// frame went between its two reads.
+    bool RefreshPixmap() override;
+    /// The cell's texts and label, when the pane is in a cell.
+    void UpdateTitle() override;
+    /// The title and subtitle the pane's cell shows.
+    void GetTitleTexts(NString& title, NString& subtitle) const;
+
+    // ImagePaneExport.
+    [[nodiscard]] bool GetImagePixelSize(float& width, float& height) const override;
+
+    // The sheet.
+    [[nodiscard]] Sheet* GetSheet() const;
+    [[nodiscard]] GelPane* GetDisplayReference() const;
+    /// The sheet is aligned and this pane is not its display reference.
+    [[nodiscard]] bool IsAlignedToReference() const;
+    /// The MS-Run is a DIGE MS-Run, or the pane is in an image-pool stack other than "Files".
+    [[nodiscard]] bool FollowsStack() const;
+    /// Replaces out by the panes that move and zoom with this one (never itself): all panes of
+    /// the sheet with all or Shift or Ctrl in keys, else the stack's other panes when the pane
+    /// follows its stack, else none.
+    void GetFollowers(NDynamicArray<GelPane*>& out, int keys, bool all) const;
+
+    // Visible area.
+    /// The image point under the centre of the pane's visible part.
+    [[nodiscard]] QPoint GetVisibleCenter() const;
+    /// Moves the pane so that the image point lands at the centre of its parent.
+    void CenterOn(const QPoint& point);
+    /// Scrolls so that the image point is shown, margin pixels inside the visible part.
+    void ShowPoint(const QPoint& point, int margin);
+
+    // Selection box.
+    [[nodiscard]] const SelectionBox& GetSelectionBox() const { return *m_selectionBox; }
+    /// The box is non-empty and not a single pixel.
+    [[nodiscard]] bool HasSelectionBox() const;
+    /// rect is cut to the image; nothing when rect and anchor are the box's already.
+    void SetSelectionBox(const QRect& rect, const QPoint& anchor);
+    void ClearSelectionBox(bool notify);
+    /// rect cut to the MS-Run's image; kEmptyRect when they do not meet.
+    [[nodiscard]] QRect ClipToImage(const QRect& rect) const;
+    [[nodiscard]] NModificationNotifier::Object& GetSelectionBoxNotifier()
+    {
+        return m_selectionBoxNotifier;
+    }
+
+    // Objects shown.
+    [[nodiscard]] bool HasSelectedObjects() const;
+    /// Unselects every annotation, then every peak.
+    void UnselectAllObjects();
+    [[nodiscard]] SpotOverlayManager& GetSpotOverlays() const { return *m_spotOverlays; }
+    [[nodiscard]] OverlayAnnotationManager& GetAnnotationOverlays() const
+    {
+        return *m_annotationOverlays;
+    }
+    /// Takes object; drawn with the overlays.
+    void AddDelegateDrawing(std::unique_ptr<NDelegateDrawing::Object> object);
+
+    /// Links request into the ring of pending requests while shown (queuing the redraw); takes
+    /// it out (deleting it when the ring owns it) while hidden.
+    void QueueRefreshRequest(PaneRefreshRequest& request);
+
+    // Undo.
+    [[nodiscard]] NUndoList& GetUndoList() const { return *m_undo; }
+    /// Replaces out by the pane's undo list, then those of the delegate drawings, last first.
+    void GetUndoLists(NDynamicArray<NUndoList*>& out) const;
+
+    // Name and display settings the sheet gives.
+    /// The own name, or the MS-Run's when it is empty.
+    [[nodiscard]] NString GetName() const;
+    void SetName(const NBaseString& name) { m_name = name; }
+    [[nodiscard]] int GetDualColorKind() const { return m_dualColorKind; }
+    void SetDualColorKind(int kind) { m_dualColorKind = kind; }
+    [[nodiscard]] std::uint8_t GetBlinkAlpha() const { return m_blinkAlpha; }
+    void SetBlinkAlpha(std::uint8_t alpha) { m_blinkAlpha = alpha; }
+
+    [[nodiscard]] const QRect& GetPendingImageRect() const { return m_pendingImage; }
+    [[nodiscard]] const QRect& GetPendingOverlayRect() const { return m_pendingOverlay; }
+    [[nodiscard]] NModificationNotifier::Object& GetViewNotifier() { return m_viewNotifier; }
+    [[nodiscard]] NModificationNotifier::Object& GetCloseNotifier() { return m_closeNotifier; }
+    /// What observing pointers to the pane observe.
+    [[nodiscard]] Listener::Target& GetWatchers() { return m_watchers; }
+
+protected:
+    /// A move and zoom undo record on the pane's list, under "Move - Zoom MS-Run".
+    void RecordMoveAndZoomUndo() override;
+
+private:
+    /// Draws what is pending in rect (cleared): clipped to it, draw(rect); whether it drew.
+    template <class DrawPart> bool DrawPending(QDrawContext& context, QRect& rect, DrawPart draw);
+    /// The region-of-interest mask over the image outside the region.
+    void DrawRegionMask(QDrawContext& context);
+    void DrawDelegates(QDrawContext& context, const QRect& rect);
+    /// The request's rectangle joins the pending image rectangle; it leaves the ring.
+    void TakeRequest(PaneRefreshRequest& request);
+
+    // Declaration order is the order of construction.
+    Listener::Target m_watchers; // the observing pointers to the pane; cleared last
+    std::unique_ptr<SelectionBox> m_selectionBox;
+    NModificationNotifier::Object m_selectionBoxNotifier;
+    std::unique_ptr<GelPaneGridRuler> m_gridRuler; // null while the grid is hidden
+    QRect m_magnifierRect = kEmptyRect;
+    std::unique_ptr<SpotOverlayManager> m_spotOverlays;
+    std::unique_ptr<OverlayAnnotationManager> m_annotationOverlays;
+    QRect m_pendingImage = kEmptyRect;
+    QRect m_pendingOverlay = kEmptyRect;
+    DoubleRingNode m_requests;          // ring head of the pending refresh requests
+    NDelegateDrawing::List m_delegates; // owned
+    int m_dualColorKind = 0;
+    std::uint8_t m_blinkAlpha = 0;
+    std::unique_ptr<NUndoList> m_undo;
+    std::unique_ptr<OverviewInset> m_overview;
+    NString m_name;
+    std::unique_ptr<PairsDisplay> m_pairs;
+    NModificationNotifier::Object m_closeNotifier;
+    NModificationNotifier::Object m_viewNotifier;
+};
+
+/// Whether some pane of the array has a proper selection box.
+[[nodiscard]] bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes);
+/// GelPane::UnselectAllObjects for each pane, the last first.
+void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes);

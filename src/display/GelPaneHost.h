@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "base/QRect.h"
+
+class GelPane;
+class NString;
+class QDrawContext;
+class Sheet;
+
+/// What an MS-Run pane reads of the sheet around it and of the windows that draw over it: the
+/// sheet of its cell with the sheet's display flags, the sheets manager's display switches, the
+/// cell's texts, and the drawings of the landmarks, profiles, zoom windows and warps. The sheets
+/// and those windows install one when they exist; the base answers what holds without them: a
+/// pane has no sheet (every flag off, no display reference), no switch is on and nothing is
+/// drawn. User-interface thread only.
+class GelPaneHost
+{
+public:
+    /// The sheet of a pane and the sheet's flags.
+    struct SheetState
+    {
+        Sheet* sheet = nullptr;       // null: the pane is in no sheet
+        GelPane* reference = nullptr; // the sheet's display reference pane
+        int kind = -1;                // 0 raw data, 1 match set, 2 analysis set, 3 image pool
+        bool aligned = false;
+        bool dualColor = false;
+        bool blink = false;
+        bool showVectors = false;
+        bool showRegion = false;
+    };
+
+    virtual ~GelPaneHost() = default;
+
+    /// The installed host, or the base one.
+    [[nodiscard]] static GelPaneHost& Get();
+    /// Installs host (null: the base one again) and answers the one it replaces; not owned.
+    static GelPaneHost* Install(GelPaneHost* host);
+
+    // The sheet.
+    [[nodiscard]] virtual SheetState GetSheetState(const GelPane& pane);
+    /// Replaces out by every pane of the sheet.
+    virtual void GetSheetPanes(Sheet& sheet, NDynamicArray<GelPane*>& out);
+    /// Replaces out by the panes of the pane's stack, itself included.
+    virtual void GetStackPanes(const GelPane& pane, NDynamicArray<GelPane*>& out);
+    /// The title of the pane's stack; empty outside a stack.
+    virtual void GetStackTitle(const GelPane& pane, NString& out);
+    /// The pane's stack lets go of it.
+    virtual void RemoveFromStack(GelPane& pane);
+    /// The pane's selected state changed.
+    virtual void OnPaneSelectionChanged(GelPane& pane);
+
+    // The sheets manager's display switches.
+    [[nodiscard]] virtual bool ShowsGridLines();
+    [[nodiscard]] virtual bool ShowsProfiles();
+    [[nodiscard]] virtual bool ShowsRunLabels();
+    /// Whether a "Detect Peaks" window is open (and not minimised).
+    [[nodiscard]] virtual bool IsDetectPeaksWindowOpen();
+
+    // The cell.
+    /// The texts of the pane's grid cell, and whether its label shows the pane aligned.
+    virtual void SetCellTexts(GelPane& pane, const NString& title, const NString& subtitle,
+                              bool aligned);
+    /// The cell redraws its label through context.
+    virtual void RedrawCellLabel(GelPane& pane, QDrawContext& context);
+
+    // Drawings over the pane, in its view coordinates.
+    /// The drawing of the pane's warp.
+    virtual void DrawWarp(GelPane& pane, QDrawContext& context, const QRect& rect);
+    /// The landmarks of the pane's MS-Run.
+    virtual void DrawLandmarks(GelPane& pane, QDrawContext& context, const QRect& rect);
+    /// The profiles at the last pointer position.
+    virtual void DrawProfiles(GelPane& pane, QDrawContext& context);
+    /// The zoom windows that show a part of the pane redraw now.
+    virtual void RedrawZoomWindowsOf(GelPane& pane);
+};

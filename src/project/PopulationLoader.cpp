@@ -1,0 +1,110 @@
+#include "project/PopulationLoader.h"
+
+#include "project/KeptXMLElement.h"
+#include "project/NPopulation.h"
+
+PopulationLoader::~PopulationLoader()
+{
+    UnloadAll();
+}
+
+int PopulationLoader::Find(const NPopulation* root) const
+{
+    for (int i = int(m_roots.size()) - 1; i >= 0; --i)
+        if (m_roots[std::size_t(i)] == root)
+            return i;
+    return -1;
+}
+
+int PopulationLoader::GetMask(const NPopulation* root) const
+{
+    const int at = Find(root);
+    return at < 0 ? 0 : m_masks[std::size_t(at)];
+}
+
+bool PopulationLoader::Load(NPopulation* root, int mask)
+{
+    NPopulation::RootData* data = root != nullptr ? root->GetRootData() : nullptr;
+    if (data == nullptr)
+        return false;
+    const int at = Find(root);
+    bool readLandmarks = false;
+    if ((mask & kLandmarks) != 0)
+        readLandmarks = data->landmarkUsers++ == 0;
+    if ((mask & kMatches) != 0)
+    {
+        const bool hadMatches = data->matchUsers > 0;
+        if (!hadMatches && !root->ReadStoredMatches(readLandmarks))
+        {
+            if ((mask & kLandmarks) != 0 && --data->landmarkUsers == 0)
+                data->SetLandmarks(nullptr);
+            return false;
+        }
+        ++data->matchUsers;
+        // Matches read here came with the landmarks.
+        readLandmarks = readLandmarks && hadMatches;
+    }
+    if (readLandmarks && root->StoredFileExists() && !root->LoadFile(kLandmarks))
+    {
+        // Nothing of this load stays: a later write must not lose what the file holds.
+        if (--data->landmarkUsers == 0)
+            data->SetLandmarks(nullptr);
+        if ((mask & kMatches) != 0 && --data->matchUsers == 0)
+            root->DropStoredMatches();
+        return false;
+    }
+    if (at < 0)
+    {
+        m_roots.push_back(root);
+        m_masks.push_back(mask);
+    }
+    else
+        m_masks[std::size_t(at)] = mask;
+    return true;
+}
+
+void PopulationLoader::Unload(NPopulation* root)
+{
+    const int at = Find(root);
+    if (at < 0)
+        return;
+    const int mask = m_masks[std::size_t(at)];
+    NPopulation::RootData* data = root->GetRootData();
+    if (data != nullptr)
+    {
+        if ((mask & kLandmarks) != 0 && data->landmarkUsers > 0 && --data->landmarkUsers == 0)
+            data->SetLandmarks(nullptr);
+        if ((mask & (kMatches | kReleaseMatches)) == (kMatches | kReleaseMatches) &&
+            data->matchUsers > 0 && --data->matchUsers == 0)
+            root->DropStoredMatches();
+    }
+    if (data == nullptr || (data->landmarkUsers == 0 && data->matchUsers == 0))
+    {
+        m_roots.erase(m_roots.begin() + at);
+        m_masks.erase(m_masks.begin() + at);
+    }
+}
+
+void PopulationLoader::UnloadAll()
+{
+    while (!m_roots.empty())
+    {
+        NPopulation* root = m_roots.front();
+        const std::size_t before = m_roots.size();
+        Unload(root);
+        if (m_roots.size() == before && m_roots.front() == root)
+        {
+            m_roots.erase(m_roots.begin());
+            m_masks.erase(m_masks.begin());
+        }
+        if (root->GetParent() != nullptr && root->GetRootData() != nullptr &&
+            &root->GetRootData()->GetLoader() != this)
+            root->DropRootData();
+    }
+}
+
+void PopulationLoader::Forget()
+{
+    m_roots.clear();
+    m_masks.clear();
+}

@@ -1,0 +1,154 @@
+#include "display/GelPane.h"
+
+#include "command/NUndoList.h"
+#include "display/GelMoveZoomUndo.h"
+#include "display/RefreshMSImageManager.h"
+#include "msrun/Gel.h"
+#include "native/XImageWriters.h"
+#include "native/XRootPane.h"
+#include "view/QDrawContext.h"
+#include "view/QRootPane.h"
+
+#include "GelPaneWorld.h"
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+#include "WithChildren.h"
+
+#include <gtest/gtest.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <string>
+
+using namespace std::chrono_literals;
+
+// One MS-Run pane in a root pane window under Xvfb: scrolled and zoomed with undo records,
+// the records applied twice (undo, then redo), and the window shows the pane's view of the run;
+// the window's picture is kept under tests/output.
+namespace
+{
+class RootPane : public WithChildren<QRootPane>
+{
+public:
+    RootPane() : WithChildren<QRootPane>(false, false) {}
+};
+
+/// The clipping view, filled where the pane leaves it uncovered.
+class Clip : public WithChildren<NView>
+{
+public:
+    static constexpr std::uint32_t kRGB = 0x3050A0;
+
+    Clip() : WithChildren<NView>(nullptr) {}
+    void Draw(QDrawContext& context, const QRect&) override
+    {
+        context.FillRectRGB(GetLocalBounds(), QColor(0x30, 0x50, 0xA0));
+    }
+};
+
+/// The view and the frame it shows.
+struct View
+{
+    ZoomScale zoom;
+    QPoint offset;
+};
+} // namespace
+
+TEST(GelPaneGuiTest, AScrolledAndZoomedPaneComesBackThroughItsUndoRecords)
+{
+    ShownApplication app;
+    ProgramPalettes palettes;
+    TempFolder folder;
+    Ptr<Gel> gel = OpenRampRun(folder);
+
+    auto* root = new RootPane; // the frame's client area owns it
+    const wxSize client = app.frame->GetClientSize();
+    Clip clip;
+    clip.SetParent(root);
+    clip.SetRect(QRect(0, 0, 319, 239));
+    GelPane pane(*gel, nullptr);
+    pane.SetParent(&clip);
+    pane.ChangeState(NVisualObject::kVisibleNotSelected);
+    const auto settle = [&]
+    {
+        return RunLoopUntil(
+            [&]
+            {
+                RefreshMSImageManager::Get().InstallFinishedFrames();
+                return pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
+                       pane.GetDisplayImage() != nullptr;
+            },
+            5s);
+    };
+    const auto view = [&] { return View{pane.GetPaneZoom(), pane.GetOffset()}; };
+    const auto same = [](const View& a, const View& b)
+    { return a.zoom == b.zoom && a.offset == b.offset; };
+
+    pane.SetZoomAndOffset(ZoomScale{3.0f, 3.0f}, QPoint(20, 10));
+    ASSERT_TRUE(settle());
+    const View first = view();
+
+    NUndoList& list = pane.GetUndoList();
+    list.Push(GelMoveZoomUndo::Create(nullptr));
+    pane.ScrollBy(QPoint(100, 100), QPoint(40, 70));
+    ASSERT_TRUE(settle());
+    const View scrolled = view();
+    list.Push(GelMoveZoomUndo::Create(nullptr));
+    pane.ZoomAtPoint(QPoint(30, 20), ZoomScale{4.5f, 4.5f});
+    ASSERT_TRUE(settle());
+    const View zoomed = view();
+    ASSERT_FALSE(same(first, scrolled));
+    ASSERT_FALSE(same(scrolled, zoomed));
+
+    NAction* scroll = list.GetUndoStack()[list.GetUndoStack().GetCount() - 2];
+    NAction* zoom = list.GetUndoStack()[list.GetUndoStack().GetCount() - 1];
+    zoom->Apply();
+    EXPECT_TRUE(same(view(), scrolled)) << "the zoom undone";
+    scroll->Apply();
+    EXPECT_TRUE(same(view(), first)) << "the scroll undone";
+    ASSERT_TRUE(settle());
+    scroll->Apply();
+    EXPECT_TRUE(same(view(), scrolled)) << "the scroll redone";
+    zoom->Apply();
+    EXPECT_TRUE(same(view(), zoomed)) << "the zoom redone";
+    ASSERT_TRUE(settle());
+
+    // The window shows the run at the pane's view: each pixel the grey of the image pixel under
+    // it.
+    XRootPane& peer = *static_cast<XRootPane*>(root->GetPeer());
+    RunLoopFor(100ms);
+    peer.GetWindow()->Refresh();
+    peer.GetWindow()->Update();
+    const auto shows = [&](const QPoint& at)
+    {
+        const QPoint inPane = at - pane.GetOrigin();
+        const QPoint image = pane.ViewToModelPoint(inPane);
+        const MappingImageToPixmap& mapping = *gel->GetContrastMapping();
+        const std::uint32_t grey = 255u - std::uint32_t(mapping.FindLevel(Ramp(image.x, image.y)));
+        return peer.GetBuffer().Get(at.x, at.y) == (grey << 16 | grey << 8 | grey);
+    };
+    const QRect shown = pane.GetRectIn(&clip).Intersected(clip.GetLocalBounds());
+    ASSERT_GE(shown.GetSize().x, 100) << "the pane shows a good part of the run";
+    ASSERT_GE(shown.GetSize().y, 100);
+    const QPoint probes[] = {{shown.left, shown.top},
+                             {shown.right, shown.bottom},
+                             shown.GetCenter(),
+                             {shown.left + 7, shown.bottom - 9}};
+    for (const QPoint& p : probes)
+        EXPECT_TRUE(shows(p)) << p.x << "," << p.y;
+    ASSERT_GE(client.x, 320);
+    ASSERT_LT(shown.right, 319) << "the run ends inside the window";
+    EXPECT_EQ(peer.GetBuffer().Get(319, 100), Clip::kRGB) << "beyond the run";
+    for (int y = shown.top; y <= shown.bottom; ++y)
+        for (int x = shown.left; x <= shown.right; ++x)
+            if (!shows(QPoint(x, y)))
+                FAIL() << "the run's pixel is not shown at " << x << "," << y;
+
+    const std::string shot = (OutputFolder() / "GelPaneUndoneAndRedone.png").string();
+    EXPECT_TRUE(WritePNG(ViewOf(peer.GetBuffer()), shot.c_str()));
+    pane.SetParent(nullptr);
+    clip.SetParent(nullptr);
+}
