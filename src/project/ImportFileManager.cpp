@@ -1,5 +1,7 @@
 #include "project/ImportFileManager.h"
 
+#include "project/FilePathConvert.h"
+
 #include "base/NFile.h"
 #include "base/NFilePathArray.h"
 #include "base/NFileType.h"
@@ -231,7 +233,7 @@ void ImportFileManager::Write(NOutputXML& writer)
     m_modified = false;
 }
 
-void ImportFileManager::Read(NInputXML& reader)
+void ImportFileManager::Read(NInputXML& reader, const FilePathConvert* converter)
 {
     XMLNode list;
     if (!GoToNodeIgnoringCase(reader.GetNode(), Tag().importedFiles, &list, false))
@@ -256,6 +258,12 @@ void ImportFileManager::Read(NInputXML& reader)
             NFilePath path;
             if (!element.GetTextPath(path) || path.IsEmpty())
                 continue;
+            if (converter != nullptr)
+            {
+                NFilePath converted;
+                (void)converter->Convert(path, converted);
+                path = converted;
+            }
             int status = 0;
             if (element.GetAttributeInt(Tag().status, status))
                 state = (state & FileWithState::kReadFlag) | status;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class FilePathConvert;
 class NFilePathArray;
 class NInputXML;
 class NOutputXML;
@@ -64,8 +65,9 @@ public:
 
     /// "Imported Files" under the writer's current element, when there is a container.
     void Write(NOutputXML& writer);
-    /// Adds the files of the "Imported Files" child of the reader's element that still exist.
-    void Read(NInputXML& reader);
+    /// Adds the files of the "Imported Files" child of the reader's element that still exist,
+    /// their paths rewritten through converter when there is one.
+    void Read(NInputXML& reader, const FilePathConvert* converter = nullptr);
 
 private:
     NFolder m_folder;

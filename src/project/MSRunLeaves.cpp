@@ -1,5 +1,6 @@
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
+#include "base/NFilePathArray.h"
 #include "base/NFolder.h"
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
@@ -164,35 +165,52 @@ NPopulationLeaf* NPopulation::AddMSRun(NPopulation* parent, const GelID& image, 
         return nullptr;
     }
     QBusyState busy;
-    const NFilePath imagePath = image.GetPath();
+    GelID source = image;
+    NFilePath imagePath = image.GetPath();
+    if (parent->m_project == nullptr)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, title,
+                    NStr("The match set belongs to no project."), imagePath.GetString(), -1);
+        return nullptr;
+    }
     NFolder rawImages;
-    if (parent->m_project != nullptr)
-        parent->m_project->GetRawImagesFolder(rawImages);
+    parent->m_project->GetRawImagesFolder(rawImages);
     NFilePath imageFolder;
     imagePath.GetFolder(imageFolder);
-    if (parent->m_project == nullptr || !imageFolder.IsEqual(rawImages))
+    if (!imageFolder.IsEqual(rawImages))
     {
-        // Copying an image from elsewhere into the project comes with the project operations.
-        ShowMessage(nullptr, NMessageKind::Error, title,
-                    NStr("The MS-Run is not in the project's \"Raw Images\" folder."),
-                    imagePath.GetString(), -1);
-        return nullptr;
+        // An image from elsewhere is copied into the project first.
+        NFilePathArray sources;
+        (void)sources.Add(imagePath);
+        NFilePathArray copied;
+        NFilePathArray newPaths;
+        if (!parent->m_project->CopyImagesIn(title, sources, copied, newPaths, checkSheets) ||
+            newPaths.GetCount() != 1 || !source.Register(*newPaths[0]))
+            return nullptr;
+        imagePath = *newPaths[0];
+        std::vector<NPopulationLeaf*> users;
+        FindLeavesOfImage(imagePath, parent, users);
+        for (NPopulationLeaf* user : users)
+        {
+            user->GetImageID().SetEntry(source.GetEntry());
+            user->SetModified(true);
+        }
     }
     NFilePath dataPath;
     GetDataFilePathFor(parent, imagePath, dataPath);
     if (!CheckInMatchSetFolder(*parent, dataPath, title))
         return nullptr;
     Ptr<Gel> gel;
-    if (!::OpenGel(image, gel))
+    if (!::OpenGel(source, gel))
         return nullptr;
     TagParts tags;
     GlobalID identifier;
-    const FileIDManager::Elem& entry = GetFileIDManager().GetElem(image.GetEntry());
+    const FileIDManager::Elem& entry = GetFileIDManager().GetElem(source.GetEntry());
     if (!NPopulationLeaf::FillTags(tags, *gel, parent->IsDige(), false) ||
         !RewriteIdentifiers(tags, gel->GetId(), dataPath, &identifier) ||
         !WriteMSRunDataFile(dataPath, entry.path, entry.identifier, entry.kind, tags))
         return nullptr;
-    NPopulationLeaf* leaf = AddBoundLeaf(parent, identifier, dataPath, image, index, false);
+    NPopulationLeaf* leaf = AddBoundLeaf(parent, identifier, dataPath, source, index, false);
     Ptr<Gel> own;
     if (!NPopulationLeaf::OpenGel(*leaf, own))
     {

@@ -5,6 +5,7 @@
 #include "msrun/GlobalID.h"
 #include "project/FilePathConvert.h"
 #include "project/ImportFileManager.h"
+#include "project/KeptXMLElement.h"
 
 namespace
 {

@@ -9,9 +9,28 @@
 #include "project/ViewManager.h"
 
 #include <memory>
+#include <vector>
 
 class FilePathConvert;
 class ImportFileManager;
+class KeptXMLElement;
+class NFilePathArray;
+class XMLNode;
+class NInputXML;
+
+/// The project properties dialog: name and comment given back; false on cancel. The dialog
+/// layer installs one.
+class ProjectPropertiesPresenter
+{
+public:
+    virtual ~ProjectPropertiesPresenter() = default;
+    virtual bool Run(const NBaseString& title, NString& name, NString& comment,
+                     const NUserInfo& user, const NFilePath& path) = 0;
+    /// The installed presenter, or null; not owned.
+    [[nodiscard]] static ProjectPropertiesPresenter* Get();
+    /// Installs presenter (null for none) and answers the one it replaces.
+    static ProjectPropertiesPresenter* Install(ProjectPropertiesPresenter* presenter);
+};
 
 /// A project file's description with its registered identity and the time of the file.
 class NProjectBase : public ProjectDescription
@@ -64,6 +83,47 @@ public:
     /// Keeps a clone of converter (null: none).
     void SetPathConverter(const FilePathConvert* converter);
     [[nodiscard]] ImportFileManager* GetImportFileManager() const { return m_imports.get(); }
+    /// A file of the project (a match set, or the project file itself) did not read: the
+    /// project is neither saved on its own account nor cleaned.
+    [[nodiscard]] bool HasReadFailure() const { return m_readFailed; }
+
+    // Reading and saving.
+    /// True when the file cannot be opened as it is (another version, or unreadable: version
+    /// 10); for another version the "Open Project" notice when asked.
+    static bool CheckVersion(const NFilePath& path, std::int32_t& version, bool showMessage);
+    /// True when the file is current. Older files would need a conversion this version does
+    /// not have: told when asked, false, nothing written.
+    bool ConvertOldProject(const NFilePath& path, NFilePath& newPath, bool showMessage,
+                           const FilePathConvert* converter, const NFilePath& destination);
+    /// The description under the reader's root; a stored "Path" other than the project's path
+    /// gives the project a move converter. The contents too when asked.
+    bool ReadHeader(NInputXML& reader, bool readContents);
+    /// The match sets (a file that does not read is left out, its entry kept for the next
+    /// save) and the imported-file list; then the path converter is applied.
+    bool Read(NInputXML& reader);
+    /// Read from the project file once.
+    bool EnsureRead();
+    /// Binds the project to the file at path: the description, the contents when asked; a file
+    /// whose name differs from its folder's takes the folder's name.
+    bool Open(const NFilePath& path, bool readContents);
+    /// Writes the match sets, then the project file, when anything is modified.
+    bool Save();
+    /// Gives the project an imported-file list on its "Import" folder, placing a project that
+    /// has no path yet in the projects folder first.
+    void EnableImport();
+    /// Renames project file and folder; the match sets follow. "Rename project" messages.
+    bool Rename(const NBaseString& newName);
+    /// The properties dialog; a changed name renames the project.
+    bool EditProperties();
+    /// Unreferenced MS-Run and match-set files of the project's folders go to its "Unused
+    /// Files" folder. Only for a project read without failure.
+    void RemoveUnusedFiles();
+    /// Copies of outside MS-Run files into "Raw Images" (renamed "Copy (n) of ..." when a file
+    /// of the name is in use).
+    bool CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
+                      NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask);
+    /// Writes the kept list entries of match sets that did not read into list.
+    void WriteKeptMatchSets(XMLNode& list) const;
 
     // Folders.
     /// The folder of the project file; a folder named after the project without a path.
@@ -82,13 +142,26 @@ private:
     NStringArray m_classNames;
     NPopulationContainer m_container;
     std::unique_ptr<FilePathConvert> m_converter;
-    bool m_read = false;
+    bool m_read = true; // a new project has nothing to read
     bool m_modified = true;
+    bool m_readFailed = false;
     std::unique_ptr<ImportFileManager> m_imports;
+    // The list entries of match sets that did not read, with their places in the list.
+    std::vector<std::pair<int, std::unique_ptr<KeptXMLElement>>> m_keptMatchSets;
 };
 
 /// folder/name.prj.
 void MakeProjectFilePath(const NFilePath& folder, const NBaseString& name, NFilePath& out);
+/// The description block of a project file with its identity; needsConversion as
+/// NProject::CheckVersion (no message).
+bool ReadProjectInfo(const NFilePath& path, ProjectDescription& description,
+                     bool& needsConversion);
+/// Brings the name of the project file in line with its folder (renamed on disk when free),
+/// then the project's name with the file's.
+void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project);
+/// The text of every "Path" of the project file: inside the project's stored folder (compared
+/// folder by folder) or outside.
+bool ListProjectPaths(NFilePath& path, NFilePathArray& inside, NFilePathArray& outside);
 /// The file lies directly in a folder named exactly "Raw Images", whose parent is the project
 /// folder.
 bool FindProjectFolderOfImage(const NFilePath& path, NFilePath& folder);

@@ -164,7 +164,7 @@ TEST(MSRunLeaves, CopyWithoutPeaksKeepsTheParametersOnly)
     EXPECT_EQ(copied->GetSpotsManager()->GetCount(), 0);
 }
 
-TEST(MSRunLeaves, AnImageOutsideTheProjectIsNotAdded)
+TEST(MSRunLeaves, AnImageOutsideTheProjectIsCopiedIn)
 {
     TestCommandHost commands;
     MessageRecorder messages;
@@ -174,10 +174,29 @@ TEST(MSRunLeaves, AnImageOutsideTheProjectIsNotAdded)
     std::filesystem::create_directories(p.temp / "elsewhere");
     ASSERT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(10, 10, 5, false)));
     GelID image;
-    ASSERT_TRUE(image.Register(PathOf(path)));
-    EXPECT_EQ(NPopulation::AddMSRun(root, image, Tree<NPopulation>::kLast, true), nullptr);
-    EXPECT_EQ(root->GetChildCount(), 0);
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].title, "Create MS-Runs");
-    EXPECT_FALSE(std::filesystem::exists(p.MatchSetFolder() + "/A/x.gda"));
+    {
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(path), gel);
+        ASSERT_TRUE(gel->EnsureImage());
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        image = gel->GetId();
+    }
+    const std::string original = TempFolder::ReadBytes(path);
+    NPopulationLeaf* leaf = NPopulation::AddMSRun(root, image, Tree<NPopulation>::kLast, true);
+    std::string told;
+    for (const auto& m : messages.Messages())
+        told += m.title + ": " + m.text + " / " + m.detail + "\n";
+    ASSERT_NE(leaf, nullptr) << told;
+    EXPECT_EQ(Str(leaf->GetImageID().GetPath().GetString()), p.RawImages() + "/x.ims");
+    EXPECT_TRUE(std::filesystem::exists(p.MatchSetFolder() + "/A/x.gda"));
+    EXPECT_EQ(TempFolder::ReadBytes(path), original);
+
+    // The same image again, its first copy in use: a renamed copy.
+    messages.Answer(NTaskDialogPresenter::kFirstButton);
+    NPopulationLeaf* again = NPopulation::AddMSRun(root, image, Tree<NPopulation>::kLast, true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Str(again->GetImageID().GetPath().GetString()), p.RawImages() + "/Copy (1) of x.ims");
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back().text,
+              "Do you want to insert renamed copies of the image files?");
 }

@@ -1,0 +1,519 @@
+#include "base/MessageBox.h"
+#include "base/NFile.h"
+#include "base/NFilePathArray.h"
+#include "base/NInputXML.h"
+#include "base/NOutputXML.h"
+#include "base/QBusyState.h"
+#include "base/Vocabulary.h"
+#include "base/XMLNode.h"
+#include "msrun/GlobalID.h"
+#include "project/FilePathConvert.h"
+#include "project/ImportFileManager.h"
+#include "project/KeptXMLElement.h"
+#include "project/MatchSetFile.h"
+#include "project/NPopulation.h"
+#include "project/NProject.h"
+#include "project/NWorkspace.h"
+#include "project/ProjectPaths.h"
+
+namespace
+{
+constexpr std::int32_t kVersion = 17;
+constexpr std::int32_t kVersionWithImport = 18;
+
+struct Tags
+{
+    NTagName project{NStr("Project")};
+    NTagName matchSet{NStr("Match Set")};
+    NTagName import{NStr("Import")};
+    NTagName path{NStr("Path")};
+};
+
+const Tags& Tag()
+{
+    static const Tags tags;
+    return tags;
+}
+
+ProjectPropertiesPresenter*& PropertiesPresenter()
+{
+    static ProjectPropertiesPresenter* presenter = nullptr;
+    return presenter;
+}
+
+/// The path of a "Match Set" entry of the project's list.
+bool ReadEntryPath(const XMLNode& entry, NFilePath& path)
+{
+    XMLNode element;
+    if (!GoToNodeIgnoringCase(entry, Tag().path, &element, false))
+        return false;
+    return element.GetTextPath(path) && !path.IsEmpty();
+}
+
+/// The direct "Match Set" children of list.
+std::vector<XMLNode> ListEntries(const XMLNode& list)
+{
+    std::vector<XMLNode> out;
+    XMLNode child;
+    if (!list.GetFirstChild(child))
+        return out;
+    while (!child.IsEmpty())
+    {
+        if (child.IsElement() && HasNameIgnoringCase(child, Tag().matchSet))
+            out.push_back(child);
+        XMLNode next;
+        child.GetNextSibling(next);
+        child = next;
+    }
+    return out;
+}
+} // namespace
+
+ProjectPropertiesPresenter* ProjectPropertiesPresenter::Get()
+{
+    return PropertiesPresenter();
+}
+
+ProjectPropertiesPresenter* ProjectPropertiesPresenter::Install(ProjectPropertiesPresenter* presenter)
+{
+    ProjectPropertiesPresenter* previous = PropertiesPresenter();
+    PropertiesPresenter() = presenter;
+    return previous;
+}
+
+bool NProject::CheckVersion(const NFilePath& path, std::int32_t& version, bool showMessage)
+{
+    if (!ReadFileVersion(NStr("Project"), path, version))
+    {
+        version = ProjectDescription::kDefaultVersion;
+        return true;
+    }
+    if (version == kVersion || version == kVersionWithImport)
+        return false;
+    if (showMessage)
+        ShowMessage(nullptr, NMessageKind::Information, NStr("Open Project"),
+                    NStr("Project file cannot be opened"),
+                    version < kVersionWithImport
+                        ? NStr("You are trying to open a project with an old format.")
+                        : NStr("You are trying to open a project with an incompatible format."),
+                    -1);
+    return true;
+}
+
+bool NProject::ConvertOldProject(const NFilePath& path, NFilePath& newPath, bool showMessage,
+                                 const FilePathConvert* /*converter*/,
+                                 const NFilePath& /*destination*/)
+{
+    newPath = path;
+    std::int32_t version = 0;
+    if (!CheckVersion(path, version, showMessage))
+        return true;
+    // The conversions of the older formats are not part of this version.
+    if (showMessage && version <= 16)
+        ShowMessage(nullptr, NMessageKind::Warning, NStr("Open Project"),
+                    NStr("Project file cannot be opened"),
+                    NString(NStr("This version of "), GetProductNameForFiles(),
+                            NStr(" cannot convert a project of an older format: "),
+                            path.GetString()),
+                    -1);
+    return false;
+}
+
+bool NProject::ReadHeader(NInputXML& reader, bool readContents)
+{
+    const NFilePath actual = GetFileIdentity().GetPath();
+    InitNew();
+    if (!ProjectDescription::Read(reader))
+        return false;
+    const NFilePath& stored = GetStoredPath();
+    if (!stored.IsEmpty() && !stored.IsEqual(actual))
+    {
+        const MoveConvert move(stored, actual);
+        SetPathConverter(&move);
+    }
+    // The description's Read bound the identity to the identifier it read.
+    SetPath(actual);
+    m_modified = false;
+    if (readContents)
+        return Read(reader);
+    return true;
+}
+
+bool NProject::Read(NInputXML& reader)
+{
+    m_keptMatchSets.clear();
+    m_readFailed = false;
+    m_container.DeleteAll();
+    XMLNode list;
+    if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
+    {
+        int index = 0;
+        for (const XMLNode& entry : ListEntries(list))
+        {
+            NFilePath path;
+            NPopulation* root = nullptr;
+            if (ReadEntryPath(entry, path))
+            {
+                if (m_converter != nullptr)
+                {
+                    NFilePath converted;
+                    (void)m_converter->Convert(path, converted);
+                    path = converted;
+                }
+                const bool wasModified = m_modified;
+                m_modified = false;
+                root = ReadMatchSetFile(path, this, m_converter.get());
+                // A node of the file that did not read marks the project modified.
+                if (m_modified)
+                    m_readFailed = true;
+                m_modified = wasModified || m_modified;
+            }
+            if (root != nullptr)
+                m_container.Append(root);
+            else
+            {
+                // The entry is written back as it was read, so that the match set is listed
+                // again once its file reads.
+                m_keptMatchSets.emplace_back(index, std::make_unique<KeptXMLElement>(entry));
+                m_readFailed = true;
+            }
+            ++index;
+        }
+        for (int i = 0; i < m_container.GetCount(); ++i)
+            m_container.GetAt(i)->AfterRead();
+    }
+    int import = 0;
+    if (GoToNodeIgnoringCase(reader.GetNode(), Tag().import, nullptr, false))
+        (void)reader.ReadInt(Tag().import, import, false);
+    if (import != 0)
+    {
+        if (m_imports == nullptr)
+            EnableImport();
+        m_imports->Read(reader, m_converter.get());
+    }
+    m_read = true;
+    if (m_converter != nullptr && m_converter->IsActive())
+        ApplyPathConverter(*m_converter, *this);
+    return true;
+}
+
+bool NProject::EnsureRead()
+{
+    if (m_read)
+        return true;
+    QBusyState busy;
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(GetFileIdentity().GetPath(), Tag().project, true, false))
+    {
+        m_readFailed = true;
+        return false;
+    }
+    return Read(reader);
+}
+
+bool NProject::Open(const NFilePath& path, bool readContents)
+{
+    Clear();
+    m_read = false;
+    m_readFailed = false;
+    m_keptMatchSets.clear();
+    QBusyState busy;
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Tag().project, true, false))
+    {
+        Clear();
+        return false;
+    }
+    SetPath(path);
+    if (!ReadHeader(reader, readContents))
+    {
+        Clear();
+        return false;
+    }
+    NFilePath current = path;
+    bool renamed = false;
+    SyncProjectFileName(current, renamed, *this);
+    if (renamed)
+    {
+        GlobalID identifier;
+        identifier.Generate();
+        SetGlobalID(identifier);
+        SetPath(current);
+        if (!m_read)
+            (void)EnsureRead();
+        m_modified = true;
+        (void)ReloadAndSave(*this);
+    }
+    NTime written;
+    GetFileIdentity().GetPath().GetLastWriteTime(written);
+    SetTimeStamp(written);
+    return true;
+}
+
+void NProject::WriteKeptMatchSets(XMLNode& list) const
+{
+    if (m_keptMatchSets.empty())
+        return;
+    // The entries are laid out again: each kept one at the place it was read from.
+    const std::vector<XMLNode> written = ListEntries(list);
+    const std::size_t total = written.size() + m_keptMatchSets.size();
+    std::size_t nextWritten = 0;
+    std::size_t nextKept = 0;
+    for (std::size_t slot = 0; slot < total; ++slot)
+    {
+        const bool keptHere =
+            nextKept < m_keptMatchSets.size() &&
+            (std::size_t(m_keptMatchSets[nextKept].first) <= slot || nextWritten == written.size());
+        if (keptHere)
+            (void)list.AppendCopy(m_keptMatchSets[nextKept++].second->GetElement());
+        else
+            (void)list.AppendCopy(written[nextWritten++]);
+    }
+    for (const XMLNode& entry : written)
+        (void)list.RemoveChild(entry);
+}
+
+bool NProject::Save()
+{
+    if (!IsModified())
+        return true;
+    // A project known by its description only would lose its match sets.
+    if (!m_read && !EnsureRead())
+        return false;
+    if (!CreateFolders(m_imports != nullptr))
+        return false;
+    SetCurrentVersion(m_imports != nullptr ? kVersionWithImport : kVersion);
+    const NFilePath path = GetFileIdentity().GetPath();
+    if (path.IsEmpty())
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Save Project"),
+                    NStr("Not possible to save Project"),
+                    NStr("Project file path cannot be empty."), -1);
+        return false;
+    }
+    // The match sets first: the project file never lists a file older than itself.
+    bool saved = true;
+    for (int i = 0; i < m_container.GetCount(); ++i)
+    {
+        if (!m_container.GetAt(i)->Save())
+            saved = false;
+    }
+    NOutputXML writer(Tag().project);
+    (void)ProjectDescription::Write(writer);
+    (void)WriteMatchSetList(m_container, writer);
+    XMLNode list;
+    if (GoToNode(writer.GetNode(), Tag().matchSet, &list, false))
+        WriteKeptMatchSets(list);
+    writer.WriteInt(Tag().import, m_imports != nullptr ? 1 : 0);
+    if (m_imports != nullptr)
+        m_imports->Write(writer);
+    if (!writer.Save(path))
+        return false;
+    NTime written;
+    path.GetLastWriteTime(written);
+    SetTimeStamp(written);
+    if (!saved)
+        return false;
+    m_modified = false;
+    return true;
+}
+
+void NProject::EnableImport()
+{
+    if (GetFileIdentity().GetPath().IsEmpty())
+    {
+        NFolder projects;
+        GetProjectsFolderOfWorkspace(projects);
+        NFilePath path;
+        MakeProjectFilePath(NFilePath(projects, GetName()), GetName(), path);
+        SetPath(path);
+    }
+    (void)CreateFolders(true);
+    NFolder folder;
+    GetImportFolder(folder);
+    m_imports = std::make_unique<ImportFileManager>(folder);
+}
+
+bool NProject::Rename(const NBaseString& newName)
+{
+    const NStr title("Rename project");
+    if (!NFilePath::IsValidFileName(newName))
+    {
+        NString text;
+        NFilePath::GetInvalidFileNameText(text);
+        ShowMessage(nullptr, NMessageKind::Error, title, text, NStr(""), -1);
+        return false;
+    }
+    if (ProjectSheetsGuard* guard = ProjectSheetsGuard::Get();
+        guard != nullptr && guard->IsShowingProject(*this))
+    {
+        ShowMessage(nullptr, NMessageKind::Warning, title,
+                    NStr("Name can not be edited while project is open."), NStr(""), -1);
+        return false;
+    }
+    if (newName.IsEqual(GetName()))
+        return false;
+    NFolder folder;
+    GetProjectFolder(folder);
+    const NFilePath oldPath = GetFileIdentity().GetPath();
+    if (!folder.Exists() && !oldPath.Exists())
+        return false;
+    // A project with a file that did not read is renamed only by hand: the files it lists
+    // would not follow.
+    if (m_readFailed)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, title, NStr("The project cannot be renamed."),
+                    NStr("A file of the project could not be read."), -1);
+        return false;
+    }
+    if (!m_read && !EnsureRead())
+        return false;
+    NString oldBase;
+    oldPath.GetBaseNameAndExtension(oldBase);
+    NFile file(oldPath);
+    NFilePath renamedFile;
+    {
+        NFilePath parent;
+        oldPath.GetFolder(parent);
+        MakeProjectFilePath(parent, newName, renamedFile);
+    }
+    if (renamedFile.Exists() && !renamedFile.IsEqual(oldPath) ? true : !file.Rename(newName, true))
+    {
+        NString name;
+        oldPath.GetNameOf(name);
+        ShowMessage(nullptr, NMessageKind::Error, title,
+                    NString(NStr("Error while renaming file "), name,
+                            NStr(". File already exists disk.")),
+                    NStr(""), -1);
+        return false;
+    }
+    if (!folder.Rename(newName))
+    {
+        NFile back(renamedFile);
+        (void)back.Rename(oldBase, true);
+        ShowMessage(nullptr, NMessageKind::Error, title,
+                    NString(NStr("Error while renaming folder "), newName,
+                            NStr(". Folder already exists on disk.")),
+                    NStr(""), -1);
+        return false;
+    }
+    NFilePath newPath;
+    MakeProjectFilePath(folder, newName, newPath);
+    SetPath(newPath);
+    SetName(newName);
+    if (m_imports != nullptr)
+    {
+        NFolder imports;
+        GetImportFolder(imports);
+        m_imports->Relocate(imports);
+    }
+    m_modified = true;
+    return ReloadAndSave(*this);
+}
+
+bool NProject::EditProperties()
+{
+    ProjectPropertiesPresenter* presenter = ProjectPropertiesPresenter::Get();
+    if (presenter == nullptr)
+        return false;
+    NString name = GetName();
+    NString comment = GetComment();
+    if (!presenter->Run(NStr("Project"), name, comment, GetUserInfo(),
+                        GetFileIdentity().GetPath()))
+        return false;
+    if (name.IsEqual(GetName()))
+    {
+        if (!comment.Matches(GetComment(), false))
+        {
+            SetComment(comment);
+            m_modified = true;
+        }
+        return true;
+    }
+    if (ProjectsManager* projects = GetProjectsManager())
+        if (NProject* other = projects->FindByName(name); other != nullptr && other != this)
+            ShowMessage(nullptr, NMessageKind::Error, NStr("Project"), NStr("Name already used"),
+                        NString(NStr("The Workspace already includes a project named "),
+                                NStr("'"), name, NStr("'.")),
+                        -1);
+    return Rename(name);
+}
+
+bool ReadProjectInfo(const NFilePath& path, ProjectDescription& description,
+                     bool& needsConversion)
+{
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Tag().project, false, false))
+        return false;
+    ProjectDescription read;
+    if (!read.Read(reader))
+        return false;
+    read.SetPath(path);
+    description.Assign(read, true);
+    if (description.GetApplicationName().IsEmpty())
+        description.SetApplicationName(GetProductName());
+    std::int32_t version = 0;
+    needsConversion = NProject::CheckVersion(path, version, false);
+    return true;
+}
+
+void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project)
+{
+    renamed = false;
+    NFilePath folder;
+    path.GetFolder(folder);
+    NString folderName;
+    folder.GetNameOf(folderName);
+    NString base;
+    path.GetBaseNameAndExtension(base);
+    if (!folderName.IsEmpty() && !base.Matches(folderName, false))
+    {
+        NFilePath target;
+        MakeProjectFilePath(folder, folderName, target);
+        NFile file(path);
+        if (path.Exists() && !target.ExistsAny() && file.Rename(folderName, true))
+        {
+            path = target;
+            base = folderName;
+            renamed = true;
+        }
+    }
+    if (!project.GetName().Matches(base, false))
+        project.SetName(base);
+}
+
+bool ListProjectPaths(NFilePath& path, NFilePathArray& inside, NFilePathArray& outside)
+{
+    inside.DeleteAll();
+    outside.DeleteAll();
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    if (!reader.Open(path, Tag().project, true, false))
+        return false;
+    ProjectDescription description;
+    if (!description.Read(reader))
+        return false;
+    NProject scratch(NStr(""), NStr(""));
+    bool renamed = false;
+    SyncProjectFileName(path, renamed, scratch);
+    NFilePath folder;
+    description.GetStoredPath().GetFolder(folder);
+    NDynamicArray<XMLNode*> paths;
+    reader.GetNode().GetChildrenNamed(Tag().path, true, paths);
+    for (int i = 0; i < paths.GetCount(); ++i)
+    {
+        NFilePath found;
+        if (!paths[i]->GetTextPath(found) || found.IsEmpty())
+            continue;
+        // Folder by folder: a sibling folder whose name begins alike is outside.
+        if (!folder.IsEmpty() && found.StartsWith(folder))
+            (void)inside.Add(found);
+        else
+            (void)outside.Add(found);
+    }
+    paths.DeleteAll();
+    return true;
+}

@@ -1,0 +1,386 @@
+#include "project/ProjectPaths.h"
+
+#include "base/MessageBox.h"
+#include "base/NFileType.h"
+#include "base/NFilePathArray.h"
+#include "base/NFolder.h"
+#include "base/NStringArray.h"
+#include "base/QuestionKey.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "project/FilePathConvert.h"
+#include "project/ImportFileManager.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+constexpr NFileType::Type kImageFileType = 10;
+
+/// Every leaf below root, fusion leaves included, in tree order.
+std::vector<NPopulationLeaf*> AllLeaves(NPopulation& root)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    root.CollectAllLeaves(leaves, false);
+    return leaves;
+}
+
+/// folder/name of path.
+NFilePath InFolder(const NFilePath& folder, const NFilePath& path)
+{
+    NString name;
+    path.GetNameOf(name);
+    return NFilePath(folder, name);
+}
+
+/// The path lies somewhere below a folder named "MatchSet", judged from its text alone (the
+/// folder may have moved since).
+bool LiesBelowMatchSetFolder(const NFilePath& path)
+{
+    NFilePath folder;
+    path.GetFolder(folder);
+    while (!folder.IsEmpty())
+    {
+        NString name;
+        folder.GetNameOf(name);
+        if (name.IsEqual(NStr("MatchSet")))
+            return true;
+        NFilePath parent;
+        folder.GetFolder(parent);
+        if (parent.IsEqual(folder))
+            break;
+        folder = parent;
+    }
+    return false;
+}
+
+/// The leaf's files follow its parent's folder and the project's "Raw Images"; true when one
+/// of them moved.
+bool RebindLeaf(NPopulationLeaf& leaf)
+{
+    NPopulation* parent = leaf.GetParent();
+    NProject* project = leaf.GetProject();
+    if (parent == nullptr || project == nullptr)
+        return false;
+    bool moved = false;
+    NFilePath folder;
+    parent->GetFolder(folder);
+    const NFilePath dataPath = leaf.GetDataID().GetPath();
+    NFilePath found;
+    if (LiesBelowMatchSetFolder(dataPath))
+    {
+        const NFilePath target = InFolder(folder, dataPath);
+        if (!target.IsEqual(dataPath))
+        {
+            NPopulationLeaf::RebindDataFile(leaf, target, leaf.GetDataID().GetIdentifier());
+            moved = true;
+        }
+    }
+    const NFilePath imagePath = leaf.GetImageID().GetPath();
+    NFilePath imageTarget;
+    if (leaf.IsFusionLeaf())
+    {
+        if (LiesBelowMatchSetFolder(imagePath))
+            imageTarget = InFolder(folder, imagePath);
+    }
+    else if (FindProjectFolderOfImage(imagePath, found))
+    {
+        NFolder rawImages;
+        project->GetRawImagesFolder(rawImages);
+        imageTarget = InFolder(rawImages, imagePath);
+    }
+    if (!imageTarget.IsEmpty() && !imageTarget.IsEqual(imagePath))
+    {
+        const GlobalID identifier = leaf.GetImageID().GetIdentifier();
+        leaf.GetImageID().Bind(identifier, imageTarget, leaf.GetImageID().GetKind());
+        leaf.GetImageID().SetPath(imageTarget);
+        moved = true;
+    }
+    if (moved)
+        leaf.SetModified(true);
+    return moved;
+}
+
+/// The image path inside the leaf's data file follows the leaf's image.
+void UpdateDataFileImage(NPopulationLeaf& leaf)
+{
+    const NFilePath dataPath = leaf.GetDataID().GetPath();
+    if (!dataPath.Exists() || leaf.IsFusionLeaf() || !leaf.IsInMatchSetFolder(dataPath))
+        return;
+    (void)NPopulationLeaf::UpdateImagePath(leaf, leaf.GetImageID().GetPath());
+}
+
+/// Adds path and each folder above it up to (without) top.
+void AddFoldersUpTo(const NFilePath& path, const NFilePath& top, NFilePathArray& folders)
+{
+    NFilePath folder;
+    path.GetFolder(folder);
+    while (!folder.IsEmpty() && folder.StartsWith(top) && !folder.IsEqual(top))
+    {
+        (void)folders.AddUnique(folder);
+        NFilePath parent;
+        folder.GetFolder(parent);
+        if (parent.IsEqual(folder))
+            break;
+        folder = parent;
+    }
+}
+
+void CollectNodeFolders(const NPopulation& node, NFilePathArray& out)
+{
+    if (node.IsLeaf())
+        return;
+    NFilePath folder;
+    node.GetFolder(folder);
+    (void)out.AddUnique(folder);
+    for (const NPopulation* child : node.GetChildren())
+        CollectNodeFolders(*child, out);
+}
+
+void AddLeafFiles(const NPopulationLeaf& leaf, NFilePathArray& out)
+{
+    if (!leaf.GetDataID().GetPath().IsEmpty())
+        (void)out.AddUnique(leaf.GetDataID().GetPath());
+    if (!leaf.GetImageID().GetPath().IsEmpty())
+        (void)out.AddUnique(leaf.GetImageID().GetPath());
+}
+} // namespace
+
+void ApplyPathConverter(const FilePathConvert& converter, NProject& project)
+{
+    if (!converter.IsActive())
+        return;
+    NFilePath converted;
+    (void)converter.Convert(project.GetFileIdentity().GetPath(), converted);
+    project.ProjectDescription::SetPath(converted);
+    ConvertProjectMatchSets(converter, project.GetContainer());
+}
+
+void ConvertProjectMatchSets(const FilePathConvert& converter, NPopulationContainer& container)
+{
+    NProject& project = container.GetProject();
+    for (int i = 0; i < container.GetCount(); ++i)
+    {
+        NPopulation* root = container.GetAt(i);
+        ConvertMatchSetRuns(converter, *root);
+        RebindFiles(*root);
+    }
+    // A project with a file that did not read keeps its files as they are on disk.
+    if (!project.HasReadFailure())
+        (void)project.Save();
+}
+
+void ConvertMatchSetRuns(const FilePathConvert& converter, NPopulation& matchSet)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    matchSet.CollectLeaves(leaves, true);
+    for (NPopulationLeaf* leaf : leaves)
+        ConvertRunFiles(converter, *leaf);
+}
+
+void ConvertRunFiles(const FilePathConvert& converter, NPopulationLeaf& leaf)
+{
+    const NFilePath dataPath = leaf.GetDataID().GetPath();
+    NFilePath converted;
+    if (converter.Convert(dataPath, converted) && !converted.IsEqual(dataPath))
+        NPopulationLeaf::RebindDataFile(leaf, converted, leaf.GetDataID().GetIdentifier());
+    if (leaf.GetProject() != nullptr && leaf.GetProject()->HasReadFailure())
+        return;
+    UpdateDataFileImage(leaf);
+}
+
+void RebindFiles(NPopulation& root)
+{
+    for (NPopulationLeaf* leaf : AllLeaves(root))
+        (void)RebindLeaf(*leaf);
+}
+
+bool ReloadAndSave(NProject& project)
+{
+    if (project.HasReadFailure())
+        return false;
+    NPopulationContainer& container = project.GetContainer();
+    for (int i = 0; i < container.GetCount(); ++i)
+    {
+        NPopulation* root = container.GetAt(i);
+        for (NPopulationLeaf* leaf : AllLeaves(*root))
+            if (RebindLeaf(*leaf))
+                UpdateDataFileImage(*leaf);
+        // The match-set file is written again at its new place.
+        root->SetModified(true);
+    }
+    return project.Save();
+}
+
+void CollectProjectFiles(const NProject& project, NFilePathArray& out)
+{
+    (void)out.AddUnique(project.GetFileIdentity().GetPath());
+    const NPopulationContainer& container = project.GetContainer();
+    for (int i = 0; i < container.GetCount(); ++i)
+        CollectMatchSetFiles(*container.GetAt(i), out);
+}
+
+void CollectMatchSetFiles(const NPopulation& matchSet, NFilePathArray& out)
+{
+    if (matchSet.GetRootData() != nullptr)
+    {
+        NFilePath path;
+        matchSet.GetFilePath(path);
+        (void)out.AddUnique(path);
+    }
+    for (const NPopulation* child : matchSet.GetChildren())
+        if (child->IsLeaf() && !child->IsFusionLeaf())
+            AddLeafFiles(static_cast<const NPopulationLeaf&>(*child), out);
+    for (const NPopulation* child : matchSet.GetChildren())
+        if (!child->IsLeaf())
+            CollectMatchSetFiles(*child, out);
+    if (const NPopulationLeaf* fusion = matchSet.GetFusionLeaf())
+        AddLeafFiles(*fusion, out);
+}
+
+void CollectProjectFolders(const NProject& project, NFilePathArray& out)
+{
+    (void)out.AddUnique(project.GetFileIdentity().GetPath());
+    const NPopulationContainer& container = project.GetContainer();
+    for (int i = 0; i < container.GetCount(); ++i)
+        CollectNodeFolders(*container.GetAt(i), out);
+}
+
+const char* UnusedFilesFolderName()
+{
+    return "Unused Files";
+}
+
+bool MoveToUnusedFiles(const NFilePath& root, const NFilePath& path)
+{
+    if (!path.StartsWith(root) || path.IsEqual(root))
+        return false;
+    const NFolder unused(root, NStr(UnusedFilesFolderName()));
+    const int skip = root.GetLength() + 1;
+    NFilePath target(unused, NString(path.GetString(), TRange<int>(skip, path.GetLength() - 1)));
+    NFilePath folder;
+    target.GetFolder(folder);
+    NFolder parent;
+    static_cast<NFilePath&>(parent) = folder;
+    if (!parent.Create())
+        return false;
+    // A name taken by an earlier clean-up gets a number.
+    NString base;
+    NString extension;
+    target.GetBaseNameAndExtension(base, &extension);
+    for (int n = 1; target.ExistsAny(); ++n)
+    {
+        target = NFilePath(folder, NString(base, NStr(" ("), NStr(std::to_string(n).c_str()),
+                                           NStr(")")));
+        if (!extension.IsEmpty())
+            target.AddExtension(extension);
+    }
+    return std::rename(path.GetText(), target.GetText()) == 0;
+}
+
+void NProject::RemoveUnusedFiles()
+{
+    // Only what a complete read tells to be unused is moved.
+    if (!m_read || m_readFailed)
+        return;
+    NFilePathArray usedFiles;
+    CollectProjectFiles(*this, usedFiles);
+    NFilePathArray usedFolders;
+    CollectProjectFolders(*this, usedFolders);
+    NFolder projectFolder;
+    GetProjectFolder(projectFolder);
+    for (int i = usedFiles.GetCount() - 1; i >= 0; --i)
+        AddFoldersUpTo(*usedFiles[i], projectFolder, usedFolders);
+    NStringArray extensions;
+    for (const NFileType::Type type : {10, 19, 20})
+        (void)extensions.Add(NStr(NFileType::GetInfo(type).extension));
+    std::vector<NFolder> searched;
+    if (m_imports != nullptr)
+    {
+        NFilePathArray imported;
+        m_imports->GetAllPaths(imported);
+        (void)usedFiles.AddAll(imported, true);
+        NFolder folder;
+        GetImportFolder(folder);
+        searched.push_back(folder);
+    }
+    NFolder folder;
+    GetMatchSetFolder(folder);
+    searched.push_back(folder);
+    GetRawImagesFolder(folder);
+    searched.push_back(folder);
+    NFilePathArray unusedFiles;
+    NFilePathArray unusedFolders;
+    for (const NFolder& root : searched)
+        if (root.Exists())
+            root.CollectNew(usedFiles, usedFolders, extensions, unusedFiles, unusedFolders);
+    // Folders first, with what they hold; an inner folder has gone with its outer one.
+    for (const NFilePath* path : unusedFolders)
+        if (path->IsFolder())
+            (void)MoveToUnusedFiles(projectFolder, *path);
+    for (const NFilePath* path : unusedFiles)
+        if (path->Exists())
+            (void)MoveToUnusedFiles(projectFolder, *path);
+}
+
+bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
+                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask)
+{
+    NFolder rawImages;
+    GetRawImagesFolder(rawImages);
+    // Files of the same name that leaves use: the copies get other names, once agreed.
+    NString conflicts;
+    for (const NFilePath* source : sources)
+    {
+        NFilePath candidate = InFolder(rawImages, *source);
+        candidate.SetExtension(NStr(NFileType::GetInfo(kImageFileType).extension));
+        std::vector<NPopulationLeaf*> users;
+        m_container.FindLeavesWithFile(candidate, users);
+        if (candidate.Exists() && !users.empty())
+        {
+            NString name;
+            candidate.GetNameOf(name);
+            conflicts.Append(NStr("  - "), name, NStr("\n"));
+        }
+    }
+    static const QuestionKey key;
+    if (!conflicts.IsEmpty() && ask &&
+        !AskQuestion(nullptr, key, title,
+                     NStr("Do you want to insert renamed copies of the image files?"),
+                     NString(NStr("The following image files already exist in the project '"),
+                             GetName(), NStr("':\n"), conflicts),
+                     NString(), true, NStr("Yes"), NStr("Cancel"), false, false))
+        return false;
+    if (!rawImages.Create())
+        return false;
+    bool all = true;
+    for (const NFilePath* source : sources)
+    {
+        NString base;
+        source->GetBaseNameAndExtension(base);
+        NFilePath target(rawImages, base);
+        target.AddExtension(NStr(NFileType::GetInfo(kImageFileType).extension));
+        for (int n = 1;; ++n)
+        {
+            std::vector<NPopulationLeaf*> users;
+            m_container.FindLeavesWithFile(target, users);
+            if (!target.ExistsAny() || users.empty())
+                break;
+            target = NFilePath(rawImages, NString(NStr("Copy ("), NStr(std::to_string(n).c_str()),
+                                                  NStr(") of "), base));
+            target.AddExtension(NStr(NFileType::GetInfo(kImageFileType).extension));
+        }
+        if (SaveFileCopy(*source, target, nullptr, false))
+        {
+            (void)copiedSources.Add(*source);
+            (void)newPaths.Add(target);
+        }
+        else
+            all = false;
+    }
+    return all;
+}

@@ -1,0 +1,285 @@
+#include "WorkspaceFixture.h"
+#include "base/NFilePathArray.h"
+#include "msrun/FileIDManager.h"
+#include "project/FilePathConvert.h"
+#include "project/ProjectPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string>& Replaced()
+{
+    static std::vector<std::string> replaced;
+    return replaced;
+}
+
+bool RecordReplace(const NFilePath& /*temporary*/, const NFilePath& target)
+{
+    Replaced().push_back(target.GetText());
+    return true;
+}
+
+std::string VersionFile(int version)
+{
+    return "<?xml version=\"1.0\"?><Project><Version>" + std::to_string(version) +
+           "</Version></Project>";
+}
+} // namespace
+
+TEST(ProjectFile, ImportListDecidesVersionElementsAndFolder)
+{
+    WorkspaceFixture w;
+    NProject* plain = w.Create("Plain");
+    NProject* imports = w.Create("Imports", true);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(imports, nullptr);
+    const std::string plainText = TempFolder::ReadBytes(w.ProjectFile("Plain"));
+    EXPECT_NE(plainText.find("<Version>17</Version>"), std::string::npos);
+    EXPECT_NE(plainText.find("<Import>0</Import>"), std::string::npos);
+    EXPECT_EQ(plainText.find("Imported_Files"), std::string::npos);
+    EXPECT_NE(plainText.find("<Match_Set"), std::string::npos); // written also when empty
+    EXPECT_FALSE(Exists(w.ProjectsFolder() + "/Plain/Import"));
+    const std::string importText = TempFolder::ReadBytes(w.ProjectFile("Imports"));
+    EXPECT_NE(importText.find("<Version>18</Version>"), std::string::npos);
+    EXPECT_NE(importText.find("<Import>1</Import>"), std::string::npos);
+    EXPECT_TRUE(Exists(w.ProjectsFolder() + "/Imports/Import"));
+    EXPECT_NE(imports->GetImportFileManager(), nullptr);
+
+    // Nothing modified: nothing written.
+    std::filesystem::remove(w.ProjectFile("Plain"));
+    EXPECT_FALSE(plain->IsModified());
+    EXPECT_TRUE(plain->Save());
+    EXPECT_FALSE(Exists(w.ProjectFile("Plain")));
+}
+
+TEST(ProjectFile, MatchSetsAreWrittenBeforeTheProjectFile)
+{
+    WorkspaceFixture w;
+    NProject* project = w.Create("P");
+    NPopulation* root = AddRootTo(*project, "M");
+    AddLeafTo(*project, root, "r1");
+    Replaced().clear();
+    NFile::SetReplaceHook(&RecordReplace);
+    const bool saved = project->Save();
+    NFile::SetReplaceHook(nullptr);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(Replaced().size(), 2u);
+    EXPECT_EQ(Replaced()[0], w.ProjectsFolder() + "/P/MatchSet/M/M.mda");
+    EXPECT_EQ(Replaced()[1], w.ProjectFile("P"));
+}
+
+struct VersionCase
+{
+    const char* name;
+    std::string content; // empty: no file
+    bool needsConversion;
+    int version;
+    const char* detail; // of the notice, empty for none
+};
+
+class ProjectVersionGate : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(ProjectVersionGate, TellsWhatCannotBeOpened)
+{
+    const VersionCase& c = GetParam();
+    TempFolder temp;
+    const std::string path = temp / "X/X.prj";
+    if (!c.content.empty())
+        TempFolder::WriteBytes(path, c.content);
+    MessageRecorder boxes;
+    std::int32_t version = 0;
+    EXPECT_EQ(NProject::CheckVersion(PathOf(path), version, true), c.needsConversion);
+    EXPECT_EQ(version, c.version);
+    std::string detail;
+    for (const auto& m : boxes.Messages())
+        if (m.title == "Open Project")
+            detail = m.detail;
+    EXPECT_EQ(detail, c.detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectVersionGate,
+    ::testing::Values(
+        VersionCase{"Current17", VersionFile(17), false, 17, ""},
+        VersionCase{"Current18", VersionFile(18), false, 18, ""},
+        VersionCase{"Old16", VersionFile(16), true, 16,
+                    "You are trying to open a project with an old format."},
+        VersionCase{"Newer19", VersionFile(19), true, 19,
+                    "You are trying to open a project with an incompatible format."},
+        VersionCase{"Truncated", "<?xml version=\"1.0\"?><Project><Vers", true, 10, ""},
+        VersionCase{"Missing", "", true, 10, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, OldProjectIsNeitherConvertedNorListed)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectFile("Old");
+    TempFolder::WriteBytes(path, VersionFile(16));
+    const auto before = Snapshot(w.ProjectsFolder());
+    MessageRecorder boxes;
+    bool failed = true;
+    EXPECT_EQ(w.projects.OpenProject(PathOf(path), true, true, nullptr, &failed, NFilePath()),
+              nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(w.projects.GetCount(), 0);
+    EXPECT_EQ(Snapshot(w.ProjectsFolder()), before);
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[0].detail, "You are trying to open a project with an old format.");
+    EXPECT_NE(boxes.Messages()[1].detail.find("cannot convert"), std::string::npos);
+}
+
+struct MoveCase
+{
+    const char* name;
+    const char* in;
+    const char* out;
+    bool converted;
+};
+
+class MoveConvertPaths : public ::testing::TestWithParam<MoveCase>
+{
+};
+
+TEST_P(MoveConvertPaths, MovesOnlyPathsInsideTheOldFolder)
+{
+    const MoveCase& c = GetParam();
+    const MoveConvert move(PathOf("/A/P/P.prj"), PathOf("/B/Q/P.prj"));
+    for (int time = 0; time < 2; ++time) // the same answer when asked again
+    {
+        NFilePath out;
+        EXPECT_EQ(move.Convert(PathOf(c.in), out), c.converted);
+        EXPECT_EQ(Str(out.GetString()), c.out);
+    }
+    EXPECT_TRUE(move.IsActive());
+    EXPECT_FALSE(FilePathConvert().IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveConvertPaths,
+    ::testing::Values(MoveCase{"Inside", "/A/P/Raw Images/x.ims", "/B/Q/Raw Images/x.ims", true},
+                      MoveCase{"TheFolder", "/A/P", "/A/P", true},
+                      MoveCase{"SiblingPrefix", "/A/Px/y.ims", "/A/Px/y.ims", false},
+                      MoveCase{"Elsewhere", "/E/z.ims", "/E/z.ims", false},
+                      MoveCase{"OtherCase", "/a/p/x.ims", "/a/p/x.ims", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, ListProjectPathsComparesFolderByFolder)
+{
+    TempFolder temp;
+    const std::string path = temp / "P1/P1.prj";
+    TempFolder::WriteBytes(
+        path, "<?xml version=\"1.0\"?><Project><Version>17</Version><User><Creator>u</Creator>"
+              "<Creation_Date>01/01/2020 00:00:00</Creation_Date></User><Properties><Name>P1"
+              "</Name><Id>{00000000-0000-0000-0000-000000000001}</Id><Comment></Comment>"
+              "<Path>/data/P1/P1.prj</Path></Properties><Match_Set><Match_Set>"
+              "<Path>/data/P1/MatchSet/M/M.mda</Path></Match_Set><Match_Set>"
+              "<Path>/data/P1x/MatchSet/N/N.mda</Path></Match_Set></Match_Set></Project>");
+    NFilePath file = PathOf(path);
+    NFilePathArray inside;
+    NFilePathArray outside;
+    ASSERT_TRUE(ListProjectPaths(file, inside, outside));
+    ASSERT_EQ(inside.GetCount(), 2);
+    EXPECT_EQ(Str(inside[1]->GetString()), "/data/P1/MatchSet/M/M.mda");
+    ASSERT_EQ(outside.GetCount(), 1);
+    EXPECT_EQ(Str(outside[0]->GetString()), "/data/P1x/MatchSet/N/N.mda");
+}
+
+TEST(ProjectFile, FileNamedOtherThanItsFolderTakesTheFolderName)
+{
+    WorkspaceFixture w;
+    NProject* project = w.Create("B");
+    AddLeafTo(*project, AddRootTo(*project, "M"), "r1");
+    ASSERT_TRUE(project->Save());
+    const GlobalID oldId = project->GetFileIdentity().GetIdentifier();
+    ASSERT_TRUE(w.projects.RemoveAndDelete(project));
+    std::filesystem::rename(w.ProjectsFolder() + "/B", w.ProjectsFolder() + "/A");
+    NProject* opened = w.projects.OpenProject(PathOf(w.ProjectsFolder() + "/A/B.prj"), true,
+                                              true, nullptr, nullptr, NFilePath());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Str(opened->GetName()), "A");
+    EXPECT_EQ(Str(opened->GetFileIdentity().GetPath().GetString()), w.ProjectFile("A"));
+    EXPECT_FALSE(opened->GetFileIdentity().GetIdentifier() == oldId);
+    EXPECT_FALSE(Exists(w.ProjectsFolder() + "/A/B.prj"));
+    const std::string text = TempFolder::ReadBytes(w.ProjectFile("A"));
+    EXPECT_NE(text.find(w.ProjectsFolder() + "/A/MatchSet/M/M.mda"), std::string::npos);
+    EXPECT_EQ(text.find("/B/"), std::string::npos);
+    EXPECT_FALSE(Exists(w.ProjectsFolder() + "/B"));
+}
+
+TEST(ProjectFile, UnreadableMatchSetKeepsItsEntryAndBlocksTheCleanUp)
+{
+    WorkspaceFixture w;
+    NProject* project = w.Create("P");
+    AddLeafTo(*project, AddRootTo(*project, "First"), "a");
+    AddLeafTo(*project, AddRootTo(*project, "Broken"), "b");
+    AddLeafTo(*project, AddRootTo(*project, "Last"), "c");
+    ASSERT_TRUE(project->Save());
+    const std::string broken = w.ProjectsFolder() + "/P/MatchSet/Broken/Broken.mda";
+    const std::string text = TempFolder::ReadBytes(broken);
+    TempFolder::WriteBytes(broken, text.substr(0, text.size() / 2));
+    ASSERT_TRUE(w.projects.RemoveAndDelete(project));
+    const auto before = Snapshot(w.ProjectsFolder());
+
+    MessageRecorder boxes;
+    NProject* opened = w.projects.OpenProject(PathOf(w.ProjectFile("P")), true, false, nullptr,
+                                              nullptr, NFilePath());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->HasReadFailure());
+    EXPECT_EQ(opened->GetContainer().GetCount(), 2);
+    EXPECT_FALSE(boxes.Messages().empty()); // the XML layer told which file failed
+    opened->RemoveUnusedFiles();
+    EXPECT_FALSE(ReloadAndSave(*opened));
+    EXPECT_FALSE(opened->Rename(NStr("Q")));
+    EXPECT_EQ(Snapshot(w.ProjectsFolder()), before);
+
+    // Saved by the user: the entry stays where it was in the list.
+    opened->SetModified(true);
+    ASSERT_TRUE(opened->Save());
+    const std::string saved = TempFolder::ReadBytes(w.ProjectFile("P"));
+    const auto first = saved.find("MatchSet/First/First.mda");
+    const auto brokenAt = saved.find("MatchSet/Broken/Broken.mda");
+    const auto last = saved.find("MatchSet/Last/Last.mda");
+    ASSERT_NE(brokenAt, std::string::npos);
+    EXPECT_LT(first, brokenAt);
+    EXPECT_LT(brokenAt, last);
+}
+
+TEST(ProjectFile, MovedProjectFollowsItsFolderOnTheFirstRead)
+{
+    WorkspaceFixture w;
+    NProject* project = w.Create("P");
+    NPopulation* root = AddRootTo(*project, "M");
+    NPopulation* sub = root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false,
+                                         Tree<NPopulation>::kLast);
+    AddLeafTo(*project, sub, "r1");
+    ASSERT_TRUE(project->Save());
+    ASSERT_TRUE(w.projects.RemoveAndDelete(project));
+    const std::string moved = w.temp / "Elsewhere/P";
+    std::filesystem::create_directories(w.temp / "Elsewhere");
+    std::filesystem::rename(w.ProjectsFolder() + "/P", moved);
+
+    NProject* opened = w.projects.OpenProject(PathOf(moved + "/P.prj"), false, true, nullptr,
+                                              nullptr, NFilePath());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->EnsureRead());
+    const std::string prj = TempFolder::ReadBytes(moved + "/P.prj");
+    const std::string mda = TempFolder::ReadBytes(moved + "/MatchSet/M/M.mda");
+    const std::string gda = TempFolder::ReadBytes(moved + "/MatchSet/M/S/r1.gda");
+    EXPECT_EQ(prj.find(w.ProjectsFolder()), std::string::npos);
+    EXPECT_EQ(mda.find(w.ProjectsFolder()), std::string::npos);
+    EXPECT_EQ(gda.find(w.ProjectsFolder()), std::string::npos);
+    EXPECT_NE(mda.find(moved + "/Raw Images/r1.ims"), std::string::npos);
+    EXPECT_NE(gda.find(moved + "/Raw Images/r1.ims"), std::string::npos);
+    std::vector<NPopulationLeaf*> leaves;
+    opened->GetContainer().GetAt(0)->CollectAllLeaves(leaves, true);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(Str(leaves[0]->GetDataID().GetPath().GetString()), moved + "/MatchSet/M/S/r1.gda");
+    EXPECT_FALSE(Exists(w.ProjectsFolder() + "/P"));
+}

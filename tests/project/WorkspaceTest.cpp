@@ -1,0 +1,306 @@
+#include "WorkspaceFixture.h"
+#include "base/NInputXML.h"
+#include "project/ProjectPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+/// Writes one element in place of the sheets' state and notes reads.
+class FakeDesktop : public WorkspaceDesktop
+{
+public:
+    void Write(NOutputXML& writer) override { writer.WriteInt(NTagName(NStr("Sheets")), 3); }
+    void Read(NInputXML& /*reader*/) override { ++reads; }
+    int reads = 0;
+};
+
+/// Records the items taken out of and added to the tree.
+class FakeTree : public WorkspaceTreeState
+{
+public:
+    void Write(NOutputXML& /*writer*/, const NWorkspace& /*workspace*/) override {}
+    void Read(NInputXML& /*reader*/, NWorkspace& /*workspace*/) override {}
+    void RemoveProjectItem(NProject& project) override
+    {
+        removed.push_back(Str(project.GetName()));
+        project.GetView().SetItem(nullptr);
+    }
+    void AddProjectItem(NProject& project) override { added.push_back(Str(project.GetName())); }
+    std::vector<std::string> removed;
+    std::vector<std::string> added;
+};
+
+class SomeItem : public ViewItem
+{
+public:
+    void Refresh() override {}
+};
+
+std::string WorkspaceFile(int version)
+{
+    return "<?xml version=\"1.0\"?><Workspace><Version>" + std::to_string(version) +
+           "</Version></Workspace>";
+}
+} // namespace
+
+TEST(Workspace, SavedListReadsBackWithVisibleProjectsAndNoDesktop)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    ASSERT_NE(w.Create("A"), nullptr);
+    NProject* b = w.Create("B", true);
+    ASSERT_NE(b, nullptr);
+    w.workspace.AddVisibleProject(b, nullptr);
+    w.projects.SetLastOpenProject(1);
+    ASSERT_TRUE(w.workspace.Save());
+    const std::string text = TempFolder::ReadBytes(path);
+    EXPECT_EQ(text.find("Sheets"), std::string::npos);
+    EXPECT_NE(text.find("<Version>17</Version>"), std::string::npos);
+    EXPECT_FALSE(w.workspace.IsModified());
+
+    ProjectsManager projects;
+    NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+    ASSERT_TRUE(other.Open(PathOf(path)));
+    ASSERT_EQ(projects.GetCount(), 2);
+    EXPECT_EQ(Str(projects.GetAt(1)->GetName()), "B");
+    EXPECT_FALSE(projects.GetAt(0)->IsRead());
+    EXPECT_EQ(projects.GetLastOpenProject(), 1);
+    ASSERT_EQ(other.GetVisibleProjects().size(), 1u);
+    EXPECT_EQ(other.GetVisibleProjects()[0], projects.GetAt(1));
+    EXPECT_TRUE(other.IsReadComplete());
+    // Saved again unchanged: the same bytes.
+    ASSERT_TRUE(other.Save());
+    EXPECT_EQ(TempFolder::ReadBytes(path), text);
+}
+
+TEST(Workspace, ExitSaveStartsWithTheDesktop)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    FakeDesktop desktop;
+    NWorkspaceWriter writer(w.workspace);
+    writer.WriteDesktop(&desktop);
+    ASSERT_TRUE(writer.WriteWorkspace());
+    const std::string text = TempFolder::ReadBytes(path);
+    ASSERT_NE(text.find("<Sheets>"), std::string::npos);
+    EXPECT_LT(text.find("<Sheets>"), text.find("<Version>"));
+    w.workspace.SetDesktop(&desktop);
+    EXPECT_TRUE(w.workspace.ReadDesktopAndView());
+    EXPECT_EQ(desktop.reads, 1);
+}
+
+struct GateCase
+{
+    const char* name;
+    std::string content;
+    const char* title; // of the box shown, empty for none
+    const char* text;
+};
+
+class WorkspaceVersionGate : public ::testing::TestWithParam<GateCase>
+{
+};
+
+TEST_P(WorkspaceVersionGate, OnlyVersion17Opens)
+{
+    const GateCase& c = GetParam();
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    TempFolder::WriteBytes(path, c.content);
+    for (int answer : {NTaskDialogPresenter::kFirstButton, NTaskDialogPresenter::kFirstButton + 1})
+    {
+        MessageRecorder boxes;
+        boxes.Answer(answer);
+        EXPECT_FALSE(w.workspace.Open(PathOf(path)));
+        std::string title;
+        std::string text;
+        for (const auto& m : boxes.Messages())
+            if (m.title == "Open Workspace")
+            {
+                title = m.title;
+                text = m.text;
+            }
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_FALSE(w.workspace.IsReadComplete());
+    EXPECT_EQ(TempFolder::ReadBytes(path), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkspaceVersionGate,
+    ::testing::Values(GateCase{"Old16", WorkspaceFile(16), "Open Workspace",
+                               "Do you want to convert this workspace?"},
+                      GateCase{"Newer18", WorkspaceFile(18), "Open Workspace",
+                               "File can not be open"},
+                      GateCase{"Truncated", "<?xml version=\"1.0\"?><Workspace><Ver", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Workspace, StartupMakesANewWorkspaceBesideAnOldOrDamagedDefault)
+{
+    struct Case
+    {
+        const char* content; // of the default workspace; null: none
+        const char* created;
+    };
+    const Case cases[] = {
+        {nullptr, "Experiment3.mws"},
+        {"<?xml version=\"1.0\"?><Workspace><Version>16</Version></Workspace>",
+         "Experiment3_1.mws"},
+        {"<?xml version=\"1.0\"?><Workspace><Vers", "Experiment3_1.mws"},
+    };
+    for (const Case& c : cases)
+    {
+        WorkspaceFixture w;
+        const std::string folder = w.ProjectsFolder();
+        if (c.content != nullptr)
+            TempFolder::WriteBytes(folder + "/Experiment3.mws", c.content);
+        MessageRecorder boxes;
+        w.workspace.OpenAtStartup();
+        EXPECT_TRUE(Exists(folder + "/" + c.created)) << c.created;
+        EXPECT_EQ(Str(w.workspace.GetFileIdentity().GetPath().GetString()),
+                  folder + "/" + c.created);
+        if (c.content != nullptr)
+        {
+            EXPECT_EQ(TempFolder::ReadBytes(folder + "/Experiment3.mws"), c.content);
+            EXPECT_FALSE(w.workspace.IsReadComplete());
+        }
+    }
+    // The first free number.
+    WorkspaceFixture w;
+    TempFolder::WriteBytes(w.ProjectsFolder() + "/Experiment3.mws", WorkspaceFile(16));
+    TempFolder::WriteBytes(w.ProjectsFolder() + "/Experiment3_1.mws", "taken");
+    MessageRecorder boxes;
+    w.workspace.OpenAtStartup();
+    EXPECT_TRUE(Exists(w.ProjectsFolder() + "/Experiment3_2.mws"));
+    EXPECT_EQ(TempFolder::ReadBytes(w.ProjectsFolder() + "/Experiment3_1.mws"), "taken");
+}
+
+TEST(Workspace, RemovingProjectsKeepsTheLastOpenIndex)
+{
+    WorkspaceFixture w;
+    NProject* a = w.Create("A");
+    NProject* b = w.Create("B");
+    NProject* c = w.Create("C");
+    w.projects.SetLastOpenProject(2);
+    ASSERT_TRUE(w.projects.RemoveAndDelete(a));
+    EXPECT_EQ(w.projects.GetLastOpenProject(), 1);
+    ASSERT_TRUE(w.projects.RemoveAndDelete(c));
+    EXPECT_EQ(w.projects.GetLastOpenProject(), -1);
+    EXPECT_EQ(w.projects.GetCount(), 1);
+    EXPECT_EQ(w.projects.GetAt(0), b);
+}
+
+TEST(Workspace, UnknownVisibleIdentifiersAreIgnored)
+{
+    WorkspaceFixture w;
+    NProject* a = w.Create("A");
+    w.workspace.AddVisibleProject(a, nullptr);
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.Write(PathOf(path), *std::make_unique<NOutputXML>(
+                                                    NTagName(NStr("Workspace")))));
+    std::string text = TempFolder::ReadBytes(path);
+    const std::string id = Str(a->GetFileIdentity().GetIdentifier().GetText());
+    const auto at = text.find("<Visible_Projects>") + std::string("<Visible_Projects>").size();
+    text.insert(at, "<Id>{12345678-1234-1234-1234-123456789012}</Id>");
+    TempFolder::WriteBytes(path, text);
+    ProjectsManager projects;
+    NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+    ASSERT_TRUE(other.Open(PathOf(path)));
+    ASSERT_EQ(other.GetVisibleProjects().size(), 1u);
+    EXPECT_EQ(Str(other.GetVisibleProjects()[0]->GetFileIdentity().GetIdentifier().GetText()),
+              id);
+}
+
+TEST(Workspace, ProjectsWrittenOutsideAreListed)
+{
+    WorkspaceFixture w;
+    NProject* a = w.Create("A");
+    NProject* b = w.Create("B");
+    ASSERT_NE(a, nullptr);
+    NString text;
+    EXPECT_TRUE(w.workspace.CheckModifiedOutside(text));
+    // Another instance saves B later.
+    const auto later = std::filesystem::last_write_time(w.ProjectFile("B")) + std::chrono::seconds(5);
+    std::filesystem::last_write_time(w.ProjectFile("B"), later);
+    EXPECT_FALSE(w.workspace.CheckModifiedOutside(text));
+    EXPECT_EQ(Str(text), "The following projects have been modified outside Spexia:\n  - 'B'\n");
+    (void)b;
+}
+
+TEST(Workspace, ReplacedProjectLeavesTheVisibleListAndTheTree)
+{
+    WorkspaceFixture w;
+    FakeTree tree;
+    w.workspace.SetTreeState(&tree);
+    NProject* a = w.Create("A");
+    SomeItem item;
+    a->GetView().SetItem(&item);
+    w.workspace.AddVisibleProject(a, nullptr);
+    NProject* again = w.Create("A");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(w.projects.GetCount(), 1);
+    EXPECT_TRUE(w.workspace.GetVisibleProjects().empty());
+    ASSERT_EQ(tree.removed.size(), 1u);
+    EXPECT_EQ(tree.removed[0], "A");
+    w.workspace.SetTreeState(nullptr);
+}
+
+TEST(Workspace, DamagedProjectStaysListedAndUntouched)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    ASSERT_NE(w.Create("A"), nullptr);
+    ASSERT_NE(w.Create("B"), nullptr);
+    ASSERT_TRUE(w.workspace.Save());
+    const std::string listed = TempFolder::ReadBytes(path);
+    const std::string b = TempFolder::ReadBytes(w.ProjectFile("B"));
+    TempFolder::WriteBytes(w.ProjectFile("B"), b.substr(0, b.size() / 2));
+
+    ProjectsManager projects;
+    NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+    MessageRecorder boxes;
+    ASSERT_TRUE(other.Open(PathOf(path)));
+    EXPECT_EQ(projects.GetCount(), 1);
+    EXPECT_FALSE(other.IsReadComplete());
+    bool told = false;
+    for (const auto& m : boxes.Messages())
+        told = told || (m.text + m.detail).find("B.prj") != std::string::npos;
+    EXPECT_TRUE(told);
+    // Saved again, the list still names the damaged project.
+    ASSERT_TRUE(other.Save());
+    EXPECT_EQ(TempFolder::ReadBytes(path), listed);
+}
+
+TEST(Workspace, ImportedFilesFolderIsPrivate)
+{
+    TempFolder temp;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1);
+    NFolder folder;
+    ASSERT_TRUE(GetImportedFilesFolder(folder));
+    EXPECT_EQ(Str(folder.GetString()), temp / "Spexia/Imported Files");
+    struct stat status;
+    ASSERT_EQ(stat(folder.GetText(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    // A link put in its place is refused.
+    std::filesystem::remove(folder.GetText());
+    std::filesystem::create_directories(temp / "elsewhere");
+    std::filesystem::create_directory_symlink(temp / "elsewhere", folder.GetText());
+    EXPECT_FALSE(GetImportedFilesFolder(folder));
+    if (previous != nullptr)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
