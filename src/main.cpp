@@ -15,7 +15,9 @@
 #include "native/XToolBar.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
+#include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QProgressWindow.h"
+#include "ui/QWindowContainer.h"
 #include "ui/ShowProgress.h"
 
 #include <wx/icon.h>
@@ -236,6 +238,10 @@ bool SpexiaApp::OnInit()
     m_shell->CreateApplication();
     Application& application = *m_shell->GetApplication();
     m_frame->AttachTo(application);
+    // Hiding and showing all windows keeps the tab groups of the docked ones.
+    if (QWindowContainer* windows = QWindowContainer::GetApplicationContainer())
+        windows->SetDockingState(std::make_unique<QDockingManager_HiddenDockingState>(
+            QDockingManager::GetDockingManager()));
     m_previousDisplay =
         ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, &m_progressWindow);
     (void)m_shell->UpdateSheetMode();
@@ -244,6 +250,7 @@ bool SpexiaApp::OnInit()
     m_frame->Show();
     m_frame->Update();
     SetTopWindow(m_frame);
+    m_frame->GetImageArea().SetFocus();
     application.SetState(QApplication::State::Normal);
     return true;
 }
@@ -261,7 +268,8 @@ void SpexiaApp::CreateFrame()
     m_frame->SetIcons(icons);
     XMainStatusBar& statusBar =
         m_frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
-    (void)m_frame->GetAuiManager();
+    // The docking layer, with the image area as its centre pane, before any toolbar.
+    (void)m_frame->GetImageArea();
     m_frame->DragAcceptFiles(true);
     (void)m_frame->LoadMenu(104);
     m_adapter = std::make_unique<FrameAdapter>(*m_frame);

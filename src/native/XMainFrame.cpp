@@ -23,6 +23,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/statusbr.h>
 
 namespace
@@ -166,6 +167,18 @@ XDockingManager& XMainFrame::GetDockingLayer()
     if (m_docking == nullptr)
         m_docking = std::make_unique<XDockingManager>(*this, QDockingManager::GetDockingManager());
     return *m_docking;
+}
+
+wxWindow& XMainFrame::GetImageArea()
+{
+    if (m_imageArea == nullptr)
+    {
+        // Keys go to the focused window first; a frame without one would get none on GTK.
+        m_imageArea = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxWANTS_CHARS | wxBORDER_NONE);
+        GetDockingLayer().SetImageArea(*m_imageArea);
+    }
+    return *m_imageArea;
 }
 
 bool XMainFrame::SaveBarLayout()

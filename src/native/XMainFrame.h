@@ -66,6 +66,10 @@ public:
     /// The docking panes of the frame for the application's docking manager (its layer), made
     /// on first use and gone before the frame.
     [[nodiscard]] XDockingManager& GetDockingLayer();
+    /// The image area's window: an empty panel that takes the keyboard focus, so that the frame's
+    /// keys reach the frame while nothing else has it, placed as the docking layer's centre pane.
+    /// Made on first use; the frame's child.
+    [[nodiscard]] wxWindow& GetImageArea();
     /// The frame's toolbars take their command states at each idle time, the last added first;
     /// a toolbar adds itself when made and removes itself when it goes.
     void AddToolBar(XToolBar& toolBar);
@@ -116,6 +120,7 @@ private:
     std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
     std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
     std::unique_ptr<XDockingManager> m_docking;   // null until asked for
+    wxWindow* m_imageArea = nullptr;              // a child of the frame; null until asked for
     std::vector<XToolBar*> m_toolBars;            // not owned
     XMainStatusBar* m_mainStatusBar = nullptr;    // a child of the frame
     Handlers m_handlers;

@@ -6,7 +6,7 @@
 #include "native/XSplashScreen.h"
 
 #include <gtest/gtest.h>
-#include <wx/panel.h>
+#include <wx/aui/framemanager.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -34,10 +34,9 @@ protected:
         const wxRect rect = shown.frame->GetScreenRect();
         (void)wxUIActionSimulator().MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
         // The image area's window holds the focus in the program.
-        auto* area = new wxPanel(shown.frame, wxID_ANY, wxPoint(0, 0), wxSize(300, 200),
-                                 wxWANTS_CHARS);
+        wxWindow& area = shown.frame->GetImageArea();
         shown.frame->Raise();
-        area->SetFocus();
+        area.SetFocus();
         RunLoopFor(100ms);
     }
 
@@ -76,6 +75,19 @@ TEST_F(XMainFrameShellGuiTest, ShortcutKeysArriveAsTheirUnshiftedKeyWithTheModif
         // The modifiers pressed alone reach no shortcut.
         EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{c.expected}));
     }
+}
+
+TEST_F(XMainFrameShellGuiTest, TheImageAreaIsTheCentrePaneAndKeepsTheFramesKeys)
+{
+    wxWindow& area = shown.frame->GetImageArea();
+    EXPECT_EQ(&shown.frame->GetImageArea(), &area) << "one image area";
+    const wxAuiPaneInfo& info = shown.frame->GetAuiManager().GetPane(&area);
+    ASSERT_TRUE(info.IsOk());
+    EXPECT_EQ(info.dock_direction, wxAUI_DOCK_CENTER);
+    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == &area; }, 2000ms));
+    EXPECT_GT(area.GetSize().x, 200) << "it fills the frame";
+    Press('t', wxMOD_CONTROL);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 'T'}}));
 }
 
 TEST_F(XMainFrameShellGuiTest, TheKeyThatClosesTheSplashFiresNoShortcut)
