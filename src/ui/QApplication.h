@@ -133,6 +133,7 @@ public:
     void SetWindows(std::unique_ptr<WindowList> windows);
     [[nodiscard]] WindowList* GetWindows() const { return m_windows.get(); }
     void SetHooks(Hooks hooks);
+    [[nodiscard]] const Hooks& GetHooks() const { return m_hooks; }
 
     /// False without a main frame.
     [[nodiscard]] bool IsMainWindowMinimized() const;
