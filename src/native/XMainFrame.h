@@ -19,6 +19,7 @@ class XMenuBarPeer;
 class XStatusBarProgress;
 class XToolBar;
 class wxIdleEvent;
+class wxSizeEvent;
 
 /// The program's main frame as the application sees it: menu and toolbar events carry command
 /// numbers (through XCommandIds) into the command chain, the application reaches the frame
@@ -94,6 +95,10 @@ public:
     void PlaceOnWorkArea(int margin);
     /// The toolbar panes, in the order they were added, in one row at the top.
     void DockToolBarsInRow();
+    /// The left-button presses, releases and double clicks and the right-button presses that
+    /// are pending for the frame's own window are dropped (those that arrive before the loop
+    /// next falls idle).
+    void DiscardPendingClicks();
     /// The modifiers of a key event as AcceleratorEntry modifiers (Shift 1, Ctrl 2, Alt 4).
     [[nodiscard]] static int GetKeyModifiers(const wxKeyEvent& event);
 
@@ -101,6 +106,8 @@ protected:
     /// Both status bars (the frame's own and the progress bar) are bars, whichever shows: the
     /// frame's single client window still fills the client area.
     bool IsOneOfBars(const wxWindow* window) const override;
+    /// Drops the clicks that DiscardPendingClicks discards.
+    bool TryBefore(wxEvent& event) override;
 
 private:
     class Peer;
@@ -111,6 +118,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    /// The application learns whether the frame is maximised.
+    void OnSize(wxSizeEvent& event);
     /// The application's menu bar lets go of this frame's bar.
     void DetachMenuBar();
 
@@ -124,4 +133,5 @@ private:
     std::vector<XToolBar*> m_toolBars;            // not owned
     XMainStatusBar* m_mainStatusBar = nullptr;    // a child of the frame
     Handlers m_handlers;
+    bool m_discardingClicks = false; // until the next idle pass
 };

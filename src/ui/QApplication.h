@@ -137,8 +137,10 @@ public:
 
     /// False without a main frame.
     [[nodiscard]] bool IsMainWindowMinimized() const;
-    /// Set by ShowMainWindowMaximized and never cleared.
+    /// Set by ShowMainWindowMaximized; the main frame sets it again after each change of its
+    /// size.
     [[nodiscard]] bool IsMainWindowMaximized() const { return m_mainWindowMaximized; }
+    void SetMainWindowMaximized(bool maximized) { m_mainWindowMaximized = maximized; }
     void ShowMainWindowMaximized();
     void MoveMainWindow(const QPoint& position, const QPoint& size);
     /// (0, 0) and (0, 0) without a main frame.

@@ -107,6 +107,48 @@ TEST_F(XMainFrameShellGuiTest, TheKeyThatClosesTheSplashFiresNoShortcut)
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 'A'}}));
 }
 
+TEST_F(XMainFrameShellGuiTest, ResizingTellsTheApplicationWhetherTheFrameIsMaximised)
+{
+    // Without a window manager the frame is never maximised: the next size says so.
+    shown.application.ShowMainWindowMaximized();
+    EXPECT_TRUE(shown.application.IsMainWindowMaximized());
+    shown.frame->SetSize(wxSize(600, 440));
+    EXPECT_TRUE(RunLoopUntil([&] { return !shown.application.IsMainWindowMaximized(); }, 2000ms));
+    shown.application.SetMainWindowMaximized(true);
+    shown.frame->SendSizeEvent();
+    EXPECT_FALSE(shown.application.IsMainWindowMaximized());
+}
+
+TEST_F(XMainFrameShellGuiTest, TheFrameDropsItsWheelAndTheClicksPendingWhenDiscarded)
+{
+    std::vector<wxEventType> clicks;
+    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+        shown.frame->Bind(type,
+                          [&clicks](wxMouseEvent& event) { clicks.push_back(event.GetEventType()); });
+    const auto queue = [this](wxEventType type)
+    {
+        auto* event = new wxMouseEvent(type);
+        event->SetEventObject(shown.frame);
+        wxQueueEvent(shown.frame, event);
+    };
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN})
+        queue(type);
+    queue(wxEVT_RIGHT_UP);
+    shown.frame->DiscardPendingClicks();
+    RunLoopFor(200ms);
+    // The right release is no click to discard.
+    EXPECT_EQ(clicks, std::vector<wxEventType>{wxEVT_RIGHT_UP});
+    clicks.clear();
+    queue(wxEVT_LEFT_DOWN);
+    RunLoopFor(200ms);
+    EXPECT_EQ(clicks, std::vector<wxEventType>{wxEVT_LEFT_DOWN}) << "later clicks arrive";
+
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(shown.frame);
+    wheel.m_wheelRotation = 120;
+    EXPECT_TRUE(shown.frame->ProcessWindowEvent(wheel)) << "taken by the frame itself";
+}
+
 TEST_F(XMainFrameShellGuiTest, StatusBarPanesTakeNoRoomWhileHiddenButTheLast)
 {
     XMainStatusBar& bar = shown.frame->CreateMainStatusBar(6);
