@@ -176,27 +176,6 @@ bool CountedCopy(NBaseView& view, const QRect& area)
     return copied;
 }
 
-/// The clipboard's bitmap as 0x00RRGGBB pixels; empty when it holds none.
-std::vector<std::uint32_t> ClipboardPixels(int& width, int& height)
-{
-    width = height = 0;
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP))
-        return {};
-    wxBitmapDataObject data;
-    if (!wxTheClipboard->GetData(data))
-        return {};
-    const wxImage image = data.GetBitmap().ConvertToImage();
-    width = image.GetWidth();
-    height = image.GetHeight();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(std::uint32_t(image.GetRed(x, y)) << 16 |
-                             std::uint32_t(image.GetGreen(x, y)) << 8 | image.GetBlue(x, y));
-    return pixels;
-}
-
 class PlotGridGuiTest : public ::testing::Test
 {
 protected:
