@@ -8,6 +8,8 @@
 #include "base/NString.h"
 #include "base/NTaskDialogPresenter.h"
 #include "base/Vocabulary.h"
+#include "display/GelPaneMS.h"
+#include "display/RefreshMSImageManager.h"
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
@@ -15,7 +17,10 @@
 #include "native/XToolBar.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
+#include "prefs/NUserPreferences.h"
+#include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QProgressWindow.h"
+#include "ui/QWindowContainer.h"
 #include "ui/ShowProgress.h"
 
 #include <wx/icon.h>
@@ -233,9 +238,21 @@ bool SpexiaApp::OnInit()
         std::fprintf(stderr, "%s: later starts will open windows of their own\n",
                      GetProductName().GetText());
 
+    // The frame refresh manager exists before the application whose idle work it joins.
+    RefreshMSImageManager& refresh = RefreshMSImageManager::Get();
     m_shell->CreateApplication();
     Application& application = *m_shell->GetApplication();
     m_frame->AttachTo(application);
+    QApplication::Hooks hooks = application.GetHooks();
+    hooks.installFinishedFrames = [&refresh] { refresh.InstallFinishedFrames(); };
+    hooks.stopRefresh = [&refresh] { refresh.Shutdown(); };
+    application.SetHooks(std::move(hooks));
+    // New MS-Run panes take the user's orientation of the MS display.
+    GelPaneMS::SetOrientationPreferences(&application.GetUserPreferences().lcms);
+    // Hiding and showing all windows keeps the tab groups of the docked ones.
+    if (QWindowContainer* windows = QWindowContainer::GetApplicationContainer())
+        windows->SetDockingState(std::make_unique<QDockingManager_HiddenDockingState>(
+            QDockingManager::GetDockingManager()));
     m_previousDisplay =
         ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, &m_progressWindow);
     (void)m_shell->UpdateSheetMode();
@@ -244,6 +261,7 @@ bool SpexiaApp::OnInit()
     m_frame->Show();
     m_frame->Update();
     SetTopWindow(m_frame);
+    m_frame->GetImageArea().SetFocus();
     application.SetState(QApplication::State::Normal);
     return true;
 }
@@ -261,7 +279,8 @@ void SpexiaApp::CreateFrame()
     m_frame->SetIcons(icons);
     XMainStatusBar& statusBar =
         m_frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
-    (void)m_frame->GetAuiManager();
+    // The docking layer, with the image area as its centre pane, before any toolbar.
+    (void)m_frame->GetImageArea();
     m_frame->DragAcceptFiles(true);
     (void)m_frame->LoadMenu(104);
     m_adapter = std::make_unique<FrameAdapter>(*m_frame);
@@ -273,6 +292,8 @@ void SpexiaApp::CreateFrame()
     {
         if (!m_shell->Close())
             return false;
+        // The preferences went with the application.
+        GelPaneMS::SetOrientationPreferences(nullptr);
         // The toolbars leave the frame before it goes; then the loop ends.
         m_shell.reset();
         ExitMainLoop();
@@ -320,6 +341,8 @@ void SpexiaApp::HandOver(const NString& commandLine)
 int SpexiaApp::OnExit()
 {
     m_checker.StopListening();
+    // However the frame closed, the refresh thread ends before the toolkit does.
+    RefreshMSImageManager::Get().Shutdown();
     (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previousDisplay);
     if (m_testHook != nullptr)
     {

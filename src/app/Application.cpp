@@ -21,6 +21,7 @@
 #include "ui/QWindowContainer.h"
 #include "view/NView.h"
 #include "view/QRootPane.h"
+#include "view/QViewServices.h"
 
 #include <cstdio>
 
@@ -67,6 +68,30 @@ private:
 
     Application& m_application;
 };
+
+/// What the view framework asks of the application: the cursor table and the user preferences.
+/// The image area's sheets are not part of the program yet: no sheet's root pane waits for a
+/// grid's re-layout, and no current sheet restricts switching a grid's last move.
+class ApplicationViewServices : public QViewServices
+{
+public:
+    explicit ApplicationViewServices(Application& application) : m_application(application) {}
+
+    QCursor::State SetTableCursor(int entry) override { return SetGlobalCursor(entry); }
+    bool IsSelectionOutlinerOn() override
+    {
+        return m_application.GetUserPreferences().selectionOutliner;
+    }
+    bool AreMassSpectraVertical() override
+    {
+        return m_application.GetUserPreferences().lcms.axisInverted;
+    }
+    void OnGridRelaidOut(NGridPane&) override {}
+    bool MaySwitchLastMove(NGridPane&) override { return true; }
+
+private:
+    Application& m_application;
+};
 } // namespace
 
 Application::Application() : m_notifier(std::make_unique<NModificationNotifier::Object>())
@@ -92,6 +117,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
     SetDefaultFolders();
+    m_viewServices = std::make_unique<ApplicationViewServices>(*this);
+    m_previousViewServices = QViewServices::Install(m_viewServices.get());
     SetMouseMode(kMoveCommand, 0);
     QMessage move(kMoveCommand, true);
     SendCommandToMainFrame(move);
@@ -99,6 +126,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
 
 Application::~Application()
 {
+    (void)QViewServices::Install(m_previousViewServices);
+    m_viewServices.reset();
     (void)m_userPreferences->WriteFile();
     (void)m_applicationPreferences->WriteFileIfChanged();
     m_userPreferences.reset();

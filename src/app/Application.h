@@ -9,12 +9,13 @@ class ApplicationPreferences;
 class CommandHost;
 class NUserPreferences;
 class QCursor;
+class QViewServices;
 class QuestionKey;
 
 /// The program's application object: the root of the command chain and the owner of what lives
 /// as long as the program (the preferences, the display tables, the menu bar's edits, the mouse
 /// mode). It reads both preference files when built and writes them when destroyed, and only
-/// then. The image area, the workspace with its projects and window, and the cursor information
+/// then. While it lives it answers the view framework's services (QViewServices). The image area, the workspace with its projects and window, and the cursor information
 /// window are not part of the program yet: the start-up and exit sequences skip them.
 /// User-interface thread only.
 class Application : public QApplication
@@ -77,6 +78,8 @@ private:
     std::unique_ptr<NModificationNotifier::Object> m_notifier;
     std::unique_ptr<CommandHost> m_commandHost;
     CommandHost* m_previousHost = nullptr; // not owned
+    std::unique_ptr<QViewServices> m_viewServices;
+    QViewServices* m_previousViewServices = nullptr; // not owned
     std::unique_ptr<ApplicationPreferences> m_applicationPreferences;
     std::unique_ptr<NUserPreferences> m_userPreferences;
 };

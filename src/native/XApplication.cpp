@@ -73,6 +73,7 @@ struct XApplication::Services
         previousDrags = DragAndDrop::Driver::Install(&drags);
         previousSplitters = SplitterWindow::Install(&splitters);
         previousCopier = InstallPaneAreaCopier(&CopyPaneAreaToClipboard);
+        previousContexts = QDrawContext::Install(&contexts);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -83,6 +84,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        (void)QDrawContext::Install(previousContexts);
         (void)InstallPaneAreaCopier(previousCopier);
         (void)QTabCtrl::InstallPeerFactory(previousTabs);
         (void)SplitterWindow::Install(previousSplitters);
@@ -128,6 +130,7 @@ struct XApplication::Services
     XPopUpMenu::Factory popUps;
     XDragAndDrop drags;
     XSplitter::Factory splitters;
+    XRootPane::ContextFactory contexts;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -149,6 +152,7 @@ struct XApplication::Services
     DragAndDrop::Driver* previousDrags;
     SplitterWindow::Factory* previousSplitters;
     PaneAreaCopier previousCopier;
+    QDrawContext::Factory* previousContexts;
 };
 
 XApplication::XApplication()

@@ -7,10 +7,10 @@
 /// The wx application that hosts the toolkit-neutral application (QApplication): it starts the
 /// toolkit on the X11 backend with numbers in the C locale, installs the native services (timers,
 /// cursors, desktop, message boxes, save-file dialogs, modal scopes and dialog runs, window peers,
-/// pointer and mouse capture, the progress scopes' input, the wake-up of worker posts), runs the
-/// application's idle work when the loop falls idle outside modal runs, message boxes and mouse
-/// tasks, and reports every exception that reaches the loop, which then goes on. The program's
-/// main frame is an XMainFrame.
+/// pointer and mouse capture, the drawing of views outside paint, the progress scopes' input,
+/// the wake-up of worker posts), runs the application's idle work when the loop falls idle
+/// outside modal runs, message boxes and mouse tasks, and reports every exception that reaches
+/// the loop, which then goes on. The program's main frame is an XMainFrame.
 class XApplication : public wxApp
 {
 public:

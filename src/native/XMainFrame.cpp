@@ -23,6 +23,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/statusbr.h>
 
 namespace
@@ -79,6 +80,15 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     Bind(wxEVT_CLOSE_WINDOW, &XMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &XMainFrame::OnCharHook, this);
     Bind(wxEVT_DROP_FILES, &XMainFrame::OnDropFiles, this);
+    Bind(wxEVT_SIZE, &XMainFrame::OnSize, this);
+    Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event)
+         {
+             event.Skip();
+             if (m_application != nullptr && m_application == QApplication::Get())
+                 m_application->SetMainWindowMaximized(IsMaximized());
+         });
+    // The image area's windows take the wheel; the frame's own window drops it.
+    Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
 }
@@ -168,6 +178,18 @@ XDockingManager& XMainFrame::GetDockingLayer()
     return *m_docking;
 }
 
+wxWindow& XMainFrame::GetImageArea()
+{
+    if (m_imageArea == nullptr)
+    {
+        // Keys go to the focused window first; a frame without one would get none on GTK.
+        m_imageArea = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxWANTS_CHARS | wxBORDER_NONE);
+        GetDockingLayer().SetImageArea(*m_imageArea);
+    }
+    return *m_imageArea;
+}
+
 bool XMainFrame::SaveBarLayout()
 {
     const wxString perspective = GetAuiManager().SavePerspective();
@@ -213,9 +235,35 @@ void XMainFrame::RemoveToolBar(XToolBar& toolBar)
     std::erase(m_toolBars, &toolBar);
 }
 
+void XMainFrame::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (m_application != nullptr && m_application == QApplication::Get())
+        m_application->SetMainWindowMaximized(IsMaximized());
+}
+
+void XMainFrame::DiscardPendingClicks()
+{
+    m_discardingClicks = true;
+}
+
+bool XMainFrame::TryBefore(wxEvent& event)
+{
+    if (m_discardingClicks && event.GetEventObject() == this)
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
+            type == wxEVT_RIGHT_DOWN)
+            return true;
+    }
+    return wxFrame::TryBefore(event);
+}
+
 void XMainFrame::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
+    // The clicks that were pending when they were discarded have all been delivered.
+    m_discardingClicks = false;
     try
     {
         // A copy: a command state may not add or remove bars, but nothing relies on it.

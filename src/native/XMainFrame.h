@@ -19,6 +19,7 @@ class XMenuBarPeer;
 class XStatusBarProgress;
 class XToolBar;
 class wxIdleEvent;
+class wxSizeEvent;
 
 /// The program's main frame as the application sees it: menu and toolbar events carry command
 /// numbers (through XCommandIds) into the command chain, the application reaches the frame
@@ -66,6 +67,10 @@ public:
     /// The docking panes of the frame for the application's docking manager (its layer), made
     /// on first use and gone before the frame.
     [[nodiscard]] XDockingManager& GetDockingLayer();
+    /// The image area's window: an empty panel that takes the keyboard focus, so that the frame's
+    /// keys reach the frame while nothing else has it, placed as the docking layer's centre pane.
+    /// Made on first use; the frame's child.
+    [[nodiscard]] wxWindow& GetImageArea();
     /// The frame's toolbars take their command states at each idle time, the last added first;
     /// a toolbar adds itself when made and removes itself when it goes.
     void AddToolBar(XToolBar& toolBar);
@@ -90,6 +95,10 @@ public:
     void PlaceOnWorkArea(int margin);
     /// The toolbar panes, in the order they were added, in one row at the top.
     void DockToolBarsInRow();
+    /// The left-button presses, releases and double clicks and the right-button presses that
+    /// are pending for the frame's own window are dropped (those that arrive before the loop
+    /// next falls idle).
+    void DiscardPendingClicks();
     /// The modifiers of a key event as AcceleratorEntry modifiers (Shift 1, Ctrl 2, Alt 4).
     [[nodiscard]] static int GetKeyModifiers(const wxKeyEvent& event);
 
@@ -97,6 +106,8 @@ protected:
     /// Both status bars (the frame's own and the progress bar) are bars, whichever shows: the
     /// frame's single client window still fills the client area.
     bool IsOneOfBars(const wxWindow* window) const override;
+    /// Drops the clicks that DiscardPendingClicks discards.
+    bool TryBefore(wxEvent& event) override;
 
 private:
     class Peer;
@@ -107,6 +118,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    /// The application learns whether the frame is maximised.
+    void OnSize(wxSizeEvent& event);
     /// The application's menu bar lets go of this frame's bar.
     void DetachMenuBar();
 
@@ -116,7 +129,9 @@ private:
     std::unique_ptr<XMenuBarPeer> m_menuBarPeer; // over the frame's bar; null before LoadMenu
     std::unique_ptr<wxAuiManager> m_aui;          // null until asked for
     std::unique_ptr<XDockingManager> m_docking;   // null until asked for
+    wxWindow* m_imageArea = nullptr;              // a child of the frame; null until asked for
     std::vector<XToolBar*> m_toolBars;            // not owned
     XMainStatusBar* m_mainStatusBar = nullptr;    // a child of the frame
     Handlers m_handlers;
+    bool m_discardingClicks = false; // until the next idle pass
 };

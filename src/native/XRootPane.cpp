@@ -20,8 +20,10 @@
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -167,13 +169,22 @@ private:
         const wxRect box = GetUpdateRegion().GetBox().Intersect(wxRect(client));
         if (box.IsEmpty())
             return;
-        Guarded(
-            [&]
-            {
-                const QRect rect(box.x, box.y, box.GetRight(), box.GetBottom());
-                XBufferDrawContext context(buffer, &m_owner->m_pane);
-                m_owner->m_pane.DrawView(context, rect);
-            });
+        const QRect rect(box.x, box.y, box.GetRight(), box.GetBottom());
+        m_owner->m_stale.Intersect(QRect(0, 0, client.x - 1, client.y - 1));
+        const QRect stale = rect.Intersected(m_owner->m_stale);
+        std::array<QRect, 4> rest;
+        int count = 0;
+        m_owner->m_stale.Subtract(rect, rest, count);
+        m_owner->m_stale = kEmptyRect;
+        for (int i = 0; i < count; ++i)
+            m_owner->m_stale.Unite(rest[std::size_t(i)]);
+        if (!stale.IsEmpty())
+            Guarded(
+                [&]
+                {
+                    XBufferDrawContext context(buffer, &m_owner->m_pane);
+                    m_owner->m_pane.DrawView(context, stale);
+                });
         dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
     }
 
@@ -185,7 +196,7 @@ private:
             const wxSize client = GetClientSize();
             m_owner->m_buffer.Resize(client.x, client.y);
             Guarded([&] { pane->SetSize(QPoint(client.x, client.y)); });
-            Refresh(false);
+            m_owner->InvalidateAll();
         }
     }
 
@@ -316,6 +327,38 @@ private:
 
     XRootPane* m_owner; // null once the peer is going
 };
+
+namespace
+{
+/// A view's drawing outside paint: into its window's buffer, shown when the drawing ends.
+class ShownViewContext : public XBufferDrawContext
+{
+public:
+    ShownViewContext(XPixelBuffer& buffer, NBaseView& view, wxWindow& panel)
+        : XBufferDrawContext(buffer, &view), m_panel(&panel)
+    {
+    }
+    ShownViewContext(const ShownViewContext&) = delete;
+    ShownViewContext& operator=(const ShownViewContext&) = delete;
+    ~ShownViewContext() override
+    {
+        if (m_panel != nullptr)
+            m_panel->Refresh(false);
+    }
+
+private:
+    wxWeakRef<wxWindow> m_panel;
+};
+} // namespace
+
+std::unique_ptr<QDrawContext> XRootPane::ContextFactory::Create(NBaseView& view)
+{
+    QRootPane* pane = view.GetRootPane();
+    auto* peer = pane != nullptr ? dynamic_cast<XRootPane*>(pane->GetPeer()) : nullptr;
+    if (peer == nullptr || peer->m_panel == nullptr)
+        return nullptr;
+    return std::make_unique<ShownViewContext>(peer->m_buffer, view, *peer->m_panel);
+}
 
 namespace
 {
@@ -487,8 +530,17 @@ QPoint XRootPane::GetClientSize()
 
 void XRootPane::Invalidate(const QRect& rect)
 {
-    if (m_panel != nullptr && !rect.IsEmpty())
-        m_panel->RefreshRect(ToWx(rect), false);
+    if (m_panel == nullptr || rect.IsEmpty())
+        return;
+    m_stale.Unite(rect);
+    m_panel->RefreshRect(ToWx(rect), false);
+}
+
+void XRootPane::InvalidateAll()
+{
+    m_stale = kMaximalRect;
+    if (m_panel != nullptr)
+        m_panel->Refresh(false);
 }
 
 void XRootPane::Validate(const QRect&)
@@ -536,6 +588,7 @@ void XRootPane::Place(const QRect& rectInParent)
     if (m_panel == nullptr)
         return;
     m_panel->SetSize(ToWx(rectInParent));
+    m_stale = kMaximalRect;
     m_panel->Refresh(true);
 }
 
@@ -575,9 +628,8 @@ void XRootPane::SetScrollRange(QRootPane::ScrollBar bar, const QRootPane::Scroll
 
 void XRootPane::ScrollPixels(const QPoint&)
 {
-    // Never drawn outside paint: the whole window is drawn again from the buffer.
-    if (m_panel != nullptr)
-        m_panel->Refresh(false);
+    // Never drawn outside paint: the pane draws the whole window again.
+    InvalidateAll();
 }
 
 void XRootPane::ShowTitleTip(const QPoint& position, const QPoint& textOffset,

@@ -2,6 +2,7 @@
 
 #include "native/XPixelBuffer.h"
 #include "view/NMouseEvent.h"
+#include "view/QDrawContext.h"
 #include "view/QRootPane.h"
 #include "view/RootPaneDropTarget.h"
 
@@ -12,7 +13,8 @@ class wxWindow;
 
 /// The native window of a root pane: a child panel of its window's client panel (or of the
 /// main frame), drawn only in its paint handler from its own pixel buffer, into which the pane
-/// draws the invalidated parts. Size, focus, show, key, scroll, mouse and wheel events go to the
+/// draws the invalidated parts first; the rest of the buffer is shown as it is, with what views
+/// drew into it outside paint. Size, focus, show, key, scroll, mouse and wheel events go to the
 /// pane. Deleting it destroys the panel; a panel destroyed by other means deletes the pane and
 /// this peer. User-interface thread only.
 class XRootPane : public QRootPane::Peer
@@ -26,6 +28,16 @@ public:
                                                               bool withBorder, bool tabStop,
                                                               const QPoint& position,
                                                               const QPoint& size) override;
+    };
+
+    /// Makes the drawing contexts of views outside paint (queued and immediate redraws, mouse
+    /// tasks): they draw into the buffer of the view's root pane window, which shows the buffer
+    /// again when the context goes; none for a view without such a window. The application
+    /// installs one.
+    class ContextFactory : public QDrawContext::Factory
+    {
+    public:
+        [[nodiscard]] std::unique_ptr<QDrawContext> Create(NBaseView& view) override;
     };
 
     /// Waits, taking the mouse events of every window, for the press that makes the last press
@@ -77,6 +89,9 @@ private:
     class Panel;
     friend class Panel;
 
+    /// The whole buffer must be drawn again before it is shown.
+    void InvalidateAll();
+
     QRootPane& m_pane;
     Panel* m_panel; // destroyed with this peer; null when it went by other means
     std::unique_ptr<CTitleTip> m_titleTip; // its window is a child of the panel
@@ -84,4 +99,5 @@ private:
     XPixelBuffer m_buffer;
     QRootPane::ScrollRange m_ranges[2];
     int m_positions[2] = {0, 0};
+    QRect m_stale = kMaximalRect; // what the pane draws again at the next paint (bounding box)
 };

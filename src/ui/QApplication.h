@@ -133,11 +133,14 @@ public:
     void SetWindows(std::unique_ptr<WindowList> windows);
     [[nodiscard]] WindowList* GetWindows() const { return m_windows.get(); }
     void SetHooks(Hooks hooks);
+    [[nodiscard]] const Hooks& GetHooks() const { return m_hooks; }
 
     /// False without a main frame.
     [[nodiscard]] bool IsMainWindowMinimized() const;
-    /// Set by ShowMainWindowMaximized and never cleared.
+    /// Set by ShowMainWindowMaximized; the main frame sets it again after each change of its
+    /// size.
     [[nodiscard]] bool IsMainWindowMaximized() const { return m_mainWindowMaximized; }
+    void SetMainWindowMaximized(bool maximized) { m_mainWindowMaximized = maximized; }
     void ShowMainWindowMaximized();
     void MoveMainWindow(const QPoint& position, const QPoint& size);
     /// (0, 0) and (0, 0) without a main frame.

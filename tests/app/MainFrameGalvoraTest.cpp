@@ -7,9 +7,11 @@
 #include "TestOutput.h"
 #include "app/Application.h"
 #include "app/CommandTable.h"
+#include "app/CursorTable.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
 #include "command/NCommandManager.h"
+#include "prefs/NUserPreferences.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/MenuResources.h"
 #include "ui/QBaseWindow.h"
@@ -17,6 +19,7 @@
 #include "ui/QMessage.h"
 #include "ui/QStatusBarPeer.h"
 #include "ui/QWindowContainer.h"
+#include "view/QViewServices.h"
 
 #include <gtest/gtest.h>
 
@@ -574,6 +577,29 @@ TEST_F(MainFrameGalvoraTest, ConfirmedExitKeepsTheLayoutAndWritesBothPreferenceF
     ASSERT_TRUE(std::filesystem::exists(ApplicationFile()));
     EXPECT_EQ(RunXmllint(UserFile()), 0);
     EXPECT_EQ(RunXmllint(ApplicationFile()), 0);
+}
+
+TEST_F(MainFrameGalvoraTest, TheViewsFollowTheUsersPreferencesAndTheCursorTable)
+{
+    Start();
+    ASSERT_NE(QViewServices::Get(), nullptr);
+    EXPECT_TRUE(IsSelectionOutlinerOn());
+    EXPECT_FALSE(AreMassSpectraVertical());
+    App().GetUserPreferences().selectionOutliner = false;
+    App().GetUserPreferences().lcms.axisInverted = true;
+    EXPECT_FALSE(IsSelectionOutlinerOn());
+    EXPECT_TRUE(AreMassSpectraVertical());
+    // A cell drag shows the table's cursors and puts back the one it found.
+    const QCursor::State before = SetViewCursor(7);
+    ASSERT_NE(GetTableCursor(7), nullptr);
+    EXPECT_EQ(QCursor::GetCurrent(), GetTableCursor(7));
+    (void)QCursor::Restore(before);
+    EXPECT_EQ(QCursor::GetCurrent(), before.cursor);
+
+    MessageRecorder boxes;
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_EQ(QViewServices::Get(), nullptr);
+    EXPECT_TRUE(IsSelectionOutlinerOn()) << "without the application, the default";
 }
 
 TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)

@@ -4,6 +4,8 @@
 #include "native/XWindowPeer.h"
 #include "ui/QBaseWindow.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -40,5 +42,26 @@ inline std::vector<std::uint32_t> Grab(wxWindow* window, wxSize& size)
             pixels[std::size_t(y) * std::size_t(size.x) + std::size_t(x)] =
                 std::uint32_t(image.GetRed(x, y)) << 16 | std::uint32_t(image.GetGreen(x, y)) << 8 |
                 image.GetBlue(x, y);
+    return pixels;
+}
+
+/// The clipboard's bitmap as 0x00RRGGBB pixels, rows top-down; empty when there is none.
+inline std::vector<std::uint32_t> ClipboardPixels(int& width, int& height)
+{
+    width = height = 0;
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP))
+        return {};
+    wxBitmapDataObject data;
+    if (!wxTheClipboard->GetData(data))
+        return {};
+    const wxImage image = data.GetBitmap().ConvertToImage();
+    width = image.GetWidth();
+    height = image.GetHeight();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(std::uint32_t(image.GetRed(x, y)) << 16 |
+                             std::uint32_t(image.GetGreen(x, y)) << 8 | image.GetBlue(x, y));
     return pixels;
 }

@@ -1,5 +1,6 @@
 #include "native/XClipboard.h"
 
+#include "GuiScreens.h"
 #include "TestViews.h"
 #include "base/NString.h"
 #include "native/XExportImage.h"
@@ -67,27 +68,6 @@ std::string ClipboardText()
     if (!wxTheClipboard->GetData(data))
         return "(no text)";
     return std::string(data.GetText().utf8_str());
-}
-
-/// The clipboard's bitmap as 0x00RRGGBB pixels, rows top-down; empty when there is none.
-std::vector<std::uint32_t> ClipboardPixels(int& width, int& height)
-{
-    width = height = 0;
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP))
-        return {};
-    wxBitmapDataObject data;
-    if (!wxTheClipboard->GetData(data))
-        return {};
-    const wxImage image = data.GetBitmap().ConvertToImage();
-    width = image.GetWidth();
-    height = image.GetHeight();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(std::uint32_t(image.GetRed(x, y)) << 16 |
-                             std::uint32_t(image.GetGreen(x, y)) << 8 | image.GetBlue(x, y));
-    return pixels;
 }
 
 TEST(XClipboard, TextRoundTripsAsUtf8)

@@ -6,7 +6,7 @@
 #include "native/XSplashScreen.h"
 
 #include <gtest/gtest.h>
-#include <wx/panel.h>
+#include <wx/aui/framemanager.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -34,10 +34,9 @@ protected:
         const wxRect rect = shown.frame->GetScreenRect();
         (void)wxUIActionSimulator().MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
         // The image area's window holds the focus in the program.
-        auto* area = new wxPanel(shown.frame, wxID_ANY, wxPoint(0, 0), wxSize(300, 200),
-                                 wxWANTS_CHARS);
+        wxWindow& area = shown.frame->GetImageArea();
         shown.frame->Raise();
-        area->SetFocus();
+        area.SetFocus();
         RunLoopFor(100ms);
     }
 
@@ -78,6 +77,19 @@ TEST_F(XMainFrameShellGuiTest, ShortcutKeysArriveAsTheirUnshiftedKeyWithTheModif
     }
 }
 
+TEST_F(XMainFrameShellGuiTest, TheImageAreaIsTheCentrePaneAndKeepsTheFramesKeys)
+{
+    wxWindow& area = shown.frame->GetImageArea();
+    EXPECT_EQ(&shown.frame->GetImageArea(), &area) << "one image area";
+    const wxAuiPaneInfo& info = shown.frame->GetAuiManager().GetPane(&area);
+    ASSERT_TRUE(info.IsOk());
+    EXPECT_EQ(info.dock_direction, wxAUI_DOCK_CENTER);
+    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == &area; }, 2000ms));
+    EXPECT_GT(area.GetSize().x, 200) << "it fills the frame";
+    Press('t', wxMOD_CONTROL);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 'T'}}));
+}
+
 TEST_F(XMainFrameShellGuiTest, TheKeyThatClosesTheSplashFiresNoShortcut)
 {
     XSplashScreen::ShowSplashScreen(shown.frame, XSplashScreen::MakeSplashBitmap("3.0.2"),
@@ -93,6 +105,48 @@ TEST_F(XMainFrameShellGuiTest, TheKeyThatClosesTheSplashFiresNoShortcut)
     // The next key is a shortcut again.
     Press('a', wxMOD_CONTROL);
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 'A'}}));
+}
+
+TEST_F(XMainFrameShellGuiTest, ResizingTellsTheApplicationWhetherTheFrameIsMaximised)
+{
+    // Without a window manager the frame is never maximised: the next size says so.
+    shown.application.ShowMainWindowMaximized();
+    EXPECT_TRUE(shown.application.IsMainWindowMaximized());
+    shown.frame->SetSize(wxSize(600, 440));
+    EXPECT_TRUE(RunLoopUntil([&] { return !shown.application.IsMainWindowMaximized(); }, 2000ms));
+    shown.application.SetMainWindowMaximized(true);
+    shown.frame->SendSizeEvent();
+    EXPECT_FALSE(shown.application.IsMainWindowMaximized());
+}
+
+TEST_F(XMainFrameShellGuiTest, TheFrameDropsItsWheelAndTheClicksPendingWhenDiscarded)
+{
+    std::vector<wxEventType> clicks;
+    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+        shown.frame->Bind(type,
+                          [&clicks](wxMouseEvent& event) { clicks.push_back(event.GetEventType()); });
+    const auto queue = [this](wxEventType type)
+    {
+        auto* event = new wxMouseEvent(type);
+        event->SetEventObject(shown.frame);
+        wxQueueEvent(shown.frame, event);
+    };
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN})
+        queue(type);
+    queue(wxEVT_RIGHT_UP);
+    shown.frame->DiscardPendingClicks();
+    RunLoopFor(200ms);
+    // The right release is no click to discard.
+    EXPECT_EQ(clicks, std::vector<wxEventType>{wxEVT_RIGHT_UP});
+    clicks.clear();
+    queue(wxEVT_LEFT_DOWN);
+    RunLoopFor(200ms);
+    EXPECT_EQ(clicks, std::vector<wxEventType>{wxEVT_LEFT_DOWN}) << "later clicks arrive";
+
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(shown.frame);
+    wheel.m_wheelRotation = 120;
+    EXPECT_TRUE(shown.frame->ProcessWindowEvent(wheel)) << "taken by the frame itself";
 }
 
 TEST_F(XMainFrameShellGuiTest, StatusBarPanesTakeNoRoomWhileHiddenButTheLast)
