@@ -1,13 +1,18 @@
 #include "GelWorld.h"
 #include "MSImageReference.h"
+#include "MSRunDump.h"
 #include "NoticeRecorder.h"
+#include "RunXmllint.h"
+#include "ShellRun.h"
 #include "base/NBigString.h"
+#include "base/NFile.h"
 #include "msrun/Charge.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
 #include "msrun/GelNewMSRunFactory.h"
 #include "msrun/Isotope.h"
+#include "msrun/MSAxis.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/NormalizationParameter.h"
@@ -23,6 +28,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace msimage_test;
 
@@ -641,4 +651,188 @@ TEST(GelCrop, AFileCopyTakesTheWholeImageOrItsSelectionBox)
         EXPECT_EQ(stored, identifier);
     }
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+namespace
+{
+/// Runs program with args, its errors into errors; its exit status, or -1 when it cannot run.
+int Spawn(std::vector<std::string> args, const std::string& errors)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+/// The bytes of the store text of slot in the MS-Run file at path, replaced by as many '#'.
+std::string MaskStoreSlot(const std::string& path, int slot)
+{
+    NFile file(PathOf(path));
+    TagSlots slots;
+    EXPECT_TRUE(file.OpenExisting(NFile::kRead, false));
+    EXPECT_TRUE(ReadTagDirectory(file, slots));
+    (void)file.Close();
+    std::string bytes = ReadBytes(path);
+    const TagSlot& place = slots[std::size_t(slot)];
+    EXPECT_GT(place.length, 0);
+    bytes.replace(std::size_t(place.offset), std::size_t(place.length),
+                  std::string(std::size_t(place.length), '#'));
+    return bytes;
+}
+
+/// The data file's text with the content of its "Tag" of slot replaced by "#".
+std::string MaskDataSlot(const std::string& path, int slot)
+{
+    std::string text = ReadBytes(path);
+    const std::string open = "<Tag Type=\"" + std::to_string(slot) + "\">";
+    const std::size_t start = text.find(open);
+    EXPECT_NE(start, std::string::npos) << text;
+    if (start == std::string::npos)
+        return text;
+    const std::size_t from = start + open.size();
+    const std::size_t to = text.find("</Tag>", from);
+    return text.replace(from, to - from, "#");
+}
+
+/// `cmp` of two byte strings written beside each other in folder; its output ("" when equal).
+std::string Cmp(const TempFolder& folder, const std::string& name, const std::string& first,
+                const std::string& second)
+{
+    WriteBytes(folder / (name + ".1"), first);
+    WriteBytes(folder / (name + ".2"), second);
+    std::string output;
+    const int status = RunShell("cmp '" + folder / (name + ".1") + "' '" +
+                                    folder / (name + ".2") + "'",
+                                output);
+    return status == 0 ? "" : output + " (cmp status " + std::to_string(status) + ")";
+}
+
+/// An MS-Run on a real MS image file with every part filled, saved, and its data file.
+GelID MakeFullRun(const std::string& imagePath, const std::string& dataPath, std::string& dump)
+{
+    Ptr<Gel> gel = MakeSavedRun(imagePath);
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    x->SetRegular(kAxisMz, 60, 0.0, 1.0);
+    auto y = std::make_unique<MSAxis>();
+    y->SetRegular(kAxisMinutes, 40, 0.0, 1.0);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    for (int row = 0; row < 40; ++row)
+        axes->GetRowLabels().Add(NStr(std::to_string(101 + 2 * row).c_str()));
+    gel->SetAxes(std::move(axes));
+    MappingImageToPixmap mapping;
+    mapping.SetMapping(ColorMapping(100, 2000, 0.5f, 3, true));
+    EXPECT_TRUE(gel->SetContrastMapping(mapping, false));
+    gel->SetSelectionBox(QRect(2, 3, 10, 12));
+    EXPECT_TRUE(gel->SetProperty(NStr("Sample"), NStr("liver")));
+    gel->SetIntensityScale(2.5f, 1.0f);
+    gel->AddGrayLevel(50, 1200.0);
+    gel->AddGrayLevel(90, 3000.5);
+    gel->SetParameterSetText(GelMS::kDetectionSlot,
+                             "<Detection_Parameters User=\"alice\" Date=\"2024-05-06 07:08:09\" "
+                             "Version=\"1\"><X_Max_Dist>9</X_Max_Dist></Detection_Parameters>");
+    gel->SetParameterSetText(GelMS::kDeisotopeSlot,
+                             "<Deisotope_Parameters User=\"alice\" Date=\"2024-05-06 07:08:09\" "
+                             "Version=\"1\"><MinCharge>1</MinCharge><MaxCharge>7</MaxCharge>"
+                             "</Deisotope_Parameters>");
+    gel->SetParameterSetText(GelMS::kMatchingSlot,
+                             "<Matching_Parameters User=\"bob\"><Tolerance>0.5</Tolerance>"
+                             "</Matching_Parameters>");
+    gel->SetKeptPart(Gel::kAnnotationsSlot,
+                     "<Annotations><Category Name=\"MS/MS\"/></Annotations>");
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+
+    AddPeaks(*gel);
+    SpotsManager& manager = *gel->GetSpotsManager();
+    static_cast<Charge*>(manager.FindSpot(4))->UpdateFromIsotopes(); // as a load derives it
+    manager.AddPair(manager.FindSpot(1), manager.FindSpot(5));
+    gel->SetNormalization(1.5f, -2.0f, std::make_unique<NormalizationParameter>(1));
+    for (const auto& [name, ids] :
+         {std::pair<const char*, std::vector<int>>{"up", {1, 5}}, {"down", {3}}})
+    {
+        NDynamicArray<BaseSpot*> members;
+        for (int id : ids)
+            members.Add(manager.FindSpot(id));
+        gel->GetSpotsSetManager().SetSpotsSet(nullptr, NStr(name), members);
+    }
+    TagParts data;
+    const GelID dataId = WriteDataFile(*gel, dataPath, data);
+    dump = msrun_dump::Describe(*gel);
+    return dataId;
+}
+} // namespace
+
+// Saved by one process, opened and saved again by another: the same MS-Run, the same files.
+TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string imagePath = folder / "run.ims";
+    const std::string dataPath = folder / "run.gda";
+    std::string first;
+    (void)MakeFullRun(imagePath, dataPath, first);
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    for (const char* part : {"peak 4 kind 1", "children 1 2 3", "pairs: 1 5", "peak set up: 1 5",
+                             "peak set down: 3", "contrast 2000 100 0.5 3 1", "box 2 3 10 12",
+                             "record 1", "property Sample = liver", "X_Max_Dist", "MinCharge",
+                             "Tolerance", "labels: 101 103", "axes units 8 6", "gray level 90"})
+        EXPECT_NE(first.find(part), std::string::npos) << part << " in\n" << first;
+
+    const std::string image = ReadBytes(imagePath);
+    const std::string data = ReadBytes(dataPath);
+    // xmllint accepts the data file and every XML part in it.
+    EXPECT_EQ(RunXmllint(dataPath), 0);
+    TagParts tags;
+    NFilePath base;
+    GlobalID baseIdentifier;
+    std::int32_t baseKind = 0;
+    ASSERT_TRUE(ReadMSRunDataFile(PathOf(dataPath), tags, base, baseIdentifier, baseKind));
+    TagParts store;
+    ASSERT_TRUE(ReadTagParts(store, PathOf(imagePath)));
+    int xmlParts = 0;
+    for (const TagParts* table : {&tags, &store})
+        for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+            if (const char* text = table->Get(slot); text != nullptr && text[0] == '<')
+            {
+                SCOPED_TRACE(slot);
+                const std::string part = folder / ("part" + std::to_string(slot) + ".xml");
+                WriteBytes(part, text);
+                EXPECT_EQ(RunXmllint(part), 0) << text;
+                ++xmlParts;
+            }
+    EXPECT_EQ(xmlParts, 12); // 7, 10, 20, 21, 22, 25, 26 and 7, 10, 12, 23, 24
+
+    const std::string described = folder / "second.txt";
+    ASSERT_EQ(Spawn({SPX_MSRUN_DRIVER, dataPath, described}, folder / "errors.txt"), 0)
+        << ReadBytes(folder / "errors.txt");
+    EXPECT_EQ(ReadBytes(described), first);
+    EXPECT_NE(ReadBytes(imagePath), image); // saved again: a new stamp
+    EXPECT_EQ(Cmp(folder, "image", MaskStoreSlot(folder / "run.ims", kIdentifiersSlot),
+                  [&] {
+                      WriteBytes(folder / "first.ims", image);
+                      return MaskStoreSlot(folder / "first.ims", kIdentifiersSlot);
+                  }()),
+              "");
+    EXPECT_EQ(Cmp(folder, "data", MaskDataSlot(dataPath, kIdentifiersSlot),
+                  [&] {
+                      WriteBytes(folder / "first.gda", data);
+                      return MaskDataSlot(folder / "first.gda", kIdentifiersSlot);
+                  }()),
+              "");
+    EXPECT_EQ(RunXmllint(dataPath), 0);
 }
