@@ -285,16 +285,60 @@ TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptInTheStore)
     EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot].substr(0, 2), "2\t");
 }
 
+// Opened through a match set's data file, the run and its base image both read the scale.
+TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptUnderADataFile)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    GelID dataId;
+    {
+        Ptr<Gel> gel = MakeSavedRun(path);
+        gel->SetIntensityScale(2.0f, 3.0f);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        AddPeaks(*gel);
+        TagParts data;
+        dataId = WriteDataFile(*gel, folder / "run.gda", data);
+    }
+    TagParts parts;
+    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
+    parts.Set(GelMS::kIntensityScaleSlot, Copy("x").release());
+    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(dataId, gel));
+    ASSERT_NE(gel->GetBase(), nullptr);
+    EXPECT_EQ(gel->GetSpotsManager()->GetCount(), 5);
+    // The base image's own load and the run's each tell it.
+    ASSERT_EQ(notices.notices.size(), 2u) << notices.Describe();
+    for (const NoticeRecorder::Notice& notice : notices.notices)
+        EXPECT_EQ(notice.detail, "The following data could not be read:\n  - gray normalization\n");
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    ASSERT_TRUE(gel->GetBase()->Save(Gel::kDefaultParts));
+    EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot], "x");
+}
+
 TEST(GelParts, ALoadThatStopsChangesNoFile)
 {
+    enum class Damage
+    {
+        OtherIdentifiers,
+        StoreCutShort,
+        ImageThatDoesNotOpen,
+        MissingBaseImage
+    };
     struct Case
     {
         const char* name;
+        Damage damage;
         const char* line;
     };
     const Case cases[] = {
-        {"OtherIdentifiers", "  - identifiers\n"},
-        {"StoreCutShort", "  - image tag\n"},
+        {"OtherIdentifiers", Damage::OtherIdentifiers, "  - identifiers\n"},
+        {"StoreCutShort", Damage::StoreCutShort, "  - image tag\n"},
+        {"ImageThatDoesNotOpen", Damage::ImageThatDoesNotOpen, "  - image\n"},
+        {"MissingBaseImage", Damage::MissingBaseImage, "  - image tag\n"},
     };
     for (const Case& c : cases)
     {
@@ -309,9 +353,17 @@ TEST(GelParts, ALoadThatStopsChangesNoFile)
             Ptr<Gel> gel = MakeSavedRun(path);
             ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
             id = gel->GetId();
+            if (c.damage == Damage::MissingBaseImage)
+            {
+                AddPeaks(*gel);
+                TagParts data;
+                id = WriteDataFile(*gel, folder / "run.gda", data);
+            }
         }
         std::string bytes = ReadBytes(path);
-        if (std::string(c.name) == "OtherIdentifiers")
+        switch (c.damage)
+        {
+        case Damage::OtherIdentifiers:
         {
             // The identifiers of another MS-Run file, under the same identifier record slot.
             {
@@ -324,18 +376,29 @@ TEST(GelParts, ALoadThatStopsChangesNoFile)
             ASSERT_TRUE(ReadTagParts(own, PathOf(path)));
             own.Set(kIdentifiersSlot, Copy(parts.Get(kIdentifiersSlot)).release());
             ASSERT_TRUE(WriteTagParts(own, PathOf(path)));
+            break;
         }
-        else
-        {
+        case Damage::StoreCutShort:
             bytes.resize(bytes.size() - 20);
             WriteBytes(path, bytes);
+            break;
+        case Damage::ImageThatDoesNotOpen:
+            bytes[2] = bytes[3] = '\xFF'; // a format version no reader knows; the store reads
+            WriteBytes(path, bytes);
+            break;
+        case Damage::MissingBaseImage:
+            std::filesystem::remove(path);
+            break;
         }
-        bytes = ReadBytes(path);
+        const std::string before = TreeFingerprint(folder.Path());
+        EXPECT_NE(before.find("./run."), std::string::npos) << before;
         Gel probe(id); // the load sequence itself, without the registry's own check
-        NBigString errors;
-        EXPECT_FALSE(probe.ReadParts(Gel::kDefaultParts, &errors));
-        EXPECT_STREQ(errors.GetText(), c.line);
-        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_FALSE(probe.Load());
+        ASSERT_EQ(notices.notices.size(), 1u) << notices.Describe();
+        EXPECT_EQ(notices.notices[0].title, "Open MS-Run");
+        EXPECT_EQ(notices.notices[0].detail,
+                  std::string("The following data could not be read:\n") + c.line);
+        EXPECT_EQ(TreeFingerprint(folder.Path()), before);
     }
 }
 
