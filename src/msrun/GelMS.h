@@ -185,6 +185,12 @@ private:
     std::unique_ptr<DeisotopeParameters> m_deisotope;
 };
 
+/// Writes region of gel's image file as a file of the same kind at destination: an MS image file
+/// through the region export, a spectra file through the spectra writer. False, with nothing
+/// written, when the file has no data access or the export fails.
+[[nodiscard]] bool ExportRegionOf(const GelMS& gel, const QRect& region,
+                                  const NFilePath& destination);
+
 /// What the MS matcher's refinement compares of two peak records.
 struct PeakDistanceRecord
 {

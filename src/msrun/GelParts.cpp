@@ -838,21 +838,7 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     }
     else
     {
-        const GelImageInfo* size = GetImageSize();
-        MSDataAccess* access = GetDataAccess();
-        bool exported = false;
-        if (size != nullptr && access != nullptr && !access->IsSpectraFile())
-        {
-            try
-            {
-                exported = access->ExportRegion(GetImageRect(), path);
-            }
-            catch (const NIOException&)
-            {
-                exported = false;
-            }
-        }
-        if (!exported)
+        if (GetImageSize() == nullptr || !ExportRegionOf(*this, GetImageRect(), path))
         {
             ShowCouldNotSave(m_name);
             return false;

@@ -16,6 +16,7 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/NormalizationParameter.h"
+#include "msrun/ScansFile.h"
 #include "msrun/SpotsSet.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
@@ -898,4 +899,113 @@ TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
                   }()),
               "");
     EXPECT_EQ(RunXmllint(dataPath), 0);
+}
+
+namespace
+{
+/// A saved MS-Run on a spectra file of 30 spectra over m/z 100 to 2000, with its m/z axis, a
+/// time axis and a label per spectrum.
+Ptr<Gel> MakeSpectraRun(const std::string& path)
+{
+    MSFile::SpectraFile::Writer writer;
+    EXPECT_TRUE(writer.Open(PathOf(path), {100.0, 2000.0}, {0.0, 1e-3}, 256));
+    for (int i = 0; i < 30; ++i)
+    {
+        std::vector<std::int32_t> spectrum(std::size_t(writer.GetBinCount()));
+        for (std::size_t k = 0; k < spectrum.size(); ++k)
+            spectrum[k] = (k + std::size_t(i)) % 7 == 0 ? std::int32_t((k * 17 + i * 131) % 1000) : 0;
+        EXPECT_TRUE(writer.AddSpectrum(spectrum));
+    }
+    EXPECT_TRUE(writer.Close());
+    Ptr<Gel> gel;
+    CreateGelForNewFile(PathOf(path), gel);
+    EXPECT_TRUE(gel->EnsureImage());
+    const MSFile::SpectraFile& file = *gel->GetDataAccess()->GetSpectraFile();
+    auto axes = std::make_unique<MSImageAxes>();
+    axes->SetXAxis(
+        std::make_unique<MzAxis>(file.GetMassScale().GetParams(), file.GetBinCount(), kAxisMz));
+    auto y = std::make_unique<MSAxis>();
+    y->SetRegular(kAxisMinutes, 30, 0.0, 1.0);
+    axes->SetYAxis(std::move(y));
+    for (int row = 0; row < 30; ++row)
+        axes->GetRowLabels().Add(NStr(std::to_string(7 + row).c_str()));
+    gel->SetAxes(std::move(axes));
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+    return gel;
+}
+
+/// The values of an axis from first on, count of them.
+std::vector<double> AxisRun(const ImageAxes::Axis& axis, int first, int count)
+{
+    std::vector<double> out;
+    for (int i = first; i < first + count; ++i)
+        out.push_back(axis.GetValue(i));
+    return out;
+}
+} // namespace
+
+TEST(GelCrop, ASpectraRunCropsWithItsAxesAndPeaks)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.spx";
+    Ptr<Gel> gel = MakeSpectraRun(path);
+    ASSERT_TRUE(gel->HasSpectraFile());
+    AddCropPeaks(*gel);
+    const Image source = PixelsOf(path);
+    const Image region = Crop(source, kRegion.left, kRegion.top, kRegion.right, kRegion.bottom);
+    const MSImageAxes& axes = *gel->GetAxes();
+    const int width = kRegion.right - kRegion.left + 1;
+    const int height = kRegion.bottom - kRegion.top + 1;
+
+    // Into a new MS-Run, opened again from its file.
+    GelID id;
+    {
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(kRegion, PathOf(folder / "cropped.spx"), out)) << notices.Describe();
+        ASSERT_NE(out.Get(), nullptr);
+        EXPECT_TRUE(out->HasSpectraFile());
+        gel->CopyRegionTo(kRegion, *out);
+        EXPECT_EQ(Positions(*out), kCroppedPositions);
+        id = out->GetId();
+    }
+    EXPECT_EQ(PixelsOf(folder / "cropped.spx"), region);
+    Ptr<Gel> cropped;
+    ASSERT_TRUE(OpenGel(id, cropped)) << notices.Describe();
+    EXPECT_EQ(cropped->GetImageRect(), QRect(0, 0, width - 1, height - 1));
+    const MSImageAxes& cut = *cropped->GetAxes();
+    ASSERT_EQ(cut.GetXAxis()->GetSize(), width);
+    EXPECT_EQ(AxisRun(*cut.GetXAxis(), 0, width),
+              AxisRun(*axes.GetXAxis(), kRegion.left, width));
+    ASSERT_EQ(cut.GetYAxis()->GetSize(), height);
+    EXPECT_EQ(AxisRun(*cut.GetYAxis(), 0, height),
+              AxisRun(*axes.GetYAxis(), kRegion.top, height));
+    NString label;
+    cropped->GetRowLabel(0, label);
+    EXPECT_STREQ(label.GetText(), std::to_string(7 + kRegion.top).c_str());
+    EXPECT_EQ(cropped->GetHistory().GetCount(), 1);
+
+    // A copy of the whole run is a spectra file of the same pixels.
+    GlobalID copied;
+    ASSERT_TRUE(SaveFileCopy(PathOf(path), PathOf(folder / "copy.spx"), &copied, false))
+        << notices.Describe();
+    EXPECT_EQ(PixelsOf(folder / "copy.spx"), source);
+
+    // A spectra file that cannot be written leaves nothing behind.
+    Ptr<Gel> none;
+    const std::string before = TreeFingerprint(folder.Path());
+    EXPECT_FALSE(gel->CropTo(kRegion, PathOf(folder / "missing/cropped.spx"), none));
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_EQ(TreeFingerprint(folder.Path()), before);
+
+    // In place: the file, the axes and the peaks are cut.
+    const std::vector<double> xValues = AxisRun(*axes.GetXAxis(), kRegion.left, width);
+    Ptr<Gel> same;
+    ASSERT_TRUE(gel->CropTo(kRegion, PathOf(path), same)) << notices.Describe();
+    EXPECT_EQ(same.Get(), gel.Get());
+    EXPECT_EQ(PixelsOf(path), region);
+    EXPECT_EQ(Positions(*gel), kCroppedPositions);
+    EXPECT_EQ(AxisRun(*gel->GetAxes()->GetXAxis(), 0, width), xValues);
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
 }
