@@ -38,8 +38,8 @@ bool ExportSpectraRegion(const MSFile::SpectraFile& source, const QRect& region,
     const TRange<double> masses(scale.FromBin(region.left), scale.FromBin(region.right));
     const double upper = MSFile::MassScale::HarmonicSum(a) / std::ldexp(1.0, a + 1);
     const double lower = std::int64_t(scale.GetBinOffset()) < (std::int64_t(1) << (a + 1))
-                             ? 2.0 * MSFile::MassScale::HarmonicSum(a + 1) / std::ldexp(1.0, a + 2) *
-                                   std::ldexp(1.0, b)
+                             ? 2.0 * MSFile::MassScale::HarmonicSum(a + 1) /
+                                   std::ldexp(1.0, a + 2) * std::ldexp(1.0, b)
                              : 1000000.0;
     MSFile::SpectraFile::Writer writer;
     if (!writer.Open(destination, masses, TRange<double>(lower, upper), 1000000000))

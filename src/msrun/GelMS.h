@@ -117,10 +117,12 @@ public:
     [[nodiscard]] MSImageAxes* GetAxes() const { return m_axes; }
     /// Takes ownership of axes; the previous ones are deleted unless they are the base's.
     void SetAxes(std::unique_ptr<MSImageAxes> axes);
-    /// The axes text (slot 15) in a new zero-terminated array; null without axes or text.
+    /// The axes text (slot 15) in a new zero-terminated array: a kept text that did not read, or
+    /// that of the axes; null without axes or text.
     [[nodiscard]] std::unique_ptr<char[]> GetAxesText() const;
     /// Reads slot 15 into fresh axes that replace the present ones only when the text reads;
-    /// an MS-Run sharing a base reads nothing. Always true.
+    /// a text that does not read is kept and given back by GetAxesText until SetAxes. An MS-Run
+    /// sharing a base reads nothing. Always true.
     bool ReadAxesText(const TagParts& parts);
     void GetRowLabel(int row, NString& out) const;
     [[nodiscard]] int GetRowScan(int row) const;
@@ -180,6 +182,7 @@ private:
     GrayLevels* m_grayLevels; // the own list or the base's
     std::unique_ptr<MSImageAxes> m_ownAxes;
     MSImageAxes* m_axes;                                         // the own axes or the base's
+    std::unique_ptr<std::string> m_keptAxesText;                 // a stored text that did not read
     std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // texts of slots 20, 21, 22
     std::unique_ptr<DetectionParameters> m_detection;
     std::unique_ptr<DeisotopeParameters> m_deisotope;

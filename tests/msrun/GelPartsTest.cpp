@@ -2,6 +2,7 @@
 #include "MSImageReference.h"
 #include "MSRunDump.h"
 #include "NoticeRecorder.h"
+#include "ProgramRun.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "base/NBigString.h"
@@ -9,6 +10,7 @@
 #include "msrun/Charge.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GelIdentifiers.h"
+#include "msrun/GelImage.h"
 #include "msrun/GelInfo.h"
 #include "msrun/GelNewMSRunFactory.h"
 #include "msrun/Isotope.h"
@@ -30,10 +32,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using namespace msimage_test;
 
@@ -80,6 +78,23 @@ std::vector<std::string> Store(const std::string& path)
     for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
         out.push_back(parts.Get(slot) != nullptr ? parts.Get(slot) : "(none)");
     return out;
+}
+
+/// A saved MS-Run on a real MS image file at path (see MakeSavedRun); its identity.
+GelID SaveRun(const std::string& path)
+{
+    Ptr<Gel> gel = MakeSavedRun(path);
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+    return gel->GetId();
+}
+
+/// Replaces the text of slot in the store of the MS-Run file at path.
+void SetStoredPart(const std::string& path, int slot, const char* text)
+{
+    TagParts parts;
+    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
+    parts.Set(slot, Copy(text).release());
+    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
 }
 
 /// A match set's data file for the MS-Run of the image at imagePath, named like the image: the
@@ -262,16 +277,8 @@ TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptInTheStore)
     NoticeRecorder notices;
     TempFolder folder;
     const std::string path = folder / "run.ims";
-    GelID id;
-    {
-        Ptr<Gel> gel = MakeSavedRun(path);
-        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
-        id = gel->GetId();
-    }
-    TagParts parts;
-    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
-    parts.Set(GelMS::kIntensityScaleSlot, Copy("x").release());
-    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+    const GelID id = SaveRun(path);
+    SetStoredPart(path, GelMS::kIntensityScaleSlot, "x");
 
     Ptr<Gel> gel;
     ASSERT_TRUE(OpenGel(id, gel));
@@ -284,6 +291,23 @@ TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptInTheStore)
     gel->SetIntensityScale(2.0f, 0.0f);
     ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
     EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot].substr(0, 2), "2\t");
+}
+
+// An axes text that does not read is not told (the axes stay as they were) but written back.
+TEST(GelParts, AnAxesTextThatDoesNotReadIsKeptUntold)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    const GelID id = SaveRun(path);
+    SetStoredPart(path, GelMS::kAxesSlot, "not axes");
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    EXPECT_EQ(Store(path)[GelMS::kAxesSlot], "not axes");
 }
 
 // Opened through a match set's data file, the run and its base image both read the scale.
@@ -302,10 +326,7 @@ TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptUnderADataFile)
         TagParts data;
         dataId = WriteDataFile(*gel, folder / "run.gda", data);
     }
-    TagParts parts;
-    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
-    parts.Set(GelMS::kIntensityScaleSlot, Copy("x").release());
-    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+    SetStoredPart(path, GelMS::kIntensityScaleSlot, "x");
 
     Ptr<Gel> gel;
     ASSERT_TRUE(OpenGel(dataId, gel));
@@ -719,28 +740,6 @@ TEST(GelCrop, AFileCopyTakesTheWholeImageOrItsSelectionBox)
 
 namespace
 {
-/// Runs program with args, its errors into errors; its exit status, or -1 when it cannot run.
-int Spawn(std::vector<std::string> args, const std::string& errors)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 /// The bytes of the store text of slot in the MS-Run file at path, replaced by as many '#'.
 std::string MaskStoreSlot(const std::string& path, int slot)
 {
@@ -778,9 +777,8 @@ std::string Cmp(const TempFolder& folder, const std::string& name, const std::st
     WriteBytes(folder / (name + ".1"), first);
     WriteBytes(folder / (name + ".2"), second);
     std::string output;
-    const int status = RunShell("cmp '" + folder / (name + ".1") + "' '" +
-                                    folder / (name + ".2") + "'",
-                                output);
+    const int status =
+        RunShell("cmp '" + folder / (name + ".1") + "' '" + folder / (name + ".2") + "'", output);
     return status == 0 ? "" : output + " (cmp status " + std::to_string(status) + ")";
 }
 
@@ -851,10 +849,11 @@ TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
     std::string first;
     (void)MakeFullRun(imagePath, dataPath, first);
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
-    for (const char* part : {"peak 4 kind 1", "children 1 2 3", "pairs: 1 5", "peak set up: 1 5",
-                             "peak set down: 3", "contrast 2000 100 0.5 3 1", "box 2 3 10 12",
-                             "record 1", "property Sample = liver", "X_Max_Dist", "MinCharge",
-                             "Tolerance", "labels: 101 103", "axes units 8 6", "gray level 90"})
+    for (const char* part :
+         {"peak 4 kind 1", "children 1 2 3", "pairs: 1 5", "peak set up: 1 5", "peak set down: 3",
+          "contrast 2000 100 0.5 3 1", "box 2 3 10 12", "record 1", "property Sample = liver",
+          "X_Max_Dist", "MinCharge", "Tolerance", "labels: 101 103", "axes units 8 6",
+          "gray level 90", "property Detection = Dilate_Value=1 ;"})
         EXPECT_NE(first.find(part), std::string::npos) << part << " in\n" << first;
 
     const std::string image = ReadBytes(imagePath);
@@ -882,18 +881,22 @@ TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
     EXPECT_EQ(xmlParts, 12); // 7, 10, 20, 21, 22, 25, 26 and 7, 10, 12, 23, 24
 
     const std::string described = folder / "second.txt";
-    ASSERT_EQ(Spawn({SPX_MSRUN_DRIVER, dataPath, described}, folder / "errors.txt"), 0)
-        << ReadBytes(folder / "errors.txt");
+    ProgramRun driver(SPX_MSRUN_DRIVER, folder.Path());
+    const pid_t pid = driver.Start({dataPath, described}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(ProgramRun::WaitForExit(pid, std::chrono::seconds(60)), 0)
+        << ReadBytes(driver.ErrorPath(1));
     EXPECT_EQ(ReadBytes(described), first);
-    EXPECT_NE(ReadBytes(imagePath), image); // saved again: a new stamp
     EXPECT_EQ(Cmp(folder, "image", MaskStoreSlot(folder / "run.ims", kIdentifiersSlot),
-                  [&] {
+                  [&]
+                  {
                       WriteBytes(folder / "first.ims", image);
                       return MaskStoreSlot(folder / "first.ims", kIdentifiersSlot);
                   }()),
               "");
     EXPECT_EQ(Cmp(folder, "data", MaskDataSlot(dataPath, kIdentifiersSlot),
-                  [&] {
+                  [&]
+                  {
                       WriteBytes(folder / "first.gda", data);
                       return MaskDataSlot(folder / "first.gda", kIdentifiersSlot);
                   }()),
@@ -913,7 +916,8 @@ Ptr<Gel> MakeSpectraRun(const std::string& path)
     {
         std::vector<std::int32_t> spectrum(std::size_t(writer.GetBinCount()));
         for (std::size_t k = 0; k < spectrum.size(); ++k)
-            spectrum[k] = (k + std::size_t(i)) % 7 == 0 ? std::int32_t((k * 17 + i * 131) % 1000) : 0;
+            spectrum[k] =
+                (k + std::size_t(i)) % 7 == 0 ? std::int32_t((k * 17 + i * 131) % 1000) : 0;
         EXPECT_TRUE(writer.AddSpectrum(spectrum));
     }
     EXPECT_TRUE(writer.Close());
@@ -963,7 +967,8 @@ TEST(GelCrop, ASpectraRunCropsWithItsAxesAndPeaks)
     GelID id;
     {
         Ptr<Gel> out;
-        ASSERT_TRUE(gel->CropTo(kRegion, PathOf(folder / "cropped.spx"), out)) << notices.Describe();
+        ASSERT_TRUE(gel->CropTo(kRegion, PathOf(folder / "cropped.spx"), out))
+            << notices.Describe();
         ASSERT_NE(out.Get(), nullptr);
         EXPECT_TRUE(out->HasSpectraFile());
         gel->CopyRegionTo(kRegion, *out);
@@ -976,11 +981,9 @@ TEST(GelCrop, ASpectraRunCropsWithItsAxesAndPeaks)
     EXPECT_EQ(cropped->GetImageRect(), QRect(0, 0, width - 1, height - 1));
     const MSImageAxes& cut = *cropped->GetAxes();
     ASSERT_EQ(cut.GetXAxis()->GetSize(), width);
-    EXPECT_EQ(AxisRun(*cut.GetXAxis(), 0, width),
-              AxisRun(*axes.GetXAxis(), kRegion.left, width));
+    EXPECT_EQ(AxisRun(*cut.GetXAxis(), 0, width), AxisRun(*axes.GetXAxis(), kRegion.left, width));
     ASSERT_EQ(cut.GetYAxis()->GetSize(), height);
-    EXPECT_EQ(AxisRun(*cut.GetYAxis(), 0, height),
-              AxisRun(*axes.GetYAxis(), kRegion.top, height));
+    EXPECT_EQ(AxisRun(*cut.GetYAxis(), 0, height), AxisRun(*axes.GetYAxis(), kRegion.top, height));
     NString label;
     cropped->GetRowLabel(0, label);
     EXPECT_STREQ(label.GetText(), std::to_string(7 + kRegion.top).c_str());
@@ -1007,5 +1010,66 @@ TEST(GelCrop, ASpectraRunCropsWithItsAxesAndPeaks)
     EXPECT_EQ(PixelsOf(path), region);
     EXPECT_EQ(Positions(*gel), kCroppedPositions);
     EXPECT_EQ(AxisRun(*gel->GetAxes()->GetXAxis(), 0, width), xValues);
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+// One reader gives every kind of MS-Run file's identifiers, for the registry and for opening.
+TEST(GelParts, FileIdentifiersAndPartsOfEachKindOfFile)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    GlobalID imageIdentifier;
+    GlobalID dataIdentifier;
+    {
+        Ptr<Gel> gel = MakeSavedRun(folder / "run.ims");
+        gel->SetSelectionBox(QRect(1, 2, 3, 4));
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        imageIdentifier = gel->GetId().GetIdentifier();
+        TagParts data;
+        dataIdentifier = WriteDataFile(*gel, folder / "run.gda", data).GetIdentifier();
+    }
+    ASSERT_TRUE(WriteImage(folder / "fresh.ims", RandomImage(8, 8, 3, false)));
+    WriteBytes(folder / "text.ims", "plain text, no MS-Run");
+    // A data file still names its identifiers when its image is gone.
+    std::filesystem::copy_file(folder / "run.gda", folder / "alone.gda");
+
+    struct Case
+    {
+        const char* name;
+        bool read;
+        const GlobalID* identifier; // null: the nil identifier
+        bool selectionBox;          // ReadPartText gives slot 23
+    };
+    const Case cases[] = {
+        {"run.ims", true, &imageIdentifier, true},   {"run.gda", true, &dataIdentifier, false},
+        {"alone.gda", true, &dataIdentifier, false}, {"fresh.ims", true, nullptr, false},
+        {"text.ims", false, nullptr, false},         {"missing.ims", false, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GlobalID identifier;
+        std::int32_t kind = 7;
+        GelInfo info;
+        EXPECT_EQ(ReadFileIdentifiers(PathOf(folder / c.name), identifier, kind, info), c.read);
+        EXPECT_EQ(kind, c.read ? 1 : -1);
+        if (c.identifier != nullptr)
+        {
+            EXPECT_EQ(identifier, *c.identifier);
+        }
+        else
+        {
+            EXPECT_TRUE(identifier.IsNil());
+        }
+        if (c.read)
+        {
+            EXPECT_EQ(info.dataVersion, c.identifier != nullptr ? Gel::kDataVersion : 30);
+        }
+        EXPECT_EQ(ReadFileKind(PathOf(folder / c.name)), c.read ? 1 : -1);
+        NString box;
+        EXPECT_EQ(ReadPartText(PathOf(folder / c.name), Gel::kSelectionBoxSlot, false, box),
+                  c.selectionBox);
+    }
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
 }

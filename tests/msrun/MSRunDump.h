@@ -50,19 +50,18 @@ inline std::string Describe(Gel& gel)
     out += "\n";
 
     const MappingImageToPixmap& contrast = *gel.GetContrastMapping();
-    out += "contrast " + std::to_string(contrast.maxGray) + " " +
-           std::to_string(contrast.minGray) + " " + Real(contrast.bending) + " " +
-           std::to_string(contrast.colorTable) + " " + std::to_string(contrast.invert) + "\n";
+    out += "contrast " + std::to_string(contrast.maxGray) + " " + std::to_string(contrast.minGray) +
+           " " + Real(contrast.bending) + " " + std::to_string(contrast.colorTable) + " " +
+           std::to_string(contrast.invert) + "\n";
     const QRect& box = gel.GetSelectionBox();
     out += "box " + std::to_string(box.left) + " " + std::to_string(box.top) + " " +
            std::to_string(box.right) + " " + std::to_string(box.bottom) + "\n";
-    out += "scale " + Real(gel.GetIntensityFactor()) + " " + Real(gel.GetIntensityOffset()) +
-           "\n";
+    out += "scale " + Real(gel.GetIntensityFactor()) + " " + Real(gel.GetIntensityOffset()) + "\n";
     for (const GrayLevel& level : gel.GetGrayLevels().GetLevels())
         out += "gray level " + std::to_string(level.level) + " " + Real(level.intensity) + "\n";
     for (const NGelProperties::Value& value : gel.GetProperties().GetValues())
-        out += std::string("property ") + value.name.GetText() + " = " + value.text.GetText() +
-               "\n";
+        out +=
+            std::string("property ") + value.name.GetText() + " = " + value.text.GetText() + "\n";
     for (int slot : {GelMS::kDetectionSlot, GelMS::kDeisotopeSlot, GelMS::kMatchingSlot})
     {
         const std::string* text = gel.GetParameterSetText(slot);
