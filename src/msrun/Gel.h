@@ -12,6 +12,7 @@
 #include <string>
 
 class BaseSpot;
+class GelInfo;
 class GelPane;
 class GlobalID;
 class NBigString;
@@ -293,8 +294,14 @@ bool SaveGelCopy(Gel& gel, const NFilePath& target, GlobalID* identifier, bool c
 bool SaveFileCopy(const NFilePath& source, const NFilePath& target, GlobalID* identifier,
                   bool crop);
 /// The slot of the data table of the file at path (its own store, or its data file's tags);
-/// false when the tables do not read or the slot is empty.
+/// false when the tables do not read or the slot is empty. Nothing is registered or shown.
 bool ReadPartText(const NFilePath& path, int slot, bool requireImageTags, NString& out);
+/// The identifiers stored in the MS-Run file at path (slot 10 through the tables that
+/// ReadPartText reads), parsed without a message: its identifier, kind and record. A file without
+/// them (an older or never saved one) gives the nil identifier, kind 1 and a record of version
+/// 30. False, kind -1 and the other outputs untouched, when the tables or the text do not read.
+bool ReadFileIdentifiers(const NFilePath& path, GlobalID& identifier, std::int32_t& kind,
+                         GelInfo& info);
 /// True when any MS-Run of gels is modified (scanned from the last).
 [[nodiscard]] bool AnyGelModified(const NDynamicArray<Gel*>& gels);
 /// The program-wide counter of the match-set traversals that Gel::GetTraversalStamp is

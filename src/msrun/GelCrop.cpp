@@ -6,11 +6,17 @@
 #include "base/NStr.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "msrun/GelHost.h"
 #include "msrun/GelInfo.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/ScansFile.h"
 #include "msrun/SpotsManager.h"
 #include "numeric/MappingImageToPixmap.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -20,14 +26,60 @@ bool Inside(const QRect& bounds, const QRect& region)
            bounds.top >= region.top && bounds.bottom <= region.bottom;
 }
 
-/// Exports region of access's MS image file to destination; false for a spectra file or a
-/// failed or damaged export.
-bool ExportRegion(MSDataAccess* access, const QRect& region, const NFilePath& destination)
+/// Writes the spectra of the rows of region, over the m/z of its columns, as a spectra file at
+/// destination with the source file's resolution. False, nothing written, when a row does not
+/// read or does not give the new file's bins.
+bool ExportSpectraRegion(const MSFile::SpectraFile& source, const QRect& region,
+                         const NFilePath& destination)
 {
-    if (access == nullptr || access->IsSpectraFile())
+    const MSFile::MassScale& scale = source.GetMassScale();
+    const int a = scale.GetOctaveBits();
+    const int b = scale.GetThresholdExponent();
+    const TRange<double> masses(scale.FromBin(region.left), scale.FromBin(region.right));
+    const double upper = MSFile::MassScale::HarmonicSum(a) / std::ldexp(1.0, a + 1);
+    const double lower = std::int64_t(scale.GetBinOffset()) < (std::int64_t(1) << (a + 1))
+                             ? 2.0 * MSFile::MassScale::HarmonicSum(a + 1) /
+                                   std::ldexp(1.0, a + 2) * std::ldexp(1.0, b)
+                             : 1000000.0;
+    MSFile::SpectraFile::Writer writer;
+    if (!writer.Open(destination, masses, TRange<double>(lower, upper), 1000000000))
+        return false;
+    bool written = true;
+    try
+    {
+        MSFile::SpectraFile::Reader reader(source);
+        std::vector<std::int32_t> row;
+        row.reserve(1024);
+        for (int y = region.top; written && y <= region.bottom; ++y)
+        {
+            // The reader leaves the scale of the bins it read: each row starts from the file's.
+            MSFile::MassScale working = scale;
+            written = reader.ReadSpectrumInMassRange(y, masses, row, working) &&
+                      row.size() == std::size_t(writer.GetBinCount()) && writer.AddSpectrum(row);
+        }
+    }
+    catch (const NIOException&)
+    {
+        written = false;
+    }
+    if (!written)
+    {
+        writer.Abandon();
+        return false;
+    }
+    return writer.Close();
+}
+} // namespace
+
+bool ExportRegionOf(const GelMS& gel, const QRect& region, const NFilePath& destination)
+{
+    MSDataAccess* access = gel.GetDataAccess();
+    if (access == nullptr)
         return false;
     try
     {
+        if (const MSFile::SpectraFile* spectra = access->GetSpectraFile())
+            return ExportSpectraRegion(*spectra, region, destination);
         return access->ExportRegion(region, destination);
     }
     catch (const NIOException&)
@@ -36,6 +88,8 @@ bool ExportRegion(MSDataAccess* access, const QRect& region, const NFilePath& de
     }
 }
 
+namespace
+{
 /// An MS-Run whose annotations are kept as text cannot move them with its image.
 bool RefuseAnnotated(Gel& gel)
 {
@@ -62,7 +116,7 @@ bool GelMS::CropInPlace(const QRect& region)
     const NFilePath path = owner.GetId().GetPath();
     const QRect cut = QRect::Intersected(region, QRect(0, 0, GetImageSize()->width - 1,
                                                        GetImageSize()->height - 1));
-    if (!ExportRegion(owner.GetDataAccess(), cut, path))
+    if (!ExportRegionOf(owner, cut, path))
         return false;
     (void)owner.ReopenImage(path);
     if (&owner != this)
@@ -91,16 +145,28 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
     out.Release();
     const QRect cut = QRect::Intersected(region, QRect(0, 0, GetImageSize()->width - 1,
                                                        GetImageSize()->height - 1));
-    if (!ExportRegion(GetDataAccess(), cut, destination))
+    if (!ExportRegionOf(*this, cut, destination))
         return false;
+    const bool spectra = HasSpectraFile();
     CreateGelForNewFile(destination, out);
     Gel& fresh = *out;
     fresh.InheritHistory(dynamic_cast<const Gel&>(*this), true);
-    if (!fresh.ReopenImage(destination))
+    bool opened = false;
+    try
+    {
+        opened = fresh.ReopenImage(destination);
+    }
+    catch (const NIOException&)
+    {
+        opened = false;
+    }
+    if (!opened)
     {
         out.Release();
         return false;
     }
+    if (spectra)
+        (void)fresh.SetContrastMapping(*dynamic_cast<Gel&>(*this).GetContrastMapping(), false);
     if (m_axes != nullptr)
     {
         std::unique_ptr<MSImageAxes> axes = m_axes->Clone();
@@ -115,6 +181,14 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
     {
         out.Release();
         return false;
+    }
+    if (spectra)
+    {
+        // Opened again, the m/z axis comes from the new file's own mass scale.
+        const GelID id = fresh.GetId();
+        out.Release();
+        if (!OpenGel(id, out))
+            return false;
     }
     return true;
 }
@@ -167,6 +241,9 @@ void Gel::CropInPlace(const QRect& region)
         StampPeaksChange();
         UpdateSpotValues();
     }
+    // The annotations would follow here: a run that has any is refused before the crop.
+    if (m_leaf != nullptr)
+        GelHost::Get().CropLandmarks(*m_leaf, *this, region);
 }
 
 void Gel::CopyRegionTo(const QRect& region, Gel& target)

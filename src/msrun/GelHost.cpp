@@ -49,6 +49,7 @@ bool GelHost::GetLeafImagePath(NPopulationLeaf&, NFilePath&)
 
 void GelHost::MarkMatchSetChanged(NPopulationLeaf&) {}
 void GelHost::NotifyMatchSetData(NPopulationLeaf&) {}
+void GelHost::CropLandmarks(NPopulationLeaf&, Gel&, const QRect&) {}
 void GelHost::LinkSpotsManager(NPopulationLeaf&, SpotsManager&) {}
 
 int GelHost::GetDetectionType(NPopulationLeaf&)

@@ -8,6 +8,7 @@ class GelPane;
 class NCmd;
 class NFilePath;
 class NPopulationLeaf;
+class QRect;
 class Sheet;
 class SpotsManager;
 
@@ -66,6 +67,9 @@ public:
     /// Calls the change notifier of the data of the leaf's root match set (when the leaf has a
     /// parent node).
     virtual void NotifyMatchSetData(NPopulationLeaf& leaf);
+    /// Crops the landmark anchors that the leaf's match set keeps for gel to region (gel's old
+    /// pixels) and moves them by its origin. Nothing while matching keeps no landmarks.
+    virtual void CropLandmarks(NPopulationLeaf& leaf, Gel& gel, const QRect& region);
     /// Inserts spots at the front of the leaf's ring of peak managers.
     virtual void LinkSpotsManager(NPopulationLeaf& leaf, SpotsManager& spots);
     /// The detection type of the leaf's root match set (256: MS-Run by MS-Run).

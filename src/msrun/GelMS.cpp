@@ -32,6 +32,7 @@ constexpr int kAxesTextCapacity = 1024;
 constexpr char kGrayLevelsRoot[] = "GrayLevels";
 constexpr char kDetectionRoot[] = "Detection Parameters";
 constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
+constexpr char kDetectionProperty[] = "Detection";
 
 const DisplayMassStep* s_massStep = nullptr;
 // Made by the display; user-interface thread only.
@@ -247,6 +248,14 @@ void GelMS::SetDetectionParameters(std::unique_ptr<DetectionParameters> set)
     m_detection = std::move(set);
     m_parameterSets[std::size_t(ParameterIndex(kDetectionSlot))] =
         ParameterSetText(m_detection.get(), kDetectionRoot);
+    if (m_detection == nullptr)
+        return;
+    NString description;
+    m_detection->AppendText(description);
+    // The same description again is no change of the properties (a load reads it so).
+    const NString* current = GetProperties().FindValue(NStr(kDetectionProperty));
+    if (!description.IsEmpty() && (current == nullptr || !current->IsEqual(description)))
+        (void)SetProperty(NStr(kDetectionProperty), description);
 }
 
 void GelMS::SetDeisotopeParameters(std::unique_ptr<DeisotopeParameters> set)
@@ -283,6 +292,7 @@ void GelMS::SetAxes(std::unique_ptr<MSImageAxes> axes)
 {
     m_ownAxes = std::move(axes);
     m_axes = m_ownAxes.get();
+    m_keptAxesText.reset();
 }
 
 MSImageAxes::ImageInfo GelMS::GetAxesImageInfo() const
@@ -294,6 +304,8 @@ MSImageAxes::ImageInfo GelMS::GetAxesImageInfo() const
 
 std::unique_ptr<char[]> GelMS::GetAxesText() const
 {
+    if (m_keptAxesText != nullptr)
+        return CopyText(m_keptAxesText->c_str(), m_keptAxesText->size());
     if (m_axes == nullptr)
         return nullptr;
     NBigString text(kAxesTextCapacity);
@@ -313,6 +325,8 @@ bool GelMS::ReadAxesText(const TagParts& parts)
     auto axes = std::make_unique<MSImageAxes>();
     if (axes->Read(GetAxesImageInfo(), text, nullptr))
         SetAxes(std::move(axes));
+    else
+        m_keptAxesText = std::make_unique<std::string>(text);
     return true;
 }
 

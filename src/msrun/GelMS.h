@@ -120,10 +120,12 @@ public:
     [[nodiscard]] MSImageAxes* GetAxes() const { return m_axes; }
     /// Takes ownership of axes; the previous ones are deleted unless they are the base's.
     void SetAxes(std::unique_ptr<MSImageAxes> axes);
-    /// The axes text (slot 15) in a new zero-terminated array; null without axes or text.
+    /// The axes text (slot 15) in a new zero-terminated array: a kept text that did not read, or
+    /// that of the axes; null without axes or text.
     [[nodiscard]] std::unique_ptr<char[]> GetAxesText() const;
     /// Reads slot 15 into fresh axes that replace the present ones only when the text reads;
-    /// an MS-Run sharing a base reads nothing. Always true.
+    /// a text that does not read is kept and given back by GetAxesText until SetAxes. An MS-Run
+    /// sharing a base reads nothing. Always true.
     bool ReadAxesText(const TagParts& parts);
     void GetRowLabel(int row, NString& out) const;
     [[nodiscard]] int GetRowScan(int row) const;
@@ -192,10 +194,17 @@ private:
     GrayLevels* m_grayLevels; // the own list or the base's
     std::unique_ptr<MSImageAxes> m_ownAxes;
     MSImageAxes* m_axes;                                         // the own axes or the base's
+    std::unique_ptr<std::string> m_keptAxesText;                 // a stored text that did not read
     std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // texts of slots 20, 21, 22
     std::unique_ptr<DetectionParameters> m_detection;
     std::unique_ptr<DeisotopeParameters> m_deisotope;
 };
+
+/// Writes region of gel's image file as a file of the same kind at destination: an MS image file
+/// through the region export, a spectra file through the spectra writer. False, with nothing
+/// written, when the file has no data access or the export fails.
+[[nodiscard]] bool ExportRegionOf(const GelMS& gel, const QRect& region,
+                                  const NFilePath& destination);
 
 /// What the MS matcher's refinement compares of two peak records.
 struct PeakDistanceRecord

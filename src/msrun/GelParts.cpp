@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NException.h"
+#include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
@@ -141,6 +142,90 @@ const QuestionKey& WrongKindKey()
     return key;
 }
 
+/// The base image file that a data file names.
+struct BaseImage
+{
+    NFilePath path;
+    GlobalID identifier;
+    std::int32_t kind = 0;
+    bool named = false;
+};
+
+/// The two tables of the file at path: a data file fills data and names its base image (whose
+/// store fills image when requireImageTags); an image file fills image and copies every slot
+/// into data. False, with "  - image tag", when a needed store does not read.
+bool ReadTables(const NFilePath& path, NPopulationLeaf* leaf, TagParts& image, TagParts& data,
+                BaseImage& base, bool requireImageTags, NBigString* errors)
+{
+    if (LooksLikeMSRunDataFile(path) &&
+        ReadMSRunDataFile(path, data, base.path, base.identifier, base.kind, false))
+    {
+        NFilePath leafImage;
+        if (leaf != nullptr && GelHost::Get().GetLeafImagePath(*leaf, leafImage) &&
+            !leafImage.IsEqual(base.path))
+            base.path = leafImage;
+        NString baseName;
+        NString baseExtension;
+        NString dataName;
+        base.path.GetBaseNameAndExtension(baseName, &baseExtension);
+        path.GetBaseNameAndExtension(dataName);
+        if (!baseName.IsEqual(dataName))
+        {
+            NFilePath folder;
+            base.path.GetFolder(folder);
+            base.path = NFilePath(folder, NString(dataName, NStr("."), baseExtension));
+        }
+        base.named = true;
+        if (requireImageTags && !ReadStore(image, base.path))
+        {
+            AddError(errors, "  - image tag\n");
+            return false;
+        }
+        return true;
+    }
+    if (!ReadStore(image, path))
+    {
+        AddError(errors, "  - image tag\n");
+        return false;
+    }
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const char* text = image.Get(slot))
+            data.Set(slot, CopyText(text, std::strlen(text)).release());
+    return true;
+}
+
+/// The slot of the data table of the file at path (null when empty); false when the tables do
+/// not read.
+bool ReadPart(const NFilePath& path, int slot, bool requireImageTags, std::unique_ptr<char[]>& text)
+{
+    TagParts image;
+    TagParts data;
+    BaseImage base;
+    if (!ReadTables(path, nullptr, image, data, base, requireImageTags, nullptr))
+        return false;
+    if (const char* part = data.Get(slot))
+        text = CopyText(part, std::strlen(part));
+    return true;
+}
+
+/// An MS image or spectra file whose store would begin at its end: saved never, read as one
+/// without identifiers.
+bool IsNeverSaved(const NFilePath& path)
+{
+    NFile file(path);
+    std::int64_t directory = 0;
+    try
+    {
+        return file.OpenExisting(NFile::kRead, false) &&
+               MSImageFile::GetTagDirectoryOffset(file, directory) && directory > 0 &&
+               directory == NFile::GetSize(path);
+    }
+    catch (const NIOException&)
+    {
+        return false;
+    }
+}
+
 void ShowCouldNotSave(const NBaseString& what)
 {
     ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
@@ -192,18 +277,34 @@ bool OpenGel(const GelID& id, Ptr<Gel>& out)
 
 bool ReadPartText(const NFilePath& path, int slot, bool requireImageTags, NString& out)
 {
-    GelID id;
-    GetFileIDManager().AddOrUpdate(GlobalID(), path, kMSRunKind, id);
-    TagParts image;
-    TagParts data;
-    GelID baseId;
-    bool hasBase = false;
-    if (!Gel::ReadTagTables(id, nullptr, image, data, baseId, hasBase, requireImageTags, nullptr))
+    std::unique_ptr<char[]> text;
+    if (!ReadPart(path, slot, requireImageTags, text) || text == nullptr)
         return false;
-    const char* text = data.Get(slot);
-    if (text == nullptr)
+    out = NStr(text.get());
+    return true;
+}
+
+bool ReadFileIdentifiers(const NFilePath& path, GlobalID& identifier, std::int32_t& kind,
+                         GelInfo& info)
+{
+    std::unique_ptr<char[]> text;
+    if (!ReadPart(path, kIdentifiersSlot, false, text) && !IsNeverSaved(path))
+    {
+        kind = -1;
         return false;
-    out = NStr(text);
+    }
+    GlobalID readIdentifier;
+    std::int32_t readKind = kMSRunKind; // a file without identifiers is an MS-Run of old
+    GelInfo readInfo(info);
+    // Quiet: the display refresh thread reads them to see whether its file is current.
+    if (!ParseIdentifiers(text.get(), readIdentifier, readKind, readInfo, nullptr, false))
+    {
+        kind = -1;
+        return false;
+    }
+    identifier = readIdentifier;
+    kind = readKind;
+    info = readInfo;
     return true;
 }
 
@@ -224,46 +325,14 @@ bool Gel::Load()
 bool Gel::ReadTagTables(const GelID& id, NPopulationLeaf* leaf, TagParts& image, TagParts& data,
                         GelID& baseId, bool& hasBase, bool requireImageTags, NBigString* errors)
 {
-    const NFilePath& path = id.GetPath();
-    NFilePath basePath;
-    GlobalID baseIdentifier;
-    std::int32_t baseKind = 0;
-    if (LooksLikeMSRunDataFile(path) &&
-        ReadMSRunDataFile(path, data, basePath, baseIdentifier, baseKind, false))
+    BaseImage base;
+    const bool read = ReadTables(id.GetPath(), leaf, image, data, base, requireImageTags, errors);
+    if (base.named)
     {
-        NFilePath leafImage;
-        if (leaf != nullptr && GelHost::Get().GetLeafImagePath(*leaf, leafImage) &&
-            !leafImage.IsEqual(basePath))
-            basePath = leafImage;
-        NString baseName;
-        NString baseExtension;
-        NString dataName;
-        basePath.GetBaseNameAndExtension(baseName, &baseExtension);
-        path.GetBaseNameAndExtension(dataName);
-        if (!baseName.IsEqual(dataName))
-        {
-            NFilePath folder;
-            basePath.GetFolder(folder);
-            basePath = NFilePath(folder, NString(dataName, NStr("."), baseExtension));
-        }
         hasBase = true;
-        baseId.Bind(baseIdentifier, basePath, baseKind);
-        if (requireImageTags && !ReadStore(image, basePath))
-        {
-            AddError(errors, "  - image tag\n");
-            return false;
-        }
-        return true;
+        baseId.Bind(base.identifier, base.path, base.kind);
     }
-    if (!ReadStore(image, path))
-    {
-        AddError(errors, "  - image tag\n");
-        return false;
-    }
-    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
-        if (const char* text = image.Get(slot))
-            data.Set(slot, CopyText(text, std::strlen(text)).release());
-    return true;
+    return read;
 }
 
 bool Gel::CheckIdentifiers(const TagParts& data, NBigString* errors)
@@ -840,21 +909,7 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     }
     else
     {
-        const GelImageInfo* size = GetImageSize();
-        MSDataAccess* access = GetDataAccess();
-        bool exported = false;
-        if (size != nullptr && access != nullptr && !access->IsSpectraFile())
-        {
-            try
-            {
-                exported = access->ExportRegion(GetImageRect(), path);
-            }
-            catch (const NIOException&)
-            {
-                exported = false;
-            }
-        }
-        if (!exported)
+        if (GetImageSize() == nullptr || !ExportRegionOf(*this, GetImageRect(), path))
         {
             ShowCouldNotSave(m_name);
             return false;

@@ -58,6 +58,12 @@ bool NGelProperties::SetValue(const NBaseString& name, const NBaseString& text)
     return true;
 }
 
+const NString* NGelProperties::FindValue(const NBaseString& name) const
+{
+    const int index = Find(name);
+    return index >= 0 ? &m_values[std::size_t(index)].text : nullptr;
+}
+
 bool NGelProperties::RemoveValue(const NBaseString& name)
 {
     const int index = Find(name);

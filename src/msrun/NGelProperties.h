@@ -39,6 +39,8 @@ public:
     /// Sets the text of the value named name, appending one when there is none; modified;
     /// notifies; true.
     bool SetValue(const NBaseString& name, const NBaseString& text);
+    /// The text of the category name; null when it has none.
+    [[nodiscard]] const NString* FindValue(const NBaseString& name) const;
     /// False, without notice, when no value is named name; else removes it, modified, notifies.
     bool RemoveValue(const NBaseString& name);
 

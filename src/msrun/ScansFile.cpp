@@ -321,6 +321,16 @@ bool SpectraFile::Writer::Close()
     return ok;
 }
 
+void SpectraFile::Writer::Abandon()
+{
+    if (!m_file)
+        return;
+    (void)m_file->Close();
+    (void)std::remove(m_file->GetPath().GetText());
+    m_file.reset();
+    m_sizes.clear();
+}
+
 SpectraFile::Reader::Reader(const SpectraFile& info) : m_info(info)
 {
     m_file = std::make_unique<NFile>(info.GetPath());

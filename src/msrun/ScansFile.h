@@ -101,6 +101,8 @@ public:
     /// Writes the index and the final header; true at once when no file is open. False when any
     /// write of the file failed.
     [[nodiscard]] bool Close();
+    /// Stops writing without finishing: the part file goes and the target stays as it was.
+    void Abandon();
 
 private:
     bool Write(const std::uint8_t* bytes, std::uint64_t count);

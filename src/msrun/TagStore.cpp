@@ -186,6 +186,8 @@ bool FindEntry(NFile& file, const Context& context, bool mustFind, TiffStoreEntr
         out.order = TiffByteOrder::Little;
     else if (got == 4 && (start[0] == 'M' || start[1] == 'M'))
         out.order = TiffByteOrder::Big;
+    else if (!context.writing)
+        return false; // no store of ours to read
     else
         ThrowDamaged(context, "it is neither an MS image file, a spectra file nor a TIFF file");
 

@@ -17,9 +17,10 @@ class NFilePath;
 //
 // Failures: false (null for a part) when a file cannot be opened, read or written, or the file's
 // NIOException while exception reporting is on. A store that was never written (its offset is
-// the end of the file) or whose directory counts more than 100 entries reads as false too. A file
-// of none of the three kinds, or one whose header, TIFF directory or store does not fit in it,
-// always throws NIOException naming the file and the fault; sizes and offsets are checked against
+// the end of the file), whose directory counts more than 100 entries, or of a file of none of the
+// three kinds reads as false too. Writing into a file of none of the three kinds, and reading or
+// writing one whose header, TIFF directory or store does not fit in it, always throws
+// NIOException naming the file and the fault; sizes and offsets are checked against
 // the file before anything is allocated or read at them. A TIFF whose locating entry points into
 // its own header, directories, values or image data gets its store appended at the end instead.
 

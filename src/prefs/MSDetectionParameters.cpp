@@ -1,8 +1,11 @@
 #include "prefs/MSDetectionParameters.h"
 
 #include "base/NInputXML.h"
+#include "base/NNumberStr.h"
 #include "base/NOutputXML.h"
 #include "prefs/PreferenceSchemas.h"
+
+#include <string>
 
 namespace
 {
@@ -192,4 +195,33 @@ bool ReadDetection2Record(MSDetectionValues2& values, NInputXML& reader, const N
         return false;
     FromList(*list, values);
     return true;
+}
+
+namespace
+{
+/// The real as the descriptions write it: 6 significant digits, automatic notation.
+std::string DescriptionReal(double value)
+{
+    return NNumberStr(value, 6, 3).GetText();
+}
+} // namespace
+
+void MSDetectionParameters::AppendText(NString& text) const
+{
+    const std::string line = "MassInDa=" + DescriptionReal(values.massInDa) +
+                             " ;TimeMin=" + std::to_string(values.timeMin) +
+                             " ;Contrast=" + std::to_string(values.contrast);
+    text = NStr(line.c_str());
+}
+
+void MSDetectionParameters2::AppendText(NString& text) const
+{
+    const std::string line =
+        "Dilate_Value=" + std::to_string(values.dilateValue) +
+        " ;Erode_Value=" + std::to_string(values.erodeValue) +
+        " ;Intensity_Threshold_Percent=" + DescriptionReal(values.intensityThresholdPercent) +
+        " ;X_Max_Dist=" + std::to_string(values.xMaxDist) +
+        " ;Y_Max_Dist=" + std::to_string(values.yMaxDist) +
+        " ;Y_Min_Size=" + std::to_string(values.yMinSize);
+    text = NStr(line.c_str());
 }

@@ -60,6 +60,7 @@ public:
     bool ReadXML(NInputXML& reader) override;
     bool WriteXML(NOutputXML& writer) const override;
     [[nodiscard]] int GetVersion() const override { return 1; }
+    void AppendText(NString& text) const override;
 
     MSDetectionValues values;
 };
@@ -82,6 +83,8 @@ public:
     bool ReadXML(NInputXML& reader) override;
     bool WriteXML(NOutputXML& writer) const override;
     [[nodiscard]] int GetVersion() const override { return 1; }
+    /// The first six values; the durations are left out.
+    void AppendText(NString& text) const override;
 
     MSDetectionValues2 values;
 };

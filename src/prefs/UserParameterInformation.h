@@ -50,6 +50,10 @@ private:
 /// The base of the two peak detectors' sets.
 class DetectionParameters : public UserParameterInformation
 {
+public:
+    /// Replaces text by the values on one line, "key=value" pairs separated by " ;": the
+    /// "Detection" description of the MS-Runs the set is stored with.
+    virtual void AppendText(NString& text) const = 0;
 };
 
 /// The program-wide detector choice: 0 the first detector, 1 the second. 1 at every start; never

@@ -8,8 +8,10 @@
 #include "msrun/MSAxis.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/NGelProperties.h"
 #include "msrun/TagParts.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "prefs/UserParameterInformation.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,10 @@ TEST(GelMS, OverAnMSImageHoldsItsSizeRangeAndAxes)
     broken.Set(GelMS::kAxesSlot, Copy(kAxesText.substr(0, 10)));
     EXPECT_TRUE(gel.ReadAxesText(broken));
     EXPECT_EQ(Values(*gel.GetAxes()->GetYAxis()), (std::vector<double>{1.5, 2.5, 3.5}));
+    // Its text is what a save writes back, until new axes replace it.
+    EXPECT_EQ(std::string(gel.GetAxesText().get()), kAxesText.substr(0, 10));
+    gel.SetAxes(gel.GetAxes()->Clone());
+    EXPECT_STREQ(gel.GetAxesText().get(), kAxesText.c_str());
 
     // Reopened, the contrast runs from 0 to a tenth of the maximum.
     ASSERT_TRUE(gel.ReopenImage(PathOf(path)));
@@ -291,7 +297,8 @@ TEST(GelMS, GrayLevelsAndParameterSets)
     EXPECT_TRUE(fresh.ReadDeisotopeParameters(saved.c_str()));
     EXPECT_STREQ(fresh.GetDeisotopeParametersText().get(), saved.c_str());
 
-    // The detection set takes the class of the current detector (the second at start).
+    // The detection set takes the class of the current detector (the second at start); its
+    // values become the "Detection" property.
     fresh.SetParameterSetText(GelMS::kDetectionSlot,
                               "<Detection_Parameters><X_Max_Dist>9</X_Max_Dist>"
                               "</Detection_Parameters>");
@@ -299,6 +306,26 @@ TEST(GelMS, GrayLevelsAndParameterSets)
     const std::string detection = *fresh.GetParameterSetText(GelMS::kDetectionSlot);
     for (const char* part : {"<X_Max_Dist>9</X_Max_Dist>", "<Dilate_Value>1</Dilate_Value>"})
         EXPECT_NE(detection.find(part), std::string::npos) << part << " in " << detection;
+    const auto description = [&fresh]() -> std::string
+    {
+        const NString* text = fresh.GetProperties().FindValue(NStr("detection"));
+        return text != nullptr ? text->GetText() : "(none)";
+    };
+    EXPECT_EQ(description(), "Dilate_Value=1 ;Erode_Value=1 ;Intensity_Threshold_Percent=0.001 "
+                             ";X_Max_Dist=9 ;Y_Max_Dist=2 ;Y_Min_Size=1");
+    // Read again, the same description changes nothing.
+    fresh.GetProperties().ClearModified();
+    fresh.SetParameterSetText(GelMS::kDetectionSlot, detection.c_str());
+    EXPECT_FALSE(fresh.GetProperties().IsModified());
+    // A text that is no set leaves the description.
+    fresh.SetParameterSetText(GelMS::kDetectionSlot, "<Other/>");
+    EXPECT_FALSE(fresh.GetProperties().IsModified());
+    SetCurrentDetector(0);
+    fresh.SetParameterSetText(GelMS::kDetectionSlot,
+                              "<Detection_Parameters><MassInDa>0.125</MassInDa>"
+                              "</Detection_Parameters>");
+    SetCurrentDetector(1);
+    EXPECT_EQ(description(), "MassInDa=0.125 ;TimeMin=1 ;Contrast=50");
 }
 
 TEST(GelMS, GrayLevelsTextKeepsTheLevelsInOrder)

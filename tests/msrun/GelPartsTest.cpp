@@ -1,16 +1,24 @@
 #include "GelWorld.h"
 #include "MSImageReference.h"
+#include "MSRunDump.h"
 #include "NoticeRecorder.h"
+#include "ProgramRun.h"
+#include "RunXmllint.h"
+#include "ShellRun.h"
 #include "base/NBigString.h"
+#include "base/NFile.h"
 #include "msrun/Charge.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GelIdentifiers.h"
+#include "msrun/GelImage.h"
 #include "msrun/GelInfo.h"
 #include "msrun/GelNewMSRunFactory.h"
 #include "msrun/Isotope.h"
+#include "msrun/MSAxis.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/NormalizationParameter.h"
+#include "msrun/ScansFile.h"
 #include "msrun/SpotsSet.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
@@ -24,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace msimage_test;
 
@@ -70,6 +79,23 @@ std::vector<std::string> Store(const std::string& path)
     for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
         out.push_back(parts.Get(slot) != nullptr ? parts.Get(slot) : "(none)");
     return out;
+}
+
+/// A saved MS-Run on a real MS image file at path (see MakeSavedRun); its identity.
+GelID SaveRun(const std::string& path)
+{
+    Ptr<Gel> gel = MakeSavedRun(path);
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+    return gel->GetId();
+}
+
+/// Replaces the text of slot in the store of the MS-Run file at path.
+void SetStoredPart(const std::string& path, int slot, const char* text)
+{
+    TagParts parts;
+    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
+    parts.Set(slot, Copy(text).release());
+    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
 }
 
 /// A match set's data file for the MS-Run of the image at imagePath, named like the image: the
@@ -252,16 +278,8 @@ TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptInTheStore)
     NoticeRecorder notices;
     TempFolder folder;
     const std::string path = folder / "run.ims";
-    GelID id;
-    {
-        Ptr<Gel> gel = MakeSavedRun(path);
-        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
-        id = gel->GetId();
-    }
-    TagParts parts;
-    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
-    parts.Set(GelMS::kIntensityScaleSlot, Copy("x").release());
-    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+    const GelID id = SaveRun(path);
+    SetStoredPart(path, GelMS::kIntensityScaleSlot, "x");
 
     Ptr<Gel> gel;
     ASSERT_TRUE(OpenGel(id, gel));
@@ -276,16 +294,74 @@ TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptInTheStore)
     EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot].substr(0, 2), "2\t");
 }
 
+// An axes text that does not read is not told (the axes stay as they were) but written back.
+TEST(GelParts, AnAxesTextThatDoesNotReadIsKeptUntold)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    const GelID id = SaveRun(path);
+    SetStoredPart(path, GelMS::kAxesSlot, "not axes");
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    EXPECT_EQ(Store(path)[GelMS::kAxesSlot], "not axes");
+}
+
+// Opened through a match set's data file, the run and its base image both read the scale.
+TEST(GelParts, AnIntensityScaleThatDoesNotReadIsKeptUnderADataFile)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    GelID dataId;
+    {
+        Ptr<Gel> gel = MakeSavedRun(path);
+        gel->SetIntensityScale(2.0f, 3.0f);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        AddPeaks(*gel);
+        TagParts data;
+        dataId = WriteDataFile(*gel, folder / "run.gda", data);
+    }
+    SetStoredPart(path, GelMS::kIntensityScaleSlot, "x");
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(dataId, gel));
+    ASSERT_NE(gel->GetBase(), nullptr);
+    EXPECT_EQ(gel->GetSpotsManager()->GetCount(), 5);
+    // The base image's own load and the run's each tell it.
+    ASSERT_EQ(notices.notices.size(), 2u) << notices.Describe();
+    for (const NoticeRecorder::Notice& notice : notices.notices)
+        EXPECT_EQ(notice.detail, "The following data could not be read:\n  - gray normalization\n");
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    ASSERT_TRUE(gel->GetBase()->Save(Gel::kDefaultParts));
+    EXPECT_EQ(Store(path)[GelMS::kIntensityScaleSlot], "x");
+}
+
 TEST(GelParts, ALoadThatStopsChangesNoFile)
 {
+    enum class Damage
+    {
+        OtherIdentifiers,
+        StoreCutShort,
+        ImageThatDoesNotOpen,
+        MissingBaseImage
+    };
     struct Case
     {
         const char* name;
+        Damage damage;
         const char* line;
     };
     const Case cases[] = {
-        {"OtherIdentifiers", "  - identifiers\n"},
-        {"StoreCutShort", "  - image tag\n"},
+        {"OtherIdentifiers", Damage::OtherIdentifiers, "  - identifiers\n"},
+        {"StoreCutShort", Damage::StoreCutShort, "  - image tag\n"},
+        {"ImageThatDoesNotOpen", Damage::ImageThatDoesNotOpen, "  - image\n"},
+        {"MissingBaseImage", Damage::MissingBaseImage, "  - image tag\n"},
     };
     for (const Case& c : cases)
     {
@@ -300,9 +376,17 @@ TEST(GelParts, ALoadThatStopsChangesNoFile)
             Ptr<Gel> gel = MakeSavedRun(path);
             ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
             id = gel->GetId();
+            if (c.damage == Damage::MissingBaseImage)
+            {
+                AddPeaks(*gel);
+                TagParts data;
+                id = WriteDataFile(*gel, folder / "run.gda", data);
+            }
         }
         std::string bytes = ReadBytes(path);
-        if (std::string(c.name) == "OtherIdentifiers")
+        switch (c.damage)
+        {
+        case Damage::OtherIdentifiers:
         {
             // The identifiers of another MS-Run file, under the same identifier record slot.
             {
@@ -315,18 +399,29 @@ TEST(GelParts, ALoadThatStopsChangesNoFile)
             ASSERT_TRUE(ReadTagParts(own, PathOf(path)));
             own.Set(kIdentifiersSlot, Copy(parts.Get(kIdentifiersSlot)).release());
             ASSERT_TRUE(WriteTagParts(own, PathOf(path)));
+            break;
         }
-        else
-        {
+        case Damage::StoreCutShort:
             bytes.resize(bytes.size() - 20);
             WriteBytes(path, bytes);
+            break;
+        case Damage::ImageThatDoesNotOpen:
+            bytes[2] = bytes[3] = '\xFF'; // a format version no reader knows; the store reads
+            WriteBytes(path, bytes);
+            break;
+        case Damage::MissingBaseImage:
+            std::filesystem::remove(path);
+            break;
         }
-        bytes = ReadBytes(path);
+        const std::string before = TreeFingerprint(folder.Path());
+        EXPECT_NE(before.find("./run."), std::string::npos) << before;
         Gel probe(id); // the load sequence itself, without the registry's own check
-        NBigString errors;
-        EXPECT_FALSE(probe.ReadParts(Gel::kDefaultParts, &errors));
-        EXPECT_STREQ(errors.GetText(), c.line);
-        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_FALSE(probe.Load());
+        ASSERT_EQ(notices.notices.size(), 1u) << notices.Describe();
+        EXPECT_EQ(notices.notices[0].title, "Open MS-Run");
+        EXPECT_EQ(notices.notices[0].detail,
+                  std::string("The following data could not be read:\n") + c.line);
+        EXPECT_EQ(TreeFingerprint(folder.Path()), before);
     }
 }
 
@@ -650,6 +745,342 @@ TEST(GelCrop, AFileCopyTakesTheWholeImageOrItsSelectionBox)
         GlobalID stored;
         ASSERT_TRUE(MSDataAccess::ReadFileIdentifier(PathOf(folder / c.name), stored));
         EXPECT_EQ(stored, identifier);
+    }
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+namespace
+{
+/// The bytes of the store text of slot in the MS-Run file at path, replaced by as many '#'.
+std::string MaskStoreSlot(const std::string& path, int slot)
+{
+    NFile file(PathOf(path));
+    TagSlots slots;
+    EXPECT_TRUE(file.OpenExisting(NFile::kRead, false));
+    EXPECT_TRUE(ReadTagDirectory(file, slots));
+    (void)file.Close();
+    std::string bytes = ReadBytes(path);
+    const TagSlot& place = slots[std::size_t(slot)];
+    EXPECT_GT(place.length, 0);
+    bytes.replace(std::size_t(place.offset), std::size_t(place.length),
+                  std::string(std::size_t(place.length), '#'));
+    return bytes;
+}
+
+/// The data file's text with the content of its "Tag" of slot replaced by "#".
+std::string MaskDataSlot(const std::string& path, int slot)
+{
+    std::string text = ReadBytes(path);
+    const std::string open = "<Tag Type=\"" + std::to_string(slot) + "\">";
+    const std::size_t start = text.find(open);
+    EXPECT_NE(start, std::string::npos) << text;
+    if (start == std::string::npos)
+        return text;
+    const std::size_t from = start + open.size();
+    const std::size_t to = text.find("</Tag>", from);
+    return text.replace(from, to - from, "#");
+}
+
+/// `cmp` of two byte strings written beside each other in folder; its output ("" when equal).
+std::string Cmp(const TempFolder& folder, const std::string& name, const std::string& first,
+                const std::string& second)
+{
+    WriteBytes(folder / (name + ".1"), first);
+    WriteBytes(folder / (name + ".2"), second);
+    std::string output;
+    const int status =
+        RunShell("cmp '" + folder / (name + ".1") + "' '" + folder / (name + ".2") + "'", output);
+    return status == 0 ? "" : output + " (cmp status " + std::to_string(status) + ")";
+}
+
+/// An MS-Run on a real MS image file with every part filled, saved, and its data file.
+GelID MakeFullRun(const std::string& imagePath, const std::string& dataPath, std::string& dump)
+{
+    Ptr<Gel> gel = MakeSavedRun(imagePath);
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    x->SetRegular(kAxisMz, 60, 0.0, 1.0);
+    auto y = std::make_unique<MSAxis>();
+    y->SetRegular(kAxisMinutes, 40, 0.0, 1.0);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    for (int row = 0; row < 40; ++row)
+        axes->GetRowLabels().Add(NStr(std::to_string(101 + 2 * row).c_str()));
+    gel->SetAxes(std::move(axes));
+    MappingImageToPixmap mapping;
+    mapping.SetMapping(ColorMapping(100, 2000, 0.5f, 3, true));
+    EXPECT_TRUE(gel->SetContrastMapping(mapping, false));
+    gel->SetSelectionBox(QRect(2, 3, 10, 12));
+    EXPECT_TRUE(gel->SetProperty(NStr("Sample"), NStr("liver")));
+    gel->SetIntensityScale(2.5f, 1.0f);
+    gel->AddGrayLevel(50, 1200.0);
+    gel->AddGrayLevel(90, 3000.5);
+    gel->SetParameterSetText(GelMS::kDetectionSlot,
+                             "<Detection_Parameters User=\"alice\" Date=\"2024-05-06 07:08:09\" "
+                             "Version=\"1\"><X_Max_Dist>9</X_Max_Dist></Detection_Parameters>");
+    gel->SetParameterSetText(GelMS::kDeisotopeSlot,
+                             "<Deisotope_Parameters User=\"alice\" Date=\"2024-05-06 07:08:09\" "
+                             "Version=\"1\"><MinCharge>1</MinCharge><MaxCharge>7</MaxCharge>"
+                             "</Deisotope_Parameters>");
+    gel->SetParameterSetText(GelMS::kMatchingSlot,
+                             "<Matching_Parameters User=\"bob\"><Tolerance>0.5</Tolerance>"
+                             "</Matching_Parameters>");
+    gel->SetKeptPart(Gel::kAnnotationsSlot,
+                     "<Annotations><Category Name=\"MS/MS\"/></Annotations>");
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+
+    AddPeaks(*gel);
+    SpotsManager& manager = *gel->GetSpotsManager();
+    static_cast<Charge*>(manager.FindSpot(4))->UpdateFromIsotopes(); // as a load derives it
+    manager.AddPair(manager.FindSpot(1), manager.FindSpot(5));
+    gel->SetNormalization(1.5f, -2.0f, std::make_unique<NormalizationParameter>(1));
+    for (const auto& [name, ids] :
+         {std::pair<const char*, std::vector<int>>{"up", {1, 5}}, {"down", {3}}})
+    {
+        NDynamicArray<BaseSpot*> members;
+        for (int id : ids)
+            members.Add(manager.FindSpot(id));
+        gel->GetSpotsSetManager().SetSpotsSet(nullptr, NStr(name), members);
+    }
+    TagParts data;
+    const GelID dataId = WriteDataFile(*gel, dataPath, data);
+    dump = msrun_dump::Describe(*gel);
+    return dataId;
+}
+} // namespace
+
+// Saved by one process, opened and saved again by another: the same MS-Run, the same files.
+TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string imagePath = folder / "run.ims";
+    const std::string dataPath = folder / "run.gda";
+    std::string first;
+    (void)MakeFullRun(imagePath, dataPath, first);
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    for (const char* part :
+         {"peak 4 kind 1", "children 1 2 3", "pairs: 1 5", "peak set up: 1 5", "peak set down: 3",
+          "contrast 2000 100 0.5 3 1", "box 2 3 10 12", "record 1", "property Sample = liver",
+          "X_Max_Dist", "MinCharge", "Tolerance", "labels: 101 103", "axes units 8 6",
+          "gray level 90", "property Detection = Dilate_Value=1 ;"})
+        EXPECT_NE(first.find(part), std::string::npos) << part << " in\n" << first;
+
+    const std::string image = ReadBytes(imagePath);
+    const std::string data = ReadBytes(dataPath);
+    // xmllint accepts the data file and every XML part in it.
+    EXPECT_EQ(RunXmllint(dataPath), 0);
+    TagParts tags;
+    NFilePath base;
+    GlobalID baseIdentifier;
+    std::int32_t baseKind = 0;
+    ASSERT_TRUE(ReadMSRunDataFile(PathOf(dataPath), tags, base, baseIdentifier, baseKind));
+    TagParts store;
+    ASSERT_TRUE(ReadTagParts(store, PathOf(imagePath)));
+    int xmlParts = 0;
+    for (const TagParts* table : {&tags, &store})
+        for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+            if (const char* text = table->Get(slot); text != nullptr && text[0] == '<')
+            {
+                SCOPED_TRACE(slot);
+                const std::string part = folder / ("part" + std::to_string(slot) + ".xml");
+                WriteBytes(part, text);
+                EXPECT_EQ(RunXmllint(part), 0) << text;
+                ++xmlParts;
+            }
+    EXPECT_EQ(xmlParts, 12); // 7, 10, 20, 21, 22, 25, 26 and 7, 10, 12, 23, 24
+
+    const std::string described = folder / "second.txt";
+    ProgramRun driver(SPX_MSRUN_DRIVER, folder.Path());
+    const pid_t pid = driver.Start({dataPath, described}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(ProgramRun::WaitForExit(pid, std::chrono::seconds(60)), 0)
+        << ReadBytes(driver.ErrorPath(1));
+    EXPECT_EQ(ReadBytes(described), first);
+    EXPECT_EQ(Cmp(folder, "image", MaskStoreSlot(folder / "run.ims", kIdentifiersSlot),
+                  [&]
+                  {
+                      WriteBytes(folder / "first.ims", image);
+                      return MaskStoreSlot(folder / "first.ims", kIdentifiersSlot);
+                  }()),
+              "");
+    EXPECT_EQ(Cmp(folder, "data", MaskDataSlot(dataPath, kIdentifiersSlot),
+                  [&]
+                  {
+                      WriteBytes(folder / "first.gda", data);
+                      return MaskDataSlot(folder / "first.gda", kIdentifiersSlot);
+                  }()),
+              "");
+    EXPECT_EQ(RunXmllint(dataPath), 0);
+}
+
+namespace
+{
+/// A saved MS-Run on a spectra file of 30 spectra over m/z 100 to 2000, with its m/z axis, a
+/// time axis and a label per spectrum.
+Ptr<Gel> MakeSpectraRun(const std::string& path)
+{
+    MSFile::SpectraFile::Writer writer;
+    EXPECT_TRUE(writer.Open(PathOf(path), {100.0, 2000.0}, {0.0, 1e-3}, 256));
+    for (int i = 0; i < 30; ++i)
+    {
+        std::vector<std::int32_t> spectrum(std::size_t(writer.GetBinCount()));
+        for (std::size_t k = 0; k < spectrum.size(); ++k)
+            spectrum[k] =
+                (k + std::size_t(i)) % 7 == 0 ? std::int32_t((k * 17 + i * 131) % 1000) : 0;
+        EXPECT_TRUE(writer.AddSpectrum(spectrum));
+    }
+    EXPECT_TRUE(writer.Close());
+    Ptr<Gel> gel;
+    CreateGelForNewFile(PathOf(path), gel);
+    EXPECT_TRUE(gel->EnsureImage());
+    const MSFile::SpectraFile& file = *gel->GetDataAccess()->GetSpectraFile();
+    auto axes = std::make_unique<MSImageAxes>();
+    axes->SetXAxis(
+        std::make_unique<MzAxis>(file.GetMassScale().GetParams(), file.GetBinCount(), kAxisMz));
+    auto y = std::make_unique<MSAxis>();
+    y->SetRegular(kAxisMinutes, 30, 0.0, 1.0);
+    axes->SetYAxis(std::move(y));
+    for (int row = 0; row < 30; ++row)
+        axes->GetRowLabels().Add(NStr(std::to_string(7 + row).c_str()));
+    gel->SetAxes(std::move(axes));
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+    return gel;
+}
+
+/// The values of an axis from first on, count of them.
+std::vector<double> AxisRun(const ImageAxes::Axis& axis, int first, int count)
+{
+    std::vector<double> out;
+    for (int i = first; i < first + count; ++i)
+        out.push_back(axis.GetValue(i));
+    return out;
+}
+} // namespace
+
+TEST(GelCrop, ASpectraRunCropsWithItsAxesAndPeaks)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.spx";
+    Ptr<Gel> gel = MakeSpectraRun(path);
+    ASSERT_TRUE(gel->HasSpectraFile());
+    AddCropPeaks(*gel);
+    const Image source = PixelsOf(path);
+    const Image region = Crop(source, kRegion.left, kRegion.top, kRegion.right, kRegion.bottom);
+    const MSImageAxes& axes = *gel->GetAxes();
+    const int width = kRegion.right - kRegion.left + 1;
+    const int height = kRegion.bottom - kRegion.top + 1;
+
+    // Into a new MS-Run, opened again from its file.
+    GelID id;
+    {
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(kRegion, PathOf(folder / "cropped.spx"), out))
+            << notices.Describe();
+        ASSERT_NE(out.Get(), nullptr);
+        EXPECT_TRUE(out->HasSpectraFile());
+        gel->CopyRegionTo(kRegion, *out);
+        EXPECT_EQ(Positions(*out), kCroppedPositions);
+        id = out->GetId();
+    }
+    EXPECT_EQ(PixelsOf(folder / "cropped.spx"), region);
+    Ptr<Gel> cropped;
+    ASSERT_TRUE(OpenGel(id, cropped)) << notices.Describe();
+    EXPECT_EQ(cropped->GetImageRect(), QRect(0, 0, width - 1, height - 1));
+    const MSImageAxes& cut = *cropped->GetAxes();
+    ASSERT_EQ(cut.GetXAxis()->GetSize(), width);
+    EXPECT_EQ(AxisRun(*cut.GetXAxis(), 0, width), AxisRun(*axes.GetXAxis(), kRegion.left, width));
+    ASSERT_EQ(cut.GetYAxis()->GetSize(), height);
+    EXPECT_EQ(AxisRun(*cut.GetYAxis(), 0, height), AxisRun(*axes.GetYAxis(), kRegion.top, height));
+    NString label;
+    cropped->GetRowLabel(0, label);
+    EXPECT_STREQ(label.GetText(), std::to_string(7 + kRegion.top).c_str());
+    EXPECT_EQ(cropped->GetHistory().GetCount(), 1);
+
+    // A copy of the whole run is a spectra file of the same pixels.
+    GlobalID copied;
+    ASSERT_TRUE(SaveFileCopy(PathOf(path), PathOf(folder / "copy.spx"), &copied, false))
+        << notices.Describe();
+    EXPECT_EQ(PixelsOf(folder / "copy.spx"), source);
+
+    // A spectra file that cannot be written leaves nothing behind.
+    Ptr<Gel> none;
+    const std::string before = TreeFingerprint(folder.Path());
+    EXPECT_FALSE(gel->CropTo(kRegion, PathOf(folder / "missing/cropped.spx"), none));
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_EQ(TreeFingerprint(folder.Path()), before);
+
+    // In place: the file, the axes and the peaks are cut.
+    const std::vector<double> xValues = AxisRun(*axes.GetXAxis(), kRegion.left, width);
+    Ptr<Gel> same;
+    ASSERT_TRUE(gel->CropTo(kRegion, PathOf(path), same)) << notices.Describe();
+    EXPECT_EQ(same.Get(), gel.Get());
+    EXPECT_EQ(PixelsOf(path), region);
+    EXPECT_EQ(Positions(*gel), kCroppedPositions);
+    EXPECT_EQ(AxisRun(*gel->GetAxes()->GetXAxis(), 0, width), xValues);
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+// One reader gives every kind of MS-Run file's identifiers, for the registry and for opening.
+TEST(GelParts, FileIdentifiersAndPartsOfEachKindOfFile)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    GlobalID imageIdentifier;
+    GlobalID dataIdentifier;
+    {
+        Ptr<Gel> gel = MakeSavedRun(folder / "run.ims");
+        gel->SetSelectionBox(QRect(1, 2, 3, 4));
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        imageIdentifier = gel->GetId().GetIdentifier();
+        TagParts data;
+        dataIdentifier = WriteDataFile(*gel, folder / "run.gda", data).GetIdentifier();
+    }
+    ASSERT_TRUE(WriteImage(folder / "fresh.ims", RandomImage(8, 8, 3, false)));
+    WriteBytes(folder / "text.ims", "plain text, no MS-Run");
+    // A data file still names its identifiers when its image is gone.
+    std::filesystem::copy_file(folder / "run.gda", folder / "alone.gda");
+
+    struct Case
+    {
+        const char* name;
+        bool read;
+        const GlobalID* identifier; // null: the nil identifier
+        bool selectionBox;          // ReadPartText gives slot 23
+    };
+    const Case cases[] = {
+        {"run.ims", true, &imageIdentifier, true},   {"run.gda", true, &dataIdentifier, false},
+        {"alone.gda", true, &dataIdentifier, false}, {"fresh.ims", true, nullptr, false},
+        {"text.ims", false, nullptr, false},         {"missing.ims", false, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GlobalID identifier;
+        std::int32_t kind = 7;
+        GelInfo info;
+        EXPECT_EQ(ReadFileIdentifiers(PathOf(folder / c.name), identifier, kind, info), c.read);
+        EXPECT_EQ(kind, c.read ? 1 : -1);
+        if (c.identifier != nullptr)
+        {
+            EXPECT_EQ(identifier, *c.identifier);
+        }
+        else
+        {
+            EXPECT_TRUE(identifier.IsNil());
+        }
+        if (c.read)
+        {
+            EXPECT_EQ(info.dataVersion, c.identifier != nullptr ? Gel::kDataVersion : 30);
+        }
+        EXPECT_EQ(ReadFileKind(PathOf(folder / c.name)), c.read ? 1 : -1);
+        NString box;
+        EXPECT_EQ(ReadPartText(PathOf(folder / c.name), Gel::kSelectionBoxSlot, false, box),
+                  c.selectionBox);
     }
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
 }

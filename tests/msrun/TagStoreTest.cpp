@@ -866,9 +866,6 @@ std::string BigTiff()
 INSTANTIATE_TEST_SUITE_P(
     Files, TagStoreDamaged,
     ::testing::Values(
-        DamageCase{"Empty", "", "neither an MS image file, a spectra file nor a TIFF file", true},
-        DamageCase{"UnknownMagic", "PK\x03\x04 not a run file at all",
-                   "neither an MS image file, a spectra file nor a TIFF file", true},
         DamageCase{"MsImageHeaderCut", MsImageStub().substr(0, 12), "MS image header is cut short",
                    true},
         DamageCase{"SpectraHeaderCut", SpectraStub().substr(0, 20), "spectra header is cut short",
@@ -905,6 +902,50 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BigTiff", BigTiff(), "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+namespace
+{
+/// Neither the directory nor the parts of path's store read, no part is given and nothing throws.
+void ExpectStoreReadsAsFalse(const std::string& path)
+{
+    EXPECT_EQ(ReadFailure(path), "");
+    NFile file(P(path));
+    ASSERT_TRUE(file.OpenExisting(NFile::kRead, false));
+    TagSlots slots;
+    EXPECT_FALSE(ReadTagDirectory(file, slots));
+    (void)file.Close();
+    TagParts parts;
+    EXPECT_FALSE(ReadTagParts(parts, P(path)));
+    EXPECT_EQ(parts.Count(), 0);
+}
+} // namespace
+
+// A file of none of the three kinds holds no store: reading it answers false, writing into it
+// is refused naming the fault, and the file stays as it is.
+TEST(TagStore, AFileOfNoKnownKindReadsAsFalseAndIsNotWritten)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"Empty", ""},
+        {"UnknownMagic", "PK\x03\x04 not a run file at all"},
+    };
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        const std::string path = temp / "other.img";
+        WriteBytes(path, bytes);
+        ExpectStoreReadsAsFalse(path);
+        const std::string written = WriteFailure(path, kExampleParts);
+        EXPECT_NE(written.find("Cannot write the tag store into the file '" + path + "'"),
+                  std::string::npos)
+            << written;
+        EXPECT_NE(written.find("neither an MS image file, a spectra file nor a TIFF file"),
+                  std::string::npos)
+            << written;
+        EXPECT_TRUE(ReadBytes(path) == bytes);
+        EXPECT_EQ(temp.Names(), std::vector<std::string>{"other.img"});
+    }
+}
+
 // Stores that read as missing: the read answers false and throws nothing.
 TEST(TagStore, StoreNeverWrittenOrOverfullReadsAsFalse)
 {
@@ -922,14 +963,7 @@ TEST(TagStore, StoreNeverWrittenOrOverfullReadsAsFalse)
         TempFolder temp;
         const std::string path = temp / "run";
         WriteBytes(path, bytes);
-        NFile file(P(path));
-        ASSERT_TRUE(file.OpenExisting(NFile::kRead, false));
-        TagSlots slots;
-        EXPECT_FALSE(ReadTagDirectory(file, slots));
-        (void)file.Close();
-        TagParts parts;
-        EXPECT_FALSE(ReadTagParts(parts, P(path)));
-        EXPECT_EQ(parts.Count(), 0);
+        ExpectStoreReadsAsFalse(path);
 
         // Writing makes a store that reads.
         ASSERT_TRUE(Write(path, kExampleParts));

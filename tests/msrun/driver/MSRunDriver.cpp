@@ -1,0 +1,48 @@
+// Opens an MS-Run data file, describes the MS-Run it holds and saves it again, the image parts
+// into its base image file and the match-set parts into the data file: the second process of the
+// MS-Run round-trip tests. Usage: MSRunDriver <data file> <description file>.
+#include "GelWorld.h"
+#include "MSRunDump.h"
+#include "NoticeRecorder.h"
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "msrun/Gel.h"
+#include "msrun/MSRunDataFile.h"
+#include "msrun/TagParts.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    const NFilePath path(NFilePath::Empty(), NStr(argv[1]));
+    GelID id;
+    Ptr<Gel> gel;
+    int result = 0;
+    if (!id.Register(path))
+        result = 3;
+    else if (!OpenGel(id, gel))
+        result = 4;
+    else if (gel->GetBase() == nullptr)
+        result = 5;
+    if (result == 0)
+    {
+        std::ofstream(argv[2], std::ios::binary) << msrun_dump::Describe(*gel);
+        Gel& base = *gel->GetBase();
+        TagParts data;
+        if (!base.Save(Gel::kDefaultParts))
+            result = 6;
+        else if (!gel->WriteMSRunDataParts(data, false, false))
+            result = 7;
+        else if (!WriteMSRunDataFile(path, base.GetId().GetPath(), base.GetId().GetIdentifier(),
+                                     base.GetId().GetKind(), data))
+            result = 8;
+    }
+    std::cerr << notices.Describe();
+    return result == 0 && !notices.notices.empty() ? 9 : result;
+}
