@@ -137,6 +137,23 @@ bool HasNameIgnoringCase(const XMLNode& node, const NTagName& tag)
     return node.GetName(name) && NHashString(name).IsEqual(tag.GetKey());
 }
 
+std::vector<XMLNode> ChildElementsIgnoringCase(const XMLNode& element, const NTagName& tag)
+{
+    std::vector<XMLNode> out;
+    XMLNode child;
+    if (!element.GetFirstChild(child))
+        return out;
+    while (!child.IsEmpty())
+    {
+        if (child.IsElement() && HasNameIgnoringCase(child, tag))
+            out.push_back(child);
+        XMLNode next;
+        child.GetNextSibling(next);
+        child = next;
+    }
+    return out;
+}
+
 bool GoToNodeIgnoringCase(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report)
 {
     XMLNode child;

@@ -3,6 +3,7 @@
 #include "base/XMLNode.h"
 
 #include <memory>
+#include <vector>
 
 class NBaseString;
 class NFilePath;
@@ -72,3 +73,6 @@ bool GoToNodeIgnoringCase(const XMLNode& from, const NTagName& tag, XMLNode* to,
 
 /// node is an element whose name equals tag's key ignoring case.
 [[nodiscard]] bool HasNameIgnoringCase(const XMLNode& node, const NTagName& tag);
+
+/// The direct element children of element named tag, ignoring case, in document order.
+[[nodiscard]] std::vector<XMLNode> ChildElementsIgnoringCase(const XMLNode& element, const NTagName& tag);

@@ -60,24 +60,6 @@ ProjectSheetsGuard*& InstalledGuard()
     return guard;
 }
 
-/// The "File" children of element.
-std::vector<XMLNode> ChildElements(const XMLNode& element, const NTagName& tag)
-{
-    std::vector<XMLNode> out;
-    XMLNode child;
-    if (!element.GetFirstChild(child))
-        return out;
-    while (!child.IsEmpty())
-    {
-        if (child.IsElement() && HasNameIgnoringCase(child, tag))
-            out.push_back(child);
-        XMLNode next;
-        child.GetNextSibling(next);
-        child = next;
-    }
-    return out;
-}
-
 bool HasCleanedExtension(const NFilePath& path)
 {
     NString extension;
@@ -273,7 +255,7 @@ bool ProjectsManager::ReadProjects(NInputXML& reader, const FilePathConvert& con
     if (!reader.EnterNode(Tag().projects, true))
         return false;
     bool complete = true;
-    for (const XMLNode& entry : ChildElements(reader.GetNode(), Tag().file))
+    for (const XMLNode& entry : ChildElementsIgnoringCase(reader.GetNode(), Tag().file))
     {
         NFilePath stored;
         GlobalID identifier;
@@ -504,7 +486,7 @@ bool NWorkspace::ReadContent(NInputXML& reader, const NFilePath& path,
         m_readComplete = false;
     XMLNode visible;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().visibleProjects, &visible, false))
-        for (const XMLNode& id : ChildElements(visible, Tag().id))
+        for (const XMLNode& id : ChildElementsIgnoringCase(visible, Tag().id))
         {
             NString text;
             GlobalID identifier;

@@ -49,24 +49,6 @@ bool ReadEntryPath(const XMLNode& entry, NFilePath& path)
         return false;
     return element.GetTextPath(path) && !path.IsEmpty();
 }
-
-/// The direct "Match Set" children of list.
-std::vector<XMLNode> ListEntries(const XMLNode& list)
-{
-    std::vector<XMLNode> out;
-    XMLNode child;
-    if (!list.GetFirstChild(child))
-        return out;
-    while (!child.IsEmpty())
-    {
-        if (child.IsElement() && HasNameIgnoringCase(child, Tag().matchSet))
-            out.push_back(child);
-        XMLNode next;
-        child.GetNextSibling(next);
-        child = next;
-    }
-    return out;
-}
 } // namespace
 
 ProjectPropertiesPresenter* ProjectPropertiesPresenter::Get()
@@ -148,7 +130,7 @@ bool NProject::Read(NInputXML& reader)
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
     {
         int index = 0;
-        for (const XMLNode& entry : ListEntries(list))
+        for (const XMLNode& entry : ChildElementsIgnoringCase(list, Tag().matchSet))
         {
             NFilePath path;
             NPopulation* root = nullptr;
@@ -257,7 +239,7 @@ void NProject::WriteKeptMatchSets(XMLNode& list) const
     if (m_keptMatchSets.empty())
         return;
     // The entries are laid out again: each kept one at the place it was read from.
-    const std::vector<XMLNode> written = ListEntries(list);
+    const std::vector<XMLNode> written = ChildElementsIgnoringCase(list, Tag().matchSet);
     const std::size_t total = written.size() + m_keptMatchSets.size();
     std::size_t nextWritten = 0;
     std::size_t nextKept = 0;
