@@ -6,6 +6,7 @@
 #include "view/NGridPane.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -170,6 +171,15 @@ void GelStackPane::TurnPage(bool forward)
         (void)m_grid->MoveCell(perPage, 0, true);
 }
 
+void GelStackPane::SetSelected(bool selected)
+{
+    NDynamicArray<NBaseView*> panes;
+    CollectSelectableViews(false, 0, panes);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        panes[i]->SetSelected(selected);
+    NGridCell::SetSelected(selected);
+}
+
 void GelStackPane::OnResized()
 {
     QRect rect = GetRectIn(this);
@@ -215,5 +225,35 @@ void GelStackPane::Drop(const DragAndDrop::Objects& data, const QPoint& point)
         // A new pane is placed on the shown page: its index is not the one it was appended at.
         (void)AddPane(*pane);
         (void)m_grid->MoveCell(IndexOfPane(pane), 0, true);
+    }
+}
+
+void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes)
+{
+    NDynamicArray<GelStackPane*> stacks;
+    for (int i = 0; i < panes.GetCount(); ++i)
+    {
+        GelGridCell* cell = panes[i]->GetGridCell();
+        GelStackPane* stack = cell != nullptr ? cell->GetStackPane() : nullptr;
+        if (stack != nullptr && stacks.IndexOf(stack) < 0)
+            (void)stacks.Add(stack);
+    }
+    for (int s = 0; s < stacks.GetCount(); ++s)
+    {
+        NGridPane& grid = stacks[s]->GetInnerGrid();
+        int shift = NGridPane::kFarAway;
+        for (int i = panes.GetCount() - 1; i >= 0; --i)
+        {
+            const int index = stacks[s]->IndexOfPane(panes[i]);
+            if (index < 0)
+                continue;
+            const int distance = grid.GetDistanceToShown(index);
+            if (std::abs(distance) < std::abs(shift))
+                shift = distance;
+        }
+        if (shift < 0)
+            (void)grid.MoveCell(-shift, 0, true);
+        else if (shift > 0 && shift != NGridPane::kFarAway)
+            (void)grid.MoveCell(0, shift, true);
     }
 }

@@ -68,6 +68,8 @@ public:
     void TurnPage(bool forward);
 
     // Views.
+    /// The panes below the stack get the state, then the stack itself.
+    void SetSelected(bool selected) override;
     /// The inner grid between the two page-strip rows.
     void OnResized() override;
     /// Whether any pane is left.
@@ -86,3 +88,9 @@ private:
     NGridPane* m_grid;              // the content; owned through the base cell
     NDynamicArray<GelPane*> m_panes; // the order of addition; not owned
 };
+
+/// Brings panes into view inside their stacks: each stack of the panes (each once) rotates its
+/// inner grid by the smallest signed shift that puts one of its given panes on the shown page,
+/// between equal shifts the pane given last; nothing when one is shown already. The stacks
+/// are not brought forward in their sheets here.
+void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes);

@@ -292,3 +292,54 @@ TEST_F(StackWorld, TheStackLaysOutItsGridAndTheGridFramesItsCells)
     EXPECT_FALSE(CellOf(*stack, 0).IsFramed());
     EXPECT_EQ(CellOf(*stack, 0).GetClippingPane().GetSize(), CellOf(*stack, 0).GetSize());
 }
+
+TEST_F(StackWorld, ShowingPanesRotatesTheirStackByTheSmallestShift)
+{
+    const struct
+    {
+        std::vector<const char*> shown;
+        const char* order;
+    } cases[] = {{{"E"}, "EFABCD"},      {{"D"}, "CDEFAB"},      {{"C", "F"}, "FABCDE"},
+                 {{"F", "C"}, "BCDEFA"}, {{"A", "E"}, "ABCDEF"}, {{"E", "D", "F"}, "FABCDE"}};
+    for (const auto& c : cases)
+    {
+        auto stack = MakeStack(6, QPoint(2, 1));
+        stack->SetSize(QPoint(200, 100));
+        RunDelayedCallbacks();
+        NDynamicArray<GelPane*> panes;
+        for (const char* name : c.shown)
+            for (int i = 0; i < stack->GetPaneCount(); ++i)
+                if (m_names[stack->GetPaneAt(i)] == name)
+                    (void)panes.Add(stack->GetPaneAt(i));
+        ShowPanesInStacks(panes);
+        EXPECT_EQ(Order(*stack), c.order) << c.shown.size() << " panes, first " << c.shown[0];
+    }
+}
+
+/// A stack shown as the root of its own view tree.
+class ShownStack : public GelStackPane
+{
+public:
+    ShownStack() : GelStackPane(nullptr, NStr("Runs"), 0, QPoint(0, 0))
+    {
+        SetRootPane(nullptr, QRect(0, 0, 199, 99));
+        ChangeState(kVisibleNotSelected);
+    }
+    bool UpdateFromParent() override { return ComputeState(kVisible | kSelected); }
+};
+
+TEST_F(StackWorld, SelectingAStackSelectsItsPanes)
+{
+    auto stack = std::make_unique<ShownStack>();
+    for (const char* name : {"A", "B", "C"})
+        (void)stack->AddPane(*NewPane(name));
+    stack->SetSize(QPoint(200, 100));
+    RunDelayedCallbacks();
+    stack->SetSelected(true);
+    EXPECT_TRUE(stack->IsSelected());
+    for (int i = 0; i < stack->GetPaneCount(); ++i)
+        EXPECT_TRUE(stack->GetPaneAt(i)->IsSelected()) << i;
+    stack->SetSelected(false);
+    for (int i = 0; i < stack->GetPaneCount(); ++i)
+        EXPECT_FALSE(stack->GetPaneAt(i)->IsSelected()) << i;
+}
