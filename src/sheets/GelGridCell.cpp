@@ -1,0 +1,226 @@
+#include "sheets/GelGridCell.h"
+
+#include "display/GelPane.h"
+#include "sheets/GelStackPane.h"
+#include "ui/DragAndDrop.h"
+#include "view/NGridPane.h"
+
+namespace
+{
+/// The clipping margins of a cell framed or not.
+QRect ClipMargins(bool framed)
+{
+    const int b = framed ? NGridCell::kFrameWidth : 0;
+    return QRect(b, b, -b, -b);
+}
+
+/// The codes of the drag are MS-Run panes.
+bool IsPaneDrag(const DragAndDrop::Objects& data)
+{
+    return data.GetKinds() >= GelGridCell::kDragSelectedPanes &&
+           data.GetKinds() <= GelGridCell::kDragDigeFixedLayoutPane;
+}
+} // namespace
+
+GelPane* DraggedPaneOrNull(void* object)
+{
+    auto* node = static_cast<NVisualObject*>(object);
+    return node != nullptr ? static_cast<GelPane*>(node->RuntimeCast(GelPane::s_runtimeInfo))
+                           : nullptr;
+}
+
+GelPane& DraggedPane(void* object)
+{
+    GelPane* pane = DraggedPaneOrNull(object);
+    if (pane == nullptr)
+        NRuntimeInfo::RaiseConversionError(NVisualObject::s_runtimeInfo, GelPane::s_runtimeInfo);
+    return *pane;
+}
+
+bool AllDraggedPanesIn(const DragAndDrop::Objects& data, const GelStackPane& stack)
+{
+    for (int i = 0; i < data.GetCount(); ++i)
+    {
+        const GelPane* pane = DraggedPaneOrNull(data.GetAt(i).GetObject());
+        if (pane == nullptr || stack.IndexOfPane(pane) < 0)
+            return false;
+    }
+    return data.GetCount() > 0;
+}
+
+const NRuntimeInfo GelClippingPane::s_runtimeInfo("GelClippingPane");
+
+int GelClippingPane::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* GelClippingPane::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& GelClippingPane::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+void GelClippingPane::RemoveChild(NVisualObject* child)
+{
+    auto* cell = static_cast<GelGridCell*>(
+        GetParent() != nullptr ? GetParent()->RuntimeCast(GelGridCell::s_runtimeInfo) : nullptr);
+    GelPane* pane = cell != nullptr ? cell->GetPane() : nullptr;
+    NClippingView::RemoveChild(child);
+    if (pane == nullptr || child != static_cast<NVisualObject*>(pane))
+        return;
+    SetAnchors(QRect(0, 0, 0, 0));
+    GelStackPane* stack = cell->GetStackPane();
+    if (stack != nullptr)
+        stack->RemovePane(*pane); // deletes the cell and this view
+}
+
+void GelClippingPane::OnMoved(NBaseView* view)
+{
+    NBaseView* cell = GetParentView();
+    if (cell != nullptr)
+        cell->OnMoved(view);
+}
+
+const NRuntimeInfo GelGridCell::s_runtimeInfo("GelGridCell");
+
+int GelGridCell::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* GelGridCell::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& GelGridCell::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+int GelGridCell::BarThickness(int extent)
+{
+    if (extent <= 0)
+        return 0;
+    if (extent < 40)
+        return extent * 7 / 40; // the integer part of 0.175 x extent
+    return 7;
+}
+
+GelGridCell::GelGridCell(GelPane* pane)
+    : NGridCell(0, false), m_pane(pane), m_clip(new GelClippingPane(nullptr))
+{
+    SetHighlightSelection(false);
+    SetContent(m_clip);
+    if (pane != nullptr)
+        m_clip->SetContent(pane, QRect(0, 0, 0, 0));
+    PlaceContent(true);
+}
+
+GelGridCell::~GelGridCell()
+{
+    // A pane deleted with the cell does not ask its stack to remove it.
+    if (m_pane != nullptr)
+        m_pane->SetGridCell(nullptr);
+    m_pane = nullptr;
+}
+
+GelStackPane* GelGridCell::GetStackPane() const
+{
+    const NGridPane* grid = GetGrid();
+    NVisualObject* stack = grid != nullptr ? grid->GetParent() : nullptr;
+    return stack != nullptr
+               ? static_cast<GelStackPane*>(stack->RuntimeCast(GelStackPane::s_runtimeInfo))
+               : nullptr;
+}
+
+GelPane* GelGridCell::TakePane()
+{
+    GelPane* pane = m_pane;
+    if (pane == nullptr)
+        return nullptr;
+    m_pane = nullptr;
+    if (pane->GetParent() != nullptr)
+        pane->Detach();
+    return pane;
+}
+
+void GelGridCell::OnResized()
+{
+    QRect rect = GetRectIn(this);
+    const bool large = !rect.IsEmpty() && rect.GetSize().x >= kMinFramedExtent &&
+                       rect.GetSize().y >= kMinFramedExtent;
+    if (large != IsFramed())
+        PlaceContent(large);
+    const QRect margins = ClipMargins(IsFramed());
+    rect = QRect(rect.left + margins.left, rect.top + margins.top, rect.right + margins.right,
+                 rect.bottom + margins.bottom);
+    // No scroll range controls exist, so neither bar takes room from the clipping pane.
+    m_clip->SetSize(rect.IsEmpty() ? QPoint(0, 0) : rect.GetSize());
+    if (m_pane != nullptr)
+    {
+        m_pane->RequestFrame();
+        m_pane->UpdateTitle();
+    }
+    OnMoved(this);
+}
+
+void GelGridCell::OnMoved(NBaseView* view)
+{
+    GelStackPane* stack = GetStackPane();
+    if (stack != nullptr)
+        stack->OnMoved(view);
+}
+
+bool GelGridCell::IsEmpty() const
+{
+    return m_pane == nullptr;
+}
+
+void* GelGridCell::GetItem()
+{
+    return m_pane;
+}
+
+void GelGridCell::PlaceContent(bool framed)
+{
+    NGridCell::PlaceContent(framed);
+    m_clip->SetAnchors(ClipMargins(framed));
+}
+
+NBaseView* GelGridCell::GetDropTarget(const DragAndDrop::Objects& data, const QPoint& point)
+{
+    const GelStackPane* stack = GetStackPane();
+    if (stack != nullptr && IsPaneDrag(data) && AllDraggedPanesIn(data, *stack))
+        return this;
+    return NGridCell::GetDropTarget(data, point);
+}
+
+bool GelGridCell::AcceptsDrop(const DragAndDrop::Objects& data, const QPoint& /*point*/)
+{
+    if ((data.GetKinds() & (kDragSelectedPanes | kDragDigePanes)) == 0)
+        return true;
+    const auto* source = static_cast<const NVisualObject*>(data.GetSource());
+    return source == nullptr || !IsAncestorOf(source);
+}
+
+void GelGridCell::Drop(const DragAndDrop::Objects& data, const QPoint& /*point*/)
+{
+    GelStackPane* stack = GetStackPane();
+    NGridPane* grid = GetGrid();
+    if (stack == nullptr || grid == nullptr)
+        return;
+    const int target = grid->IndexOf(this);
+    for (int i = data.GetCount() - 1; i >= 0; --i)
+    {
+        GelPane& pane = DraggedPane(data.GetAt(i).GetObject());
+        // A new pane is placed on the shown page: its index is not the one it was appended at.
+        (void)stack->AddPane(pane);
+        (void)grid->MoveCell(stack->IndexOfPane(&pane), target, false);
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "view/NClippingView.h"
+#include "view/NGridCell.h"
+
+class GelPane;
+class GelStackPane;
+
+/// The view that clips an MS-Run pane to the free area of its grid cell. Its anchors are the
+/// cell's margins: (2, 2, -2, -2) while the cell is framed, (0, 0, 0, 0) otherwise. Taking the
+/// pane out of it by any re-parenting removes the pane from its stack as well.
+/// User-interface thread only.
+class GelClippingPane : public NClippingView
+{
+public:
+    using RuntimeClass = TRuntimeClass<GelClippingPane, NClippingView>;
+    static const NRuntimeInfo s_runtimeInfo;
+
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    explicit GelClippingPane(NBaseView* parent) : NClippingView(parent) {}
+
+    /// When child is the cell's pane: no content, zero margins, and the stack removes the pane
+    /// (which deletes the cell: nothing of this view is touched afterwards).
+    void RemoveChild(NVisualObject* child) override;
+    /// Passed to the cell.
+    void OnMoved(NBaseView* view) override;
+};
+
+/// The cell of an image stack's inner grid that frames one MS-Run pane: it is framed exactly
+/// while it is at least 21 x 21 pixels, holds the pane in a clipping pane inset by the frame,
+/// and takes panes of its own stack dropped on it. Only the stack creates cells.
+/// User-interface thread only.
+class GelGridCell : public NGridCell
+{
+public:
+    using RuntimeClass = TRuntimeClass<GelGridCell, NGridCell>;
+    static const NRuntimeInfo s_runtimeInfo;
+
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    /// The smallest width and height of a framed cell.
+    static constexpr int kMinFramedExtent = 21;
+    /// Drag codes of MS-Run panes (DragAndDrop::Objects kinds), objects given as NVisualObject*.
+    static constexpr int kDragSelectedPanes = 2;
+    static constexpr int kDragFixedLayoutPane = 3;
+    static constexpr int kDragDigePanes = 4;
+    static constexpr int kDragDigeFixedLayoutPane = 5;
+
+    /// The thickness of a scroll bar along an area extent long: 0 for an empty area, the
+    /// integer part of 0.175 x extent below 40, else 7.
+    [[nodiscard]] static int BarThickness(int extent);
+
+    /// pane (may be null) goes into the clipping pane; the cell starts framed.
+    explicit GelGridCell(GelPane* pane);
+    /// The pane still inside is deleted with the clipping pane, without leaving its stack.
+    ~GelGridCell() override;
+
+    /// The stack that holds the cell; null when the cell is in no grid.
+    [[nodiscard]] GelStackPane* GetStackPane() const;
+    [[nodiscard]] GelPane* GetPane() const { return m_pane; }
+    [[nodiscard]] GelClippingPane& GetClippingPane() const { return *m_clip; }
+    /// Clears the pane, detaches it from its parent and answers it; null without a pane.
+    GelPane* TakePane();
+
+    /// Framing by the size rule, the clipping pane inset by its margins, then the pane's frame
+    /// request and title for the new size, and OnMoved.
+    void OnResized() override;
+    /// The scroll controls' follow-up; then the stack's move.
+    void OnMoved(NBaseView* view) override;
+    /// Whether a selectable view is left below the cell.
+    [[nodiscard]] bool IsEmpty() const override;
+    /// The pane.
+    [[nodiscard]] void* GetItem() override;
+    /// Also the clipping margins: (2, 2, -2, -2) framed, else none.
+    void PlaceContent(bool framed) override;
+    /// This cell for panes (codes 2 to 5) that all are in this cell's stack; else the base rule.
+    [[nodiscard]] NBaseView* GetDropTarget(const DragAndDrop::Objects& data,
+                                           const QPoint& point) override;
+    /// Refuses panes dragged from this cell or from inside it.
+    [[nodiscard]] bool AcceptsDrop(const DragAndDrop::Objects& data, const QPoint& point) override;
+    /// The dragged panes, the last first, join the stack when they are not in it and move to
+    /// the index this cell had before the first move, without rotation.
+    void Drop(const DragAndDrop::Objects& data, const QPoint& point) override;
+
+private:
+    GelPane* m_pane;
+    GelClippingPane* m_clip; // the content; owned through the base cell
+};
+
+/// The pane an object of a drag payload is: the failed-cast error for any other object.
+GelPane& DraggedPane(void* object);
+/// The pane an object of a drag payload is; null for any other object.
+GelPane* DraggedPaneOrNull(void* object);
+/// Whether the payload has objects and every one is a pane of stack.
+bool AllDraggedPanesIn(const DragAndDrop::Objects& data, const GelStackPane& stack);

@@ -1,0 +1,259 @@
+#include "sheets/GelStackPane.h"
+
+#include "display/GelPane.h"
+#include "sheets/GelGridCell.h"
+#include "ui/DragAndDrop.h"
+#include "view/NGridPane.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+int ClampLayoutCount(int count)
+{
+    return std::clamp(count, GelStackPane::kMinLayoutCount, GelStackPane::kMaxLayoutCount);
+}
+
+/// The drag carries selected panes (codes 2 or 4, nothing else).
+bool IsSelectedPanesDrag(const DragAndDrop::Objects& data)
+{
+    return data.GetKinds() == GelGridCell::kDragSelectedPanes ||
+           data.GetKinds() == GelGridCell::kDragDigePanes ||
+           data.GetKinds() == (GelGridCell::kDragSelectedPanes | GelGridCell::kDragDigePanes);
+}
+} // namespace
+
+const NRuntimeInfo GelStackPane::s_runtimeInfo("GelStackPane");
+
+int GelStackPane::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* GelStackPane::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& GelStackPane::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+GelStackPane::GelStackPane(Sheet* sheet, const NBaseString& name, std::uint32_t colour,
+                           const QPoint& layout)
+    : NGridCell(0, true), m_sheet(sheet), m_grid(new NGridPane(nullptr, nullptr))
+{
+    SetHighlightSelection(false);
+    SetTexts(name, name, NString(), 0);
+    SetColour(colour);
+    m_grid->SetDragEnabled(true);
+    m_grid->SetWrap(true);
+    SetContent(m_grid);
+    SetLayout(layout.x, layout.y);
+}
+
+GelStackPane::~GelStackPane()
+{
+    // The cells delete the panes still in them without asking this stack to remove them.
+    m_panes.RemoveLast(m_panes.GetCount());
+}
+
+int GelStackPane::GetPaneCount() const
+{
+    return m_grid->GetCount();
+}
+
+GelPane* GelStackPane::GetPaneAt(int index) const
+{
+    NGridCell* cell = m_grid->GetCell(index);
+    return cell != nullptr ? static_cast<GelGridCell*>(cell)->GetPane() : nullptr;
+}
+
+int GelStackPane::IndexOfPane(const GelPane* pane) const
+{
+    for (int i = m_grid->GetCount() - 1; i >= 0; --i)
+        if (pane != nullptr && GetPaneAt(i) == pane)
+            return i;
+    return -1;
+}
+
+int GelStackPane::GetPanes(NDynamicArray<GelPane*>& out) const
+{
+    out.RemoveLast(out.GetCount());
+    for (int i = 0; i < m_grid->GetCount(); ++i)
+        (void)out.Add(GetPaneAt(i));
+    return out.GetCount();
+}
+
+int GelStackPane::AddPane(GelPane& pane)
+{
+    const int present = IndexOfPane(&pane);
+    if (present >= 0)
+        return present;
+    // Entering the new clipping pane takes the pane out of a former stack.
+    auto* cell = new GelGridCell(&pane);
+    const int index = m_grid->GetCount();
+    m_grid->AddCell(cell);
+    pane.SetGridCell(cell);
+    m_grid->BringLastIntoPage();
+    pane.UpdateTitle();
+    (void)m_panes.Add(&pane);
+    return index;
+}
+
+int GelStackPane::AddPanes(const NDynamicArray<GelPane*>& panes)
+{
+    for (int i = 0; i < panes.GetCount(); ++i)
+        (void)AddPane(*panes[i]);
+    return panes.GetCount();
+}
+
+void GelStackPane::RemovePane(GelPane& pane)
+{
+    const int index = IndexOfPane(&pane);
+    if (index < 0)
+        return;
+    auto* cell = static_cast<GelGridCell*>(m_grid->GetCell(index));
+    (void)cell->TakePane();
+    (void)m_grid->DeleteCell(m_grid->IndexOf(cell));
+    pane.SetGridCell(nullptr);
+    if (m_grid->GetCount() == 0)
+        ChangeState(kClearSelected);
+    // Choosing another display reference belongs to the sheet.
+    for (int i = m_panes.GetCount() - 1; i >= 0; --i)
+        if (m_panes[i] == &pane)
+            m_panes.RemoveAt(i);
+}
+
+void GelStackPane::SelectAllPanes(bool selected)
+{
+    for (int i = m_grid->GetCount() - 1; i >= 0; --i)
+        if (GelPane* pane = GetPaneAt(i))
+            pane->SetSelected(selected);
+}
+
+void GelStackPane::RestoreOrder()
+{
+    for (int i = 0; i < m_panes.GetCount(); ++i)
+    {
+        const int from = IndexOfPane(m_panes[i]);
+        if (from >= 0 && from != i)
+            (void)m_grid->MoveCell(from, i, false);
+    }
+}
+
+void GelStackPane::SetLayout(int columns, int rows)
+{
+    m_grid->SetGridSize(ClampLayoutCount(columns), ClampLayoutCount(rows));
+}
+
+QPoint GelStackPane::GetLayout() const
+{
+    return m_grid->GetGridSize();
+}
+
+void GelStackPane::TransposeLayout()
+{
+    const QPoint layout = GetLayout();
+    SetLayout(layout.y, layout.x);
+}
+
+void GelStackPane::TurnPage(bool forward)
+{
+    const int perPage = m_grid->GetColumns() * m_grid->GetRows();
+    if (perPage <= 0 || perPage >= m_grid->GetCount())
+        return;
+    if (forward)
+        (void)m_grid->MoveCell(0, perPage, true);
+    else
+        (void)m_grid->MoveCell(perPage, 0, true);
+}
+
+void GelStackPane::SetSelected(bool selected)
+{
+    NDynamicArray<NBaseView*> panes;
+    CollectSelectableViews(false, 0, panes);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        panes[i]->SetSelected(selected);
+    NGridCell::SetSelected(selected);
+}
+
+void GelStackPane::OnResized()
+{
+    QRect rect = GetRectIn(this);
+    if (IsFramed())
+        rect.Inset(kFrameWidth, kFrameWidth);
+    // The name and page strips take no height yet: one row each separates them from the grid.
+    rect.top += 1;
+    rect.bottom -= 1;
+    m_grid->MoveTo(QPoint(rect.left, rect.top));
+    m_grid->SetSize(rect.IsEmpty() ? QPoint(0, 0) : rect.GetSize());
+}
+
+bool GelStackPane::IsEmpty() const
+{
+    return m_grid->GetCount() == 0;
+}
+
+bool GelStackPane::IsSelectable() const
+{
+    return true;
+}
+
+NBaseView* GelStackPane::GetDropTarget(const DragAndDrop::Objects& data, const QPoint& point)
+{
+    if (!IsSelectedPanesDrag(data) || !AllDraggedPanesIn(data, *this))
+        return NGridCell::GetDropTarget(data, point);
+    const auto* source = static_cast<const NVisualObject*>(data.GetSource());
+    return source != nullptr && IsAncestorOf(source) ? nullptr : this;
+}
+
+void GelStackPane::Drop(const DragAndDrop::Objects& data, const QPoint& point)
+{
+    if (!IsSelectedPanesDrag(data))
+    {
+        NGridCell::Drop(data, point);
+        return;
+    }
+    for (int i = data.GetCount() - 1; i >= 0; --i)
+    {
+        GelPane* pane = DraggedPaneOrNull(data.GetAt(i).GetObject());
+        if (pane == nullptr)
+            continue;
+        // A new pane is placed on the shown page: its index is not the one it was appended at.
+        (void)AddPane(*pane);
+        (void)m_grid->MoveCell(IndexOfPane(pane), 0, true);
+    }
+}
+
+void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes)
+{
+    NDynamicArray<GelStackPane*> stacks;
+    for (int i = 0; i < panes.GetCount(); ++i)
+    {
+        GelGridCell* cell = panes[i]->GetGridCell();
+        GelStackPane* stack = cell != nullptr ? cell->GetStackPane() : nullptr;
+        if (stack != nullptr && stacks.IndexOf(stack) < 0)
+            (void)stacks.Add(stack);
+    }
+    for (int s = 0; s < stacks.GetCount(); ++s)
+    {
+        NGridPane& grid = stacks[s]->GetInnerGrid();
+        int shift = NGridPane::kFarAway;
+        for (int i = panes.GetCount() - 1; i >= 0; --i)
+        {
+            const int index = stacks[s]->IndexOfPane(panes[i]);
+            if (index < 0)
+                continue;
+            const int distance = grid.GetDistanceToShown(index);
+            if (std::abs(distance) < std::abs(shift))
+                shift = distance;
+        }
+        if (shift < 0)
+            (void)grid.MoveCell(-shift, 0, true);
+        else if (shift > 0 && shift != NGridPane::kFarAway)
+            (void)grid.MoveCell(0, shift, true);
+    }
+}
