@@ -4,6 +4,8 @@
 #include "msrun/MSImageFile.h"
 #include "numeric/NImage.h"
 
+#include "../SyntheticMSRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,16 +27,6 @@ constexpr int kWidth = 4000;   // m/z bins
 constexpr int kHeight = 20000; // scans
 constexpr int kRegionWidth = 1920;
 constexpr int kRegionHeight = 1080;
-
-/// One chromatographic peak of one isotope: a Gaussian in both directions.
-struct Peak
-{
-    float row;
-    float column;
-    float rowSigma;
-    float columnSigma;
-    float height;
-};
 
 /// A 4000 x 20000 run of sparse peaks (isotope clusters eluting over some tens of scans), a few
 /// constant background ions and scattered noise, made once with a fixed seed: kept raw in memory
@@ -60,84 +52,13 @@ public:
 private:
     void Make()
     {
-        std::mt19937 random(20240611);
-        std::vector<Peak> peaks;
-        std::uniform_real_distribution<float> row(0, kHeight - 1);
-        std::uniform_real_distribution<float> column(0, kWidth - 80);
-        std::uniform_real_distribution<float> logHeight(std::log(200.0f), std::log(60000.0f));
-        std::uniform_real_distribution<float> elution(4.0f, 20.0f);
-        std::uniform_int_distribution<int> charge(1, 3);
-        for (int cluster = 0; cluster < 6000; ++cluster)
-        {
-            const float r = row(random);
-            const float c = column(random);
-            const float h = std::exp(logHeight(random));
-            const float sigma = elution(random);
-            const float spacing = 24.0f / float(charge(random));
-            const float ratios[] = {1.0f, 0.6f, 0.25f, 0.08f};
-            for (int isotope = 0; isotope < 4; ++isotope)
-                peaks.push_back(
-                    {r, c + spacing * float(isotope), sigma, 1.3f, h * ratios[isotope]});
-        }
-        std::sort(peaks.begin(), peaks.end(),
-                  [](const Peak& a, const Peak& b)
-                  { return a.row - 4 * a.rowSigma < b.row - 4 * b.rowSigma; });
-        std::vector<int> streaks;
-        std::uniform_int_distribution<int> anyColumn(0, kWidth - 1);
-        for (int i = 0; i < 40; ++i)
-            streaks.push_back(anyColumn(random));
-        std::geometric_distribution<int> gap(0.01);
-        std::uniform_int_distribution<int> noise(1, 40);
-
-        m_raw.assign(std::size_t(kWidth) * kHeight, 0);
-        MSImageFile::Writer writer;
-        NFilePath path;
-        path.Set(NFilePath::Empty(), NStr(m_path.c_str()));
         const auto start = std::chrono::steady_clock::now();
-        if (!writer.Open(path, QPoint(kWidth, kHeight), 100.0, 0.25, 0.0, 0.5))
-            throw std::runtime_error("cannot write the benchmark run");
-        std::vector<float> sum(kWidth);
-        std::vector<std::int32_t> pixels(kWidth);
-        std::size_t nextPeak = 0;
-        std::vector<const Peak*> active;
-        for (int y = 0; y < kHeight; ++y)
-        {
-            std::fill(sum.begin(), sum.end(), 0.0f);
-            for (int x = gap(random); x < kWidth; x += 1 + gap(random))
-                sum[std::size_t(x)] = float(noise(random));
-            for (const int x : streaks)
-                sum[std::size_t(x)] += 300.0f;
-            while (nextPeak < peaks.size() &&
-                   peaks[nextPeak].row - 4 * peaks[nextPeak].rowSigma <= float(y))
-                active.push_back(&peaks[nextPeak++]);
-            std::erase_if(active,
-                          [y](const Peak* p) { return p->row + 4 * p->rowSigma < float(y); });
-            for (const Peak* p : active)
-            {
-                const float dy = (float(y) - p->row) / p->rowSigma;
-                const float rowHeight = p->height * std::exp(-0.5f * dy * dy);
-                const int first = std::max(0, int(p->column - 5 * p->columnSigma));
-                const int last = std::min(kWidth - 1, int(p->column + 5 * p->columnSigma));
-                for (int x = first; x <= last; ++x)
-                {
-                    const float dx = (float(x) - p->column) / p->columnSigma;
-                    sum[std::size_t(x)] += rowHeight * std::exp(-0.5f * dx * dx);
-                }
-            }
-            std::uint16_t* raw = m_raw.data() + std::size_t(y) * kWidth;
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const std::int32_t value = std::int32_t(std::min(sum[std::size_t(x)], 65535.0f));
-                pixels[std::size_t(x)] = value;
-                raw[x] = std::uint16_t(value);
-            }
-            writer.AddRow(pixels);
-        }
-        if (!writer.Close())
-            throw std::runtime_error("cannot write the benchmark run");
+        WriteSyntheticMSRun(m_path, kWidth, kHeight, &m_raw);
         m_writeSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m_fileBytes = double(std::filesystem::file_size(m_path));
+        NFilePath path;
+        path.Set(NFilePath::Empty(), NStr(m_path.c_str()));
         if (!m_access.Open(path))
             throw std::runtime_error("cannot open the benchmark run");
     }

@@ -8,7 +8,6 @@
 #include "display/OverlayAnnotationManager.h"
 #include "display/OverviewInset.h"
 #include "display/PairsDisplay.h"
-#include "display/PaneRefreshRequest.h"
 #include "display/SelectionBox.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/GalvImage.h"
@@ -102,13 +101,7 @@ GelPane::~GelPane()
     m_pairs.reset();
     m_undo.reset();
     m_selectionBox.reset();
-    while (m_requests.next != &m_requests)
-    {
-        auto* request = static_cast<PaneRefreshRequest*>(m_requests.next);
-        (void)DoubleRing::Unlink(request);
-        if (request->IsOwnedByRing())
-            delete request;
-    }
+    m_requests.Clear();
 }
 
 void GelPane::InstallFactory()
@@ -169,26 +162,19 @@ void GelPane::InvalidateRect(const QRect& rect, bool full)
     NBaseView::InvalidateRect(area);
 }
 
-void GelPane::QueueRefreshRequest(PaneRefreshRequest& request)
+void GelPane::QueueRefreshRequest(DelayedRefreshRequest& request)
 {
     if (IsVisible())
     {
-        if (!request.IsLinked())
-            (void)DoubleRing::InsertAfter(m_requests.previous, &request);
+        m_requests.Link(&request);
         QueueRedraw(this);
         NBaseView::InvalidateRect(request.GetRefreshRect().Intersected(GetLocalBounds()));
         return;
     }
-    (void)DoubleRing::Unlink(&request);
-    if (request.IsOwnedByRing())
-        delete &request;
-}
-
-void GelPane::TakeRequest(PaneRefreshRequest& request)
-{
-    m_pendingImage.Unite(request.GetRefreshRect());
-    (void)DoubleRing::Unlink(&request);
-    if (request.IsOwnedByRing())
+    // A hidden pane drops the request at once, an owned one even when it was never linked.
+    if (request.IsLinked())
+        DelayedRefreshRequest::Ring::Release(&request);
+    else if (request.IsOwnedByRing())
         delete &request;
 }
 
@@ -212,8 +198,7 @@ void GelPane::Redraw(QDrawContext& context)
 {
     if (!IsVisible())
         return;
-    while (m_requests.next != &m_requests)
-        TakeRequest(*static_cast<PaneRefreshRequest*>(m_requests.next));
+    m_pendingImage.Unite(m_requests.TakeAll());
     const bool image =
         DrawPending(context, m_pendingImage, [&](const QRect& rect) { Draw(context, rect); });
     const bool overlays = DrawPending(context, m_pendingOverlay,
@@ -236,17 +221,7 @@ void GelPane::Draw(QDrawContext& context, const QRect& rect)
         m_pendingImage = kEmptyRect;
     if (LiesInside(m_pendingOverlay, rect))
         m_pendingOverlay = kEmptyRect;
-    for (DoubleRingNode* node = m_requests.next; node != &m_requests;)
-    {
-        auto* request = static_cast<PaneRefreshRequest*>(node);
-        node = node->next;
-        if (LiesInside(request->GetRefreshRect(), rect))
-        {
-            (void)DoubleRing::Unlink(request);
-            if (request->IsOwnedByRing())
-                delete request;
-        }
-    }
+    m_requests.ReleaseInside(rect);
     if (GetDisplayImage() != nullptr)
         DrawPixmapIn(context, rect, false, nullptr);
     else

@@ -2,9 +2,9 @@
 
 #include "base/Listener.h"
 #include "base/NModificationNotifier.h"
-#include "base/NRing.h"
 #include "base/NString.h"
 #include "display/GelPaneMS.h"
+#include "view/DelayedRefreshRequest.h"
 #include "view/ImagePaneExport.h"
 #include "view/NDelegateDrawing.h"
 
@@ -16,7 +16,6 @@ class NUndoList;
 class OverlayAnnotationManager;
 class OverviewInset;
 class PairsDisplay;
-class PaneRefreshRequest;
 class SelectionBox;
 class Sheet;
 class SpotOverlayManager;
@@ -139,7 +138,7 @@ public:
 
     /// Links request into the ring of pending requests while shown (queuing the redraw); takes
     /// it out (deleting it when the ring owns it) while hidden.
-    void QueueRefreshRequest(PaneRefreshRequest& request);
+    void QueueRefreshRequest(DelayedRefreshRequest& request);
 
     // Undo.
     [[nodiscard]] NUndoList& GetUndoList() const { return *m_undo; }
@@ -173,7 +172,6 @@ private:
     void DrawRegionMask(QDrawContext& context);
     void DrawDelegates(QDrawContext& context, const QRect& rect);
     /// The request's rectangle joins the pending image rectangle; it leaves the ring.
-    void TakeRequest(PaneRefreshRequest& request);
 
     // Declaration order is the order of construction.
     Listener::Target m_watchers; // the observing pointers to the pane; cleared last
@@ -185,8 +183,8 @@ private:
     std::unique_ptr<OverlayAnnotationManager> m_annotationOverlays;
     QRect m_pendingImage = kEmptyRect;
     QRect m_pendingOverlay = kEmptyRect;
-    DoubleRingNode m_requests;          // ring head of the pending refresh requests
-    NDelegateDrawing::List m_delegates; // owned
+    DelayedRefreshRequest::Ring m_requests; // the pending refresh requests
+    NDelegateDrawing::List m_delegates;     // owned
     int m_dualColorKind = 0;
     std::uint8_t m_blinkAlpha = 0;
     std::unique_ptr<NUndoList> m_undo;

@@ -43,6 +43,19 @@ QRect DelayedRefreshRequest::Ring::TakeAll()
     return area;
 }
 
+void DelayedRefreshRequest::Ring::ReleaseInside(const QRect& area)
+{
+    for (DoubleRingNode* node = m_head.next; node != &m_head;)
+    {
+        auto* request = static_cast<DelayedRefreshRequest*>(node);
+        node = node->next;
+        const QRect rect = request->GetRefreshRect();
+        if (rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
+            rect.bottom <= area.bottom)
+            Release(request);
+    }
+}
+
 void DelayedRefreshRequest::Ring::Clear()
 {
     while (!IsEmpty())

@@ -45,6 +45,8 @@ public:
     static void Release(DelayedRefreshRequest* request);
     /// The union of the pending requests' areas; every request is let go as by Release.
     [[nodiscard]] QRect TakeAll();
+    /// Lets go every request whose area lies inside area (drawn already).
+    void ReleaseInside(const QRect& area);
     /// Lets every request go without asking its area.
     void Clear();
 

@@ -4,7 +4,6 @@
 #include "command/NUndoList.h"
 #include "display/GelMoveZoomParam.h"
 #include "display/GelMoveZoomUndo.h"
-#include "display/PaneRefreshRequest.h"
 #include "display/SelectionBox.h"
 #include "display/SelectionsUndo.h"
 #include "msrun/Gel.h"
@@ -141,15 +140,15 @@ TEST_F(GelPaneTest, RefreshRequestsJoinTheImageRectangleAtTheRedraw)
     XBufferDrawContext context(raster, pane.get());
     pane->Redraw(context);
 
-    class Request : public PaneRefreshRequest
+    class Request : public DelayedRefreshRequest
     {
     public:
         Request(const QRect& rect, bool owned, int& ended)
-            : PaneRefreshRequest(owned), m_rect(rect), m_ended(ended)
+            : DelayedRefreshRequest(owned), m_rect(rect), m_ended(ended)
         {
         }
         ~Request() override { ++m_ended; }
-        QRect GetRefreshRect() const override { return m_rect; }
+        QRect GetRefreshRect() override { return m_rect; }
 
     private:
         QRect m_rect;

@@ -1,0 +1,286 @@
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "display/GelPane.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GlobalID.h"
+#include "msrun/MSDataAccess.h"
+#include "native/QGrayPixmap.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
+#include "numeric/ColorMapping.h"
+#include "numeric/MappingImageToPixmap.h"
+#include "numeric/NImage.h"
+#include "view/DisplayPalettes.h"
+#include "view/NView.h"
+
+#include "../SyntheticMSRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+constexpr int kColumns = 20000; // m/z bins
+constexpr int kRows = 4000;     // scans
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+/// The parent the pane is laid out in: the screen's size, shown.
+class Screen : public NView
+{
+public:
+    Screen() : NView(nullptr, QPoint(kScreenWidth, kScreenHeight))
+    {
+        SetRootPane(nullptr, QRect(0, 0, kScreenWidth - 1, kScreenHeight - 1));
+        ChangeState(kVisibleNotSelected);
+    }
+    bool UpdateFromParent() override { return ComputeState(kVisible); }
+};
+
+/// The benchmark run, written once under $TMPDIR and kept there, opened as an MS-Run with a
+/// contrast window over its peaks, shown in a pane of the screen.
+class World
+{
+public:
+    World()
+    {
+        BuildPalettes();
+        const char* root = std::getenv("TMPDIR");
+        const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
+                                 "/spx-bench-gelpane-20000x4000.ims";
+        if (!std::filesystem::exists(path))
+        {
+            const std::string partial = path + ".part";
+            WriteSyntheticMSRun(partial, kColumns, kRows);
+            std::filesystem::rename(partial, path);
+        }
+        NFilePath file;
+        file.Set(NFilePath::Empty(), NStr(path.c_str()));
+        GlobalID identifier;
+        identifier.Generate();
+        GelID id;
+        GetFileIDManager().AddEntry(identifier, file, 1, id);
+        m_gel = Ptr<Gel>(new Gel(id));
+        if (!m_gel->EnsureImage())
+            throw std::runtime_error("cannot open the benchmark run");
+        MappingImageToPixmap mapping;
+        mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
+        (void)m_gel->SetContrastMapping(mapping, false);
+        m_pane = std::make_unique<GelPane>(*m_gel, nullptr);
+        m_pane->SetParent(&m_screen);
+        m_pane->ChangeState(NVisualObject::kVisibleNotSelected);
+    }
+
+    [[nodiscard]] Gel& GetGel() { return *m_gel; }
+    [[nodiscard]] GelPane& GetPane() { return *m_pane; }
+    [[nodiscard]] XPixelBuffer& GetRaster() { return m_raster; }
+
+private:
+    Screen m_screen;
+    Ptr<Gel> m_gel;
+    std::unique_ptr<GelPane> m_pane;
+    XPixelBuffer m_raster{kScreenWidth, kScreenHeight};
+};
+
+World& TheWorld()
+{
+    static World world;
+    return world;
+}
+
+/// The views the user moves between: zoom and offset of the pane in the screen.
+enum class View
+{
+    kFitted,
+    kOneToOne,
+    kFourToOne,
+    kOneAndAHalf,
+    kFittedPan,
+};
+
+class Views
+{
+public:
+    explicit Views(View view) : m_view(view) {}
+
+    /// The next view: a random position at the zoom of the case.
+    void Next(ZoomScale& zoom, QPoint& offset)
+    {
+        const float fitted = std::min(float(kScreenWidth) / kColumns, float(kScreenHeight) / kRows);
+        float z = 1.0f;
+        switch (m_view)
+        {
+        case View::kFitted:
+            zoom = ZoomScale{fitted, fitted};
+            offset = QPoint(0, 0);
+            return;
+        case View::kFittedPan:
+        {
+            zoom = ZoomScale{fitted, fitted};
+            const int spare = kScreenHeight - int(kRows * fitted);
+            offset = QPoint(0, std::uniform_int_distribution<int>(0, std::max(spare, 0))(m_random));
+            return;
+        }
+        case View::kOneToOne:
+            z = 1.0f;
+            break;
+        case View::kFourToOne:
+            z = 4.0f;
+            break;
+        case View::kOneAndAHalf:
+            z = 1.5f;
+            break;
+        }
+        zoom = ZoomScale{z, z};
+        const int x =
+            std::uniform_int_distribution<int>(0, kColumns - int(kScreenWidth / z))(m_random);
+        const int y =
+            std::uniform_int_distribution<int>(0, kRows - int(kScreenHeight / z))(m_random);
+        offset = QPoint(-int(float(x) * z), -int(float(y) * z));
+    }
+
+private:
+    View m_view;
+    std::mt19937 m_random{4242};
+};
+
+/// One frame as the user waits for it: read, installed with its display image and pixmap
+/// through the contrast mapping, and the whole pane drawn into the raster.
+void Frames(benchmark::State& state, View view)
+{
+    World& world = TheWorld();
+    GelPane& pane = world.GetPane();
+    Views views(view);
+    for (auto _ : state)
+    {
+        ZoomScale zoom;
+        QPoint offset;
+        views.Next(zoom, offset);
+        const GelPaneMS::FrameGeometry g = pane.ComputeFrameGeometry(zoom, offset);
+        GelPaneMS::ExtractFrameParam request;
+        request.pane = &pane;
+        request.rect = g.extraction;
+        request.size = g.size;
+        request.origin = g.origin;
+        request.force = true;
+        if (!pane.ExtractFrame(request) || !pane.InstallFrame(g.extraction, g.size, g.origin))
+        {
+            state.SkipWithError("no frame");
+            break;
+        }
+        XBufferDrawContext context(world.GetRaster(), &pane);
+        pane.Draw(context, pane.GetLocalBounds());
+        benchmark::DoNotOptimize(world.GetRaster());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_GelPane_Fitted(benchmark::State& state)
+{
+    Frames(state, View::kFitted);
+}
+
+void BM_GelPane_OneToOne(benchmark::State& state)
+{
+    Frames(state, View::kOneToOne);
+}
+
+void BM_GelPane_FourToOne(benchmark::State& state)
+{
+    Frames(state, View::kFourToOne);
+}
+
+void BM_GelPane_OneAndAHalfToOne(benchmark::State& state)
+{
+    Frames(state, View::kOneAndAHalf);
+}
+
+void BM_GelPane_FittedPan(benchmark::State& state)
+{
+    Frames(state, View::kFittedPan);
+}
+
+/// Baseline: the region read alone, a screen of the run at 1:1.
+void BM_GelPane_RegionRead_Baseline(benchmark::State& state)
+{
+    World& world = TheWorld();
+    MSDataAccess* access = world.GetGel().GetDataAccess();
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> anyX(0, kColumns - kScreenWidth);
+    std::uniform_int_distribution<int> anyY(0, kRows - kScreenHeight);
+    NImage<std::int32_t> image;
+    for (auto _ : state)
+    {
+        const int x = anyX(random);
+        const int y = anyY(random);
+        float merge = 0;
+        if (!access->ReadRegion(x, y, x + kScreenWidth - 1, y + kScreenHeight - 1,
+                                QPoint(kScreenWidth, kScreenHeight), image, &merge))
+        {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image[0]);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+/// Baseline: a screen of 16-bit values through the level-to-colour table, blitted at 1:1.
+void BM_GelPane_ColorTableBlit_Baseline(benchmark::State& state)
+{
+    World& world = TheWorld();
+    MappingImageToPixmap mapping;
+    mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
+    QLevelColorTable colors;
+    if (!colors.Update(mapping))
+    {
+        state.SkipWithError("no colour table");
+        return;
+    }
+    NImage<std::uint16_t> image;
+    if (!image.Allocate(QPoint(kScreenWidth, kScreenHeight), 1, false))
+    {
+        state.SkipWithError("no memory");
+        return;
+    }
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> value(0, 5000);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            image[y][x] = std::uint16_t(value(random));
+    const QRect whole(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    XBufferDrawContext context(world.GetRaster(), nullptr);
+    for (auto _ : state)
+    {
+        QGrayPixmap pixmap;
+        if (!pixmap.Build(image, colors, whole))
+        {
+            state.SkipWithError("no pixmap");
+            break;
+        }
+        context.DrawPixmap(pixmap, whole, 1.0, 1.0, QPoint(0, 0));
+        benchmark::DoNotOptimize(world.GetRaster());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK(BM_GelPane_Fitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_OneToOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_FourToOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_OneAndAHalfToOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_FittedPan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_RegionRead_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_ColorTableBlit_Baseline)->Unit(benchmark::kMillisecond);
