@@ -16,6 +16,7 @@
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/UserParameterInformation.h"
+#include "project/NWorkspace.h"
 #include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
@@ -117,6 +118,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
     SetDefaultFolders();
+    m_projects = std::make_unique<ProjectsManager>();
+    m_workspace = std::make_unique<NWorkspace>(*m_projects, GetWorkspaceLocations());
     m_viewServices = std::make_unique<ApplicationViewServices>(*this);
     m_previousViewServices = QViewServices::Install(m_viewServices.get());
     SetMouseMode(kMoveCommand, 0);
@@ -132,6 +135,9 @@ Application::~Application()
     (void)m_applicationPreferences->WriteFileIfChanged();
     m_userPreferences.reset();
     m_applicationPreferences.reset();
+    InstallWorkspace(nullptr);
+    m_workspace.reset();
+    m_projects.reset();
     // Every window still open goes, from the last.
     SetWindows(nullptr);
     ReleaseCursorTable();
@@ -160,8 +166,22 @@ bool Application::CanQuit()
                      NStr("Do you really want to exit?"), thanks, NStr(""), true, NStr("Yes"),
                      NStr("No"), false, false))
         return false;
+    // A workspace never opened has no file to write.
+    const NFilePath path = m_workspace->GetFileIdentity().GetPath();
+    if (!path.IsEmpty())
+        m_userPreferences->lastWorkspace = path;
+    // The sheets will write their desktop state into the writer and close here.
+    NWorkspaceWriter writer(*m_workspace);
     // Every window is asked before anything closes, so that a refusal leaves all as it was.
-    return QApplication::CanQuit();
+    if (!QApplication::CanQuit())
+        return false;
+    if (path.IsEmpty() || writer.WriteWorkspace())
+        return true;
+    // The program stays open rather than lose the workspace's changes.
+    ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
+                NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
+                NStr("Spexia stays open so that nothing is lost."), -1);
+    return false;
 }
 
 void Application::OpenFiles(const NFilePathArray& files)
@@ -173,8 +193,27 @@ void Application::OpenFiles(const NFilePathArray& files)
 
 void Application::OpenStartupWorkspace()
 {
-    // The workspace, its projects and window, the desktop state and the disk watch of the
-    // image area come with those subsystems.
+    NFilePath path;
+    m_userPreferences->GetStartupWorkspacePath(path);
+    // A workspace that cannot be opened gives way to the default one; a damaged default file
+    // is kept and a new workspace made beside it.
+    if (!m_workspace->Open(path))
+        m_workspace->OpenAtStartup();
+    InstallWorkspace(m_workspace.get());
+    m_workspace->RemoveUnusedFiles();
+    // The workspace window, the desktop state of the sheets and the disk watch of the image
+    // area come with those subsystems.
+}
+
+WorkspaceLocations Application::GetWorkspaceLocations() const
+{
+    WorkspaceLocations locations;
+    m_applicationPreferences->GetProjectsFolder(locations.projectsFolder);
+    m_applicationPreferences->GetDefaultWorkspacePath(locations.defaultWorkspace);
+    // Without the folder of imported files the workspace keeps no imported file.
+    if (!GetImportedFilesFolder(locations.importedFiles))
+        locations.importedFiles = NFolder();
+    return locations;
 }
 
 void Application::OpenCommandLine(const NBaseString& text)

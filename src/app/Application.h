@@ -8,6 +8,9 @@
 class ApplicationPreferences;
 class CommandHost;
 class NUserPreferences;
+class NWorkspace;
+class ProjectsManager;
+struct WorkspaceLocations;
 class QCursor;
 class QViewServices;
 class QuestionKey;
@@ -15,7 +18,7 @@ class QuestionKey;
 /// The program's application object: the root of the command chain and the owner of what lives
 /// as long as the program (the preferences, the display tables, the menu bar's edits, the mouse
 /// mode). It reads both preference files when built and writes them when destroyed, and only
-/// then. While it lives it answers the view framework's services (QViewServices). The image area, the workspace with its projects and window, and the cursor information
+/// then. While it lives it answers the view framework's services (QViewServices). The image area, the workspace window and the cursor information
 /// window are not part of the program yet: the start-up and exit sequences skip them.
 /// User-interface thread only.
 class Application : public QApplication
@@ -34,12 +37,15 @@ public:
     /// The application; null when the running one is no Application.
     [[nodiscard]] static Application* Get();
 
-    /// The exit question, then every open window asked; true when the program may close.
-    /// Answering "No" changes nothing.
+    /// The exit question, the workspace's path kept as the user's last workspace, every open
+    /// window asked, then the workspace file written; true when the program may close.
+    /// Answering "No" changes nothing; a workspace file that cannot be written keeps the
+    /// program open with an error message.
     [[nodiscard]] bool CanQuit() override;
     /// Opening files waits for the image pool: each path is reported on stderr, nothing opens.
     void OpenFiles(const NFilePathArray& files) override;
-    /// Waits for the workspace: nothing to open yet.
+    /// Opens the user's start-up workspace, else the default one (OpenAtStartup), installs it
+    /// and moves the unused files of its projects aside.
     void OpenStartupWorkspace();
     /// OpenFiles with the quoted paths of text (SplitCommandLine); nothing when it holds none.
     void OpenCommandLine(const NBaseString& text);
@@ -59,6 +65,9 @@ public:
     {
         return *m_applicationPreferences;
     }
+    /// Created empty with the application; opened by OpenStartupWorkspace.
+    [[nodiscard]] NWorkspace& GetWorkspace() const { return *m_workspace; }
+    [[nodiscard]] ProjectsManager& GetProjectsManager() const { return *m_projects; }
     /// Tells its listeners that the mouse mode changed.
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return *m_notifier; }
 
@@ -71,6 +80,9 @@ public:
 private:
     /// Crop areas go to the data folder; workspaces and projects to the projects folder.
     void SetDefaultFolders();
+    /// The projects folder and default workspace of the application preferences, and the
+    /// per-user folder of imported files.
+    [[nodiscard]] WorkspaceLocations GetWorkspaceLocations() const;
 
     int m_mouseModeKind = 0;
     int m_mouseModeNumber = 20001;
@@ -82,6 +94,8 @@ private:
     QViewServices* m_previousViewServices = nullptr; // not owned
     std::unique_ptr<ApplicationPreferences> m_applicationPreferences;
     std::unique_ptr<NUserPreferences> m_userPreferences;
+    std::unique_ptr<ProjectsManager> m_projects;
+    std::unique_ptr<NWorkspace> m_workspace;
 };
 
 /// A notice with no parent window: kinds 0 information, 1 warning, 2 error, 3 question; key -1

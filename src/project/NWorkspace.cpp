@@ -743,6 +743,5 @@ void NWorkspaceWriter::WriteDesktop(WorkspaceDesktop* desktop)
 
 bool NWorkspaceWriter::WriteWorkspace()
 {
-    (void)m_workspace.Write(m_workspace.GetFileIdentity().GetPath(), *m_writer);
-    return true;
+    return m_workspace.Write(m_workspace.GetFileIdentity().GetPath(), *m_writer);
 }

@@ -195,6 +195,7 @@ public:
     explicit NWorkspaceWriter(NWorkspace& workspace);
     virtual ~NWorkspaceWriter();
     void WriteDesktop(WorkspaceDesktop* desktop);
+    /// False when the workspace file or one of its projects was not written.
     bool WriteWorkspace();
 
 private:

@@ -11,7 +11,9 @@
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
 #include "command/NCommandManager.h"
+#include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "project/NWorkspace.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/MenuResources.h"
 #include "ui/QBaseWindow.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -577,6 +580,83 @@ TEST_F(MainFrameGalvoraTest, ConfirmedExitKeepsTheLayoutAndWritesBothPreferenceF
     ASSERT_TRUE(std::filesystem::exists(ApplicationFile()));
     EXPECT_EQ(RunXmllint(UserFile()), 0);
     EXPECT_EQ(RunXmllint(ApplicationFile()), 0);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(MainFrameGalvoraTest, AFreshHomeOpensTheDefaultWorkspaceAndTheExitWritesIt)
+{
+    Start();
+    NFilePath defaultPath;
+    App().GetApplicationPreferences().GetDefaultWorkspacePath(defaultPath);
+    const std::string workspaceFile = defaultPath.GetText();
+    ASSERT_EQ(workspaceFile.rfind(m_temp.Path(), 0), 0u) << workspaceFile;
+    EXPECT_EQ(GetWorkspace(), nullptr);
+    MessageRecorder boxes;
+    App().OpenStartupWorkspace();
+    EXPECT_EQ(GetWorkspace(), &App().GetWorkspace());
+    EXPECT_EQ(GetProjectsManager(), &App().GetProjectsManager());
+    EXPECT_EQ(std::string(App().GetWorkspace().GetFileIdentity().GetPath().GetText()),
+              workspaceFile);
+    ASSERT_TRUE(std::filesystem::exists(workspaceFile));
+    EXPECT_TRUE(boxes.Messages().empty());
+
+    // The exit writes the workspace file again and keeps its path as the last workspace.
+    std::filesystem::remove(workspaceFile);
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_EQ(GetWorkspace(), nullptr);
+    ASSERT_TRUE(std::filesystem::exists(workspaceFile));
+    EXPECT_EQ(RunXmllint(workspaceFile), 0);
+    EXPECT_NE(ReadAll(UserFile()).find(workspaceFile), std::string::npos);
+}
+
+TEST_F(MainFrameGalvoraTest, ADamagedDefaultWorkspaceIsReportedAndKept)
+{
+    Start();
+    NFilePath defaultPath;
+    App().GetApplicationPreferences().GetDefaultWorkspacePath(defaultPath);
+    const std::filesystem::path damaged = defaultPath.GetText();
+    std::filesystem::create_directories(damaged.parent_path());
+    const std::string bytes = "<Workspace><Version>17</Version><Projects";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+
+    MessageRecorder boxes;
+    App().OpenStartupWorkspace();
+    ASSERT_FALSE(boxes.Messages().empty());
+    EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Error);
+    const std::filesystem::path beside = damaged.parent_path() / "Experiment3_1.mws";
+    EXPECT_EQ(std::string(App().GetWorkspace().GetFileIdentity().GetPath().GetText()),
+              beside.string());
+    EXPECT_TRUE(std::filesystem::exists(beside));
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_EQ(ReadAll(damaged), bytes);
+    EXPECT_NE(ReadAll(UserFile()).find(beside.string()), std::string::npos);
+}
+
+TEST_F(MainFrameGalvoraTest, AWorkspaceThatCannotBeWrittenKeepsTheProgramOpen)
+{
+    Start();
+    MessageRecorder boxes;
+    App().OpenStartupWorkspace();
+    const std::string workspaceFile = App().GetWorkspace().GetFileIdentity().GetPath().GetText();
+    // A folder in the file's place makes the write fail.
+    std::filesystem::remove(workspaceFile);
+    std::filesystem::create_directory(workspaceFile);
+    EXPECT_FALSE(m_shell->Close());
+    EXPECT_NE(m_shell->GetApplication(), nullptr);
+    // The exit question, the writer's own report, then why the program stays.
+    ASSERT_GE(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages().back().kind, NMessageKind::Error);
+    EXPECT_NE(boxes.Messages().back().text.find(workspaceFile), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+
+    std::filesystem::remove(workspaceFile);
+    EXPECT_TRUE(m_shell->Close());
+    EXPECT_TRUE(std::filesystem::is_regular_file(workspaceFile));
 }
 
 TEST_F(MainFrameGalvoraTest, TheViewsFollowTheUsersPreferencesAndTheCursorTable)
