@@ -5,6 +5,7 @@
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 
+#include "ConvertListing.h"
 #include "ShellRun.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,14 @@
 
 // Panes drawn into our raster, written as PNG and read back with ImageMagick's convert.
 
-using Pixels = std::map<std::pair<int, int>, std::uint32_t>;
+using Pixels = ConvertPixels;
 
 /// Every pixel of the PNG as convert lists it, 0x00RRGGBB by (x, y).
 inline Pixels ReadBack(const std::string& path)
 {
     std::string listing;
     EXPECT_EQ(RunShell("/usr/bin/convert '" + path + "' -depth 8 txt:-", listing), 0) << listing;
-    Pixels pixels;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        int x = 0;
-        int y = 0;
-        const std::string::size_type hash = line.find('#');
-        if (line.empty() || line[0] == '#' || hash == std::string::npos ||
-            std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2)
-            continue;
-        pixels[{x, y}] = std::uint32_t(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
-    }
-    return pixels;
+    return ParseConvertListing(listing);
 }
 
 /// The pane drawn alone into a raster of its size.

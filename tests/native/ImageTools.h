@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConvertListing.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,18 +39,5 @@ inline std::string Quoted(const std::string& path)
 /// Every pixel of an image file as convert lists it, 0x00RRGGBB by (x, y).
 inline std::map<std::pair<int, int>, std::uint32_t> PixelsByConvert(const std::string& path)
 {
-    std::map<std::pair<int, int>, std::uint32_t> pixels;
-    std::istringstream lines(RunTool("convert " + Quoted(path) + " -depth 8 txt:- 2>&1"));
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        int x = 0;
-        int y = 0;
-        const std::string::size_type hash = line.find('#');
-        if (line.empty() || line[0] == '#' || hash == std::string::npos ||
-            std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2)
-            continue;
-        pixels[{x, y}] = std::uint32_t(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
-    }
-    return pixels;
+    return ParseConvertListing(RunTool("convert " + Quoted(path) + " -depth 8 txt:- 2>&1"));
 }
