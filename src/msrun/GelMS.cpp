@@ -221,9 +221,14 @@ const std::string* GelMS::GetParameterSetText(int slot) const
 
 void GelMS::SetParameterSetText(int slot, const char* text)
 {
+    (void)ReadParameterSetText(slot, text);
+}
+
+bool GelMS::ReadParameterSetText(int slot, const char* text)
+{
     const int index = ParameterIndex(slot);
     if (index < 0 || text == nullptr)
-        return;
+        return false;
     if (slot == kDetectionSlot)
     {
         std::unique_ptr<DetectionParameters> set;
@@ -231,16 +236,20 @@ void GelMS::SetParameterSetText(int slot, const char* text)
             set = ReadParameterSet<MSDetectionParameters>(text, kDetectionRoot);
         else
             set = ReadParameterSet<MSDetectionParameters2>(text, kDetectionRoot);
-        if (set != nullptr)
-            SetDetectionParameters(std::move(set));
+        if (set == nullptr)
+            return false;
+        SetDetectionParameters(std::move(set));
     }
     else if (slot == kDeisotopeSlot)
     {
-        if (auto set = ReadParameterSet<DeisotopeParameters>(text, kDeisotopeRoot))
-            SetDeisotopeParameters(std::move(set));
+        auto set = ReadParameterSet<DeisotopeParameters>(text, kDeisotopeRoot);
+        if (set == nullptr)
+            return false;
+        SetDeisotopeParameters(std::move(set));
     }
     else
         m_parameterSets[std::size_t(index)] = std::make_unique<std::string>(text);
+    return true;
 }
 
 void GelMS::SetDetectionParameters(std::unique_ptr<DetectionParameters> set)
@@ -268,7 +277,12 @@ void GelMS::SetDeisotopeParameters(std::unique_ptr<DeisotopeParameters> set)
 void GelMS::ReadParameterSets(const TagParts& parts)
 {
     for (int slot : {kDetectionSlot, kDeisotopeSlot, kMatchingSlot})
-        SetParameterSetText(slot, parts.Get(slot));
+    {
+        const char* text = parts.Get(slot);
+        if (text != nullptr && !ReadParameterSetText(slot, text))
+            m_parameterSets[std::size_t(ParameterIndex(slot))] =
+                std::make_unique<std::string>(text);
+    }
 }
 
 std::unique_ptr<char[]> GelMS::GetDeisotopeParametersText() const

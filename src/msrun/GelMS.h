@@ -96,7 +96,8 @@ public:
     // Parameter sets: the detection and deisotoping sets as objects, saved as XML rooted at
     // "Detection Parameters" and "Deisotope Parameters"; the matching set as the text it was read
     // from.
-    /// The saved text of slot 20, 21 or 22; null when no set is held.
+    /// The saved text of slot 20, 21 or 22 (a kept stored text that did not read, see
+    /// ReadParameterSets); null when no set is held.
     [[nodiscard]] const std::string* GetParameterSetText(int slot) const;
     /// The set of slot 20 or 21 read from text (the detection set of the second detector's class
     /// while that detector is current, else of the first's); a text that is no such document
@@ -108,7 +109,9 @@ public:
     void SetDetectionParameters(std::unique_ptr<DetectionParameters> set);
     [[nodiscard]] DeisotopeParameters* GetDeisotopeParameters() const { return m_deisotope.get(); }
     void SetDeisotopeParameters(std::unique_ptr<DeisotopeParameters> set);
-    /// The slot's text of parts kept when it has one; a set already held stays otherwise.
+    /// The slot's text of parts kept when it has one; a set already held stays otherwise. A
+    /// text that does not read is kept as the slot's text, written back unchanged until the set
+    /// is replaced.
     void ReadParameterSets(const TagParts& parts);
     /// A copy of the deisotoping set's text; null when none was read.
     [[nodiscard]] std::unique_ptr<char[]> GetDeisotopeParametersText() const;
@@ -186,6 +189,9 @@ public:
                                                  NImage<std::uint16_t>& out);
 
 private:
+    /// SetParameterSetText; false when text is no set of the slot (nothing changes then).
+    bool ReadParameterSetText(int slot, const char* text);
+
     float m_factor = 1.0f;
     float m_offset = 0.0f;
     bool m_scaleModified = false;

@@ -237,6 +237,10 @@ TEST(GelParts, ADamagedPartIsToldAndWrittenBackAsStored)
     const Case cases[] = {
         {"PeakKind5", Gel::kPeaksSlot, "5 1 10 20 0 \n", "  - peaks\n"},
         {"ContrastOf4Fields", Gel::kContrastSlot, "2000\t100\t0.5\t3", "  - contrast mapping\n"},
+        // A parameter set has no line of its own: kept untold.
+        {"DetectionOfOtherRoot", Gel::kDetectionSlot, "<Other/>", nullptr},
+        {"DeisotopeNotXML", Gel::kDeisotopeSlot, "not XML", nullptr},
+        {"MatchingNotXML", Gel::kMatchingSlot, "not XML", nullptr},
     };
     for (const Case& c : cases)
     {
@@ -261,11 +265,18 @@ TEST(GelParts, ADamagedPartIsToldAndWrittenBackAsStored)
         }
         Ptr<Gel> gel;
         ASSERT_TRUE(OpenGel(dataId, gel));
-        ASSERT_EQ(notices.notices.size(), 1u);
-        EXPECT_EQ(notices.notices[0].title, "Open MS-Run");
-        EXPECT_EQ(notices.notices[0].text, "Problem while opening file 'run'");
-        EXPECT_EQ(notices.notices[0].detail,
-                  std::string("The following data could not be read:\n") + c.line);
+        if (c.line == nullptr)
+        {
+            EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+        }
+        else
+        {
+            ASSERT_EQ(notices.notices.size(), 1u);
+            EXPECT_EQ(notices.notices[0].title, "Open MS-Run");
+            EXPECT_EQ(notices.notices[0].text, "Problem while opening file 'run'");
+            EXPECT_EQ(notices.notices[0].detail,
+                      std::string("The following data could not be read:\n") + c.line);
+        }
         TagParts again;
         ASSERT_TRUE(gel->WriteMSRunDataParts(again, false, false));
         EXPECT_STREQ(again.Get(c.slot), c.text);
