@@ -21,6 +21,7 @@
 #include "sheets/GelStackPane.h"
 #include "sheets/SheetPaneHost.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QDockingManager_HiddenDockingState.h"
 #include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
 
@@ -173,9 +174,9 @@ public:
 
     void Run() override
     {
-        // Matched peaks are selected through the sheet's match table, which only match-set
-        // sheets have.
-        (void)m_sheet.GetMatchSet();
+        // Only a sheet with a match table has matched peaks to select.
+        if (m_sheet.GetMatchSet() == nullptr)
+            return;
     }
 
 private:
@@ -227,6 +228,9 @@ Sheet::Sheet(SheetsManager* manager, const NBaseString& name, int kind)
     m_undoList = std::make_unique<NUndoList>(nullptr, nullptr);
     m_groupSelection = std::make_unique<GroupSelectionCB>(*this);
     QDelayedCallbackManager::Get().RemoveAll(this);
+    // Hiding the sheet's docked report windows keeps their tab groups for showing them again.
+    m_windows.SetDockingState(std::make_unique<QDockingManager_HiddenDockingState>(
+        QDockingManager::GetDockingManager()));
     m_stackGrid->SetSelectionRoot(true);
     SetContent(m_stackGrid);
     m_stackGrid->SetGridSize(0, 0);

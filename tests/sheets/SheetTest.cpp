@@ -319,6 +319,13 @@ TEST_F(SheetWorld, AStackThatGoesLeavesTheSheetsList)
     GelStackPane& b = sheet->AddStack(NStr("B"), 0);
     EXPECT_EQ(sheet->FindStackByName(NStr("b")), &b);
     EXPECT_EQ(Layout(*sheet), "A0 C0 ");
+
+    // Grid counts from dialogs, scripts or files are clamped before they multiply.
+    sheet->SetGridSize(2147483647, -2147483647);
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(100, 0));
+    sheet->SetGridSize(-1, 101);
+    sheet->ReapplyGridSize();
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(0, 100));
 }
 
 TEST_F(SheetWorld, TheReferenceChangesOnceAndIsChosenAgainWhenItLeaves)
