@@ -4,6 +4,7 @@
 #include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
 #include "import/ReduceImageManager.h"
+#include "import/VendorComponents.h"
 #include "prefs/NLCMSPreferences.h"
 
 #include <chrono>
@@ -135,7 +136,10 @@ int main(int argc, char** argv)
         const int fileType = DetectMSDataFileType(input);
         if (fileType == ImportFormats::kNoFormat)
         {
-            std::fprintf(stderr, "%s: no MS data format recognised\n", options.input.c_str());
+            // A vendor format's file whose reader is missing says which.
+            const NString missing = VendorComponents::DescribeMissingReader(input);
+            std::fprintf(stderr, "%s: no MS data format recognised%s%s\n", options.input.c_str(),
+                         missing.IsEmpty() ? "" : ": ", missing.GetText());
             return 1;
         }
         NLCMSPreferences preferences;
