@@ -73,6 +73,29 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
     return done;
 }
 
+bool DataParser::AskBeforeParse(const NFilePath& inputPath, ImportQuestions& questions,
+                                ImportMessages& messages)
+{
+    m_messages = &messages;
+    bool answered = false;
+    try
+    {
+        answered = Ask(inputPath, questions);
+    }
+    catch (...)
+    {
+        m_messages = nullptr;
+        throw;
+    }
+    m_messages = nullptr;
+    return answered;
+}
+
+bool DataParser::Ask(const NFilePath&, ImportQuestions&)
+{
+    return true;
+}
+
 bool DataParser::Parse(const NFilePath&, const ParsedTmpFileManager::Parameters&)
 {
     SetImportError(NStr("No parser implemented"));

@@ -4,10 +4,12 @@
 #include "import/MSDataParser_BrukerYepAndBaf.h"
 #include "import/MSDataParser_MzData.h"
 #include "import/MSDataParser_MzXML.h"
+#include "import/MSDataParser_VoyagerDat.h"
 #include "import/MSDataParser_XcaliburRawThermo.h"
 #include "import/PreviewMSData_BrukerYepAndBaf.h"
 #include "import/PreviewMSData_MzData.h"
 #include "import/PreviewMSData_MzXML.h"
+#include "import/PreviewMSData_VoyagerDat.h"
 #include "import/PreviewMSData_XcaliburRawThermo.h"
 
 namespace
@@ -96,6 +98,8 @@ std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
     case 43:
     case 44:
         return std::make_unique<MSDataParser_BrukerYepAndBaf>();
+    case 46:
+        return std::make_unique<MSDataParser_VoyagerDat>();
     default:
         return nullptr;
     }
@@ -114,5 +118,7 @@ int DetectMSDataFileType(const NFilePath& path)
         return bruker;
     if (Recognises<PreviewMSData_XcaliburRawThermo>(path))
         return 41;
+    if (Recognises<PreviewMSData_VoyagerDat>(path))
+        return 46;
     return ImportFormats::kNoFormat;
 }
