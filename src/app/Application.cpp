@@ -155,8 +155,7 @@ Application* Application::Get()
 
 const QuestionKey& Application::GetQuestionKey()
 {
-    static const QuestionKey key;
-    return key;
+    return GetApplicationQuestionKey();
 }
 
 bool Application::CanQuit()
@@ -284,18 +283,4 @@ void Application::SetDefaultFolders()
         (void)projects.Create();
     folders.SetFolder(kWorkspaceFiles, projects);
     folders.SetFolder(kProjectFiles, projects);
-}
-
-void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseString& text,
-                            const NBaseString& detail, int key)
-{
-    ShowMessage(nullptr, NMessageKind(kind), title, text, detail, key);
-}
-
-bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
-                            const NBaseString& detail, bool applyToAll, const NBaseString& yesText,
-                            const NBaseString& noText)
-{
-    return AskQuestion(nullptr, applyToAll ? Application::GetQuestionKey() : QuestionKey::NoKey,
-                       title, text, detail, NStr(""), true, yesText, noText, false, false);
 }

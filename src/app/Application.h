@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NModificationNotifier.h"
+#include "ui/ApplicationQuestion.h"
 #include "ui/QApplication.h"
 
 #include <memory>
@@ -97,12 +98,3 @@ private:
     std::unique_ptr<ProjectsManager> m_projects;
     std::unique_ptr<NWorkspace> m_workspace;
 };
-
-/// A notice with no parent window: kinds 0 information, 1 warning, 2 error, 3 question; key -1
-/// for none.
-void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseString& text,
-                            const NBaseString& detail, int key);
-/// A question with no parent window under the application's question key; true for yes.
-[[nodiscard]] bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
-                                          const NBaseString& detail, bool applyToAll,
-                                          const NBaseString& yesText, const NBaseString& noText);

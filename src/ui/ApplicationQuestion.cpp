@@ -1,0 +1,25 @@
+#include "ui/ApplicationQuestion.h"
+
+#include "base/MessageBox.h"
+#include "base/NStr.h"
+#include "base/QuestionKey.h"
+
+const QuestionKey& GetApplicationQuestionKey()
+{
+    static const QuestionKey key;
+    return key;
+}
+
+void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail, int key)
+{
+    ShowMessage(nullptr, NMessageKind(kind), title, text, detail, key);
+}
+
+bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail, bool applyToAll, const NBaseString& yesText,
+                            const NBaseString& noText)
+{
+    return AskQuestion(nullptr, applyToAll ? GetApplicationQuestionKey() : QuestionKey::NoKey,
+                       title, text, detail, NStr(""), true, yesText, noText, false, false);
+}

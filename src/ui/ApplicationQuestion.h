@@ -1,0 +1,18 @@
+#pragma once
+
+class NBaseString;
+class QuestionKey;
+
+/// The one key shared by the application's questions and the exit question: an answer given
+/// with "Apply to all" answers them all until the answers are cleared.
+[[nodiscard]] const QuestionKey& GetApplicationQuestionKey();
+
+/// A notice with no parent window: kinds 0 information, 1 warning, 2 error, 3 question; key -1
+/// for none.
+void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail, int key);
+/// A question with no parent window (under the application's question key when "Apply to all"
+/// is offered); true for yes.
+[[nodiscard]] bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
+                                          const NBaseString& detail, bool applyToAll,
+                                          const NBaseString& yesText, const NBaseString& noText);
