@@ -783,8 +783,11 @@ void Sheet::SetShowVectors(bool on)
 bool Sheet::ClosePanes(NDynamicArray<GelPane*>& panes)
 {
     QBusyState busy;
+    // Panes of other sheets in the list are not this sheet's to close.
+    NDynamicArray<GelPane*> own;
+    FilterOwnPanes(panes, own);
     NDynamicArray<GelPane*> closable;
-    if (!CanClose(panes, closable))
+    if (!CanClose(own, closable))
         return false;
     NDynamicArray<GelPane*> all;
     GetAllPanes(all);

@@ -478,10 +478,14 @@ TEST_F(SheetWorld, ARefusingPaneKeepsTheWholeSheetOpen)
     EXPECT_FALSE(second->Close());
     EXPECT_EQ(Layout(*second), "A0 B0");
 
-    // The panes that agreed close, the sheet stays.
+    // The panes that agreed close, the sheet stays; a pane of another sheet is left alone.
     m_gels["c"]->SetAnnotationsModified();
+    GelPane* foreign = Pane(*first, "A0");
+    (void)agreed.Add(foreign);
     EXPECT_TRUE(second->ClosePanes(agreed));
     EXPECT_EQ(Layout(*second), "B0");
+    EXPECT_EQ(agreed.GetCount(), 1);
+    EXPECT_EQ(Pane(*first, "A0"), foreign);
     EXPECT_FALSE(m_gels["c"]->IsModified()) << "saved before its pane closed";
     EXPECT_TRUE(first->Close());
 }
