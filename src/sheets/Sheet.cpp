@@ -828,6 +828,18 @@ bool Sheet::ClosePanes(NDynamicArray<GelPane*>& panes)
         (void)manager;
         return true;
     }
+    // The current objects of MS-Runs no longer shown here are dropped before their runs go.
+    NDynamicArray<Gel*> shown;
+    GetAllGels(shown);
+    const bool peakGone = m_currentPeak.gel != nullptr && shown.IndexOf(m_currentPeak.gel) < 0;
+    const bool annotationGone =
+        m_currentAnnotation.gel != nullptr && shown.IndexOf(m_currentAnnotation.gel) < 0;
+    if (peakGone)
+        m_currentPeak = CurrentObject();
+    if (annotationGone)
+        m_currentAnnotation = CurrentObject();
+    if (peakGone || annotationGone)
+        RaiseChannel(kCurrentObjectChannel);
     RaiseChannel(kPanesChannel);
     RequestCommandStateRefresh();
     return true;

@@ -650,3 +650,38 @@ TEST_F(SheetWorld, TheUserChoosesTheReferenceAmongTheRunsOfThePanes)
     EXPECT_TRUE(sheet->ChooseReference());
     EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "B1"));
 }
+
+TEST_F(SheetWorld, CurrentObjectsAreTheFirstSelectedAndLeaveWithTheirRuns)
+{
+    DrivenClock clock;
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b"}));
+    clock.Advance(Sheet::kSyncDelay);
+    KindLog current(sheet->GetNotifier(Sheet::kCurrentObjectChannel));
+    Sheet::Selection selection(3);
+    selection[0].gel = m_gels["a"].Get();
+    (void)selection[0].annotations.Add(7);
+    selection[1].gel = m_gels["b"].Get();
+    (void)selection[1].peaks.Add(3);
+    (void)selection[1].peaks.Add(4);
+    (void)selection[1].annotations.Add(9);
+    selection[2].gel = m_gels["a"].Get();
+    (void)selection[2].peaks.Add(5);
+
+    sheet->UpdateCurrentObjects(selection);
+    EXPECT_EQ(sheet->GetCurrentPeak(), (Sheet::CurrentObject{m_gels["b"].Get(), 3}));
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{m_gels["a"].Get(), 7}));
+    sheet->UpdateCurrentObjects(selection);
+
+    // Closing the panes of the peak's MS-Run drops it at once.
+    NDynamicArray<GelPane*> closing;
+    (void)closing.Add(Pane(*sheet, "B0"));
+    EXPECT_TRUE(sheet->ClosePanes(closing));
+    EXPECT_EQ(sheet->GetCurrentPeak(), Sheet::CurrentObject());
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{m_gels["a"].Get(), 7}));
+
+    // The pass takes the current objects from the panes, where nothing is selected; the
+    // changes are told once.
+    clock.Advance(Sheet::kSyncDelay);
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), Sheet::CurrentObject());
+    EXPECT_EQ(current.kinds, std::vector<int>{Sheet::kCurrentObjectChannel});
+}
