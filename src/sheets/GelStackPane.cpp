@@ -179,7 +179,8 @@ void GelStackPane::TurnPage(bool forward)
 void GelStackPane::SetSelected(bool selected)
 {
     NDynamicArray<NBaseView*> panes;
-    CollectSelectableViews(false, 0, panes);
+    if (m_enabled)
+        CollectSelectableViews(false, 0, panes);
     for (int i = panes.GetCount() - 1; i >= 0; --i)
         panes[i]->SetSelected(selected);
     NGridCell::SetSelected(selected);
@@ -187,6 +188,7 @@ void GelStackPane::SetSelected(bool selected)
 
 void GelStackPane::SetEnabled(bool enabled)
 {
+    m_enabled = enabled;
     m_grid->SetSelectionMode(enabled ? NGridPane::kSelectExtended : NGridPane::kSelectMultiple);
 }
 

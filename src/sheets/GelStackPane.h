@@ -68,10 +68,11 @@ public:
     void TurnPage(bool forward);
 
     // Views.
-    /// The panes below the stack get the state, then the stack itself.
+    /// While enabled the panes below the stack get the state; then the stack itself.
     void SetSelected(bool selected) override;
-    /// The inner grid selects several panes while enabled, one at a time otherwise.
+    /// The inner grid's selection mode: extended while enabled, multiple otherwise.
     void SetEnabled(bool enabled);
+    [[nodiscard]] bool IsEnabled() const { return m_enabled; }
     /// A change of the selected state is a selection change of the sheet.
     void OnStateChanged(int previousState) override;
     /// Passed to the sheet.
@@ -93,6 +94,7 @@ private:
     Sheet* m_sheet;                 // not owned
     NGridPane* m_grid;              // the content; owned through the base cell
     NDynamicArray<GelPane*> m_panes; // the order of addition; not owned
+    bool m_enabled = true;
 };
 
 /// Rotates grid by the smallest signed shift that puts one of the cells at indices (-1: none)

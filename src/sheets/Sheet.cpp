@@ -783,8 +783,11 @@ void Sheet::SetShowVectors(bool on)
 bool Sheet::ClosePanes(NDynamicArray<GelPane*>& panes)
 {
     QBusyState busy;
+    // Panes of other sheets in the list are not this sheet's to close.
+    NDynamicArray<GelPane*> own;
+    FilterOwnPanes(panes, own);
     NDynamicArray<GelPane*> closable;
-    if (!CanClose(panes, closable))
+    if (!CanClose(own, closable))
         return false;
     NDynamicArray<GelPane*> all;
     GetAllPanes(all);
@@ -825,6 +828,18 @@ bool Sheet::ClosePanes(NDynamicArray<GelPane*>& panes)
         (void)manager;
         return true;
     }
+    // The current objects of MS-Runs no longer shown here are dropped before their runs go.
+    NDynamicArray<Gel*> shown;
+    GetAllGels(shown);
+    const bool peakGone = m_currentPeak.gel != nullptr && shown.IndexOf(m_currentPeak.gel) < 0;
+    const bool annotationGone =
+        m_currentAnnotation.gel != nullptr && shown.IndexOf(m_currentAnnotation.gel) < 0;
+    if (peakGone)
+        m_currentPeak = CurrentObject();
+    if (annotationGone)
+        m_currentAnnotation = CurrentObject();
+    if (peakGone || annotationGone)
+        RaiseChannel(kCurrentObjectChannel);
     RaiseChannel(kPanesChannel);
     RequestCommandStateRefresh();
     return true;

@@ -285,7 +285,7 @@ public:
     // Views.
     /// Every child, then the sheet.
     void SetSelected(bool selected) override;
-    /// The stack grid selects several stacks while enabled, one at a time otherwise.
+    /// The stack grid's selection mode: extended while enabled, multiple otherwise.
     void SetEnabled(bool enabled);
     /// Visible and selectable only as the current sheet of its manager (alone: always).
     bool UpdateFromParent() override;

@@ -342,4 +342,14 @@ TEST_F(StackWorld, SelectingAStackSelectsItsPanes)
     stack->SetSelected(false);
     for (int i = 0; i < stack->GetPaneCount(); ++i)
         EXPECT_FALSE(stack->GetPaneAt(i)->IsSelected()) << i;
+
+    // A disabled stack is selected alone; its grid selects in the multiple mode.
+    stack->SetEnabled(false);
+    EXPECT_EQ(stack->GetInnerGrid().GetSelectionMode(), NGridPane::kSelectMultiple);
+    stack->SetSelected(true);
+    EXPECT_TRUE(stack->IsSelected());
+    for (int i = 0; i < stack->GetPaneCount(); ++i)
+        EXPECT_FALSE(stack->GetPaneAt(i)->IsSelected()) << i;
+    stack->SetEnabled(true);
+    EXPECT_EQ(stack->GetInnerGrid().GetSelectionMode(), NGridPane::kSelectExtended);
 }

@@ -478,10 +478,14 @@ TEST_F(SheetWorld, ARefusingPaneKeepsTheWholeSheetOpen)
     EXPECT_FALSE(second->Close());
     EXPECT_EQ(Layout(*second), "A0 B0");
 
-    // The panes that agreed close, the sheet stays.
+    // The panes that agreed close, the sheet stays; a pane of another sheet is left alone.
     m_gels["c"]->SetAnnotationsModified();
+    GelPane* foreign = Pane(*first, "A0");
+    (void)agreed.Add(foreign);
     EXPECT_TRUE(second->ClosePanes(agreed));
     EXPECT_EQ(Layout(*second), "B0");
+    EXPECT_EQ(agreed.GetCount(), 1);
+    EXPECT_EQ(Pane(*first, "A0"), foreign);
     EXPECT_FALSE(m_gels["c"]->IsModified()) << "saved before its pane closed";
     EXPECT_TRUE(first->Close());
 }
@@ -645,4 +649,39 @@ TEST_F(SheetWorld, TheUserChoosesTheReferenceAmongTheRunsOfThePanes)
     RowPicker third(2);
     EXPECT_TRUE(sheet->ChooseReference());
     EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "B1"));
+}
+
+TEST_F(SheetWorld, CurrentObjectsAreTheFirstSelectedAndLeaveWithTheirRuns)
+{
+    DrivenClock clock;
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b"}));
+    clock.Advance(Sheet::kSyncDelay);
+    KindLog current(sheet->GetNotifier(Sheet::kCurrentObjectChannel));
+    Sheet::Selection selection(3);
+    selection[0].gel = m_gels["a"].Get();
+    (void)selection[0].annotations.Add(7);
+    selection[1].gel = m_gels["b"].Get();
+    (void)selection[1].peaks.Add(3);
+    (void)selection[1].peaks.Add(4);
+    (void)selection[1].annotations.Add(9);
+    selection[2].gel = m_gels["a"].Get();
+    (void)selection[2].peaks.Add(5);
+
+    sheet->UpdateCurrentObjects(selection);
+    EXPECT_EQ(sheet->GetCurrentPeak(), (Sheet::CurrentObject{m_gels["b"].Get(), 3}));
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{m_gels["a"].Get(), 7}));
+    sheet->UpdateCurrentObjects(selection);
+
+    // Closing the panes of the peak's MS-Run drops it at once.
+    NDynamicArray<GelPane*> closing;
+    (void)closing.Add(Pane(*sheet, "B0"));
+    EXPECT_TRUE(sheet->ClosePanes(closing));
+    EXPECT_EQ(sheet->GetCurrentPeak(), Sheet::CurrentObject());
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{m_gels["a"].Get(), 7}));
+
+    // The pass takes the current objects from the panes, where nothing is selected; the
+    // changes are told once.
+    clock.Advance(Sheet::kSyncDelay);
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), Sheet::CurrentObject());
+    EXPECT_EQ(current.kinds, std::vector<int>{Sheet::kCurrentObjectChannel});
 }
