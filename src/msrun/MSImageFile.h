@@ -156,7 +156,6 @@ private:
     int m_topRows = 0;
     std::vector<std::unique_ptr<Level>> m_levels;
     std::vector<RowInfo2> m_coded;
-    NVector<std::int32_t> m_row;
     NVector<std::int32_t> m_difference;
     NDynamicArray<std::uint32_t> m_words;
     std::uint64_t m_offset = 0;

@@ -14,10 +14,18 @@
 
 namespace
 {
-/// |v| as an unsigned count, so that the most negative value has a magnitude too.
-std::uint32_t Magnitude(std::int32_t v)
+/// |v| as an unsigned count, so that the most negative value has a magnitude too; without a
+/// branch.
+inline std::uint32_t Magnitude(std::int32_t v)
 {
-    return v < 0 ? 0u - std::uint32_t(v) : std::uint32_t(v);
+    const std::uint32_t negative = 0u - (std::uint32_t(v) >> 31);
+    return (std::uint32_t(v) ^ negative) - negative;
+}
+
+/// The bit length of m (0 for 0) without a branch: the highest bit of 2m + 1.
+inline int BitLength(std::uint32_t m)
+{
+    return 63 - __builtin_clzll(std::uint64_t(m) << 1 | 1);
 }
 
 /// Both children of a pair take one state: one store.
@@ -63,84 +71,76 @@ bool VectorCoder::SetUp(int levelCount, int length)
 
 namespace
 {
-/// The bits of a coded row, filled from bit 0 of each word upward; kept in locals while a row is
-/// coded so that they stay in registers.
+/// Stores 8 bytes little-endian.
+inline void StoreLittle64(std::uint8_t* p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+/// The bits of a coded row, filled from bit 0 upward into little-endian bytes (the same stream
+/// as little-endian words filled from bit 0); kept in locals while a row is coded so that they
+/// stay in registers.
 struct BitSink
 {
-    std::uint64_t bits = 0; // pending bits, the next free one at used (below 32)
+    std::uint64_t bits = 0; // pending bits, fewer than 8
     int used = 0;
-    std::uint32_t* out = nullptr; // next word of the array being filled
+    std::uint8_t* out = nullptr; // the byte that holds the pending bits
 
-    /// count is at most 32 and bits holds no bit at or above it. Without a branch: the pending
-    /// bits are stored each time, and the next word is taken once the first is full. The word
-    /// behind the current one is written too, so the array needs one word to spare.
-    void Put(std::uint32_t code, int count)
+    /// Longest code that Put takes.
+    static constexpr int kMaxPut = 56;
+
+    /// count is at most kMaxPut and code holds no bit at or above it. Without a branch: 8 bytes
+    /// are stored each time and the whole bytes are passed, so the buffer needs 8 bytes to spare.
+    void Put(std::uint64_t code, int count)
     {
-        bits |= std::uint64_t(code) << used;
+        bits |= code << used;
         used += count;
-        out[0] = std::uint32_t(bits);
-        out[1] = std::uint32_t(bits >> 32);
-        const int full = used >> 5;
-        out += full;
-        bits >>= 32 * full;
-        used -= 32 * full;
+        StoreLittle64(out, bits);
+        out += used >> 3;
+        bits >>= used & ~7;
+        used &= 7;
     }
 
-    /// A value whose code takes more than 32 bits: b - k zeros and a 1, then the b - 1 low bits
+    /// A value whose code is longer than kMaxPut: b - k zeros and a 1, then the b - 1 low bits
     /// of the magnitude m and the sign.
-    [[gnu::noinline]] void PutLong(std::uint32_t m, int b, std::uint32_t sign, int k)
+    void PutLong(std::uint32_t m, int b, std::uint32_t sign, int k)
     {
-        const int zeros = b - k;
-        if (zeros >= 32)
-        {
-            Put(0, zeros);
-            Put(1, 1);
-        }
-        else
-        {
-            Put(1u << zeros, zeros + 1);
-        }
-        const std::uint32_t low = m & ((1u << (b - 1)) - 1);
-        if (b == 32)
-        {
-            Put(low, 31);
-            Put(sign, 1);
-        }
-        else
-        {
-            Put(low | sign << (b - 1), b);
-        }
+        Put(0, b - k);
+        const std::uint64_t low = m & ((std::uint64_t(1) << (b - 1)) - 1);
+        Put(1 | (low | std::uint64_t(sign) << (b - 1)) << 1, b + 1);
     }
+};
 
-    /// The code of value with parameter k into code and count: for a bit length b above k,
-    /// b - k zeros, a 1, the b - 1 low bits and the sign; else a 1, the k low bits and the sign
-    /// unless the value is 0. Chosen without a branch: which form a value takes is not
-    /// foreseeable.
-    static void Code(std::int32_t value, int k, std::uint64_t& code, int& count)
-    {
-        const std::uint32_t m = Magnitude(value);
-        const int b = std::bit_width(m);
-        const std::uint32_t sign = std::uint32_t(value) >> 31;
-        const int zeros = std::max(b - k, 1);
-        const std::uint64_t low = m & ((std::uint64_t(1) << (b > 0 ? b - 1 : 0)) - 1);
-        const std::uint64_t longCode =
-            std::uint64_t(1) << zeros | (low | std::uint64_t(sign) << ((b - 1) & 31)) << (zeros + 1);
-        const std::uint64_t shortCode = 1u | std::uint64_t(m) << 1 | std::uint64_t(sign) << (k + 1);
-        const bool isLong = b > k;
-        code = isLong ? longCode : shortCode;
-        count = isLong ? zeros + 1 + b : k + 1 + (m != 0 ? 1 : 0);
-    }
+/// The code of value with parameter k, and its length: for a bit length b above k, b - k zeros,
+/// a 1, the b - 1 low bits and the sign; else a 1, the k low bits and the sign unless the value
+/// is 0. Both forms are z zeros, a 1, the L = max(b - 1, k) low bits and the sign (with z = 0
+/// for the short form): computed without a branch, which form a value takes being not
+/// foreseeable. The code is right only when its length is at most 64.
+struct ValueCode
+{
+    std::uint64_t code;
+    int count;
+    std::uint32_t m;
+    int b;
+    std::uint32_t sign;
 
-    void PutValue(std::int32_t value, int k)
+    ValueCode(std::int32_t value, int k)
     {
-        std::uint64_t code = 0;
-        int count = 0;
-        Code(value, k, code, count);
-        if (count <= 32) [[likely]]
-            Put(std::uint32_t(code), count);
-        else
-            PutLong(Magnitude(value), std::bit_width(Magnitude(value)),
-                    std::uint32_t(value) >> 31, k);
+        m = Magnitude(value);
+        b = BitLength(m);
+        sign = std::uint32_t(value) >> 31;
+        // Masks rather than comparisons, which the compiler may turn into branches.
+        const std::uint32_t isLong = std::uint32_t(k - b) >> 31;
+        const int longMask = -int(isLong);
+        const int z = (b - k) & longMask;
+        const int low = k + ((b - 1 - k) & longMask);
+        // Bit low of m is 1 in the long form (its leading bit) and 0 in the short one; it
+        // becomes the sign.
+        const std::uint64_t payload = m ^ std::uint64_t(isLong ^ sign) << low;
+        code = (payload << 1 | 1) << z;
+        count = z + 1 + low + int(m != 0);
     }
 };
 } // namespace
@@ -151,24 +151,24 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
     assert(std::int64_t(row.size()) == m_length);
     const int length = m_length;
     // A coefficient never takes more than 66 bits (a 32-bit magnitude with k = 0 and its flag);
-    // the bit sink needs one word to spare.
-    const std::int64_t capacity = 3 * std::int64_t(length) + 3;
+    // the bit sink needs 8 bytes to spare.
+    const std::int64_t capacity = 3 * std::int64_t(length) + 4;
     if (capacity > INT_MAX || !words.SetCount(int(capacity), false))
         throw QMemoryException();
 
     std::int32_t* v = m_work.GetElements();
     std::uint8_t* state = m_states.GetItems();
     std::int32_t* coefficient = m_coefficients.GetItems();
-    for (int i = 0; i < length; ++i)
+    if (m_levelCount == 0)
     {
-        v[i] = row[i];
-        state[i] = row[i] != 0 ? kCoded : kZeroTreeRoot;
+        std::copy(row.begin(), row.end(), v);
     }
-    int n = length;
-    for (int level = 0; level < m_levelCount; ++level)
+    else
     {
-        ForwardStep(n, coefficient + m_lowLengths[level]);
-        n = m_lowLengths[level];
+        // The first level reads the row itself.
+        ForwardStep<true>(length, row.data(), coefficient + m_lowLengths[0]);
+        for (int level = 1; level < m_levelCount; ++level)
+            ForwardStep<false>(m_lowLengths[level - 1], v, coefficient + m_lowLengths[level]);
     }
     std::int32_t previous = 0;
     for (int i = 0; i < m_finalLowLength; ++i)
@@ -177,29 +177,20 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         previous = v[i];
         state[i] = kCoded;
     }
-    // Zero trees reach down to the pixels: the children of a zero detail are known zero.
-    for (int level = m_levelCount - 1; level >= 1; --level)
-    {
-        const std::uint8_t* parent = state + m_lowLengths[level];
-        std::uint8_t* child = state + m_lowLengths[level - 1];
-        const int childCount = m_highLengths[level - 1];
-        for (int j = 0; j < m_highLengths[level]; ++j)
-        {
-            if (parent[j] == kZeroTreeRoot || parent[j] == kKnownZero)
-            {
-                child[2 * j] = kKnownZero;
-                if (2 * j + 1 < childCount)
-                    child[2 * j + 1] = kKnownZero;
-            }
-        }
-    }
-    const int k = ChooseParameter();
+    const int k = MarkZeroTreesAndChooseParameter();
 
     BitSink sink;
-    sink.out = words.GetItems();
+    std::uint8_t* const start = reinterpret_cast<std::uint8_t*>(words.GetItems());
+    sink.out = start;
     sink.Put(std::uint32_t(k), 5);
     for (int i = 0; i < m_finalLowLength; ++i)
-        sink.PutValue(coefficient[i], k);
+    {
+        const ValueCode value(coefficient[i], k);
+        if (value.count <= BitSink::kMaxPut) [[likely]]
+            sink.Put(value.code, value.count);
+        else
+            sink.PutLong(value.m, value.b, value.sign, k);
+    }
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
         const int first = m_lowLengths[level];
@@ -207,45 +198,49 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         {
             // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
             // coded: the value. Taken as one code, without a branch on the state.
-            const std::uint8_t s = state[j];
-            if (s == kKnownZero)
-                continue;
-            const int kind = (s & 1) | (s >> 6 & 2);
-            const int flagBits = kind & 1;
-            const std::uint32_t flag = kind == 1 ? 1u : 0u;
-            std::uint64_t code = 0;
-            int count = 0;
-            BitSink::Code(coefficient[j], k, code, count);
-            const std::uint64_t valueMask = (kind & 2) != 0 ? ~std::uint64_t(0) : 0;
-            count = flagBits + (count & int(valueMask));
-            code = flag | (code & valueMask) << flagBits;
-            if (count <= 32) [[likely]]
-                sink.Put(std::uint32_t(code), count);
+            const std::uint32_t s = state[j];
+            const ValueCode value(coefficient[j], k);
+            const int flagBits = int(s & 1);
+            const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
+            const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
+            const int count = flagBits + (value.count & int(valueMask));
+            if (count <= BitSink::kMaxPut) [[likely]]
+                sink.Put(flag | (value.code & valueMask) << flagBits, count);
             else
             {
                 sink.Put(flag, flagBits);
-                sink.PutValue(coefficient[j], k);
+                sink.PutLong(value.m, value.b, value.sign, k);
             }
         }
     }
-    if (sink.used > 0)
-        *sink.out++ = std::uint32_t(sink.bits);
-    words.SetCount(int(sink.out - words.GetItems()));
+    // The last byte and zeros up to the end of its word.
+    StoreLittle64(sink.out, sink.bits);
+    const std::int64_t bitCount = 8 * (sink.out - start) + sink.used;
+    const int wordCount = int((bitCount + 31) / 32);
+    if constexpr (std::endian::native == std::endian::big)
+    {
+        for (int i = 0; i < wordCount; ++i)
+            words[i] = __builtin_bswap32(words[i]);
+    }
+    words.SetCount(wordCount);
 }
 
-void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
+template <bool fromRow>
+void VectorCoder::Writer::ForwardStep(int n, const std::int32_t* input, std::int32_t* detail)
 {
     std::int32_t* v = m_work.GetElements();
     std::uint8_t* state = m_states.GetItems();
     const int h = n >> 1;
     const int c = n - h;
-    // The states are tested without a branch: which pairs are zero is not foreseeable.
+    // The states are tested without a branch: which pairs are zero is not foreseeable. A pixel
+    // is a zero tree by itself when it is 0.
     for (int k = 0; k < h; ++k)
     {
-        const std::int32_t a = v[2 * k];
-        const std::int32_t b = v[2 * k + 1];
-        const bool zero = ((a | b) == 0) &
-                          (state[2 * k] == kZeroTreeRoot) & (state[2 * k + 1] == kZeroTreeRoot);
+        const std::int32_t a = input[2 * k];
+        const std::int32_t b = input[2 * k + 1];
+        bool zero = (a | b) == 0;
+        if constexpr (!fromRow)
+            zero = zero & (state[2 * k] == kZeroTreeRoot) & (state[2 * k + 1] == kZeroTreeRoot);
         const std::int32_t d = WrapSub(b, a);
         v[k] = WrapAdd(a, d >> 1);
         detail[k] = d;
@@ -253,8 +248,8 @@ void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
     }
     if (n & 1)
     {
-        const std::int32_t last = v[2 * h];
-        const bool zero = last == 0 && state[2 * h] == kZeroTreeRoot;
+        const std::int32_t last = input[2 * h];
+        const bool zero = last == 0 && (fromRow || state[2 * h] == kZeroTreeRoot);
         v[h] = last;
         state[h] = zero ? kZeroTreeRoot : kCoded;
     }
@@ -271,33 +266,63 @@ void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
     }
 }
 
-int VectorCoder::Writer::ChooseParameter() const
+int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
 {
-    // Without a branch on the state: a coefficient that is not written counts as a 0, and those
-    // are taken off again. Four sets of counters, so that neighbouring coefficients do not wait
-    // on one counter.
-    std::array<std::array<std::int64_t, 33>, 4> counts{};
-    const std::uint8_t* state = m_states.GetItems();
+    // Zero trees reach down to the pixels: the children of a zero detail are known zero. The
+    // levels go coarsest first, so that a state is final when its children are marked; the bit
+    // lengths of the coefficients that are written are counted on the way. Without a branch on
+    // the state: a coefficient that is not written counts as a 0, and those are taken off again.
+    // Four sets of counters, so that neighbouring coefficients do not wait on one counter.
+    std::array<std::array<std::uint32_t, 33>, 4> counts{};
+    std::uint8_t* state = m_states.GetItems();
     const std::int32_t* coefficient = m_coefficients.GetItems();
-    std::int64_t written = 0;
-    const auto bin = [&](int i) {
-        const std::uint32_t mask = 0u - std::uint32_t(state[i] >> 7);
-        written += state[i] >> 7;
-        return std::size_t(std::bit_width(Magnitude(coefficient[i]) & mask));
-    };
-    int i = 0;
-    for (; i + 4 <= m_length; i += 4)
+    std::int64_t written = m_finalLowLength;
+    for (int i = 0; i < m_finalLowLength; ++i)
+        ++counts[0][std::size_t(BitLength(Magnitude(coefficient[i])))];
+    for (int level = m_levelCount - 1; level >= 0; --level)
     {
-        ++counts[0][bin(i)];
-        ++counts[1][bin(i + 1)];
-        ++counts[2][bin(i + 2)];
-        ++counts[3][bin(i + 3)];
+        const int first = m_lowLengths[level];
+        const int count = m_highLengths[level];
+        std::uint8_t* child = state + first;
+        const std::int32_t* value = coefficient + first;
+        // The coarsest details, and a last detail beside an unpaired value, have no parent
+        // detail: their parents are coarse values, coded.
+        const std::uint8_t* parent =
+            level == m_levelCount - 1 ? nullptr : state + m_lowLengths[level + 1];
+        const int parented = parent != nullptr ? std::min(count, 2 * m_highLengths[level + 1]) : 0;
+        std::int64_t coded = 0;
+        const auto mark = [&](int j, std::uint8_t parentState, std::array<std::uint32_t, 33>& bins) {
+            const std::uint32_t keep = 0u - std::uint32_t(parentState >> 7);
+            const std::uint32_t s = (child[j] & keep) | (kKnownZero & ~keep);
+            child[j] = std::uint8_t(s);
+            coded += s >> 7;
+            ++bins[std::size_t(BitLength(Magnitude(value[j]) & (0u - (s >> 7))))];
+        };
+        int j = 0;
+        for (; j + 4 <= parented; j += 4)
+        {
+            mark(j, parent[j >> 1], counts[0]);
+            mark(j + 1, parent[j >> 1], counts[1]);
+            mark(j + 2, parent[(j >> 1) + 1], counts[2]);
+            mark(j + 3, parent[(j >> 1) + 1], counts[3]);
+        }
+        for (; j + 2 <= parented; j += 2)
+        {
+            mark(j, parent[j >> 1], counts[0]);
+            mark(j + 1, parent[j >> 1], counts[1]);
+        }
+        if (j < parented)
+        {
+            mark(j, parent[j >> 1], counts[0]);
+            ++j;
+        }
+        for (; j < count; ++j)
+            mark(j, kCoded, counts[j & 3]);
+        written += coded;
     }
-    for (; i < m_length; ++i)
-        ++counts[0][bin(i)];
     std::array<std::int64_t, 33> count{};
     for (std::size_t b = 0; b <= 32; ++b)
-        count[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+        count[b] = std::int64_t(counts[0][b]) + counts[1][b] + counts[2][b] + counts[3][b];
     count[0] -= m_length - written;
     int best = 0;
     std::int64_t bestCost = -1;

@@ -51,8 +51,13 @@ public:
     virtual void Encode(std::span<const std::int32_t> row, NDynamicArray<std::uint32_t>& words);
 
 private:
-    void ForwardStep(int n, std::int32_t* details);
-    int ChooseParameter() const;
+    /// One level of the transform over the n values of input (the row, or the coarse band in
+    /// the work buffer); the coarse band goes to the work buffer.
+    template <bool fromRow>
+    void ForwardStep(int n, const std::int32_t* input, std::int32_t* details);
+    /// Marks the children of zero details as known zero and answers the code parameter that
+    /// writes the row in the fewest bits.
+    int MarkZeroTreesAndChooseParameter();
 };
 
 /// Decodes rows of the length given to SetUp from an open file. A row that ends before its
