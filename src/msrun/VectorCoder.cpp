@@ -9,7 +9,9 @@
 #include <bit>
 #include <cassert>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
@@ -342,7 +344,91 @@ int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
 
 // ---- Reader ----
 
+namespace
+{
+/// Bits of the next code that the reader's tables look at.
+constexpr int kPeekBits = 12;
+constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
+/// A table entry: bits 0-4 the bits the code takes (0 when the peek does not hold all of it),
+/// bit 7 set for a zero-tree marker, bits 8-31 the value.
+constexpr std::uint32_t kLengthMask = 0x1F;
+constexpr std::uint32_t kZeroTreeEntry = 0x80;
+constexpr int kTableSize = 2 << kPeekBits;
+
+/// The entry of a value code with parameter k whose first available bits are x.
+std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
+{
+    x &= (1u << available) - 1;
+    if (x == 0)
+        return 0;
+    const int zeros = std::countr_zero(x);
+    const int low = zeros == 0 ? k : zeros + k - 1;
+    int used = zeros + 1 + low;
+    if (used > available)
+        return 0;
+    std::uint32_t m = x >> (zeros + 1) & ((1u << low) - 1);
+    if (zeros > 0)
+        m += 1u << low;
+    if (m == 0)
+        return std::uint32_t(used);
+    if (used + 1 > available)
+        return 0;
+    const bool negative = (x >> used & 1) != 0;
+    ++used;
+    const std::int32_t value = negative ? -std::int32_t(m) : std::int32_t(m);
+    return std::uint32_t(value) << 8 | std::uint32_t(used);
+}
+
+/// The code table of parameter k, made on first use: the entries of the value codes for every
+/// peek, then those of a detail whose coarse value is 0 (a zero-tree marker bit first).
+const std::uint32_t* CodeTable(int k)
+{
+    static std::array<std::array<std::uint32_t, kTableSize>, VectorCoder::kMaxParameter + 1>
+        tables;
+    static std::array<std::once_flag, VectorCoder::kMaxParameter + 1> made;
+    std::array<std::uint32_t, kTableSize>& table = tables[std::size_t(k)];
+    std::call_once(made[std::size_t(k)], [&table, k] {
+        for (std::uint32_t x = 0; x <= kPeekMask; ++x)
+        {
+            table[x] = ValueEntry(x, kPeekBits, k);
+            const std::uint32_t afterMarker = ValueEntry(x >> 1, kPeekBits - 1, k);
+            table[(1u << kPeekBits) | x] = (x & 1) != 0   ? kZeroTreeEntry | 1
+                                           : afterMarker == 0 ? 0
+                                                              : afterMarker + 1;
+        }
+    });
+    return table.data();
+}
+
+/// Eight bytes, little-endian.
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy(&word, p, 8);
+    }
+    else
+    {
+        for (int i = 7; i >= 0; --i)
+            word = word << 8 | p[i];
+    }
+    return word;
+}
+} // namespace
+
 VectorCoder::Reader::Reader() = default;
+
+bool VectorCoder::Reader::SetUp(int levelCount, int length)
+{
+    if (!VectorCoder::SetUp(levelCount, length) || !m_band.SetCount(m_length, 1))
+        return false;
+    m_band.Fill(0);
+    m_band.FillMargins(0);
+    m_active.resize(std::size_t(m_length) + 2);
+    m_nextActive.resize(std::size_t(m_length) + 2);
+    return true;
+}
 
 void VectorCoder::Reader::Fail(const char* reason) const
 {
@@ -359,118 +445,96 @@ void VectorCoder::Reader::Fail(const char* reason) const
                        NStr(where.c_str()));
 }
 
-bool VectorCoder::Reader::LoadPiece()
+const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
 {
-    if (m_remaining < 4)
-        return false;
-    const int n = int(std::min<std::uint32_t>(kBufferBytes, m_remaining));
-    if (!m_file->ReadExact(m_buffer.data(), n))
+    if (m_remaining == 0)
+        Fail("ends before its values");
+    const std::uint32_t n = std::min<std::uint32_t>(kPieceBytes, m_remaining);
+    m_bytes.resize(std::size_t(m_loaded) + n + kPadding);
+    if (!m_file->ReadExact(m_bytes.data() + m_loaded, int(n)))
         Fail("cannot be read");
-    m_remaining -= std::uint32_t(n);
-    m_bufferSize = n;
-    return true;
+    m_remaining -= n;
+    m_loaded += n;
+    // The bytes after the last whole word are not part of the row: they read as 0, like the
+    // padding.
+    std::uint8_t* bytes = m_bytes.data();
+    std::fill(bytes + std::min(m_loaded, m_rowBytes), bytes + m_loaded + kPadding, 0);
+    // While more is to come, eight bytes must be loaded ahead of a cursor; at the end the
+    // padding lets a cursor run a little past the row before it fails.
+    m_limit = bytes + (m_remaining > 0 ? m_loaded - 8 : m_loaded + kPadding / 2);
+    return bytes + offset;
 }
 
-inline bool VectorCoder::Reader::Fill(Cursor& cursor)
+inline void VectorCoder::Reader::Refill(Cursor& cursor)
 {
-    if (cursor.end - cursor.next < 4)
+    if (cursor.next > m_limit) [[unlikely]]
+        cursor.next = LoadPiece(std::size_t(cursor.next - m_bytes.data()));
+    cursor.bits |= Load64(cursor.next) << cursor.count;
+    cursor.next += (63 - cursor.count) >> 3;
+    cursor.count |= 56;
+}
+
+void VectorCoder::Reader::CheckEnd(const Cursor& cursor) const
+{
+    const std::int64_t used = 8 * std::int64_t(cursor.next - m_bytes.data()) - cursor.count;
+    if (used > 8 * std::int64_t(m_rowBytes))
+        Fail("ends before its values");
+}
+
+VectorCoder::Reader::Decoded VectorCoder::Reader::DecodeLong(Cursor cursor, bool marker)
+{
+    // The cursor holds at least 56 bits.
+    Decoded result;
+    if (marker)
     {
-        if (!LoadPiece())
-            return false;
-        cursor.next = m_buffer.data();
-        cursor.end = cursor.next + m_bufferSize;
+        const bool one = (cursor.bits & 1) != 0;
+        cursor.bits >>= 1;
+        --cursor.count;
+        if (one)
+        {
+            result.cursor = cursor;
+            result.zeroTree = true;
+            return result;
+        }
     }
-    const std::uint8_t* p = cursor.next;
-    const std::uint32_t word = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                               std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    cursor.next += 4;
-    cursor.bits |= std::uint64_t(word) << cursor.count;
-    cursor.count += 32;
-    return true;
-}
-
-std::uint32_t VectorCoder::Reader::GetBits(Cursor& cursor, int count)
-{
-    if (cursor.count < count && !Fill(cursor))
-        Fail("ends before its values");
-    const std::uint32_t value = std::uint32_t(cursor.bits & ((std::uint64_t(1) << count) - 1));
-    cursor.bits >>= count;
-    cursor.count -= count;
-    return value;
-}
-
-inline bool VectorCoder::Reader::GetBit(Cursor& cursor)
-{
-    if (cursor.count == 0 && !Fill(cursor))
-        Fail("ends before its values");
-    const bool bit = (cursor.bits & 1) != 0;
+    int zeros = 0;
+    while ((cursor.bits & ((std::uint64_t(1) << cursor.count) - 1)) == 0)
+    {
+        zeros += cursor.count;
+        cursor.bits = 0;
+        cursor.count = 0;
+        if (zeros + m_k > 32)
+            Fail("holds a code longer than 32 bits");
+        Refill(cursor);
+    }
+    const int t = std::countr_zero(cursor.bits);
+    zeros += t;
+    cursor.bits >>= t;
     cursor.bits >>= 1;
-    --cursor.count;
-    return bit;
-}
-
-inline std::int32_t VectorCoder::Reader::FinishValue(Cursor& cursor, int zeros)
-{
-    int low = cursor.k;
+    cursor.count -= t + 1;
+    int low = m_k;
     std::uint32_t lead = 0;
     if (zeros > 0)
     {
-        low = zeros + cursor.k - 1;
+        low = zeros + m_k - 1;
         if (low > 31)
             Fail("holds a code longer than 32 bits");
         lead = 1u << low;
     }
-    // The low bits and the sign bit: at most 32, which one more word always provides.
-    if (cursor.count <= low)
-        (void)Fill(cursor);
-    if (cursor.count < low)
-        Fail("ends before its values");
+    // The low bits and the sign: at most 32.
+    Refill(cursor);
     const std::uint32_t m = std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) + lead;
     cursor.bits >>= low;
     cursor.count -= low;
-    if (m == 0)
-        return 0;
-    if (GetBit(cursor))
-        return std::int32_t(0u - m);
-    return std::int32_t(m);
-}
-
-inline std::int32_t VectorCoder::Reader::GetValue(Cursor& cursor)
-{
-    if (cursor.count < 32)
-        (void)Fill(cursor);
-    if (cursor.bits == 0)
-        return GetLongValue(cursor);
-    const int t = std::countr_zero(cursor.bits);
-    cursor.bits >>= t;
-    cursor.bits >>= 1;
-    cursor.count -= t + 1;
-    return FinishValue(cursor, t);
-}
-
-std::int32_t VectorCoder::Reader::GetLongValue(Cursor& cursor)
-{
-    // Every bit held is zero: the run of zeros goes on in the next words.
-    int zeros = cursor.count;
-    cursor.bits = 0;
-    cursor.count = 0;
-    for (;;)
+    if (m != 0)
     {
-        if (zeros + cursor.k > 32)
-            Fail("holds a code longer than 32 bits");
-        if (!Fill(cursor))
-            Fail("ends before its values");
-        if (cursor.bits != 0)
-            break;
-        zeros += cursor.count;
-        cursor.bits = 0;
-        cursor.count = 0;
+        const bool negative = (cursor.bits & 1) != 0;
+        cursor.bits >>= 1;
+        --cursor.count;
+        result.value = negative ? std::int32_t(0u - m) : std::int32_t(m);
     }
-    const int t = std::countr_zero(cursor.bits);
-    cursor.bits >>= t;
-    cursor.bits >>= 1;
-    cursor.count -= t + 1;
-    return FinishValue(cursor, zeros + t);
+    result.cursor = cursor;
+    return result;
 }
 
 void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& file,
@@ -479,77 +543,142 @@ void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& fi
     m_file = &file;
     m_rowSize = byteSize;
     m_remaining = byteSize;
-    m_bufferSize = 0;
+    m_rowBytes = byteSize & ~3u;
+    m_loaded = 0;
+    if (m_rowBytes == 0)
+        Fail("ends before its values");
     Cursor cursor;
-    cursor.k = int(GetBits(cursor, 5));
-    if (cursor.k > kMaxParameter)
+    cursor.next = LoadPiece(0);
+    Refill(cursor);
+    m_k = int(cursor.bits & 0x1F);
+    cursor.bits >>= 5;
+    cursor.count -= 5;
+    if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
+    const std::uint32_t* table = CodeTable(m_k);
+    m_table = table;
     const int length = GetResolutionLength(r);
     if (!out.SetCount(length, 1))
         throw QMemoryException();
-    // Beyond the coded levels the coarse band is decoded aside and halved into out.
-    const bool beyond = r >= m_levelCount;
-    std::int32_t* v = beyond ? m_work.GetElements() : out.GetElements();
+    std::int32_t* v = m_work.GetElements();
     std::int32_t* coefficient = m_coefficients.GetItems();
     std::int32_t sum = 0;
     for (int i = 0; i < m_finalLowLength; ++i)
     {
-        sum = WrapAdd(sum, GetValue(cursor));
+        Refill(cursor);
+        const std::uint32_t entry = table[std::uint32_t(cursor.bits) & kPeekMask];
+        const int used = int(entry & kLengthMask);
+        std::int32_t value = std::int32_t(entry) >> 8;
+        if (used != 0) [[likely]]
+        {
+            cursor.bits >>= used;
+            cursor.count -= used;
+        }
+        else
+        {
+            const Decoded decoded = DecodeLong(cursor, false);
+            cursor = decoded.cursor;
+            value = decoded.value;
+        }
+        sum = WrapAdd(sum, value);
         v[i] = sum;
         coefficient[i] = sum;
     }
-    if (beyond)
+    if (r >= m_levelCount)
     {
+        // Beyond the coded levels the coarse band is halved into out.
+        CheckEnd(cursor);
         HalveBand(v, m_finalLowLength, r - m_levelCount);
         std::copy(v, v + length, out.GetElements());
         return;
     }
-    std::fill(m_states.GetItems(), m_states.GetItems() + m_finalLowLength, kCoded);
+    // No zero tree above the coarsest level: every detail of it is read.
+    const int top = m_highLengths[m_levelCount - 1];
+    for (int i = 0; i < top; ++i)
+        m_active[std::size_t(i)] = top - 1 - i;
+    m_activeCount = top;
+    std::int32_t* spare = m_band.GetElements();
     for (int level = m_levelCount - 1; level >= r; --level)
     {
         const int c = m_lowLengths[level];
+        std::int32_t* target = level == r ? out.GetElements() : spare;
         if (keepCoefficients)
-            DecodeLevel<true>(cursor, v, c, m_highLengths[level], coefficient + c);
+            DecodeLevel<true>(cursor, v, c, m_highLengths[level], target, coefficient + c);
         else
-            DecodeLevel<false>(cursor, v, c, m_highLengths[level], coefficient + c);
+            DecodeLevel<false>(cursor, v, c, m_highLengths[level], target, coefficient + c);
+        spare = v;
+        v = target;
+        m_active.swap(m_nextActive);
+        m_activeCount = m_nextCount;
     }
+    CheckEnd(cursor);
 }
 
 template <bool keep>
 void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, int h,
-                                      std::int32_t* detail)
+                                      std::int32_t* out, std::int32_t* detail)
 {
-    // A local copy: stores to the state bytes could otherwise alias the cursor.
-    Cursor cursor = position;
-    std::uint8_t* state = m_states.GetItems();
+    // The pairs whose detail is known zero (under a zero tree) are 0 and 0: only the others are
+    // visited, in the order of their codes (last first).
+    std::fill(out, out + 2 * h, 0);
+    if constexpr (keep)
+        std::fill(detail, detail + h, 0);
     if (c > h)
-    {
-        v[2 * h] = v[c - 1];
-        state[2 * h] = kCoded;
-    }
+        out[2 * h] = v[c - 1];
     else
-    {
         v[h] = v[h - 2];
-    }
     v[-1] = v[1];
-    for (int k = h - 1; k >= 0; --k)
+    const int* active = m_active.data();
+    int activeCount = m_activeCount;
+    // The unpaired last value of the level above has no detail at this level's pair count.
+    while (activeCount > 0 && active[0] >= h)
     {
+        ++active;
+        --activeCount;
+    }
+    int* next = m_nextActive.data();
+    int nextCount = 0;
+    if (c > h)
+        next[nextCount++] = 2 * h;
+    Cursor cursor = position;
+    const std::uint32_t* table = m_table;
+    for (int i = 0; i < activeCount; ++i)
+    {
+        const int k = active[i];
         const std::int32_t s = v[k];
-        if (state[k] == kKnownZero || (s == 0 && GetBit(cursor)))
+        // A zero coarse value puts a zero-tree marker bit before the value.
+        const bool marker = s == 0;
+        Refill(cursor);
+        const std::uint32_t entry =
+            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+        const int used = int(entry & kLengthMask);
+        std::int32_t value = std::int32_t(entry) >> 8;
+        bool zeroTree = (entry & kZeroTreeEntry) != 0;
+        if (used != 0) [[likely]]
         {
-            if constexpr (keep)
-                detail[k] = 0;
-            StoreStates(state + 2 * k, kKnownZero);
-            StorePair(v + 2 * k, s, 0);
-            continue;
+            cursor.bits >>= used;
+            cursor.count -= used;
         }
-        StoreStates(state + 2 * k, kCoded);
-        const std::int32_t d = WrapAdd(GetValue(cursor), WrapSub(v[k + 1], v[k - 1]) >> 2);
+        else
+        {
+            const Decoded decoded = DecodeLong(cursor, marker);
+            cursor = decoded.cursor;
+            value = decoded.value;
+            zeroTree = decoded.zeroTree;
+        }
+        // Under a zero-tree marker the pair is 0 and 0 (its coarse value is 0) and its children
+        // are known zero; else both children are read at the next level.
+        const std::int32_t coded = zeroTree ? 0 : -1;
+        const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         if constexpr (keep)
             detail[k] = d;
         const std::int32_t even = WrapSub(s, d >> 1);
-        StorePair(v + 2 * k, even, WrapAdd(even, d));
+        StorePair(out + 2 * k, even, WrapAdd(even, d));
+        next[nextCount] = 2 * k + 1;
+        next[nextCount + 1] = 2 * k;
+        nextCount += 2 & coded;
     }
+    m_nextCount = nextCount;
     position = cursor;
 }
 
