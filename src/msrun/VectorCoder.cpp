@@ -349,9 +349,12 @@ namespace
 /// Bits of the next code that the reader's tables look at.
 constexpr int kPeekBits = 12;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
-/// A table entry: bits 0-4 the bits the code takes (0 when the peek does not hold all of it),
-/// bit 7 set for a zero-tree marker, bits 8-31 the value.
+/// A table entry: bits 0-4 the bits the code takes, bit 7 set for a zero-tree marker, bits 8-31
+/// the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
+/// bits 0-4 are 0, bit 6 is set, bits 8-12 give the bits up to that 1 (a marker bit included),
+/// bits 13-17 the count of low bits after it, and bit 18 whether 2^low is added.
 constexpr std::uint32_t kLengthMask = 0x1F;
+constexpr std::uint32_t kPrefixEntry = 0x40;
 constexpr std::uint32_t kZeroTreeEntry = 0x80;
 constexpr int kTableSize = 2 << kPeekBits;
 
@@ -363,16 +366,21 @@ std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
         return 0;
     const int zeros = std::countr_zero(x);
     const int low = zeros == 0 ? k : zeros + k - 1;
+    // Without the whole code, the prefix when the low bits can be taken from the cursor.
+    const std::uint32_t prefix = low > 31
+                                     ? 0
+                                     : kPrefixEntry | std::uint32_t(zeros + 1) << 8 |
+                                           std::uint32_t(low) << 13 | (zeros > 0 ? 1u << 18 : 0u);
     int used = zeros + 1 + low;
     if (used > available)
-        return 0;
+        return prefix;
     std::uint32_t m = x >> (zeros + 1) & ((1u << low) - 1);
     if (zeros > 0)
         m += 1u << low;
     if (m == 0)
         return std::uint32_t(used);
     if (used + 1 > available)
-        return 0;
+        return prefix;
     const bool negative = (x >> used & 1) != 0;
     ++used;
     const std::int32_t value = negative ? -std::int32_t(m) : std::int32_t(m);
@@ -391,10 +399,13 @@ const std::uint32_t* CodeTable(int k)
         for (std::uint32_t x = 0; x <= kPeekMask; ++x)
         {
             table[x] = ValueEntry(x, kPeekBits, k);
-            const std::uint32_t afterMarker = ValueEntry(x >> 1, kPeekBits - 1, k);
-            table[(1u << kPeekBits) | x] = (x & 1) != 0   ? kZeroTreeEntry | 1
-                                           : afterMarker == 0 ? 0
-                                                              : afterMarker + 1;
+            // After a 0 marker bit: one more bit, before the value or before its prefix.
+            std::uint32_t afterMarker = ValueEntry(x >> 1, kPeekBits - 1, k);
+            if ((afterMarker & kPrefixEntry) != 0)
+                afterMarker += 1u << 8;
+            else if (afterMarker != 0)
+                afterMarker += 1;
+            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? kZeroTreeEntry | 1 : afterMarker;
         }
     });
     return table.data();
@@ -481,6 +492,42 @@ void VectorCoder::Reader::CheckEnd(const Cursor& cursor) const
         Fail("ends before its values");
 }
 
+inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int32_t& value)
+{
+    Refill(cursor);
+    const std::uint32_t entry =
+        m_table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+    const int used = int(entry & kLengthMask);
+    if (used != 0) [[likely]]
+    {
+        cursor.bits >>= used;
+        cursor.count -= used;
+        value = std::int32_t(entry) >> 8;
+        return (entry & kZeroTreeEntry) != 0;
+    }
+    if ((entry & kPrefixEntry) != 0)
+    {
+        // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in all)
+        // follow in the cursor.
+        const int prefix = int(entry >> 8 & 0x1F);
+        const int low = int(entry >> 13 & 0x1F);
+        cursor.bits >>= prefix;
+        const std::uint32_t m = std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) +
+                                ((entry >> 18 & 1) << low);
+        cursor.bits >>= low;
+        const int sign = m != 0 ? 1 : 0;
+        const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
+        cursor.bits >>= sign;
+        cursor.count -= prefix + low + sign;
+        value = std::int32_t(negative != 0 ? 0u - m : m);
+        return false;
+    }
+    const Decoded decoded = DecodeLong(cursor, marker);
+    cursor = decoded.cursor;
+    value = decoded.value;
+    return decoded.zeroTree;
+}
+
 VectorCoder::Reader::Decoded VectorCoder::Reader::DecodeLong(Cursor cursor, bool marker)
 {
     // The cursor holds at least 56 bits.
@@ -540,6 +587,18 @@ VectorCoder::Reader::Decoded VectorCoder::Reader::DecodeLong(Cursor cursor, bool
 void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& file,
                                     std::uint32_t byteSize, bool keepCoefficients)
 {
+    Decode(out, r, file, byteSize, keepCoefficients, 0, INT_MAX);
+}
+
+void VectorCoder::Reader::DecodeRange(NVector<std::int32_t>& out, int r, NFile& file,
+                                      std::uint32_t byteSize, int first, int last)
+{
+    Decode(out, r, file, byteSize, false, first, last);
+}
+
+void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
+                                 std::uint32_t byteSize, bool keepCoefficients, int first, int last)
+{
     m_file = &file;
     m_rowSize = byteSize;
     m_remaining = byteSize;
@@ -555,8 +614,7 @@ void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& fi
     cursor.count -= 5;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
-    const std::uint32_t* table = CodeTable(m_k);
-    m_table = table;
+    m_table = CodeTable(m_k);
     const int length = GetResolutionLength(r);
     if (!out.SetCount(length, 1))
         throw QMemoryException();
@@ -565,21 +623,8 @@ void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& fi
     std::int32_t sum = 0;
     for (int i = 0; i < m_finalLowLength; ++i)
     {
-        Refill(cursor);
-        const std::uint32_t entry = table[std::uint32_t(cursor.bits) & kPeekMask];
-        const int used = int(entry & kLengthMask);
-        std::int32_t value = std::int32_t(entry) >> 8;
-        if (used != 0) [[likely]]
-        {
-            cursor.bits >>= used;
-            cursor.count -= used;
-        }
-        else
-        {
-            const Decoded decoded = DecodeLong(cursor, false);
-            cursor = decoded.cursor;
-            value = decoded.value;
-        }
+        std::int32_t value = 0;
+        (void)ReadCode(cursor, false, value);
         sum = WrapAdd(sum, value);
         v[i] = sum;
         coefficient[i] = sum;
@@ -602,16 +647,68 @@ void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& fi
     {
         const int c = m_lowLengths[level];
         std::int32_t* target = level == r ? out.GetElements() : spare;
+        const int h = m_highLengths[level];
         if (keepCoefficients)
-            DecodeLevel<true>(cursor, v, c, m_highLengths[level], target, coefficient + c);
+            DecodeLevel<true>(cursor, v, c, h, target, coefficient + c);
+        else if (level == r)
+            DecodeLastLevel(cursor, v, c, h, target, std::max(first, 0) >> 1,
+                            std::min(last >> 1, h - 1));
         else
-            DecodeLevel<false>(cursor, v, c, m_highLengths[level], target, coefficient + c);
+            DecodeLevel<false>(cursor, v, c, h, target, coefficient + c);
         spare = v;
         v = target;
         m_active.swap(m_nextActive);
         m_activeCount = m_nextCount;
     }
     CheckEnd(cursor);
+}
+
+int VectorCoder::Reader::StartLevel(std::int32_t* v, int c, int h, std::int32_t* out,
+                                    const int*& active) const
+{
+    if (c > h)
+        out[2 * h] = v[c - 1];
+    else
+        v[h] = v[h - 2];
+    v[-1] = v[1];
+    active = m_active.data();
+    int count = m_activeCount;
+    // The unpaired last value of the level above has no detail at this level's pair count.
+    while (count > 0 && active[0] >= h)
+    {
+        ++active;
+        --count;
+    }
+    return count;
+}
+
+void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int c, int h,
+                                          std::int32_t* out, int first, int last)
+{
+    if (first <= last)
+        std::fill(out + 2 * first, out + 2 * last + 2, 0);
+    const int* active = nullptr;
+    const int activeCount = StartLevel(v, c, h, out, active);
+    Cursor cursor = position;
+    int i = 0;
+    // The codes of the pairs right of the range are only read past.
+    for (; i < activeCount && active[i] > last; ++i)
+    {
+        std::int32_t value = 0;
+        (void)ReadCode(cursor, v[active[i]] == 0, value);
+    }
+    for (; i < activeCount && active[i] >= first; ++i)
+    {
+        const int k = active[i];
+        const std::int32_t s = v[k];
+        std::int32_t value = 0;
+        const bool zeroTree = ReadCode(cursor, s == 0, value);
+        const std::int32_t d =
+            WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & (zeroTree ? 0 : -1);
+        const std::int32_t even = WrapSub(s, d >> 1);
+        StorePair(out + 2 * k, even, WrapAdd(even, d));
+    }
+    position = cursor;
 }
 
 template <bool keep>
@@ -623,49 +720,20 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
     std::fill(out, out + 2 * h, 0);
     if constexpr (keep)
         std::fill(detail, detail + h, 0);
-    if (c > h)
-        out[2 * h] = v[c - 1];
-    else
-        v[h] = v[h - 2];
-    v[-1] = v[1];
-    const int* active = m_active.data();
-    int activeCount = m_activeCount;
-    // The unpaired last value of the level above has no detail at this level's pair count.
-    while (activeCount > 0 && active[0] >= h)
-    {
-        ++active;
-        --activeCount;
-    }
+    const int* active = nullptr;
+    const int activeCount = StartLevel(v, c, h, out, active);
     int* next = m_nextActive.data();
     int nextCount = 0;
     if (c > h)
         next[nextCount++] = 2 * h;
     Cursor cursor = position;
-    const std::uint32_t* table = m_table;
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = active[i];
         const std::int32_t s = v[k];
         // A zero coarse value puts a zero-tree marker bit before the value.
-        const bool marker = s == 0;
-        Refill(cursor);
-        const std::uint32_t entry =
-            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
-        const int used = int(entry & kLengthMask);
-        std::int32_t value = std::int32_t(entry) >> 8;
-        bool zeroTree = (entry & kZeroTreeEntry) != 0;
-        if (used != 0) [[likely]]
-        {
-            cursor.bits >>= used;
-            cursor.count -= used;
-        }
-        else
-        {
-            const Decoded decoded = DecodeLong(cursor, marker);
-            cursor = decoded.cursor;
-            value = decoded.value;
-            zeroTree = decoded.zeroTree;
-        }
+        std::int32_t value = 0;
+        const bool zeroTree = ReadCode(cursor, s == 0, value);
         // Under a zero-tree marker the pair is 0 and 0 (its coarse value is 0) and its children
         // are known zero; else both children are read at the next level.
         const std::int32_t coded = zeroTree ? 0 : -1;

@@ -69,7 +69,7 @@ private:
 /// rebuilt as soon as its detail is read; only the details that are not known zero are visited
 /// (a list of them is made from the level above), and the codes are read through a table per
 /// code parameter that gives, for the next 12 bits, the value or zero-tree marker they start
-/// with and its length.
+/// with and its length, or for a longer code the length of its leading zeros.
 class VectorCoder::Reader : public VectorCoder
 {
 public:
@@ -82,6 +82,11 @@ public:
     /// of the decoded levels stay in the coefficient buffer (see GetCoefficients).
     void DecodeRow(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize,
                    bool keepCoefficients = true);
+    /// As DecodeRow without keeping the coefficients, for elements first .. last of the row at
+    /// resolution r only: the other elements of out are undefined, and the codes of the finest
+    /// level decoded that come after those of element first are not read.
+    void DecodeRange(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize,
+                     int first, int last);
     /// Rebuilds row at resolution r into out without reading.
     void RebuildRow(const Data& row, NVector<std::int32_t>& out, int r);
     /// The row's coefficients after a decode at resolution 0.
@@ -123,8 +128,19 @@ private:
     [[gnu::noinline]] const std::uint8_t* LoadPiece(std::size_t offset);
     /// A code the table does not hold: read bit by bit (a marker first when marker).
     [[gnu::noinline]] Decoded DecodeLong(Cursor cursor, bool marker);
+    /// Reads the next code: a value, after a zero-tree marker bit when marker. True for a
+    /// zero-tree marker (no value).
+    [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
     /// Fails unless the cursor is still within the row's words.
     void CheckEnd(const Cursor& cursor) const;
+    void Decode(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize, bool keep,
+                int first, int last);
+    /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
+    /// answers the number of details of the level to read, active pointing at the first.
+    int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
+    /// Decodes the finest level of a read without keeping its details, for pairs first .. last.
+    void DecodeLastLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
+                         int first, int last);
     template <bool keep>
     void DecodeLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
                      std::int32_t* details);
@@ -132,10 +148,10 @@ private:
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
     std::uint32_t m_rowSize = 0;
-    std::uint32_t m_remaining = 0; // bytes of the row not yet read from the file
-    std::uint32_t m_rowBytes = 0;  // bytes of the row's whole words
-    std::uint32_t m_loaded = 0;    // bytes of the row in m_bytes
-    const std::uint8_t* m_limit = nullptr; // a cursor beyond it needs LoadPiece
+    std::uint32_t m_remaining = 0;          // bytes of the row not yet read from the file
+    std::uint32_t m_rowBytes = 0;           // bytes of the row's whole words
+    std::uint32_t m_loaded = 0;             // bytes of the row in m_bytes
+    const std::uint8_t* m_limit = nullptr;  // a cursor beyond it needs LoadPiece
     const std::uint32_t* m_table = nullptr; // the code table of the row's parameter
     int m_k = 0;
     std::vector<std::uint8_t> m_bytes; // the row's bytes read so far, then kPadding zeros

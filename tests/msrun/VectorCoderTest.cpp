@@ -170,7 +170,8 @@ TEST(VectorCoder, RoundTripsCodesLongerThanAWord)
 // Many rows of random lengths, level counts and value scales (so that the code parameter runs
 // over its range), coded one after the other into one file and read back in a shuffled order by
 // one reader at every resolution: every decode equals the halved input, and the coefficients kept
-// at full resolution rebuild it. Some rows are longer than one piece of the reader's buffer.
+// at full resolution rebuild it; a decode of a random range of elements equals those elements.
+// Some rows are longer than one piece of the reader's buffer.
 TEST(VectorCoder, RandomRowsRoundTripThroughOneReader)
 {
     std::mt19937 random(36);
@@ -239,7 +240,22 @@ TEST(VectorCoder, RandomRowsRoundTripThroughOneReader)
             return Row(out.GetElements(), out.GetElements() + out.GetCount());
         };
         for (int r = reader->GetLevelCount() + 1; r >= 0; --r)
-            ASSERT_EQ(decode(r, false), Halve(coded.row, r)) << "resolution " << r;
+        {
+            const Row expected = Halve(coded.row, r);
+            ASSERT_EQ(decode(r, false), expected) << "resolution " << r;
+            // A range of it: only those elements are defined.
+            const int size = int(expected.size());
+            int first = std::uniform_int_distribution<int>(0, size - 1)(random);
+            int last = std::uniform_int_distribution<int>(0, size - 1)(random);
+            if (first > last)
+                std::swap(first, last);
+            EXPECT_TRUE(file.Seek(0, coded.offset));
+            reader->DecodeRange(out, r, file, coded.size, first, last);
+            ASSERT_EQ(out.GetCount(), size);
+            EXPECT_EQ(Row(out.GetElements() + first, out.GetElements() + last + 1),
+                      Row(expected.begin() + first, expected.begin() + last + 1))
+                << "resolution " << r << ", elements " << first << " to " << last;
+        }
         ASSERT_EQ(decode(0, true), coded.row);
         VectorMultiResolution::Data cached;
         cached.coefficients.assign(reader->GetCoefficients().begin(),
