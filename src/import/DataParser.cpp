@@ -303,14 +303,19 @@ bool DataParser::StorePoint(double mass, double intensity,
     return true;
 }
 
-bool DataParser::ParseSingleImage(const NFilePath& inputPath,
-                                  const std::function<void(ParseWarning&)>& read)
+bool DataParser::BeginSingleImage(const NFilePath& inputPath)
 {
     SetFileHeader(inputPath.GetString(), 1);
     if (!WriteFileHeader(false))
         return false;
     SetImageHeader(0, DBL_MAX, -DBL_MAX, 0, DBL_MAX, -DBL_MAX);
-    if (!WriteImageHeader(false))
+    return WriteImageHeader(false);
+}
+
+bool DataParser::ParseSingleImage(const NFilePath& inputPath,
+                                  const std::function<void(ParseWarning&)>& read)
+{
+    if (!BeginSingleImage(inputPath))
         return false;
     ParseWarning warning;
     try

@@ -103,6 +103,9 @@ protected:
     bool StorePoint(double mass, double intensity,
                     const ParsedTmpFileManager::Parameters& parameters);
 
+    /// The file header of one image and that image's empty header, both written; false when a
+    /// write failed.
+    bool BeginSingleImage(const NFilePath& inputPath);
     /// The frame of a reader that writes one image: the file header, an empty image header,
     /// then read, which throws Error. The stop at the end of the windows counts as success; the
     /// first warning goes to the import warning, any other Error formatted to the import error.

@@ -3,8 +3,10 @@
 #include "base/QBusyState.h"
 #include "import/MSDataParser_MzData.h"
 #include "import/MSDataParser_MzXML.h"
+#include "import/MSDataParser_T2D.h"
 #include "import/PreviewMSData_MzData.h"
 #include "import/PreviewMSData_MzXML.h"
+#include "import/PreviewMSData_T2D.h"
 
 namespace
 {
@@ -70,6 +72,8 @@ std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
         return std::make_unique<MSDataParser_MzXML>();
     case 38:
         return std::make_unique<MSDataParser_MzData>();
+    case 45:
+        return std::make_unique<MSDataParser_T2D>();
     default:
         return nullptr;
     }
@@ -82,5 +86,7 @@ int DetectMSDataFileType(const NFilePath& path)
         return 37;
     if (Recognises<PreviewMSData_MzData>(path))
         return 38;
+    if (Recognises<PreviewMSData_T2D>(path))
+        return 45;
     return ImportFormats::kNoFormat;
 }

@@ -300,3 +300,21 @@ TEST(ImportTool, FailsOnDamagedInputWithTheCauseOrDecodesIt)
         EXPECT_EQ(run.output, input + ": no MS data format recognised\n");
     }
 }
+
+TEST(ImportTool, ImportsT2DFiles)
+{
+    // The points of the script's calibration, read back from the kept parse file by Python.
+    TempFolder folder;
+    const std::string input = folder / "run.t2d";
+    std::string points;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" SPX_TEST_DATA_DIR "/import/t2d_samples.py' write " +
+                           Quoted(input) + " 3 2 3",
+                       points),
+              0)
+        << points;
+    const std::string kept = folder / "kept.tmp";
+    const ToolRun run = Import(input, folder / "run.ims", "--keep-parse-file " + Quoted(kept));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "run.ims"));
+    EXPECT_EQ(ParsePoints(Python("tmppoints " + Quoted(kept))), ParsePoints(points));
+}
