@@ -318,3 +318,40 @@ TEST(ImportTool, ImportsT2DFiles)
     EXPECT_TRUE(std::filesystem::exists(folder / "run.ims"));
     EXPECT_EQ(ParsePoints(Python("tmppoints " + Quoted(kept))), ParsePoints(points));
 }
+
+TEST(ImportTool, ImportsTheTextExports)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        Points points;
+        std::string warning; // the line printed after a successful import
+    };
+    const Case cases[] = {
+        {"Analyst", "S\tA\t1\t2\tScans\t1\nScan\t7\tTime\t1.5\tPoints\t2\n100\t5\n100.5\t-1\n",
+         {{100, 5}, {100.5, 0}}, ""},
+        {"Analyst announcing more scans than it holds",
+         "S\tA\t1\t2\tScans\t3\nScan\t7\tTime\t1.5\tPoints\t1\n100\t5\n", {{100, 5}},
+         ": warning: Error while getting scan header line in scan 2\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string input = folder / "export.txt";
+        TempFolder::WriteBytes(input, c.document);
+        const ToolRun run =
+            Import(input, folder / "run.ims", "--keep-parse-file " + Quoted(folder / "kept.tmp"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::filesystem::exists(folder / "run.ims"));
+        const TmpFile kept = ReadTmpFile(folder / "kept.tmp");
+        ASSERT_EQ(kept.images.size(), 1u);
+        ASSERT_EQ(kept.images[0].scans.size(), 1u);
+        EXPECT_EQ(kept.images[0].scans[0].points, c.points);
+        if (!c.warning.empty())
+        {
+            EXPECT_NE(run.output.find(input + c.warning), std::string::npos) << run.output;
+        }
+    }
+}
