@@ -2,10 +2,12 @@
 
 #include "base/QBusyState.h"
 #include "import/MSDataParser_AnalystTxt.h"
+#include "import/MSDataParser_MassLynxTxt.h"
 #include "import/MSDataParser_MzData.h"
 #include "import/MSDataParser_MzXML.h"
 #include "import/MSDataParser_T2D.h"
 #include "import/PreviewMSData_AnalystTxt.h"
+#include "import/PreviewMSData_MassLynxTxt.h"
 #include "import/PreviewMSData_MzData.h"
 #include "import/PreviewMSData_MzXML.h"
 #include "import/PreviewMSData_T2D.h"
@@ -76,6 +78,8 @@ std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
         return std::make_unique<MSDataParser_MzData>();
     case 39:
         return std::make_unique<MSDataParser_AnalystTxt>();
+    case 40:
+        return std::make_unique<MSDataParser_MassLynxTxt>();
     case 45:
         return std::make_unique<MSDataParser_T2D>();
     default:
@@ -92,6 +96,8 @@ int DetectMSDataFileType(const NFilePath& path)
         return 38;
     if (Recognises<PreviewMSData_AnalystTxt>(path))
         return 39;
+    if (Recognises<PreviewMSData_MassLynxTxt>(path))
+        return 40;
     if (Recognises<PreviewMSData_T2D>(path))
         return 45;
     return ImportFormats::kNoFormat;

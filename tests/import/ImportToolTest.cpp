@@ -334,6 +334,8 @@ TEST(ImportTool, ImportsTheTextExports)
         {"Analyst announcing more scans than it holds",
          "S\tA\t1\t2\tScans\t3\nScan\t7\tTime\t1.5\tPoints\t1\n100\t5\n", {{100, 5}},
          ": warning: Error while getting scan header line in scan 2\n"},
+        {"MassLynx", "$$ Export\nFUNCTION 1\n\nScan\t\t1\nRetention Time\t0.5\n\n100\t5\n",
+         {{100, 5}}, ""},
     };
     for (const Case& c : cases)
     {
