@@ -19,6 +19,7 @@
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/SheetsManager.h"
 #include "sheets/SheetPaneHost.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
@@ -61,9 +62,10 @@ void CollectDistinctGels(const NDynamicArray<GelPane*>& panes, NDynamicArray<Gel
         (void)out.AddUnique(&panes[i]->GetGel());
 }
 
-int NoNextNumber(const NBaseString& /*base*/, void* /*data*/)
+int NextNumberOfManager(const NBaseString& base, void* data)
 {
-    return 0;
+    const auto* manager = static_cast<const SheetsManager*>(data);
+    return manager != nullptr ? manager->NextSheetNumber(base) : 0;
 }
 
 /// The text of a path for messages.
@@ -257,7 +259,7 @@ Sheet::~Sheet()
 void Sheet::SetName(const NBaseString& name)
 {
     // Without a manager no other sheet is open.
-    const SheetTitle title = MakeUniqueSheetTitle(name, &NoNextNumber, nullptr);
+    const SheetTitle title = MakeUniqueSheetTitle(name, &NextNumberOfManager, m_manager);
     SetTexts(title.title, title.title, title.base, title.number);
 }
 
@@ -1016,7 +1018,9 @@ void Sheet::SetEnabled(bool enabled)
 bool Sheet::UpdateFromParent()
 {
     // A sheet without a manager is its own current sheet.
-    return ComputeState(kVisible | kSelected);
+    if (m_manager == nullptr || m_manager->GetCurrentSheet() == this)
+        return ComputeState(kVisible | kSelected);
+    return ComputeState(0);
 }
 
 void Sheet::OnStateChanged(int previousState)
@@ -1077,7 +1081,8 @@ void Sheet::RemoveStack(GelStackPane& stack)
 
 void Sheet::RequestCommandStateRefresh()
 {
-    // The sheets manager refreshes the toolbars' command states.
+    if (m_manager != nullptr)
+        m_manager->RequestCommandStateRefresh();
 }
 
 ImagePoolSheet::ImagePoolSheet(SheetsManager* manager)
