@@ -157,7 +157,10 @@ public:
     [[nodiscard]] const QRect& GetPendingImageRect() const { return m_pendingImage; }
     [[nodiscard]] const QRect& GetPendingOverlayRect() const { return m_pendingOverlay; }
     [[nodiscard]] NModificationNotifier::Object& GetViewNotifier() { return m_viewNotifier; }
+    /// The listeners of the close notifier are asked before the pane closes.
     [[nodiscard]] NModificationNotifier::Object& GetCloseNotifier() { return m_closeNotifier; }
+    /// Every listener of the close notifier agrees.
+    [[nodiscard]] bool CanClose() { return m_closeNotifier.AllListenersAgree(); }
     /// What observing pointers to the pane observe.
     [[nodiscard]] Listener::Target& GetWatchers() { return m_watchers; }
 

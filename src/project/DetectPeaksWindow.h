@@ -1,5 +1,7 @@
 #pragma once
 
+class Sheet;
+
 /// Whether a "Detect Peaks" window is open, as the match sets see it: peak detection installs
 /// its finder; without one no such window is open.
 class DetectPeaksWindowFinder
@@ -9,6 +11,8 @@ public:
 
     /// An open, not minimised "Detect Peaks" window exists.
     [[nodiscard]] virtual bool IsOpen() = 0;
+    /// Such a window is open on sheet; without knowing the window's sheet, any open one.
+    [[nodiscard]] virtual bool IsOpenFor(const Sheet* /*sheet*/) { return IsOpen(); }
 
     /// The installed finder, or null; not owned.
     [[nodiscard]] static DetectPeaksWindowFinder* Get();

@@ -2,6 +2,7 @@
 
 #include "display/GelPane.h"
 #include "sheets/GelGridCell.h"
+#include "sheets/Sheet.h"
 #include "ui/DragAndDrop.h"
 #include "view/NGridPane.h"
 
@@ -58,6 +59,8 @@ GelStackPane::~GelStackPane()
 {
     // The cells delete the panes still in them without asking this stack to remove them.
     m_panes.RemoveLast(m_panes.GetCount());
+    if (m_sheet != nullptr)
+        m_sheet->RemoveStack(*this);
 }
 
 int GelStackPane::GetPaneCount() const
@@ -121,7 +124,9 @@ void GelStackPane::RemovePane(GelPane& pane)
     pane.SetGridCell(nullptr);
     if (m_grid->GetCount() == 0)
         ChangeState(kClearSelected);
-    // Choosing another display reference belongs to the sheet.
+    // Also when the stack is now empty: the sheet must not keep a reference that left it.
+    if (m_sheet != nullptr && m_sheet->GetReference() == &pane)
+        m_sheet->ResetReference();
     for (int i = m_panes.GetCount() - 1; i >= 0; --i)
         if (m_panes[i] == &pane)
             m_panes.RemoveAt(i);
@@ -180,6 +185,24 @@ void GelStackPane::SetSelected(bool selected)
     NGridCell::SetSelected(selected);
 }
 
+void GelStackPane::SetEnabled(bool enabled)
+{
+    m_grid->SetSelectionMode(enabled ? NGridPane::kSelectExtended : NGridPane::kSelectMultiple);
+}
+
+void GelStackPane::OnStateChanged(int previousState)
+{
+    NGridCell::OnStateChanged(previousState);
+    if (((previousState ^ GetState()) & kSelected) != 0 && m_sheet != nullptr)
+        m_sheet->NotifySelectionChanged();
+}
+
+void GelStackPane::OnMoved(NBaseView* view)
+{
+    if (m_sheet != nullptr)
+        m_sheet->OnMoved(view);
+}
+
 void GelStackPane::OnResized()
 {
     QRect rect = GetRectIn(this);
@@ -228,6 +251,23 @@ void GelStackPane::Drop(const DragAndDrop::Objects& data, const QPoint& point)
     }
 }
 
+void RotateToShowOne(NGridPane& grid, const NDynamicArray<int>& indices)
+{
+    int shift = NGridPane::kFarAway;
+    for (int i = indices.GetCount() - 1; i >= 0; --i)
+    {
+        if (indices[i] < 0)
+            continue;
+        const int distance = grid.GetDistanceToShown(indices[i]);
+        if (std::abs(distance) < std::abs(shift))
+            shift = distance;
+    }
+    if (shift < 0)
+        (void)grid.MoveCell(-shift, 0, true);
+    else if (shift > 0 && shift != NGridPane::kFarAway)
+        (void)grid.MoveCell(0, shift, true);
+}
+
 void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes)
 {
     NDynamicArray<GelStackPane*> stacks;
@@ -240,20 +280,10 @@ void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes)
     }
     for (int s = 0; s < stacks.GetCount(); ++s)
     {
-        NGridPane& grid = stacks[s]->GetInnerGrid();
-        int shift = NGridPane::kFarAway;
-        for (int i = panes.GetCount() - 1; i >= 0; --i)
-        {
-            const int index = stacks[s]->IndexOfPane(panes[i]);
-            if (index < 0)
-                continue;
-            const int distance = grid.GetDistanceToShown(index);
-            if (std::abs(distance) < std::abs(shift))
-                shift = distance;
-        }
-        if (shift < 0)
-            (void)grid.MoveCell(-shift, 0, true);
-        else if (shift > 0 && shift != NGridPane::kFarAway)
-            (void)grid.MoveCell(0, shift, true);
+        NDynamicArray<int> indices;
+        for (int i = 0; i < panes.GetCount(); ++i)
+            (void)indices.Add(stacks[s]->IndexOfPane(panes[i]));
+        RotateToShowOne(stacks[s]->GetInnerGrid(), indices);
     }
+    ShowStacksInSheets(stacks);
 }

@@ -70,6 +70,12 @@ public:
     // Views.
     /// The panes below the stack get the state, then the stack itself.
     void SetSelected(bool selected) override;
+    /// The inner grid selects several panes while enabled, one at a time otherwise.
+    void SetEnabled(bool enabled);
+    /// A change of the selected state is a selection change of the sheet.
+    void OnStateChanged(int previousState) override;
+    /// Passed to the sheet.
+    void OnMoved(NBaseView* view) override;
     /// The inner grid between the two page-strip rows.
     void OnResized() override;
     /// Whether any pane is left.
@@ -89,8 +95,10 @@ private:
     NDynamicArray<GelPane*> m_panes; // the order of addition; not owned
 };
 
-/// Brings panes into view inside their stacks: each stack of the panes (each once) rotates its
-/// inner grid by the smallest signed shift that puts one of its given panes on the shown page,
-/// between equal shifts the pane given last; nothing when one is shown already. The stacks
-/// are not brought forward in their sheets here.
+/// Rotates grid by the smallest signed shift that puts one of the cells at indices (-1: none)
+/// on the shown page, between equal shifts the index given last; nothing when one is shown.
+void RotateToShowOne(NGridPane& grid, const NDynamicArray<int>& indices);
+/// Brings panes into view: each stack of the panes (each once) rotates its inner grid to show
+/// one of its given panes (RotateToShowOne), then the stacks are shown in their sheets
+/// (ShowStacksInSheets).
 void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes);

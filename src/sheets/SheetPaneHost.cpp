@@ -1,0 +1,112 @@
+#include "sheets/SheetPaneHost.h"
+
+#include "base/NString.h"
+#include "display/GelPane.h"
+#include "project/DetectPeaksWindow.h"
+#include "project/SheetCloser.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/Sheet.h"
+
+namespace
+{
+/// Closing sheets for the match-set and class guards.
+class SheetsCloser : public SheetCloser
+{
+public:
+    Sheet* GetSheetOf(GelPane& pane) override { return SheetPaneHost::SheetOf(pane); }
+    /// Analysis-set sheets do not exist yet.
+    void GetAnalysisSheets(std::vector<AnalysisSetSheet*>& out) override { out.clear(); }
+    bool CloseSheet(Sheet& sheet) override { return sheet.Close(); }
+    bool CloseAnalysisSheet(AnalysisSetSheet& /*sheet*/) override { return false; }
+};
+} // namespace
+
+void SheetPaneHost::Ensure()
+{
+    static SheetPaneHost host;
+    static SheetsCloser closer;
+    if (dynamic_cast<SheetPaneHost*>(&GelPaneHost::Get()) == nullptr)
+        (void)GelPaneHost::Install(&host);
+    if (SheetCloser::Get() == nullptr)
+        (void)SheetCloser::Install(&closer);
+}
+
+GelStackPane* SheetPaneHost::StackOf(const GelPane& pane)
+{
+    const GelGridCell* cell = pane.GetGridCell();
+    return cell != nullptr ? cell->GetStackPane() : nullptr;
+}
+
+Sheet* SheetPaneHost::SheetOf(const GelPane& pane)
+{
+    const GelStackPane* stack = StackOf(pane);
+    return stack != nullptr ? stack->GetSheet() : nullptr;
+}
+
+GelPaneHost::SheetState SheetPaneHost::GetSheetState(const GelPane& pane)
+{
+    SheetState state;
+    Sheet* sheet = SheetOf(pane);
+    if (sheet == nullptr)
+        return state;
+    state.sheet = sheet;
+    state.reference = sheet->GetReference();
+    state.kind = sheet->GetKind();
+    state.aligned = sheet->IsAligned();
+    state.dualColor = sheet->IsDualColor();
+    state.blink = sheet->IsTransparentBlink();
+    state.showVectors = sheet->ShowsVectors();
+    state.showRegion = sheet->ShowsRegionOfInterest();
+    return state;
+}
+
+void SheetPaneHost::GetSheetPanes(Sheet& sheet, NDynamicArray<GelPane*>& out)
+{
+    sheet.GetAllPanes(out);
+}
+
+void SheetPaneHost::GetStackPanes(const GelPane& pane, NDynamicArray<GelPane*>& out)
+{
+    out.RemoveLast(out.GetCount());
+    if (const GelStackPane* stack = StackOf(pane))
+        (void)stack->GetPanes(out);
+}
+
+void SheetPaneHost::GetStackTitle(const GelPane& pane, NString& out)
+{
+    const GelStackPane* stack = StackOf(pane);
+    if (stack != nullptr)
+        out = stack->GetTitle();
+    else
+        out.Clear();
+}
+
+void SheetPaneHost::RemoveFromStack(GelPane& pane)
+{
+    if (GelStackPane* stack = StackOf(pane))
+        stack->RemovePane(pane);
+}
+
+void SheetPaneHost::OnPaneSelectionChanged(GelPane& pane)
+{
+    if (Sheet* sheet = SheetOf(pane))
+        sheet->NotifySelectionChanged();
+}
+
+bool SheetPaneHost::ShowsRunLabels()
+{
+    return true;
+}
+
+bool SheetPaneHost::IsDetectPeaksWindowOpen()
+{
+    return ::IsDetectPeaksWindowOpen();
+}
+
+void SheetPaneHost::SetCellTexts(GelPane& pane, const NString& title, const NString& subtitle,
+                                 bool /*aligned*/)
+{
+    if (GelGridCell* cell = pane.GetGridCell())
+        cell->SetTexts(title, subtitle, NString(), 0);
+}

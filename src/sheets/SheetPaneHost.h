@@ -1,0 +1,35 @@
+#pragma once
+
+#include "display/GelPaneHost.h"
+
+class GelStackPane;
+
+/// The host of the panes that sit in the stacks of sheets: a pane's sheet is the sheet of its
+/// cell's stack, with that sheet's reference and display flags; the stack answers for its
+/// panes and title, and the cell shows the pane's texts. The sheets manager's switches keep
+/// their defaults here (run labels shown, the rest off). User-interface thread only.
+class SheetPaneHost : public GelPaneHost
+{
+public:
+    /// Installs the one SheetPaneHost unless a SheetPaneHost is installed already, and the
+    /// sheets' SheetCloser unless a closer is installed.
+    static void Ensure();
+
+    /// The stack of the pane's cell, or null.
+    [[nodiscard]] static GelStackPane* StackOf(const GelPane& pane);
+    /// The sheet of that stack, or null.
+    [[nodiscard]] static Sheet* SheetOf(const GelPane& pane);
+
+    [[nodiscard]] SheetState GetSheetState(const GelPane& pane) override;
+    void GetSheetPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) override;
+    void GetStackPanes(const GelPane& pane, NDynamicArray<GelPane*>& out) override;
+    void GetStackTitle(const GelPane& pane, NString& out) override;
+    void RemoveFromStack(GelPane& pane) override;
+    /// The sheet's selection channel.
+    void OnPaneSelectionChanged(GelPane& pane) override;
+    [[nodiscard]] bool ShowsRunLabels() override;
+    [[nodiscard]] bool IsDetectPeaksWindowOpen() override;
+    /// The cell's title and subtitle.
+    void SetCellTexts(GelPane& pane, const NString& title, const NString& subtitle,
+                      bool aligned) override;
+};

@@ -1,0 +1,648 @@
+#include "sheets/Sheet.h"
+
+#include "base/NModificationNotifier.h"
+#include "base/NPopUpDialogManager.h"
+#include "base/NTaskDialogPresenter.h"
+#include "command/NUndoList.h"
+#include "display/SelectionsUndo.h"
+#include "display/GelPane.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
+#include "project/SelectionPresenter.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/SheetSelectionsUndo.h"
+#include "ui/DragAndDrop.h"
+#include "ui/QClock.h"
+#include "ui/QDelayedCallbackManager.h"
+#include "view/NGridPane.h"
+
+#include "PaneWorld.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Sheets over panes of small MS image files: naming, stacks and panes, the display reference,
+// closing (the last pane takes the sheet along, a refusal keeps everything, files changed on
+// the disk are not written over), transparent blink on a driven clock, the synchronisation
+// pass and bringing panes and stacks into view.
+namespace
+{
+/// The clock of the delayed callbacks, moved by the test.
+class DrivenClock : public QClock
+{
+public:
+    DrivenClock() : m_previous(Install(this)) {}
+    DrivenClock(const DrivenClock&) = delete;
+    DrivenClock& operator=(const DrivenClock&) = delete;
+    ~DrivenClock() override { (void)Install(m_previous); }
+
+    TimePoint Now() override { return m_now; }
+    /// Moves on by seconds and runs the callbacks then due.
+    void Advance(double seconds)
+    {
+        m_now += std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::duration<double>(seconds));
+        QDelayedCallbackManager::Get().FireDue();
+    }
+
+private:
+    TimePoint m_now{std::chrono::hours(1000)};
+    QClock* m_previous;
+};
+
+/// Answers every question with the button at a fixed place (-1: closes the box) and keeps
+/// the main texts asked.
+class ScriptedAnswers : public NTaskDialogPresenter
+{
+public:
+    explicit ScriptedAnswers(int button) : m_button(button), m_previous(Install(this))
+    {
+        NPopUpDialogManager::Get().ClearAnswers();
+    }
+    ScriptedAnswers(const ScriptedAnswers&) = delete;
+    ScriptedAnswers& operator=(const ScriptedAnswers&) = delete;
+    ~ScriptedAnswers() override { (void)Install(m_previous); }
+
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        asked.emplace_back(dialog.mainText.GetText());
+        return m_button < 0 ? kClosed : kFirstButton + m_button;
+    }
+
+    std::vector<std::string> asked;
+
+private:
+    int m_button;
+    NTaskDialogPresenter* m_previous;
+};
+
+/// Records the kinds a notifier told, and whether its object went.
+class KindLog : public NModificationNotifier::Listener
+{
+public:
+    explicit KindLog(NModificationNotifier::Object& object) : Listener(&object) {}
+    void OnNotifyKind(int kind) override { kinds.push_back(kind); }
+    void OnNotify() override { gone = GetObject() == nullptr; }
+
+    std::vector<int> kinds;
+    bool gone = false;
+};
+
+/// A close check that refuses.
+class Refusal : public NModificationNotifier::Listener
+{
+public:
+    explicit Refusal(NModificationNotifier::Object& object) : Listener(&object) {}
+    bool Agrees() override { return false; }
+};
+
+class SheetWorld : public ::testing::Test
+{
+protected:
+    SheetWorld()
+    {
+        GelPane::InstallFactory();
+        RunDelayedCallbacks();
+        QDelayedCallbackManager::Get().DeleteAll();
+        for (const char* name : {"a", "b", "c"})
+        {
+            const std::string path = m_folder / (std::string(name) + ".ims");
+            WriteIms(path, 16, 12);
+            m_gels[name] = OpenRun(path);
+        }
+    }
+    ~SheetWorld() override
+    {
+        Sheet::SetUserPreferences(nullptr);
+        QDelayedCallbackManager::Get().DeleteAll();
+    }
+
+    /// A sheet holding panes given as "stack:run" (runs a, b, c), the panes named in order.
+    Sheet* MakeSheet(const std::vector<std::string>& panes, const char* name = "Runs")
+    {
+        Sheet* sheet = NewSheetOfKind(nullptr, NStr(name), Sheet::kRawDataSheet);
+        for (const std::string& entry : panes)
+        {
+            const std::string stack = entry.substr(0, entry.find(':'));
+            GelPane* pane = sheet->AddPane(*m_gels[entry.substr(entry.find(':') + 1)],
+                                           NStr(stack.c_str()), 0);
+            m_names[pane] = stack + std::to_string(m_count[stack]++);
+        }
+        return sheet;
+    }
+
+    /// The names of the panes of the sheet in grid order, stacks separated by blanks.
+    std::string Layout(const Sheet& sheet)
+    {
+        std::string out;
+        NDynamicArray<GelStackPane*> stacks;
+        sheet.GetStacks(stacks);
+        for (int s = 0; s < stacks.GetCount(); ++s)
+        {
+            if (!out.empty())
+                out += ' ';
+            for (int i = 0; i < stacks[s]->GetPaneCount(); ++i)
+                out += m_names[stacks[s]->GetPaneAt(i)];
+        }
+        return out;
+    }
+
+    GelPane* Pane(const Sheet& sheet, const std::string& name)
+    {
+        NDynamicArray<GelPane*> panes;
+        sheet.GetAllPanes(panes);
+        for (int i = 0; i < panes.GetCount(); ++i)
+            if (m_names[panes[i]] == name)
+                return panes[i];
+        return nullptr;
+    }
+
+    std::string PathOf(const char* run) { return m_folder / (std::string(run) + ".ims"); }
+
+    IdlePump m_pump;
+    TempFolder m_folder;
+    std::map<std::string, Ptr<Gel>> m_gels;
+    std::map<const GelPane*, std::string> m_names;
+    std::map<std::string, int> m_count;
+};
+
+/// The open sheets' base names and numbers, for the naming table.
+using OpenSheets = std::vector<std::pair<std::string, int>>;
+
+int NextNumber(const NBaseString& base, void* data)
+{
+    int next = 0;
+    for (const auto& [name, number] : *static_cast<OpenSheets*>(data))
+        if (name == base.GetText())
+            next = std::max(next, number + 1);
+    return next;
+}
+
+NFilePath FilePath(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    return file;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST(SheetNames, NumbersFollowTheOpenSheets)
+{
+    const struct
+    {
+        const char* name;
+        OpenSheets open;
+        const char* title;
+        const char* base;
+        int number;
+    } cases[] = {
+        {"Runs", {}, "Runs", "Runs", 0},
+        {"Runs", {{"Runs", 0}}, "Runs(1)", "Runs", 1},
+        {"Runs", {{"Runs", 0}, {"Runs", 1}}, "Runs(2)", "Runs", 2},
+        {"Runs", {{"runs", 0}}, "Runs", "Runs", 0},
+        {"Runs (7)", {}, "Runs (7)", "Runs ", 7},
+        {"Runs (7)", {{"Runs ", 6}}, "Runs (7)", "Runs ", 7},
+        {"Runs (7)", {{"Runs ", 7}}, "Runs (8)", "Runs ", 8},
+        {"Runs (7)", {{"Runs", 9}}, "Runs (7)", "Runs ", 7},
+        {"Runs (1)", {{"Runs ", 1}}, "Runs (2)", "Runs ", 2},
+        {"Runs(0)", {}, "Runs", "Runs", 0},
+        {"Runs(x)", {{"Runs", 0}}, "Runs(x)", "Runs(x)", 0},
+        {"Runs (3) old", {}, "Runs (3) old", "Runs (3) old", 0},
+        {"(4)", {{"", 4}}, "(5)", "", 5},
+        {"", {}, "", "", 0},
+    };
+    for (auto c : cases)
+    {
+        const SheetTitle title = MakeUniqueSheetTitle(NStr(c.name), &NextNumber, &c.open);
+        EXPECT_STREQ(title.title.GetText(), c.title) << c.name;
+        EXPECT_STREQ(title.base.GetText(), c.base) << c.name;
+        EXPECT_EQ(title.number, c.number) << c.name;
+    }
+}
+
+TEST(SheetDualColor, PairsGiveTheReferenceAndTheOthersTheirCodes)
+{
+    const int codes[][2] = {{0, 0}, {2, 5}, {5, 2}, {3, 4}, {4, 3}, {1, 6}, {6, 1}, {0, 0}};
+    for (int pair = 0; pair <= 7; ++pair)
+    {
+        EXPECT_EQ(Sheet::DualColorCode(pair, true), codes[pair][0]) << pair;
+        EXPECT_EQ(Sheet::DualColorCode(pair, false), codes[pair][1]) << pair;
+    }
+}
+
+TEST_F(SheetWorld, KindsMakeTheirSheets)
+{
+    const struct
+    {
+        int kind;
+        bool made;
+        const char* title;
+    } cases[] = {{0, true, "Runs"}, {1, false, ""}, {2, false, ""}, {3, true, "Image Pool"},
+                 {4, false, ""},    {-1, false, ""}};
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), c.kind));
+        EXPECT_EQ(sheet != nullptr, c.made) << c.kind;
+        if (sheet == nullptr)
+            continue;
+        EXPECT_EQ(sheet->GetKind(), c.kind);
+        EXPECT_STREQ(sheet->GetTitle().GetText(), c.title);
+        EXPECT_FALSE(sheet->ShowsMatchSet());
+        EXPECT_FALSE(sheet->ShowsClasses());
+    }
+}
+
+TEST_F(SheetWorld, PanesGoIntoStacksByNameAndTheFirstStackSetsTheLayout)
+{
+    for (bool inverted : {false, true})
+    {
+        ApplicationPreferences application;
+        NUserPreferences preferences(application);
+        preferences.lcms.axisInverted = inverted;
+        Sheet::SetUserPreferences(&preferences);
+        std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b", "a:c", "C:a"}));
+        EXPECT_EQ(Layout(*sheet), "A0a0 B0 C0") << "stack names are compared ignoring case";
+        EXPECT_EQ(sheet->GetGridSize(), inverted ? QPoint(0, 1) : QPoint(1, 0));
+        NDynamicArray<GelStackPane*> stacks;
+        sheet->GetStacks(stacks);
+        for (int i = 0; i < stacks.GetCount(); ++i)
+            EXPECT_EQ(stacks[i]->GetLayout(), inverted ? QPoint(0, 1) : QPoint(1, 0));
+        EXPECT_EQ(sheet->FindStackByName(NStr("c")), stacks[2]);
+
+        NDynamicArray<Gel*> gels;
+        sheet->GetAllGels(gels);
+        ASSERT_EQ(gels.GetCount(), 3);
+        EXPECT_EQ(gels[0], m_gels["a"].Get());
+        EXPECT_EQ(gels[1], m_gels["c"].Get());
+        EXPECT_EQ(gels[2], m_gels["b"].Get());
+        NDynamicArray<GelPane*> panes;
+        sheet->FindPanesOfFile(FilePath(PathOf("a")), panes);
+        EXPECT_EQ(panes.GetCount(), 2);
+        EXPECT_EQ(sheet->FindPaneOfGel(*m_gels["b"]), Pane(*sheet, "B0"));
+        Sheet::SetUserPreferences(nullptr);
+        m_count.clear();
+    }
+}
+
+TEST_F(SheetWorld, AStackThatGoesLeavesTheSheetsList)
+{
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b", "C:c"}));
+    sheet->SetGridSize(1, 1);
+    NGridPane& grid = sheet->GetStackGrid();
+    (void)grid.MoveCell(0, 2, true);
+    EXPECT_EQ(Layout(*sheet), "B0 C0 A0");
+    sheet->RestoreStackOrder();
+    EXPECT_EQ(Layout(*sheet), "A0 B0 C0");
+
+    (void)grid.DeleteCell(1);
+    EXPECT_EQ(sheet->FindStackByName(NStr("B")), nullptr);
+    EXPECT_EQ(Layout(*sheet), "A0 C0");
+    sheet->RestoreStackOrder();
+    EXPECT_EQ(Layout(*sheet), "A0 C0");
+    GelStackPane& b = sheet->AddStack(NStr("B"), 0);
+    EXPECT_EQ(sheet->FindStackByName(NStr("b")), &b);
+    EXPECT_EQ(Layout(*sheet), "A0 C0 ");
+
+    // Grid counts from dialogs, scripts or files are clamped before they multiply.
+    sheet->SetGridSize(2147483647, -2147483647);
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(100, 0));
+    sheet->SetGridSize(-1, 101);
+    sheet->ReapplyGridSize();
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(0, 100));
+}
+
+TEST_F(SheetWorld, TheReferenceChangesOnceAndIsChosenAgainWhenItLeaves)
+{
+    DrivenClock clock;
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "A:b", "B:c"}));
+    KindLog reference(sheet->GetNotifier(Sheet::kReferenceChannel));
+    GelPane* b = Pane(*sheet, "A1");
+    sheet->SetReference(b);
+    sheet->SetReference(b);
+    clock.Advance(Sheet::kSyncDelay);
+    EXPECT_EQ(reference.kinds, std::vector<int>{Sheet::kReferenceChannel});
+    EXPECT_EQ(b->GetDisplayReference(), b);
+    EXPECT_EQ(b->GetStateColor(false), GelPane::kReferenceColor);
+
+    // The reference leaving its stack makes the sheet take its first pane.
+    delete b;
+    EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "A0"));
+    // Also when it was the last pane of its stack.
+    sheet->SetReference(Pane(*sheet, "B0"));
+    delete Pane(*sheet, "B0");
+    EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "A0"));
+    delete Pane(*sheet, "A0");
+    EXPECT_EQ(sheet->GetReference(), nullptr);
+}
+
+TEST_F(SheetWorld, DualColorCodesFollowThePreferenceAndTheReference)
+{
+    ApplicationPreferences application;
+    NUserPreferences preferences(application);
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "A:b", "B:c"}));
+    const struct
+    {
+        int pair;
+        int reference;
+        int other;
+    } cases[] = {{3, 3, 4}, {6, 6, 1}, {7, 0, 0}, {0, 0, 0}};
+    for (const auto& c : cases)
+    {
+        preferences.dualColor = c.pair;
+        Sheet::SetUserPreferences(&preferences);
+        sheet->SetReference(Pane(*sheet, "B0"));
+        sheet->UpdateDualColorCodes(false);
+        EXPECT_EQ(Pane(*sheet, "B0")->GetDualColorKind(), c.reference) << c.pair;
+        EXPECT_EQ(Pane(*sheet, "A0")->GetDualColorKind(), c.other) << c.pair;
+        EXPECT_EQ(Pane(*sheet, "A1")->GetDualColorKind(), c.other) << c.pair;
+        sheet->SetReference(Pane(*sheet, "A0"));
+        EXPECT_EQ(Pane(*sheet, "A0")->GetDualColorKind(), c.reference) << "a new reference";
+    }
+}
+
+TEST_F(SheetWorld, BlinkAdvancesByElapsedTimeAndEndsOpaque)
+{
+    DrivenClock clock;
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b"}));
+    sheet->SetTransparentBlink(true);
+    // Period 1 s: ticks every 0.04 s, 10 phase units a tick, 250 a second.
+    const struct
+    {
+        double seconds;
+        int phase;
+        int alpha;
+    } steps[] = {{0.039, 0, -1}, {0.001, 10, 10}, {0.04, 20, 20},   {0.2, 70, 70},
+                 {0.92, 300, 210}, {0.84, 0, 0},   {2.04, 0, 0},     {0.5, 125, 125}};
+    for (const auto& step : steps)
+    {
+        clock.Advance(step.seconds);
+        EXPECT_EQ(sheet->GetBlinkPhase(), step.phase) << "after " << step.seconds;
+        if (step.alpha >= 0)
+        {
+            EXPECT_EQ(Pane(*sheet, "B0")->GetBlinkAlpha(), step.alpha);
+        }
+    }
+    sheet->SetTransparentBlink(false);
+    EXPECT_EQ(Pane(*sheet, "A0")->GetBlinkAlpha(), 255);
+    EXPECT_EQ(Pane(*sheet, "B0")->GetBlinkAlpha(), 255);
+    clock.Advance(0.04);
+    EXPECT_EQ(QDelayedCallbackManager::Get().GetCount(), 0);
+}
+
+TEST_F(SheetWorld, RaisedChannelsNotifyOnceInOrderAfterATenthOfASecond)
+{
+    DrivenClock clock;
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a"}));
+    clock.Advance(Sheet::kSyncDelay);
+    std::vector<std::unique_ptr<KindLog>> logs;
+    for (int channel = 0; channel < Sheet::kChannelCount; ++channel)
+        logs.push_back(std::make_unique<KindLog>(sheet->GetNotifier(channel)));
+    sheet->RaiseChannel(Sheet::kPanesChannel);
+    sheet->NotifySelectionChanged();
+    clock.Advance(0.05);
+    sheet->RaiseChannel(Sheet::kPanesChannel);
+    clock.Advance(0.049);
+    for (const auto& log : logs)
+        EXPECT_TRUE(log->kinds.empty());
+    clock.Advance(0.001);
+    EXPECT_EQ(logs[0]->kinds, std::vector<int>{0});
+    EXPECT_TRUE(logs[1]->kinds.empty());
+    EXPECT_EQ(logs[3]->kinds, std::vector<int>{3});
+    clock.Advance(1);
+    EXPECT_EQ(logs[3]->kinds.size(), 1u);
+}
+
+TEST_F(SheetWorld, ClosingPanesTakesTheReferenceLastAndTheLastPaneTakesTheSheet)
+{
+    DrivenClock clock;
+    Sheet* sheet = MakeSheet({"A:a", "A:b", "B:c"});
+    KindLog panes(sheet->GetNotifier(Sheet::kPanesChannel));
+    clock.Advance(Sheet::kSyncDelay);
+    panes.kinds.clear();
+    sheet->SetReference(Pane(*sheet, "A1"));
+    NDynamicArray<GelPane*> closing;
+    (void)closing.Add(Pane(*sheet, "A0"));
+    (void)closing.Add(Pane(*sheet, "A1"));
+    EXPECT_TRUE(sheet->ClosePanes(closing));
+    EXPECT_EQ(closing.GetCount(), 0) << "closed panes leave the given list";
+    EXPECT_EQ(Layout(*sheet), "B0") << "the emptied stack went with its last pane";
+    EXPECT_EQ(sheet->GetReference(), nullptr);
+    EXPECT_EQ(m_gels["a"]->GetPanes().GetCount(), 0);
+    clock.Advance(Sheet::kSyncDelay);
+    EXPECT_EQ(panes.kinds, std::vector<int>{Sheet::kPanesChannel});
+
+    // The last pane takes the sheet along.
+    EXPECT_TRUE(sheet->ClosePanesOfFile(FilePath(PathOf("c"))));
+    EXPECT_TRUE(panes.gone);
+    EXPECT_EQ(m_gels["c"]->GetPanes().GetCount(), 0);
+
+    // So does closing an empty sheet.
+    Sheet* empty = MakeSheet({});
+    KindLog emptyLog(empty->GetNotifier(0));
+    EXPECT_TRUE(empty->Close());
+    EXPECT_TRUE(emptyLog.gone);
+}
+
+TEST_F(SheetWorld, ARefusingPaneKeepsTheWholeSheetOpen)
+{
+    Sheet* first = MakeSheet({"A:a", "A:b"});
+    m_count.clear();
+    std::unique_ptr<Sheet> second(MakeSheet({"A:c", "B:a"}));
+    Refusal refusal(Pane(*second, "B0")->GetCloseNotifier());
+
+    // The check pass of closing every sheet: the second refuses, so none is closed.
+    NDynamicArray<GelPane*> all;
+    NDynamicArray<GelPane*> agreed;
+    first->GetAllPanes(all);
+    EXPECT_TRUE(first->CanClose(all, agreed));
+    second->GetAllPanes(all);
+    EXPECT_FALSE(second->CanClose(all, agreed));
+    EXPECT_EQ(agreed.GetCount(), 1) << "the panes that agree are told";
+    EXPECT_FALSE(second->Close());
+    EXPECT_EQ(Layout(*second), "A0 B0");
+
+    // The panes that agreed close, the sheet stays.
+    m_gels["c"]->SetAnnotationsModified();
+    EXPECT_TRUE(second->ClosePanes(agreed));
+    EXPECT_EQ(Layout(*second), "B0");
+    EXPECT_FALSE(m_gels["c"]->IsModified()) << "saved before its pane closed";
+    EXPECT_TRUE(first->Close());
+}
+
+TEST_F(SheetWorld, AModifiedRunIsNotWrittenOverAFileChangedOnTheDisk)
+{
+    namespace fs = std::filesystem;
+    // The answer given, whether the sheet closes, whether the MS-Run was written.
+    const struct
+    {
+        const char* change; // "", "touch" or "delete"
+        int button;         // -1 closes the box
+        bool closed;
+        bool written;
+        std::size_t questions;
+    } cases[] = {{"", 0, true, true, 0},         {"touch", 0, true, true, 1},
+                 {"touch", 1, true, false, 1},   {"touch", -1, false, false, 1},
+                 {"delete", 0, true, false, 1},  {"delete", 1, false, false, 1},
+                 {"delete", -1, false, false, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.change) + " answered " + std::to_string(c.button));
+        const std::string path = PathOf("a");
+        WriteIms(path, 16, 12);
+        Ptr<Gel> gel = OpenRun(path);
+        m_gels["a"] = gel;
+        Sheet* sheet = MakeSheet({"A:a"});
+        KindLog log(sheet->GetNotifier(0));
+        gel->SetAnnotationsModified();
+        if (std::string(c.change) == "touch")
+            fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+        else if (std::string(c.change) == "delete")
+            fs::remove(path);
+        const std::string before = FileBytes(path);
+
+        ScriptedAnswers answers(c.button);
+        EXPECT_EQ(sheet->Close(), c.closed);
+        EXPECT_EQ(answers.asked.size(), c.questions);
+        EXPECT_EQ(log.gone, c.closed);
+        EXPECT_EQ(fs::exists(path), std::string(c.change) != "delete")
+            << "nothing is written at a deleted file's path";
+        EXPECT_EQ(FileBytes(path) != before, c.written);
+        EXPECT_EQ(gel->IsModified(), !c.written);
+        if (!c.closed)
+        {
+            EXPECT_EQ(Layout(*sheet), "A0");
+            delete sheet;
+        }
+        m_count.clear();
+    }
+}
+
+TEST_F(SheetWorld, PanesDroppedOnTheirStackAreShownFirstInTheSheet)
+{
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "A:b", "A:c", "A:a", "A:b"}));
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    GelStackPane& stack = *stacks[0];
+    stack.SetLayout(1, 1);
+    stack.RestoreOrder();
+    EXPECT_EQ(Layout(*sheet), "A0A1A2A3A4");
+    auto drag = std::make_unique<DragAndDrop::Objects>(nullptr, 0);
+    drag->Add(static_cast<NVisualObject*>(Pane(*sheet, "A3")), GelGridCell::kDragSelectedPanes);
+    ASSERT_EQ(stack.GetDropTarget(*drag, QPoint(5, 5)), &stack);
+    stack.Drop(*drag, QPoint(5, 5));
+    EXPECT_EQ(Layout(*sheet), "A3A4A0A1A2");
+}
+
+TEST_F(SheetWorld, ShowingPanesRotatesTheirStacksAndTheSheetGrid)
+{
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b", "C:c", "D:a", "D:b", "D:c"}));
+    sheet->SetGridSize(1, 1);
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    stacks[3]->SetLayout(1, 1);
+    stacks[3]->RestoreOrder();
+    sheet->SetSize(QPoint(300, 200));
+    RunDelayedCallbacks();
+    EXPECT_EQ(Layout(*sheet), "A0 B0 C0 D0D1D2");
+    ShowPaneInStack(*Pane(*sheet, "D2"));
+    EXPECT_EQ(Layout(*sheet), "D2D0D1 A0 B0 C0");
+
+    // Between stacks as far in each direction, the one given last.
+    sheet->RestoreStackOrder();
+    stacks[3]->RestoreOrder();
+    NDynamicArray<GelStackPane*> shown;
+    (void)shown.Add(stacks[3]);
+    (void)shown.Add(stacks[1]);
+    (void)shown.Add(stacks[2]);
+    ShowStacksInSheets(shown);
+    EXPECT_EQ(Layout(*sheet), "B0 C0 D0D1D2 A0");
+}
+
+TEST_F(SheetWorld, SelectionRecordsCoverEveryPaneOfTheSheetInOneBatch)
+{
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "A:b", "B:c"}));
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    PushSelectionsUndosOfSheet(nullptr, nullptr, false);
+    PushSelectionsUndoOfSheet(nullptr, nullptr, true, false);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        EXPECT_EQ(panes[i]->GetUndoList().GetUndoStack().GetCount(), 0) << "no sheet, no record";
+
+    PushSelectionsUndosOfSheet(sheet.get(), nullptr, true);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        EXPECT_EQ(panes[i]->GetUndoList().GetUndoStack().GetCount(), 1) << i;
+
+    // Nothing is selected: only a forced push records, all in one new batch.
+    PushSelectionsUndoOfSheet(sheet.get(), nullptr, false, false);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        EXPECT_EQ(panes[i]->GetUndoList().GetUndoStack().GetCount(), 1) << i;
+    const int batch = NUndoList::GetBatchNumber();
+    PushSelectionsUndoOfSheet(sheet.get(), nullptr, true, false);
+    EXPECT_EQ(NUndoList::GetBatchNumber(), batch + 1);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        EXPECT_EQ(panes[i]->GetUndoList().GetLast()->GetBatch(), batch + 1) << i;
+}
+
+namespace
+{
+/// Picks a row (-1: cancels) and keeps what it was offered.
+class RowPicker : public SelectionPresenter
+{
+public:
+    explicit RowPicker(int row) : m_row(row), m_previous(Install(this)) {}
+    RowPicker(const RowPicker&) = delete;
+    RowPicker& operator=(const RowPicker&) = delete;
+    ~RowPicker() override { (void)Install(m_previous); }
+
+    bool SelectOne(const NBaseString& title, const NBaseString& message,
+                   const NStringArray& texts, int selected, int& chosen) override
+    {
+        offered = std::string(title.GetText()) + " / " + message.GetText() + ":";
+        for (int i = 0; i < texts.GetCount(); ++i)
+            offered += std::string(" ") + texts[i]->GetText();
+        preselected = selected;
+        chosen = m_row;
+        return m_row >= 0;
+    }
+
+    std::string offered;
+    int preselected = -2;
+
+private:
+    int m_row;
+    SelectionPresenter* m_previous;
+};
+} // namespace
+
+TEST_F(SheetWorld, TheUserChoosesTheReferenceAmongTheRunsOfThePanes)
+{
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:c", "B:b"}));
+    sheet->SetReference(Pane(*sheet, "B0"));
+    {
+        RowPicker cancel(-1);
+        EXPECT_FALSE(sheet->ChooseReference());
+        EXPECT_EQ(cancel.offered, "Set Reference / Select a display reference: a c b");
+        EXPECT_EQ(cancel.preselected, 1);
+        EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "B0"));
+    }
+    RowPicker third(2);
+    EXPECT_TRUE(sheet->ChooseReference());
+    EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "B1"));
+}
