@@ -2,8 +2,8 @@
 
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
-#include "msrun/GelID.h"
 #include "project/NPopulation.h"
+#include "sheets/Sheet.h"
 
 #include <vector>
 
@@ -13,21 +13,10 @@ class NFilePathArray;
 class NProject;
 class QBaseWindow;
 class QTreeItem;
-class Sheet;
 
 // The image pool: the workspace's imported files waiting to go into a project, shown in the
 // "Image Pool" sheet (stacks named after their containers, "Files" for single files) and under
 // the workspace tree's "Image Pool" item. User-interface thread only.
-
-/// The name of the pool sheet.
-inline constexpr const char* kImagePoolName = "Image Pool";
-
-/// One stack of the pool sheet as the desktop state keeps it.
-struct PoolStack
-{
-    NString name;
-    std::vector<GelID> gels;
-};
 
 /// How AddFileToMatchSet makes the leaf (NPopulation::AddMSRun).
 struct LeafOptions
@@ -55,7 +44,7 @@ void RemovePoolFiles(const NFilePathArray& paths);
 bool OpenInImagePool(const NFilePath& path);
 /// The pool sheet (created when missing) loaded with the saved stacks, the last stack first;
 /// null when it cannot be created.
-Sheet* RestoreImagePool(const std::vector<PoolStack>& stacks);
+Sheet* RestoreImagePool(const NDynamicArray<Sheet::StackData*>& stacks);
 
 /// Asks the name of a new match set of the project; false when cancelled or refused by the name
 /// rule (told).
