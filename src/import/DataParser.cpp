@@ -73,6 +73,29 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
     return done;
 }
 
+bool DataParser::AskBeforeParse(const NFilePath& inputPath, ImportQuestions& questions,
+                                ImportMessages& messages)
+{
+    m_messages = &messages;
+    bool answered = false;
+    try
+    {
+        answered = Ask(inputPath, questions);
+    }
+    catch (...)
+    {
+        m_messages = nullptr;
+        throw;
+    }
+    m_messages = nullptr;
+    return answered;
+}
+
+bool DataParser::Ask(const NFilePath&, ImportQuestions&)
+{
+    return true;
+}
+
 bool DataParser::Parse(const NFilePath&, const ParsedTmpFileManager::Parameters&)
 {
     SetImportError(NStr("No parser implemented"));
@@ -303,14 +326,19 @@ bool DataParser::StorePoint(double mass, double intensity,
     return true;
 }
 
-bool DataParser::ParseSingleImage(const NFilePath& inputPath,
-                                  const std::function<void(ParseWarning&)>& read)
+bool DataParser::BeginSingleImage(const NFilePath& inputPath)
 {
     SetFileHeader(inputPath.GetString(), 1);
     if (!WriteFileHeader(false))
         return false;
     SetImageHeader(0, DBL_MAX, -DBL_MAX, 0, DBL_MAX, -DBL_MAX);
-    if (!WriteImageHeader(false))
+    return WriteImageHeader(false);
+}
+
+bool DataParser::ParseSingleImage(const NFilePath& inputPath,
+                                  const std::function<void(ParseWarning&)>& read)
+{
+    if (!BeginSingleImage(inputPath))
         return false;
     ParseWarning warning;
     try

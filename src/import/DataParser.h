@@ -13,6 +13,7 @@
 
 class ImportMessages;
 class ImportProgress;
+class ImportQuestions;
 class NFile;
 class ParseWarning;
 
@@ -78,11 +79,21 @@ public:
     virtual bool Parse(const NFilePath& inputPath,
                        const ParsedTmpFileManager::Parameters& parameters);
 
+    /// Asks, on the user-interface thread before the parse, what the reader must know from the
+    /// user; false, with the cause in messages, when there is no answer.
+    bool AskBeforeParse(const NFilePath& inputPath, ImportQuestions& questions,
+                        ImportMessages& messages);
+    /// The MS image files the parse will give, when known before it runs; 0 when not known.
+    [[nodiscard]] virtual int GetPlannedImageCount() const { return 0; }
+
     /// progress (may be null, not owned) receives ReportProgress.
     void SetProgress(ImportProgress* progress) { m_progress = progress; }
     [[nodiscard]] const std::vector<Precursor>& GetPrecursors() const { return m_precursors; }
 
 protected:
+    /// What AskBeforeParse asks; the base asks nothing.
+    virtual bool Ask(const NFilePath& inputPath, ImportQuestions& questions);
+
     void SetFileHeader(const NBaseString& name, int imageCount);
     void SetImageHeader(int imageNumber, double minMass, double maxMass, int scanCount,
                         double minIntensity, double maxIntensity);
@@ -103,6 +114,8 @@ protected:
     bool StorePoint(double mass, double intensity,
                     const ParsedTmpFileManager::Parameters& parameters);
 
+    /// The file header for one image and that image's header, with no bounds and no scans yet.
+    bool BeginSingleImage(const NFilePath& inputPath);
     /// The frame of a reader that writes one image: the file header, an empty image header,
     /// then read, which throws Error. The stop at the end of the windows counts as success; the
     /// first warning goes to the import warning, any other Error formatted to the import error.

@@ -1,10 +1,16 @@
 #include "import/ImportFormats.h"
 
 #include "base/QBusyState.h"
+#include "import/MSDataParser_BrukerYepAndBaf.h"
 #include "import/MSDataParser_MzData.h"
 #include "import/MSDataParser_MzXML.h"
+#include "import/MSDataParser_VoyagerDat.h"
+#include "import/MSDataParser_XcaliburRawThermo.h"
+#include "import/PreviewMSData_BrukerYepAndBaf.h"
 #include "import/PreviewMSData_MzData.h"
 #include "import/PreviewMSData_MzXML.h"
+#include "import/PreviewMSData_VoyagerDat.h"
+#include "import/PreviewMSData_XcaliburRawThermo.h"
 
 namespace
 {
@@ -36,6 +42,22 @@ bool Recognises(const NFilePath& path)
     Probe probe;
     probe.Init(path);
     return probe.TestFileType();
+}
+
+/// The Bruker kind by the file's name: "fid" 44, extension "baf" 43, "yep" 42, else none.
+int BrukerFileType(const NFilePath& path)
+{
+    NString name;
+    NString extension;
+    path.GetNameOf(name);
+    path.GetExtension(extension);
+    if (name.Matches(NStr("fid"), false))
+        return 44;
+    if (extension.Matches(NStr("baf"), false))
+        return 43;
+    if (extension.Matches(NStr("yep"), false))
+        return 42;
+    return -1;
 }
 } // namespace
 
@@ -70,6 +92,14 @@ std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
         return std::make_unique<MSDataParser_MzXML>();
     case 38:
         return std::make_unique<MSDataParser_MzData>();
+    case 41:
+        return std::make_unique<MSDataParser_XcaliburRawThermo>();
+    case 42:
+    case 43:
+    case 44:
+        return std::make_unique<MSDataParser_BrukerYepAndBaf>();
+    case 46:
+        return std::make_unique<MSDataParser_VoyagerDat>();
     default:
         return nullptr;
     }
@@ -82,5 +112,13 @@ int DetectMSDataFileType(const NFilePath& path)
         return 37;
     if (Recognises<PreviewMSData_MzData>(path))
         return 38;
+    // The vendors' probes: Bruker (its kind told by the file's name), Thermo, Voyager.
+    if (const int bruker = BrukerFileType(path);
+        bruker != -1 && Recognises<PreviewMSData_BrukerYepAndBaf>(path))
+        return bruker;
+    if (Recognises<PreviewMSData_XcaliburRawThermo>(path))
+        return 41;
+    if (Recognises<PreviewMSData_VoyagerDat>(path))
+        return 46;
     return ImportFormats::kNoFormat;
 }

@@ -19,6 +19,7 @@ void ParsedFileInformation::Reset()
     m_buildProgress = 0;
     m_serial = -1;
     m_gelId.reset();
+    m_resultPaths.clear();
     m_messages.ClearImportMessages();
 }
 
@@ -42,6 +43,7 @@ void ParsedFileInformation::Copy(const ParsedFileInformation& other, bool full)
     m_parseProgress = other.m_parseProgress;
     m_buildProgress = other.m_buildProgress;
     m_messages = other.m_messages;
+    m_resultPaths = other.m_resultPaths;
     if (other.m_gelId != nullptr)
     {
         std::unique_ptr<FileID> copy = other.m_gelId->Clone();

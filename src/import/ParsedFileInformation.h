@@ -5,6 +5,7 @@
 #include "import/ImportMessages.h"
 
 #include <memory>
+#include <vector>
 
 class GelID;
 
@@ -45,6 +46,9 @@ public:
     int m_buildProgress = 0;
     std::unique_ptr<GelID> m_gelId;
     int m_serial = -1;
+    /// The MS image files the last run wrote, one per image built (numbered for several), for
+    /// the finished step to register and open each.
+    std::vector<NFilePath> m_resultPaths;
     /// The error and warning of the file's last run.
     ImportMessages m_messages;
 };

@@ -8,6 +8,7 @@
 #include "import/ReduceImageManager.h"
 #include "prefs/NLCMSPreferences.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -67,10 +68,31 @@ bool ParsedTmpFileManager::CreateParser()
 
 bool ParsedTmpFileManager::PrepareParser(ImportProgress* progress)
 {
-    if (!CreateParser())
-        return false;
-    m_parser->SetProgress(progress);
-    return true;
+    const bool created = CreateParser();
+    if (m_parser != nullptr)
+        m_parser->SetProgress(progress);
+    return created;
+}
+
+bool ParsedTmpFileManager::AskBeforeRun(ImportQuestions& questions)
+{
+    (void)CreateParser();
+    // Without a parser the run itself says so.
+    return m_parser == nullptr ||
+           m_parser->AskBeforeParse(m_information.m_inputPath, questions,
+                                    m_information.m_messages);
+}
+
+void ParsedTmpFileManager::GetDestinationPaths(std::vector<NFilePath>& out) const
+{
+    out.clear();
+    const int count = m_parser != nullptr ? m_parser->GetPlannedImageCount() : 0;
+    for (int n = 0; n < std::max(count, 1); ++n)
+    {
+        NFilePath path;
+        GetImageFilePath(n, count, path);
+        out.push_back(path);
+    }
 }
 
 void ParsedTmpFileManager::CreateImageBuilder(ImportProgress* progress)
@@ -111,22 +133,27 @@ void ParsedTmpFileManager::GetImageFilePath(const ParsedFileInformation& informa
 
 bool ParsedTmpFileManager::CreateDestinationFile()
 {
-    NFilePath destination;
-    GetDestinationPath(destination);
-    NFile file(destination);
+    std::vector<NFilePath> destinations;
+    GetDestinationPaths(destinations);
     bool done = true;
-    try
+    for (const NFilePath& destination : destinations)
     {
-        if (!file.Exists())
+        NFile file(destination);
+        try
         {
-            done = file.OpenWrite(false);
-            if (done)
-                NFile::Delete(destination);
+            if (!file.Exists())
+            {
+                done = file.OpenWrite(false);
+                if (done)
+                    NFile::Delete(destination);
+            }
         }
-    }
-    catch (const NException&)
-    {
-        done = false;
+        catch (const NException&)
+        {
+            done = false;
+        }
+        if (!done)
+            break;
     }
     if (!done)
         m_information.m_messages.SetImportError(NStr("Unable to create destination file"));

@@ -5,9 +5,11 @@
 #include "import/ParsedFileInformation.h"
 
 #include <memory>
+#include <vector>
 
 class DataParser;
 class ImportProgress;
+class ImportQuestions;
 class NLCMSPreferences;
 class PrecursorAnnotations;
 class ReduceImageManager;
@@ -71,15 +73,24 @@ public:
     /// A parser of the import type's format, once; false when one exists already or the type
     /// has none yet.
     bool CreateParser();
-    /// CreateParser, then progress (may be null) receives the new parser's reports.
+    /// CreateParser, then progress (may be null) receives the parser's reports, whether it was
+    /// made now or before; answers CreateParser's answer.
     bool PrepareParser(ImportProgress* progress);
+    /// On the user-interface thread, before the file's run: makes the parser and asks what it
+    /// must know from the user (the images of a Voyager file). False, with the cause in the
+    /// record's error, when the user gave no answer: the file is not to run.
+    bool AskBeforeRun(ImportQuestions& questions);
+    /// Every MS image file the run will write, as far as it is known before the run: the
+    /// numbered files when the parser announced several images, else the destination path. Each
+    /// is the user's to confirm when it exists already.
+    void GetDestinationPaths(std::vector<NFilePath>& out) const;
     /// The image builder, once; progress (may be null, not owned) receives its reports.
     void CreateImageBuilder(ImportProgress* progress);
     /// The LC-MS preferences whose import mass step each run takes (null: the parameters keep
     /// theirs); not owned.
     void SetPreferences(const NLCMSPreferences* preferences) { m_preferences = preferences; }
 
-    /// Checks that a missing destination file can be made (made and deleted at once).
+    /// Checks that each missing destination file can be made (made and deleted at once).
     bool CreateDestinationFile();
     /// A fresh temporary parse file.
     bool CreateTmpFiles();

@@ -265,6 +265,7 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
 {
     ImportMessages& messages = record.m_messages;
     m_images.clear();
+    record.m_resultPaths.clear();
     m_ranges.Clear();
     std::uint8_t fileHeader[DataParser::kFileHeaderSize];
     if (!OpenTmpFile(tmpPath, messages) || !m_tmp->Read(fileHeader, sizeof fileHeader))
@@ -324,6 +325,7 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
                                                              pixel[1]});
             }
             record.m_gelId = std::make_unique<GelID>(*image.gelId);
+            record.m_resultPaths.push_back(destination);
             m_images.push_back(std::move(image));
         }
         else

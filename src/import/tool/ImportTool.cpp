@@ -1,9 +1,11 @@
 #include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "import/ImportFormats.h"
+#include "import/ImportQuestions.h"
 #include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
 #include "import/ReduceImageManager.h"
+#include "import/VendorComponents.h"
 #include "prefs/NLCMSPreferences.h"
 
 #include <chrono>
@@ -83,13 +85,27 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// With nobody to ask: every image a file proposes, each into its own MS image file.
+class TakeProposal : public ImportQuestions
+{
+public:
+    bool AskImageRange(const NFilePath&, int&, int&, bool& summary) override
+    {
+        summary = false;
+        return true;
+    }
+};
+
 /// The steps of the import worker for one file; false with the cause in the record's error.
 bool Import(ParsedTmpFileManager& manager, const Options& options)
 {
-    if (!manager.CreateDestinationFile() || !manager.CreateTmpFiles())
+    TakeProposal questions;
+    if (!manager.AskBeforeRun(questions) || !manager.CreateDestinationFile() ||
+        !manager.CreateTmpFiles())
         return false;
     const auto start = std::chrono::steady_clock::now();
-    bool done = manager.PrepareParser(nullptr) && manager.RunParser();
+    (void)manager.PrepareParser(nullptr);
+    bool done = manager.RunParser();
     const double parseSeconds = SecondsSince(start);
     if (done && !options.keepParseFile.empty())
     {
@@ -135,7 +151,10 @@ int main(int argc, char** argv)
         const int fileType = DetectMSDataFileType(input);
         if (fileType == ImportFormats::kNoFormat)
         {
-            std::fprintf(stderr, "%s: no MS data format recognised\n", options.input.c_str());
+            // A vendor format's file whose reader is missing says which.
+            const NString missing = VendorComponents::DescribeMissingReader(input);
+            std::fprintf(stderr, "%s: no MS data format recognised%s%s\n", options.input.c_str(),
+                         missing.IsEmpty() ? "" : ": ", missing.GetText());
             return 1;
         }
         NLCMSPreferences preferences;
