@@ -29,6 +29,8 @@ struct LeafOptions
 [[nodiscard]] ImportFileManager* GetPoolList();
 /// The sheet named "Image Pool", or null.
 [[nodiscard]] Sheet* GetImagePoolSheet();
+/// The pool sheet, or a new one made current; null when none can be made.
+Sheet* GetOrCreateImagePoolSheet();
 /// Records an existing file in the workspace's imported-file list with state 8 in the container
 /// of that name (empty: "Files"); false when the file does not exist.
 bool AddPoolFile(const NFilePath& path, const NBaseString& containerName);
@@ -45,6 +47,9 @@ bool OpenInImagePool(const NFilePath& path);
 /// The pool sheet (created when missing) loaded with the saved stacks, the last stack first;
 /// null when it cannot be created.
 Sheet* RestoreImagePool(const NDynamicArray<Sheet::StackData*>& stacks);
+/// A new raw-data sheet named name (made current), loaded with the stored stacks' MS-Runs (the
+/// last stack first, each stack's MS-Runs in order; Esc stops); null when none can be made.
+Sheet* CreateRawDataSheet(const NBaseString& name, const NDynamicArray<Sheet::StackData*>& stacks);
 
 /// Asks the name of a new match set of the project; false when cancelled or refused by the name
 /// rule (told).

@@ -5,12 +5,12 @@
 #include "base/NString.h"
 #include "msrun/GelID.h"
 #include "project/NClass.h"
+#include "sheets/Sheet.h"
 
 #include <vector>
 
 class GelPane;
 class NPopulationLeaf;
-class Sheet;
 
 /// The one way MS-Runs are opened into panes of a sheet: queue them by file, by identity, as
 /// match-set leaves or as class members, then LoadAll once. User-interface thread only.
