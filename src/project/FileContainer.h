@@ -36,6 +36,7 @@ public:
     ~FileContainer();
 
     [[nodiscard]] const NString& GetName() const { return m_name; }
+    void SetName(const NBaseString& name) { m_name = name; }
     /// The container named "Files" (ignoring case), which holds single files.
     [[nodiscard]] bool IsFiles() const;
     [[nodiscard]] int GetCount() const { return int(m_files.size()); }

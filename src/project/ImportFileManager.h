@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
 #include "base/NFolder.h"
 #include "project/FileContainer.h"
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 class FilePathConvert;
+class GelPane;
 class NFilePathArray;
 class NInputXML;
 class NOutputXML;
@@ -26,6 +28,8 @@ public:
 
     [[nodiscard]] const NFolder& GetFolder() const { return m_folder; }
     [[nodiscard]] bool IsModified() const { return m_modified; }
+    /// A container was changed in place (renamed).
+    void MarkModified() { m_modified = true; }
     [[nodiscard]] int GetContainerCount() const { return int(m_containers.size()); }
     [[nodiscard]] FileContainer& GetContainerAt(int index)
     {
@@ -62,6 +66,18 @@ public:
     /// MakeDestinationPath for each source; the proposals are distinct from each other too.
     void MakeDestinationPaths(const NFilePathArray& sources, bool unique, NFilePathArray& out,
                               const NFilePathArray* taken) const;
+
+    // Cropping MS-Runs shown in the image pool. They work on panes, so they are defined with the
+    // image pool in the sheets (ImportFileCrop.cpp), above this library.
+    /// Crops the MS-Runs of the panes to their selection boxes: a group (a stack other than
+    /// "Files") is cropped together and must have one box; every result is recorded in this
+    /// list and shown in the pool sheet. With newImages the results are new MS-Runs.
+    void CropMSRuns(const NDynamicArray<GelPane*>& panes, bool newImages);
+    /// The panes of one stack; with newImages into a new container named after the stack.
+    void CropPanes(const NDynamicArray<GelPane*>& panes, bool newImages,
+                   const NBaseString& stackName);
+    /// One pane's MS-Run; the result is recorded under containerName and shown.
+    void CropPane(GelPane& pane, bool newImages, const NBaseString& containerName);
 
     /// "Imported Files" under the writer's current element, when there is a container.
     void Write(NOutputXML& writer);

@@ -360,6 +360,10 @@ public:
     explicit ImagePoolSheet(SheetsManager* manager);
     [[nodiscard]] bool ShowsClasses() const override { return false; }
     [[nodiscard]] bool ShowsMatchSet() const override { return false; }
+
+    /// The "Crop" command: asks whether to make new images, then crops the panes' MS-Runs
+    /// (ImportFileManager::CropMSRuns, in ImportFileCrop.cpp); nothing for no pane.
+    void CropMSRuns(const NDynamicArray<GelPane*>& panes);
 };
 
 /// A new sheet of kind for manager: raw data (0) or the image pool (3); null for the match-set

@@ -1,0 +1,159 @@
+#include "sheets/ImagePool.h"
+
+#include "base/MessageBox.h"
+#include "base/NFilePath.h"
+#include "base/NFilePathArray.h"
+#include "base/NHashString.h"
+#include "base/NStr.h"
+#include "project/ImportFileManager.h"
+#include "project/NameRules.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+#include "project/NWorkspace.h"
+#include "project/SeriesManager.h"
+#include "sheets/LoadPaneManager.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "sheets/WorkspaceView.h"
+#include "ui/AskTextValue.h"
+#include "ui/QTreeItem.h"
+
+namespace
+{
+/// A new sheet of kind in the manager's grid, made current; null without manager, or when the
+/// current sheet refuses to be left (the new sheet is closed again).
+Sheet* NewCurrentSheet(const NBaseString& name, int kind)
+{
+    SheetsManager* manager = GetSheetsManager();
+    Sheet* sheet = manager != nullptr ? NewSheetOfKind(manager, name, kind) : nullptr;
+    if (sheet == nullptr)
+        return nullptr;
+    manager->AddSheet(sheet);
+    if (manager->SetCurrentSheet(sheet))
+        return sheet;
+    (void)sheet->Close();
+    return nullptr;
+}
+
+/// The pool sheet, when there is one, closes the file's panes; false when refused.
+bool ClosePoolPanesOf(const NFilePath& path)
+{
+    Sheet* sheet = GetImagePoolSheet();
+    return sheet == nullptr || sheet->ClosePanesOfFile(path);
+}
+} // namespace
+
+Sheet* GetImagePoolSheet()
+{
+    SheetsManager* manager = GetSheetsManager();
+    return manager != nullptr ? manager->FindSheetByName(NStr(ImagePoolSheet::kName)) : nullptr;
+}
+
+Sheet* GetOrCreateImagePoolSheet()
+{
+    if (Sheet* sheet = GetImagePoolSheet())
+        return sheet;
+    return NewCurrentSheet(NStr(ImagePoolSheet::kName), Sheet::kImagePoolSheet);
+}
+
+bool RemovePoolFile(const NFilePath& path)
+{
+    ImportFileManager* list = GetPoolList();
+    if (!path.Exists() || list == nullptr || !ClosePoolPanesOf(path))
+        return false;
+    return list->RemoveFile(path);
+}
+
+void RemovePoolFiles(const NFilePathArray& paths)
+{
+    ImportFileManager* list = GetPoolList();
+    if (list == nullptr)
+        return;
+    for (int i = paths.GetCount() - 1; i >= 0; --i)
+        if (paths[i]->Exists() && ClosePoolPanesOf(*paths[i]))
+            (void)list->RemoveFile(*paths[i]);
+}
+
+bool OpenInImagePool(const NFilePath& path)
+{
+    ImportFileManager* list = GetPoolList();
+    if (list == nullptr)
+        return false;
+    const FileContainer* container = list->FindContainerOfFile(path);
+    const NString name = container != nullptr ? container->GetName() : NString(NStr("Files"));
+    if (!AddPoolFile(path, name))
+        return false;
+    Sheet* sheet = GetOrCreateImagePoolSheet();
+    if (sheet == nullptr)
+        return false;
+    LoadPaneManager loader;
+    loader.AddFile(path, name, NStr(""));
+    const bool shown = loader.LoadAll(*sheet, false, true);
+    (void)GetSheetsManager()->SetCurrentSheet(sheet);
+    return shown;
+}
+
+Sheet* RestoreImagePool(const NDynamicArray<Sheet::StackData*>& stacks)
+{
+    Sheet* sheet = GetOrCreateImagePoolSheet();
+    if (sheet == nullptr)
+        return nullptr;
+    LoadPaneManager loader;
+    for (int s = stacks.GetCount() - 1; s >= 0; --s)
+        for (int i = 0; i < stacks[s]->GetGelCount(); ++i)
+            loader.AddGelID(stacks[s]->GetGel(i).id, stacks[s]->GetName(), NStr(""));
+    (void)loader.LoadAll(*sheet, false, true);
+    return sheet;
+}
+
+QTreeItem* AddFileToMatchSet(QTreeItem* target, const NFilePath& path, const LeafOptions& options,
+                             bool removeFromPool)
+{
+    WorkspaceView* view = WorkspaceView::Get();
+    NPopulation* node = view != nullptr && target != nullptr ? view->GetNode(*target) : nullptr;
+    if (node == nullptr)
+        return nullptr;
+    if (node->GetParent() == nullptr && !view->IsMatchManagerItem(*target))
+        if (QTreeItem* companion = view->GetCompanionItem(*target))
+            target = companion;
+    SeriesManager series(node);
+    if (!series.CanModify(nullptr))
+        return nullptr;
+    NString error;
+    QTreeItem* item = nullptr;
+    GelID id;
+    if (!id.Register(path))
+        error = NStr("Unable to read data.");
+    else if (NPopulationLeaf* leaf =
+                 NPopulation::AddMSRun(node, id, options.index, options.checkSheets))
+    {
+        item = view->MakeLeafItem(*target, *leaf);
+        if (item != nullptr)
+        {
+            item->EnsureVisible();
+            item->SetSelected(nullptr, true);
+            if (removeFromPool)
+            {
+                (void)RemovePoolFile(path);
+                RefreshWorkspaceView();
+            }
+        }
+    }
+    if (!error.IsEmpty())
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Add files to matchSet"),
+                    NStr("Error while adding files to matchSet"), error, -1);
+    return item;
+}
+
+Sheet* CreateRawDataSheet(const NBaseString& name, const NDynamicArray<Sheet::StackData*>& stacks)
+{
+    Sheet* sheet = NewCurrentSheet(name, Sheet::kRawDataSheet);
+    if (sheet == nullptr)
+        return nullptr;
+    LoadPaneManager loader;
+    for (int s = stacks.GetCount() - 1; s >= 0; --s)
+        for (int i = 0; i < stacks[s]->GetGelCount(); ++i)
+            loader.AddGelID(stacks[s]->GetGel(i).id, stacks[s]->GetName(), NStr(""));
+    (void)loader.LoadAll(*sheet, true, true);
+    return sheet;
+}

@@ -1,0 +1,282 @@
+#include "sheets/ImagePoolItems.h"
+
+#include "base/MessageBox.h"
+#include "base/NHashString.h"
+#include "base/NStr.h"
+#include "project/ImportFileManager.h"
+#include "project/NWorkspace.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/ImagePool.h"
+#include "sheets/LoadPaneManager.h"
+#include "sheets/SheetsManager.h"
+#include "sheets/WorkspaceView.h"
+#include "base/NFilePathArray.h"
+#include "base/NException.h"
+#include "sheets/Sheet.h"
+#include "ui/AskTextValue.h"
+
+namespace
+{
+
+/// The files of a pool item: a file item's own, a DIGE item's container's.
+void CollectFilesOf(QTreeItem& item, std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    if (auto* file = static_cast<QPoolFileItem*>(item.RuntimeCast(QPoolFileItem::s_runtimeInfo)))
+    {
+        groups.push_back({NString(NStr("Files")), {file->GetPath()}});
+        return;
+    }
+    auto* dige = static_cast<QDigePoolItem*>(item.RuntimeCast(QDigePoolItem::s_runtimeInfo));
+    if (dige == nullptr)
+        return;
+    LoadPaneManager::FileGroup group{dige->GetContainer()->GetName(), {}};
+    for (int i = 0; i < dige->GetContainer()->GetCount(); ++i)
+        group.paths.push_back(dige->GetContainer()->GetAt(i));
+    groups.push_back(std::move(group));
+}
+
+/// Every file of the workspace's list, one group per container.
+void CollectAllFiles(std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    ImportFileManager* list = GetPoolList();
+    for (int c = 0; list != nullptr && c < list->GetContainerCount(); ++c)
+    {
+        FileContainer& container = list->GetContainerAt(c);
+        LoadPaneManager::FileGroup group{container.GetName(), {}};
+        for (int i = 0; i < container.GetCount(); ++i)
+            group.paths.push_back(container.GetAt(i));
+        groups.push_back(std::move(group));
+    }
+}
+
+/// Opens the groups' files in the pool sheet, one stack per group (Esc stops).
+void Display(const std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    Sheet* sheet = GetOrCreateImagePoolSheet();
+    if (sheet == nullptr)
+        return;
+    LoadPaneManager loader;
+    loader.AddFileGroups(groups);
+    (void)loader.LoadAll(*sheet, true, true);
+}
+
+void Hide(const std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    // Closing the last panes closes the sheet: it is looked up for each file.
+    for (const LoadPaneManager::FileGroup& group : groups)
+        for (const NFilePath& path : group.paths)
+            if (Sheet* sheet = GetImagePoolSheet())
+                (void)sheet->ClosePanesOfFile(path);
+}
+
+void Remove(const std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    NFilePathArray paths;
+    for (const LoadPaneManager::FileGroup& group : groups)
+        for (const NFilePath& path : group.paths)
+            if (!paths.Add(path))
+                throw QMemoryException();
+    RemovePoolFiles(paths);
+    RefreshWorkspaceView();
+}
+
+/// The items a selection entry acts on: the selected items beside item.
+void CollectSelectedFiles(QTreeItem& item, std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    QTreeItemArray selected;
+    if (QTreeItem* parent = item.GetParentItem())
+        parent->GetChildren(selected, 0, QTreeItem::kSelectedOnly);
+    for (int i = 0; i < selected.GetCount(); ++i)
+        CollectFilesOf(*selected[i], groups);
+}
+} // namespace
+
+void RunImagePoolCommand(QControlsSupervisor* /*supervisor*/, QTreeItem* item, int command)
+{
+    if (item == nullptr)
+        return;
+    std::vector<LoadPaneManager::FileGroup> groups;
+    if (item->GetType() == QImagePoolRootItem::kType)
+    {
+        CollectAllFiles(groups);
+        switch (command)
+        {
+        case ImagePoolSheetMenu::kDisplayAll:
+            Display(groups);
+            break;
+        case ImagePoolSheetMenu::kHide:
+            Hide(groups);
+            break;
+        case ImagePoolSheetMenu::kRemove:
+            Remove(groups);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    const bool selection = command == ImagePoolSheetMenu::kAddOrDisplaySelection ||
+                           command == ImagePoolSheetMenu::kHide ||
+                           command == ImagePoolSheetMenu::kRemove;
+    if (selection)
+        CollectSelectedFiles(*item, groups);
+    else
+        CollectFilesOf(*item, groups);
+    switch (command)
+    {
+    case ImagePoolSheetMenu::kAddOrDisplaySelection:
+    case ImagePoolSheetMenu::kDisplayItem:
+        Display(groups);
+        break;
+    case ImagePoolSheetMenu::kHide:
+    case ImagePoolSheetMenu::kHideItem:
+        Hide(groups);
+        break;
+    case ImagePoolSheetMenu::kRemove:
+    case ImagePoolSheetMenu::kRemoveItem:
+        Remove(groups);
+        break;
+    case ImagePoolSheetMenu::kProperties:
+        if (auto* dige =
+                static_cast<QDigePoolItem*>(item->RuntimeCast(QDigePoolItem::s_runtimeInfo)))
+            (void)dige->Rename();
+        break;
+    default:
+        break;
+    }
+}
+
+QImagePoolRootItem::QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after)
+    : QTreeItem(tree, after, false, true)
+{
+    SetType(kType);
+    SetText(NStr(ImagePoolSheet::kName));
+    SetImage(kImage);
+    SetHandler(&ImagePoolSheetMenu::Get().GetRootMenu(), RunImagePoolCommand);
+}
+
+bool QImagePoolRootItem::Delete(bool /*withSubtree*/, bool /*flag*/)
+{
+    return false;
+}
+
+bool QImagePoolRootItem::CanAccept(QTreeItem* /*item*/, bool /*copy*/)
+{
+    return true;
+}
+
+const NRuntimeInfo QPoolFileItem::s_runtimeInfo("QPoolFileItem");
+
+int QPoolFileItem::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* QPoolFileItem::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& QPoolFileItem::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+QPoolFileItem::QPoolFileItem(QTreeItem* parent, const NFilePath& path)
+    : QTreeItem(parent, nullptr, false), m_path(path)
+{
+    NString name;
+    path.GetNameOf(name);
+    SetText(name);
+    SetHandler(&ImagePoolSheetMenu::Get().GetItemMenu(), RunImagePoolCommand);
+}
+
+bool QPoolFileItem::Delete(bool withSubtree, bool flag)
+{
+    return RemovePoolFile(m_path) && QTreeItem::Delete(withSubtree, flag);
+}
+
+bool QPoolFileItem::Hide()
+{
+    if (Sheet* sheet = GetImagePoolSheet())
+        (void)sheet->ClosePanesOfFile(m_path);
+    return true;
+}
+
+const NRuntimeInfo QDigePoolItem::s_runtimeInfo("QDigePoolItem");
+
+int QDigePoolItem::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* QDigePoolItem::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& QDigePoolItem::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+QDigePoolItem::QDigePoolItem(QTreeItem* parent, FileContainer* container)
+    : QTreeItem(parent, nullptr, false), m_container(container)
+{
+    SetText(container->GetName());
+    SetHandler(&ImagePoolSheetMenu::Get().GetItemMenu(), RunImagePoolCommand);
+}
+
+bool QDigePoolItem::Rename()
+{
+    NWorkspace* workspace = GetWorkspace();
+    if (workspace == nullptr)
+        return false;
+    ImportFileManager& list = workspace->GetImportFileManager();
+    NString name = m_container->GetName();
+    NString answer;
+    while (AskTextValue(NStr("Rename DIGE"), NStr("DIGE Name"), name, answer, false, nullptr))
+    {
+        if (list.FindContainer(answer) == nullptr)
+        {
+            const NString old = m_container->GetName();
+            SetText(answer);
+            m_container->SetName(answer);
+            list.MarkModified();
+            if (Sheet* sheet = GetImagePoolSheet())
+                if (GelStackPane* stack = sheet->FindStackByName(old))
+                    stack->SetTexts(answer, answer, NStr(""), 0);
+            return true;
+        }
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Rename DIGE"),
+                    NStr("Error while renaming DIGE. This name is already used."), NStr(""), -1);
+        name = answer;
+    }
+    return false;
+}
+
+ImagePoolSheetMenu& ImagePoolSheetMenu::Get()
+{
+    static ImagePoolSheetMenu menus;
+    return menus;
+}
+
+ImagePoolSheetMenu::ImagePoolSheetMenu()
+{
+    m_root.Reset(1, NStr(""), -1, false);
+    m_root.AddItem(kAddOrDisplaySelection, NStr("Add..."))
+        .AddSeparator()
+        .AddItem(kDisplayAll, NStr("Display All"))
+        .AddItem(kHide, NStr("Hide All"))
+        .AddItem(kRemove, NStr("Remove All"));
+    m_item.Reset(1, NStr(""), -1, false);
+    m_item.AddItem(kAddOrDisplaySelection, NStr("Display selection"))
+        .AddItem(kHide, NStr("Hide selection"))
+        .AddItem(kRemove, NStr("Remove selection"))
+        .AddSeparator()
+        .AddItem(kDisplayItem, NStr("Display"))
+        .AddItem(kHideItem, NStr("Hide"))
+        .AddItem(kRemoveItem, NStr("Remove"))
+        .AddSeparator()
+        .AddItem(kProperties, NStr("Properties"));
+}

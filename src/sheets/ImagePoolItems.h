@@ -1,0 +1,101 @@
+#pragma once
+
+#include "base/NFilePath.h"
+#include "ui/Menu.h"
+#include "ui/QTreeItem.h"
+
+class FileContainer;
+class QControlsSupervisor;
+
+/// The pool's root item in the workspace tree: "Image Pool", type 58, image 37, never removed;
+/// it takes every dropped item.
+class QImagePoolRootItem : public QTreeItem
+{
+public:
+    static constexpr int kType = 58;
+    static constexpr int kImage = 37;
+
+    QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after);
+
+    /// Refused: the root stays.
+    bool Delete(bool withSubtree, bool flag) override;
+    bool CanAccept(QTreeItem* item, bool copy) override;
+};
+
+/// One file of the pool's "Files" container.
+class QPoolFileItem : public QTreeItem
+{
+public:
+    using RuntimeClass = TRuntimeClass<QPoolFileItem, QTreeItem>;
+    static const NRuntimeInfo s_runtimeInfo;
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    QPoolFileItem(QTreeItem* parent, const NFilePath& path);
+
+    /// The file leaves the pool (RemovePoolFile); only then the item leaves the tree.
+    bool Delete(bool withSubtree, bool flag) override;
+    /// Closes the file's panes in the pool sheet, when there is one; true.
+    virtual bool Hide();
+
+    [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
+
+private:
+    NFilePath m_path;
+};
+
+/// One DIGE group of the pool: a container other than "Files".
+class QDigePoolItem : public QTreeItem
+{
+public:
+    using RuntimeClass = TRuntimeClass<QDigePoolItem, QTreeItem>;
+    static const NRuntimeInfo s_runtimeInfo;
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    QDigePoolItem(QTreeItem* parent, FileContainer* container);
+
+    /// Asks a new name ("Rename DIGE") until it is used by no container (ignoring case, its own
+    /// included) or the user cancels; then the item, the container and the pool sheet's stack
+    /// of the old name take it. False when cancelled.
+    bool Rename();
+
+    [[nodiscard]] FileContainer* GetContainer() const { return m_container; }
+
+private:
+    FileContainer* m_container; // the workspace's
+};
+
+/// The two pop-up menus of the pool items, one pair for the program.
+class ImagePoolSheetMenu
+{
+public:
+    // Entry numbers.
+    static constexpr int kRemove = 2;
+    static constexpr int kAddOrDisplaySelection = 6;
+    static constexpr int kHide = 9;
+    static constexpr int kProperties = 16;
+    static constexpr int kDisplayAll = 25;
+    static constexpr int kDisplayItem = 27;
+    static constexpr int kHideItem = 28;
+    static constexpr int kRemoveItem = 29;
+
+    [[nodiscard]] static ImagePoolSheetMenu& Get();
+
+    [[nodiscard]] Menu& GetRootMenu() { return m_root; }
+    [[nodiscard]] Menu& GetItemMenu() { return m_item; }
+
+private:
+    ImagePoolSheetMenu();
+
+    Menu m_root;
+    Menu m_item;
+};
+
+/// The pool items' menu commands: on the root, Display All, Hide All and Remove All over every
+/// pool file; on an item, the selected items' or the item's own files displayed in the pool
+/// sheet (one stack per container), hidden or removed; "Properties" of a DIGE item renames it.
+/// "Add..." and a file item's properties belong to dialogs that do not exist yet.
+void RunImagePoolCommand(QControlsSupervisor* supervisor, QTreeItem* item, int command);
