@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace
@@ -76,50 +77,40 @@ std::string WithoutPrefix(const std::string& text, const std::string& prefix, bo
 
 ParsingListRow ParsingListRow::Make(const ParsedFileInformation& information, int percent)
 {
+    // By status: its text, whether the record's message shows, whether a zero time shows "-"
+    // (no time at all for unknown states) and the bar's colour.
+    struct Look
+    {
+        const char* status;
+        bool message;
+        bool dashWhenZero;
+        int colour;
+    };
+    static constexpr Look kLooks[] = {
+        {"Error", true, true, kRed},
+        {"Finish", false, false, kGreen},
+        {"Finish with warning", true, true, kGreen},
+        {"Not parsed", true, true, kLightGrey},
+        {"Computing", false, true, kGrey},
+    };
     ParsingListRow row;
     information.m_inputPath.GetNameOf(row.inputFile);
     row.destinationFile = information.m_destinationName;
     row.percent = percent;
-    const int seconds = information.m_elapsedSeconds;
-    switch (information.m_status)
+    const int status = information.m_status;
+    if (status < 0 || status >= int(std::size(kLooks)))
     {
-    case ParsedFileInformation::kError:
-        row.status = "Error";
-        row.message = information.m_message;
-        row.creationTime = Duration(seconds, true);
-        row.barColor = kRed;
-        break;
-    case ParsedFileInformation::kFinished:
-        row.status = "Finish";
-        row.message = "-";
-        row.creationTime = Duration(seconds, false);
-        row.barColor = kGreen;
-        break;
-    case ParsedFileInformation::kFinishedWithWarning:
-        row.status = "Finish with warning";
-        row.message = information.m_message;
-        row.creationTime = Duration(seconds, true);
-        row.barColor = kGreen;
-        break;
-    case ParsedFileInformation::kNotParsed:
-        row.status = "Not parsed";
-        row.message = information.m_message;
-        row.creationTime = Duration(seconds, true);
-        row.barColor = kLightGrey;
-        break;
-    case ParsedFileInformation::kComputing:
-        row.status = "Computing";
-        row.message = "-";
-        row.creationTime = Duration(seconds, true);
-        row.barColor = kGrey;
-        break;
-    default:
         row.status = "-";
         row.message = "-";
         row.creationTime = "-";
         row.barColor = kGrey;
-        break;
+        return row;
     }
+    const Look& look = kLooks[status];
+    row.status = look.status;
+    row.message = look.message ? information.m_message : NString("-");
+    row.creationTime = Duration(information.m_elapsedSeconds, look.dashWhenZero);
+    row.barColor = look.colour;
     return row;
 }
 

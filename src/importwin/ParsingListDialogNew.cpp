@@ -28,11 +28,11 @@ const DialogTemplate kResource{ParsingListDialogNew::kResourceId,
                                "Import MS-Datas",
                                8,
                                "MS Sans Serif",
-                               300,
-                               180,
+                               343,
+                               232,
                                DialogFlag::kSizable | DialogFlag::kSysMenu,
                                {{Static, 0, 0, ParsingListDialogNew::kTableId, ":L:T:R:B", 0, 0,
-                                 300, 180}}};
+                                 343, 232}}};
 
 constexpr int kMsRunType = 10;
 constexpr int kAllMsData = 49;

@@ -2,11 +2,11 @@
 #include "GuiLoop.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
+#include "WindowShot.h"
 
 #include "base/NFilePathArray.h"
 #include "base/NFolder.h"
 #include "importwin/ParsingListDialogNew.h"
-#include "native/XWindowPeer.h"
 #include "prefs/NLCMSPreferences.h"
 #include "project/ImportFileManager.h"
 #include "ui/DelayedCallback.h"
@@ -14,10 +14,6 @@
 #include "ui/QTableControl.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
-#include <wx/panel.h>
 
 #include <chrono>
 #include <filesystem>
@@ -36,20 +32,6 @@ NFilePath PathOf(const std::string& text)
     return path;
 }
 
-void SaveShot(QWindow& window, const std::filesystem::path& file)
-{
-    wxPanel* panel = static_cast<XWindowPeer*>(window.GetPeer())->GetClientPanel();
-    const wxSize size = panel->GetClientSize();
-    wxBitmap shot(size.x, size.y, 24);
-    {
-        wxClientDC source(panel);
-        wxMemoryDC memory(shot);
-        (void)memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-        wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString(file.string()), wxBITMAP_TYPE_PNG));
-}
 } // namespace
 
 TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinished)
@@ -107,7 +89,7 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
     EXPECT_TRUE(std::filesystem::exists(folder / "imported/A1-0_A1.ims"));
     EXPECT_EQ(opened, std::vector<std::string>{folder / "imported/A1-0_A1.ims"});
 
-    SaveShot(*window, OutputFolder() / "import-window.png");
+    EXPECT_TRUE(SaveClientShot(*window, OutputFolder() / "import-window.png"));
     window->CloseWindow();
     EXPECT_EQ(window->GetList().GetCount(), 0);
     delete window;
