@@ -75,6 +75,7 @@ GREY = (150, 150, 158)
 BROWN = (150, 100, 50)
 RED = (190, 40, 40)
 PANE = (120, 170, 230)
+GREEN = (40, 150, 60)
 
 
 def save():
@@ -160,8 +161,42 @@ def one_column():
     return icon
 
 
+def add_data():
+    icon = Icon()
+    icon.box(1, 3, 10, 14, PAPER, DARK)
+    for y in (6, 8, 10):
+        icon.line(3, y, 8, y, GREY)
+    icon.fill(12, 1, 12, 7, GREEN)
+    icon.fill(9, 4, 15, 4, GREEN)
+    return icon
+
+
+def remove():
+    icon = Icon()
+    icon.line(3, 3, 12, 12, RED)
+    icon.line(4, 3, 13, 12, RED)
+    icon.line(12, 3, 3, 12, RED)
+    icon.line(13, 3, 4, 12, RED)
+    return icon
+
+
+def start():
+    icon = Icon()
+    for x in range(4, 13):
+        half = (x - 4) // 2
+        icon.fill(x, 3 + half, x, 12 - half, GREEN)
+    return icon
+
+
+def stop():
+    icon = Icon()
+    icon.box(3, 3, 12, 12, RED, DARK)
+    return icon
+
+
 ICONS = [
     (306, "save", save),
+    (307, "add MS data", add_data),
     (315, "copy", copy),
     (316, "cut", cut),
     (317, "paste", paste),
@@ -171,6 +206,9 @@ ICONS = [
     (460, "free layout", free),
     (461, "one row layout", one_row),
     (462, "one column layout", one_column),
+    (637, "remove", remove),
+    (638, "start", start),
+    (639, "stop", stop),
 ]
 
 

@@ -66,6 +66,11 @@ bool ParsedTmpFileManager::CreateParser()
     return m_parser != nullptr;
 }
 
+void ParsedTmpFileManager::SetParser(std::unique_ptr<DataParser> parser)
+{
+    m_parser = std::move(parser);
+}
+
 bool ParsedTmpFileManager::PrepareParser(ImportProgress* progress)
 {
     const bool created = CreateParser();

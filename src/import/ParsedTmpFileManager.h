@@ -73,6 +73,8 @@ public:
     /// A parser of the import type's format, once; false when one exists already or the type
     /// has none yet.
     bool CreateParser();
+    /// Takes parser as the file's reader instead of the import type's (a reader made elsewhere).
+    void SetParser(std::unique_ptr<DataParser> parser);
     /// CreateParser, then progress (may be null) receives the parser's reports, whether it was
     /// made now or before; answers CreateParser's answer.
     bool PrepareParser(ImportProgress* progress);

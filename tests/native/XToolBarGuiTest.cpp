@@ -2,6 +2,7 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "TestOutput.h"
+#include "WindowShot.h"
 #include "native/XCommandBitmaps.h"
 #include "native/XToolBar.h"
 #include "native/XWindowPeer.h"
@@ -121,18 +122,7 @@ TEST_F(XToolBarGuiTest, TheToolbarSitsAboveTheControlsAndIsSavedAsAnImage)
         EXPECT_EQ(bitmap.GetSize(), wxSize(16, 16)) << icon;
     }
 
-    wxPanel* panel = static_cast<XWindowPeer*>(window->GetPeer())->GetClientPanel();
-    const wxSize size = panel->GetClientSize();
-    wxBitmap shot(size.x, size.y, 24);
-    {
-        wxClientDC source(panel);
-        wxMemoryDC memory(shot);
-        (void)memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-        wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(
-        wxString((OutputFolder() / "window-toolbar.png").string()), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(SaveClientShot(*window, OutputFolder() / "window-toolbar.png"));
 }
 
 TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)

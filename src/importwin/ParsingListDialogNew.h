@@ -1,0 +1,78 @@
+#pragma once
+
+#include "import/ImportQuestions.h"
+#include "importwin/ParsingList.h"
+#include "ui/QWindow.h"
+
+class ImportFileManager;
+class NLCMSPreferences;
+class NFilePathArray;
+class QTableControl;
+
+/// The "Import MS-Datas" window: the import list in a table with its toolbar (add, remove,
+/// start, stop). One instance in the program, created on first use; closing it stops and
+/// empties the list and keeps the window. User-interface thread only.
+class ParsingListDialogNew : public QWindow, private ParsingList::Display, private ImportQuestions
+{
+public:
+    static constexpr int kResourceId = 10138;
+    static constexpr int kTableId = 1100;
+    static constexpr int kAddCommand = 39001;
+    static constexpr int kStartCommand = 39600;
+    static constexpr int kStopCommand = 39601;
+    static constexpr int kRemoveCommand = 39602;
+
+    /// Opens a finished MS-Run file in the image-pool sheet; installed by the image pool.
+    using OpenFunction = void (*)(const NFilePath& path);
+
+    /// The one window, made on first use.
+    [[nodiscard]] static ParsingListDialogNew* GetInstance();
+    /// The window when it exists, else null.
+    [[nodiscard]] static ParsingListDialogNew* FindInstance();
+    /// Whether the window runs an import (the disk watch waits while it does).
+    [[nodiscard]] static bool IsImportRunning();
+    static void SetOpenInImagePool(OpenFunction open);
+    /// The LC-MS preferences (mass step, "EndImportMessage"); not owned, null for the defaults.
+    static void SetPreferences(const NLCMSPreferences* preferences);
+
+    ~ParsingListDialogNew() override;
+
+    /// AddFiles; when one was added, clears the selection, shows the window and focuses the
+    /// table.
+    bool AddFilesAndShow(const NFilePathArray& paths, int fileType);
+    bool AddFiles(const NFilePathArray& paths, int fileType);
+    /// One file of file type 10, 49, 50, 51 or an import type; true when a row was added.
+    bool AddFile(const NFilePath& path, int fileType);
+    bool Start(ParsingList::FinishedCallback finished = {});
+    void Stop();
+    void RemoveFile();
+
+    /// The imported-file list that receives the results, and whose folder they go to (default:
+    /// the workspace's); not owned.
+    void SetImportFileManager(ImportFileManager* manager) { m_imports = manager; }
+    [[nodiscard]] ParsingList& GetList() { return m_list; }
+    [[nodiscard]] QTableControl& GetTable() const { return *m_table; }
+
+    bool DoCommand(QMessage& message) override;
+    [[nodiscard]] bool CanClose() override;
+    void CloseWindow() override;
+
+private:
+    ParsingListDialogNew();
+
+    void ShowRow(int index, const ParsingListRow& row) override;
+    void UpdateButtons(bool startEnabled, bool stopEnabled) override;
+    void ShowEndMessage() override;
+    ImportQuestions& GetQuestions() override { return *this; }
+    bool ConfirmOverwrite(const NFilePath& path) override;
+    bool AskImageRange(const NFilePath& path, int& first, int& last, bool& summary) override;
+
+    [[nodiscard]] ImportFileManager* GetImports() const;
+    /// Registers and opens the MS-Run files of a finished file.
+    void OpenResult(std::unique_ptr<ParsedFileInformation> information);
+    void AddFromDialog();
+
+    ParsingList m_list{*this};
+    QTableControl* m_table = nullptr; // owned by the window's controls
+    ImportFileManager* m_imports = nullptr; // not owned
+};

@@ -1,0 +1,301 @@
+#include "TempFolder.h"
+
+#include "import/DataParser.h"
+#include "import/ImportFormats.h"
+#include "import/ImportQuestions.h"
+#include "importwin/ParsingList.h"
+#include "ui/DelayedCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace
+{
+NFilePath PathOf(const std::string& text)
+{
+    NFilePath path;
+    path.Set(NFilePath::Empty(), NString(text.c_str()));
+    return path;
+}
+
+std::string Text(const NBaseString& text)
+{
+    return text.GetText();
+}
+
+class AllImages : public ImportQuestions
+{
+public:
+    bool AskImageRange(const NFilePath&, int&, int&, bool&) override { return true; }
+};
+
+class FakeDisplay : public ParsingList::Display
+{
+public:
+    void ShowRow(int index, const ParsingListRow& row) override { rows[index] = row; }
+    void UpdateButtons(bool start, bool stop) override
+    {
+        startEnabled = start;
+        stopEnabled = stop;
+    }
+    void ShowEndMessage() override { ++endMessages; }
+    ImportQuestions& GetQuestions() override { return questions; }
+    bool ConfirmOverwrite(const NFilePath& path) override
+    {
+        asked.push_back(Text(path.GetString()));
+        return overwrite.count(asked.back()) != 0 && overwrite[asked.back()];
+    }
+
+    std::map<int, ParsingListRow> rows;
+    bool startEnabled = false;
+    bool stopEnabled = false;
+    int endMessages = 0;
+    AllImages questions;
+    std::vector<std::string> asked;
+    std::map<std::string, bool> overwrite;
+};
+
+/// A reader that reports its scans slowly until it is stopped.
+class SlowParser : public DataParser
+{
+public:
+    bool Parse(const NFilePath& inputPath, const ParsedTmpFileManager::Parameters&) override
+    {
+        return ParseSingleImage(inputPath, [this](ParseWarning&)
+        {
+            for (int scan = 0; scan < 5000; ++scan)
+            {
+                ReportElementProgress(scan, 5000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+};
+
+/// A reader that fails at once with its own message.
+class FailingParser : public DataParser
+{
+public:
+    bool Parse(const NFilePath&, const ParsedTmpFileManager::Parameters&) override
+    {
+        SetImportError(NStr("Broken scan 7"));
+        return false;
+    }
+};
+
+/// A reader that announces several images.
+class ThreeImagesParser : public DataParser
+{
+public:
+    [[nodiscard]] int GetPlannedImageCount() const override { return 3; }
+};
+
+/// Runs the user-interface thread's callbacks until done() holds (or a generous limit).
+template <typename Done>
+bool PumpUntil(Done done)
+{
+    for (int i = 0; i < 6000; ++i)
+    {
+        RunDelayedCallbacks();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+int MzXmlType()
+{
+    return ImportFormats::GetTypeIndex(37);
+}
+
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
+struct ListFixture : ::testing::Test
+{
+    ListFixture()
+    {
+        std::filesystem::create_directories(folder / "out");
+        list.SetDefaultFinished([this](std::unique_ptr<ParsedFileInformation> information)
+                                { finished.push_back(std::move(information)); });
+    }
+
+    int Add(const std::string& input, const std::string& name)
+    {
+        return list.Append(MzXmlType(), PathOf(input), PathOf(folder / "out"),
+                           NString(name.c_str()), ParsedTmpFileManager::Parameters(0.25));
+    }
+
+    TempFolder folder;
+    FakeDisplay display;
+    ParsingList list{display};
+    std::vector<std::unique_ptr<ParsedFileInformation>> finished;
+};
+} // namespace
+
+TEST(ParsingListRow, ShowsEachStatusWithItsTextsAndBarColour)
+{
+    struct Case
+    {
+        int status;
+        int seconds;
+        const char* statusText;
+        const char* message;
+        const char* time;
+        int colour;
+    };
+    const Case cases[] = {
+        {0, 0, "Error", "Broken", "-", 7},
+        {0, 5, "Error", "Broken", "05s", 7},
+        {1, 0, "Finish", "-", "00s", 19},
+        {1, 75, "Finish", "-", "01mn15s", 19},
+        {2, 3725, "Finish with warning", "Broken", "01h02mn05s", 19},
+        {3, 0, "Not parsed", "Broken", "-", 16},
+        {4, 0, "Computing", "-", "-", 14},
+        {4, 9, "Computing", "-", "09s", 14},
+        {7, 9, "-", "-", "-", 14},
+    };
+    for (const Case& c : cases)
+    {
+        ParsedFileInformation information;
+        information.m_inputPath = PathOf("/data/run.mzXML");
+        information.m_destinationName = "run.ims";
+        information.m_status = c.status;
+        information.m_message = "Broken";
+        information.m_elapsedSeconds = c.seconds;
+        const ParsingListRow row = ParsingListRow::Make(information, 42);
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(Text(row.inputFile), "run.mzXML");
+        EXPECT_EQ(Text(row.destinationFile), "run.ims");
+        EXPECT_EQ(Text(row.status), c.statusText);
+        EXPECT_EQ(Text(row.message), c.message);
+        EXPECT_EQ(Text(row.creationTime), c.time);
+        EXPECT_EQ(row.barColor, c.colour);
+        EXPECT_EQ(row.percent, 42);
+    }
+}
+
+TEST_F(ListFixture, MakesDestinationNamesUniqueAmongQueuedFiles)
+{
+    const NFilePath out = PathOf(folder / "out");
+    const NFilePath input = PathOf("/data/run.mzXML");
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run.ims"), input, out)), "run.ims");
+    Add("/data/run.mzXML", "run.ims");
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run.ims"), input, out)), "run_1.ims");
+    Add("/data/run.mzXML", "run_1.ims");
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run.ims"), input, out)), "run_2.ims");
+    // A proposal with a counter of its own that no queued file has stays.
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run_5.ims"), input, out)), "run_5.ims");
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run_1.ims"), input, out)), "run_2.ims");
+    // Other folders (compared ignoring case) and other extensions do not clash.
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run.ims"), input, PathOf(folder / "other"))),
+              "run.ims");
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("run.tmp"), input, out)), "run.tmp");
+    EXPECT_EQ(Text(list.MakeUniqueName(NStr("other.ims"), PathOf("/data/other.mzXML"), out)),
+              "other.ims");
+}
+
+TEST_F(ListFixture, StopEndsTheRunningFileAsNotParsedAndDeletesItsTemporaryFile)
+{
+    TempFolder::WriteBytes(folder / "slow.mzXML", "<mzXML/>");
+    Add(folder / "slow.mzXML", "slow.ims");
+    list.GetFile(0).SetParser(std::make_unique<SlowParser>());
+    ASSERT_TRUE(list.Start());
+    EXPECT_TRUE(display.stopEnabled);
+    EXPECT_FALSE(display.startEnabled);
+    ASSERT_TRUE(PumpUntil([&] { return list.GetRow(0).percent > 0; }));
+    EXPECT_EQ(Text(list.GetRow(0).status), "Computing");
+    const std::string tmp = Text(list.GetFile(0).GetTmpPath().GetString());
+    ASSERT_FALSE(tmp.empty());
+    EXPECT_TRUE(std::filesystem::exists(tmp));
+
+    list.Stop();
+    // The worker ended within Stop's bound: nothing is left running.
+    EXPECT_FALSE(list.IsImporting());
+    EXPECT_EQ(Text(display.rows[0].status), "Not parsed");
+    EXPECT_EQ(Text(display.rows[0].message), "Interrupt by user");
+    EXPECT_EQ(display.rows[0].barColor, 16);
+    EXPECT_FALSE(std::filesystem::exists(tmp));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/slow.ims"));
+    EXPECT_TRUE(finished.empty());
+    // The file was not done: Start runs it again.
+    EXPECT_EQ(list.GetCurrentIndex(), 0);
+    EXPECT_TRUE(display.startEnabled);
+    EXPECT_FALSE(display.stopEnabled);
+    RunDelayedCallbacks();
+    EXPECT_EQ(display.endMessages, 0);
+}
+
+TEST_F(ListFixture, RunsFilesInTurnAndHandsOverOnlySuccesses)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    TempFolder::WriteBytes(folder / "bad.mzXML", "<mzXML/>");
+    Add(kSample, "A1-0_A1.ims");
+    Add(folder / "bad.mzXML", "bad.ims");
+    list.GetFile(1).SetParser(std::make_unique<FailingParser>());
+    list.SetEndMessage(true);
+
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting() && display.endMessages > 0; }));
+    EXPECT_EQ(Text(display.rows[0].status), "Finish");
+    EXPECT_EQ(Text(display.rows[0].message), "-");
+    EXPECT_EQ(display.rows[0].percent, 100);
+    EXPECT_EQ(Text(display.rows[1].status), "Error");
+    EXPECT_EQ(Text(display.rows[1].message), "Broken scan 7");
+    EXPECT_EQ(display.rows[1].barColor, 7);
+    EXPECT_EQ(display.rows[1].percent, 100);
+    EXPECT_EQ(list.GetCurrentIndex(), 2);
+    EXPECT_FALSE(display.startEnabled);
+
+    ASSERT_EQ(finished.size(), 1u);
+    ASSERT_EQ(finished[0]->m_resultPaths.size(), 1u);
+    EXPECT_EQ(Text(finished[0]->m_resultPaths[0].GetString()), folder / "out/A1-0_A1.ims");
+    EXPECT_TRUE(std::filesystem::exists(folder / "out/A1-0_A1.ims"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/bad.ims"));
+    EXPECT_EQ(Text(list.GetFile(0).GetTmpPath().GetString()), "");
+    EXPECT_EQ(Text(list.GetFile(1).GetTmpPath().GetString()), "");
+
+    // One end message after the last file; Start with every file run does nothing.
+    RunDelayedCallbacks();
+    EXPECT_EQ(display.endMessages, 1);
+    EXPECT_FALSE(list.Start());
+}
+
+TEST_F(ListFixture, AsksAboutEveryNumberedDestinationBeforeTheRun)
+{
+    TempFolder::WriteBytes(folder / "in.mzXML", "<mzXML/>");
+    TempFolder::WriteBytes(folder / "out/in-02.ims", "second");
+    TempFolder::WriteBytes(folder / "out/in-03.ims", "third");
+    Add(folder / "in.mzXML", "in.ims");
+    list.GetFile(0).SetParser(std::make_unique<ThreeImagesParser>());
+    display.overwrite[folder / "out/in-02.ims"] = true;
+    display.overwrite[folder / "out/in-03.ims"] = false;
+
+    EXPECT_FALSE(list.Start());
+    EXPECT_EQ(display.asked,
+              (std::vector<std::string>{folder / "out/in-02.ims", folder / "out/in-03.ims"}));
+    EXPECT_FALSE(list.IsImporting());
+    EXPECT_EQ(Text(display.rows[0].status), "Not parsed");
+    EXPECT_EQ(Text(display.rows[0].message), "This destination name already exists.");
+    EXPECT_EQ(TempFolder::ReadBytes(folder / "out/in-03.ims"), "third");
+    EXPECT_EQ(list.GetCurrentIndex(), 1);
+}
+
+TEST_F(ListFixture, RemovingARowBeforeTheCurrentIndexMovesItBack)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample));
+    Add(kSample, "a.ims");
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting(); }));
+    Add(kSample, "b.ims");
+    EXPECT_EQ(list.GetCurrentIndex(), 1);
+    EXPECT_TRUE(display.startEnabled);
+    list.RemoveAt(0);
+    EXPECT_EQ(list.GetCurrentIndex(), 0);
+    EXPECT_EQ(Text(list.GetFile(0).GetInformation().m_destinationName), "b.ims");
+}
