@@ -2,6 +2,7 @@
 
 #include "base/NInputXML.h"
 #include "base/NTagName.h"
+#include "base/XMLLibrary.h"
 #include "msrun/GlobalID.h"
 #include "project/ProjectDescription.h"
 
@@ -9,6 +10,8 @@ namespace
 {
 std::unique_ptr<ParsedProjectFile>& LastParsed()
 {
+    // The library outlives the tree kept here until exit.
+    XMLLibrary::Use();
     static std::unique_ptr<ParsedProjectFile> last;
     return last;
 }
