@@ -8,6 +8,7 @@
 #include "base/SaveTemporary.h"
 #include "base/SystemHelpers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -513,6 +515,59 @@ bool NFile::WriteAll(const NFilePath& path, const NBaseString& text, const NBase
             feedback->ShowError(title, message);
     }
     return false;
+}
+
+NFile::Stamp NFile::Stamp::Of(const NFilePath& path)
+{
+    Stamp stamp;
+    struct stat status;
+    if (path.IsEmpty() || stat(path.GetText(), &status) != 0 || !S_ISREG(status.st_mode))
+        return stamp;
+    stamp.device = std::int64_t(status.st_dev);
+    stamp.inode = std::int64_t(status.st_ino);
+    stamp.size = std::int64_t(status.st_size);
+    stamp.writtenNs = std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool NFile::HoldsText(const NFilePath& path, const NBaseString& text)
+{
+    const int length = std::max(text.GetLength(), 0);
+    int lineFeeds = 0;
+    for (int i = 0; i < length; ++i)
+        lineFeeds += text[i] == '\n' ? 1 : 0;
+    const std::int64_t expected = std::int64_t(length) + lineFeeds;
+    if (path.IsEmpty() || GetSize(path) != expected)
+        return false;
+    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    std::string bytes(std::size_t(expected) + 1, '\0');
+    std::size_t got = 0;
+    for (;;)
+    {
+        const ssize_t n = read(descriptor, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+        if (got == bytes.size())
+            break;
+    }
+    close(descriptor);
+    // One byte more than expected tells of a file that grew meanwhile.
+    if (got != std::size_t(expected))
+        return false;
+    std::size_t at = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        if (text[i] == '\n' && bytes[at++] != '\r')
+            return false;
+        if (bytes[at++] != text[i])
+            return false;
+    }
+    return true;
 }
 
 std::int64_t NFile::GetSize(const NFilePath& path)

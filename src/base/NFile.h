@@ -14,6 +14,21 @@ class NBigString;
 class NFile : public NIOBase
 {
 public:
+    /// What tells one content of a file from another without reading it: the file's device,
+    /// inode, size and time of writing. Every save through WriteAll makes a new inode.
+    struct Stamp
+    {
+        std::int64_t device = -1;
+        std::int64_t inode = -1; // -1: no file
+        std::int64_t size = -1;
+        std::int64_t writtenNs = -1;
+
+        /// The stamp of the file at path (followed through links); invalid without a file.
+        [[nodiscard]] static Stamp Of(const NFilePath& path);
+        [[nodiscard]] bool IsValid() const { return inode >= 0; }
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
     static constexpr int kRead = 0;
     static constexpr int kWrite = 1;
     static constexpr int kClosed = 2;
@@ -68,6 +83,8 @@ public:
     /// shows an error box with message (or a general text naming the path).
     static bool WriteAll(const NFilePath& path, const NBaseString& text, const NBaseString& title,
                          const NBaseString& message);
+    /// The file's bytes are those WriteAll would write for text (false when it cannot be read).
+    [[nodiscard]] static bool HoldsText(const NFilePath& path, const NBaseString& text);
     /// Bytes; -1 when the size cannot be read.
     [[nodiscard]] static std::int64_t GetSize(const NFilePath& path);
 

@@ -29,6 +29,17 @@ bool NInputXML::Open(const NFilePath& path, const NTagName& root, bool report,
     return true;
 }
 
+bool NInputXML::OpenHead(const NFilePath& path, const NTagName& root, const NTagName& stopAt,
+                         bool report)
+{
+    m_cursor = XMLNode();
+    m_tree = std::make_unique<XMLTree>();
+    if (!m_tree->ReadFileHead(path, root, stopAt, report))
+        return false;
+    m_cursor = m_tree->GetRoot();
+    return true;
+}
+
 bool NInputXML::OpenText(const NBaseString& text, const NTagName& root, const NBaseString& context,
                          bool report)
 {
@@ -133,8 +144,7 @@ bool GoToNode(const XMLNode& from, const NTagName& tag, XMLNode* to, bool report
 
 bool HasNameIgnoringCase(const XMLNode& node, const NTagName& tag)
 {
-    NString name;
-    return node.GetName(name) && NHashString(name).IsEqual(tag.GetKey());
+    return node.HasNameIgnoringCase(tag.GetKey());
 }
 
 std::vector<XMLNode> ChildElementsIgnoringCase(const XMLNode& element, const NTagName& tag)

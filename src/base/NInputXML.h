@@ -29,6 +29,10 @@ public:
     /// root; false, cursor on no element, when the file cannot be read or is not a document
     /// with that root. report shows the reasons.
     bool Open(const NFilePath& path, const NTagName& root, bool report, bool declarationRequired);
+    /// Open of the file's head only (XMLTree::ReadFileHead): what precedes the root's first
+    /// child element named by stopAt.
+    bool OpenHead(const NFilePath& path, const NTagName& root, const NTagName& stopAt,
+                  bool report);
     /// Open for a text in memory; context ends the notice of a text that does not parse.
     bool OpenText(const NBaseString& text, const NTagName& root, const NBaseString& context,
                   bool report);

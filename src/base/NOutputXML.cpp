@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/NBigString.h"
+#include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
@@ -56,6 +57,14 @@ NOutputXML& NOutputXML::WriteDouble(const NTagName& tag, double value)
 bool NOutputXML::WriteToString(NBigString& out) const
 {
     return m_tree->WriteToString(out);
+}
+
+bool NOutputXML::SaveIfChanged(const NFilePath& path) const
+{
+    NBigString text;
+    if (m_tree->WriteToString(text) && NFile::HoldsText(path, text))
+        return true;
+    return Save(path);
 }
 
 bool NOutputXML::Save(const NFilePath& path) const

@@ -45,6 +45,8 @@ public:
     /// The document as the file's new content (the old file is replaced only by a complete
     /// new one); on failure the "Save" notice names the file, and the answer is false.
     bool Save(const NFilePath& path) const;
+    /// Save, except that a file already holding exactly this document is left untouched.
+    bool SaveIfChanged(const NFilePath& path) const;
     /// The document being written.
     [[nodiscard]] XMLTree& GetTree() const { return *m_tree; }
 

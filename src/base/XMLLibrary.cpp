@@ -8,6 +8,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 using namespace xercesc;
@@ -124,6 +125,14 @@ std::u16string XMLLibrary::ToXML(const NBaseString& text)
     Use();
     if (text.IsEmpty())
         return std::u16string();
+    // Most texts are ASCII, whose characters are their own code units.
+    const char* bytes = text.GetText();
+    const int length = text.GetLength();
+    int ascii = 0;
+    while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == length)
+        return std::u16string(bytes, bytes + length);
     try
     {
         return Transcode(text.GetText(), text.GetLength());
@@ -142,6 +151,17 @@ void XMLLibrary::FromXML(const char16_t* text, NString& out)
     if (text == nullptr || *text == 0)
     {
         out.Clear();
+        return;
+    }
+    const char16_t* end = text;
+    while (*end != 0 && *end < 0x80)
+        ++end;
+    if (*end == 0)
+    {
+        std::string ascii(std::size_t(end - text), '\0');
+        for (std::size_t i = 0; i < ascii.size(); ++i)
+            ascii[i] = char(text[i]);
+        out.SetText(ascii.data(), int(ascii.size()));
         return;
     }
     try

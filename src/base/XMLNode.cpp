@@ -174,6 +174,30 @@ bool Serialise(const DOMNode* node, MemBufFormatTarget& target)
     serializer->release();
     return done;
 }
+
+/// name equals key ignoring case, as NHashString::IsEqual compares the transcoded name; a pair of
+/// non-ASCII characters is left to that comparison.
+bool NameEqualsKey(const XMLCh* name, const NHashString& key)
+{
+    const NString& text = key.GetText();
+    const int length = text.GetLength();
+    for (int i = 0; i < length; ++i)
+    {
+        const char16_t c = name[i];
+        const char k = text[i];
+        if (c == 0)
+            return false;
+        if (c >= 0x80 && static_cast<unsigned char>(k) >= 0x80)
+        {
+            NString transcoded;
+            XMLLibrary::FromXML(name, transcoded);
+            return NHashString(transcoded).IsEqual(key);
+        }
+        if (c >= 0x80 || CharToUpper(char(c)) != CharToUpper(k))
+            return false;
+    }
+    return name[length] == 0;
+}
 } // namespace
 
 bool XMLNode::IsElement() const
@@ -263,6 +287,11 @@ bool XMLNode::GetName(NString& out) const
     }
     XMLLibrary::FromXML(m_node->getNodeName(), out);
     return true;
+}
+
+bool XMLNode::HasNameIgnoringCase(const NHashString& key) const
+{
+    return IsElementNode(m_node) && NameEqualsKey(m_node->getNodeName(), key);
 }
 
 XMLNode XMLNode::AddElement(const NTagName& tag)
@@ -462,9 +491,7 @@ bool XMLNode::GetAttributeIgnoringCase(const NTagName& tag, NString& out) const
     for (XMLSize_t i = 0; i < count; ++i)
     {
         const DOMNode* attribute = attributes->item(i);
-        NString name;
-        XMLLibrary::FromXML(attribute->getNodeName(), name);
-        if (NHashString(name).IsEqual(tag.GetKey()))
+        if (NameEqualsKey(attribute->getNodeName(), tag.GetKey()))
         {
             XMLLibrary::FromXML(attribute->getNodeValue(), out);
             return true;

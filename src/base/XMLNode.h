@@ -10,6 +10,7 @@ class DOMNode;
 class NBaseString;
 class NBigString;
 class NFilePath;
+class NHashString;
 class NString;
 class NTagName;
 
@@ -50,6 +51,8 @@ public:
     bool FindChild(const NTagName& tag, XMLNode& out) const;
     /// The element's name; false, out emptied, when this is no element.
     bool GetName(NString& out) const;
+    /// An element whose name equals key ignoring case, as NHashString::IsEqual compares.
+    [[nodiscard]] bool HasNameIgnoringCase(const NHashString& key) const;
 
     // Building: each appends after this node's last child.
     /// The empty handle when tag's key is empty; throws NXMLException when the key is no valid

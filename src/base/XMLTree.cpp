@@ -10,6 +10,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -124,6 +125,17 @@ void ShowError(const char* title, const char* text, const NBaseString& detail)
 {
     ShowMessage(nullptr, NMessageKind::Error, NStr(title), NStr(text), detail, -1);
 }
+
+/// The file's text; a file that cannot be read is told under "Read File" when asked.
+bool ReadWholeFile(const NFilePath& path, bool showMessages, NBigString& text)
+{
+    if (NFile::ReadAll(path, text))
+        return true;
+    if (showMessages)
+        ShowError("Read File", "Cannot open file",
+                  NString(NStr("The file '"), path.GetString(), NStr("' cannot be opened.")));
+    return false;
+}
 } // namespace
 
 XMLTree::XMLTree()
@@ -179,6 +191,11 @@ bool XMLTree::CreateDocument(const NTagName& root)
 
 bool XMLTree::ParseMemory(const NBaseString& text)
 {
+    return Parse(text, nullptr);
+}
+
+bool XMLTree::Parse(const NBaseString& text, const NTagName* stopAt)
+{
     ReleaseDocument();
     NBigString withDeclaration;
     const NBaseString* source = &text;
@@ -199,11 +216,46 @@ bool XMLTree::ParseMemory(const NBaseString& text)
     m_parser->setErrorHandler(m_errorReporter.get());
 
     bool done = true;
+    DOMDocument* parsed = nullptr;
     try
     {
         MemBufInputSource input(reinterpret_cast<const XMLByte*>(source->GetText()),
                                 XMLSize_t(source->GetLength()), "Parse XML Memory", false);
-        m_parser->parse(input);
+        if (stopAt == nullptr)
+        {
+            m_parser->parse(input);
+            parsed = m_parser->getDocument();
+        }
+        else
+        {
+            // Token by token, until the root's last child is the element to stop at.
+            XMLPScanToken token;
+            const DOMNode* seen = nullptr;
+            bool more = m_parser->parseFirst(input, token);
+            while (more && !m_errorReporter->HadFatalError())
+            {
+                const DOMDocument* document = m_parser->getDocument();
+                const DOMElement* root =
+                    document != nullptr ? document->getDocumentElement() : nullptr;
+                DOMNode* last = root != nullptr ? root->getLastChild() : nullptr;
+                if (last != nullptr && last != seen)
+                {
+                    seen = last;
+                    if (XMLNode(last).HasNameIgnoringCase(stopAt->GetKey()))
+                    {
+                        // The reset hands the document to the parser's pool, which keeps it
+                        // until the next parse or ReleaseDocument.
+                        parsed = m_parser->getDocument();
+                        m_parser->parseReset(token);
+                        last->getParentNode()->removeChild(last);
+                        break;
+                    }
+                }
+                more = m_parser->parseNext(token);
+            }
+            if (parsed == nullptr)
+                parsed = m_parser->getDocument();
+        }
     }
     catch (const EntityDeclarationFound&)
     {
@@ -226,12 +278,12 @@ bool XMLTree::ParseMemory(const NBaseString& text)
 
     // What came before a fatal error is no document: it must not be read, nor saved over the
     // file it came from.
-    if (!done || m_errorReporter->HadFatalError() || m_parser->getDocument() == nullptr)
+    if (!done || m_errorReporter->HadFatalError() || parsed == nullptr)
     {
         ReleaseDocument();
         return false;
     }
-    m_document = m_parser->getDocument();
+    m_document = parsed;
     const DOMElement* root = m_document->getDocumentElement();
     // Normalising recurses once per level: a deeper document would overflow the stack.
     if (root == nullptr || IsDeeperThan(root, XMLLibrary::kMaxDepth))
@@ -247,7 +299,13 @@ bool XMLTree::ParseMemory(const NBaseString& text)
 bool XMLTree::ReadText(const NBaseString& text, const NTagName& root, bool showMessages,
                        const NBaseString& context)
 {
-    if (text.IsEmpty() || !ParseMemory(text))
+    return ReadTextUntil(text, root, nullptr, showMessages, context);
+}
+
+bool XMLTree::ReadTextUntil(const NBaseString& text, const NTagName& root, const NTagName* stopAt,
+                            bool showMessages, const NBaseString& context)
+{
+    if (text.IsEmpty() || !Parse(text, stopAt))
     {
         if (showMessages)
             ShowError("Read XML", "Bad data format",
@@ -268,17 +326,21 @@ bool XMLTree::ReadText(const NBaseString& text, const NTagName& root, bool showM
     return false;
 }
 
+bool XMLTree::ReadFileHead(const NFilePath& path, const NTagName& root, const NTagName& stopAt,
+                           bool showMessages)
+{
+    NBigString text(kFileCapacity);
+    if (!ReadWholeFile(path, showMessages, text))
+        return false;
+    return ReadTextUntil(text, root, &stopAt, showMessages, path.GetString());
+}
+
 bool XMLTree::ReadFile(const NFilePath& path, const NTagName& root, bool showMessages,
                        bool declarationRequired)
 {
     NBigString text(kFileCapacity);
-    if (!NFile::ReadAll(path, text))
-    {
-        if (showMessages)
-            ShowError("Read File", "Cannot open file",
-                      NString(NStr("The file '"), path.GetString(), NStr("' cannot be opened.")));
+    if (!ReadWholeFile(path, showMessages, text))
         return false;
-    }
     if (declarationRequired && !HasXMLDeclaration(text))
     {
         if (showMessages)

@@ -46,6 +46,11 @@ public:
     /// with "<?xml" (any case) is refused. Failures to read are told under "Read File".
     bool ReadFile(const NFilePath& path, const NTagName& root, bool showMessages,
                   bool declarationRequired);
+    /// ReadFile of the head of a document only: the root with the children before its first
+    /// child element named by stopAt's key (ignoring case). Nothing from that element on is
+    /// parsed or checked; a document without such an element is read whole.
+    bool ReadFileHead(const NFilePath& path, const NTagName& root, const NTagName& stopAt,
+                      bool showMessages);
 
     /// The declaration, the style-sheet instruction (when there is a style sheet) and the root
     /// element. false, out emptied, without a root or when the library cannot write it.
@@ -63,6 +68,11 @@ public:
 
 private:
     void ReleaseDocument();
+    /// ParseMemory, stopping at stopAt as ReadFileHead says when it is not null.
+    bool Parse(const NBaseString& text, const NTagName* stopAt);
+    /// ReadText with Parse.
+    bool ReadTextUntil(const NBaseString& text, const NTagName& root, const NTagName* stopAt,
+                       bool showMessages, const NBaseString& context);
 
     std::unique_ptr<xercesc_3_2::XercesDOMParser> m_parser; // made by the first parse, reused
     NString m_styleSheet;                                   // href of the style-sheet instruction

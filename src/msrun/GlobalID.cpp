@@ -2,12 +2,69 @@
 
 #include "base/NException.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <sys/random.h>
 
 namespace
 {
+/// Counts forks, so that a child never hands out the bytes its parent already drew.
+std::atomic<unsigned> g_forks{0};
+
+void CountFork()
+{
+    g_forks.fetch_add(1);
+}
+
+/// count bytes of the system's random source, drawn in blocks: one call serves many
+/// identifiers. Throws NIOException when the source fails.
+void DrawRandom(std::uint8_t* out, std::size_t count)
+{
+    static const int registered = pthread_atfork(nullptr, nullptr, CountFork);
+    (void)registered;
+    thread_local std::array<std::uint8_t, 4096> pool;
+    thread_local std::size_t left = 0;
+    thread_local unsigned drawnAt = 0;
+    if (drawnAt != g_forks.load())
+    {
+        left = 0;
+        drawnAt = g_forks.load();
+    }
+    while (count > 0)
+    {
+        if (left == 0)
+        {
+            std::size_t filled = 0;
+            while (filled < pool.size())
+            {
+                const ssize_t n = getrandom(pool.data() + filled, pool.size() - filled, 0);
+                if (n < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    const int error = errno;
+                    throw NIOException(NStr("Cannot read"), NStr("the system's random source"),
+                                       NStr(std::strerror(error)));
+                }
+                filled += std::size_t(n);
+            }
+            left = pool.size();
+        }
+        const std::size_t take = std::min(count, left);
+        std::uint8_t* from = pool.data() + (pool.size() - left);
+        std::memcpy(out, from, take);
+        // Bytes handed out are not kept.
+        std::memset(from, 0, take);
+        left -= take;
+        out += take;
+        count -= take;
+    }
+}
+
 /// Byte positions of the text at which a '-' stands.
 constexpr bool IsDashPosition(int i)
 {
@@ -38,20 +95,14 @@ GlobalID::GlobalID(const NBaseString& text)
 
 void GlobalID::Generate()
 {
-    std::size_t filled = 0;
-    while (filled < m_bytes.size())
+    try
     {
-        const ssize_t n = getrandom(m_bytes.data() + filled, m_bytes.size() - filled, 0);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            SetNil();
-            throw NIOException(NStr("Cannot read"), NStr("the system's random source"),
-                               NStr(std::strerror(error)));
-        }
-        filled += std::size_t(n);
+        DrawRandom(m_bytes.data(), m_bytes.size());
+    }
+    catch (const NIOException&)
+    {
+        SetNil();
+        throw;
     }
     // Version 4 (random), variant 10xx.
     m_bytes[6] = std::uint8_t((m_bytes[6] & 0x0F) | 0x40);

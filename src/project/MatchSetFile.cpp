@@ -129,6 +129,29 @@ std::vector<XMLNode> ChildrenNamed(const XMLNode& element, const NTagName& tag)
     return out;
 }
 
+/// A pair table or the landmarks lie in element or in one of its match sets.
+bool HoldsStoredParts(const XMLNode& element)
+{
+    XMLNode child;
+    if (element.GetFirstChild(child))
+        for (; !child.IsEmpty(); child.GetNextSibling(child))
+            if (HasNameIgnoringCase(child, Tag().pairsTable) ||
+                HasNameIgnoringCase(child, Tag().landmarks) ||
+                (HasNameIgnoringCase(child, Tag().matchSet) && HoldsStoredParts(child)))
+                return true;
+    return false;
+}
+
+/// Every pair table of root's tree counts as loaded, and empty.
+void MarkEmptyPairTablesLoaded(NPopulation* root)
+{
+    std::vector<NPopulation*> nodes;
+    NPopulation::CollectAllNodes(root, nodes);
+    for (NPopulation* node : nodes)
+        if (!node->IsLeaf() && !NPopulation::IsDigeOfEachRunTree(node))
+            node->SetPairTableLoaded(true);
+}
+
 /// The identifier text of element's "Id" child; nil without one.
 GlobalID ReadIdChild(const XMLNode& element)
 {
@@ -317,6 +340,11 @@ bool NPopulation::WriteFile()
         UnloadPairTables(this);
     if (!saved)
         return false;
+    if (m_rootData != nullptr)
+    {
+        m_rootData->storedStamp = NFile::Stamp::Of(path);
+        m_rootData->storedHasParts = HoldsStoredParts(writer.GetNode());
+    }
     ClearModifiedDeep();
     std::vector<NPopulation*> nodes;
     CollectAllNodes(this, nodes);
@@ -330,6 +358,15 @@ bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
     matchesRead = false;
     NFilePath path;
     GetFilePath(path);
+    if (m_rootData != nullptr && !m_rootData->storedHasParts &&
+        m_rootData->storedStamp.IsValid() && m_rootData->storedStamp == NFile::Stamp::Of(path))
+    {
+        // The file holds neither matches nor landmarks: what reading it would give.
+        matchesRead = true;
+        if ((parts & 4) != 0)
+            MarkEmptyPairTablesLoaded(this);
+        return true;
+    }
     NInputXML reader;
     reader.IgnoreCase(true);
     if (!reader.Open(path, Tag().matchSet, false, false))
@@ -369,11 +406,7 @@ bool NPopulation::ReadStoredMatches(bool withLandmarks)
     if (!StoredFileExists())
     {
         // A match set never saved has empty pair tables.
-        std::vector<NPopulation*> nodes;
-        CollectAllNodes(this, nodes);
-        for (NPopulation* node : nodes)
-            if (!node->IsLeaf() && !IsDigeOfEachRunTree(node))
-                node->m_pairTableLoaded = true;
+        MarkEmptyPairTablesLoaded(this);
         return true;
     }
     bool matchesRead = false;
@@ -706,10 +739,13 @@ void NPopulation::ReadClasses(NPopulation* root, NInputXML& reader)
 NPopulation* ReadMatchSetFile(const NFilePath& path, NProject* project,
                               const FilePathConvert* converter)
 {
+    const NFile::Stamp stamp = NFile::Stamp::Of(path);
     NInputXML reader;
     reader.IgnoreCase(true);
     if (!reader.Open(path, Tag().matchSet, true, false))
         return nullptr;
+    const XMLNode fileRoot = reader.GetNode();
+    const ProjectFolderCheckScope folderChecks;
     PopulationProperties description;
     if (!NPopulation::ReadNode(reader, description, project, path))
         return nullptr;
@@ -764,6 +800,10 @@ NPopulation* ReadMatchSetFile(const NFilePath& path, NProject* project,
     NPopulation::ReadClasses(root, reader);
     if (!KeepsModified(converter))
         root->ClearModifiedDeep();
+    // A file written while it was read is read again when it is needed.
+    if (stamp == NFile::Stamp::Of(path))
+        data.storedStamp = stamp;
+    data.storedHasParts = HoldsStoredParts(fileRoot);
     return root;
 }
 

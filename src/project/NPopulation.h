@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/NFile.h"
 #include "base/NModificationNotifier.h"
 #include "base/NRuntimeInfo.h"
 #include "base/NString.h"
@@ -81,6 +82,10 @@ public:
         std::int32_t editionType = 2;
         bool locked = false;
         float massStep = 0.01f;
+        /// The match-set file as last read or written: a file still the same and holding no
+        /// pair table and no landmarks is not read back before it is written again.
+        NFile::Stamp storedStamp;
+        bool storedHasParts = true;
 
     private:
         std::unique_ptr<NClassRoot> m_classRoot;

@@ -31,6 +31,28 @@ bool FolderNamed(const NFilePath& path, const char* name, NFilePath& projectFold
     folder.GetFolder(projectFolder);
     return true;
 }
+
+/// The answers of the innermost ProjectFolderCheckScope; null without one.
+std::map<std::string, bool>*& FolderAnswers()
+{
+    thread_local std::map<std::string, bool>* answers = nullptr;
+    return answers;
+}
+
+bool HoldsRawImages(const NFilePath& folder)
+{
+    const NFilePath rawImages(folder, NStr("Raw Images"));
+    std::map<std::string, bool>* answers = FolderAnswers();
+    if (answers == nullptr)
+        return rawImages.IsFolder();
+    const std::string key(folder.GetString().GetText(), std::size_t(folder.GetString().GetLength()));
+    const auto known = answers->find(key);
+    if (known != answers->end())
+        return known->second;
+    const bool holds = rawImages.IsFolder();
+    answers->emplace(key, holds);
+    return holds;
+}
 } // namespace
 
 NProjectBase::NProjectBase()
@@ -180,6 +202,16 @@ bool FindProjectFolderOfMatchSetFile(const NFilePath& path, NFilePath& folder, N
     return true;
 }
 
+ProjectFolderCheckScope::ProjectFolderCheckScope() : m_outer(FolderAnswers())
+{
+    FolderAnswers() = &m_answers;
+}
+
+ProjectFolderCheckScope::~ProjectFolderCheckScope()
+{
+    FolderAnswers() = m_outer;
+}
+
 bool FindProjectFolderAbove(const NFilePath& path, NFilePath& folder, NString* name)
 {
     NFilePath current;
@@ -188,8 +220,7 @@ bool FindProjectFolderAbove(const NFilePath& path, NFilePath& folder, NString* n
     {
         NFilePath parent;
         current.GetFolder(parent);
-        if (IsNamed(current, "MatchSet", false) && !parent.IsEmpty() &&
-            NFilePath(parent, NStr("Raw Images")).IsFolder())
+        if (IsNamed(current, "MatchSet", false) && !parent.IsEmpty() && HoldsRawImages(parent))
         {
             folder = parent;
             if (name != nullptr)

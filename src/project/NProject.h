@@ -8,7 +8,9 @@
 #include "project/ProjectID.h"
 #include "project/ViewManager.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class FilePathConvert;
@@ -171,5 +173,19 @@ bool FindProjectFolderOfMatchSetFile(const NFilePath& path, NFilePath& folder, N
 /// The first folder above path named "MatchSet" (ignoring case) whose parent holds a
 /// "Raw Images" folder; that parent is the project folder.
 bool FindProjectFolderAbove(const NFilePath& path, NFilePath& folder, NString* name);
+/// While one lives, FindProjectFolderAbove remembers which folders hold a "Raw Images" folder:
+/// the leaves of one match-set file ask about the same few folders.
+class ProjectFolderCheckScope
+{
+public:
+    ProjectFolderCheckScope();
+    ProjectFolderCheckScope(const ProjectFolderCheckScope&) = delete;
+    ProjectFolderCheckScope& operator=(const ProjectFolderCheckScope&) = delete;
+    ~ProjectFolderCheckScope();
+
+private:
+    std::map<std::string, bool> m_answers;
+    std::map<std::string, bool>* m_outer;
+};
 /// The image's project folder (first rule) is the one above the match-set file (third rule).
 [[nodiscard]] bool IsSameProject(const NFilePath& imagePath, const NFilePath& matchSetPath);

@@ -561,7 +561,8 @@ bool NWorkspace::Write(const NFilePath& path, NOutputXML& writer)
     m_imports->Write(writer);
     if (m_tree != nullptr)
         m_tree->Write(writer, *this);
-    const bool written = writer.Save(path);
+    // An unchanged workspace file is not written again.
+    const bool written = writer.SaveIfChanged(path);
     if (written)
         m_projects.SetModified(false);
     return projectsSaved && written;

@@ -201,15 +201,30 @@ bool NProject::Open(const NFilePath& path, bool readContents)
     m_readFailed = false;
     m_keptMatchSets.clear();
     QBusyState busy;
-    NInputXML reader;
-    reader.IgnoreCase(true);
-    if (!reader.Open(path, Tag().project, true, false))
+    // Without the contents the head of the file is enough; the identity check may have read it.
+    std::unique_ptr<ParsedProjectFile> head;
+    NInputXML whole;
+    NInputXML* reader = &whole;
+    if (readContents)
+    {
+        whole.IgnoreCase(true);
+        if (!whole.Open(path, Tag().project, true, false))
+            reader = nullptr;
+    }
+    else
+    {
+        head = ParsedProjectFile::TakeLast(path);
+        if (head == nullptr)
+            head = ParsedProjectFile::ReadHead(path, true);
+        reader = head != nullptr ? &head->Rewind() : nullptr;
+    }
+    if (reader == nullptr)
     {
         Clear();
         return false;
     }
     SetPath(path);
-    if (!ReadHeader(reader, readContents))
+    if (!ReadHeader(*reader, readContents))
     {
         Clear();
         return false;

@@ -265,6 +265,50 @@ TEST(XMLTree, ReadFileReportsFilesItCannotUse)
     }
 }
 
+TEST(XMLTree, ReadFileHeadStopsBeforeTheNamedChild)
+{
+    TempFolder folder;
+    const std::string path = folder / "head.xml";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool expected;
+        const char* children; // the root's child elements read, by name
+    };
+    const Case cases[] = {
+        {"StopsThere", "<Root><A>1</A><B/><match_set><C/></match_set><D/></Root>", true, "A,B"},
+        // Nothing from the named child on is parsed: damage there goes unnoticed.
+        {"DamageAfterIgnored", "<Root><A>1</A><Match_Set><C></Root", true, "A"},
+        {"DamageBeforeRefused", "<Root><A>1</B><Match_Set/></Root>", false, ""},
+        {"WithoutItWhole", "<Root><A/><B><Match_Set/></B></Root>", true, "A,B"},
+        {"CutBeforeIt", "<Root><A>1</A><B", false, ""},
+        {"WrongRoot", "<Other><A/><Match_Set/></Other>", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder::WriteBytes(path, c.text);
+        XMLTree tree;
+        ASSERT_EQ(tree.ReadFileHead(PathOf(path), NTagName(NStr("Root")),
+                                    NTagName(NStr("Match Set")), false),
+                  c.expected);
+        if (!c.expected)
+            continue;
+        std::string names;
+        XMLNode child;
+        if (tree.GetRoot().GetFirstChild(child))
+            for (; !child.IsEmpty(); child.GetNextSibling(child))
+            {
+                NString name;
+                if (!child.GetName(name))
+                    continue;
+                names += (names.empty() ? "" : ",") + std::string(name.GetText());
+            }
+        EXPECT_EQ(names, c.children);
+    }
+}
+
 TEST(XMLTree, HasXMLDeclarationLooksAtFiveCharacters)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "WorkspaceFixture.h"
+#include "base/NFile.h"
 #include "base/NInputXML.h"
 #include "project/ProjectPaths.h"
 
@@ -79,6 +80,31 @@ TEST(Workspace, SavedListReadsBackWithVisibleProjectsAndNoDesktop)
     // Saved again unchanged: the same bytes.
     ASSERT_TRUE(other.Save());
     EXPECT_EQ(TempFolder::ReadBytes(path), text);
+}
+
+TEST(Workspace, UnchangedFileIsNotWrittenAgain)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    ASSERT_NE(w.Create("A"), nullptr);
+    ASSERT_NE(w.Create("B"), nullptr);
+    ASSERT_TRUE(w.workspace.Save());
+    const NFile::Stamp first = NFile::Stamp::Of(PathOf(path));
+    const std::string unchanged = TempFolder::ReadBytes(path);
+    ASSERT_TRUE(first.IsValid());
+    ASSERT_TRUE(w.workspace.Save());
+    EXPECT_EQ(NFile::Stamp::Of(PathOf(path)), first);
+
+    // A change, or a file changed outside, is written.
+    w.projects.SetLastOpenProject(w.projects.GetLastOpenProject() == 1 ? 0 : 1);
+    ASSERT_TRUE(w.workspace.Save());
+    const std::string changed = TempFolder::ReadBytes(path);
+    EXPECT_NE(NFile::Stamp::Of(PathOf(path)), first);
+    EXPECT_NE(changed, unchanged);
+    TempFolder::WriteBytes(path, changed.substr(0, changed.size() - 2));
+    ASSERT_TRUE(w.workspace.Save());
+    EXPECT_EQ(TempFolder::ReadBytes(path), changed);
 }
 
 TEST(Workspace, ExitSaveStartsWithTheDesktop)
