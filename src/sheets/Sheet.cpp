@@ -20,6 +20,7 @@
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "view/GlobalColorTable.h"
@@ -64,6 +65,11 @@ void CollectDistinctGels(const NDynamicArray<GelPane*>& panes, NDynamicArray<Gel
 int NoNextNumber(const NBaseString& /*base*/, void* /*data*/)
 {
     return 0;
+}
+
+int ManagerNextNumber(const NBaseString& base, void* data)
+{
+    return static_cast<const SheetsManager*>(data)->NextSheetNumber(base);
 }
 
 /// The text of a path for messages.
@@ -257,7 +263,9 @@ Sheet::~Sheet()
 void Sheet::SetName(const NBaseString& name)
 {
     // Without a manager no other sheet is open.
-    const SheetTitle title = MakeUniqueSheetTitle(name, &NoNextNumber, nullptr);
+    const SheetTitle title =
+        m_manager != nullptr ? MakeUniqueSheetTitle(name, &ManagerNextNumber, m_manager)
+                             : MakeUniqueSheetTitle(name, &NoNextNumber, nullptr);
     SetTexts(title.title, title.title, title.base, title.number);
 }
 
@@ -1016,7 +1024,9 @@ void Sheet::SetEnabled(bool enabled)
 bool Sheet::UpdateFromParent()
 {
     // A sheet without a manager is its own current sheet.
-    return ComputeState(kVisible | kSelected);
+    if (m_manager == nullptr)
+        return ComputeState(kVisible | kSelected);
+    return ComputeState(m_manager->GetCurrentSheet() == this ? kVisible | kSelected : 0);
 }
 
 void Sheet::OnStateChanged(int previousState)
@@ -1077,7 +1087,8 @@ void Sheet::RemoveStack(GelStackPane& stack)
 
 void Sheet::RequestCommandStateRefresh()
 {
-    // The sheets manager refreshes the toolbars' command states.
+    if (m_manager != nullptr)
+        m_manager->RequestCommandStateRefresh();
 }
 
 ImagePoolSheet::ImagePoolSheet(SheetsManager* manager)
@@ -1116,6 +1127,12 @@ void ShowStacksInSheets(const NDynamicArray<GelStackPane*>& stacks)
                 (void)indices.Add(grid.IndexOf(stacks[i]));
         RotateToShowOne(grid, indices);
     }
+    // The sheet of the last given stack comes to the front unless one of them is current.
+    if (sheets.GetCount() == 0)
+        return;
+    SheetsManager* manager = sheets[0]->GetManager();
+    if (manager != nullptr && sheets.IndexOf(manager->GetCurrentSheet()) < 0)
+        (void)manager->SetCurrentSheet(sheets[0]);
 }
 
 void ShowPaneInStack(GelPane& pane)
