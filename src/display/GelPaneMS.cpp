@@ -386,7 +386,14 @@ bool GelPaneMS::ExtractFrame(const ExtractFrameParam& request)
             return false;
         }
     }
-    auto frame = std::make_unique<NImage<int>>();
+    // A frame's buffer is taken again: a new one would be mapped page by page on every frame.
+    std::unique_ptr<NImage<int>> frame;
+    {
+        std::scoped_lock lock(m_frameLock);
+        frame = std::move(m_spareFrame);
+    }
+    if (frame == nullptr)
+        frame = std::make_unique<NImage<int>>();
     float mergeFactor = 1.0f;
     bool read = false;
     try
@@ -451,7 +458,10 @@ bool GelPaneMS::InstallFrame(const QRect& rect, const QPoint& size, const QPoint
     Gel& gel = GetGel();
     m_displayImage = std::make_unique<GalvImage>();
     gel.BuildDisplayImage(rect, *frame, true, m_transposed, *m_displayImage);
-    frame.reset();
+    {
+        std::scoped_lock lock(m_frameLock);
+        m_spareFrame = std::move(frame);
+    }
 
     MappingImageToPixmap mapping;
     if (const MappingImageToPixmap* contrast = gel.GetContrastMapping())

@@ -243,6 +243,7 @@ private:
 
     mutable std::mutex m_frameLock;
     std::unique_ptr<NImage<int>> m_pendingFrame;
+    std::unique_ptr<NImage<int>> m_spareFrame; // the last installed frame's buffer, for the next
     QRect m_extractedRect = kEmptyRect;
     QPoint m_extractedSize;
     QPoint m_extractedOrigin;

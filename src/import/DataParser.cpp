@@ -320,7 +320,15 @@ bool DataParser::StorePoint(double mass, double intensity,
         return true;
     UpdateMassBounds(m_point.mass);
     UpdateIntensityBounds(m_point.intensity);
-    if (!WritePoints())
+    // Straight into the buffer while it has room: this runs for every point of a file.
+    if (m_file != nullptr && m_pending + kPointSize <= kBufferSize) [[likely]]
+    {
+        std::uint8_t* bytes = m_buffer.data() + m_pending;
+        PutF64(bytes, m_point.mass);
+        PutF64(bytes + 8, m_point.intensity);
+        m_pending += kPointSize;
+    }
+    else if (!WritePoints())
         return false;
     ++m_scanHeader.pointCount;
     return true;

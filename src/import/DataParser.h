@@ -114,7 +114,8 @@ protected:
     bool StorePoint(double mass, double intensity,
                     const ParsedTmpFileManager::Parameters& parameters);
 
-    /// The file header for one image and that image's header, with no bounds and no scans yet.
+    /// The file header of one image and that image's empty header, both written; false when a
+    /// write failed.
     bool BeginSingleImage(const NFilePath& inputPath);
     /// The frame of a reader that writes one image: the file header, an empty image header,
     /// then read, which throws Error. The stop at the end of the windows counts as success; the

@@ -1,14 +1,20 @@
 #include "import/ImportFormats.h"
 
 #include "base/QBusyState.h"
+#include "import/MSDataParser_AnalystTxt.h"
 #include "import/MSDataParser_BrukerYepAndBaf.h"
+#include "import/MSDataParser_MassLynxTxt.h"
 #include "import/MSDataParser_MzData.h"
 #include "import/MSDataParser_MzXML.h"
+#include "import/MSDataParser_T2D.h"
 #include "import/MSDataParser_VoyagerDat.h"
 #include "import/MSDataParser_XcaliburRawThermo.h"
+#include "import/PreviewMSData_AnalystTxt.h"
 #include "import/PreviewMSData_BrukerYepAndBaf.h"
+#include "import/PreviewMSData_MassLynxTxt.h"
 #include "import/PreviewMSData_MzData.h"
 #include "import/PreviewMSData_MzXML.h"
+#include "import/PreviewMSData_T2D.h"
 #include "import/PreviewMSData_VoyagerDat.h"
 #include "import/PreviewMSData_XcaliburRawThermo.h"
 
@@ -92,6 +98,12 @@ std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
         return std::make_unique<MSDataParser_MzXML>();
     case 38:
         return std::make_unique<MSDataParser_MzData>();
+    case 39:
+        return std::make_unique<MSDataParser_AnalystTxt>();
+    case 40:
+        return std::make_unique<MSDataParser_MassLynxTxt>();
+    case 45:
+        return std::make_unique<MSDataParser_T2D>();
     case 41:
         return std::make_unique<MSDataParser_XcaliburRawThermo>();
     case 42:
@@ -112,6 +124,12 @@ int DetectMSDataFileType(const NFilePath& path)
         return 37;
     if (Recognises<PreviewMSData_MzData>(path))
         return 38;
+    if (Recognises<PreviewMSData_AnalystTxt>(path))
+        return 39;
+    if (Recognises<PreviewMSData_MassLynxTxt>(path))
+        return 40;
+    if (Recognises<PreviewMSData_T2D>(path))
+        return 45;
     // The vendors' probes: Bruker (its kind told by the file's name), Thermo, Voyager.
     if (const int bruker = BrukerFileType(path);
         bruker != -1 && Recognises<PreviewMSData_BrukerYepAndBaf>(path))

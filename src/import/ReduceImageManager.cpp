@@ -16,6 +16,7 @@
 #include "numeric/MappingImageToPixmap.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -549,16 +550,28 @@ bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
         // Each bin is cleared as it is taken, ready for the next scan.
         if (pass.first)
         {
-            double low = pass.low;
-            double high = pass.high;
-            for (int k = 0; k < width; ++k)
+            // Four minima and maxima, so that each comparison does not wait on the one before.
+            std::array<double, 4> low;
+            std::array<double, 4> high;
+            low.fill(pass.low);
+            high.fill(pass.high);
+            int k = 0;
+            for (; k + 4 <= width; k += 4)
             {
-                low = std::min(low, row[k]);
-                high = std::max(high, row[k]);
-                row[k] = 0;
+                for (std::size_t j = 0; j < 4; ++j)
+                {
+                    low[j] = std::min(low[j], row[k + int(j)]);
+                    high[j] = std::max(high[j], row[k + int(j)]);
+                }
             }
-            pass.low = low;
-            pass.high = high;
+            for (; k < width; ++k)
+            {
+                low[0] = std::min(low[0], row[k]);
+                high[0] = std::max(high[0], row[k]);
+            }
+            pass.low = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+            pass.high = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+            std::fill(row, row + width, 0.0);
             continue;
         }
         const double offset = pass.rescale ? pass.valueOffset : 0.0;

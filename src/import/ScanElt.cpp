@@ -225,12 +225,6 @@ void ScanElt::Inflate(std::size_t compressedBytes)
                       : int(std::int64_t(size) * 4 / m_precision);
 }
 
-void ScanElt::GetPair(int i, double& mass, double& intensity) const
-{
-    mass = MimeEncodedData::LoadValue(m_values, std::size_t(i) * 2, m_precision, false);
-    intensity = MimeEncodedData::LoadValue(m_values, std::size_t(i) * 2 + 1, m_precision, false);
-}
-
 double ScanElt::GetSingle(int i) const
 {
     return MimeEncodedData::LoadValue(m_values, std::size_t(i), m_precision, false);

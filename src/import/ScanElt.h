@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ElementNode.h"
+#include "import/MimeEncodedData.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,7 +28,13 @@ public:
     [[nodiscard]] bool IsRuler() const { return m_ruler; }
     [[nodiscard]] double GetPrecursorMass() const { return m_precursorMass; }
     [[nodiscard]] double GetPrecursorIntensity() const { return m_precursorIntensity; }
-    void GetPair(int i, double& mass, double& intensity) const;
+    /// Inline: it runs for every point of a file.
+    void GetPair(int i, double& mass, double& intensity) const
+    {
+        mass = MimeEncodedData::LoadValue(m_values, std::size_t(i) * 2, m_precision, false);
+        intensity =
+            MimeEncodedData::LoadValue(m_values, std::size_t(i) * 2 + 1, m_precision, false);
+    }
     [[nodiscard]] double GetSingle(int i) const;
 
     /// An xs:duration (PnDTnHnMnS, parts optional, decimals allowed) in seconds; false for any

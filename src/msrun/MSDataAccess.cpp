@@ -156,8 +156,15 @@ void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)
                 out[x] = Interpolate(a[x], b[x], fraction);
         }
     }
-    NSubImage<std::int32_t> kept;
-    if (!kept.SetToRegion(image, QPoint(0, 0), QPoint(columns, rows)) ||
-        !image.CopyFrom(kept, false))
+    // Cut to the kept pixels in the same buffer (a new one would be mapped page by page again
+    // on every read): they move to the narrower rows, each toward the buffer's start, and the
+    // image takes the new size keeping its elements in buffer order.
+    const int margin = image.GetMargin();
+    std::int32_t* buffer = image[-margin] - margin;
+    const std::int64_t stride = columns + 2 * margin;
+    if (columns < width)
+        for (int y = 0; y < rows; ++y)
+            std::copy(image[y], image[y] + columns, buffer + (y + margin) * stride + margin);
+    if (!image.Allocate(QPoint(columns, rows), margin, true))
         throw QMemoryException();
 }

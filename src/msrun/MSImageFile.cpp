@@ -202,7 +202,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     m_buffer.clear();
     if (size.x < 1 || size.y < 1 || size.x > kMaxWidth)
         return false;
-    if (!m_row.SetCount(size.x) || !m_difference.SetCount(size.x) ||
+    if (!m_difference.SetCount(size.x) ||
         !m_coder.SetUp(HorizontalLevelsFor(size.x), size.x))
         return false;
     // Rows go to a part file beside the target: an existing file is only replaced by a complete
@@ -245,19 +245,16 @@ bool MSImageFile::Writer::AddRow(std::span<const std::int32_t> row)
     assert(std::int64_t(row.size()) == m_width);
     if (std::int64_t(row.size()) != m_width)
         return false;
-    std::int32_t* copy = m_row.GetElements();
     std::int32_t low = m_minimum;
     std::int32_t high = m_maximum;
-    for (int x = 0; x < m_width; ++x)
+    for (const std::int32_t value : row)
     {
-        const std::int32_t value = row[std::size_t(x)];
-        copy[x] = value;
         low = std::min(low, value);
         high = std::max(high, value);
     }
     m_minimum = low;
     m_maximum = high;
-    PassRow(0, copy);
+    PassRow(0, row.data());
     return !m_failed;
 }
 

@@ -156,7 +156,6 @@ private:
     int m_topRows = 0;
     std::vector<std::unique_ptr<Level>> m_levels;
     std::vector<RowInfo2> m_coded;
-    NVector<std::int32_t> m_row;
     NVector<std::int32_t> m_difference;
     NDynamicArray<std::uint32_t> m_words;
     std::uint64_t m_offset = 0;
@@ -229,7 +228,22 @@ public:
     static int CountHalvings(int& first, int& last, int target);
 
 private:
+    /// The pair of one pyramid level that was rebuilt last while a region is read row by row.
+    struct LevelPair
+    {
+        int pair = -1;
+        std::vector<std::int32_t> even;
+        std::vector<std::int32_t> odd;
+    };
+
     void ReadRow(int entry, std::int32_t* destination);
+    /// Row row of pyramid level level (the top rows at the vertical level count), over the
+    /// columns of the current read; rebuilt from the level above when its pair is not the one
+    /// kept for the level.
+    const std::int32_t* RowOfLevel(int level, int row);
+    /// Rebuilds pair pair of level level (below the top rows) from the level above into even
+    /// and odd.
+    void RebuildPair(int level, int pair, std::int32_t* even, std::int32_t* odd);
 
     ReaderInfo& m_info;
     NFile m_file;
@@ -240,4 +254,8 @@ private:
     int m_xLast = 0;
     NVector<std::int32_t> m_row;
     NImage<std::int32_t> m_topImage; // top rows averaged beyond the pyramid
+    std::vector<LevelPair> m_pairs;  // one per level below the top rows
+    NVector<std::int32_t> m_topRow;
+    int m_topIndex = -1;           // the top row in m_topRow
+    NVector<std::int32_t> m_spare; // a row of a pair that the read does not keep
 };

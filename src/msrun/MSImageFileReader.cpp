@@ -15,12 +15,13 @@ void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin
         throw QMemoryException();
 }
 
-/// Undoes one vertical pair in place: even holds the mean, odd the difference.
-void UndoPair(std::int32_t* even, std::int32_t* odd, int width)
+/// Undoes one vertical pair: even receives the pair's first row from the mean and the
+/// difference in odd, which becomes the second row.
+void UndoPair(const std::int32_t* mean, std::int32_t* even, std::int32_t* odd, int width)
 {
     for (int x = 0; x < width; ++x)
     {
-        const std::int32_t e = WrapSub(even[x], odd[x] >> 1);
+        const std::int32_t e = WrapSub(mean[x], odd[x] >> 1);
         even[x] = e;
         odd[x] = WrapAdd(e, odd[x]);
     }
@@ -129,35 +130,77 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
         return true;
     }
 
+    // Row by row, top to bottom: each level keeps the pair it rebuilt last, so every stored row
+    // is read and undone once and the rows of all levels stay in the cache.
     AllocateOrThrow(out, QPoint(columns, rows), 1);
-    const int firstTop = y0 >> top;
-    const int lastTop = y1 >> top;
-    for (int t = firstTop; t <= lastTop; ++t)
-        ReadRow(t, out[t - firstTop]);
-    for (int level = top - 1; level >= v; --level)
+    m_pairs.resize(std::size_t(top));
+    for (LevelPair& pair : m_pairs)
     {
-        const int a = y0 >> level;
-        const int b = y1 >> level;
-        const int firstPair = a >> 1;
-        const int lastPair = b >> 1;
-        const int shift = a & 1; // an odd first row puts the first pair's mean in the margin
-        for (int j = lastPair - firstPair; j >= 0; --j)
+        pair.pair = -1;
+        pair.even.resize(std::size_t(columns));
+        pair.odd.resize(std::size_t(columns));
+    }
+    if (!m_topRow.SetCount(columns))
+        throw QMemoryException();
+    m_topIndex = -1;
+    if (!m_spare.SetCount(columns))
+        throw QMemoryException();
+    // The rows of level v go straight into out; a row of a pair that lies outside the range is
+    // rebuilt aside.
+    for (int y = yFirst; y <= yLast;)
+    {
+        if (v == top)
         {
-            const int to = 2 * j - shift;
-            if (to != j)
-                std::copy(out[j], out[j] + columns, out[to]);
+            ReadRow(y, out[y - yFirst]);
+            ++y;
+            continue;
         }
-        const int pairCount = levelRows[std::size_t(level)] >> 1;
-        const int firstEntry = levelRows[std::size_t(level) + 1];
-        const int lastRead = std::min(lastPair, pairCount - 1);
-        for (int q = firstPair; q <= lastRead; ++q)
-        {
-            const int even = 2 * (q - firstPair) - shift;
-            ReadRow(firstEntry + q, out[even + 1]);
-            UndoPair(out[even], out[even + 1], columns);
-        }
+        const int pair = y >> 1;
+        std::int32_t* even = 2 * pair >= yFirst ? out[2 * pair - yFirst] : m_spare.GetElements();
+        std::int32_t* odd =
+            2 * pair + 1 <= yLast ? out[2 * pair + 1 - yFirst] : m_spare.GetElements();
+        RebuildPair(v, pair, even, odd);
+        y = 2 * pair + 2;
     }
     return true;
+}
+
+void MSImageFile::Reader::RebuildPair(int level, int pair, std::int32_t* even, std::int32_t* odd)
+{
+    const std::int32_t* mean = RowOfLevel(level + 1, pair);
+    const int columns = m_xLast - m_xFirst + 1;
+    const std::vector<int>& levelRows = m_info.m_levelRows;
+    if (2 * pair + 1 < levelRows[std::size_t(level)])
+    {
+        ReadRow(levelRows[std::size_t(level) + 1] + pair, odd);
+        UndoPair(mean, even, odd, columns);
+    }
+    else
+    {
+        // A last row without a pair goes down unchanged.
+        std::copy(mean, mean + columns, even);
+    }
+}
+
+const std::int32_t* MSImageFile::Reader::RowOfLevel(int level, int row)
+{
+    if (level == m_info.GetVerticalLevelCount())
+    {
+        if (m_topIndex != row)
+        {
+            ReadRow(row, m_topRow.GetElements());
+            m_topIndex = row;
+        }
+        return m_topRow.GetElements();
+    }
+    LevelPair& kept = m_pairs[std::size_t(level)];
+    const int pair = row >> 1;
+    if (kept.pair != pair)
+    {
+        RebuildPair(level, pair, kept.even.data(), kept.odd.data());
+        kept.pair = pair;
+    }
+    return (row & 1) != 0 ? kept.odd.data() : kept.even.data();
 }
 
 void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
@@ -179,7 +222,7 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
             throw NIOException(
                 NStr("Damaged MS image file"), m_info.GetPath().GetString(),
                 NStr(("row entry " + std::to_string(entry) + " cannot be reached").c_str()));
-        m_coder.DecodeRow(m_row, m_level, m_file, row.size, false);
+        m_coder.DecodeRange(m_row, m_level, m_file, row.size, m_xFirst, m_xLast);
     }
     const std::int32_t* source = m_row.GetElements() + m_xFirst;
     std::copy(source, source + count, destination);

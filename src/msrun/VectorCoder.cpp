@@ -9,15 +9,25 @@
 #include <bit>
 #include <cassert>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
 {
-/// |v| as an unsigned count, so that the most negative value has a magnitude too.
-std::uint32_t Magnitude(std::int32_t v)
+/// |v| as an unsigned count, so that the most negative value has a magnitude too; without a
+/// branch.
+inline std::uint32_t Magnitude(std::int32_t v)
 {
-    return v < 0 ? 0u - std::uint32_t(v) : std::uint32_t(v);
+    const std::uint32_t negative = 0u - (std::uint32_t(v) >> 31);
+    return (std::uint32_t(v) ^ negative) - negative;
+}
+
+/// The bit length of m (0 for 0) without a branch: the highest bit of 2m + 1.
+inline int BitLength(std::uint32_t m)
+{
+    return 63 - __builtin_clzll(std::uint64_t(m) << 1 | 1);
 }
 
 /// Both children of a pair take one state: one store.
@@ -63,84 +73,76 @@ bool VectorCoder::SetUp(int levelCount, int length)
 
 namespace
 {
-/// The bits of a coded row, filled from bit 0 of each word upward; kept in locals while a row is
-/// coded so that they stay in registers.
+/// Stores 8 bytes little-endian.
+inline void StoreLittle64(std::uint8_t* p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+/// The bits of a coded row, filled from bit 0 upward into little-endian bytes (the same stream
+/// as little-endian words filled from bit 0); kept in locals while a row is coded so that they
+/// stay in registers.
 struct BitSink
 {
-    std::uint64_t bits = 0; // pending bits, the next free one at used (below 32)
+    std::uint64_t bits = 0; // pending bits, fewer than 8
     int used = 0;
-    std::uint32_t* out = nullptr; // next word of the array being filled
+    std::uint8_t* out = nullptr; // the byte that holds the pending bits
 
-    /// count is at most 32 and bits holds no bit at or above it. Without a branch: the pending
-    /// bits are stored each time, and the next word is taken once the first is full. The word
-    /// behind the current one is written too, so the array needs one word to spare.
-    void Put(std::uint32_t code, int count)
+    /// Longest code that Put takes.
+    static constexpr int kMaxPut = 56;
+
+    /// count is at most kMaxPut and code holds no bit at or above it. Without a branch: 8 bytes
+    /// are stored each time and the whole bytes are passed, so the buffer needs 8 bytes to spare.
+    void Put(std::uint64_t code, int count)
     {
-        bits |= std::uint64_t(code) << used;
+        bits |= code << used;
         used += count;
-        out[0] = std::uint32_t(bits);
-        out[1] = std::uint32_t(bits >> 32);
-        const int full = used >> 5;
-        out += full;
-        bits >>= 32 * full;
-        used -= 32 * full;
+        StoreLittle64(out, bits);
+        out += used >> 3;
+        bits >>= used & ~7;
+        used &= 7;
     }
 
-    /// A value whose code takes more than 32 bits: b - k zeros and a 1, then the b - 1 low bits
+    /// A value whose code is longer than kMaxPut: b - k zeros and a 1, then the b - 1 low bits
     /// of the magnitude m and the sign.
-    [[gnu::noinline]] void PutLong(std::uint32_t m, int b, std::uint32_t sign, int k)
+    void PutLong(std::uint32_t m, int b, std::uint32_t sign, int k)
     {
-        const int zeros = b - k;
-        if (zeros >= 32)
-        {
-            Put(0, zeros);
-            Put(1, 1);
-        }
-        else
-        {
-            Put(1u << zeros, zeros + 1);
-        }
-        const std::uint32_t low = m & ((1u << (b - 1)) - 1);
-        if (b == 32)
-        {
-            Put(low, 31);
-            Put(sign, 1);
-        }
-        else
-        {
-            Put(low | sign << (b - 1), b);
-        }
+        Put(0, b - k);
+        const std::uint64_t low = m & ((std::uint64_t(1) << (b - 1)) - 1);
+        Put(1 | (low | std::uint64_t(sign) << (b - 1)) << 1, b + 1);
     }
+};
 
-    /// The code of value with parameter k into code and count: for a bit length b above k,
-    /// b - k zeros, a 1, the b - 1 low bits and the sign; else a 1, the k low bits and the sign
-    /// unless the value is 0. Chosen without a branch: which form a value takes is not
-    /// foreseeable.
-    static void Code(std::int32_t value, int k, std::uint64_t& code, int& count)
-    {
-        const std::uint32_t m = Magnitude(value);
-        const int b = std::bit_width(m);
-        const std::uint32_t sign = std::uint32_t(value) >> 31;
-        const int zeros = std::max(b - k, 1);
-        const std::uint64_t low = m & ((std::uint64_t(1) << (b > 0 ? b - 1 : 0)) - 1);
-        const std::uint64_t longCode =
-            std::uint64_t(1) << zeros | (low | std::uint64_t(sign) << ((b - 1) & 31)) << (zeros + 1);
-        const std::uint64_t shortCode = 1u | std::uint64_t(m) << 1 | std::uint64_t(sign) << (k + 1);
-        const bool isLong = b > k;
-        code = isLong ? longCode : shortCode;
-        count = isLong ? zeros + 1 + b : k + 1 + (m != 0 ? 1 : 0);
-    }
+/// The code of value with parameter k, and its length: for a bit length b above k, b - k zeros,
+/// a 1, the b - 1 low bits and the sign; else a 1, the k low bits and the sign unless the value
+/// is 0. Both forms are z zeros, a 1, the L = max(b - 1, k) low bits and the sign (with z = 0
+/// for the short form): computed without a branch, which form a value takes being not
+/// foreseeable. The code is right only when its length is at most 64.
+struct ValueCode
+{
+    std::uint64_t code;
+    int count;
+    std::uint32_t m;
+    int b;
+    std::uint32_t sign;
 
-    void PutValue(std::int32_t value, int k)
+    ValueCode(std::int32_t value, int k)
     {
-        std::uint64_t code = 0;
-        int count = 0;
-        Code(value, k, code, count);
-        if (count <= 32) [[likely]]
-            Put(std::uint32_t(code), count);
-        else
-            PutLong(Magnitude(value), std::bit_width(Magnitude(value)),
-                    std::uint32_t(value) >> 31, k);
+        m = Magnitude(value);
+        b = BitLength(m);
+        sign = std::uint32_t(value) >> 31;
+        // Masks rather than comparisons, which the compiler may turn into branches.
+        const std::uint32_t isLong = std::uint32_t(k - b) >> 31;
+        const int longMask = -int(isLong);
+        const int z = (b - k) & longMask;
+        const int low = k + ((b - 1 - k) & longMask);
+        // Bit low of m is 1 in the long form (its leading bit) and 0 in the short one; it
+        // becomes the sign.
+        const std::uint64_t payload = m ^ std::uint64_t(isLong ^ sign) << low;
+        code = (payload << 1 | 1) << z;
+        count = z + 1 + low + int(m != 0);
     }
 };
 } // namespace
@@ -151,24 +153,24 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
     assert(std::int64_t(row.size()) == m_length);
     const int length = m_length;
     // A coefficient never takes more than 66 bits (a 32-bit magnitude with k = 0 and its flag);
-    // the bit sink needs one word to spare.
-    const std::int64_t capacity = 3 * std::int64_t(length) + 3;
+    // the bit sink needs 8 bytes to spare.
+    const std::int64_t capacity = 3 * std::int64_t(length) + 4;
     if (capacity > INT_MAX || !words.SetCount(int(capacity), false))
         throw QMemoryException();
 
     std::int32_t* v = m_work.GetElements();
     std::uint8_t* state = m_states.GetItems();
     std::int32_t* coefficient = m_coefficients.GetItems();
-    for (int i = 0; i < length; ++i)
+    if (m_levelCount == 0)
     {
-        v[i] = row[i];
-        state[i] = row[i] != 0 ? kCoded : kZeroTreeRoot;
+        std::copy(row.begin(), row.end(), v);
     }
-    int n = length;
-    for (int level = 0; level < m_levelCount; ++level)
+    else
     {
-        ForwardStep(n, coefficient + m_lowLengths[level]);
-        n = m_lowLengths[level];
+        // The first level reads the row itself.
+        ForwardStep<true>(length, row.data(), coefficient + m_lowLengths[0]);
+        for (int level = 1; level < m_levelCount; ++level)
+            ForwardStep<false>(m_lowLengths[level - 1], v, coefficient + m_lowLengths[level]);
     }
     std::int32_t previous = 0;
     for (int i = 0; i < m_finalLowLength; ++i)
@@ -177,29 +179,20 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         previous = v[i];
         state[i] = kCoded;
     }
-    // Zero trees reach down to the pixels: the children of a zero detail are known zero.
-    for (int level = m_levelCount - 1; level >= 1; --level)
-    {
-        const std::uint8_t* parent = state + m_lowLengths[level];
-        std::uint8_t* child = state + m_lowLengths[level - 1];
-        const int childCount = m_highLengths[level - 1];
-        for (int j = 0; j < m_highLengths[level]; ++j)
-        {
-            if (parent[j] == kZeroTreeRoot || parent[j] == kKnownZero)
-            {
-                child[2 * j] = kKnownZero;
-                if (2 * j + 1 < childCount)
-                    child[2 * j + 1] = kKnownZero;
-            }
-        }
-    }
-    const int k = ChooseParameter();
+    const int k = MarkZeroTreesAndChooseParameter();
 
     BitSink sink;
-    sink.out = words.GetItems();
+    std::uint8_t* const start = reinterpret_cast<std::uint8_t*>(words.GetItems());
+    sink.out = start;
     sink.Put(std::uint32_t(k), 5);
     for (int i = 0; i < m_finalLowLength; ++i)
-        sink.PutValue(coefficient[i], k);
+    {
+        const ValueCode value(coefficient[i], k);
+        if (value.count <= BitSink::kMaxPut) [[likely]]
+            sink.Put(value.code, value.count);
+        else
+            sink.PutLong(value.m, value.b, value.sign, k);
+    }
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
         const int first = m_lowLengths[level];
@@ -207,45 +200,49 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         {
             // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
             // coded: the value. Taken as one code, without a branch on the state.
-            const std::uint8_t s = state[j];
-            if (s == kKnownZero)
-                continue;
-            const int kind = (s & 1) | (s >> 6 & 2);
-            const int flagBits = kind & 1;
-            const std::uint32_t flag = kind == 1 ? 1u : 0u;
-            std::uint64_t code = 0;
-            int count = 0;
-            BitSink::Code(coefficient[j], k, code, count);
-            const std::uint64_t valueMask = (kind & 2) != 0 ? ~std::uint64_t(0) : 0;
-            count = flagBits + (count & int(valueMask));
-            code = flag | (code & valueMask) << flagBits;
-            if (count <= 32) [[likely]]
-                sink.Put(std::uint32_t(code), count);
+            const std::uint32_t s = state[j];
+            const ValueCode value(coefficient[j], k);
+            const int flagBits = int(s & 1);
+            const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
+            const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
+            const int count = flagBits + (value.count & int(valueMask));
+            if (count <= BitSink::kMaxPut) [[likely]]
+                sink.Put(flag | (value.code & valueMask) << flagBits, count);
             else
             {
                 sink.Put(flag, flagBits);
-                sink.PutValue(coefficient[j], k);
+                sink.PutLong(value.m, value.b, value.sign, k);
             }
         }
     }
-    if (sink.used > 0)
-        *sink.out++ = std::uint32_t(sink.bits);
-    words.SetCount(int(sink.out - words.GetItems()));
+    // The last byte and zeros up to the end of its word.
+    StoreLittle64(sink.out, sink.bits);
+    const std::int64_t bitCount = 8 * (sink.out - start) + sink.used;
+    const int wordCount = int((bitCount + 31) / 32);
+    if constexpr (std::endian::native == std::endian::big)
+    {
+        for (int i = 0; i < wordCount; ++i)
+            words[i] = __builtin_bswap32(words[i]);
+    }
+    words.SetCount(wordCount);
 }
 
-void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
+template <bool fromRow>
+void VectorCoder::Writer::ForwardStep(int n, const std::int32_t* input, std::int32_t* detail)
 {
     std::int32_t* v = m_work.GetElements();
     std::uint8_t* state = m_states.GetItems();
     const int h = n >> 1;
     const int c = n - h;
-    // The states are tested without a branch: which pairs are zero is not foreseeable.
+    // The states are tested without a branch: which pairs are zero is not foreseeable. A pixel
+    // is a zero tree by itself when it is 0.
     for (int k = 0; k < h; ++k)
     {
-        const std::int32_t a = v[2 * k];
-        const std::int32_t b = v[2 * k + 1];
-        const bool zero = ((a | b) == 0) &
-                          (state[2 * k] == kZeroTreeRoot) & (state[2 * k + 1] == kZeroTreeRoot);
+        const std::int32_t a = input[2 * k];
+        const std::int32_t b = input[2 * k + 1];
+        bool zero = (a | b) == 0;
+        if constexpr (!fromRow)
+            zero = zero & (state[2 * k] == kZeroTreeRoot) & (state[2 * k + 1] == kZeroTreeRoot);
         const std::int32_t d = WrapSub(b, a);
         v[k] = WrapAdd(a, d >> 1);
         detail[k] = d;
@@ -253,8 +250,8 @@ void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
     }
     if (n & 1)
     {
-        const std::int32_t last = v[2 * h];
-        const bool zero = last == 0 && state[2 * h] == kZeroTreeRoot;
+        const std::int32_t last = input[2 * h];
+        const bool zero = last == 0 && (fromRow || state[2 * h] == kZeroTreeRoot);
         v[h] = last;
         state[h] = zero ? kZeroTreeRoot : kCoded;
     }
@@ -271,33 +268,63 @@ void VectorCoder::Writer::ForwardStep(int n, std::int32_t* detail)
     }
 }
 
-int VectorCoder::Writer::ChooseParameter() const
+int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
 {
-    // Without a branch on the state: a coefficient that is not written counts as a 0, and those
-    // are taken off again. Four sets of counters, so that neighbouring coefficients do not wait
-    // on one counter.
-    std::array<std::array<std::int64_t, 33>, 4> counts{};
-    const std::uint8_t* state = m_states.GetItems();
+    // Zero trees reach down to the pixels: the children of a zero detail are known zero. The
+    // levels go coarsest first, so that a state is final when its children are marked; the bit
+    // lengths of the coefficients that are written are counted on the way. Without a branch on
+    // the state: a coefficient that is not written counts as a 0, and those are taken off again.
+    // Four sets of counters, so that neighbouring coefficients do not wait on one counter.
+    std::array<std::array<std::uint32_t, 33>, 4> counts{};
+    std::uint8_t* state = m_states.GetItems();
     const std::int32_t* coefficient = m_coefficients.GetItems();
-    std::int64_t written = 0;
-    const auto bin = [&](int i) {
-        const std::uint32_t mask = 0u - std::uint32_t(state[i] >> 7);
-        written += state[i] >> 7;
-        return std::size_t(std::bit_width(Magnitude(coefficient[i]) & mask));
-    };
-    int i = 0;
-    for (; i + 4 <= m_length; i += 4)
+    std::int64_t written = m_finalLowLength;
+    for (int i = 0; i < m_finalLowLength; ++i)
+        ++counts[0][std::size_t(BitLength(Magnitude(coefficient[i])))];
+    for (int level = m_levelCount - 1; level >= 0; --level)
     {
-        ++counts[0][bin(i)];
-        ++counts[1][bin(i + 1)];
-        ++counts[2][bin(i + 2)];
-        ++counts[3][bin(i + 3)];
+        const int first = m_lowLengths[level];
+        const int count = m_highLengths[level];
+        std::uint8_t* child = state + first;
+        const std::int32_t* value = coefficient + first;
+        // The coarsest details, and a last detail beside an unpaired value, have no parent
+        // detail: their parents are coarse values, coded.
+        const std::uint8_t* parent =
+            level == m_levelCount - 1 ? nullptr : state + m_lowLengths[level + 1];
+        const int parented = parent != nullptr ? std::min(count, 2 * m_highLengths[level + 1]) : 0;
+        std::int64_t coded = 0;
+        const auto mark = [&](int j, std::uint8_t parentState, std::array<std::uint32_t, 33>& bins) {
+            const std::uint32_t keep = 0u - std::uint32_t(parentState >> 7);
+            const std::uint32_t s = (child[j] & keep) | (kKnownZero & ~keep);
+            child[j] = std::uint8_t(s);
+            coded += s >> 7;
+            ++bins[std::size_t(BitLength(Magnitude(value[j]) & (0u - (s >> 7))))];
+        };
+        int j = 0;
+        for (; j + 4 <= parented; j += 4)
+        {
+            mark(j, parent[j >> 1], counts[0]);
+            mark(j + 1, parent[j >> 1], counts[1]);
+            mark(j + 2, parent[(j >> 1) + 1], counts[2]);
+            mark(j + 3, parent[(j >> 1) + 1], counts[3]);
+        }
+        for (; j + 2 <= parented; j += 2)
+        {
+            mark(j, parent[j >> 1], counts[0]);
+            mark(j + 1, parent[j >> 1], counts[1]);
+        }
+        if (j < parented)
+        {
+            mark(j, parent[j >> 1], counts[0]);
+            ++j;
+        }
+        for (; j < count; ++j)
+            mark(j, kCoded, counts[j & 3]);
+        written += coded;
     }
-    for (; i < m_length; ++i)
-        ++counts[0][bin(i)];
     std::array<std::int64_t, 33> count{};
     for (std::size_t b = 0; b <= 32; ++b)
-        count[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+        count[b] = std::int64_t(counts[0][b]) + counts[1][b] + counts[2][b] + counts[3][b];
     count[0] -= m_length - written;
     int best = 0;
     std::int64_t bestCost = -1;
@@ -317,7 +344,102 @@ int VectorCoder::Writer::ChooseParameter() const
 
 // ---- Reader ----
 
+namespace
+{
+/// Bits of the next code that the reader's tables look at.
+constexpr int kPeekBits = 12;
+constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
+/// A table entry: bits 0-4 the bits the code takes, bit 7 set for a zero-tree marker, bits 8-31
+/// the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
+/// bits 0-4 are 0, bit 6 is set, bits 8-12 give the bits up to that 1 (a marker bit included),
+/// bits 13-17 the count of low bits after it, and bit 18 whether 2^low is added.
+constexpr std::uint32_t kLengthMask = 0x1F;
+constexpr std::uint32_t kPrefixEntry = 0x40;
+constexpr std::uint32_t kZeroTreeEntry = 0x80;
+constexpr int kTableSize = 2 << kPeekBits;
+
+/// The entry of a value code with parameter k whose first available bits are x.
+std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
+{
+    x &= (1u << available) - 1;
+    if (x == 0)
+        return 0;
+    const int zeros = std::countr_zero(x);
+    const int low = zeros == 0 ? k : zeros + k - 1;
+    // Without the whole code, the prefix when the low bits can be taken from the cursor.
+    const std::uint32_t prefix = low > 31
+                                     ? 0
+                                     : kPrefixEntry | std::uint32_t(zeros + 1) << 8 |
+                                           std::uint32_t(low) << 13 | (zeros > 0 ? 1u << 18 : 0u);
+    int used = zeros + 1 + low;
+    if (used > available)
+        return prefix;
+    std::uint32_t m = x >> (zeros + 1) & ((1u << low) - 1);
+    if (zeros > 0)
+        m += 1u << low;
+    if (m == 0)
+        return std::uint32_t(used);
+    if (used + 1 > available)
+        return prefix;
+    const bool negative = (x >> used & 1) != 0;
+    ++used;
+    const std::int32_t value = negative ? -std::int32_t(m) : std::int32_t(m);
+    return std::uint32_t(value) << 8 | std::uint32_t(used);
+}
+
+/// The code table of parameter k, made on first use: the entries of the value codes for every
+/// peek, then those of a detail whose coarse value is 0 (a zero-tree marker bit first).
+const std::uint32_t* CodeTable(int k)
+{
+    static std::array<std::array<std::uint32_t, kTableSize>, VectorCoder::kMaxParameter + 1>
+        tables;
+    static std::array<std::once_flag, VectorCoder::kMaxParameter + 1> made;
+    std::array<std::uint32_t, kTableSize>& table = tables[std::size_t(k)];
+    std::call_once(made[std::size_t(k)], [&table, k] {
+        for (std::uint32_t x = 0; x <= kPeekMask; ++x)
+        {
+            table[x] = ValueEntry(x, kPeekBits, k);
+            // After a 0 marker bit: one more bit, before the value or before its prefix.
+            std::uint32_t afterMarker = ValueEntry(x >> 1, kPeekBits - 1, k);
+            if ((afterMarker & kPrefixEntry) != 0)
+                afterMarker += 1u << 8;
+            else if (afterMarker != 0)
+                afterMarker += 1;
+            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? kZeroTreeEntry | 1 : afterMarker;
+        }
+    });
+    return table.data();
+}
+
+/// Eight bytes, little-endian.
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy(&word, p, 8);
+    }
+    else
+    {
+        for (int i = 7; i >= 0; --i)
+            word = word << 8 | p[i];
+    }
+    return word;
+}
+} // namespace
+
 VectorCoder::Reader::Reader() = default;
+
+bool VectorCoder::Reader::SetUp(int levelCount, int length)
+{
+    if (!VectorCoder::SetUp(levelCount, length) || !m_band.SetCount(m_length, 1))
+        return false;
+    m_band.Fill(0);
+    m_band.FillMargins(0);
+    m_active.resize(std::size_t(m_length) + 2);
+    m_nextActive.resize(std::size_t(m_length) + 2);
+    return true;
+}
 
 void VectorCoder::Reader::Fail(const char* reason) const
 {
@@ -334,197 +456,297 @@ void VectorCoder::Reader::Fail(const char* reason) const
                        NStr(where.c_str()));
 }
 
-bool VectorCoder::Reader::LoadPiece()
+const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
 {
-    if (m_remaining < 4)
-        return false;
-    const int n = int(std::min<std::uint32_t>(kBufferBytes, m_remaining));
-    if (!m_file->ReadExact(m_buffer.data(), n))
+    if (m_remaining == 0)
+        Fail("ends before its values");
+    const std::uint32_t n = std::min<std::uint32_t>(kPieceBytes, m_remaining);
+    m_bytes.resize(std::size_t(m_loaded) + n + kPadding);
+    if (!m_file->ReadExact(m_bytes.data() + m_loaded, int(n)))
         Fail("cannot be read");
-    m_remaining -= std::uint32_t(n);
-    m_bufferSize = n;
-    return true;
+    m_remaining -= n;
+    m_loaded += n;
+    // The bytes after the last whole word are not part of the row: they read as 0, like the
+    // padding.
+    std::uint8_t* bytes = m_bytes.data();
+    std::fill(bytes + std::min(m_loaded, m_rowBytes), bytes + m_loaded + kPadding, 0);
+    // While more is to come, eight bytes must be loaded ahead of a cursor; at the end the
+    // padding lets a cursor run a little past the row before it fails.
+    m_limit = bytes + (m_remaining > 0 ? m_loaded - 8 : m_loaded + kPadding / 2);
+    return bytes + offset;
 }
 
-inline bool VectorCoder::Reader::Fill(Cursor& cursor)
+inline void VectorCoder::Reader::Refill(Cursor& cursor)
 {
-    if (cursor.end - cursor.next < 4)
+    if (cursor.next > m_limit) [[unlikely]]
+        cursor.next = LoadPiece(std::size_t(cursor.next - m_bytes.data()));
+    cursor.bits |= Load64(cursor.next) << cursor.count;
+    cursor.next += (63 - cursor.count) >> 3;
+    cursor.count |= 56;
+}
+
+void VectorCoder::Reader::CheckEnd(const Cursor& cursor) const
+{
+    const std::int64_t used = 8 * std::int64_t(cursor.next - m_bytes.data()) - cursor.count;
+    if (used > 8 * std::int64_t(m_rowBytes))
+        Fail("ends before its values");
+}
+
+inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int32_t& value)
+{
+    Refill(cursor);
+    const std::uint32_t entry =
+        m_table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+    const int used = int(entry & kLengthMask);
+    if (used != 0) [[likely]]
     {
-        if (!LoadPiece())
-            return false;
-        cursor.next = m_buffer.data();
-        cursor.end = cursor.next + m_bufferSize;
+        cursor.bits >>= used;
+        cursor.count -= used;
+        value = std::int32_t(entry) >> 8;
+        return (entry & kZeroTreeEntry) != 0;
     }
-    const std::uint8_t* p = cursor.next;
-    const std::uint32_t word = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                               std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    cursor.next += 4;
-    cursor.bits |= std::uint64_t(word) << cursor.count;
-    cursor.count += 32;
-    return true;
+    if ((entry & kPrefixEntry) != 0)
+    {
+        // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in all)
+        // follow in the cursor.
+        const int prefix = int(entry >> 8 & 0x1F);
+        const int low = int(entry >> 13 & 0x1F);
+        cursor.bits >>= prefix;
+        const std::uint32_t m = std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) +
+                                ((entry >> 18 & 1) << low);
+        cursor.bits >>= low;
+        const int sign = m != 0 ? 1 : 0;
+        const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
+        cursor.bits >>= sign;
+        cursor.count -= prefix + low + sign;
+        value = std::int32_t(negative != 0 ? 0u - m : m);
+        return false;
+    }
+    const Decoded decoded = DecodeLong(cursor, marker);
+    cursor = decoded.cursor;
+    value = decoded.value;
+    return decoded.zeroTree;
 }
 
-std::uint32_t VectorCoder::Reader::GetBits(Cursor& cursor, int count)
+VectorCoder::Reader::Decoded VectorCoder::Reader::DecodeLong(Cursor cursor, bool marker)
 {
-    if (cursor.count < count && !Fill(cursor))
-        Fail("ends before its values");
-    const std::uint32_t value = std::uint32_t(cursor.bits & ((std::uint64_t(1) << count) - 1));
-    cursor.bits >>= count;
-    cursor.count -= count;
-    return value;
-}
-
-inline bool VectorCoder::Reader::GetBit(Cursor& cursor)
-{
-    if (cursor.count == 0 && !Fill(cursor))
-        Fail("ends before its values");
-    const bool bit = (cursor.bits & 1) != 0;
+    // The cursor holds at least 56 bits.
+    Decoded result;
+    if (marker)
+    {
+        const bool one = (cursor.bits & 1) != 0;
+        cursor.bits >>= 1;
+        --cursor.count;
+        if (one)
+        {
+            result.cursor = cursor;
+            result.zeroTree = true;
+            return result;
+        }
+    }
+    int zeros = 0;
+    while ((cursor.bits & ((std::uint64_t(1) << cursor.count) - 1)) == 0)
+    {
+        zeros += cursor.count;
+        cursor.bits = 0;
+        cursor.count = 0;
+        if (zeros + m_k > 32)
+            Fail("holds a code longer than 32 bits");
+        Refill(cursor);
+    }
+    const int t = std::countr_zero(cursor.bits);
+    zeros += t;
+    cursor.bits >>= t;
     cursor.bits >>= 1;
-    --cursor.count;
-    return bit;
-}
-
-inline std::int32_t VectorCoder::Reader::FinishValue(Cursor& cursor, int zeros)
-{
-    int low = cursor.k;
+    cursor.count -= t + 1;
+    int low = m_k;
     std::uint32_t lead = 0;
     if (zeros > 0)
     {
-        low = zeros + cursor.k - 1;
+        low = zeros + m_k - 1;
         if (low > 31)
             Fail("holds a code longer than 32 bits");
         lead = 1u << low;
     }
-    // The low bits and the sign bit: at most 32, which one more word always provides.
-    if (cursor.count <= low)
-        (void)Fill(cursor);
-    if (cursor.count < low)
-        Fail("ends before its values");
+    // The low bits and the sign: at most 32.
+    Refill(cursor);
     const std::uint32_t m = std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) + lead;
     cursor.bits >>= low;
     cursor.count -= low;
-    if (m == 0)
-        return 0;
-    if (GetBit(cursor))
-        return std::int32_t(0u - m);
-    return std::int32_t(m);
-}
-
-inline std::int32_t VectorCoder::Reader::GetValue(Cursor& cursor)
-{
-    if (cursor.count < 32)
-        (void)Fill(cursor);
-    if (cursor.bits == 0)
-        return GetLongValue(cursor);
-    const int t = std::countr_zero(cursor.bits);
-    cursor.bits >>= t;
-    cursor.bits >>= 1;
-    cursor.count -= t + 1;
-    return FinishValue(cursor, t);
-}
-
-std::int32_t VectorCoder::Reader::GetLongValue(Cursor& cursor)
-{
-    // Every bit held is zero: the run of zeros goes on in the next words.
-    int zeros = cursor.count;
-    cursor.bits = 0;
-    cursor.count = 0;
-    for (;;)
+    if (m != 0)
     {
-        if (zeros + cursor.k > 32)
-            Fail("holds a code longer than 32 bits");
-        if (!Fill(cursor))
-            Fail("ends before its values");
-        if (cursor.bits != 0)
-            break;
-        zeros += cursor.count;
-        cursor.bits = 0;
-        cursor.count = 0;
+        const bool negative = (cursor.bits & 1) != 0;
+        cursor.bits >>= 1;
+        --cursor.count;
+        result.value = negative ? std::int32_t(0u - m) : std::int32_t(m);
     }
-    const int t = std::countr_zero(cursor.bits);
-    cursor.bits >>= t;
-    cursor.bits >>= 1;
-    cursor.count -= t + 1;
-    return FinishValue(cursor, zeros + t);
+    result.cursor = cursor;
+    return result;
 }
 
 void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& file,
                                     std::uint32_t byteSize, bool keepCoefficients)
 {
+    Decode(out, r, file, byteSize, keepCoefficients, 0, INT_MAX);
+}
+
+void VectorCoder::Reader::DecodeRange(NVector<std::int32_t>& out, int r, NFile& file,
+                                      std::uint32_t byteSize, int first, int last)
+{
+    Decode(out, r, file, byteSize, false, first, last);
+}
+
+void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
+                                 std::uint32_t byteSize, bool keepCoefficients, int first, int last)
+{
     m_file = &file;
     m_rowSize = byteSize;
     m_remaining = byteSize;
-    m_bufferSize = 0;
+    m_rowBytes = byteSize & ~3u;
+    m_loaded = 0;
+    if (m_rowBytes == 0)
+        Fail("ends before its values");
     Cursor cursor;
-    cursor.k = int(GetBits(cursor, 5));
-    if (cursor.k > kMaxParameter)
+    cursor.next = LoadPiece(0);
+    Refill(cursor);
+    m_k = int(cursor.bits & 0x1F);
+    cursor.bits >>= 5;
+    cursor.count -= 5;
+    if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
+    m_table = CodeTable(m_k);
     const int length = GetResolutionLength(r);
     if (!out.SetCount(length, 1))
         throw QMemoryException();
-    // Beyond the coded levels the coarse band is decoded aside and halved into out.
-    const bool beyond = r >= m_levelCount;
-    std::int32_t* v = beyond ? m_work.GetElements() : out.GetElements();
+    std::int32_t* v = m_work.GetElements();
     std::int32_t* coefficient = m_coefficients.GetItems();
     std::int32_t sum = 0;
     for (int i = 0; i < m_finalLowLength; ++i)
     {
-        sum = WrapAdd(sum, GetValue(cursor));
+        std::int32_t value = 0;
+        (void)ReadCode(cursor, false, value);
+        sum = WrapAdd(sum, value);
         v[i] = sum;
         coefficient[i] = sum;
     }
-    if (beyond)
+    if (r >= m_levelCount)
     {
+        // Beyond the coded levels the coarse band is halved into out.
+        CheckEnd(cursor);
         HalveBand(v, m_finalLowLength, r - m_levelCount);
         std::copy(v, v + length, out.GetElements());
         return;
     }
-    std::fill(m_states.GetItems(), m_states.GetItems() + m_finalLowLength, kCoded);
+    // No zero tree above the coarsest level: every detail of it is read.
+    const int top = m_highLengths[m_levelCount - 1];
+    for (int i = 0; i < top; ++i)
+        m_active[std::size_t(i)] = top - 1 - i;
+    m_activeCount = top;
+    std::int32_t* spare = m_band.GetElements();
     for (int level = m_levelCount - 1; level >= r; --level)
     {
         const int c = m_lowLengths[level];
+        std::int32_t* target = level == r ? out.GetElements() : spare;
+        const int h = m_highLengths[level];
         if (keepCoefficients)
-            DecodeLevel<true>(cursor, v, c, m_highLengths[level], coefficient + c);
+            DecodeLevel<true>(cursor, v, c, h, target, coefficient + c);
+        else if (level == r)
+            DecodeLastLevel(cursor, v, c, h, target, std::max(first, 0) >> 1,
+                            std::min(last >> 1, h - 1));
         else
-            DecodeLevel<false>(cursor, v, c, m_highLengths[level], coefficient + c);
+            DecodeLevel<false>(cursor, v, c, h, target, coefficient + c);
+        spare = v;
+        v = target;
+        m_active.swap(m_nextActive);
+        m_activeCount = m_nextCount;
     }
+    CheckEnd(cursor);
+}
+
+int VectorCoder::Reader::StartLevel(std::int32_t* v, int c, int h, std::int32_t* out,
+                                    const int*& active) const
+{
+    if (c > h)
+        out[2 * h] = v[c - 1];
+    else
+        v[h] = v[h - 2];
+    v[-1] = v[1];
+    active = m_active.data();
+    int count = m_activeCount;
+    // The unpaired last value of the level above has no detail at this level's pair count.
+    while (count > 0 && active[0] >= h)
+    {
+        ++active;
+        --count;
+    }
+    return count;
+}
+
+void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int c, int h,
+                                          std::int32_t* out, int first, int last)
+{
+    if (first <= last)
+        std::fill(out + 2 * first, out + 2 * last + 2, 0);
+    const int* active = nullptr;
+    const int activeCount = StartLevel(v, c, h, out, active);
+    Cursor cursor = position;
+    int i = 0;
+    // The codes of the pairs right of the range are only read past.
+    for (; i < activeCount && active[i] > last; ++i)
+    {
+        std::int32_t value = 0;
+        (void)ReadCode(cursor, v[active[i]] == 0, value);
+    }
+    for (; i < activeCount && active[i] >= first; ++i)
+    {
+        const int k = active[i];
+        const std::int32_t s = v[k];
+        std::int32_t value = 0;
+        const bool zeroTree = ReadCode(cursor, s == 0, value);
+        const std::int32_t d =
+            WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & (zeroTree ? 0 : -1);
+        const std::int32_t even = WrapSub(s, d >> 1);
+        StorePair(out + 2 * k, even, WrapAdd(even, d));
+    }
+    position = cursor;
 }
 
 template <bool keep>
 void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, int h,
-                                      std::int32_t* detail)
+                                      std::int32_t* out, std::int32_t* detail)
 {
-    // A local copy: stores to the state bytes could otherwise alias the cursor.
-    Cursor cursor = position;
-    std::uint8_t* state = m_states.GetItems();
+    // The pairs whose detail is known zero (under a zero tree) are 0 and 0: only the others are
+    // visited, in the order of their codes (last first).
+    std::fill(out, out + 2 * h, 0);
+    if constexpr (keep)
+        std::fill(detail, detail + h, 0);
+    const int* active = nullptr;
+    const int activeCount = StartLevel(v, c, h, out, active);
+    int* next = m_nextActive.data();
+    int nextCount = 0;
     if (c > h)
+        next[nextCount++] = 2 * h;
+    Cursor cursor = position;
+    for (int i = 0; i < activeCount; ++i)
     {
-        v[2 * h] = v[c - 1];
-        state[2 * h] = kCoded;
-    }
-    else
-    {
-        v[h] = v[h - 2];
-    }
-    v[-1] = v[1];
-    for (int k = h - 1; k >= 0; --k)
-    {
+        const int k = active[i];
         const std::int32_t s = v[k];
-        if (state[k] == kKnownZero || (s == 0 && GetBit(cursor)))
-        {
-            if constexpr (keep)
-                detail[k] = 0;
-            StoreStates(state + 2 * k, kKnownZero);
-            StorePair(v + 2 * k, s, 0);
-            continue;
-        }
-        StoreStates(state + 2 * k, kCoded);
-        const std::int32_t d = WrapAdd(GetValue(cursor), WrapSub(v[k + 1], v[k - 1]) >> 2);
+        // A zero coarse value puts a zero-tree marker bit before the value.
+        std::int32_t value = 0;
+        const bool zeroTree = ReadCode(cursor, s == 0, value);
+        // Under a zero-tree marker the pair is 0 and 0 (its coarse value is 0) and its children
+        // are known zero; else both children are read at the next level.
+        const std::int32_t coded = zeroTree ? 0 : -1;
+        const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         if constexpr (keep)
             detail[k] = d;
         const std::int32_t even = WrapSub(s, d >> 1);
-        StorePair(v + 2 * k, even, WrapAdd(even, d));
+        StorePair(out + 2 * k, even, WrapAdd(even, d));
+        next[nextCount] = 2 * k + 1;
+        next[nextCount + 1] = 2 * k;
+        nextCount += 2 & coded;
     }
+    m_nextCount = nextCount;
     position = cursor;
 }
 

@@ -5,8 +5,10 @@
 #include "numeric/NVector.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class NFile;
 
@@ -51,22 +53,40 @@ public:
     virtual void Encode(std::span<const std::int32_t> row, NDynamicArray<std::uint32_t>& words);
 
 private:
-    void ForwardStep(int n, std::int32_t* details);
-    int ChooseParameter() const;
+    /// One level of the transform over the n values of input (the row, or the coarse band in
+    /// the work buffer); the coarse band goes to the work buffer.
+    template <bool fromRow>
+    void ForwardStep(int n, const std::int32_t* input, std::int32_t* details);
+    /// Marks the children of zero details as known zero and answers the code parameter that
+    /// writes the row in the fewest bits.
+    int MarkZeroTreesAndChooseParameter();
 };
 
 /// Decodes rows of the length given to SetUp from an open file. A row that ends before its
 /// values, or whose codes could not have been written, throws NIOException naming the file.
+///
+/// A level is decoded from the band above it into a second band, so that every pair can be
+/// rebuilt as soon as its detail is read; only the details that are not known zero are visited
+/// (a list of them is made from the level above), and the codes are read through a table per
+/// code parameter that gives, for the next 12 bits, the value or zero-tree marker they start
+/// with and its length, or for a longer code the length of its leading zeros.
 class VectorCoder::Reader : public VectorCoder
 {
 public:
     Reader();
+
+    [[nodiscard]] bool SetUp(int levelCount, int length) override;
 
     /// Decodes the row at the file's position, byteSize bytes long, at resolution r into out
     /// (sized with one element of margin on each side). With keepCoefficients the coefficients
     /// of the decoded levels stay in the coefficient buffer (see GetCoefficients).
     void DecodeRow(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize,
                    bool keepCoefficients = true);
+    /// As DecodeRow without keeping the coefficients, for elements first .. last of the row at
+    /// resolution r only: the other elements of out are undefined, and the codes of the finest
+    /// level decoded that come after those of element first are not read.
+    void DecodeRange(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize,
+                     int first, int last);
     /// Rebuilds row at resolution r into out without reading.
     void RebuildRow(const Data& row, NVector<std::int32_t>& out, int r);
     /// The row's coefficients after a decode at resolution 0.
@@ -80,34 +100,64 @@ public:
                      int pairCount) const override;
 
 private:
-    static constexpr int kBufferBytes = 4096;
+    /// Bytes read from the file at a time: a decode at a coarse resolution reads only the
+    /// leading pieces of a long row.
+    static constexpr int kPieceBytes = 16384;
+    /// Zero bytes kept after the loaded bytes: 64-bit loads may reach past the row's end.
+    static constexpr int kPadding = 32;
 
-    /// The bit reader's position; a decode keeps it in locals so that it stays in registers.
+    /// The bit reader's position, kept in locals while a level is decoded so that it stays in
+    /// registers.
     struct Cursor
     {
-        std::uint64_t bits = 0; // the next bit is bit 0; the bits above count are 0
+        std::uint64_t bits = 0; // the next bit is bit 0; above count, 0 or the bits that follow
         int count = 0;
-        const std::uint8_t* next = nullptr; // next word in the buffer
-        const std::uint8_t* end = nullptr;
-        int k = 0;
+        const std::uint8_t* next = nullptr; // first byte not yet in bits
+    };
+    /// What a code left: the cursor after it, and the value (none for a zero-tree marker).
+    struct Decoded
+    {
+        Cursor cursor;
+        std::int32_t value = 0;
+        bool zeroTree = false;
     };
 
-    /// Reads the next piece of the row (at most kBufferBytes) into the buffer; false at its end.
-    bool LoadPiece();
-    /// Adds the next word to the cursor's bits (count must be at most 32); false at the end.
-    bool Fill(Cursor& cursor);
-    std::uint32_t GetBits(Cursor& cursor, int count);
-    bool GetBit(Cursor& cursor);
-    std::int32_t GetValue(Cursor& cursor);
-    std::int32_t GetLongValue(Cursor& cursor);
-    std::int32_t FinishValue(Cursor& cursor, int zeros);
+    /// Tops the cursor up to at least 56 bits.
+    void Refill(Cursor& cursor);
+    /// Reads the next piece of the row behind the loaded bytes; fails at the row's end.
+    [[gnu::noinline]] const std::uint8_t* LoadPiece(std::size_t offset);
+    /// A code the table does not hold: read bit by bit (a marker first when marker).
+    [[gnu::noinline]] Decoded DecodeLong(Cursor cursor, bool marker);
+    /// Reads the next code: a value, after a zero-tree marker bit when marker. True for a
+    /// zero-tree marker (no value).
+    [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
+    /// Fails unless the cursor is still within the row's words.
+    void CheckEnd(const Cursor& cursor) const;
+    void Decode(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize, bool keep,
+                int first, int last);
+    /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
+    /// answers the number of details of the level to read, active pointing at the first.
+    int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
+    /// Decodes the finest level of a read without keeping its details, for pairs first .. last.
+    void DecodeLastLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
+                         int first, int last);
     template <bool keep>
-    void DecodeLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* details);
+    void DecodeLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
+                     std::int32_t* details);
     [[noreturn]] void Fail(const char* reason) const;
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
     std::uint32_t m_rowSize = 0;
-    std::uint32_t m_remaining = 0; // bytes of the row not yet read from the file
-    int m_bufferSize = 0;
-    std::array<std::uint8_t, kBufferBytes> m_buffer{};
+    std::uint32_t m_remaining = 0;          // bytes of the row not yet read from the file
+    std::uint32_t m_rowBytes = 0;           // bytes of the row's whole words
+    std::uint32_t m_loaded = 0;             // bytes of the row in m_bytes
+    const std::uint8_t* m_limit = nullptr;  // a cursor beyond it needs LoadPiece
+    const std::uint32_t* m_table = nullptr; // the code table of the row's parameter
+    int m_k = 0;
+    std::vector<std::uint8_t> m_bytes; // the row's bytes read so far, then kPadding zeros
+    NVector<std::int32_t> m_band;      // the second band, as long as the working vector
+    std::vector<int> m_active;         // details of the level being read that are not known zero
+    std::vector<int> m_nextActive;     // the same for the next finer level
+    int m_activeCount = 0;
+    int m_nextCount = 0;
 };

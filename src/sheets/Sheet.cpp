@@ -19,8 +19,8 @@
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
-#include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsManager.h"
+#include "sheets/SheetPaneHost.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "view/GlobalColorTable.h"
@@ -62,14 +62,10 @@ void CollectDistinctGels(const NDynamicArray<GelPane*>& panes, NDynamicArray<Gel
         (void)out.AddUnique(&panes[i]->GetGel());
 }
 
-int NoNextNumber(const NBaseString& /*base*/, void* /*data*/)
+int NextNumberOfManager(const NBaseString& base, void* data)
 {
-    return 0;
-}
-
-int ManagerNextNumber(const NBaseString& base, void* data)
-{
-    return static_cast<const SheetsManager*>(data)->NextSheetNumber(base);
+    const auto* manager = static_cast<const SheetsManager*>(data);
+    return manager != nullptr ? manager->NextSheetNumber(base) : 0;
 }
 
 /// The text of a path for messages.
@@ -263,9 +259,7 @@ Sheet::~Sheet()
 void Sheet::SetName(const NBaseString& name)
 {
     // Without a manager no other sheet is open.
-    const SheetTitle title =
-        m_manager != nullptr ? MakeUniqueSheetTitle(name, &ManagerNextNumber, m_manager)
-                             : MakeUniqueSheetTitle(name, &NoNextNumber, nullptr);
+    const SheetTitle title = MakeUniqueSheetTitle(name, &NextNumberOfManager, m_manager);
     SetTexts(title.title, title.title, title.base, title.number);
 }
 
@@ -1024,9 +1018,9 @@ void Sheet::SetEnabled(bool enabled)
 bool Sheet::UpdateFromParent()
 {
     // A sheet without a manager is its own current sheet.
-    if (m_manager == nullptr)
+    if (m_manager == nullptr || m_manager->GetCurrentSheet() == this)
         return ComputeState(kVisible | kSelected);
-    return ComputeState(m_manager->GetCurrentSheet() == this ? kVisible | kSelected : 0);
+    return ComputeState(0);
 }
 
 void Sheet::OnStateChanged(int previousState)

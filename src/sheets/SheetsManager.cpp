@@ -9,8 +9,13 @@
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
+#include "msrun/GelID.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NWorkspace.h"
+#include "sheets/GelGridCell.h"
 #include "msrun/MSDataAccess.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/Sheet.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -117,7 +122,8 @@ SheetsManager::~SheetsManager()
         s_manager = nullptr;
     QDelayedCallbackManager::Get().RemoveAll(this);
     m_sheetListener.reset();
-    // The grid goes with the child views of the root pane, the sheets with it.
+    // The remaining sheets go with the grid.
+    delete m_sheetsGrid;
 }
 
 bool SheetsManager::HandleCommand(QMessage& message)
@@ -171,49 +177,34 @@ void SheetsManager::UpdateCommand(QMenuBar& menuBar)
         application->UpdateCommand(menuBar);
 }
 
-void SheetsManager::AddSheetCell(Sheet* sheet, NGridCell* cell)
+void SheetsManager::AddSheet(Sheet* sheet)
 {
-    // Entries of cells that left the grid go; a new cell may reuse an old address.
-    for (int i = m_sheetCells.GetCount() - 1; i >= 0; --i)
-    {
-        NGridCell* known = m_sheetCells[i].first;
-        if (known == cell || m_sheetsGrid->IndexOf(known) < 0)
-            m_sheetCells.RemoveAt(i);
-    }
-    (void)m_sheetCells.Add(std::make_pair(cell, sheet));
-    m_sheetsGrid->AddCell(cell);
+    m_sheetsGrid->AddCell(sheet);
     m_sheetsGrid->RelayoutNow();
 }
 
-Sheet* SheetsManager::SheetOfCell(const NGridCell* cell) const
+Sheet* SheetsManager::SheetOfCell(NGridCell* cell)
 {
-    for (int i = m_sheetCells.GetCount() - 1; i >= 0; --i)
-        if (m_sheetCells[i].first == cell)
-            return m_sheetCells[i].second;
-    return nullptr;
+    return static_cast<Sheet*>(cell);
 }
 
 void SheetsManager::GetSheets(NDynamicArray<Sheet*>& out) const
 {
     out.SetCount(0);
     for (int i = 0; i < m_sheetsGrid->GetCount(); ++i)
-        if (Sheet* sheet = SheetOfCell(m_sheetsGrid->GetCell(i)))
-            (void)out.Add(sheet);
+        (void)out.Add(SheetOfCell(m_sheetsGrid->GetCell(i)));
 }
 
 int SheetsManager::IndexOfSheet(const Sheet* sheet) const
 {
-    for (int i = m_sheetsGrid->GetCount() - 1; i >= 0; --i)
-        if (sheet != nullptr && SheetOfCell(m_sheetsGrid->GetCell(i)) == sheet)
-            return i;
-    return -1;
+    return sheet != nullptr ? m_sheetsGrid->IndexOf(sheet) : -1;
 }
 
 Sheet* SheetsManager::FindSheetByName(const NBaseString& name) const
 {
     for (int i = m_sheetsGrid->GetCount() - 1; i >= 0; --i)
     {
-        const NGridCell* cell = m_sheetsGrid->GetCell(i);
+        NGridCell* cell = m_sheetsGrid->GetCell(i);
         if (cell->GetTitle().Matches(name, false))
             return SheetOfCell(cell);
     }
@@ -250,6 +241,8 @@ bool SheetsManager::SetCurrentSheet(Sheet* sheet)
     {
         const int index = IndexOfSheet(sheet);
         if (index < 0)
+            return false;
+        if (Sheet* current = GetCurrentSheet(); current != nullptr && !current->CanLeaveFor(sheet))
             return false;
         m_sheetsGrid->SetFirstShown(index, false);
         m_sheetsGrid->RelayoutNow();
@@ -424,6 +417,14 @@ void NoticeChangedRuns(const NDynamicArray<Gel*>& gels, const char* action, cons
     ShowMessage(nullptr, NMessageKind::Warning, NStr("MS-Runs"),
                 NString(NStr("Some "), NStr("MS-Runs"), NStr(action)), detail, -1);
 }
+
+/// The panes of gels, each MS-Run and its panes from the last.
+void CollectPanesFromLast(const NDynamicArray<Gel*>& gels, NDynamicArray<GelPane*>& out)
+{
+    for (int i = gels.GetCount() - 1; i >= 0; --i)
+        for (int k = gels[i]->GetPanes().GetCount() - 1; k >= 0; --k)
+            (void)out.Add(gels[i]->GetPanes()[k]);
+}
 } // namespace
 
 void SheetsManager::ReloadChangedRuns()
@@ -433,8 +434,220 @@ void SheetsManager::ReloadChangedRuns()
     NDynamicArray<Gel*> deleted;
     NDynamicArray<Gel*> modified;
     FindChangedRuns(gels, deleted, modified);
+    // Closing deletes MS-Runs: their panes are taken first.
+    NDynamicArray<GelPane*> deletedPanes;
+    NDynamicArray<GelPane*> modifiedPanes;
     if (deleted.GetCount() > 0)
+    {
         NoticeChangedRuns(deleted, " will be closed", "deleted");
+        CollectPanesFromLast(deleted, deletedPanes);
+    }
     if (modified.GetCount() > 0)
+    {
         NoticeChangedRuns(modified, " will be reloaded", "modified");
+        CollectPanesFromLast(modified, modifiedPanes);
+    }
+    for (GelPane* pane : deletedPanes)
+    {
+        Sheet* sheet = SheetOfLivePane(pane);
+        if (sheet == nullptr)
+            continue;
+        if (sheet->ShowsMatchSet() || sheet->ShowsClasses())
+            (void)sheet->Close();
+        else
+            (void)ClosePane(*sheet, pane);
+    }
+    // The other sheets first, so that the image pool reads the files again rather than
+    // sharing an MS-Run another sheet still holds.
+    for (GelPane* pane : modifiedPanes)
+    {
+        Sheet* sheet = SheetOfLivePane(pane);
+        if (sheet != nullptr && sheet->GetKind() != kImagePoolSheet)
+            (void)sheet->Close();
+    }
+    for (GelPane* pane : modifiedPanes)
+    {
+        Sheet* sheet = SheetOfLivePane(pane);
+        if (sheet != nullptr && sheet->GetKind() == kImagePoolSheet)
+            ReopenInImagePool(*sheet, pane);
+    }
+}
+
+Sheet* SheetsManager::SheetOfLivePane(GelPane* pane) const
+{
+    NDynamicArray<GelPane*> panes;
+    GetAllPanes(panes);
+    return panes.IndexOf(pane) >= 0 ? pane->GetSheet() : nullptr;
+}
+
+bool SheetsManager::ClosePane(Sheet& sheet, GelPane* pane)
+{
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane);
+    return sheet.ClosePanes(panes) && SheetOfLivePane(pane) == nullptr;
+}
+
+void SheetsManager::ReopenInImagePool(Sheet& sheet, GelPane* pane)
+{
+    const GelID id = pane->GetGel().GetId();
+    GelStackPane* stack = pane->GetGridCell() != nullptr ? pane->GetGridCell()->GetStackPane() : nullptr;
+    const NString stackName = stack != nullptr ? stack->GetTitle() : NString();
+    const std::uint32_t colour = stack != nullptr ? stack->GetColour() : 0;
+    if (!ClosePane(sheet, pane))
+        return;
+    Ptr<Gel> gel;
+    if (!OpenGel(id, gel))
+        return;
+    Sheet* pool = FindSheetByName(NStr(ImagePoolSheet::kName));
+    if (pool == nullptr)
+        pool = CreateSheet(NStr(ImagePoolSheet::kName), kImagePoolSheet);
+    if (pool == nullptr)
+        return;
+    (void)pool->AddPane(*gel, stackName, colour);
+    (void)SetCurrentSheet(pool);
+}
+
+namespace
+{
+/// Closes every sheet; each is checked with all its panes.
+class CloseAllSheetsCB : public SheetsManager::SheetCB
+{
+public:
+    bool Act(Sheet& sheet) override { return sheet.Close(); }
+    bool Check(Sheet& sheet) override
+    {
+        NDynamicArray<GelPane*> panes;
+        sheet.GetAllPanes(panes);
+        NDynamicArray<GelPane*> agreed;
+        return sheet.CanClose(panes, agreed);
+    }
+};
+
+/// Closes the panes of a list, whatever sheets they are in; panes that refuse stay open.
+class CloseSheetCB : public SheetsManager::SheetCB
+{
+public:
+    explicit CloseSheetCB(const NDynamicArray<GelPane*>& panes) { (void)m_panes.CopyFrom(panes); }
+
+    bool Act(Sheet& sheet) override
+    {
+        NDynamicArray<GelPane*> own;
+        sheet.FilterOwnPanes(m_panes, own);
+        if (own.GetCount() == 0)
+            return true;
+        for (GelPane* pane : own)
+            (void)m_panes.Remove(pane);
+        return sheet.ClosePanes(own);
+    }
+    bool Check(Sheet& sheet) override
+    {
+        NDynamicArray<GelPane*> own;
+        sheet.FilterOwnPanes(m_panes, own);
+        if (own.GetCount() == 0)
+            return true;
+        NDynamicArray<GelPane*> agreed;
+        if (!sheet.CanClose(m_panes, agreed))
+            return false;
+        (void)m_panes.CopyFrom(agreed);
+        return true;
+    }
+
+private:
+    NDynamicArray<GelPane*> m_panes;
+};
+} // namespace
+
+bool SheetsManager::CanClose()
+{
+    return CloseAll();
+}
+
+bool SheetsManager::Close(const NDynamicArray<GelPane*>& panes)
+{
+    CloseSheetCB callback(panes);
+    return CloseThrough(callback);
+}
+
+bool SheetsManager::CloseAll()
+{
+    CloseAllSheetsCB callback;
+    return CloseThrough(callback);
+}
+
+bool SheetsManager::CloseThrough(SheetCB& callback)
+{
+    NDynamicArray<NGridCell*> shown;
+    m_sheetsGrid->GetShownCells(shown);
+    const bool closed = ForEachSheet(callback);
+    // The sheet shown before stays shown when it is left; else the first one.
+    int first = 0;
+    for (NGridCell* cell : shown)
+    {
+        const int index = m_sheetsGrid->IndexOf(cell);
+        if (index >= 0)
+        {
+            first = index;
+            break;
+        }
+    }
+    m_sheetsGrid->SetFirstShown(first, false);
+    return closed;
+}
+
+Sheet* SheetsManager::CreateSheet(const NBaseString& name, int kind)
+{
+    Sheet* sheet = NewSheetOfKind(this, name, kind);
+    if (sheet == nullptr)
+        return nullptr;
+    if (NWorkspace* workspace = GetWorkspace())
+        (void)workspace->Save();
+    AddSheet(sheet);
+    if (!SetCurrentSheet(sheet))
+    {
+        (void)sheet->Close();
+        return nullptr;
+    }
+    return sheet;
+}
+
+Sheet* SheetsManager::GetOrCreateSheet(const NBaseString& name, int kind)
+{
+    Sheet* current = GetCurrentSheet();
+    if (current != nullptr && current->GetKind() == kind && current->GetBaseName().IsEqual(name))
+        return current;
+    return CreateSheet(name, kind);
+}
+
+void SheetsManager::GetCurrentSheetWindows(const NRuntimeInfo& info,
+                                           NDynamicArray<QBaseWindow*>& out) const
+{
+    out.SetCount(0);
+    if (Sheet* sheet = GetCurrentSheet())
+        sheet->GetWindows().FindWindows(info, out);
+}
+
+void SheetsManager::GetProjectsOfSheet(Sheet& sheet, NDynamicArray<NProject*>& out) const
+{
+    out.SetCount(0);
+    NDynamicArray<Gel*> gels;
+    sheet.GetAllGels(gels);
+    for (Gel* gel : gels)
+        if (NPopulationLeaf* leaf = gel->GetLeaf())
+            if (NProject* project = leaf->GetProject())
+                (void)out.AddUnique(project);
+}
+
+void SheetsManager::GetSheetsShowingProject(const NProject* project,
+                                            NDynamicArray<Sheet*>& out) const
+{
+    out.SetCount(0);
+    NDynamicArray<Sheet*> sheets;
+    GetSheets(sheets);
+    NDynamicArray<NProject*> projects;
+    for (Sheet* sheet : sheets)
+    {
+        GetProjectsOfSheet(*sheet, projects);
+        if (projects.IndexOf(const_cast<NProject*>(project)) >= 0)
+            (void)out.Add(sheet);
+    }
 }

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 
 class Gel;
 class GelPane;
@@ -15,7 +14,6 @@ class NBaseString;
 class NGridCell;
 class NGridPane;
 class NProject;
-class QWindow;
 class Sheet;
 
 /// The image area of the main window: the root view of the area and the root of the command
@@ -78,6 +76,8 @@ public:
     void OnResized() override;
     /// Refreshes the command bars when asked to (RequestCommandStateRefresh).
     void Redraw(QDrawContext& context) override;
+    /// CloseAll.
+    [[nodiscard]] bool CanClose() override;
     /// Then the current sheet and the cells of its stacks are queued for redraw.
     void NotifyHostFocus(bool focused) override;
 
@@ -104,11 +104,7 @@ public:
     /// the current sheet refuses to be left.
     Sheet* CreateSheet(const NBaseString& name, int kind);
     /// Appends sheet to the grid (which owns it from now on) and re-lays the grid out.
-    template <class SheetType>
-    void AddSheet(SheetType* sheet)
-    {
-        AddSheetCell(sheet, sheet);
-    }
+    void AddSheet(Sheet* sheet);
     /// The sheet becomes the shown one; false when the current sheet refuses to be left or
     /// the sheet is not in the grid. Null or the current sheet only updates the tab bar.
     bool SetCurrentSheet(Sheet* sheet);
@@ -129,12 +125,16 @@ public:
     /// Invalidates the current sheet.
     void RedrawCurrentSheet();
     /// The windows of that class on the current sheet, most recent first; empty without one.
-    void GetCurrentSheetWindows(const NRuntimeInfo& info, NDynamicArray<QWindow*>& out) const;
+    void GetCurrentSheetWindows(const NRuntimeInfo& info, NDynamicArray<QBaseWindow*>& out) const;
     [[nodiscard]] NGridPane& GetSheetsGrid() const { return *m_sheetsGrid; }
 
     // Closing.
     /// Checks every sheet in tab order, then acts on each; false at the first refusal.
     bool ForEachSheet(SheetCB& callback);
+    /// Closes the panes, whatever sheets they are in; false when a sheet refused.
+    bool Close(const NDynamicArray<GelPane*>& panes);
+    /// Closes every sheet; false when one refused (none is closed when a check refused).
+    bool CloseAll();
 
     // Display switches, read by the panes and cells when they draw.
     [[nodiscard]] bool GetShowGridLines() const { return m_showGridLines; }
@@ -179,9 +179,16 @@ public:
 private:
     /// Construction after the bases.
     void Init();
-    void AddSheetCell(Sheet* sheet, NGridCell* cell);
-    /// The sheet of a cell of the grid; null for none.
-    [[nodiscard]] Sheet* SheetOfCell(const NGridCell* cell) const;
+    /// The grid's cells are sheets.
+    [[nodiscard]] static Sheet* SheetOfCell(NGridCell* cell);
+    /// ForEachSheet, then the sheet shown before stays shown when it is left.
+    bool CloseThrough(SheetCB& callback);
+    /// The pane's sheet while the pane is in one of the sheets; else null.
+    [[nodiscard]] Sheet* SheetOfLivePane(GelPane* pane) const;
+    /// True when the pane was closed.
+    bool ClosePane(Sheet& sheet, GelPane* pane);
+    /// Closes the pane and shows its file again, read anew, in the image pool.
+    void ReopenInImagePool(Sheet& sheet, GelPane* pane);
     /// The current shown cell of the grid, null without sheets.
     [[nodiscard]] NGridCell* GetCurrentCell() const;
     /// Appends the stacks of a sheet's cell.
@@ -191,10 +198,8 @@ private:
 
     class SheetListener;
 
-    NGridPane* m_sheetsGrid = nullptr; // owned as a child view
+    NGridPane* m_sheetsGrid = nullptr; // owned
     std::unique_ptr<SheetListener> m_sheetListener;
-    // The sheets of the grid's cells, as appended.
-    NDynamicArray<std::pair<NGridCell*, Sheet*>> m_sheetCells;
     bool m_showGridLines = false;
     bool m_showProfiles = false;
     bool m_showOverview = false;

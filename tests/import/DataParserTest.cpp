@@ -233,7 +233,8 @@ TEST(ParsedTmpFileManager, MakesParsersOnlyForReadFormats)
         int fileType;
         bool parser;
     };
-    for (const Case& c : {Case{37, true}, Case{38, true}, Case{45, false}, Case{49, false}})
+    for (const Case& c : {Case{37, true}, Case{38, true}, Case{39, true}, Case{40, true},
+                          Case{45, true}, Case{49, false}})
     {
         SCOPED_TRACE(c.fileType);
         ParsedTmpFileManager manager;

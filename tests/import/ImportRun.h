@@ -7,6 +7,7 @@
 #include "import/DataParser.h"
 #include "import/ImportFormats.h"
 #include "import/ImportMessages.h"
+#include "import/ImportProgress.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,20 @@ struct ImportRun
     std::string warning;
     fixtures::TmpFile tmp;
     std::vector<DataParser::Precursor> precursors;
+};
+
+/// A user who asks to stop at the report after the first allowed ones; keeps every fraction.
+struct StopAfterReports : ImportProgress
+{
+    explicit StopAfterReports(std::size_t allowed) : allowed(allowed) {}
+    bool ReportProgress(double fraction) override
+    {
+        fractions.push_back(fraction);
+        return fractions.size() <= allowed;
+    }
+    bool ReportBuildProgress(double) override { return true; }
+    std::size_t allowed;
+    std::vector<double> fractions;
 };
 
 inline NFilePath PathOf(const std::string& text)

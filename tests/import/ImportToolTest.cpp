@@ -300,3 +300,60 @@ TEST(ImportTool, FailsOnDamagedInputWithTheCauseOrDecodesIt)
         EXPECT_EQ(run.output, input + ": no MS data format recognised\n");
     }
 }
+
+TEST(ImportTool, ImportsT2DFiles)
+{
+    // The points of the script's calibration, read back from the kept parse file by Python.
+    TempFolder folder;
+    const std::string input = folder / "run.t2d";
+    std::string points;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" SPX_TEST_DATA_DIR "/import/t2d_samples.py' write " +
+                           Quoted(input) + " 3 2 3",
+                       points),
+              0)
+        << points;
+    const std::string kept = folder / "kept.tmp";
+    const ToolRun run = Import(input, folder / "run.ims", "--keep-parse-file " + Quoted(kept));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "run.ims"));
+    EXPECT_EQ(ParsePoints(Python("tmppoints " + Quoted(kept))), ParsePoints(points));
+}
+
+TEST(ImportTool, ImportsTheTextExports)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        Points points;
+        std::string warning; // the line printed after a successful import
+    };
+    const Case cases[] = {
+        {"Analyst", "S\tA\t1\t2\tScans\t1\nScan\t7\tTime\t1.5\tPoints\t2\n100\t5\n100.5\t-1\n",
+         {{100, 5}, {100.5, 0}}, ""},
+        {"Analyst announcing more scans than it holds",
+         "S\tA\t1\t2\tScans\t3\nScan\t7\tTime\t1.5\tPoints\t1\n100\t5\n", {{100, 5}},
+         ": warning: Error while getting scan header line in scan 2\n"},
+        {"MassLynx", "$$ Export\nFUNCTION 1\n\nScan\t\t1\nRetention Time\t0.5\n\n100\t5\n",
+         {{100, 5}}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string input = folder / "export.txt";
+        TempFolder::WriteBytes(input, c.document);
+        const ToolRun run =
+            Import(input, folder / "run.ims", "--keep-parse-file " + Quoted(folder / "kept.tmp"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::filesystem::exists(folder / "run.ims"));
+        const TmpFile kept = ReadTmpFile(folder / "kept.tmp");
+        ASSERT_EQ(kept.images.size(), 1u);
+        ASSERT_EQ(kept.images[0].scans.size(), 1u);
+        EXPECT_EQ(kept.images[0].scans[0].points, c.points);
+        if (!c.warning.empty())
+        {
+            EXPECT_NE(run.output.find(input + c.warning), std::string::npos) << run.output;
+        }
+    }
+}

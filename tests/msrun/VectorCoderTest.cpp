@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <map>
+#include <memory>
 #include <random>
 
 using namespace msimage_test;
@@ -161,6 +164,106 @@ TEST(VectorCoder, RoundTripsCodesLongerThanAWord)
         VectorCoder::Reader reader;
         ASSERT_TRUE(reader.SetUp(levels, length));
         EXPECT_EQ(file.Decode(reader, 0), row);
+    }
+}
+
+// Many rows of random lengths, level counts and value scales (so that the code parameter runs
+// over its range), coded one after the other into one file and read back in a shuffled order by
+// one reader at every resolution: every decode equals the halved input, and the coefficients kept
+// at full resolution rebuild it; a decode of a random range of elements equals those elements.
+// Some rows are longer than one piece of the reader's buffer.
+TEST(VectorCoder, RandomRowsRoundTripThroughOneReader)
+{
+    std::mt19937 random(36);
+    struct Coded
+    {
+        Row row;
+        int levels = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    std::vector<Coded> rows;
+    std::string bytes;
+    const int lengths[] = {1, 2, 3, 7, 64, 129, 300, 1000, 4000, 4097, 30000};
+    for (int i = 0; i < 160; ++i)
+    {
+        Coded coded;
+        const int length = i < int(std::size(lengths))
+                               ? lengths[i]
+                               : std::uniform_int_distribution<int>(1, 6000)(random);
+        const int most = MSImageFile::HorizontalLevelsFor(length) + 1;
+        coded.levels = std::uniform_int_distribution<int>(0, most)(random);
+        // Magnitudes from 0 to 2^30, with zero runs of any density.
+        const bool listed = i < int(std::size(lengths));
+        const int scale = listed ? 20 : std::uniform_int_distribution<int>(0, 30)(random);
+        const int zeroChance =
+            listed ? 10 * (i % 3) : std::uniform_int_distribution<int>(0, 100)(random);
+        std::uniform_int_distribution<std::int32_t> value(-(1 << scale), 1 << scale);
+        std::uniform_int_distribution<int> chance(0, 99);
+        coded.row.assign(std::size_t(length), 0);
+        for (std::int32_t& v : coded.row)
+            v = chance(random) < zeroChance ? 0 : value(random);
+        coded.offset = std::uint32_t(bytes.size());
+        for (const std::uint32_t word : Encode(coded.row, coded.levels))
+            for (int b = 0; b < 4; ++b)
+                bytes.push_back(char(word >> (8 * b)));
+        coded.size = std::uint32_t(bytes.size()) - coded.offset;
+        rows.push_back(std::move(coded));
+    }
+    ASSERT_GT(rows.back().size, 0u);
+    ASSERT_GT(rows[10].size, 16384u); // several pieces
+    ScratchFolder folder;
+    WriteBytes(folder / "rows", bytes);
+    NFile file(PathOf(folder / "rows"));
+    ASSERT_TRUE(file.OpenExisting(NFile::kRead, false));
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    // One reader per layout, kept across the rows that share it.
+    std::map<std::pair<int, int>, std::unique_ptr<VectorCoder::Reader>> readers;
+    NVector<std::int32_t> out;
+    for (const std::size_t i : order)
+    {
+        const Coded& coded = rows[i];
+        const int length = int(coded.row.size());
+        SCOPED_TRACE("row " + std::to_string(i) + " of length " + std::to_string(length));
+        std::unique_ptr<VectorCoder::Reader>& reader = readers[{coded.levels, length}];
+        if (!reader)
+        {
+            reader = std::make_unique<VectorCoder::Reader>();
+            ASSERT_TRUE(reader->SetUp(coded.levels, length));
+        }
+        const auto decode = [&](int r, bool keep) {
+            EXPECT_TRUE(file.Seek(0, coded.offset));
+            reader->DecodeRow(out, r, file, coded.size, keep);
+            return Row(out.GetElements(), out.GetElements() + out.GetCount());
+        };
+        for (int r = reader->GetLevelCount() + 1; r >= 0; --r)
+        {
+            const Row expected = Halve(coded.row, r);
+            ASSERT_EQ(decode(r, false), expected) << "resolution " << r;
+            // A range of it: only those elements are defined.
+            const int size = int(expected.size());
+            int first = std::uniform_int_distribution<int>(0, size - 1)(random);
+            int last = std::uniform_int_distribution<int>(0, size - 1)(random);
+            if (first > last)
+                std::swap(first, last);
+            EXPECT_TRUE(file.Seek(0, coded.offset));
+            reader->DecodeRange(out, r, file, coded.size, first, last);
+            ASSERT_EQ(out.GetCount(), size);
+            EXPECT_EQ(Row(out.GetElements() + first, out.GetElements() + last + 1),
+                      Row(expected.begin() + first, expected.begin() + last + 1))
+                << "resolution " << r << ", elements " << first << " to " << last;
+        }
+        ASSERT_EQ(decode(0, true), coded.row);
+        VectorMultiResolution::Data cached;
+        cached.coefficients.assign(reader->GetCoefficients().begin(),
+                                   reader->GetCoefficients().end());
+        NVector<std::int32_t> rebuilt;
+        reader->RebuildRow(cached, rebuilt, 0);
+        EXPECT_EQ(Row(rebuilt.GetElements(), rebuilt.GetElements() + rebuilt.GetCount()),
+                  coded.row);
     }
 }
 

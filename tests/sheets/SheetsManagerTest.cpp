@@ -4,7 +4,9 @@
 #include "base/NStr.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
+#include "display/GelPane.h"
 #include "msrun/MSDataAccess.h"
+#include "sheets/Sheet.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QMessage.h"
@@ -16,17 +18,26 @@
 #undef TestPane
 
 #include "ManualClock.h"
+#include "MessageRecorder.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <memory>
 #include <thread>
 
-// The sheets manager without sheets: the root commander, the coalesced command-bar refresh and
-// the disk watch's schedule on a clock the test drives.
+// The sheets manager: the root commander, the coalesced command-bar refresh, the disk watch's
+// schedule on a clock the test drives, sheets made and closed, and the disk check over panes of
+// small MS image files.
 namespace
 {
 /// Counts how often the disk watch asks whether an import runs, which it does at each check.
@@ -192,5 +203,247 @@ TEST_F(ManagerWorld, ARunFileGoneUnderTheDataAccessBringsTheCheckForwardFromAnyT
     EXPECT_FALSE(access.IsCurrent());
     Pass(0);
     EXPECT_EQ(imports.asks, 3);
+}
+/// A close check that refuses.
+class Refusal : public NModificationNotifier::Listener
+{
+public:
+    explicit Refusal(NModificationNotifier::Object& object) : Listener(&object) {}
+    bool Agrees() override { return false; }
+};
+
+/// A manager with sheets of panes over small MS image files in a temporary folder.
+class SheetsWorld : public ::testing::Test
+{
+protected:
+    SheetsWorld()
+    {
+        GelPane::InstallFactory();
+        RunDelayedCallbacks();
+        manager = std::make_unique<SheetsManager>();
+    }
+    ~SheetsWorld() override
+    {
+        manager.reset();
+        QDelayedCallbackManager::Get().DeleteAll();
+        SetCommandTarget(nullptr);
+    }
+
+    /// A new 16 x 12 run file named name.ims with its saved parts, and its MS-Run.
+    void Write(const std::string& name)
+    {
+        const std::string path = folder / (name + ".ims");
+        WriteIms(path, 16, 12);
+        Ptr<Gel> gel = OpenRun(path);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        m_gels[name] = gel;
+    }
+    /// A new sheet of kind showing a pane of each run (one stack).
+    Sheet* MakeSheet(const char* name, const std::vector<std::string>& runs,
+                     int kind = SheetsManager::kRawDataSheet)
+    {
+        Sheet* sheet = manager->CreateSheet(NStr(name), kind);
+        EXPECT_NE(sheet, nullptr);
+        for (const std::string& run : runs)
+            EXPECT_NE(sheet->AddPane(*m_gels[run], NStr("Runs"), 0), nullptr);
+        return sheet;
+    }
+    /// The test lets go of its MS-Runs: the panes alone hold them.
+    void Release() { m_gels.clear(); }
+    /// Each sheet as its title and the runs of its panes, the current one starred.
+    std::string Sheets() const
+    {
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        std::string out;
+        for (Sheet* sheet : sheets)
+        {
+            out += MessageRecorder::Std(sheet->GetTitle()) + (sheet == GetCurrentSheet() ? "*" : "");
+            NDynamicArray<GelPane*> panes;
+            sheet->GetAllPanes(panes);
+            out += "[";
+            for (GelPane* pane : panes)
+            {
+                NString name;
+                pane->GetGel().GetId().GetPath().GetNameOf(name);
+                out += MessageRecorder::Std(name).substr(0, 1);
+            }
+            out += "] ";
+        }
+        return out;
+    }
+    /// An outside tool moves the run file's time a minute forward.
+    void Touch(const std::string& run)
+    {
+        const std::string path = folder / (run + ".ims");
+        const std::string command =
+            "touch -d \"$(date -r '" + path + "' '+%F %T') 1 minute\" '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string Bytes(const std::string& run)
+    {
+        std::ifstream in(folder / (run + ".ims"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    /// The notices shown since the last call, as "text: detail".
+    std::vector<std::string> Notices()
+    {
+        std::vector<std::string> out;
+        const auto& shown = messages.Messages();
+        for (; m_seen < shown.size(); ++m_seen)
+            out.push_back(shown[m_seen].text + ": " + shown[m_seen].detail);
+        return out;
+    }
+    /// The notice listing runs.
+    std::string Notice(const char* action, const char* change, const std::vector<std::string>& runs)
+    {
+        std::string out = std::string("Some MS-Runs will be ") + action +
+                          ": The following MS-Runs have been " + change + " on the disk:\n";
+        for (const std::string& run : runs)
+            out += " '" + folder / (run + ".ims") + "'\n";
+        return out;
+    }
+    void Pass(double seconds)
+    {
+        clock.Advance(seconds);
+        RunDelayedCallbacks();
+        QDelayedCallbackManager::Get().FireDue();
+    }
+
+    IdlePump pump;
+    ManualClock clock;
+    FakeRootPanePeerFactory peers;
+    MessageRecorder messages;
+    TempFolder folder;
+    std::unique_ptr<SheetsManager> manager;
+
+private:
+    std::size_t m_seen = 0;
+    std::map<std::string, Ptr<Gel>> m_gels;
+};
+
+TEST_F(SheetsWorld, NewSheetsAreNumberedAndBecomeCurrent)
+{
+    for (const char* run : {"a", "b"})
+        (void)Write(run);
+    EXPECT_EQ(manager->CreateSheet(NStr("Set"), SheetsManager::kMatchSetSheet), nullptr);
+    EXPECT_EQ(manager->CreateSheet(NStr("Set"), SheetsManager::kAnalysisSetSheet), nullptr);
+    EXPECT_EQ(manager->CreateSheet(NStr("Set"), 4), nullptr);
+    Sheet* first = MakeSheet("Runs", {"a"});
+    (void)MakeSheet("Runs", {"b"});
+    (void)MakeSheet("Other", {}, SheetsManager::kImagePoolSheet);
+    EXPECT_EQ(Sheets(), "Runs[a] Runs(1)[b] Image Pool*[] ");
+    EXPECT_EQ(manager->NextSheetNumber(NStr("Runs")), 2);
+    EXPECT_EQ(manager->FindSheetByName(NStr("runs")), first);
+    EXPECT_EQ(manager->GetOrCreateSheet(NStr("Image Pool"), SheetsManager::kImagePoolSheet),
+              GetCurrentSheet());
+
+    // Only the current sheet is visible.
+    EXPECT_TRUE(manager->SetCurrentSheet(first));
+    EXPECT_TRUE(first->IsVisible());
+    NDynamicArray<Sheet*> sheets;
+    manager->GetSheets(sheets);
+    EXPECT_FALSE(sheets[1]->IsVisible());
+    EXPECT_EQ(Sheets(), "Runs*[a] Runs(1)[b] Image Pool[] ");
+    NDynamicArray<Gel*> gels;
+    manager->GetAllGels(gels);
+    EXPECT_EQ(gels.GetCount(), 2);
+}
+
+TEST_F(SheetsWorld, ClosingAllSheetsClosesNoneWhenTheSecondRefuses)
+{
+    for (const char* run : {"a", "b", "c"})
+        (void)Write(run);
+    Sheet* first = MakeSheet("Runs", {"a"});
+    Sheet* second = MakeSheet("Runs", {"b", "c"});
+    (void)MakeSheet("Runs", {"a"});
+    EXPECT_TRUE(manager->SetCurrentSheet(first));
+    NDynamicArray<GelPane*> panes;
+    second->GetAllPanes(panes);
+    {
+        Refusal refusal(panes[1]->GetCloseNotifier());
+        EXPECT_FALSE(manager->CloseAll());
+        EXPECT_FALSE(manager->CanClose());
+        EXPECT_EQ(Sheets(), "Runs*[a] Runs(1)[bc] Runs(2)[a] ");
+    }
+    // Closing some panes keeps the current sheet current; a sheet left empty goes.
+    NDynamicArray<GelPane*> some;
+    (void)some.Add(panes[0]);
+    first->GetAllPanes(panes);
+    (void)some.Add(panes[0]);
+    EXPECT_TRUE(manager->Close(some));
+    EXPECT_EQ(Sheets(), "Runs(1)*[c] Runs(2)[a] ");
+    EXPECT_TRUE(manager->CloseAll());
+    EXPECT_EQ(Sheets(), "");
+    EXPECT_EQ(GetCurrentSheet(), nullptr);
+}
+
+TEST_F(SheetsWorld, TheDiskCheckReloadsChangedRunsAndClosesDeletedOnes)
+{
+    for (const char* run : {"a", "b", "c"})
+        (void)Write(run);
+    (void)MakeSheet("Runs", {"a", "b"});
+    (void)MakeSheet("Other", {"c"});
+    (void)MakeSheet("", {"c"}, SheetsManager::kImagePoolSheet);
+    Release();
+    const std::string shown = "Runs[ab] Other[c] Image Pool*[c] ";
+    ASSERT_EQ(Sheets(), shown);
+    manager->StartDiskWatch();
+
+    // Files nobody wrote are never listed.
+    Pass(5);
+    Pass(150);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(Sheets(), shown);
+
+    // A file written by another program: listed once, its other sheet closed, its image-pool
+    // pane read again.
+    Touch("c");
+    Pass(150);
+    EXPECT_EQ(Notices(), std::vector<std::string>{Notice("reloaded", "modified", {"c"})});
+    EXPECT_EQ(Sheets(), "Runs[ab] Image Pool*[c] ");
+    Pass(150);
+    EXPECT_TRUE(Notices().empty()) << "the reloaded run is current again";
+
+    // A deleted file closes its panes only.
+    std::filesystem::remove(folder / "a.ims");
+    Pass(150);
+    EXPECT_EQ(Notices(), std::vector<std::string>{Notice("closed", "deleted", {"a"})});
+    EXPECT_EQ(Sheets(), "Runs[b] Image Pool*[c] ");
+}
+
+TEST_F(SheetsWorld, AModifiedRunIsNeverWrittenOverTheNewerFile)
+{
+    for (const char* run : {"a", "b"})
+        (void)Write(run);
+    Sheet* sheet = MakeSheet("Runs", {"a", "b"});
+    Release();
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    Gel& gel = panes[0]->GetGel();
+    gel.SetAnnotationsModified();
+    manager->StartDiskWatch();
+    Touch("a");
+    const std::string newer = Bytes("a");
+
+    // The notice, then the question: closed, so the sheet stays as it is.
+    messages.Answer(NTaskDialogPresenter::kFirstButton);
+    messages.Answer(NTaskDialogPresenter::kClosed);
+    Pass(5);
+    const std::vector<std::string> asked = Notices();
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(Sheets(), "Runs*[ab] ");
+    EXPECT_EQ(Bytes("a"), newer);
+    EXPECT_TRUE(gel.IsModified());
+
+    // Taking the disk's version closes the sheet without writing.
+    messages.Answer(NTaskDialogPresenter::kFirstButton);
+    messages.Answer(NTaskDialogPresenter::kFirstButton + 1);
+    Pass(150);
+    const std::vector<std::string> notices = Notices();
+    ASSERT_EQ(notices.size(), 2U);
+    EXPECT_EQ(notices[0], Notice("reloaded", "modified", {"a"}));
+    EXPECT_EQ(Sheets(), "");
+    EXPECT_EQ(Bytes("a"), newer);
 }
 } // namespace
