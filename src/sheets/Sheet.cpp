@@ -1121,6 +1121,12 @@ void ShowStacksInSheets(const NDynamicArray<GelStackPane*>& stacks)
                 (void)indices.Add(grid.IndexOf(stacks[i]));
         RotateToShowOne(grid, indices);
     }
+    // The sheet of the last given stack comes to the front unless one of them is current.
+    if (sheets.GetCount() == 0)
+        return;
+    SheetsManager* manager = sheets[0]->GetManager();
+    if (manager != nullptr && sheets.IndexOf(manager->GetCurrentSheet()) < 0)
+        (void)manager->SetCurrentSheet(sheets[0]);
 }
 
 void ShowPaneInStack(GelPane& pane)

@@ -380,7 +380,8 @@ enum class DiskState
 [[nodiscard]] DiskState GetDiskState(const Gel& gel);
 
 /// Brings the stacks into view in their sheets' grids (each sheet once) by the smallest signed
-/// shift, between equal shifts the stack given last.
+/// shift, between equal shifts the stack given last; then, unless the current sheet is one of
+/// their sheets, the sheet of the last given stack becomes current.
 void ShowStacksInSheets(const NDynamicArray<GelStackPane*>& stacks);
 /// ShowPanesInStacks with the one pane.
 void ShowPaneInStack(GelPane& pane);

@@ -7,6 +7,7 @@
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 
 namespace
 {
@@ -94,9 +95,22 @@ void SheetPaneHost::OnPaneSelectionChanged(GelPane& pane)
         sheet->NotifySelectionChanged();
 }
 
+bool SheetPaneHost::ShowsGridLines()
+{
+    const SheetsManager* manager = GetSheetsManager();
+    return manager != nullptr && manager->GetShowGridLines();
+}
+
+bool SheetPaneHost::ShowsProfiles()
+{
+    const SheetsManager* manager = GetSheetsManager();
+    return manager != nullptr && manager->GetShowProfiles();
+}
+
 bool SheetPaneHost::ShowsRunLabels()
 {
-    return true;
+    const SheetsManager* manager = GetSheetsManager();
+    return manager == nullptr || manager->GetShowRunLabels();
 }
 
 bool SheetPaneHost::IsDetectPeaksWindowOpen()

@@ -6,8 +6,8 @@ class GelStackPane;
 
 /// The host of the panes that sit in the stacks of sheets: a pane's sheet is the sheet of its
 /// cell's stack, with that sheet's reference and display flags; the stack answers for its
-/// panes and title, and the cell shows the pane's texts. The sheets manager's switches keep
-/// their defaults here (run labels shown, the rest off). User-interface thread only.
+/// panes and title, the cell shows the pane's texts, and the switches are the program's sheets
+/// manager's. User-interface thread only.
 class SheetPaneHost : public GelPaneHost
 {
 public:
@@ -27,6 +27,9 @@ public:
     void RemoveFromStack(GelPane& pane) override;
     /// The sheet's selection channel.
     void OnPaneSelectionChanged(GelPane& pane) override;
+    /// The sheets manager's switches; without one, run labels are shown and the rest off.
+    [[nodiscard]] bool ShowsGridLines() override;
+    [[nodiscard]] bool ShowsProfiles() override;
     [[nodiscard]] bool ShowsRunLabels() override;
     [[nodiscard]] bool IsDetectPeaksWindowOpen() override;
     /// The cell's title and subtitle.
