@@ -41,6 +41,17 @@ bool ClosePoolPanesOf(const NFilePath& path)
     Sheet* sheet = GetImagePoolSheet();
     return sheet == nullptr || sheet->ClosePanesOfFile(path);
 }
+
+// Loads the MS-Runs of stored stacks into sheet, each into the stack of its name.
+void LoadStoredStacks(Sheet& sheet, const NDynamicArray<Sheet::StackData*>& stacks,
+                      bool allowEscape)
+{
+    LoadPaneManager loader;
+    for (int s = stacks.GetCount() - 1; s >= 0; --s)
+        for (int i = 0; i < stacks[s]->GetGelCount(); ++i)
+            loader.AddGelID(stacks[s]->GetGel(i).id, stacks[s]->GetName(), NStr(""));
+    (void)loader.LoadAll(sheet, allowEscape, true);
+}
 } // namespace
 
 Sheet* GetImagePoolSheet()
@@ -98,11 +109,7 @@ Sheet* RestoreImagePool(const NDynamicArray<Sheet::StackData*>& stacks)
     Sheet* sheet = GetOrCreateImagePoolSheet();
     if (sheet == nullptr)
         return nullptr;
-    LoadPaneManager loader;
-    for (int s = stacks.GetCount() - 1; s >= 0; --s)
-        for (int i = 0; i < stacks[s]->GetGelCount(); ++i)
-            loader.AddGelID(stacks[s]->GetGel(i).id, stacks[s]->GetName(), NStr(""));
-    (void)loader.LoadAll(*sheet, false, true);
+    LoadStoredStacks(*sheet, stacks, false);
     return sheet;
 }
 
@@ -150,10 +157,6 @@ Sheet* CreateRawDataSheet(const NBaseString& name, const NDynamicArray<Sheet::St
     Sheet* sheet = NewCurrentSheet(name, Sheet::kRawDataSheet);
     if (sheet == nullptr)
         return nullptr;
-    LoadPaneManager loader;
-    for (int s = stacks.GetCount() - 1; s >= 0; --s)
-        for (int i = 0; i < stacks[s]->GetGelCount(); ++i)
-            loader.AddGelID(stacks[s]->GetGel(i).id, stacks[s]->GetName(), NStr(""));
-    (void)loader.LoadAll(*sheet, true, true);
+    LoadStoredStacks(*sheet, stacks, true);
     return sheet;
 }
