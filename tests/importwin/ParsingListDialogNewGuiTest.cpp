@@ -12,6 +12,7 @@
 #include "ui/DelayedCallback.h"
 #include "ui/QMessage.h"
 #include "ui/QTableControl.h"
+#include "view/DisplayPalettes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,8 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
 {
     ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
     ShownApplication shown;
+    // The program's colours, as the application sets them at start: cells and bars use them.
+    BuildColourTable();
     TempFolder folder;
     std::filesystem::create_directories(folder / "imported");
     ImportFileManager imports(NFolder(NFilePath::Empty(), NString((folder / "imported").c_str())));
@@ -96,4 +99,5 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
     EXPECT_EQ(ParsingListDialogNew::FindInstance(), nullptr);
     ParsingListDialogNew::SetOpenInImagePool(nullptr);
     ParsingListDialogNew::SetPreferences(nullptr);
+    ReleasePalettesAndColours();
 }
