@@ -20,19 +20,12 @@
 
 namespace
 {
-/// A new sheet of kind in the manager's grid, made current; null without manager, or when the
-/// current sheet refuses to be left (the new sheet is closed again).
+/// A new sheet of kind made by the sheets manager (which saves the workspace first), made
+/// current; null without manager or when the current sheet refuses to be left.
 Sheet* NewCurrentSheet(const NBaseString& name, int kind)
 {
     SheetsManager* manager = GetSheetsManager();
-    Sheet* sheet = manager != nullptr ? NewSheetOfKind(manager, name, kind) : nullptr;
-    if (sheet == nullptr)
-        return nullptr;
-    manager->AddSheet(sheet);
-    if (manager->SetCurrentSheet(sheet))
-        return sheet;
-    (void)sheet->Close();
-    return nullptr;
+    return manager != nullptr ? manager->CreateSheet(name, kind) : nullptr;
 }
 
 /// The pool sheet, when there is one, closes the file's panes; false when refused.
