@@ -164,6 +164,12 @@ void GelGridCell::OnResized()
     m_clip->SetSize(rect.IsEmpty() ? QPoint(0, 0) : rect.GetSize());
     if (m_pane != nullptr)
     {
+        // What the pane shows keeps its place in the new size, also while the cell is hidden
+        // (the grid shows a page after laying it out); a pane fitted before the grid laid the
+        // cell out is fitted now. Then the frame is asked for again.
+        if (!m_clip->GetLocalBounds().IsEmpty())
+            m_pane->RescaleToView(m_pane->GetPaneZoom(), m_pane->GetOffset(),
+                                  m_pane->GetViewSizeAtRequest());
         m_pane->RequestFrame();
         m_pane->UpdateTitle();
     }

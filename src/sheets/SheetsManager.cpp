@@ -106,8 +106,12 @@ SheetsManager::SheetsManager(QBaseWindow& window, const QPoint& position, const 
 void SheetsManager::Init()
 {
     m_sheetsGrid = new NGridPane(this, nullptr);
+    m_sheetsGridLink = m_sheetsGrid;
     m_sheetsGrid->SetGridSize(1, 1);
     m_sheetsGrid->SetSelectionRoot(true);
+    // Made at the manager's size already: its rectangle does not change, so its bounds are set
+    // here (the sheets added later take theirs from it).
+    m_sheetsGrid->SetRootPane(this, GetBounds());
     m_sheetListener = std::make_unique<SheetListener>(*this, m_sheetsGrid->GetNotifier());
     MakeTarget();
     OnResized();
@@ -122,7 +126,8 @@ SheetsManager::~SheetsManager()
         s_manager = nullptr;
     QDelayedCallbackManager::Get().RemoveAll(this);
     m_sheetListener.reset();
-    // The remaining sheets go with the grid.
+    // The remaining sheets go with the grid, which is no child to draw from now on.
+    m_sheetsGridLink = nullptr;
     delete m_sheetsGrid;
 }
 
@@ -135,6 +140,11 @@ void SheetsManager::OnResized()
 {
     const QPoint size = GetSize();
     m_sheetsGrid->SetRect(QRect(0, 0, size.x - 1, size.y - 1));
+}
+
+void SheetsManager::GetChildren(RBaseArray& children) const
+{
+    children.Init(&m_sheetsGridLink, m_sheetsGridLink != nullptr ? 1 : 0);
 }
 
 void SheetsManager::Redraw(QDrawContext& context)

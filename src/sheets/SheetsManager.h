@@ -74,6 +74,8 @@ public:
     bool HandleCommand(QMessage& message) override;
     /// The sheets' grid takes the whole area.
     void OnResized() override;
+    /// The sheets' grid, the one child drawn.
+    void GetChildren(RBaseArray& children) const override;
     /// Refreshes the command bars when asked to (RequestCommandStateRefresh).
     void Redraw(QDrawContext& context) override;
     /// CloseAll.
@@ -199,6 +201,7 @@ private:
     class SheetListener;
 
     NGridPane* m_sheetsGrid = nullptr; // owned
+    NVisualObject* m_sheetsGridLink = nullptr; // m_sheetsGrid as a child
     std::unique_ptr<SheetListener> m_sheetListener;
     bool m_showGridLines = false;
     bool m_showProfiles = false;
