@@ -23,6 +23,8 @@ bool NInputXML::Open(const NFilePath& path, const NTagName& root, bool report,
 {
     m_cursor = XMLNode();
     m_tree = std::make_unique<XMLTree>();
+    if (m_pruneName != nullptr)
+        m_tree->PruneNested(*m_pruneName, m_pruneDepth);
     if (!m_tree->ReadFile(path, root, report, declarationRequired))
         return false;
     m_cursor = m_tree->GetRoot();
@@ -48,6 +50,23 @@ bool NInputXML::OpenText(const NBaseString& text, const NTagName& root, const NB
     if (!m_tree->ReadText(text, root, report, context))
         return false;
     m_cursor = m_tree->GetRoot();
+    return true;
+}
+
+void NInputXML::PruneNested(const NTagName& name, int depth)
+{
+    m_pruneName = std::make_unique<NTagName>(name);
+    m_pruneDepth = depth;
+}
+
+bool NInputXML::ReadUnpruned(NInputXML& out) const
+{
+    out.m_cursor = XMLNode();
+    out.m_tree = std::make_unique<XMLTree>();
+    out.m_ignoreCase = m_ignoreCase;
+    if (m_tree == nullptr || !m_tree->ReadUnpruned(*out.m_tree))
+        return false;
+    out.m_cursor = out.m_tree->GetRoot();
     return true;
 }
 

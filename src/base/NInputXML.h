@@ -37,6 +37,12 @@ public:
     bool OpenText(const NBaseString& text, const NTagName& root, const NBaseString& context,
                   bool report);
 
+    /// The file reads that follow leave out what XMLTree::PruneNested says.
+    void PruneNested(const NTagName& name, int depth);
+    /// The file of the last Open read again whole from the text it read, into out with the
+    /// cursor on its root (ignoring case as this one); false when nothing was pruned.
+    bool ReadUnpruned(NInputXML& out) const;
+
     void SetNode(const XMLNode& node);
     [[nodiscard]] const XMLNode& GetNode() const { return m_cursor; }
     /// Into the first child element named by tag's key (case-sensitive unless IgnoreCase);
@@ -65,6 +71,8 @@ private:
     std::unique_ptr<XMLTree> m_tree; // null when reading someone else's document
     XMLNode m_cursor;
     bool m_ignoreCase = false;
+    std::unique_ptr<NTagName> m_pruneName; // PruneNested
+    int m_pruneDepth = 0;
 };
 
 /// The first child element of from named by tag's key (case-sensitive) into to (when not

@@ -174,10 +174,9 @@ bool Serialise(const DOMNode* node, MemBufFormatTarget& target)
     serializer->release();
     return done;
 }
+} // namespace
 
-/// name equals key ignoring case, as NHashString::IsEqual compares the transcoded name; a pair of
-/// non-ASCII characters is left to that comparison.
-bool NameEqualsKey(const XMLCh* name, const NHashString& key)
+bool NameEqualsKey(const char16_t* name, const NHashString& key)
 {
     const NString& text = key.GetText();
     const int length = text.GetLength();
@@ -198,7 +197,6 @@ bool NameEqualsKey(const XMLCh* name, const NHashString& key)
     }
     return name[length] == 0;
 }
-} // namespace
 
 bool XMLNode::IsElement() const
 {

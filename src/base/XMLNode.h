@@ -137,3 +137,7 @@ XMLNode WritePathElement(XMLNode& parent, const NFilePath& path);
 /// The text of node's first child "Path". A missing "Path", or one without children, gives
 /// the empty path and true; false (path emptied) only when its first child is no text.
 bool ReadPathElement(const XMLNode& node, NFilePath& out);
+
+/// An element name (the library's text) equals key ignoring case, as NHashString::IsEqual
+/// compares the transcoded name; a pair of non-ASCII characters is left to that comparison.
+[[nodiscard]] bool NameEqualsKey(const char16_t* name, const NHashString& key);

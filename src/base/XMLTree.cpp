@@ -58,6 +58,81 @@ public:
     {
         throw EntityDeclarationFound();
     }
+
+    /// Elements named by key that lie depth or more levels below the root are left out of the
+    /// tree with all they hold (the scanner still checks them); depth 0 leaves out nothing.
+    void Prune(const NHashString& key, int depth)
+    {
+        m_pruneKey = key;
+        m_pruneDepth = depth;
+    }
+
+    void startDocument() override
+    {
+        m_depth = 0;
+        m_skipped = 0;
+        XercesDOMParser::startDocument();
+    }
+
+    void startElement(const XMLElementDecl& decl, const unsigned int urlId,
+                      const XMLCh* const prefix, const RefVectorOf<XMLAttr>& attributes,
+                      const XMLSize_t count, const bool isEmpty, const bool isRoot) override
+    {
+        if (m_skipped > 0 || (m_pruneDepth > 0 && m_depth >= m_pruneDepth &&
+                              NameEqualsKey(decl.getFullName(), m_pruneKey)))
+        {
+            // The library ends an empty element within its start.
+            if (!isEmpty)
+                ++m_skipped;
+            return;
+        }
+        ++m_depth;
+        XercesDOMParser::startElement(decl, urlId, prefix, attributes, count, isEmpty, isRoot);
+    }
+
+    void endElement(const XMLElementDecl& decl, const unsigned int urlId, const bool isRoot,
+                    const XMLCh* const prefix) override
+    {
+        if (m_skipped > 0)
+        {
+            --m_skipped;
+            return;
+        }
+        --m_depth;
+        XercesDOMParser::endElement(decl, urlId, isRoot, prefix);
+    }
+
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length,
+                       const bool cdata) override
+    {
+        if (m_skipped == 0)
+            XercesDOMParser::docCharacters(chars, length, cdata);
+    }
+
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length,
+                             const bool cdata) override
+    {
+        if (m_skipped == 0)
+            XercesDOMParser::ignorableWhitespace(chars, length, cdata);
+    }
+
+    void docComment(const XMLCh* const comment) override
+    {
+        if (m_skipped == 0)
+            XercesDOMParser::docComment(comment);
+    }
+
+    void docPI(const XMLCh* const target, const XMLCh* const data) override
+    {
+        if (m_skipped == 0)
+            XercesDOMParser::docPI(target, data);
+    }
+
+private:
+    NHashString m_pruneKey;
+    int m_pruneDepth = 0;
+    int m_depth = 0;   // open elements in the tree
+    int m_skipped = 0; // open elements left out
 };
 
 /// True when an element lies deeper than bound below and including root; walks without
@@ -212,6 +287,7 @@ bool XMLTree::Parse(const NBaseString& text, const NTagName* stopAt)
     if (m_parser == nullptr)
         m_parser = std::make_unique<EntityRefusingParser>();
     Configure(*m_parser);
+    static_cast<EntityRefusingParser&>(*m_parser).Prune(m_pruneKey, m_pruneDepth);
     m_errorReporter = std::make_unique<DOMTreeErrorReporter>();
     m_parser->setErrorHandler(m_errorReporter.get());
 
@@ -335,10 +411,24 @@ bool XMLTree::ReadFileHead(const NFilePath& path, const NTagName& root, const NT
     return ReadTextUntil(text, root, &stopAt, showMessages, path.GetString());
 }
 
+void XMLTree::PruneNested(const NTagName& name, int depth)
+{
+    m_pruneKey = name.GetKey();
+    m_pruneDepth = depth;
+}
+
+bool XMLTree::ReadUnpruned(XMLTree& out) const
+{
+    if (m_pruneDepth == 0 || m_keptText.IsEmpty())
+        return false;
+    return out.ReadText(m_keptText, NTagName(), false, NStr(""));
+}
+
 bool XMLTree::ReadFile(const NFilePath& path, const NTagName& root, bool showMessages,
                        bool declarationRequired)
 {
-    NBigString text(kFileCapacity);
+    NBigString local(m_pruneDepth > 0 ? 0 : kFileCapacity);
+    NBigString& text = m_pruneDepth > 0 ? m_keptText : local;
     if (!ReadWholeFile(path, showMessages, text))
         return false;
     if (declarationRequired && !HasXMLDeclaration(text))

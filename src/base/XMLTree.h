@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/NBigString.h"
+#include "base/NHashString.h"
 #include "base/NString.h"
 #include "base/XMLNode.h"
 
@@ -12,7 +14,6 @@ class XercesDOMParser;
 } // namespace xercesc_3_2
 
 class DOMTreeErrorReporter;
-class NBigString;
 class NFilePath;
 class NTagName;
 
@@ -51,6 +52,14 @@ public:
     /// parsed or checked; a document without such an element is read whole.
     bool ReadFileHead(const NFilePath& path, const NTagName& root, const NTagName& stopAt,
                       bool showMessages);
+    /// The reads that follow leave out of the tree, with all they hold, the elements named by
+    /// name's key (ignoring case) that lie depth or more levels below the root (its children lie
+    /// 1 level below); the scanner still checks them, so a damaged text fails as before. A
+    /// file read so is kept for ReadUnpruned. depth 0 prunes nothing.
+    void PruneNested(const NTagName& name, int depth);
+    /// The text of the last file read with pruning, parsed again whole into out; false when
+    /// there is none or it does not parse.
+    bool ReadUnpruned(XMLTree& out) const;
 
     /// The declaration, the style-sheet instruction (when there is a style sheet) and the root
     /// element. false, out emptied, without a root or when the library cannot write it.
@@ -76,6 +85,9 @@ private:
 
     std::unique_ptr<xercesc_3_2::XercesDOMParser> m_parser; // made by the first parse, reused
     NString m_styleSheet;                                   // href of the style-sheet instruction
+    NHashString m_pruneKey;                                 // PruneNested
+    int m_pruneDepth = 0;
+    NBigString m_keptText;                                  // the file last read with pruning
     xercesc_3_2::DOMDocument* m_document = nullptr;         // the parser's, or created and owned
     bool m_ownsDocument = false;                            // created, not parsed
     std::unique_ptr<DOMTreeErrorReporter> m_errorReporter;  // of the last parse

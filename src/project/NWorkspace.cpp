@@ -20,6 +20,7 @@
 #include "project/ProjectID.h"
 #include "project/ProjectPaths.h"
 #include "ui/QSetFolderDialog.h"
+#include "ui/ShowProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -230,6 +231,9 @@ bool ProjectsManager::SplitKnownPaths(const NFilePathArray& paths, NFilePathArra
 
 bool ProjectsManager::SaveAll(NOutputXML& writer)
 {
+    ShowProgress progress(NStr("Save projects"), NStr("Saving project files. Please wait..."),
+                          int(m_projects.size()) + 1, false, 0.1, true, false, -1,
+                          ShowProgress::kProgressWindow);
     bool saved = true;
     writer.BeginNode(Tag().projects);
     for (NProject* project : m_projects)
@@ -240,12 +244,14 @@ bool ProjectsManager::SaveAll(NOutputXML& writer)
         FileID::WriteIdentifier(writer, project->GetFileIdentity().GetPath(),
                                 project->GetFileIdentity().GetIdentifier());
         writer.EndNode();
+        progress.Step();
     }
     // Entries whose project did not open this time stay listed.
     for (const auto& kept : m_keptEntries)
         kept->WriteInto(writer.GetNode());
     writer.WriteInt(Tag().lastOpenProject, m_lastOpen);
     writer.EndNode();
+    progress.Step();
     return saved;
 }
 

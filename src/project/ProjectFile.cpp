@@ -15,6 +15,7 @@
 #include "project/NProject.h"
 #include "project/NWorkspace.h"
 #include "project/ProjectPaths.h"
+#include "ui/ShowProgress.h"
 
 namespace
 {
@@ -48,6 +49,13 @@ bool ReadEntryPath(const XMLNode& entry, NFilePath& path)
     if (!GoToNodeIgnoringCase(entry, Tag().path, &element, false))
         return false;
     return element.GetTextPath(path) && !path.IsEmpty();
+}
+
+/// The project file repeats each match set's tree below its entry; the entry's own elements
+/// are all a project reads of it.
+void PruneMatchSetTrees(NInputXML& reader)
+{
+    reader.PruneNested(Tag().matchSet, 3);
 }
 } // namespace
 
@@ -126,9 +134,13 @@ bool NProject::Read(NInputXML& reader)
     m_keptMatchSets.clear();
     m_readFailed = false;
     m_container.DeleteAll();
+    ShowProgress progress(NStr("Read Project"), NStr("Reading files. Please wait..."), 2, false,
+                          0.1, true, false, -1, ShowProgress::kProgressWindow);
     XMLNode list;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
     {
+        NInputXML unpruned; // the whole file, read only for an entry that is kept
+        std::vector<XMLNode> wholeEntries;
         int index = 0;
         for (const XMLNode& entry : ChildElementsIgnoringCase(list, Tag().matchSet))
         {
@@ -156,13 +168,23 @@ bool NProject::Read(NInputXML& reader)
             {
                 // The entry is written back as it was read, so that the match set is listed
                 // again once its file reads.
-                m_keptMatchSets.emplace_back(index, std::make_unique<KeptXMLElement>(entry));
+                if (wholeEntries.empty() && reader.ReadUnpruned(unpruned))
+                {
+                    XMLNode wholeList;
+                    if (GoToNodeIgnoringCase(unpruned.GetNode(), Tag().matchSet, &wholeList,
+                                             false))
+                        wholeEntries = ChildElementsIgnoringCase(wholeList, Tag().matchSet);
+                }
+                const XMLNode& kept =
+                    std::size_t(index) < wholeEntries.size() ? wholeEntries[index] : entry;
+                m_keptMatchSets.emplace_back(index, std::make_unique<KeptXMLElement>(kept));
                 m_readFailed = true;
             }
             ++index;
         }
         for (int i = 0; i < m_container.GetCount(); ++i)
             m_container.GetAt(i)->AfterRead();
+        progress.Step();
     }
     int import = 0;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().import, nullptr, false))
@@ -186,6 +208,7 @@ bool NProject::EnsureRead()
     QBusyState busy;
     NInputXML reader;
     reader.IgnoreCase(true);
+    PruneMatchSetTrees(reader);
     if (!reader.Open(GetFileIdentity().GetPath(), Tag().project, true, false))
     {
         m_readFailed = true;
@@ -208,6 +231,7 @@ bool NProject::Open(const NFilePath& path, bool readContents)
     if (readContents)
     {
         whole.IgnoreCase(true);
+        PruneMatchSetTrees(whole);
         if (!whole.Open(path, Tag().project, true, false))
             reader = nullptr;
     }

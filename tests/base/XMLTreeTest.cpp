@@ -309,6 +309,74 @@ TEST(XMLTree, ReadFileHeadStopsBeforeTheNamedChild)
     }
 }
 
+/// The element names of node's tree, each with its children in brackets.
+std::string Outline(const XMLNode& node)
+{
+    NString name;
+    if (!node.GetName(name))
+        return "";
+    std::string children;
+    XMLNode child;
+    if (node.GetFirstChild(child))
+        for (; !child.IsEmpty(); child.GetNextSibling(child))
+        {
+            const std::string inner = Outline(child);
+            if (!inner.empty())
+                children += (children.empty() ? "" : ",") + inner;
+        }
+    return std::string(name.GetText()) + (children.empty() ? "" : "(" + children + ")");
+}
+
+TEST(XMLTree, PruneNestedLeavesOutDeepElementsButChecksThem)
+{
+    TempFolder folder;
+    const std::string path = folder / "pruned.xml";
+    struct Case
+    {
+        const char* name;
+        const char* prune; // the display name of the elements left out
+        std::string text;
+        bool expected;
+        const char* outline;
+    };
+    const std::string whole = "<R><m><m><P/><m><P/><m/></m><Q>t</Q></m><m><P/><m/></m></m><I/></R>";
+    const Case cases[] = {
+        {"EntriesKeepTheirOwnChildren", "m", whole, true, "R(m(m(P,Q),m(P)),I)"},
+        {"NameIgnoresCase", "M S", "<R><M_S><m_s><P/><M_s><P/></M_s></m_s></M_S></R>", true,
+         "R(M_S(m_s(P)))"},
+        {"EmptyPrunedElement", "x", "<R><x><x><x/><P/></x></x></R>", true, "R(x(x(P)))"},
+        {"OtherNamesDeepStay", "m", "<R><m><m><P><Q><m/></Q></P></m></m></R>", true,
+         "R(m(m(P(Q))))"},
+        {"DamageInsidePrunedRefused", "m", "<R><m><m><m><P></m></m></m></R>", false, ""},
+        {"CutInsidePrunedRefused", "m", "<R><m><m><m><P/>", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder::WriteBytes(path, c.text);
+        XMLTree tree;
+        tree.PruneNested(NTagName(NStr(c.prune)), 3);
+        MessageRecorder messages;
+        ASSERT_EQ(tree.ReadFile(PathOf(path), NTagName(NStr("")), false, false), c.expected);
+        if (!c.expected)
+            continue;
+        EXPECT_EQ(Outline(tree.GetRoot()), c.outline);
+    }
+
+    // The text read is kept: the whole document, as it was, for the reader that needs it.
+    TempFolder::WriteBytes(path, whole);
+    XMLTree pruned;
+    pruned.PruneNested(NTagName(NStr("m")), 3);
+    ASSERT_TRUE(pruned.ReadFile(PathOf(path), NTagName(NStr("R")), false, false));
+    TempFolder::WriteBytes(path, "<R/>");
+    XMLTree unpruned;
+    ASSERT_TRUE(pruned.ReadUnpruned(unpruned));
+    EXPECT_EQ(Outline(unpruned.GetRoot()), "R(m(m(P,m(P,m),Q),m(P,m)),I)");
+    XMLTree plain;
+    ASSERT_TRUE(plain.ReadFile(PathOf(path), NTagName(NStr("R")), false, false));
+    EXPECT_FALSE(plain.ReadUnpruned(unpruned));
+}
+
 TEST(XMLTree, HasXMLDeclarationLooksAtFiveCharacters)
 {
     struct Case

@@ -218,7 +218,10 @@ TEST(ProjectFile, UnreadableMatchSetKeepsItsEntryAndBlocksTheCleanUp)
     WorkspaceFixture w;
     NProject* project = w.Create("P");
     AddLeafTo(*project, AddRootTo(*project, "First"), "a");
-    AddLeafTo(*project, AddRootTo(*project, "Broken"), "b");
+    NPopulation* inner = AddRootTo(*project, "Broken")
+                             ->CreateChild(NStr("Inner"), NPopulation::kNode, NStr(""), false,
+                                           Tree<NPopulation>::kLast);
+    AddLeafTo(*project, inner, "b");
     AddLeafTo(*project, AddRootTo(*project, "Last"), "c");
     ASSERT_TRUE(project->Save());
     const std::string broken = w.ProjectsFolder() + "/P/MatchSet/Broken/Broken.mda";
@@ -249,6 +252,11 @@ TEST(ProjectFile, UnreadableMatchSetKeepsItsEntryAndBlocksTheCleanUp)
     ASSERT_NE(brokenAt, std::string::npos);
     EXPECT_LT(first, brokenAt);
     EXPECT_LT(brokenAt, last);
+    // With the whole tree it held, though reading the list left the trees out.
+    const auto innerAt = saved.find("Name=\"Inner\"");
+    EXPECT_LT(brokenAt, innerAt);
+    EXPECT_LT(innerAt, last);
+    EXPECT_NE(saved.find("Inner/b.gda"), std::string::npos);
 }
 
 TEST(ProjectFile, MovedProjectFollowsItsFolderOnTheFirstRead)

@@ -1,3 +1,4 @@
+#include "ProgressRecorder.h"
 #include "WorkspaceFixture.h"
 #include "base/NFile.h"
 #include "base/NInputXML.h"
@@ -80,6 +81,35 @@ TEST(Workspace, SavedListReadsBackWithVisibleProjectsAndNoDesktop)
     // Saved again unchanged: the same bytes.
     ASSERT_TRUE(other.Save());
     EXPECT_EQ(TempFolder::ReadBytes(path), text);
+}
+
+TEST(Workspace, SavingAndReadingShowTheirProgress)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    NProject* a = w.Create("A");
+    AddLeafTo(*a, AddRootTo(*a, "M"), "r");
+    ASSERT_NE(w.Create("B"), nullptr);
+    {
+        RangeRecorder progress;
+        ASSERT_TRUE(w.workspace.Save());
+        // One step per project and one for the list's end.
+        ASSERT_FALSE(progress.titles.empty());
+        EXPECT_EQ(progress.titles[0], "Save projects");
+        EXPECT_EQ(progress.messages[0], "Saving project files. Please wait...");
+        EXPECT_EQ(progress.ranges[0], std::make_pair(0, 3));
+    }
+
+    ProjectsManager projects;
+    NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+    ASSERT_TRUE(other.Open(PathOf(path)));
+    RangeRecorder progress;
+    ASSERT_TRUE(projects.GetAt(0)->EnsureRead());
+    ASSERT_FALSE(progress.titles.empty());
+    EXPECT_EQ(progress.titles[0], "Read Project");
+    EXPECT_EQ(progress.messages[0], "Reading files. Please wait...");
+    EXPECT_EQ(progress.ranges[0], std::make_pair(0, 2));
 }
 
 TEST(Workspace, UnchangedFileIsNotWrittenAgain)
