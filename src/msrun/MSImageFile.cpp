@@ -9,9 +9,12 @@
 #include <bit>
 #include <cassert>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -24,6 +27,13 @@ constexpr std::size_t kMaxWrite = std::size_t(1) << 30;
 /// Top rows cached when the pyramid leaves at most this many, of at most kMaxCacheValues values.
 constexpr int kMaxCachedRows = 64;
 constexpr std::int64_t kMaxCacheValues = std::int64_t(1) << 24;
+/// Rows at least this wide are coded on worker threads: below it the hand-over costs more than
+/// it saves.
+constexpr int kMinThreadedWidth = 4096;
+/// Most worker threads of one writer.
+constexpr unsigned kMaxEncoderThreads = 3;
+/// Bytes of row copies a writer keeps waiting for its workers, at most.
+constexpr std::int64_t kMaxQueuedBytes = std::int64_t(64) << 20;
 
 std::uint16_t GetU16(const std::uint8_t* p)
 {
@@ -181,6 +191,158 @@ int MSImageFile::HorizontalLevelsFor(int width)
 
 // ---- Writer ----
 
+class MSImageFile::Writer::RowEncoders
+{
+public:
+    /// Workers coding rows of width values; slots bounds the rows queued.
+    RowEncoders(int width, unsigned threads, int slots) : m_width(width)
+    {
+        for (int i = 0; i < slots; ++i)
+            m_jobs.push_back(std::make_unique<Job>());
+        for (unsigned i = 0; i < threads; ++i)
+            m_coders.push_back(std::make_unique<VectorCoder::Writer>());
+    }
+
+    RowEncoders(const RowEncoders&) = delete;
+    RowEncoders& operator=(const RowEncoders&) = delete;
+
+    /// Stops the workers; rows not yet handed back are dropped.
+    ~RowEncoders()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    /// False when a coder cannot be set up or a thread cannot be started.
+    [[nodiscard]] bool Start()
+    {
+        for (const auto& job : m_jobs)
+            if (!job->row.SetCount(m_width))
+                return false;
+        for (const auto& coder : m_coders)
+            if (!coder->SetUp(HorizontalLevelsFor(m_width), m_width))
+                return false;
+        try
+        {
+            for (const auto& coder : m_coders)
+                m_threads.emplace_back([this, coder = coder.get()] { Work(*coder); });
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+        return true;
+    }
+
+    /// Queues a copy of row; store receives each coded row, in order, as soon as it and the
+    /// rows before it are done.
+    template <class Store>
+    void Submit(const std::int32_t* row, int level, Store&& store)
+    {
+        if (m_submitted - m_collected == m_jobs.size())
+            CollectNext(store);
+        Job& job = *m_jobs[m_submitted % m_jobs.size()];
+        std::copy(row, row + m_width, job.row.GetElements());
+        job.level = level;
+        job.done = false;
+        job.error = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_submitted;
+        }
+        m_wake.notify_one();
+        for (;;)
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_collected == m_submitted || !m_jobs[m_collected % m_jobs.size()]->done)
+                    return;
+            }
+            CollectNext(store);
+        }
+    }
+
+    /// Hands every queued row to store.
+    template <class Store>
+    void Drain(Store&& store)
+    {
+        while (m_collected < m_submitted)
+            CollectNext(store);
+    }
+
+private:
+    struct Job
+    {
+        NVector<std::int32_t> row;
+        int level = 0;
+        NDynamicArray<std::uint32_t> words;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    /// Waits for the oldest queued row and hands it to store; a worker's exception is thrown
+    /// here.
+    template <class Store>
+    void CollectNext(Store&& store)
+    {
+        Job& job = *m_jobs[m_collected % m_jobs.size()];
+        {
+            std::unique_lock lock(m_mutex);
+            m_done.wait(lock, [&] { return job.done; });
+        }
+        ++m_collected;
+        if (job.error != nullptr)
+            std::rethrow_exception(job.error);
+        store(job.words, job.level);
+    }
+
+    void Work(VectorCoder::Writer& coder)
+    {
+        for (;;)
+        {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_taken < m_submitted; });
+                if (m_stop)
+                    return;
+                index = m_taken++ % m_jobs.size();
+            }
+            Job& job = *m_jobs[index];
+            try
+            {
+                coder.Encode({job.row.GetElements(), std::size_t(m_width)}, job.words);
+            }
+            catch (...)
+            {
+                job.error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                job.done = true;
+            }
+            m_done.notify_one();
+        }
+    }
+
+    const int m_width;
+    std::vector<std::unique_ptr<Job>> m_jobs; // a ring: row n in m_jobs[n % size]
+    std::vector<std::unique_ptr<VectorCoder::Writer>> m_coders; // one per worker
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // workers: a row is queued, or stop
+    std::condition_variable m_done; // the writer: a row is coded
+    std::uint64_t m_submitted = 0;  // rows queued
+    std::uint64_t m_taken = 0;      // rows taken by a worker
+    std::uint64_t m_collected = 0;  // rows handed back (the writer's thread only)
+    bool m_stop = false;
+};
+
 MSImageFile::Writer::Writer() = default;
 
 MSImageFile::Writer::~Writer()
@@ -220,6 +382,19 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     }
     m_offset = kHeaderSize;
     m_buffer.reserve(kFlushBytes + 4096);
+    m_encoders.reset();
+    const unsigned threads =
+        std::min(kMaxEncoderThreads, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (size.x >= kMinThreadedWidth && size.y > 1 && threads > 0)
+    {
+        // Room for a few rows per worker, and less for very wide rows.
+        const std::int64_t rowBytes = 4 * std::int64_t(size.x);
+        const int slots = int(std::clamp<std::int64_t>(kMaxQueuedBytes / rowBytes, 2, 4 * threads));
+        m_encoders = std::make_unique<RowEncoders>(size.x, threads, slots);
+        // Without workers the rows are coded in place.
+        if (!m_encoders->Start())
+            m_encoders.reset();
+    }
     m_topLevel = VerticalLevelsFor(size.y);
     m_coded.reserve(std::size_t(size.y));
 
@@ -296,8 +471,21 @@ void MSImageFile::Writer::CodeRow(const std::int32_t* row, int level)
 {
     if (m_failed)
         return;
+    if (m_encoders != nullptr)
+    {
+        m_encoders->Submit(row, level, [this](const NDynamicArray<std::uint32_t>& words,
+                                              int rowLevel) { StoreCodedRow(words, rowLevel); });
+        return;
+    }
     m_coder.Encode({row, std::size_t(m_width)}, m_words);
-    const std::uint64_t bytes = 4 * std::uint64_t(m_words.GetCount());
+    StoreCodedRow(m_words, level);
+}
+
+void MSImageFile::Writer::StoreCodedRow(const NDynamicArray<std::uint32_t>& words, int level)
+{
+    if (m_failed)
+        return;
+    const std::uint64_t bytes = 4 * std::uint64_t(words.GetCount());
     // The file must end, row table included, within the limit of its 32-bit offsets.
     const std::uint64_t end =
         m_offset + bytes + kInfoSize + kRowEntrySize * (std::uint64_t(m_coded.size()) + 1);
@@ -311,7 +499,7 @@ void MSImageFile::Writer::CodeRow(const std::int32_t* row, int level)
     const std::size_t start = m_buffer.size();
     m_buffer.resize(start + std::size_t(bytes));
     std::uint8_t* out = m_buffer.data() + start;
-    for (const std::uint32_t word : m_words)
+    for (const std::uint32_t word : words)
     {
         PutU32(out, word);
         out += 4;
@@ -346,6 +534,7 @@ bool MSImageFile::Writer::Close()
         Writer& writer;
         ~Release()
         {
+            writer.m_encoders.reset();
             writer.m_file.reset();
             writer.m_levels.clear();
             writer.m_buffer.clear();
@@ -364,6 +553,7 @@ void MSImageFile::Writer::Abandon()
 {
     if (m_file == nullptr)
         return;
+    m_encoders.reset();
     (void)m_file->Close();
     (void)std::remove(m_file->GetPath().GetText());
     m_file.reset();
@@ -392,6 +582,10 @@ bool MSImageFile::Writer::Finish()
         if (current.counter >= 0 && (current.counter & 1) == 0)
             PassRow(level + 1, current.saved.GetElements());
     }
+    if (m_encoders != nullptr)
+        m_encoders->Drain([this](const NDynamicArray<std::uint32_t>& words, int level) {
+            StoreCodedRow(words, level);
+        });
     if (m_failed || !WriteBuffer())
         return false;
 

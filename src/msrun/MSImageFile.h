@@ -144,8 +144,13 @@ private:
         std::int32_t level = 0;
     };
 
+    /// Rows coded on worker threads, handed back in the order they were given.
+    class RowEncoders;
+
     void PassRow(int level, const std::int32_t* row);
     void CodeRow(const std::int32_t* row, int level);
+    /// Places a coded row behind the rows before it.
+    void StoreCodedRow(const NDynamicArray<std::uint32_t>& words, int level);
     bool WriteBuffer();
     bool Finish();
 
@@ -158,6 +163,7 @@ private:
     std::vector<RowInfo2> m_coded;
     NVector<std::int32_t> m_difference;
     NDynamicArray<std::uint32_t> m_words;
+    std::unique_ptr<RowEncoders> m_encoders; // null for narrow rows: they are coded in place
     std::uint64_t m_offset = 0;
     std::vector<std::uint8_t> m_buffer;
     std::uint64_t m_sizeLimit = 0xFFFFFFFFu;

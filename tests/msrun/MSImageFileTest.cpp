@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -242,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MSImageFileRoundTrip,
                          ::testing::Values(SizeCase{"OnePixel", 1, 1}, SizeCase{"NoLevels", 32, 33},
                                            SizeCase{"OneLevelEachWay", 129, 33},
                                            SizeCase{"Large", 1000, 517},
-                                           SizeCase{"TallAndNarrow", 3, 4096}),
+                                           SizeCase{"TallAndNarrow", 3, 4096},
+                                           SizeCase{"WideRowsCodedOnWorkers", 5000, 37}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MSImageFile, KeepsEveryInt32ValueExactly)
@@ -381,6 +383,22 @@ TEST(MSImageFileWriter, StopsBeforeTheOffsetLimit)
     EXPECT_LE(bytes.size(), 20000u);
     MSImageFile::ReaderInfo info;
     EXPECT_FALSE(info.Open(PathOf(path)));
+}
+
+TEST(MSImageFileWriter, WideRowsStopBeforeTheOffsetLimitAndLeaveNoFile)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "wide.ims";
+    const Image image = RandomImage(6000, 40, 10, false);
+    MSImageFile::Writer writer;
+    writer.SetSizeLimit(200000);
+    ASSERT_TRUE(writer.Open(PathOf(path), QPoint(6000, 40), 0, 1, 0, 1));
+    // Rows coded on workers report the limit some rows late, but Close always does.
+    for (const Row& row : image)
+        (void)writer.AddRow(row);
+    EXPECT_FALSE(writer.Close());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 TEST(MSImageFileWriter, RefusesAnEmptySize)
