@@ -325,7 +325,8 @@ bool ReduceImageManager::BuildImages(ParsedFileInformation& record, const NFileP
                                                              precursor.retentionTime, pixel[0],
                                                              pixel[1]});
             }
-            record.m_gelId = std::make_unique<GelID>(*image.gelId);
+            if (image.gelId != nullptr)
+                record.m_gelId = std::make_unique<GelID>(*image.gelId);
             record.m_resultPaths.push_back(destination);
             m_images.push_back(std::move(image));
         }
@@ -486,6 +487,8 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     out.contrastMaximum = int(writer.GetMaximum() * 0.01);
     out.grayLevels = ComputeGrayLevels(histogram, writer.GetMinimum(), writer.GetMaximum());
     out.axes = std::move(axes);
+    if (!m_makeMSRuns)
+        return true;
     if (!SaveMSRun(out))
     {
         SetError(messages, "Error while saving MS image.");
@@ -494,6 +497,27 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
         return false;
     }
     return true;
+}
+
+bool ReduceImageManager::MakeMSRuns(ParsedFileInformation& record, ImportMessages& messages)
+{
+    bool made = true;
+    for (auto image = m_images.begin(); image != m_images.end();)
+    {
+        if (image->gelId == nullptr && !SaveMSRun(*image))
+        {
+            made = false;
+            SetError(messages, "Error while saving MS image.");
+            (void)std::remove(image->path.GetText());
+            std::erase_if(record.m_resultPaths,
+                          [&](const NFilePath& path) { return path.IsEqual(image->path); });
+            image = m_images.erase(image);
+            continue;
+        }
+        record.m_gelId = std::make_unique<GelID>(*image->gelId);
+        ++image;
+    }
+    return made;
 }
 
 bool ReduceImageManager::SaveMSRun(BuiltImage& image)

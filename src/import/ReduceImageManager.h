@@ -81,6 +81,16 @@ public:
                                     int scanUnit, const DataParser::ImageHeader& header,
                                     ImportMessages& messages, BuiltImage& out);
 
+    /// Whether BuildImages makes and saves each image's MS-Run at once (the default). Off, it
+    /// writes only the images' files, and MakeMSRuns makes their MS-Runs afterwards on the
+    /// user-interface thread, which owns the registry of file identities.
+    void SetMakeMSRuns(bool now) { m_makeMSRuns = now; }
+    /// The MS-Run of each image built without one, its file identity registered and its parts
+    /// saved into its file; record takes the last one's identity. An image whose MS-Run fails is
+    /// deleted and leaves record's results, with the cause in messages; false when one failed.
+    /// User-interface thread.
+    [[nodiscard]] bool MakeMSRuns(ParsedFileInformation& record, ImportMessages& messages);
+
     /// The images built by the last BuildImages, in file order.
     [[nodiscard]] const std::vector<BuiltImage>& GetImages() const { return m_images; }
 
@@ -113,4 +123,5 @@ private:
     std::vector<double> m_accumulator;
     std::vector<std::int32_t> m_row;
     std::vector<BuiltImage> m_images;
+    bool m_makeMSRuns = true;
 };

@@ -2,6 +2,10 @@
 
 #include "base/NException.h"
 #include "base/NTime.h"
+#include "import/ReduceImageManager.h"
+#include "importwin/ImportConversions.h"
+#include "msrun/GelID.h"
+#include "ui/QDelayedCallbackManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -259,6 +263,8 @@ void ParsingListThread::RunSteps()
                         popRange();
                         pushRange(0.5, 1);
                         m_file->CreateImageBuilder(this);
+                        // Their MS-Runs are made by HandOver, on the user-interface thread.
+                        m_file->GetImageBuilder()->SetMakeMSRuns(false);
                         if (m_file->BuildImages())
                         {
                             if (ReportBuildProgress(1))
@@ -609,8 +615,46 @@ bool ParsingList::Start(FinishedCallback finished)
 void ParsingList::HandOver(ParsingListThread& worker)
 {
     std::unique_ptr<ParsedFileInformation> result = worker.TakeResult();
+    ParsedTmpFileManager& file = worker.GetFile();
+    ParsedFileInformation& information = file.GetInformation();
+    if (ReduceImageManager* builder = file.GetImageBuilder())
+    {
+        // The worker has ended: the record is this thread's alone. No lock is held while the
+        // MS-Runs are saved, since a failing save shows a message box.
+        ImportMessages messages;
+        bool made = false;
+        try
+        {
+            made = builder->MakeMSRuns(information, messages);
+        }
+        catch (const NException& exception)
+        {
+            NString text;
+            exception.GetMessage(text);
+            messages.SetImportError(text);
+        }
+        if (!made && result != nullptr)
+        {
+            // The file did not finish after all.
+            std::lock_guard lock(m_lock);
+            information.m_status = ParsedFileInformation::kError;
+            information.m_message = messages.GetImportError();
+            result.reset();
+        }
+        if (result != nullptr)
+        {
+            result->Copy(information, true);
+            // Copy gives an unbound identity: the result names the registered one.
+            if (information.m_gelId != nullptr)
+                result->m_gelId = std::make_unique<GelID>(*information.m_gelId);
+        }
+    }
     if (result == nullptr)
+    {
+        if (!information.m_resultPaths.empty())
+            m_display.RegisterResults(information.m_resultPaths);
         return;
+    }
     const FinishedCallback& finished = m_finished ? m_finished : m_defaultFinished;
     if (finished)
         finished(std::move(result));
@@ -624,6 +668,8 @@ void ParsingList::OnImportFileDone(ParsingListThread& worker)
         return;
     }
     (void)worker.Stop(); // the run has ended: only joins
+    // The row is shown below.
+    worker.m_rowCallback.Cancel();
     HandOver(worker);
     UpdateRow(FindRow(worker.GetFile()));
     ++m_current;
@@ -646,6 +692,17 @@ void ParsingList::StopWorker()
 {
     if (m_worker == nullptr)
         return;
+    int serial = -1;
+    {
+        std::lock_guard lock(m_lock);
+        serial = m_worker->GetFile().GetInformation().m_serial;
+    }
+    ImportConversions& conversions = ImportConversions::Get();
+    if (ImportConversions::Conversion* waiting = conversions.Find(serial))
+    {
+        QDelayedCallbackManager::Get().FireDue();
+        conversions.Remove(*waiting);
+    }
     m_worker->RequestStop();
     if (!m_worker->WaitForEnd(kStopWait))
     {
@@ -654,8 +711,10 @@ void ParsingList::StopWorker()
         return;
     }
     (void)m_worker->Stop();
+    m_worker->m_rowCallback.Cancel();
+    m_worker->m_doneCallback.Cancel();
     HandOver(*m_worker);
-    m_worker.reset(); // its pending callbacks go with it
+    m_worker.reset();
 }
 
 void ParsingList::CollectRetiring(ParsingListThread* worker)
@@ -713,6 +772,7 @@ void ParsingList::RemoveAt(int index)
 void ParsingList::Clear()
 {
     StopWorker();
+    m_endCallback.Cancel();
     while (!m_retiring.empty())
         CollectRetiring(m_retiring.back().get());
     m_current = 0;

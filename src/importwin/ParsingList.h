@@ -116,6 +116,9 @@ public:
         virtual ImportQuestions& GetQuestions() = 0;
         /// Before a file runs: true when the existing file path may be overwritten.
         virtual bool ConfirmOverwrite(const NFilePath& path) = 0;
+        /// The MS-Run files that a file which did not finish had built: registered among the
+        /// imported files (not opened), so that no built MS-Run is left unlisted.
+        virtual void RegisterResults(const std::vector<NFilePath>& paths) = 0;
     };
     /// A copy of a file's record after its success.
     using FinishedCallback = std::function<void(std::unique_ptr<ParsedFileInformation>)>;
@@ -187,6 +190,9 @@ private:
     void OnImportFileDone(ParsingListThread& worker);
     void StopWorker();
     void CollectRetiring(ParsingListThread* worker);
+    /// Once a run ended, on the user-interface thread: the MS-Runs of the images it built (their
+    /// file identities are registered here, never on the worker), then a success goes to the
+    /// finished callback and the images of any other outcome to Display::RegisterResults.
     void HandOver(ParsingListThread& worker);
     void UpdateButtons();
     /// The worker's report: the record's progress and the bar, then a repaint posted.

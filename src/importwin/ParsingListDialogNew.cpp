@@ -7,6 +7,7 @@
 #include "base/NPopUpDialogManager.h"
 #include "base/QuestionKey.h"
 #include "import/ImportFormats.h"
+#include "importwin/ImageRangeDialog.h"
 #include "msrun/GelImage.h"
 #include "prefs/NLCMSPreferences.h"
 #include "project/ImportFileManager.h"
@@ -16,6 +17,7 @@
 #include "ui/QLoadFileDialog.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
+#include "ui/QSaveFileDialog.h"
 #include "ui/QTableControl.h"
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
@@ -45,6 +47,7 @@ constexpr int kVoyagerType = 46;
 ParsingListDialogNew* g_instance = nullptr;
 ParsingListDialogNew::OpenFunction g_open = nullptr;
 const NLCMSPreferences* g_preferences = nullptr;
+NLCMSPreferences* g_rememberIn = nullptr; // g_preferences when they may be written
 
 const NLCMSPreferences& Preferences()
 {
@@ -99,6 +102,18 @@ void ParsingListDialogNew::SetOpenInImagePool(OpenFunction open)
 void ParsingListDialogNew::SetPreferences(const NLCMSPreferences* preferences)
 {
     g_preferences = preferences;
+    g_rememberIn = nullptr;
+}
+
+void ParsingListDialogNew::SetPreferences(NLCMSPreferences* preferences)
+{
+    g_preferences = preferences;
+    g_rememberIn = preferences;
+}
+
+void ParsingListDialogNew::SetPreferences(std::nullptr_t)
+{
+    SetPreferences(static_cast<const NLCMSPreferences*>(nullptr));
 }
 
 ParsingListDialogNew::ParsingListDialogNew()
@@ -221,15 +236,11 @@ bool ParsingListDialogNew::AddFile(const NFilePath& path, int fileType)
     const NFilePath& destinationFolder = imports->GetFolder();
     name = m_list.MakeUniqueName(name, path, destinationFolder);
 
-    ParsedFileInformation probe;
-    probe.m_destinationFolder = destinationFolder;
-    probe.m_destinationName = name;
-    NFilePath checked;
-    ParsedTmpFileManager::GetImageFilePath(probe, 0, type == kVoyagerType ? 2 : 1, checked);
-    if (checked.Exists() || m_list.IsQueuedDestination(checked))
+    const bool voyager = type == kVoyagerType;
+    if (IsTaken(destinationFolder, name, voyager))
     {
-        const NString text(type == kVoyagerType ? NStr("Overwrite subimages files in \n")
-                                                : NStr("Overwrite existing file \n"),
+        const NString text(voyager ? NStr("Overwrite subimages files in \n")
+                                   : NStr("Overwrite existing file \n"),
                            name, NStr("?"));
         const bool change =
             AskQuestion(this, QuestionKey::NoKey, NStr("New file"), text,
@@ -237,26 +248,66 @@ bool ParsingListDialogNew::AddFile(const NFilePath& path, int fileType)
                         NStr("Change"), NStr("Overwrite"), false, true);
         if (NPopUpDialogManager::Get().IsQuestionCancelled())
             return false;
-        if (change)
-        {
-            NFilePathArray taken;
-            for (int i = 0; i < m_list.GetCount(); ++i)
-            {
-                NFilePath queued;
-                m_list.GetFile(i).GetDestinationPath(queued);
-                (void)taken.Add(queued);
-            }
-            NFilePath proposal;
-            imports->MakeDestinationPath(NFilePath(folder, name), true, proposal, &taken);
-            NString proposedName;
-            proposal.GetNameOf(proposedName);
-            name = proposedName;
-        }
+        if (change && !ChooseDestination(*imports, NFilePath(folder, name), voyager, name))
+            return false;
     }
     m_list.Append(ImportFormats::GetTypeIndex(type), path, destinationFolder, name,
                   ParsedTmpFileManager::Parameters(Preferences()));
+    if (g_rememberIn != nullptr)
+        g_rememberIn->msOutputFolder = destinationFolder;
     m_table->Populate();
     return true;
+}
+
+bool ParsingListDialogNew::IsTaken(const NFilePath& folder, const NBaseString& name,
+                                   bool voyager) const
+{
+    ParsedFileInformation probe;
+    probe.m_destinationFolder = folder;
+    probe.m_destinationName = name;
+    NFilePath checked;
+    ParsedTmpFileManager::GetImageFilePath(probe, 0, voyager ? 2 : 1, checked);
+    return checked.Exists() || m_list.IsQueuedDestination(checked);
+}
+
+bool ParsingListDialogNew::ChooseDestination(ImportFileManager& imports, const NFilePath& source,
+                                             bool voyager, NString& name)
+{
+    NFilePathArray taken;
+    for (int i = 0; i < m_list.GetCount(); ++i)
+    {
+        NFilePath queued;
+        m_list.GetFile(i).GetDestinationPath(queued);
+        (void)taken.Add(queued);
+    }
+    NFilePath proposal;
+    imports.MakeDestinationPath(source, true, proposal, &taken);
+    const NFilePath& folder = imports.GetFolder();
+    NDynamicArray<NFileType::Type> types;
+    if (!voyager)
+        types.Add(NFileType::Type(kMsRunType));
+    for (;;)
+    {
+        QSaveFileDialog dialog(NStr("Save File Name"), proposal, this, types, false);
+        if (!dialog.Run())
+            return false;
+        const NFilePath& chosen = dialog.GetPath();
+        NFilePath chosenFolder;
+        chosen.GetFolder(chosenFolder);
+        NString chosenName;
+        chosen.GetNameOf(chosenName);
+        NString text;
+        if (!chosenFolder.IsEqual(folder))
+            text = NString(NStr("File must be save in folder: '"), folder.GetString(), NStr("'."));
+        else if (chosen.Exists() || IsTaken(folder, chosenName, voyager))
+            text = NStr("This destination name already exists.");
+        else
+        {
+            name = chosenName;
+            return true;
+        }
+        ShowMessage(this, NMessageKind::Error, NStr("Open files"), text, NString(), -1);
+    }
 }
 
 bool ParsingListDialogNew::Start(ParsingList::FinishedCallback finished)
@@ -351,10 +402,10 @@ bool ParsingListDialogNew::ConfirmOverwrite(const NFilePath& path)
                         NStr("Keep"), NStr("Overwrite"), false, false);
 }
 
-bool ParsingListDialogNew::AskImageRange(const NFilePath&, int&, int&, bool&)
+bool ParsingListDialogNew::AskImageRange(const NFilePath& path, int& first, int& last,
+                                         bool& summary)
 {
-    // The range dialog is not built yet: every image of the file is imported.
-    return true;
+    return ImageRangeDialog::Ask(this, path, first, last, summary);
 }
 
 void ParsingListDialogNew::OpenResult(std::unique_ptr<ParsedFileInformation> information)
@@ -367,6 +418,13 @@ void ParsingListDialogNew::OpenResult(std::unique_ptr<ParsedFileInformation> inf
         if (g_open != nullptr)
             g_open(path);
     }
+}
+
+void ParsingListDialogNew::RegisterResults(const std::vector<NFilePath>& paths)
+{
+    if (ImportFileManager* imports = GetImports())
+        for (const NFilePath& path : paths)
+            imports->AddFile(path, 8, NString());
 }
 
 void ParsingListDialogNew::AddFromDialog()

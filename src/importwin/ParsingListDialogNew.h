@@ -4,6 +4,8 @@
 #include "importwin/ParsingList.h"
 #include "ui/QWindow.h"
 
+#include <cstddef>
+
 class ImportFileManager;
 class NLCMSPreferences;
 class NFilePathArray;
@@ -34,6 +36,10 @@ public:
     static void SetOpenInImagePool(OpenFunction open);
     /// The LC-MS preferences (mass step, "EndImportMessage"); not owned, null for the defaults.
     static void SetPreferences(const NLCMSPreferences* preferences);
+    /// The same, and a queued file's destination folder is remembered in them as the import
+    /// output folder.
+    static void SetPreferences(NLCMSPreferences* preferences);
+    static void SetPreferences(std::nullptr_t);
 
     ~ParsingListDialogNew() override;
 
@@ -65,9 +71,18 @@ private:
     void ShowEndMessage() override;
     ImportQuestions& GetQuestions() override { return *this; }
     bool ConfirmOverwrite(const NFilePath& path) override;
+    void RegisterResults(const std::vector<NFilePath>& paths) override;
     bool AskImageRange(const NFilePath& path, int& first, int& last, bool& summary) override;
 
     [[nodiscard]] ImportFileManager* GetImports() const;
+    /// "Change" in the overwrite question: the "Save File Name" dialog on a free name in the
+    /// imported-files folder until the user chooses a free path there; false when cancelled.
+    bool ChooseDestination(ImportFileManager& imports, const NFilePath& source, bool voyager,
+                           NString& name);
+    /// Whether name in folder, or its first numbered file for voyager, is taken (on the disk
+    /// or by a queued file).
+    [[nodiscard]] bool IsTaken(const NFilePath& folder, const NBaseString& name,
+                               bool voyager) const;
     /// Registers and opens the MS-Run files of a finished file.
     void OpenResult(std::unique_ptr<ParsedFileInformation> information);
     void AddFromDialog();

@@ -51,6 +51,12 @@ bool DelayedCallback::IsQueued() const
     return IsQueuedLocked();
 }
 
+void DelayedCallback::Cancel()
+{
+    std::scoped_lock lock(GetQueue().mutex);
+    DoubleRing::Unlink(this);
+}
+
 void DelayedCallback::SetWakeHook(std::function<void()> hook)
 {
     Queue& queue = GetQueue();

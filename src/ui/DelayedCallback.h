@@ -25,6 +25,8 @@ public:
     /// out and queued again, so it runs after the others.
     static void Post(DelayedCallback* callback, bool moveToFront = false);
     [[nodiscard]] bool IsQueued() const;
+    /// Takes the callback out of the queue when it is queued; it does not run.
+    void Cancel();
 
     /// Installs the function that wakes the user-interface thread (empty: none). The thread
     /// that installs it is taken for the user-interface thread.

@@ -1,22 +1,30 @@
+#include "DialogSteps.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "MessageRecorder.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 #include "WindowShot.h"
 
 #include "base/NFilePathArray.h"
 #include "base/NFolder.h"
+#include "import/VendorComponents.h"
+#include "importwin/ImageRangeDialog.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "prefs/NLCMSPreferences.h"
 #include "project/ImportFileManager.h"
 #include "ui/DelayedCallback.h"
+#include "ui/QEditField.h"
 #include "ui/QMessage.h"
+#include "ui/QPushText.h"
+#include "ui/QSaveFileDialog.h"
 #include "ui/QTableControl.h"
 #include "view/DisplayPalettes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 
 using namespace std::chrono_literals;
@@ -26,6 +34,13 @@ namespace
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
 
+std::string FieldText(QDialog& dialog, int identifier)
+{
+    NString text;
+    dialog.GetEditField(identifier)->GetText(text);
+    return text.GetText();
+}
+
 NFilePath PathOf(const std::string& text)
 {
     NFilePath path;
@@ -33,6 +48,126 @@ NFilePath PathOf(const std::string& text)
     return path;
 }
 
+/// A Voyager file of six spectra on three plate rows ("YPosAbs" 5 6 7, 2 3, 1), each with
+/// two points.
+class ThreeRowsAccess : public BiospecDataAccess
+{
+public:
+    explicit ThreeRowsAccess(std::string path) : m_path(std::move(path)) {}
+    long OpenFile(const NBaseString& path) override
+    {
+        if (m_path != path.GetText())
+            throw AutomationError(-2147467259);
+        return 1;
+    }
+    long GetSpectrumCount() override { return long(std::size(kPositions)); }
+    long GetSpectrumProperty(long spectrum, const NBaseString&, NString& text) override
+    {
+        text = kPositions[spectrum - 1];
+        return 1;
+    }
+    long GetSpectrumData(long spectrum, VendorArray& data) override
+    {
+        const double s = double(spectrum);
+        data = VendorArray::Doubles({{0, 2}, {0, 2}}, {1000.0, 1000.5, 10 * s, 20 * s});
+        return 2;
+    }
+
+private:
+    static constexpr const char* kPositions[] = {"5", "6", "7", "2", "3", "1"};
+    std::string m_path;
+};
+
+/// Answers the save dialogs with queued paths (none left: cancel) and keeps what they asked.
+class QueuedSaveDialogs : public QFileDialog::Presenter
+{
+public:
+    QueuedSaveDialogs() : m_previous(QFileDialog::Install(this)) {}
+    ~QueuedSaveDialogs() override { QFileDialog::Install(m_previous); }
+
+    bool RunSaveFileDialog(const QFileDialog::Request& request, NFilePath& path,
+                           int& typeIndex) override
+    {
+        titles.push_back(request.title.GetText());
+        names.push_back(request.defaultName.GetText());
+        types.assign(request.types.begin(), request.types.end());
+        if (answers.empty())
+            return false;
+        path = PathOf(answers.front());
+        answers.pop_front();
+        typeIndex = 0;
+        return true;
+    }
+    bool RunLoadFileDialog(const QFileDialog::Request&, NFilePathArray&, int&) override
+    {
+        return false;
+    }
+
+    std::deque<std::string> answers;
+    std::vector<std::string> titles;
+    std::vector<std::string> names;
+    std::vector<NFileType::Type> types;
+
+private:
+    QFileDialog::Presenter* m_previous;
+};
+
+/// The window of a test: the program's colours, an imported-files folder and the open hook.
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        BuildColourTable();
+        std::filesystem::create_directories(folder / "imported");
+        opened.clear();
+        ParsingListDialogNew::SetOpenInImagePool([](const NFilePath& path)
+                                                 { opened.push_back(path.GetText()); });
+        preferences.endImportMessage = false; // no modal box in the test
+        ParsingListDialogNew::SetPreferences(&preferences);
+        window = ParsingListDialogNew::GetInstance();
+        window->SetImportFileManager(&imports);
+    }
+    ~ShownWindow()
+    {
+        window->CloseWindow();
+        delete window;
+        ParsingListDialogNew::SetOpenInImagePool(nullptr);
+        ParsingListDialogNew::SetPreferences(nullptr);
+        ReleasePalettesAndColours();
+    }
+    ShownWindow(const ShownWindow&) = delete;
+    ShownWindow& operator=(const ShownWindow&) = delete;
+
+    /// Runs the import to its end.
+    bool Run()
+    {
+        return RunLoopUntil(
+            []
+            {
+                RunDelayedCallbacks();
+                return !ParsingListDialogNew::IsImportRunning();
+            },
+            60s);
+    }
+
+    std::vector<std::string> Registered() const
+    {
+        std::vector<FileWithState*> files;
+        imports.GetAllFiles(files);
+        std::vector<std::string> out;
+        for (const FileWithState* file : files)
+            out.push_back(file->GetText());
+        return out;
+    }
+
+    ShownApplication shown;
+    TempFolder folder;
+    ImportFileManager imports{
+        NFolder(NFilePath::Empty(), NString((folder / "imported").c_str()))};
+    NLCMSPreferences preferences;
+    ParsingListDialogNew* window = nullptr;
+    static inline std::vector<std::string> opened;
+};
 } // namespace
 
 TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinished)
@@ -100,4 +235,75 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
     ParsingListDialogNew::SetOpenInImagePool(nullptr);
     ParsingListDialogNew::SetPreferences(nullptr);
     ReleasePalettesAndColours();
+}
+
+TEST(ParsingListDialogNewGuiTest, AsksTheVoyagerImageRangeAndImportsOnlyTheChosenImages)
+{
+    ShownWindow shown;
+    const std::string input = shown.folder / "plate.dat";
+    TempFolder::WriteBytes(input, "voyager");
+    VendorComponents::InstallVoyager([input] { return std::make_unique<ThreeRowsAccess>(input); });
+    NFilePathArray paths;
+    (void)paths.Add(PathOf(input));
+    ASSERT_TRUE(shown.window->AddFiles(paths, 46));
+    EXPECT_EQ(std::string(shown.window->GetList().GetRow(0).destinationFile.GetText()), "plate");
+
+    std::string asked;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            asked = FieldText(dialog, ImageRangeDialog::kMinimumId) + ".." +
+                    FieldText(dialog, ImageRangeDialog::kMaximumId);
+            dialog.GetEditField(ImageRangeDialog::kMinimumId)->SetText(NStr("1"));
+            dialog.GetPushText(1)->Click();
+        },
+    });
+    QMessage start(ParsingListDialogNew::kStartCommand);
+    EXPECT_TRUE(shown.window->DoCommand(start));
+    ASSERT_TRUE(shown.Run());
+    VendorComponents::InstallVoyager({});
+    EXPECT_FALSE(steps.HadToCancel());
+    // The range was asked before the run, on this thread, within the file's three images.
+    EXPECT_EQ(asked, "0..2");
+    EXPECT_EQ(std::string(shown.window->GetList().GetRow(0).status.GetText()), "Finish");
+    const std::vector<std::string> built = {shown.folder / "imported/plate-01.ims",
+                                            shown.folder / "imported/plate-02.ims"};
+    EXPECT_EQ(ShownWindow::opened, built);
+    EXPECT_EQ(shown.Registered(), built);
+    EXPECT_FALSE(std::filesystem::exists(shown.folder / "imported/plate-03.ims"));
+}
+
+TEST(ParsingListDialogNewGuiTest, ChangeTakesAFreeNameChosenInTheImportedFilesFolder)
+{
+    ShownWindow shown;
+    const std::string imported = shown.folder / "imported";
+    TempFolder::WriteBytes(imported + "/run.ims", "older");
+    TempFolder::WriteBytes(imported + "/taken.ims", "other");
+    shown.imports.AddFile(PathOf(imported + "/run.ims"), 8, NString());
+    MessageRecorder messages; // the question's first button is "Change"
+    QueuedSaveDialogs dialogs;
+    dialogs.answers = {shown.folder / "elsewhere.ims", imported + "/taken.ims",
+                       imported + "/chosen.ims"};
+    NFilePathArray paths;
+    (void)paths.Add(PathOf("/data/run.mzXML"));
+    ASSERT_TRUE(shown.window->AddFiles(paths, 37));
+
+    EXPECT_EQ(std::string(shown.window->GetList().GetRow(0).destinationFile.GetText()),
+              "chosen.ims");
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>(3, "Save File Name"));
+    EXPECT_EQ(dialogs.names.front(), "run(1)");
+    EXPECT_EQ(dialogs.types, std::vector<NFileType::Type>{NFileType::Type(10)});
+    ASSERT_EQ(messages.Messages().size(), 3u);
+    EXPECT_EQ(messages.Messages()[0].title, "New file");
+    EXPECT_EQ(messages.Messages()[0].buttons[0], "Change");
+    EXPECT_EQ(messages.Messages()[1].title, "Open files");
+    EXPECT_EQ(messages.Messages()[1].text, "File must be save in folder: '" + imported + "'.");
+    EXPECT_EQ(messages.Messages()[2].text, "This destination name already exists.");
+    // The folder is remembered as the import output folder.
+    EXPECT_EQ(std::string(shown.preferences.msOutputFolder.GetText()), imported);
+
+    // Cancelling the dialog adds nothing.
+    ASSERT_FALSE(shown.window->AddFiles(paths, 37));
+    EXPECT_EQ(shown.window->GetList().GetCount(), 1);
+    EXPECT_EQ(dialogs.titles.size(), 4u);
 }

@@ -3,11 +3,18 @@
 #include "import/DataParser.h"
 #include "import/ImportFormats.h"
 #include "import/ImportQuestions.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/GelID.h"
+#include "msrun/GlobalID.h"
+#include "msrun/MSDataAccess.h"
+#include "importwin/ImportConversions.h"
 #include "importwin/ParsingList.h"
 #include "ui/DelayedCallback.h"
+#include "ui/QDelayedCallbackManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -50,7 +57,14 @@ public:
         return overwrite.count(asked.back()) != 0 && overwrite[asked.back()];
     }
 
+    void RegisterResults(const std::vector<NFilePath>& paths) override
+    {
+        for (const NFilePath& path : paths)
+            registered.push_back(Text(path.GetString()));
+    }
+
     std::map<int, ParsingListRow> rows;
+    std::vector<std::string> registered;
     bool startEnabled = false;
     bool stopEnabled = false;
     int endMessages = 0;
@@ -93,6 +107,41 @@ class ThreeImagesParser : public DataParser
 public:
     [[nodiscard]] int GetPlannedImageCount() const override { return 3; }
 };
+
+/// A reader of two images whose second has no scan: the first is built, then the building
+/// fails.
+class SecondImageEmptyParser : public DataParser
+{
+public:
+    [[nodiscard]] int GetPlannedImageCount() const override { return 2; }
+    bool Parse(const NFilePath& inputPath,
+               const ParsedTmpFileManager::Parameters& parameters) override
+    {
+        SetFileHeader(inputPath.GetString(), 2);
+        bool written = WriteFileHeader(false);
+        SetImageHeader(0, DBL_MAX, -DBL_MAX, 0, DBL_MAX, -DBL_MAX);
+        written = written && WriteImageHeader(false);
+        for (int scan = 0; scan < 3 && written; ++scan)
+        {
+            ++GetImageHeaderRecord().scanCount;
+            SetScanHeader(scan + 1, scan * 0.5, 0);
+            written = WriteScanHeader(false) &&
+                      StorePoint(100.0 + scan * 0.25, 10.0 * (scan + 1), parameters) &&
+                      StorePoint(100.5, 5.0, parameters) && WriteScanHeader(true);
+        }
+        written = written && WriteImageHeader(true);
+        SetImageHeader(1, DBL_MAX, -DBL_MAX, 0, DBL_MAX, -DBL_MAX);
+        return written && WriteImageHeader(false) && WriteImageHeader(true);
+    }
+};
+
+/// The registry entry of the file at path, 0 when it has none.
+std::int32_t RegistryEntry(const std::string& path)
+{
+    std::int32_t entry = 0;
+    (void)GetFileIDManager().FindByPath(PathOf(path), entry);
+    return entry;
+}
 
 /// Runs the user-interface thread's callbacks until done() holds (or a generous limit).
 template <typename Done>
@@ -298,4 +347,83 @@ TEST_F(ListFixture, RemovingARowBeforeTheCurrentIndexMovesItBack)
     list.RemoveAt(0);
     EXPECT_EQ(list.GetCurrentIndex(), 0);
     EXPECT_EQ(Text(list.GetFile(0).GetInformation().m_destinationName), "b.ims");
+}
+
+TEST_F(ListFixture, RegistersTheResultsFileIdentityOnTheUserInterfaceThreadOnly)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample));
+    Add(kSample, "a.ims");
+    const std::string result = folder / "out/a.ims";
+    ASSERT_TRUE(list.Start());
+    // The worker has built the image once the row reads "Finish"; without the callbacks of
+    // this thread nothing of it is registered.
+    for (int i = 0; i < 6000 && Text(list.GetRow(0).status) != "Finish"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Text(list.GetRow(0).status), "Finish");
+    EXPECT_TRUE(std::filesystem::exists(result));
+    EXPECT_EQ(RegistryEntry(result), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting(); }));
+    ASSERT_EQ(finished.size(), 1u);
+    ASSERT_NE(finished[0]->m_gelId, nullptr);
+    const std::int32_t entry = RegistryEntry(result);
+    ASSERT_NE(entry, 0);
+    EXPECT_EQ(finished[0]->m_gelId->GetEntry(), entry);
+    // The file stores the identity it was registered with.
+    GlobalID stored;
+    ASSERT_TRUE(MSDataAccess::ReadFileIdentifier(PathOf(result), stored));
+    EXPECT_TRUE(stored == GetFileIDManager().GetElem(entry).identifier);
+}
+
+TEST_F(ListFixture, AFileThatFailsAfterSavingImagesRegistersThemWithoutOpening)
+{
+    TempFolder::WriteBytes(folder / "in.mzXML", "<mzXML/>");
+    Add(folder / "in.mzXML", "in.ims");
+    list.GetFile(0).SetParser(std::make_unique<SecondImageEmptyParser>());
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting(); }));
+
+    EXPECT_EQ(Text(display.rows[0].status), "Error");
+    EXPECT_EQ(Text(display.rows[0].message), "This file contains no MS scans.");
+    EXPECT_TRUE(finished.empty());
+    const std::string first = folder / "out/in-01.ims";
+    EXPECT_EQ(display.registered, std::vector<std::string>{first});
+    EXPECT_NE(RegistryEntry(first), 0);
+    GlobalID stored;
+    EXPECT_TRUE(MSDataAccess::ReadFileIdentifier(PathOf(first), stored));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/in-02.ims"));
+}
+
+TEST_F(ListFixture, StopEndsTheConversionThatWaitsOnTheStoppedFile)
+{
+    struct Conversion : ImportConversions::Conversion
+    {
+        Conversion(int serial, std::vector<std::string>& events) : serial(serial), events(events)
+        {
+        }
+        int GetSerial() const override { return serial; }
+        void End() override { events.push_back("end " + std::to_string(serial)); }
+        int serial;
+        std::vector<std::string>& events;
+    };
+    static std::vector<std::string> events;
+    events.clear();
+    Conversion waiting(1, events);
+    Conversion other(2, events);
+    ImportConversions::Get().Add(waiting);
+    ImportConversions::Get().Add(other);
+    // A callback already due runs before the conversion ends.
+    QDelayedCallbackManager::Get().Schedule(
+        -1, [](void*) { events.push_back("due"); }, nullptr);
+
+    TempFolder::WriteBytes(folder / "slow.mzXML", "<mzXML/>");
+    Add(folder / "slow.mzXML", "slow.ims");
+    list.GetFile(0).SetParser(std::make_unique<SlowParser>());
+    ASSERT_TRUE(list.Start()); // the first Start hands out serial number 1
+    list.Stop();
+    EXPECT_EQ(events, (std::vector<std::string>{"due", "end 1"}));
+    EXPECT_EQ(ImportConversions::Get().Find(1), nullptr);
+    EXPECT_EQ(ImportConversions::Get().Find(2), &other);
+    ImportConversions::Get().Remove(other);
+    EXPECT_EQ(events.back(), "end 2");
 }
