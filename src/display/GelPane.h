@@ -102,6 +102,19 @@ public:
     /// follows its stack, else none.
     void GetFollowers(NDynamicArray<GelPane*>& out, int keys, bool all) const;
 
+    // Zoom and synchronisation.
+    /// The wheel zooms by 2 (notches away from the user) or by 1/2 about the image point under
+    /// the pointer, which stays there; the followers for the event's keys come to that point.
+    bool OnMouseWheel(const NMouseEvent& event) override;
+    /// The zoom times factor (1 / factor without multiply) with imagePoint shown at viewPoint
+    /// (pane coordinates); a zoom-out that would make the pane smaller than 4 pixels either way
+    /// does nothing.
+    void ZoomBy(const QPoint& imagePoint, const QPoint& viewPoint, float factor, bool multiply);
+    /// Each other pane whose MS-Run has this one's file kind shows imagePoint where this pane
+    /// shows it, at this pane's zoom (the x zoom scaled by the MS-Runs' m/z steps per pixel);
+    /// Esc stops.
+    void SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPoint& imagePoint);
+
     // Visible area.
     /// The image point under the centre of the pane's visible part.
     [[nodiscard]] QPoint GetVisibleCenter() const;
@@ -167,6 +180,8 @@ public:
 protected:
     /// A move and zoom undo record on the pane's list, under "Move - Zoom MS-Run".
     void RecordMoveAndZoomUndo() override;
+    /// SynchronizeOnPoint at this pane's visible centre.
+    void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
 
 private:
     /// Draws what is pending in rect (cleared): clipped to it, draw(rect); whether it drew.

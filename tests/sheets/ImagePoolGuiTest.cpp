@@ -29,8 +29,8 @@
 #include "GelWorld.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
-#include "MSImageReference.h"
 #include "MessageRecorder.h"
+#include "PoolFixtures.h"
 #include "RunXmllint.h"
 #include "TestOutput.h"
 #include "WindowShot.h"
@@ -52,21 +52,10 @@ using namespace std::chrono_literals;
 // the rename and match-set name dialogs.
 namespace
 {
-using msimage_test::Image;
-
-constexpr int kWidth = 24;
-constexpr int kHeight = 16;
-
-/// The pixels of the MS-Run file at path, read through its data access.
-Image PixelsOf(const std::string& path)
-{
-    MSDataAccess access;
-    EXPECT_TRUE(access.Open(msimage_test::PathOf(path))) << path;
-    NImage<std::int32_t> image;
-    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
-                                  QPoint(access.GetWidth(), access.GetHeight()), image, nullptr));
-    return msimage_test::ToImage(image);
-}
+using pool_test::kHeight;
+using pool_test::kWidth;
+using pool_test::PixelsOf;
+using pool_test::Shown;
 
 /// A workspace whose pool holds "single" in "Files" and "g1", "g2" in "Group", each a saved
 /// MS-Run in the imported-files folder; a window holding the sheets manager.
@@ -85,21 +74,7 @@ protected:
         window->Show();
         EXPECT_TRUE(w.workspace.CreateNew(PathOf(WorkspaceFile()), NStr("W")));
         std::filesystem::create_directories(Imported());
-        std::uint32_t seed = 1;
-        for (const auto& [name, container] : std::vector<std::pair<std::string, std::string>>{
-                 {"single", ""}, {"g1", "Group"}, {"g2", "Group"}})
-        {
-            const std::string path = File(name);
-            EXPECT_TRUE(msimage_test::WriteImage(
-                path, msimage_test::RandomImage(kWidth, kHeight, seed++, false)));
-            Ptr<Gel> gel;
-            CreateGelForNewFile(PathOf(path), gel);
-            EXPECT_TRUE(gel->EnsureImage());
-            EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
-            ids[name] = gel->GetId();
-            sources[name] = PixelsOf(path);
-            EXPECT_TRUE(AddPoolFile(PathOf(path), NStr(container.c_str())));
-        }
+        runs = std::make_unique<pool_test::PoolRuns>(Imported());
     }
     ~ImagePoolGuiTest() override
     {
@@ -125,10 +100,10 @@ protected:
     Sheet* Restore()
     {
         Sheet::StackData files(NStr("Files"), GlobalID());
-        files.AddGel(ids["single"], GlobalID(), GlobalID());
+        files.AddGel(runs->ids["single"], GlobalID(), GlobalID());
         Sheet::StackData group(NStr("Group"), GlobalID());
-        group.AddGel(ids["g1"], GlobalID(), GlobalID());
-        group.AddGel(ids["g2"], GlobalID(), GlobalID());
+        group.AddGel(runs->ids["g1"], GlobalID(), GlobalID());
+        group.AddGel(runs->ids["g2"], GlobalID(), GlobalID());
         NDynamicArray<Sheet::StackData*> stacks;
         (void)stacks.Add(&files);
         (void)stacks.Add(&group);
@@ -160,43 +135,7 @@ protected:
             5s);
     }
 
-    /// The containers with their files' names: "Files[single] Group[g1 g2]".
-    std::string Containers()
-    {
-        std::string out;
-        for (int c = 0; c < List().GetContainerCount(); ++c)
-        {
-            FileContainer& container = List().GetContainerAt(c);
-            out += (out.empty() ? "" : " ") + Str(container.GetName()) + "[";
-            for (int i = 0; i < container.GetCount(); ++i)
-            {
-                NString base;
-                container.GetAt(i).GetBaseNameAndExtension(base);
-                out += (i > 0 ? " " : "") + Str(base);
-            }
-            out += "]";
-        }
-        return out;
-    }
-
-    /// The pool sheet's panes as "stack/file", in the sheet's order.
-    std::string Shown()
-    {
-        Sheet* sheet = GetImagePoolSheet();
-        if (sheet == nullptr)
-            return "-";
-        NDynamicArray<GelPane*> panes;
-        sheet->GetAllPanes(panes);
-        std::string out;
-        for (GelPane* pane : panes)
-        {
-            NString base;
-            pane->GetGel().GetId().GetPath().GetBaseNameAndExtension(base);
-            out += (out.empty() ? "" : " ") +
-                   Str(pane->GetGridCell()->GetStackPane()->GetTitle()) + "/" + Str(base);
-        }
-        return out;
-    }
+    std::string Containers() { return pool_test::Containers(List()); }
 
     /// The pool pane of the file name.
     GelPane* Pane(const std::string& name)
@@ -224,8 +163,7 @@ protected:
     MessageRecorder messages;
     QWindow* window;
     SheetsManager* manager;
-    std::map<std::string, GelID> ids;
-    std::map<std::string, Image> sources;
+    std::unique_ptr<pool_test::PoolRuns> runs;
 };
 } // namespace
 
@@ -280,7 +218,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
     EXPECT_EQ(messages.Messages()[0].title, "Crop MS-Runs");
     EXPECT_EQ(messages.Messages()[0].text, "Do you want to create new images ?");
     EXPECT_EQ(Containers(), before);
-    EXPECT_EQ(PixelsOf(File("single")), sources["single"]);
+    EXPECT_EQ(PixelsOf(File("single")), runs->sources["single"]);
     EXPECT_TRUE(Pane("single")->HasSelectionBox());
 
     // A group with two boxes is refused; listing both of its panes asks once.
@@ -303,7 +241,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
     EXPECT_EQ(cropped, "Files[single single(1)] Group[g1 g2] Group_1[g1(1) g2(1)]");
     for (const char* name : {"single", "g1", "g2"})
     {
-        const Image& source = sources[name];
+        const pool_test::Image& source = runs->sources[name];
         EXPECT_EQ(PixelsOf(File(name)), source) << name << " stays as it was";
         EXPECT_EQ(PixelsOf(Imported() + "/" + name + "(1).ims"),
                   msimage_test::Crop(source, box.left, box.top, box.right, box.bottom))
@@ -318,7 +256,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
     pool->CropMSRuns(Panes({"single"}));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Containers(), cropped);
-    EXPECT_EQ(PixelsOf(File("single")), msimage_test::Crop(sources["single"], other.left,
+    EXPECT_EQ(PixelsOf(File("single")), msimage_test::Crop(runs->sources["single"], other.left,
                                                              other.top, other.right,
                                                              other.bottom));
     ASSERT_NE(Pane("single"), nullptr);
@@ -427,4 +365,59 @@ TEST_F(ImagePoolGuiTest, AMatchSetNameKeepsTheNameRule)
         EXPECT_EQ(messages.Messages().back().title, "Create MatchSet in 'P1'");
         EXPECT_EQ(messages.Messages().back().text, c.told);
     }
+}
+
+TEST_F(ImagePoolGuiTest, TheWheelZoomsAGroupTogetherAndAFilesPaneAlone)
+{
+    Restore();
+    wxWindow* panel = static_cast<XRootPane*>(manager->GetPeer())->GetWindow();
+    // A wheel turn at a point of the window, as the toolkit sends it.
+    const auto wheel = [&](const QPoint& at, int notches)
+    {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.m_x = at.x;
+        event.m_y = at.y;
+        event.m_wheelRotation = notches * QRootPane::kWheelDelta;
+        event.m_wheelDelta = QRootPane::kWheelDelta;
+        event.m_linesPerAction = 3;
+        event.SetEventObject(panel);
+        (void)panel->ProcessWindowEvent(event);
+    };
+    struct View
+    {
+        ZoomScale zoom;
+        QPoint offset;
+        bool operator==(const View& other) const
+        {
+            return zoom == other.zoom && offset == other.offset;
+        }
+    };
+    const auto view = [&](const char* name)
+    { return View{Pane(name)->GetPaneZoom(), Pane(name)->GetOffset()}; };
+    const auto imageAt = [&](const char* name, const QPoint& at)
+    { return Pane(name)->ViewToModelPoint(manager->MapPointTo(at, Pane(name))); };
+
+    const View g1 = view("g1");
+    const View single = view("single");
+    ASSERT_EQ(view("g2"), g1) << "cells of one size show their runs alike";
+    const QPoint at = Pane("g1")->GetParentView()->GetRectIn(manager).GetCenter() + QPoint(37, 9);
+    const QPoint image = imageAt("g1", at);
+    wheel(at, 1);
+    ASSERT_TRUE(Settle());
+    const View zoomed = view("g1");
+    EXPECT_EQ(zoomed.zoom, (ZoomScale{g1.zoom.x * 2, g1.zoom.y * 2}));
+    EXPECT_EQ(imageAt("g1", at), image) << "the point under the pointer stays";
+    EXPECT_EQ(view("g2"), zoomed) << "the group's other pane follows";
+    EXPECT_EQ(view("single"), single);
+
+    // A pane of "Files" zooms alone.
+    const QPoint inFiles = Pane("single")->GetParentView()->GetRectIn(manager).GetCenter();
+    const QPoint fileImage = imageAt("single", inFiles);
+    wheel(inFiles, -1);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(view("single").zoom, (ZoomScale{single.zoom.x / 2, single.zoom.y / 2}));
+    EXPECT_EQ(imageAt("single", inFiles), fileImage);
+    EXPECT_EQ(view("g1"), zoomed);
+    EXPECT_EQ(view("g2"), zoomed);
+    EXPECT_TRUE(SaveClientShot(*window, OutputFolder() / "image-pool-sheet-zoomed.png"));
 }

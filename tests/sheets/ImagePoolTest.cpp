@@ -28,6 +28,7 @@
 #include "NoticeRecorder.h"
 #include "MSImageReference.h"
 #include "PaneWorld.h"
+#include "PoolFixtures.h"
 #include "WorkspaceFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,6 @@
 // the pool sheet by container, removed unless their panes refuse to close.
 namespace
 {
-using msimage_test::Image;
-
 /// Answers every box with a fixed button (-1 closes it) and keeps what was shown.
 class Answers : public NTaskDialogPresenter
 {
@@ -79,20 +78,6 @@ public:
     bool Agrees() override { return false; }
 };
 
-constexpr int kWidth = 24;
-constexpr int kHeight = 16;
-
-/// The pixels of the MS-Run file at path, read through its data access.
-Image PixelsOf(const std::string& path)
-{
-    MSDataAccess access;
-    EXPECT_TRUE(access.Open(msimage_test::PathOf(path)));
-    NImage<std::int32_t> image;
-    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
-                                  QPoint(access.GetWidth(), access.GetHeight()), image, nullptr));
-    return msimage_test::ToImage(image);
-}
-
 /// A workspace whose pool holds "single" in "Files" and "g1", "g2" in "Group", each a saved
 /// MS-Run in the imported-files folder, shown in the pool sheet.
 class PoolWorld
@@ -106,21 +91,7 @@ public:
         RunDelayedCallbacks();
         QDelayedCallbackManager::Get().DeleteAll();
         std::filesystem::create_directories(Imported());
-        std::uint32_t seed = 1;
-        for (const auto& [name, container] :
-             std::vector<std::pair<std::string, std::string>>{
-                 {"single", ""}, {"g1", "Group"}, {"g2", "Group"}})
-        {
-            const std::string path = File(name);
-            EXPECT_TRUE(msimage_test::WriteImage(
-                path, msimage_test::RandomImage(kWidth, kHeight, seed++, false)));
-            Ptr<Gel> gel;
-            CreateGelForNewFile(PathOf(path), gel);
-            EXPECT_TRUE(gel->EnsureImage());
-            EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
-            sources[name] = PixelsOf(path);
-            EXPECT_TRUE(AddPoolFile(PathOf(path), NStr(container.c_str())));
-        }
+        runs = std::make_unique<pool_test::PoolRuns>(Imported());
         for (const char* name : {"single", "g1", "g2"})
             EXPECT_TRUE(OpenInImagePool(PathOf(File(name)))) << notices.Describe();
         EXPECT_EQ(Shown(), "Files/single Group/g1 Group/g2");
@@ -142,42 +113,8 @@ public:
     }
     [[nodiscard]] ImportFileManager& List() { return w.workspace.GetImportFileManager(); }
 
-    /// The containers with their files' names: "Files[single] Group[g1 g2]".
-    std::string Containers()
-    {
-        std::string out;
-        for (int c = 0; c < List().GetContainerCount(); ++c)
-        {
-            FileContainer& container = List().GetContainerAt(c);
-            out += (out.empty() ? "" : " ") + Str(container.GetName()) + "[";
-            for (int i = 0; i < container.GetCount(); ++i)
-            {
-                NString base;
-                container.GetAt(i).GetBaseNameAndExtension(base);
-                out += (i > 0 ? " " : "") + Str(base);
-            }
-            out += "]";
-        }
-        return out;
-    }
-
-    /// The pool sheet's panes as "stack/file".
-    std::string Shown()
-    {
-        Sheet* sheet = GetImagePoolSheet();
-        if (sheet == nullptr)
-            return "-";
-        NDynamicArray<GelPane*> panes;
-        sheet->GetAllPanes(panes);
-        std::string out;
-        for (int i = 0; i < panes.GetCount(); ++i)
-        {
-            NString base;
-            panes[i]->GetGel().GetId().GetPath().GetBaseNameAndExtension(base);
-            out += (out.empty() ? "" : " ") + Str(Stack(*panes[i])->GetTitle()) + "/" + Str(base);
-        }
-        return out;
-    }
+    std::string Containers() { return pool_test::Containers(List()); }
+    static std::string Shown() { return pool_test::Shown(); }
 
     /// Until every pool pane holds its frame (5 s at most).
     void Settle()
@@ -187,7 +124,7 @@ public:
         // No window lays the sheet out: each pane takes a size and shows its whole run.
         for (int i = 0; i < panes.GetCount(); ++i)
         {
-            panes[i]->SetSize(QPoint(4 * kWidth, 4 * kHeight));
+            panes[i]->SetSize(QPoint(4 * pool_test::kWidth, 4 * pool_test::kHeight));
             panes[i]->ChangeState(NVisualObject::kVisibleNotSelected);
             panes[i]->ExtractWholeImage(false);
         }
@@ -204,8 +141,6 @@ public:
         ADD_FAILURE() << "the pool panes got no frames";
     }
 
-    static GelStackPane* Stack(GelPane& pane) { return pane.GetGridCell()->GetStackPane(); }
-
     /// The pool pane of the file name.
     GelPane* Pane(const std::string& name)
     {
@@ -218,7 +153,7 @@ public:
     WorkspaceFixture w;
     FakeRootPanePeerFactory peers;
     std::unique_ptr<SheetsManager> manager = std::make_unique<SheetsManager>();
-    std::map<std::string, Image> sources;
+    std::unique_ptr<pool_test::PoolRuns> runs;
 };
 
 } // namespace
