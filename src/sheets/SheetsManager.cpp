@@ -8,14 +8,19 @@
 #include "base/NString.h"
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
+#include "display/GelPaneHost.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
+#include "msrun/MSDataAccess.h"
+#include "project/FileContainer.h"
+#include "project/ImportFileManager.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelGridCell.h"
-#include "msrun/MSDataAccess.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
+#include "sheets/WorkspaceView.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -106,6 +111,7 @@ SheetsManager::SheetsManager(QBaseWindow& window, const QPoint& position, const 
 void SheetsManager::Init()
 {
     m_sheetsGrid = new NGridPane(this, nullptr);
+    (void)m_views.Add(m_sheetsGrid);
     m_sheetsGrid->SetGridSize(1, 1);
     m_sheetsGrid->SetSelectionRoot(true);
     m_sheetListener = std::make_unique<SheetListener>(*this, m_sheetsGrid->GetNotifier());
@@ -122,8 +128,25 @@ SheetsManager::~SheetsManager()
         s_manager = nullptr;
     QDelayedCallbackManager::Get().RemoveAll(this);
     m_sheetListener.reset();
-    // The remaining sheets go with the grid.
+    m_views.SetCount(0);
+    // The remaining sheets go with the grid; while they go they still ask it for the current
+    // sheet.
     delete m_sheetsGrid;
+}
+
+void SheetsManager::GetChildren(RBaseArray& children) const
+{
+    children.Init(m_views.GetItems(), m_views.GetCount());
+}
+
+void SheetsManager::AddChild(NVisualObject* child)
+{
+    (void)m_views.AddUnique(child);
+}
+
+void SheetsManager::RemoveChild(NVisualObject* child)
+{
+    (void)m_views.Remove(child);
 }
 
 bool SheetsManager::HandleCommand(QMessage& message)
@@ -135,6 +158,9 @@ void SheetsManager::OnResized()
 {
     const QPoint size = GetSize();
     m_sheetsGrid->SetRect(QRect(0, 0, size.x - 1, size.y - 1));
+    // A grid made in an area of its final size kept the empty clip of its first moment:
+    // SetRect changed no size, so the clip is passed down here.
+    m_sheetsGrid->SetRootPane(this, GetBounds());
 }
 
 void SheetsManager::Redraw(QDrawContext& context)
@@ -284,6 +310,16 @@ void SheetsManager::ApplyProfiles()
 {
     if (m_showProfiles)
         PostMouseLocationUpdate();
+    else
+        GelPaneHost::Get().EraseProfiles();
+}
+
+void SheetsManager::ApplyGridLines()
+{
+    NDynamicArray<GelPane*> panes;
+    GetAllPanes(panes);
+    for (GelPane* pane : panes)
+        pane->ShowGrid(m_showGridLines);
 }
 
 void SheetsManager::ApplyRunLabels()
@@ -505,6 +541,29 @@ void SheetsManager::ReopenInImagePool(Sheet& sheet, GelPane* pane)
         return;
     (void)pool->AddPane(*gel, stackName, colour);
     (void)SetCurrentSheet(pool);
+}
+
+void SheetsManager::ReopenRun(GelPane* pane, Ptr<Gel>& gel, std::int32_t fileState)
+{
+    if (!gel.IsValid())
+        return;
+    const NFilePath path = gel->GetId().GetPath();
+    if (pane != nullptr && &pane->GetGel() == gel.Get())
+    {
+        // A pane that stays open would be shown twice.
+        Sheet* sheet = SheetOfLivePane(pane);
+        if (sheet != nullptr && !ClosePane(*sheet, pane))
+            return;
+    }
+    gel.Release();
+    if (ImportFileManager* list = GetPoolList(); list != nullptr && path.Exists())
+    {
+        const FileContainer* container = list->FindContainerOfFile(path);
+        list->AddFile(path, fileState,
+                      container != nullptr ? container->GetName() : NString(NStr("Files")));
+        RefreshWorkspaceView();
+    }
+    (void)OpenInImagePool(path);
 }
 
 namespace
