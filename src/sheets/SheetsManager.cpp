@@ -322,6 +322,14 @@ void SheetsManager::ApplyGridLines()
         pane->ShowGrid(m_showGridLines);
 }
 
+void SheetsManager::ApplyScrollbars()
+{
+    NDynamicArray<GelStackPane*> stacks;
+    GetAllStacks(stacks);
+    for (GelStackPane* stack : stacks)
+        stack->ShowScrollBars(m_showScrollbars);
+}
+
 void SheetsManager::ApplyRunLabels()
 {
     NDynamicArray<GelPane*> panes;

@@ -158,6 +158,8 @@ public:
     /// Profiles on: the views under the pointer get a fresh move at the next idle pass, which
     /// draws them; off: the pane that drew them last erases them.
     void ApplyProfiles();
+    /// Every stack of every sheet shows or removes the scroll controls of its cells.
+    void ApplyScrollbars();
     /// Every pane of every sheet retitles; the current sheet is redrawn.
     void ApplyRunLabels();
 

@@ -7,6 +7,7 @@
 #include "msrun/Gel.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
+#include "sheets/GelGridCell.h"
 #include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
 #include "ui/QCommander.h"
@@ -28,8 +29,8 @@
 #include <string>
 #include <vector>
 
-// The sheets manager's display switches applied to the panes of every sheet, and a file shown
-// again in the image pool.
+// The sheets manager's display switches applied to the panes and cells of every sheet, and a
+// file shown again in the image pool.
 namespace
 {
 /// A ruler that draws nothing; the maker counts what it was handed.
@@ -203,4 +204,81 @@ TEST_F(ManagerSwitches, APaneThatRefusesToCloseIsNotReopened)
     std::vector<FileWithState*> files;
     w.workspace.GetImportFileManager().GetAllFiles(files);
     EXPECT_TRUE(files.empty());
+}
+
+namespace
+{
+/// A scroll control that only takes its place.
+class PlainControl : public NView
+{
+public:
+    explicit PlainControl(NBaseView* parent) : NView(parent) {}
+};
+
+std::unique_ptr<NView> MakeControl(GelGridCell& cell, GelPane*, GelGridCell::ScrollControl)
+{
+    return std::make_unique<PlainControl>(&cell);
+}
+
+/// Installs the control maker while it lives.
+struct ScrollControls
+{
+    ScrollControls() : previous(GelGridCell::InstallScrollControlMaker(&MakeControl)) {}
+    ScrollControls(const ScrollControls&) = delete;
+    ScrollControls& operator=(const ScrollControls&) = delete;
+    ~ScrollControls() { (void)GelGridCell::InstallScrollControlMaker(previous); }
+    GelGridCell::ScrollControlMaker previous;
+};
+
+std::vector<GelGridCell*> CellsOf(SheetsManager& manager)
+{
+    NDynamicArray<GelPane*> panes;
+    manager.GetAllPanes(panes);
+    std::vector<GelGridCell*> cells;
+    for (GelPane* pane : panes)
+        cells.push_back(pane->GetGridCell());
+    return cells;
+}
+} // namespace
+
+TEST_F(ManagerSwitches, ScrollbarsComeAndGoInEveryCellOfEverySheet)
+{
+    using Kind = GelGridCell::ScrollControl;
+    // Without range controls no cell has scroll controls, and none takes room.
+    manager->ApplyScrollbars();
+    for (GelGridCell* cell : CellsOf(*manager))
+        EXPECT_EQ(cell->GetScrollControl(Kind::Horizontal), nullptr);
+
+    ScrollControls controls;
+    manager->ApplyScrollbars();
+    for (GelGridCell* cell : CellsOf(*manager))
+    {
+        // Framed: the free area is the cell inset by 2; its bars are 7 pixels thick.
+        const QRect cellRect = cell->GetRectIn(cell);
+        const QRect r(cellRect.left + 2, cellRect.top + 2, cellRect.right - 2,
+                      cellRect.bottom - 2);
+        ASSERT_GE(r.GetSize().x, 40);
+        ASSERT_GE(r.GetSize().y, 40);
+        NView* horizontal = cell->GetScrollControl(Kind::Horizontal);
+        NView* vertical = cell->GetScrollControl(Kind::Vertical);
+        NView* corner = cell->GetScrollControl(Kind::Corner);
+        ASSERT_NE(horizontal, nullptr);
+        ASSERT_NE(vertical, nullptr);
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(horizontal->GetRectIn(cell), QRect(r.left, r.bottom - 6, r.right - 7, r.bottom));
+        EXPECT_EQ(vertical->GetRectIn(cell), QRect(r.right - 6, r.top, r.right, r.bottom - 7));
+        EXPECT_EQ(corner->GetRectIn(cell), QRect(r.right - 6, r.bottom - 6, r.right, r.bottom));
+        EXPECT_EQ(cell->GetClippingPane().GetSize(), r.GetSize() - QPoint(7, 7));
+    }
+
+    manager->SetShowScrollbars(false);
+    manager->ApplyScrollbars();
+    for (GelGridCell* cell : CellsOf(*manager))
+    {
+        EXPECT_EQ(cell->GetScrollControl(Kind::Horizontal), nullptr);
+        EXPECT_EQ(cell->GetScrollControl(Kind::Corner), nullptr);
+        const QRect cellRect = cell->GetRectIn(cell);
+        EXPECT_EQ(cell->GetClippingPane().GetSize(), cellRect.GetSize() - QPoint(4, 4))
+            << "the clipping pane takes the room back";
+    }
 }
