@@ -12,11 +12,11 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "msrun/GelInfo.h"
-#include "msrun/MSRunCommandHost.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "sheets/SheetsCommandHost.h"
 #include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
@@ -33,9 +33,9 @@ constexpr NFileType::Type kCropAreaFiles = 36;
 constexpr NFileType::Type kWorkspaceFiles = 17;
 constexpr NFileType::Type kProjectFiles = 18;
 
-/// The command library's view of the application. The image area is not part of the program
-/// yet: there is no sheet, so no pane or MS-Run of a sheet ever reaches it.
-class ApplicationCommandHost : public MSRunCommandHost
+/// The command library's view of the application: the sheets half answers from the sheets
+/// manager, the application keeps the mode and the mouse mode.
+class ApplicationCommandHost : public SheetsCommandHost
 {
 public:
     explicit ApplicationCommandHost(Application& application) : m_application(application) {}
@@ -45,28 +45,11 @@ public:
         // 0 until the frame first computes it: nothing may run before.
         return m_application.GetApplicationMode();
     }
-    SheetsManager* GetSheetsManager() override { return nullptr; }
-    Sheet* GetCurrentSheet() override { return nullptr; }
-    int GetSheetKind(Sheet&) override { return 0; }
-    void GetSelectedPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
-    void GetAllPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
-    void CollectSheetUndoLists(Sheet&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
-    Gel* GetPaneGel(GelPane&) override { return nullptr; }
-    bool HasSelectionBox(GelPane&) override { return false; }
-    int GetPeakOverlayCount(GelPane&) override { return 0; }
-    bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&) override { return false; }
-    NUndoList& GetPaneUndoList(GelPane&) override { return NUndoList::GetGlobal(); }
-    void CollectPaneUndoLists(GelPane&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
 
     int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
 
 private:
-    template <class T> static void Empty(NDynamicArray<T>& array)
-    {
-        array.RemoveLast(array.GetCount());
-    }
-
     Application& m_application;
 };
 

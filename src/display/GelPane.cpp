@@ -427,6 +427,15 @@ void GelPane::GetTitleTexts(NString& title, NString& subtitle) const
         subtitle.Append(NStr(" [loading]"));
 }
 
+void GelPane::ShowGrid(bool show)
+{
+    if (!show)
+        m_gridRuler.reset();
+    else if (const GelPaneGridRuler::Maker maker = GelPaneGridRuler::GetMaker())
+        m_gridRuler = maker(*this, std::move(m_gridRuler));
+    Invalidate();
+}
+
 void GelPane::UpdateTitle()
 {
     if (GetGridCell() == nullptr)

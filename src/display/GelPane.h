@@ -158,6 +158,12 @@ public:
     /// Replaces out by the pane's undo list, then those of the delegate drawings, last first.
     void GetUndoLists(NDynamicArray<NUndoList*>& out) const;
 
+    // Grid lines.
+    /// Hiding drops the grid ruler; showing keeps or replaces it through the installed ruler
+    /// maker (none: no grid is drawn). The pane is invalidated.
+    void ShowGrid(bool show);
+    [[nodiscard]] bool HasGridRuler() const { return m_gridRuler != nullptr; }
+
     // Name and display settings the sheet gives.
     /// The own name, or the MS-Run's when it is empty.
     [[nodiscard]] NString GetName() const;

@@ -69,4 +69,5 @@ void GelPaneHost::RedrawCellLabel(GelPane&, QDrawContext&) {}
 void GelPaneHost::DrawWarp(GelPane&, QDrawContext&, const QRect&) {}
 void GelPaneHost::DrawLandmarks(GelPane&, QDrawContext&, const QRect&) {}
 void GelPaneHost::DrawProfiles(GelPane&, QDrawContext&) {}
+void GelPaneHost::EraseProfiles() {}
 void GelPaneHost::RedrawZoomWindowsOf(GelPane&) {}

@@ -71,6 +71,8 @@ public:
     virtual void DrawLandmarks(GelPane& pane, QDrawContext& context, const QRect& rect);
     /// The profiles at the last pointer position.
     virtual void DrawProfiles(GelPane& pane, QDrawContext& context);
+    /// The pane that drew profiles last erases them; none drew them in the base.
+    virtual void EraseProfiles();
     /// The zoom windows that show a part of the pane redraw now.
     virtual void RedrawZoomWindowsOf(GelPane& pane);
 };

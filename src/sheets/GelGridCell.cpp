@@ -1,12 +1,20 @@
 #include "sheets/GelGridCell.h"
 
 #include "display/GelPane.h"
+#include "msrun/Gel.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/SheetsManager.h"
 #include "ui/DragAndDrop.h"
 #include "view/NGridPane.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
+// User-interface thread only.
+constinit GelGridCell::ScrollControlMaker s_scrollControlMaker = nullptr;
+
 /// The clipping margins of a cell framed or not.
 QRect ClipMargins(bool framed)
 {
@@ -112,18 +120,28 @@ int GelGridCell::BarThickness(int extent)
     return 7;
 }
 
+GelGridCell::ScrollControlMaker GelGridCell::InstallScrollControlMaker(ScrollControlMaker maker)
+{
+    return std::exchange(s_scrollControlMaker, maker);
+}
+
 GelGridCell::GelGridCell(GelPane* pane)
     : NGridCell(0, false), m_pane(pane), m_clip(new GelClippingPane(nullptr))
 {
     SetHighlightSelection(false);
     SetContent(m_clip);
+    (void)m_children.Add(m_clip);
     if (pane != nullptr)
         m_clip->SetContent(pane, QRect(0, 0, 0, 0));
+    if (const SheetsManager* manager = GetSheetsManager();
+        manager != nullptr && manager->GetShowScrollbars())
+        AddScrollBars(); // placed at the first layout
     PlaceContent(true);
 }
 
 GelGridCell::~GelGridCell()
 {
+    RemoveScrollBars();
     // A pane deleted with the cell does not ask its stack to remove it.
     if (m_pane != nullptr)
         m_pane->SetGridCell(nullptr);
@@ -150,6 +168,52 @@ GelPane* GelGridCell::TakePane()
     return pane;
 }
 
+void GelGridCell::GetChildren(RBaseArray& children) const
+{
+    children.Init(m_children.GetItems(), m_children.GetCount());
+}
+
+NView* GelGridCell::GetScrollControl(ScrollControl kind) const
+{
+    return m_scrollControls[int(kind)].get();
+}
+
+void GelGridCell::ShowScrollBars(bool on)
+{
+    if (on)
+        AddScrollBars();
+    else
+        RemoveScrollBars();
+    OnResized();
+}
+
+void GelGridCell::AddScrollBars()
+{
+    if (s_scrollControlMaker == nullptr)
+        return;
+    for (const ScrollControl kind :
+         {ScrollControl::Horizontal, ScrollControl::Vertical, ScrollControl::Corner})
+    {
+        std::unique_ptr<NView>& control = m_scrollControls[int(kind)];
+        if (control != nullptr)
+            continue;
+        control = s_scrollControlMaker(*this, m_pane, kind);
+        if (control != nullptr)
+            (void)m_children.Add(control.get());
+    }
+}
+
+void GelGridCell::RemoveScrollBars()
+{
+    for (std::unique_ptr<NView>& control : m_scrollControls)
+    {
+        if (control == nullptr)
+            continue;
+        (void)m_children.Remove(control.get());
+        control.reset();
+    }
+}
+
 void GelGridCell::OnResized()
 {
     QRect rect = GetRectIn(this);
@@ -160,8 +224,28 @@ void GelGridCell::OnResized()
     const QRect margins = ClipMargins(IsFramed());
     rect = QRect(rect.left + margins.left, rect.top + margins.top, rect.right + margins.right,
                  rect.bottom + margins.bottom);
-    // No scroll range controls exist, so neither bar takes room from the clipping pane.
-    m_clip->SetSize(rect.IsEmpty() ? QPoint(0, 0) : rect.GetSize());
+    const int h = rect.IsEmpty() ? 0 : BarThickness(rect.GetSize().y);
+    const int v = rect.IsEmpty() ? 0 : BarThickness(rect.GetSize().x);
+    // A bar is left out while the image has no extent to scroll along its axis; its room in
+    // the corner stays.
+    QPoint extent = m_pane != nullptr ? m_pane->GetGel().GetImageRect().GetSize() : QPoint(0, 0);
+    if (m_pane != nullptr && m_pane->IsAxisInverted())
+        extent = QPoint(extent.y, extent.x);
+    NView* horizontal = GetScrollControl(ScrollControl::Horizontal);
+    NView* vertical = GetScrollControl(ScrollControl::Vertical);
+    const int hEffective = horizontal != nullptr && extent.x > 1 ? h : 0;
+    const int vEffective = vertical != nullptr && extent.y > 1 ? v : 0;
+    m_clip->SetSize(rect.IsEmpty() ? QPoint(0, 0)
+                                   : QPoint(std::max(rect.GetSize().x - vEffective, 0),
+                                            std::max(rect.GetSize().y - hEffective, 0)));
+    if (horizontal != nullptr)
+        horizontal->SetRect(
+            QRect(rect.left, rect.bottom - hEffective + 1, rect.right - v, rect.bottom));
+    if (vertical != nullptr)
+        vertical->SetRect(
+            QRect(rect.right - vEffective + 1, rect.top, rect.right, rect.bottom - h));
+    if (NView* corner = GetScrollControl(ScrollControl::Corner))
+        corner->SetRect(QRect(rect.right - v + 1, rect.bottom - h + 1, rect.right, rect.bottom));
     if (m_pane != nullptr)
     {
         // What the pane shows keeps its place in the new size, also while the cell is hidden

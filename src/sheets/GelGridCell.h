@@ -1,7 +1,10 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
 #include "view/NClippingView.h"
 #include "view/NGridCell.h"
+
+#include <memory>
 
 class GelPane;
 class GelStackPane;
@@ -51,6 +54,21 @@ public:
     static constexpr int kDragDigePanes = 4;
     static constexpr int kDragDigeFixedLayoutPane = 5;
 
+    /// The scroll range controls of a cell.
+    enum class ScrollControl
+    {
+        Horizontal,
+        Vertical,
+        Corner,
+    };
+    /// Makes a scroll range control of that kind on the cell for its pane (null: none); the
+    /// range controls install it. The cell owns the view.
+    using ScrollControlMaker = std::unique_ptr<NView> (*)(GelGridCell& cell, GelPane* pane,
+                                                          ScrollControl kind);
+    /// Installs the maker (null: none, so cells get no scroll controls) and answers the one it
+    /// replaces.
+    static ScrollControlMaker InstallScrollControlMaker(ScrollControlMaker maker);
+
     /// The thickness of a scroll bar along an area extent long: 0 for an empty area, the
     /// integer part of 0.175 x extent below 40, else 7.
     [[nodiscard]] static int BarThickness(int extent);
@@ -67,8 +85,18 @@ public:
     /// Clears the pane, detaches it from its parent and answers it; null without a pane.
     GelPane* TakePane();
 
-    /// Framing by the size rule, the clipping pane inset by its margins, then the pane's frame
-    /// request and title for the new size, and OnMoved.
+    /// On: the missing scroll controls are made and the cell laid out; off: they are deleted
+    /// and the cell laid out.
+    void ShowScrollBars(bool on);
+    /// The control of that kind; null while scroll bars are off or no maker made one.
+    [[nodiscard]] NView* GetScrollControl(ScrollControl kind) const;
+
+    /// The clipping pane, then the scroll controls.
+    void GetChildren(RBaseArray& children) const override;
+
+    /// Framing by the size rule, the clipping pane inset by its margins and shortened by the
+    /// scroll bars, the bars along the bottom and right edges with the corner between them,
+    /// then the pane's frame request and title for the new size, and OnMoved.
     void OnResized() override;
     /// The scroll controls' follow-up; then the stack's move.
     void OnMoved(NBaseView* view) override;
@@ -88,8 +116,13 @@ public:
     void Drop(const DragAndDrop::Objects& data, const QPoint& point) override;
 
 private:
+    void AddScrollBars();
+    void RemoveScrollBars();
+
     GelPane* m_pane;
     GelClippingPane* m_clip; // the content; owned through the base cell
+    std::unique_ptr<NView> m_scrollControls[3]; // by ScrollControl; null while off
+    NDynamicArray<NVisualObject*> m_children;   // the clip, then the scroll controls
 };
 
 /// The pane an object of a drag payload is: the failed-cast error for any other object.

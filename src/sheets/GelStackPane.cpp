@@ -159,6 +159,13 @@ QPoint GelStackPane::GetLayout() const
     return m_grid->GetGridSize();
 }
 
+void GelStackPane::ShowScrollBars(bool on)
+{
+    for (int i = 0; i < m_grid->GetCount(); ++i)
+        if (auto* cell = CheckedRuntimeCast<GelGridCell>(m_grid->GetCell(i)))
+            cell->ShowScrollBars(on);
+}
+
 void GelStackPane::TransposeLayout()
 {
     const QPoint layout = GetLayout();

@@ -63,6 +63,8 @@ public:
     [[nodiscard]] QPoint GetLayout() const;
     /// Columns and rows exchanged.
     void TransposeLayout();
+    /// Every cell shows or removes its scroll controls.
+    void ShowScrollBars(bool on);
     /// Forward: the last page's panes come to the front; back: the second page's. Nothing when
     /// every pane is on the first page.
     void TurnPage(bool forward);

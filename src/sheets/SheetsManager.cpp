@@ -8,14 +8,19 @@
 #include "base/NString.h"
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
+#include "display/GelPaneHost.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
+#include "msrun/MSDataAccess.h"
+#include "project/FileContainer.h"
+#include "project/ImportFileManager.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelGridCell.h"
-#include "msrun/MSDataAccess.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
+#include "sheets/WorkspaceView.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -106,7 +111,7 @@ SheetsManager::SheetsManager(QBaseWindow& window, const QPoint& position, const 
 void SheetsManager::Init()
 {
     m_sheetsGrid = new NGridPane(this, nullptr);
-    m_sheetsGridLink = m_sheetsGrid;
+    (void)m_views.Add(m_sheetsGrid);
     m_sheetsGrid->SetGridSize(1, 1);
     m_sheetsGrid->SetSelectionRoot(true);
     // Made at the manager's size already: its rectangle does not change, so its bounds are set
@@ -126,9 +131,25 @@ SheetsManager::~SheetsManager()
         s_manager = nullptr;
     QDelayedCallbackManager::Get().RemoveAll(this);
     m_sheetListener.reset();
-    // The remaining sheets go with the grid, which is no child to draw from now on.
-    m_sheetsGridLink = nullptr;
+    m_views.SetCount(0);
+    // The remaining sheets go with the grid; while they go they still ask it for the current
+    // sheet.
     delete m_sheetsGrid;
+}
+
+void SheetsManager::GetChildren(RBaseArray& children) const
+{
+    children.Init(m_views.GetItems(), m_views.GetCount());
+}
+
+void SheetsManager::AddChild(NVisualObject* child)
+{
+    (void)m_views.AddUnique(child);
+}
+
+void SheetsManager::RemoveChild(NVisualObject* child)
+{
+    (void)m_views.Remove(child);
 }
 
 bool SheetsManager::HandleCommand(QMessage& message)
@@ -140,11 +161,9 @@ void SheetsManager::OnResized()
 {
     const QPoint size = GetSize();
     m_sheetsGrid->SetRect(QRect(0, 0, size.x - 1, size.y - 1));
-}
-
-void SheetsManager::GetChildren(RBaseArray& children) const
-{
-    children.Init(&m_sheetsGridLink, m_sheetsGridLink != nullptr ? 1 : 0);
+    // A grid made in an area of its final size kept the empty clip of its first moment:
+    // SetRect changed no size, so the clip is passed down here.
+    m_sheetsGrid->SetRootPane(this, GetBounds());
 }
 
 void SheetsManager::Redraw(QDrawContext& context)
@@ -294,6 +313,24 @@ void SheetsManager::ApplyProfiles()
 {
     if (m_showProfiles)
         PostMouseLocationUpdate();
+    else
+        GelPaneHost::Get().EraseProfiles();
+}
+
+void SheetsManager::ApplyGridLines()
+{
+    NDynamicArray<GelPane*> panes;
+    GetAllPanes(panes);
+    for (GelPane* pane : panes)
+        pane->ShowGrid(m_showGridLines);
+}
+
+void SheetsManager::ApplyScrollbars()
+{
+    NDynamicArray<GelStackPane*> stacks;
+    GetAllStacks(stacks);
+    for (GelStackPane* stack : stacks)
+        stack->ShowScrollBars(m_showScrollbars);
 }
 
 void SheetsManager::ApplyRunLabels()
@@ -515,6 +552,29 @@ void SheetsManager::ReopenInImagePool(Sheet& sheet, GelPane* pane)
         return;
     (void)pool->AddPane(*gel, stackName, colour);
     (void)SetCurrentSheet(pool);
+}
+
+void SheetsManager::ReopenRun(GelPane* pane, Ptr<Gel>& gel, std::int32_t fileState)
+{
+    if (!gel.IsValid())
+        return;
+    const NFilePath path = gel->GetId().GetPath();
+    if (pane != nullptr && &pane->GetGel() == gel.Get())
+    {
+        // A pane that stays open would be shown twice.
+        Sheet* sheet = SheetOfLivePane(pane);
+        if (sheet != nullptr && !ClosePane(*sheet, pane))
+            return;
+    }
+    gel.Release();
+    if (ImportFileManager* list = GetPoolList(); list != nullptr && path.Exists())
+    {
+        const FileContainer* container = list->FindContainerOfFile(path);
+        list->AddFile(path, fileState,
+                      container != nullptr ? container->GetName() : NString(NStr("Files")));
+        RefreshWorkspaceView();
+    }
+    (void)OpenInImagePool(path);
 }
 
 namespace

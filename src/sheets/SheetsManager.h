@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "msrun/GelPtr.h"
 #include "ui/QCommander.h"
 #include "view/QRootPane.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -70,12 +72,14 @@ public:
     ~SheetsManager() override;
 
     // The root view.
+    /// The views: the sheets' grid.
+    void GetChildren(RBaseArray& children) const override;
+    void AddChild(NVisualObject* child) override;
+    void RemoveChild(NVisualObject* child) override;
     /// Same as DoCommand.
     bool HandleCommand(QMessage& message) override;
     /// The sheets' grid takes the whole area.
     void OnResized() override;
-    /// The sheets' grid, the one child drawn.
-    void GetChildren(RBaseArray& children) const override;
     /// Refreshes the command bars when asked to (RequestCommandStateRefresh).
     void Redraw(QDrawContext& context) override;
     /// CloseAll.
@@ -149,9 +153,13 @@ public:
     void SetShowOverview(bool show) { m_showOverview = show; }
     void SetShowScrollbars(bool show) { m_showScrollbars = show; }
     void SetShowRunLabels(bool show) { m_showRunLabels = show; }
+    /// Every pane of every sheet shows or hides its grid lines.
+    void ApplyGridLines();
     /// Profiles on: the views under the pointer get a fresh move at the next idle pass, which
-    /// draws them.
+    /// draws them; off: the pane that drew them last erases them.
     void ApplyProfiles();
+    /// Every stack of every sheet shows or removes the scroll controls of its cells.
+    void ApplyScrollbars();
     /// Every pane of every sheet retitles; the current sheet is redrawn.
     void ApplyRunLabels();
 
@@ -175,6 +183,11 @@ public:
     /// written after the MS-Run last read or saved it.
     static void FindChangedRuns(const NDynamicArray<Gel*>& gels, NDynamicArray<Gel*>& deleted,
                                 NDynamicArray<Gel*>& modified);
+    /// Shows the file of gel again in the image pool, which becomes the current sheet: pane
+    /// (may be null) is closed first when it shows gel, and nothing more happens when it
+    /// refuses; the reference is released; an existing file is listed again among the imported
+    /// files with fileState.
+    void ReopenRun(GelPane* pane, Ptr<Gel>& gel, std::int32_t fileState);
     /// Installs the import window's monitor (null: none) and answers the one it replaces.
     static ImportMonitor* InstallImportMonitor(ImportMonitor* monitor);
 
@@ -200,8 +213,8 @@ private:
 
     class SheetListener;
 
-    NGridPane* m_sheetsGrid = nullptr; // owned
-    NVisualObject* m_sheetsGridLink = nullptr; // m_sheetsGrid as a child
+    NDynamicArray<NVisualObject*> m_views; // the child views; not owned
+    NGridPane* m_sheetsGrid = nullptr;     // owned
     std::unique_ptr<SheetListener> m_sheetListener;
     bool m_showGridLines = false;
     bool m_showProfiles = false;

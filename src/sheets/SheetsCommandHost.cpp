@@ -1,0 +1,93 @@
+#include "sheets/SheetsCommandHost.h"
+
+#include "display/GelPane.h"
+#include "project/DetectPeaksWindow.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+
+SheetsManager* SheetsCommandHost::GetSheetsManager()
+{
+    return ::GetSheetsManager();
+}
+
+Sheet* SheetsCommandHost::GetCurrentSheet()
+{
+    return ::GetCurrentSheet();
+}
+
+int SheetsCommandHost::GetSheetKind(Sheet& sheet)
+{
+    return sheet.GetKind();
+}
+
+void SheetsCommandHost::GetSelectedPanes(Sheet& sheet, NDynamicArray<GelPane*>& out)
+{
+    sheet.GetSelectedPanes(out);
+}
+
+void SheetsCommandHost::GetAllPanes(Sheet& sheet, NDynamicArray<GelPane*>& out)
+{
+    sheet.GetAllPanes(out);
+}
+
+void SheetsCommandHost::CollectSheetUndoLists(Sheet& sheet, NDynamicArray<NUndoList*>& out)
+{
+    sheet.GetUndoLists(out);
+}
+
+Gel* SheetsCommandHost::GetPaneGel(GelPane& pane)
+{
+    return &pane.GetGel();
+}
+
+bool SheetsCommandHost::HasSelectionBox(GelPane& pane)
+{
+    return pane.HasSelectionBox();
+}
+
+int SheetsCommandHost::GetPeakOverlayCount(GelPane&)
+{
+    return 0;
+}
+
+bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&)
+{
+    return false;
+}
+
+NUndoList& SheetsCommandHost::GetPaneUndoList(GelPane& pane)
+{
+    return pane.GetUndoList();
+}
+
+void SheetsCommandHost::CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out)
+{
+    pane.GetUndoLists(out);
+}
+
+bool SheetsCommandHost::IsDisplaySwitchOn(int number)
+{
+    const SheetsManager* manager = ::GetSheetsManager();
+    if (manager == nullptr)
+        return false;
+    switch (number)
+    {
+    case kGridLinesSwitch:
+        return manager->GetShowGridLines();
+    case kOverviewSwitch:
+        return manager->GetShowOverview();
+    case kScrollbarsSwitch:
+        return manager->GetShowScrollbars();
+    case kProfilesSwitch:
+        return manager->GetShowProfiles();
+    case kRunLabelsSwitch:
+        return manager->GetShowRunLabels();
+    default:
+        return false;
+    }
+}
+
+bool SheetsCommandHost::IsDetectionWindowOpen()
+{
+    return ::IsDetectPeaksWindowOpen();
+}

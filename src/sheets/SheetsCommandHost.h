@@ -1,0 +1,37 @@
+#pragma once
+
+#include "msrun/MSRunCommandHost.h"
+
+/// The sheets half of the command library's host, answered from the program's sheets manager:
+/// the current sheet, its panes and their MS-Runs, the undo lists of sheets and panes, and the
+/// manager's display switches. The application's host derives from it.
+class SheetsCommandHost : public MSRunCommandHost
+{
+public:
+    /// The command numbers of the manager's display switches.
+    static constexpr int kGridLinesSwitch = 6201;
+    static constexpr int kOverviewSwitch = 40622;
+    static constexpr int kScrollbarsSwitch = 40623;
+    static constexpr int kProfilesSwitch = 40624;
+    static constexpr int kRunLabelsSwitch = 40690;
+
+    [[nodiscard]] SheetsManager* GetSheetsManager() override;
+    [[nodiscard]] Sheet* GetCurrentSheet() override;
+    [[nodiscard]] int GetSheetKind(Sheet& sheet) override;
+    void GetSelectedPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) override;
+    void GetAllPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) override;
+    void CollectSheetUndoLists(Sheet& sheet, NDynamicArray<NUndoList*>& out) override;
+
+    [[nodiscard]] Gel* GetPaneGel(GelPane& pane) override;
+    [[nodiscard]] bool HasSelectionBox(GelPane& pane) override;
+    /// None: the peak layer holds no overlays yet.
+    [[nodiscard]] int GetPeakOverlayCount(GelPane& pane) override;
+    /// False: the annotation layer holds no overlays yet.
+    [[nodiscard]] bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override;
+    [[nodiscard]] NUndoList& GetPaneUndoList(GelPane& pane) override;
+    void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override;
+
+    /// The manager's switch of that toggle; false without a manager or for another number.
+    [[nodiscard]] bool IsDisplaySwitchOn(int number) override;
+    [[nodiscard]] bool IsDetectionWindowOpen() override;
+};

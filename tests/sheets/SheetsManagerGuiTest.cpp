@@ -1,0 +1,256 @@
+#include "sheets/SheetsManager.h"
+
+#include "base/NStr.h"
+#include "command/CommandContext.h"
+#include "display/GelPane.h"
+#include "display/RefreshMSImageManager.h"
+#include "msrun/Gel.h"
+#include "native/XRootPane.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
+#include "resources/ResourceRegistry.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsCommandHost.h"
+#include "ui/QApplication.h"
+#include "ui/QCommander.h"
+#include "ui/QResource.h"
+#include "ui/QWindow.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
+#include "view/NGridPane.h"
+
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "ImageTools.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// The sheets manager in a window under Xvfb: two sheets, the current one a stack of three
+// MS-Run panes in one row; the screenshot shows each cell's two-pixel frame where the layout
+// put the cell, and a click on a pane selects it, which the command context sees.
+namespace
+{
+constexpr int kWindowId = 990701;
+const DialogTemplate kWindow{kWindowId, "Sheets", 8, "MS Sans Serif", 320, 200, 0, {}};
+
+class HostWindow : public QWindow
+{
+public:
+    HostWindow() : QWindow(QWindowResource(kWindowId), QApplication::Get(), nullptr, true) {}
+};
+
+/// The sheets half of the host, in the sheet mode.
+class SheetModeHost : public SheetsCommandHost
+{
+public:
+    int GetApplicationMode() override { return 2; }
+};
+
+/// Writes what the screen shows of the native window as a PNG file; false when it was not
+/// written. Read from the screen, since the window's own drawing context leaves out what its
+/// child windows show.
+bool SaveScreenShot(wxWindow& window, const std::string& path)
+{
+    const wxSize size = window.GetClientSize();
+    const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        if (!memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y))
+            return false;
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    return shot.ConvertToImage().SaveFile(wxString(path), wxBITMAP_TYPE_PNG);
+}
+
+/// The RGB of a colour-table entry, as the screen shows it.
+std::uint32_t TableRGB(int entry)
+{
+    const QColor colour = GlobalColorTable::Get(entry);
+    return std::uint32_t(colour.red) << 16 | std::uint32_t(colour.green) << 8 |
+           colour.blue;
+}
+
+using Pixels = std::map<std::pair<int, int>, std::uint32_t>;
+
+/// Whether the two rings inside rect show the frame colours: the outer one topLeft on its top
+/// and left sides and bottomRight on the others, the inner one innerTopLeft and
+/// innerBottomRight. Probed at the middle of each side.
+::testing::AssertionResult ShowsFrame(const Pixels& pixels, const QRect& rect, int topLeft,
+                                      int bottomRight, int innerTopLeft, int innerBottomRight)
+{
+    const int cx = (rect.left + rect.right) / 2;
+    const int cy = (rect.top + rect.bottom) / 2;
+    const struct
+    {
+        const char* side;
+        int x;
+        int y;
+        int entry;
+    } probes[] = {{"top", cx, rect.top, topLeft},
+                  {"left", rect.left, cy, topLeft},
+                  {"bottom", cx, rect.bottom, bottomRight},
+                  {"right", rect.right, cy, bottomRight},
+                  {"inner top", cx, rect.top + 1, innerTopLeft},
+                  {"inner left", rect.left + 1, cy, innerTopLeft},
+                  {"inner bottom", cx, rect.bottom - 1, innerBottomRight},
+                  {"inner right", rect.right - 1, cy, innerBottomRight}};
+    for (const auto& probe : probes)
+    {
+        const auto found = pixels.find({probe.x, probe.y});
+        if (found == pixels.end())
+            return ::testing::AssertionFailure() << probe.side << " is outside the picture";
+        if (found->second != TableRGB(probe.entry))
+            return ::testing::AssertionFailure()
+                   << probe.side << " at " << probe.x << "," << probe.y << " is " << std::hex
+                   << found->second << ", not entry " << std::dec << probe.entry;
+    }
+    return ::testing::AssertionSuccess();
+}
+/// The program's colours, the sheets half of the command host, three small MS-Runs and the
+/// manager in its window; all taken down again in order.
+struct World
+{
+    World()
+    {
+        BuildPalettes();
+        BuildColourTable();
+        GelPane::InstallFactory();
+        previousHost = CommandHost::Install(&host);
+        ResourceRegistry::AddDialog(&kWindow);
+        for (const char* name : {"a.ims", "b.ims", "c.ims"})
+        {
+            WriteIms(folder / name, 40, 30);
+            gels.push_back(OpenRun(folder / name));
+        }
+        window = new HostWindow;
+        window->Show();
+        manager = new SheetsManager(*window, QPoint(0, 0), QPoint(420, 260));
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World()
+    {
+        delete manager;
+        RefreshMSImageManager::Get().Shutdown();
+        delete window;
+        RunLoopFor(50ms);
+        ResourceRegistry::RemoveDialog(&kWindow);
+        (void)CommandHost::Install(previousHost);
+        SetCommandTarget(nullptr);
+    }
+
+    ShownApplication shown;
+    SheetModeHost host;
+    CommandHost* previousHost = nullptr;
+    TempFolder folder;
+    std::vector<Ptr<Gel>> gels;
+    HostWindow* window = nullptr;
+    SheetsManager* manager = nullptr;
+};
+} // namespace
+
+TEST(SheetsManagerGuiTest, TheCurrentSheetsCellsAreFramedAndAClickSelectsAPane)
+{
+    if (!HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    World world;
+    SheetModeHost& host = world.host;
+    std::vector<Ptr<Gel>>& gels = world.gels;
+    SheetsManager* manager = world.manager;
+    Sheet* first = manager->CreateSheet(NStr("First"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->AddPane(*gels[0], NStr("Alone"), 0), nullptr);
+    Sheet* second = manager->CreateSheet(NStr("Second"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(second, nullptr);
+    std::vector<GelPane*> panes;
+    for (const Ptr<Gel>& gel : gels)
+        panes.push_back(second->AddPane(*gel, NStr("Three"), 0));
+    GelStackPane* stack = second->FindStackByName(NStr("Three"));
+    ASSERT_NE(stack, nullptr);
+    stack->SetLayout(3, 1);
+    ASSERT_EQ(manager->GetCurrentSheet(), second);
+    EXPECT_FALSE(first->IsVisible());
+
+    XRootPane& peer = *static_cast<XRootPane*>(manager->GetPeer());
+    const auto settled = [&]
+    {
+        RefreshMSImageManager::Get().InstallFinishedFrames();
+        for (GelPane* pane : panes)
+            if (pane->GetState() != GelPaneMS::kIdle || pane->HasPendingFrame() ||
+                pane->GetDisplayImage() == nullptr)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(RunLoopUntil(settled, 5s)) << "the panes got their frames";
+    const auto shoot = [&](const char* name)
+    {
+        RunLoopFor(150ms);
+        peer.GetWindow()->Refresh();
+        peer.GetWindow()->Update();
+        RunLoopFor(150ms);
+        const std::string path = (OutputFolder() / name).string();
+        EXPECT_TRUE(SaveScreenShot(*peer.GetWindow(), path));
+        return PixelsByConvert(path);
+    };
+
+    // The layout: three columns of a third of the stack's inner grid each, one row.
+    NGridPane& cells = stack->GetInnerGrid();
+    ASSERT_EQ(cells.GetCount(), 3);
+    const QRect area = cells.GetRectIn(manager);
+    const int width = area.GetSize().x / 3;
+    std::vector<QRect> rects;
+    for (int i = 0; i < 3; ++i)
+    {
+        rects.emplace_back(area.left + i * width, area.top, area.left + (i + 1) * width - 1,
+                           area.bottom);
+        EXPECT_EQ(cells.GetCell(i)->GetRectIn(manager), rects.back()) << "cell " << i;
+        EXPECT_TRUE(cells.GetCell(i)->IsFramed()) << "cell " << i;
+    }
+
+    const Pixels before = shoot("SheetsManagerTwoSheets.png");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ShowsFrame(before, rects[i], 43, 1, 42, 43)) << "cell " << i;
+
+    // A click on the middle pane selects it; the command context sees a selected pane.
+    CommandContext context;
+    context.Update(host.GetCurrentSheet());
+    EXPECT_EQ(context.GetFlags() & CommandContext::kPaneSelected, 0u);
+    const QPoint centre = rects[1].GetCenter();
+    const wxPoint screen = peer.GetWindow()->ClientToScreen(wxPoint(centre.x, centre.y));
+    wxUIActionSimulator mouse;
+    (void)mouse.MouseMove(screen);
+    RunLoopFor(50ms);
+    (void)mouse.MouseClick();
+    ASSERT_TRUE(RunLoopUntil([&] { return panes[1]->IsSelected(); }, 2s));
+    EXPECT_FALSE(panes[0]->IsSelected());
+    EXPECT_FALSE(panes[2]->IsSelected());
+    context.Update(host.GetCurrentSheet());
+    EXPECT_EQ(context.GetSheet(), second);
+    EXPECT_NE(context.GetFlags() & CommandContext::kPaneSelected, 0u);
+    ASSERT_EQ(context.GetSelectedPanes().GetCount(), 1);
+    EXPECT_EQ(context.GetSelectedPanes()[0], panes[1]);
+
+    const Pixels after = shoot("SheetsManagerPaneSelected.png");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ShowsFrame(after, rects[i], 43, 1, 42, 43)) << "cell " << i;
+}
