@@ -136,7 +136,7 @@ bool NPopulation::MoveNextTo(NPopulation* sibling)
 {
     if (sibling->GetParent() != nullptr)
         return MoveAfter(sibling->GetParent(), sibling);
-    return false;
+    return m_project != nullptr && m_project->GetContainer().MoveAfter(this, sibling);
 }
 
 bool NPopulation::IsModified() const

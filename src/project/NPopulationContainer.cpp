@@ -1,10 +1,12 @@
 #include "project/NPopulationContainer.h"
 
 #include "base/NFolder.h"
+#include "base/QBusyState.h"
 #include "msrun/GlobalID.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "project/PopulationLoader.h"
 #include "project/Tree.h"
 
 #include <algorithm>
@@ -90,6 +92,56 @@ void NPopulationContainer::Reorder(NPopulation* root, int position)
     const int count = int(m_roots.size());
     const int to = position == -1 ? 0 : std::clamp(position, 0, count);
     m_roots.insert(m_roots.begin() + to, root);
+}
+
+bool NPopulationContainer::Move(NPopulation* matchSet, int position)
+{
+    if (matchSet == nullptr || matchSet->GetProject() != &m_project || matchSet->IsLeaf())
+        return false;
+    const int at = IndexOf(matchSet);
+    if (at >= 0)
+    {
+        // Before the root that held the index: one less once this one is out ahead of it.
+        Reorder(matchSet, position > at && position != Tree<NPopulation>::kLast ? position - 1
+                                                                                 : position);
+        m_project.SetModified(true);
+        return true;
+    }
+    NPopulation* oldRoot = matchSet->GetRoot();
+    NPopulation* parent = matchSet->GetParent();
+    if (parent == nullptr || IndexOf(oldRoot) < 0)
+        return false;
+    QBusyState busy;
+    // The old tree's matches and landmarks are read, so that its file keeps what it held.
+    PopulationLoader loader;
+    const int parts = PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches |
+                      PopulationLoader::kMatches;
+    if (!loader.Load(oldRoot, parts))
+        return false;
+    NFolder matchSets;
+    m_project.GetMatchSetFolder(matchSets);
+    if (!NPopulation::MoveNodeFiles(matchSet, matchSets))
+        return false;
+    (void)parent->RemoveChild(matchSet, false, true);
+    m_roots.push_back(matchSet);
+    Reorder(matchSet, position);
+    matchSet->CreateRootData();
+    matchSet->SetHasMatches(false);
+    matchSet->SetModified(true);
+    NPopulation::RebindFiles(matchSet);
+    // Its own file does not exist yet: the new root starts with empty tables.
+    PopulationLoader own;
+    (void)own.Load(matchSet, parts);
+    (void)oldRoot->Save();
+    (void)matchSet->WriteFile();
+    m_project.SetModified(true);
+    return true;
+}
+
+bool NPopulationContainer::MoveAfter(NPopulation* matchSet, NPopulation* other)
+{
+    const int at = IndexOf(other);
+    return Move(matchSet, at < 0 ? -1 : at + 1);
 }
 
 bool NPopulationContainer::Remove(NPopulation* root, bool destroy)

@@ -43,6 +43,14 @@ public:
     /// modified.
     NPopulation* CreateMatchSet(const NBaseString& name, std::uint32_t kind, bool writeFiles,
                                 const NBaseString& comment, bool series, int position);
+    /// Puts match set at position (-1 first, kLast last, otherwise before the root that held
+    /// that index before the move). A sub match set of this project becomes a root: its folder
+    /// and files move into the "MatchSet" folder (false, nothing changed, when they cannot),
+    /// it gets new root data, its leaves follow their files, and both trees' files are written.
+    /// The project is modified; false for a match set of another project.
+    bool Move(NPopulation* matchSet, int position);
+    /// Move to the place after other (first when other is no root here).
+    bool MoveAfter(NPopulation* matchSet, NPopulation* other);
     /// Any root match set modified.
     [[nodiscard]] bool IsModified() const;
     /// Every leaf whose MS-Run image file is path.

@@ -120,8 +120,13 @@ public:
     /// Unreferenced MS-Run and match-set files of the project's folders go to its "Unused
     /// Files" folder. Only for a project read without failure.
     void RemoveUnusedFiles();
+    /// The sources whose file of the same name in "Raw Images", used by a leaf, is the same
+    /// MS-Run (its history continues the source's) go to reusable, by that MS-Run's path; for
+    /// any other such file, with ask, the user agrees to renamed copies. False when declined.
+    bool FindExistingImages(const NBaseString& title, const NFilePathArray& sources, bool ask,
+                            NFilePathArray& reusable);
     /// Copies of outside MS-Run files into "Raw Images" (renamed "Copy (n) of ..." when a file
-    /// of the name is in use).
+    /// of the name is in use), once FindExistingImages agrees.
     bool CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
                       NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask);
     /// Writes the kept list entries of match sets that did not read into list.

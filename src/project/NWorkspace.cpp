@@ -16,9 +16,11 @@
 #include "project/FilePathConvert.h"
 #include "project/ImportFileManager.h"
 #include "project/KeptXMLElement.h"
+#include "project/NPopulation.h"
 #include "project/NProject.h"
 #include "project/ProjectID.h"
 #include "project/ProjectPaths.h"
+#include "project/SelectionPresenter.h"
 #include "ui/QSetFolderDialog.h"
 #include "ui/ShowProgress.h"
 
@@ -711,6 +713,107 @@ void NWorkspace::RemoveVisibleProject(NProject* project)
         m_visible.erase(it);
     if (m_tree != nullptr && project->GetView().GetItem() != nullptr)
         m_tree->RemoveProjectItem(*project);
+}
+
+namespace
+{
+/// Runs the rows choice over items: rows whose item the tree shows selected start selected
+/// (only the first of them for one row; row 0 when none is).
+template <class T>
+bool SelectItems(const NBaseString& title, const NBaseString& text,
+                 const std::vector<T*>& items, const NDynamicArray<NStringArray*>& rows,
+                 WorkspaceTreeState* tree, bool several,
+                 const std::function<bool(const std::vector<T*>&)>& check,
+                 const std::function<bool(WorkspaceTreeState&, const T&)>& isSelected,
+                 std::vector<T*>& out)
+{
+    out.clear();
+    if (items.empty())
+        return false;
+    std::vector<int> selected;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (tree != nullptr && isSelected(*tree, *items[i]) && (several || selected.empty()))
+            selected.push_back(int(i));
+    if (selected.empty())
+        selected.push_back(0);
+    const auto chosenItems = [&items](const std::vector<int>& chosen) {
+        std::vector<T*> result;
+        for (const int row : chosen)
+            if (row >= 0 && std::size_t(row) < items.size())
+                result.push_back(items[std::size_t(row)]);
+        return result;
+    };
+    SelectionPresenter::RowsCheck rowsCheck;
+    if (check)
+        rowsCheck = [&](const std::vector<int>& chosen) { return check(chosenItems(chosen)); };
+    std::vector<int> chosen;
+    if (!SelectionPresenter::Get().SelectRows(title, text, rows, selected, several, rowsCheck,
+                                              chosen))
+        return false;
+    out = chosenItems(chosen);
+    return !out.empty();
+}
+
+/// One row of texts, owned by the caller's array.
+void AddRow(NDynamicArray<NStringArray*>& rows, std::initializer_list<NString> texts)
+{
+    auto* row = new NStringArray();
+    for (const NString& text : texts)
+        (void)row->Add(text);
+    (void)rows.Add(row);
+}
+} // namespace
+
+std::vector<NProject*> NWorkspace::GetReadProjects(bool visibleOnly) const
+{
+    std::vector<NProject*> read;
+    for (int i = 0; i < (visibleOnly ? int(m_visible.size()) : m_projects.GetCount()); ++i)
+    {
+        NProject* project = visibleOnly ? m_visible[std::size_t(i)] : m_projects.GetAt(i);
+        if (project->IsRead())
+            read.push_back(project);
+    }
+    return read;
+}
+
+bool NWorkspace::SelectProjects(const NBaseString& title, const NBaseString& text,
+                                std::vector<NProject*>& out, bool visibleOnly, bool several,
+                                const ProjectsCheck& check)
+{
+    const std::vector<NProject*> projects = GetReadProjects(visibleOnly);
+    NDynamicArray<NStringArray*> rows;
+    for (const NProject* project : projects)
+        AddRow(rows, {project->GetName()});
+    const bool chosen = SelectItems<NProject>(
+        title, text, projects, rows, m_tree, several, check,
+        [](WorkspaceTreeState& tree, const NProject& project) {
+            return tree.IsItemSelected(project);
+        },
+        out);
+    rows.DeleteAll();
+    return chosen;
+}
+
+bool NWorkspace::SelectMatchSets(const NBaseString& title, const NBaseString& text,
+                                 std::vector<NPopulation*>& out, bool visibleOnly, bool several,
+                                 const MatchSetsCheck& check)
+{
+    std::vector<NPopulation*> matchSets;
+    for (const NProject* project : GetReadProjects(visibleOnly))
+        for (int m = 0; m < project->GetContainer().GetCount(); ++m)
+            matchSets.push_back(project->GetContainer().GetAt(m));
+    NDynamicArray<NStringArray*> rows;
+    for (const NPopulation* matchSet : matchSets)
+        AddRow(rows, {matchSet->GetName(), matchSet->GetProject()->GetName()});
+    // A root's item lies below its project's.
+    const bool chosen = SelectItems<NPopulation>(
+        title, text, matchSets, rows, m_tree, several, check,
+        [](WorkspaceTreeState& tree, const NPopulation& matchSet) {
+            return tree.IsItemSelected(matchSet) || tree.IsItemSelected(*matchSet.GetProject());
+        },
+        out);
+    rows.DeleteAll();
+    return chosen;
 }
 
 bool NWorkspace::IsVisible(const NProject* project) const

@@ -5,6 +5,7 @@
 #include "project/ViewManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@ class ImportFileManager;
 class KeptXMLElement;
 class NInputXML;
 class NOutputXML;
+class NPopulation;
 class NProject;
 class NWorkspace;
 
@@ -55,6 +57,9 @@ public:
     virtual void RemoveProjectItem(NProject& project) = 0;
     /// Gives the project an item after the last visible project.
     virtual void AddProjectItem(NProject& project) = 0;
+    /// The item of the project, or of the match set, is selected in the tree.
+    [[nodiscard]] virtual bool IsItemSelected(const NProject& /*project*/) { return false; }
+    [[nodiscard]] virtual bool IsItemSelected(const NPopulation& /*matchSet*/) { return false; }
 };
 
 /// Whether a sheet shows an MS-Run of a project; the sheets install one.
@@ -165,6 +170,21 @@ public:
     /// The project copied with its folder into a folder the user chooses; none on failure.
     NProject* CopyProject(NProject& project);
 
+    /// The caller's test of the projects or match sets chosen; a refusal tells why and the
+    /// choice is made again.
+    using ProjectsCheck = std::function<bool(const std::vector<NProject*>&)>;
+    using MatchSetsCheck = std::function<bool(const std::vector<NPopulation*>&)>;
+    /// The user chooses among the read projects (the visible ones only, when asked), one or
+    /// several; the rows of projects selected in the tree start selected. True when at least
+    /// one was chosen.
+    bool SelectProjects(const NBaseString& title, const NBaseString& text,
+                        std::vector<NProject*>& out, bool visibleOnly, bool several,
+                        const ProjectsCheck& check);
+    /// The same for the root match sets of those projects, rows of match-set and project name.
+    bool SelectMatchSets(const NBaseString& title, const NBaseString& text,
+                         std::vector<NPopulation*>& out, bool visibleOnly, bool several,
+                         const MatchSetsCheck& check);
+
     // Visible projects.
     [[nodiscard]] const std::vector<NProject*>& GetVisibleProjects() const { return m_visible; }
     void AddVisibleProject(NProject* project, NProject* after);
@@ -176,6 +196,9 @@ public:
     void NoteReadFailure() { m_readComplete = false; }
 
 private:
+    /// The projects whose contents are read, of the visible ones or of all, in list order.
+    [[nodiscard]] std::vector<NProject*> GetReadProjects(bool visibleOnly) const;
+
     ProjectsManager& m_projects;
     WorkspaceLocations m_locations;
     ViewManager m_view;

@@ -8,6 +8,8 @@
 #include "base/QuestionKey.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
+#include "msrun/GelHistoryArray.h"
+#include "msrun/GelID.h"
 #include "project/FilePathConvert.h"
 #include "project/ImportFileManager.h"
 #include "project/NPopulation.h"
@@ -163,15 +165,19 @@ void ApplyPathConverter(const FilePathConvert& converter, NProject& project)
 void ConvertProjectMatchSets(const FilePathConvert& converter, NPopulationContainer& container)
 {
     NProject& project = container.GetProject();
+    bool loaded = true;
     for (int i = 0; i < container.GetCount(); ++i)
     {
         NPopulation* root = container.GetAt(i);
         ConvertMatchSetRuns(converter, *root);
-        RebindFiles(*root);
+        loaded = root->Load() && loaded;
+        NPopulation::RebindFiles(root);
     }
     // A project with a file that did not read keeps its files as they are on disk.
-    if (!project.HasReadFailure())
+    if (loaded && !project.HasReadFailure())
         (void)project.Save();
+    for (int i = 0; i < container.GetCount(); ++i)
+        container.GetAt(i)->Unload();
 }
 
 void ConvertMatchSetRuns(const FilePathConvert& converter, NPopulation& matchSet)
@@ -193,27 +199,26 @@ void ConvertRunFiles(const FilePathConvert& converter, NPopulationLeaf& leaf)
     UpdateDataFileImage(leaf);
 }
 
-void RebindFiles(NPopulation& root)
-{
-    for (NPopulationLeaf* leaf : AllLeaves(root))
-        (void)RebindLeaf(*leaf);
-}
-
 bool ReloadAndSave(NProject& project)
 {
     if (project.HasReadFailure())
         return false;
     NPopulationContainer& container = project.GetContainer();
+    bool loaded = true;
     for (int i = 0; i < container.GetCount(); ++i)
     {
         NPopulation* root = container.GetAt(i);
         for (NPopulationLeaf* leaf : AllLeaves(*root))
             if (RebindLeaf(*leaf))
                 UpdateDataFileImage(*leaf);
-        // The match-set file is written again at its new place.
+        // The match-set file is written again at its new place, with what it held.
+        loaded = root->Load() && loaded;
         root->SetModified(true);
     }
-    return project.Save();
+    const bool saved = loaded && project.Save();
+    for (int i = 0; i < container.GetCount(); ++i)
+        container.GetAt(i)->Unload();
+    return saved;
 }
 
 void CollectProjectFiles(const NProject& project, NFilePathArray& out)
@@ -327,34 +332,73 @@ void NProject::RemoveUnusedFiles()
             (void)MoveToUnusedFiles(projectFolder, *path);
 }
 
-bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
-                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask)
+namespace
+{
+/// candidate's history is source's followed by the record of source itself, the one a copy of
+/// source takes: one record more, each equal (GelHistoryInfo::IsEqual: creator, date, data
+/// version, path, identifier and kind) to the record at the same place.
+bool ContinuesHistory(const GelHistoryArray& candidate, const Gel& source)
+{
+    const GelHistoryArray& history = source.GetHistory();
+    if (candidate.GetCount() != history.GetCount() + 1)
+        return false;
+    for (int i = 0; i < history.GetCount(); ++i)
+        if (!history[i]->IsEqual(*candidate[i]))
+            return false;
+    GelHistoryInfo own;
+    own.SetFrom(source.GetId(), source.GetInfo());
+    return own.IsEqual(*candidate[history.GetCount()]);
+}
+} // namespace
+
+bool NProject::FindExistingImages(const NBaseString& title, const NFilePathArray& sources,
+                                  bool ask, NFilePathArray& reusable)
 {
     NFolder rawImages;
     GetRawImagesFolder(rawImages);
-    // Files of the same name that leaves use: the copies get other names, once agreed.
     NString conflicts;
     for (const NFilePath* source : sources)
     {
         NFilePath candidate = InFolder(rawImages, *source);
-        candidate.SetExtension(NStr(NFileType::GetInfo(kImageFileType).extension));
         std::vector<NPopulationLeaf*> users;
         m_container.FindLeavesWithFile(candidate, users);
-        if (candidate.Exists() && !users.empty())
+        if (!candidate.Exists() || users.empty())
+            continue;
+        GelID sourceId;
+        Ptr<Gel> sourceGel;
+        Ptr<Gel> leafGel;
+        if (!sourceId.Register(*source) || !OpenGel(sourceId, sourceGel) ||
+            !NPopulationLeaf::OpenGel(*users.front(), leafGel))
+            continue;
+        // The MS-Run whose data the leaf's shows; without one there is no history to compare,
+        // and the file counts as another MS-Run of the same name.
+        const Gel* main = leafGel->GetBase();
+        if (main != nullptr && ContinuesHistory(main->GetHistory(), *sourceGel))
         {
-            NString name;
-            candidate.GetNameOf(name);
-            conflicts.Append(NStr("  - "), name, NStr("\n"));
+            (void)reusable.Add(main->GetId().GetPath());
+            continue;
         }
+        NString name;
+        candidate.GetNameOf(name);
+        conflicts.Append(NStr("  - "), name, NStr("\n"));
     }
     static const QuestionKey key;
-    if (!conflicts.IsEmpty() && ask &&
-        !AskQuestion(nullptr, key, title,
-                     NStr("Do you want to insert renamed copies of the image files?"),
-                     NString(NStr("The following image files already exist in the project '"),
-                             GetName(), NStr("':\n"), conflicts),
-                     NString(), true, NStr("Yes"), NStr("Cancel"), false, false))
+    return conflicts.IsEmpty() || !ask ||
+           AskQuestion(nullptr, key, title,
+                       NStr("Do you want to insert renamed copies of the image files?"),
+                       NString(NStr("The following image files already exist in the project '"),
+                               GetName(), NStr("':\n"), conflicts),
+                       NString(), true, NStr("Yes"), NStr("Cancel"), false, false);
+}
+
+bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
+                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask)
+{
+    NFilePathArray reusable;
+    if (!FindExistingImages(title, sources, ask, reusable))
         return false;
+    NFolder rawImages;
+    GetRawImagesFolder(rawImages);
     if (!rawImages.Create())
         return false;
     bool all = true;

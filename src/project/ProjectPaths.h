@@ -17,10 +17,6 @@ void ApplyPathConverter(const FilePathConvert& converter, NProject& project);
 void ConvertProjectMatchSets(const FilePathConvert& converter, NPopulationContainer& container);
 void ConvertMatchSetRuns(const FilePathConvert& converter, NPopulation& matchSet);
 void ConvertRunFiles(const FilePathConvert& converter, NPopulationLeaf& leaf);
-/// Every leaf of the tree takes its data file in its parent's folder and its image in the
-/// project's "Raw Images" folder (files that lie in project folders only), identifiers kept;
-/// the leaves moved are marked modified.
-void RebindFiles(NPopulation& root);
 /// The match sets follow the project's current folders and are written with the project file;
 /// nothing is written for a project with a file that did not read. False when a save fails.
 bool ReloadAndSave(NProject& project);

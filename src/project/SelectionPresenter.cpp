@@ -16,11 +16,38 @@ public:
             dialog.SetRowSelected(selected, true);
         return dialog.SelectOne(chosen, nullptr);
     }
+
+    bool SelectRows(const NBaseString& title, const NBaseString& message,
+                    const NDynamicArray<NStringArray*>& rows, const std::vector<int>& selected,
+                    bool several, const RowsCheck& check, std::vector<int>& chosen) override
+    {
+        chosen.clear();
+        NDialogSelector dialog(title, message, rows, several, nullptr);
+        for (const int row : selected)
+            dialog.SetRowSelected(row, true);
+        for (;;)
+        {
+            NDynamicArray<int> picked;
+            if (!dialog.SelectMany(picked))
+                return false;
+            chosen.assign(picked.begin(), picked.end());
+            if (!check || check(chosen))
+                return true;
+        }
+    }
 };
 
 DialogPresenter g_dialog;
 SelectionPresenter* g_installed = nullptr;
 } // namespace
+
+bool SelectionPresenter::SelectRows(const NBaseString&, const NBaseString&,
+                                    const NDynamicArray<NStringArray*>&, const std::vector<int>&,
+                                    bool, const RowsCheck&, std::vector<int>& chosen)
+{
+    chosen.clear();
+    return false;
+}
 
 SelectionPresenter& SelectionPresenter::Get()
 {

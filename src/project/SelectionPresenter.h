@@ -1,5 +1,10 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
+
+#include <functional>
+#include <vector>
+
 class NBaseString;
 class NStringArray;
 
@@ -14,6 +19,17 @@ public:
     /// chosen row, false when cancelled.
     virtual bool SelectOne(const NBaseString& title, const NBaseString& message,
                            const NStringArray& texts, int selected, int& chosen) = 0;
+
+    /// Accepts or refuses the rows chosen (telling why); a refused choice is made again.
+    using RowsCheck = std::function<bool(const std::vector<int>&)>;
+    /// Offers rows of texts (one per column) with the rows of selected selected first, one
+    /// row or several; true with the chosen rows in row order that check (when given)
+    /// accepted, false when cancelled or nothing was chosen. A presenter that offers no such
+    /// choice cancels.
+    virtual bool SelectRows(const NBaseString& title, const NBaseString& message,
+                            const NDynamicArray<NStringArray*>& rows,
+                            const std::vector<int>& selected, bool several,
+                            const RowsCheck& check, std::vector<int>& chosen);
 
     /// The installed presenter, or the dialog's.
     [[nodiscard]] static SelectionPresenter& Get();

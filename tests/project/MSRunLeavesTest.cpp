@@ -1,6 +1,7 @@
 #include "MSRunFixtures.h"
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
+#include "base/NFilePathArray.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "project/MatchSetFile.h"
@@ -164,6 +165,21 @@ TEST(MSRunLeaves, CopyWithoutPeaksKeepsTheParametersOnly)
     EXPECT_EQ(copied->GetSpotsManager()->GetCount(), 0);
 }
 
+namespace
+{
+/// A saved MS-Run on a new MS image file of the given width at path, outside any project.
+GelID SavedMSRunAt(const std::string& path, int width, std::uint32_t seed)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(width, 10, seed, false)));
+    Ptr<Gel> gel;
+    CreateGelForNewFile(PathOf(path), gel);
+    EXPECT_TRUE(gel->EnsureImage());
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+    return gel->GetId();
+}
+} // namespace
+
 TEST(MSRunLeaves, AnImageOutsideTheProjectIsCopiedIn)
 {
     TestCommandHost commands;
@@ -171,16 +187,7 @@ TEST(MSRunLeaves, AnImageOutsideTheProjectIsCopiedIn)
     ProjectInFolder p;
     NPopulation* root = p.AddRoot("A");
     const std::string path = p.temp / "elsewhere/x.ims";
-    std::filesystem::create_directories(p.temp / "elsewhere");
-    ASSERT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(10, 10, 5, false)));
-    GelID image;
-    {
-        Ptr<Gel> gel;
-        CreateGelForNewFile(PathOf(path), gel);
-        ASSERT_TRUE(gel->EnsureImage());
-        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
-        image = gel->GetId();
-    }
+    const GelID image = SavedMSRunAt(path, 10, 5);
     const std::string original = TempFolder::ReadBytes(path);
     NPopulationLeaf* leaf = NPopulation::AddMSRun(root, image, Tree<NPopulation>::kLast, true);
     std::string told;
@@ -191,12 +198,35 @@ TEST(MSRunLeaves, AnImageOutsideTheProjectIsCopiedIn)
     EXPECT_TRUE(std::filesystem::exists(p.MatchSetFolder() + "/A/x.gda"));
     EXPECT_EQ(TempFolder::ReadBytes(path), original);
 
-    // The same image again, its first copy in use: a renamed copy.
-    messages.Answer(NTaskDialogPresenter::kFirstButton);
+    // The same image again: the copy in use continues its history, so nothing is asked; the
+    // new copy gets a name of its own.
+    const std::string question = "Do you want to insert renamed copies of the image files?";
+    const auto asked = [&] {
+        for (const auto& m : messages.Messages())
+            if (m.text == question)
+                return true;
+        return false;
+    };
     NPopulationLeaf* again = NPopulation::AddMSRun(root, image, Tree<NPopulation>::kLast, true);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Str(again->GetImageID().GetPath().GetString()), p.RawImages() + "/Copy (1) of x.ims");
-    ASSERT_FALSE(messages.Messages().empty());
-    EXPECT_EQ(messages.Messages().back().text,
-              "Do you want to insert renamed copies of the image files?");
+    EXPECT_FALSE(asked());
+    NFilePathArray reusable;
+    NFilePathArray sources;
+    (void)sources.Add(PathOf(path));
+    ASSERT_TRUE(p.project->FindExistingImages(NStr("Add"), sources, true, reusable));
+    ASSERT_EQ(reusable.GetCount(), 1);
+    EXPECT_EQ(Str(reusable[0]->GetString()), p.RawImages() + "/x.ims");
+
+    // Another MS-Run of the same name is a conflict: asked first, and Cancel adds nothing.
+    const GelID other = SavedMSRunAt(p.temp / "other/x.ims", 12, 9);
+    messages.Answer(NTaskDialogPresenter::kFirstButton + 1);
+    EXPECT_EQ(NPopulation::AddMSRun(root, other, Tree<NPopulation>::kLast, true), nullptr);
+    EXPECT_TRUE(asked());
+    EXPECT_FALSE(std::filesystem::exists(p.RawImages() + "/Copy (2) of x.ims"));
+    messages.Answer(NTaskDialogPresenter::kFirstButton);
+    NPopulationLeaf* renamed = NPopulation::AddMSRun(root, other, Tree<NPopulation>::kLast, true);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(Str(renamed->GetImageID().GetPath().GetString()),
+              p.RawImages() + "/Copy (2) of x.ims");
 }

@@ -583,3 +583,91 @@ TEST(MatchSetEditing, CreateMatchSetWritesItsFolderAndFile)
                                        Tree<NPopulation>::kLast),
               nullptr);
 }
+
+TEST(MatchSetEditing, ContainerMovePutsRootsBeforeTheRootThatHeldTheIndex)
+{
+    struct Case
+    {
+        const char* name;
+        int moved;    // index of the root moved
+        int position; // Move's position, or the index of the root to follow for MoveAfter
+        bool after;
+        const char* order;
+    };
+    const int last = Tree<NPopulation>::kLast;
+    const Case cases[] = {
+        {"First", 2, -1, false, "CAB"},
+        {"Last", 0, last, false, "BCA"},
+        {"BeforeALaterRoot", 0, 2, false, "BAC"},
+        {"BeforeAnEarlierRoot", 2, 1, false, "ACB"},
+        {"OwnPlace", 1, 1, false, "ABC"},
+        {"AfterALaterRoot", 0, 1, true, "BAC"},
+        {"AfterAnEarlierRoot", 2, 0, true, "ACB"},
+        {"AfterTheLast", 0, 2, true, "BCA"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EditedProject e;
+        NPopulationContainer& container = e.p.project->GetContainer();
+        e.p.project->SetModified(false);
+        NPopulation* moved = container.GetAt(c.moved);
+        ASSERT_TRUE(c.after ? container.MoveAfter(moved, container.GetAt(c.position))
+                            : container.Move(moved, c.position));
+        std::string order;
+        for (int i = 0; i < container.GetCount(); ++i)
+            order += Str(container.GetAt(i)->GetName());
+        EXPECT_EQ(order, c.order);
+        EXPECT_TRUE(e.p.project->IsModified());
+    }
+    // After a sub match set: first place. Next to a root: after it.
+    EditedProject e;
+    NPopulationContainer& container = e.p.project->GetContainer();
+    ASSERT_TRUE(container.MoveAfter(e.c, e.sub));
+    EXPECT_EQ(container.IndexOf(e.c), 0);
+    ASSERT_TRUE(e.c->MoveNextTo(e.b));
+    EXPECT_EQ(container.IndexOf(e.c), 2);
+}
+
+TEST(MatchSetEditing, ContainerMoveMakesASubMatchSetARoot)
+{
+    EditedProject e;
+    NPopulationContainer& container = e.p.project->GetContainer();
+    e.p.project->SetModified(false);
+    ASSERT_TRUE(container.Move(e.t, 1));
+    ASSERT_EQ(container.GetCount(), 4);
+    EXPECT_EQ(container.GetAt(1), e.t);
+    EXPECT_EQ(e.t->GetParent(), nullptr);
+    EXPECT_NE(e.t->GetRootData(), nullptr);
+    EXPECT_EQ(e.c->GetChildCount(), 1);
+    EXPECT_TRUE(e.p.project->IsModified());
+    // Its folder and files moved into "MatchSet"; its leaves follow them.
+    EXPECT_FALSE(fs::exists(e.M("C/T")));
+    EXPECT_TRUE(fs::exists(e.M("T/t1.gda")));
+    EXPECT_EQ(Str(e.t1->GetDataID().GetPath().GetString()), e.M("T/t1.gda"));
+    EXPECT_TRUE(fs::exists(e.M("T/T.mda")));
+    const std::string old = TempFolder::ReadBytes(e.M("C/C.mda"));
+    EXPECT_EQ(old.find("t1.gda"), std::string::npos);
+    EXPECT_NE(old.find("c1.gda"), std::string::npos);
+    EXPECT_NE(TempFolder::ReadBytes(e.M("T/T.mda")).find("t1.gda"), std::string::npos);
+    // A match set of another project, or a leaf, is refused.
+    ProjectInFolder other;
+    NPopulation* foreign = other.AddRoot("X");
+    EXPECT_FALSE(container.Move(foreign, 0));
+    EXPECT_FALSE(container.Move(e.c1, 0));
+}
+
+TEST(MatchSetEditing, ContainerMoveOfASubMatchSetWhoseFolderCannotMoveChangesNothing)
+{
+    EditedProject e;
+    const std::string before = e.Listing();
+    NPopulationContainer& container = e.p.project->GetContainer();
+    {
+        ReadOnlyFolder locked(e.p.MatchSetFolder());
+        EXPECT_FALSE(container.Move(e.t, Tree<NPopulation>::kLast));
+    }
+    EXPECT_EQ(e.Listing(), before);
+    EXPECT_EQ(container.GetCount(), 3);
+    EXPECT_EQ(e.t->GetParent(), e.c);
+    EXPECT_EQ(Str(e.t1->GetDataID().GetPath().GetString()), e.M("C/T/t1.gda"));
+}

@@ -2,12 +2,15 @@
 #include "WorkspaceFixture.h"
 #include "base/NFile.h"
 #include "base/NInputXML.h"
+#include "base/NStringArray.h"
 #include "project/ProjectPaths.h"
+#include "project/SelectionPresenter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -35,8 +38,57 @@ public:
         project.GetView().SetItem(nullptr);
     }
     void AddProjectItem(NProject& project) override { added.push_back(Str(project.GetName())); }
+    bool IsItemSelected(const NProject& project) override
+    {
+        return selected.count(Str(project.GetName())) != 0;
+    }
+    bool IsItemSelected(const NPopulation& matchSet) override
+    {
+        return selected.count(Str(matchSet.GetName())) != 0;
+    }
     std::vector<std::string> removed;
     std::vector<std::string> added;
+    std::set<std::string> selected; // names of the items selected
+};
+
+/// Answers rows choices with the rows given, through the caller's check; records what it was
+/// offered.
+class RowsAnswer : public SelectionPresenter
+{
+public:
+    RowsAnswer() : m_previous(Install(this)) {}
+    ~RowsAnswer() override { (void)Install(m_previous); }
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
+                   int&) override
+    {
+        return false;
+    }
+    bool SelectRows(const NBaseString&, const NBaseString&,
+                    const NDynamicArray<NStringArray*>& rows, const std::vector<int>& selected,
+                    bool several, const RowsCheck& check, std::vector<int>& chosen) override
+    {
+        offered.clear();
+        for (const NStringArray* row : rows)
+        {
+            std::string line;
+            for (const NString* text : *row)
+                line += (line.empty() ? "" : "|") + Str(*text);
+            offered.push_back(line);
+        }
+        preselected = selected;
+        allowedSeveral = several;
+        chosen = answer;
+        checked = check && !check(chosen);
+        return !checked && !chosen.empty();
+    }
+    std::vector<int> answer;
+    std::vector<std::string> offered;
+    std::vector<int> preselected;
+    bool allowedSeveral = false;
+    bool checked = false; // the check refused the answer
+
+private:
+    SelectionPresenter* m_previous;
 };
 
 class SomeItem : public ViewItem
@@ -110,6 +162,68 @@ TEST(Workspace, SavingAndReadingShowTheirProgress)
     EXPECT_EQ(progress.titles[0], "Read Project");
     EXPECT_EQ(progress.messages[0], "Reading files. Please wait...");
     EXPECT_EQ(progress.ranges[0], std::make_pair(0, 2));
+}
+
+TEST(Workspace, SelectProjectsAndMatchSetsOfferTheReadOnes)
+{
+    WorkspaceFixture w;
+    FakeTree tree;
+    w.workspace.SetTreeState(&tree);
+    NProject* a = w.Create("A");
+    AddRootTo(*a, "MA");
+    NProject* b = w.Create("B");
+    AddRootTo(*b, "MB1");
+    AddRootTo(*b, "MB2");
+    NProject* c = w.Create("C");
+    ASSERT_TRUE(c->Save());
+    ASSERT_TRUE(w.projects.RemoveAndDelete(c));
+    c = w.projects.OpenProject(PathOf(w.ProjectFile("C")), false, true, nullptr, nullptr,
+                               NFilePath());
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(c->IsRead()); // known by its description only: not offered
+    w.workspace.AddVisibleProject(b, nullptr);
+
+    RowsAnswer rows;
+    std::vector<NProject*> projects;
+    rows.answer = {1};
+    ASSERT_TRUE(w.workspace.SelectProjects(NStr("T"), NStr("t"), projects, false, true, nullptr));
+    EXPECT_EQ(rows.offered, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(rows.preselected, std::vector<int>{0}); // none selected in the tree: row 0
+    EXPECT_TRUE(rows.allowedSeveral);
+    EXPECT_EQ(projects, std::vector<NProject*>{b});
+
+    // The visible ones only; the tree's selection starts selected, one row for one choice.
+    tree.selected = {"A", "B"};
+    rows.answer = {0};
+    ASSERT_TRUE(w.workspace.SelectProjects(NStr("T"), NStr("t"), projects, false, false, nullptr));
+    EXPECT_EQ(rows.preselected, std::vector<int>{0});
+    ASSERT_TRUE(w.workspace.SelectProjects(NStr("T"), NStr("t"), projects, true, true, nullptr));
+    EXPECT_EQ(rows.offered, std::vector<std::string>{"B"});
+    EXPECT_EQ(projects, std::vector<NProject*>{b});
+
+    // Match sets with their project's name; a selected project selects its match sets' rows.
+    tree.selected = {"B", "MA"};
+    std::vector<NPopulation*> matchSets;
+    rows.answer = {0, 2};
+    ASSERT_TRUE(
+        w.workspace.SelectMatchSets(NStr("T"), NStr("t"), matchSets, false, true, nullptr));
+    EXPECT_EQ(rows.offered, (std::vector<std::string>{"MA|A", "MB1|B", "MB2|B"}));
+    EXPECT_EQ(rows.preselected, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(matchSets,
+              (std::vector<NPopulation*>{a->GetContainer().GetAt(0),
+                                         b->GetContainer().GetAt(1)}));
+
+    // The caller's check sees the match sets chosen; a refusal chooses nothing.
+    std::vector<NPopulation*> seen;
+    const auto refuse = [&seen](const std::vector<NPopulation*>& chosen) {
+        seen = chosen;
+        return false;
+    };
+    rows.answer = {1};
+    EXPECT_FALSE(w.workspace.SelectMatchSets(NStr("T"), NStr("t"), matchSets, true, false, refuse));
+    EXPECT_EQ(seen, std::vector<NPopulation*>{b->GetContainer().GetAt(1)});
+    EXPECT_TRUE(matchSets.empty());
+    w.workspace.SetTreeState(nullptr);
 }
 
 TEST(Workspace, UnchangedFileIsNotWrittenAgain)
