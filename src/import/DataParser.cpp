@@ -446,6 +446,59 @@ bool DataParser::StorePoint(double mass, double intensity,
     return true;
 }
 
+bool DataParser::StorePoints(const double* pairs, int count,
+                             const ParsedTmpFileManager::Parameters& parameters)
+{
+    if (count <= 0)
+        return true;
+    if (m_file == nullptr ||
+        (m_pending + std::size_t(count) * kPointSize > kBufferSize && !Flush()))
+    {
+        SetImportError(NStr("Error while writing data in tmp file"));
+        return false;
+    }
+    if (std::size_t(count) * kPointSize > kBufferSize)
+    {
+        // More than the buffer holds: point by point.
+        for (int i = 0; i < count; ++i)
+            if (!StorePoint(pairs[2 * i], pairs[2 * i + 1], parameters))
+                return false;
+        return true;
+    }
+    // The bounds in locals, the points straight into the buffer, which has room for all.
+    double minMass = m_imageHeader.minMass;
+    double maxMass = m_imageHeader.maxMass;
+    double minIntensity = m_imageHeader.minIntensity;
+    double maxIntensity = m_imageHeader.maxIntensity;
+    std::uint8_t* out = m_buffer.data() + m_pending;
+    std::uint8_t* const start = out;
+    for (int i = 0; i < count; ++i)
+    {
+        const double mass = pairs[2 * i];
+        double intensity = pairs[2 * i + 1];
+        if (!std::isfinite(mass) || !std::isfinite(intensity))
+            continue;
+        intensity = intensity < 0 ? 0 : intensity;
+        if (parameters.m_massWindow && !parameters.AcceptsMass(mass))
+            continue;
+        minMass = mass < minMass ? mass : minMass;
+        maxMass = mass > maxMass ? mass : maxMass;
+        minIntensity = intensity < minIntensity ? intensity : minIntensity;
+        maxIntensity = intensity > maxIntensity ? intensity : maxIntensity;
+        PutF64(out, mass);
+        PutF64(out + 8, intensity);
+        out += kPointSize;
+    }
+    m_imageHeader.minMass = minMass;
+    m_imageHeader.maxMass = maxMass;
+    m_imageHeader.minIntensity = minIntensity;
+    m_imageHeader.maxIntensity = maxIntensity;
+    const auto stored = std::size_t(out - start);
+    m_pending += stored;
+    m_scanHeader.pointCount += std::int32_t(stored / kPointSize);
+    return true;
+}
+
 bool DataParser::BeginSingleImage(const NFilePath& inputPath)
 {
     SetFileHeader(inputPath.GetString(), 1);

@@ -113,6 +113,9 @@ protected:
     /// is written and counted in its scan; a point with a non-finite value is dropped.
     bool StorePoint(double mass, double intensity,
                     const ParsedTmpFileManager::Parameters& parameters);
+    /// StorePoint for count points given as mass and intensity in turn.
+    bool StorePoints(const double* pairs, int count,
+                     const ParsedTmpFileManager::Parameters& parameters);
 
     /// The file header of one image and that image's empty header, both written; false when a
     /// write failed.

@@ -225,6 +225,19 @@ void ScanElt::Inflate(std::size_t compressedBytes)
                       : int(std::int64_t(size) * 4 / m_precision);
 }
 
+void ScanElt::GetPairs(int first, int count, double* out) const
+{
+    const std::size_t values = 2 * std::size_t(count);
+    const std::size_t start = 2 * std::size_t(first);
+    // One loop per precision, so that the loads go without a test each.
+    if (m_precision == 32)
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = MimeEncodedData::LoadValue(m_values, start + i, 32, false);
+    else
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = MimeEncodedData::LoadValue(m_values, start + i, 64, false);
+}
+
 double ScanElt::GetSingle(int i) const
 {
     return MimeEncodedData::LoadValue(m_values, std::size_t(i), m_precision, false);

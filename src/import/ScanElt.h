@@ -35,6 +35,8 @@ public:
         intensity =
             MimeEncodedData::LoadValue(m_values, std::size_t(i) * 2 + 1, m_precision, false);
     }
+    /// GetPair for count pairs from first on, into out as mass and intensity in turn.
+    void GetPairs(int first, int count, double* out) const;
     [[nodiscard]] double GetSingle(int i) const;
 
     /// An xs:duration (PnDTnHnMnS, parts optional, decimals allowed) in seconds; false for any
