@@ -4,6 +4,7 @@
 #include "import/MimeEncodedData.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ParseWarning;
@@ -14,6 +15,7 @@ class ScanElt : public ElementNode
 {
 public:
     ScanElt();
+    ~ScanElt() override;
 
     /// Reads the attributes and texts into values; Error when one is missing or wrong.
     void SetStringsToType();
@@ -44,6 +46,9 @@ public:
     static bool ParseDuration(const std::string& text, double& seconds);
 
 private:
+    /// A zlib stream made once and reset for each scan.
+    class Inflater;
+
     void Inflate(std::size_t compressedBytes);
 
     Attribue* m_numAttribute;
@@ -71,4 +76,5 @@ private:
     double m_precursorIntensity = 0;
     const std::uint8_t* m_values = nullptr;
     std::vector<std::uint8_t> m_inflated; // reused from scan to scan
+    std::unique_ptr<Inflater> m_inflater; // made by the first compressed scan
 };
