@@ -11,7 +11,12 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -32,6 +37,103 @@ void PutF64(std::uint8_t* out, double value)
         out[k] = std::uint8_t(bits >> (8 * k));
 }
 } // namespace
+
+/// One write at a time, on its own thread: the owner hands bytes over, goes on, and waits
+/// before it touches those bytes or the file again.
+class DataParser::BackgroundWriter
+{
+public:
+    explicit BackgroundWriter(NFile& file) : m_file(file) {}
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    ~BackgroundWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    /// False when the thread cannot be started.
+    [[nodiscard]] bool Start()
+    {
+        try
+        {
+            m_thread = std::thread([this] { Work(); });
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+        return true;
+    }
+
+    /// Writes length bytes from bytes, which stay untouched until Wait.
+    void Write(const std::uint8_t* bytes, std::size_t length)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bytes = bytes;
+            m_length = length;
+            m_busy = true;
+        }
+        m_wake.notify_one();
+    }
+
+    /// Waits for the last write; false once any write failed.
+    [[nodiscard]] bool Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return !m_busy; });
+        return !m_failed;
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [&] { return m_stop || m_bytes != nullptr; });
+            if (m_bytes == nullptr)
+                return;
+            const std::uint8_t* bytes = std::exchange(m_bytes, nullptr);
+            const std::size_t length = m_length;
+            const bool failed = m_failed;
+            lock.unlock();
+            bool written = false;
+            if (!failed)
+            {
+                try
+                {
+                    written = m_file.Write(bytes, int(length));
+                }
+                catch (const NException&)
+                {
+                }
+            }
+            lock.lock();
+            m_failed = m_failed || !written;
+            m_busy = false;
+            m_finished.notify_one();
+        }
+    }
+
+    NFile& m_file;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    const std::uint8_t* m_bytes = nullptr; // the write handed over and not yet taken
+    std::size_t m_length = 0;
+    bool m_busy = false;   // a write is handed over or running
+    bool m_failed = false; // a write failed: later ones are not tried
+    bool m_stop = false;
+};
 
 DataParser::DataParser() = default;
 
@@ -56,7 +158,7 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
     {
         done = Parse(inputPath, parameters);
         // What is still gathered must reach the file for the parse to count.
-        if (done && !Flush())
+        if (done && !(Flush() && WaitForWrite()))
         {
             SetImportError(NStr("Error while writing data in tmp file"));
             done = false;
@@ -114,8 +216,16 @@ bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
     {
         return false;
     }
+    auto writer = std::make_unique<BackgroundWriter>(*file);
+    if (!writer->Start())
+    {
+        (void)file->Close();
+        return false;
+    }
     m_file = std::move(file);
+    m_writer = std::move(writer);
     m_buffer.assign(kBufferSize, 0);
+    m_spare.assign(kBufferSize, 0);
     m_pending = 0;
     m_flushed = 0;
     return true;
@@ -125,6 +235,8 @@ void DataParser::CloseTmpFile()
 {
     if (m_file == nullptr)
         return;
+    // The thread ends after the write it holds.
+    m_writer.reset();
     try
     {
         m_file->Close();
@@ -135,6 +247,8 @@ void DataParser::CloseTmpFile()
     m_file.reset();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
+    m_spare.clear();
+    m_spare.shrink_to_fit();
     m_pending = 0;
 }
 
@@ -142,20 +256,18 @@ bool DataParser::Flush()
 {
     if (m_pending == 0)
         return true;
-    if (m_file == nullptr)
+    if (m_file == nullptr || !WaitForWrite())
         return false;
-    try
-    {
-        if (!m_file->Write(m_buffer.data(), int(m_pending)))
-            return false;
-    }
-    catch (const NException&)
-    {
-        return false;
-    }
+    m_writer->Write(m_buffer.data(), m_pending);
+    m_buffer.swap(m_spare);
     m_flushed += std::int64_t(m_pending);
     m_pending = 0;
     return true;
+}
+
+bool DataParser::WaitForWrite()
+{
+    return m_writer != nullptr && m_writer->Wait();
 }
 
 bool DataParser::Append(const std::uint8_t* bytes, std::size_t length)
@@ -180,7 +292,7 @@ bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::
         return true;
     }
     // The record is partly or wholly in the file already.
-    if (!Flush())
+    if (!Flush() || !WaitForWrite())
         return false;
     try
     {
@@ -331,6 +443,59 @@ bool DataParser::StorePoint(double mass, double intensity,
     else if (!WritePoints())
         return false;
     ++m_scanHeader.pointCount;
+    return true;
+}
+
+bool DataParser::StorePoints(const double* pairs, int count,
+                             const ParsedTmpFileManager::Parameters& parameters)
+{
+    if (count <= 0)
+        return true;
+    if (m_file == nullptr ||
+        (m_pending + std::size_t(count) * kPointSize > kBufferSize && !Flush()))
+    {
+        SetImportError(NStr("Error while writing data in tmp file"));
+        return false;
+    }
+    if (std::size_t(count) * kPointSize > kBufferSize)
+    {
+        // More than the buffer holds: point by point.
+        for (int i = 0; i < count; ++i)
+            if (!StorePoint(pairs[2 * i], pairs[2 * i + 1], parameters))
+                return false;
+        return true;
+    }
+    // The bounds in locals, the points straight into the buffer, which has room for all.
+    double minMass = m_imageHeader.minMass;
+    double maxMass = m_imageHeader.maxMass;
+    double minIntensity = m_imageHeader.minIntensity;
+    double maxIntensity = m_imageHeader.maxIntensity;
+    std::uint8_t* out = m_buffer.data() + m_pending;
+    std::uint8_t* const start = out;
+    for (int i = 0; i < count; ++i)
+    {
+        const double mass = pairs[2 * i];
+        double intensity = pairs[2 * i + 1];
+        if (!std::isfinite(mass) || !std::isfinite(intensity))
+            continue;
+        intensity = intensity < 0 ? 0 : intensity;
+        if (parameters.m_massWindow && !parameters.AcceptsMass(mass))
+            continue;
+        minMass = mass < minMass ? mass : minMass;
+        maxMass = mass > maxMass ? mass : maxMass;
+        minIntensity = intensity < minIntensity ? intensity : minIntensity;
+        maxIntensity = intensity > maxIntensity ? intensity : maxIntensity;
+        PutF64(out, mass);
+        PutF64(out + 8, intensity);
+        out += kPointSize;
+    }
+    m_imageHeader.minMass = minMass;
+    m_imageHeader.maxMass = maxMass;
+    m_imageHeader.minIntensity = minIntensity;
+    m_imageHeader.maxIntensity = maxIntensity;
+    const auto stored = std::size_t(out - start);
+    m_pending += stored;
+    m_scanHeader.pointCount += std::int32_t(stored / kPointSize);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "import/SAXReading.h"
 #include "import/ScanElt.h"
 
+#include <algorithm>
 
 bool MSDataParser_MzXML::Parse(const NFilePath& inputPath,
                                const ParsedTmpFileManager::Parameters& parameters)
@@ -49,12 +50,15 @@ void MSDataParser_MzXML::ScanIsStored(ScanElt& scan)
             CheckWritten(WriteScanHeader(false));
             if (!scan.IsRuler())
             {
-                for (int i = 0; i < scan.GetPointCount(); ++i)
+                // In batches that stay in the cache: mass and intensity in turn.
+                constexpr int kBatch = 1024;
+                double pairs[2 * kBatch];
+                const int count = scan.GetPointCount();
+                for (int i = 0; i < count; i += kBatch)
                 {
-                    double mass = 0;
-                    double intensity = 0;
-                    scan.GetPair(i, mass, intensity);
-                    CheckWritten(StorePoint(mass, intensity, *m_parameters));
+                    const int n = std::min(kBatch, count - i);
+                    scan.GetPairs(i, n, pairs);
+                    CheckWritten(StorePoints(pairs, n, *m_parameters));
                 }
             }
             else

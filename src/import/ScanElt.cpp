@@ -17,6 +17,84 @@ constexpr std::int64_t kMaxInflateRatio = 1032;
 constexpr std::int64_t kInflateSlack = 1024;
 } // namespace
 
+/// uncompress() of zlib with a stream kept from one call to the next: uncompress makes and frees
+/// its stream, about 40 KB, on every call.
+class ScanElt::Inflater
+{
+public:
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater()
+    {
+        if (m_ready)
+            (void)inflateEnd(&m_stream);
+    }
+
+    /// The answer of uncompress(dest, destLength, source, sourceLength).
+    int Uncompress(Bytef* dest, uLongf* destLength, const Bytef* source, uLong sourceLength)
+    {
+        Bytef spare[1];
+        uLong left = *destLength;
+        if (left != 0)
+            *destLength = 0;
+        else
+        {
+            left = 1;
+            dest = spare;
+        }
+        uLong length = sourceLength;
+        const int reset = m_ready ? inflateReset(&m_stream) : Init();
+        if (reset != Z_OK)
+            return reset;
+        m_stream.next_in = const_cast<Bytef*>(source);
+        m_stream.avail_in = 0;
+        m_stream.next_out = dest;
+        m_stream.avail_out = 0;
+        constexpr uInt kMax = uInt(-1);
+        int result = Z_OK;
+        do
+        {
+            if (m_stream.avail_out == 0)
+            {
+                m_stream.avail_out = left > kMax ? kMax : uInt(left);
+                left -= m_stream.avail_out;
+            }
+            if (m_stream.avail_in == 0)
+            {
+                m_stream.avail_in = length > kMax ? kMax : uInt(length);
+                length -= m_stream.avail_in;
+            }
+            result = inflate(&m_stream, Z_NO_FLUSH);
+        } while (result == Z_OK);
+        if (dest != spare)
+            *destLength = m_stream.total_out;
+        else if (m_stream.total_out != 0 && result == Z_BUF_ERROR)
+            left = 1;
+        if (result == Z_STREAM_END)
+            return Z_OK;
+        if (result == Z_NEED_DICT)
+            return Z_DATA_ERROR;
+        if (result == Z_BUF_ERROR && left + m_stream.avail_out != 0)
+            return Z_DATA_ERROR;
+        return result;
+    }
+
+private:
+    int Init()
+    {
+        m_stream = z_stream{};
+        const int result = inflateInit(&m_stream);
+        m_ready = result == Z_OK;
+        return result;
+    }
+
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+ScanElt::~ScanElt() = default;
+
 ScanElt::ScanElt() : ElementNode("scan")
 {
     m_numAttribute = &AddAttribute("num");
@@ -209,7 +287,9 @@ void ScanElt::Inflate(std::size_t compressedBytes)
     if (m_inflated.size() < capacity)
         m_inflated.resize(capacity);
     uLongf size = uLongf(capacity);
-    const int result = uncompress(m_inflated.data(), &size,
+    if (m_inflater == nullptr)
+        m_inflater = std::make_unique<Inflater>();
+    const int result = m_inflater->Uncompress(m_inflated.data(), &size,
                                   reinterpret_cast<const Bytef*>(m_peaksText->GetValueBuffer().GetBuffer()),
                                   uLong(compressedBytes));
     if (result != Z_OK)
@@ -223,6 +303,19 @@ void ScanElt::Inflate(std::size_t compressedBytes)
     m_values = m_inflated.data();
     m_count = m_ruler ? int(std::int64_t(size) * 8 / m_precision)
                       : int(std::int64_t(size) * 4 / m_precision);
+}
+
+void ScanElt::GetPairs(int first, int count, double* out) const
+{
+    const std::size_t values = 2 * std::size_t(count);
+    const std::size_t start = 2 * std::size_t(first);
+    // One loop per precision, so that the loads go without a test each.
+    if (m_precision == 32)
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = MimeEncodedData::LoadValue(m_values, start + i, 32, false);
+    else
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = MimeEncodedData::LoadValue(m_values, start + i, 64, false);
 }
 
 double ScanElt::GetSingle(int i) const

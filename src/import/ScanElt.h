@@ -4,6 +4,7 @@
 #include "import/MimeEncodedData.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ParseWarning;
@@ -14,6 +15,7 @@ class ScanElt : public ElementNode
 {
 public:
     ScanElt();
+    ~ScanElt() override;
 
     /// Reads the attributes and texts into values; Error when one is missing or wrong.
     void SetStringsToType();
@@ -35,6 +37,8 @@ public:
         intensity =
             MimeEncodedData::LoadValue(m_values, std::size_t(i) * 2 + 1, m_precision, false);
     }
+    /// GetPair for count pairs from first on, into out as mass and intensity in turn.
+    void GetPairs(int first, int count, double* out) const;
     [[nodiscard]] double GetSingle(int i) const;
 
     /// An xs:duration (PnDTnHnMnS, parts optional, decimals allowed) in seconds; false for any
@@ -42,6 +46,9 @@ public:
     static bool ParseDuration(const std::string& text, double& seconds);
 
 private:
+    /// A zlib stream made once and reset for each scan.
+    class Inflater;
+
     void Inflate(std::size_t compressedBytes);
 
     Attribue* m_numAttribute;
@@ -69,4 +76,5 @@ private:
     double m_precursorIntensity = 0;
     const std::uint8_t* m_values = nullptr;
     std::vector<std::uint8_t> m_inflated; // reused from scan to scan
+    std::unique_ptr<Inflater> m_inflater; // made by the first compressed scan
 };

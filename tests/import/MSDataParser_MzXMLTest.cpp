@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 using namespace fixtures;
 
@@ -60,6 +62,40 @@ TEST(MSDataParser_MzXML, WritesScansAndPointsAtTheirOffsets)
         EXPECT_EQ(image.scans[1].number, 2);
         EXPECT_DOUBLE_EQ(image.scans[1].time, 3.0);
         EXPECT_EQ(image.scans[1].points, kSecond);
+    }
+}
+
+TEST(MSDataParser_MzXML, KeepsEveryFinitePointOfLongScans)
+{
+    // Thousands of points, with non-finite values and negative intensities spread over them.
+    Points points;
+    Points kept;
+    for (int i = 0; i < 2600; ++i)
+    {
+        double mass = 300 + 0.5 * i;
+        double intensity = i % 7 == 3 ? -2.0 * i : 1.0 + i;
+        if (i % 500 == 17)
+            mass = std::numeric_limits<double>::infinity();
+        if (i % 333 == 5)
+            intensity = std::numeric_limits<double>::quiet_NaN();
+        points.emplace_back(mass, intensity);
+        if (std::isfinite(mass) && std::isfinite(intensity))
+            kept.emplace_back(mass, intensity < 0 ? 0.0 : intensity);
+    }
+    for (const int precision : {32, 64})
+    {
+        SCOPED_TRACE(precision);
+        MzXmlScan scan = Scan(1, "PT1S", points);
+        scan.precision = precision;
+        const ImportRun run = RunImport(MzXml(ScanElement(scan), 1), kMzXml);
+        ASSERT_TRUE(run.done) << run.error;
+        const TmpImage& image = run.tmp.images.at(0);
+        ASSERT_EQ(image.scans.size(), 1u);
+        EXPECT_EQ(image.scans[0].points, kept);
+        EXPECT_EQ(image.minMass, 300.0);
+        EXPECT_EQ(image.maxMass, 300 + 0.5 * 2599);
+        EXPECT_EQ(image.minIntensity, 0.0);
+        EXPECT_EQ(image.maxIntensity, 2600.0);
     }
 }
 
