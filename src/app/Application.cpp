@@ -1,7 +1,10 @@
 #include "app/Application.h"
 
+#include "app/ClickCommandsGelHost.h"
+#include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
 #include "app/CursorTable.h"
+#include "app/OpenFiles.h"
 #include "view/DisplayPalettes.h"
 #include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
@@ -11,12 +14,16 @@
 #include "base/Vocabulary.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "display/GelPane.h"
+#include "importwin/ParsingListDialogNew.h"
 #include "msrun/GelInfo.h"
 #include "msrun/MSRunCommandHost.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
@@ -24,7 +31,6 @@
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
 
-#include <cstdio>
 
 namespace
 {
@@ -32,9 +38,10 @@ constexpr int kMoveCommand = 20001;
 constexpr NFileType::Type kCropAreaFiles = 36;
 constexpr NFileType::Type kWorkspaceFiles = 17;
 constexpr NFileType::Type kProjectFiles = 18;
+constexpr int kAllFilesType = 51;
 
-/// The command library's view of the application. The image area is not part of the program
-/// yet: there is no sheet, so no pane or MS-Run of a sheet ever reaches it.
+/// The command library's view of the application: the sheets of its image area and what they
+/// show. Peak overlays and annotations do not exist yet: no pane has any.
 class ApplicationCommandHost : public MSRunCommandHost
 {
 public:
@@ -45,34 +52,41 @@ public:
         // 0 until the frame first computes it: nothing may run before.
         return m_application.GetApplicationMode();
     }
-    SheetsManager* GetSheetsManager() override { return nullptr; }
-    Sheet* GetCurrentSheet() override { return nullptr; }
-    int GetSheetKind(Sheet&) override { return 0; }
-    void GetSelectedPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
-    void GetAllPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Empty(out); }
-    void CollectSheetUndoLists(Sheet&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
-    Gel* GetPaneGel(GelPane&) override { return nullptr; }
-    bool HasSelectionBox(GelPane&) override { return false; }
+    SheetsManager* GetSheetsManager() override { return m_application.GetSheetsManager(); }
+    Sheet* GetCurrentSheet() override
+    {
+        SheetsManager* sheets = m_application.GetSheetsManager();
+        return sheets != nullptr ? sheets->GetCurrentSheet() : nullptr;
+    }
+    int GetSheetKind(Sheet& sheet) override { return sheet.GetKind(); }
+    void GetSelectedPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) override
+    {
+        sheet.GetSelectedPanes(out);
+    }
+    void GetAllPanes(Sheet& sheet, NDynamicArray<GelPane*>& out) override { sheet.GetAllPanes(out); }
+    void CollectSheetUndoLists(Sheet& sheet, NDynamicArray<NUndoList*>& out) override
+    {
+        sheet.GetUndoLists(out);
+    }
+    Gel* GetPaneGel(GelPane& pane) override { return &pane.GetGel(); }
+    bool HasSelectionBox(GelPane& pane) override { return pane.HasSelectionBox(); }
     int GetPeakOverlayCount(GelPane&) override { return 0; }
     bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&) override { return false; }
-    NUndoList& GetPaneUndoList(GelPane&) override { return NUndoList::GetGlobal(); }
-    void CollectPaneUndoLists(GelPane&, NDynamicArray<NUndoList*>& out) override { Empty(out); }
+    NUndoList& GetPaneUndoList(GelPane& pane) override { return pane.GetUndoList(); }
+    void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override
+    {
+        pane.GetUndoLists(out);
+    }
 
     int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
 
 private:
-    template <class T> static void Empty(NDynamicArray<T>& array)
-    {
-        array.RemoveLast(array.GetCount());
-    }
-
     Application& m_application;
 };
 
-/// What the view framework asks of the application: the cursor table and the user preferences.
-/// The image area's sheets are not part of the program yet: no sheet's root pane waits for a
-/// grid's re-layout, and no current sheet restricts switching a grid's last move.
+/// What the view framework asks of the application: the cursor table, the user preferences and
+/// the image area. No current sheet restricts switching a grid's last move yet.
 class ApplicationViewServices : public QViewServices
 {
 public:
@@ -87,13 +101,32 @@ public:
     {
         return m_application.GetUserPreferences().lcms.axisInverted;
     }
-    void OnGridRelaidOut(NGridPane&) override {}
+    void OnGridRelaidOut(NGridPane&) override
+    {
+        if (SheetsManager* sheets = m_application.GetSheetsManager())
+            sheets->Invalidate();
+    }
     bool MaySwitchLastMove(NGridPane&) override { return true; }
 
 private:
     Application& m_application;
 };
 } // namespace
+
+/// The disk watch of the image area waits while the import window writes files.
+class Application::ImportWatch : public SheetsManager::ImportMonitor
+{
+public:
+    ImportWatch() : m_previous(SheetsManager::InstallImportMonitor(this)) {}
+    ImportWatch(const ImportWatch&) = delete;
+    ImportWatch& operator=(const ImportWatch&) = delete;
+    ~ImportWatch() override { (void)SheetsManager::InstallImportMonitor(m_previous); }
+
+    bool IsImportRunning() override { return ParsingListDialogNew::IsImportRunning(); }
+
+private:
+    SheetsManager::ImportMonitor* m_previous;
+};
 
 Application::Application() : m_notifier(std::make_unique<NModificationNotifier::Object>())
 {
@@ -122,6 +155,14 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_workspace = std::make_unique<NWorkspace>(*m_projects, GetWorkspaceLocations());
     m_viewServices = std::make_unique<ApplicationViewServices>(*this);
     m_previousViewServices = QViewServices::Install(m_viewServices.get());
+    CommandExecutes::InstallShellExecutes();
+    m_gelHost = std::make_unique<ClickCommandsGelHost>();
+    m_previousGelHost = GelHost::Install(m_gelHost.get());
+    // MS-Runs open in panes of the sheets; the image area makes itself the command target.
+    GelPane::InstallFactory();
+    m_sheets = std::make_unique<SheetsManager>();
+    m_importWatch = std::make_unique<ImportWatch>();
+    ConnectImportWindow(&m_userPreferences->lcms);
     SetMouseMode(kMoveCommand, 0);
     QMessage move(kMoveCommand, true);
     SendCommandToMainFrame(move);
@@ -133,6 +174,12 @@ Application::~Application()
     m_viewServices.reset();
     (void)m_userPreferences->WriteFile();
     (void)m_applicationPreferences->WriteFileIfChanged();
+    // The import window and the image area go before the preferences they read.
+    ConnectImportWindow(nullptr);
+    m_importWatch.reset();
+    m_sheets.reset();
+    (void)GelHost::Install(m_previousGelHost);
+    m_gelHost.reset();
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     InstallWorkspace(nullptr);
@@ -169,10 +216,13 @@ bool Application::CanQuit()
     const NFilePath path = m_workspace->GetFileIdentity().GetPath();
     if (!path.IsEmpty())
         m_userPreferences->lastWorkspace = path;
-    // The sheets will write their desktop state into the writer and close here.
+    // The desktop state of the sheets comes with the sheets' state files.
     NWorkspaceWriter writer(*m_workspace);
-    // Every window is asked before anything closes, so that a refusal leaves all as it was.
+    // Every window, then every sheet, is asked before anything closes, so that a refusal leaves
+    // all as it was.
     if (!QApplication::CanQuit())
+        return false;
+    if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
     if (path.IsEmpty() || writer.WriteWorkspace())
         return true;
@@ -185,9 +235,7 @@ bool Application::CanQuit()
 
 void Application::OpenFiles(const NFilePathArray& files)
 {
-    for (int i = 0; i < files.GetCount(); ++i)
-        std::fprintf(stderr, "%s: cannot open %s yet: the program has no image pool\n",
-                     GetProductName().GetText(), files[i]->GetText());
+    OpenFilesByType(NStr("Open files"), files, kAllFilesType);
 }
 
 void Application::OpenStartupWorkspace()
@@ -200,8 +248,9 @@ void Application::OpenStartupWorkspace()
         m_workspace->OpenAtStartup();
     InstallWorkspace(m_workspace.get());
     m_workspace->RemoveUnusedFiles();
-    // The workspace window, the desktop state of the sheets and the disk watch of the image
-    // area come with those subsystems.
+    // The workspace window and the desktop state of the sheets come with those subsystems.
+    if (m_sheets != nullptr)
+        m_sheets->StartDiskWatch();
 }
 
 WorkspaceLocations Application::GetWorkspaceLocations() const

@@ -1,6 +1,7 @@
 #include "app/CommandExecutes.h"
 
 #include "app/CommandTests.h"
+#include "app/OpenFiles.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
 
@@ -31,6 +32,13 @@ bool NoEffect(NCmd&, CommandContext&)
     return true;
 }
 constexpr int kWithoutEffect[] = {40777, 40658, 40659};
+
+// "Import MS-Data": the chosen MS data files go to the import window.
+bool ImportMSData(NCmd&, CommandContext&)
+{
+    (void)OpenMSDataFiles();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -59,4 +67,5 @@ void CommandExecutes::InstallShellExecutes()
         Set(number, SetMouseMode);
     for (const int number : kWithoutEffect)
         Set(number, NoEffect);
+    Set(41067, ImportMSData);
 }
