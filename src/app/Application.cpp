@@ -31,7 +31,6 @@
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
 
-
 namespace
 {
 constexpr int kMoveCommand = 20001;

@@ -25,6 +25,7 @@
 #include "ui/DelayedCallback.h"
 #include "ui/QFileDialog.h"
 #include "ui/QMessage.h"
+#include "ui/QWindowContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,60 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(std::filesystem::path(*path).filename(), "A1-0_A1.ims");
     EXPECT_TRUE(std::filesystem::exists(*path));
+}
+
+// "Quit" closes the main window through its exit sequence once the command has returned.
+TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
+{
+    TempFolder home;
+    int closes = 0;
+    MainWindow window(home.Path());
+    XMainFrame::Handlers handlers;
+    // The exit refused, as "No" to the exit question does.
+    handlers.close = [&closes]
+    {
+        ++closes;
+        return false;
+    };
+    window.frame->SetHandlers(std::move(handlers));
+    EXPECT_TRUE(window.App().HandleMenuCommand(2006));
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }, 10s));
+    RunLoopFor(100ms);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(XMainFrame::Get(), window.frame);
+    EXPECT_EQ(window.App().GetState(), QApplication::State::Normal);
+}
+
+/// A window that refuses to close, counting the questions.
+class RefusingWindow : public QBaseWindow
+{
+public:
+    RefusingWindow() : QBaseWindow(nullptr) {}
+    bool CanClose() override
+    {
+        ++asked;
+        return false;
+    }
+    void CloseWindow() override {}
+    int asked = 0;
+};
+
+// Every window is asked before any sheet closes: a refusing window leaves the sheets open.
+TEST(ImportIntoPoolGuiTest, ARefusingWindowLeavesEverySheetOpen)
+{
+    TempFolder home;
+    FirstButton answers;
+    MainWindow window(home.Path());
+    SheetsManager* sheets = window.App().GetSheetsManager();
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_NE(sheets->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet), nullptr);
+    auto* refusing = new RefusingWindow;
+    QWindowContainer::GetApplicationContainer()->Register(refusing);
+    EXPECT_FALSE(window.shell->Close());
+    EXPECT_EQ(refusing->asked, 1);
+    NDynamicArray<Sheet*> shown;
+    sheets->GetSheets(shown);
+    EXPECT_EQ(shown.GetCount(), 1);
+    EXPECT_EQ(window.App().GetState(), QApplication::State::Normal);
 }
