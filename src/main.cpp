@@ -13,11 +13,14 @@
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
+#include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QProgressWindow.h"
 #include "ui/QWindowContainer.h"
@@ -94,7 +97,7 @@ private:
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, and every message or
 /// question box as "box <main text>", which it answers itself: "Yes" with "Apply to all" ticked,
-/// or "No" when $SPEXIA_TEST_ANSWER is "no".
+/// or "No" when $SPEXIA_TEST_ANSWER is "no"; after a later start's hand-over, the sheet shown.
 class TestHook : public NTaskDialogPresenter
 {
 public:
@@ -261,7 +264,13 @@ bool SpexiaApp::OnInit()
     m_frame->Show();
     m_frame->Update();
     SetTopWindow(m_frame);
-    m_frame->GetImageArea().SetFocus();
+    // The sheets' window, which fills the image area, takes the keys.
+    SheetsManager* sheets = application.GetSheetsManager();
+    auto* sheetsPeer = sheets != nullptr ? dynamic_cast<XRootPane*>(sheets->GetPeer()) : nullptr;
+    if (sheetsPeer != nullptr && sheetsPeer->GetWindow() != nullptr)
+        sheetsPeer->GetWindow()->SetFocus();
+    else
+        m_frame->GetImageArea().SetFocus();
     application.SetState(QApplication::State::Normal);
     return true;
 }
@@ -336,6 +345,18 @@ void SpexiaApp::HandOver(const NString& commandLine)
     m_frame->Raise();
     m_frame->RequestUserAttention();
     m_shell->GetApplication()->OpenCommandLine(commandLine);
+    if (m_testHook == nullptr)
+        return;
+    // "sheet <title> <MS-Runs shown>" of the sheet shown after the hand-over.
+    std::string line = "sheet";
+    if (Sheet* sheet = GetCurrentSheet())
+    {
+        NDynamicArray<GelPane*> panes;
+        sheet->GetAllPanes(panes);
+        line += std::string(" ") + sheet->GetTitle().GetText() + " " +
+                std::to_string(panes.GetCount());
+    }
+    m_testHook->Write(line);
 }
 
 int SpexiaApp::OnExit()

@@ -1,7 +1,10 @@
 #include "app/Application.h"
 
+#include "app/ClickCommandsGelHost.h"
+#include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
 #include "app/CursorTable.h"
+#include "app/OpenFiles.h"
 #include "view/DisplayPalettes.h"
 #include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
@@ -11,12 +14,16 @@
 #include "base/Vocabulary.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "display/GelPane.h"
+#include "importwin/ParsingListDialogNew.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
 #include "sheets/SheetsCommandHost.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
@@ -24,14 +31,13 @@
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
 
-#include <cstdio>
-
 namespace
 {
 constexpr int kMoveCommand = 20001;
 constexpr NFileType::Type kCropAreaFiles = 36;
 constexpr NFileType::Type kWorkspaceFiles = 17;
 constexpr NFileType::Type kProjectFiles = 18;
+constexpr int kAllFilesType = 51;
 
 /// The command library's view of the application: the sheets half answers from the sheets
 /// manager, the application keeps the mode and the mouse mode.
@@ -53,9 +59,8 @@ private:
     Application& m_application;
 };
 
-/// What the view framework asks of the application: the cursor table and the user preferences.
-/// The image area's sheets are not part of the program yet: no sheet's root pane waits for a
-/// grid's re-layout, and no current sheet restricts switching a grid's last move.
+/// What the view framework asks of the application: the cursor table, the user preferences and
+/// the image area. No current sheet restricts switching a grid's last move yet.
 class ApplicationViewServices : public QViewServices
 {
 public:
@@ -70,13 +75,32 @@ public:
     {
         return m_application.GetUserPreferences().lcms.axisInverted;
     }
-    void OnGridRelaidOut(NGridPane&) override {}
+    void OnGridRelaidOut(NGridPane&) override
+    {
+        if (SheetsManager* sheets = m_application.GetSheetsManager())
+            sheets->Invalidate();
+    }
     bool MaySwitchLastMove(NGridPane&) override { return true; }
 
 private:
     Application& m_application;
 };
 } // namespace
+
+/// The disk watch of the image area waits while the import window writes files.
+class Application::ImportWatch : public SheetsManager::ImportMonitor
+{
+public:
+    ImportWatch() : m_previous(SheetsManager::InstallImportMonitor(this)) {}
+    ImportWatch(const ImportWatch&) = delete;
+    ImportWatch& operator=(const ImportWatch&) = delete;
+    ~ImportWatch() override { (void)SheetsManager::InstallImportMonitor(m_previous); }
+
+    bool IsImportRunning() override { return ParsingListDialogNew::IsImportRunning(); }
+
+private:
+    SheetsManager::ImportMonitor* m_previous;
+};
 
 Application::Application() : m_notifier(std::make_unique<NModificationNotifier::Object>())
 {
@@ -105,6 +129,14 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_workspace = std::make_unique<NWorkspace>(*m_projects, GetWorkspaceLocations());
     m_viewServices = std::make_unique<ApplicationViewServices>(*this);
     m_previousViewServices = QViewServices::Install(m_viewServices.get());
+    CommandExecutes::InstallShellExecutes();
+    m_gelHost = std::make_unique<ClickCommandsGelHost>();
+    m_previousGelHost = GelHost::Install(m_gelHost.get());
+    // MS-Runs open in panes of the sheets; the image area makes itself the command target.
+    GelPane::InstallFactory();
+    m_sheets = std::make_unique<SheetsManager>();
+    m_importWatch = std::make_unique<ImportWatch>();
+    ConnectImportWindow(&m_userPreferences->lcms);
     SetMouseMode(kMoveCommand, 0);
     QMessage move(kMoveCommand, true);
     SendCommandToMainFrame(move);
@@ -116,6 +148,12 @@ Application::~Application()
     m_viewServices.reset();
     (void)m_userPreferences->WriteFile();
     (void)m_applicationPreferences->WriteFileIfChanged();
+    // The import window and the image area go before the preferences they read.
+    ConnectImportWindow(nullptr);
+    m_importWatch.reset();
+    m_sheets.reset();
+    (void)GelHost::Install(m_previousGelHost);
+    m_gelHost.reset();
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     InstallWorkspace(nullptr);
@@ -152,10 +190,13 @@ bool Application::CanQuit()
     const NFilePath path = m_workspace->GetFileIdentity().GetPath();
     if (!path.IsEmpty())
         m_userPreferences->lastWorkspace = path;
-    // The sheets will write their desktop state into the writer and close here.
+    // The desktop state of the sheets comes with the sheets' state files.
     NWorkspaceWriter writer(*m_workspace);
-    // Every window is asked before anything closes, so that a refusal leaves all as it was.
+    // Every window, then every sheet, is asked before anything closes, so that a refusal leaves
+    // all as it was.
     if (!QApplication::CanQuit())
+        return false;
+    if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
     if (path.IsEmpty() || writer.WriteWorkspace())
         return true;
@@ -168,9 +209,7 @@ bool Application::CanQuit()
 
 void Application::OpenFiles(const NFilePathArray& files)
 {
-    for (int i = 0; i < files.GetCount(); ++i)
-        std::fprintf(stderr, "%s: cannot open %s yet: the program has no image pool\n",
-                     GetProductName().GetText(), files[i]->GetText());
+    OpenFilesByType(NStr("Open files"), files, kAllFilesType);
 }
 
 void Application::OpenStartupWorkspace()
@@ -183,8 +222,9 @@ void Application::OpenStartupWorkspace()
         m_workspace->OpenAtStartup();
     InstallWorkspace(m_workspace.get());
     m_workspace->RemoveUnusedFiles();
-    // The workspace window, the desktop state of the sheets and the disk watch of the image
-    // area come with those subsystems.
+    // The workspace window and the desktop state of the sheets come with those subsystems.
+    if (m_sheets != nullptr)
+        m_sheets->StartDiskWatch();
 }
 
 WorkspaceLocations Application::GetWorkspaceLocations() const

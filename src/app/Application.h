@@ -8,6 +8,7 @@
 
 class ApplicationPreferences;
 class CommandHost;
+class GelHost;
 class NUserPreferences;
 class NWorkspace;
 class ProjectsManager;
@@ -15,19 +16,22 @@ struct WorkspaceLocations;
 class QCursor;
 class QViewServices;
 class QuestionKey;
+class SheetsManager;
 
 /// The program's application object: the root of the command chain and the owner of what lives
 /// as long as the program (the preferences, the display tables, the menu bar's edits, the mouse
-/// mode). It reads both preference files when built and writes them when destroyed, and only
-/// then. While it lives it answers the view framework's services (QViewServices). The image area, the workspace window and the cursor information
-/// window are not part of the program yet: the start-up and exit sequences skip them.
-/// User-interface thread only.
+/// mode, the image area's sheets manager). It reads both preference files when built and writes
+/// them when destroyed, and only then. While it lives it answers the view framework's services
+/// (QViewServices) and gives the import window its preferences and the image pool. The workspace
+/// window and the cursor information window are not part of the program yet: the start-up and
+/// exit sequences skip them. User-interface thread only.
 class Application : public QApplication
 {
 public:
     /// Builds the display tables, registers the menu edits, reads the preferences (a missing or
-    /// unreadable file leaves the defaults), sets the default folders, installs the command host
-    /// and runs "Move" (20001) through the main frame.
+    /// unreadable file leaves the defaults), sets the default folders, installs the command host,
+    /// creates the sheets manager (the command target from then on) and runs "Move" (20001)
+    /// through the main frame.
     Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -39,14 +43,15 @@ public:
     [[nodiscard]] static Application* Get();
 
     /// The exit question, the workspace's path kept as the user's last workspace, every open
-    /// window asked, then the workspace file written; true when the program may close.
-    /// Answering "No" changes nothing; a workspace file that cannot be written keeps the
+    /// window asked, then every sheet (none closes unless all agree), the sheets closed, then the
+    /// workspace file written; true when the program may close. Answering "No" or a refusal
+    /// leaves every window and sheet open; a workspace file that cannot be written keeps the
     /// program open with an error message.
     [[nodiscard]] bool CanQuit() override;
-    /// Opening files waits for the image pool: each path is reported on stderr, nothing opens.
+    /// Opens the files by their kind under the title "Open files" (OpenFilesByType, any type).
     void OpenFiles(const NFilePathArray& files) override;
-    /// Opens the user's start-up workspace, else the default one (OpenAtStartup), installs it
-    /// and moves the unused files of its projects aside.
+    /// Opens the user's start-up workspace, else the default one (OpenAtStartup), installs it,
+    /// moves the unused files of its projects aside and starts the image area's disk watch.
     void OpenStartupWorkspace();
     /// OpenFiles with the quoted paths of text (SplitCommandLine); nothing when it holds none.
     void OpenCommandLine(const NBaseString& text);
@@ -66,6 +71,8 @@ public:
     {
         return *m_applicationPreferences;
     }
+    /// The image area; null when its window could not be made.
+    [[nodiscard]] SheetsManager* GetSheetsManager() const { return m_sheets.get(); }
     /// Created empty with the application; opened by OpenStartupWorkspace.
     [[nodiscard]] NWorkspace& GetWorkspace() const { return *m_workspace; }
     [[nodiscard]] ProjectsManager& GetProjectsManager() const { return *m_projects; }
@@ -97,4 +104,9 @@ private:
     std::unique_ptr<NUserPreferences> m_userPreferences;
     std::unique_ptr<ProjectsManager> m_projects;
     std::unique_ptr<NWorkspace> m_workspace;
+    std::unique_ptr<GelHost> m_gelHost;
+    GelHost* m_previousGelHost = nullptr; // not owned
+    std::unique_ptr<SheetsManager> m_sheets;
+    class ImportWatch;
+    std::unique_ptr<ImportWatch> m_importWatch;
 };

@@ -1,8 +1,12 @@
 #include "app/CommandExecutes.h"
 
 #include "app/CommandTests.h"
+#include "app/OpenFiles.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
+#include "native/XMainFrame.h"
+
+#include <wx/app.h>
 
 #include <map>
 
@@ -31,6 +35,28 @@ bool NoEffect(NCmd&, CommandContext&)
     return true;
 }
 constexpr int kWithoutEffect[] = {40777, 40658, 40659};
+
+// "Quit": the main window closes, through the exit questions, once the command has returned;
+// a refused exit leaves the program as it was.
+bool Quit(NCmd&, CommandContext&)
+{
+    if (wxTheApp == nullptr || XMainFrame::Get() == nullptr)
+        return false;
+    wxTheApp->CallAfter(
+        []
+        {
+            if (XMainFrame* frame = XMainFrame::Get())
+                (void)frame->Close();
+        });
+    return true;
+}
+
+// "Import MS-Data": the chosen MS data files go to the import window.
+bool ImportMSData(NCmd&, CommandContext&)
+{
+    (void)OpenMSDataFiles();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -59,4 +85,6 @@ void CommandExecutes::InstallShellExecutes()
         Set(number, SetMouseMode);
     for (const int number : kWithoutEffect)
         Set(number, NoEffect);
+    Set(41067, ImportMSData);
+    Set(2006, Quit);
 }

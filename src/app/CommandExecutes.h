@@ -20,6 +20,6 @@ public:
     static bool Run(NCmd& command, CommandContext& context);
 
     /// Installs the executes of the commands that the application shell performs itself: the
-    /// mouse-mode commands and the commands without effect.
+    /// mouse-mode commands, the commands without effect, "Import MS-Data" and "Quit".
     static void InstallShellExecutes();
 };

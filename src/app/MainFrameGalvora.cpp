@@ -8,6 +8,7 @@
 #include "command/NUndoList.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/ToolBarResources.h"
+#include "sheets/SheetsManager.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ MainFrameGalvora::MainFrameGalvora(Frame& frame, QStatusBarPeer& statusBar)
 
 MainFrameGalvora::~MainFrameGalvora()
 {
-    m_application.reset();
+    DeleteApplication();
     // From the last, as they were made.
     while (!m_toolBars.empty())
         m_toolBars.pop_back();
@@ -70,6 +71,23 @@ bool MainFrameGalvora::CreateToolBars()
 void MainFrameGalvora::CreateApplication()
 {
     m_application = std::make_unique<Application>();
+    m_previousRefresh = SheetsManager::InstallCommandBarsRefresh([this] { RefreshCommandBars(); });
+}
+
+void MainFrameGalvora::DeleteApplication()
+{
+    if (m_application == nullptr)
+        return;
+    (void)SheetsManager::InstallCommandBarsRefresh(std::move(m_previousRefresh));
+    m_previousRefresh = nullptr;
+    m_application.reset();
+}
+
+void MainFrameGalvora::RefreshCommandBars()
+{
+    (void)UpdateSheetMode();
+    for (auto it = m_toolBars.rbegin(); it != m_toolBars.rend(); ++it)
+        (*it)->UpdateCommandStates();
 }
 
 QToolBar* MainFrameGalvora::FindToolBar(int barId) const
@@ -173,7 +191,7 @@ bool MainFrameGalvora::Close()
         return false;
     (void)m_frame.SaveBarLayout();
     m_application->SetState(QApplication::State::Closing);
-    m_application.reset();
+    DeleteApplication();
     NUndoList::GetGlobal().Clear();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/QToolBar.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,12 @@ public:
 
     /// The four toolbars of their lists, then the saved layout or, on the first run, one row.
     bool CreateToolBars();
-    /// Creates the application; the frame's menu bar becomes its menu bar.
+    /// Creates the application; the frame's menu bar becomes its menu bar. While it lives, the
+    /// image area's requests to refresh the command bars update the sheet mode and the
+    /// toolbars' states (RefreshCommandBars).
     void CreateApplication();
+    /// UpdateSheetMode, then the toolbars take their commands' states.
+    void RefreshCommandBars();
     /// Null before CreateApplication and after a confirmed close.
     [[nodiscard]] Application* GetApplication() const { return m_application.get(); }
 
@@ -89,4 +94,7 @@ private:
     std::unique_ptr<Application> m_application;
     /// Allows reporting a refused toolbar change; off while the mode is applied.
     bool m_reportRefused = true;
+    std::function<void()> m_previousRefresh; // the image area's refresh before the application
+    /// Deletes the application, the image area's refresh given back first.
+    void DeleteApplication();
 };

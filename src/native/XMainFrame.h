@@ -71,6 +71,8 @@ public:
     /// keys reach the frame while nothing else has it, placed as the docking layer's centre pane.
     /// Made on first use; the frame's child.
     [[nodiscard]] wxWindow& GetImageArea();
+    /// The image area's window when it was made, else null.
+    [[nodiscard]] wxWindow* FindImageArea() const { return m_imageArea; }
     /// The frame's toolbars take their command states at each idle time, the last added first;
     /// a toolbar adds itself when made and removes itself when it goes.
     void AddToolBar(XToolBar& toolBar);

@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -459,17 +460,26 @@ std::unique_ptr<QRootPane::Peer> XRootPane::Factory::Create(QRootPane& pane, QBa
         if (auto* peer = dynamic_cast<XWindowPeer*>(window->GetPeer()))
             parent = peer->GetClientPanel();
     }
-    else
+    else if (XMainFrame* frame = XMainFrame::Get())
     {
-        parent = XMainFrame::Get();
+        // The main view window fills the frame's image area once the frame has one.
+        parent = frame->FindImageArea() != nullptr ? frame->FindImageArea() : frame;
     }
     if (parent == nullptr)
         return nullptr;
     if (window == nullptr)
     {
         const wxSize client = parent->GetClientSize();
-        return std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, QPoint(0, 0),
-                                           QPoint(client.x, client.y));
+        auto peer = std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, QPoint(0, 0),
+                                                QPoint(client.x, client.y));
+        if (XMainFrame* frame = XMainFrame::Get(); frame != nullptr && parent != frame)
+        {
+            if (parent->GetSizer() == nullptr)
+                parent->SetSizer(new wxBoxSizer(wxVERTICAL));
+            (void)parent->GetSizer()->Add(peer->GetWindow(), 1, wxEXPAND);
+            parent->Layout();
+        }
+        return peer;
     }
     return std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, position, size);
 }

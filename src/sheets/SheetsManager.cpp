@@ -296,6 +296,8 @@ bool SheetsManager::ForEachSheet(SheetCB& callback)
 void SheetsManager::SelectSheetFromTab(Sheet* sheet)
 {
     (void)SetCurrentSheet(sheet);
+    // The shell follows the current sheet: its mode, menus and toolbars.
+    RequestCommandStateRefresh();
 }
 
 QRect SheetsManager::GetImageAreaRect() const

@@ -5,6 +5,7 @@
 #include "RunXmllint.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
+#include "ViewFakes.h"
 #include "app/Application.h"
 #include "app/CommandTable.h"
 #include "app/CursorTable.h"
@@ -365,6 +366,7 @@ protected:
     TempFolder m_temp;
     FakeFrame m_frame;
     RecordingStatusBar m_statusBar;
+    FakeRootPanePeerFactory m_rootPanes; // the image area's window
     std::unique_ptr<MainFrameGalvora> m_shell;
 
 private:

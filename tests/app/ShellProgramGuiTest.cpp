@@ -12,11 +12,17 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
 using namespace std::chrono_literals;
+
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
 
 /// The ids of the windows titled exactly "Spexia" that are mapped and viewable.
 std::vector<std::string> ViewableMainWindows()
@@ -80,14 +86,24 @@ TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion
     EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
     EXPECT_TRUE(std::filesystem::exists(shot));
 
-    // A later start hands its files to the running program and ends without a window.
+    // A later start hands its MS-Run to the running program and ends without a window; the
+    // first shows the run in its image-pool sheet.
     const std::string run = home / "run one.ims";
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    ASSERT_EQ(std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + run + "' >/dev/null")
+                              .c_str()),
+              0);
     const pid_t second = program.Start({run}, 2);
     ASSERT_GT(second, 0);
     EXPECT_EQ(ProgramRun::WaitForExit(second, 10s), 0);
     EXPECT_EQ(ViewableMainWindows().size(), 1u);
-    // The first instance took the path (the image pool that opens it is not there yet).
-    EXPECT_NE(ReadFile(program.ErrorPath(1)).find(run), std::string::npos);
+    EXPECT_EQ(program.WaitForLine("sheet ", 30s), "sheet Image Pool 1")
+        << ReadFile(program.ErrorPath(1));
+    // The drawing of the run comes from the refresh thread.
+    std::this_thread::sleep_for(2s);
+    const std::filesystem::path handedOver = OutputFolder() / "shell_handed_over.png";
+    std::filesystem::remove(handedOver);
+    EXPECT_EQ(std::system(("import -window root " + handedOver.string()).c_str()), 0);
 
     // Terminating goes through the exit question, answered "Yes" with "Apply to all".
     ASSERT_EQ(kill(first, SIGTERM), 0);
@@ -105,4 +121,16 @@ TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion
     }
     // The layout of the bars is kept for the next start.
     EXPECT_NE(ReadFile(folder + "Registry.xml").find("CommandBars"), std::string::npos);
+    // The workspace keeps the run, copied among the imported files, in the image pool.
+    std::vector<std::filesystem::path> workspaces;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        if (entry.path().extension() == ".mws")
+            workspaces.push_back(entry.path());
+    ASSERT_EQ(workspaces.size(), 1u);
+    const std::optional<std::string> path = RunXmllintXPath(
+        workspaces[0], "string(//Imported_Files/File[@Name='Files']/Path[@Status='8'])");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(std::filesystem::path(*path).filename(), "run one.ims");
+    EXPECT_NE(*path, run) << "a copy among the imported files";
+    EXPECT_TRUE(std::filesystem::exists(*path));
 }

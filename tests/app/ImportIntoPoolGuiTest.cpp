@@ -1,0 +1,292 @@
+#include "GuiLoop.h"
+#include "RunXmllint.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include "app/Application.h"
+#include "app/CommandTable.h"
+#include "app/MainFrameGalvora.h"
+#include "app/StatusBarApplicationGalvora.h"
+#include "base/NFilePathArray.h"
+#include "base/NTaskDialogPresenter.h"
+#include "command/NCommandManager.h"
+#include "display/GelPane.h"
+#include "display/RefreshMSImageManager.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "native/XMainFrame.h"
+#include "native/XMainStatusBar.h"
+#include "native/XRootPane.h"
+#include "native/XToolBar.h"
+#include "prefs/NUserPreferences.h"
+#include "project/NWorkspace.h"
+#include "sheets/ImagePool.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/DelayedCallback.h"
+#include "ui/QFileDialog.h"
+#include "ui/QMessage.h"
+#include "ui/QWindowContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
+/// The native frame as the shell uses it, as the program gives it.
+class Frame : public MainFrameGalvora::Frame
+{
+public:
+    explicit Frame(XMainFrame& frame) : m_frame(frame) {}
+    bool LoadMenu(int identifier) override { return m_frame.LoadMenu(identifier); }
+    std::unique_ptr<QToolBar::Peer> MakeToolBarPeer(const NBaseString& title, int barId) override
+    {
+        return std::make_unique<XToolBar>(m_frame, wxString::FromUTF8(title.GetText()), barId);
+    }
+    bool RestoreBarLayout() override { return false; }
+    void DockToolBarsInRow() override { m_frame.DockToolBarsInRow(); }
+    bool SaveBarLayout() override { return true; }
+
+private:
+    XMainFrame& m_frame;
+};
+
+/// The open-file dialog, answered with the given files and the filter entry chosen.
+class ChoosingFileDialog : public QFileDialog::Presenter
+{
+public:
+    explicit ChoosingFileDialog(std::vector<std::string> files)
+        : m_files(std::move(files)), m_previous(QFileDialog::Install(this))
+    {
+    }
+    ~ChoosingFileDialog() override { (void)QFileDialog::Install(m_previous); }
+
+    bool RunSaveFileDialog(const QFileDialog::Request&, NFilePath&, int&) override { return false; }
+    bool RunLoadFileDialog(const QFileDialog::Request& request, NFilePathArray& paths,
+                           int& typeIndex) override
+    {
+        ++runs;
+        types = request.types.GetCount();
+        for (const std::string& file : m_files)
+        {
+            NFilePath path;
+            path.Set(NFilePath::Empty(), NString(file.c_str()));
+            (void)paths.Add(path);
+        }
+        typeIndex = 0;
+        return true;
+    }
+
+    int runs = 0;
+    int types = 0;
+
+private:
+    std::vector<std::string> m_files;
+    QFileDialog::Presenter* m_previous;
+};
+
+/// Every box answered with its first button ("Yes"); their texts kept.
+class FirstButton : public NTaskDialogPresenter
+{
+public:
+    FirstButton() : m_previous(Install(this)) {}
+    ~FirstButton() override { (void)Install(m_previous); }
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        boxes.emplace_back(dialog.mainText.GetText());
+        return kFirstButton;
+    }
+    std::vector<std::string> boxes;
+
+private:
+    NTaskDialogPresenter* m_previous;
+};
+
+void SetEnvironment(const std::string& name, const std::string& value)
+{
+    (void)setenv(name.c_str(), value.c_str(), 1);
+}
+
+/// The program's main window with its shell, in a home of the test's own.
+class MainWindow
+{
+public:
+    explicit MainWindow(const std::filesystem::path& home)
+    {
+        SetEnvironment("HOME", home);
+        SetEnvironment("XDG_CONFIG_HOME", home / "config");
+        NCommandManager::Instance().DeleteAllCommands();
+        BuildCommandTable();
+        frame = new XMainFrame("Spexia", wxPoint(0, 0), wxSize(1000, 700));
+        XMainStatusBar& statusBar =
+            frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
+        (void)frame->GetImageArea();
+        (void)frame->LoadMenu(104);
+        m_frame = std::make_unique<Frame>(*frame);
+        shell = std::make_unique<MainFrameGalvora>(*m_frame, statusBar);
+        (void)shell->CreateToolBars();
+        // The frames of the panes come from the refresh thread, as in the program.
+        RefreshMSImageManager& refresh = RefreshMSImageManager::Get();
+        shell->CreateApplication();
+        frame->AttachTo(App());
+        QApplication::Hooks hooks = App().GetHooks();
+        hooks.installFinishedFrames = [&refresh] { refresh.InstallFinishedFrames(); };
+        hooks.stopRefresh = [&refresh] { refresh.Shutdown(); };
+        App().SetHooks(std::move(hooks));
+        (void)shell->UpdateSheetMode();
+        App().OpenStartupWorkspace();
+        frame->Show();
+        App().SetState(QApplication::State::Normal);
+    }
+    ~MainWindow()
+    {
+        shell.reset();
+        RefreshMSImageManager::Get().Shutdown();
+        delete frame;
+        NCommandManager::Instance().DeleteAllCommands();
+    }
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    Application& App() const { return *shell->GetApplication(); }
+
+    XMainFrame* frame;
+    std::unique_ptr<MainFrameGalvora> shell;
+
+private:
+    std::unique_ptr<Frame> m_frame;
+};
+} // namespace
+
+// The first command imports an MS data file; the run shows in the image pool, which the
+// workspace keeps.
+TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspaceKeepsIt)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    TempFolder home;
+    FirstButton answers;
+    MainWindow window(home.Path());
+    Application& application = window.App();
+    application.GetUserPreferences().lcms.endImportMessage = false;
+    SheetsManager* sheets = application.GetSheetsManager();
+    ASSERT_NE(sheets, nullptr);
+    // The sheets' window fills the image area.
+    RunLoopFor(300ms);
+    wxWindow* area = window.frame->FindImageArea();
+    ASSERT_NE(area, nullptr);
+    wxWindow* sheetsWindow = static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
+    EXPECT_EQ(sheetsWindow->GetParent(), area);
+    EXPECT_EQ(sheetsWindow->GetSize(), area->GetClientSize());
+    EXPECT_EQ(application.GetApplicationMode(), 1);
+
+    ChoosingFileDialog dialog({kSample});
+    EXPECT_TRUE(application.HandleMenuCommand(41067));
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_EQ(dialog.types, 13) << "the MS data types, the MS-Run type and all files";
+    ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
+    ASSERT_NE(importWindow, nullptr);
+    EXPECT_EQ(importWindow->GetList().GetCount(), 1);
+    QMessage start(ParsingListDialogNew::kStartCommand);
+    EXPECT_TRUE(importWindow->DoCommand(start));
+    EXPECT_TRUE(ParsingListDialogNew::IsImportRunning());
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            RunDelayedCallbacks();
+            return !ParsingListDialogNew::IsImportRunning();
+        },
+        60s));
+    importWindow->Hide();
+    RunLoopFor(1500ms);
+
+    Sheet* pool = GetImagePoolSheet();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(sheets->GetCurrentSheet(), pool);
+    NDynamicArray<GelPane*> panes;
+    pool->GetAllPanes(panes);
+    ASSERT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
+    // The image pool counts as no sheet: menu 441 stays.
+    EXPECT_EQ(application.GetApplicationMode(), 1);
+
+    const std::filesystem::path shot = OutputFolder() / "main-window-imported-run.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+
+    const std::string workspace = application.GetWorkspace().GetFileIdentity().GetPath().GetText();
+    ASSERT_TRUE(window.shell->Close());
+    EXPECT_NE(std::find(answers.boxes.begin(), answers.boxes.end(), "Do you really want to exit?"),
+              answers.boxes.end());
+    const std::optional<std::string> path = RunXmllintXPath(
+        workspace, "string(//Imported_Files/File[@Name='Files']/Path[@Status='8'])");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(std::filesystem::path(*path).filename(), "A1-0_A1.ims");
+    EXPECT_TRUE(std::filesystem::exists(*path));
+}
+
+// "Quit" closes the main window through its exit sequence once the command has returned.
+TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
+{
+    TempFolder home;
+    int closes = 0;
+    MainWindow window(home.Path());
+    XMainFrame::Handlers handlers;
+    // The exit refused, as "No" to the exit question does.
+    handlers.close = [&closes]
+    {
+        ++closes;
+        return false;
+    };
+    window.frame->SetHandlers(std::move(handlers));
+    EXPECT_TRUE(window.App().HandleMenuCommand(2006));
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }, 10s));
+    RunLoopFor(100ms);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(XMainFrame::Get(), window.frame);
+    EXPECT_EQ(window.App().GetState(), QApplication::State::Normal);
+}
+
+/// A window that refuses to close, counting the questions.
+class RefusingWindow : public QBaseWindow
+{
+public:
+    RefusingWindow() : QBaseWindow(nullptr) {}
+    bool CanClose() override
+    {
+        ++asked;
+        return false;
+    }
+    void CloseWindow() override {}
+    int asked = 0;
+};
+
+// Every window is asked before any sheet closes: a refusing window leaves the sheets open.
+TEST(ImportIntoPoolGuiTest, ARefusingWindowLeavesEverySheetOpen)
+{
+    TempFolder home;
+    FirstButton answers;
+    MainWindow window(home.Path());
+    SheetsManager* sheets = window.App().GetSheetsManager();
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_NE(sheets->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet), nullptr);
+    auto* refusing = new RefusingWindow;
+    QWindowContainer::GetApplicationContainer()->Register(refusing);
+    EXPECT_FALSE(window.shell->Close());
+    EXPECT_EQ(refusing->asked, 1);
+    NDynamicArray<Sheet*> shown;
+    sheets->GetSheets(shown);
+    EXPECT_EQ(shown.GetCount(), 1);
+    EXPECT_EQ(window.App().GetState(), QApplication::State::Normal);
+}
