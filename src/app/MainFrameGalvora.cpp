@@ -85,6 +85,8 @@ void MainFrameGalvora::DeleteApplication()
 
 void MainFrameGalvora::RefreshCommandBars()
 {
+    // Asked after a selection or a sheet changed: the counters first, then the tools.
+    m_statusBar->UpdateCounters();
     (void)UpdateSheetMode();
     for (auto it = m_toolBars.rbegin(); it != m_toolBars.rend(); ++it)
         (*it)->UpdateCommandStates();

@@ -2,12 +2,28 @@
 
 #include "base/NNumberStr.h"
 #include "base/NString.h"
+#include "command/CommandContext.h"
 #include "command/CommandHost.h"
+#include "display/GelPane.h"
+#include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
 #include "ui/QStatusBarPeer.h"
 
 namespace
 {
 constexpr int kFirstCursorPane = 4;
+/// Isotopes and peaks: the kinds the peak counters count.
+constexpr int kCountedPeakKinds = 6;
+
+int CountPeaksOfRun(Gel* gel)
+{
+    SpotsManager* spots = gel != nullptr ? gel->GetSpotsManager() : nullptr;
+    if (spots == nullptr)
+        return 0;
+    NDynamicArray<BaseSpot*> counted;
+    SpotsManager::GetSpotsOfKind(spots->GetSpots(), kCountedPeakKinds, counted);
+    return counted.GetCount();
+}
 } // namespace
 
 StatusBarApplicationGalvora::StatusBarApplicationGalvora(QStatusBarPeer& bar) : m_bar(bar)
@@ -51,17 +67,46 @@ void StatusBarApplicationGalvora::SetCounters(int runs, int peaks, int matches, 
 void StatusBarApplicationGalvora::UpdateCounters()
 {
     m_stale = false;
-    // Sheets, their panes and what they select come with the image area; until then there is
-    // never a current sheet to count.
-    if (CommandHost::Get().GetCurrentSheet() == nullptr)
+    CommandHost& host = CommandHost::Get();
+    Sheet* sheet = host.GetCurrentSheet();
+    if (sheet == nullptr)
+    {
         ClearAllPanes();
+        return;
+    }
+    NDynamicArray<GelPane*> panes;
+    host.GetSelectedPanes(*sheet, panes);
+    NDynamicArray<Gel*> runs;
+    CollectDistinctGels(panes, runs);
+    // Panes select no peaks or annotations yet, and no sheet has a match set.
+    SetCounters(runs.GetCount(), 0, 0, 0);
 }
 
 void StatusBarApplicationGalvora::UpdateTooltips()
 {
-    // Without a current sheet the four details stay empty.
+    NString texts[4];
+    CommandHost& host = CommandHost::Get();
+    if (Sheet* sheet = host.GetCurrentSheet())
+    {
+        NDynamicArray<GelPane*> panes;
+        host.GetAllPanes(*sheet, panes);
+        for (int i = 0; i < panes.GetCount(); ++i)
+        {
+            const NString name = panes[i]->GetName();
+            const int peaks = CountPeaksOfRun(host.GetPaneGel(*panes[i]));
+            texts[0].Append(name);
+            texts[1].Append(name, NStr(" : 0 / "), NNumberStr(peaks, 0));
+            // No sheet has a match set yet: the matches text keeps only the line breaks.
+            texts[3].Append(name, NStr(" : 0 / 0"));
+            if (i + 1 < panes.GetCount())
+            {
+                for (NString& text : texts)
+                    text.Append(NStr("\n"));
+            }
+        }
+    }
     for (int i = 0; i < 4; ++i)
-        m_bar.SetPaneTooltip(i, NString());
+        m_bar.SetPaneTooltip(i, texts[i]);
 }
 
 void StatusBarApplicationGalvora::UpdateIfStale()

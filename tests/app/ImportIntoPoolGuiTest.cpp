@@ -219,6 +219,14 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     ASSERT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
     // The image pool counts as no sheet: menu 441 stays.
     EXPECT_EQ(application.GetApplicationMode(), 1);
+    // Selecting the pane recounts the status bar at the next redraw pass.
+    pool->SelectAllPanes(true);
+    wxStatusBar* bar = window.frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(RunLoopUntil([bar] { return bar->GetStatusText(0) == "MS-Runs 1"; }, 5s))
+        << bar->GetStatusText(0);
+    EXPECT_EQ(bar->GetStatusText(1), "Peaks 0");
+    EXPECT_EQ(bar->GetStatusText(2), "Matches 0");
 
     const std::filesystem::path shot = OutputFolder() / "main-window-imported-run.png";
     std::filesystem::remove(shot);
