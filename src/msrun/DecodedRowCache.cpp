@@ -21,11 +21,13 @@ std::uint64_t DecodedRowCache::NewFileId()
 }
 
 std::shared_ptr<const DecodedRowCache::Row> DecodedRowCache::Find(std::uint64_t file, int level,
-                                                                  int entry, int first)
+                                                                  int entry, int first,
+                                                                  int last)
 {
     std::scoped_lock lock(m_lock);
     const auto found = m_index.find(MakeKey(file, level, entry));
-    if (found == m_index.end() || found->second->row->first > first)
+    if (found == m_index.end() || found->second->row->first > first ||
+        found->second->row->GetLast() < last)
         return nullptr;
     m_order.splice(m_order.begin(), m_order, found->second);
     return found->second->row;

@@ -10,9 +10,8 @@
 
 /// The decoded rows of the open MS image files, kept so that a repaint or a pan reads no row
 /// twice: one process-wide cache of at most a byte budget, the rows used least recently leaving
-/// first. A row is kept at one horizontal resolution from a first column to its end (the codes
-/// of a row are read from its end, so a decode for a column yields every column right of it).
-/// Safe to use from several threads at once.
+/// first. A row is kept at one horizontal resolution over a span of its columns. Safe to use
+/// from several threads at once.
 class DecodedRowCache
 {
 public:
@@ -21,6 +20,7 @@ public:
     {
         int first = 0;
         std::vector<std::int32_t> values;
+        [[nodiscard]] int GetLast() const { return first + int(values.size()) - 1; }
     };
 
     /// Budget of a new cache: 128 MB.
@@ -32,9 +32,10 @@ public:
     /// A new identifier for a file opened for reading, never given before.
     [[nodiscard]] static std::uint64_t NewFileId();
 
-    /// Row entry of the file at resolution level when it holds column first; else null.
+    /// Row entry of the file at resolution level when it holds columns first .. last; else
+    /// null.
     [[nodiscard]] std::shared_ptr<const Row> Find(std::uint64_t file, int level, int entry,
-                                                  int first);
+                                                  int first, int last);
     /// Keeps values (column first on) as row entry of the file at resolution level, replacing
     /// what was kept of it.
     void Insert(std::uint64_t file, int level, int entry, int first, const std::int32_t* values,

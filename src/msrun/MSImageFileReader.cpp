@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <exception>
 #include <string>
 #include <thread>
@@ -345,7 +344,7 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
         DecodedRowCache& cache = DecodedRowCache::Get();
         const std::uint64_t file = m_info.m_rowCacheId;
         if (const std::shared_ptr<const DecodedRowCache::Row> kept =
-                cache.Find(file, m_level, entry, m_xFirst))
+                cache.Find(file, m_level, entry, m_xFirst, m_xLast))
         {
             const std::int32_t* source = kept->values.data() + (m_xFirst - kept->first);
             std::copy(source, source + count, destination);
@@ -355,13 +354,18 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
             throw NIOException(
                 NStr("Damaged MS image file"), m_info.GetPath().GetString(),
                 NStr(("row entry " + std::to_string(entry) + " cannot be reached").c_str()));
-        // Kept from the region's first column to the row's end: a pan to the right or a
-        // narrower view reads it again from the cache.
+        // Kept with the region's width on either side: a pan by less than a screen, or a
+        // narrower view, reads it again from the cache.
         const bool keep = cache.GetBudget() > 0;
-        m_coder.DecodeRange(m_row, m_level, m_file, row.size, m_xFirst, keep ? INT_MAX : m_xLast);
+        const int first = keep ? std::max(m_xFirst - count, 0) : m_xFirst;
+        const int last = keep ? std::min(m_xLast + count, m_info.GetWidth() - 1) : m_xLast;
+        m_coder.DecodeRange(m_row, m_level, m_file, row.size, first, last);
         if (keep)
-            cache.Insert(file, m_level, entry, m_xFirst, m_row.GetElements() + m_xFirst,
-                         std::size_t(m_row.GetCount() - m_xFirst));
+        {
+            const int end = std::min(last, m_row.GetCount() - 1);
+            cache.Insert(file, m_level, entry, first, m_row.GetElements() + first,
+                         std::size_t(end - first + 1));
+        }
     }
     const std::int32_t* source = m_row.GetElements() + m_xFirst;
     std::copy(source, source + count, destination);
