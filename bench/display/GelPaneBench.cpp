@@ -1,7 +1,9 @@
 #include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
+#include "msrun/DecodedRowCache.h"
 #include "msrun/FileIDManager.h"
+#include "msrun/MSImageFile.h"
 #include "msrun/Gel.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -105,6 +108,7 @@ enum class View
     kFourToOne,
     kOneAndAHalf,
     kFittedPan,
+    kOneToOnePan,
 };
 
 class Views
@@ -130,6 +134,23 @@ public:
             offset = QPoint(0, std::uniform_int_distribution<int>(0, std::max(spare, 0))(m_random));
             return;
         }
+        case View::kOneToOnePan:
+        {
+            // Dragged: a step of up to a tenth of the screen each way from the last view.
+            zoom = ZoomScale{1.0f, 1.0f};
+            if (!m_started)
+            {
+                m_x = kColumns / 2;
+                m_y = kRows / 2;
+                m_started = true;
+            }
+            std::uniform_int_distribution<int> stepX(-kScreenWidth / 10, kScreenWidth / 10);
+            std::uniform_int_distribution<int> stepY(-kScreenHeight / 10, kScreenHeight / 10);
+            m_x = std::clamp(m_x + stepX(m_random), 0, kColumns - kScreenWidth);
+            m_y = std::clamp(m_y + stepY(m_random), 0, kRows - kScreenHeight);
+            offset = QPoint(-m_x, -m_y);
+            return;
+        }
         case View::kOneToOne:
             z = 1.0f;
             break;
@@ -151,28 +172,48 @@ public:
 private:
     View m_view;
     std::mt19937 m_random{4242};
+    bool m_started = false;
+    int m_x = 0;
+    int m_y = 0;
 };
+
+/// Reads the frame of the view and installs it with its display image and pixmap.
+bool ShowFrame(GelPane& pane, const ZoomScale& zoom, const QPoint& offset)
+{
+    const GelPaneMS::FrameGeometry g = pane.ComputeFrameGeometry(zoom, offset);
+    GelPaneMS::ExtractFrameParam request;
+    request.pane = &pane;
+    request.rect = g.extraction;
+    request.size = g.size;
+    request.origin = g.origin;
+    request.force = true;
+    return pane.ExtractFrame(request) && pane.InstallFrame(g.extraction, g.size, g.origin);
+}
 
 /// One frame as the user waits for it: read, installed with its display image and pixmap
 /// through the contrast mapping, and the whole pane drawn into the raster.
 void Frames(benchmark::State& state, View view)
 {
     World& world = TheWorld();
+    // The arguments: threads of the region read (0 as many as the machine has), and 1 to
+    // empty the decoded-row cache before every frame (each view seen for the first time).
+    MSImageFile::ReaderInfo::SetReadThreads(int(state.range(0)));
+    const bool cold = state.range(1) != 0;
+    DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
     GelPane& pane = world.GetPane();
     Views views(view);
     for (auto _ : state)
     {
+        if (cold)
+        {
+            state.PauseTiming();
+            DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+            state.ResumeTiming();
+        }
         ZoomScale zoom;
         QPoint offset;
         views.Next(zoom, offset);
-        const GelPaneMS::FrameGeometry g = pane.ComputeFrameGeometry(zoom, offset);
-        GelPaneMS::ExtractFrameParam request;
-        request.pane = &pane;
-        request.rect = g.extraction;
-        request.size = g.size;
-        request.origin = g.origin;
-        request.force = true;
-        if (!pane.ExtractFrame(request) || !pane.InstallFrame(g.extraction, g.size, g.origin))
+        if (!ShowFrame(pane, zoom, offset))
         {
             state.SkipWithError("no frame");
             break;
@@ -184,6 +225,57 @@ void Frames(benchmark::State& state, View view)
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+/// With SPX_FRAME_HASHES set to a file path, one more case writes a hash of every frame of a
+/// fixed walk through all views there (one line per frame), to compare two builds pixel by
+/// pixel.
+void BM_GelPane_FrameHashes(benchmark::State& state)
+{
+    World& world = TheWorld();
+    GelPane& pane = world.GetPane();
+    std::FILE* out = std::fopen(std::getenv("SPX_FRAME_HASHES"), "w");
+    if (out == nullptr)
+    {
+        state.SkipWithError("cannot write the hashes");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (const View view : {View::kFitted, View::kOneToOne, View::kFourToOne,
+                                View::kOneAndAHalf, View::kFittedPan, View::kOneToOnePan})
+        {
+            Views views(view);
+            for (int frame = 0; frame < 12; ++frame)
+            {
+                ZoomScale zoom;
+                QPoint offset;
+                views.Next(zoom, offset);
+                if (!ShowFrame(pane, zoom, offset))
+                {
+                    state.SkipWithError("no frame");
+                    std::fclose(out);
+                    return;
+                }
+                XPixelBuffer& raster = world.GetRaster();
+                raster.Resize(kScreenWidth, kScreenHeight, 0x123456);
+                XBufferDrawContext context(raster, &pane);
+                pane.Draw(context, pane.GetLocalBounds());
+                std::uint64_t hash = 14695981039346656037ull;
+                for (int y = 0; y < kScreenHeight; ++y)
+                    for (int x = 0; x < kScreenWidth; ++x)
+                        hash = (hash ^ raster.Get(x, y)) * 1099511628211ull;
+                std::fprintf(out, "%d %d %016llx\n", int(view), frame,
+                             static_cast<unsigned long long>(hash));
+            }
+        }
+    }
+    std::fclose(out);
+}
+
+[[maybe_unused]] const bool s_hashesRegistered =
+    std::getenv("SPX_FRAME_HASHES") != nullptr &&
+    benchmark::RegisterBenchmark("BM_GelPane_FrameHashes", BM_GelPane_FrameHashes)
+            ->Iterations(1) != nullptr;
 
 void BM_GelPane_Fitted(benchmark::State& state)
 {
@@ -210,10 +302,18 @@ void BM_GelPane_FittedPan(benchmark::State& state)
     Frames(state, View::kFittedPan);
 }
 
+void BM_GelPane_OneToOneDragged(benchmark::State& state)
+{
+    Frames(state, View::kOneToOnePan);
+}
+
 /// Baseline: the region read alone, a screen of the run at 1:1.
 void BM_GelPane_RegionRead_Baseline(benchmark::State& state)
 {
     World& world = TheWorld();
+    MSImageFile::ReaderInfo::SetReadThreads(int(state.range(0)));
+    const bool cold = state.range(1) != 0;
+    DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
     MSDataAccess* access = world.GetGel().GetDataAccess();
     std::mt19937 random(4242);
     std::uniform_int_distribution<int> anyX(0, kColumns - kScreenWidth);
@@ -221,6 +321,12 @@ void BM_GelPane_RegionRead_Baseline(benchmark::State& state)
     NImage<std::int32_t> image;
     for (auto _ : state)
     {
+        if (cold)
+        {
+            state.PauseTiming();
+            DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+            state.ResumeTiming();
+        }
         const int x = anyX(random);
         const int y = anyY(random);
         float merge = 0;
@@ -275,12 +381,26 @@ void BM_GelPane_ColorTableBlit_Baseline(benchmark::State& state)
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+/// The cases of a frame or read: one thread or all, the row cache kept or emptied each time.
+void BothReadsAndCaches(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 } // namespace
 
-BENCHMARK(BM_GelPane_Fitted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GelPane_OneToOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GelPane_FourToOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GelPane_OneAndAHalfToOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GelPane_FittedPan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GelPane_RegionRead_Baseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GelPane_ColorTableBlit_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GelPane_Fitted)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_OneToOne)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_FourToOne)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_OneAndAHalfToOne)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_FittedPan)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_OneToOneDragged)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_RegionRead_Baseline)
+->Apply(BothReadsAndCaches);
+BENCHMARK(BM_GelPane_ColorTableBlit_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();

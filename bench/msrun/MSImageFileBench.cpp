@@ -1,5 +1,6 @@
 #include "base/NFilePath.h"
 #include "base/NStr.h"
+#include "msrun/DecodedRowCache.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageFile.h"
 #include "numeric/NImage.h"
@@ -121,6 +122,10 @@ void SetCounters(benchmark::State& state, std::int64_t outputPixels)
 void ReadRegions(benchmark::State& state, int regionWidth, int regionHeight)
 {
     SyntheticRun& run = Run();
+    // One thread and no kept rows: the figures of the decoding itself (the display benchmark
+    // measures threads and the row cache).
+    MSImageFile::ReaderInfo::SetReadThreads(1);
+    DecodedRowCache::Get().SetBudget(0);
     RegionSource regions(regionWidth, regionHeight);
     NImage<std::int32_t> image;
     std::int64_t pixels = 0;
@@ -136,6 +141,8 @@ void ReadRegions(benchmark::State& state, int regionWidth, int regionHeight)
     }
     SetCounters(state, pixels);
     state.counters["write_s"] = run.WriteSeconds();
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+    DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
 }
 
 /// The same regions from the raw array: a copy at full size, else means over the blocks of

@@ -456,7 +456,9 @@ bool GelPaneMS::InstallFrame(const QRect& rect, const QPoint& size, const QPoint
         frame = std::move(m_pendingFrame);
     }
     Gel& gel = GetGel();
-    m_displayImage = std::make_unique<GalvImage>();
+    // The display image keeps its buffer from frame to frame.
+    if (m_displayImage == nullptr)
+        m_displayImage = std::make_unique<GalvImage>();
     gel.BuildDisplayImage(rect, *frame, true, m_transposed, *m_displayImage);
     {
         std::scoped_lock lock(m_frameLock);

@@ -113,9 +113,16 @@ void PixmapPane::UpdateSize()
 
 bool PixmapPane::SetImage(const NImage<std::uint16_t>& image, const MappingImageToPixmap& mapping)
 {
-    auto pixmap = std::make_unique<QGrayPixmap>();
+    // The pixmap before gives its buffer to the next one: a new one would be mapped page by
+    // page on every frame.
+    std::unique_ptr<QGrayPixmap> pixmap = std::move(m_spare);
+    if (pixmap == nullptr)
+        pixmap = std::make_unique<QGrayPixmap>();
+    pixmap->rasterOperation = QPixmap::kSrcCopy;
+    pixmap->alpha = 255;
     if (!pixmap->Build(image, mapping, kEmptyRect))
         return false;
+    m_spare = std::move(m_pixmap);
     m_pixmap = std::move(pixmap);
     UpdateSize();
     return true;

@@ -69,5 +69,6 @@ public:
 private:
     ZoomScale m_zoom;
     std::unique_ptr<QGrayPixmap> m_pixmap; // may be null
+    std::unique_ptr<QGrayPixmap> m_spare;  // the pixmap before, whose buffer the next takes
     ZoomScale m_fixedPositionScale{0.0f, 0.0f};
 };

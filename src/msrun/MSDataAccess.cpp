@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -26,7 +27,8 @@ void ScheduleDiskWatch()
 /// a + (b - a) x fraction, truncated toward zero; stays between a and b.
 std::int32_t Interpolate(std::int32_t a, std::int32_t b, double fraction)
 {
-    return std::int32_t(std::trunc(double(a) + (double(b) - double(a)) * fraction));
+    // The conversion truncates: the value lies between a and b, within range.
+    return std::int32_t(double(a) + (double(b) - double(a)) * fraction);
 }
 } // namespace
 
@@ -102,10 +104,9 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
         return false;
     if (m_spectra)
         return ReadSpectraRegion(x0, y0, x1, y1, target, image);
-    MSImageFile::Reader reader(*this);
     int h = 0;
     int v = 0;
-    if (!reader.ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v))
+    if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v))
         return false;
     Resample(image, target);
     if (mergeFactor != nullptr)
@@ -124,15 +125,31 @@ void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)
     // In place: every output position lies at or before the input positions still to be read.
     if (columns < width)
     {
+        // The source column and fraction of every output column, worked out once for all rows;
+        // a last column past the end takes the last value (fraction 0 from the last column).
         const double step = double(width - 1) / columns;
+        thread_local std::vector<int> sources;
+        thread_local std::vector<double> fractions;
+        sources.resize(std::size_t(columns));
+        fractions.resize(std::size_t(columns));
+        double p = 0.0;
+        for (int j = 0; j < columns; ++j, p += step)
+        {
+            const int i = int(p);
+            const bool inside = i + 1 < width;
+            sources[std::size_t(j)] = inside ? i : width - 2;
+            fractions[std::size_t(j)] = inside ? p - i : 1.0;
+        }
+        const int* source = sources.data();
+        const double* fraction = fractions.data();
         for (int y = 0; y < height; ++y)
         {
             std::int32_t* row = image[y];
-            double p = 0.0;
-            for (int j = 0; j < columns; ++j, p += step)
+            // Written in place: output j never lies after source column j.
+            for (int j = 0; j < columns; ++j)
             {
-                const int i = int(p);
-                row[j] = i + 1 < width ? Interpolate(row[i], row[i + 1], p - i) : row[width - 1];
+                const int i = source[j];
+                row[j] = Interpolate(row[i], row[i + 1], fraction[j]);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "msrun/MSImageFile.h"
 
+#include "msrun/DecodedRowCache.h"
+
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
 #include "base/NStr.h"
@@ -654,10 +656,20 @@ bool MSImageFile::Writer::Finish()
 
 MSImageFile::ReaderInfo::ReaderInfo() = default;
 
-MSImageFile::ReaderInfo::~ReaderInfo() = default;
+MSImageFile::ReaderInfo::~ReaderInfo()
+{
+    DecodedRowCache::Get().Forget(m_rowCacheId);
+}
 
 bool MSImageFile::ReaderInfo::Open(const NFilePath& path)
 {
+    {
+        // The kept readers were set up for the file read before.
+        std::scoped_lock lock(m_readersLock);
+        m_idleReaders.clear();
+    }
+    DecodedRowCache::Get().Forget(m_rowCacheId);
+    m_rowCacheId = DecodedRowCache::NewFileId();
     m_path = path;
     m_width = m_height = m_horizontalLevels = m_verticalLevels = 0;
     m_rows.clear();

@@ -194,6 +194,16 @@ public:
     /// image copies the file. Writing over this file goes through a temporary file.
     [[nodiscard]] bool ExportRegion(const QRect& rect, const NFilePath& destination);
 
+    /// As Reader::ReadRegion, with the rows cut in bands that are read on several threads at
+    /// once (rows are independent; the result is the same). The readers are kept for the next
+    /// read. Safe to call from several threads at once.
+    [[nodiscard]] bool ReadRegion(const QRect& rect, const QPoint& target,
+                                  NImage<std::int32_t>& out, int& horizontalLevel,
+                                  int& verticalLevel);
+    /// Threads a region read may use: 0 for as many as the machine has (at most 8), 1 for the
+    /// calling thread alone.
+    static void SetReadThreads(int threads);
+
 protected:
     NFilePath m_path;
 
@@ -202,12 +212,18 @@ private:
 
     /// Caches the decoded top rows when not yet done; safe to call from several readers at once.
     void FillCache(NFile& file, VectorCoder::Reader& coder);
+    /// An idle reader of this file, or a new one; GiveBack keeps it for the next read.
+    [[nodiscard]] std::unique_ptr<Reader> TakeReader();
+    void GiveBack(std::unique_ptr<Reader> reader);
 
     std::vector<int> m_levelRows; // rows at each level 0 .. V: the height halved, rounding up
     std::mutex m_cacheLock;       // guards the filling of the cache
     bool m_cacheFilled = false;
     int m_rowsToCache = 0;
     std::vector<VectorMultiResolution::Data> m_cache; // immutable once filled
+    std::uint64_t m_rowCacheId = 0; // this file's rows in the decoded-row cache
+    std::mutex m_readersLock;       // guards m_idleReaders
+    std::vector<std::unique_ptr<Reader>> m_idleReaders;
 };
 
 /// One region read over an opened ReaderInfo, which it does not own and which must outlive it.
@@ -234,6 +250,18 @@ public:
     static int CountHalvings(int& first, int& last, int target);
 
 private:
+    friend class ReaderInfo;
+
+    /// What a region read reads: the levels, and the columns and rows at them (inclusive).
+    struct Region
+    {
+        int h = 0;
+        int v = 0;
+        int xFirst = 0;
+        int xLast = 0;
+        int yFirst = 0;
+        int yLast = 0;
+    };
     /// The pair of one pyramid level that was rebuilt last while a region is read row by row.
     struct LevelPair
     {
@@ -242,6 +270,14 @@ private:
         std::vector<std::int32_t> odd;
     };
 
+    /// The region of rect reduced toward target; false when it is empty.
+    [[nodiscard]] bool Plan(const QRect& rect, const QPoint& target, Region& region) const;
+    /// Opens the file when not yet done and fills the info's cache; false when the file cannot
+    /// be opened.
+    [[nodiscard]] bool Prepare();
+    /// Reads rows from .. to of a region within the pyramid (from is even unless it is the
+    /// region's first row) into out, sized for the whole region.
+    void ReadRows(const Region& region, int from, int to, NImage<std::int32_t>& out);
     void ReadRow(int entry, std::int32_t* destination);
     /// Row row of pyramid level level (the top rows at the vertical level count), over the
     /// columns of the current read; rebuilt from the level above when its pair is not the one

@@ -2,13 +2,22 @@
 
 #include "base/NException.h"
 #include "base/NStr.h"
+#include "msrun/DecodedRowCache.h"
 #include "msrun/WrappingInt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <string>
+#include <thread>
 
 namespace
 {
+constexpr int kMaxReadThreads = 8;
+/// Fewest rows a band of a region read is given.
+constexpr int kMinBandRows = 32;
+constinit std::atomic<int> s_readThreads{0};
+
 void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin)
 {
     if (!image.Allocate(size, margin, false))
@@ -52,36 +61,25 @@ int MSImageFile::Reader::CountHalvings(int& first, int& last, int target)
     return count;
 }
 
-bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
-                                     NImage<std::int32_t>& out, int& horizontalLevel,
-                                     int& verticalLevel)
+bool MSImageFile::Reader::Plan(const QRect& rect, const QPoint& target, Region& region) const
 {
     const int width = m_info.GetWidth();
     const int height = m_info.GetHeight();
-    horizontalLevel = verticalLevel = 0;
     if (width < 1 || height < 1 || target.x <= 0 || target.y <= 0)
-    {
-        AllocateOrThrow(out, QPoint(0, 0), 0);
         return false;
-    }
-    const int x0 = std::clamp(rect.left, 0, width - 1);
-    const int x1 = std::clamp(rect.right, 0, width - 1);
-    const int y0 = std::clamp(rect.top, 0, height - 1);
-    const int y1 = std::clamp(rect.bottom, 0, height - 1);
-    if (x1 < x0 || y1 < y0)
-    {
-        AllocateOrThrow(out, QPoint(0, 0), 0);
+    region.xFirst = std::clamp(rect.left, 0, width - 1);
+    region.xLast = std::clamp(rect.right, 0, width - 1);
+    region.yFirst = std::clamp(rect.top, 0, height - 1);
+    region.yLast = std::clamp(rect.bottom, 0, height - 1);
+    if (region.xLast < region.xFirst || region.yLast < region.yFirst)
         return false;
-    }
-    int xFirst = x0;
-    int xLast = x1;
-    int yFirst = y0;
-    int yLast = y1;
-    const int h = CountHalvings(xFirst, xLast, target.x);
-    const int v = CountHalvings(yFirst, yLast, target.y);
-    horizontalLevel = h;
-    verticalLevel = v;
+    region.h = CountHalvings(region.xFirst, region.xLast, target.x);
+    region.v = CountHalvings(region.yFirst, region.yLast, target.y);
+    return true;
+}
 
+bool MSImageFile::Reader::Prepare()
+{
     if (!m_fileOpen)
     {
         if (!m_file.OpenExisting(NFile::kRead, false))
@@ -89,21 +87,37 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
         m_fileOpen = true;
     }
     m_info.FillCache(m_file, m_coder);
-    m_level = h;
-    m_xFirst = xFirst;
-    m_xLast = xLast;
-    const int columns = xLast - xFirst + 1;
-    const int rows = yLast - yFirst + 1;
-    const int top = m_info.GetVerticalLevelCount();
-    const std::vector<int>& levelRows = m_info.m_levelRows;
+    return true;
+}
 
-    if (v > top)
+bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
+                                     NImage<std::int32_t>& out, int& horizontalLevel,
+                                     int& verticalLevel)
+{
+    horizontalLevel = verticalLevel = 0;
+    Region region;
+    if (!Plan(rect, target, region))
+    {
+        AllocateOrThrow(out, QPoint(0, 0), 0);
+        return false;
+    }
+    horizontalLevel = region.h;
+    verticalLevel = region.v;
+    if (!Prepare())
+        return false;
+    const int columns = region.xLast - region.xFirst + 1;
+    const int rows = region.yLast - region.yFirst + 1;
+    const int top = m_info.GetVerticalLevelCount();
+    if (region.v > top)
     {
         // More reduction than the pyramid holds: average the top rows that cover the range.
-        const int extra = v - top;
-        const std::int64_t first = std::int64_t(yFirst) << extra;
-        const std::int64_t end =
-            std::min<std::int64_t>((std::int64_t(yLast) + 1) << extra, levelRows.back());
+        m_level = region.h;
+        m_xFirst = region.xFirst;
+        m_xLast = region.xLast;
+        const int extra = region.v - top;
+        const std::int64_t first = std::int64_t(region.yFirst) << extra;
+        const std::int64_t end = std::min<std::int64_t>(
+            (std::int64_t(region.yLast) + 1) << extra, m_info.m_levelRows.back());
         const int count = int(end - first);
         AllocateOrThrow(m_topImage, QPoint(columns, count), 0);
         for (int j = 0; j < count; ++j)
@@ -129,10 +143,21 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
             std::copy(m_topImage[j], m_topImage[j] + columns, out[j]);
         return true;
     }
+    AllocateOrThrow(out, QPoint(columns, rows), 1);
+    ReadRows(region, region.yFirst, region.yLast, out);
+    return true;
+}
 
+void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
+                                   NImage<std::int32_t>& out)
+{
     // Row by row, top to bottom: each level keeps the pair it rebuilt last, so every stored row
     // is read and undone once and the rows of all levels stay in the cache.
-    AllocateOrThrow(out, QPoint(columns, rows), 1);
+    m_level = region.h;
+    m_xFirst = region.xFirst;
+    m_xLast = region.xLast;
+    const int columns = region.xLast - region.xFirst + 1;
+    const int top = m_info.GetVerticalLevelCount();
     m_pairs.resize(std::size_t(top));
     for (LevelPair& pair : m_pairs)
     {
@@ -145,23 +170,121 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
     m_topIndex = -1;
     if (!m_spare.SetCount(columns))
         throw QMemoryException();
-    // The rows of level v go straight into out; a row of a pair that lies outside the range is
+    // The rows of level v go straight into out; a row of a pair that lies outside the rows is
     // rebuilt aside.
-    for (int y = yFirst; y <= yLast;)
+    const int v = region.v;
+    for (int y = from; y <= to;)
     {
         if (v == top)
         {
-            ReadRow(y, out[y - yFirst]);
+            ReadRow(y, out[y - region.yFirst]);
             ++y;
             continue;
         }
         const int pair = y >> 1;
-        std::int32_t* even = 2 * pair >= yFirst ? out[2 * pair - yFirst] : m_spare.GetElements();
+        std::int32_t* even =
+            2 * pair >= from ? out[2 * pair - region.yFirst] : m_spare.GetElements();
         std::int32_t* odd =
-            2 * pair + 1 <= yLast ? out[2 * pair + 1 - yFirst] : m_spare.GetElements();
+            2 * pair + 1 <= to ? out[2 * pair + 1 - region.yFirst] : m_spare.GetElements();
         RebuildPair(v, pair, even, odd);
         y = 2 * pair + 2;
     }
+}
+
+std::unique_ptr<MSImageFile::Reader> MSImageFile::ReaderInfo::TakeReader()
+{
+    {
+        std::scoped_lock lock(m_readersLock);
+        if (!m_idleReaders.empty())
+        {
+            std::unique_ptr<Reader> reader = std::move(m_idleReaders.back());
+            m_idleReaders.pop_back();
+            return reader;
+        }
+    }
+    return std::make_unique<Reader>(*this);
+}
+
+void MSImageFile::ReaderInfo::GiveBack(std::unique_ptr<Reader> reader)
+{
+    std::scoped_lock lock(m_readersLock);
+    if (m_idleReaders.size() < std::size_t(kMaxReadThreads) * 2)
+        m_idleReaders.push_back(std::move(reader));
+}
+
+void MSImageFile::ReaderInfo::SetReadThreads(int threads)
+{
+    s_readThreads.store(std::max(threads, 0));
+}
+
+bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target,
+                                         NImage<std::int32_t>& out, int& horizontalLevel,
+                                         int& verticalLevel)
+{
+    horizontalLevel = verticalLevel = 0;
+    // Readers go back to the idle list however the read ends.
+    struct Held
+    {
+        ReaderInfo& info;
+        std::vector<std::unique_ptr<Reader>> readers;
+        ~Held()
+        {
+            for (std::unique_ptr<Reader>& reader : readers)
+                info.GiveBack(std::move(reader));
+        }
+    } held{*this, {}};
+    held.readers.push_back(TakeReader());
+    Reader& first = *held.readers.front();
+    Reader::Region region;
+    const bool planned = first.Plan(rect, target, region);
+    const int rows = region.yLast - region.yFirst + 1;
+    int threads = s_readThreads.load();
+    if (threads == 0)
+        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxReadThreads);
+    const int bands = std::min(threads, rows / kMinBandRows);
+    if (!planned || bands <= 1 || region.v > GetVerticalLevelCount())
+        return first.ReadRegion(rect, target, out, horizontalLevel, verticalLevel);
+    horizontalLevel = region.h;
+    verticalLevel = region.v;
+    AllocateOrThrow(out, QPoint(region.xLast - region.xFirst + 1, rows), 1);
+    // Bands start on even rows, so that no pair of the read's level is rebuilt twice.
+    std::vector<int> starts(std::size_t(bands) + 1);
+    starts[0] = region.yFirst;
+    for (int b = 1; b < bands; ++b)
+        starts[std::size_t(b)] =
+            (region.yFirst + int(std::int64_t(rows) * b / bands)) & ~1;
+    starts[std::size_t(bands)] = region.yLast + 1;
+    for (int b = 1; b < bands; ++b)
+        held.readers.push_back(TakeReader());
+    for (std::unique_ptr<Reader>& reader : held.readers)
+        if (!reader->Prepare())
+            return false;
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(bands));
+    const auto readBand = [&](int b)
+    {
+        try
+        {
+            Reader& reader = *held.readers[std::size_t(b)];
+            const int from = starts[std::size_t(b)];
+            const int to = starts[std::size_t(b) + 1] - 1;
+            if (from <= to)
+                reader.ReadRows(region, from, to, out);
+        }
+        catch (...)
+        {
+            errors[std::size_t(b)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(std::size_t(bands) - 1);
+    for (int b = 1; b < bands; ++b)
+        workers.emplace_back(readBand, b);
+    readBand(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
     return true;
 }
 
@@ -218,11 +341,31 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
             std::fill(destination, destination + count, 0);
             return;
         }
+        DecodedRowCache& cache = DecodedRowCache::Get();
+        const std::uint64_t file = m_info.m_rowCacheId;
+        if (const std::shared_ptr<const DecodedRowCache::Row> kept =
+                cache.Find(file, m_level, entry, m_xFirst, m_xLast))
+        {
+            const std::int32_t* source = kept->values.data() + (m_xFirst - kept->first);
+            std::copy(source, source + count, destination);
+            return;
+        }
         if (!m_file.Seek(0, row.offset))
             throw NIOException(
                 NStr("Damaged MS image file"), m_info.GetPath().GetString(),
                 NStr(("row entry " + std::to_string(entry) + " cannot be reached").c_str()));
-        m_coder.DecodeRange(m_row, m_level, m_file, row.size, m_xFirst, m_xLast);
+        // Kept with the region's width on either side: a pan by less than a screen, or a
+        // narrower view, reads it again from the cache.
+        const bool keep = cache.GetBudget() > 0;
+        const int first = keep ? std::max(m_xFirst - count, 0) : m_xFirst;
+        const int last = keep ? std::min(m_xLast + count, m_info.GetWidth() - 1) : m_xLast;
+        m_coder.DecodeRange(m_row, m_level, m_file, row.size, first, last);
+        if (keep)
+        {
+            const int end = std::min(last, m_row.GetCount() - 1);
+            cache.Insert(file, m_level, entry, first, m_row.GetElements() + first,
+                         std::size_t(end - first + 1));
+        }
     }
     const std::int32_t* source = m_row.GetElements() + m_xFirst;
     std::copy(source, source + count, destination);

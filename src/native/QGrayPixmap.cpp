@@ -70,13 +70,18 @@ bool QGrayPixmap::Build(const NImage<std::uint16_t>& image, const MappingImageTo
 bool QGrayPixmap::Build(const NImage<std::uint16_t>& image, const QLevelColorTable& colors,
                         const QRect& clip)
 {
-    Clear();
     const QRect whole(0, 0, image.GetWidth() - 1, image.GetHeight() - 1);
     const QRect region = clip.IsEmpty() ? whole : QRect::Intersected(clip, whole);
     const QPoint size = region.GetSize();
     if (size.x <= 0 || size.y <= 0 || colors.IsEmpty())
+    {
+        Clear();
         return false;
-    if (!Create(size.x, size.y, DibRowWidth(size.x)))
+    }
+    // A pixmap of the same size keeps its buffer: every pixel is written again below and the
+    // row padding stays 0.
+    if (!(GetSize() == size && GetRowWidth() == DibRowWidth(size.x)) &&
+        !Create(size.x, size.y, DibRowWidth(size.x)))
         return false;
     const std::uint32_t* color = colors.GetColors();
     for (int y = 0; y < size.y; ++y)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -517,34 +518,41 @@ void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, 
     { return std::clamp(int((long double)zoomed / (long double)zoom), first, last); };
     const int zoomedLeft = int(std::lround(src.left * zoomX));
     const int zoomedTop = int(std::lround(src.top * zoomY));
+    // The source column of every visible column, worked out once for all rows.
+    const int columns = visible.right - visible.left + 1;
+    thread_local std::vector<int> sourceColumns;
+    sourceColumns.resize(std::size_t(columns));
+    for (int i = 0; i < columns; ++i)
+        sourceColumns[std::size_t(i)] =
+            sourceOf(zoomedLeft + visible.left + i - device.left, zoomX, src.left, src.right);
+    const int* sx = sourceColumns.data();
     for (int y = visible.top; y <= visible.bottom; ++y)
     {
         const int sy = sourceOf(zoomedTop + y - device.top, zoomY, src.top, src.bottom);
         const std::uint32_t* srcRow = pixmap.GetRow(sy);
-        std::uint32_t* row = m_buffer.GetRow(y);
-        for (int x = visible.left; x <= visible.right; ++x)
+        std::uint32_t* row = m_buffer.GetRow(y) + visible.left;
+        switch (op)
         {
-            const int sx = sourceOf(zoomedLeft + x - device.left, zoomX, src.left, src.right);
-            const std::uint32_t s = srcRow[sx] & kRgbMask;
-            std::uint32_t& d = row[x];
-            switch (op)
-            {
-            case QPixmap::kAlphaBlend:
-                d = Blend(d, s, alpha);
-                break;
-            case QPixmap::kSrcPaint:
-                d = (d | s) & kRgbMask;
-                break;
-            case QPixmap::kSrcAnd:
-                d = d & s;
-                break;
-            case QPixmap::kSrcInvert:
-                d = (d ^ s) & kRgbMask;
-                break;
-            default:
-                d = s;
-                break;
-            }
+        case QPixmap::kAlphaBlend:
+            for (int i = 0; i < columns; ++i)
+                row[i] = Blend(row[i], srcRow[sx[i]] & kRgbMask, alpha);
+            break;
+        case QPixmap::kSrcPaint:
+            for (int i = 0; i < columns; ++i)
+                row[i] = (row[i] | (srcRow[sx[i]] & kRgbMask)) & kRgbMask;
+            break;
+        case QPixmap::kSrcAnd:
+            for (int i = 0; i < columns; ++i)
+                row[i] = row[i] & (srcRow[sx[i]] & kRgbMask);
+            break;
+        case QPixmap::kSrcInvert:
+            for (int i = 0; i < columns; ++i)
+                row[i] = (row[i] ^ (srcRow[sx[i]] & kRgbMask)) & kRgbMask;
+            break;
+        default:
+            for (int i = 0; i < columns; ++i)
+                row[i] = srcRow[sx[i]] & kRgbMask;
+            break;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "MSImageReference.h"
 #include "base/NException.h"
 #include "base/NFile.h"
+#include "msrun/DecodedRowCache.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,29 @@ Image Read(MSImageFile::ReaderInfo& info, const QRect& rect, const QPoint& targe
     NImage<std::int32_t> out;
     EXPECT_TRUE(reader.ReadRegion(rect, target, out, h, v));
     return ToImage(out);
+}
+
+/// A rectangle with random corners inside width x height.
+QRect RandomRect(std::mt19937& random, int width, int height)
+{
+    std::uniform_int_distribution<int> column(0, width - 1);
+    std::uniform_int_distribution<int> row(0, height - 1);
+    int x0 = column(random);
+    int x1 = column(random);
+    int y0 = row(random);
+    int y1 = row(random);
+    if (x1 < x0)
+        std::swap(x0, x1);
+    if (y1 < y0)
+        std::swap(y0, y1);
+    return QRect(x0, y0, x1, y1);
+}
+
+std::string Describe(const QRect& rect, const QPoint& target)
+{
+    return "rect " + std::to_string(rect.left) + "," + std::to_string(rect.top) + " - " +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom) + " to " +
+           std::to_string(target.x) + " x " + std::to_string(target.y);
 }
 
 Image ReadWhole(MSImageFile::ReaderInfo& info)
@@ -213,23 +237,16 @@ TEST_P(MSImageFileRoundTrip, RegionsAreCutsOfTheirLevel)
     ASSERT_TRUE(info.Open(PathOf(path)));
     const Pyramid pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> column(0, c.width - 1);
-    std::uniform_int_distribution<int> row(0, c.height - 1);
     std::uniform_int_distribution<int> size(1, 300);
     for (int i = 0; i < 40; ++i)
     {
-        int x0 = column(random);
-        int x1 = column(random);
-        int y0 = row(random);
-        int y1 = row(random);
-        if (x1 < x0)
-            std::swap(x0, x1);
-        if (y1 < y0)
-            std::swap(y0, y1);
+        const QRect rect = RandomRect(random, c.width, c.height);
+        const int x0 = rect.left;
+        const int x1 = rect.right;
+        const int y0 = rect.top;
+        const int y1 = rect.bottom;
         const QPoint target(size(random), size(random));
-        SCOPED_TRACE("rect " + std::to_string(x0) + "," + std::to_string(y0) + " - " +
-                     std::to_string(x1) + "," + std::to_string(y1) + " to " +
-                     std::to_string(target.x) + " x " + std::to_string(target.y));
+        SCOPED_TRACE(Describe(rect, target));
         int h = 0;
         int v = 0;
         const Image read = Read(info, QRect(x0, y0, x1, y1), target, h, v);
@@ -239,6 +256,39 @@ TEST_P(MSImageFileRoundTrip, RegionsAreCutsOfTheirLevel)
     }
 }
 
+TEST_P(MSImageFileRoundTrip, ReadsInBandsOnSeveralThreadsAsOnOne)
+{
+    const SizeCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const Image image = RandomImage(c.width, c.height, 5u + std::uint32_t(c.width), true);
+    ASSERT_TRUE(WriteImage(path, image));
+    MSImageFile::ReaderInfo info;
+    ASSERT_TRUE(info.Open(PathOf(path)));
+    const Pyramid pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> size(1, 700);
+    for (const int threads : {3, 8, 1})
+    {
+        MSImageFile::ReaderInfo::SetReadThreads(threads);
+        for (int i = 0; i < 30; ++i)
+        {
+            const QRect rect = i == 0 ? QRect(0, 0, c.width - 1, c.height - 1)
+                                      : RandomRect(random, c.width, c.height);
+            const QPoint target(size(random), i % 3 == 0 ? c.height : size(random));
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + Describe(rect, target));
+            int h = 0;
+            int v = 0;
+            NImage<std::int32_t> out;
+            ASSERT_TRUE(info.ReadRegion(rect, target, out, h, v));
+            const Image level = ReferenceLevel(pyramid, h, v);
+            ASSERT_EQ(ToImage(out), Crop(level, rect.left >> h, rect.top >> v,
+                                         rect.right >> h, rect.bottom >> v));
+        }
+    }
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, MSImageFileRoundTrip,
                          ::testing::Values(SizeCase{"OnePixel", 1, 1}, SizeCase{"NoLevels", 32, 33},
                                            SizeCase{"OneLevelEachWay", 129, 33},
@@ -246,6 +296,103 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MSImageFileRoundTrip,
                                            SizeCase{"TallAndNarrow", 3, 4096},
                                            SizeCase{"WideRowsCodedOnWorkers", 5000, 37}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// Sets the decoded-row cache's budget for one test, then gives back the default.
+class RowCacheBudget
+{
+public:
+    explicit RowCacheBudget(std::size_t bytes) { DecodedRowCache::Get().SetBudget(bytes); }
+    ~RowCacheBudget() { DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget); }
+    RowCacheBudget(const RowCacheBudget&) = delete;
+    RowCacheBudget& operator=(const RowCacheBudget&) = delete;
+};
+
+// Reads that find their rows kept, partly kept (further left) or dropped under a small budget
+// all give the reference, and a file opened again never shows the rows of the one before.
+TEST(MSImageFileRowCache, KeptRowsReadAsTheFile)
+{
+    const int width = 700;
+    const int height = 300;
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const Image image = RandomImage(width, height, 31u, true);
+    ASSERT_TRUE(WriteImage(path, image));
+    struct Case
+    {
+        std::size_t budget;
+        QRect rect;
+        QPoint target;
+    };
+    const std::size_t tiny = 20 * (width * sizeof(std::int32_t) + 128);
+    const Case cases[] = {
+        {DecodedRowCache::kDefaultBudget, QRect(300, 10, 500, 200), QPoint(1000, 1000)},
+        {DecodedRowCache::kDefaultBudget, QRect(350, 10, 690, 200), QPoint(1000, 1000)},
+        {DecodedRowCache::kDefaultBudget, QRect(0, 0, 320, 299), QPoint(1000, 1000)},
+        {DecodedRowCache::kDefaultBudget, QRect(301, 10, 699, 200), QPoint(1000, 1000)},
+        {DecodedRowCache::kDefaultBudget, QRect(0, 0, 699, 299), QPoint(90, 40)},
+        {DecodedRowCache::kDefaultBudget, QRect(100, 50, 699, 299), QPoint(90, 40)},
+        {tiny, QRect(200, 0, 699, 299), QPoint(1000, 1000)},
+        {tiny, QRect(100, 0, 699, 299), QPoint(1000, 1000)},
+        {0, QRect(5, 7, 600, 250), QPoint(1000, 1000)},
+    };
+    RowCacheBudget guard(DecodedRowCache::kDefaultBudget);
+    for (const int threads : {1, 4})
+    {
+        MSImageFile::ReaderInfo::SetReadThreads(threads);
+        MSImageFile::ReaderInfo info;
+        ASSERT_TRUE(info.Open(PathOf(path)));
+        const Pyramid pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+        std::size_t budget = DecodedRowCache::kDefaultBudget;
+        DecodedRowCache::Get().SetBudget(budget);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(threads) + " threads, budget " +
+                         std::to_string(c.budget) + ", rect " + std::to_string(c.rect.left) +
+                         "," + std::to_string(c.rect.top) + " - " +
+                         std::to_string(c.rect.right) + "," + std::to_string(c.rect.bottom));
+            if (c.budget != budget)
+            {
+                budget = c.budget;
+                DecodedRowCache::Get().SetBudget(budget);
+            }
+            int h = 0;
+            int v = 0;
+            NImage<std::int32_t> out;
+            ASSERT_TRUE(info.ReadRegion(c.rect, c.target, out, h, v));
+            ASSERT_EQ(ToImage(out), Crop(ReferenceLevel(pyramid, h, v), c.rect.left >> h,
+                                         c.rect.top >> v, c.rect.right >> h,
+                                         c.rect.bottom >> v));
+            EXPECT_LE(DecodedRowCache::Get().GetBytes(), budget);
+        }
+    }
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+
+    // The file replaced by another under the same path and opened again.
+    DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+    MSImageFile::ReaderInfo info;
+    ASSERT_TRUE(info.Open(PathOf(path)));
+    EXPECT_EQ(ReadWhole(info), image);
+    EXPECT_GT(DecodedRowCache::Get().GetBytes(), 0u);
+    const Image other = RandomImage(width, height, 32u, true);
+    ASSERT_TRUE(WriteImage(path, other));
+    ASSERT_TRUE(info.Open(PathOf(path)));
+    EXPECT_EQ(ReadWhole(info), other);
+}
+
+TEST(MSImageFileRowCache, AClosedFileLeavesNoRows)
+{
+    RowCacheBudget limit(DecodedRowCache::kDefaultBudget);
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    ASSERT_TRUE(WriteImage(path, RandomImage(400, 90, 8u, true)));
+    {
+        MSImageFile::ReaderInfo info;
+        ASSERT_TRUE(info.Open(PathOf(path)));
+        (void)ReadWhole(info);
+        EXPECT_GT(DecodedRowCache::Get().GetBytes(), 0u);
+    }
+    EXPECT_EQ(DecodedRowCache::Get().GetBytes(), 0u);
+}
 
 TEST(MSImageFile, KeepsEveryInt32ValueExactly)
 {

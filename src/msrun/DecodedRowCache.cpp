@@ -1,0 +1,119 @@
+#include "msrun/DecodedRowCache.h"
+
+#include <atomic>
+
+namespace
+{
+/// Bytes an entry costs besides its values.
+constexpr std::size_t kEntryOverhead = 128;
+} // namespace
+
+DecodedRowCache& DecodedRowCache::Get()
+{
+    static DecodedRowCache cache;
+    return cache;
+}
+
+std::uint64_t DecodedRowCache::NewFileId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+std::shared_ptr<const DecodedRowCache::Row> DecodedRowCache::Find(std::uint64_t file, int level,
+                                                                  int entry, int first,
+                                                                  int last)
+{
+    std::scoped_lock lock(m_lock);
+    const auto found = m_index.find(MakeKey(file, level, entry));
+    if (found == m_index.end() || found->second->row->first > first ||
+        found->second->row->GetLast() < last)
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, found->second);
+    return found->second->row;
+}
+
+void DecodedRowCache::Insert(std::uint64_t file, int level, int entry, int first,
+                             const std::int32_t* values, std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(std::int32_t) + kEntryOverhead;
+    std::shared_ptr<Row> row;
+    {
+        std::scoped_lock lock(m_lock);
+        if (bytes > m_budget)
+            return;
+        // Room first, so that the row dropped last can lend its buffer.
+        if (const auto found = m_index.find(MakeKey(file, level, entry)); found != m_index.end())
+            EraseLocked(found->second);
+        while (m_bytes + bytes > m_budget && !m_order.empty())
+            EraseLocked(std::prev(m_order.end()));
+        if (!m_spare.empty())
+        {
+            row = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    // The copy is made outside the lock.
+    if (row == nullptr)
+        row = std::make_shared<Row>();
+    row->first = first;
+    row->values.assign(values, values + count);
+    const Key key = MakeKey(file, level, entry);
+    std::scoped_lock lock(m_lock);
+    if (const auto found = m_index.find(key); found != m_index.end())
+        EraseLocked(found->second);
+    m_order.push_front(Entry{key, std::move(row), bytes});
+    m_index.emplace(key, m_order.begin());
+    m_bytes += bytes;
+    TrimLocked();
+}
+
+void DecodedRowCache::Forget(std::uint64_t file)
+{
+    std::scoped_lock lock(m_lock);
+    for (auto at = m_order.begin(); at != m_order.end();)
+    {
+        const auto next = std::next(at);
+        if (at->key.file == file)
+            EraseLocked(at);
+        at = next;
+    }
+}
+
+void DecodedRowCache::SetBudget(std::size_t bytes)
+{
+    std::scoped_lock lock(m_lock);
+    m_budget = bytes;
+    m_index.clear();
+    m_order.clear();
+    m_spare.clear();
+    m_bytes = 0;
+}
+
+std::size_t DecodedRowCache::GetBudget() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_budget;
+}
+
+std::size_t DecodedRowCache::GetBytes() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_bytes;
+}
+
+void DecodedRowCache::EraseLocked(Order::iterator at)
+{
+    m_bytes -= at->bytes;
+    // Only a row no reader holds lends its buffer (a reader may still be copying from it).
+    if (at->row.use_count() == 1 && m_spare.size() < kSpareRows)
+        m_spare.push_back(std::move(at->row));
+    m_index.erase(at->key);
+    m_order.erase(at);
+}
+
+void DecodedRowCache::TrimLocked()
+{
+    while (m_bytes > m_budget && !m_order.empty())
+        EraseLocked(std::prev(m_order.end()));
+}
