@@ -11,12 +11,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 namespace
 {
@@ -37,103 +32,6 @@ void PutF64(std::uint8_t* out, double value)
         out[k] = std::uint8_t(bits >> (8 * k));
 }
 } // namespace
-
-/// One write at a time, on its own thread: the owner hands bytes over, goes on, and waits
-/// before it touches those bytes or the file again.
-class DataParser::BackgroundWriter
-{
-public:
-    explicit BackgroundWriter(NFile& file) : m_file(file) {}
-    BackgroundWriter(const BackgroundWriter&) = delete;
-    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
-
-    ~BackgroundWriter()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    /// False when the thread cannot be started.
-    [[nodiscard]] bool Start()
-    {
-        try
-        {
-            m_thread = std::thread([this] { Work(); });
-        }
-        catch (const std::system_error&)
-        {
-            return false;
-        }
-        return true;
-    }
-
-    /// Writes length bytes from bytes, which stay untouched until Wait.
-    void Write(const std::uint8_t* bytes, std::size_t length)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_bytes = bytes;
-            m_length = length;
-            m_busy = true;
-        }
-        m_wake.notify_one();
-    }
-
-    /// Waits for the last write; false once any write failed.
-    [[nodiscard]] bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&] { return !m_busy; });
-        return !m_failed;
-    }
-
-private:
-    void Work()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;)
-        {
-            m_wake.wait(lock, [&] { return m_stop || m_bytes != nullptr; });
-            if (m_bytes == nullptr)
-                return;
-            const std::uint8_t* bytes = std::exchange(m_bytes, nullptr);
-            const std::size_t length = m_length;
-            const bool failed = m_failed;
-            lock.unlock();
-            bool written = false;
-            if (!failed)
-            {
-                try
-                {
-                    written = m_file.Write(bytes, int(length));
-                }
-                catch (const NException&)
-                {
-                }
-            }
-            lock.lock();
-            m_failed = m_failed || !written;
-            m_busy = false;
-            m_finished.notify_one();
-        }
-    }
-
-    NFile& m_file;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    const std::uint8_t* m_bytes = nullptr; // the write handed over and not yet taken
-    std::size_t m_length = 0;
-    bool m_busy = false;   // a write is handed over or running
-    bool m_failed = false; // a write failed: later ones are not tried
-    bool m_stop = false;
-};
 
 DataParser::DataParser() = default;
 
@@ -158,7 +56,7 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
     {
         done = Parse(inputPath, parameters);
         // What is still gathered must reach the file for the parse to count.
-        if (done && !(Flush() && WaitForWrite()))
+        if (done && !Flush())
         {
             SetImportError(NStr("Error while writing data in tmp file"));
             done = false;
@@ -216,16 +114,8 @@ bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
     {
         return false;
     }
-    auto writer = std::make_unique<BackgroundWriter>(*file);
-    if (!writer->Start())
-    {
-        (void)file->Close();
-        return false;
-    }
     m_file = std::move(file);
-    m_writer = std::move(writer);
     m_buffer.assign(kBufferSize, 0);
-    m_spare.assign(kBufferSize, 0);
     m_pending = 0;
     m_flushed = 0;
     return true;
@@ -235,8 +125,6 @@ void DataParser::CloseTmpFile()
 {
     if (m_file == nullptr)
         return;
-    // The thread ends after the write it holds.
-    m_writer.reset();
     try
     {
         m_file->Close();
@@ -247,8 +135,6 @@ void DataParser::CloseTmpFile()
     m_file.reset();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
-    m_spare.clear();
-    m_spare.shrink_to_fit();
     m_pending = 0;
 }
 
@@ -256,18 +142,20 @@ bool DataParser::Flush()
 {
     if (m_pending == 0)
         return true;
-    if (m_file == nullptr || !WaitForWrite())
+    if (m_file == nullptr)
         return false;
-    m_writer->Write(m_buffer.data(), m_pending);
-    m_buffer.swap(m_spare);
+    try
+    {
+        if (!m_file->Write(m_buffer.data(), int(m_pending)))
+            return false;
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
     m_flushed += std::int64_t(m_pending);
     m_pending = 0;
     return true;
-}
-
-bool DataParser::WaitForWrite()
-{
-    return m_writer != nullptr && m_writer->Wait();
 }
 
 bool DataParser::Append(const std::uint8_t* bytes, std::size_t length)
@@ -292,7 +180,7 @@ bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::
         return true;
     }
     // The record is partly or wholly in the file already.
-    if (!Flush() || !WaitForWrite())
+    if (!Flush())
         return false;
     try
     {

@@ -148,28 +148,20 @@ protected:
     [[nodiscard]] ScanHeader& GetScanHeaderRecord() { return m_scanHeader; }
 
 private:
-    /// Writes handed to a thread of their own, so that the parse goes on meanwhile.
-    class BackgroundWriter;
-
     bool OpenTmpFile(const NFilePath& tmpPath);
     void CloseTmpFile();
     /// Appends bytes behind what was written.
     bool Append(const std::uint8_t* bytes, std::size_t length);
     /// Writes length bytes at position, inside what was written already.
     bool WriteAt(std::int64_t position, const std::uint8_t* bytes, std::size_t length);
-    /// Hands the gathered bytes to the background write (after the one before it is done).
     bool Flush();
-    /// Waits for the background write; false when it or one before it failed.
-    bool WaitForWrite();
     bool WriteRecord(bool rewrite, std::int64_t& position, const std::uint8_t* bytes,
                      std::size_t length, const char* failure);
 
     std::unique_ptr<NFile> m_file;
-    std::unique_ptr<BackgroundWriter> m_writer; // while m_file is open
-    std::vector<std::uint8_t> m_buffer;   // room for the bytes not yet handed to the file
-    std::vector<std::uint8_t> m_spare;    // the bytes being written meanwhile
-    std::size_t m_pending = 0;            // bytes of m_buffer not yet handed to the file
-    std::int64_t m_flushed = 0;           // bytes handed to the file
+    std::vector<std::uint8_t> m_buffer;   // room for the bytes not yet in the file
+    std::size_t m_pending = 0;            // bytes of m_buffer not yet in the file
+    std::int64_t m_flushed = 0;           // bytes in the file
     FileHeader m_fileHeader;
     ImageHeader m_imageHeader;
     ScanHeader m_scanHeader;
