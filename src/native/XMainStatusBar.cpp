@@ -30,8 +30,12 @@ void XMainStatusBar::SetPane(int index, const NBaseString& text, bool visible)
         return;
     m_texts[std::size_t(index)] = ToWx(text);
     m_visible[std::size_t(index)] = visible;
-    SetStatusText(m_texts[std::size_t(index)], index);
+    // The toolkit repaints a field as its text changes: never while it is 0 wide.
+    if (!visible)
+        SetStatusText(m_texts[std::size_t(index)], index);
     ApplyWidths();
+    if (visible)
+        SetStatusText(m_texts[std::size_t(index)], index);
 }
 
 void XMainStatusBar::SetPaneTooltip(int index, const NBaseString& text)
