@@ -46,7 +46,7 @@ void ParsedFileInformation::Copy(const ParsedFileInformation& other, bool full)
     m_resultPaths = other.m_resultPaths;
     if (other.m_gelId != nullptr)
     {
-        std::unique_ptr<FileID> copy = other.m_gelId->Clone();
+        std::unique_ptr<FileID> copy = other.m_gelId->Copy();
         m_gelId.reset(static_cast<GelID*>(copy.release()));
     }
     else

@@ -644,9 +644,6 @@ void ParsingList::HandOver(ParsingListThread& worker)
         if (result != nullptr)
         {
             result->Copy(information, true);
-            // Copy gives an unbound identity: the result names the registered one.
-            if (information.m_gelId != nullptr)
-                result->m_gelId = std::make_unique<GelID>(*information.m_gelId);
         }
     }
     if (result == nullptr)
