@@ -123,7 +123,9 @@ bool MainFrameGalvora::UpdateSheetMode()
         mode = kNoSheetMode;
     else if (host.IsDetectionWindowOpen())
         mode = kDetectionMode;
-    // The image area's peak-editing flag gives mode 4 once the image area exists.
+    else if (const SheetsManager* sheets = m_application->GetSheetsManager();
+             sheets != nullptr && sheets->IsPeakEditing())
+        mode = kPeakEditingMode;
     if (mode == m_application->GetApplicationMode())
         return true;
     m_application->SetApplicationMode(mode);

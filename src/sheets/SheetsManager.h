@@ -167,6 +167,8 @@ public:
     /// requests came in between.
     void RequestCommandStateRefresh();
     [[nodiscard]] bool IsCommandStateRefreshPending() const { return m_commandBarsPending; }
+    /// The peak-editing flag: false from the start, and nothing sets it.
+    [[nodiscard]] bool IsPeakEditing() const { return m_peakEditing; }
     /// Installs what refreshes the command bars (the main frame's re-layout and tool states)
     /// and answers the one it replaces.
     static std::function<void()> InstallCommandBarsRefresh(std::function<void()> refresh);
@@ -216,6 +218,7 @@ private:
     NDynamicArray<NVisualObject*> m_views; // the child views; not owned
     NGridPane* m_sheetsGrid = nullptr;     // owned
     std::unique_ptr<SheetListener> m_sheetListener;
+    bool m_peakEditing = false;
     bool m_showGridLines = false;
     bool m_showProfiles = false;
     bool m_showOverview = false;

@@ -713,6 +713,41 @@ TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)
     ASSERT_TRUE(m_statusBar.hover);
     m_statusBar.hover();
     EXPECT_EQ(m_statusBar.tips[2], "");
+
+    // With a sheet: the distinct MS-Runs of the selected panes; no match set, no matches.
+    SheetHost host;
+    Sheet runs;
+    host.current = &runs;
+    Gel first(1);
+    Gel second(2);
+    GelPane a(first);
+    GelPane b(first);
+    GelPane c(second);
+    runs.panes = {&a, &b, &c};
+    struct Case
+    {
+        const char* name;
+        bool a, b, c;
+        const char* runsText;
+    };
+    const Case cases[] = {
+        {"NothingSelected", false, false, false, "MS-Runs 0"},
+        {"TwoPanesOfOneRun", true, true, false, "MS-Runs 1"},
+        {"TwoRuns", true, true, true, "MS-Runs 2"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        a.selected = test.a;
+        b.selected = test.b;
+        c.selected = test.c;
+        bar.SetStale();
+        bar.UpdateIfStale();
+        EXPECT_EQ(m_statusBar.texts[0], test.runsText);
+        EXPECT_EQ(m_statusBar.texts[2], "Matches 0");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(m_statusBar.shown[i]) << i;
+    }
 }
 
 TEST(MenuResourceTables, WriteTheMenusAndShortcutsForComparison)
