@@ -30,6 +30,12 @@
 
 #include <algorithm>
 
+// The manager names the sheets' kinds as the sheet does.
+static_assert(SheetsManager::kRawDataSheet == Sheet::kRawDataSheet &&
+              SheetsManager::kMatchSetSheet == Sheet::kMatchSetSheet &&
+              SheetsManager::kAnalysisSetSheet == Sheet::kAnalysisSetSheet &&
+              SheetsManager::kImagePoolSheet == Sheet::kImagePoolSheet);
+
 namespace
 {
 SheetsManager* s_manager = nullptr;
