@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "base/NFilePathArray.h"
+#include "base/NFileType.h"
 #include "base/NFolder.h"
 #include "base/QBusyState.h"
 #include "base/Vocabulary.h"
@@ -12,10 +13,8 @@
 #include "ui/QLoadFileDialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iterator>
-#include <string>
 
 namespace
 {
@@ -24,34 +23,20 @@ constexpr int kAllMsData = 49;
 constexpr int kAllSpexia = 50;
 constexpr int kAllFiles = 51;
 
-/// The kinds that are opened other than by import, by their extension.
-struct OtherKind
-{
-    const char* extension;
-    int type;
-};
-constexpr OtherKind kOtherKinds[] = {{"prj", 18}, {"gda", 19}, {"mda", 20}, {"pex", 28},
-                                     {"mex", 30}, {"bkp", 31}, {"exp", 33}};
+/// The file types that are opened other than by import.
+constexpr int kOtherTypes[] = {18, 19, 20, 28, 30, 31, 33};
 
-/// The file type of a file of another kind, or 0 for the import's files.
+/// The file type of a file of another kind, by its extension, or 0 for the import's files.
 int OtherKindOf(const NFilePath& path)
 {
-    NString extension;
-    path.GetExtension(extension);
-    std::string lower(extension.GetText(), std::size_t(extension.GetLength()));
-    std::ranges::transform(lower, lower.begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
-    if (!lower.empty() && lower.front() == '.')
-        lower.erase(0, 1);
-    for (const OtherKind& kind : kOtherKinds)
-        if (lower == kind.extension)
-            return kind.type;
-    return 0;
+    const auto* type = std::ranges::find_if(
+        kOtherTypes, [&path](int other) { return NFileType(other).Matches(path); });
+    return type != std::end(kOtherTypes) ? *type : 0;
 }
 
 bool IsOtherKind(int type)
 {
-    return std::ranges::any_of(kOtherKinds, [type](const OtherKind& kind) { return kind.type == type; });
+    return std::ranges::find(kOtherTypes, type) != std::end(kOtherTypes);
 }
 
 /// The types of the "Open Files" dialog without project files, in the dialog's order.
