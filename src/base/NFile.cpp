@@ -1,5 +1,6 @@
 #include "base/NFile.h"
 
+#include "base/FileReplacement.h"
 #include "base/FileSystem.h"
 #include "base/NBigString.h"
 #include "base/NExceptionManager.h"
@@ -157,8 +158,9 @@ bool SameFile(const NFilePath& a, const NFilePath& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-/// Flushes the folder entry of a rename to disk; a file system without it is no failure.
-void SyncFolder(const NFilePath& path)
+} // namespace
+
+void SyncFolderOf(const NFilePath& path)
 {
     NFilePath folder;
     path.GetFolder(folder);
@@ -169,11 +171,11 @@ void SyncFolder(const NFilePath& path)
     close(descriptor);
 }
 
-/// Writes text to a new file beside target and renames it over target; errno tells why not.
-bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
+std::unique_ptr<SaveTemporary> WriteReplacement(const NFilePath& requested, const NBaseString& text,
+                                                NFilePath& target)
 {
     // Writing through a link keeps the link: the file it names is replaced.
-    NFilePath target(requested);
+    target = requested;
     struct stat status;
     if (lstat(requested.GetText(), &status) == 0 && S_ISLNK(status.st_mode))
     {
@@ -190,52 +192,55 @@ bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
         if (S_ISDIR(status.st_mode))
         {
             errno = EISDIR;
-            return false;
+            return nullptr;
         }
         // A file we may not write stays as it is, as an in-place write would leave it.
         if (access(target.GetText(), W_OK) != 0)
-            return false;
+            return nullptr;
         permission = status.st_mode & 07777;
     }
-    SaveTemporary temporary(target, permission);
-    if (!temporary.IsOpen())
-        return false;
-    const int descriptor = temporary.GetDescriptor();
+    auto temporary = std::make_unique<SaveTemporary>(target, permission);
+    if (!temporary->IsOpen())
+        return nullptr;
+    const int descriptor = temporary->GetDescriptor();
     // The new file takes the old one's place: same owner where we may say so.
     if (replacing)
         (void)!fchown(descriptor, status.st_uid, status.st_gid);
     // The umask applied at creation; an existing file's own permission wins.
-    bool done = (!replacing || fchmod(descriptor, permission) == 0) &&
-                WriteTranslated(descriptor, text.GetText(),
-                                std::size_t(std::max(text.GetLength(), 0)), true) &&
-                fsync(descriptor) == 0;
-    int error = errno;
-    if (!temporary.Close() && done)
+    if ((replacing && fchmod(descriptor, permission) != 0) ||
+        !WriteTranslated(descriptor, text.GetText(), std::size_t(std::max(text.GetLength(), 0)),
+                         true))
+        return nullptr;
+    return temporary;
+}
+
+bool PutReplacementInPlace(SaveTemporary& temporary, const NFilePath& target)
+{
+    const NFile::ReplaceHook hook = s_replaceHook.load();
+    if (hook != nullptr && !hook(temporary.GetPath(), target))
     {
-        done = false;
-        error = errno;
-    }
-    if (done)
-    {
-        const NFile::ReplaceHook hook = s_replaceHook.load();
-        if (hook != nullptr && !hook(temporary.GetPath(), target))
-        {
-            done = false;
-            error = EINTR;
-        }
-    }
-    if (done && rename(temporary.GetPath().GetText(), target.GetText()) != 0)
-    {
-        done = false;
-        error = errno;
-    }
-    if (!done)
-    {
-        errno = error;
+        errno = EINTR;
         return false;
     }
+    if (rename(temporary.GetPath().GetText(), target.GetText()) != 0)
+        return false;
     temporary.Keep();
-    SyncFolder(target);
+    return true;
+}
+
+namespace
+{
+/// Writes text to a new file beside target and renames it over target; errno tells why not.
+bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
+{
+    NFilePath target;
+    const std::unique_ptr<SaveTemporary> temporary = WriteReplacement(requested, text, target);
+    if (temporary == nullptr)
+        return false;
+    if (fsync(temporary->GetDescriptor()) != 0 || !temporary->Close() ||
+        !PutReplacementInPlace(*temporary, target))
+        return false;
+    SyncFolderOf(target);
     return true;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NFile.h"
+#include "base/NFileBatch.h"
 #include "base/NFilePath.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
@@ -67,13 +68,56 @@ bool NOutputXML::SaveIfChanged(const NFilePath& path) const
     return Save(path);
 }
 
-bool NOutputXML::Save(const NFilePath& path) const
+namespace
 {
-    if (m_tree->WriteFile(path))
-        return true;
+void ShowSaveFailure(const NFilePath& path)
+{
     ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
                 NString(NStr("An error has occured when writing the file:\n"),
                         NStr(path.GetNamePointer()), NStr(".")),
                 NStr(), -1);
+}
+} // namespace
+
+bool NOutputXML::Save(const NFilePath& path) const
+{
+    if (m_tree->WriteFile(path))
+        return true;
+    ShowSaveFailure(path);
     return false;
+}
+
+bool NOutputXML::SaveThen(const NFilePath& path, const std::function<void()>& saved) const
+{
+    NFileBatch* batch = NFileBatch::GetCurrent();
+    if (batch == nullptr)
+    {
+        if (!Save(path))
+            return false;
+        saved();
+        return true;
+    }
+    NBigString text;
+    const bool staged = m_tree->WriteToString(text) && batch->Stage(path, text,
+                                                                    [path, saved](bool replaced)
+                                                                    {
+                                                                        if (replaced)
+                                                                            saved();
+                                                                        else
+                                                                            ShowSaveFailure(path);
+                                                                    });
+    if (!staged)
+        ShowSaveFailure(path);
+    return staged;
+}
+
+bool NOutputXML::SaveIfChangedThen(const NFilePath& path, const std::function<void()>& saved) const
+{
+    NBigString text;
+    if (m_tree->WriteToString(text) && NFile::HoldsText(path, text))
+    {
+        saved();
+        return true;
+    }
+    return SaveThen(path, saved);
 }

@@ -335,22 +335,25 @@ bool NPopulation::WriteFile()
     writer.EndNode();
     if (m_rootData != nullptr && m_rootData->GetLandmarks() != nullptr)
         m_rootData->GetLandmarks()->WriteInto(writer.GetNode());
-    const bool saved = writer.Save(path);
+    const bool hasParts = HoldsStoredParts(writer.GetNode());
+    // Within a batch the file is replaced, and the match set saved, when the batch commits.
+    const bool saved = writer.SaveThen(path,
+                                       [this, path, hasParts]
+                                       {
+                                           if (m_rootData != nullptr)
+                                           {
+                                               m_rootData->storedStamp = NFile::Stamp::Of(path);
+                                               m_rootData->storedHasParts = hasParts;
+                                           }
+                                           ClearModifiedDeep();
+                                           std::vector<NPopulation*> nodes;
+                                           CollectAllNodes(this, nodes);
+                                           for (NPopulation* node : nodes)
+                                               node->m_pairTableModified = false;
+                                       });
     if (!built.empty())
         UnloadPairTables(this);
-    if (!saved)
-        return false;
-    if (m_rootData != nullptr)
-    {
-        m_rootData->storedStamp = NFile::Stamp::Of(path);
-        m_rootData->storedHasParts = HoldsStoredParts(writer.GetNode());
-    }
-    ClearModifiedDeep();
-    std::vector<NPopulation*> nodes;
-    CollectAllNodes(this, nodes);
-    for (NPopulation* node : nodes)
-        node->m_pairTableModified = false;
-    return true;
+    return saved;
 }
 
 bool NPopulation::ReadFileParts(int parts, bool& matchesRead)

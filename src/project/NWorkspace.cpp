@@ -1,6 +1,7 @@
 #include "project/NWorkspace.h"
 
 #include "base/MessageBox.h"
+#include "base/NFileBatch.h"
 #include "base/NFileType.h"
 #include "base/NFilePathArray.h"
 #include "base/NInputXML.h"
@@ -553,7 +554,16 @@ bool NWorkspace::Save()
     if (m_readingDesktop || GetFileIdentity().GetPath().IsEmpty())
         return false;
     NOutputXML writer(Tag().workspace);
-    return Write(GetFileIdentity().GetPath(), writer);
+    // The files of every project go to disk together, in one batch, when none is under way.
+    if (NFileBatch::GetCurrent() != nullptr)
+        return Write(GetFileIdentity().GetPath(), writer);
+    NFileBatch batch;
+    bool written = false;
+    {
+        const NFileBatch::Scope scope(batch);
+        written = Write(GetFileIdentity().GetPath(), writer);
+    }
+    return batch.Commit() && written;
 }
 
 bool NWorkspace::Write(const NFilePath& path, NOutputXML& writer)
@@ -570,9 +580,7 @@ bool NWorkspace::Write(const NFilePath& path, NOutputXML& writer)
     if (m_tree != nullptr)
         m_tree->Write(writer, *this);
     // An unchanged workspace file is not written again.
-    const bool written = writer.SaveIfChanged(path);
-    if (written)
-        m_projects.SetModified(false);
+    const bool written = writer.SaveIfChangedThen(path, [this] { m_projects.SetModified(false); });
     return projectsSaved && written;
 }
 

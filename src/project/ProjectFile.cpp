@@ -1,5 +1,6 @@
 #include "base/MessageBox.h"
 #include "base/NFile.h"
+#include "base/NFileBatch.h"
 #include "base/NFilePathArray.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
@@ -315,6 +316,8 @@ bool NProject::Save()
         return false;
     }
     // The match sets first: the project file never lists a file older than itself.
+    NFileBatch* batch = NFileBatch::GetCurrent();
+    const int firstStaged = batch != nullptr ? batch->GetCount() : 0;
     bool saved = true;
     for (int i = 0; i < m_container.GetCount(); ++i)
     {
@@ -330,15 +333,18 @@ bool NProject::Save()
     writer.WriteInt(Tag().import, m_imports != nullptr ? 1 : 0);
     if (m_imports != nullptr)
         m_imports->Write(writer);
-    if (!writer.Save(path))
-        return false;
-    NTime written;
-    path.GetLastWriteTime(written);
-    SetTimeStamp(written);
-    if (!saved)
-        return false;
-    m_modified = false;
-    return true;
+    // Within a batch the project is saved once the batch has replaced its match sets' files
+    // and its own.
+    return writer.SaveThen(path,
+                           [this, path, saved, batch, firstStaged]
+                           {
+                               NTime written;
+                               path.GetLastWriteTime(written);
+                               SetTimeStamp(written);
+                               if (saved && (batch == nullptr || batch->WereReplaced(firstStaged)))
+                                   m_modified = false;
+                           }) &&
+           saved;
 }
 
 void NProject::EnableImport()

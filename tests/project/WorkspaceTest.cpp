@@ -474,3 +474,72 @@ TEST(Workspace, ImportedFilesFolderIsPrivate)
     else
         unsetenv("XDG_CONFIG_HOME");
 }
+
+namespace
+{
+std::vector<std::string>& ReplacedInSave()
+{
+    static std::vector<std::string> replaced;
+    return replaced;
+}
+
+/// Records each replacement and refuses the one of project B's match set.
+bool RefuseMatchSetOfB(const NFilePath& /*temporary*/, const NFilePath& target)
+{
+    const std::string path = target.GetText();
+    ReplacedInSave().push_back(path);
+    return !path.ends_with("/B/MatchSet/M/M.mda");
+}
+} // namespace
+
+TEST(Workspace, FailedReplacementLeavesItsFileAndKeepsTheModelModified)
+{
+    WorkspaceFixture w;
+    MessageRecorder messages;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    std::vector<NProject*> projects;
+    std::vector<NPopulation*> roots;
+    for (const char* name : {"A", "B"})
+    {
+        projects.push_back(w.Create(name));
+        roots.push_back(AddRootTo(*projects.back(), "M"));
+        AddLeafTo(*projects.back(), roots.back(), "r1");
+    }
+    ASSERT_TRUE(w.workspace.Save());
+    const std::string matchSetOfA = w.ProjectsFolder() + "/A/MatchSet/M/M.mda";
+    const std::string matchSetOfB = w.ProjectsFolder() + "/B/MatchSet/M/M.mda";
+    const std::string oldB = TempFolder::ReadBytes(matchSetOfB);
+    const NFile::Stamp oldStampOfA = NFile::Stamp::Of(PathOf(matchSetOfA));
+
+    // Both match sets change; B's file cannot be replaced.
+    for (NPopulation* root : roots)
+        AddLeafTo(*root->GetProject(), root, "r2");
+    ReplacedInSave().clear();
+    NFile::SetReplaceHook(&RefuseMatchSetOfB);
+    const bool saved = w.workspace.Save();
+    NFile::SetReplaceHook(nullptr);
+
+    EXPECT_FALSE(saved);
+    // Each project file after its match set's; the workspace file did not change.
+    EXPECT_EQ(ReplacedInSave(), (std::vector<std::string>{matchSetOfA, w.ProjectFile("A"),
+                                                          matchSetOfB, w.ProjectFile("B")}));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Save");
+    EXPECT_NE(messages.Messages()[0].text.find("M.mda"), std::string::npos);
+    EXPECT_EQ(TempFolder::ReadBytes(matchSetOfB), oldB);
+    EXPECT_NE(NFile::Stamp::Of(PathOf(matchSetOfA)), oldStampOfA);
+    EXPECT_NE(TempFolder::ReadBytes(matchSetOfA).find("r2"), std::string::npos);
+    EXPECT_FALSE(roots[0]->IsModified());
+    EXPECT_FALSE(projects[0]->IsModified());
+    EXPECT_TRUE(roots[1]->IsModified());
+    EXPECT_TRUE(projects[1]->IsModified());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(w.ProjectsFolder()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+
+    // The next save writes what was left.
+    ASSERT_TRUE(w.workspace.Save());
+    EXPECT_NE(TempFolder::ReadBytes(matchSetOfB).find("r2"), std::string::npos);
+    EXPECT_FALSE(roots[1]->IsModified());
+    EXPECT_FALSE(projects[1]->IsModified());
+}
