@@ -73,8 +73,8 @@ void EnsureWorkspace()
         const std::string folder = DataFolder() + "/Projects/" + name;
         NProject* project = projects.CreateProject(false, NStr(name.c_str()), NStr(""),
                                                    PathOf(folder + "/" + name + ".prj"));
-        NPopulation* root = NPopulation::NewNode(project, NStr("Match"), NPopulation::kNode,
-                                                 NStr(""), false);
+        NPopulation* root =
+            NPopulation::NewNode(project, NStr("Match"), NPopulation::kNode, NStr(""), false);
         root->CreateRootData();
         project->GetContainer().Append(root);
         for (int s = 0; s < 2; ++s)
@@ -117,15 +117,19 @@ std::vector<std::string> WorkspaceFiles()
     return files;
 }
 
-/// An opened workspace with every project read.
+/// An opened workspace with every project read, all together (their files parsed ahead on
+/// worker threads) or one after the other.
 struct OpenWorkspace
 {
-    OpenWorkspace() : workspace(projects, Locations())
+    explicit OpenWorkspace(bool together = true) : workspace(projects, Locations())
     {
         InstallWorkspace(&workspace);
         (void)workspace.Open(PathOf(WorkspacePath()));
-        for (int i = 0; i < projects.GetCount(); ++i)
-            (void)projects.GetAt(i)->EnsureRead();
+        if (together)
+            (void)projects.EnsureReadAll();
+        else
+            for (int i = 0; i < projects.GetCount(); ++i)
+                (void)projects.GetAt(i)->EnsureRead();
     }
     ~OpenWorkspace() { InstallWorkspace(nullptr); }
 
@@ -138,7 +142,7 @@ void BM_Workspace_OpenAndReadAll(benchmark::State& state)
     EnsureWorkspace();
     for (auto _ : state)
     {
-        auto* open = new OpenWorkspace();
+        auto* open = new OpenWorkspace(state.range(0) != 0);
         benchmark::DoNotOptimize(open->projects.GetCount());
         // Destroying the projects is not part of opening.
         state.PauseTiming();
@@ -158,10 +162,11 @@ void BM_Workspace_OpenAndReadAll_Baseline(benchmark::State& state)
             XMLTree tree;
             const bool workspace = file == WorkspacePath();
             const bool project = file.ends_with(".prj");
-            benchmark::DoNotOptimize(tree.ReadFile(
-                PathOf(file),
-                NTagName(NStr(workspace ? "Workspace" : project ? "Project" : "Match Set")),
-                false, false));
+            benchmark::DoNotOptimize(tree.ReadFile(PathOf(file),
+                                                   NTagName(NStr(workspace ? "Workspace"
+                                                                 : project ? "Project"
+                                                                           : "Match Set")),
+                                                   false, false));
         }
 }
 
@@ -241,7 +246,12 @@ void BM_Workspace_WriteAllWithoutSync(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_Workspace_OpenAndReadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 1: EnsureReadAll; 0: EnsureRead of each project in turn.
+BENCHMARK(BM_Workspace_OpenAndReadAll)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Workspace_OpenAndReadAll_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Workspace_SaveUnmodified)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Workspace_SaveUnmodified_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();

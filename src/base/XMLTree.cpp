@@ -7,6 +7,7 @@
 #include "base/NHashString.h"
 #include "base/NTagName.h"
 #include "base/XMLLibrary.h"
+#include "base/XMLReadAhead.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -102,8 +103,7 @@ public:
         XercesDOMParser::endElement(decl, urlId, isRoot, prefix);
     }
 
-    void docCharacters(const XMLCh* const chars, const XMLSize_t length,
-                       const bool cdata) override
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdata) override
     {
         if (m_skipped == 0)
             XercesDOMParser::docCharacters(chars, length, cdata);
@@ -347,8 +347,9 @@ bool XMLTree::Parse(const NBaseString& text, const NTagName* stopAt)
     }
     catch (...)
     {
-        ShowMessage(nullptr, NMessageKind::Information, NStr("XML Parse error"),
-                    NStr("An error has occured in XML Library"), NStr(), -1);
+        if (!m_quiet)
+            ShowMessage(nullptr, NMessageKind::Information, NStr("XML Parse error"),
+                        NStr("An error has occured in XML Library"), NStr(), -1);
         done = false;
     }
 
@@ -372,6 +373,20 @@ bool XMLTree::Parse(const NBaseString& text, const NTagName* stopAt)
     return !m_root.IsEmpty();
 }
 
+bool XMLTree::TakeDocument(XMLTree& other)
+{
+    ReleaseDocument();
+    m_parser.swap(other.m_parser);
+    m_errorReporter.swap(other.m_errorReporter);
+    m_document = other.m_document;
+    m_ownsDocument = other.m_ownsDocument;
+    m_root = other.m_root;
+    other.m_document = nullptr;
+    other.m_ownsDocument = false;
+    other.m_root = XMLNode();
+    return !m_root.IsEmpty();
+}
+
 bool XMLTree::ReadText(const NBaseString& text, const NTagName& root, bool showMessages,
                        const NBaseString& context)
 {
@@ -379,9 +394,9 @@ bool XMLTree::ReadText(const NBaseString& text, const NTagName& root, bool showM
 }
 
 bool XMLTree::ReadTextUntil(const NBaseString& text, const NTagName& root, const NTagName* stopAt,
-                            bool showMessages, const NBaseString& context)
+                            bool showMessages, const NBaseString& context, XMLTree* parsed)
 {
-    if (text.IsEmpty() || !Parse(text, stopAt))
+    if (text.IsEmpty() || !(parsed != nullptr ? TakeDocument(*parsed) : Parse(text, stopAt)))
     {
         if (showMessages)
             ShowError("Read XML", "Bad data format",
@@ -429,7 +444,11 @@ bool XMLTree::ReadFile(const NFilePath& path, const NTagName& root, bool showMes
 {
     NBigString local(m_pruneDepth > 0 ? 0 : kFileCapacity);
     NBigString& text = m_pruneDepth > 0 ? m_keptText : local;
-    if (!ReadWholeFile(path, showMessages, text))
+    // A document parsed ahead from the file as it is now is taken instead of parsing it again.
+    XMLReadAhead* readAhead = XMLReadAhead::GetCurrent();
+    const std::unique_ptr<XMLTree> parsed =
+        readAhead != nullptr ? readAhead->Take(path, m_pruneKey, m_pruneDepth, text) : nullptr;
+    if (parsed == nullptr && !ReadWholeFile(path, showMessages, text))
         return false;
     if (declarationRequired && !HasXMLDeclaration(text))
     {
@@ -438,7 +457,7 @@ bool XMLTree::ReadFile(const NFilePath& path, const NTagName& root, bool showMes
                       NString(NStr("The file '"), path.GetString(), NStr("' is not a XML file.")));
         return false;
     }
-    return ReadText(text, root, showMessages, path.GetString());
+    return ReadTextUntil(text, root, nullptr, showMessages, path.GetString(), parsed.get());
 }
 
 bool XMLTree::WriteToString(NBigString& out) const

@@ -76,21 +76,26 @@ public:
     void SetStyleSheet(const NBaseString& href) { m_styleSheet = href; }
 
 private:
+    friend class XMLReadAhead; // makes the trees it parses quiet
+
     void ReleaseDocument();
+    /// The document of other, parsed, becomes this tree's; other is left empty.
+    bool TakeDocument(XMLTree& other);
     /// ParseMemory, stopping at stopAt as ReadFileHead says when it is not null.
     bool Parse(const NBaseString& text, const NTagName* stopAt);
-    /// ReadText with Parse.
+    /// ReadText with Parse, or with the document of parsed, which was parsed from text.
     bool ReadTextUntil(const NBaseString& text, const NTagName& root, const NTagName* stopAt,
-                       bool showMessages, const NBaseString& context);
+                       bool showMessages, const NBaseString& context, XMLTree* parsed = nullptr);
 
     std::unique_ptr<xercesc_3_2::XercesDOMParser> m_parser; // made by the first parse, reused
     NString m_styleSheet;                                   // href of the style-sheet instruction
     NHashString m_pruneKey;                                 // PruneNested
     int m_pruneDepth = 0;
-    NBigString m_keptText;                                  // the file last read with pruning
-    xercesc_3_2::DOMDocument* m_document = nullptr;         // the parser's, or created and owned
-    bool m_ownsDocument = false;                            // created, not parsed
-    std::unique_ptr<DOMTreeErrorReporter> m_errorReporter;  // of the last parse
+    NBigString m_keptText;                          // the file last read with pruning
+    xercesc_3_2::DOMDocument* m_document = nullptr; // the parser's, or created and owned
+    bool m_ownsDocument = false;                    // created, not parsed
+    bool m_quiet = false;                           // parsed on a worker thread: shows nothing
+    std::unique_ptr<DOMTreeErrorReporter> m_errorReporter; // of the last parse
     XMLNode m_root;
 };
 

@@ -19,6 +19,7 @@ class KeptXMLElement;
 class NFilePathArray;
 class XMLNode;
 class NInputXML;
+class XMLReadAhead;
 
 /// The project properties dialog: name and comment given back; false on cancel. The dialog
 /// layer installs one.
@@ -105,6 +106,9 @@ public:
     bool Read(NInputXML& reader);
     /// Read from the project file once.
     bool EnsureRead();
+    /// Queues on readAhead the files EnsureRead would read: the project file and the root match-set
+    /// files of the folders in its "MatchSet" folder. Nothing once read.
+    void AddFilesToRead(XMLReadAhead& readAhead) const;
     /// Binds the project to the file at path: the description, the contents when asked; a file
     /// whose name differs from its folder's takes the folder's name.
     bool Open(const NFilePath& path, bool readContents);

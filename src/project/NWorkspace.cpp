@@ -11,6 +11,7 @@
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
 #include "base/XMLNode.h"
+#include "base/XMLReadAhead.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GlobalID.h"
 #include "platform/SystemServices.h"
@@ -230,6 +231,18 @@ bool ProjectsManager::SplitKnownPaths(const NFilePathArray& paths, NFilePathArra
         else
             (void)unknown.Add(*path);
     return unknown.GetCount() > 0;
+}
+
+bool ProjectsManager::EnsureReadAll()
+{
+    XMLReadAhead readAhead;
+    for (const NProject* project : m_projects)
+        project->AddFilesToRead(readAhead);
+    const XMLReadAhead::Scope scope(readAhead);
+    bool all = true;
+    for (int i = 0; i < GetCount(); ++i)
+        all = GetAt(i)->EnsureRead() && all;
+    return all;
 }
 
 bool ProjectsManager::SaveAll(NOutputXML& writer)

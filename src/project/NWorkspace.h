@@ -95,6 +95,9 @@ public:
     [[nodiscard]] NProject* FindByName(const NBaseString& name) const;
     [[nodiscard]] int IndexOf(const NProject* project) const;
 
+    /// NProject::EnsureRead of every project in turn, their files parsed ahead on worker
+    /// threads; true when all were read.
+    bool EnsureReadAll();
     /// Appended unless listed; modified either way.
     void AddProject(NProject* project);
     /// Out of the list (and the visible list and the tree); the caller owns it.

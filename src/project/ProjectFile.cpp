@@ -1,11 +1,15 @@
 #include "base/MessageBox.h"
 #include "base/NFile.h"
 #include "base/NFileBatch.h"
+#include "base/FileSystem.h"
 #include "base/NFilePathArray.h"
+#include "base/NFolder.h"
+#include "base/NStringArray.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/QBusyState.h"
 #include "base/Vocabulary.h"
+#include "base/XMLReadAhead.h"
 #include "base/XMLNode.h"
 #include "msrun/GlobalID.h"
 #include "project/FilePathConvert.h"
@@ -54,9 +58,11 @@ bool ReadEntryPath(const XMLNode& entry, NFilePath& path)
 
 /// The project file repeats each match set's tree below its entry; the entry's own elements
 /// are all a project reads of it.
+constexpr int kPrunedMatchSetDepth = 3;
+
 void PruneMatchSetTrees(NInputXML& reader)
 {
-    reader.PruneNested(Tag().matchSet, 3);
+    reader.PruneNested(Tag().matchSet, kPrunedMatchSetDepth);
 }
 } // namespace
 
@@ -216,6 +222,23 @@ bool NProject::EnsureRead()
         return false;
     }
     return Read(reader);
+}
+
+void NProject::AddFilesToRead(XMLReadAhead& readAhead) const
+{
+    if (m_read || GetFileIdentity().GetPath().IsEmpty())
+        return;
+    readAhead.Add(GetFileIdentity().GetPath(), Tag().matchSet, kPrunedMatchSetDepth);
+    NFolder matchSets;
+    GetMatchSetFolder(matchSets);
+    NStringArray folders;
+    (void)ListFolder(matchSets, NStr(), &folders, nullptr);
+    for (int i = 0; i < folders.GetCount(); ++i)
+    {
+        NFilePath file;
+        MatchSetFilePath(matchSets, *folders[i], file);
+        readAhead.Add(file, NTagName(), 0);
+    }
 }
 
 bool NProject::Open(const NFilePath& path, bool readContents)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -542,4 +543,75 @@ TEST(Workspace, FailedReplacementLeavesItsFileAndKeepsTheModelModified)
     EXPECT_NE(TempFolder::ReadBytes(matchSetOfB).find("r2"), std::string::npos);
     EXPECT_FALSE(roots[1]->IsModified());
     EXPECT_FALSE(projects[1]->IsModified());
+}
+
+namespace
+{
+/// What opening a workspace and reading its projects showed and built.
+std::vector<std::string> OpenAndReadAll(const WorkspaceFixture& w, const std::string& path,
+                                        bool together)
+{
+    std::vector<std::string> out;
+    MessageRecorder boxes;
+    ProjectsManager projects;
+    NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+    out.push_back(other.Open(PathOf(path)) ? "opened" : "not opened");
+    if (together)
+        out.push_back(projects.EnsureReadAll() ? "all read" : "not all read");
+    else
+    {
+        bool all = true;
+        for (int i = 0; i < projects.GetCount(); ++i)
+            all = projects.GetAt(i)->EnsureRead() && all;
+        out.push_back(all ? "all read" : "not all read");
+    }
+    for (const auto& m : boxes.Messages())
+        out.push_back("box " + m.title + "|" + m.text + "|" + m.detail);
+    for (int i = 0; i < projects.GetCount(); ++i)
+    {
+        const NProject* project = projects.GetAt(i);
+        std::string line = Str(project->GetName()) + (project->IsRead() ? " read" : " unread") +
+                           (project->IsModified() ? " modified" : "") + ":";
+        for (int m = 0; m < project->GetContainer().GetCount(); ++m)
+        {
+            const NPopulation* root = project->GetContainer().GetAt(m);
+            std::vector<NPopulationLeaf*> leaves;
+            const_cast<NPopulation*>(root)->CollectAllLeaves(leaves, false);
+            line += " " + Str(root->GetName()) + "/" + std::to_string(leaves.size());
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+} // namespace
+
+TEST(Workspace, ReadingAllTogetherTellsAndBuildsWhatReadingInTurnDoes)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        NProject* project = w.Create(name);
+        for (const char* root : {"M", "N"})
+            AddLeafTo(*project, AddRootTo(*project, root), "r1");
+    }
+    ASSERT_TRUE(w.workspace.Save());
+    // B's first match set is cut, C's project file is cut after its head, D's second match set
+    // is missing.
+    const std::string matchSetOfB = w.ProjectsFolder() + "/B/MatchSet/M/M.mda";
+    const std::string b = TempFolder::ReadBytes(matchSetOfB);
+    TempFolder::WriteBytes(matchSetOfB, b.substr(0, b.size() / 2));
+    const std::string c = TempFolder::ReadBytes(w.ProjectFile("C"));
+    TempFolder::WriteBytes(w.ProjectFile("C"), c.substr(0, c.size() - 20));
+    std::filesystem::remove(w.ProjectsFolder() + "/D/MatchSet/N/N.mda");
+    const std::map<std::string, std::size_t> files = Snapshot(w.ProjectsFolder());
+
+    const std::vector<std::string> inTurn = OpenAndReadAll(w, path, false);
+    EXPECT_EQ(std::count_if(inTurn.begin(), inTurn.end(),
+                            [](const std::string& line) { return line.starts_with("box "); }),
+              3);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(OpenAndReadAll(w, path, true), inTurn);
+    EXPECT_EQ(Snapshot(w.ProjectsFolder()), files);
 }
