@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -29,6 +30,29 @@ std::int32_t Interpolate(std::int32_t a, std::int32_t b, double fraction)
 {
     // The conversion truncates: the value lies between a and b, within range.
     return std::int32_t(double(a) + (double(b) - double(a)) * fraction);
+}
+
+/// Four values at once, each exactly as Interpolate makes it.
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+
+Int4 Interpolate4(Int4 a, Int4 b, Double4 fraction)
+{
+    const Double4 low = __builtin_convertvector(a, Double4);
+    const Double4 high = __builtin_convertvector(b, Double4);
+    return __builtin_convertvector(low + (high - low) * fraction, Int4);
+}
+
+Int4 Load4(const std::int32_t* values)
+{
+    Int4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+void Store4(std::int32_t* values, Int4 v)
+{
+    std::memcpy(values, &v, sizeof v);
 }
 } // namespace
 
@@ -145,8 +169,19 @@ void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)
         for (int y = 0; y < height; ++y)
         {
             std::int32_t* row = image[y];
-            // Written in place: output j never lies after source column j.
-            for (int j = 0; j < columns; ++j)
+            // Written in place: output j never lies after source column j, and four outputs
+            // are stored only after their sources are read.
+            int j = 0;
+            for (; j + 4 <= columns; j += 4)
+            {
+                const int* i = source + j;
+                const Int4 a{row[i[0]], row[i[1]], row[i[2]], row[i[3]]};
+                const Int4 b{row[i[0] + 1], row[i[1] + 1], row[i[2] + 1], row[i[3] + 1]};
+                Double4 f;
+                std::memcpy(&f, fraction + j, sizeof f);
+                Store4(row + j, Interpolate4(a, b, f));
+            }
+            for (; j < columns; ++j)
             {
                 const int i = source[j];
                 row[j] = Interpolate(row[i], row[i + 1], fraction[j]);
@@ -169,7 +204,12 @@ void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)
             const std::int32_t* a = image[i];
             const std::int32_t* b = image[i + 1];
             const double fraction = p - i;
-            for (int x = 0; x < columns; ++x)
+            // out is row a itself or another row.
+            const Double4 f{fraction, fraction, fraction, fraction};
+            int x = 0;
+            for (; x + 4 <= columns; x += 4)
+                Store4(out + x, Interpolate4(Load4(a + x), Load4(b + x), f));
+            for (; x < columns; ++x)
                 out[x] = Interpolate(a[x], b[x], fraction);
         }
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -25,10 +26,26 @@ void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin
 }
 
 /// Undoes one vertical pair: even receives the pair's first row from the mean and the
-/// difference in odd, which becomes the second row.
+/// difference in odd, which becomes the second row. Four columns at a time (the rows are
+/// separate buffers, which the compiler cannot know).
 void UndoPair(const std::int32_t* mean, std::int32_t* even, std::int32_t* odd, int width)
 {
-    for (int x = 0; x < width; ++x)
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    using Unsigned4 = std::uint32_t __attribute__((vector_size(16)));
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        Int4 m;
+        Int4 d;
+        std::memcpy(&m, mean + x, sizeof m);
+        std::memcpy(&d, odd + x, sizeof d);
+        // Modulo 2^32, as WrapSub and WrapAdd.
+        const Unsigned4 e = Unsigned4(m) - Unsigned4(d >> 1);
+        const Unsigned4 o = e + Unsigned4(d);
+        std::memcpy(even + x, &e, sizeof e);
+        std::memcpy(odd + x, &o, sizeof o);
+    }
+    for (; x < width; ++x)
     {
         const std::int32_t e = WrapSub(mean[x], odd[x] >> 1);
         even[x] = e;

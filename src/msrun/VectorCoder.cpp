@@ -460,7 +460,8 @@ const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
 {
     if (m_remaining == 0)
         Fail("ends before its values");
-    const std::uint32_t n = std::min<std::uint32_t>(kPieceBytes, m_remaining);
+    const std::uint32_t n = std::min<std::uint32_t>(m_pieceBytes, m_remaining);
+    m_pieceBytes = kPieceBytes;
     m_bytes.resize(std::size_t(m_loaded) + n + kPadding);
     if (!m_file->ReadExact(m_bytes.data() + m_loaded, int(n)))
         Fail("cannot be read");
@@ -604,6 +605,13 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     m_remaining = byteSize;
     m_rowBytes = byteSize & ~3u;
     m_loaded = 0;
+    // A row read at resolution r needs its leading codes only: the coefficients of the levels
+    // decoded are about 2^-r of the row's, and take more bits each than the finer ones. The
+    // first piece is sized for them, with room to spare; the rest comes in whole pieces.
+    m_pieceBytes = r <= 1 ? kPieceBytes
+                          : std::uint32_t(std::clamp<std::uint64_t>(
+                                3 * std::uint64_t(byteSize) >> std::min(r, 31), kMinFirstPiece,
+                                kPieceBytes));
     if (m_rowBytes == 0)
         Fail("ends before its values");
     Cursor cursor;

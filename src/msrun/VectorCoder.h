@@ -103,6 +103,8 @@ private:
     /// Bytes read from the file at a time: a decode at a coarse resolution reads only the
     /// leading pieces of a long row.
     static constexpr int kPieceBytes = 16384;
+    /// Fewest bytes of a row read first.
+    static constexpr std::uint32_t kMinFirstPiece = 512;
     /// Zero bytes kept after the loaded bytes: 64-bit loads may reach past the row's end.
     static constexpr int kPadding = 32;
 
@@ -151,6 +153,7 @@ private:
     std::uint32_t m_remaining = 0;          // bytes of the row not yet read from the file
     std::uint32_t m_rowBytes = 0;           // bytes of the row's whole words
     std::uint32_t m_loaded = 0;             // bytes of the row in m_bytes
+    std::uint32_t m_pieceBytes = 0;         // bytes the next piece reads
     const std::uint8_t* m_limit = nullptr;  // a cursor beyond it needs LoadPiece
     const std::uint32_t* m_table = nullptr; // the code table of the row's parameter
     int m_k = 0;
