@@ -193,26 +193,57 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         else
             sink.PutLong(value.m, value.b, value.sign, k);
     }
+    // The codes of a block of details are made first, then put two at a time where they fit in
+    // one: the putting is a chain from each code to the next, which that halves.
+    constexpr int kBlock = 256;
+    std::array<std::uint64_t, kBlock> codes;
+    std::array<int, kBlock> counts;
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
         const int first = m_lowLengths[level];
-        for (int j = first + m_highLengths[level] - 1; j >= first; --j)
+        for (int last = first + m_highLengths[level] - 1; last >= first; last -= kBlock)
         {
-            // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
-            // coded: the value. Taken as one code, without a branch on the state.
-            const std::uint32_t s = state[j];
-            const ValueCode value(coefficient[j], k);
-            const int flagBits = int(s & 1);
-            const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
-            const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
-            const int count = flagBits + (value.count & int(valueMask));
-            if (count <= BitSink::kMaxPut) [[likely]]
-                sink.Put(flag | (value.code & valueMask) << flagBits, count);
-            else
+            const int n = std::min(kBlock, last - first + 1);
+            for (int i = 0; i < n; ++i)
             {
-                sink.Put(flag, flagBits);
-                sink.PutLong(value.m, value.b, value.sign, k);
+                // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
+                // coded: the value. Taken as one code, without a branch on the state.
+                const std::uint32_t s = state[last - i];
+                const ValueCode value(coefficient[last - i], k);
+                const int flagBits = int(s & 1);
+                const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
+                const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
+                counts[std::size_t(i)] = flagBits + (value.count & int(valueMask));
+                codes[std::size_t(i)] = flag | (value.code & valueMask) << flagBits;
             }
+            // A code too long for one put is made again, in two.
+            const auto putOne = [&](int i) {
+                if (counts[std::size_t(i)] <= BitSink::kMaxPut) [[likely]]
+                {
+                    sink.Put(codes[std::size_t(i)], counts[std::size_t(i)]);
+                    return;
+                }
+                const ValueCode value(coefficient[last - i], k);
+                const int flagBits = int(state[last - i] & 1);
+                sink.Put(0, flagBits);
+                sink.PutLong(value.m, value.b, value.sign, k);
+            };
+            int i = 0;
+            for (; i + 1 < n; i += 2)
+            {
+                const int both = counts[std::size_t(i)] + counts[std::size_t(i) + 1];
+                if (both <= BitSink::kMaxPut) [[likely]]
+                    sink.Put(codes[std::size_t(i)] | codes[std::size_t(i) + 1]
+                                                         << counts[std::size_t(i)],
+                             both);
+                else
+                {
+                    putOne(i);
+                    putOne(i + 1);
+                }
+            }
+            if (i < n)
+                putOne(i);
         }
     }
     // The last byte and zeros up to the end of its word.
