@@ -40,13 +40,27 @@ void StoreF64(std::uint8_t* out, double value)
     std::memcpy(out, &bits, 8);
 }
 
-/// The 16 bytes of the point held as two floats at in.
-void ExpandPoint(const std::uint8_t* in, std::uint8_t* out)
+/// Most bytes the code of one point takes.
+constexpr std::size_t kMaxPointCode = 10;
+/// The mass step marking a mass given in full.
+constexpr std::uint32_t kFullMass = 0xFFFF;
+
+std::uint32_t FloatBits(double value)
 {
-    float values[2];
-    std::memcpy(values, in, sizeof values);
-    StoreF64(out, double(values[0]));
-    StoreF64(out + 8, double(values[1]));
+    return std::bit_cast<std::uint32_t>(float(value));
+}
+
+/// Bits of a float, as native bytes.
+void PutBits(std::uint8_t* out, std::uint32_t bits)
+{
+    std::memcpy(out, &bits, 4);
+}
+
+std::uint32_t GetBits(const std::uint8_t* in)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, in, 4);
+    return bits;
 }
 } // namespace
 
@@ -84,6 +98,7 @@ void TmpFileInMemory::Clear()
     m_segments.clear();
     m_held = 0;
     m_size = 0;
+    m_cursor = Cursor();
 }
 
 std::uint8_t* TmpFileInMemory::Reserve(std::size_t size)
@@ -116,30 +131,82 @@ void TmpFileInMemory::AddPoints(const std::uint8_t* bytes, std::size_t length)
     if (length == 0)
         return;
     const std::size_t count = length / kPointSize;
-    std::uint8_t* room = Reserve(count * 8);
-    // Both values of every point must come back exactly, sign of zero included.
+    const std::size_t reserved = count * kMaxPointCode;
+    std::uint8_t* const room = Reserve(reserved);
+    // Each point: the step from the mass before as a float's bits in two bytes (or kFullMass and
+    // the four bytes of the mass), then the intensity's four. Both values must come back
+    // exactly, sign of zero included.
+    std::uint8_t* out = room;
+    std::uint32_t mass = 0;
     std::uint64_t inexact = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        float values[2];
+        const double values[2] = {LoadF64(bytes + kPointSize * i),
+                                  LoadF64(bytes + kPointSize * i + 8)};
+        const std::uint32_t bits[2] = {FloatBits(values[0]), FloatBits(values[1])};
         for (int v = 0; v < 2; ++v)
+            inexact |= std::bit_cast<std::uint64_t>(double(std::bit_cast<float>(bits[v]))) ^
+                       std::bit_cast<std::uint64_t>(values[v]);
+        const std::uint32_t step = bits[0] - mass;
+        mass = bits[0];
+        if (step < kFullMass) [[likely]]
         {
-            const double value = LoadF64(bytes + kPointSize * i + 8 * v);
-            values[v] = float(value);
-            inexact |= std::bit_cast<std::uint64_t>(double(values[v])) ^
-                       std::bit_cast<std::uint64_t>(value);
+            const auto two = std::uint16_t(step);
+            std::memcpy(out, &two, 2);
+            out += 2;
         }
-        std::memcpy(room + 8 * i, values, sizeof values);
+        else
+        {
+            const auto full = std::uint16_t(kFullMass);
+            std::memcpy(out, &full, 2);
+            PutBits(out + 2, mass);
+            out += 6;
+        }
+        PutBits(out, bits[1]);
+        out += 4;
     }
+    const auto used = std::size_t(out - room);
     if (inexact == 0)
     {
+        m_blocks.back()->used -= reserved - used;
+        m_held -= reserved - used;
         m_segments.push_back({m_size, std::int64_t(length), room, true});
         m_size += std::int64_t(length);
         return;
     }
-    m_blocks.back()->used -= count * 8;
-    m_held -= count * 8;
+    m_blocks.back()->used -= reserved;
+    m_held -= reserved;
     AddBytes(bytes, length);
+}
+
+void TmpFileInMemory::MoveTo(std::size_t index, std::size_t point) const
+{
+    if (m_cursor.segment != index || m_cursor.point > point)
+        m_cursor = {index, 0, m_segments[index].data, 0};
+    std::uint8_t skipped[kPointSize];
+    while (m_cursor.point < point)
+        DecodePoint(skipped);
+}
+
+void TmpFileInMemory::DecodePoint(std::uint8_t* out) const
+{
+    const std::uint8_t* in = m_cursor.at;
+    std::uint16_t step = 0;
+    std::memcpy(&step, in, 2);
+    if (step != kFullMass) [[likely]]
+    {
+        m_cursor.mass += step;
+        in += 2;
+    }
+    else
+    {
+        m_cursor.mass = GetBits(in + 2);
+        in += 6;
+    }
+    StoreF64(out, double(std::bit_cast<float>(m_cursor.mass)));
+    StoreF64(out + 8, double(std::bit_cast<float>(GetBits(in))));
+    m_cursor.at = in + 4;
+    ++m_cursor.point;
 }
 
 bool TmpFileInMemory::Append(std::span<const std::uint8_t> bytes, std::span<const PointRun> runs)
@@ -220,25 +287,25 @@ std::size_t TmpFileInMemory::Read(std::int64_t position, std::span<std::uint8_t>
             std::memcpy(to, segment.data + offset, count);
             continue;
         }
-        std::size_t left = count;
-        std::uint8_t point[kPointSize];
-        if (const std::size_t within = offset % kPointSize; within != 0)
+        MoveTo(index, offset / kPointSize);
+        std::size_t within = offset % kPointSize;
+        for (std::size_t left = count; left > 0;)
         {
-            // The read starts inside a point.
-            ExpandPoint(segment.data + offset / kPointSize * 8, point);
+            if (within == 0 && left >= kPointSize) [[likely]]
+            {
+                DecodePoint(to);
+                to += kPointSize;
+                left -= kPointSize;
+                continue;
+            }
+            // The read starts or ends inside a point.
+            std::uint8_t point[kPointSize];
+            DecodePoint(point);
             const std::size_t part = std::min(left, kPointSize - within);
             std::memcpy(to, point + within, part);
             to += part;
-            offset += part;
             left -= part;
-        }
-        const std::uint8_t* from = segment.data + offset / kPointSize * 8;
-        for (; left >= kPointSize; left -= kPointSize, to += kPointSize, from += 8)
-            ExpandPoint(from, to);
-        if (left > 0)
-        {
-            ExpandPoint(from, point);
-            std::memcpy(to, point, left);
+            within = 0;
         }
     }
     return done;

@@ -9,8 +9,9 @@
 class NFile;
 
 /// The bytes of a temporary parse file held in memory while they fit a budget, so that the image
-/// building reads them without the file. Points are kept as two 32-bit floats where that holds
-/// their values exactly; what is read back or written out is the file's exact bytes.
+/// building reads them without the file. Points are kept as 32-bit floats where that holds their
+/// values exactly, each mass as its step from the one before; what is read back or written out
+/// is the file's exact bytes. Reads are fastest front to back.
 class TmpFileInMemory
 {
 public:
@@ -45,7 +46,7 @@ public:
     [[nodiscard]] bool WriteTo(NFile& file) const;
 
 private:
-    /// A stretch of the file: bytes as they are, or points as float pairs.
+    /// A stretch of the file: bytes as they are, or coded points.
     struct Segment
     {
         std::int64_t position = 0; // in the file
@@ -54,11 +55,23 @@ private:
         bool compact = false;
     };
     struct Block;
+    /// The next point to decode in a segment of coded points.
+    struct Cursor
+    {
+        std::size_t segment = SIZE_MAX;
+        std::size_t point = 0;
+        const std::uint8_t* at = nullptr;
+        std::uint32_t mass = 0; // the bits of the mass before
+    };
 
     /// Room for size bytes at the end of the last block, or of a new one.
     [[nodiscard]] std::uint8_t* Reserve(std::size_t size);
     void AddBytes(const std::uint8_t* bytes, std::size_t length);
     void AddPoints(const std::uint8_t* bytes, std::size_t length);
+    /// Puts the cursor at point of coded segment index.
+    void MoveTo(std::size_t index, std::size_t point) const;
+    /// The 16 bytes of the point at the cursor; the cursor moves past it.
+    void DecodePoint(std::uint8_t* out) const;
     /// The segment holding position; m_segments.size() when none does.
     [[nodiscard]] std::size_t Find(std::int64_t position) const;
 
@@ -67,4 +80,5 @@ private:
     std::int64_t m_size = 0;
     std::vector<std::unique_ptr<Block>> m_blocks;
     std::vector<Segment> m_segments;
+    mutable Cursor m_cursor; // where the last read stopped: the next read goes on from there
 };

@@ -159,7 +159,7 @@ TEST(TmpFileInMemory, RefusesWritesOverPointsAndBytesOverItsBudget)
     EXPECT_TRUE(memory.WriteAt(2, header));
     EXPECT_FALSE(memory.WriteAt(6, header));
     EXPECT_FALSE(memory.WriteAt(38, header));
-    EXPECT_FALSE(memory.Append(std::vector<std::uint8_t>(80), {}));
+    EXPECT_FALSE(memory.Append(std::vector<std::uint8_t>(100), {}));
     EXPECT_EQ(memory.GetSize(), 40);
     std::vector<std::uint8_t> back(40);
     ASSERT_EQ(memory.Read(0, back), 40u);
