@@ -27,7 +27,7 @@ namespace
 constexpr std::uint16_t kSpectraMagic = 27994;
 constexpr int kSpectraHeaderSize = 24;
 /// Coded rows are written once the buffer holds this many bytes.
-constexpr std::size_t kFlushBytes = 4000000;
+constexpr std::size_t kFlushBytes = std::size_t(1) << 20;
 /// Largest single write handed to the file.
 constexpr std::size_t kMaxWrite = std::size_t(1) << 30;
 /// Top rows cached when the pyramid leaves at most this many, of at most kMaxCacheValues values.
@@ -416,7 +416,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
         return false;
     }
     m_offset = kHeaderSize;
-    m_buffer.reserve(kFlushBytes + 4096);
+    m_buffer.reserve(kFlushBytes + (std::size_t(64) << 10));
     m_encoders.reset();
     const unsigned threads =
         std::min(kMaxEncoderThreads, std::max(1u, std::thread::hardware_concurrency()) - 1);
@@ -520,6 +520,13 @@ void MSImageFile::Writer::StoreCodedRow(const NDynamicArray<std::uint32_t>& word
     {
         m_failed = true;
         return;
+    }
+    // The buffer is written out before it would have to move: fresh memory is dear.
+    if (m_buffer.size() + bytes > m_buffer.capacity())
+    {
+        if (!WriteBuffer())
+            return;
+        m_buffer.reserve(std::size_t(bytes));
     }
     m_coded.push_back({std::uint32_t(m_offset), std::uint32_t(bytes), level});
     m_offset += bytes;
