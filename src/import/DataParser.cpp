@@ -20,16 +20,19 @@ constexpr std::size_t kBufferSize = std::size_t(1) << 20;
 
 void PutI32(std::uint8_t* out, std::int32_t value)
 {
-    const auto bits = std::uint32_t(value);
-    for (int k = 0; k < 4; ++k)
-        out[k] = std::uint8_t(bits >> (8 * k));
+    auto bits = std::uint32_t(value);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap32(bits);
+    std::memcpy(out, &bits, 4);
 }
 
+/// One store: the byte loop is not merged into one, and this runs for every point.
 void PutF64(std::uint8_t* out, double value)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int k = 0; k < 8; ++k)
-        out[k] = std::uint8_t(bits >> (8 * k));
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap64(bits);
+    std::memcpy(out, &bits, 8);
 }
 } // namespace
 

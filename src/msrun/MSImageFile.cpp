@@ -533,11 +533,14 @@ void MSImageFile::Writer::StoreCodedRow(const NDynamicArray<std::uint32_t>& word
     const std::size_t start = m_buffer.size();
     m_buffer.resize(start + std::size_t(bytes));
     std::uint8_t* out = m_buffer.data() + start;
-    for (const std::uint32_t word : words)
-    {
-        PutU32(out, word);
-        out += 4;
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(out, words.GetItems(), std::size_t(bytes));
+    else
+        for (const std::uint32_t word : words)
+        {
+            PutU32(out, word);
+            out += 4;
+        }
     if (m_buffer.size() >= kFlushBytes)
         (void)WriteBuffer();
 }
