@@ -169,6 +169,7 @@ const SyntheticMzXml& Input()
 struct ChildRun
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the child and its threads
     double peakMegabytes = 0;
     double parseSeconds = 0;
     double buildSeconds = 0;
@@ -198,6 +199,8 @@ ChildRun RunImport(const std::string& input, const std::string& output)
     ChildRun run;
     run.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     run.peakMegabytes = double(usage.ru_maxrss) / 1024; // kilobytes on Linux
     run.imsBytes = std::int64_t(std::filesystem::file_size(output));
     std::ifstream lines(log);
@@ -213,12 +216,18 @@ void BM_Import_MzXmlToIms(benchmark::State& state)
     const std::string output = input.GetFolder() + "/synthetic-lcms.ims";
     ChildRun last;
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state)
     {
         last = RunImport(input.GetPath(), output);
         state.SetIterationTime(last.seconds);
         peak = std::max(peak, last.peakMegabytes);
+        cpu += last.cpuSeconds;
     }
+    // The speed on one core: the child's processor time, its coding threads included.
+    cpu /= double(state.iterations());
+    state.counters["cpu_s"] = cpu;
+    state.counters["MB_per_cpu_s"] = double(input.GetSize()) / 1e6 / cpu;
     state.SetBytesProcessed(state.iterations() * input.GetSize());
     state.counters["mzXML_MB"] = double(input.GetSize()) / 1e6;
     state.counters["peak_RSS_MB"] = peak;

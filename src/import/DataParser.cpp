@@ -20,16 +20,19 @@ constexpr std::size_t kBufferSize = std::size_t(1) << 20;
 
 void PutI32(std::uint8_t* out, std::int32_t value)
 {
-    const auto bits = std::uint32_t(value);
-    for (int k = 0; k < 4; ++k)
-        out[k] = std::uint8_t(bits >> (8 * k));
+    auto bits = std::uint32_t(value);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap32(bits);
+    std::memcpy(out, &bits, 4);
 }
 
+/// One store: the byte loop is not merged into one, and this runs for every point.
 void PutF64(std::uint8_t* out, double value)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int k = 0; k < 8; ++k)
-        out[k] = std::uint8_t(bits >> (8 * k));
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap64(bits);
+    std::memcpy(out, &bits, 8);
 }
 } // namespace
 
@@ -104,6 +107,18 @@ bool DataParser::Parse(const NFilePath&, const ParsedTmpFileManager::Parameters&
 
 bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
 {
+    m_pointRuns.clear();
+    m_pending = 0;
+    m_flushed = 0;
+    if (m_memory != nullptr)
+    {
+        // The file is written only once memory is full.
+        m_memory->Clear();
+        m_tmpPath = tmpPath;
+        m_inMemory = true;
+        m_buffer.assign(kBufferSize, 0);
+        return true;
+    }
     auto file = std::make_unique<NFile>(tmpPath);
     try
     {
@@ -123,14 +138,17 @@ bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
 
 void DataParser::CloseTmpFile()
 {
-    if (m_file == nullptr)
-        return;
-    try
+    m_inMemory = false;
+    m_pointRuns.clear();
+    if (m_file != nullptr)
     {
-        m_file->Close();
-    }
-    catch (const NException&)
-    {
+        try
+        {
+            m_file->Close();
+        }
+        catch (const NException&)
+        {
+        }
     }
     m_file.reset();
     m_buffer.clear();
@@ -142,6 +160,15 @@ bool DataParser::Flush()
 {
     if (m_pending == 0)
         return true;
+    if (m_inMemory && m_memory->Append({m_buffer.data(), m_pending}, m_pointRuns))
+    {
+        m_flushed += std::int64_t(m_pending);
+        m_pending = 0;
+        m_pointRuns.clear();
+        return true;
+    }
+    if (m_inMemory && !Spill())
+        return false;
     if (m_file == nullptr)
         return false;
     try
@@ -158,9 +185,40 @@ bool DataParser::Flush()
     return true;
 }
 
+bool DataParser::Spill()
+{
+    m_inMemory = false;
+    m_pointRuns.clear();
+    auto file = std::make_unique<NFile>(m_tmpPath);
+    try
+    {
+        if (!file->OpenWrite(false) || !m_memory->WriteTo(*file))
+            return false;
+    }
+    catch (const NException&)
+    {
+        return false;
+    }
+    m_memory->Clear();
+    m_file = std::move(file);
+    return true;
+}
+
+void DataParser::AddPointRun(std::size_t count)
+{
+    if (!m_inMemory || count == 0)
+        return;
+    const std::size_t length = count * kPointSize;
+    if (!m_pointRuns.empty() &&
+        m_pointRuns.back().offset + m_pointRuns.back().length == m_pending - length)
+        m_pointRuns.back().length += length;
+    else
+        m_pointRuns.push_back({m_pending - length, length});
+}
+
 bool DataParser::Append(const std::uint8_t* bytes, std::size_t length)
 {
-    if (m_file == nullptr)
+    if (m_file == nullptr && !m_inMemory)
         return false;
     if (m_pending + length > kBufferSize && !Flush())
         return false;
@@ -171,7 +229,7 @@ bool DataParser::Append(const std::uint8_t* bytes, std::size_t length)
 
 bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::size_t length)
 {
-    if (m_file == nullptr || position < 0 ||
+    if ((m_file == nullptr && !m_inMemory) || position < 0 ||
         position + std::int64_t(length) > m_flushed + std::int64_t(m_pending))
         return false;
     if (position >= m_flushed)
@@ -179,6 +237,8 @@ bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::
         std::memcpy(m_buffer.data() + (position - m_flushed), bytes, length);
         return true;
     }
+    if (m_inMemory)
+        return m_memory->WriteAt(position, {bytes, length});
     // The record is partly or wholly in the file already.
     if (!Flush())
         return false;
@@ -305,7 +365,10 @@ bool DataParser::WritePoints()
     PutF64(bytes, m_point.mass);
     PutF64(bytes + 8, m_point.intensity);
     if (Append(bytes, sizeof bytes))
+    {
+        AddPointRun(1);
         return true;
+    }
     SetImportError(NStr("Error while writing data in tmp file"));
     return false;
 }
@@ -321,12 +384,13 @@ bool DataParser::StorePoint(double mass, double intensity,
     UpdateMassBounds(m_point.mass);
     UpdateIntensityBounds(m_point.intensity);
     // Straight into the buffer while it has room: this runs for every point of a file.
-    if (m_file != nullptr && m_pending + kPointSize <= kBufferSize) [[likely]]
+    if ((m_file != nullptr || m_inMemory) && m_pending + kPointSize <= kBufferSize) [[likely]]
     {
         std::uint8_t* bytes = m_buffer.data() + m_pending;
         PutF64(bytes, m_point.mass);
         PutF64(bytes + 8, m_point.intensity);
         m_pending += kPointSize;
+        AddPointRun(1);
     }
     else if (!WritePoints())
         return false;
@@ -339,7 +403,7 @@ bool DataParser::StorePoints(const double* pairs, int count,
 {
     if (count <= 0)
         return true;
-    if (m_file == nullptr ||
+    if ((m_file == nullptr && !m_inMemory) ||
         (m_pending + std::size_t(count) * kPointSize > kBufferSize && !Flush()))
     {
         SetImportError(NStr("Error while writing data in tmp file"));
@@ -383,6 +447,7 @@ bool DataParser::StorePoints(const double* pairs, int count,
     m_imageHeader.maxIntensity = maxIntensity;
     const auto stored = std::size_t(out - start);
     m_pending += stored;
+    AddPointRun(stored / kPointSize);
     m_scanHeader.pointCount += std::int32_t(stored / kPointSize);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "base/NString.h"
 #include "import/ParsedTmpFileManager.h"
 #include "import/ProgressRanges.h"
+#include "import/TmpFileInMemory.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ class ImportProgress;
 class ImportQuestions;
 class NFile;
 class ParseWarning;
+class TmpFileInMemory;
 
 /// Base of the format readers: owns the temporary parse file while a parse runs and writes its
 /// records, little-endian, front to back through a buffer; only the three headers are rewritten
@@ -86,6 +88,10 @@ public:
     /// The MS image files the parse will give, when known before it runs; 0 when not known.
     [[nodiscard]] virtual int GetPlannedImageCount() const { return 0; }
 
+    /// While memory (may be null, not owned) takes the temporary file's bytes within its budget,
+    /// Run keeps them there and writes no file; past the budget it writes the file as without.
+    void SetMemory(TmpFileInMemory* memory) { m_memory = memory; }
+
     /// progress (may be null, not owned) receives ReportProgress.
     void SetProgress(ImportProgress* progress) { m_progress = progress; }
     [[nodiscard]] const std::vector<Precursor>& GetPrecursors() const { return m_precursors; }
@@ -155,10 +161,18 @@ private:
     /// Writes length bytes at position, inside what was written already.
     bool WriteAt(std::int64_t position, const std::uint8_t* bytes, std::size_t length);
     bool Flush();
+    /// Writes what memory holds to the file, which takes every later write.
+    bool Spill();
+    /// Marks count points just gathered at the end of the buffer.
+    void AddPointRun(std::size_t count);
     bool WriteRecord(bool rewrite, std::int64_t& position, const std::uint8_t* bytes,
                      std::size_t length, const char* failure);
 
     std::unique_ptr<NFile> m_file;
+    NFilePath m_tmpPath;
+    TmpFileInMemory* m_memory = nullptr; // not owned
+    bool m_inMemory = false;             // the bytes gathered go to m_memory, not to m_file
+    std::vector<TmpFileInMemory::PointRun> m_pointRuns; // the points in m_buffer, in memory
     std::vector<std::uint8_t> m_buffer;   // room for the bytes not yet in the file
     std::size_t m_pending = 0;            // bytes of m_buffer not yet in the file
     std::int64_t m_flushed = 0;           // bytes in the file

@@ -6,10 +6,14 @@
 #include "import/DataParser.h"
 #include "import/ImportFormats.h"
 #include "import/ReduceImageManager.h"
+#include "import/TmpFileInMemory.h"
 #include "prefs/NLCMSPreferences.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -44,7 +48,10 @@ bool ParsedTmpFileManager::Parameters::AcceptsScan(double retentionTime, double 
     return true;
 }
 
-ParsedTmpFileManager::ParsedTmpFileManager() = default;
+ParsedTmpFileManager::ParsedTmpFileManager()
+    : m_memory(std::make_unique<TmpFileInMemory>(kInMemoryBudget))
+{
+}
 
 ParsedTmpFileManager::~ParsedTmpFileManager() = default;
 
@@ -174,6 +181,7 @@ bool ParsedTmpFileManager::CreateTmpFiles()
         return false;
     }
     m_tmpPath = path;
+    m_memory->Clear();
     return true;
 }
 
@@ -186,6 +194,7 @@ bool ParsedTmpFileManager::RunParser()
     }
     if (m_preferences != nullptr)
         m_parameters.m_massStep = m_preferences->importMassStep;
+    m_parser->SetMemory(m_memory.get());
     return m_parser->Run(m_information.m_inputPath, m_tmpPath, m_parameters,
                          m_information.m_messages);
 }
@@ -206,6 +215,7 @@ bool ParsedTmpFileManager::BuildImages()
     int scanUnit = 0;
     (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit,
                                       scanUnit);
+    m_builder->SetMemory(m_memory.get());
     return m_builder->BuildImages(m_information, m_tmpPath, m_parameters.m_massStep, massUnit,
                                   scanUnit, m_parser->GetPrecursors());
 }
@@ -219,8 +229,35 @@ void ParsedTmpFileManager::HandOverPrecursors(PrecursorAnnotations& target) cons
             target.CreatePrecursorAnnotations(image.path, image.precursors);
 }
 
+bool ParsedTmpFileManager::CopyTmpFile(const NFilePath& path, std::error_code& error)
+{
+    error.clear();
+    if (m_memory->GetSize() == 0)
+        return std::filesystem::copy_file(m_tmpPath.GetText(), path.GetText(),
+                                          std::filesystem::copy_options::overwrite_existing,
+                                          error) &&
+               !error;
+    std::FILE* file = std::fopen(path.GetText(), "wb");
+    std::vector<std::uint8_t> buffer(std::size_t(1) << 20);
+    for (std::int64_t position = 0; file != nullptr && position < m_memory->GetSize();)
+    {
+        const std::size_t count = m_memory->Read(position, buffer);
+        if (std::fwrite(buffer.data(), 1, count, file) != count)
+            break;
+        position += std::int64_t(count);
+    }
+    const bool written = file != nullptr && !std::ferror(file);
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+    {
+        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return false;
+    }
+    return true;
+}
+
 bool ParsedTmpFileManager::DeleteTmpFiles()
 {
+    m_memory->Clear();
     bool done = false;
     try
     {

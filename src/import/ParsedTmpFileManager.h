@@ -5,6 +5,7 @@
 #include "import/ParsedFileInformation.h"
 
 #include <memory>
+#include <system_error>
 #include <vector>
 
 class DataParser;
@@ -13,6 +14,7 @@ class ImportQuestions;
 class NLCMSPreferences;
 class PrecursorAnnotations;
 class ReduceImageManager;
+class TmpFileInMemory;
 
 /// One file of an import: its status record, its temporary parse file, its format and windows,
 /// and the parser made for it. The steps of a run answer false on failure, with the cause in the
@@ -61,6 +63,9 @@ public:
         double m_maxScan = 0;
     };
 
+    /// Most bytes of a temporary parse file kept in memory instead of the file.
+    static constexpr std::size_t kInMemoryBudget = std::size_t(128) << 20;
+
     ParsedTmpFileManager();
     ParsedTmpFileManager(const ParsedTmpFileManager&) = delete;
     ParsedTmpFileManager& operator=(const ParsedTmpFileManager&) = delete;
@@ -96,8 +101,13 @@ public:
     bool CreateDestinationFile();
     /// A fresh temporary parse file.
     bool CreateTmpFiles();
-    /// Parses the input into the temporary parse file, at the mass step of the preferences.
+    /// Parses the input into the temporary parse file, at the mass step of the preferences. The
+    /// file's bytes stay in memory while they fit kInMemoryBudget; the file is written only
+    /// beyond it.
     bool RunParser();
+    /// Copies the temporary parse file, wherever its bytes are, to path; false, with the cause
+    /// in error, when the copy fails.
+    bool CopyTmpFile(const NFilePath& path, std::error_code& error);
     /// Builds the MS image files of the temporary parse file.
     bool BuildImages();
     bool DeleteTmpFiles();
@@ -127,5 +137,6 @@ private:
     Parameters m_parameters{0.0};
     std::unique_ptr<DataParser> m_parser;
     std::unique_ptr<ReduceImageManager> m_builder;
+    std::unique_ptr<TmpFileInMemory> m_memory; // the temporary file's bytes while they fit
     const NLCMSPreferences* m_preferences = nullptr; // not owned
 };

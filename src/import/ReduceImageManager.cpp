@@ -6,6 +6,7 @@
 #include "import/ImportProgress.h"
 #include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
+#include "import/TmpFileInMemory.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
 #include "msrun/GelImage.h"
@@ -64,6 +65,42 @@ double ClampToHistogram(double value)
 #endif
 }
 
+/// Widens low .. high to the values of row and clears them. The values are never NaN.
+void TakeBounds(double* row, int width, double& low, double& high)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    // Two pairs of minima and maxima, so that each comparison does not wait on the one before;
+    // min(x, low) takes x only when x < low, as std::min(low, x) does.
+    __m128d low0 = _mm_set1_pd(low);
+    __m128d low1 = low0;
+    __m128d high0 = _mm_set1_pd(high);
+    __m128d high1 = high0;
+    const __m128d zero = _mm_setzero_pd();
+    for (; k + 4 <= width; k += 4)
+    {
+        const __m128d a = _mm_loadu_pd(row + k);
+        const __m128d b = _mm_loadu_pd(row + k + 2);
+        low0 = _mm_min_pd(a, low0);
+        high0 = _mm_max_pd(a, high0);
+        low1 = _mm_min_pd(b, low1);
+        high1 = _mm_max_pd(b, high1);
+        _mm_storeu_pd(row + k, zero);
+        _mm_storeu_pd(row + k + 2, zero);
+    }
+    low0 = _mm_min_pd(low1, low0);
+    high0 = _mm_max_pd(high1, high0);
+    low = std::min(_mm_cvtsd_f64(low0), _mm_cvtsd_f64(_mm_unpackhi_pd(low0, low0)));
+    high = std::max(_mm_cvtsd_f64(high0), _mm_cvtsd_f64(_mm_unpackhi_pd(high0, high0)));
+#endif
+    for (; k < width; ++k)
+    {
+        low = std::min(low, row[k]);
+        high = std::max(high, row[k]);
+        row[k] = 0;
+    }
+}
+
 void SetError(ImportMessages& messages, const std::string& text)
 {
     messages.SetImportError(NStr(text.c_str()));
@@ -92,8 +129,18 @@ public:
         return true;
     }
 
+    /// The file's bytes held in memory instead, which must outlive the reader.
+    void Open(const TmpFileInMemory& memory)
+    {
+        m_memory = &memory;
+        m_buffer.resize(kReadSize);
+        m_start = m_used = m_filled = 0;
+    }
+
     [[nodiscard]] bool Close()
     {
+        if (m_file == nullptr)
+            return true;
         try
         {
             return m_file->Close();
@@ -115,7 +162,7 @@ public:
         }
         try
         {
-            if (!m_file->Seek(0, position))
+            if (m_file != nullptr && !m_file->Seek(0, position))
                 return false;
         }
         catch (const NException&)
@@ -165,6 +212,14 @@ private:
         m_used = 0;
         m_filled = left;
         int count = 0;
+        if (m_memory != nullptr)
+        {
+            count = int(m_memory->Read(m_start + m_filled,
+                                       {m_buffer.data() + m_filled,
+                                        std::size_t(kReadSize - m_filled)}));
+            m_filled += count;
+            return true;
+        }
         try
         {
             if (!m_file->Read(m_buffer.data() + m_filled, kReadSize - m_filled, count))
@@ -179,6 +234,7 @@ private:
     }
 
     std::unique_ptr<NFile> m_file;
+    const TmpFileInMemory* m_memory = nullptr; // not owned; reads come from it when set
     std::vector<std::uint8_t> m_buffer;
     std::int64_t m_start = 0; // file offset of the buffer's first byte
     int m_used = 0;           // bytes of the buffer read
@@ -223,7 +279,9 @@ bool ReduceImageManager::OpenTmpFile(const NFilePath& path, ImportMessages& mess
 {
     CloseTmpFile();
     auto reader = std::make_unique<TmpReader>();
-    if (!reader->Open(path))
+    if (m_memory != nullptr && m_memory->GetSize() > 0)
+        reader->Open(*m_memory);
+    else if (!reader->Open(path))
     {
         SetError(messages, "Cannot open file to read.");
         return false;
@@ -574,28 +632,7 @@ bool ReduceImageManager::Discretise(Pass& pass, ImportMessages& messages)
         // Each bin is cleared as it is taken, ready for the next scan.
         if (pass.first)
         {
-            // Four minima and maxima, so that each comparison does not wait on the one before.
-            std::array<double, 4> low;
-            std::array<double, 4> high;
-            low.fill(pass.low);
-            high.fill(pass.high);
-            int k = 0;
-            for (; k + 4 <= width; k += 4)
-            {
-                for (std::size_t j = 0; j < 4; ++j)
-                {
-                    low[j] = std::min(low[j], row[k + int(j)]);
-                    high[j] = std::max(high[j], row[k + int(j)]);
-                }
-            }
-            for (; k < width; ++k)
-            {
-                low[0] = std::min(low[0], row[k]);
-                high[0] = std::max(high[0], row[k]);
-            }
-            pass.low = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-            pass.high = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
-            std::fill(row, row + width, 0.0);
+            TakeBounds(row, width, pass.low, pass.high);
             continue;
         }
         const double offset = pass.rescale ? pass.valueOffset : 0.0;

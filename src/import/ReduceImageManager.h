@@ -16,11 +16,12 @@ class ImportProgress;
 class MSImageAxes;
 class NFile;
 class ParsedFileInformation;
+class TmpFileInMemory;
 
 /// Turns each image of a temporary parse file into an MS image file: every scan's points binned
 /// onto the m/z grid of the mass step, scaled into 16 bits when they would not fit, written row
-/// by row. Two passes over the temporary file, which is streamed and never held in memory; one
-/// row in memory at a time.
+/// by row. Two passes over the temporary file, which is streamed (or read where the parse kept it
+/// in memory); one row in memory at a time.
 class ReduceImageManager
 {
 public:
@@ -91,6 +92,10 @@ public:
     /// User-interface thread.
     [[nodiscard]] bool MakeMSRuns(ParsedFileInformation& record, ImportMessages& messages);
 
+    /// Where BuildImages reads the temporary file's bytes from while memory (may be null, not
+    /// owned) holds any, instead of the file.
+    void SetMemory(const TmpFileInMemory* memory) { m_memory = memory; }
+
     /// The images built by the last BuildImages, in file order.
     [[nodiscard]] const std::vector<BuiltImage>& GetImages() const { return m_images; }
 
@@ -119,6 +124,7 @@ private:
 
     std::unique_ptr<TmpReader> m_tmp; // the temporary file open for reading, null outside a build
     ImportProgress* m_progress;       // not owned
+    const TmpFileInMemory* m_memory = nullptr; // not owned
     ProgressRanges m_ranges;
     std::vector<double> m_accumulator;
     std::vector<std::int32_t> m_row;

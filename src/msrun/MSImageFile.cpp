@@ -18,12 +18,16 @@
 #include <string>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr std::uint16_t kSpectraMagic = 27994;
 constexpr int kSpectraHeaderSize = 24;
 /// Coded rows are written once the buffer holds this many bytes.
-constexpr std::size_t kFlushBytes = 4000000;
+constexpr std::size_t kFlushBytes = std::size_t(1) << 20;
 /// Largest single write handed to the file.
 constexpr std::size_t kMaxWrite = std::size_t(1) << 30;
 /// Top rows cached when the pyramid leaves at most this many, of at most kMaxCacheValues values.
@@ -85,6 +89,35 @@ void PutF64(std::uint8_t* p, double v)
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
     PutU32(p, std::uint32_t(bits));
     PutU32(p + 4, std::uint32_t(bits >> 32));
+}
+
+/// Widens low .. high to the values of row.
+void TakeBounds(std::span<const std::int32_t> row, std::int32_t& low, std::int32_t& high)
+{
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Four lanes at a time; SSE2 has no 32-bit minimum, so a comparison picks.
+    __m128i lows = _mm_set1_epi32(low);
+    __m128i highs = _mm_set1_epi32(high);
+    for (; x + 4 <= row.size(); x += 4)
+    {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + x));
+        const __m128i below = _mm_cmpgt_epi32(lows, values);
+        lows = _mm_or_si128(_mm_and_si128(below, values), _mm_andnot_si128(below, lows));
+        const __m128i above = _mm_cmpgt_epi32(values, highs);
+        highs = _mm_or_si128(_mm_and_si128(above, values), _mm_andnot_si128(above, highs));
+    }
+    alignas(16) std::int32_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), lows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), highs);
+    low = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+    high = std::max({lanes[4], lanes[5], lanes[6], lanes[7]});
+#endif
+    for (; x < row.size(); ++x)
+    {
+        low = std::min(low, row[x]);
+        high = std::max(high, row[x]);
+    }
 }
 
 MSImageFile::Header ParseHeader(const std::uint8_t* p)
@@ -383,7 +416,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
         return false;
     }
     m_offset = kHeaderSize;
-    m_buffer.reserve(kFlushBytes + 4096);
+    m_buffer.reserve(kFlushBytes + (std::size_t(64) << 10));
     m_encoders.reset();
     const unsigned threads =
         std::min(kMaxEncoderThreads, std::max(1u, std::thread::hardware_concurrency()) - 1);
@@ -422,15 +455,7 @@ bool MSImageFile::Writer::AddRow(std::span<const std::int32_t> row)
     assert(std::int64_t(row.size()) == m_width);
     if (std::int64_t(row.size()) != m_width)
         return false;
-    std::int32_t low = m_minimum;
-    std::int32_t high = m_maximum;
-    for (const std::int32_t value : row)
-    {
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-    m_minimum = low;
-    m_maximum = high;
+    TakeBounds(row, m_minimum, m_maximum);
     PassRow(0, row.data());
     return !m_failed;
 }
@@ -496,16 +521,26 @@ void MSImageFile::Writer::StoreCodedRow(const NDynamicArray<std::uint32_t>& word
         m_failed = true;
         return;
     }
+    // The buffer is written out before it would have to move: fresh memory is dear.
+    if (m_buffer.size() + bytes > m_buffer.capacity())
+    {
+        if (!WriteBuffer())
+            return;
+        m_buffer.reserve(std::size_t(bytes));
+    }
     m_coded.push_back({std::uint32_t(m_offset), std::uint32_t(bytes), level});
     m_offset += bytes;
     const std::size_t start = m_buffer.size();
     m_buffer.resize(start + std::size_t(bytes));
     std::uint8_t* out = m_buffer.data() + start;
-    for (const std::uint32_t word : words)
-    {
-        PutU32(out, word);
-        out += 4;
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(out, words.GetItems(), std::size_t(bytes));
+    else
+        for (const std::uint32_t word : words)
+        {
+            PutU32(out, word);
+            out += 4;
+        }
     if (m_buffer.size() >= kFlushBytes)
         (void)WriteBuffer();
 }

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 /// |v| as an unsigned count, so that the most negative value has a magnitude too; without a
@@ -193,26 +197,57 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         else
             sink.PutLong(value.m, value.b, value.sign, k);
     }
+    // The codes of a block of details are made first, then put two at a time where they fit in
+    // one: the putting is a chain from each code to the next, which that halves.
+    constexpr int kBlock = 256;
+    std::array<std::uint64_t, kBlock> codes;
+    std::array<int, kBlock> counts;
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
         const int first = m_lowLengths[level];
-        for (int j = first + m_highLengths[level] - 1; j >= first; --j)
+        for (int last = first + m_highLengths[level] - 1; last >= first; last -= kBlock)
         {
-            // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
-            // coded: the value. Taken as one code, without a branch on the state.
-            const std::uint32_t s = state[j];
-            const ValueCode value(coefficient[j], k);
-            const int flagBits = int(s & 1);
-            const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
-            const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
-            const int count = flagBits + (value.count & int(valueMask));
-            if (count <= BitSink::kMaxPut) [[likely]]
-                sink.Put(flag | (value.code & valueMask) << flagBits, count);
-            else
+            const int n = std::min(kBlock, last - first + 1);
+            for (int i = 0; i < n; ++i)
             {
-                sink.Put(flag, flagBits);
-                sink.PutLong(value.m, value.b, value.sign, k);
+                // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
+                // coded: the value. Taken as one code, without a branch on the state.
+                const std::uint32_t s = state[last - i];
+                const ValueCode value(coefficient[last - i], k);
+                const int flagBits = int(s & 1);
+                const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
+                const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
+                counts[std::size_t(i)] = flagBits + (value.count & int(valueMask));
+                codes[std::size_t(i)] = flag | (value.code & valueMask) << flagBits;
             }
+            // A code too long for one put is made again, in two.
+            const auto putOne = [&](int i) {
+                if (counts[std::size_t(i)] <= BitSink::kMaxPut) [[likely]]
+                {
+                    sink.Put(codes[std::size_t(i)], counts[std::size_t(i)]);
+                    return;
+                }
+                const ValueCode value(coefficient[last - i], k);
+                const int flagBits = int(state[last - i] & 1);
+                sink.Put(0, flagBits);
+                sink.PutLong(value.m, value.b, value.sign, k);
+            };
+            int i = 0;
+            for (; i + 1 < n; i += 2)
+            {
+                const int both = counts[std::size_t(i)] + counts[std::size_t(i) + 1];
+                if (both <= BitSink::kMaxPut) [[likely]]
+                    sink.Put(codes[std::size_t(i)] | codes[std::size_t(i) + 1]
+                                                         << counts[std::size_t(i)],
+                             both);
+                else
+                {
+                    putOne(i);
+                    putOne(i + 1);
+                }
+            }
+            if (i < n)
+                putOne(i);
         }
     }
     // The last byte and zeros up to the end of its word.
@@ -236,7 +271,42 @@ void VectorCoder::Writer::ForwardStep(int n, const std::int32_t* input, std::int
     const int c = n - h;
     // The states are tested without a branch: which pairs are zero is not foreseeable. A pixel
     // is a zero tree by itself when it is 0.
-    for (int k = 0; k < h; ++k)
+    int k = 0;
+#if defined(__SSE2__)
+    // Four pairs at a time. The coarse values and states go over the input's where the input is
+    // the work buffer: each group is read before it is written, ahead of what is still to read.
+    const __m128i zeroTree = _mm_set1_epi32(kZeroTreeRoot);
+    const __m128i coded = _mm_set1_epi32(kCoded);
+    for (; k + 4 <= h; k += 4)
+    {
+        const __m128i low = _mm_shuffle_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + 2 * k)), 0xD8);
+        const __m128i high = _mm_shuffle_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + 2 * k + 4)), 0xD8);
+        const __m128i a = _mm_unpacklo_epi64(low, high);
+        const __m128i b = _mm_unpackhi_epi64(low, high);
+        __m128i zero = _mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128());
+        if constexpr (!fromRow)
+        {
+            // Both states of a pair at once, as one 16-bit lane.
+            std::uint64_t pairs = 0;
+            std::memcpy(&pairs, state + 2 * k, 8);
+            const __m128i both = _mm_cmpeq_epi16(_mm_cvtsi64_si128(std::int64_t(pairs)),
+                                                 _mm_set1_epi16(kZeroTreeRoot * 0x101));
+            zero = _mm_and_si128(zero, _mm_unpacklo_epi16(both, both));
+        }
+        const __m128i d = _mm_sub_epi32(b, a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + k),
+                         _mm_add_epi32(a, _mm_srai_epi32(d, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(detail + k), d);
+        const __m128i states =
+            _mm_or_si128(_mm_and_si128(zero, zeroTree), _mm_andnot_si128(zero, coded));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(states, states), states);
+        const auto four = std::uint32_t(_mm_cvtsi128_si32(bytes));
+        std::memcpy(state + k, &four, 4);
+    }
+#endif
+    for (; k < h; ++k)
     {
         const std::int32_t a = input[2 * k];
         const std::int32_t b = input[2 * k + 1];
@@ -260,7 +330,32 @@ void VectorCoder::Writer::ForwardStep(int n, const std::int32_t* input, std::int
         v[h] = v[h - 2];
     }
     v[-1] = v[1];
-    for (int k = 0; k < h; ++k)
+    k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= h; k += 4)
+    {
+        std::uint32_t four = 0;
+        std::memcpy(&four, state + k, 4);
+        const __m128i states = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(four)), _mm_setzero_si128()),
+            _mm_setzero_si128());
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k));
+        const __m128i flagged = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(states, coded),
+                          _mm_cmpeq_epi32(values, _mm_setzero_si128())),
+            _mm_set1_epi32(1));
+        const __m128i marked = _mm_or_si128(states, flagged);
+        const auto bytes = std::uint32_t(
+            _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(marked, marked), marked)));
+        std::memcpy(state + c + k, &bytes, 4);
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k + 1));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k - 1));
+        __m128i* details = reinterpret_cast<__m128i*>(detail + k);
+        _mm_storeu_si128(details, _mm_sub_epi32(_mm_loadu_si128(details),
+                                                _mm_srai_epi32(_mm_sub_epi32(after, before), 2)));
+    }
+#endif
+    for (; k < h; ++k)
     {
         const std::uint8_t s = state[k];
         state[c + k] = std::uint8_t(s | ((s == kCoded) & (v[k] == 0)));

@@ -208,7 +208,11 @@ TEST(ParsedTmpFileManager, RunsTheStepsOfOneFile)
     preferences.importMassStep = 0.5f;
     manager.SetPreferences(&preferences);
     ASSERT_TRUE(manager.RunParser()) << manager.GetInformation().m_messages.GetImportError().GetText();
-    const TmpFile file = ReadTmpFile(tmp);
+    // The parse fits in memory: the file stays empty, and a copy gives its bytes.
+    EXPECT_EQ(std::filesystem::file_size(tmp), 0u);
+    std::error_code copyError;
+    ASSERT_TRUE(manager.CopyTmpFile(PathOf(folder / "kept.tmp"), copyError)) << copyError;
+    const TmpFile file = ReadTmpFile(folder / "kept.tmp");
     ASSERT_TRUE(file.complete);
     EXPECT_EQ(file.images.at(0).scans.at(0).points, (Points{{300, 4}}));
     EXPECT_FALSE(manager.BuildImages());

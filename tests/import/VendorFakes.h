@@ -367,7 +367,12 @@ inline PipelineRun RunPipeline(int fileType, const std::string& input,
     {
         (void)manager.PrepareParser(progress);
         run.done = manager.RunParser();
-        run.tmp = fixtures::ReadTmpFile(tmpPath);
+        // The parse may have stayed in memory: its copy gives the file's bytes.
+        const std::string copy = tmpPath + ".copy";
+        std::error_code copyError;
+        if (manager.CopyTmpFile(PathOf(copy), copyError))
+            run.tmp = fixtures::ReadTmpFile(copy);
+        std::filesystem::remove(copy, copyError);
         if (manager.GetParser() != nullptr)
             run.precursors = manager.GetParser()->GetPrecursors();
     }

@@ -110,9 +110,7 @@ bool Import(ParsedTmpFileManager& manager, const Options& options)
     if (done && !options.keepParseFile.empty())
     {
         std::error_code error;
-        std::filesystem::copy_file(manager.GetTmpPath().GetText(), options.keepParseFile,
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
+        if (!manager.CopyTmpFile(PathOf(options.keepParseFile), error))
         {
             manager.GetInformation().m_messages.SetImportError(
                 NStr(("Cannot keep the parse file as " + options.keepParseFile + ": " +
