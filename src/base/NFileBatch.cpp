@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <set>
 #include <string>
@@ -101,6 +102,8 @@ void NFileBatch::Write(Entry& entry, const NBaseString& text)
         entry.error = errno != 0 ? errno : EIO;
         return;
     }
+    // The disk starts writing now, so that the flush at Commit has little left to wait for.
+    (void)sync_file_range(entry.temporary->GetDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     // Beyond the bound of open descriptors a temporary is flushed and closed at once.
     if (++m_open > kMaxOpen)
     {
