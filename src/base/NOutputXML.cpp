@@ -87,7 +87,7 @@ bool NOutputXML::Save(const NFilePath& path) const
     return false;
 }
 
-bool NOutputXML::SaveThen(const NFilePath& path, const std::function<void()>& saved) const
+bool NOutputXML::SaveThen(const NFilePath& path, const std::function<void()>& saved)
 {
     NFileBatch* batch = NFileBatch::GetCurrent();
     if (batch == nullptr)
@@ -97,21 +97,23 @@ bool NOutputXML::SaveThen(const NFilePath& path, const std::function<void()>& sa
         saved();
         return true;
     }
-    NBigString text;
-    const bool staged = m_tree->WriteToString(text) && batch->Stage(path, text,
-                                                                    [path, saved](bool replaced)
-                                                                    {
-                                                                        if (replaced)
-                                                                            saved();
-                                                                        else
-                                                                            ShowSaveFailure(path);
-                                                                    });
+    std::unique_ptr<XMLTree> document = std::move(m_tree);
+    m_tree = std::make_unique<XMLTree>();
+    m_cursor = XMLNode();
+    const bool staged = batch->StageDocument(path, std::move(document),
+                                             [path, saved](bool replaced)
+                                             {
+                                                 if (replaced)
+                                                     saved();
+                                                 else
+                                                     ShowSaveFailure(path);
+                                             });
     if (!staged)
         ShowSaveFailure(path);
     return staged;
 }
 
-bool NOutputXML::SaveIfChangedThen(const NFilePath& path, const std::function<void()>& saved) const
+bool NOutputXML::SaveIfChangedThen(const NFilePath& path, const std::function<void()>& saved)
 {
     NBigString text;
     if (m_tree->WriteToString(text) && NFile::HoldsText(path, text))

@@ -49,12 +49,13 @@ public:
     /// Save, except that a file already holding exactly this document is left untouched.
     bool SaveIfChanged(const NFilePath& path) const;
     /// Save, then saved at once on success. While a file batch is current (NFileBatch) the
-    /// document is staged into it instead: saved runs once the batch has replaced the file, and
-    /// a failure then shows Save's notice. false: it failed now (notice shown).
-    bool SaveThen(const NFilePath& path, const std::function<void()>& saved) const;
+    /// document goes to the batch instead, leaving this writer empty: saved runs once the batch
+    /// has replaced the file, and a failure then shows Save's notice. false: it failed now
+    /// (notice shown).
+    bool SaveThen(const NFilePath& path, const std::function<void()>& saved);
     /// SaveThen, except that a file already holding exactly this document is left untouched
     /// (saved runs at once).
-    bool SaveIfChangedThen(const NFilePath& path, const std::function<void()>& saved) const;
+    bool SaveIfChangedThen(const NFilePath& path, const std::function<void()>& saved);
     /// The document being written.
     [[nodiscard]] XMLTree& GetTree() const { return *m_tree; }
 

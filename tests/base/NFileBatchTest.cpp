@@ -1,7 +1,11 @@
 #include "base/NFileBatch.h"
 
+#include "base/NBigString.h"
 #include "base/NFile.h"
 #include "base/NString.h"
+#include "base/NTagName.h"
+#include "base/XMLNode.h"
+#include "base/XMLTree.h"
 
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
@@ -10,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +51,8 @@ void (*s_beforeB)(const std::string& target) = nullptr;
 bool RecordReplace(const NFilePath& temporary, const NFilePath& target)
 {
     // The new content is complete when the old file is replaced.
-    EXPECT_EQ(TempFolder::ReadBytes(temporary.GetText()).back(), '\n');
+    const std::string content = TempFolder::ReadBytes(temporary.GetText());
+    EXPECT_TRUE(content.ends_with("\r\n") || content.ends_with("</r>")) << content;
     const std::string path = target.GetText();
     Replacing().push_back(std::filesystem::path(path).filename().string());
     if (s_beforeB != nullptr && path.ends_with("/b"))
@@ -199,4 +205,62 @@ TEST_F(NFileBatchTest, InterruptedReplacementKeepsTheOldFile)
     EXPECT_EQ(Listing(temp.Path()),
               (std::vector<std::string>{"a=new a\r\n", "c=old c", "d=new d\r\n", "sub/",
                                         "sub/b=new sub/b\r\n"}));
+}
+
+namespace
+{
+/// A document "<r>text</r>".
+std::unique_ptr<XMLTree> Document(const char* text)
+{
+    auto tree = std::make_unique<XMLTree>();
+    EXPECT_TRUE(tree->CreateDocument(NTagName(NStr("r"))));
+    tree->GetRoot().SetText(NStr(text));
+    return tree;
+}
+
+std::string Written(const char* text)
+{
+    NBigString out;
+    EXPECT_TRUE(Document(text)->WriteToString(out));
+    std::string bytes;
+    for (const char c : std::string(out.GetText()))
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return bytes;
+}
+} // namespace
+
+TEST_F(NFileBatchTest, DocumentsAreWrittenAsTheirTextAndReplacedInOrder)
+{
+    ASSERT_TRUE(batch.StageDocument(P(temp / "a"), Document("one"),
+                                    [this](bool replaced)
+                                    { told.push_back(replaced ? "a+" : "a-"); }));
+    ASSERT_TRUE(batch.Stage(P(temp / "sub/b"), NStr("new b\n"),
+                            [this](bool replaced) { told.push_back(replaced ? "b+" : "b-"); }));
+    // A folder where the file should be: told at Commit, the others still replaced.
+    ASSERT_TRUE(batch.StageDocument(P(temp / "sub"), Document("two"),
+                                    [this](bool replaced)
+                                    { told.push_back(replaced ? "s+" : "s-"); }));
+    ASSERT_TRUE(batch.StageDocument(P(temp / "new/c"), Document("three"),
+                                    [this](bool replaced)
+                                    { told.push_back(replaced ? "c+" : "c-"); }));
+    EXPECT_EQ(TempFolder::ReadBytes(temp / "a"), "old a");
+    EXPECT_FALSE(batch.Commit());
+
+    EXPECT_EQ(told, (std::vector<std::string>{"a+", "b+", "s-", "c+"}));
+    EXPECT_EQ(Replacing(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Listing(temp.Path()),
+              (std::vector<std::string>{"a=" + Written("one"), "c=old c", "new/",
+                                        "new/c=" + Written("three"), "sub/", "sub/b=new b\r\n"}));
+}
+
+TEST_F(NFileBatchTest, AbandonedDocumentsLeaveEveryFile)
+{
+    const std::vector<std::string> before = Listing(temp.Path());
+    {
+        NFileBatch abandoned;
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(abandoned.StageDocument(P(temp / (i % 2 == 0 ? "a" : "sub/b")),
+                                                Document("new"), [](bool) { FAIL(); }));
+    }
+    EXPECT_EQ(Listing(temp.Path()), before);
 }
