@@ -286,11 +286,16 @@ public:
         job.level = level;
         job.done = false;
         job.error = nullptr;
+        // The workers are woken once half the ring waits for them, so that each wake-up takes
+        // several rows; the writer wakes them too before it waits.
+        bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             ++m_submitted;
+            wake = 2 * (m_submitted - m_taken) >= m_jobs.size();
         }
-        m_wake.notify_one();
+        if (wake)
+            m_wake.notify_all();
         for (;;)
         {
             {
@@ -328,7 +333,14 @@ private:
         Job& job = *m_jobs[m_collected % m_jobs.size()];
         {
             std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [&] { return job.done; });
+            if (!job.done)
+            {
+                if (m_taken < m_submitted)
+                    m_wake.notify_all();
+                m_awaited = &job;
+                m_done.wait(lock, [&] { return job.done; });
+                m_awaited = nullptr;
+            }
         }
         ++m_collected;
         if (job.error != nullptr)
@@ -357,11 +369,15 @@ private:
             {
                 job.error = std::current_exception();
             }
+            // Only the row the writer waits for wakes it: any other would wake it for nothing.
+            bool awaited = false;
             {
                 std::lock_guard lock(m_mutex);
                 job.done = true;
+                awaited = m_awaited == &job;
             }
-            m_done.notify_one();
+            if (awaited)
+                m_done.notify_one();
         }
     }
 
@@ -375,6 +391,7 @@ private:
     std::uint64_t m_submitted = 0;  // rows queued
     std::uint64_t m_taken = 0;      // rows taken by a worker
     std::uint64_t m_collected = 0;  // rows handed back (the writer's thread only)
+    const Job* m_awaited = nullptr; // the row the writer waits for, if it waits
     bool m_stop = false;
 };
 
