@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace
 {
@@ -40,6 +43,19 @@ constexpr int kMinThreadedWidth = 4096;
 constexpr unsigned kMaxEncoderThreads = 3;
 /// Bytes of row copies a writer keeps waiting for its workers, at most.
 constexpr std::int64_t kMaxQueuedBytes = std::int64_t(64) << 20;
+
+/// The processors this process may run on: a process held to fewer than the machine has (by
+/// taskset or a container) gains nothing from more workers than those.
+unsigned UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::uint16_t GetU16(const std::uint8_t* p)
 {
@@ -436,7 +452,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     m_buffer.reserve(kFlushBytes + (std::size_t(64) << 10));
     m_encoders.reset();
     const unsigned threads =
-        std::min(kMaxEncoderThreads, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        std::min(kMaxEncoderThreads, UsableProcessors() - 1);
     if (size.x >= kMinThreadedWidth && size.y > 1 && threads > 0)
     {
         // Room for a few rows per worker, and less for very wide rows.
