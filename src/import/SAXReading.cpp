@@ -24,6 +24,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace xercesc;
 
 namespace
@@ -55,6 +59,18 @@ void Transcode(const XMLCh* text, XMLSize_t length, std::string& out)
     // character that is not.
     out.resize(length);
     XMLSize_t ascii = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time while none has a bit above the seventh.
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; ascii + 8 <= length; ascii += 8)
+    {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + ascii));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(c, high), _mm_setzero_si128())) !=
+            0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + ascii), _mm_packus_epi16(c, c));
+    }
+#endif
     for (; ascii < length && text[ascii] < 0x80; ++ascii)
         out[ascii] = char(text[ascii]);
     out.resize(ascii);

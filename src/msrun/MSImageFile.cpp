@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace
 {
@@ -40,6 +43,19 @@ constexpr int kMinThreadedWidth = 4096;
 constexpr unsigned kMaxEncoderThreads = 3;
 /// Bytes of row copies a writer keeps waiting for its workers, at most.
 constexpr std::int64_t kMaxQueuedBytes = std::int64_t(64) << 20;
+
+/// The processors this process may run on: a process held to fewer than the machine has (by
+/// taskset or a container) gains nothing from more workers than those.
+unsigned UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::uint16_t GetU16(const std::uint8_t* p)
 {
@@ -286,11 +302,16 @@ public:
         job.level = level;
         job.done = false;
         job.error = nullptr;
+        // The workers are woken once half the ring waits for them, so that each wake-up takes
+        // several rows; the writer wakes them too before it waits.
+        bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             ++m_submitted;
+            wake = 2 * (m_submitted - m_taken) >= m_jobs.size();
         }
-        m_wake.notify_one();
+        if (wake)
+            m_wake.notify_all();
         for (;;)
         {
             {
@@ -328,7 +349,14 @@ private:
         Job& job = *m_jobs[m_collected % m_jobs.size()];
         {
             std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [&] { return job.done; });
+            if (!job.done)
+            {
+                if (m_taken < m_submitted)
+                    m_wake.notify_all();
+                m_awaited = &job;
+                m_done.wait(lock, [&] { return job.done; });
+                m_awaited = nullptr;
+            }
         }
         ++m_collected;
         if (job.error != nullptr)
@@ -357,11 +385,15 @@ private:
             {
                 job.error = std::current_exception();
             }
+            // Only the row the writer waits for wakes it: any other would wake it for nothing.
+            bool awaited = false;
             {
                 std::lock_guard lock(m_mutex);
                 job.done = true;
+                awaited = m_awaited == &job;
             }
-            m_done.notify_one();
+            if (awaited)
+                m_done.notify_one();
         }
     }
 
@@ -375,6 +407,7 @@ private:
     std::uint64_t m_submitted = 0;  // rows queued
     std::uint64_t m_taken = 0;      // rows taken by a worker
     std::uint64_t m_collected = 0;  // rows handed back (the writer's thread only)
+    const Job* m_awaited = nullptr; // the row the writer waits for, if it waits
     bool m_stop = false;
 };
 
@@ -419,7 +452,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     m_buffer.reserve(kFlushBytes + (std::size_t(64) << 10));
     m_encoders.reset();
     const unsigned threads =
-        std::min(kMaxEncoderThreads, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        std::min(kMaxEncoderThreads, UsableProcessors() - 1);
     if (size.x >= kMinThreadedWidth && size.y > 1 && threads > 0)
     {
         // Room for a few rows per worker, and less for very wide rows.
