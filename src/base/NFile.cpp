@@ -344,6 +344,35 @@ bool NFile::ReadExact(void* buffer, int size)
     return Read(buffer, size, count) && count == size;
 }
 
+bool NFile::ReadAt(std::int64_t offset, void* buffer, int size, int& count)
+{
+    count = 0;
+    if (m_descriptor < 0)
+        return Fail("Cannot read the file", m_path, EBADF);
+    if (m_text || offset < 0)
+        return Fail("Cannot read the file", m_path, EINVAL);
+    char* bytes = static_cast<char*>(buffer);
+    while (count < size)
+    {
+        const ssize_t n = pread(m_descriptor, bytes + count, std::size_t(size - count),
+                                off_t(offset + count));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail("Cannot read the file", m_path, errno);
+        if (n == 0)
+            break;
+        count += int(n);
+    }
+    return true;
+}
+
+bool NFile::ReadExactAt(std::int64_t offset, void* buffer, int size)
+{
+    int count = 0;
+    return ReadAt(offset, buffer, size, count) && count == size;
+}
+
 bool NFile::Write(const void* data, int length)
 {
     if (m_descriptor < 0 || m_mode != kWrite)

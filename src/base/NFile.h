@@ -60,6 +60,11 @@ public:
     bool Read(void* buffer, int size, int& count);
     /// Read of exactly size bytes.
     bool ReadExact(void* buffer, int size);
+    /// Up to size bytes from byte offset in one call, leaving the position alone; count 0 at or
+    /// after the end, which is a success. Binary mode only.
+    bool ReadAt(std::int64_t offset, void* buffer, int size, int& count);
+    /// ReadAt of exactly size bytes.
+    bool ReadExactAt(std::int64_t offset, void* buffer, int size);
     /// All length bytes, in write mode only; anything less is a failure.
     bool Write(const void* data, int length);
 

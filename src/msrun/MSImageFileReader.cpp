@@ -367,16 +367,12 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
             std::copy(source, source + count, destination);
             return;
         }
-        if (!m_file.Seek(0, row.offset))
-            throw NIOException(
-                NStr("Damaged MS image file"), m_info.GetPath().GetString(),
-                NStr(("row entry " + std::to_string(entry) + " cannot be reached").c_str()));
         // Kept with the region's width on either side: a pan by less than a screen, or a
         // narrower view, reads it again from the cache.
         const bool keep = cache.GetBudget() > 0;
         const int first = keep ? std::max(m_xFirst - count, 0) : m_xFirst;
         const int last = keep ? std::min(m_xLast + count, m_info.GetWidth() - 1) : m_xLast;
-        m_coder.DecodeRange(m_row, m_level, m_file, row.size, first, last);
+        m_coder.DecodeRange(m_row, m_level, m_file, row.offset, row.size, first, last);
         if (keep)
         {
             const int end = std::min(last, m_row.GetCount() - 1);

@@ -538,8 +538,8 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
 
 void VectorCoder::Reader::Fail(const char* reason) const
 {
-    std::int64_t start = -1;
-    if (m_file != nullptr)
+    std::int64_t start = m_offset;
+    if (m_file != nullptr && m_offset < 0)
     {
         const std::int64_t position = m_file->Tell();
         if (position >= 0)
@@ -558,7 +558,9 @@ const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
     const std::uint32_t n = std::min<std::uint32_t>(m_pieceBytes, m_remaining);
     m_pieceBytes = kPieceBytes;
     m_bytes.resize(std::size_t(m_loaded) + n + kPadding);
-    if (!m_file->ReadExact(m_bytes.data() + m_loaded, int(n)))
+    std::uint8_t* into = m_bytes.data() + m_loaded;
+    if (!(m_offset < 0 ? m_file->ReadExact(into, int(n))
+                       : m_file->ReadExactAt(m_offset + m_loaded, into, int(n))))
         Fail("cannot be read");
     m_remaining -= n;
     m_loaded += n;
@@ -683,19 +685,22 @@ VectorCoder::Reader::Decoded VectorCoder::Reader::DecodeLong(Cursor cursor, bool
 void VectorCoder::Reader::DecodeRow(NVector<std::int32_t>& out, int r, NFile& file,
                                     std::uint32_t byteSize, bool keepCoefficients)
 {
-    Decode(out, r, file, byteSize, keepCoefficients, 0, INT_MAX);
+    Decode(out, r, file, -1, byteSize, keepCoefficients, 0, INT_MAX);
 }
 
 void VectorCoder::Reader::DecodeRange(NVector<std::int32_t>& out, int r, NFile& file,
-                                      std::uint32_t byteSize, int first, int last)
+                                      std::int64_t offset, std::uint32_t byteSize, int first,
+                                      int last)
 {
-    Decode(out, r, file, byteSize, false, first, last);
+    Decode(out, r, file, offset, byteSize, false, first, last);
 }
 
 void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
-                                 std::uint32_t byteSize, bool keepCoefficients, int first, int last)
+                                 std::int64_t offset, std::uint32_t byteSize,
+                                 bool keepCoefficients, int first, int last)
 {
     m_file = &file;
+    m_offset = offset;
     m_rowSize = byteSize;
     m_remaining = byteSize;
     m_rowBytes = byteSize & ~3u;

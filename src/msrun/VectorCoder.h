@@ -82,11 +82,12 @@ public:
     /// of the decoded levels stay in the coefficient buffer (see GetCoefficients).
     void DecodeRow(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize,
                    bool keepCoefficients = true);
-    /// As DecodeRow without keeping the coefficients, for elements first .. last of the row at
-    /// resolution r only: the other elements of out are undefined, and the codes of the finest
-    /// level decoded that come after those of element first are not read.
-    void DecodeRange(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize,
-                     int first, int last);
+    /// As DecodeRow without keeping the coefficients, for the row at byte offset of the file
+    /// (read there without moving the file's position), and for elements first .. last of the
+    /// row at resolution r only: the other elements of out are undefined, and the codes of the
+    /// finest level decoded that come after those of element first are not read.
+    void DecodeRange(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
+                     std::uint32_t byteSize, int first, int last);
     /// Rebuilds row at resolution r into out without reading.
     void RebuildRow(const Data& row, NVector<std::int32_t>& out, int r);
     /// The row's coefficients after a decode at resolution 0.
@@ -135,8 +136,8 @@ private:
     [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
     /// Fails unless the cursor is still within the row's words.
     void CheckEnd(const Cursor& cursor) const;
-    void Decode(NVector<std::int32_t>& out, int r, NFile& file, std::uint32_t byteSize, bool keep,
-                int first, int last);
+    void Decode(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
+                std::uint32_t byteSize, bool keep, int first, int last);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
     /// answers the number of details of the level to read, active pointing at the first.
     int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
@@ -149,6 +150,7 @@ private:
     [[noreturn]] void Fail(const char* reason) const;
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
+    std::int64_t m_offset = -1; // the row's byte offset in it; -1: read at the file's position
     std::uint32_t m_rowSize = 0;
     std::uint32_t m_remaining = 0;          // bytes of the row not yet read from the file
     std::uint32_t m_rowBytes = 0;           // bytes of the row's whole words

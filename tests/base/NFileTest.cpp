@@ -191,6 +191,43 @@ TEST_F(NFileTest, OpenReadWriteEdges)
     EXPECT_EQ(file.Tell(), -1);
 }
 
+TEST_F(NFileTest, PositionedReadsStopAtTheEndAndKeepThePosition)
+{
+    const std::string path = temp / "short.bin";
+    TempFolder::WriteBytes(path, "abcde");
+    NFile file(P(path));
+    char buffer[8];
+    int count = -1;
+    EXPECT_FALSE(file.ReadAt(0, buffer, 1, count)); // closed
+    ASSERT_TRUE(file.OpenExisting(NFile::kRead, false));
+    ASSERT_TRUE(file.Seek(0, 1));
+    // Offset, size asked, bytes answered (-1: a failure).
+    const struct
+    {
+        std::int64_t offset;
+        int size;
+        int count;
+    } cases[] = {{0, 5, 5}, {3, 8, 2}, {4, 1, 1}, {5, 1, 0}, {9, 4, 0}, {2, 0, 0}, {-1, 1, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("offset " + std::to_string(c.offset) + ", size " + std::to_string(c.size));
+        EXPECT_EQ(file.ReadAt(c.offset, buffer, c.size, count), c.count >= 0);
+        if (c.count >= 0)
+        {
+            EXPECT_EQ(count, c.count);
+            EXPECT_EQ(std::string(buffer, std::size_t(count)),
+                      std::string("abcde").substr(std::size_t(c.offset < 5 ? c.offset : 5),
+                                                  std::size_t(c.count)));
+        }
+        EXPECT_EQ(file.ReadExactAt(c.offset, buffer, c.size), c.count == c.size);
+        EXPECT_EQ(file.Tell(), 1);
+    }
+    // Text mode has no byte-exact positions to read at.
+    NFile text(P(path));
+    ASSERT_TRUE(text.OpenExisting(NFile::kRead, true));
+    EXPECT_FALSE(text.ReadAt(0, buffer, 1, count));
+}
+
 TEST_F(NFileTest, TextReadsKeepByteOffsets)
 {
     const std::string path = temp / "a.txt";

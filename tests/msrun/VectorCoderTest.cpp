@@ -249,8 +249,7 @@ TEST(VectorCoder, RandomRowsRoundTripThroughOneReader)
             int last = std::uniform_int_distribution<int>(0, size - 1)(random);
             if (first > last)
                 std::swap(first, last);
-            EXPECT_TRUE(file.Seek(0, coded.offset));
-            reader->DecodeRange(out, r, file, coded.size, first, last);
+            reader->DecodeRange(out, r, file, coded.offset, coded.size, first, last);
             ASSERT_EQ(out.GetCount(), size);
             EXPECT_EQ(Row(out.GetElements() + first, out.GetElements() + last + 1),
                       Row(expected.begin() + first, expected.begin() + last + 1))
