@@ -78,10 +78,8 @@ bool QGrayPixmap::Build(const NImage<std::uint16_t>& image, const QLevelColorTab
         Clear();
         return false;
     }
-    // A pixmap of the same size keeps its buffer: every pixel is written again below and the
-    // row padding stays 0.
-    if (!(GetSize() == size && GetRowWidth() == DibRowWidth(size.x)) &&
-        !Create(size.x, size.y, DibRowWidth(size.x)))
+    // Every pixel is written below: a buffer large enough is kept, unfilled.
+    if (!CreateUnfilled(size.x, size.y, DibRowWidth(size.x)))
         return false;
     const std::uint32_t* color = colors.GetColors();
     for (int y = 0; y < size.y; ++y)

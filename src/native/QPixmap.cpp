@@ -1,5 +1,6 @@
 #include "native/QPixmap.h"
 
+#include <algorithm>
 #include <new>
 
 void QPixmap::Clear()
@@ -27,5 +28,20 @@ bool QPixmap::Create(int width, int height, int rowWidth)
     }
     m_rowWidth = row;
     m_size = QPoint(width, height);
+    return true;
+}
+
+bool QPixmap::CreateUnfilled(int width, int height, int rowWidth)
+{
+    const int row = rowWidth < width ? width : rowWidth;
+    if (width <= 0 || height <= 0 ||
+        std::size_t(row) * std::size_t(height) > m_pixels.capacity())
+        return Create(width, height, rowWidth);
+    m_pixels.resize(std::size_t(row) * std::size_t(height));
+    m_rowWidth = row;
+    m_size = QPoint(width, height);
+    if (row > width)
+        for (int y = 0; y < height; ++y)
+            std::fill(GetRow(y) + width, GetRow(y) + row, 0u);
     return true;
 }

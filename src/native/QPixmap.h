@@ -29,6 +29,9 @@ public:
     /// becomes (width, height). False, and cleared, when a side is 0 or less or the memory
     /// cannot be had.
     bool Create(int width, int height, int rowWidth);
+    /// As Create for a caller that writes every pixel of the size itself: a large enough buffer
+    /// is kept and not filled (only the row padding is set to 0).
+    bool CreateUnfilled(int width, int height, int rowWidth);
 
     [[nodiscard]] bool HasBitmap() const { return !m_pixels.empty(); }
     [[nodiscard]] const QPoint& GetSize() const { return m_size; }

@@ -560,7 +560,7 @@ void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, 
 void XBufferDrawContext::SaveArea(const QRect& rect, QPixmap& store)
 {
     const QPoint size = rect.GetSize();
-    if (!store.Create(size.x, size.y, size.x))
+    if (!store.CreateUnfilled(size.x, size.y, size.x))
         return;
     const QRect device = QRect::Translated(rect, GetOrigin());
     for (int y = 0; y < size.y; ++y)

@@ -88,6 +88,16 @@ TEST_F(QGrayPixmapTest, RowsArePaddedToMultiplesOfFourWithZero)
         for (int x = 101; x < 104; ++x)
             EXPECT_EQ(pixmap.GetRow(y)[x], 0u) << x << "," << y;
     }
+
+    // A narrower build keeps the buffer: what were pixels before is padding now, and 0.
+    ASSERT_TRUE(pixmap.Build(image, identity, QRect(0, 0, 98, 1)));
+    EXPECT_EQ(pixmap.GetSize(), QPoint(99, 2));
+    EXPECT_EQ(pixmap.GetRowWidth(), 100);
+    for (int y = 0; y < 2; ++y)
+    {
+        EXPECT_EQ(pixmap.GetRow(y)[98], Colour(255));
+        EXPECT_EQ(pixmap.GetRow(y)[99], 0u) << y;
+    }
 }
 
 TEST_F(QGrayPixmapTest, InvertedMappingReadsTheTableBackwards)
