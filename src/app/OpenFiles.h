@@ -19,8 +19,9 @@ void OpenFilesByType(const NBaseString& title, const NFilePathArray& paths, int 
 /// user preferences. False when cancelled.
 bool OpenMSDataFiles();
 
-/// The import window takes its mass step and end message from preferences and opens its
-/// finished files in the image pool; null: the defaults, and nothing opened.
-void ConnectImportWindow(const NLCMSPreferences* preferences);
+/// The import window takes its mass step and end message from preferences, keeps the output
+/// folder chosen in it there, and opens its finished files in the image pool; null: the
+/// defaults, nothing kept and nothing opened.
+void ConnectImportWindow(NLCMSPreferences* preferences);
 /// The import window ("Import MS-Datas"), the one window, made on first use.
 [[nodiscard]] ParsingListDialogNew& GetImportWindow();

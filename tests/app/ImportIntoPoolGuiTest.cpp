@@ -210,6 +210,8 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
         60s));
     importWindow->Hide();
     RunLoopFor(1500ms);
+    // The folder the import wrote into is kept as the user's output folder.
+    const std::string outputFolder = application.GetUserPreferences().lcms.msOutputFolder.GetText();
 
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
@@ -241,6 +243,9 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(std::filesystem::path(*path).filename(), "A1-0_A1.ims");
     EXPECT_TRUE(std::filesystem::exists(*path));
+    ASSERT_FALSE(outputFolder.empty());
+    EXPECT_TRUE(
+        std::filesystem::equivalent(std::filesystem::path(*path).parent_path(), outputFolder));
 }
 
 // "Quit" closes the main window through its exit sequence once the command has returned.
