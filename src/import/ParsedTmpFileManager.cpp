@@ -25,9 +25,7 @@ bool InWindow(double value, double minimum, double maximum)
 }
 } // namespace
 
-ParsedTmpFileManager::Parameters::Parameters(double massStep) : m_massStep(massStep)
-{
-}
+ParsedTmpFileManager::Parameters::Parameters(double massStep) : m_massStep(massStep) {}
 
 ParsedTmpFileManager::Parameters::Parameters(const NLCMSPreferences& preferences)
     : m_massStep(preferences.importMassStep)
@@ -91,8 +89,7 @@ bool ParsedTmpFileManager::AskBeforeRun(ImportQuestions& questions)
     (void)CreateParser();
     // Without a parser the run itself says so.
     return m_parser == nullptr ||
-           m_parser->AskBeforeParse(m_information.m_inputPath, questions,
-                                    m_information.m_messages);
+           m_parser->AskBeforeParse(m_information.m_inputPath, questions, m_information.m_messages);
 }
 
 void ParsedTmpFileManager::GetDestinationPaths(std::vector<NFilePath>& out) const
@@ -118,8 +115,7 @@ void ParsedTmpFileManager::GetDestinationPath(NFilePath& out) const
     out.Set(m_information.m_destinationFolder, m_information.m_destinationName);
 }
 
-void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount,
-                                            NFilePath& out) const
+void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount, NFilePath& out) const
 {
     GetImageFilePath(m_information, imageNumber, imageCount, out);
 }
@@ -213,8 +209,7 @@ bool ParsedTmpFileManager::BuildImages()
     }
     int massUnit = 0;
     int scanUnit = 0;
-    (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit,
-                                      scanUnit);
+    (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit, scanUnit);
     m_builder->SetMemory(m_memory.get());
     return m_builder->BuildImages(m_information, m_tmpPath, m_parameters.m_massStep, massUnit,
                                   scanUnit, m_parser->GetPrecursors());
@@ -237,16 +232,18 @@ bool ParsedTmpFileManager::CopyTmpFile(const NFilePath& path, std::error_code& e
                                           std::filesystem::copy_options::overwrite_existing,
                                           error) &&
                !error;
+    errno = 0;
     std::FILE* file = std::fopen(path.GetText(), "wb");
     std::vector<std::uint8_t> buffer(std::size_t(1) << 20);
-    for (std::int64_t position = 0; file != nullptr && position < m_memory->GetSize();)
+    bool written = file != nullptr;
+    for (std::int64_t position = 0; written && position < m_memory->GetSize();)
     {
         const std::size_t count = m_memory->Read(position, buffer);
-        if (std::fwrite(buffer.data(), 1, count, file) != count)
-            break;
+        // A read that gives nothing before the end would never finish.
+        written = count != 0 && std::fwrite(buffer.data(), 1, count, file) == count;
         position += std::int64_t(count);
     }
-    const bool written = file != nullptr && !std::ferror(file);
+    written = written && !std::ferror(file);
     if (file == nullptr || std::fclose(file) != 0 || !written)
     {
         error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
