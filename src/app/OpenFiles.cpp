@@ -29,8 +29,8 @@ constexpr int kOtherTypes[] = {18, 19, 20, 28, 30, 31, 33};
 /// The file type of a file of another kind, by its extension, or 0 for the import's files.
 int OtherKindOf(const NFilePath& path)
 {
-    const auto* type = std::ranges::find_if(kOtherTypes, [&path](int other)
-                                            { return NFileType(other).Matches(path); });
+    const auto* type = std::ranges::find_if(
+        kOtherTypes, [&path](int other) { return NFileType(other).Matches(path); });
     return type != std::end(kOtherTypes) ? *type : 0;
 }
 
@@ -40,7 +40,7 @@ bool IsOtherKind(int type)
 }
 
 /// The types of the "Open Files" dialog without project files, in the dialog's order.
-constexpr int kDialogTypes[] = {kAllMsData, kMsRunType, 37, 38, 39, 40,       41,
+constexpr int kDialogTypes[] = {kAllMsData, kMsRunType, 37, 38, 39, 40, 41,
                                 42,         43,         44, 45, 46, kAllFiles};
 
 void OpenInPool(const NFilePath& path)
@@ -75,9 +75,8 @@ void OpenFilesByType(const NBaseString& title, const NFilePathArray& paths, int 
         if (kind == 0)
             (void)imports.Add(path);
         else
-            std::fprintf(stderr,
-                         "%s: cannot open %s yet: projects and match sets open with the "
-                         "workspace window\n",
+            std::fprintf(stderr, "%s: cannot open %s yet: projects and match sets open with the "
+                                 "workspace window\n",
                          GetProductName().GetText(), path.GetText());
     }
     if (imports.GetCount() > 0)
