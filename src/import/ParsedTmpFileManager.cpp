@@ -25,7 +25,9 @@ bool InWindow(double value, double minimum, double maximum)
 }
 } // namespace
 
-ParsedTmpFileManager::Parameters::Parameters(double massStep) : m_massStep(massStep) {}
+ParsedTmpFileManager::Parameters::Parameters(double massStep) : m_massStep(massStep)
+{
+}
 
 ParsedTmpFileManager::Parameters::Parameters(const NLCMSPreferences& preferences)
     : m_massStep(preferences.importMassStep)
@@ -89,7 +91,8 @@ bool ParsedTmpFileManager::AskBeforeRun(ImportQuestions& questions)
     (void)CreateParser();
     // Without a parser the run itself says so.
     return m_parser == nullptr ||
-           m_parser->AskBeforeParse(m_information.m_inputPath, questions, m_information.m_messages);
+           m_parser->AskBeforeParse(m_information.m_inputPath, questions,
+                                    m_information.m_messages);
 }
 
 void ParsedTmpFileManager::GetDestinationPaths(std::vector<NFilePath>& out) const
@@ -115,7 +118,8 @@ void ParsedTmpFileManager::GetDestinationPath(NFilePath& out) const
     out.Set(m_information.m_destinationFolder, m_information.m_destinationName);
 }
 
-void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount, NFilePath& out) const
+void ParsedTmpFileManager::GetImageFilePath(int imageNumber, int imageCount,
+                                            NFilePath& out) const
 {
     GetImageFilePath(m_information, imageNumber, imageCount, out);
 }
@@ -209,7 +213,8 @@ bool ParsedTmpFileManager::BuildImages()
     }
     int massUnit = 0;
     int scanUnit = 0;
-    (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit, scanUnit);
+    (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit,
+                                      scanUnit);
     m_builder->SetMemory(m_memory.get());
     return m_builder->BuildImages(m_information, m_tmpPath, m_parameters.m_massStep, massUnit,
                                   scanUnit, m_parser->GetPrecursors());
