@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -35,6 +36,13 @@ void PutF64(std::uint8_t* out, double value)
     std::memcpy(out, &bits, 8);
 }
 } // namespace
+
+NString DataParser::OutOfMemory(const NFilePath& inputPath)
+{
+    NString name;
+    inputPath.GetNameOf(name);
+    return NString(NStr("Not enough memory to read '"), name, NStr("'"));
+}
 
 DataParser::DataParser() = default;
 
@@ -64,6 +72,16 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
             SetImportError(NStr("Error while writing data in tmp file"));
             done = false;
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        SetImportError(OutOfMemory(inputPath));
+        done = false;
+    }
+    catch (const QMemoryException&)
+    {
+        SetImportError(OutOfMemory(inputPath));
+        done = false;
     }
     catch (...)
     {

@@ -77,6 +77,8 @@ public:
     /// go to messages.
     bool Run(const NFilePath& inputPath, const NFilePath& tmpPath,
              const ParsedTmpFileManager::Parameters& parameters, ImportMessages& messages);
+    /// The import error when the memory for reading inputPath ran out.
+    [[nodiscard]] static NString OutOfMemory(const NFilePath& inputPath);
     /// Reads the input and writes the temporary file.
     virtual bool Parse(const NFilePath& inputPath,
                        const ParsedTmpFileManager::Parameters& parameters);

@@ -3,6 +3,7 @@
 #include "base/NFile.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "import/ReduceImageManager.h"
 
 #include <zlib.h>
 
@@ -16,6 +17,10 @@ namespace
 /// zlib's best ratio is about 1032:1; a size beyond this cannot come out of a block.
 constexpr std::int64_t kMaxInflateRatio = 1032;
 constexpr std::int64_t kInflateSlack = 1024;
+/// Values of one spectrum: no more than an MS image has bins.
+constexpr std::int32_t kMaxValueCount = ReduceImageManager::kMaxWidth;
+/// Bytes inflated at a time: a block is never inflated whole.
+constexpr std::size_t kInflateChunk = std::size_t(64) << 10;
 
 std::uint16_t U16(const std::uint8_t* at)
 {
@@ -69,7 +74,62 @@ double Value(const std::uint8_t* at, int format)
         return F64(at);
     }
 }
+
+std::string FileName(const NFilePath& path)
+{
+    NString name;
+    path.GetNameOf(name);
+    return name.GetText();
+}
 } // namespace
+
+/// A zlib stream made once per parse and reset for each block.
+class MSDataParser_T2D::Inflater
+{
+public:
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater()
+    {
+        if (m_ready)
+            (void)inflateEnd(&m_stream);
+    }
+
+    /// Starts on length bytes at source; false when zlib cannot.
+    bool Start(const std::uint8_t* source, std::size_t length)
+    {
+        if (!m_ready)
+        {
+            m_stream = z_stream{};
+            m_ready = inflateInit(&m_stream) == Z_OK;
+            if (!m_ready)
+                return false;
+        }
+        else if (inflateReset(&m_stream) != Z_OK)
+            return false;
+        m_stream.next_in = const_cast<Bytef*>(source);
+        m_stream.avail_in = uInt(length);
+        return true;
+    }
+
+    /// Up to room bytes into out; -1 for a damaged or cut stream. ended tells that the stream
+    /// is complete.
+    std::int64_t Next(std::uint8_t* out, std::size_t room, bool& ended)
+    {
+        m_stream.next_out = out;
+        m_stream.avail_out = uInt(room);
+        const int result = inflate(&m_stream, Z_NO_FLUSH);
+        ended = result == Z_STREAM_END;
+        if (result != Z_OK && result != Z_STREAM_END)
+            return -1;
+        return std::int64_t(room - m_stream.avail_out);
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
 
 MSDataParser_T2D::MSDataParser_T2D() = default;
 
@@ -84,6 +144,7 @@ bool MSDataParser_T2D::IsFileHeader(const std::uint8_t* bytes)
 bool MSDataParser_T2D::Parse(const NFilePath& inputPath,
                              const ParsedTmpFileManager::Parameters& parameters)
 {
+    m_inputName = FileName(inputPath);
     m_input = std::make_unique<NFile>(inputPath);
     struct Closer
     {
@@ -113,17 +174,11 @@ bool MSDataParser_T2D::Parse(const NFilePath& inputPath,
     const int count = m_trailer.spectrumCount;
     for (int i = 0; i < count; ++i)
     {
-        // Every spectrum is read from the file: an announced count beyond its end fails there.
-        if (!ReadSpectrum())
+        if (!ReadSpectrum(i))
             return false;
         ++GetImageHeaderRecord().scanCount;
         SetScanHeader(i, 0.0, 0);
-        if (!WriteScanHeader(false))
-            return false;
-        for (int j = 0; j < m_valueCount; ++j)
-            if (!StorePoint(m_masses[std::size_t(j)], m_intensities[std::size_t(j)], parameters))
-                return false;
-        if (!WriteScanHeader(true))
+        if (!WriteScanHeader(false) || !StoreSpectrum(parameters) || !WriteScanHeader(true))
             return false;
         if (!ReportProgress(double(i + 1) / count))
         {
@@ -195,10 +250,25 @@ bool MSDataParser_T2D::ReadTrailer()
         SetImportError(NStr("Trailer signature is not 0x5AA54321"));
         return false;
     }
+    // Every spectrum has its header at least, between the file header and the trailer.
+    const std::int64_t room = m_inputSize - kFileHeaderSize - m_fileHeader.trailerSize;
+    if (m_trailer.spectrumCount < 0 ||
+        std::int64_t(m_trailer.spectrumCount) > room / kSpectrumHeaderSize)
+    {
+        SetBadFormat("the trailer's spectrum count " + std::to_string(m_trailer.spectrumCount) +
+                     " needs more than the " + std::to_string(room < 0 ? 0 : room) +
+                     " bytes the file holds for spectra");
+        return false;
+    }
     return true;
 }
 
-bool MSDataParser_T2D::ReadSpectrum()
+void MSDataParser_T2D::SetBadFormat(const std::string& what)
+{
+    SetImportError(NStr(("Bad data format in '" + m_inputName + "': " + what).c_str()));
+}
+
+bool MSDataParser_T2D::ReadSpectrum(int index)
 {
     std::uint8_t bytes[kSpectrumHeaderSize];
     if (!ReadBytes(bytes, kSpectrumHeaderSize))
@@ -233,10 +303,10 @@ bool MSDataParser_T2D::ReadSpectrum()
         m_data.resize(std::size_t(header.blockLength));
     if (!ReadBytes(m_data.data(), header.blockLength))
         return false;
-    return ReadIntensities() && ComputeMasses();
+    return CheckSpectrum(index);
 }
 
-bool MSDataParser_T2D::ReadIntensities()
+bool MSDataParser_T2D::CheckSpectrum(int index)
 {
     const SpectrumHeader& header = m_spectrumHeader;
     const int size = ValueSize(header.intensityFormat);
@@ -246,7 +316,6 @@ bool MSDataParser_T2D::ReadIntensities()
         return false;
     }
     const std::int64_t expected = std::int64_t(header.valueCount) * size;
-    const std::uint8_t* values = nullptr;
     if (header.compression == 1)
     {
         if (expected != header.blockLength)
@@ -254,7 +323,6 @@ bool MSDataParser_T2D::ReadIntensities()
             SetImportError(NStr("Nb bytes does not correspond to sizeof * number of values"));
             return false;
         }
-        values = m_data.data();
     }
     else if (header.compression == 2)
     {
@@ -264,78 +332,113 @@ bool MSDataParser_T2D::ReadIntensities()
             SetImportError(NStr("decompress error"));
             return false;
         }
-        // One spare byte: a stream that inflates to more than expected fails.
-        if (m_inflated.size() < std::size_t(expected) + 1)
-            m_inflated.resize(std::size_t(expected) + 1);
-        uLongf inflated = uLongf(expected);
-        if (uncompress(m_inflated.data(), &inflated, m_data.data(), uLong(header.blockLength)) !=
-                Z_OK ||
-            std::int64_t(inflated) != expected)
-        {
-            SetImportError(NStr("decompress error"));
-            return false;
-        }
-        values = m_inflated.data();
     }
     else
     {
         SetImportError(NStr("Unknown compression type"));
         return false;
     }
-    m_valueCount = header.valueCount;
-    if (m_intensities.size() < std::size_t(m_valueCount))
-        m_intensities.resize(std::size_t(m_valueCount));
-    for (int i = 0; i < m_valueCount; ++i)
-        m_intensities[std::size_t(i)] =
-            Value(values + std::size_t(i) * std::size_t(size), header.intensityFormat);
-    return true;
-}
-
-bool MSDataParser_T2D::ComputeMasses()
-{
-    const SpectrumHeader& h = m_spectrumHeader;
-    if (h.equation < 1 || h.equation > 4)
+    if (header.valueCount > kMaxValueCount)
+    {
+        SetBadFormat("spectrum " + std::to_string(index + 1) + " announces " +
+                     std::to_string(header.valueCount) +
+                     " values (valueCount), more than an MS image has bins (" +
+                     std::to_string(kMaxValueCount) + ")");
+        return false;
+    }
+    if (header.equation < 1 || header.equation > 4)
     {
         SetImportError(NStr("Unknown equationType"));
         return false;
     }
-    if (m_masses.size() < std::size_t(m_valueCount))
-        m_masses.resize(std::size_t(m_valueCount));
-    // A flight time outside the calibration's domain gives a NaN mass, which is not stored.
-    for (int i = 0; i < m_valueCount; ++i)
+    return true;
+}
+
+bool MSDataParser_T2D::StoreSpectrum(const ParsedTmpFileManager::Parameters& parameters)
+{
+    const SpectrumHeader& header = m_spectrumHeader;
+    const int format = header.intensityFormat;
+    const auto size = std::size_t(ValueSize(format));
+    const std::int32_t count = header.valueCount;
+    if (header.compression == 1)
     {
-        const double t = double(i) * h.timeStep + h.firstTime - h.t0;
-        double mass = 0;
-        switch (h.equation)
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!StorePoint(Mass(i), Value(m_data.data() + std::size_t(i) * size, format),
+                            parameters))
+                return false;
+        return true;
+    }
+    // Inflated a chunk at a time; a value cut by the chunk's end moves to the next one's start.
+    if (m_inflater == nullptr)
+        m_inflater = std::make_unique<Inflater>();
+    if (m_inflated.size() < kInflateChunk)
+        m_inflated.resize(kInflateChunk);
+    if (!m_inflater->Start(m_data.data(), std::size_t(header.blockLength)))
+    {
+        SetImportError(NStr("decompress error"));
+        return false;
+    }
+    const std::int64_t expected = std::int64_t(count) * std::int64_t(size);
+    std::int64_t inflated = 0;
+    std::size_t held = 0;
+    std::int32_t i = 0;
+    for (bool ended = false; !ended;)
+    {
+        const std::int64_t n =
+            m_inflater->Next(m_inflated.data() + held, m_inflated.size() - held, ended);
+        if (n < 0 || n > expected - inflated)
         {
-        case 1:
-        {
-            const double g =
-                (1.0 - std::sqrt(1.0 - 4.0 * h.c2 * std::sqrt(h.c1) * t)) / (2.0 * h.c2);
-            mass = g * g;
-            break;
+            SetImportError(NStr("decompress error"));
+            return false;
         }
-        case 2:
-        {
-            const double x = std::sqrt(h.c1) * t;
-            const double root = x * (1.0 + h.c2 * x) * (1.0 + h.c3 * (x * x));
-            mass = root * root;
-            break;
-        }
-        default:
-        {
-            const double g =
-                (1.0 - std::sqrt(1.0 - 4.0 * h.c2 * std::sqrt(h.c1 / h.c3) * t)) / (2.0 * h.c2);
-            mass = h.c3 * (g * g);
-            if (h.equation == 4)
-            {
-                const double rest = 1.0 - g * g;
-                mass = mass * (1.0 + h.c4 * (rest * rest * rest));
-            }
-            break;
-        }
-        }
-        m_masses[std::size_t(i)] = mass;
+        inflated += n;
+        held += std::size_t(n);
+        const std::size_t whole = held / size;
+        for (std::size_t k = 0; k < whole; ++k, ++i)
+            if (!StorePoint(Mass(i), Value(m_inflated.data() + k * size, format), parameters))
+                return false;
+        const std::size_t rest = held - whole * size;
+        std::memmove(m_inflated.data(), m_inflated.data() + whole * size, rest);
+        held = rest;
+    }
+    if (inflated != expected)
+    {
+        SetImportError(NStr("decompress error"));
+        return false;
     }
     return true;
 }
+
+double MSDataParser_T2D::Mass(std::int32_t i) const
+{
+    const SpectrumHeader& h = m_spectrumHeader;
+    // A flight time outside the calibration's domain gives a NaN mass, which is not stored.
+    const double t = double(i) * h.timeStep + h.firstTime - h.t0;
+    switch (h.equation)
+    {
+    case 1:
+    {
+        const double g = (1.0 - std::sqrt(1.0 - 4.0 * h.c2 * std::sqrt(h.c1) * t)) / (2.0 * h.c2);
+        return g * g;
+    }
+    case 2:
+    {
+        const double x = std::sqrt(h.c1) * t;
+        const double root = x * (1.0 + h.c2 * x) * (1.0 + h.c3 * (x * x));
+        return root * root;
+    }
+    default:
+    {
+        const double g =
+            (1.0 - std::sqrt(1.0 - 4.0 * h.c2 * std::sqrt(h.c1 / h.c3) * t)) / (2.0 * h.c2);
+        double mass = h.c3 * (g * g);
+        if (h.equation == 4)
+        {
+            const double rest = 1.0 - g * g;
+            mass = mass * (1.0 + h.c4 * (rest * rest * rest));
+        }
+        return mass;
+    }
+    }
+}
+

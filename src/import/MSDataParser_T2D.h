@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class NFile;
@@ -60,24 +61,32 @@ private:
         double c4 = 0;
     };
 
+    /// A zlib stream kept from one block to the next.
+    class Inflater;
+
     bool ReadFileHeader();
     bool ReadTrailer();
-    /// The next spectrum's intensities and masses.
-    bool ReadSpectrum();
-    bool ReadIntensities();
-    bool ComputeMasses();
+    /// The next spectrum's header and data block, checked (index from 0).
+    bool ReadSpectrum(int index);
+    /// Refuses a spectrum whose format, sizes or calibration cannot be read.
+    bool CheckSpectrum(int index);
+    /// Stores the points of the spectrum read last, inflating its block piece by piece.
+    bool StoreSpectrum(const ParsedTmpFileManager::Parameters& parameters);
+    /// The calibrated mass of value i of the spectrum read last.
+    [[nodiscard]] double Mass(std::int32_t i) const;
     /// Exactly length bytes at the current position; "Unable to read data" when the file holds
     /// fewer.
     bool ReadBytes(std::uint8_t* bytes, std::int64_t length);
+    /// The import error "Bad data format in '<file>': what".
+    void SetBadFormat(const std::string& what);
 
     std::unique_ptr<NFile> m_input;
+    std::string m_inputName; // the input's file name, for the messages
     std::int64_t m_inputSize = 0;
     FileHeader m_fileHeader;
     Trailer m_trailer;
     SpectrumHeader m_spectrumHeader;
     std::vector<std::uint8_t> m_data;     // the data block as stored; grown, never shrunk
-    std::vector<std::uint8_t> m_inflated; // the inflated block; grown, never shrunk
-    int m_valueCount = 0;
-    std::vector<double> m_intensities;
-    std::vector<double> m_masses;
+    std::vector<std::uint8_t> m_inflated; // one piece of the inflated block
+    std::unique_ptr<Inflater> m_inflater; // made by the first compressed block
 };

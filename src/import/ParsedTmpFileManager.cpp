@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 namespace
 {
@@ -216,8 +217,19 @@ bool ParsedTmpFileManager::BuildImages()
     (void)ImportFormats::GetAxisUnits(ImportFormats::GetFileType(m_typeIndex), massUnit,
                                       scanUnit);
     m_builder->SetMemory(m_memory.get());
-    return m_builder->BuildImages(m_information, m_tmpPath, m_parameters.m_massStep, massUnit,
-                                  scanUnit, m_parser->GetPrecursors());
+    try
+    {
+        return m_builder->BuildImages(m_information, m_tmpPath, m_parameters.m_massStep,
+                                      massUnit, scanUnit, m_parser->GetPrecursors());
+    }
+    catch (const std::bad_alloc&)
+    {
+        NString name;
+        m_information.m_inputPath.GetNameOf(name);
+        m_information.m_messages.SetImportError(
+            NString(NStr("Not enough memory to build the MS image of '"), name, NStr("'")));
+        return false;
+    }
 }
 
 void ParsedTmpFileManager::HandOverPrecursors(PrecursorAnnotations& target) const

@@ -3,9 +3,11 @@
 #include "import/Error.h"
 #include "import/MimeEncodedData.h"
 #include "import/ParseWarning.h"
+#include "import/ReduceImageManager.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace
@@ -31,34 +33,46 @@ public:
             (void)inflateEnd(&m_stream);
     }
 
-    /// The answer of uncompress(dest, destLength, source, sourceLength).
-    int Uncompress(Bytef* dest, uLongf* destLength, const Bytef* source, uLong sourceLength)
+    /// The answer of uncompress() of sourceLength bytes at source into out, at most capacity
+    /// bytes, with their count in size; out grows piece by piece with what comes out, so that
+    /// a size announced but never reached is never allocated.
+    int Uncompress(std::vector<std::uint8_t>& out, std::size_t capacity, std::size_t& size,
+                   const Bytef* source, uLong sourceLength)
     {
-        Bytef spare[1];
-        uLong left = *destLength;
-        if (left != 0)
-            *destLength = 0;
-        else
-        {
-            left = 1;
-            dest = spare;
-        }
-        uLong length = sourceLength;
+        constexpr uInt kMax = uInt(-1);
+        constexpr std::size_t kFirstPiece = std::size_t(64) << 10;
+        size = 0;
         const int reset = m_ready ? inflateReset(&m_stream) : Init();
         if (reset != Z_OK)
             return reset;
+        Bytef spare[1];
+        // Without room a spare byte tells whether the stream holds anything.
+        const bool none = capacity == 0;
+        std::size_t given = 0; // bytes of out, or of spare, handed to zlib
+        uLong length = sourceLength;
         m_stream.next_in = const_cast<Bytef*>(source);
         m_stream.avail_in = 0;
-        m_stream.next_out = dest;
+        m_stream.next_out = spare;
         m_stream.avail_out = 0;
-        constexpr uInt kMax = uInt(-1);
         int result = Z_OK;
         do
         {
-            if (m_stream.avail_out == 0)
+            if (m_stream.avail_out == 0 && none && given == 0)
             {
-                m_stream.avail_out = left > kMax ? kMax : uInt(left);
-                left -= m_stream.avail_out;
+                m_stream.next_out = spare;
+                m_stream.avail_out = 1;
+                given = 1;
+            }
+            else if (m_stream.avail_out == 0 && !none && given < capacity)
+            {
+                const std::size_t grown =
+                    std::min(capacity, std::max(given * 2, kFirstPiece));
+                if (out.size() < grown)
+                    out.resize(grown);
+                const std::size_t piece = std::min<std::size_t>(grown - given, kMax);
+                m_stream.next_out = out.data() + given;
+                m_stream.avail_out = uInt(piece);
+                given += piece;
             }
             if (m_stream.avail_in == 0)
             {
@@ -67,15 +81,17 @@ public:
             }
             result = inflate(&m_stream, Z_NO_FLUSH);
         } while (result == Z_OK);
-        if (dest != spare)
-            *destLength = m_stream.total_out;
+        // Room left when zlib stopped: a stream cut short, not one too long.
+        bool roomLeft = m_stream.avail_out != 0 || (!none && given < capacity);
+        if (!none)
+            size = std::size_t(m_stream.total_out);
         else if (m_stream.total_out != 0 && result == Z_BUF_ERROR)
-            left = 1;
+            roomLeft = true;
         if (result == Z_STREAM_END)
             return Z_OK;
         if (result == Z_NEED_DICT)
             return Z_DATA_ERROR;
-        if (result == Z_BUF_ERROR && left + m_stream.avail_out != 0)
+        if (result == Z_BUF_ERROR && roomLeft)
             return Z_DATA_ERROR;
         return result;
     }
@@ -277,6 +293,12 @@ void ScanElt::Decode(ParseWarning& warning)
 
 void ScanElt::Inflate(std::size_t compressedBytes)
 {
+    // The count sizes what is inflated: no more points than an MS image has bins.
+    if (m_count > ReduceImageManager::kMaxWidth)
+        throw Error::Make(kDecode,
+                          "Bad data format: scan %d announces %d peaks (peaksCount), more than an "
+                          "MS image has bins (%d)",
+                          m_number, m_count, ReduceImageManager::kMaxWidth);
     const std::int64_t expected = std::int64_t(m_count) * m_precision / 4;
     const std::int64_t reachable = std::int64_t(compressedBytes) * kMaxInflateRatio + kInflateSlack;
     if (!m_ruler && expected > reachable)
@@ -284,14 +306,13 @@ void ScanElt::Inflate(std::size_t compressedBytes)
                     "Unable to uncompress scan. Decoded size is not equal to expected size");
     const std::int64_t wanted = m_ruler ? 2 * expected : expected;
     const std::size_t capacity = std::size_t(wanted < reachable ? wanted : reachable);
-    if (m_inflated.size() < capacity)
-        m_inflated.resize(capacity);
-    uLongf size = uLongf(capacity);
+    std::size_t size = 0;
     if (m_inflater == nullptr)
         m_inflater = std::make_unique<Inflater>();
-    const int result = m_inflater->Uncompress(m_inflated.data(), &size,
-                                  reinterpret_cast<const Bytef*>(m_peaksText->GetValueBuffer().GetBuffer()),
-                                  uLong(compressedBytes));
+    const int result = m_inflater->Uncompress(
+        m_inflated, capacity, size,
+        reinterpret_cast<const Bytef*>(m_peaksText->GetValueBuffer().GetBuffer()),
+        uLong(compressedBytes));
     if (result != Z_OK)
         throw Error::Make(kDecode, "Unable to uncompress scan. Error: '%s'", zError(result));
     if (!m_ruler && std::int64_t(size) != expected)

@@ -1,6 +1,7 @@
 #include "ImportFixtures.h"
 #include "ImportRun.h"
 
+#include "base/NException.h"
 #include "import/DataParser.h"
 #include "import/ImportMessages.h"
 #include "import/ReduceImageManager.h"
@@ -12,6 +13,8 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <new>
 
 using namespace fixtures;
 
@@ -159,6 +162,39 @@ TEST(DataParser, FailsWhenTheTmpFileCannotBeWritten)
         const ScriptedRun run = RunScripted("in", 3, c.tmp);
         EXPECT_FALSE(run.done);
         EXPECT_EQ(run.error, c.error);
+    }
+}
+
+TEST(DataParser, SaysWhenTheMemoryRanOut)
+{
+    // The failures of an allocation, as the library and as the program's own arrays throw them.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }},
+        {"QMemoryException", [] { throw QMemoryException(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        struct FailingParser : DataParser
+        {
+            explicit FailingParser(std::function<void()> fail) : fail(std::move(fail)) {}
+            bool Parse(const NFilePath&, const ParsedTmpFileManager::Parameters&) override
+            {
+                fail();
+                return true;
+            }
+            std::function<void()> fail;
+        } parser(c.fail);
+        TempFolder folder;
+        ImportMessages messages;
+        EXPECT_FALSE(parser.Run(PathOf("/data/run.t2d"), PathOf(folder / "parse.tmp"),
+                                ParsedTmpFileManager::Parameters(0.05), messages));
+        EXPECT_STREQ(messages.GetImportError().GetText(), "Not enough memory to read 'run.t2d'");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ImportFixtures.h"
 #include "ImportRun.h"
+#include "ChildProcess.h"
 #include "ShellRun.h"
 
 #include "import/ParsedTmpFileManager.h"
@@ -12,6 +13,9 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fixtures;
 
@@ -52,6 +56,124 @@ ToolRun Import(const std::string& input, const std::string& output,
                               Quoted(output),
                           run.output);
     return run;
+}
+
+/// A run of the tool in a child process with what it cost: its peak resident size and its CPU
+/// time. The child's address space is limited to 3 GiB (not under a sanitizer), so that a reader
+/// that trusts a count fails without taking the machine's memory.
+struct MeasuredRun
+{
+    int status = -1;
+    std::string output;
+    long maxResidentKiB = 0;
+    double cpuSeconds = 0;
+};
+
+MeasuredRun ImportMeasured(const std::string& input, const std::string& output)
+{
+    MeasuredRun run;
+    int ends[2];
+    if (pipe(ends) != 0)
+        return run;
+    std::vector<std::string> args = {kTool, input, output};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        (void)dup2(ends[1], 1);
+        (void)dup2(ends[1], 2);
+        close(ends[0]);
+        close(ends[1]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
+        (void)setrlimit(RLIMIT_AS, &limit);
+#endif
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    if (child < 0)
+    {
+        close(ends[0]);
+        return run;
+    }
+    run.output = ReadToEnd(ends[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.maxResidentKiB = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return run;
+}
+
+/// A zlib stream that inflates to mebibytes MiB of zeros, made without holding them: one
+/// flushed deflate segment of 1 MiB of zeros repeated (it refers back only to zeros), an empty
+/// final block and the Adler-32 of the zeros.
+Bytes ZeroBomb(std::size_t mebibytes)
+{
+    const Bytes zeros(std::size_t(1) << 20, 0);
+    z_stream stream{};
+    (void)deflateInit(&stream, 9);
+    Bytes first(compressBound(uLong(zeros.size())) + 64);
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = uInt(zeros.size());
+    stream.next_out = first.data();
+    stream.avail_out = uInt(first.size());
+    (void)deflate(&stream, Z_SYNC_FLUSH);
+    first.resize(first.size() - stream.avail_out);
+    (void)deflateEnd(&stream);
+    Bytes bomb(first.begin(), first.begin() + 2); // the zlib header
+    for (std::size_t i = 0; i < mebibytes; ++i)
+        bomb.insert(bomb.end(), first.begin() + 2, first.end());
+    bomb.push_back(0x03);
+    bomb.push_back(0x00);
+    // Adler-32 of n zeros: a = 1, b = n mod 65521.
+    const std::uint32_t adler = std::uint32_t(((mebibytes << 20) % 65521) << 16 | 1);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bomb.push_back(std::uint8_t(adler >> shift));
+    return bomb;
+}
+
+void PutU16(std::string& b, std::size_t at, std::uint16_t value)
+{
+    b[at] = char(value & 0xFF);
+    b[at + 1] = char(value >> 8);
+}
+
+void PutU32(std::string& b, std::size_t at, std::uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + std::size_t(k)] = char(value >> (8 * k) & 0xFF);
+}
+
+/// A T2D file of one spectrum of intensity format 1 (16 bits), its header announcing
+/// valueCount values in block (compression 2 for zlib, 1 for none), the trailer announcing
+/// spectrumCount spectra.
+std::string T2D(std::int32_t valueCount, const Bytes& block, int compression,
+                std::int32_t spectrumCount)
+{
+    std::string file(164, '\0');
+    PutU16(file, 2, 164);
+    PutU32(file, 4, 0xA55A1234);
+    PutU16(file, 16, 320);
+    PutU16(file, 18, 32);
+    std::string spectrum(320, '\0');
+    PutU32(spectrum, 4, 0x5A5A1243);
+    PutU16(spectrum, 30, 1);
+    PutU16(spectrum, 32, std::uint16_t(compression));
+    PutU32(spectrum, 36, std::uint32_t(valueCount));
+    PutU32(spectrum, 40, std::uint32_t(block.size()));
+    PutU16(spectrum, 184, 2);
+    std::string trailer(32, '\0');
+    PutU32(trailer, 2, 0x5AA54321);
+    PutU32(trailer, 8, std::uint32_t(spectrumCount));
+    return file + spectrum + std::string(block.begin(), block.end()) + trailer;
 }
 
 std::string Python(const std::string& arguments)
@@ -355,5 +477,64 @@ TEST(ImportTool, ImportsTheTextExports)
         {
             EXPECT_NE(run.output.find(input + c.warning), std::string::npos) << run.output;
         }
+    }
+}
+
+TEST(ImportTool, RefusesAnnouncedCountsTheFileCannotHold)
+{
+    TempFolder folder;
+    // What a small import costs, the measure of the growth.
+    TempFolder::WriteBytes(folder / "small.mzXML",
+                           MzXml(ScanElement(Scan(1, "PT1S", {{100, 1}, {101, 2}})), 1));
+    const MeasuredRun small = ImportMeasured(folder / "small.mzXML", folder / "small.ims");
+    ASSERT_EQ(small.status, 0) << small.output;
+    std::filesystem::remove(folder / "small.ims");
+
+    // 1 GiB of zeros in about 1 MB, padded (bytes after the stream's end are ignored) so that
+    // zlib's best ratio could give what the counts announce.
+    Bytes bomb = ZeroBomb(1024);
+    ASSERT_LT(bomb.size(), std::size_t(1100000));
+    bomb.resize(1100000, 0);
+    MzXmlScan bombScan = Scan(1, "PT1S", {});
+    bombScan.peaks = "<peaks precision=\"32\" byteOrder=\"network\" compressionType=\"zlib\" "
+                     "contentType=\"m/z-int\">" +
+                     Base64(bomb) + "</peaks>";
+    std::string bombScanText = ScanElement(bombScan);
+    bombScanText.replace(bombScanText.find("peaksCount=\"0\""), 14,
+                         "peaksCount=\"134217728\"");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string extension;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"T2D zlib block announcing 2^29 values", T2D(std::int32_t(1) << 29, bomb, 2, 1), "t2d",
+         "Bad data format in 'in.t2d': spectrum 1 announces 536870912 values (valueCount), more "
+         "than an MS image has bins (16777216)\n"},
+        {"T2D trailer announcing 2^31 - 1 spectra", T2D(4, Bytes(8, 1), 1, 2147483647), "t2d",
+         "Bad data format in 'in.t2d': the trailer's spectrum count 2147483647 needs more than the "
+         "328 bytes the file holds for spectra\n"},
+        {"mzXML zlib peaks announcing 2^27 peaks", MzXml(bombScanText, 1), "mzXML",
+         "In fct \"ParseMzXml::ScanIsStored\" : Unable to extract scan data, bad format\n"
+         "In fct \"ScanElt::Decode\" : Bad data format: scan 1 announces 134217728 peaks "
+         "(peaksCount), more than an MS image has bins (16777216)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder runFolder;
+        const std::string input = runFolder / ("in." + c.extension);
+        TempFolder::WriteBytes(input, c.bytes);
+        const MeasuredRun run = ImportMeasured(input, runFolder / "out.ims");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, input + ": " + c.message);
+        EXPECT_LE(run.cpuSeconds, 2.0);
+        EXPECT_LE(run.maxResidentKiB - small.maxResidentKiB, 100 * 1024);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(runFolder.Path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"in." + c.extension});
     }
 }

@@ -121,6 +121,7 @@ TEST(T2DFiles, DamagedFilesFailWithTheirMessage)
         const char* damage;
         int compression;
         const char* message;
+        bool prefix = false; // the message starts the error
     };
     const Case cases[] = {
         {"size=100", 1, "Unable to read data"},
@@ -130,8 +131,13 @@ TEST(T2DFiles, DamagedFilesFailWithTheirMessage)
         {"trailersize=65535", 1, "Unable to read data"},
         {"trailersize=10", 1, "Unable to read data"},
         {"trailersignature=0", 1, "Trailer signature is not 0x5AA54321"},
-        {"count=4", 1, "Unable to read data"},
-        {"count=2147483647", 2, "Unable to read data"},
+        {"count=4", 1,
+         "Bad data format in 'input.xml': the trailer's spectrum count 4 needs more than the 1144 "
+         "bytes the file holds for spectra"},
+        {"count=2147483647", 2,
+         "Bad data format in 'input.xml': the trailer's spectrum count 2147483647 needs more than "
+         "the ",
+         true},
         {"spectrumsignature=0x5A5A1244", 1, "SpectrumHeader signature is not 0x5A5A1243"},
         {"blocklength=2147483647", 1, "Unable to read data"},
         {"blocklength=-1", 1, "Unable to read data"},
@@ -158,7 +164,10 @@ TEST(T2DFiles, DamagedFilesFailWithTheirMessage)
         SCOPED_TRACE(cases[i].damage);
         const ImportRun run = ImportT2D(folder / FileName(i));
         EXPECT_FALSE(run.done);
-        EXPECT_EQ(run.error, cases[i].message);
+        if (cases[i].prefix)
+            EXPECT_EQ(run.error.rfind(cases[i].message, 0), 0u) << run.error;
+        else
+            EXPECT_EQ(run.error, cases[i].message);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -182,6 +183,11 @@ int main(int argc, char** argv)
         if (!messages.GetImportWarning().IsEmpty())
             std::fprintf(stderr, "%s: warning: %s\n", options.input.c_str(),
                          messages.GetImportWarning().GetText());
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf(stderr, "%s: not enough memory for this import\n", options.input.c_str());
+        return 1;
     }
     catch (const std::exception& error)
     {
