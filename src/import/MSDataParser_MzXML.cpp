@@ -6,6 +6,7 @@
 #include "import/ScanElt.h"
 
 #include <algorithm>
+#include <limits>
 
 bool MSDataParser_MzXML::Parse(const NFilePath& inputPath,
                                const ParsedTmpFileManager::Parameters& parameters)
@@ -15,7 +16,8 @@ bool MSDataParser_MzXML::Parse(const NFilePath& inputPath,
     m_scansSeen = 0;
     m_ms1Written = 0;
     m_lastMS1Number = 0;
-    m_previousTime = 0;
+    // Nothing comes before the first scan, whose time may be negative.
+    m_previousTime = -std::numeric_limits<double>::infinity();
     return ParseSingleImage(inputPath, [&](ParseWarning& warning) {
         ReadMzXml(SAXInput{&inputPath, {}}, *this, warning);
     });

@@ -21,5 +21,5 @@ private:
     int m_scansSeen = 0;
     int m_ms1Written = 0;
     int m_lastMS1Number = 0;
-    double m_previousTime = 0;
+    double m_previousTime = 0; // of the scan seen last; -infinity before the first
 };

@@ -137,6 +137,10 @@ bool ScanElt::ParseDuration(const std::string& text, double& seconds)
         ++p;
     while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
         --end;
+    // A sign before the P negates the whole duration; one inside negates its part.
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
     if (p == end || *p != 'P')
         return false;
     ++p;
@@ -159,7 +163,7 @@ bool ScanElt::ParseDuration(const std::string& text, double& seconds)
         }
         double value = 0;
         const auto [stop, failure] = std::from_chars(p, end, value, std::chars_format::fixed);
-        if (failure != std::errc() || stop == p || stop == end || value < 0)
+        if (failure != std::errc() || stop == p || stop == end || (*p == '-' && negative))
             return false;
         int unit = 0;
         double factor = 0;
@@ -190,7 +194,7 @@ bool ScanElt::ParseDuration(const std::string& text, double& seconds)
     }
     if (!any)
         return false;
-    seconds = total;
+    seconds = negative ? -total : total;
     return true;
 }
 

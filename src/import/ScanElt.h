@@ -41,8 +41,9 @@ public:
     void GetPairs(int first, int count, double* out) const;
     [[nodiscard]] double GetSingle(int i) const;
 
-    /// An xs:duration (PnDTnHnMnS, parts optional, decimals allowed) in seconds; false for any
-    /// other text, years and months included (their length in seconds is not fixed).
+    /// An xs:duration (PnDTnHnMnS, parts optional, decimals allowed) in seconds, negative for
+    /// -PT1S and PT-1S; false for any other text, years and months included (their length in
+    /// seconds is not fixed).
     static bool ParseDuration(const std::string& text, double& seconds);
 
 private:

@@ -6,7 +6,10 @@
 #include "import/ParsedTmpFileManager.h"
 #include "import/PrecursorAnnotations.h"
 #include "import/ReduceImageManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/MSImageAxes.h"
 
 #include <gtest/gtest.h>
 
@@ -537,4 +540,37 @@ TEST(ImportTool, RefusesAnnouncedCountsTheFileCannotHold)
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"in." + c.extension});
     }
+}
+
+TEST(ImportTool, KeepsANegativeRetentionTime)
+{
+    TempFolder folder;
+    TempFolder::WriteBytes(folder / "in.mzXML",
+                           MzXml(ScanElement(Scan(1, "PT-1S", {{400, 10}, {401, 20}})) +
+                                     ScanElement(Scan(2, "PT2S", {{400, 5}})),
+                                 2));
+    ParsedFileInformation information;
+    information.m_inputPath = PathOf(folder / "in.mzXML");
+    information.m_destinationFolder = PathOf(folder.Path());
+    information.m_destinationName = "in.ims";
+    ParsedTmpFileManager manager;
+    manager.Init(ImportFormats::GetTypeIndex(37), information,
+                 ParsedTmpFileManager::Parameters(0.5));
+    ASSERT_TRUE(manager.CreateTmpFiles());
+    ASSERT_TRUE(manager.PrepareParser(nullptr));
+    ASSERT_TRUE(manager.RunParser())
+        << manager.GetInformation().m_messages.GetImportError().GetText();
+    manager.CreateImageBuilder(nullptr);
+    ASSERT_TRUE(manager.BuildImages())
+        << manager.GetInformation().m_messages.GetImportError().GetText();
+    EXPECT_TRUE(manager.DeleteTmpFiles());
+
+    const ReduceImageManager::BuiltImage& image = manager.GetImageBuilder()->GetImages().at(0);
+    ASSERT_NE(image.gelId, nullptr);
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(*image.gelId, gel));
+    const MSImageAxes& axes = *gel->GetAxes();
+    ASSERT_EQ(axes.GetYAxis()->GetSize(), 2);
+    EXPECT_EQ(axes.GetYAxis()->GetValue(0), -1.0);
+    EXPECT_EQ(axes.GetYAxis()->GetValue(1), 2.0);
 }

@@ -475,7 +475,8 @@ TEST(MSDataParser_MzXML, ReadsEveryDurationForm)
         double seconds;
     };
     for (const Case& c : {Case{"PT90S", 90}, Case{"PT1.5M", 90}, Case{"PT1H2M3.5S", 3723.5},
-                          Case{"P1DT1S", 86401}, Case{" PT0.25S ", 0.25}})
+                          Case{"P1DT1S", 86401}, Case{" PT0.25S ", 0.25}, Case{"PT-1S", -1},
+                          Case{"-PT1S", -1}, Case{"-P1DT1.5M", -86490}, Case{"PT-0.5M", -30}})
     {
         SCOPED_TRACE(c.text);
         const ImportRun run =
@@ -483,7 +484,8 @@ TEST(MSDataParser_MzXML, ReadsEveryDurationForm)
         ASSERT_TRUE(run.done) << run.error;
         EXPECT_DOUBLE_EQ(run.tmp.images.at(0).scans.at(0).time, c.seconds);
     }
-    for (const char* text : {"12.5", "PT", "P", "PTS", "PT-5S", "PT5", "PT5S3M", "P1M", "PT1D"})
+    for (const char* text : {"12.5", "PT", "P", "PTS", "PT5", "PT5S3M", "P1M", "PT1D", "-PT-1S",
+                             "--PT1S", "-", "P-T1S", "PT-S", "PT+1S", "- PT1S", "-12.5"})
     {
         SCOPED_TRACE(text);
         const ImportRun run =
