@@ -18,6 +18,12 @@
 #include "import/PreviewMSData_VoyagerDat.h"
 #include "import/PreviewMSData_XcaliburRawThermo.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 struct Format
@@ -139,4 +145,19 @@ int DetectMSDataFileType(const NFilePath& path)
     if (Recognises<PreviewMSData_VoyagerDat>(path))
         return 46;
     return ImportFormats::kNoFormat;
+}
+
+NString DescribeUnreadableInput(const NFilePath& path)
+{
+    struct stat status
+    {
+    };
+    if (stat(path.GetText(), &status) == 0 && S_ISDIR(status.st_mode))
+        return NString(NStr("is a folder"));
+    // Without blocking: a pipe with no writer must not hold the import.
+    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return NString(NStr("cannot be read: "), NStr(std::strerror(errno)));
+    (void)close(descriptor);
+    return NString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/NString.h"
+
 #include <memory>
 
 class DataParser;
@@ -27,3 +29,7 @@ public:
 /// The file type of path's format (37 to 46), or 52: each format's probe is asked in turn under
 /// the busy cursor, the first that recognises the file decides.
 [[nodiscard]] int DetectMSDataFileType(const NFilePath& path);
+
+/// Why path cannot be an import's input: "is a folder", or "cannot be read: " and the system's
+/// reason; empty when it opens for reading.
+[[nodiscard]] NString DescribeUnreadableInput(const NFilePath& path);

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -540,6 +543,49 @@ TEST(ImportTool, RefusesAnnouncedCountsTheFileCannotHold)
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"in." + c.extension});
     }
+}
+
+TEST(ImportTool, SaysWhyAnInputCannotBeRead)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "folder.mzXML");
+    std::filesystem::create_symlink(folder / "loop2", folder / "loop1");
+    std::filesystem::create_symlink(folder / "loop1", folder / "loop2");
+    TempFolder::WriteBytes(folder / "locked.mzXML", MzXml(ScanElement(Scan(1, "PT1S", {})), 1));
+    ASSERT_EQ(chmod((folder / "locked.mzXML").c_str(), 0), 0);
+    // 2 GB of zeros, sparse: the probes must give up at its start.
+    {
+        const int descriptor = open((folder / "zeros").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(ftruncate(descriptor, off_t(2) << 30), 0);
+        close(descriptor);
+    }
+    struct Case
+    {
+        const char* name;
+        bool needsNonRoot;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", false, std::string("cannot be read: ") + std::strerror(ENOENT)},
+        {"folder.mzXML", false, "is a folder"},
+        {"loop1", false, std::string("cannot be read: ") + std::strerror(ELOOP)},
+        {"locked.mzXML", true, std::string("cannot be read: ") + std::strerror(EACCES)},
+        {"zeros", false, "no MS data format recognised"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Root reads a file without read permission.
+        if (c.needsNonRoot && geteuid() == 0)
+            continue;
+        const ToolRun run = Import(folder / c.name, folder / "out.ims");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, folder / c.name + ": " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.ims"));
+    }
+    EXPECT_EQ(DescribeUnreadableInput(PathOf(folder / "zeros")).GetText(), std::string());
+    EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "folder.mzXML")), ImportFormats::kNoFormat);
 }
 
 TEST(ImportTool, KeepsANegativeRetentionTime)

@@ -150,6 +150,11 @@ int main(int argc, char** argv)
         const int fileType = DetectMSDataFileType(input);
         if (fileType == ImportFormats::kNoFormat)
         {
+            if (const NString problem = DescribeUnreadableInput(input); !problem.IsEmpty())
+            {
+                std::fprintf(stderr, "%s: %s\n", options.input.c_str(), problem.GetText());
+                return 1;
+            }
             // A vendor format's file whose reader is missing says which.
             const NString missing = VendorComponents::DescribeMissingReader(input);
             std::fprintf(stderr, "%s: no MS data format recognised%s%s\n", options.input.c_str(),
