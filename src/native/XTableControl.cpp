@@ -28,8 +28,6 @@
 
 namespace
 {
-XTableControl::FocusHook s_focusHook = nullptr;
-
 wxColour TableColour(int number)
 {
     const QColor color = GlobalColorTable::Get(number);
@@ -416,11 +414,6 @@ QTableControlPeer* XTableControl::Factory::Create(QBaseWindow* window, const QRe
         if (auto* peer = dynamic_cast<XWindowPeer*>(window->GetPeer()))
             parent = peer->GetClientPanel();
     return parent != nullptr ? new XTableControl(parent, rect, border) : nullptr;
-}
-
-XTableControl::FocusHook XTableControl::SetFocusHook(FocusHook hook)
-{
-    return std::exchange(s_focusHook, hook);
 }
 
 XTableControl::XTableControl(wxWindow* parent, const QRect& rect, bool border)
@@ -1066,8 +1059,6 @@ bool XTableControl::RunEditCallback(int row)
 void XTableControl::OnFocus(wxFocusEvent& event)
 {
     event.Skip();
-    if (event.GetEventType() == wxEVT_SET_FOCUS && s_focusHook != nullptr)
-        s_focusHook(GetWidget());
     m_grid->ForceRefresh();
     m_grid->GetGridColLabelWindow()->Refresh();
 }
