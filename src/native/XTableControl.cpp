@@ -685,6 +685,43 @@ void XTableControl::FitLastColumn(bool bestFit)
     m_grid->SetColSize(last, column->width);
 }
 
+void XTableControl::FitColumnsToTitles()
+{
+    wxClientDC dc(m_grid->GetGridColLabelWindow());
+    dc.SetFont(m_grid->GetLabelFont());
+    for (int col = 0; col < m_grid->GetNumberCols(); ++col)
+    {
+        QTableColumn* column = m_table->GetShownColumn(col);
+        if (column == nullptr)
+            continue;
+        // The margin a cell's best fit gives its text.
+        const int title = dc.GetTextExtent(ToWxString(column->title)).x + 10;
+        if (title > m_grid->GetColSize(col))
+        {
+            column->width = title;
+            m_grid->SetColSize(col, title);
+        }
+    }
+    m_grid->ForceRefresh();
+}
+
+int XTableControl::GetWidthForColumns()
+{
+    int width = 0;
+    for (int col = 0; col < m_grid->GetNumberCols(); ++col)
+        width += m_grid->GetColSize(col);
+    // Whatever lies around the cells: borders, a scroll bar when shown, frozen columns (which
+    // the sum holds already).
+    width += GetWidget()->GetSize().x - m_grid->GetGridWindow()->GetClientSize().x;
+    if (wxWindow* frozen = m_grid->GetFrozenColGridWindow())
+        width -= frozen->GetSize().x;
+    // Room for the vertical scroll bar that more rows bring, unless it takes its room already
+    // (the grid itself has no border).
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_grid);
+    const int taken = m_grid->GetSize().x - m_grid->GetClientSize().x;
+    return width + std::max(scrollBar - taken, 0);
+}
+
 void XTableControl::ApplyOptions()
 {
     m_grid->EnableEditing(true);

@@ -55,6 +55,8 @@ public:
     void BestFitColumn(int item) override;
     void BestFitAllColumns() override;
     void FitLastColumn(bool bestFit) override;
+    void FitColumnsToTitles() override;
+    int GetWidthForColumns() override;
     bool IsUserSized() override { return m_userSized; }
     void SetUserSized(bool userSized) override { m_userSized = userSized; }
     void ApplyOptions() override;
