@@ -9,6 +9,7 @@
 #include "import/ImportFormats.h"
 #include "importwin/ImageRangeDialog.h"
 #include "msrun/GelImage.h"
+#include "platform/SystemServices.h"
 #include "prefs/NLCMSPreferences.h"
 #include "project/ImportFileManager.h"
 #include "project/NWorkspace.h"
@@ -21,6 +22,8 @@
 #include "ui/QTableControl.h"
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -121,6 +124,8 @@ ParsingListDialogNew::ParsingListDialogNew()
 {
     SetTitle(NStr("Import MS-Datas"));
     m_table = new QTableControl(this, kTableId, true);
+    // The table follows the window's size.
+    m_table->SetAnchors({true, true, true, true});
     m_table->SetColumnSortAllowed(false);
     QTableRowModel& rows = m_table->GetRows();
     for (const Column& column : kColumns)
@@ -143,6 +148,7 @@ ParsingListDialogNew::ParsingListDialogNew()
     m_table->Populate();
     SetMinSize(QPoint(100, 150));
     SetSize(QPoint(600, 400));
+    WidenToColumns();
     UpdateButtons(false, false);
 }
 
@@ -151,6 +157,18 @@ ParsingListDialogNew::~ParsingListDialogNew()
     m_list.Clear();
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+void ParsingListDialogNew::WidenToColumns()
+{
+    m_table->FitColumnsToTitles();
+    const int missing = m_table->GetWidthForColumns() - m_table->GetSize().x;
+    if (missing <= 0)
+        return;
+    const QPoint size = GetSize();
+    const int width = std::min(size.x + missing, GetWorkAreaSize().x);
+    if (width > size.x)
+        SetSize(QPoint(width, size.y));
 }
 
 ImportFileManager* ParsingListDialogNew::GetImports() const

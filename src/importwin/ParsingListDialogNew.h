@@ -74,6 +74,9 @@ private:
     void RegisterResults(const std::vector<NFilePath>& paths) override;
     bool AskImageRange(const NFilePath& path, int& first, int& last, bool& summary) override;
 
+    /// Widens the window until the table shows every column whole, within the work area.
+    /// The columns take at least their titles' widths first.
+    void WidenToColumns();
     [[nodiscard]] ImportFileManager* GetImports() const;
     /// "Change" in the overwrite question: the "Save File Name" dialog on a free name in the
     /// imported-files folder until the user chooses a free path there; false when cancelled.

@@ -28,8 +28,6 @@
 
 namespace
 {
-XTableControl::FocusHook s_focusHook = nullptr;
-
 wxColour TableColour(int number)
 {
     const QColor color = GlobalColorTable::Get(number);
@@ -418,11 +416,6 @@ QTableControlPeer* XTableControl::Factory::Create(QBaseWindow* window, const QRe
     return parent != nullptr ? new XTableControl(parent, rect, border) : nullptr;
 }
 
-XTableControl::FocusHook XTableControl::SetFocusHook(FocusHook hook)
-{
-    return std::exchange(s_focusHook, hook);
-}
-
 XTableControl::XTableControl(wxWindow* parent, const QRect& rect, bool border)
     : XWidgetPeer(new wxPanel(parent, wxID_ANY, wxPoint(rect.left, rect.top),
                               wxSize(std::max(rect.right - rect.left + 1, 1),
@@ -690,6 +683,43 @@ void XTableControl::FitLastColumn(bool bestFit)
         others += m_grid->GetColSize(col);
     column->width = std::max(m_grid->GetColSize(last), m_grid->GetGridWindow()->GetClientSize().x - others);
     m_grid->SetColSize(last, column->width);
+}
+
+void XTableControl::FitColumnsToTitles()
+{
+    wxClientDC dc(m_grid->GetGridColLabelWindow());
+    dc.SetFont(m_grid->GetLabelFont());
+    for (int col = 0; col < m_grid->GetNumberCols(); ++col)
+    {
+        QTableColumn* column = m_table->GetShownColumn(col);
+        if (column == nullptr)
+            continue;
+        // The margin a cell's best fit gives its text.
+        const int title = dc.GetTextExtent(ToWxString(column->title)).x + 10;
+        if (title > m_grid->GetColSize(col))
+        {
+            column->width = title;
+            m_grid->SetColSize(col, title);
+        }
+    }
+    m_grid->ForceRefresh();
+}
+
+int XTableControl::GetWidthForColumns()
+{
+    int width = 0;
+    for (int col = 0; col < m_grid->GetNumberCols(); ++col)
+        width += m_grid->GetColSize(col);
+    // Whatever lies around the cells: borders, a scroll bar when shown, frozen columns (which
+    // the sum holds already).
+    width += GetWidget()->GetSize().x - m_grid->GetGridWindow()->GetClientSize().x;
+    if (wxWindow* frozen = m_grid->GetFrozenColGridWindow())
+        width -= frozen->GetSize().x;
+    // Room for the vertical scroll bar that more rows bring, unless it takes its room already
+    // (the grid itself has no border).
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_grid);
+    const int taken = m_grid->GetSize().x - m_grid->GetClientSize().x;
+    return width + std::max(scrollBar - taken, 0);
 }
 
 void XTableControl::ApplyOptions()
@@ -1066,8 +1096,6 @@ bool XTableControl::RunEditCallback(int row)
 void XTableControl::OnFocus(wxFocusEvent& event)
 {
     event.Skip();
-    if (event.GetEventType() == wxEVT_SET_FOCUS && s_focusHook != nullptr)
-        s_focusHook(GetWidget());
     m_grid->ForceRefresh();
     m_grid->GetGridColLabelWindow()->Refresh();
 }

@@ -34,11 +34,6 @@ public:
         QTableControlPeer* Create(QBaseWindow* window, const QRect& rect, bool border) override;
     };
 
-    /// Called with the table's window when it gains the keyboard focus; the splitter that holds
-    /// it installs it.
-    using FocusHook = void (*)(wxWindow* table);
-    static FocusHook SetFocusHook(FocusHook hook);
-
     /// Focus-frame modes.
     static constexpr int kNoFocusFrame = 0;
     static constexpr int kFocusFrameAlways = 1;
@@ -60,6 +55,8 @@ public:
     void BestFitColumn(int item) override;
     void BestFitAllColumns() override;
     void FitLastColumn(bool bestFit) override;
+    void FitColumnsToTitles() override;
+    int GetWidthForColumns() override;
     bool IsUserSized() override { return m_userSized; }
     void SetUserSized(bool userSized) override { m_userSized = userSized; }
     void ApplyOptions() override;

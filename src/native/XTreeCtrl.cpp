@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ enum TimerId
 constexpr int kDragThreshold = 3;
 constexpr int kHoverExpandMs = 750;
 constexpr int kDragTickMs = 100;
+// Typing after a longer pause starts a new search.
+constexpr auto kFindPause = std::chrono::milliseconds(1000);
 
 wxTreeItemId IdOf(QTreeCtrlPeer::Handle handle)
 {
@@ -163,6 +166,7 @@ XTreeCtrl::XTreeCtrl(wxWindow* parent, const wxRect& rect, bool editLabels)
     m_tree->Bind(wxEVT_MOTION, &XTreeCtrl::OnMotion, this);
     m_tree->Bind(wxEVT_LEAVE_WINDOW, &XTreeCtrl::OnLeave, this);
     m_tree->Bind(wxEVT_KEY_DOWN, &XTreeCtrl::OnKeyDown, this);
+    m_tree->Bind(wxEVT_CHAR, &XTreeCtrl::OnChar, this);
     m_tree->Bind(wxEVT_KEY_UP, &XTreeCtrl::OnKeyUp, this);
     m_tree->Bind(wxEVT_SET_FOCUS, &XTreeCtrl::OnFocus, this);
     m_tree->Bind(wxEVT_KILL_FOCUS, &XTreeCtrl::OnFocus, this);
@@ -1063,24 +1067,51 @@ bool XTreeCtrl::StepCaret(int key)
     CollectVisible(visible);
     if (visible.empty())
         return false;
+    const auto isItem = [this](const wxTreeItemId& id)
+    {
+        QTreeItem* object = ObjectOf(id);
+        return object != nullptr && !object->IsSeparator();
+    };
+    // The first item from index on in step's direction that is no separator; -1 when none.
+    const auto skipSeparators = [&](std::ptrdiff_t index, int step)
+    {
+        for (; index >= 0 && index < std::ptrdiff_t(visible.size()); index += step)
+        {
+            if (isItem(visible[std::size_t(index)]))
+                return index;
+        }
+        return std::ptrdiff_t(-1);
+    };
+    const std::ptrdiff_t last = std::ptrdiff_t(visible.size()) - 1;
     const auto at = std::find(visible.begin(), visible.end(), IdOf(caret));
+    const std::ptrdiff_t caretIndex = at - visible.begin();
     wxTreeItemId target;
-    if (at == visible.end())
+    if (key == WXK_HOME || key == WXK_END || key == WXK_PAGEUP || key == WXK_PAGEDOWN)
+    {
+        const bool down = key == WXK_HOME || key == WXK_PAGEDOWN;
+        std::ptrdiff_t index = key == WXK_HOME ? 0 : last;
+        if (at != visible.end() && (key == WXK_PAGEUP || key == WXK_PAGEDOWN))
+        {
+            // One page less one row, so that the caret's row stays in view.
+            const std::ptrdiff_t page = std::max(GetPageRows() - 1, 1);
+            index = std::clamp(caretIndex + (down ? page : -page), std::ptrdiff_t(0), last);
+        }
+        // A separator passes on in the key's direction, else back towards the start.
+        std::ptrdiff_t found = skipSeparators(index, down ? 1 : -1);
+        if (found < 0)
+            found = skipSeparators(index, down ? -1 : 1);
+        if (found >= 0)
+            target = visible[std::size_t(found)];
+    }
+    else if (at == visible.end())
         target = visible.front();
     else if (key == WXK_UP || key == WXK_DOWN)
     {
         // Separators are passed over as if the key were pressed again.
         const int step = key == WXK_UP ? -1 : 1;
-        for (auto index = (at - visible.begin()) + step;
-             index >= 0 && index < std::ptrdiff_t(visible.size()); index += step)
-        {
-            QTreeItem* object = ObjectOf(visible[std::size_t(index)]);
-            if (object != nullptr && !object->IsSeparator())
-            {
-                target = visible[std::size_t(index)];
-                break;
-            }
-        }
+        const std::ptrdiff_t found = skipSeparators(caretIndex + step, step);
+        if (found >= 0)
+            target = visible[std::size_t(found)];
     }
     else if (key == WXK_LEFT)
     {
@@ -1106,12 +1137,73 @@ bool XTreeCtrl::StepCaret(int key)
             target = m_tree->GetFirstChild(*at, cookie);
         }
     }
-    QTreeItem* object = ObjectOf(target);
-    if (object == nullptr || object->IsSeparator())
+    if (!isItem(target))
         return false;
     m_caret = target;
     m_tree->EnsureVisible(target);
     return true;
+}
+
+int XTreeCtrl::GetPageRows() const
+{
+    if (m_tree == nullptr)
+        return 1;
+    // Rows are of one height; the first one's is as good as any.
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = m_tree->GetFirstChild(m_tree->GetRootItem(), cookie);
+    wxRect row;
+    if (!first.IsOk() || !m_tree->GetBoundingRect(first, row, false) || row.height <= 0)
+        return 1;
+    return std::max(m_tree->GetClientSize().y / row.height, 1);
+}
+
+bool XTreeCtrl::FindTyped(wxChar ch)
+{
+    if (m_tree == nullptr)
+        return false;
+    const QClock::TimePoint now = QClock::GetNow();
+    if (now - m_lastFindKey > kFindPause)
+        m_findPrefix.clear();
+    m_lastFindKey = now;
+    m_findPrefix += wxString(ch).Lower();
+    std::vector<wxTreeItemId> visible;
+    CollectVisible(visible);
+    if (visible.empty())
+        return false;
+    const std::size_t count = visible.size();
+    const auto at = std::find(visible.begin(), visible.end(), m_caret);
+    // A new search starts below the caret; a longer prefix keeps the caret while it matches.
+    std::size_t start = 0;
+    if (at != visible.end())
+        start = std::size_t(at - visible.begin()) + (m_findPrefix.length() == 1 ? 1 : 0);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const wxTreeItemId& id = visible[(start + i) % count];
+        QTreeItem* object = ObjectOf(id);
+        if (object == nullptr || object->IsSeparator())
+            continue;
+        if (m_tree->GetItemText(id).Lower().StartsWith(m_findPrefix))
+        {
+            m_caret = id;
+            m_tree->EnsureVisible(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void XTreeCtrl::SelectKeyCaret(bool shift)
+{
+    const wxTreeItemId caret = m_caret;
+    if (caret.IsOk())
+    {
+        if (!shift)
+            m_anchor = caret;
+        GetClickState().current = caret.GetID();
+        if (shift)
+            (void)SelectRange(m_anchor, caret);
+        MoveCaret(caret.GetID(), true);
+    }
 }
 
 void XTreeCtrl::OnKeyDown(wxKeyEvent& event)
@@ -1138,24 +1230,49 @@ void XTreeCtrl::OnKeyDown(wxKeyEvent& event)
             (void)caret->RunCallback(QMessage(command, true));
         return;
     }
-    if (key != WXK_UP && key != WXK_DOWN && key != WXK_LEFT && key != WXK_RIGHT)
+    switch (key)
     {
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_LEFT:
+    case WXK_RIGHT:
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+        break;
+    default:
         event.Skip();
         return;
     }
     if (!ctrl)
         SetAllSelected(false);
     (void)StepCaret(key);
-    const wxTreeItemId caret = m_caret;
-    if (caret.IsOk())
+    SelectKeyCaret(shift);
+    Notify();
+}
+
+void XTreeCtrl::OnChar(wxKeyEvent& event)
+{
+    const wxChar ch = event.GetUnicodeKey();
+    // Special keys, the keypad's among them, stay the native tree's.
+    if (m_tree == nullptr || GetTree() == nullptr || ch == WXK_NONE || ch < ' ' ||
+        ch == WXK_DELETE || event.GetKeyCode() >= WXK_START || event.ControlDown() ||
+        event.AltDown())
     {
-        if (!shift)
-            m_anchor = caret;
-        GetClickState().current = caret.GetID();
-        if (shift)
-            (void)SelectRange(m_anchor, caret);
-        MoveCaret(caret.GetID(), true);
+        event.Skip();
+        return;
     }
+    // A space only continues a search (labels have spaces inside, hardly in front).
+    if (ch == ' ' && (m_findPrefix.empty() || QClock::GetNow() - m_lastFindKey > kFindPause))
+    {
+        event.Skip();
+        return;
+    }
+    if (!FindTyped(ch))
+        return;
+    SetAllSelected(false);
+    SelectKeyCaret(false);
     Notify();
 }
 

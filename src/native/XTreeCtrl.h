@@ -3,6 +3,7 @@
 #include "native/QImageList.h"
 #include "native/XWidgetPeer.h"
 #include "ui/DragAndDrop.h"
+#include "ui/QClock.h"
 #include "ui/QTreeCtrlPeer.h"
 #include "ui/QTreeItem.h"
 
@@ -122,6 +123,7 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnFocus(wxFocusEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -141,8 +143,16 @@ private:
     void UpdateToolTip(const wxTreeItemId& id, int flags, const wxPoint& point);
     /// The item under a dragged pointer (screen) that accepts objects; null when none.
     [[nodiscard]] QTreeItem* FindDataTarget(DragAndDrop::Objects* objects, const QPoint& screen);
-    /// Moves the caret one step for an arrow key; false when it cannot.
+    /// Moves the caret for an arrow key, Home, End, Page Up or Page Down; false when it cannot.
     bool StepCaret(int key);
+    /// The rows the client area shows whole; at least 1.
+    [[nodiscard]] int GetPageRows() const;
+    /// Type-to-find: ch extends the typed prefix (a new one after a pause) and the caret moves
+    /// to the next visible item whose label starts with it, ignoring case; false when none does.
+    bool FindTyped(wxChar ch);
+    /// After a key moved the caret: the anchor (kept with shift, which selects the range from
+    /// it), the current item and the caret's selection.
+    void SelectKeyCaret(bool shift);
     void StartLabelEdit(const wxTreeItemId& id);
     void ReopenLabelEdit(const wxTreeItemId& id, const wxString& text);
 
@@ -168,5 +178,7 @@ private:
     wxPoint m_pressPoint;
     wxPoint m_pointer;
     wxString m_toolTip;
+    wxString m_findPrefix; // lower case
+    QClock::TimePoint m_lastFindKey;
     QImageList m_imageList;
 };

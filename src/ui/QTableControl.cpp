@@ -394,6 +394,18 @@ void QTableControl::BestFitLastColumn()
         peer->FitLastColumn(true);
 }
 
+void QTableControl::FitColumnsToTitles()
+{
+    if (QTableControlPeer* peer = GetTablePeer())
+        peer->FitColumnsToTitles();
+}
+
+int QTableControl::GetWidthForColumns() const
+{
+    QTableControlPeer* peer = GetTablePeer();
+    return peer != nullptr ? peer->GetWidthForColumns() : 0;
+}
+
 void QTableControl::SetOption(bool Options::*option, bool on)
 {
     m_options.*option = on;

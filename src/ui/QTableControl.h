@@ -120,6 +120,10 @@ public:
     // Fitting.
     void BestFitAllColumns();
     void BestFitLastColumn();
+    /// Widens every column whose title the header would cut.
+    void FitColumnsToTitles();
+    /// The peer's answer: the table width that shows every column whole; 0 without a peer.
+    [[nodiscard]] int GetWidthForColumns() const;
 
     // Options.
     void SetControlSwitch(bool on);

@@ -31,6 +31,11 @@ public:
     virtual void BestFitAllColumns() = 0;
     /// With bestFit fits the last column; else widens it to the client width the others leave.
     virtual void FitLastColumn(bool bestFit) = 0;
+    /// Widens every column whose title the header would cut to the title's width.
+    virtual void FitColumnsToTitles() = 0;
+    /// The width of the table's window that shows every column whole at its width, with room
+    /// for a vertical scroll bar.
+    [[nodiscard]] virtual int GetWidthForColumns() = 0;
     /// Set when the user resized a column; cleared by SetColumns and BestFitAllColumns.
     [[nodiscard]] virtual bool IsUserSized() = 0;
     virtual void SetUserSized(bool userSized) = 0;

@@ -11,6 +11,9 @@
 #include "import/VendorComponents.h"
 #include "importwin/ImageRangeDialog.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "native/XTableControl.h"
+#include "platform/NDesktop.h"
+#include "platform/SystemServices.h"
 #include "prefs/NLCMSPreferences.h"
 #include "project/ImportFileManager.h"
 #include "ui/DelayedCallback.h"
@@ -22,6 +25,9 @@
 #include "view/DisplayPalettes.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <deque>
@@ -168,6 +174,35 @@ struct ShownWindow
     ParsingListDialogNew* window = nullptr;
     static inline std::vector<std::string> opened;
 };
+
+/// The toolkit's desktop with a work area narrowed to a given width.
+class NarrowDesktop : public NDesktop
+{
+public:
+    explicit NarrowDesktop(int width) : m_width(width), m_previous(NDesktop::Install(this)) {}
+    ~NarrowDesktop() override { (void)NDesktop::Install(m_previous); }
+
+    void ShowCriticalAlert(const NBaseString& text) override
+    {
+        if (m_previous != nullptr)
+            m_previous->ShowCriticalAlert(text);
+    }
+    void Beep() override {}
+    QRect GetWorkArea() override
+    {
+        QRect area = m_previous != nullptr ? m_previous->GetWorkArea() : QRect(0, 0, 1279, 1023);
+        area.right = area.left + m_width - 1;
+        return area;
+    }
+    bool GetThemeColorName(NString& out) override
+    {
+        return m_previous != nullptr && m_previous->GetThemeColorName(out);
+    }
+
+private:
+    int m_width;
+    NDesktop* m_previous;
+};
 } // namespace
 
 TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinished)
@@ -306,4 +341,56 @@ TEST(ParsingListDialogNewGuiTest, ChangeTakesAFreeNameChosenInTheImportedFilesFo
     ASSERT_FALSE(shown.window->AddFiles(paths, 37));
     EXPECT_EQ(shown.window->GetList().GetCount(), 1);
     EXPECT_EQ(dialogs.titles.size(), 4u);
+}
+
+TEST(ParsingListDialogNewGuiTest, OpensWideEnoughToShowEveryColumnWithinTheWorkArea)
+{
+    struct Case
+    {
+        const char* name;
+        int workWidth; // 0: the screen's
+    };
+    for (const Case& each : {Case{"Screen", 0}, Case{"NarrowScreen", 700}})
+    {
+        SCOPED_TRACE(each.name);
+        std::unique_ptr<NarrowDesktop> narrow;
+        if (each.workWidth > 0)
+            narrow = std::make_unique<NarrowDesktop>(each.workWidth);
+        ShownWindow shown;
+        // Rows enough for the vertical scroll bar.
+        NFilePathArray paths;
+        for (int i = 0; i < 40; ++i)
+            (void)paths.Add(PathOf("/data/run" + std::to_string(i) + ".mzXML"));
+        ASSERT_TRUE(shown.window->AddFilesAndShow(paths, 37));
+        RunLoopFor(300ms);
+        auto* table = dynamic_cast<XTableControl*>(shown.window->GetTable().GetTablePeer());
+        ASSERT_NE(table, nullptr);
+        wxGrid* grid = table->GetGrid();
+        ASSERT_EQ(grid->GetNumberCols(), 6);
+        const wxRect window = wxGetTopLevelParent(grid)->GetScreenRect();
+        EXPECT_LE(window.width, GetWorkAreaSize().x);
+        if (each.workWidth > 0)
+        {
+            EXPECT_EQ(window.width, each.workWidth) << "as wide as the work area lets it";
+            continue;
+        }
+        // Every column's right edge within the cells' window, and that inside the window.
+        wxWindow* cells = grid->GetGridWindow();
+        ASSERT_GT(grid->GetNumberRows() * grid->GetDefaultRowSize(), cells->GetClientSize().y);
+        // No title cut either.
+        wxClientDC dc(grid->GetGridColLabelWindow());
+        dc.SetFont(grid->GetLabelFont());
+        int right = 0;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+        {
+            EXPECT_LT(dc.GetTextExtent(grid->GetColLabelValue(col)).x, grid->GetColSize(col))
+                << grid->GetColLabelValue(col);
+            right += grid->GetColSize(col);
+        }
+        EXPECT_LE(right, cells->GetClientSize().x);
+        const wxRect shownCells(cells->ClientToScreen(wxPoint(0, 0)), cells->GetClientSize());
+        EXPECT_GE(shownCells.x, window.x);
+        EXPECT_LE(shownCells.GetRight(), window.GetRight());
+        EXPECT_TRUE(SaveClientShot(*shown.window, OutputFolder() / "import-window-columns.png"));
+    }
 }

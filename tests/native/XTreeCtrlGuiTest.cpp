@@ -9,6 +9,7 @@
 #include "native/XWxBitmap.h"
 #include "resources/BitmapResources.h"
 #include "ui/QApplication.h"
+#include "ui/QClock.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QTreeCtrl.h"
 #include "view/QDrawContext.h"
@@ -52,8 +53,8 @@ std::string LabelOf(const QTreeItem* item)
 class Node : public QTreeItem
 {
 public:
-    Node(QTreeCtrl* tree, const char* label, int type = 1)
-        : QTreeItem(tree, nullptr, false, true)
+    Node(QTreeCtrl* tree, const char* label, int type = 1, bool last = true)
+        : QTreeItem(tree, nullptr, false, last)
     {
         SetType(type);
         SetText(label);
@@ -581,5 +582,178 @@ TEST_F(XTreeCtrlGuiTest, PaintsImagesStylesSeparatorsAndExtras)
     EXPECT_TRUE(orangeSeen);
     BitmapResources::Remove(kGreen);
     BitmapResources::Remove(kOrange);
+}
+/// The fixture's tree emptied and filled with 200 top-level items "a0", "b1", ... "z25", "a26"
+/// ...: the item at index i starts with letter i % 26 and goes on with its index.
+class XTreeCtrlLongGuiTest : public XTreeCtrlGuiTest
+{
+protected:
+    XTreeCtrlLongGuiTest()
+    {
+        tree->DeleteAllItems();
+        for (int i = 0; i < 200; ++i)
+        {
+            const std::string label = char('a' + i % 26) + std::to_string(i);
+            items.push_back(new Node(tree, label.c_str()));
+        }
+        widget->SetFocus();
+        RunLoopFor(100ms);
+    }
+
+    void Key(int key, int modifiers = 0)
+    {
+        wxUIActionSimulator input;
+        (void)input.Char(key, modifiers);
+        RunLoopFor(40ms);
+    }
+    /// The index of the caret item; -1 when none.
+    int Caret() const
+    {
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            if (items[i]->GetHandle() == peer->GetCaret())
+                return int(i);
+        }
+        return -1;
+    }
+    /// Whether the item's row lies whole in the client area.
+    bool RowShown(int index) const
+    {
+        wxRect row;
+        return widget->GetBoundingRect(wxTreeItemId(items[std::size_t(index)]->GetHandle()), row,
+                                       false) &&
+               row.y >= 0 && row.GetBottom() < widget->GetClientSize().y;
+    }
+    /// The rows the client area shows whole.
+    int PageRows() const
+    {
+        wxRect row;
+        EXPECT_TRUE(widget->GetBoundingRect(wxTreeItemId(items[0]->GetHandle()), row, false));
+        return widget->GetClientSize().y / row.height;
+    }
+    Labels Range(int from, int to) const
+    {
+        Labels out;
+        for (int i = from; i <= to; ++i)
+            out.push_back(LabelOf(items[std::size_t(i)]));
+        return out;
+    }
+
+    std::vector<Node*> items;
+};
+
+TEST_F(XTreeCtrlLongGuiTest, HomeEndAndPageKeysMoveTheCaretAndItsSelection)
+{
+    const int step = PageRows() - 1;
+    ASSERT_GT(step, 1);
+    ASSERT_LT(3 * step, 199);
+    Click(LabelPoint(items[1]));
+    ASSERT_EQ(Caret(), 1);
+    struct Move
+    {
+        int key;
+        int caret;
+    };
+    // Page keys move by one page less a row and stop at either end.
+    const Move moves[] = {{WXK_END, 199},         {WXK_HOME, 0},
+                          {WXK_PAGEDOWN, step},   {WXK_PAGEDOWN, 2 * step},
+                          {WXK_PAGEUP, step},     {WXK_PAGEUP, 0},
+                          {WXK_PAGEUP, 0},        {WXK_END, 199},
+                          {WXK_PAGEUP, 199 - step}, {WXK_PAGEDOWN, 199},
+                          {WXK_PAGEDOWN, 199}};
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(::testing::Message() << "key " << move.key << " to " << move.caret);
+        g_actions = 0;
+        Key(move.key);
+        EXPECT_EQ(Caret(), move.caret);
+        EXPECT_EQ(Selected(), Range(move.caret, move.caret));
+        EXPECT_TRUE(RowShown(move.caret));
+        EXPECT_EQ(g_actions, 1);
+        EXPECT_EQ(tree->GetClickedItem(), items[std::size_t(move.caret)]);
+    }
+}
+
+TEST_F(XTreeCtrlLongGuiTest, ShiftExtendsFromTheAnchorAndCtrlKeepsTheSelection)
+{
+    tree->SetMultipleSelection(true);
+    const int step = PageRows() - 1;
+    Click(LabelPoint(items[2]));
+    Key(WXK_PAGEDOWN, wxMOD_SHIFT);
+    EXPECT_EQ(Selected(), Range(2, 2 + step));
+    Key(WXK_HOME, wxMOD_SHIFT);
+    EXPECT_EQ(Selected(), Range(0, 2)) << "the anchor stays at the clicked item";
+    Key(WXK_END, wxMOD_CONTROL);
+    Labels kept = Range(0, 2);
+    kept.push_back("r199");
+    EXPECT_EQ(Caret(), 199);
+    EXPECT_EQ(Selected(), kept);
+    Key(WXK_PAGEUP);
+    EXPECT_EQ(Selected(), Range(199 - step, 199 - step)) << "a plain key selects alone";
+}
+
+TEST_F(XTreeCtrlLongGuiTest, HomeAndEndPassOverSeparators)
+{
+    auto* top = new Node(tree, "", 1, false);
+    top->separator = true;
+    auto* bottom = new Node(tree, "");
+    bottom->separator = true;
+    RunLoopFor(60ms);
+    Click(LabelPoint(items[5]));
+    Key(WXK_HOME);
+    EXPECT_EQ(Caret(), 0);
+    Key(WXK_END);
+    EXPECT_EQ(Caret(), 199);
+    Key(WXK_PAGEDOWN);
+    EXPECT_EQ(Caret(), 199);
+}
+
+/// Time that moves only when the test says.
+class StillClock : public QClock
+{
+public:
+    StillClock() : m_previous(QClock::Install(this)) {}
+    ~StillClock() override { (void)QClock::Install(m_previous); }
+    TimePoint Now() override { return now; }
+
+    TimePoint now = TimePoint() + std::chrono::hours(1);
+
+private:
+    QClock* m_previous;
+};
+
+TEST_F(XTreeCtrlLongGuiTest, TypingFindsTheNextItemByItsPrefixUntilAPause)
+{
+    StillClock clock;
+    Click(LabelPoint(items[0]));
+    struct Typed
+    {
+        std::chrono::milliseconds pause; // since the key before
+        int key;
+        int modifiers;
+        int caret;
+    };
+    const Typed typed[] = {
+        {2000ms, 'c', 0, 2},             // below the caret
+        {300ms, '1', 0, 106},            // "c1": the first label that starts so
+        {300ms, '0', 0, 106},            // "c10": the caret still matches
+        {1500ms, 'c', 0, 132},           // a new search, from below the caret
+        {100ms, 'x', 0, 132},            // "cx" matches nothing: the caret stays
+        {900ms, 'a', wxMOD_SHIFT, 132},  // still "cxa"
+        {1100ms, 'a', wxMOD_SHIFT, 156}, // "A" ignores case
+        {2000ms, 'r', 0, 173},
+        {300ms, '1', 0, 173},
+        {300ms, '9', 0, 199},            // "r19"
+        {2000ms, 'r', 0, 17},            // no "r" below: from the top again
+    };
+    for (const Typed& step : typed)
+    {
+        SCOPED_TRACE(::testing::Message() << "key " << char(step.key) << " to " << step.caret);
+        clock.now += step.pause;
+        Key(step.key, step.modifiers);
+        EXPECT_EQ(Caret(), step.caret);
+        EXPECT_EQ(Selected(), Range(step.caret, step.caret));
+        EXPECT_TRUE(RowShown(step.caret));
+    }
 }
 } // namespace

@@ -37,6 +37,14 @@ public:
     void BestFitColumn(int item) override { fitted = item; }
     void BestFitAllColumns() override { ++fitAll; }
     void FitLastColumn(bool /*bestFit*/) override {}
+    void FitColumnsToTitles() override {}
+    int GetWidthForColumns() override
+    {
+        int width = 0;
+        for (int i = 0; i < rows.GetColumnCount(); ++i)
+            width += rows.GetColumn(i)->width;
+        return width;
+    }
     bool IsUserSized() override { return userSized; }
     void SetUserSized(bool on) override { userSized = on; }
     void ApplyOptions() override {}
