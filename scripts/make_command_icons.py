@@ -4,8 +4,9 @@ theme's icon name of the commands that have a standard one, into
 src/resources/CommandPictograms.cpp. Run from the source root after changing a drawing;
 --preview FOLDER also writes each drawing as FOLDER/<id>.svg.
 
-Every pictogram keeps one look: a dark outline, white or light grey surfaces, one blue accent;
-green and red only on the plus and cross badges of adding and removing."""
+Every pictogram keeps one look: a dark outline, white or light grey surfaces, one blue accent.
+Green and red mark only the badges of adding and removing; orange only the pencil of editing,
+the star of the reference and the second colour of two-colour display."""
 
 import os
 import sys
@@ -167,15 +168,6 @@ def curved_arrow():
 
 def arrow_right(x=0, y=0, fill=ACCENT):
     return moved(x, y, path("M0.5 4.5h6v-4l6 6-6 6v-4h-6z", fill))
-
-
-def curve(peaks):
-    """A profile: a base line with Gaussian bumps at (x, height)."""
-    d = "M0.5 13.5"
-    for x, h in peaks:
-        d += f"L{x - 3} 13.5C{x - 1} 13.5 {x - 1} {13.5 - h} {x} {13.5 - h}" \
-             f"C{x + 1} {13.5 - h} {x + 1} 13.5 {x + 3} 13.5"
-    return path(d + "L15.5 13.5", "none", ACCENT, ' stroke-width="1.5"')
 
 
 # Badges: 8 x 8 in the lower right corner, over the object.

@@ -78,24 +78,50 @@ void ExpectVisible(const wxBitmap& bitmap, int side, const std::string& what)
 }
 
 // Every icon the command table names shows a picture in the menus and on the main toolbars,
-// and the program has its own picture of it for a desktop whose theme lacks the icon.
+// and the program has its own picture of it for a desktop whose theme lacks the icon. The
+// pictures are drawn into command-icons.png: each command as the menus show it, then the
+// program's own picture.
 TEST_F(CommandTableWorld, EveryIconOfTheCommandTableShowsAPicture)
 {
     const NDynamicArray<NCmd*>& commands = NCommandManager::Instance().GetCommands();
-    int withIcon = 0;
+    std::vector<int> numbers;
     for (int i = 0; i < commands.GetCount(); ++i)
     {
         const int number = commands[i]->GetId();
         const int icon = number >= 0 ? CommandIcons::Find(number) : -1;
         if (icon < 0)
             continue;
-        ++withIcon;
+        numbers.push_back(number);
         const std::string what = std::to_string(number) + " (icon " + std::to_string(icon) + ")";
         ExpectVisible(XCommandBitmaps::Get(number, 16), 16, what);
         ExpectVisible(XCommandBitmaps::Get(number, 24), 24, what);
         ExpectVisible(XCommandBitmaps::GetResource(icon, 16), 16, what + " of our own");
     }
-    EXPECT_GE(withIcon, 90);
+    EXPECT_GE(numbers.size(), 90u);
+
+    constexpr int kColumns = 12, kCell = 48;
+    const int rows = (int(numbers.size()) + kColumns - 1) / kColumns;
+    wxBitmap sheet(kColumns * kCell, rows * kCell, 24);
+    {
+        wxMemoryDC dc(sheet);
+        dc.SetBackground(wxBrush(wxColour(236, 236, 236)));
+        dc.Clear();
+        dc.SetFont(wxFont(wxFontInfo(7)));
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+        {
+            const int x = int(i) % kColumns * kCell, y = int(i) / kColumns * kCell;
+            const wxBitmap shown = XCommandBitmaps::Get(numbers[i], 16);
+            const wxBitmap own = XCommandBitmaps::GetResource(CommandIcons::Find(numbers[i]), 16);
+            if (shown.IsOk())
+                dc.DrawBitmap(shown, x + 4, y + 4, true);
+            if (own.IsOk())
+                dc.DrawBitmap(own, x + 24, y + 4, true);
+            dc.DrawText(wxString::Format("%d", numbers[i]), x + 4, y + 26);
+        }
+    }
+    std::filesystem::create_directories(SPX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(
+        sheet.SaveFile(std::string(SPX_TEST_OUTPUT_DIR) + "/command-icons.png", wxBITMAP_TYPE_PNG));
 }
 
 // The four toolbars of the main window, as the shell builds them, drawn side by side into
@@ -104,8 +130,7 @@ TEST_F(CommandTableWorld, EveryIconOfTheCommandTableShowsAPicture)
 TEST_F(CommandTableWorld, TheFourToolbarsShowADifferentImageOnEveryButton)
 {
     auto* frame = new XMainFrame("Spexia3", wxPoint(0, 0), wxSize(1000, 700));
-    XMainStatusBar& statusBar =
-        frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
+    XMainStatusBar& statusBar = frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
     std::vector<std::vector<Button>> bars;
     std::vector<std::string> titles;
     {
@@ -114,8 +139,7 @@ TEST_F(CommandTableWorld, TheFourToolbarsShowADifferentImageOnEveryButton)
         ASSERT_TRUE(shell.CreateToolBars());
         for (const ToolBarTemplate& bar : GetMainToolBars())
         {
-            wxWindow* window =
-                frame->GetAuiManager().GetPane(XToolBar::PaneName(bar.barId)).window;
+            wxWindow* window = frame->GetAuiManager().GetPane(XToolBar::PaneName(bar.barId)).window;
             auto* native = wxDynamicCast(window, wxAuiToolBar);
             ASSERT_NE(native, nullptr) << bar.title;
             titles.emplace_back(bar.title);
@@ -124,7 +148,8 @@ TEST_F(CommandTableWorld, TheFourToolbarsShowADifferentImageOnEveryButton)
             {
                 const wxAuiToolBarItem* tool = native->FindToolByIndex(int(i));
                 int number = 0;
-                if (tool->GetKind() != wxITEM_NORMAL || !XCommandIds::FindNumber(tool->GetId(), number))
+                if (tool->GetKind() != wxITEM_NORMAL ||
+                    !XCommandIds::FindNumber(tool->GetId(), number))
                     continue;
                 bars.back().push_back({number, tool->GetBitmapBundle().GetBitmap(wxDefaultSize)});
             }
@@ -166,8 +191,8 @@ TEST_F(CommandTableWorld, TheFourToolbarsShowADifferentImageOnEveryButton)
         }
     }
     std::filesystem::create_directories(SPX_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(sheet.SaveFile(std::string(SPX_TEST_OUTPUT_DIR) + "/toolbars.png",
-                               wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        sheet.SaveFile(std::string(SPX_TEST_OUTPUT_DIR) + "/toolbars.png", wxBITMAP_TYPE_PNG));
 
     for (std::size_t i = 0; i < buttons.size(); ++i)
         for (std::size_t j = i + 1; j < buttons.size(); ++j)

@@ -14,8 +14,7 @@ TEST(CommandPictograms, TheTableIsOrderedAndFindsEachIdentifier)
             EXPECT_LT(all[i - 1].id, all[i].id);
         }
         EXPECT_EQ(CommandPictograms::Find(all[i].id), &all[i]);
-        EXPECT_TRUE(all[i].svg.starts_with("<svg") && all[i].svg.ends_with("</svg>"))
-            << all[i].id;
+        EXPECT_TRUE(all[i].svg.starts_with("<svg") && all[i].svg.ends_with("</svg>")) << all[i].id;
     }
     for (const int absent : {all.front().id - 1, 308, all.back().id + 1})
         EXPECT_EQ(CommandPictograms::Find(absent), nullptr) << absent;
