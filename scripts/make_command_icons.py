@@ -1,247 +1,487 @@
 #!/usr/bin/python3
-"""Draws the program's own 16x16 command icons and writes them as PNG bytes into
-src/resources/CommandBitmaps.cpp. Run from the source root after changing a drawing."""
+"""Draws the program's own 16 x 16 command pictograms as SVG and writes them, with the desktop
+theme's icon name of the commands that have a standard one, into
+src/resources/CommandPictograms.cpp. Run from the source root after changing a drawing;
+--preview FOLDER also writes each drawing as FOLDER/<id>.svg.
 
-import struct
-import zlib
+Every pictogram keeps one look: a dark outline, white or light grey surfaces, one blue accent.
+Green and red mark only the badges of adding and removing; orange only the pencil of editing,
+the star of the reference and the second colour of two-colour display."""
 
-SIZE = 16
+import os
+import sys
 
-
-class Icon:
-    def __init__(self):
-        self.pixels = [[(0, 0, 0, 0)] * SIZE for _ in range(SIZE)]
-
-    def dot(self, x, y, color):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
-            self.pixels[y][x] = color + (255,)
-
-    def fill(self, x0, y0, x1, y1, color):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.dot(x, y, color)
-
-    def frame(self, x0, y0, x1, y1, color):
-        for x in range(x0, x1 + 1):
-            self.dot(x, y0, color)
-            self.dot(x, y1, color)
-        for y in range(y0, y1 + 1):
-            self.dot(x0, y, color)
-            self.dot(x1, y, color)
-
-    def box(self, x0, y0, x1, y1, inside, border):
-        self.fill(x0, y0, x1, y1, inside)
-        self.frame(x0, y0, x1, y1, border)
-
-    def line(self, x0, y0, x1, y1, color):
-        dx, dy = abs(x1 - x0), -abs(y1 - y0)
-        sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
-        error = dx + dy
-        while True:
-            self.dot(x0, y0, color)
-            if (x0, y0) == (x1, y1):
-                break
-            twice = 2 * error
-            if twice >= dy:
-                error += dy
-                x0 += sx
-            if twice <= dx:
-                error += dx
-                y0 += sy
-
-    def ring(self, cx, cy, radius, color):
-        for y in range(SIZE):
-            for x in range(SIZE):
-                d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
-                if radius - 0.7 <= d <= radius + 0.5:
-                    self.dot(x, y, color)
-
-    def png(self):
-        raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in self.pixels)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+DARK = "#2e3436"
+PAPER = "#ffffff"
+GREY = "#babdb6"
+ACCENT = "#3465a4"
+LIGHT = "#9fbfe6"  # the accent, lighter: surfaces of the accent's objects
+GREEN = "#4e9a06"
+RED = "#cc0000"
+ORANGE = "#f57900"
 
 
-DARK = (40, 40, 48)
-PAPER = (250, 250, 250)
-BLUE = (40, 90, 170)
-GREY = (150, 150, 158)
-BROWN = (150, 100, 50)
-RED = (190, 40, 40)
-PANE = (120, 170, 230)
-GREEN = (40, 150, 60)
+# Shapes. Coordinates are pixels of the 16 x 16 grid; a 1-pixel outline runs on half pixels.
+
+def paint(fill, stroke):
+    """The fill and stroke attributes; the group's dark outline is the default stroke."""
+    return f' fill="{fill}"' + (f' stroke="{stroke}"' if stroke != DARK else "")
 
 
-def save():
-    icon = Icon()
-    icon.box(1, 1, 14, 14, BLUE, DARK)
-    icon.box(4, 1, 11, 6, PAPER, DARK)
-    icon.fill(8, 2, 9, 5, GREY)
-    icon.box(3, 9, 12, 14, PAPER, DARK)
-    return icon
+def rect(x, y, w, h, fill=PAPER, stroke=DARK, extra=""):
+    return f'<rect x="{x}" y="{y}" width="{w}" height="{h}"{paint(fill, stroke)}{extra}/>'
 
 
-def copy():
-    icon = Icon()
-    icon.box(1, 1, 9, 11, PAPER, DARK)
-    icon.box(6, 4, 14, 14, PAPER, DARK)
-    for y in (7, 9, 11):
-        icon.line(8, y, 12, y, GREY)
-    return icon
+def ellipse(cx, cy, rx, ry, fill=ACCENT, stroke=DARK, extra=""):
+    return f'<ellipse cx="{cx}" cy="{cy}" rx="{rx}" ry="{ry}"{paint(fill, stroke)}{extra}/>'
 
 
-def cut():
-    icon = Icon()
-    icon.line(4, 1, 10, 10, DARK)
-    icon.line(11, 1, 5, 10, DARK)
-    icon.ring(4, 12, 2.5, RED)
-    icon.ring(11, 12, 2.5, RED)
-    return icon
+def circle(cx, cy, r, fill=ACCENT, stroke=DARK, extra=""):
+    return f'<circle cx="{cx}" cy="{cy}" r="{r}"{paint(fill, stroke)}{extra}/>'
 
 
-def paste():
-    icon = Icon()
-    icon.box(1, 2, 12, 14, BROWN, DARK)
-    icon.box(4, 1, 9, 3, GREY, DARK)
-    icon.box(6, 6, 14, 15, PAPER, DARK)
-    for y in (9, 11, 13):
-        icon.line(8, y, 12, y, GREY)
-    return icon
+def path(d, fill="none", stroke=DARK, extra=""):
+    return f'<path d="{d}"{paint(fill, stroke)}{extra}/>'
 
 
-def print_():
-    icon = Icon()
-    icon.box(4, 1, 11, 6, PAPER, DARK)
-    icon.box(1, 6, 14, 12, GREY, DARK)
-    icon.dot(12, 8, (60, 180, 60))
-    icon.box(4, 10, 11, 15, PAPER, DARK)
-    return icon
+def line(d, stroke=DARK, width=1):
+    return path(d, "none", stroke, f' stroke-width="{width}"')
 
 
-def stacked():
-    icon = Icon()
-    for offset in (0, 3, 6):
-        icon.box(1 + offset, 1 + offset, 8 + offset, 8 + offset, PANE, DARK)
-    return icon
+def bold(d, color, width=2):
+    """A stroke of color with a dark outline."""
+    return (path(d, "none", DARK, f' stroke-width="{width + 2}" stroke-linecap="square"') +
+            path(d, "none", color, f' stroke-width="{width}" stroke-linecap="square"'))
 
 
-def tiled():
-    icon = Icon()
-    for x in (1, 8):
-        for y in (1, 8):
-            icon.box(x, y, x + 6, y + 6, PANE, DARK)
-    return icon
+def moved(dx, dy, *parts):
+    return f'<g transform="translate({dx} {dy})">' + "".join(parts) + "</g>"
 
 
-def free():
-    icon = Icon()
-    icon.box(1, 2, 7, 7, PANE, DARK)
-    icon.box(9, 1, 14, 5, PANE, DARK)
-    icon.box(4, 9, 12, 14, PANE, DARK)
-    return icon
+def mirrored(*parts):
+    return '<g transform="matrix(-1 0 0 1 16 0)">' + "".join(parts) + "</g>"
 
 
-def one_row():
-    icon = Icon()
-    for x in (1, 6, 11):
-        icon.box(x, 3, x + 4, 12, PANE, DARK)
-    return icon
+# Objects of the program.
+
+def spot(cx, cy, rx=3, ry=2.2, fill=ACCENT):
+    """A peak as the images show it."""
+    return ellipse(cx, cy, rx, ry, fill)
 
 
-def one_column():
-    icon = Icon()
-    for y in (1, 6, 11):
-        icon.box(3, y, 12, y + 4, PANE, DARK)
-    return icon
+def image(x=0.5, y=1.5, w=12, h=10):
+    """An MS image: a frame with two peaks."""
+    return (rect(x, y, w, h) + spot(x + w * 0.38, y + h * 0.42, w * 0.22, h * 0.2) +
+            spot(x + w * 0.72, y + h * 0.7, w * 0.13, h * 0.13))
 
 
-def add_data():
-    icon = Icon()
-    icon.box(1, 3, 10, 14, PAPER, DARK)
-    for y in (6, 8, 10):
-        icon.line(3, y, 8, y, GREY)
-    icon.fill(12, 1, 12, 7, GREEN)
-    icon.fill(9, 4, 15, 4, GREEN)
-    return icon
+def page(x=2.5, y=0.5, w=10, h=13):
+    fold = 3
+    return path(f"M{x} {y}h{w - fold}l{fold} {fold}v{h - fold}h{-w}z", PAPER) + \
+        path(f"M{x + w - fold} {y}v{fold}h{fold}", "none")
 
 
-def remove():
-    icon = Icon()
-    icon.line(3, 3, 12, 12, RED)
-    icon.line(4, 3, 13, 12, RED)
-    icon.line(12, 3, 3, 12, RED)
-    icon.line(13, 3, 4, 12, RED)
-    return icon
+def lines(x, y, w, count, gap=2, color=GREY):
+    return "".join(line(f"M{x} {y + i * gap}h{w}", color) for i in range(count))
 
 
-def start():
-    icon = Icon()
-    for x in range(4, 13):
-        half = (x - 4) // 2
-        icon.fill(x, 3 + half, x, 12 - half, GREEN)
-    return icon
+def sheet(x=0.5, y=0.5, w=13, h=12):
+    """A sheet: a window of four images."""
+    half_w, half_h = (w - 3) / 2, (h - 3) / 2
+    tiles = "".join(rect(x + 1.5 + i * (half_w + 1), y + 1.5 + j * (half_h + 1), half_w - 1,
+                         half_h - 1, LIGHT, ACCENT) for i in (0, 1) for j in (0, 1))
+    return rect(x, y, w, h) + tiles
 
 
-def stop():
-    icon = Icon()
-    icon.box(3, 3, 12, 12, RED, DARK)
-    return icon
+def table(accent=ACCENT):
+    return (rect(0.5, 0.5, 13, 12) + rect(0.5, 0.5, 13, 3, accent) +
+            line("M1 6.5h12M1 9.5h12M5.5 4v8M9.5 4v8", GREY))
 
 
-ICONS = [
-    (306, "save", save),
-    (307, "add MS data", add_data),
-    (315, "copy", copy),
-    (316, "cut", cut),
-    (317, "paste", paste),
-    (318, "print", print_),
-    (458, "stacked layout", stacked),
-    (459, "tiled layout", tiled),
-    (460, "free layout", free),
-    (461, "one row layout", one_row),
-    (462, "one column layout", one_column),
-    (637, "remove", remove),
-    (638, "start", start),
-    (639, "stop", stop),
-]
+def histogram(colors=(ACCENT, ACCENT, ACCENT, ACCENT)):
+    heights = (5, 9, 12, 7)
+    bars = "".join(rect(2.5 + 3 * i, 13.5 - h, 2, h, c) for i, (h, c) in enumerate(zip(heights, colors)))
+    return bars + line("M0.5 0.5v13.5h15")
+
+
+def flag(x=2, y=1):
+    """An annotation: a flag on its pole."""
+    return moved(x, y, line("M1.5 0.5v13"), path("M2 1.5h7.5l-2 2.5 2 2.5h-7.5z", ACCENT))
+
+
+def tag(x=0, y=0):
+    """A label: a tag with its hole."""
+    return moved(x, y, path("M1.5 4.5l4-4h7v7l-4 4z", LIGHT) + circle(9.5, 3.5, 1, PAPER))
+
+
+def ribbon(x=3, y=0):
+    """A bookmark."""
+    return moved(x, y, path("M0.5 0.5h8v13l-4-3.5-4 3.5z", ACCENT))
+
+
+def match():
+    """Two peaks of two runs joined."""
+    return line("M3 10L11 3", DARK, 1.5) + spot(3, 10, 2.5, 2.5) + spot(11, 3.5, 2.5, 2.5, LIGHT)
+
+
+def peak_set():
+    return (rect(0.5, 1.5, 12, 11, PAPER, DARK, ' rx="3"') + spot(4, 5, 2, 1.6) +
+            spot(8.5, 5.5, 2, 1.6) + spot(5.5, 9.5, 2, 1.6))
+
+
+def enabled_peaks():
+    """Peaks marked for use: filled, the others hollow."""
+    return spot(3.5, 3.5, 2.5, 2) + spot(10, 3.5, 2.5, 2, PAPER) + spot(5, 9, 2.5, 2)
+
+
+def isotopes():
+    heights = (10, 7, 4)
+    return "".join(rect(1.5 + 4 * i, 12.5 - h, 2, h, ACCENT) for i, h in enumerate(heights)) + \
+        line("M0.5 12.5h13")
+
+
+def magnifier(inside=""):
+    return bold("M10.5 10.5L14 14", DARK, 1.5) + circle(6.5, 6.5, 5.5, PAPER) + inside
+
+
+def folder(open_=False):
+    back = path("M0.5 2.5h5l1.5 1.5h6.5v9h-13z", LIGHT)
+    if not open_:
+        return back
+    return back + path("M0.5 13.5l2.5-7h12.5l-2.5 7z", ACCENT)
+
+
+def window(x, y, w, h):
+    return rect(x, y, w, h) + rect(x, y, w, 2, ACCENT)
+
+
+def printer(paper=PAPER, content=""):
+    return (rect(3.5, 0.5, 9, 6, paper) + rect(0.5, 5.5, 15, 6, GREY) + rect(3.5, 9.5, 9, 5.5) +
+            content + rect(12, 7, 2, 1, ACCENT, "none"))
+
+
+def curved_arrow():
+    """Back: an arrow bending to the left."""
+    return (bold("M13 13V8.5c0-2.5-1.5-4-4-4H5", ACCENT, 1.8) +
+            path("M6 0.5L1.5 4.5 6 8.5z", ACCENT))
+
+
+def arrow_right(x=0, y=0, fill=ACCENT):
+    return moved(x, y, path("M0.5 4.5h6v-4l6 6-6 6v-4h-6z", fill))
+
+
+# Badges: 8 x 8 in the lower right corner, over the object.
+
+def plus():
+    return path("M10.5 8.5h3v2h2v3h-2v2h-3v-2h-2v-3h2z", GREEN)
+
+
+def minus():
+    return rect(8.5, 10.5, 7, 3, RED)
+
+
+def cross():
+    return bold("M10 10l4 4M14 10l-4 4", RED, 1.5)
+
+
+def badge_in():
+    """Comes in: an arrow pointing down into the object."""
+    return path("M10.5 8.5h3v3h2l-3.5 4-3.5-4h2z", ACCENT)
+
+
+def badge_out():
+    """Goes out: an arrow pointing up and away."""
+    return path("M10.5 15.5h3v-3h2l-3.5-4-3.5 4h2z", ACCENT)
+
+
+def badge_right():
+    return path("M8.5 10.5h3v-2l4 3.5-4 3.5v-2h-3z", ACCENT)
+
+
+def pencil():
+    return path("M9 15.5l0.5-2.5 5-5 2 2-5 5z", ORANGE) + line("M9 15.5l0.5-2.5 2 2z")
+
+
+def disk():
+    return rect(8.5, 8.5, 7, 7, ACCENT) + rect(10.5, 8.5, 3, 2.5, PAPER) + rect(10, 12.5, 4, 3, PAPER)
+
+
+def small_folder():
+    return path("M8.5 9.5h3l1 1h3v5h-7z", LIGHT)
+
+
+def check():
+    return bold("M9.5 12l2 2 3.5-4.5", GREEN, 1.5)
+
+
+def clipboard(content=""):
+    return (rect(1.5, 1.5, 12, 14, GREY) + rect(4.5, 0.5, 6, 3, PAPER) + rect(3.5, 4.5, 8, 9, PAPER)
+            + content)
+
+
+def small_image():
+    return rect(8.5, 8.5, 7, 7) + spot(12, 12, 2, 1.5)
+
+
+def small_spot():
+    return spot(12, 12, 3.5, 3)
+
+
+def small_flag():
+    return rect(8.5, 8.5, 7, 7) + line("M10.5 9.5v5") + path("M11 10h3.5l-1 1.25 1 1.25h-3.5z", ACCENT)
+
+
+def small_match():
+    return rect(8.5, 8.5, 7, 7) + line("M10 14L14 10", DARK) + spot(10.5, 13.5, 1.5, 1.5) + \
+        spot(13.5, 10.5, 1.5, 1.5, LIGHT)
+
+
+def small_classes():
+    return rect(8.5, 8.5, 7, 7) + circle(10.5, 12, 1.5, ACCENT) + circle(13.5, 12, 1.5, GREY)
+
+
+def small_histogram():
+    return rect(8.5, 8.5, 7, 7) + rect(10, 11, 1, 3, ACCENT, "none") + \
+        rect(12, 10, 1, 4, ACCENT, "none") + rect(14, 12, 1, 2, ACCENT, "none")
+
+
+# The drawings by icon identifier, with the theme's icon of a standard command.
+
+def layout(*boxes):
+    return "".join(rect(x, y, w, h, LIGHT) for x, y, w, h in boxes)
+
+
+ICONS = {
+    306: ("document-save", "save",
+          rect(0.5, 0.5, 15, 15, ACCENT) + rect(3.5, 0.5, 9, 6) + rect(8.5, 2, 2, 3, GREY, "none") +
+          rect(2.5, 9.5, 11, 6)),
+    307: ("folder-open", "open project; add MS data", folder(True)),
+    309: ("", "undo move or zoom", magnifier(path("M3 6.5l3.5-3.5v2h3.5v3h-3.5v2z", ACCENT))),
+    311: ("edit-delete", "remove project", folder() + cross()),
+    313: ("window-close", "close sheet", sheet() + cross()),
+    315: ("edit-copy", "copy", page(0.5, 0.5, 9, 11) + page(6.5, 4.5, 9, 11) + lines(8.5, 9.5, 5, 3)),
+    316: ("edit-cut", "cut",
+          line("M4.5 1.5L10 10M11.5 1.5L6 10", DARK, 1.5) + circle(4, 12.5, 2.5, PAPER, RED) +
+          circle(12, 12.5, 2.5, PAPER, RED)),
+    317: ("edit-paste", "paste", clipboard() + page(7.5, 6.5, 8, 9) + lines(9.5, 10.5, 4, 3)),
+    318: ("document-print", "print", printer()),
+    319: ("", "load bookmark", ribbon(1) + arrow_right(3, 3)),
+    321: ("help-about", "about",
+          circle(8, 8, 7.5, ACCENT) + circle(8, 4.5, 1.2, PAPER, "none") + rect(7, 6.5, 2, 6, PAPER, "none")),
+    323: ("", "history",
+          circle(8, 8, 7, PAPER) + line("M8 3.5V8l3 2", DARK, 1.5) + circle(8, 8, 1, ACCENT, "none")),
+    331: ("document-open", "open files", page(4.5, 0.5, 9, 10) + folder(True)),
+    335: ("document-print", "print images",
+          printer(PAPER, spot(8, 12, 2, 1.5)) + spot(7, 3, 1.8, 1.3)),
+    337: ("edit-redo", "redo", mirrored(curved_arrow())),
+    342: ("", "save all",
+          rect(4.5, 0.5, 11, 11, LIGHT) + rect(0.5, 4.5, 11, 11, ACCENT) + rect(3, 4.5, 6, 4) +
+          rect(2.5, 11.5, 7, 4)),
+    347: ("preferences-system", "options",
+          line("M1 3.5h14M1 8.5h14M1 13.5h14", DARK, 1) + rect(3.5, 1.5, 3, 4, ACCENT) +
+          rect(9.5, 6.5, 3, 4, ACCENT) + rect(5.5, 11.5, 3, 4, ACCENT)),
+    349: ("edit-undo", "undo", curved_arrow()),
+    361: ("", "contrast mapping",
+          circle(8, 8, 7, PAPER) + path("M8 1a7 7 0 0 1 0 14z", DARK, "none")),
+    379: ("help-contents", "user manual",
+          path("M8 3.5C6 2 3 1.5 0.5 2v11c2.5-0.5 5.5 0 7.5 1.5z", PAPER) +
+          path("M8 3.5c2-1.5 5-2 7.5-1.5v11c-2.5-0.5-5.5 0-7.5 1.5z", LIGHT)),
+    383: ("", "3D view",
+          path("M8 0.5l7 3.5-7 3.5-7-3.5z", LIGHT) + path("M1 4v8l7 3.5v-8z", ACCENT) +
+          path("M15 4v8l-7 3.5v-8z", PAPER)),
+    384: ("", "profiles",
+          rect(0.5, 0.5, 10, 10) + spot(5.5, 5.5, 2.5, 2) + rect(11.5, 0.5, 4, 10, GREY) +
+          rect(0.5, 11.5, 10, 4, GREY) + line("M1.5 15h2.5l1.5-3 1.5 3h2.5", ACCENT) +
+          line("M15 1.5v2.5l-3 1.5 3 1.5v2.5", ACCENT)),
+    385: ("", "overview",
+          rect(0.5, 0.5, 15, 15) + rect(1.5, 1.5, 7, 6, GREY) + rect(3.5, 3.5, 3, 2, PAPER, ACCENT) +
+          spot(11, 11, 2.5, 2)),
+    387: ("bookmark-new", "create bookmark", ribbon(1) + plus()),
+    388: ("", "delete bookmark", ribbon(1) + cross()),
+    397: ("", "switch",
+          arrow_right(2, -0.5) + mirrored(moved(2, 5.5, path("M0.5 4.5h6v-4l6 6-6 6v-4h-6z", LIGHT)))),
+    411: ("go-previous", "previous MS-Run", mirrored(arrow_right(1.5, 2))),
+    413: ("go-next", "next MS-Run", arrow_right(1.5, 2)),
+    414: ("", "redo move or zoom", magnifier(path("M10 6.5l-3.5-3.5v2h-3.5v3h3.5v2z", ACCENT))),
+    419: ("", "delete matches", match() + cross()),
+    420: ("", "add matches", match() + plus()),
+    421: ("", "delete peaks", spot(6, 6, 5, 4) + cross()),
+    422: ("", "delete annotations", flag(1, 1) + cross()),
+    423: ("", "add annotation", flag(1, 1) + plus()),
+    424: ("document-page-setup", "printer setup",
+          page(0.5, 0.5, 11, 14) + path("M4.5 12.5v-6l6 6z", LIGHT) + pencil()),
+    425: ("", "close all", window(3.5, 0.5, 12, 10) + window(0.5, 3.5, 12, 10) + cross()),
+    426: ("document-print", "print sheet",
+          printer(PAPER, rect(6, 11, 1.5, 1.5, ACCENT, "none") + rect(8.5, 11, 1.5, 1.5, ACCENT, "none"))),
+    458: ("", "stacked layout", layout((0.5, 0.5, 8, 8), (3.5, 3.5, 8, 8), (6.5, 6.5, 8, 8))),
+    459: ("", "tiled layout", layout((0.5, 0.5, 7, 7), (8.5, 0.5, 7, 7), (0.5, 8.5, 7, 7), (8.5, 8.5, 7, 7))),
+    460: ("", "free layout", layout((0.5, 1.5, 7, 6), (9.5, 0.5, 6, 5), (4.5, 9.5, 9, 6))),
+    461: ("", "one row layout", layout((0.5, 3.5, 4, 9), (5.5, 3.5, 4, 9), (10.5, 3.5, 4, 9))),
+    462: ("", "one column layout", layout((3.5, 0.5, 9, 4), (3.5, 5.5, 9, 4), (3.5, 10.5, 9, 4))),
+    484: ("", "crop",
+          bold("M4 1v11h11", DARK, 1.5) + bold("M1 4h11v11", ACCENT, 1.5)),
+    485: ("", "move",
+          bold("M8 2v12M2 8h12", DARK, 1) + path("M8 0.5l3 3h-6z", ACCENT) + path("M8 15.5l3-3h-6z", ACCENT) +
+          path("M0.5 8l3 3v-6z", ACCENT) + path("M15.5 8l-3 3v-6z", ACCENT)),
+    486: ("", "zoom", magnifier(path("M5.5 3.5h2v2h2v2h-2v2h-2v-2h-2v-2h2z", ACCENT))),
+    487: ("", "region",
+          rect(1.5, 2.5, 13, 11, LIGHT, DARK, ' stroke-dasharray="2 1"') + rect(0.5, 1.5, 2, 2, PAPER) +
+          rect(13.5, 12.5, 2, 2, PAPER)),
+    488: ("", "selection",
+          rect(0.5, 0.5, 11, 9, "none", DARK, ' stroke-dasharray="2 1"') +
+          path("M7.5 5.5v10l2.5-2.5 1.5 3 1.5-1-1.5-3h3.5z", PAPER)),
+    489: ("", "measure",
+          path("M0.5 11.5l11-11 4 4-11 11z", LIGHT) + line("M3 9l1.5 1.5M5 7l2.5 2.5M7 5l1.5 1.5M9 3l2.5 2.5")),
+    490: ("", "landmark",
+          path("M8 15.5c-1-3-5-6-5-9.5a5 5 0 0 1 10 0c0 3.5-4 6.5-5 9.5z", ACCENT) + circle(8, 6, 1.8, PAPER)),
+    570: ("", "add isotopes", isotopes() + plus()),
+    571: ("", "remove isotopes", isotopes() + cross()),
+    614: ("document-new", "new project", folder() + plus()),
+    637: ("list-remove", "remove", rect(1.5, 6.5, 13, 3, RED)),
+    638: ("media-playback-start", "start", path("M3.5 1.5l10 6.5-10 6.5z", GREEN)),
+    639: ("media-playback-stop", "stop", rect(2.5, 2.5, 11, 11, RED)),
+    647: ("", "cursor information",
+          circle(7, 7, 5.5, "none") + line("M7 0v4M7 10v4M0 7h4M10 7h4", DARK, 1.5) + small_image()),
+    648: ("", "image to clipboard", clipboard(spot(7.5, 9, 2.5, 2))),
+    649: ("", "export image", image(0.5, 0.5, 13, 11) + badge_out()),
+    650: ("", "sheet to clipboard",
+          clipboard(layout((4.5, 5.5, 3, 3), (7.5, 5.5, 3, 3), (4.5, 9.5, 3, 3), (7.5, 9.5, 3, 3)))),
+    651: ("", "export sheet", sheet() + badge_out()),
+    652: ("", "batch convert",
+          rect(5.5, 0.5, 10, 8, GREY) + rect(3.5, 2.5, 10, 8, LIGHT) + image(0.5, 4.5, 10, 8) +
+          badge_right()),
+    655: ("", "peaks crossed",
+          ellipse(8, 8, 6.5, 5, "none", ACCENT, ' stroke-width="1.5"') + line("M3 3l10 10M13 3L3 13", DARK, 1.5)),
+    656: ("", "peaks filled", ellipse(8, 8, 6.5, 5, ACCENT)),
+    657: ("", "peaks outlined",
+          ellipse(8, 8, 6.5, 5, "none", DARK, ' stroke-width="3.5"') +
+          ellipse(8, 8, 6.5, 5, "none", LIGHT, ' stroke-width="1.5"')),
+    658: ("", "no peak shape",
+          ellipse(8, 8, 6.5, 5, "none", DARK, ' stroke-width="1.5" stroke-dasharray="2 2"') +
+          circle(8, 8, 2, ACCENT)),
+    659: ("", "scatter plots",
+          line("M0.5 0.5v15h15") + "".join(circle(x, y, 1.3, ACCENT, "none") for x, y in
+                                          ((4, 12), (6, 9), (8, 10), (9, 6), (12, 5), (13, 2), (11, 8)))),
+    660: ("", "overlapped peaks crossed",
+          ellipse(5.5, 6, 4.5, 4, "none", ACCENT, ' stroke-width="1.5"') +
+          ellipse(10.5, 10, 4.5, 4, "none", ACCENT, ' stroke-width="1.5"') + line("M2 2l12 12M14 2L2 14", DARK, 1.2)),
+    661: ("", "overlapped peaks outlined",
+          ellipse(5.5, 6, 4.5, 4, "none", ACCENT, ' stroke-width="2"') +
+          ellipse(10.5, 10, 4.5, 4, "none", DARK, ' stroke-width="2"')),
+    662: ("", "export selection box",
+          rect(0.5, 0.5, 12, 10, LIGHT, DARK, ' stroke-dasharray="2 1"') + badge_out()),
+    663: ("", "import selection box",
+          rect(0.5, 0.5, 12, 10, LIGHT, DARK, ' stroke-dasharray="2 1"') + badge_in()),
+    664: ("", "add enabled peaks", enabled_peaks() + plus()),
+    665: ("", "load enabled peaks", enabled_peaks() + small_folder()),
+    666: ("", "remove enabled peaks", enabled_peaks() + minus()),
+    667: ("", "save enabled peaks", enabled_peaks() + disk()),
+    668: ("", "set enabled peaks", enabled_peaks() + check()),
+    669: ("", "import annotations", flag(1, 1) + badge_in()),
+    670: ("", "add labels", tag() + plus()),
+    671: ("", "delete labels", tag() + cross()),
+    672: ("", "edit labels", tag() + pencil()),
+    673: ("", "match MS-Runs",
+          rect(0.5, 0.5, 9, 8) + rect(6.5, 7.5, 9, 8, LIGHT) + line("M4 4l7.5 7.5", DARK, 1.5) +
+          spot(4, 4, 2, 2) + spot(11.5, 11.5, 2, 2)),
+    674: ("", "unmatch MS-Runs", rect(0.5, 0.5, 9, 8) + rect(4.5, 4.5, 9, 8, LIGHT) + cross()),
+    675: ("", "combine peak sets",
+          rect(0.5, 0.5, 9, 9, PAPER, DARK, ' rx="2.5"') + rect(6.5, 6.5, 9, 9, PAPER, DARK, ' rx="2.5"') +
+          spot(3.5, 4, 1.8, 1.5) + spot(12.5, 12, 1.8, 1.5) + spot(8, 8, 1.8, 1.5, LIGHT)),
+    676: ("", "create peak set", peak_set() + plus()),
+    677: ("", "delete peak set", peak_set() + cross()),
+    678: ("", "detect peaks",
+          path("M0.5 14.5C3 14.5 3.5 4 5 4S7 12 8 12 9.5 7 11 7 13 14.5 15.5 14.5z", LIGHT) +
+          path("M2.5 0.5h5l-2.5 2.5z", ACCENT) + path("M8.5 3.5h5l-2.5 2.5z", ACCENT)),
+    680: ("", "class analysis histograms", histogram((ACCENT, GREY, ACCENT, GREY))),
+    681: ("", "class analysis table", table() + small_classes()),
+    682: ("", "histogram ratio",
+          rect(1.5, 2.5, 2, 5.5, ACCENT) + rect(5.5, 8, 2, 4.5, GREY) + rect(9.5, 4.5, 2, 3.5, ACCENT) +
+          rect(12.5, 8, 2, 6.5, GREY) + line("M0.5 8h15")),
+    683: ("", "MS-Run analysis histograms", histogram()),
+    684: ("", "match statistics table", table() + small_match()),
+    685: ("", "MS-Run analysis table", table() + small_histogram()),
+    686: ("", "annotation table", table() + small_flag()),
+    687: ("", "MS-Run table", table() + small_image()),
+    688: ("", "peak table", table() + small_spot()),
+    689: ("", "customize",
+          rect(0.5, 2.5, 15, 6, GREY) + rect(2.5, 4.5, 2, 2, ACCENT) + rect(6.5, 4.5, 2, 2, ACCENT) + pencil()),
+    690: ("", "MS-Run labels", image(0.5, 0.5, 15, 10) + rect(0.5, 11.5, 15, 4, ACCENT) + lines(2, 13.5, 8, 1, 2, PAPER)),
+    691: ("", "edit grid lines",
+          rect(0.5, 0.5, 13, 13) + line("M4.5 1v12M9 1v12M1 4.5h12M1 9h12", ACCENT) + pencil()),
+    692: ("", "grid lines",
+          rect(0.5, 0.5, 15, 15) + line("M5.5 1v14M10.5 1v14M1 5.5h14M1 10.5h14", ACCENT)),
+    693: ("", "vectors",
+          circle(3.5, 12.5, 2.5, PAPER) + '<g transform="rotate(-45 8 8)">' +
+          path("M3 6.5h5v-3l4.5 4.5-4.5 4.5v-3h-5z", ACCENT) + "</g>" + spot(12.5, 3.5, 2.5, 2.5)),
+    694: ("", "adjust scrollbars",
+          rect(1.5, 0.5, 4, 15, GREY) + rect(10.5, 0.5, 4, 15, GREY) + rect(1.5, 4.5, 4, 5, ACCENT) +
+          rect(10.5, 4.5, 4, 5, ACCENT) + line("M6 7h4", DARK, 1.5)),
+    695: ("", "scrollbars",
+          rect(0.5, 0.5, 15, 15) + rect(11.5, 0.5, 4, 11, GREY) + rect(0.5, 11.5, 11, 4, GREY) +
+          rect(11.5, 3.5, 4, 4, ACCENT) + rect(3.5, 11.5, 4, 4, ACCENT)),
+    696: ("", "align image",
+          rect(0.5, 0.5, 10, 10) + rect(5.5, 5.5, 10, 10, "none", ACCENT) + bold("M4 4l4.5 4.5", ACCENT, 1) +
+          path("M10 10l-1-3.5-2.5 2.5z", ACCENT)),
+    697: ("", "set reference",
+          image(0.5, 0.5, 13, 11) + path("M12 8l1.2 2.5 2.8.3-2 1.9.5 2.8-2.5-1.3-2.5 1.3.5-2.8-2-1.9 2.8-.3z",
+                                           ORANGE)),
+    698: ("", "dual colour", circle(5.5, 8, 5, ACCENT) + circle(10.5, 8, 5, ORANGE, DARK, ' fill-opacity="0.8"')),
+    725: ("", "transparent blink",
+          path("M0.5 8c2-3.5 4.5-5.5 7.5-5.5s5.5 2 7.5 5.5c-2 3.5-4.5 5.5-7.5 5.5S2.5 11.5 0.5 8z", PAPER) +
+          circle(8, 8, 3, ACCENT) + circle(8, 8, 1.2, DARK, "none")),
+}
+
+
+def svg(drawing):
+    return ('<svg viewBox="0 0 16 16">'
+            f'<g stroke="{DARK}" stroke-width="1" stroke-linejoin="round">' + drawing + "</g></svg>")
 
 
 def main():
-    lines = [
+    if len(sys.argv) == 3 and sys.argv[1] == "--preview":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for number, (_, _, drawing) in ICONS.items():
+            with open(os.path.join(sys.argv[2], f"{number}.svg"), "w") as out:
+                out.write(svg(drawing))
+    lines_ = [
         "// Written by scripts/make_command_icons.py; change the drawings there.",
-        '#include "resources/BitmapResources.h"',
+        '#include "resources/CommandPictograms.h"',
         "",
-        "#include <cstdint>",
-        "#include <vector>",
+        "#include <algorithm>",
+        "#include <iterator>",
         "",
         "namespace",
         "{",
+        "constexpr CommandPictogram kPictograms[] = {",
     ]
-    for number, name, draw in ICONS:
-        data = draw().png()
-        lines.append(f"// {name}")
-        lines.append(f"constexpr std::uint8_t kIcon{number}[] = {{")
-        for start in range(0, len(data), 16):
-            lines.append("    " + ", ".join(f"0x{b:02x}" for b in data[start:start + 16]) + ",")
-        lines.append("};")
-    lines += [
+    for number, (theme, name, drawing) in sorted(ICONS.items()):
+        lines_.append(f"    // {name}")
+        lines_.append(f'    {{{number}, "{theme}",')
+        # One shape a line: adjacent literals make one string.
+        pieces = svg(drawing).replace("><", ">\n<").split("\n")
+        lines_ += [f'     R"svg({piece})svg"' for piece in pieces]
+        lines_[-1] += "},"
+    lines_ += [
+        "};",
         "} // namespace",
         "",
-        "const std::vector<BitmapResource>& CommandBitmaps()",
+        "std::span<const CommandPictogram> CommandPictograms::All()",
         "{",
-        "    static const std::vector<BitmapResource> bitmaps{",
+        "    return kPictograms;",
+        "}",
+        "",
+        "const CommandPictogram* CommandPictograms::Find(int id)",
+        "{",
+        "    const auto found = std::lower_bound(",
+        "        std::begin(kPictograms), std::end(kPictograms), id,",
+        "        [](const CommandPictogram& pictogram, int wanted) { return pictogram.id < wanted; });",
+        "    return found != std::end(kPictograms) && found->id == id ? &*found : nullptr;",
+        "}",
+        "",
     ]
-    for number, _, _ in ICONS:
-        lines.append(f"        {{{number}, kIcon{number}}},")
-    lines += ["    };", "    return bitmaps;", "}", ""]
-    with open("src/resources/CommandBitmaps.cpp", "w") as out:
-        out.write("\n".join(lines))
+    with open("src/resources/CommandPictograms.cpp", "w") as out:
+        out.write("\n".join(lines_))
 
 
 if __name__ == "__main__":

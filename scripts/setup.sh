@@ -10,6 +10,7 @@ packages=(
     libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
     xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file
     sqlite3 openssl python3 xsltproc
+    adwaita-icon-theme  # the desktop's named icons of the standard commands
 )
 
 missing=()

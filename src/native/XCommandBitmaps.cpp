@@ -1,121 +1,116 @@
 #include "native/XCommandBitmaps.h"
 
 #include "command/CommandIcons.h"
-#include "command/NCmd.h"
-#include "command/NCommandManager.h"
 #include "resources/BitmapResources.h"
+#include "resources/CommandPictograms.h"
 
 #include <wx/artprov.h>
-#include <wx/dcmemory.h>
+#include <wx/bmpbndl.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include <cctype>
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 namespace
 {
-constexpr int kSide = 16;
+/// The images made so far by identifier and side. Never destroyed: bitmaps must not outlive the
+/// toolkit's clean-up at exit.
+using Cache = std::map<std::pair<int, int>, wxBitmap>;
 
-/// The toolkit's picture of the icon's role, where it has one.
-wxArtID ArtOf(int icon)
+Cache& ResourceCache()
 {
-    static const std::unordered_map<int, wxArtID> roles = {
-        {307, wxART_FOLDER_OPEN},  {309, wxART_UNDO},         {311, wxART_DELETE},
-        {313, wxART_CLOSE},        {321, wxART_INFORMATION},  {331, wxART_FILE_OPEN},
-        {335, wxART_PRINT},        {337, wxART_REDO},         {342, wxART_FILE_SAVE},
-        {349, wxART_UNDO},         {379, wxART_HELP_BOOK},    {387, wxART_ADD_BOOKMARK},
-        {388, wxART_DEL_BOOKMARK}, {411, wxART_GO_BACK},      {413, wxART_GO_FORWARD},
-        {414, wxART_REDO},         {419, wxART_DELETE},       {420, wxART_PLUS},
-        {421, wxART_DELETE},       {422, wxART_DELETE},       {423, wxART_PLUS},
-        {424, wxART_PRINT},        {425, wxART_CLOSE},        {426, wxART_PRINT},
-        {614, wxART_NEW_DIR},      {648, wxART_COPY},         {649, wxART_FILE_SAVE_AS},
-        {650, wxART_COPY},         {651, wxART_FILE_SAVE_AS}, {669, wxART_FILE_OPEN},
-        {670, wxART_PLUS},         {671, wxART_DELETE},       {672, wxART_EDIT},
-        {686, wxART_REPORT_VIEW},  {687, wxART_REPORT_VIEW},  {688, wxART_REPORT_VIEW},
-    };
-    const auto found = roles.find(icon);
-    return found != roles.end() ? found->second : wxArtID();
+    static auto& cache = *new Cache;
+    return cache;
 }
 
-/// A tile of our own with the initials of the command's name, coloured by its icon.
-wxBitmap MakeTile(int icon, const std::string& name)
+Cache& CommandCache()
 {
-    std::string initials;
-    bool wordStart = true;
-    for (const char c : name)
-    {
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0 && wordStart && initials.size() < 2)
-            initials += char(std::toupper(static_cast<unsigned char>(c)));
-        wordStart = std::isalnum(static_cast<unsigned char>(c)) == 0;
-    }
-    const unsigned hue = unsigned(icon) * 2654435761u;
-    wxBitmap bitmap(kSide, kSide, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(
-        wxBrush(wxColour(40 + (hue >> 8) % 120, 60 + (hue >> 16) % 120, 90 + (hue >> 24) % 120)));
-    dc.DrawRoundedRectangle(0, 0, kSide, kSide, 3);
-    dc.SetTextForeground(*wxWHITE);
-    dc.SetFont(wxFont(wxFontInfo(initials.size() > 1 ? 6 : 8).Bold()));
-    const wxSize extent = dc.GetTextExtent(initials);
-    dc.DrawText(initials, (kSide - extent.x) / 2, (kSide - extent.y) / 2);
-    dc.SelectObject(wxNullBitmap);
-    wxImage image = bitmap.ConvertToImage();
-    image.SetMaskColour(255, 255, 255);
+    static auto& cache = *new Cache;
+    return cache;
+}
+
+wxBitmap Square(const wxBitmap& bitmap, int side)
+{
+    if (!bitmap.IsOk() || bitmap.GetSize() == wxSize(side, side))
+        return bitmap;
+    return wxBitmap(bitmap.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_BICUBIC));
+}
+
+/// The bitmap resource with that identifier; not OK when missing or damaged.
+wxBitmap DecodeResource(int identifier)
+{
+    const auto png = BitmapResources::Find(identifier);
+    if (png.empty())
+        return wxBitmap();
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream stream(png.data(), png.size());
+    wxImage image;
+    // A damaged resource shows no image rather than a toolkit message box.
+    const wxLogNull quiet;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG))
+        return wxBitmap();
     return wxBitmap(image);
+}
+
+wxBitmap DrawPictogram(const CommandPictogram& pictogram, int side)
+{
+    // The drawing is parsed from a copy: the parser writes into its text. Drawn at its default
+    // size, the image has the scale of the screen's pixels, not of the drawing's grid.
+    const std::string svg(pictogram.svg);
+    const wxSize size(side, side);
+    return wxBitmapBundle::FromSVG(svg.c_str(), size).GetBitmap(size);
 }
 } // namespace
 
-wxBitmap XCommandBitmaps::Get(int number)
+wxBitmap XCommandBitmaps::Get(int number, int side)
 {
     const int icon = CommandIcons::Find(number);
     if (icon < 0)
         return wxBitmap();
-    wxBitmap bitmap = GetResource(icon);
-    if (bitmap.IsOk())
-        return bitmap;
-    // Never destroyed, as the resource cache.
-    static auto& pictures = *new std::unordered_map<int, wxBitmap>;
-    const auto found = pictures.find(icon);
-    if (found != pictures.end())
+    Cache& cache = CommandCache();
+    const auto found = cache.find({icon, side});
+    if (found != cache.end())
         return found->second;
-    const wxArtID art = ArtOf(icon);
-    if (!art.empty())
-        bitmap = wxArtProvider::GetBitmap(art, wxART_MENU, wxSize(kSide, kSide));
+    // A resource of the program's own wins; else the theme's picture of a standard command.
+    wxBitmap bitmap = Square(DecodeResource(icon), side);
     if (!bitmap.IsOk())
     {
-        const NCmd* command = NCommandManager::Instance().FindCommand(number);
-        bitmap = MakeTile(icon, command != nullptr ? command->GetName().GetName().GetText() : "");
+        const CommandPictogram* pictogram = CommandPictograms::Find(icon);
+        bitmap = pictogram != nullptr && !pictogram->themeName.empty()
+                     ? FromTheme(pictogram->themeName, icon, side)
+                     : GetResource(icon, side);
     }
-    pictures.emplace(icon, bitmap);
+    cache.emplace(std::make_pair(icon, side), bitmap);
     return bitmap;
 }
 
-wxBitmap XCommandBitmaps::GetResource(int identifier)
+wxBitmap XCommandBitmaps::GetResource(int identifier, int side)
 {
-    // Never destroyed: bitmaps must not outlive the toolkit's clean-up at exit.
-    static auto& cache = *new std::unordered_map<int, wxBitmap>;
-    const auto found = cache.find(identifier);
+    Cache& cache = ResourceCache();
+    const auto found = cache.find({identifier, side});
     if (found != cache.end())
         return found->second;
     wxBitmap bitmap;
-    const auto png = BitmapResources::Find(identifier);
-    if (!png.empty())
-    {
-        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-            wxImage::AddHandler(new wxPNGHandler);
-        wxMemoryInputStream stream(png.data(), png.size());
-        wxImage image;
-        // A damaged resource shows no image rather than a toolkit message box.
-        const wxLogNull quiet;
-        if (image.LoadFile(stream, wxBITMAP_TYPE_PNG))
-            bitmap = wxBitmap(image);
-    }
-    cache.emplace(identifier, bitmap);
+    if (!BitmapResources::Find(identifier).empty())
+        bitmap = Square(DecodeResource(identifier), side);
+    else if (const CommandPictogram* pictogram = CommandPictograms::Find(identifier))
+        bitmap = DrawPictogram(*pictogram, side);
+    cache.emplace(std::make_pair(identifier, side), bitmap);
     return bitmap;
+}
+
+wxBitmap XCommandBitmaps::FromTheme(std::string_view name, int identifier, int side)
+{
+    wxBitmap bitmap;
+    {
+        // An icon the theme lacks is no message for the user.
+        const wxLogNull quiet;
+        bitmap = wxArtProvider::GetBitmap(wxString::FromUTF8(name.data(), name.size()),
+                                          wxART_TOOLBAR, wxSize(side, side));
+    }
+    return bitmap.IsOk() ? Square(bitmap, side) : GetResource(identifier, side);
 }

@@ -27,17 +27,14 @@ wxString Label(const NBaseString& text)
     return XMenuEntries::Label(text);
 }
 
-/// The tool image: the command's icon, else a plain stock one (a tool must show something).
-/// The command's picture at side pixels: ours enlarged when it is smaller, else the toolkit's
-/// generic one.
+/// The tool image at side pixels: the command's icon, else a plain stock one (a tool must show
+/// something).
 wxBitmap ToolBitmap(int number, int side)
 {
-    const wxBitmap bitmap = XCommandBitmaps::Get(number);
+    const wxBitmap bitmap = XCommandBitmaps::Get(number, side);
     if (!bitmap.IsOk())
         return wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, wxSize(side, side));
-    if (bitmap.GetWidth() == side && bitmap.GetHeight() == side)
-        return bitmap;
-    return wxBitmap(bitmap.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_BICUBIC));
+    return bitmap;
 }
 
 void AppendEntries(XToolBar& bar, wxMenu& menu, Entry& popup)

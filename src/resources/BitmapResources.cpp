@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-// The tables of each group of bitmaps.
-const std::vector<BitmapResource>& CommandBitmaps();
+// The compiled-in group of bitmaps; the commands' pictures are drawings (CommandPictograms).
 const std::vector<BitmapResource>& ToggleBitmaps();
 
 namespace
@@ -13,13 +12,7 @@ namespace
 // The compiled-in bitmaps.
 const std::vector<BitmapResource>& ProgramBitmaps()
 {
-    static const std::vector<BitmapResource> bitmaps = []
-    {
-        std::vector<BitmapResource> all = CommandBitmaps();
-        all.insert(all.end(), ToggleBitmaps().begin(), ToggleBitmaps().end());
-        return all;
-    }();
-    return bitmaps;
+    return ToggleBitmaps();
 }
 
 std::vector<BitmapResource>& AddedBitmaps()
