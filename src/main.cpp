@@ -7,6 +7,7 @@
 #include "base/NFilePathArray.h"
 #include "base/NString.h"
 #include "base/NTaskDialogPresenter.h"
+#include "base/QTmpManager.h"
 #include "base/Vocabulary.h"
 #include "display/GelPaneMS.h"
 #include "display/RefreshMSImageManager.h"
@@ -388,6 +389,8 @@ int main(int argc, char** argv)
         return 0;
     }
     SetProgramVersionInfo(NStr(kProgramVersion), NStr(""));
+    // Killed runs and imports leave their temporary folders behind.
+    QTmpManager::RemoveStaleFolders();
     TerminationWatch termination;
     termination.Start();
     wxApp::SetInstance(new SpexiaApp(checker, commandLine));

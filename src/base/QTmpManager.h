@@ -4,12 +4,15 @@
 #include "base/NFilePath.h"
 
 #include <mutex>
+#include <sys/types.h>
 
 class NBaseString;
 
 /// The process's temporary files: each is made new in a private folder under $TMPDIR (default
 /// /tmp) and listed; at exit the one manager deletes every listed file that still exists, and
-/// the folder when nothing else is left in it. Files it did not make are left alone.
+/// the folder when nothing else is left in it. Files it did not make are left alone. The folder,
+/// "spexia-" and six letters or digits, holds a lock file with its owner's process id, locked
+/// while the owner lives, so that a later process can tell a folder whose owner was killed.
 class QTmpManager
 {
 public:
@@ -22,6 +25,10 @@ public:
                                NFilePath& out);
     /// Lists a file the caller put into the temporary folder for deletion at exit.
     static void AddFile(const NFilePath& path);
+    /// Deletes, with all they hold, the user's temporary folders under $TMPDIR whose owner
+    /// process has ended and whose lock no one holds (killed processes leave them). Folders of
+    /// another name, another user or without a readable owner are left alone.
+    static void RemoveStaleFolders();
 
 private:
     QTmpManager() = default;
@@ -35,4 +42,6 @@ private:
     std::mutex m_mutex;     // workers may make files too
     NFilePath m_folder;     // made on first use
     NFilePathArray m_files; // deleted at exit
+    int m_ownerLock = -1;   // the open lock file of the folder; locked while it is
+    pid_t m_owner = 0;      // the process that made the folder (a forked child is not it)
 };

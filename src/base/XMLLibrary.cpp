@@ -145,6 +145,15 @@ std::u16string XMLLibrary::ToXML(const NBaseString& text)
     }
 }
 
+std::u16string XMLLibrary::ToXMLText(const NBaseString& text)
+{
+    std::u16string value = ToXML(text);
+    // Surrogates lie below U+FFFE: unit by unit is character by character here.
+    std::erase_if(value, [](char16_t c)
+                  { return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c >= 0xFFFE; });
+    return value;
+}
+
 void XMLLibrary::FromXML(const char16_t* text, NString& out)
 {
     Use();

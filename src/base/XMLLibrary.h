@@ -21,6 +21,10 @@ public:
 
     /// Bytes that are not UTF-8 become U+FFFD: XML cannot hold them.
     [[nodiscard]] static std::u16string ToXML(const NBaseString& text);
+    /// ToXML for a text or attribute value of a document: the characters that XML 1.0 cannot
+    /// hold (C0 controls other than tab, line feed and carriage return; U+FFFE, U+FFFF) are
+    /// dropped, so that every document can be written.
+    [[nodiscard]] static std::u16string ToXMLText(const NBaseString& text);
     /// Null gives the empty string.
     static void FromXML(const char16_t* text, NString& out);
 };

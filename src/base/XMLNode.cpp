@@ -317,7 +317,7 @@ XMLNode XMLNode::AddElementWithText(const NTagName& tag, const NBaseString& text
     {
         DOMDocument* document = DocumentOf(m_node);
         DOMElement* element = document->createElement(KeyOf(tag).c_str());
-        element->appendChild(document->createTextNode(XMLLibrary::ToXML(text).c_str()));
+        element->appendChild(document->createTextNode(XMLLibrary::ToXMLText(text).c_str()));
         m_node->appendChild(element);
         return XMLNode(element);
     }
@@ -344,7 +344,7 @@ XMLNode XMLNode::AddCDATASection(const NBaseString& text)
     try
     {
         DOMCDATASection* section =
-            DocumentOf(m_node)->createCDATASection(XMLLibrary::ToXML(text).c_str());
+            DocumentOf(m_node)->createCDATASection(XMLLibrary::ToXMLText(text).c_str());
         m_node->appendChild(section);
         return XMLNode(section);
     }
@@ -442,7 +442,7 @@ bool XMLNode::SetAttribute(const NTagName& tag, const NBaseString& text)
     try
     {
         static_cast<DOMElement*>(m_node)->setAttribute(KeyOf(tag).c_str(),
-                                                       XMLLibrary::ToXML(text).c_str());
+                                                       XMLLibrary::ToXMLText(text).c_str());
     }
     catch (const DOMException& e)
     {
@@ -622,7 +622,7 @@ void XMLNode::SetText(const NBaseString& text)
 {
     if (m_node == nullptr)
         return;
-    const std::u16string value = XMLLibrary::ToXML(text);
+    const std::u16string value = XMLLibrary::ToXMLText(text);
     try
     {
         if (DOMNode* first = m_node->getFirstChild())

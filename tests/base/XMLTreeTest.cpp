@@ -8,6 +8,7 @@
 #include "base/XMLLibrary.h"
 
 #include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -423,7 +424,10 @@ TEST(XMLTree, UnwritableTextFailsAndKeepsTheOldFile)
     ASSERT_TRUE(tree.CreateDocument(NTagName(NStr("Root"))));
     XMLNode root = tree.GetRoot();
     // Control characters cannot be stored in XML 1.0: a file holding one would never read back.
-    root.AddElementWithText(NTagName(NStr("Name")), NStr("a\x01z"));
+    // XMLNode drops them; put in through the library itself, one makes the document unwritable.
+    XMLNode name = root.AddElement(NTagName(NStr("Name")));
+    xercesc::DOMNode* node = name.GetDOMNode();
+    node->appendChild(node->getOwnerDocument()->createTextNode(u"a\x01z"));
     NBigString text;
     EXPECT_FALSE(tree.WriteToString(text));
     EXPECT_TRUE(text.IsEmpty());

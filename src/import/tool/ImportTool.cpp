@@ -1,5 +1,6 @@
 #include "base/NFile.h"
 #include "base/NFilePath.h"
+#include "base/QTmpManager.h"
 #include "import/ImportFormats.h"
 #include "import/ImportQuestions.h"
 #include "import/ParsedFileInformation.h"
@@ -141,6 +142,8 @@ bool Import(ParsedTmpFileManager& manager, const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Killed imports leave their temporary folders behind.
+    QTmpManager::RemoveStaleFolders();
     Options options;
     if (!ReadOptions(argc, argv, options))
         return Usage();

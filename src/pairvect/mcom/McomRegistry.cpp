@@ -21,6 +21,7 @@
 struct HKEY__
 {
     std::string file;               // the hive's file, fixed when the key was opened
+    bool guarded;                   // its folder is checked before every use
     std::vector<std::string> path;  // names of the keys from the hive's root
     REGSAM access;
 };
@@ -445,11 +446,46 @@ bool ReadWholeFile(const std::string& file, std::string& content)
     return got == 0;
 }
 
-/// The hive as its file holds it now; null with the status when it cannot be had.
-Key* LoadHive(const std::string& file, LSTATUS& status)
+std::string FolderOf(const std::string& file)
+{
+    return file.substr(0, file.rfind('/'));
+}
+
+/// A folder under a name that anyone may take first is used only when it is a real folder of
+/// this user's that no one else can write to; otherwise ERROR_ACCESS_DENIED, reported once on
+/// stderr. missing: there is no such folder (then there is nothing in it to read).
+LSTATUS CheckGuardedFolder(const std::string& folder, bool& missing)
+{
+    missing = false;
+    struct stat info{};
+    if (lstat(folder.c_str(), &info) != 0)
+    {
+        missing = errno == ENOENT;
+        return missing ? ERROR_SUCCESS : StatusFromErrno(errno);
+    }
+    if (S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return ERROR_SUCCESS;
+    const std::string report = folder + '\n' + std::to_string(info.st_ino) + '\n'
+                               + std::to_string(info.st_uid) + '\n' + std::to_string(info.st_mode);
+    if (s_reported.insert(report).second)
+        std::fprintf(stderr,
+                     "mcom: the registry folder %s is refused: it is not a folder of this user's "
+                     "that only this user can write to; nothing in it is read or loaded\n",
+                     folder.c_str());
+    return ERROR_ACCESS_DENIED;
+}
+
+/// The hive as its file holds it now; null with the status when it cannot be had. guarded: the
+/// file's folder is checked first (CheckGuardedFolder).
+Key* LoadHive(const std::string& file, bool guarded, LSTATUS& status)
 {
     FileIdentity identity;
-    if ((status = Identify(file, identity)) != ERROR_SUCCESS)
+    bool missing = false;
+    if (guarded && (status = CheckGuardedFolder(FolderOf(file), missing)) != ERROR_SUCCESS)
+        return nullptr;
+    // A folder found missing is not looked into again: it may have been made since by another.
+    if (!missing && (status = Identify(file, identity)) != ERROR_SUCCESS)
         return nullptr;
     CachedHive& cached = s_hives[file];
     if (!(cached.identity == identity) || (!cached.root && !identity.exists))
@@ -499,11 +535,6 @@ LSTATUS MakeFolder(const std::string& folder)
     return ERROR_SUCCESS;
 }
 
-std::string FolderOf(const std::string& file)
-{
-    return file.substr(0, file.rfind('/'));
-}
-
 LSTATUS WriteHive(const std::string& file, const Key& root)
 {
     const std::string content = Serialize(root);
@@ -543,10 +574,15 @@ LSTATUS WriteHive(const std::string& file, const Key& root)
 /// Runs change on the hive under the file lock; change returns a status and whether it changed
 /// anything. The hive is written only when it did.
 template <typename Change>
-LSTATUS ChangeHive(const std::string& file, Change change)
+LSTATUS ChangeHive(const std::string& file, bool guarded, Change change)
 {
     if (const LSTATUS status = MakeFolder(FolderOf(file)); status != ERROR_SUCCESS)
         return status;
+    bool missing = false;
+    if (guarded)
+        if (const LSTATUS status = CheckGuardedFolder(FolderOf(file), missing);
+            status != ERROR_SUCCESS || missing)
+            return missing ? ERROR_ACCESS_DENIED : status;
     const std::string lockName = file + ".lock";
     const int lockFd = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
@@ -559,7 +595,7 @@ LSTATUS ChangeHive(const std::string& file, Change change)
             return status;
         }
     LSTATUS status;
-    Key* root = LoadHive(file, status);
+    Key* root = LoadHive(file, guarded, status);
     bool changed = false;
     if (root)
         status = change(*root, changed);
@@ -576,9 +612,12 @@ LSTATUS ChangeHive(const std::string& file, Change change)
     return status;
 }
 
-std::string HiveFile(HKEY hive)
+/// The hive's file as the environment names it now. guarded: no folder was named, and the one
+/// taken instead lies where others can make folders too.
+std::string HiveFile(HKEY hive, bool& guarded)
 {
     std::string folder;
+    guarded = false;
     if (const char* dir = std::getenv("MCOM_REGISTRY_DIR"); dir && *dir)
         folder = dir;
     else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
@@ -586,7 +625,13 @@ std::string HiveFile(HKEY hive)
     else if (const char* home = std::getenv("HOME"); home && *home)
         folder = std::string(home) + "/.config/mcom";
     else
-        folder = "/tmp/mcom-" + std::to_string(getuid());
+    {
+        guarded = true;
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+            folder = std::string(runtime) + "/mcom";
+        else
+            folder = "/tmp/mcom-" + std::to_string(getuid());
+    }
     return folder + (hive == HKEY_CLASSES_ROOT ? "/classes.reg" : "/user.reg");
 }
 
@@ -596,16 +641,18 @@ bool IsPredefined(HKEY key)
 }
 
 /// The file and path of subKey below key; false for a bad name.
-bool Resolve(HKEY key, const char* subKey, std::string& file, std::vector<std::string>& path)
+bool Resolve(HKEY key, const char* subKey, std::string& file, bool& guarded,
+             std::vector<std::string>& path)
 {
     if (IsPredefined(key))
     {
-        file = HiveFile(key);
+        file = HiveFile(key, guarded);
         path.clear();
     }
     else
     {
         file = key->file;
+        guarded = key->guarded;
         path = key->path;
     }
     const std::string_view text = subKey ? subKey : "";
@@ -631,11 +678,12 @@ REGSAM AccessOf(HKEY key)
     return IsPredefined(key) ? KEY_ALL_ACCESS : key->access;
 }
 
-LSTATUS NewHandle(std::string file, std::vector<std::string> path, REGSAM access, HKEY* result)
+LSTATUS NewHandle(std::string file, bool guarded, std::vector<std::string> path, REGSAM access,
+                  HKEY* result)
 {
     try
     {
-        *result = new HKEY__{std::move(file), std::move(path), access};
+        *result = new HKEY__{std::move(file), guarded, std::move(path), access};
         return ERROR_SUCCESS;
     }
     catch (const std::bad_alloc&)
@@ -653,22 +701,23 @@ bool Valid(HKEY key)
 
 std::string RegHiveFileName(HKEY hive)
 {
-    return HiveFile(hive);
+    bool guarded = false;
+    return HiveFile(hive, guarded);
 }
 
 namespace {
 
 /// The start of a call that opens subKey of key; s_mutex is held by the caller.
 LSTATUS PrepareOpen(HKEY key, const char* subKey, HKEY* result, std::string& file,
-                    std::vector<std::string>& path, Key*& root)
+                    bool& guarded, std::vector<std::string>& path, Key*& root)
 {
     if (!Valid(key) || !result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    if (!Resolve(key, subKey, file, path))
+    if (!Resolve(key, subKey, file, guarded, path))
         return ERROR_INVALID_PARAMETER;
     LSTATUS status;
-    root = LoadHive(file, status);
+    root = LoadHive(file, guarded, status);
     return status;
 }
 
@@ -681,10 +730,11 @@ LSTATUS ChangeOwnKey(HKEY key, REGSAM needed, Change change)
     if ((AccessOf(key) & needed) == 0)
         return ERROR_ACCESS_DENIED;
     std::string file;
+    bool guarded = false;
     std::vector<std::string> path;
-    Resolve(key, nullptr, file, path);
+    Resolve(key, nullptr, file, guarded, path);
     std::scoped_lock lock(s_mutex);
-    return ChangeHive(file, [&](Key& root, bool& changed) -> LSTATUS {
+    return ChangeHive(file, guarded, [&](Key& root, bool& changed) -> LSTATUS {
         Key* found = FindKey(root, path);
         return found ? change(*found, changed) : ERROR_BADKEY; // deleted since it was opened
     });
@@ -697,9 +747,10 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result
 {
     std::scoped_lock lock(s_mutex);
     std::string file;
+    bool guarded = false;
     std::vector<std::string> path;
     Key* root = nullptr;
-    LSTATUS status = PrepareOpen(key, subKey, result, file, path, root);
+    LSTATUS status = PrepareOpen(key, subKey, result, file, guarded, path, root);
     if (status != ERROR_SUCCESS)
         return status;
     const std::vector<std::string> parentPath(path.begin(),
@@ -712,11 +763,11 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result
     {
         if (disposition)
             *disposition = REG_OPENED_EXISTING_KEY;
-        return NewHandle(file, path, access, result);
+        return NewHandle(file, guarded, path, access, result);
     }
     if ((AccessOf(key) & KEY_CREATE_SUB_KEY) == 0)
         return ERROR_ACCESS_DENIED;
-    status = ChangeHive(file, [&](Key& hiveRoot, bool& changed) -> LSTATUS {
+    status = ChangeHive(file, guarded, [&](Key& hiveRoot, bool& changed) -> LSTATUS {
         Key* current = &hiveRoot;
         for (const std::string& name : path)
             current = FindOrAddChild(*current, name, changed);
@@ -726,21 +777,22 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result
         return status;
     if (disposition)
         *disposition = REG_CREATED_NEW_KEY;
-    return NewHandle(file, path, access, result);
+    return NewHandle(file, guarded, path, access, result);
 }
 
 LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, REGSAM access, HKEY* result)
 {
     std::scoped_lock lock(s_mutex);
     std::string file;
+    bool guarded = false;
     std::vector<std::string> path;
     Key* root = nullptr;
-    if (const LSTATUS status = PrepareOpen(key, subKey, result, file, path, root);
+    if (const LSTATUS status = PrepareOpen(key, subKey, result, file, guarded, path, root);
         status != ERROR_SUCCESS)
         return status;
     if (!FindKey(*root, path))
         return ERROR_FILE_NOT_FOUND;
-    return NewHandle(file, path, access, result);
+    return NewHandle(file, guarded, path, access, result);
 }
 
 LSTATUS RegCloseKey(HKEY key)
@@ -759,11 +811,12 @@ LSTATUS RegQueryValueEx(HKEY key, const char* name, DWORD* type, BYTE* data, DWO
     if ((AccessOf(key) & KEY_QUERY_VALUE) == 0)
         return ERROR_ACCESS_DENIED;
     std::string file;
+    bool guarded = false;
     std::vector<std::string> path;
-    Resolve(key, nullptr, file, path);
+    Resolve(key, nullptr, file, guarded, path);
     std::scoped_lock lock(s_mutex);
     LSTATUS status;
-    Key* root = LoadHive(file, status);
+    Key* root = LoadHive(file, guarded, status);
     if (!root)
         return status;
     Key* found = FindKey(*root, path);
@@ -830,14 +883,15 @@ LSTATUS DeleteKey(HKEY key, const char* subKey, bool wholeTree)
     if (!Valid(key))
         return ERROR_INVALID_PARAMETER;
     std::string file;
+    bool guarded = false;
     std::vector<std::string> path;
-    if (!Resolve(key, subKey, file, path))
+    if (!Resolve(key, subKey, file, guarded, path))
         return ERROR_FILE_NOT_FOUND;
     const bool ownContent = wholeTree && (!subKey || !*subKey);
     if (path.empty() && !ownContent)
         return ERROR_ACCESS_DENIED; // a hive's root stays
     std::scoped_lock lock(s_mutex);
-    return ChangeHive(file, [&](Key& root, bool& changed) -> LSTATUS {
+    return ChangeHive(file, guarded, [&](Key& root, bool& changed) -> LSTATUS {
         Key* found = FindKey(root, path);
         if (!found)
             return ERROR_FILE_NOT_FOUND;

@@ -1,9 +1,12 @@
 #pragma once
 // The runtime's per-user registry: two hives, HKEY_CLASSES_ROOT and HKEY_CURRENT_USER, each one
 // text file in $MCOM_REGISTRY_DIR (default $XDG_CONFIG_HOME/mcom, else ~/.config/mcom):
-// "classes.reg" and "user.reg". Key and value names ignore ASCII case. A change is written to a
-// temporary file renamed over the hive while a lock file is held (flock), so processes writing at
-// once lose nothing; every read sees the file as it is now. A hive that does not parse answers
+// "classes.reg" and "user.reg". Without any of these the folder is $XDG_RUNTIME_DIR/mcom, else
+// /tmp/mcom-<uid>, made with mode 0700 and used only while it is a real folder of the user's
+// with no group or other write bit: otherwise every call answers ERROR_ACCESS_DENIED (reported
+// once on stderr) and nothing is read from it. Key and value names ignore ASCII case. A change
+// is written to a temporary file renamed over the hive while a lock file is held (flock), so
+// processes writing at once lose nothing; every read sees the file as it is now. A hive that does not parse answers
 // ERROR_BADDB, is reported once on stderr and is never written over.
 //
 // The file: a first line "; mcom registry 1", then one section per key, "[path\of\key]",

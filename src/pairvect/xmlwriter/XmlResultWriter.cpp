@@ -1,6 +1,7 @@
-// The result document's writer: a streaming UTF-8 XML writer into "<path>.tmp", renamed over the
-// result at CloseExperiment and removed when the writer goes without it. Elements nest in the
-// order of the calls:
+// The result document's writer: a streaming UTF-8 XML writer into a new hidden file beside the
+// result, ".<name>~<process id>-<six letters or digits>", renamed over the result at
+// CloseExperiment and removed when the writer goes without it. Elements nest in the order of the
+// calls:
 //
 //   <MarventML header>
 //     <Experiment id version path name comment timeStamp>
@@ -33,10 +34,20 @@
 
 #include "pairvect/mcom/Mcom.h"
 
-#include <cstdio>
-#include <mutex>
-#include <string>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -80,6 +91,96 @@ std::string Escaped(const std::string& text)
                 out += c; // other control characters have no place in XML 1.0
         }
     return out;
+}
+
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kMarkLength = 6;
+constexpr std::size_t kMaxNameKept = 99; // room for the marks within the longest name
+
+/// The writer's process id in a temporary's name; 0 when name is no temporary of prefix.
+pid_t ParseWriter(const std::string& prefix, const char* name)
+{
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+        return 0;
+    const char* digits = name + prefix.size();
+    std::size_t count = 0;
+    while (digits[count] >= '0' && digits[count] <= '9')
+        ++count;
+    if (count == 0 || count > 10 || digits[0] == '0' || digits[count] != '-')
+        return 0;
+    const char* mark = digits + count + 1;
+    if (std::strlen(mark) != kMarkLength || std::strspn(mark, kLetters) != kMarkLength)
+        return 0;
+    const long long pid = std::atoll(std::string(digits, count).c_str());
+    return pid <= 0x7fffffff ? pid_t(pid) : 0;
+}
+
+/// Deletes the temporaries of prefix in folder whose writer has ended (killed writers leave
+/// them) and which no one holds locked; nothing else is touched.
+void RemoveStale(const std::string& folder, const std::string& prefix)
+{
+    DIR* entries = opendir(folder.empty() ? "." : folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = readdir(entries))
+    {
+        const pid_t writer = ParseWriter(prefix, entry->d_name);
+        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + entry->d_name;
+        const int fd =
+            open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held{};
+        struct stat named{};
+        // Still the file that was locked: not renamed away and replaced meanwhile.
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0
+            && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(entries);
+}
+
+/// A new empty file beside path, made where nothing was (never through a link) and locked while
+/// it is open; null, temporary emptied, when none can be made.
+std::FILE* CreateTemporary(const std::string& path, std::string& temporary)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = path.substr(folder.size());
+    if (name.size() > kMaxNameKept)
+        name.resize(kMaxNameKept);
+    const std::string prefix = "." + name + "~";
+    RemoveStale(folder, prefix);
+    const std::string start = folder + prefix + std::to_string(getpid()) + "-";
+    std::random_device seed;
+    std::minstd_rand random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        temporary = start;
+        for (std::size_t i = 0; i < kMarkLength; ++i)
+            temporary += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = open(temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // Until this lock the process id in the name keeps other writers away.
+        flock(fd, LOCK_EX);
+        if (std::FILE* file = fdopen(fd, "wb"))
+            return file;
+        close(fd);
+        unlink(temporary.c_str());
+        break;
+    }
+    temporary.clear();
+    return nullptr;
 }
 
 /// Attributes of one element, in order.
@@ -137,8 +238,7 @@ public:
         m_path = BstrToUtf8(path);
         if (m_path.empty())
             return S_OK;
-        m_temporary = m_path + ".tmp";
-        m_file = std::fopen(m_temporary.c_str(), "wb");
+        m_file = CreateTemporary(m_path, m_temporary);
         if (!m_file)
             return S_OK;
         m_nextId = 0;

@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -383,6 +393,123 @@ TEST_F(McomActivation, ASinkReceivesEventsFiredFromFourThreads)
     point->Release();
     container->Release();
     counter->Release();
+}
+
+/// Environment variables set (or, for null, removed) for the object's life.
+class ScopedEnvironment
+{
+public:
+    explicit ScopedEnvironment(const std::map<std::string, const char*>& values)
+    {
+        for (const auto& [name, value] : values)
+        {
+            const char* previous = std::getenv(name.c_str());
+            m_previous.emplace(name, previous ? std::optional<std::string>(previous)
+                                              : std::nullopt);
+            if (value)
+                setenv(name.c_str(), value, 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_previous)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::map<std::string, std::optional<std::string>> m_previous;
+};
+
+TEST_F(McomActivation, TheFallbackFolderIsUsedOnlyWhenOnlyTheUserCanWriteIt)
+{
+    ScopedTempDir runtime;
+    const std::string folder = runtime.Path() + "/mcom";
+    const std::string noRuntime = "/tmp/mcom-" + std::to_string(getuid()) + "/classes.reg";
+    {
+        const ScopedEnvironment bare({{"MCOM_REGISTRY_DIR", nullptr},
+                                      {"XDG_CONFIG_HOME", nullptr},
+                                      {"HOME", nullptr},
+                                      {"XDG_RUNTIME_DIR", nullptr}});
+        EXPECT_EQ(RegHiveFileName(HKEY_CLASSES_ROOT), noRuntime);
+    }
+    const ScopedEnvironment fallback({{"MCOM_REGISTRY_DIR", nullptr},
+                                      {"XDG_CONFIG_HOME", nullptr},
+                                      {"HOME", nullptr},
+                                      {"XDG_RUNTIME_DIR", runtime.Path().c_str()}});
+    ASSERT_EQ(RegHiveFileName(HKEY_CLASSES_ROOT), folder + "/classes.reg");
+
+    // Made by the runtime: the user's alone, and used.
+    Register();
+    struct stat info{};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    IUnknown* object = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_McomTestCounter, nullptr, CLSCTX_ALL, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              S_OK);
+    object->Release();
+    const std::vector<std::uint8_t> registered = ReadFileBytes(folder + "/classes.reg");
+
+    // The same registry in folders that someone else could have made or filled.
+    const std::string mine = runtime.Path() + "/mine";
+    struct Case
+    {
+        const char* name;
+        bool needsRoot;
+        void (*plant)(const std::string& folder, const std::string& mine);
+    };
+    const Case cases[] = {
+        {"WritableByAll", false, [](const std::string& f, const std::string&) {
+             ASSERT_EQ(chmod(f.c_str(), 0777), 0);
+         }},
+        {"WritableByTheGroup", false, [](const std::string& f, const std::string&) {
+             ASSERT_EQ(chmod(f.c_str(), 0770), 0);
+         }},
+        {"ALinkToAFolderOfTheUser", false, [](const std::string& f, const std::string& m) {
+             std::filesystem::rename(f, m);
+             std::filesystem::create_directory_symlink(m, f);
+         }},
+        {"AnotherOwner", true, [](const std::string& f, const std::string&) {
+             ASSERT_EQ(chmod(f.c_str(), 0755), 0);
+             ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0)
+        {
+            std::printf("[  SKIPPED ] %s needs root to give a folder to another user\n", c.name);
+            continue;
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(mine);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+        WriteFileBytes(folder + "/classes.reg", std::string(registered.begin(), registered.end()));
+        c.plant(folder, mine);
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CoCreateInstance(CLSID_McomTestCounter, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                   reinterpret_cast<void**>(&object)),
+                  REGDB_E_CLASSNOTREG);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", KEY_READ, &key), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", KEY_ALL_ACCESS, &key),
+                  ERROR_ACCESS_DENIED);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("registry folder " + folder + " is refused"), std::string::npos)
+            << report;
+        EXPECT_FALSE(FileExists(folder + "/user.reg"));
+        EXPECT_EQ(ReadFileBytes(folder + "/classes.reg"), registered);
+    }
 }
 
 TEST(McomThreads, InitializationCountsPerThread)
