@@ -80,7 +80,7 @@ ProjectPropertiesPresenter* ProjectPropertiesPresenter::Install(ProjectPropertie
 
 bool NProject::CheckVersion(const NFilePath& path, std::int32_t& version, bool showMessage)
 {
-    if (!ReadFileVersion(NStr("Project"), path, version))
+    if (!ReadFileVersion(NStr("Project"), path, version, showMessage))
     {
         version = ProjectDescription::kDefaultVersion;
         return true;

@@ -102,6 +102,13 @@ TEST_P(ProjectVersionGate, TellsWhatCannotBeOpened)
         if (m.title == "Open Project")
             detail = m.detail;
     EXPECT_EQ(detail, c.detail);
+
+    // With the flag off the same answer comes without any box, also from the file layer.
+    MessageRecorder silent;
+    version = 0;
+    EXPECT_EQ(NProject::CheckVersion(PathOf(path), version, false), c.needsConversion);
+    EXPECT_EQ(version, c.version);
+    EXPECT_TRUE(silent.Messages().empty()) << silent.Messages().front().title;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "You are trying to open a project with an old format."},
         VersionCase{"Newer19", VersionFile(19), true, 19,
                     "You are trying to open a project with an incompatible format."},
+        VersionCase{"NoVersionElement", "<?xml version=\"1.0\"?><Project/>", true, 10,
+                    "You are trying to open a project with an old format."},
         VersionCase{"Truncated", "<?xml version=\"1.0\"?><Project><Vers", true, 10, ""},
         VersionCase{"Missing", "", true, 10, ""}),
     [](const auto& info) { return std::string(info.param.name); });
