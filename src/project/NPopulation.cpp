@@ -374,6 +374,22 @@ NPopulationLeaf* NPopulation::FindLeaf(NPopulation* node, bool deep, LeafPredica
     return nullptr;
 }
 
+void CollectMatchingLeaves(NPopulation* node, bool deep, NPopulation::LeafPredicate test,
+                           const void* data, std::vector<NPopulationLeaf*>& out)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    NPopulation::CollectLeavesOf(node, deep, leaves);
+    for (NPopulationLeaf* leaf : leaves)
+        if (test(*leaf, data))
+            out.push_back(leaf);
+}
+
+bool LeafImagePathEquals(const NPopulationLeaf& leaf, const void* data)
+{
+    const NFilePath& path = *static_cast<const NFilePath*>(data);
+    return !path.IsEmpty() && leaf.GetImageID().GetPath().IsEqual(path);
+}
+
 void NPopulation::GetPathName(const NPopulation* node, NString& out)
 {
     std::vector<const NPopulation*> chain;

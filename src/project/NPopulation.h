@@ -408,6 +408,13 @@ private:
     std::unique_ptr<RootData> m_rootData; // roots only
 };
 
+/// Appends to out every leaf of node (every leaf of its subtree when deep) that test accepts.
+void CollectMatchingLeaves(NPopulation* node, bool deep, NPopulation::LeafPredicate test,
+                           const void* data, std::vector<NPopulationLeaf*>& out);
+/// Test for CollectMatchingLeaves, data an NFilePath: the leaf's MS-Run image is registered at
+/// that path (compared byte for byte, as paths compare here). An empty path matches no leaf.
+[[nodiscard]] bool LeafImagePathEquals(const NPopulationLeaf& leaf, const void* data);
+
 /// folder/name/name.mda.
 void MatchSetFilePath(const NFilePath& folder, const NBaseString& name, NFilePath& out);
 /// path with "." and ".." resolved and repeated separators removed, without touching the disk.
