@@ -596,6 +596,22 @@ bool IsPathInside(const NFilePath& path, const NFilePath& folder)
     return inside;
 }
 
+bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder, NFilePath& out)
+{
+    NormalizeLexically(stored, out);
+    const NString& text = stored.GetString();
+    bool climbs = false;
+    for (int start = 0; start <= text.GetLength() && !climbs;)
+    {
+        int end = start;
+        while (end < text.GetLength() && text[end] != '/')
+            ++end;
+        climbs = end - start == 2 && text[start] == '.' && text[start + 1] == '.';
+        start = end + 1;
+    }
+    return !climbs || IsPathInside(out, folder);
+}
+
 // Node makers.
 
 NPopulation* NPopulation::NewNode(NProject* project, const NBaseString& name, std::uint32_t kind,

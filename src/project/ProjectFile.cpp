@@ -153,14 +153,24 @@ bool NProject::Read(NInputXML& reader)
         {
             NFilePath path;
             NPopulation* root = nullptr;
-            if (ReadEntryPath(entry, path))
+            NFilePath stored;
+            if (ReadEntryPath(entry, stored))
             {
+                NFilePath converted = stored;
                 if (m_converter != nullptr)
+                    (void)m_converter->Convert(stored, converted);
+                NFolder folder;
+                GetProjectFolder(folder);
+                if (!ResolveStoredPath(converted, folder, path))
                 {
-                    NFilePath converted;
-                    (void)m_converter->Convert(path, converted);
-                    path = converted;
+                    path = NFilePath();
+                    ShowMessage(nullptr, NMessageKind::Warning, NStr("Read Project"),
+                                NStr("A match-set path leads out of the project's folder."),
+                                stored.GetString(), -1);
                 }
+            }
+            if (!path.IsEmpty())
+            {
                 const bool wasModified = m_modified;
                 m_modified = false;
                 root = ReadMatchSetFile(path, this, m_converter.get());

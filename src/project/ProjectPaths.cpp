@@ -156,9 +156,8 @@ void ApplyPathConverter(const FilePathConvert& converter, NProject& project)
 {
     if (!converter.IsActive())
         return;
-    NFilePath converted;
-    (void)converter.Convert(project.GetFileIdentity().GetPath(), converted);
-    project.ProjectDescription::SetPath(converted);
+    // The project's path is where its file was read, never a stored path: converting it again
+    // would follow the move twice when the new folder lies below the old one.
     ConvertProjectMatchSets(converter, project.GetContainer());
 }
 
@@ -191,8 +190,11 @@ void ConvertMatchSetRuns(const FilePathConvert& converter, NPopulation& matchSet
 void ConvertRunFiles(const FilePathConvert& converter, NPopulationLeaf& leaf)
 {
     const NFilePath dataPath = leaf.GetDataID().GetPath();
+    // Data files live in their project's "MatchSet" folder: a path already there was converted
+    // when it was read, and converting it again would follow the move twice.
     NFilePath converted;
-    if (converter.Convert(dataPath, converted) && !converted.IsEqual(dataPath))
+    if (!leaf.IsInMatchSetFolder(dataPath) && converter.Convert(dataPath, converted) &&
+        !converted.IsEqual(dataPath))
         NPopulationLeaf::RebindDataFile(leaf, converted, leaf.GetDataID().GetIdentifier());
     if (leaf.GetProject() != nullptr && leaf.GetProject()->HasReadFailure())
         return;
