@@ -420,3 +420,34 @@ INSTANTIATE_TEST_SUITE_P(
         MovedCase{"EntryClimbsOutOfTheWorkspace", "box/outside/Q/Q.prj",
                   "box/ws/Projects/P/../../../outside/Q/Q.prj", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, MatchSetPathClimbingOutOfTheProjectIsRefused)
+{
+    WorkspaceFixture w;
+    NProject* project = w.Create("P");
+    AddLeafTo(*project, AddRootTo(*project, "M"), "r1");
+    ASSERT_TRUE(project->Save());
+    ASSERT_TRUE(w.projects.RemoveAndDelete(project));
+    // The match set's file beside the projects folder, reached from the project with "..".
+    const std::string own = w.ProjectsFolder() + "/P/MatchSet/M/M.mda";
+    TempFolder::WriteBytes(w.temp / "elsewhere/M/M.mda", TempFolder::ReadBytes(own));
+    std::filesystem::remove(own);
+    std::string text = TempFolder::ReadBytes(w.ProjectFile("P"));
+    const std::string climbing = w.ProjectsFolder() + "/P/MatchSet/../../../elsewhere/M/M.mda";
+    ASSERT_NE(text.find(own), std::string::npos);
+    text.replace(text.find(own), own.size(), climbing);
+    TempFolder::WriteBytes(w.ProjectFile("P"), text);
+
+    MessageRecorder boxes;
+    NProject* opened = w.projects.OpenProject(PathOf(w.ProjectFile("P")), true, true, nullptr,
+                                              nullptr, NFilePath());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetContainer().GetCount(), 0);
+    EXPECT_TRUE(opened->HasReadFailure());
+    ASSERT_FALSE(boxes.Messages().empty());
+    EXPECT_EQ(boxes.Messages()[0].detail, climbing);
+    // Saved by the user: the entry is written back as it was.
+    opened->SetModified(true);
+    ASSERT_TRUE(opened->Save());
+    EXPECT_NE(TempFolder::ReadBytes(w.ProjectFile("P")).find(climbing), std::string::npos);
+}
