@@ -19,6 +19,7 @@
 #include "project/NPopulation.h"
 #include "project/NProject.h"
 #include "project/NWorkspace.h"
+#include "project/NameRules.h"
 #include "project/ProjectPaths.h"
 #include "ui/ShowProgress.h"
 
@@ -399,10 +400,10 @@ void NProject::EnableImport()
 bool NProject::Rename(const NBaseString& newName)
 {
     const NStr title("Rename project");
-    if (!NFilePath::IsValidFileName(newName))
+    if (!IsValidFileName(newName))
     {
         NString text;
-        NFilePath::GetInvalidFileNameText(text);
+        GetInvalidNameText(newName, text);
         ShowMessage(nullptr, NMessageKind::Error, title, text, NStr(""), -1);
         return false;
     }

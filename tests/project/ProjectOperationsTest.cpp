@@ -21,6 +21,9 @@ NProject* SavedProject(WorkspaceFixture& w, const char* name = "A")
 }
 } // namespace
 
+/// One byte more than a name may hold.
+const std::string kTooLong(251, 'x');
+
 struct RenameCase
 {
     const char* name;
@@ -74,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"Colon", "A:B", "", false,
                    " A filename cannot contain any of the following characters:\n\\/:*?\"<>|"},
         RenameCase{"FolderTaken", "B", "B", false,
-                   "Error while renaming folder B. Folder already exists on disk."}),
+                   "Error while renaming folder B. Folder already exists on disk."},
+        RenameCase{"TooLong", kTooLong.c_str(), "", false,
+                   "A name cannot hold more than 250 bytes."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectOperations, CopyIntoAFolderHoldingTheNameTakesTheNextNumber)
