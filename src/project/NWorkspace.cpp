@@ -577,14 +577,18 @@ bool NWorkspace::Save()
     NOutputXML writer(Tag().workspace);
     // The files of every project go to disk together, in one batch, when none is under way.
     if (NFileBatch::GetCurrent() != nullptr)
-        return Write(GetFileIdentity().GetPath(), writer);
+    {
+        m_saveFailed = !Write(GetFileIdentity().GetPath(), writer);
+        return !m_saveFailed;
+    }
     NFileBatch batch;
     bool written = false;
     {
         const NFileBatch::Scope scope(batch);
         written = Write(GetFileIdentity().GetPath(), writer);
     }
-    return batch.Commit() && written;
+    m_saveFailed = !batch.Commit() || !written;
+    return !m_saveFailed;
 }
 
 bool NWorkspace::Write(const NFilePath& path, NOutputXML& writer)
@@ -643,6 +647,9 @@ bool NWorkspace::CheckModifiedOutside(NString& text) const
 
 void NWorkspace::RemoveUnusedFiles()
 {
+    // After a failed save the disk is not what the projects describe.
+    if (m_saveFailed)
+        return;
     for (int i = m_projects.GetCount() - 1; i >= 0; --i)
     {
         m_projects.GetAt(i)->RemoveUnusedFiles();

@@ -208,6 +208,7 @@ private:
     std::vector<NProject*> m_visible; // not owned
     bool m_readingDesktop = false;
     bool m_readComplete = true;
+    bool m_saveFailed = false; // the last save did not write everything
     std::unique_ptr<ImportFileManager> m_imports;
     WorkspaceDesktop* m_desktop = nullptr; // not owned
     WorkspaceTreeState* m_tree = nullptr;  // not owned

@@ -338,6 +338,8 @@ bool NProject::Save()
     // A project known by its description only would lose its match sets.
     if (!m_read && !EnsureRead())
         return false;
+    // Cleared once every file of this save is in place.
+    m_saveFailed = true;
     if (!CreateFolders(m_imports != nullptr))
         return false;
     SetCurrentVersion(m_imports != nullptr ? kVersionWithImport : kVersion);
@@ -376,7 +378,10 @@ bool NProject::Save()
                                path.GetLastWriteTime(written);
                                SetTimeStamp(written);
                                if (saved && (batch == nullptr || batch->WereReplaced(firstStaged)))
+                               {
                                    m_modified = false;
+                                   m_saveFailed = false;
+                               }
                            }) &&
            saved;
 }
