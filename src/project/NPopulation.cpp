@@ -598,7 +598,7 @@ bool IsPathInside(const NFilePath& path, const NFilePath& folder)
 
 bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder, NFilePath& out)
 {
-    NormalizeLexically(stored, out);
+    out = stored;
     const NString& text = stored.GetString();
     bool climbs = false;
     for (int start = 0; start <= text.GetLength() && !climbs;)
@@ -609,7 +609,10 @@ bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder, NFilePa
         climbs = end - start == 2 && text[start] == '.' && text[start + 1] == '.';
         start = end + 1;
     }
-    return !climbs || IsPathInside(out, folder);
+    if (!climbs)
+        return true;
+    NormalizeLexically(stored, out);
+    return IsPathInside(out, folder);
 }
 
 // Node makers.

@@ -421,7 +421,8 @@ void MatchSetFilePath(const NFilePath& folder, const NBaseString& name, NFilePat
 void NormalizeLexically(const NFilePath& path, NFilePath& out);
 /// path lies inside folder (or is folder) once both are resolved.
 [[nodiscard]] bool IsPathInside(const NFilePath& path, const NFilePath& folder);
-/// A path read from a file, normalised into out (NormalizeLexically). False when the path
-/// climbs with ".." and ends outside folder, the folder that the reading file names.
+/// A path read from a file: out is the path itself, or, when it climbs with "..", the path
+/// normalised (NormalizeLexically); false when that ends outside folder, the folder that the
+/// reading file names. Paths without ".." are left as they are (a stored network path too).
 [[nodiscard]] bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder,
                                      NFilePath& out);

@@ -261,3 +261,32 @@ TEST(CollectMatchingLeaves, FindsTheLeavesOfAnImagePath)
         EXPECT_EQ(out, expected);
     }
 }
+
+TEST(ResolveStoredPath, NormalisesOnlyClimbingPathsAndKeepsThemInTheirFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stored;
+        bool accepted;
+        const char* out;
+    };
+    // The folder does not exist: only the text decides.
+    const Case cases[] = {
+        {"Plain", "/nowhere/w/P/P.prj", true, "/nowhere/w/P/P.prj"},
+        {"NetworkPathKept", "//server/share/P/P.prj", true, "//server/share/P/P.prj"},
+        {"DotsInAName", "/nowhere/w/a..b/P.prj", true, "/nowhere/w/a..b/P.prj"},
+        {"ClimbsWithin", "/nowhere/w/P/../Q/./Q.prj", true, "/nowhere/w/Q/Q.prj"},
+        {"ClimbsOut", "/nowhere/w/P/../../x/Q.prj", false, "/nowhere/x/Q.prj"},
+        {"ClimbsOutAndBack", "/nowhere/w/../w/Q.prj", true, "/nowhere/w/Q.prj"},
+        {"Relative", "../w/Q.prj", false, "../w/Q.prj"},
+        {"SiblingPrefix", "/nowhere/w/../wx/Q.prj", false, "/nowhere/wx/Q.prj"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NFilePath out;
+        EXPECT_EQ(ResolveStoredPath(PathOf(c.stored), PathOf("/nowhere/w"), out), c.accepted);
+        EXPECT_EQ(Str(out.GetString()), c.out);
+    }
+}
