@@ -74,7 +74,7 @@ bool NPopulation::Rename(const NBaseString& newName)
     if (!IsValidFileName(newName))
     {
         NString text;
-        NFilePath::GetInvalidFileNameText(text);
+        GetInvalidNameText(newName, text);
         ShowMessage(nullptr, NMessageKind::Error, title, text, NStr(""), -1);
         return false;
     }

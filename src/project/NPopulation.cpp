@@ -374,6 +374,22 @@ NPopulationLeaf* NPopulation::FindLeaf(NPopulation* node, bool deep, LeafPredica
     return nullptr;
 }
 
+void CollectMatchingLeaves(NPopulation* node, bool deep, NPopulation::LeafPredicate test,
+                           const void* data, std::vector<NPopulationLeaf*>& out)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    NPopulation::CollectLeavesOf(node, deep, leaves);
+    for (NPopulationLeaf* leaf : leaves)
+        if (test(*leaf, data))
+            out.push_back(leaf);
+}
+
+bool LeafImagePathEquals(const NPopulationLeaf& leaf, const void* data)
+{
+    const NFilePath& path = *static_cast<const NFilePath*>(data);
+    return !path.IsEmpty() && leaf.GetImageID().GetPath().IsEqual(path);
+}
+
 void NPopulation::GetPathName(const NPopulation* node, NString& out)
 {
     std::vector<const NPopulation*> chain;
@@ -578,6 +594,25 @@ bool IsPathInside(const NFilePath& path, const NFilePath& folder)
     std::free(realExisting);
     std::free(realFolder);
     return inside;
+}
+
+bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder, NFilePath& out)
+{
+    out = stored;
+    const NString& text = stored.GetString();
+    bool climbs = false;
+    for (int start = 0; start <= text.GetLength() && !climbs;)
+    {
+        int end = start;
+        while (end < text.GetLength() && text[end] != '/')
+            ++end;
+        climbs = end - start == 2 && text[start] == '.' && text[start + 1] == '.';
+        start = end + 1;
+    }
+    if (!climbs)
+        return true;
+    NormalizeLexically(stored, out);
+    return IsPathInside(out, folder);
 }
 
 // Node makers.

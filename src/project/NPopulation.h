@@ -408,9 +408,21 @@ private:
     std::unique_ptr<RootData> m_rootData; // roots only
 };
 
+/// Appends to out every leaf of node (every leaf of its subtree when deep) that test accepts.
+void CollectMatchingLeaves(NPopulation* node, bool deep, NPopulation::LeafPredicate test,
+                           const void* data, std::vector<NPopulationLeaf*>& out);
+/// Test for CollectMatchingLeaves, data an NFilePath: the leaf's MS-Run image is registered at
+/// that path (compared byte for byte, as paths compare here). An empty path matches no leaf.
+[[nodiscard]] bool LeafImagePathEquals(const NPopulationLeaf& leaf, const void* data);
+
 /// folder/name/name.mda.
 void MatchSetFilePath(const NFilePath& folder, const NBaseString& name, NFilePath& out);
 /// path with "." and ".." resolved and repeated separators removed, without touching the disk.
 void NormalizeLexically(const NFilePath& path, NFilePath& out);
 /// path lies inside folder (or is folder) once both are resolved.
 [[nodiscard]] bool IsPathInside(const NFilePath& path, const NFilePath& folder);
+/// A path read from a file: out is the path itself, or, when it climbs with "..", the path
+/// normalised (NormalizeLexically); false when that ends outside folder, the folder that the
+/// reading file names. Paths without ".." are left as they are (a stored network path too).
+[[nodiscard]] bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder,
+                                     NFilePath& out);

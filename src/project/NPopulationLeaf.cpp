@@ -12,6 +12,7 @@
 #include "msrun/TagParts.h"
 #include "project/Dige.h"
 #include "project/NProject.h"
+#include "project/NameRules.h"
 #include "project/ProjectGelHost.h"
 
 #include <algorithm>
@@ -176,6 +177,13 @@ void NPopulationLeaf::RebindImageFile(NPopulationLeaf& leaf, const NFilePath& pa
 bool NPopulationLeaf::RenameMSRun(NPopulationLeaf& leaf, const NBaseString& newName)
 {
     const NStr title("Rename MS-Run");
+    if (!IsValidFileName(newName))
+    {
+        NString text;
+        GetInvalidNameText(newName, text);
+        ShowMessage(nullptr, NMessageKind::Error, title, text, NStr(""), -1);
+        return false;
+    }
     const NFilePath oldImage = leaf.m_image.GetPath();
     NFilePath imageFolder;
     oldImage.GetFolder(imageFolder);

@@ -156,6 +156,7 @@ private:
     bool m_read = true; // a new project has nothing to read
     bool m_modified = true;
     bool m_readFailed = false;
+    bool m_saveFailed = false; // the last save did not put every file in place
     std::unique_ptr<ImportFileManager> m_imports;
     // The list entries of match sets that did not read, with their places in the list.
     std::vector<std::pair<int, std::unique_ptr<KeptXMLElement>>> m_keptMatchSets;

@@ -271,7 +271,8 @@ bool ProjectsManager::SaveAll(NOutputXML& writer)
     return saved;
 }
 
-bool ProjectsManager::ReadProjects(NInputXML& reader, const FilePathConvert& converter)
+bool ProjectsManager::ReadProjects(NInputXML& reader, const FilePathConvert& converter,
+                                   const NFilePath& folder)
 {
     m_keptEntries.clear();
     if (!reader.EnterNode(Tag().projects, true))
@@ -286,9 +287,14 @@ bool ProjectsManager::ReadProjects(NInputXML& reader, const FilePathConvert& con
         bool added = false;
         if (FileID::ReadIdentifier(entry, stored, identifier))
         {
-            (void)converter.Convert(stored, path);
-            if (GetFileIDManager().ResolveAmbiguousIdentifier(identifier, path, ProjectID::kKind,
-                                                              identity))
+            NFilePath converted;
+            (void)converter.Convert(stored, converted);
+            if (!ResolveStoredPath(converted, folder, path))
+                ShowMessage(nullptr, NMessageKind::Warning, NStr("Open Workspace"),
+                            NStr("A project path leads out of the workspace's folder."),
+                            stored.GetString(), -1);
+            else if (GetFileIDManager().ResolveAmbiguousIdentifier(identifier, path,
+                                                                   ProjectID::kKind, identity))
             {
                 // The registry's path is where the file was found, after a search too.
                 const NFilePath registered = identity.GetPath();
@@ -504,7 +510,9 @@ bool NWorkspace::ReadContent(NInputXML& reader, const NFilePath& path,
     m_projects.DeleteAll();
     if (!ProjectDescription::Read(reader))
         return false;
-    if (!m_projects.ReadProjects(reader, converter))
+    NFilePath folder;
+    path.GetFolder(folder);
+    if (!m_projects.ReadProjects(reader, converter, folder))
         m_readComplete = false;
     XMLNode visible;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().visibleProjects, &visible, false))
@@ -569,14 +577,18 @@ bool NWorkspace::Save()
     NOutputXML writer(Tag().workspace);
     // The files of every project go to disk together, in one batch, when none is under way.
     if (NFileBatch::GetCurrent() != nullptr)
-        return Write(GetFileIdentity().GetPath(), writer);
+    {
+        m_saveFailed = !Write(GetFileIdentity().GetPath(), writer);
+        return !m_saveFailed;
+    }
     NFileBatch batch;
     bool written = false;
     {
         const NFileBatch::Scope scope(batch);
         written = Write(GetFileIdentity().GetPath(), writer);
     }
-    return batch.Commit() && written;
+    m_saveFailed = !batch.Commit() || !written;
+    return !m_saveFailed;
 }
 
 bool NWorkspace::Write(const NFilePath& path, NOutputXML& writer)
@@ -635,6 +647,9 @@ bool NWorkspace::CheckModifiedOutside(NString& text) const
 
 void NWorkspace::RemoveUnusedFiles()
 {
+    // After a failed save the disk is not what the projects describe.
+    if (m_saveFailed)
+        return;
     for (int i = m_projects.GetCount() - 1; i >= 0; --i)
     {
         m_projects.GetAt(i)->RemoveUnusedFiles();

@@ -112,9 +112,9 @@ public:
     /// "Projects" with a "File" per project after saving each; entries that did not resolve
     /// when read are written back as they were. True when every project was saved.
     bool SaveAll(NOutputXML& writer);
-    /// The "Projects" of the workspace file; false when an entry did not resolve or its
-    /// project did not open.
-    bool ReadProjects(NInputXML& reader, const FilePathConvert& converter);
+    /// The "Projects" of the workspace file in folder; false when an entry did not resolve or
+    /// its project did not open. An entry whose ".." climbs out of folder is refused, told.
+    bool ReadProjects(NInputXML& reader, const FilePathConvert& converter, const NFilePath& folder);
 
     // Project operations.
     NProject* CreateProject(bool withImport, const NBaseString& name, const NBaseString& comment,
@@ -208,6 +208,7 @@ private:
     std::vector<NProject*> m_visible; // not owned
     bool m_readingDesktop = false;
     bool m_readComplete = true;
+    bool m_saveFailed = false; // the last save did not write everything
     std::unique_ptr<ImportFileManager> m_imports;
     WorkspaceDesktop* m_desktop = nullptr; // not owned
     WorkspaceTreeState* m_tree = nullptr;  // not owned

@@ -5,8 +5,12 @@
 #include "base/NString.h"
 #include "base/NStringArray.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
+
+static_assert(kMaxNameBytes + 5 <= NAME_MAX);
 
 namespace
 {
@@ -28,6 +32,15 @@ bool HasControlCharacter(const NBaseString& text)
     }
     return false;
 }
+
+/// text cut to at most bytes, never inside a UTF-8 sequence.
+NString CutToBytes(const NBaseString& text, int bytes)
+{
+    int n = std::min(text.GetLength(), bytes);
+    while (n > 0 && n < text.GetLength() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n > 0 ? NString(text, TRange<int>(0, n - 1)) : NString();
+}
 } // namespace
 
 bool CheckName(NString& name, const NBaseString& kindWord, bool testCharacters, NString& message)
@@ -46,6 +59,11 @@ bool CheckName(NString& name, const NBaseString& kindWord, bool testCharacters, 
     }
     if (!testCharacters || IsValidFileName(name))
         return true;
+    if (name.GetLength() > kMaxNameBytes)
+    {
+        message = NString(NStr("The "), kindWord, NStr(" name is too long."));
+        return false;
+    }
     message = NString(NStr("The "), kindWord,
                       NStr(" name cannot contain any of the following characters:\n\\/:*?\"<>|"));
     return false;
@@ -55,9 +73,18 @@ bool IsValidFileName(const NBaseString& text)
 {
     if (IsBlankOnly(text) || HasControlCharacter(text))
         return false;
-    if (text.IsEqual(NStr(".")) || text.IsEqual(NStr("..")))
+    if (text.IsEqual(NStr(".")) || text.IsEqual(NStr("..")) || text.GetLength() > kMaxNameBytes)
         return false;
     return NFilePath::IsValidFileName(text);
+}
+
+void GetInvalidNameText(const NBaseString& name, NString& out)
+{
+    if (name.GetLength() > kMaxNameBytes)
+        out = NString(NStr("A name cannot hold more than "),
+                      NStr(std::to_string(kMaxNameBytes).c_str()), NStr(" bytes."));
+    else
+        NFilePath::GetInvalidFileNameText(out);
 }
 
 void MakeUniqueName(const NStringArray& names, const NBaseString& name, NString& unique)
@@ -99,12 +126,18 @@ bool RepairReadName(NString& name, const NStringArray& taken, const NBaseString&
         if (u < 0x20 || u == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr)
             c = '_';
     }
-    NString repaired(NStr(text.c_str()));
+    NString repaired = CutToBytes(NStr(text.c_str()), kMaxNameBytes);
     repaired.Trim(true);
     repaired.Trim(false);
     if (!IsValidFileName(repaired))
         repaired = fallback;
     MakeUniqueName(taken, repaired, name);
+    // The number that makes it unique must fit too.
+    for (int room = kMaxNameBytes; name.GetLength() > kMaxNameBytes && room > 0;)
+    {
+        room -= name.GetLength() - kMaxNameBytes;
+        MakeUniqueName(taken, CutToBytes(repaired, room), name);
+    }
     ShowMessage(nullptr, NMessageKind::Warning, NStr("Read MatchSet"),
                 NString(NStr("The name '"), original, NStr("' is not a valid file name.")),
                 NString(NStr("It was read from '"), file, NStr("' and renamed '"), name,

@@ -7,14 +7,21 @@ class NStringArray;
 // The rules for the names users give to projects, match sets, classes, MS-Runs and groups.
 // Names later become folder and file names.
 
+/// The most bytes (UTF-8) a name may hold: as a folder name, and as a file name with an
+/// extension of up to five bytes (".galv"), it stays within the file system's NAME_MAX.
+constexpr int kMaxNameBytes = 250;
+
 /// Trims name (a name of blanks only stays as it is) and checks it: not empty or blank, and, when
 /// testCharacters is set, a valid file name (IsValidFileName). On refusal message tells why,
 /// naming kindWord ("MS-Run", "MatchSet", "class" ...); with an empty kindWord an empty name is
 /// refused without a message.
 bool CheckName(NString& name, const NBaseString& kindWord, bool testCharacters, NString& message);
 
-/// None of \ / : * ? " < > |, no control character, and neither empty, blank only, "." nor "..".
+/// None of \ / : * ? " < > |, no control character, neither empty, blank only, "." nor "..",
+/// and at most kMaxNameBytes bytes.
 [[nodiscard]] bool IsValidFileName(const NBaseString& text);
+/// Why name is not a valid file name, for a box.
+void GetInvalidNameText(const NBaseString& name, NString& out);
 
 /// name, or name + "_" + n for the smallest n >= 1, so that no name of the list equals it
 /// ignoring case.
@@ -27,8 +34,9 @@ bool RemoveName(NStringArray& names, const NBaseString& name);
 [[nodiscard]] bool ContainsName(const NStringArray& names, const NBaseString& name);
 
 /// A name read from a file that will name a folder or a file: unchanged (false) when it is a
-/// valid file name. Otherwise the characters the rule refuses become '_', a name left empty,
-/// blank, "." or ".." becomes fallback, the result is made unique against taken, a warning
+/// valid file name. Otherwise the characters the rule refuses become '_', a name too long is cut
+/// (at a character's start), a name left empty, blank, "." or ".." becomes fallback, the result
+/// is made unique against taken (and still fits), a warning
 /// names the file it came from, and the answer is true.
 bool RepairReadName(NString& name, const NStringArray& taken, const NBaseString& fallback,
                     const NBaseString& file);

@@ -325,14 +325,15 @@ void GetProperties(const NParameterList& list, NString& name, NString& comment,
     comment = items.GetAt(kCommentItem)->GetString();
 }
 
-bool ReadFileVersion(const NBaseString& rootName, const NFilePath& path, std::int32_t& version)
+bool ReadFileVersion(const NBaseString& rootName, const NFilePath& path, std::int32_t& version,
+                     bool report)
 {
     version = ProjectDescription::kDefaultVersion;
     NInputXML reader;
     reader.IgnoreCase(true);
-    if (!reader.Open(path, NTagName(rootName), true, false))
+    if (!reader.Open(path, NTagName(rootName), report, false))
         return false;
-    (void)reader.ReadInt(Tag().version, version, true);
+    (void)reader.ReadInt(Tag().version, version, report);
     return true;
 }
 

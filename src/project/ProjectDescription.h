@@ -134,8 +134,9 @@ void GetProperties(const NParameterList& list, NString& name, NString& comment,
                    GlobalID& identifier);
 
 /// The format version of the XML file at path with the given root: 10, unless its "Version"
-/// reads. False when the file cannot be opened or has another root.
-bool ReadFileVersion(const NBaseString& rootName, const NFilePath& path, std::int32_t& version);
+/// reads. False when the file cannot be opened or has another root; report tells why in a box.
+bool ReadFileVersion(const NBaseString& rootName, const NFilePath& path, std::int32_t& version,
+                     bool report = true);
 
 /// A new element named elementName under the writer's current element, with the attribute
 /// "Name" and a child "Comment"; the element stays current.

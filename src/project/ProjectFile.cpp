@@ -19,6 +19,7 @@
 #include "project/NPopulation.h"
 #include "project/NProject.h"
 #include "project/NWorkspace.h"
+#include "project/NameRules.h"
 #include "project/ProjectPaths.h"
 #include "ui/ShowProgress.h"
 
@@ -80,7 +81,7 @@ ProjectPropertiesPresenter* ProjectPropertiesPresenter::Install(ProjectPropertie
 
 bool NProject::CheckVersion(const NFilePath& path, std::int32_t& version, bool showMessage)
 {
-    if (!ReadFileVersion(NStr("Project"), path, version))
+    if (!ReadFileVersion(NStr("Project"), path, version, showMessage))
     {
         version = ProjectDescription::kDefaultVersion;
         return true;
@@ -153,14 +154,24 @@ bool NProject::Read(NInputXML& reader)
         {
             NFilePath path;
             NPopulation* root = nullptr;
-            if (ReadEntryPath(entry, path))
+            NFilePath stored;
+            if (ReadEntryPath(entry, stored))
             {
+                NFilePath converted = stored;
                 if (m_converter != nullptr)
+                    (void)m_converter->Convert(stored, converted);
+                NFolder folder;
+                GetProjectFolder(folder);
+                if (!ResolveStoredPath(converted, folder, path))
                 {
-                    NFilePath converted;
-                    (void)m_converter->Convert(path, converted);
-                    path = converted;
+                    path = NFilePath();
+                    ShowMessage(nullptr, NMessageKind::Warning, NStr("Read Project"),
+                                NStr("A match-set path leads out of the project's folder."),
+                                stored.GetString(), -1);
                 }
+            }
+            if (!path.IsEmpty())
+            {
                 const bool wasModified = m_modified;
                 m_modified = false;
                 root = ReadMatchSetFile(path, this, m_converter.get());
@@ -327,6 +338,8 @@ bool NProject::Save()
     // A project known by its description only would lose its match sets.
     if (!m_read && !EnsureRead())
         return false;
+    // Cleared once every file of this save is in place.
+    m_saveFailed = true;
     if (!CreateFolders(m_imports != nullptr))
         return false;
     SetCurrentVersion(m_imports != nullptr ? kVersionWithImport : kVersion);
@@ -365,7 +378,10 @@ bool NProject::Save()
                                path.GetLastWriteTime(written);
                                SetTimeStamp(written);
                                if (saved && (batch == nullptr || batch->WereReplaced(firstStaged)))
+                               {
                                    m_modified = false;
+                                   m_saveFailed = false;
+                               }
                            }) &&
            saved;
 }
@@ -389,10 +405,10 @@ void NProject::EnableImport()
 bool NProject::Rename(const NBaseString& newName)
 {
     const NStr title("Rename project");
-    if (!NFilePath::IsValidFileName(newName))
+    if (!IsValidFileName(newName))
     {
         NString text;
-        NFilePath::GetInvalidFileNameText(text);
+        GetInvalidNameText(newName, text);
         ShowMessage(nullptr, NMessageKind::Error, title, text, NStr(""), -1);
         return false;
     }

@@ -143,6 +143,20 @@ void CollectNodeFolders(const NPopulation& node, NFilePathArray& out)
         CollectNodeFolders(*child, out);
 }
 
+/// Every MS-Run leaf (fusions aside) of the container has its data and image files.
+bool HasAllLeafFiles(NPopulationContainer& container)
+{
+    for (int i = 0; i < container.GetCount(); ++i)
+    {
+        std::vector<NPopulationLeaf*> leaves;
+        container.GetAt(i)->CollectAllLeaves(leaves, true);
+        for (const NPopulationLeaf* leaf : leaves)
+            if (!leaf->GetDataID().GetPath().Exists() || !leaf->GetImageID().GetPath().Exists())
+                return false;
+    }
+    return true;
+}
+
 void AddLeafFiles(const NPopulationLeaf& leaf, NFilePathArray& out)
 {
     if (!leaf.GetDataID().GetPath().IsEmpty())
@@ -156,9 +170,8 @@ void ApplyPathConverter(const FilePathConvert& converter, NProject& project)
 {
     if (!converter.IsActive())
         return;
-    NFilePath converted;
-    (void)converter.Convert(project.GetFileIdentity().GetPath(), converted);
-    project.ProjectDescription::SetPath(converted);
+    // The project's path is where its file was read, never a stored path: converting it again
+    // would follow the move twice when the new folder lies below the old one.
     ConvertProjectMatchSets(converter, project.GetContainer());
 }
 
@@ -191,8 +204,11 @@ void ConvertMatchSetRuns(const FilePathConvert& converter, NPopulation& matchSet
 void ConvertRunFiles(const FilePathConvert& converter, NPopulationLeaf& leaf)
 {
     const NFilePath dataPath = leaf.GetDataID().GetPath();
+    // Data files live in their project's "MatchSet" folder: a path already there was converted
+    // when it was read, and converting it again would follow the move twice.
     NFilePath converted;
-    if (converter.Convert(dataPath, converted) && !converted.IsEqual(dataPath))
+    if (!leaf.IsInMatchSetFolder(dataPath) && converter.Convert(dataPath, converted) &&
+        !converted.IsEqual(dataPath))
         NPopulationLeaf::RebindDataFile(leaf, converted, leaf.GetDataID().GetIdentifier());
     if (leaf.GetProject() != nullptr && leaf.GetProject()->HasReadFailure())
         return;
@@ -289,8 +305,10 @@ bool MoveToUnusedFiles(const NFilePath& root, const NFilePath& path)
 
 void NProject::RemoveUnusedFiles()
 {
-    // Only what a complete read tells to be unused is moved.
-    if (!m_read || m_readFailed)
+    // Only what a complete read tells to be unused is moved, and only when the disk holds what
+    // the project names: after a failed save, or with an MS-Run file missing, a file judged
+    // unused could be the one a leaf means.
+    if (!m_read || m_readFailed || m_saveFailed || !HasAllLeafFiles(m_container))
         return;
     NFilePathArray usedFiles;
     CollectProjectFiles(*this, usedFiles);

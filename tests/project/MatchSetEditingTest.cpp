@@ -302,6 +302,10 @@ TEST(MatchSetEditing, RenameRefusesInvalidAndEqualNames)
     EXPECT_EQ(e.messages.Messages()[0].title, "Rename matchSet");
     EXPECT_NE(e.messages.Messages()[0].text.find("\\/:*?\"<>|"), std::string::npos);
     EXPECT_FALSE(e.a->Rename(NStr("..")));
+    EXPECT_FALSE(e.a->Rename(NStr(std::string(251, 'x').c_str())));
+    EXPECT_EQ(e.messages.Messages().back().text, "A name cannot hold more than 250 bytes.");
+    EXPECT_TRUE(e.a->Rename(NStr(std::string(250, 'x').c_str())));
+    EXPECT_TRUE(e.a->Rename(NStr("A")));
     EXPECT_EQ(e.Listing(), before);
     EXPECT_EQ(Str(e.a->GetName()), "A");
 }

@@ -221,3 +221,72 @@ TEST(NPopulationTree, DeletingNodesKeepsTheProjectInStep)
     EXPECT_FALSE(std::filesystem::exists(p.MatchSetFolder() + "/A"));
     EXPECT_TRUE(std::filesystem::exists(p.MatchSetFolder()));
 }
+
+TEST(CollectMatchingLeaves, FindsTheLeavesOfAnImagePath)
+{
+    ProjectInFolder p;
+    SampleTree t(p);
+    // A second MS-Run of r1's image in the sub match set, and a leaf without an image.
+    NPopulationLeaf* r1Copy = p.AddLeaf(t.sub, "r1");
+    NPopulationLeaf* unbound =
+        NPopulation::AddLeaf(t.dige, GelID(), GelID(), Tree<NPopulation>::kLast);
+    ASSERT_TRUE(unbound->GetImageID().GetPath().IsEmpty());
+    const std::string r1 = p.RawImages() + "/r1.ims";
+    struct Case
+    {
+        const char* name;
+        NPopulation* node;
+        bool deep;
+        std::string path;
+        std::vector<NPopulationLeaf*> expected; // after the leaf already in the list
+    };
+    const Case cases[] = {
+        {"DeepInTreeOrder", t.root, true, r1, {r1Copy, t.r1}},
+        {"SubMatchSetOnly", t.sub, true, r1, {r1Copy}},
+        {"OtherImage", t.root, true, p.RawImages() + "/d2.ims", {t.d2}},
+        {"CaseDiffers", t.root, true, p.RawImages() + "/R1.ims", {}},
+        {"NotNormalised", t.root, true, p.RawImages() + "/./r1.ims", {}},
+        {"LeafItself", t.s2, false, p.RawImages() + "/s2.ims", {t.s2}},
+        {"LeafOfAnotherImage", t.s2, false, r1, {}},
+        {"EmptyPathMatchesNoUnboundLeaf", t.root, true, "", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const NFilePath path = PathOf(c.path);
+        std::vector<NPopulationLeaf*> out{t.fusion};
+        CollectMatchingLeaves(c.node, c.deep, LeafImagePathEquals, &path, out);
+        std::vector<NPopulationLeaf*> expected{t.fusion};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(ResolveStoredPath, NormalisesOnlyClimbingPathsAndKeepsThemInTheirFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stored;
+        bool accepted;
+        const char* out;
+    };
+    // The folder does not exist: only the text decides.
+    const Case cases[] = {
+        {"Plain", "/nowhere/w/P/P.prj", true, "/nowhere/w/P/P.prj"},
+        {"NetworkPathKept", "//server/share/P/P.prj", true, "//server/share/P/P.prj"},
+        {"DotsInAName", "/nowhere/w/a..b/P.prj", true, "/nowhere/w/a..b/P.prj"},
+        {"ClimbsWithin", "/nowhere/w/P/../Q/./Q.prj", true, "/nowhere/w/Q/Q.prj"},
+        {"ClimbsOut", "/nowhere/w/P/../../x/Q.prj", false, "/nowhere/x/Q.prj"},
+        {"ClimbsOutAndBack", "/nowhere/w/../w/Q.prj", true, "/nowhere/w/Q.prj"},
+        {"Relative", "../w/Q.prj", false, "../w/Q.prj"},
+        {"SiblingPrefix", "/nowhere/w/../wx/Q.prj", false, "/nowhere/wx/Q.prj"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NFilePath out;
+        EXPECT_EQ(ResolveStoredPath(PathOf(c.stored), PathOf("/nowhere/w"), out), c.accepted);
+        EXPECT_EQ(Str(out.GetString()), c.out);
+    }
+}

@@ -172,6 +172,17 @@ TEST(NPopulationLeaf, RenameMSRunRenamesImageAndEveryDataFile)
     EXPECT_TRUE(std::filesystem::exists(p.MatchSetFolder() + "/A/new.gda"));
     EXPECT_FALSE(std::filesystem::exists(p.MatchSetFolder() + "/A/third.gda"));
     EXPECT_EQ(TempFolder::ReadBytes(p.MatchSetFolder() + "/B/third.gda"), "taken");
+
+    // Names the rules refuse: told, nothing renamed.
+    for (const std::string& bad : {std::string(251, 'x'), std::string("a:b"), std::string("..")})
+    {
+        SCOPED_TRACE(bad);
+        MessageRecorder boxes;
+        EXPECT_FALSE(NPopulationLeaf::RenameMSRun(*first, NStr(bad.c_str())));
+        EXPECT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(p.RawImages() + "/new.ims"));
+        EXPECT_TRUE(std::filesystem::exists(p.MatchSetFolder() + "/A/new.gda"));
+    }
 }
 
 TEST(NPopulationLeaf, FilesOutsideTheProjectAreNeitherWrittenNorRenamed)

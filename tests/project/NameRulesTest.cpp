@@ -1,16 +1,27 @@
 #include "project/NameRules.h"
 
+#include "MessageRecorder.h"
 #include "base/NString.h"
 #include "base/NStringArray.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
 const std::string kCharactersMessage =
     "The MatchSet name cannot contain any of the following characters:\n\\/:*?\"<>|";
+
+/// count copies of text.
+std::string Times(int count, const std::string& text)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
 } // namespace
 
 TEST(CheckName, Cases)
@@ -38,6 +49,14 @@ TEST(CheckName, Cases)
         {"Dot", ".", "MatchSet", true, false, ".", kCharactersMessage},
         {"ControlCharacter", "a\tb\x01", "MatchSet", true, false, "a\tb\x01", kCharactersMessage},
         {"DotsInsideAreFine", "run..2.ims", "MatchSet", true, true, "run..2.ims", "<untouched>"},
+        {"LongestThatFits", std::string(250, 'a'), "MatchSet", true, true, std::string(250, 'a'),
+         "<untouched>"},
+        {"TooLong", std::string(251, 'a'), "MatchSet", true, false, std::string(251, 'a'),
+         "The MatchSet name is too long."},
+        {"CountedInBytes", Times(126, "\xc3\xa9"), "MS-Run", true, false, Times(126, "\xc3\xa9"),
+         "The MS-Run name is too long."},
+        {"LengthWithoutTest", std::string(300, 'a'), "class", false, true, std::string(300, 'a'),
+         "<untouched>"},
     };
     for (const Case& c : cases)
     {
@@ -73,4 +92,44 @@ TEST(MakeUniqueName, AddsTheFirstFreeNumberIgnoringCase)
     EXPECT_STREQ(unique.GetText(), "other");
     EXPECT_TRUE(ContainsName(names, NStr("RUN_1")));
     EXPECT_FALSE(ContainsName(names, NStr("Run_2")));
+}
+
+TEST(RepairReadName, GivesANameThatFitsAndTellsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string read;
+        std::vector<std::string> taken;
+        bool repaired;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"Valid", "run 1", {}, false, "run 1"},
+        {"Characters", "a:b", {}, true, "a_b"},
+        {"ParentFolder", "..", {}, true, "MatchSet"},
+        {"Overlong", std::string(300, 'x'), {}, true, std::string(250, 'x')},
+        {"OverlongAndTaken", std::string(300, 'x'), {std::string(250, 'x')}, true,
+         std::string(248, 'x')},
+        {"CutBetweenCharacters", "a" + Times(200, "\xc3\xa9"), {}, true,
+         "a" + Times(124, "\xc3\xa9")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageRecorder boxes;
+        NStringArray taken;
+        for (const std::string& name : c.taken)
+            (void)taken.Add(NStr(name.c_str()));
+        NString name(NStr(c.read.c_str(), int(c.read.size())));
+        EXPECT_EQ(RepairReadName(name, taken, NStr("MatchSet"), NStr("/p/M.mda")), c.repaired);
+        EXPECT_EQ(std::string(name.GetText(), std::size_t(name.GetLength())), c.after);
+        EXPECT_TRUE(IsValidFileName(name));
+        ASSERT_EQ(boxes.Messages().size(), c.repaired ? 1u : 0u);
+        if (c.repaired)
+        {
+            EXPECT_EQ(boxes.Messages()[0].title, "Read MatchSet");
+            EXPECT_NE(boxes.Messages()[0].text.find(c.read), std::string::npos);
+        }
+    }
 }

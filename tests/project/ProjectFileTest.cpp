@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,13 @@ TEST_P(ProjectVersionGate, TellsWhatCannotBeOpened)
         if (m.title == "Open Project")
             detail = m.detail;
     EXPECT_EQ(detail, c.detail);
+
+    // With the flag off the same answer comes without any box, also from the file layer.
+    MessageRecorder silent;
+    version = 0;
+    EXPECT_EQ(NProject::CheckVersion(PathOf(path), version, false), c.needsConversion);
+    EXPECT_EQ(version, c.version);
+    EXPECT_TRUE(silent.Messages().empty()) << silent.Messages().front().title;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "You are trying to open a project with an old format."},
         VersionCase{"Newer19", VersionFile(19), true, 19,
                     "You are trying to open a project with an incompatible format."},
+        VersionCase{"NoVersionElement", "<?xml version=\"1.0\"?><Project/>", true, 10,
+                    "You are trying to open a project with an old format."},
         VersionCase{"Truncated", "<?xml version=\"1.0\"?><Project><Vers", true, 10, ""},
         VersionCase{"Missing", "", true, 10, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -290,4 +300,154 @@ TEST(ProjectFile, MovedProjectFollowsItsFolderOnTheFirstRead)
     ASSERT_EQ(leaves.size(), 1u);
     EXPECT_EQ(Str(leaves[0]->GetDataID().GetPath().GetString()), moved + "/MatchSet/M/S/r1.gda");
     EXPECT_FALSE(Exists(w.ProjectsFolder() + "/P"));
+}
+
+namespace
+{
+/// Every entry below folder by path relative to it: a folder as "dir", a file by its bytes.
+std::map<std::string, std::string> Entries(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        out[std::filesystem::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "dir" : TempFolder::ReadBytes(entry.path().string());
+    return out;
+}
+
+/// The entries of all but the folders and files named by the prefixes given.
+std::map<std::string, std::string> Without(std::map<std::string, std::string> entries,
+                                           const std::vector<std::string>& prefixes)
+{
+    for (auto at = entries.begin(); at != entries.end();)
+    {
+        bool skip = false;
+        for (const std::string& prefix : prefixes)
+            skip = skip || at->first == prefix || at->first.rfind(prefix + "/", 0) == 0;
+        at = skip ? entries.erase(at) : std::next(at);
+    }
+    return entries;
+}
+
+struct MovedCase
+{
+    const char* name;
+    const char* copy;  // the copied project file, below the test's folder
+    const char* entry; // the workspace's entry for it
+    bool listed;       // the workspace takes the copy
+};
+
+class MovedProjectWrites : public ::testing::TestWithParam<MovedCase>
+{
+};
+} // namespace
+
+TEST_P(MovedProjectWrites, OnlyInsideTheCopysFolder)
+{
+    const MovedCase& c = GetParam();
+    TempFolder temp;
+    const std::string projects = temp / "box/ws/Projects";
+    WorkspaceLocations locations;
+    locations.projectsFolder = NFolder(PathOf(temp / "box/ws"), NStr("Projects"));
+    locations.defaultWorkspace = PathOf(projects + "/W.mws");
+    locations.importedFiles = NFolder(PathOf(temp / "box/ws"), NStr("Imported"));
+    {
+        ProjectsManager manager;
+        NWorkspace workspace(manager, locations);
+        InstallWorkspace(&workspace);
+        ASSERT_TRUE(workspace.CreateNew(PathOf(projects + "/W.mws"), NStr("W")));
+        NProject* project =
+            manager.CreateProject(false, NStr("P"), NStr(""), PathOf(projects + "/P/P.prj"));
+        ASSERT_NE(project, nullptr);
+        NPopulation* sub = AddRootTo(*project, "M")->CreateChild(
+            NStr("S"), NPopulation::kNode, NStr(""), false, Tree<NPopulation>::kLast);
+        AddLeafTo(*project, sub, "r1");
+        ASSERT_TRUE(workspace.Save());
+        InstallWorkspace(nullptr);
+    }
+    // The copy: P's folder taken whole to the copy's folder, its file renamed as the row says.
+    const std::string copyFile = temp / c.copy;
+    const std::string copyFolder = std::filesystem::path(copyFile).parent_path().string();
+    std::filesystem::copy(projects + "/P", temp / "stage",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(std::filesystem::path(copyFolder).parent_path());
+    std::filesystem::rename(temp / "stage", copyFolder);
+    std::filesystem::rename(copyFolder + "/P.prj", copyFile);
+    std::string list = TempFolder::ReadBytes(projects + "/W.mws");
+    const std::string own = projects + "/P/P.prj</Path>";
+    ASSERT_NE(list.find(own), std::string::npos);
+    list.replace(list.find(own), own.size(), temp / c.entry + "</Path>");
+    TempFolder::WriteBytes(projects + "/W.mws", list);
+    // Only a copy that is taken may change, and only inside its folder.
+    std::vector<std::string> mayChange{"box/ws/Projects/W.mws"};
+    if (c.listed)
+        mayChange.push_back(std::filesystem::relative(copyFolder, temp.Path()).string());
+    const auto before = Without(Entries(temp.Path()), mayChange);
+
+    MessageRecorder boxes;
+    ProjectsManager manager;
+    NWorkspace workspace(manager, locations);
+    InstallWorkspace(&workspace);
+    (void)workspace.Open(PathOf(projects + "/W.mws"));
+    for (int i = 0; i < manager.GetCount(); ++i)
+        (void)manager.GetAt(i)->EnsureRead();
+    (void)workspace.Save();
+    InstallWorkspace(nullptr);
+
+    EXPECT_EQ(Without(Entries(temp.Path()), mayChange), before);
+    const std::string copyName = std::filesystem::path(copyFolder).filename().string();
+    EXPECT_FALSE(Exists(copyFolder + "/" + copyName)); // the move was not followed twice
+    ASSERT_EQ(manager.GetCount(), c.listed ? 1 : 0);
+    if (c.listed)
+    {
+        const std::string path = Str(manager.GetAt(0)->GetFileIdentity().GetPath().GetString());
+        EXPECT_EQ(path.rfind(copyFolder + "/", 0), 0u) << path;
+        const std::string text = TempFolder::ReadBytes(path);
+        EXPECT_EQ(text.find(projects + "/P/MatchSet"), std::string::npos);
+        EXPECT_NE(text.find(copyFolder + "/MatchSet/M/M.mda"), std::string::npos);
+    }
+    else
+    {
+        ASSERT_FALSE(boxes.Messages().empty());
+        EXPECT_NE(boxes.Messages().back().detail.find("outside/Q/Q.prj"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovedProjectWrites,
+    ::testing::Values(
+        MovedCase{"CopiedBelowItsStoredFolder", "box/ws/Projects/P/backup/P.prj",
+                  "box/ws/Projects/P/backup/P.prj", true},
+        MovedCase{"EntryClimbsOutOfTheWorkspace", "box/outside/Q/Q.prj",
+                  "box/ws/Projects/P/../../../outside/Q/Q.prj", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, MatchSetPathClimbingOutOfTheProjectIsRefused)
+{
+    WorkspaceFixture w;
+    NProject* project = w.Create("P");
+    AddLeafTo(*project, AddRootTo(*project, "M"), "r1");
+    ASSERT_TRUE(project->Save());
+    ASSERT_TRUE(w.projects.RemoveAndDelete(project));
+    // The match set's file beside the projects folder, reached from the project with "..".
+    const std::string own = w.ProjectsFolder() + "/P/MatchSet/M/M.mda";
+    TempFolder::WriteBytes(w.temp / "elsewhere/M/M.mda", TempFolder::ReadBytes(own));
+    std::filesystem::remove(own);
+    std::string text = TempFolder::ReadBytes(w.ProjectFile("P"));
+    const std::string climbing = w.ProjectsFolder() + "/P/MatchSet/../../../elsewhere/M/M.mda";
+    ASSERT_NE(text.find(own), std::string::npos);
+    text.replace(text.find(own), own.size(), climbing);
+    TempFolder::WriteBytes(w.ProjectFile("P"), text);
+
+    MessageRecorder boxes;
+    NProject* opened = w.projects.OpenProject(PathOf(w.ProjectFile("P")), true, true, nullptr,
+                                              nullptr, NFilePath());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetContainer().GetCount(), 0);
+    EXPECT_TRUE(opened->HasReadFailure());
+    ASSERT_FALSE(boxes.Messages().empty());
+    EXPECT_EQ(boxes.Messages()[0].detail, climbing);
+    // Saved by the user: the entry is written back as it was.
+    opened->SetModified(true);
+    ASSERT_TRUE(opened->Save());
+    EXPECT_NE(TempFolder::ReadBytes(w.ProjectFile("P")).find(climbing), std::string::npos);
 }

@@ -21,6 +21,9 @@ NProject* SavedProject(WorkspaceFixture& w, const char* name = "A")
 }
 } // namespace
 
+/// One byte more than a name may hold.
+const std::string kTooLong(251, 'x');
+
 struct RenameCase
 {
     const char* name;
@@ -74,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"Colon", "A:B", "", false,
                    " A filename cannot contain any of the following characters:\n\\/:*?\"<>|"},
         RenameCase{"FolderTaken", "B", "B", false,
-                   "Error while renaming folder B. Folder already exists on disk."}),
+                   "Error while renaming folder B. Folder already exists on disk."},
+        RenameCase{"TooLong", kTooLong.c_str(), "", false,
+                   "A name cannot hold more than 250 bytes."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectOperations, CopyIntoAFolderHoldingTheNameTakesTheNextNumber)
@@ -188,6 +193,59 @@ TEST(ProjectOperations, CleanUpSkipsUnreadProjectsAndFailedWorkspaces)
     EXPECT_TRUE(Exists(w.temp / "Imported/Unused Files/stray.ims"));
     EXPECT_TRUE(Exists(w.temp / "Imported/listed.ims"));
     EXPECT_TRUE(Exists(w.ProjectsFolder() + "/A/Raw Images/r1.ims"));
+}
+
+namespace
+{
+bool RefuseEveryReplacement(const NFilePath& /*temporary*/, const NFilePath& /*target*/)
+{
+    return false;
+}
+} // namespace
+
+TEST(ProjectOperations, CleanUpWaitsUntilTheDiskHoldsWhatTheProjectNames)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    NProject* project = SavedProject(w);
+    ASSERT_TRUE(w.workspace.Save());
+    const std::string folder = w.ProjectsFolder() + "/A";
+    TempFolder::WriteBytes(folder + "/Raw Images/stray.ims", "x");
+
+    // A save that fails: neither clean-up moves anything.
+    AddLeafTo(*project, project->GetContainer().GetAt(0), "r2");
+    {
+        MessageRecorder boxes;
+        NFile::SetReplaceHook(&RefuseEveryReplacement);
+        const bool saved = w.workspace.Save();
+        NFile::SetReplaceHook(nullptr);
+        ASSERT_FALSE(saved);
+    }
+    const auto afterFailure = Snapshot(folder);
+    project->RemoveUnusedFiles();
+    w.workspace.RemoveUnusedFiles();
+    EXPECT_EQ(Snapshot(folder), afterFailure);
+
+    // Once saved, it goes on.
+    ASSERT_TRUE(w.workspace.Save());
+    w.workspace.RemoveUnusedFiles();
+    EXPECT_TRUE(Exists(folder + "/Unused Files/Raw Images/stray.ims"));
+    EXPECT_TRUE(Exists(folder + "/MatchSet/M/r2.gda"));
+
+    // An MS-Run file moved away from where its leaf names it: the next start-up's clean-up
+    // leaves the folder that holds it.
+    std::filesystem::create_directories(folder + "/MatchSet/M/Old");
+    std::filesystem::rename(folder + "/MatchSet/M/r1.gda", folder + "/MatchSet/M/Old/r1.gda");
+    MessageRecorder boxes;
+    ProjectsManager projects;
+    NWorkspace again(projects, WorkspaceFixture::Locations(w.temp));
+    ASSERT_TRUE(again.Open(PathOf(path)));
+    ASSERT_EQ(projects.GetCount(), 1);
+    ASSERT_TRUE(projects.GetAt(0)->EnsureRead());
+    const auto before = Snapshot(folder);
+    again.RemoveUnusedFiles();
+    EXPECT_EQ(Snapshot(folder), before);
 }
 
 TEST(ProjectOperations, CollectedFilesAndFolders)

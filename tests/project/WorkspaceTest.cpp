@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -614,4 +615,75 @@ TEST(Workspace, ReadingAllTogetherTellsAndBuildsWhatReadingInTurnDoes)
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ(OpenAndReadAll(w, path, true), inTurn);
     EXPECT_EQ(Snapshot(w.ProjectsFolder()), files);
+}
+
+namespace
+{
+/// Refuses every replacement.
+bool RefuseAll(const NFilePath& /*temporary*/, const NFilePath& /*target*/)
+{
+    return false;
+}
+} // namespace
+
+TEST(Workspace, OverlongNameIsRepairedAndAFailedSaveKeepsTheCleanUpAway)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    NProject* project = w.Create("A");
+    NPopulation* sub = AddRootTo(*project, "M")->CreateChild(
+        NStr("S"), NPopulation::kNode, NStr(""), false, Tree<NPopulation>::kLast);
+    AddLeafTo(*project, sub, "s1");
+    ASSERT_TRUE(w.workspace.Save());
+    // The sub match set's name in its file: 300 letters, more than a folder name may hold.
+    const std::string matchSet = w.ProjectsFolder() + "/A/MatchSet/M/M.mda";
+    const std::string longName(300, 'x');
+    std::string text = TempFolder::ReadBytes(matchSet);
+    ASSERT_NE(text.find("Name=\"S\""), std::string::npos);
+    text.replace(text.find("Name=\"S\""), 8, "Name=\"" + longName + "\"");
+    TempFolder::WriteBytes(matchSet, text);
+    const std::string data = w.ProjectsFolder() + "/A/MatchSet/M/S/s1.gda";
+    ASSERT_TRUE(Exists(data));
+
+    {
+        MessageRecorder boxes;
+        ProjectsManager projects;
+        NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+        ASSERT_TRUE(other.Open(PathOf(path)));
+        ASSERT_EQ(projects.GetCount(), 1);
+        ASSERT_TRUE(projects.GetAt(0)->EnsureRead());
+        // Read: repaired to a name that fits, with the notice.
+        ASSERT_FALSE(boxes.Messages().empty());
+        EXPECT_EQ(boxes.Messages()[0].title, "Read MatchSet");
+        EXPECT_NE(boxes.Messages()[0].text.find(longName), std::string::npos);
+        NPopulation* root = projects.GetAt(0)->GetContainer().GetAt(0);
+        ASSERT_EQ(root->GetChildCount(), 1);
+        const NString& repaired = root->GetChildren()[0]->GetName();
+        EXPECT_LE(repaired.GetLength() + 5, NAME_MAX) << Str(repaired);
+        EXPECT_GT(repaired.GetLength(), 200);
+
+        // A save that fails says so.
+        NFile::SetReplaceHook(&RefuseAll);
+        const bool saved = other.Save();
+        NFile::SetReplaceHook(nullptr);
+        EXPECT_FALSE(saved);
+
+        // The clean-up after it moves nothing.
+        const auto before = Snapshot(w.ProjectsFolder());
+        other.RemoveUnusedFiles();
+        EXPECT_EQ(Snapshot(w.ProjectsFolder()), before);
+    }
+    // Nor does the next start-up's.
+    MessageRecorder boxes;
+    ProjectsManager projects;
+    NWorkspace again(projects, WorkspaceFixture::Locations(w.temp));
+    ASSERT_TRUE(again.Open(PathOf(path)));
+    for (int i = 0; i < projects.GetCount(); ++i)
+        (void)projects.GetAt(i)->EnsureRead();
+    const auto before = Snapshot(w.ProjectsFolder());
+    again.RemoveUnusedFiles();
+    EXPECT_EQ(Snapshot(w.ProjectsFolder()), before);
+    EXPECT_TRUE(Exists(data));
+    EXPECT_FALSE(Exists(w.ProjectsFolder() + "/A/Unused Files"));
 }
