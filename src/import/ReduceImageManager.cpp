@@ -508,8 +508,8 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     auto file = std::make_unique<NewMSRunFile>(destination);
     MSImageFile::Writer writer;
     writer.SetDirect(true);
-    if (!file->IsOpen() || !writer.Open(file->GetPath(), QPoint(width, height),
-                                        firstBin * massStep, massStep, -1.0, -1.0))
+    if (!file->IsOpen() || !writer.Open(file->GetPath(), QPoint(width, height), firstBin * massStep,
+                                        massStep, -1.0, -1.0))
     {
         SetError(messages, "Unable to create MS destination file");
         return false;

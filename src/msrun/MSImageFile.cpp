@@ -439,8 +439,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     // one, and a failed write leaves nothing that looks like an MS image.
     m_targetPath = NString(path.GetText());
     m_file = std::make_unique<NFile>(
-        m_direct ? path
-                 : NFilePath(NFilePath::Empty(), NString(m_targetPath, NStr(".part"))));
+        m_direct ? path : NFilePath(NFilePath::Empty(), NString(m_targetPath, NStr(".part"))));
     const std::uint8_t placeholder[kHeaderSize] = {};
     if (!m_file->OpenWrite(false) || !m_file->Write(placeholder, kHeaderSize))
     {

@@ -56,8 +56,8 @@ bool WriteImageAsNewMSRun(const NImage<std::int32_t>& image, const NFilePath& pa
         return false;
     MSImageFile::Writer writer;
     writer.SetDirect(true);
-    if (!writer.Open(file.GetPath(), QPoint(width, height), xAxis.origin, xAxis.step,
-                     yAxis.origin, yAxis.step))
+    if (!writer.Open(file.GetPath(), QPoint(width, height), xAxis.origin, xAxis.step, yAxis.origin,
+                     yAxis.step))
         return false;
     NVector<std::int32_t> stored(width);
     bool written = stored.GetCount() == width;

@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 
-
 /// What a new MS-Run is made of once its image file is written.
 struct NewMSRunImage
 {
@@ -64,10 +63,10 @@ inline constexpr float kIntensityNotGiven = -std::numeric_limits<float>::max();
 inline constexpr int kNewMSRunParts = 0x3BC;
 
 /// Writes image as a new MS-Run at path through factory, image and parts into a temporary beside
-/// path that replaces the file there only when complete: a failure leaves it as it was. Values outside 0 .. 65535 are shifted
-/// to start at 0, and mapped onto 0 .. 65535 when they span more; the intensity scale then
-/// gives back the image's values. A given factor and offset (both other than
-/// kIntensityNotGiven) state what the image's values mean, and the scale composes with them.
+/// path that replaces the file there only when complete: a failure leaves it as it was. Values
+/// outside 0 .. 65535 are shifted to start at 0, and mapped onto 0 .. 65535 when they span more;
+/// the intensity scale then gives back the image's values. A given factor and offset (both other
+/// than kIntensityNotGiven) state what the image's values mean, and the scale composes with them.
 /// False when the file cannot be written or opened, or the MS-Run cannot be made.
 [[nodiscard]] bool WriteImageAsNewMSRun(const NImage<std::int32_t>& image, const NFilePath& path,
                                         NewMSRunFactory& factory, const AxisValues* x,

@@ -427,8 +427,7 @@ void ExpectCompleteRun(const std::string& path)
 }
 
 /// spexia3-import of input into output, its temporary files under temporary, its output dropped.
-pid_t StartImport(const std::string& input, const std::string& output,
-                  const std::string& temporary)
+pid_t StartImport(const std::string& input, const std::string& output, const std::string& temporary)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -462,10 +461,9 @@ public:
     explicit FolderEvents(const std::string& folder)
         : m_descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        if (m_descriptor < 0 ||
-            inotify_add_watch(m_descriptor, folder.c_str(),
-                              IN_CREATE | IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                  IN_MOVED_TO | IN_DELETE) < 0)
+        if (m_descriptor < 0 || inotify_add_watch(m_descriptor, folder.c_str(),
+                                                  IN_CREATE | IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE |
+                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE) < 0)
             ADD_FAILURE() << "cannot watch " << folder;
     }
     FolderEvents(const FolderEvents&) = delete;

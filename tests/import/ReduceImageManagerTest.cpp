@@ -8,11 +8,11 @@
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/MSImageAxes.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
 #include "numeric/MappingImageToPixmap.h"
-#include "msrun/MSImageAxes.h"
 
 #include <gtest/gtest.h>
 
@@ -386,15 +386,14 @@ TEST(ReduceImageManager, ReplacesAnExistingRunOnlyWithACompleteOne)
     struct Case
     {
         const char* name;
-        bool runsNow;   // the MS-Run made by BuildImages, as the console import does
-        bool diskFull;  // no room behind the new image
+        bool runsNow;    // the MS-Run made by BuildImages, as the console import does
+        bool diskFull;   // no room behind the new image
         bool handedOver; // the import window's MakeMSRuns after the worker's BuildImages
         std::string error;
     };
     const Case cases[] = {
         {"made at once", true, false, false, ""},
-        {"made at once, its parts not written", true, true, false,
-         "Error while saving MS image."},
+        {"made at once, its parts not written", true, true, false, "Error while saving MS image."},
         {"made when handed over", false, false, true, ""},
         {"made when handed over, its parts not written", false, true, true,
          "Error while saving MS image."},

@@ -1141,24 +1141,22 @@ TEST(GelParts, ANewMSRunReplacesAFileOnlyWhenComplete)
     };
     const Case cases[] = {
         {"image as a new MS-Run",
-         [&](const std::string& path) {
+         [&](const std::string& path)
+         {
              GelNewMSRunFactory factory;
              return WriteImageAsNewMSRun(image, PathOf(path), factory, nullptr, nullptr,
                                          kIntensityNotGiven, kIntensityNotGiven);
          }},
         {"crop into a new MS-Run",
-         [&](const std::string& path) {
+         [&](const std::string& path)
+         {
              Ptr<Gel> out;
              return gel->CropTo(kRegion, PathOf(path), out);
          }},
-        {"copy of the file",
-         [&](const std::string& path) {
-             return SaveFileCopy(PathOf(source), PathOf(path), nullptr, false);
-         }},
-        {"copy of the selection box",
-         [&](const std::string& path) {
-             return SaveFileCopy(PathOf(source), PathOf(path), nullptr, true);
-         }},
+        {"copy of the file", [&](const std::string& path)
+         { return SaveFileCopy(PathOf(source), PathOf(path), nullptr, false); }},
+        {"copy of the selection box", [&](const std::string& path)
+         { return SaveFileCopy(PathOf(source), PathOf(path), nullptr, true); }},
     };
     for (const Case& c : cases)
     {
