@@ -19,15 +19,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -426,7 +430,48 @@ void ExpectCompleteRun(const std::string& path)
     EXPECT_EQ(kind, 1);
 }
 
-/// spexia3-import of input into output, its temporary files under temporary, its output dropped.
+constexpr std::uint64_t kPage = 4096;
+
+/// A tmpfs of some bytes mounted on an empty folder while it lives; only root may mount one.
+class SmallDisk
+{
+public:
+    SmallDisk(const std::string& folder, std::uint64_t bytes) : m_folder(folder)
+    {
+        m_mounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                                            ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            (void)umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool IsMounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+/// Fills the file system of path with a file there until pages pages are left.
+bool FillUpTo(const std::string& path, std::uint64_t pages)
+{
+    struct statvfs status;
+    if (statvfs(std::filesystem::path(path).parent_path().c_str(), &status) != 0 ||
+        status.f_frsize != kPage || status.f_bavail <= pages)
+        return false;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0)
+        return false;
+    const bool filled =
+        posix_fallocate(descriptor, 0, off_t((status.f_bavail - pages) * kPage)) == 0;
+    close(descriptor);
+    return filled && statvfs(path.c_str(), &status) == 0 && status.f_bavail == pages;
+}
+
+/// spexia3-import of input into output/// spexia3-import of input into output, its temporary files under temporary, its output dropped.
 pid_t StartImport(const std::string& input, const std::string& output, const std::string& temporary)
 {
     std::vector<std::string> environment;
@@ -527,27 +572,55 @@ int ImportKilledAt(int point, const std::string& input, const std::string& outpu
 
 TEST(ImportTool, AFailedWriteKeepsThePreviousRun)
 {
-    TempFolder folder;
-    const std::string input = folder / "in.mzXML";
-    TempFolder::WriteBytes(input, RandomRun(20, 50));
-    const std::string output = folder / "out/run.ims";
-    std::filesystem::create_directories(folder / "out");
-    ASSERT_EQ(Import(input, output, "--mass-step 0.5").status, 0);
-    const std::string previous = TempFolder::ReadBytes(output);
-    MSImageFile::Header header;
-    ASSERT_TRUE(MSImageFile::IsMSImageFile(PathOf(output), header));
-    ASSERT_LT(header.endOffset, previous.size());
-    ToolRun run;
+    struct Case
     {
-        // The new image fits, its parts do not: a disk that fills up behind the image.
-        const FileSizeLimit limit(header.endOffset);
-        run = Import(input, output, "--mass-step 0.5");
+        const char* name;
+        bool fullDisk; // a real file system filled up, else a file size limit
+    };
+    for (const Case& c : {Case{"file size limit", false}, Case{"full file system", true}})
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string input = folder / "in.mzXML";
+        TempFolder::WriteBytes(input, RandomRun(200, 20));
+        const std::string out = folder / "out";
+        const std::string output = out + "/run.ims";
+        std::filesystem::create_directories(out);
+        std::optional<SmallDisk> disk;
+        if (c.fullDisk)
+        {
+            disk.emplace(out, 16 << 20);
+            if (!disk->IsMounted())
+            {
+                std::printf("%s: skipped, no tmpfs can be mounted (root only)\n", c.name);
+                continue;
+            }
+        }
+        ASSERT_EQ(Import(input, output, "--mass-step 0.5").status, 0);
+        const std::string previous = TempFolder::ReadBytes(output);
+        MSImageFile::Header header;
+        ASSERT_TRUE(MSImageFile::IsMSImageFile(PathOf(output), header));
+        // The parts of the new MS-Run need another page behind its image.
+        ASSERT_GT(previous.size(), header.endOffset + kPage);
+        std::vector<std::string> files{"run.ims"};
+        std::optional<FileSizeLimit> limit;
+        if (c.fullDisk)
+        {
+            // The new image fits, its parts do not: a disk that fills up behind the image.
+            ASSERT_TRUE(FillUpTo(out + "/filler", (header.endOffset + kPage - 1) / kPage));
+            files.insert(files.begin(), "filler");
+        }
+        else
+            limit.emplace(header.endOffset);
+        const ToolRun run = Import(input, output, "--mass-step 0.5");
+        limit.reset();
+        EXPECT_EQ(run.status, 1);
+        // After the message box that names the MS-Run, as the program would show it.
+        EXPECT_TRUE(run.output.ends_with(input + ": Error while saving MS image.\n"))
+            << run.output;
+        EXPECT_TRUE(TempFolder::ReadBytes(output) == previous);
+        EXPECT_EQ(FilesIn(out), files);
     }
-    EXPECT_EQ(run.status, 1);
-    // After the message box that names the MS-Run, as the program would show it.
-    EXPECT_TRUE(run.output.ends_with(input + ": Error while saving MS image.\n")) << run.output;
-    EXPECT_TRUE(TempFolder::ReadBytes(output) == previous);
-    EXPECT_EQ(FilesIn(folder / "out"), std::vector<std::string>{"run.ims"});
 }
 
 TEST(ImportTool, AKilledImportLeavesThePreviousRunOrACompleteNewOne)
