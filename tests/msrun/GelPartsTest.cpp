@@ -1169,7 +1169,7 @@ TEST(GelParts, ANewMSRunReplacesAFileOnlyWhenComplete)
         const std::string before = ReadBytes(target);
         const std::vector<std::string> files = FilesIn(out.Path());
         {
-            // The new image fits, its parts do not: a disk that fills up behind the image.
+            // Room for the new image and nothing behind it: a disk that fills up there.
             const FileSizeLimit limit(imageBytes);
             EXPECT_FALSE(c.write(target));
         }
