@@ -14,6 +14,7 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/NewMSRunFile.h"
 #include "numeric/MappingImageToPixmap.h"
 
 #include <algorithm>
@@ -503,9 +504,12 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
         return false;
     }
 
+    // Image and MS-Run are written beside destination, which they replace only when complete.
+    auto file = std::make_unique<NewMSRunFile>(destination);
     MSImageFile::Writer writer;
-    if (!writer.Open(destination, QPoint(width, height), firstBin * massStep, massStep, -1.0,
-                     -1.0))
+    writer.SetDirect(true);
+    if (!file->IsOpen() || !writer.Open(file->GetPath(), QPoint(width, height), firstBin * massStep,
+                                        massStep, -1.0, -1.0))
     {
         SetError(messages, "Unable to create MS destination file");
         return false;
@@ -545,13 +549,14 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     out.contrastMaximum = int(writer.GetMaximum() * 0.01);
     out.grayLevels = ComputeGrayLevels(histogram, writer.GetMinimum(), writer.GetMaximum());
     out.axes = std::move(axes);
+    out.file = std::move(file);
     if (!m_makeMSRuns)
         return true;
     if (!SaveMSRun(out))
     {
         SetError(messages, "Error while saving MS image.");
-        // A file without its MS-Run parts is no MS-Run: it goes.
-        (void)std::remove(destination.GetText());
+        // A file without its MS-Run parts is no MS-Run: it goes, and destination stays.
+        out.file.reset();
         return false;
     }
     return true;
@@ -566,7 +571,7 @@ bool ReduceImageManager::MakeMSRuns(ParsedFileInformation& record, ImportMessage
         {
             made = false;
             SetError(messages, "Error while saving MS image.");
-            (void)std::remove(image->path.GetText());
+            image->file.reset();
             std::erase_if(record.m_resultPaths,
                           [&](const NFilePath& path) { return path.IsEqual(image->path); });
             image = m_images.erase(image);
@@ -580,6 +585,8 @@ bool ReduceImageManager::MakeMSRuns(ParsedFileInformation& record, ImportMessage
 
 bool ReduceImageManager::SaveMSRun(BuiltImage& image)
 {
+    if (image.file == nullptr)
+        return false;
     Ptr<Gel> gel;
     CreateGelForNewFile(image.path, gel);
     if (image.calibrated)
@@ -587,7 +594,7 @@ bool ReduceImageManager::SaveMSRun(BuiltImage& image)
     auto access = std::make_unique<MSDataAccess>();
     try
     {
-        if (!access->Open(image.path))
+        if (!access->Open(image.file->GetPath()))
             return false;
     }
     catch (const NException&)
@@ -601,8 +608,9 @@ bool ReduceImageManager::SaveMSRun(BuiltImage& image)
     for (const auto& [percent, value] : image.grayLevels)
         gel->AddGrayLevel(percent, value);
     gel->SetAxes(image.axes->Clone());
-    if (!gel->Save(Gel::kDefaultParts))
+    if (!gel->SaveNew(Gel::kDefaultParts, image.file->GetPath()) || !image.file->Commit())
         return false;
+    image.file.reset();
     image.gelId = std::make_unique<GelID>(gel->GetId());
     return true;
 }

@@ -15,6 +15,7 @@ class ImportMessages;
 class ImportProgress;
 class MSImageAxes;
 class NFile;
+class NewMSRunFile;
 class ParsedFileInformation;
 class TmpFileInMemory;
 
@@ -60,6 +61,9 @@ public:
         std::vector<PrecursorPosition> precursors;
         /// The identity of the MS-Run saved on the file.
         std::unique_ptr<GelID> gelId;
+        /// Until its MS-Run is saved, the temporary beside path that holds the image; it
+        /// replaces the file at path once the parts are written into it too.
+        std::unique_ptr<NewMSRunFile> file;
     };
 
     /// progress (may be null, not owned) receives the reports of the image phase.
@@ -77,7 +81,8 @@ public:
                                    const std::vector<DataParser::Precursor>& precursors);
     /// Builds the image whose header was just read from the open temporary file into its MS
     /// image file at destination; false, with the cause in messages (none for an image without
-    /// scans), on failure, and nothing is left at destination that was not there before.
+    /// scans), on failure, and destination stays as it was. The file replaces destination only
+    /// once complete with its MS-Run: at once, or, without MS-Runs made now, by MakeMSRuns.
     [[nodiscard]] bool WriteMSImage(const NFilePath& destination, double massStep, int massUnit,
                                     int scanUnit, const DataParser::ImageHeader& header,
                                     ImportMessages& messages, BuiltImage& out);
@@ -87,8 +92,9 @@ public:
     /// user-interface thread, which owns the registry of file identities.
     void SetMakeMSRuns(bool now) { m_makeMSRuns = now; }
     /// The MS-Run of each image built without one, its file identity registered and its parts
-    /// saved into its file; record takes the last one's identity. An image whose MS-Run fails is
-    /// deleted and leaves record's results, with the cause in messages; false when one failed.
+    /// saved into its file, which then takes its place; record takes the last one's identity.
+    /// An image whose MS-Run fails is deleted, leaving the file at its place as it was, and
+    /// leaves record's results, with the cause in messages; false when one failed.
     /// User-interface thread.
     [[nodiscard]] bool MakeMSRuns(ParsedFileInformation& record, ImportMessages& messages);
 
@@ -112,8 +118,9 @@ private:
     [[nodiscard]] bool OpenTmpFile(const NFilePath& path, ImportMessages& messages);
     void CloseTmpFile();
     [[nodiscard]] bool ReadScanHeader(DataParser::ScanHeader& out, ImportMessages& messages);
-    /// Makes the MS-Run of a written image, with its file identity, and saves its parts into
-    /// the file; false when the file does not open or the save fails.
+    /// Makes the MS-Run of a written image, with its file identity, saves its parts into the
+    /// image's temporary and puts that in the image's place; false when the file does not open,
+    /// the save fails or the file cannot be put in place.
     [[nodiscard]] bool SaveMSRun(BuiltImage& image);
     /// Reads past scanCount scans from the current position.
     [[nodiscard]] bool SkipScans(int scanCount, ImportMessages& messages);

@@ -237,13 +237,23 @@ public:
     /// base when modified. False only when writing failed.
     bool Save(int mask) override;
     /// Writes the image parts into the own file's store (no target, or the own path) or into a
-    /// copy of the image at target, whose new identifier goes to identifier.
+    /// copy of the image at target, whose new identifier goes to identifier. A copy is made
+    /// whole beside target and replaces it only then: a failure leaves target as it was.
     bool WriteParts(int mask, const NFilePath* target, GlobalID* identifier);
+    /// Save of a new MS-Run without a base, whose identity names its final path, into file: the
+    /// temporary holding its image that replaces the final file afterwards (NewMSRunFile). The
+    /// file time is the caller's to refresh once it is in place.
+    bool SaveNew(int mask, const NFilePath& file);
     /// Fills data with the parts a match set stores for this MS-Run, in their order; false, told
     /// to the user, while a detection's provisional peaks are installed.
     bool WriteMSRunDataParts(TagParts& data, bool parametersOnly, bool dige);
 
 private:
+    /// Writes the image parts into the store of file: with copyTarget, as a copy's at that path
+    /// (its new identifier to identifier), else as this MS-Run's own. The message of a failure
+    /// names copyTarget or the own path.
+    bool WriteStore(int mask, const NFilePath& file, const NFilePath* copyTarget,
+                    GlobalID* identifier);
     void StampPeaksChange();
     /// The kept text of slot when its part is unchanged since the load; else drops it.
     [[nodiscard]] std::unique_ptr<char[]> KeptUnlessChanged(int slot, bool changed);

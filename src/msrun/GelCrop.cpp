@@ -10,6 +10,7 @@
 #include "msrun/GelInfo.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/NewMSRunFile.h"
 #include "msrun/ScansFile.h"
 #include "msrun/SpotsManager.h"
 #include "numeric/MappingImageToPixmap.h"
@@ -30,7 +31,7 @@ bool Inside(const QRect& bounds, const QRect& region)
 /// destination with the source file's resolution. False, nothing written, when a row does not
 /// read or does not give the new file's bins.
 bool ExportSpectraRegion(const MSFile::SpectraFile& source, const QRect& region,
-                         const NFilePath& destination)
+                         const NFilePath& destination, bool direct)
 {
     const MSFile::MassScale& scale = source.GetMassScale();
     const int a = scale.GetOctaveBits();
@@ -42,6 +43,7 @@ bool ExportSpectraRegion(const MSFile::SpectraFile& source, const QRect& region,
                                    std::ldexp(1.0, a + 2) * std::ldexp(1.0, b)
                              : 1000000.0;
     MSFile::SpectraFile::Writer writer;
+    writer.SetDirect(direct);
     if (!writer.Open(destination, masses, TRange<double>(lower, upper), 1000000000))
         return false;
     bool written = true;
@@ -71,7 +73,8 @@ bool ExportSpectraRegion(const MSFile::SpectraFile& source, const QRect& region,
 }
 } // namespace
 
-bool ExportRegionOf(const GelMS& gel, const QRect& region, const NFilePath& destination)
+bool ExportRegionOf(const GelMS& gel, const QRect& region, const NFilePath& destination,
+                    bool direct)
 {
     MSDataAccess* access = gel.GetDataAccess();
     if (access == nullptr)
@@ -79,8 +82,8 @@ bool ExportRegionOf(const GelMS& gel, const QRect& region, const NFilePath& dest
     try
     {
         if (const MSFile::SpectraFile* spectra = access->GetSpectraFile())
-            return ExportSpectraRegion(*spectra, region, destination);
-        return access->ExportRegion(region, destination);
+            return ExportSpectraRegion(*spectra, region, destination, direct);
+        return access->ExportRegion(region, destination, direct);
     }
     catch (const NIOException&)
     {
@@ -145,7 +148,9 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
     out.Release();
     const QRect cut = QRect::Intersected(region, QRect(0, 0, GetImageSize()->width - 1,
                                                        GetImageSize()->height - 1));
-    if (!ExportRegionOf(*this, cut, destination))
+    // Image and parts are written beside destination, which the complete file replaces.
+    NewMSRunFile file(destination);
+    if (!file.IsOpen() || !ExportRegionOf(*this, cut, file.GetPath(), true))
         return false;
     const bool spectra = HasSpectraFile();
     CreateGelForNewFile(destination, out);
@@ -154,7 +159,7 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
     bool opened = false;
     try
     {
-        opened = fresh.ReopenImage(destination);
+        opened = fresh.ReopenImage(file.GetPath());
     }
     catch (const NIOException&)
     {
@@ -177,7 +182,7 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
     if (m_factor != 1.0f || m_offset != 0.0f)
         fresh.SetIntensityScale(m_factor, m_offset);
     fresh.SetSelectionBox(fresh.GetImageRect());
-    if (!fresh.Save(0xFFFF))
+    if (!fresh.SaveNew(0xFFFF, file.GetPath()) || !file.Commit())
     {
         out.Release();
         return false;
@@ -189,7 +194,22 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
         out.Release();
         if (!OpenGel(id, out))
             return false;
+        return true;
     }
+    try
+    {
+        opened = fresh.MoveImageTo(destination);
+    }
+    catch (const NIOException&)
+    {
+        opened = false;
+    }
+    if (!opened)
+    {
+        out.Release();
+        return false;
+    }
+    fresh.RefreshFileTime();
     return true;
 }
 

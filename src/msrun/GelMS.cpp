@@ -411,6 +411,17 @@ bool GelMS::ReopenImage(const NFilePath& path)
     return true;
 }
 
+bool GelMS::MoveImageTo(const NFilePath& path)
+{
+    auto access = std::make_unique<MSDataAccess>();
+    if (!access->Open(path))
+        return false;
+    auto image = std::make_unique<GelImage_big>();
+    (void)image->SetDataAccess(std::move(access));
+    ReplaceImageHolder(std::move(image));
+    return true;
+}
+
 GelMS::PaneFactory GelMS::SetPaneFactory(PaneFactory factory)
 {
     const PaneFactory previous = s_paneFactory;

@@ -149,6 +149,10 @@ public:
     /// A new holder over the file at path, the mapping 0 to a tenth of its maximum. False, with
     /// nothing changed, when it cannot be opened; throws NIOException for a damaged file.
     [[nodiscard]] bool ReopenImage(const NFilePath& path);
+    /// The image file was renamed to path: a new holder over it, the contrast mapping kept.
+    /// False, with nothing changed, when it cannot be opened; throws NIOException for a damaged
+    /// file.
+    [[nodiscard]] bool MoveImageTo(const NFilePath& path);
 
     // Crops.
     /// Replaces the MS-Run's image file (the base's when it shares one) by the region R, crops
@@ -208,9 +212,10 @@ private:
 
 /// Writes region of gel's image file as a file of the same kind at destination: an MS image file
 /// through the region export, a spectra file through the spectra writer. False, with nothing
-/// written, when the file has no data access or the export fails.
+/// written, when the file has no data access or the export fails. direct: destination is a
+/// temporary of the caller's that the writers write straight into.
 [[nodiscard]] bool ExportRegionOf(const GelMS& gel, const QRect& region,
-                                  const NFilePath& destination);
+                                  const NFilePath& destination, bool direct = false);
 
 /// What the MS matcher's refinement compares of two peak records.
 struct PeakDistanceRecord

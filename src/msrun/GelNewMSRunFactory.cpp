@@ -1,5 +1,6 @@
 #include "msrun/GelNewMSRunFactory.h"
 
+#include "base/NException.h"
 #include "msrun/GelImage.h"
 #include "numeric/MappingImageToPixmap.h"
 
@@ -21,5 +22,20 @@ bool GelNewMSRunFactory::Create(const NFilePath& path, NewMSRunImage image, int 
     if (m_axes)
         gel.SetAxes(std::move(m_axes));
     gel.SetSelectionBox(gel.GetImageRect());
-    return gel.Save(partMask);
+    return gel.SaveNew(partMask, image.file);
+}
+
+bool GelNewMSRunFactory::Placed(const NFilePath& path)
+{
+    try
+    {
+        if (!m_gel->MoveImageTo(path))
+            return false;
+    }
+    catch (const NIOException&)
+    {
+        return false;
+    }
+    m_gel->RefreshFileTime();
+    return true;
 }

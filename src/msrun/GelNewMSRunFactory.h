@@ -20,6 +20,7 @@ public:
     [[nodiscard]] bool HasAxes() const override { return m_axes != nullptr; }
     [[nodiscard]] bool HasRowValueTable() const override { return m_rowValueTable; }
     [[nodiscard]] bool Create(const NFilePath& path, NewMSRunImage image, int partMask) override;
+    [[nodiscard]] bool Placed(const NFilePath& path) override;
 
     /// The MS-Run made by the last Create (also when its save failed).
     [[nodiscard]] Ptr<Gel>& GetGel() { return m_gel; }

@@ -22,6 +22,7 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/MSRunDataFile.h"
+#include "msrun/NewMSRunFile.h"
 #include "msrun/NormalizationParameter.h"
 #include "msrun/SelectionBoxParam.h"
 #include "msrun/SpotsManager.h"
@@ -32,6 +33,7 @@
 #include "numeric/MappingImageToPixmap.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -876,11 +878,22 @@ bool Gel::WriteMSRunDataParts(TagParts& data, bool parametersOnly, bool dige)
     return true;
 }
 
+namespace
+{
+/// The parts a save writes: every default part unless all are asked for, or the file is
+/// already of the current version.
+int SavedParts(int mask, std::int32_t dataVersion)
+{
+    if ((mask & Gel::kDefaultParts) != Gel::kDefaultParts && mask != Gel::kAllParts &&
+        dataVersion != Gel::kDataVersion)
+        return Gel::kDefaultParts;
+    return mask;
+}
+} // namespace
+
 bool Gel::Save(int mask)
 {
-    if ((mask & kDefaultParts) != kDefaultParts && mask != kAllParts &&
-        GetDataVersion() != kDataVersion)
-        mask = kDefaultParts;
+    mask = SavedParts(mask, GetDataVersion());
     GetInfo().dataVersion = kDataVersion;
     if (m_base.Get() == nullptr)
         return WriteParts(mask, nullptr, nullptr);
@@ -891,12 +904,18 @@ bool Gel::Save(int mask)
     return true;
 }
 
+bool Gel::SaveNew(int mask, const NFilePath& file)
+{
+    assert(m_base.Get() == nullptr);
+    mask = SavedParts(mask, GetDataVersion());
+    GetInfo().dataVersion = kDataVersion;
+    return WriteStore(mask, file, nullptr, nullptr);
+}
+
 bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
 {
     const NFilePath& own = GetId().GetPath();
-    const bool inPlace = target == nullptr || target->IsEqual(own);
-    const NFilePath& path = inPlace ? own : *target;
-    if (inPlace)
+    if (target == nullptr || target->IsEqual(own))
     {
         // Never write into a file that now holds another MS-Run.
         GlobalID stored;
@@ -906,15 +925,32 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
             ShowCouldNotSave(own.GetString());
             return false;
         }
-    }
-    else
-    {
-        if (GetImageSize() == nullptr || !ExportRegionOf(*this, GetImageRect(), path))
-        {
-            ShowCouldNotSave(m_name);
+        if (!WriteStore(mask, own, nullptr, nullptr))
             return false;
-        }
+        RefreshFileTime();
+        return true;
     }
+    NewMSRunFile file(*target);
+    if (!file.IsOpen() || GetImageSize() == nullptr ||
+        !ExportRegionOf(*this, GetImageRect(), file.GetPath(), true))
+    {
+        ShowCouldNotSave(m_name);
+        return false;
+    }
+    if (!WriteStore(mask, file.GetPath(), target, identifier))
+        return false;
+    if (!file.Commit())
+    {
+        ShowCouldNotSave(target->GetString());
+        return false;
+    }
+    RefreshFileTime();
+    return true;
+}
+
+bool Gel::WriteStore(int mask, const NFilePath& file, const NFilePath* copyTarget,
+                     GlobalID* identifier)
+{
     TagParts parts;
     parts.Set(kAxesSlot, GetAxesText().release());
     std::unique_ptr<char[]> scale = KeptUnlessChanged(kIntensityScaleSlot,
@@ -930,7 +966,7 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     for (int slot : kForeignSlots)
         if (const std::string* kept = GetKeptPart(slot))
             parts.Set(slot, CopyText(kept->c_str(), kept->size()).release());
-    if (inPlace)
+    if (copyTarget == nullptr)
     {
         GetInfo().Stamp(kDataVersion);
         parts.Set(kIdentifiersSlot,
@@ -938,17 +974,16 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     }
     else
     {
-        parts.Set(kIdentifiersSlot, CopyText(MakeCopyIdentifiers(path, GetId(), GetInfo(),
+        parts.Set(kIdentifiersSlot, CopyText(MakeCopyIdentifiers(*copyTarget, GetId(), GetInfo(),
                                                                  GetHistory(), identifier))
                                         .release());
     }
-    if (!WriteTagParts(parts, path))
+    if (!WriteTagParts(parts, file))
     {
-        ShowCouldNotSave(path.GetString());
+        ShowCouldNotSave((copyTarget != nullptr ? *copyTarget : GetId().GetPath()).GetString());
         return false;
     }
-    if (inPlace)
+    if (copyTarget == nullptr)
         (void)ClearModified(mask);
-    RefreshFileTime();
     return true;
 }

@@ -438,13 +438,14 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     // Rows go to a part file beside the target: an existing file is only replaced by a complete
     // one, and a failed write leaves nothing that looks like an MS image.
     m_targetPath = NString(path.GetText());
-    m_file = std::make_unique<NFile>(NFilePath(NFilePath::Empty(),
-                                               NString(m_targetPath, NStr(".part"))));
+    m_file = std::make_unique<NFile>(
+        m_direct ? path : NFilePath(NFilePath::Empty(), NString(m_targetPath, NStr(".part"))));
     const std::uint8_t placeholder[kHeaderSize] = {};
     if (!m_file->OpenWrite(false) || !m_file->Write(placeholder, kHeaderSize))
     {
         (void)m_file->Close();
-        (void)std::remove(m_file->GetPath().GetText());
+        if (!m_direct)
+            (void)std::remove(m_file->GetPath().GetText());
         m_file.reset();
         return false;
     }
@@ -612,6 +613,8 @@ bool MSImageFile::Writer::Close()
     } release{*this};
     const bool finished = Finish();
     const bool closed = m_file->Close();
+    if (m_direct)
+        return finished && closed;
     const char* partPath = m_file->GetPath().GetText();
     if (finished && closed && std::rename(partPath, m_targetPath.GetText()) == 0)
         return true;
@@ -625,7 +628,8 @@ void MSImageFile::Writer::Abandon()
         return;
     m_encoders.reset();
     (void)m_file->Close();
-    (void)std::remove(m_file->GetPath().GetText());
+    if (!m_direct)
+        (void)std::remove(m_file->GetPath().GetText());
     m_file.reset();
     m_levels.clear();
     m_buffer.clear();
@@ -865,7 +869,8 @@ void MSImageFile::ReaderInfo::FillCache(NFile& file, VectorCoder::Reader& coder)
     m_cacheFilled = true;
 }
 
-bool MSImageFile::ReaderInfo::ExportRegion(const QRect& rect, const NFilePath& destination)
+bool MSImageFile::ReaderInfo::ExportRegion(const QRect& rect, const NFilePath& destination,
+                                           bool direct)
 {
     const QRect whole(0, 0, m_width - 1, m_height - 1);
     const QRect region = QRect::Intersected(rect, whole);
@@ -888,6 +893,7 @@ bool MSImageFile::ReaderInfo::ExportRegion(const QRect& rect, const NFilePath& d
     bool done = false;
     {
         Writer writer;
+        writer.SetDirect(direct && !overThis);
         if (!writer.Open(target, size, xOrigin, m_xStep, yOrigin, m_yStep))
             return false;
         try

@@ -104,7 +104,9 @@ protected:
 };
 
 /// Writes an MS image file row by row, top to bottom. The file becomes valid only at Close, which
-/// writes the header last: a file whose writing failed or stopped is refused by readers.
+/// writes the header last: a file whose writing failed or stopped is refused by readers. By
+/// default the rows go to a part file beside the target that replaces it at Close; a direct writer
+/// writes into the file at the path itself (a temporary of the caller's, who places it).
 class MSImageFile::Writer : public MSImageFile
 {
 public:
@@ -123,7 +125,11 @@ public:
     /// when any write failed or the file would pass its size limit.
     bool Close();
     /// Stops writing and removes what was written; a file already at the path stays as it was.
+    /// A direct writer leaves its file to the caller.
     void Abandon();
+    /// Set before Open: the next file is written straight into the path given to Open, which
+    /// Close does not rename and a failure does not remove.
+    void SetDirect(bool direct) { m_direct = direct; }
 
     /// The largest file, in bytes, that the writer makes; offsets are 32-bit, so by default
     /// 4 GiB - 1. Tests lower it.
@@ -168,6 +174,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::uint64_t m_sizeLimit = 0xFFFFFFFFu;
     bool m_failed = false;
+    bool m_direct = false;
 };
 
 /// The description of an MS image file opened for reading: info block and row table, checked
@@ -191,8 +198,10 @@ public:
     }
 
     /// Writes rect (inclusive, cut to the image) as a new MS image file at destination; the whole
-    /// image copies the file. Writing over this file goes through a temporary file.
-    [[nodiscard]] bool ExportRegion(const QRect& rect, const NFilePath& destination);
+    /// image copies the file. Writing over this file goes through a temporary file. direct:
+    /// destination is a temporary of the caller's, written straight into (Writer::SetDirect).
+    [[nodiscard]] bool ExportRegion(const QRect& rect, const NFilePath& destination,
+                                    bool direct = false);
 
     /// As Reader::ReadRegion, with the rows cut in bands that are read on several threads at
     /// once (rows are independent; the result is the same). The readers are kept for the next

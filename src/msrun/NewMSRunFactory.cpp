@@ -2,6 +2,7 @@
 
 #include "base/NFilePath.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/NewMSRunFile.h"
 #include "numeric/NVector.h"
 
 #include <algorithm>
@@ -50,8 +51,12 @@ bool WriteImageAsNewMSRun(const NImage<std::int32_t>& image, const NFilePath& pa
                                                       : Mapping::Rescale;
     const double scale = mapping == Mapping::Rescale ? 65535.0 / double(span) : 1.0;
 
+    NewMSRunFile file(path);
+    if (!file.IsOpen())
+        return false;
     MSImageFile::Writer writer;
-    if (!writer.Open(path, QPoint(width, height), xAxis.origin, xAxis.step, yAxis.origin,
+    writer.SetDirect(true);
+    if (!writer.Open(file.GetPath(), QPoint(width, height), xAxis.origin, xAxis.step, yAxis.origin,
                      yAxis.step))
         return false;
     NVector<std::int32_t> stored(width);
@@ -74,8 +79,9 @@ bool WriteImageAsNewMSRun(const NImage<std::int32_t>& image, const NFilePath& pa
         return false;
 
     NewMSRunImage result;
+    result.file = file.GetPath();
     result.access = std::make_unique<MSDataAccess>();
-    if (!result.access->Open(path))
+    if (!result.access->Open(file.GetPath()))
         return false;
     // Stored value p stands for the image value p / scale + low, which a given factor and
     // offset turn into factor x (p / scale + low) + offset.
@@ -97,5 +103,6 @@ bool WriteImageAsNewMSRun(const NImage<std::int32_t>& image, const NFilePath& pa
     result.offset = float(o);
     result.mappingLow = 0;
     result.mappingHigh = std::int32_t(std::trunc(0.1 * writer.GetMaximum()));
-    return factory.Create(path, std::move(result), kNewMSRunParts);
+    return factory.Create(path, std::move(result), kNewMSRunParts) && file.Commit() &&
+           factory.Placed(path);
 }

@@ -250,7 +250,8 @@ bool SpectraFile::Writer::Open(const NFilePath& path, const TRange<double>& mass
     // Spectra go to a part file beside the target: an existing file is only replaced by a
     // complete one.
     m_file = std::make_unique<NFile>(
-        NFilePath(NFilePath::Empty(), NString(NStr(path.GetText()), NStr(".part"))));
+        m_direct ? path
+                 : NFilePath(NFilePath::Empty(), NString(NStr(path.GetText()), NStr(".part"))));
     if (!m_file->OpenWrite(false))
     {
         m_file.reset();
@@ -262,7 +263,8 @@ bool SpectraFile::Writer::Open(const NFilePath& path, const TRange<double>& mass
     if (!Write(head, kFirstRecord))
     {
         (void)m_file->Close();
-        (void)std::remove(m_file->GetPath().GetText());
+        if (!m_direct)
+            (void)std::remove(m_file->GetPath().GetText());
         m_file.reset();
         return false;
     }
@@ -313,9 +315,12 @@ bool SpectraFile::Writer::Close()
     ok = ok && m_file->Seek(0, 0) && Write(head, kFirstRecord);
     ok = m_file->Close() && ok;
     const char* partPath = m_file->GetPath().GetText();
-    ok = ok && std::rename(partPath, m_path.GetText()) == 0;
-    if (!ok)
-        (void)std::remove(partPath);
+    if (!m_direct)
+    {
+        ok = ok && std::rename(partPath, m_path.GetText()) == 0;
+        if (!ok)
+            (void)std::remove(partPath);
+    }
     m_file.reset();
     m_sizes.clear();
     return ok;
@@ -326,7 +331,8 @@ void SpectraFile::Writer::Abandon()
     if (!m_file)
         return;
     (void)m_file->Close();
-    (void)std::remove(m_file->GetPath().GetText());
+    if (!m_direct)
+        (void)std::remove(m_file->GetPath().GetText());
     m_file.reset();
     m_sizes.clear();
 }

@@ -103,6 +103,10 @@ public:
     [[nodiscard]] bool Close();
     /// Stops writing without finishing: the part file goes and the target stays as it was.
     void Abandon();
+    /// Set before Open: the file is written straight into the path given to Open (a temporary
+    /// of the caller's, who places it), without a part file; Close does not rename it and a
+    /// failure does not remove it.
+    void SetDirect(bool direct) { m_direct = direct; }
 
 private:
     bool Write(const std::uint8_t* bytes, std::uint64_t count);
@@ -112,6 +116,7 @@ private:
     std::vector<std::uint8_t> m_record;
     std::uint64_t m_position = 0;
     bool m_failed = false;
+    bool m_direct = false;
 };
 
 /// One read operation over an opened SpectraFile (not owned, which must outlive it), with its

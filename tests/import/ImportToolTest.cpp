@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ImportFixtures.h"
 #include "ImportRun.h"
 #include "ChildProcess.h"
@@ -8,20 +9,40 @@
 #include "import/ReduceImageManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelInfo.h"
+#include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageAxes.h"
+#include "msrun/MSImageFile.h"
+#include "msrun/TagParts.h"
+#include "msrun/TagStore.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
 #include <sstream>
+#include <string_view>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace fixtures;
 
@@ -619,4 +640,279 @@ TEST(ImportTool, KeepsANegativeRetentionTime)
     ASSERT_EQ(axes.GetYAxis()->GetSize(), 2);
     EXPECT_EQ(axes.GetYAxis()->GetValue(0), -1.0);
     EXPECT_EQ(axes.GetYAxis()->GetValue(1), 2.0);
+}
+
+// ---- Imports over an existing MS-Run ----
+
+namespace
+{
+/// An mzXML file of scanCount scans of pointCount points each between m/z 200 and 1200.
+std::string RandomRun(int scanCount, int pointCount)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> mass(200, 1200);
+    std::uniform_real_distribution<double> intensity(0, 1e6);
+    std::string scans;
+    for (int n = 1; n <= scanCount; ++n)
+    {
+        Points points;
+        for (int k = 0; k < pointCount; ++k)
+            points.emplace_back(mass(random), intensity(random));
+        std::sort(points.begin(), points.end());
+        scans += ScanElement(Scan(n, "PT" + std::to_string(n) + "S", points));
+    }
+    return MzXml(scans, scanCount);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The file at path is a whole MS-Run: its image opens and its tag store reads to its end,
+/// with the identifiers of an MS-Run.
+void ExpectCompleteRun(const std::string& path)
+{
+    MSDataAccess access;
+    EXPECT_TRUE(access.Open(PathOf(path)));
+    TagParts parts;
+    EXPECT_TRUE(ReadTagParts(parts, PathOf(path)));
+    GlobalID identifier;
+    std::int32_t kind = -1;
+    GelInfo info;
+    EXPECT_NE(parts.Get(kIdentifiersSlot), nullptr);
+    EXPECT_TRUE(ReadFileIdentifiers(PathOf(path), identifier, kind, info));
+    EXPECT_EQ(kind, 1);
+}
+
+constexpr std::uint64_t kPage = 4096;
+
+/// A tmpfs of some bytes mounted on an empty folder while it lives; only root may mount one.
+class SmallDisk
+{
+public:
+    SmallDisk(const std::string& folder, std::uint64_t bytes) : m_folder(folder)
+    {
+        m_mounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                                            ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            (void)umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool IsMounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+/// Fills the file system of path with a file there until pages pages are left.
+bool FillUpTo(const std::string& path, std::uint64_t pages)
+{
+    struct statvfs status;
+    if (statvfs(std::filesystem::path(path).parent_path().c_str(), &status) != 0 ||
+        status.f_frsize != kPage || status.f_bavail <= pages)
+        return false;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0)
+        return false;
+    const bool filled =
+        posix_fallocate(descriptor, 0, off_t((status.f_bavail - pages) * kPage)) == 0;
+    close(descriptor);
+    return filled && statvfs(path.c_str(), &status) == 0 && status.f_bavail == pages;
+}
+
+/// spexia3-import of input into output/// spexia3-import of input into output, its temporary files under temporary, its output dropped.
+pid_t StartImport(const std::string& input, const std::string& output, const std::string& temporary)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!std::string_view(*entry).starts_with("TMPDIR="))
+            environment.emplace_back(*entry);
+    environment.push_back("TMPDIR=" + temporary);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments{kTool, "--mass-step", "0.1", input, output};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (posix_spawn(&child, kTool.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+/// The file events of one folder: creations, opens, writes, closes, renames and deletions.
+class FolderEvents
+{
+public:
+    explicit FolderEvents(const std::string& folder)
+        : m_descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_descriptor < 0 || inotify_add_watch(m_descriptor, folder.c_str(),
+                                                  IN_CREATE | IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE |
+                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE) < 0)
+            ADD_FAILURE() << "cannot watch " << folder;
+    }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+    ~FolderEvents() { close(m_descriptor); }
+
+    /// The events that arrive within milliseconds (none when none do).
+    int Take(int milliseconds)
+    {
+        pollfd wanted{m_descriptor, POLLIN, 0};
+        if (poll(&wanted, 1, milliseconds) <= 0)
+            return 0;
+        alignas(inotify_event) char buffer[65536];
+        const ssize_t n = read(m_descriptor, buffer, sizeof buffer);
+        int count = 0;
+        for (ssize_t at = 0; at < n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    int m_descriptor;
+};
+
+/// Imports input into output, killing the import once point events were seen in output's
+/// folder (at once for 0); answers the events seen until it ended or was killed.
+int ImportKilledAt(int point, const std::string& input, const std::string& output,
+                   const std::string& temporary)
+{
+    FolderEvents events(std::filesystem::path(output).parent_path());
+    const pid_t child = StartImport(input, output, temporary);
+    if (child < 0)
+    {
+        ADD_FAILURE() << "cannot start " << kTool;
+        return 0;
+    }
+    int seen = 0;
+    int status = 0;
+    for (;;)
+    {
+        if (seen >= point)
+        {
+            kill(child, SIGKILL);
+            (void)waitpid(child, &status, 0);
+            return seen;
+        }
+        seen += events.Take(2);
+        if (waitpid(child, &status, WNOHANG) == child)
+            break;
+    }
+    for (int more; (more = events.Take(0)) > 0;)
+        seen += more;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return seen;
+}
+} // namespace
+
+TEST(ImportTool, AFailedWriteKeepsThePreviousRun)
+{
+    struct Case
+    {
+        const char* name;
+        bool fullDisk; // a real file system filled up, else a file size limit
+    };
+    for (const Case& c : {Case{"file size limit", false}, Case{"full file system", true}})
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string input = folder / "in.mzXML";
+        TempFolder::WriteBytes(input, RandomRun(200, 20));
+        const std::string out = folder / "out";
+        const std::string output = out + "/run.ims";
+        std::filesystem::create_directories(out);
+        std::optional<SmallDisk> disk;
+        if (c.fullDisk)
+        {
+            disk.emplace(out, 16 << 20);
+            if (!disk->IsMounted())
+            {
+                std::printf("%s: skipped, no tmpfs can be mounted (root only)\n", c.name);
+                continue;
+            }
+        }
+        ASSERT_EQ(Import(input, output, "--mass-step 0.5").status, 0);
+        const std::string previous = TempFolder::ReadBytes(output);
+        MSImageFile::Header header;
+        ASSERT_TRUE(MSImageFile::IsMSImageFile(PathOf(output), header));
+        // The parts of the new MS-Run need another page behind its image.
+        ASSERT_GT(previous.size(), header.endOffset + kPage);
+        std::vector<std::string> files{"run.ims"};
+        std::optional<FileSizeLimit> limit;
+        if (c.fullDisk)
+        {
+            // The new image fits, its parts do not: a disk that fills up behind the image.
+            ASSERT_TRUE(FillUpTo(out + "/filler", (header.endOffset + kPage - 1) / kPage));
+            files.insert(files.begin(), "filler");
+        }
+        else
+            limit.emplace(header.endOffset);
+        const ToolRun run = Import(input, output, "--mass-step 0.5");
+        limit.reset();
+        EXPECT_EQ(run.status, 1);
+        // After the message box that names the MS-Run, as the program would show it.
+        EXPECT_TRUE(run.output.ends_with(input + ": Error while saving MS image.\n"))
+            << run.output;
+        EXPECT_TRUE(TempFolder::ReadBytes(output) == previous);
+        EXPECT_EQ(FilesIn(out), files);
+    }
+}
+
+TEST(ImportTool, AKilledImportLeavesThePreviousRunOrACompleteNewOne)
+{
+    TempFolder folder;
+    const std::string input = folder / "in.mzXML";
+    TempFolder::WriteBytes(input, RandomRun(200, 300));
+    const std::string output = folder / "out/run.ims";
+    std::filesystem::create_directories(folder / "out");
+    std::filesystem::create_directories(folder / "tmp");
+    const int total = ImportKilledAt(INT_MAX, input, output, folder / "tmp");
+    ASSERT_GT(total, 0);
+    ExpectCompleteRun(output);
+    std::string previous = TempFolder::ReadBytes(output);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> points(0, total);
+    int replaced = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        const int point = points(random);
+        SCOPED_TRACE("killed after " + std::to_string(point) + " of " + std::to_string(total) +
+                     " file events");
+        (void)ImportKilledAt(point, input, output, folder / "tmp");
+        const std::string now = TempFolder::ReadBytes(output);
+        if (now == previous)
+            continue;
+        ExpectCompleteRun(output);
+        previous = now;
+        ++replaced;
+    }
+    RecordProperty("replaced", replaced);
+    // The next import takes the place of the killed ones' temporary files.
+    ASSERT_GT(ImportKilledAt(INT_MAX, input, output, folder / "tmp"), 0);
+    ExpectCompleteRun(output);
+    EXPECT_EQ(FilesIn(folder / "out"), std::vector<std::string>{"run.ims"});
 }

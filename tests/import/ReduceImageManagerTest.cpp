@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ImportFixtures.h"
 #include "ImportRun.h"
 
@@ -7,13 +8,17 @@
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
-#include "numeric/MappingImageToPixmap.h"
 #include "msrun/MSImageAxes.h"
+#include "msrun/MSImageFile.h"
+#include "msrun/TagParts.h"
+#include "msrun/TagStore.h"
+#include "numeric/MappingImageToPixmap.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 using namespace fixtures;
 
@@ -372,4 +377,77 @@ TEST(ReduceImageManager, SavesTheMSRunOnTheFile)
     ASSERT_EQ(levels.size(), 21u);
     EXPECT_EQ(levels.front().intensity, 0);
     EXPECT_EQ(levels.back().intensity, 65535);
+}
+
+TEST(ReduceImageManager, ReplacesAnExistingRunOnlyWithACompleteOne)
+{
+    const std::vector<TmpImage> images{
+        Image({OneScan({{10, 1}, {12, 5}}), OneScan({{11, 2}, {14, 3}}, 2, 2)})};
+    struct Case
+    {
+        const char* name;
+        bool runsNow;    // the MS-Run made by BuildImages, as the console import does
+        bool diskFull;   // no room behind the new image
+        bool handedOver; // the import window's MakeMSRuns after the worker's BuildImages
+        std::string error;
+    };
+    const Case cases[] = {
+        {"made at once", true, false, false, ""},
+        {"made at once, its parts not written", true, true, false, "Error while saving MS image."},
+        {"made when handed over", false, false, true, ""},
+        {"made when handed over, its parts not written", false, true, true,
+         "Error while saving MS image."},
+        {"never handed over", false, false, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Build old(images, 1);
+        ASSERT_TRUE(old.done) << old.error;
+        const std::string path = old.folder / "run.ims";
+        const std::string previous = TempFolder::ReadBytes(path);
+        MSImageFile::Header header;
+        ASSERT_TRUE(MSImageFile::IsMSImageFile(PathOf(path), header));
+        ParsedFileInformation record;
+        record.m_destinationFolder = PathOf(old.folder.Path());
+        record.m_destinationName = "run.ims";
+        auto builder = std::make_unique<ReduceImageManager>(nullptr);
+        builder->SetMakeMSRuns(c.runsNow);
+        std::optional<FileSizeLimit> limit;
+        if (c.diskFull)
+            limit.emplace(header.endOffset);
+        bool done = builder->BuildImages(record, PathOf(old.folder / "parse.tmp"), 1, 8, 7, {});
+        std::string error = record.m_messages.GetImportError().GetText();
+        if (!c.runsNow)
+        {
+            // The worker's image waits beside the old run.
+            EXPECT_TRUE(done);
+            EXPECT_TRUE(TempFolder::ReadBytes(path) == previous);
+            if (c.handedOver)
+            {
+                ImportMessages messages;
+                done = builder->MakeMSRuns(record, messages);
+                error = messages.GetImportError().GetText();
+            }
+        }
+        limit.reset();
+        builder.reset();
+        EXPECT_EQ(done, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(old.Files(), std::vector<std::string>{"run.ims"});
+        const bool replaced = c.error.empty() && (c.runsNow || c.handedOver);
+        if (!replaced)
+        {
+            EXPECT_TRUE(TempFolder::ReadBytes(path) == previous);
+            EXPECT_EQ(record.m_resultPaths.empty(), !c.error.empty());
+            continue;
+        }
+        EXPECT_FALSE(TempFolder::ReadBytes(path) == previous);
+        TagParts parts;
+        EXPECT_TRUE(ReadTagParts(parts, PathOf(path)));
+        ASSERT_NE(record.m_gelId, nullptr);
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(*record.m_gelId, gel));
+        EXPECT_EQ(gel->GetImageRect(), QRect(0, 0, 4, 1));
+    }
 }

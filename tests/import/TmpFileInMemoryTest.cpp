@@ -6,6 +6,7 @@
 #include "import/ParsedFileInformation.h"
 #include "import/ReduceImageManager.h"
 #include "import/TmpFileInMemory.h"
+#include "msrun/NewMSRunFile.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,10 @@ std::string BuildImage(const std::string& path, const TmpFileInMemory* memory)
     builder.SetMemory(memory);
     EXPECT_TRUE(builder.BuildImages(record, PathOf(path), 0.05, 8, 7, {}))
         << record.m_messages.GetImportError().GetText();
-    return TempFolder::ReadBytes(folder / "run.ims");
+    // Without its MS-Run the image waits in its file beside run.ims.
+    if (builder.GetImages().size() != 1 || builder.GetImages()[0].file == nullptr)
+        return "";
+    return TempFolder::ReadBytes(builder.GetImages()[0].file->GetPath().GetText());
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include "import/DataParser.h"
@@ -360,10 +361,12 @@ TEST_F(ListFixture, RegistersTheResultsFileIdentityOnTheUserInterfaceThreadOnly)
     for (int i = 0; i < 6000 && Text(list.GetRow(0).status) != "Finish"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(Text(list.GetRow(0).status), "Finish");
-    EXPECT_TRUE(std::filesystem::exists(result));
+    // The image waits beside its place until its MS-Run is saved with it.
+    EXPECT_FALSE(std::filesystem::exists(result));
     EXPECT_EQ(RegistryEntry(result), 0);
 
     ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting(); }));
+    EXPECT_TRUE(std::filesystem::exists(result));
     ASSERT_EQ(finished.size(), 1u);
     ASSERT_NE(finished[0]->m_gelId, nullptr);
     const std::int32_t entry = RegistryEntry(result);
@@ -373,6 +376,33 @@ TEST_F(ListFixture, RegistersTheResultsFileIdentityOnTheUserInterfaceThreadOnly)
     GlobalID stored;
     ASSERT_TRUE(MSDataAccess::ReadFileIdentifier(PathOf(result), stored));
     EXPECT_TRUE(stored == GetFileIDManager().GetElem(entry).identifier);
+}
+
+TEST_F(ListFixture, AnImportOverAnExistingRunThatCannotBeSavedKeepsIt)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample));
+    const std::string result = folder / "out/a.ims";
+    TempFolder::WriteBytes(result, "the previous run");
+    display.overwrite[result] = true;
+    Add(kSample, "a.ims");
+    ASSERT_TRUE(list.Start());
+    for (int i = 0; i < 6000 && Text(list.GetRow(0).status) != "Finish"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Text(list.GetRow(0).status), "Finish");
+    EXPECT_EQ(TempFolder::ReadBytes(result), "the previous run");
+    {
+        // The disk is full when the MS-Run's parts are saved on this thread.
+        const FileSizeLimit limit(1);
+        ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting(); }));
+    }
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(Text(display.rows[0].status), "Error");
+    EXPECT_EQ(Text(display.rows[0].message), "Error while saving MS image.");
+    EXPECT_EQ(TempFolder::ReadBytes(result), "the previous run");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.ims"});
 }
 
 TEST_F(ListFixture, AFileThatFailsAfterSavingImagesRegistersThemWithoutOpening)

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "GelWorld.h"
 #include "MSImageReference.h"
 #include "MSRunDump.h"
@@ -16,6 +17,7 @@
 #include "msrun/Isotope.h"
 #include "msrun/MSAxis.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/MSImageFile.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/NormalizationParameter.h"
 #include "msrun/ScansFile.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1094,4 +1097,136 @@ TEST(GelParts, FileIdentifiersAndPartsOfEachKindOfFile)
                   c.selectionBox);
     }
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+namespace
+{
+/// The names in folder, hidden ones too.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The bytes of the image of the MS image file at path: all before its tag store.
+std::uint32_t ImageBytes(const std::string& path)
+{
+    MSImageFile::Header header;
+    EXPECT_TRUE(MSImageFile::IsMSImageFile(PathOf(path), header));
+    return header.endOffset;
+}
+} // namespace
+
+TEST(GelParts, ANewMSRunReplacesAFileOnlyWhenComplete)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string source = folder / "source.ims";
+    Ptr<Gel> gel = MakeSavedRun(source);
+    gel->SetSelectionBox(kRegion);
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    NImage<std::int32_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(30, 20), 0, false));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            image[y][x] = 100 * x + y;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const std::string&)> write; // a new MS-Run at the path
+    };
+    const Case cases[] = {
+        {"image as a new MS-Run",
+         [&](const std::string& path)
+         {
+             GelNewMSRunFactory factory;
+             return WriteImageAsNewMSRun(image, PathOf(path), factory, nullptr, nullptr,
+                                         kIntensityNotGiven, kIntensityNotGiven);
+         }},
+        {"crop into a new MS-Run",
+         [&](const std::string& path)
+         {
+             Ptr<Gel> out;
+             return gel->CropTo(kRegion, PathOf(path), out);
+         }},
+        {"copy of the file", [&](const std::string& path)
+         { return SaveFileCopy(PathOf(source), PathOf(path), nullptr, false); }},
+        {"copy of the selection box", [&](const std::string& path)
+         { return SaveFileCopy(PathOf(source), PathOf(path), nullptr, true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder out;
+        ASSERT_TRUE(c.write(out / "probe.ims")) << notices.Describe();
+        const std::uint32_t imageBytes = ImageBytes(out / "probe.ims");
+        const std::string target = out / "target.ims";
+        SaveRun(target);
+        const std::string before = ReadBytes(target);
+        const std::vector<std::string> files = FilesIn(out.Path());
+        {
+            // Room for the new image and nothing behind it: a disk that fills up there.
+            const FileSizeLimit limit(imageBytes);
+            EXPECT_FALSE(c.write(target));
+        }
+        EXPECT_TRUE(ReadBytes(target) == before);
+        EXPECT_EQ(FilesIn(out.Path()), files);
+
+        ASSERT_TRUE(c.write(target)) << notices.Describe();
+        EXPECT_EQ(FilesIn(out.Path()), files);
+        EXPECT_EQ(ImageBytes(target), imageBytes);
+        GlobalID identifier;
+        std::int32_t kind = -1;
+        GelInfo info;
+        ASSERT_TRUE(ReadFileIdentifiers(PathOf(target), identifier, kind, info));
+        GlobalID replaced;
+        std::int32_t replacedKind = -1;
+        ASSERT_TRUE(ReadFileIdentifiers(PathOf(source), replaced, replacedKind, info));
+        EXPECT_FALSE(identifier == replaced);
+        EXPECT_EQ(kind, 1);
+    }
+}
+
+TEST(GelParts, NoSaveIntoAFileThatHoldsAnotherMSRun)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string path = folder / "run.ims";
+    Ptr<Gel> gel = MakeSavedRun(path);
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    SaveRun(folder / "other.ims");
+    struct Case
+    {
+        const char* name;
+        std::string file; // what lies at the MS-Run's path when it is saved
+        bool saved;
+    };
+    const Case cases[] = {
+        {"another MS-Run's file", ReadBytes(folder / "other.ims"), false},
+        {"its own file", ReadBytes(path), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        notices.notices.clear();
+        WriteBytes(path, c.file);
+        ASSERT_TRUE(gel->SetProperty(NStr("Sample"), NStr(c.name)));
+        EXPECT_EQ(gel->Save(Gel::kDefaultParts), c.saved);
+        if (c.saved)
+        {
+            EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+            EXPECT_NE(ReadBytes(path), c.file);
+            continue;
+        }
+        EXPECT_TRUE(ReadBytes(path) == c.file);
+        EXPECT_TRUE(gel->IsModified());
+        ASSERT_EQ(notices.notices.size(), 1u);
+        EXPECT_EQ(notices.notices[0].title, "Save");
+        EXPECT_EQ(notices.notices[0].text, "The MS-Run " + path + " could not be saved.");
+    }
 }

@@ -304,6 +304,14 @@ TEST(MSDataAccess, ChecksADamagedIdentifierRecordWithoutANotice)
 
 namespace
 {
+Image StoredPixels(MSDataAccess& access)
+{
+    NImage<std::int32_t> out;
+    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
+                                  QPoint(access.GetWidth(), access.GetHeight()), out, nullptr));
+    return ToImage(out);
+}
+
 /// Records what the MS-Run side is given.
 class RecordingFactory : public NewMSRunFactory
 {
@@ -318,12 +326,15 @@ public:
         createdPath = path.GetText();
         made = std::move(image);
         mask = partMask;
+        // The file is read where it was written, before it takes its place.
+        stored = StoredPixels(*made.access);
         return true;
     }
 
     bool created = false;
     std::string createdPath;
     NewMSRunImage made;
+    Image stored;
     int mask = 0;
 
 private:
@@ -331,13 +342,6 @@ private:
     bool m_table;
 };
 
-Image StoredPixels(MSDataAccess& access)
-{
-    NImage<std::int32_t> out;
-    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
-                                  QPoint(access.GetWidth(), access.GetHeight()), out, nullptr));
-    return ToImage(out);
-}
 } // namespace
 
 struct NewRunCase
@@ -371,7 +375,7 @@ TEST_P(WriteImageAsNewMSRunScale, StoresSixteenBitValuesAndTheScaleBack)
     EXPECT_EQ(factory.createdPath, path);
     EXPECT_EQ(factory.mask, 0x3BC);
     ASSERT_NE(factory.made.access, nullptr);
-    EXPECT_EQ(StoredPixels(*factory.made.access), c.stored);
+    EXPECT_EQ(factory.stored, c.stored);
     EXPECT_EQ(factory.made.scaled, c.scaled);
     if (c.scaled)
     {
