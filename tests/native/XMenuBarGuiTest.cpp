@@ -44,6 +44,10 @@ TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
     ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
     ASSERT_NE(Item(35001), nullptr);
     EXPECT_TRUE(Item(35001)->IsEnabled());
+    // Only the toggle has a check box, whether a command has an image or not.
+    EXPECT_FALSE(Item(35001)->IsCheckable());
+    EXPECT_TRUE(Item(35002)->IsCheckable());
+    EXPECT_FALSE(Item(35003)->IsCheckable());
 
     wxMenuEvent open(wxEVT_MENU_OPEN, 0, shown.frame->GetMenuBar()->GetMenu(0));
     open.SetEventObject(shown.frame);

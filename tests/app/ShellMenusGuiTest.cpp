@@ -1,0 +1,107 @@
+#include "app/CommandTable.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
+#include "native/XMenuBarPeer.h"
+#include "native/XMenuEntries.h"
+#include "resources/MenuResources.h"
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct MenuRow
+{
+    int menu;
+    std::string path;
+    int number;
+    std::string kind;
+};
+
+const char* KindName(wxItemKind kind)
+{
+    switch (kind)
+    {
+    case wxITEM_CHECK:
+        return "check";
+    case wxITEM_RADIO:
+        return "radio";
+    default:
+        return "normal";
+    }
+}
+
+void CollectRows(int menu, const wxMenu& popup, const std::string& path, std::vector<MenuRow>& rows)
+{
+    for (const wxMenuItem* item : popup.GetMenuItems())
+    {
+        if (item->IsSeparator())
+            continue;
+        const std::string label = item->GetItemLabelText().utf8_string();
+        if (item->IsSubMenu())
+            CollectRows(menu, *item->GetSubMenu(), path + " > " + label, rows);
+        else
+            rows.push_back({menu, path + " > " + label, XMenuEntries::GetNumber(*item),
+                            KindName(item->GetKind())});
+    }
+}
+
+/// The command table as the program builds it at start; the registry is emptied before and
+/// after.
+class ShellMenus : public ::testing::Test
+{
+protected:
+    ShellMenus()
+    {
+        NCommandManager::Instance().DeleteAllCommands();
+        BuildCommandTable();
+    }
+    ~ShellMenus() override { NCommandManager::Instance().DeleteAllCommands(); }
+};
+} // namespace
+
+// The entries of both main menus as the menu bar shows them: only a toggle of the command table
+// shows a check box; every other command its image or nothing.
+TEST_F(ShellMenus, OnlyTogglesAreCheckEntries)
+{
+    std::vector<MenuRow> rows;
+    for (const int id : {441, 104})
+    {
+        const MenuTemplate* menu = MenuResources::Find(id);
+        ASSERT_NE(menu, nullptr) << id;
+        wxMenuBar* bar = XMenuBarPeer::Build(*menu);
+        for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+            CollectRows(id, *bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string(), rows);
+        delete bar;
+    }
+    std::filesystem::create_directories(SPX_TEST_OUTPUT_DIR);
+    std::ofstream tsv(std::string(SPX_TEST_OUTPUT_DIR) + "/menu-kinds.tsv");
+    tsv << "menu\tcommand\tlabel\tkind\n";
+    std::map<int, std::string> kinds;
+    int toggles = 0;
+    for (const MenuRow& row : rows)
+    {
+        tsv << row.menu << '\t' << row.number << '\t' << row.path << '\t' << row.kind << '\n';
+        SCOPED_TRACE(std::to_string(row.menu) + " " + row.path);
+        const NCmd* command = NCommandManager::Instance().FindCommand(row.number);
+        const bool toggle = command != nullptr && command->IsToggle();
+        toggles += toggle ? 1 : 0;
+        EXPECT_EQ(row.kind != "normal", toggle) << row.number;
+        kinds[row.number] = row.kind;
+    }
+    EXPECT_GT(toggles, 10);
+    // The entries that were seen with an empty check box, and toggles of both menus.
+    const std::map<int, std::string> named = {
+        {2006, "normal"},  {41067, "normal"}, {41065, "normal"}, {41063, "normal"},
+        {41059, "normal"}, {41058, "normal"}, {6201, "check"},   {40624, "check"},
+        {40622, "check"},  {6222, "check"},   {40190, "check"},  {41057, "check"},
+    };
+    for (const auto& [number, kind] : named)
+        EXPECT_EQ(kinds[number], kind) << number;
+}
