@@ -1,18 +1,28 @@
+#include "GuiLoop.h"
+#include "ShellWindow.h"
+#include "ShownMenuBars.h"
+#include "TempFolder.h"
+
 #include "app/CommandTable.h"
+#include "base/NStr.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "native/XMenuBarPeer.h"
 #include "native/XMenuEntries.h"
 #include "resources/MenuResources.h"
+#include "sheets/SheetsManager.h"
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -104,4 +114,38 @@ TEST_F(ShellMenus, OnlyTogglesAreCheckEntries)
     };
     for (const auto& [number, kind] : named)
         EXPECT_EQ(kinds[number], kind) << number;
+}
+
+// The switch between the menus of no sheet and of a sheet replaces the bar at once: the window
+// never shows two bars, neither right after a switch nor at any idle pass.
+TEST(ShellMenuBar, TheWindowShowsOneBarFromTheStartOn)
+{
+    TempFolder home;
+    std::vector<int> counts;
+    ShellWindow window(home.Path(),
+                       [&counts](XMainFrame& frame)
+                       {
+                           frame.Bind(wxEVT_IDLE,
+                                      [&counts, &frame](wxIdleEvent& event)
+                                      {
+                                          event.Skip();
+                                          counts.push_back(CountShownMenuBars(frame));
+                                      });
+                       });
+    // Built with the menu of a sheet, then given that of no sheet before it shows.
+    EXPECT_EQ(CountShownMenuBars(*window.frame), 1);
+    EXPECT_EQ(window.frame->GetMenuBar()->GetMenuCount(), 6u);
+    RunLoopFor(500ms);
+
+    SheetsManager* sheets = window.App().GetSheetsManager();
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_NE(sheets->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet), nullptr);
+    ASSERT_TRUE(window.shell->UpdateSheetMode());
+    EXPECT_EQ(window.frame->GetMenuBar()->GetMenuCount(), 7u);
+    EXPECT_EQ(CountShownMenuBars(*window.frame), 1);
+    RunLoopFor(500ms);
+
+    ASSERT_FALSE(counts.empty());
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ(counts[i], 1) << "idle pass " << i;
 }

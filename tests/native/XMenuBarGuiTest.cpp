@@ -1,6 +1,7 @@
 #include "FakeCommandHost.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "ShownMenuBars.h"
 #include "native/XMenuEntries.h"
 #include "resources/MenuResources.h"
 #include "ui/QMenuBar.h"
@@ -61,6 +62,19 @@ TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
     grid.checked = false;
     (void)shown.frame->ProcessWindowEvent(open);
     EXPECT_FALSE(Item(35002)->IsChecked());
+}
+
+TEST_F(XMenuBarGuiTest, ALoadedMenuReplacesTheShownBarAtOnce)
+{
+    ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
+    wxMenuBar* first = shown.frame->GetMenuBar();
+    EXPECT_EQ(CountShownMenuBars(*shown.frame), 1);
+    ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
+    EXPECT_NE(shown.frame->GetMenuBar(), first);
+    EXPECT_FALSE(first->IsAttached());
+    EXPECT_EQ(CountShownMenuBars(*shown.frame), 1);
+    RunLoopFor(100ms);
+    EXPECT_EQ(CountShownMenuBars(*shown.frame), 1);
 }
 
 TEST_F(XMenuBarGuiTest, ALoadedMenuGetsTheLoggedChangesAgain)
