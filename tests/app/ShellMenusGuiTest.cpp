@@ -1,16 +1,22 @@
 #include "GuiLoop.h"
 #include "ShellWindow.h"
 #include "ShownMenuBars.h"
+#include "StderrCapture.h"
 #include "TempFolder.h"
 
 #include "app/CommandTable.h"
 #include "base/NStr.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "native/XCommandIds.h"
 #include "native/XMenuBarPeer.h"
 #include "native/XMenuEntries.h"
+#include "prefs/NUserPreferences.h"
 #include "resources/MenuResources.h"
 #include "sheets/SheetsManager.h"
+#include "ui/DelayedCallback.h"
+#include "ui/QMessage.h"
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
@@ -26,6 +32,9 @@ using namespace std::chrono_literals;
 
 namespace
 {
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
 struct MenuRow
 {
     int menu;
@@ -148,4 +157,52 @@ TEST(ShellMenuBar, TheWindowShowsOneBarFromTheStartOn)
     ASSERT_FALSE(counts.empty());
     for (std::size_t i = 0; i < counts.size(); ++i)
         EXPECT_EQ(counts[i], 1) << "idle pass " << i;
+}
+
+// Start, a look through a menu, an import and the exit leave nothing on the error stream about
+// drawing: no rectangle of negative size reaches the toolkit.
+TEST(ShellDrawing, StartMenusImportAndExitDrawNoInvalidRectangle)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    TempFolder home;
+    FirstButton answers;
+    StderrCapture errors(home / "stderr.txt");
+    {
+        ShellWindow window(home.Path());
+        Application& application = window.App();
+        application.GetUserPreferences().lcms.endImportMessage = false;
+        RunLoopFor(300ms);
+
+        // The menus' help goes to the first status pane, which is hidden without a sheet.
+        wxMenu* file = window.frame->GetMenuBar()->GetMenu(0);
+        for (const wxEventType type : {wxEVT_MENU_OPEN, wxEVT_MENU_HIGHLIGHT, wxEVT_MENU_CLOSE})
+        {
+            wxMenuEvent event(type, type == wxEVT_MENU_HIGHLIGHT ? XCommandIds::GetId(41058) : 0,
+                              file);
+            event.SetEventObject(window.frame);
+            (void)window.frame->ProcessWindowEvent(event);
+        }
+        RunLoopFor(200ms);
+
+        ChoosingFileDialog dialog({kSample});
+        EXPECT_TRUE(application.HandleMenuCommand(41067));
+        ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
+        ASSERT_NE(importWindow, nullptr);
+        QMessage start(ParsingListDialogNew::kStartCommand);
+        EXPECT_TRUE(importWindow->DoCommand(start));
+        ASSERT_TRUE(RunLoopUntil(
+            []
+            {
+                RunDelayedCallbacks();
+                return !ParsingListDialogNew::IsImportRunning();
+            },
+            60s));
+        importWindow->Hide();
+        RunLoopFor(1s);
+
+        EXPECT_TRUE(window.shell->Close());
+        RunLoopFor(200ms);
+    }
+    const std::string text = errors.Text();
+    EXPECT_EQ(text.find("Invalid rectangle"), std::string::npos) << text;
 }
