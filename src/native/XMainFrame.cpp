@@ -46,6 +46,12 @@ public:
 
     void SendCommand(int number) override { m_frame.SendCommandNumber(number); }
     bool Close() override { return m_frame.Close(); }
+    void CloseAfterEvent() override
+    {
+        // Queued on the frame: a frame destroyed first takes the call with it.
+        XMainFrame& frame = m_frame;
+        frame.CallAfter([&frame] { (void)frame.Close(); });
+    }
     bool IsMinimized() override { return m_frame.IsIconized(); }
     void ShowMaximized() override
     {
