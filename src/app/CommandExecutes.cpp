@@ -4,9 +4,7 @@
 #include "app/OpenFiles.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
-#include "native/XMainFrame.h"
-
-#include <wx/app.h>
+#include "ui/QApplication.h"
 
 #include <map>
 
@@ -40,14 +38,10 @@ constexpr int kWithoutEffect[] = {40777, 40658, 40659};
 // a refused exit leaves the program as it was.
 bool Quit(NCmd&, CommandContext&)
 {
-    if (wxTheApp == nullptr || XMainFrame::Get() == nullptr)
+    QApplication* application = QApplication::Get();
+    if (application == nullptr || application->GetMainFrame() == nullptr)
         return false;
-    wxTheApp->CallAfter(
-        []
-        {
-            if (XMainFrame* frame = XMainFrame::Get())
-                (void)frame->Close();
-        });
+    application->GetMainFrame()->CloseAfterEvent();
     return true;
 }
 

@@ -46,6 +46,12 @@ public:
 
     void SendCommand(int number) override { m_frame.SendCommandNumber(number); }
     bool Close() override { return m_frame.Close(); }
+    void CloseAfterEvent() override
+    {
+        // Queued on the frame: a frame destroyed first takes the call with it.
+        XMainFrame& frame = m_frame;
+        frame.CallAfter([&frame] { (void)frame.Close(); });
+    }
     bool IsMinimized() override { return m_frame.IsIconized(); }
     void ShowMaximized() override
     {
@@ -96,7 +102,7 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
 XMainFrame::~XMainFrame()
 {
     m_docking.reset();
-    DetachMenuBar();
+    DetachMenuBarPeer();
     if (m_aui != nullptr)
         m_aui->UnInit();
     if (m_application != nullptr && m_application == QApplication::Get())
@@ -133,7 +139,7 @@ bool XMainFrame::LoadMenu(int identifier)
     const MenuTemplate* menu = MenuResources::Find(identifier);
     if (menu == nullptr)
         return false;
-    DetachMenuBar();
+    DetachMenuBarPeer();
     wxMenuBar* bar = XMenuBarPeer::Build(*menu);
     // The frame only detaches the bar it replaces; a command of that bar may still be running.
     wxMenuBar* replaced = GetMenuBar();
@@ -400,7 +406,7 @@ void XMainFrame::OnMenuOpen(wxMenuEvent& event)
     event.Skip();
 }
 
-void XMainFrame::DetachMenuBar()
+void XMainFrame::DetachMenuBarPeer()
 {
     if (m_menuBarPeer == nullptr)
         return;

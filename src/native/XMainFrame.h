@@ -122,8 +122,9 @@ private:
     void OnDropFiles(wxDropFilesEvent& event);
     /// The application learns whether the frame is maximised.
     void OnSize(wxSizeEvent& event);
-    /// The application's menu bar lets go of this frame's bar.
-    void DetachMenuBar();
+    /// The application's menu bar lets go of this frame's bar. Not named DetachMenuBar: that
+    /// would hide the frame's own, with which SetMenuBar takes the old bar out of the window.
+    void DetachMenuBarPeer();
 
     std::unique_ptr<Peer> m_peer;
     std::unique_ptr<XStatusBarProgress> m_progress;

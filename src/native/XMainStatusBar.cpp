@@ -1,6 +1,7 @@
 #include "native/XMainStatusBar.h"
 
 #include "base/NBaseString.h"
+#include "native/XRects.h"
 
 namespace
 {
@@ -57,6 +58,14 @@ int XMainStatusBar::PaneAt(int x) const
             return i;
     }
     return -1;
+}
+
+bool XMainStatusBar::GetFieldRect(int i, wxRect& rect) const
+{
+    if (!wxStatusBar::GetFieldRect(i, rect))
+        return false;
+    rect = XRects::Clamped(rect);
+    return true;
 }
 
 void XMainStatusBar::ApplyWidths()

@@ -25,6 +25,10 @@ public:
     [[nodiscard]] int GetPaneWidth(int index) const { return m_widths[std::size_t(index)]; }
     /// The pane under x (bar coordinates); -1 when none.
     [[nodiscard]] int PaneAt(int x) const;
+    /// The toolkit's field rectangle, never negative: a hidden pane is 0 wide, less than the
+    /// field's borders, and the toolkit repaints a field with that rectangle whenever its text
+    /// changes (the menus' help text does so on pane 0).
+    bool GetFieldRect(int i, wxRect& rect) const override;
 
 private:
     void ApplyWidths();

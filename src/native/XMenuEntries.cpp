@@ -1,6 +1,8 @@
 #include "native/XMenuEntries.h"
 
 #include "base/NBaseString.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
 #include "native/XCommandBitmaps.h"
 #include "native/XCommandIds.h"
 
@@ -14,13 +16,18 @@ wxString XMenuEntries::Label(const NBaseString& text)
 wxMenuItem* XMenuEntries::AppendCommand(wxMenu& menu, int number, const wxString& label,
                                         bool enabled, bool checked)
 {
-    const wxBitmap bitmap = XCommandBitmaps::Get(number);
-    // GTK shows no image on a check entry: an entry with an image is a plain one until checked.
-    const bool image = bitmap.IsOk() && !checked;
+    // Only a toggle shows a check box; an entry made checked needs one too. GTK shows no image
+    // on a check entry.
+    const NCmd* command = NCommandManager::Instance().FindCommand(number);
+    const bool checkable = checked || (command != nullptr && command->IsToggle());
     auto* item = new wxMenuItem(&menu, XCommandIds::GetId(number), label, wxString(),
-                                image ? wxITEM_NORMAL : wxITEM_CHECK);
-    if (image)
-        item->SetBitmap(bitmap);
+                                checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (!checkable)
+    {
+        const wxBitmap bitmap = XCommandBitmaps::Get(number);
+        if (bitmap.IsOk())
+            item->SetBitmap(bitmap);
+    }
     (void)menu.Append(item);
     item->Enable(enabled);
     if (item->IsCheckable())

@@ -7,8 +7,8 @@ class wxMenu;
 class wxMenuItem;
 
 /// The command entries of our wx menus (pop-ups, the menu bar, toolbar drop-downs): ids come from
-/// XCommandIds, images from XCommandBitmaps. An entry without an image can be checked; an entry
-/// with one shows it until it is checked, when it becomes a check entry in the same place.
+/// XCommandIds, images from XCommandBitmaps. The entry of a toggle command is a check entry; any
+/// other shows its command's image, and becomes a check entry in the same place if it is checked.
 namespace XMenuEntries
 {
 /// text as a wx label (the '&' convention is the same).

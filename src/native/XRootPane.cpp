@@ -6,6 +6,7 @@
 #include "native/XBufferDrawContext.h"
 #include "native/XKeyCodes.h"
 #include "native/XMainFrame.h"
+#include "native/XRects.h"
 #include "native/XWindowPeer.h"
 #include "native/XWxBitmap.h"
 #include "ui/QApplication.h"
@@ -68,11 +69,6 @@ int Modifiers(const wxKeyboardState& state)
     return (state.ShiftDown() ? NMouseEvent::kShift : 0) |
            (state.RawControlDown() ? NMouseEvent::kControl : 0) |
            (state.AltDown() ? NMouseEvent::kAlt : 0);
-}
-
-wxRect ToWx(const QRect& rect)
-{
-    return wxRect(rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1);
 }
 
 int Index(QRootPane::ScrollBar bar)
@@ -543,7 +539,7 @@ void XRootPane::Invalidate(const QRect& rect)
     if (m_panel == nullptr || rect.IsEmpty())
         return;
     m_stale.Unite(rect);
-    m_panel->RefreshRect(ToWx(rect), false);
+    m_panel->RefreshRect(XRects::ToWx(rect), false);
 }
 
 void XRootPane::InvalidateAll()
@@ -597,7 +593,7 @@ void XRootPane::Place(const QRect& rectInParent)
 {
     if (m_panel == nullptr)
         return;
-    m_panel->SetSize(ToWx(rectInParent));
+    m_panel->SetSize(XRects::ToWx(rectInParent));
     m_stale = kMaximalRect;
     m_panel->Refresh(true);
 }

@@ -7,6 +7,7 @@
 #include "native/XCommandIds.h"
 #include "native/XDialogPeer.h"
 #include "native/XMainFrame.h"
+#include "native/XRects.h"
 #include "native/XText.h"
 #include "native/XToolBar.h"
 #include "resources/DialogTemplate.h"
@@ -484,7 +485,7 @@ void XWindowPeer::Move(const QPoint& position, const QPoint& size)
 {
     if (m_native == nullptr)
         return;
-    m_native->Place(wxRect(position.x, position.y, size.x, size.y));
+    m_native->Place(XRects::Clamped(wxRect(position.x, position.y, size.x, size.y)));
     m_native->GetTopLevel()->Refresh();
 }
 

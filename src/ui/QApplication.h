@@ -40,6 +40,9 @@ public:
         virtual void SendCommand(int number) = 0;
         /// Asks the frame to close; false when the frame refused (the program goes on).
         [[nodiscard]] virtual bool Close() = 0;
+        /// Asks the frame to close once the event being handled is done; a frame without an
+        /// event queue closes at once.
+        virtual void CloseAfterEvent() { (void)Close(); }
         [[nodiscard]] virtual bool IsMinimized() = 0;
         virtual void ShowMaximized() = 0;
         /// The frame's outer rectangle as its top-left corner and its width and height.
@@ -129,6 +132,8 @@ public:
 
     /// Installs the main frame (null: none); not owned.
     void SetMainFrame(MainFrame* frame) { m_mainFrame = frame; }
+    /// The main frame; null when none is installed.
+    [[nodiscard]] MainFrame* GetMainFrame() const { return m_mainFrame; }
     /// Takes the window list (null: none).
     void SetWindows(std::unique_ptr<WindowList> windows);
     [[nodiscard]] WindowList* GetWindows() const { return m_windows.get(); }

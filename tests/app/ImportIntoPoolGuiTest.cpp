@@ -1,5 +1,6 @@
 #include "GuiLoop.h"
 #include "RunXmllint.h"
+#include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -45,129 +46,6 @@ namespace
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
 
-/// The native frame as the shell uses it, as the program gives it.
-class Frame : public MainFrameGalvora::Frame
-{
-public:
-    explicit Frame(XMainFrame& frame) : m_frame(frame) {}
-    bool LoadMenu(int identifier) override { return m_frame.LoadMenu(identifier); }
-    std::unique_ptr<QToolBar::Peer> MakeToolBarPeer(const NBaseString& title, int barId) override
-    {
-        return std::make_unique<XToolBar>(m_frame, wxString::FromUTF8(title.GetText()), barId);
-    }
-    bool RestoreBarLayout() override { return false; }
-    void DockToolBarsInRow() override { m_frame.DockToolBarsInRow(); }
-    bool SaveBarLayout() override { return true; }
-
-private:
-    XMainFrame& m_frame;
-};
-
-/// The open-file dialog, answered with the given files and the filter entry chosen.
-class ChoosingFileDialog : public QFileDialog::Presenter
-{
-public:
-    explicit ChoosingFileDialog(std::vector<std::string> files)
-        : m_files(std::move(files)), m_previous(QFileDialog::Install(this))
-    {
-    }
-    ~ChoosingFileDialog() override { (void)QFileDialog::Install(m_previous); }
-
-    bool RunSaveFileDialog(const QFileDialog::Request&, NFilePath&, int&) override { return false; }
-    bool RunLoadFileDialog(const QFileDialog::Request& request, NFilePathArray& paths,
-                           int& typeIndex) override
-    {
-        ++runs;
-        types = request.types.GetCount();
-        for (const std::string& file : m_files)
-        {
-            NFilePath path;
-            path.Set(NFilePath::Empty(), NString(file.c_str()));
-            (void)paths.Add(path);
-        }
-        typeIndex = 0;
-        return true;
-    }
-
-    int runs = 0;
-    int types = 0;
-
-private:
-    std::vector<std::string> m_files;
-    QFileDialog::Presenter* m_previous;
-};
-
-/// Every box answered with its first button ("Yes"); their texts kept.
-class FirstButton : public NTaskDialogPresenter
-{
-public:
-    FirstButton() : m_previous(Install(this)) {}
-    ~FirstButton() override { (void)Install(m_previous); }
-    int RunTaskDialog(const Dialog& dialog) override
-    {
-        boxes.emplace_back(dialog.mainText.GetText());
-        return kFirstButton;
-    }
-    std::vector<std::string> boxes;
-
-private:
-    NTaskDialogPresenter* m_previous;
-};
-
-void SetEnvironment(const std::string& name, const std::string& value)
-{
-    (void)setenv(name.c_str(), value.c_str(), 1);
-}
-
-/// The program's main window with its shell, in a home of the test's own.
-class MainWindow
-{
-public:
-    explicit MainWindow(const std::filesystem::path& home)
-    {
-        SetEnvironment("HOME", home);
-        SetEnvironment("XDG_CONFIG_HOME", home / "config");
-        NCommandManager::Instance().DeleteAllCommands();
-        BuildCommandTable();
-        frame = new XMainFrame("Spexia", wxPoint(0, 0), wxSize(1000, 700));
-        XMainStatusBar& statusBar =
-            frame->CreateMainStatusBar(StatusBarApplicationGalvora::kPaneCount);
-        (void)frame->GetImageArea();
-        (void)frame->LoadMenu(104);
-        m_frame = std::make_unique<Frame>(*frame);
-        shell = std::make_unique<MainFrameGalvora>(*m_frame, statusBar);
-        (void)shell->CreateToolBars();
-        // The frames of the panes come from the refresh thread, as in the program.
-        RefreshMSImageManager& refresh = RefreshMSImageManager::Get();
-        shell->CreateApplication();
-        frame->AttachTo(App());
-        QApplication::Hooks hooks = App().GetHooks();
-        hooks.installFinishedFrames = [&refresh] { refresh.InstallFinishedFrames(); };
-        hooks.stopRefresh = [&refresh] { refresh.Shutdown(); };
-        App().SetHooks(std::move(hooks));
-        (void)shell->UpdateSheetMode();
-        App().OpenStartupWorkspace();
-        frame->Show();
-        App().SetState(QApplication::State::Normal);
-    }
-    ~MainWindow()
-    {
-        shell.reset();
-        RefreshMSImageManager::Get().Shutdown();
-        delete frame;
-        NCommandManager::Instance().DeleteAllCommands();
-    }
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
-
-    Application& App() const { return *shell->GetApplication(); }
-
-    XMainFrame* frame;
-    std::unique_ptr<MainFrameGalvora> shell;
-
-private:
-    std::unique_ptr<Frame> m_frame;
-};
 } // namespace
 
 // The first command imports an MS data file; the run shows in the image pool, which the
@@ -177,7 +55,7 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
     TempFolder home;
     FirstButton answers;
-    MainWindow window(home.Path());
+    ShellWindow window(home.Path());
     Application& application = window.App();
     application.GetUserPreferences().lcms.endImportMessage = false;
     SheetsManager* sheets = application.GetSheetsManager();
@@ -253,7 +131,7 @@ TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
 {
     TempFolder home;
     int closes = 0;
-    MainWindow window(home.Path());
+    ShellWindow window(home.Path());
     XMainFrame::Handlers handlers;
     // The exit refused, as "No" to the exit question does.
     handlers.close = [&closes]
@@ -290,7 +168,7 @@ TEST(ImportIntoPoolGuiTest, ARefusingWindowLeavesEverySheetOpen)
 {
     TempFolder home;
     FirstButton answers;
-    MainWindow window(home.Path());
+    ShellWindow window(home.Path());
     SheetsManager* sheets = window.App().GetSheetsManager();
     ASSERT_NE(sheets, nullptr);
     ASSERT_NE(sheets->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet), nullptr);

@@ -112,6 +112,9 @@ TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion
     EXPECT_NE(std::find(lines.begin(), lines.end(), "box Do you really want to exit?"),
               lines.end());
     EXPECT_EQ(lines.back(), "exit");
+    // Nothing drew with a rectangle of negative size on the way.
+    const std::string errors = ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(errors.find("Invalid rectangle"), std::string::npos) << errors;
     const std::string folder = home / "config/Spexia/";
     for (const char* name : {"UserSpexia30.xml", "Spexia3.xml", "Registry.xml"})
     {

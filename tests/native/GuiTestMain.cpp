@@ -1,9 +1,41 @@
+#include "GuiLoop.h"
 #include "native/XApplication.h"
 
 #include <gtest/gtest.h>
 #include <wx/init.h>
+#include <wx/toplevel.h>
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+
+namespace
+{
+/// After each test the toolkit runs once more: windows closed with Destroy go and the display
+/// server learns of every window that went, so that a later test of the same process (or a
+/// program it starts) counting the windows on the display sees none of this one. A window still
+/// open then was left behind by the test, which fails the run.
+class LeaveNoWindow : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        // Windows closed with Destroy go at an idle time, which may take a few passes to come.
+        (void)RunLoopUntil([] { return wxTopLevelWindows.empty(); },
+                           std::chrono::milliseconds(1000));
+        RunLoopFor(std::chrono::milliseconds(20));
+        for (wxWindow* window : wxTopLevelWindows)
+        {
+            std::fprintf(stderr, "%s.%s left a window: \"%s\"%s\n", test.test_suite_name(),
+                         test.name(), window->GetLabel().utf8_string().c_str(),
+                         window->IsShown() ? "" : " (hidden)");
+            ++left;
+        }
+    }
+
+    int left = 0;
+};
+} // namespace
 
 /// Starts the toolkit through the program's application object around the display tests.
 int main(int argc, char** argv)
@@ -19,10 +51,14 @@ int main(int argc, char** argv)
         std::fputs("The toolkit did not start; display tests run under xvfb-run.\n", stderr);
         return 1;
     }
+    auto* windows = new LeaveNoWindow; // the listener list owns it
+    ::testing::UnitTest::GetInstance()->listeners().Append(windows);
     int result = 1;
     if (wxTheApp->CallOnInit())
     {
         result = RUN_ALL_TESTS();
+        if (windows->left > 0)
+            result = 1;
         (void)wxTheApp->OnExit();
     }
     wxEntryCleanup();

@@ -162,4 +162,12 @@ TEST_F(XMainFrameShellGuiTest, StatusBarPanesTakeNoRoomWhileHiddenButTheLast)
     bar.SetPane(1, NStr(""), false);
     EXPECT_EQ(bar.GetPaneWidth(1), 0);
     EXPECT_EQ(shown.frame->GetStatusBar(), &bar);
+    // The toolkit repaints a field with its rectangle: a hidden one is empty, never negative.
+    for (int i = 0; i < 6; ++i)
+    {
+        wxRect field;
+        ASSERT_TRUE(bar.GetFieldRect(i, field)) << i;
+        EXPECT_GE(field.width, 0) << i;
+        EXPECT_GE(field.height, 0) << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include "FakeCommandHost.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "ShownMenuBars.h"
 #include "native/XMenuEntries.h"
 #include "resources/MenuResources.h"
 #include "ui/QMenuBar.h"
@@ -44,6 +45,10 @@ TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
     ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
     ASSERT_NE(Item(35001), nullptr);
     EXPECT_TRUE(Item(35001)->IsEnabled());
+    // Only the toggle has a check box, whether a command has an image or not.
+    EXPECT_FALSE(Item(35001)->IsCheckable());
+    EXPECT_TRUE(Item(35002)->IsCheckable());
+    EXPECT_FALSE(Item(35003)->IsCheckable());
 
     wxMenuEvent open(wxEVT_MENU_OPEN, 0, shown.frame->GetMenuBar()->GetMenu(0));
     open.SetEventObject(shown.frame);
@@ -57,6 +62,19 @@ TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
     grid.checked = false;
     (void)shown.frame->ProcessWindowEvent(open);
     EXPECT_FALSE(Item(35002)->IsChecked());
+}
+
+TEST_F(XMenuBarGuiTest, ALoadedMenuReplacesTheShownBarAtOnce)
+{
+    ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
+    wxMenuBar* first = shown.frame->GetMenuBar();
+    EXPECT_EQ(CountShownMenuBars(*shown.frame), 1);
+    ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
+    EXPECT_NE(shown.frame->GetMenuBar(), first);
+    EXPECT_FALSE(first->IsAttached());
+    EXPECT_EQ(CountShownMenuBars(*shown.frame), 1);
+    RunLoopFor(100ms);
+    EXPECT_EQ(CountShownMenuBars(*shown.frame), 1);
 }
 
 TEST_F(XMenuBarGuiTest, ALoadedMenuGetsTheLoggedChangesAgain)
