@@ -22,11 +22,31 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ON
     -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
 (cd build/sanitize && ctest --output-on-failure --parallel "$jobs") || status=1
-# The display refresh thread runs its stress and ordering tests once more under
-# ThreadSanitizer, in build/tsan, which builds only the libraries that test links.
+# Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
+# build/tsan, which builds only those tests' executables: the frame refresh thread, the row
+# coders of wide images, band reads and the decoded-row cache, the project read-ahead and the
+# batch of saves, the import window's worker and Pairvect's job threads.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
     -DSPX_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan --parallel "$jobs" --target display_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/display_tests \
-    --gtest_filter='RefreshMSImageManager*' || status=1
+tsanTests=(
+    "display_tests:RefreshMSImageManager*"
+    "base_tests:Thread.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
+    "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*"
+    "import_tests:ReduceImageManager.*:ImportTool.*"
+    "importwin_tests:ListFixture.*"
+    "pairvect/pairvect_tests:*Job*:Pairvection.*"
+    "pairvect/pairvect_client_tests:McomThreads.*:PairvectJob.*:PairvectRuns.*:DetectSpot.*"
+    "pairvect/detect/pairvect_detect_tests:CPairvectAlg*"
+)
+targets=()
+for entry in "${tsanTests[@]}"; do
+    executable=${entry%%:*}
+    targets+=("${executable##*/}")
+done
+cmake --build build/tsan --parallel "$jobs" --target "${targets[@]}"
+for entry in "${tsanTests[@]}"; do
+    executable=${entry%%:*}
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$executable" \
+        --gtest_filter="${entry#*:}" --gtest_brief=1 || status=1
+done
 exit $status

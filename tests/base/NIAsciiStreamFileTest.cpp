@@ -66,6 +66,7 @@ TEST_P(NIAsciiStreamFileTest, ReadLineEndsAtTheEndOfTheData)
         std::vector<std::string> lines;
     };
     const std::string chunk(2047, 'x');
+    const std::string longLine(5000, 'L');
     const Case cases[] = {
         {"CrLfAndEmptyLine", "a\r\n\r\nb", {"a", "", "b"}},
         {"FinalLineEnd", "a\nb\n", {"a", "b"}},
@@ -74,7 +75,7 @@ TEST_P(NIAsciiStreamFileTest, ReadLineEndsAtTheEndOfTheData)
         {"CrLfAcrossBuffers", "ab\r\ncd\r\n", {"ab", "cd"}},
         {"LoneCrIsData", "a\rb\n", {"a\rb"}},
         {"CtrlZEndsTheData", "a\nb\x1a\nc\n", {"a", "b"}},
-        {"LongLine", std::string(5000, 'L') + "\nz", {std::string(5000, 'L'), "z"}},
+        {"LongLine", longLine + "\nz", {longLine, "z"}},
         {"FFAtChunkEnd", chunk + "\xff" + "tail\nnext\n", {chunk + "\xff" + "tail", "next"}},
         {"FFEndsTheData", "a\xff", {"a\xff"}},
         {"LineEndAfterFullChunk", chunk + "y\nb", {chunk + "y", "b"}},
