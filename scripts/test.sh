@@ -32,7 +32,7 @@ tsanTests=(
     "display_tests:RefreshMSImageManager*"
     "base_tests:Thread.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
     "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*"
-    "import_tests:ReduceImageManager.*:ImportTool.*"
+    "import_tests:ReduceImageManager.*:*ReduceImageManager*"
     "importwin_tests:ListFixture.*"
     "pairvect/pairvect_tests:*Job*:Pairvection.*"
     "pairvect/pairvect_client_tests:McomThreads.*:PairvectJob.*:PairvectRuns.*:DetectSpot.*"
