@@ -20,6 +20,7 @@ class NCmd;
 class NFilePath;
 class NPopulationLeaf;
 class NUndoList;
+class NewMSRunFile;
 class NormalizationParameter;
 class SpotsSetManager;
 class TagParts;
@@ -244,16 +245,20 @@ public:
     /// temporary holding its image that replaces the final file afterwards (NewMSRunFile). The
     /// file time is the caller's to refresh once it is in place.
     bool SaveNew(int mask, const NFilePath& file);
+    /// Save of this MS-Run without a base into file, the temporary beside the own file that holds
+    /// its new image, which then replaces the own file (Commit). False, told, with the own file,
+    /// the record and the modified flags as they were, when the own file now holds another MS-Run
+    /// or a step fails.
+    [[nodiscard]] bool SaveReplacing(int mask, NewMSRunFile& file);
     /// Fills data with the parts a match set stores for this MS-Run, in their order; false, told
     /// to the user, while a detection's provisional peaks are installed.
     bool WriteMSRunDataParts(TagParts& data, bool parametersOnly, bool dige);
 
 private:
     /// Writes the image parts into the store of file: with copyTarget, as a copy's at that path
-    /// (its new identifier to identifier), else as this MS-Run's own. The message of a failure
-    /// names copyTarget or the own path.
-    bool WriteStore(int mask, const NFilePath& file, const NFilePath* copyTarget,
-                    GlobalID* identifier);
+    /// (its new identifier to identifier), else as this MS-Run's own; the modified flags are the
+    /// caller's to clear. The message of a failure names copyTarget or the own path.
+    bool WriteStore(const NFilePath& file, const NFilePath* copyTarget, GlobalID* identifier);
     void StampPeaksChange();
     /// The kept text of slot when its part is unchanged since the load; else drops it.
     [[nodiscard]] std::unique_ptr<char[]> KeptUnlessChanged(int slot, bool changed);

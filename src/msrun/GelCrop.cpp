@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -119,28 +121,81 @@ bool GelMS::CropInPlace(const QRect& region)
     const NFilePath path = owner.GetId().GetPath();
     const QRect cut = QRect::Intersected(region, QRect(0, 0, GetImageSize()->width - 1,
                                                        GetImageSize()->height - 1));
-    if (!ExportRegionOf(owner, cut, path))
+    // Image and parts are written beside the file, which the complete file replaces.
+    NewMSRunFile file(path);
+    if (!file.IsOpen() || !ExportRegionOf(owner, cut, file.GetPath(), true))
         return false;
-    (void)owner.ReopenImage(path);
-    if (&owner != this)
-        (void)ReopenImage(path);
-    if (owner.m_axes != nullptr)
+    auto image = std::make_unique<GelImage_big>();
+    std::int32_t maximum = 0;
+    try
+    {
+        auto access = std::make_unique<MSDataAccess>();
+        if (!access->Open(file.GetPath()))
+            return false;
+        maximum = image->SetDataAccess(std::move(access)).maximum;
+    }
+    catch (const NIOException&)
+    {
+        return false;
+    }
+
+    // The parts are written from the cropped state; the previous one comes back when the file
+    // is not replaced.
+    std::unique_ptr<GelImage_big> previousImage = owner.ReplaceImageHolder(std::move(image));
+    MappingImageToPixmap previousContrast;
+    previousContrast.Assign(owner.GetOwnContrast());
+    owner.GetOwnContrast().Assign(MappingImageToPixmap(0, std::int32_t(0.1 * maximum)));
+    const bool cropAxes = owner.m_axes != nullptr;
+    std::unique_ptr<MSImageAxes> previousAxes;
+    std::unique_ptr<std::string> previousAxesText;
+    if (cropAxes)
     {
         std::unique_ptr<MSImageAxes> axes = owner.m_axes->Clone();
         axes->Crop(cut);
+        previousAxes = std::move(owner.m_ownAxes);
+        previousAxesText = std::move(owner.m_keptAxesText);
         owner.SetAxes(std::move(axes));
     }
+    const QRect previousBox = owner.GetSelectionBox();
     // The old box lies in the old pixels.
     owner.SetSelectionBox(QRect(0, 0, cut.right - cut.left, cut.bottom - cut.top));
-    if (&owner != this)
+    if (!static_cast<Gel&>(owner).SaveReplacing(0xFFFF, file))
     {
-        ShareBase(&owner);
-        SetSelectionBox(owner.GetSelectionBox());
+        (void)owner.ReplaceImageHolder(std::move(previousImage));
+        owner.GetOwnContrast().Assign(previousContrast);
+        if (cropAxes)
+        {
+            owner.m_ownAxes = std::move(previousAxes);
+            owner.m_axes = owner.m_ownAxes.get();
+            owner.m_keptAxesText = std::move(previousAxesText);
+        }
+        owner.SetSelectionBox(previousBox);
+        return false;
     }
-    bool saved = owner.Save(0xFFFF);
-    if (&owner != this)
-        saved = Save(0xFFFF) && saved;
-    return saved;
+
+    // The cropped file is in place and the crop stands: the holders read it there. One that
+    // does not open is told (by the opening or here) and keeps what it had.
+    try
+    {
+        (void)owner.MoveImageTo(path);
+    }
+    catch (const NIOException& error)
+    {
+        NException::Show(error);
+    }
+    if (&owner == this)
+        return true;
+    try
+    {
+        (void)ReopenImage(path);
+    }
+    catch (const NIOException& error)
+    {
+        NException::Show(error);
+    }
+    ShareBase(&owner);
+    SetSelectionBox(owner.GetSelectionBox());
+    return Save(0xFFFF);
 }
 
 bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Ptr<Gel>& out)

@@ -156,8 +156,9 @@ public:
 
     // Crops.
     /// Replaces the MS-Run's image file (the base's when it shares one) by the region R, crops
-    /// the axes and saves every part. False, with nothing changed, when the export fails.
-    /// The peaks are the caller's business.
+    /// the axes and saves every part: image and parts are written beside the file, which they
+    /// replace as the last step. False, with the file and the MS-Runs as they were, when a step
+    /// before that fails. The peaks are the caller's business.
     bool CropInPlace(const QRect& region);
     /// Writes the region R of the image as a new MS-Run at destination (out): its history is
     /// this one's plus this MS-Run, its axes cropped, its properties and intensity scale copied,

@@ -889,6 +889,14 @@ int SavedParts(int mask, std::int32_t dataVersion)
         return Gel::kDefaultParts;
     return mask;
 }
+
+/// Whether the file of id now holds another MS-Run: a save never writes into it.
+bool HoldsAnotherMSRun(const GelID& id)
+{
+    GlobalID stored;
+    return MSDataAccess::ReadFileIdentifier(id.GetPath(), stored) &&
+           !(stored == id.GetIdentifier());
+}
 } // namespace
 
 bool Gel::Save(int mask)
@@ -909,7 +917,38 @@ bool Gel::SaveNew(int mask, const NFilePath& file)
     assert(m_base.Get() == nullptr);
     mask = SavedParts(mask, GetDataVersion());
     GetInfo().dataVersion = kDataVersion;
-    return WriteStore(mask, file, nullptr, nullptr);
+    if (!WriteStore(file, nullptr, nullptr))
+        return false;
+    (void)ClearModified(mask);
+    return true;
+}
+
+bool Gel::SaveReplacing(int mask, NewMSRunFile& file)
+{
+    assert(m_base.Get() == nullptr);
+    const NFilePath& own = GetId().GetPath();
+    if (HoldsAnotherMSRun(GetId()))
+    {
+        ShowCouldNotSave(own.GetString());
+        return false;
+    }
+    const GelInfo info(GetInfo());
+    mask = SavedParts(mask, GetDataVersion());
+    GetInfo().dataVersion = kDataVersion;
+    if (!WriteStore(file.GetPath(), nullptr, nullptr))
+    {
+        GetInfo() = info;
+        return false;
+    }
+    if (!file.Commit())
+    {
+        GetInfo() = info;
+        ShowCouldNotSave(own.GetString());
+        return false;
+    }
+    (void)ClearModified(mask);
+    RefreshFileTime();
+    return true;
 }
 
 bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
@@ -917,16 +956,14 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     const NFilePath& own = GetId().GetPath();
     if (target == nullptr || target->IsEqual(own))
     {
-        // Never write into a file that now holds another MS-Run.
-        GlobalID stored;
-        if (MSDataAccess::ReadFileIdentifier(own, stored) &&
-            !(stored == GetId().GetIdentifier()))
+        if (HoldsAnotherMSRun(GetId()))
         {
             ShowCouldNotSave(own.GetString());
             return false;
         }
-        if (!WriteStore(mask, own, nullptr, nullptr))
+        if (!WriteStore(own, nullptr, nullptr))
             return false;
+        (void)ClearModified(mask);
         RefreshFileTime();
         return true;
     }
@@ -937,7 +974,7 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
         ShowCouldNotSave(m_name);
         return false;
     }
-    if (!WriteStore(mask, file.GetPath(), target, identifier))
+    if (!WriteStore(file.GetPath(), target, identifier))
         return false;
     if (!file.Commit())
     {
@@ -948,8 +985,7 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     return true;
 }
 
-bool Gel::WriteStore(int mask, const NFilePath& file, const NFilePath* copyTarget,
-                     GlobalID* identifier)
+bool Gel::WriteStore(const NFilePath& file, const NFilePath* copyTarget, GlobalID* identifier)
 {
     TagParts parts;
     parts.Set(kAxesSlot, GetAxesText().release());
@@ -983,7 +1019,5 @@ bool Gel::WriteStore(int mask, const NFilePath& file, const NFilePath* copyTarge
         ShowCouldNotSave((copyTarget != nullptr ? *copyTarget : GetId().GetPath()).GetString());
         return false;
     }
-    if (copyTarget == nullptr)
-        (void)ClearModified(mask);
     return true;
 }

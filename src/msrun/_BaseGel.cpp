@@ -4,6 +4,8 @@
 #include "msrun/GelInfo.h"
 #include "numeric/MappingImageToPixmap.h"
 
+#include <utility>
+
 _BaseGel::_BaseGel(const GelID& id, std::int32_t kind)
     : m_id(id), m_info(std::make_unique<GelInfo>()), m_baseId(id), m_kind(kind),
       m_ownProperties(std::make_unique<NGelProperties>()), m_properties(m_ownProperties.get()),
@@ -32,7 +34,8 @@ void _BaseGel::ResetContrastMapping()
     m_contrast->Assign(MappingImageToPixmap(info.minimum, info.maximum));
 }
 
-void _BaseGel::ReplaceImageHolder(std::unique_ptr<GelImage_big> image)
+std::unique_ptr<GelImage_big> _BaseGel::ReplaceImageHolder(std::unique_ptr<GelImage_big> image)
 {
-    m_image = std::move(image);
+    std::swap(m_image, image);
+    return image;
 }

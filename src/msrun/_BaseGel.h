@@ -70,8 +70,8 @@ protected:
     {
         m_properties = properties != nullptr ? properties : m_ownProperties.get();
     }
-    /// Replaces the image holder (null allowed), deleting the previous one.
-    void ReplaceImageHolder(std::unique_ptr<GelImage_big> image);
+    /// Replaces the image holder (null allowed) and gives the previous one back.
+    std::unique_ptr<GelImage_big> ReplaceImageHolder(std::unique_ptr<GelImage_big> image);
 
 private:
     std::unique_ptr<GelImage_big> m_image;

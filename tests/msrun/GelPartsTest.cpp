@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -807,10 +808,9 @@ std::string Cmp(const TempFolder& folder, const std::string& name, const std::st
     return status == 0 ? "" : output + " (cmp status " + std::to_string(status) + ")";
 }
 
-/// An MS-Run on a real MS image file with every part filled, saved, and its data file.
-GelID MakeFullRun(const std::string& imagePath, const std::string& dataPath, std::string& dump)
+/// Regular axes of the 60 x 40 pixels of MakeSavedRun, m/z and minutes, rows labelled 101, 103...
+std::unique_ptr<MSImageAxes> MakeRowAxes()
 {
-    Ptr<Gel> gel = MakeSavedRun(imagePath);
     auto axes = std::make_unique<MSImageAxes>();
     auto x = std::make_unique<MSAxis>();
     x->SetRegular(kAxisMz, 60, 0.0, 1.0);
@@ -820,7 +820,14 @@ GelID MakeFullRun(const std::string& imagePath, const std::string& dataPath, std
     axes->SetYAxis(std::move(y));
     for (int row = 0; row < 40; ++row)
         axes->GetRowLabels().Add(NStr(std::to_string(101 + 2 * row).c_str()));
-    gel->SetAxes(std::move(axes));
+    return axes;
+}
+
+/// An MS-Run on a real MS image file with every part filled, saved, and its data file.
+GelID MakeFullRun(const std::string& imagePath, const std::string& dataPath, std::string& dump)
+{
+    Ptr<Gel> gel = MakeSavedRun(imagePath);
+    gel->SetAxes(MakeRowAxes());
     MappingImageToPixmap mapping;
     mapping.SetMapping(ColorMapping(100, 2000, 0.5f, 3, true));
     EXPECT_TRUE(gel->SetContrastMapping(mapping, false));
@@ -1188,6 +1195,153 @@ TEST(GelParts, ANewMSRunReplacesAFileOnlyWhenComplete)
         ASSERT_TRUE(ReadFileIdentifiers(PathOf(source), replaced, replacedKind, info));
         EXPECT_FALSE(identifier == replaced);
         EXPECT_EQ(kind, 1);
+    }
+}
+
+namespace
+{
+/// The pixels that the image holder of gel reads.
+Image HeldPixels(Gel& gel)
+{
+    MSDataAccess& access = *gel.GetDataAccess();
+    NImage<std::int32_t> image;
+    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
+                                  QPoint(access.GetWidth(), access.GetHeight()), image, nullptr));
+    return ToImage(image);
+}
+} // namespace
+
+TEST(GelCrop, InPlaceTheFileIsReplacedOnlyWhenComplete)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        double room;      // the file size limit, in parts of the cropped image's bytes
+        bool throughData; // cropped through the MS-Run of a data file that shows the image
+    };
+    const Case cases[] = {
+        {"image file, full behind its image", "run.ims", 1.0, false},
+        {"image file, full within its image", "run.ims", 0.5, false},
+        {"spectra file, full behind its image", "run.spx", 1.0, false},
+        {"data file's MS-Run, full behind its image", "run.ims", 1.0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / c.file;
+        const bool spectra = std::string(c.file).ends_with(".spx");
+        Ptr<Gel> gel;
+        if (spectra)
+        {
+            gel = MakeSpectraRun(path);
+        }
+        else
+        {
+            gel = MakeSavedRun(path);
+            gel->SetAxes(MakeRowAxes());
+        }
+        MappingImageToPixmap mapping;
+        mapping.SetMapping(ColorMapping(100, 2000, 0.5f, 3, true));
+        ASSERT_TRUE(gel->SetContrastMapping(mapping, false));
+        gel->SetIntensityScale(2.5f, 1.0f);
+        ASSERT_TRUE(gel->SetProperty(NStr("Sample"), NStr("liver")));
+        gel->SetSelectionBox(kRegion);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        // Opened from its file, as the MS-Runs of a session are.
+        const GelID saved = gel->GetId();
+        gel.Release();
+        ASSERT_TRUE(OpenGel(saved, gel)) << notices.Describe();
+        AddCropPeaks(*gel);
+        Ptr<Gel> cropped = gel;
+        if (c.throughData)
+        {
+            TagParts data;
+            const GelID dataId = WriteDataFile(*gel, folder / "run.gda", data);
+            cropped.Release();
+            ASSERT_TRUE(OpenGel(dataId, cropped)) << notices.Describe();
+            ASSERT_EQ(cropped->GetBase(), gel.Get());
+        }
+        const Image source = PixelsOf(path);
+        const Image region = Crop(source, kRegion.left, kRegion.top, kRegion.right, kRegion.bottom);
+        const int width = kRegion.right - kRegion.left + 1;
+        const int height = kRegion.bottom - kRegion.top + 1;
+        const std::vector<double> xValues =
+            AxisRun(*gel->GetAxes()->GetXAxis(), kRegion.left, width);
+        const std::vector<double> yValues =
+            AxisRun(*gel->GetAxes()->GetYAxis(), kRegion.top, height);
+        NString firstLabel;
+        gel->GetRowLabel(kRegion.top, firstLabel);
+        std::uintmax_t imageBytes = 0;
+        {
+            TempFolder probe;
+            ASSERT_TRUE(ExportRegionOf(*gel, kRegion, PathOf(probe / c.file)));
+            imageBytes = std::filesystem::file_size(probe / c.file);
+        }
+
+        const std::string before = ReadBytes(path);
+        const std::vector<std::string> files = FilesIn(folder.Path());
+        const std::string run = msrun_dump::Describe(*gel);
+        const std::string shown = msrun_dump::Describe(*cropped);
+        {
+            const FileSizeLimit limit(rlim_t(c.room * double(imageBytes)));
+            Ptr<Gel> out;
+            EXPECT_FALSE(cropped->CropTo(kRegion, cropped->GetId().GetPath(), out));
+        }
+        EXPECT_TRUE(ReadBytes(path) == before);
+        EXPECT_EQ(FilesIn(folder.Path()), files);
+        EXPECT_EQ(msrun_dump::Describe(*gel), run);
+        EXPECT_EQ(msrun_dump::Describe(*cropped), shown);
+        for (Gel* held : {gel.Get(), cropped.Get()})
+        {
+            EXPECT_TRUE(held->GetDataAccess()->GetPath().IsEqual(PathOf(path)));
+            EXPECT_EQ(HeldPixels(*held), source);
+        }
+
+        notices.notices.clear();
+        {
+            Ptr<Gel> out;
+            ASSERT_TRUE(cropped->CropTo(kRegion, cropped->GetId().GetPath(), out))
+                << notices.Describe();
+            EXPECT_EQ(out.Get(), cropped.Get());
+        }
+        EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+        EXPECT_EQ(FilesIn(folder.Path()), files);
+        EXPECT_EQ(PixelsOf(path), region);
+        EXPECT_EQ(Positions(*cropped), kCroppedPositions);
+        for (Gel* held : {gel.Get(), cropped.Get()})
+        {
+            EXPECT_TRUE(held->GetDataAccess()->GetPath().IsEqual(PathOf(path)));
+            EXPECT_EQ(HeldPixels(*held), region);
+            EXPECT_EQ(held->GetAxes(), gel->GetAxes());
+        }
+        const GelID id = gel->GetId();
+        cropped.Release();
+        gel.Release();
+        Ptr<Gel> reopened;
+        ASSERT_TRUE(OpenGel(id, reopened)) << notices.Describe();
+        GlobalID identifier;
+        std::int32_t kind = -1;
+        GelInfo info;
+        ASSERT_TRUE(ReadFileIdentifiers(PathOf(path), identifier, kind, info));
+        EXPECT_EQ(identifier, id.GetIdentifier());
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(reopened->GetImageRect(), QRect(0, 0, width - 1, height - 1));
+        EXPECT_FALSE(reopened->HasSelectionBox());
+        const MSImageAxes& axes = *reopened->GetAxes();
+        ASSERT_EQ(axes.GetXAxis()->GetSize(), width);
+        EXPECT_EQ(AxisRun(*axes.GetXAxis(), 0, width), xValues);
+        ASSERT_EQ(axes.GetYAxis()->GetSize(), height);
+        EXPECT_EQ(AxisRun(*axes.GetYAxis(), 0, height), yValues);
+        NString label;
+        reopened->GetRowLabel(0, label);
+        EXPECT_STREQ(label.GetText(), firstLabel.GetText());
+        EXPECT_EQ(reopened->GetIntensityFactor(), 2.5f);
+        const std::string described = msrun_dump::Describe(*reopened);
+        EXPECT_NE(described.find("property Sample = liver"), std::string::npos) << described;
     }
 }
 
