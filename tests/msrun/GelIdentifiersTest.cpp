@@ -465,12 +465,15 @@ TEST_F(GelIdentifiersTest, RewriteReplacesOnlyThePartOfTheSameFile)
     }
 }
 
-TEST_F(GelIdentifiersTest, TextThatXmlCannotHoldIsRefusedRatherThanWrittenEmpty)
+TEST_F(GelIdentifiersTest, TextThatXmlCannotHoldIsDroppedSoThePartStillReads)
 {
     // An empty part would read as a damaged one, and the MS-Run would no longer open.
-    SetStampUserName(NStr("carol\x01"));
+    SetStampUserName(NStr("car\x01ol"));
     GelInfo info;
     info.dataVersion = 73;
-    EXPECT_THROW((void)IdentifiersText(File("/runs/a.msi", kOwnId, 1), info, GelHistoryArray()),
-                 NException);
+    const NString text = IdentifiersText(File("/runs/a.msi", kOwnId, 1), info, GelHistoryArray());
+    Parsed parsed;
+    ASSERT_TRUE(parsed.Parse(text.GetText())) << m_notices.Describe() << text.GetText();
+    EXPECT_STREQ(parsed.info.creator.GetText(), "carol");
+    EXPECT_EQ(parsed.info.dataVersion, 73);
 }
