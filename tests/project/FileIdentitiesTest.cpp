@@ -34,15 +34,21 @@ TEST(FileIdentities, ProjectAndMatchSetFilesGiveTheirStoredIdentifiers)
         std::int32_t kind;
         bool nil;
     };
+    // Appended rather than concatenated: g++ 12 warns falsely on inlined rvalue concatenations.
+    const auto around = [](const char* before, const char* after)
+    {
+        std::string text(before);
+        text.append(kId).append(after);
+        return text;
+    };
     const Case cases[] = {
-        {"Project", std::string("<Project><Properties><Name>P</Name><Id>") + kId +
-                        "</Id></Properties></Project>",
-         true, true, 21, false},
+        {"Project",
+         around("<Project><Properties><Name>P</Name><Id>", "</Id></Properties></Project>"), true,
+         true, 21, false},
         {"ProjectWithoutProperties", "<Project><Version>17</Version></Project>", true, false, -1,
          true},
         {"MatchSetInProjectSlot", "<Match_Set><Id>x</Id></Match_Set>", true, false, -1, true},
-        {"MatchSet", std::string("<match_set><ID>") + kId + "</ID></match_set>", false, true, 22,
-         false},
+        {"MatchSet", around("<match_set><ID>", "</ID></match_set>"), false, true, 22, false},
         {"MatchSetWithoutId", "<Match_Set/>", false, true, -1, true},
         {"MatchSetIdNoIdentifier", "<Match_Set><Id>x</Id></Match_Set>", false, true, 22, true},
         {"ProjectInMatchSetSlot", "<Project/>", false, false, -1, true},
