@@ -153,7 +153,7 @@ Bytes ZeroBomb(std::size_t mebibytes)
     stream.next_out = first.data();
     stream.avail_out = uInt(first.size());
     (void)deflate(&stream, Z_SYNC_FLUSH);
-    first.resize(first.size() - stream.avail_out);
+    first.erase(first.end() - std::ptrdiff_t(stream.avail_out), first.end());
     (void)deflateEnd(&stream);
     Bytes bomb(first.begin(), first.begin() + 2); // the zlib header
     for (std::size_t i = 0; i < mebibytes; ++i)
