@@ -23,17 +23,6 @@ extern char** environ;
 
 namespace
 {
-/// The id of a process that has ended and been reaped.
-pid_t EndedProcess()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
-}
-
 /// TMPDIR set to folder for the object's life.
 class ScopedTmpDir
 {

@@ -3,6 +3,7 @@
 #include "base/NFile.h"
 #include "base/NString.h"
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,6 @@ std::vector<std::string> NamesStartingWith(const std::string& folder, const std:
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-/// The id of a process that has ended and been reaped.
-pid_t EndedProcess()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
 }
 
 /// Runs save in a child process and gives its wait status.

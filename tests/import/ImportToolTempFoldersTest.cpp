@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
 
@@ -9,20 +10,6 @@
 #include <unistd.h>
 
 // The console import's start-up removes the temporary folders that killed imports left.
-namespace
-{
-/// The id of a process that has ended and been reaped.
-pid_t EndedProcess()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
-}
-} // namespace
-
 TEST(ImportTool, StartUpRemovesTheFoldersOfKilledImports)
 {
     TempFolder root;

@@ -42,3 +42,14 @@ template <class Body> std::string RunInChild(Body body)
     (void)waitpid(child, &status, 0);
     return text;
 }
+
+/// The id of a process that has ended and been reaped.
+inline pid_t EndedProcess()
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
