@@ -1,4 +1,5 @@
 #include "BitmapPixels.h"
+#include "ShellWindow.h"
 
 #include "app/CommandTable.h"
 #include "app/MainFrameGalvora.h"
@@ -40,24 +41,6 @@ protected:
         BuildCommandTable();
     }
     ~CommandTableWorld() override { NCommandManager::Instance().DeleteAllCommands(); }
-};
-
-/// The native frame as the shell asks it for its toolbars; the bars are never shown.
-class BarsFrame : public MainFrameGalvora::Frame
-{
-public:
-    explicit BarsFrame(XMainFrame& frame) : m_frame(frame) {}
-    bool LoadMenu(int) override { return true; }
-    std::unique_ptr<QToolBar::Peer> MakeToolBarPeer(const NBaseString& title, int barId) override
-    {
-        return std::make_unique<XToolBar>(m_frame, wxString::FromUTF8(title.GetText()), barId);
-    }
-    bool RestoreBarLayout() override { return false; }
-    void DockToolBarsInRow() override { m_frame.DockToolBarsInRow(); }
-    bool SaveBarLayout() override { return true; }
-
-private:
-    XMainFrame& m_frame;
 };
 
 /// One button of a main toolbar: its command and its image.
@@ -134,8 +117,8 @@ TEST_F(CommandTableWorld, TheFourToolbarsShowADifferentImageOnEveryButton)
     std::vector<std::vector<Button>> bars;
     std::vector<std::string> titles;
     {
-        BarsFrame barsFrame(*frame);
-        MainFrameGalvora shell(barsFrame, statusBar);
+        ShellFrame shellFrame(*frame); // only its toolbars are made; the frame is never shown
+        MainFrameGalvora shell(shellFrame, statusBar);
         ASSERT_TRUE(shell.CreateToolBars());
         for (const ToolBarTemplate& bar : GetMainToolBars())
         {
