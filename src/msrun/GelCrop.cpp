@@ -125,14 +125,13 @@ bool GelMS::CropInPlace(const QRect& region)
     NewMSRunFile file(path);
     if (!file.IsOpen() || !ExportRegionOf(owner, cut, file.GetPath(), true))
         return false;
-    auto image = std::make_unique<GelImage_big>();
+    std::unique_ptr<GelImage_big> image;
     std::int32_t maximum = 0;
     try
     {
-        auto access = std::make_unique<MSDataAccess>();
-        if (!access->Open(file.GetPath()))
+        image = OpenImageHolder(file.GetPath(), maximum);
+        if (image == nullptr)
             return false;
-        maximum = image->SetDataAccess(std::move(access)).maximum;
     }
     catch (const NIOException&)
     {

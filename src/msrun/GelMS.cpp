@@ -389,35 +389,42 @@ bool GelMS::EnsureImage()
 {
     if (GetImageHolder() != nullptr)
         return true;
-    auto access = std::make_unique<MSDataAccess>();
-    if (!access->Open(GetBaseId().GetPath()))
+    std::int32_t maximum = 0;
+    std::unique_ptr<GelImage_big> image = OpenImageHolder(GetBaseId().GetPath(), maximum);
+    if (image == nullptr)
         return false;
-    auto image = std::make_unique<GelImage_big>();
-    (void)image->SetDataAccess(std::move(access));
     ReplaceImageHolder(std::move(image));
     ResetContrastMapping();
     return true;
 }
 
-bool GelMS::ReopenImage(const NFilePath& path)
+std::unique_ptr<GelImage_big> GelMS::OpenImageHolder(const NFilePath& path, std::int32_t& maximum)
 {
     auto access = std::make_unique<MSDataAccess>();
     if (!access->Open(path))
-        return false;
+        return nullptr;
     auto image = std::make_unique<GelImage_big>();
-    const GelImageInfo& info = image->SetDataAccess(std::move(access));
-    GetOwnContrast().Assign(MappingImageToPixmap(0, std::int32_t(0.1 * info.maximum)));
+    maximum = image->SetDataAccess(std::move(access)).maximum;
+    return image;
+}
+
+bool GelMS::ReopenImage(const NFilePath& path)
+{
+    std::int32_t maximum = 0;
+    std::unique_ptr<GelImage_big> image = OpenImageHolder(path, maximum);
+    if (image == nullptr)
+        return false;
+    GetOwnContrast().Assign(MappingImageToPixmap(0, std::int32_t(0.1 * maximum)));
     ReplaceImageHolder(std::move(image));
     return true;
 }
 
 bool GelMS::MoveImageTo(const NFilePath& path)
 {
-    auto access = std::make_unique<MSDataAccess>();
-    if (!access->Open(path))
+    std::int32_t maximum = 0;
+    std::unique_ptr<GelImage_big> image = OpenImageHolder(path, maximum);
+    if (image == nullptr)
         return false;
-    auto image = std::make_unique<GelImage_big>();
-    (void)image->SetDataAccess(std::move(access));
     ReplaceImageHolder(std::move(image));
     return true;
 }

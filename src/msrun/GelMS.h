@@ -194,6 +194,10 @@ public:
                                                  NImage<std::uint16_t>& out);
 
 private:
+    /// A holder over the image file at path with that image's maximum; null when the file cannot
+    /// be opened. Throws NIOException for a damaged file.
+    static std::unique_ptr<GelImage_big> OpenImageHolder(const NFilePath& path,
+                                                         std::int32_t& maximum);
     /// SetParameterSetText; false when text is no set of the slot (nothing changes then).
     bool ReadParameterSetText(int slot, const char* text);
 
