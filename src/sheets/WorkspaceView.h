@@ -27,6 +27,8 @@ public:
     [[nodiscard]] virtual QTreeItem* GetCompanionItem(QTreeItem& item) = 0;
     /// The tree item of a new leaf under parent, or null when none was made.
     [[nodiscard]] virtual QTreeItem* MakeLeafItem(QTreeItem& parent, NPopulationLeaf& leaf) = 0;
+    /// Bold and coloured items follow what the current sheet shows.
+    virtual void UpdateHighlights() = 0;
 };
 
 /// The workspace window's tree rebuilds itself when the window exists.

@@ -33,6 +33,7 @@ public:
     ~TreeView() override { (void)Install(m_previous); }
 
     void Rebuild() override { ++rebuilds; }
+    void UpdateHighlights() override {}
     NPopulation* GetNode(QTreeItem& item) override
     {
         const auto found = nodes.find(&item);

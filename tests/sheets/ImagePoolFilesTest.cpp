@@ -24,6 +24,7 @@ public:
     ~CountingView() override { (void)Install(m_previous); }
 
     void Rebuild() override { ++rebuilds; }
+    void UpdateHighlights() override {}
     NPopulation* GetNode(QTreeItem& /*item*/) override { return nullptr; }
     bool IsMatchManagerItem(QTreeItem& /*item*/) override { return false; }
     QTreeItem* GetCompanionItem(QTreeItem& /*item*/) override { return nullptr; }
