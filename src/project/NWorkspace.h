@@ -167,6 +167,17 @@ public:
     [[nodiscard]] bool IsModified() const;
     /// True when no project file is newer than its project; else the list of those projects.
     bool CheckModifiedOutside(NString& text) const;
+    /// The listed projects whose file is newer than the time recorded when they were last read
+    /// or written, in list order.
+    [[nodiscard]] std::vector<NProject*> ProjectsChangedOutside() const;
+    /// Reads each of projects again from its file, in place: the project objects, their places
+    /// in the lists and every other project stay as they are, and a project known by its
+    /// description only reads its description only. A project with unsaved changes is replaced
+    /// only when the user agrees. A project that a sheet still shows (the caller closes those
+    /// sheets first) or whose file does not read is kept as it was. The item of a replaced
+    /// project leaves the tree (WorkspaceTreeState::RemoveProjectItem); the caller gives it a
+    /// new one. True when every project was read again.
+    bool Reload(const std::vector<NProject*>& projects);
     /// The unused files of every project read without failure, last to first; then the
     /// imported-files folder's, unless a read failed in this run. Moved, never deleted.
     void RemoveUnusedFiles();

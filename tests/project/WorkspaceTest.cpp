@@ -687,3 +687,148 @@ TEST(Workspace, OverlongNameIsRepairedAndAFailedSaveKeepsTheCleanUpAway)
     EXPECT_TRUE(Exists(data));
     EXPECT_FALSE(Exists(w.ProjectsFolder() + "/A/Unused Files"));
 }
+
+namespace
+{
+/// Tells which projects a sheet shows, by name, while it lives.
+class FakeSheetsGuard : public ProjectSheetsGuard
+{
+public:
+    FakeSheetsGuard() : m_previous(Install(this)) {}
+    ~FakeSheetsGuard() override { (void)Install(m_previous); }
+    bool IsShowingProject(const NProject& project) override
+    {
+        return shown.count(Str(project.GetName())) != 0;
+    }
+    std::set<std::string> shown;
+
+private:
+    ProjectSheetsGuard* m_previous;
+};
+
+/// Two saved projects A and B of a workspace, visible and shown in the tree.
+struct TwoProjects
+{
+    TwoProjects()
+    {
+        w.workspace.SetTreeState(&tree);
+        a = w.Create("A");
+        b = w.Create("B");
+        a->SetComment(NStr("inside"));
+        AddRootTo(*a, "MA");
+        AddRootTo(*b, "MB");
+        EXPECT_TRUE(a->Save());
+        EXPECT_TRUE(b->Save());
+        w.workspace.AddVisibleProject(a, nullptr);
+        w.workspace.AddVisibleProject(b, a);
+        a->GetView().SetItem(&itemA);
+        b->GetView().SetItem(&itemB);
+    }
+    ~TwoProjects() { w.workspace.SetTreeState(nullptr); }
+
+    /// Another program writes A's file with another comment, or only its first half.
+    void WriteAOutside(bool damaged)
+    {
+        const std::string path = w.ProjectFile("A");
+        std::string text = TempFolder::ReadBytes(path);
+        const std::size_t at = text.find("<Comment>inside</Comment>");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 25, "<Comment>outside</Comment>");
+        TempFolder::WriteBytes(path, damaged ? text.substr(0, text.size() / 2) : text);
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    }
+
+    WorkspaceFixture w;
+    FakeTree tree;
+    SomeItem itemA;
+    SomeItem itemB;
+    NProject* a = nullptr;
+    NProject* b = nullptr;
+};
+} // namespace
+
+TEST(Workspace, ReloadReadsOnlyTheChangedProjectAgain)
+{
+    constexpr int kYes = NTaskDialogPresenter::kFirstButton;
+    constexpr int kNo = NTaskDialogPresenter::kFirstButton + 1;
+    struct Case
+    {
+        const char* name;
+        bool changedInMemory; // A has unsaved changes of its own
+        int answer;           // to the question about them
+        bool shownInSheet;
+        bool damaged;
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"UnchangedProject", false, kNo, false, false, true},
+        {"UnsavedChangesReplacedWhenAgreed", true, kYes, false, false, true},
+        {"UnsavedChangesKeptWhenRefused", true, kNo, false, false, false},
+        {"ShownInASheet", false, kYes, true, false, false},
+        {"FileDoesNotRead", false, kYes, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TwoProjects p;
+        FakeSheetsGuard sheets;
+        if (c.shownInSheet)
+            sheets.shown = {"A"};
+        if (c.changedInMemory)
+        {
+            p.a->SetComment(NStr("mine"));
+            p.a->SetModified(true);
+        }
+        // What the user did meanwhile to the other project.
+        p.b->SetComment(NStr("B changed"));
+        p.b->SetModified(true);
+        AddRootTo(*p.b, "MB2");
+        p.WriteAOutside(c.damaged);
+        ASSERT_EQ(p.w.workspace.ProjectsChangedOutside(), std::vector<NProject*>{p.a});
+
+        MessageRecorder boxes;
+        boxes.Answer(c.answer);
+        EXPECT_EQ(p.w.workspace.Reload({p.a}), c.reloaded);
+
+        // The question about unsaved changes, or the notice of a file that does not read.
+        ASSERT_EQ(boxes.Messages().size(), c.changedInMemory || c.damaged ? 1u : 0u);
+        if (c.damaged)
+        {
+            const MessageRecorder::Message& notice = boxes.Messages()[0];
+            EXPECT_NE((notice.text + notice.detail).find("A.prj"), std::string::npos);
+        }
+        if (c.changedInMemory)
+        {
+            EXPECT_EQ(boxes.Messages()[0].text,
+                      "The project 'A' has unsaved changes. Do you want to replace them with the "
+                      "project's file?");
+            EXPECT_EQ(boxes.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+        }
+        // The other project, the lists and the objects stay as they were.
+        EXPECT_EQ(Str(p.b->GetComment()), "B changed");
+        EXPECT_TRUE(p.b->IsModified());
+        EXPECT_EQ(p.b->GetContainer().GetCount(), 2);
+        EXPECT_EQ(p.b->GetView().GetItem(), &p.itemB);
+        EXPECT_EQ(p.w.projects.GetCount(), 2);
+        EXPECT_EQ(p.w.projects.GetAt(0), p.a);
+        EXPECT_EQ(p.w.workspace.GetVisibleProjects(), (std::vector<NProject*>{p.a, p.b}));
+        ASSERT_EQ(p.a->GetContainer().GetCount(), 1);
+        EXPECT_EQ(Str(p.a->GetContainer().GetAt(0)->GetName()), "MA");
+        if (c.reloaded)
+        {
+            EXPECT_EQ(Str(p.a->GetComment()), "outside");
+            EXPECT_FALSE(p.a->IsModified());
+            EXPECT_EQ(p.tree.removed, std::vector<std::string>{"A"});
+            EXPECT_TRUE(p.w.workspace.ProjectsChangedOutside().empty());
+        }
+        else
+        {
+            EXPECT_EQ(Str(p.a->GetComment()), c.changedInMemory ? "mine" : "inside");
+            EXPECT_EQ(p.a->IsModified(), c.changedInMemory);
+            EXPECT_TRUE(p.tree.removed.empty());
+            EXPECT_EQ(p.a->GetView().GetItem(), &p.itemA);
+            EXPECT_EQ(p.w.workspace.ProjectsChangedOutside(), std::vector<NProject*>{p.a});
+        }
+    }
+}
