@@ -619,8 +619,11 @@ bool NWorkspace::ReadDesktopAndView()
     if (!path.Exists() || !reader.Open(path, Tag().workspace, true, false))
         return false;
     m_readingDesktop = true;
+    const XMLNode root = reader.GetNode();
     if (m_desktop != nullptr)
         m_desktop->Read(reader);
+    // The desktop may leave the cursor inside its own elements.
+    reader.SetNode(root);
     if (m_tree != nullptr)
         m_tree->Read(reader, *this);
     m_readingDesktop = false;
@@ -683,13 +686,16 @@ bool NWorkspace::Reload(const std::vector<NProject*>& projects)
             all = false;
             continue;
         }
-        if (m_tree != nullptr && project->GetView().GetItem() != nullptr)
+        const bool hadItem = m_tree != nullptr && project->GetView().GetItem() != nullptr;
+        if (hadItem)
             m_tree->RemoveProjectItem(*project);
         if (!project->Open(path, project->IsRead()))
         {
             NoteReadFailure();
             all = false;
         }
+        if (hadItem)
+            m_tree->AddProjectItem(*project);
     }
     return all;
 }

@@ -820,6 +820,7 @@ TEST(Workspace, ReloadReadsOnlyTheChangedProjectAgain)
             EXPECT_EQ(Str(p.a->GetComment()), "outside");
             EXPECT_FALSE(p.a->IsModified());
             EXPECT_EQ(p.tree.removed, std::vector<std::string>{"A"});
+            EXPECT_EQ(p.tree.added, std::vector<std::string>{"A"});
             EXPECT_TRUE(p.w.workspace.ProjectsChangedOutside().empty());
         }
         else
@@ -827,8 +828,175 @@ TEST(Workspace, ReloadReadsOnlyTheChangedProjectAgain)
             EXPECT_EQ(Str(p.a->GetComment()), c.changedInMemory ? "mine" : "inside");
             EXPECT_EQ(p.a->IsModified(), c.changedInMemory);
             EXPECT_TRUE(p.tree.removed.empty());
+            EXPECT_TRUE(p.tree.added.empty());
             EXPECT_EQ(p.a->GetView().GetItem(), &p.itemA);
             EXPECT_EQ(p.w.workspace.ProjectsChangedOutside(), std::vector<NProject*>{p.a});
         }
     }
+}
+
+namespace
+{
+/// Writes two nested expanded items under "Workspace View" and records what it reads back
+/// there; the desktop and the tree note their calls in one log.
+class RecordingTreeState : public FakeTree
+{
+public:
+    explicit RecordingTreeState(std::vector<std::string>& log) : m_log(log) {}
+
+    void Write(NOutputXML& writer, const NWorkspace& /*workspace*/) override
+    {
+        m_log.push_back("write tree");
+        XMLNode display = writer.GetNode()
+                              .AddElement(NTagName(NStr("Workspace View")))
+                              .AddElement(NTagName(NStr("Projects")))
+                              .AddElement(NTagName(NStr("Display")));
+        XMLNode project = display.AddElement(NTagName(NStr("Item")));
+        (void)project.SetAttribute(NTagName(NStr("Name")), NStr("A"));
+        (void)project.SetAttributeInt(NTagName(NStr("State")), 1);
+        XMLNode matchSet = project.AddElement(NTagName(NStr("Item")));
+        (void)matchSet.SetAttribute(NTagName(NStr("Name")), NStr("MA"));
+        (void)matchSet.SetAttributeInt(NTagName(NStr("State")), 1);
+    }
+    void Read(NInputXML& reader, NWorkspace& workspace) override
+    {
+        m_log.push_back("read tree");
+        XMLNode view;
+        XMLNode projects;
+        if (GoToNodeIgnoringCase(reader.GetNode(), NTagName(NStr("Workspace View")), &view,
+                                 false) &&
+            GoToNodeIgnoringCase(view, NTagName(NStr("Projects")), &projects, false))
+            for (const XMLNode& display :
+                 ChildElementsIgnoringCase(projects, NTagName(NStr("Display"))))
+                Collect(display, "");
+        // Expanding an item may ask for a save: nothing is written meanwhile.
+        savedDuringRead = workspace.Save();
+    }
+
+    std::vector<std::string> expanded; // read back, as paths of names
+    bool savedDuringRead = true;
+
+private:
+    void Collect(const XMLNode& parent, const std::string& path)
+    {
+        for (const XMLNode& item : ChildElementsIgnoringCase(parent, NTagName(NStr("Item"))))
+        {
+            NString name;
+            (void)item.GetAttribute(NTagName(NStr("Name")), name);
+            expanded.push_back(path + Str(name));
+            Collect(item, path + Str(name) + "/");
+        }
+    }
+
+    std::vector<std::string>& m_log;
+};
+
+/// Writes "Sheets" with a child; reading enters it and leaves the cursor there.
+class NestingDesktop : public WorkspaceDesktop
+{
+public:
+    explicit NestingDesktop(std::vector<std::string>& log) : m_log(log) {}
+    void Write(NOutputXML& writer) override
+    {
+        m_log.push_back("write desktop");
+        writer.BeginNode(NTagName(NStr("Sheets")));
+        writer.WriteInt(NTagName(NStr("Count")), 0);
+        writer.EndNode();
+    }
+    void Read(NInputXML& reader) override
+    {
+        m_log.push_back("read desktop");
+        (void)reader.EnterNode(NTagName(NStr("Sheets")), false);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+} // namespace
+
+TEST(Workspace, TreeStateIsWrittenLastAndReadBackAfterTheDesktop)
+{
+    struct Case
+    {
+        const char* name;
+        bool withDesktop; // written at exit, or by the window's save; else NWorkspace::Save
+    };
+    const Case cases[] = {{"Save", false}, {"WriterWithDesktop", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WorkspaceFixture w;
+        std::vector<std::string> log;
+        RecordingTreeState tree(log);
+        NestingDesktop desktop(log);
+        const std::string path = w.ProjectsFolder() + "/W.mws";
+        ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+        NProject* a = w.Create("A");
+        AddRootTo(*a, "MA");
+        w.workspace.AddVisibleProject(a, nullptr);
+        w.workspace.SetTreeState(&tree);
+        log.clear();
+        if (c.withDesktop)
+        {
+            NWorkspaceWriter writer(w.workspace);
+            writer.WriteDesktop(&desktop);
+            ASSERT_TRUE(writer.WriteWorkspace());
+            EXPECT_EQ(log, (std::vector<std::string>{"write desktop", "write tree"}));
+        }
+        else
+        {
+            ASSERT_TRUE(w.workspace.Save());
+            EXPECT_EQ(log, std::vector<std::string>{"write tree"});
+        }
+        w.workspace.SetTreeState(nullptr);
+
+        // The view is the root's last element, after the visible projects.
+        const std::string text = TempFolder::ReadBytes(path);
+        const std::size_t view = text.find("<Workspace_View>");
+        ASSERT_NE(view, std::string::npos) << text;
+        EXPECT_LT(text.find("<Visible_Projects>"), view);
+        EXPECT_EQ(text.find("<Sheets>") < text.find("<Version>"), c.withDesktop);
+        const std::size_t end = text.find("</Workspace_View>");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.find_first_not_of(" \t\r\n", end + 17), text.find("</Workspace>"));
+
+        // Another run opens the file and restores the state.
+        ProjectsManager projects;
+        NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+        std::vector<std::string> readLog;
+        RecordingTreeState restored(readLog);
+        NestingDesktop readDesktop(readLog);
+        ASSERT_TRUE(other.Open(PathOf(path)));
+        other.SetDesktop(&readDesktop);
+        other.SetTreeState(&restored);
+        EXPECT_TRUE(other.ReadDesktopAndView());
+        EXPECT_EQ(readLog, (std::vector<std::string>{"read desktop", "read tree"}));
+        EXPECT_EQ(restored.expanded, (std::vector<std::string>{"A", "A/MA"}));
+        EXPECT_FALSE(restored.savedDuringRead);
+        EXPECT_EQ(TempFolder::ReadBytes(path), text);
+        other.SetTreeState(nullptr);
+        other.SetDesktop(nullptr);
+    }
+}
+
+TEST(Workspace, NoTreeStateWritesNoViewAndAMissingFileReadsNothing)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    EXPECT_EQ(TempFolder::ReadBytes(path).find("Workspace_View"), std::string::npos);
+
+    std::vector<std::string> log;
+    RecordingTreeState tree(log);
+    w.workspace.SetTreeState(&tree);
+    // A file without a view: the state finds nothing to restore.
+    EXPECT_TRUE(w.workspace.ReadDesktopAndView());
+    EXPECT_EQ(log, std::vector<std::string>{"read tree"});
+    EXPECT_TRUE(tree.expanded.empty());
+    // No file: nothing is read.
+    log.clear();
+    std::filesystem::remove(path);
+    EXPECT_FALSE(w.workspace.ReadDesktopAndView());
+    EXPECT_TRUE(log.empty());
+    w.workspace.SetTreeState(nullptr);
 }
