@@ -61,8 +61,7 @@ public:
     CancellingPresenter& operator=(const CancellingPresenter&) = delete;
     ~CancellingPresenter() override { (void)Install(m_previous); }
 
-    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
-                   int&) override
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int, int&) override
     {
         ++runs;
         return false;
