@@ -187,6 +187,8 @@ bool QBaseContainerItem::Open(bool flag)
     ShowProgress progress(NStr("Open Files..."), NStr("Opening Files. Please wait..."),
                           items.GetCount(), true, 0.5, true, false, -1,
                           ShowProgress::kProgressWindow);
+    // Starts the Esc poll's clock with the scope, so that an Esc during the first opening counts.
+    (void)progress.EscapePressed();
     bool result = true;
     for (QTreeItem* item : items)
     {
