@@ -249,7 +249,7 @@ void QProjectItem::SetName(const NBaseString& name)
 void QProjectItem::RefreshImage()
 {
     SetImage(m_project->GetFileIdentity().GetPath().Exists() ? WorkspaceImage::kProject
-                                                              : WorkspaceImage::kProjectMissing);
+                                                             : WorkspaceImage::kProjectMissing);
 }
 
 NString QProjectItem::GetKindName()

@@ -45,8 +45,8 @@ protected:
 
     ProjectInFolder p;
     QControlsSupervisor supervisor;
-    FakeTreePeer* peer;  // owned by tree
-    QTreeCtrl* tree;     // owned by supervisor
+    FakeTreePeer* peer; // owned by tree
+    QTreeCtrl* tree;    // owned by supervisor
 
 private:
     void DumpBelow(const QTreeItem* parent, int depth, std::ostringstream& out) const

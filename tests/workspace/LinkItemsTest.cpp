@@ -41,8 +41,8 @@ protected:
     std::string Counts()
     {
         std::string out;
-        for (LinkItemManager* manager : {&Manager(t.s1), &Manager(t.sub), &Manager(t.dige),
-                                         &Manager(t.root), &RootManager()})
+        for (LinkItemManager* manager :
+             {&Manager(t.s1), &Manager(t.sub), &Manager(t.dige), &Manager(t.root), &RootManager()})
         {
             out += std::to_string(manager->DirectCount()) + "/" +
                    std::to_string(manager->GetIndirectLinks().size()) + " ";
@@ -60,8 +60,7 @@ TEST_F(LinkTreeTest, EntryReferencesItsRunItemAndEveryMatchSetAbove)
     EXPECT_EQ(Counts(), "2/0 0/3 0/1 0/5 0/5 ");
     const std::vector<QGelClassItem*> entries = EntryItems(t.s1);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(Manager(t.s1).GetDirectLinks(),
-              (std::vector<LinkedItem*>{entries[0], entries[1]}));
+    EXPECT_EQ(Manager(t.s1).GetDirectLinks(), (std::vector<LinkedItem*>{entries[0], entries[1]}));
     for (QGelClassItem* entry : entries)
     {
         EXPECT_EQ(entry->GetManager(), &Manager(t.s1));
@@ -95,39 +94,44 @@ TEST_P(LinkChanges, KeepListsInStep)
     EXPECT_EQ(Counts(), GetParam().counts);
     int inTree = 0;
     int bound = 0;
-    for (NClass* cls : {t.c1, t.c2})
-        for (const auto& entry : cls->GetGels())
-            if (entry->GetLeaf() == t.s1)
-                if (auto* item = dynamic_cast<QGelClassItem*>(TreeItemOf(entry->GetView())))
-                {
-                    ++inTree;
-                    bound += item->GetManager() != nullptr ? 1 : 0;
-                }
+    QTreeItemArray entries;
+    tree->GetItems(entries, QGelClassItem::kType, QTreeItem::kExactType | QTreeItem::kRecursive);
+    for (QTreeItem* item : entries)
+    {
+        auto* entry = dynamic_cast<QGelClassItem*>(item);
+        if (entry != nullptr && entry->GetEntry()->GetLeaf() == t.s1)
+        {
+            ++inTree;
+            bound += entry->GetManager() != nullptr ? 1 : 0;
+        }
+    }
     EXPECT_EQ(inTree, GetParam().entriesInTree);
     EXPECT_EQ(bound, GetParam().entriesBound);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, LinkChanges,
-    ::testing::Values(
-        LinkCase{"EntryRemoved",
-                 [](LinkTreeTest&, SampleTree& t)
-                 {
-                     QTreeItem* c2 = TreeItemOf(t.c2->GetView());
-                     (void)c2->Delete(true, false);
-                 },
-                 "1/0 0/1 0/1 0/3 0/3 ", 1, 1},
-        LinkCase{"TransferredToAnotherRun",
-                 [](LinkTreeTest&, SampleTree& t)
-                 { LinkChanges::Of(t.s1).TransferLinksTo(LinkChanges::Of(t.d2)); },
-                 "0/0 0/1 0/3 0/5 0/5 ", 2, 2},
-        LinkCase{"LinkedItemsRemoved",
-                 [](LinkTreeTest&, SampleTree& t) { LinkChanges::Of(t.s1).RemoveLinkedItems(); },
-                 "0/0 0/1 0/1 0/3 0/3 ", 0, 0},
-        LinkCase{"SubMatchSetLinkedItemsRemoved",
-                 [](LinkTreeTest&, SampleTree& t) { LinkChanges::Of(t.sub).RemoveLinkedItems(); },
-                 "0/0 0/0 0/1 0/2 0/2 ", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, LinkChanges,
+                         ::testing::Values(LinkCase{"EntryRemoved",
+                                                    [](LinkTreeTest&, SampleTree& t)
+                                                    {
+                                                        QTreeItem* c2 = TreeItemOf(t.c2->GetView());
+                                                        (void)c2->Delete(true, false);
+                                                    },
+                                                    "1/0 0/1 0/1 0/3 0/3 ", 1, 1},
+                                           LinkCase{"TransferredToAnotherRun",
+                                                    [](LinkTreeTest&, SampleTree& t) {
+                                                        LinkChanges::Of(t.s1).TransferLinksTo(
+                                                            LinkChanges::Of(t.d2));
+                                                    },
+                                                    "0/0 0/1 0/3 0/5 0/5 ", 2, 2},
+                                           LinkCase{"LinkedItemsRemoved",
+                                                    [](LinkTreeTest&, SampleTree& t)
+                                                    { LinkChanges::Of(t.s1).RemoveLinkedItems(); },
+                                                    "0/0 0/1 0/1 0/3 0/3 ", 0, 0},
+                                           LinkCase{"SubMatchSetLinkedItemsRemoved",
+                                                    [](LinkTreeTest&, SampleTree& t)
+                                                    { LinkChanges::Of(t.sub).RemoveLinkedItems(); },
+                                                    "0/0 0/0 0/1 0/2 0/2 ", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTreeTest, RunItemRemovedFirstLeavesEntriesUnbound)
 {

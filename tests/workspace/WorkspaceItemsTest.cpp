@@ -162,15 +162,17 @@ TEST_P(ImageRules, FollowNodeAndLeafState)
     const ImageCase& c = GetParam();
     const bool digeRuns = c.shown == Shown::DigeRun || c.shown == Shown::ClassDigeRun;
     NPopulation* root = p.AddRoot("R");
-    NPopulation* set = root->CreateChild(NStr("P"), digeRuns ? NPopulation::kDige
-                                                             : NPopulation::kNode,
-                                         NStr(""), c.seriesParent, Tree<NPopulation>::kLast);
+    NPopulation* set =
+        root->CreateChild(NStr("P"), digeRuns ? NPopulation::kDige : NPopulation::kNode, NStr(""),
+                          c.seriesParent, Tree<NPopulation>::kLast);
     NPopulation* shown = nullptr;
     if (c.shown == Shown::MatchSet || c.shown == Shown::Dige)
     {
         const std::uint32_t kind = c.shown == Shown::Dige ? NPopulation::kDige : NPopulation::kNode;
-        NPopulation* first = set->CreateChild(NStr("X"), kind, NStr(""), false, Tree<NPopulation>::kLast);
-        NPopulation* second = set->CreateChild(NStr("Y"), kind, NStr(""), false, Tree<NPopulation>::kLast);
+        NPopulation* first =
+            set->CreateChild(NStr("X"), kind, NStr(""), false, Tree<NPopulation>::kLast);
+        NPopulation* second =
+            set->CreateChild(NStr("Y"), kind, NStr(""), false, Tree<NPopulation>::kLast);
         shown = c.reference ? first : second;
     }
     else
@@ -190,7 +192,7 @@ TEST_P(ImageRules, FollowNodeAndLeafState)
     if (c.shown == Shown::ClassRun || c.shown == Shown::ClassDigeRun)
     {
         NClass* cls = root->GetRootData()->GetClassRoot().CreateChild(NStr("C"), NStr(""),
-                                                                     Tree<NClass>::kLast, false);
+                                                                      Tree<NClass>::kLast, false);
         view = &cls->AddGel(static_cast<NPopulationLeaf*>(shown), Tree<NClass>::kLast)->GetView();
     }
     ShowProject();
@@ -207,16 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImageCase{"MatchSetPlain", Shown::MatchSet, false, false, false, false, Missing::None, 12},
         ImageCase{"MatchSetMatched", Shown::MatchSet, false, false, true, false, Missing::None, 29},
-        ImageCase{"MatchSetReference", Shown::MatchSet, false, true, false, false, Missing::None, 13},
+        ImageCase{"MatchSetReference", Shown::MatchSet, false, true, false, false, Missing::None,
+                  13},
         ImageCase{"MatchSetReferenceMatched", Shown::MatchSet, false, true, true, false,
                   Missing::None, 13},
         ImageCase{"SeriesMatchSet", Shown::MatchSet, true, false, false, false, Missing::None, 42},
-        ImageCase{"SeriesMatchSetMatched", Shown::MatchSet, true, false, true, false,
-                  Missing::None, 45},
+        ImageCase{"SeriesMatchSetMatched", Shown::MatchSet, true, false, true, false, Missing::None,
+                  45},
         ImageCase{"SeriesReferenceIsSeries", Shown::MatchSet, true, true, false, false,
                   Missing::None, 42},
-        ImageCase{"SeriesReferenceMatched", Shown::MatchSet, true, true, true, false,
-                  Missing::None, 45},
+        ImageCase{"SeriesReferenceMatched", Shown::MatchSet, true, true, true, false, Missing::None,
+                  45},
         ImageCase{"DigePlain", Shown::Dige, false, false, false, false, Missing::None, 15},
         ImageCase{"DigeMatched", Shown::Dige, false, false, true, false, Missing::None, 49},
         ImageCase{"DigeReference", Shown::Dige, false, true, false, false, Missing::None, 16},
@@ -225,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"RunPlain", Shown::Run, false, false, false, false, Missing::None, 0},
         ImageCase{"RunDetected", Shown::Run, false, false, false, true, Missing::None, 23},
         ImageCase{"RunMatched", Shown::Run, false, false, true, false, Missing::None, 27},
-        ImageCase{"RunMatchedAndDetected", Shown::Run, false, false, true, true, Missing::None,
-                  27},
+        ImageCase{"RunMatchedAndDetected", Shown::Run, false, false, true, true, Missing::None, 27},
         ImageCase{"ReferenceRun", Shown::Run, false, true, false, false, Missing::None, 8},
         ImageCase{"ReferenceRunDetected", Shown::Run, false, true, false, true, Missing::None, 24},
         ImageCase{"ReferenceRunMatched", Shown::Run, false, true, true, false, Missing::None, 24},
@@ -243,16 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"DigeReferenceRun", Shown::DigeRun, false, true, false, false, Missing::None, 8},
         ImageCase{"DigeReferenceRunDetected", Shown::DigeRun, false, true, false, true,
                   Missing::None, 24},
-        ImageCase{"DigeRunMissing", Shown::DigeRun, false, false, false, false, Missing::Image,
-                  22},
+        ImageCase{"DigeRunMissing", Shown::DigeRun, false, false, false, false, Missing::Image, 22},
         ImageCase{"ClassRunPlain", Shown::ClassRun, false, false, false, false, Missing::None, 0},
         ImageCase{"ClassRunDetected", Shown::ClassRun, false, true, true, true, Missing::None, 23},
-        ImageCase{"ClassRunOfDige", Shown::ClassDigeRun, false, false, false, false,
-                  Missing::None, 20},
+        ImageCase{"ClassRunOfDige", Shown::ClassDigeRun, false, false, false, false, Missing::None,
+                  20},
         ImageCase{"ClassRunOfDigeDetected", Shown::ClassDigeRun, false, true, false, true,
                   Missing::None, 25},
-        ImageCase{"ClassRunMissing", Shown::ClassRun, false, false, false, true, Missing::Data,
-                  1}),
+        ImageCase{"ClassRunMissing", Shown::ClassRun, false, false, false, true, Missing::Data, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ItemTreeTest, ProjectImageFollowsItsFile)
@@ -287,8 +287,8 @@ class RenameMatchSet : public ItemTreeTest, public ::testing::WithParamInterface
 TEST_P(RenameMatchSet, LabelFollowsOnlyAnAcceptedName)
 {
     NPopulation* root = p.AddRoot("A");
-    NPopulation* sub = root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false,
-                                         Tree<NPopulation>::kLast);
+    NPopulation* sub =
+        root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false, Tree<NPopulation>::kLast);
     ShowProject();
     QTreeItem* item = TreeItemOf(sub->GetView());
     item->SetName(NStr(GetParam().newName));
@@ -380,14 +380,22 @@ TEST_P(ContainerOpen, OpensChildrenUntilEsc)
 
 INSTANTIATE_TEST_SUITE_P(
     Children, ContainerOpen,
-    ::testing::Values(
-        OpenCase{"AllOpen", false, {true, true, true}, -1, {"m1", "m2", "m3"}, true},
-        OpenCase{"OneRefusesTheRestStillOpen", false, {true, false, true}, -1,
-                 {"m1", "m2", "m3"}, false},
-        OpenCase{"EscAfterFirst", false, {true, false, false}, 0, {"m1"}, true},
-        OpenCase{"EscAfterSecond", false, {true, false, true}, 1, {"m1", "m2"}, false},
-        OpenCase{"DeepOpensDescendants", true, {true, true}, -1,
-                 {"m1 deep", "below deep", "m2 deep"}, true}),
+    ::testing::Values(OpenCase{"AllOpen", false, {true, true, true}, -1, {"m1", "m2", "m3"}, true},
+                      OpenCase{"OneRefusesTheRestStillOpen",
+                               false,
+                               {true, false, true},
+                               -1,
+                               {"m1", "m2", "m3"},
+                               false},
+                      OpenCase{"EscAfterFirst", false, {true, false, false}, 0, {"m1"}, true},
+                      OpenCase{
+                          "EscAfterSecond", false, {true, false, true}, 1, {"m1", "m2"}, false},
+                      OpenCase{"DeepOpensDescendants",
+                               true,
+                               {true, true},
+                               -1,
+                               {"m1 deep", "below deep", "m2 deep"},
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ItemTreeTest, RunItemsOpenTheirParentNeverTheirFile)
@@ -396,7 +404,7 @@ TEST_F(ItemTreeTest, RunItemsOpenTheirParentNeverTheirFile)
     NPopulation* root = p.AddRoot("A");
     NPopulationLeaf* leaf = p.AddLeaf(root, "a");
     NClass* cls = root->GetRootData()->GetClassRoot().CreateChild(NStr("C"), NStr(""),
-                                                                 Tree<NClass>::kLast, false);
+                                                                  Tree<NClass>::kLast, false);
     NClass::ClassGel* entry = cls->AddGel(leaf, Tree<NClass>::kLast);
     QProjectItem* project = ShowProject();
     std::vector<std::string> log;
@@ -417,8 +425,8 @@ TEST_F(ItemTreeTest, RunItemsOpenTheirParentNeverTheirFile)
 TEST_F(ItemTreeTest, BackPointerClearedOnlyWhileItDesignatesTheItem)
 {
     NPopulation* root = p.AddRoot("A");
-    NPopulation* sub = root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false,
-                                         Tree<NPopulation>::kLast);
+    NPopulation* sub =
+        root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false, Tree<NPopulation>::kLast);
     NPopulationLeaf* leaf = p.AddLeaf(sub, "a");
     QProjectItem* project = ShowProject();
     QTreeItem* older = TreeItemOf(sub->GetView());
@@ -486,14 +494,14 @@ TEST_P(MatchSetPlace, FollowsPosition)
     EXPECT_EQ(children, GetParam().children);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, MatchSetPlace,
-    ::testing::Values(PlaceCase{"FirstUnderMatchItem", true, 0, "YXZ"},
-                      PlaceCase{"NegativeIsFirst", false, -3, "YXZ"},
-                      PlaceCase{"Last", false, Tree<NPopulation>::kLast, "XZY"},
-                      PlaceCase{"AfterSibling", true, 1, "XYZ"},
-                      PlaceCase{"AfterThird", false, 3, "XZY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, MatchSetPlace,
+                         ::testing::Values(PlaceCase{"FirstUnderMatchItem", true, 0, "YXZ"},
+                                           PlaceCase{"NegativeIsFirst", false, -3, "YXZ"},
+                                           PlaceCase{"Last", false, Tree<NPopulation>::kLast,
+                                                     "XZY"},
+                                           PlaceCase{"AfterSibling", true, 1, "XYZ"},
+                                           PlaceCase{"AfterThird", false, 3, "XZY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ItemTreeTest, NewRunItemFollowsItsPreviousSibling)
 {
@@ -583,21 +591,21 @@ TEST_P(NodePropertiesOfItems, FillByKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NodePropertiesOfItems,
-    ::testing::Values(
-        PropertiesCase{"Project", "", true, "P", "Project", "P.prj", "", ""},
-        PropertiesCase{"RootMatchSet", "A", true, "A", "MatchSet", "MatchSet/A/A.mda", "P/A", ""},
-        PropertiesCase{"SubMatchSet", "A/Match/S", true, "S", "MatchSet", "MatchSet/A/A.mda",
-                       "P/A/Match/S", ""},
-        PropertiesCase{"MatchItem", "A/Match", false, "", "", "", "", ""},
-        PropertiesCase{"ClassTree", "A/Class", false, "", "", "", "", ""},
-        PropertiesCase{"Run", "A/Match/S/s1", true, "s1", "MS-Run", "Raw Images/s1.ims",
-                       "P/A/Match/S", ""},
-        PropertiesCase{"DigeRun", "A/Match/D/d2", true, "d2", "DIGE MS-Runs",
-                       "Raw Images/d2.ims", "P/A/Match/D", ""},
-        PropertiesCase{"Class", "A/Class/C2", true, "C2", "Class", "MatchSet/A/A.mda", "",
-                       "P/A/Class"},
-        PropertiesCase{"ClassRun", "A/Class/G/C1/d1", true, "d1", "MS-Runs",
-                       "Raw Images/d1.ims", "P/A/Match/D", "P/A/Class/G/C1"}),
+    ::testing::Values(PropertiesCase{"Project", "", true, "P", "Project", "P.prj", "", ""},
+                      PropertiesCase{"RootMatchSet", "A", true, "A", "MatchSet", "MatchSet/A/A.mda",
+                                     "P/A", ""},
+                      PropertiesCase{"SubMatchSet", "A/Match/S", true, "S", "MatchSet",
+                                     "MatchSet/A/A.mda", "P/A/Match/S", ""},
+                      PropertiesCase{"MatchItem", "A/Match", false, "", "", "", "", ""},
+                      PropertiesCase{"ClassTree", "A/Class", false, "", "", "", "", ""},
+                      PropertiesCase{"Run", "A/Match/S/s1", true, "s1", "MS-Run",
+                                     "Raw Images/s1.ims", "P/A/Match/S", ""},
+                      PropertiesCase{"DigeRun", "A/Match/D/d2", true, "d2", "DIGE MS-Runs",
+                                     "Raw Images/d2.ims", "P/A/Match/D", ""},
+                      PropertiesCase{"Class", "A/Class/C2", true, "C2", "Class", "MatchSet/A/A.mda",
+                                     "", "P/A/Class"},
+                      PropertiesCase{"ClassRun", "A/Class/G/C1/d1", true, "d1", "MS-Runs",
+                                     "Raw Images/d1.ims", "P/A/Match/D", "P/A/Class/G/C1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ItemTreeTest, RunPropertiesCountTheDataFile)
