@@ -857,3 +857,29 @@ TEST_F(ItemTreeTest, ClassTreeRepopulatedFromAnyMatchSetBelow)
                                                    "2\td2\t139\t1\t1\n"
                                                    "1\tC3\t10\t4\t4\n");
 }
+
+TEST_F(ItemTreeTest, GroupNamesJoinDistinctGroupsInOrder)
+{
+    SampleTree t(p);
+    t.c2->SetName(NStr("c1"));
+    ShowProject();
+    const auto names = [](std::initializer_list<QTreeItem*> items)
+    {
+        QTreeItemArray list;
+        for (QTreeItem* item : items)
+            (void)list.Add(item);
+        NString out;
+        JoinGroupNames(list, out);
+        return Str(out);
+    };
+    QTreeItem* c1 = TreeItemOf(t.c1->GetView());
+    // MS-Runs name their nearest group: their match set or class.
+    EXPECT_EQ(names({TreeItemOf(t.s1->GetView()), TreeItemOf(t.d1->GetView()),
+                     TreeItemOf(t.s2->GetView())}),
+              "S - D");
+    EXPECT_EQ(names({TreeItemOf(t.c1->GetGels()[1]->GetView()), c1,
+                     TreeItemOf(t.c2->GetGels()[0]->GetView())}),
+              "C1");
+    EXPECT_EQ(names({TreeItemOf(t.root->GetView()), TreeItemOf(t.r1->GetView())}), "Match");
+    EXPECT_EQ(names({}), "");
+}
