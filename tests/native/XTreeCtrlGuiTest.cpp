@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/imaglist.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -272,6 +273,42 @@ TEST_F(XTreeCtrlGuiTest, TemplateBindsATreeWithTheDefaults)
     EXPECT_TRUE(tree->IsHighlightSelection());
     EXPECT_FALSE(tree->IsDragEnabled());
     EXPECT_TRUE(widget->HasFlag(wxTR_EDIT_LABELS));
+}
+
+TEST_F(XTreeCtrlGuiTest, TheWorkspaceImagesFillTheImageListInResourceOrder)
+{
+    for (int index = 0; index < 50; ++index)
+        ASSERT_EQ(tree->AddImage(500 + index), index);
+    EXPECT_EQ(peer->GetImageList().GetNative().GetImageCount(), 50);
+    EXPECT_EQ(tree->AddImage(537), 37) << "a resource is added once";
+}
+
+TEST_F(XTreeCtrlGuiTest, ATreeRebuiltWhileFrozenShowsTheNewItemsOnceThawed)
+{
+    tree->Freeze();
+    tree->Freeze();
+    EXPECT_TRUE(widget->IsFrozen());
+    tree->DeleteAllItems();
+    auto* x = new Node(tree, "x");
+    auto* x1 = new Node(x, "x1");
+    (void)new Node(x1, "x11");
+    auto* y = new Node(tree, "y");
+    x->Expand();
+    x1->EnsureVisible();
+    tree->Thaw();
+    EXPECT_TRUE(widget->IsFrozen()) << "the calls nest";
+    tree->Thaw();
+    EXPECT_FALSE(widget->IsFrozen());
+    tree->Thaw(); // one too many does nothing
+    EXPECT_FALSE(widget->IsFrozen());
+    RunLoopFor(150ms);
+
+    // The items were laid out once thawed: a click finds each one.
+    Click(LabelPoint(x1));
+    EXPECT_EQ(Selected(), std::vector<std::string>{"x1"});
+    Click(LabelPoint(y));
+    EXPECT_EQ(Selected(), std::vector<std::string>{"y"});
+    EXPECT_LT(LabelPoint(x1).y, LabelPoint(y).y);
 }
 
 TEST_F(XTreeCtrlGuiTest, PressOnASelectedItemSelectsItAloneOnReleaseOrStartsADrag)
