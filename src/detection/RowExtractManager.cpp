@@ -78,10 +78,13 @@ bool RowExtractManager::GetRow(int r, NVector<std::int32_t>& row)
     const int bufferRow = y - m_band.top;
     if (bufferRow >= m_buffer.GetHeight())
         return false;
-    if (row.GetCount() != m_buffer.GetWidth() && !row.SetCount(m_buffer.GetWidth()))
+    if (row.GetCount() != m_targetWidth && !row.SetCount(m_targetWidth))
         throw QMemoryException();
+    // A reader that gives fewer columns than asked leaves the rest empty.
+    const int columns = std::min(m_buffer.GetWidth(), m_targetWidth);
     const std::int32_t* source = m_buffer[bufferRow];
-    std::copy(source, source + m_buffer.GetWidth(), row.GetElements());
+    std::copy(source, source + columns, row.GetElements());
+    std::fill(row.GetElements() + columns, row.GetElements() + m_targetWidth, 0);
     return true;
 }
 
@@ -98,7 +101,7 @@ bool RowExtractManager::ReadCurrentBand()
     const QPoint target(m_targetWidth, m_band.bottom - m_band.top + 1);
     try
     {
-        return ReadBand(m_band, target, m_buffer) && m_buffer.GetWidth() == m_targetWidth &&
+        return ReadBand(m_band, target, m_buffer) && m_buffer.GetWidth() > 0 &&
                m_buffer.GetHeight() == target.y;
     }
     catch (const QMemoryException&)

@@ -26,13 +26,16 @@ public:
     /// Sizes the rows and reads the first band; false when no band down to one row reads.
     /// Succeeds without reading when a row has no column.
     [[nodiscard]] bool Prepare(const QRect& region, double massStep);
-    /// Region row r (asked in increasing order) into row, targetWidth values.
+    /// Region row r (asked in increasing order) into row: targetWidth values, zero beyond the
+    /// columns the data access gave.
     [[nodiscard]] bool GetRow(int r, NVector<std::int32_t>& row);
 
     [[nodiscard]] int GetTargetWidth() const { return m_targetWidth; }
     [[nodiscard]] int GetBandRows() const { return m_bandRows; }
     [[nodiscard]] float GetColumnScale() const { return m_columnScale; }
     [[nodiscard]] bool HoldsWholeRegion() const { return m_wholeRegion; }
+    /// The columns of the band read last.
+    [[nodiscard]] int GetReadWidth() const { return m_buffer.GetWidth(); }
     /// The band size limit (tests lower it).
     void SetBandByteLimit(std::int64_t bytes) { m_bandBytes = bytes; }
 
