@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace
@@ -368,7 +369,7 @@ public:
                         index >= 0 && index < kModelLength ? scale * model[std::size_t(index)] : 0.0;
                     const std::vector<int>& level = ladder.levels[std::size_t(k - 1)];
                     int chosen = -1;
-                    float chosenCost = 0.0f;
+                    float chosenCost = std::numeric_limits<float>::infinity();
                     for (auto it = level.rbegin(); it != level.rend(); ++it)
                     {
                         const BaseSpot& peak = *m_x[*it].peak;
@@ -376,7 +377,7 @@ public:
                         if (intensity > limit)
                             continue;
                         const float cost = Cost(expected, intensity, std::abs(peak.GetY() - yS));
-                        if (chosen < 0 || cost < chosenCost)
+                        if (cost < chosenCost)
                         {
                             chosen = *it;
                             chosenCost = cost;
