@@ -1,5 +1,7 @@
 // The console import over a synthetic LC-MS mzXML of about 100 MB, run as a child process, with
 // two baselines over the same file: reading it, and inflating plus base64-decoding its peak lists.
+#include "SyntheticLcms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -29,139 +31,11 @@ extern char** environ;
 
 namespace
 {
-constexpr int kScans = 2000;
-constexpr int kNoisePeaks = 5000;
-constexpr int kFeatures = 3000;
-constexpr double kFirstTime = 60;
-constexpr double kLastTime = 3600;
-constexpr double kIsotopeSpacing = 1.00335;
-
-std::string Base64(const std::vector<std::uint8_t>& bytes)
-{
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3)
-    {
-        const std::uint32_t n = std::uint32_t(bytes[i]) << 16 |
-                                (i + 1 < bytes.size() ? std::uint32_t(bytes[i + 1]) << 8 : 0) |
-                                (i + 2 < bytes.size() ? std::uint32_t(bytes[i + 2]) : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 /// The mzXML, written once per machine (fixed seed) beside the other temporary files.
-class SyntheticMzXml
+const SyntheticLcms& Input()
 {
-public:
-    SyntheticMzXml()
-    {
-        const char* root = std::getenv("TMPDIR");
-        m_folder = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                   "/spx-import-bench";
-        std::filesystem::create_directories(m_folder);
-        m_path = m_folder + "/synthetic-lcms.mzXML";
-        if (!std::filesystem::exists(m_path))
-            Write();
-        m_size = std::int64_t(std::filesystem::file_size(m_path));
-    }
-
-    [[nodiscard]] const std::string& GetPath() const { return m_path; }
-    [[nodiscard]] const std::string& GetFolder() const { return m_folder; }
-    [[nodiscard]] std::int64_t GetSize() const { return m_size; }
-
-private:
-    struct Feature
-    {
-        double mass;
-        int charge;
-        double apex;
-        double height;
-        double width;
-    };
-
-    void Write()
-    {
-        std::mt19937_64 random(20240613);
-        std::uniform_real_distribution<double> mass(300, 1800);
-        std::uniform_real_distribution<double> time(kFirstTime, kLastTime);
-        std::uniform_real_distribution<double> exponent(3, 6);
-        std::uniform_real_distribution<double> width(5, 40);
-        std::uniform_int_distribution<int> charge(1, 3);
-        std::exponential_distribution<double> noise(1.0 / 200);
-        std::vector<Feature> features(kFeatures);
-        for (Feature& feature : features)
-            feature = Feature{mass(random), charge(random), time(random),
-                              std::pow(10.0, exponent(random)), width(random)};
-
-        const std::string part = m_path + ".part";
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-               "<mzXML xmlns=\"http://sashimi.sourceforge.net/schema_revision/mzXML_3.0\">\n"
-               "<msRun scanCount=\""
-            << kScans << "\" startTime=\"PT60S\" endTime=\"PT3600S\">\n";
-        std::vector<std::pair<float, float>> pairs;
-        std::vector<std::uint8_t> packed;
-        std::vector<std::uint8_t> compressed;
-        for (int i = 0; i < kScans; ++i)
-        {
-            const double t = kFirstTime + (kLastTime - kFirstTime) * i / (kScans - 1);
-            pairs.clear();
-            for (int p = 0; p < kNoisePeaks; ++p)
-                pairs.emplace_back(float(mass(random)), float(noise(random)));
-            for (const Feature& feature : features)
-            {
-                const double distance = (t - feature.apex) / feature.width;
-                if (std::fabs(distance) > 3)
-                    continue;
-                const double height = feature.height * std::exp(-0.5 * distance * distance);
-                for (int k = 0; k < 3; ++k)
-                    pairs.emplace_back(
-                        float(feature.mass + k * kIsotopeSpacing / feature.charge),
-                        float(height * std::pow(0.6, k)));
-            }
-            std::sort(pairs.begin(), pairs.end());
-            packed.clear();
-            for (const auto& [m, intensity] : pairs)
-                for (float value : {m, intensity})
-                {
-                    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-                    for (int shift = 24; shift >= 0; shift -= 8)
-                        packed.push_back(std::uint8_t(bits >> shift));
-                }
-            uLongf size = compressBound(uLong(packed.size()));
-            compressed.resize(size);
-            if (compress(compressed.data(), &size, packed.data(), uLong(packed.size())) != Z_OK)
-                throw std::runtime_error("zlib failed");
-            compressed.resize(size);
-            char time[64];
-            std::snprintf(time, sizeof time, "PT%.3fS", t);
-            out << "<scan num=\"" << i + 1 << "\" msLevel=\"1\" peaksCount=\"" << pairs.size()
-                << "\" retentionTime=\"" << time << "\">\n"
-                << "<peaks precision=\"32\" byteOrder=\"network\" pairOrder=\"m/z-int\" "
-                   "compressionType=\"zlib\" compressedLen=\""
-                << size << "\">" << Base64(compressed) << "</peaks>\n</scan>\n";
-        }
-        out << "</msRun>\n</mzXML>\n";
-        out.close();
-        if (!out)
-            throw std::runtime_error("cannot write " + part);
-        std::filesystem::rename(part, m_path);
-    }
-
-    std::string m_folder;
-    std::string m_path;
-    std::int64_t m_size = 0;
-};
-
-const SyntheticMzXml& Input()
-{
-    static const SyntheticMzXml input;
+    static const SyntheticLcms input(SyntheticLcms::kFull, "spx-import-bench",
+                                     "synthetic-lcms.mzXML");
     return input;
 }
 
@@ -212,7 +86,7 @@ ChildRun RunImport(const std::string& input, const std::string& output)
 
 void BM_Import_MzXmlToIms(benchmark::State& state)
 {
-    const SyntheticMzXml& input = Input();
+    const SyntheticLcms& input = Input();
     const std::string output = input.GetFolder() + "/synthetic-lcms.ims";
     ChildRun last;
     double peak = 0;
@@ -253,7 +127,7 @@ std::string ReadAll(const std::string& path)
 // Baseline: the file read into memory.
 void BM_Import_ReadFileOnly(benchmark::State& state)
 {
-    const SyntheticMzXml& input = Input();
+    const SyntheticLcms& input = Input();
     for (auto _ : state)
     {
         std::string text = ReadAll(input.GetPath());
@@ -266,7 +140,7 @@ BENCHMARK(BM_Import_ReadFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Baseline: every peak list base64-decoded and inflated, the text already in memory.
 void BM_Import_InflateAndDecodeOnly(benchmark::State& state)
 {
-    const SyntheticMzXml& input = Input();
+    const SyntheticLcms& input = Input();
     const std::string text = ReadAll(input.GetPath());
     std::array<std::int8_t, 256> codes;
     codes.fill(-1);

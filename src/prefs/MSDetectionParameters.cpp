@@ -41,7 +41,7 @@ std::unique_ptr<NParameterList> ToList(const MSDetectionValues2& values)
     list->GetAt(3)->SetInt(values.xMaxDist);
     list->GetAt(4)->SetInt(values.yMaxDist);
     list->GetAt(5)->SetInt(values.yMinSize);
-    list->GetAt(6)->SetInt(RoundParameterReal(values.maxElutionDuration));
+    list->GetAt(6)->SetFloat(values.maxElutionDuration);
     list->GetAt(7)->SetFloat(values.maxPeakWidth);
     return list;
 }
@@ -54,7 +54,7 @@ void FromList(NParameterList& list, MSDetectionValues2& values)
     values.xMaxDist = list.GetAt(3)->GetInt();
     values.yMaxDist = list.GetAt(4)->GetInt();
     values.yMinSize = list.GetAt(5)->GetInt();
-    values.maxElutionDuration = float(list.GetAt(6)->GetInt());
+    values.maxElutionDuration = list.GetAt(6)->GetFloat();
     values.maxPeakWidth = list.GetAt(7)->GetFloat();
 }
 
@@ -124,7 +124,7 @@ MSDetectionParameters2::ParameterList::ParameterList()
     Optional(AddInt(NStr("X Max Dist"), 4, 0, kSchemaIntMax));
     Optional(AddInt(NStr("Y Max Dist"), 2, 0, kSchemaIntMax));
     Optional(AddInt(NStr("Y Min Size"), 1, 0, kSchemaIntMax));
-    Optional(AddInt(NStr("Max Elution Duration"), 200, 0, kSchemaIntMax));
+    Optional(AddFloat(NStr("Max Elution Duration"), 200.0, 0.0f, float(kSchemaIntMax)));
     Optional(AddFloat(NStr("Max Peak Width"), 1.0, 0.0f, kSchemaFloatMax));
 }
 
@@ -159,6 +159,45 @@ bool MSDetectionParameters2::WriteXML(NOutputXML& writer) const
     UserParameterInformation::WriteXML(writer);
     writer.WriteParameters(*ToList(values));
     return true;
+}
+
+std::unique_ptr<DetectionParameters> MSDetectionParameters::Clone() const
+{
+    auto set = std::make_unique<MSDetectionParameters>(*this);
+    set->Stamp();
+    return set;
+}
+
+bool MSDetectionParameters::IsSameAs(const DetectionParameters& other) const
+{
+    const auto* that = dynamic_cast<const MSDetectionParameters*>(&other);
+    if (that == nullptr || !IsDefined() || !that->IsDefined())
+        return false;
+    const MSDetectionValues& a = values;
+    const MSDetectionValues& b = that->values;
+    return SameStoredReal(a.massInDa, b.massInDa) && a.timeMin == b.timeMin &&
+           a.contrast == b.contrast;
+}
+
+std::unique_ptr<DetectionParameters> MSDetectionParameters2::Clone() const
+{
+    auto set = std::make_unique<MSDetectionParameters2>(*this);
+    set->Stamp();
+    return set;
+}
+
+bool MSDetectionParameters2::IsSameAs(const DetectionParameters& other) const
+{
+    const auto* that = dynamic_cast<const MSDetectionParameters2*>(&other);
+    if (that == nullptr || !IsDefined() || !that->IsDefined())
+        return false;
+    const MSDetectionValues2& a = values;
+    const MSDetectionValues2& b = that->values;
+    return a.dilateValue == b.dilateValue && a.erodeValue == b.erodeValue &&
+           SameStoredReal(a.intensityThresholdPercent, b.intensityThresholdPercent) &&
+           a.xMaxDist == b.xMaxDist && a.yMaxDist == b.yMaxDist && a.yMinSize == b.yMinSize &&
+           SameStoredReal(a.maxElutionDuration, b.maxElutionDuration) &&
+           SameStoredReal(a.maxPeakWidth, b.maxPeakWidth);
 }
 
 void InitDetection2Record(MSDetectionValues2& values)

@@ -60,6 +60,9 @@ public:
     bool ReadXML(NInputXML& reader) override;
     bool WriteXML(NOutputXML& writer) const override;
     [[nodiscard]] int GetVersion() const override { return 1; }
+    [[nodiscard]] std::unique_ptr<DetectionParameters> Clone() const override;
+    /// Any other class of set differs.
+    [[nodiscard]] bool IsSameAs(const DetectionParameters& other) const override;
     void AppendText(NString& text) const override;
 
     MSDetectionValues values;
@@ -69,7 +72,8 @@ public:
 class MSDetectionParameters2 : public DetectionParameters
 {
 public:
-    /// The unnamed schema of the values, every item optional.
+    /// The unnamed schema of the values, every item optional; "Max Elution Duration" is a real,
+    /// and its integer form reads as well.
     class ParameterList : public NParameterList::Def
     {
     public:
@@ -83,6 +87,9 @@ public:
     bool ReadXML(NInputXML& reader) override;
     bool WriteXML(NOutputXML& writer) const override;
     [[nodiscard]] int GetVersion() const override { return 1; }
+    [[nodiscard]] std::unique_ptr<DetectionParameters> Clone() const override;
+    /// The eight stored values; auxReal, never stored, is not compared.
+    [[nodiscard]] bool IsSameAs(const DetectionParameters& other) const override;
     /// The first six values; the durations are left out.
     void AppendText(NString& text) const override;
 

@@ -3,7 +3,11 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
+#include "base/NNumberStr.h"
 #include "command/NParameterList.h"
+
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -67,6 +71,16 @@ bool UserParameterInformation::WriteXML(NOutputXML& writer) const
     return true;
 }
 
+void UserParameterInformation::AppendInfoText(NString& text) const
+{
+    NString when;
+    m_date.GetDateTimeText(when, false, NStr(" "));
+    std::string info = text.IsEmpty() ? "" : "\n";
+    info += std::string("Name:") + m_user.GetText() + "\nDate:" + when.GetText() +
+            "\nVersion:" + std::to_string(m_version) + "\n";
+    text.Append(NStr(info.c_str()));
+}
+
 void UserParameterInformation::Stamp()
 {
     m_version = GetVersion();
@@ -109,4 +123,11 @@ bool ReadValuesElement(NParameterList& list, NInputXML& reader, const NTagName& 
     const bool read = reader.ReadParameters(list);
     reader.LeaveNode();
     return read;
+}
+
+bool SameStoredReal(float a, float b)
+{
+    if (a == b || std::fabs(double(a) - double(b)) <= 1e-8)
+        return true;
+    return NNumberStr(double(a), 6, 3).IsEqual(NNumberStr(double(b), 6, 3));
 }

@@ -3,6 +3,8 @@
 #include "base/NString.h"
 #include "base/NTime.h"
 
+#include <memory>
+
 class NInputXML;
 class NOutputXML;
 class NParameterList;
@@ -35,6 +37,9 @@ public:
     [[nodiscard]] const NString& GetUser() const { return m_user; }
     [[nodiscard]] const NTime& GetDate() const { return m_date; }
     [[nodiscard]] int GetStoredVersion() const { return m_version; }
+    /// Appends "Name:", "Date:" (without seconds) and "Version:" lines, after a line break when
+    /// text is not empty.
+    void AppendInfoText(NString& text) const;
 
     /// The login name that stamps take: the application sets the one it read at start-up.
     static void SetStampUserName(const NBaseString& name);
@@ -51,6 +56,11 @@ private:
 class DetectionParameters : public UserParameterInformation
 {
 public:
+    /// A set of the same class with the same values and defined flag, stamped anew.
+    [[nodiscard]] virtual std::unique_ptr<DetectionParameters> Clone() const = 0;
+    /// Both defined and the stored values equal: reals within 1e-8 or alike to the six
+    /// significant digits they are written with; what is not stored is not compared.
+    [[nodiscard]] virtual bool IsSameAs(const DetectionParameters& other) const = 0;
     /// Replaces text by the values on one line, "key=value" pairs separated by " ;": the
     /// "Detection" description of the MS-Runs the set is stored with.
     virtual void AppendText(NString& text) const = 0;
@@ -67,3 +77,6 @@ void SetCurrentDetector(int detector);
 bool WriteValuesElement(const NParameterList& list, NOutputXML& writer, const NTagName& tag);
 /// False when the element is missing or its values do not read.
 bool ReadValuesElement(NParameterList& list, NInputXML& reader, const NTagName& tag);
+
+/// Two stored reals alike: within 1e-8, or written as the same text with six significant digits.
+[[nodiscard]] bool SameStoredReal(float a, float b);
