@@ -2,7 +2,9 @@
 // recall and precision by height band, spot sets per second, wall and CPU time, peak memory and
 // the client-to-library CPU ratio. Each group is written as 16-bit TIFFs and imported into a gel
 // image database with the gelimagedb tool; each measurement runs in a child process of its own.
-//   pairvect_group_bench [--small] [--no-points] [--analysis (the losses and points only)]
+//   pairvect_group_bench [--small] [--case <index>] [--no-analysis | --analysis-only]
+// The analysis: the losses of strong spots by cause and the operating points. With
+// PAIRVECT_BENCH_PHASES set, the client's events are listed with their times.
 #include "McomTestObjects.h"
 #include "PairvectTestSupport.h"
 #include "RealisticGelGroup.h"
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -39,6 +42,8 @@ struct Measurement
     double wall = 0;        // seconds
     double cpu = 0;         // seconds, all threads
     double peakMegabytes = 0; // above the process's size at its start
+    double firstWall = 0;     // of a first, cold run where the measured one is warm
+    double firstCpu = 0;
     std::vector<FoundGelSpot> found;
 };
 
@@ -82,11 +87,13 @@ Measurement InChild(F measure)
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         result.peakMegabytes = double(usage.ru_maxrss) / 1024.0 - before;
-        const double head[5] = {result.ok ? 1.0 : 0.0, result.wall, result.cpu,
-                                result.peakMegabytes, double(result.found.size())};
+        const double head[7] = {result.ok ? 1.0 : 0.0, result.wall,         result.cpu,
+                                result.peakMegabytes,  result.firstWall,    result.firstCpu,
+                                double(result.found.size())};
         bool written = write(pipeEnds[1], head, sizeof head) == sizeof head;
         for (const FoundGelSpot& spot : result.found)
             written = written && write(pipeEnds[1], &spot, sizeof spot) == sizeof spot;
+        std::fflush(nullptr);
         _exit(written ? 0 : 1);
     }
     close(pipeEnds[1]);
@@ -103,14 +110,16 @@ Measurement InChild(F measure)
         }
         return true;
     };
-    double head[5] = {};
+    double head[7] = {};
     if (readAll(head, sizeof head))
     {
         result.ok = head[0] != 0;
         result.wall = head[1];
         result.cpu = head[2];
         result.peakMegabytes = head[3];
-        result.found.resize(std::size_t(head[4]));
+        result.firstWall = head[4];
+        result.firstCpu = head[5];
+        result.found.resize(std::size_t(head[6]));
         for (FoundGelSpot& spot : result.found)
             result.ok = result.ok && readAll(&spot, sizeof spot);
     }
@@ -133,7 +142,7 @@ private:
     int m_algorithm;
 };
 
-/// The detection library alone, warm: one untimed run, then a timed one.
+/// The detection library alone, warm: a first, cold run, then the measured one.
 Measurement InLibrary(const RealisticGelGroup& group, int estimate, int algorithm)
 {
     return InChild([&] {
@@ -150,8 +159,16 @@ Measurement InLibrary(const RealisticGelGroup& group, int estimate, int algorith
             CPairvectAlg alg;
             result.ok = alg.BuildChain(images, &job, short(estimate)) == 0 && alg.Run() == 0 &&
                         alg.RetrieveSpotSets(spotSets) == 0;
-            result.wall = Now() - wall;
-            result.cpu = CpuSeconds() - cpu;
+            if (run == 0)
+            {
+                result.firstWall = Now() - wall;
+                result.firstCpu = CpuSeconds() - cpu;
+            }
+            else
+            {
+                result.wall = Now() - wall;
+                result.cpu = CpuSeconds() - cpu;
+            }
         }
         for (const DetectedSpotSet& spotSet : spotSets)
         {
@@ -317,10 +334,23 @@ public:
     EventWaiter()
     {
         m_sink.OnEvent([this](DISPID member) {
+            const double wall = Now();
+            const double cpu = CpuSeconds();
             std::scoped_lock lock(m_mutex);
             ++m_counts[std::size_t(member) < 16 ? std::size_t(member) : 0];
+            m_times.push_back({wall, cpu});
             m_changed.notify_all();
         });
+    }
+    /// Each event so far with its text and the wall and CPU seconds from start when it came.
+    void PrintPhases(double startWall, double startCpu)
+    {
+        const auto received = m_sink.Received();
+        std::scoped_lock lock(m_mutex);
+        for (std::size_t i = 0; i < received.size() && i < m_times.size(); ++i)
+            std::printf("    %7.3f s %7.3f s CPU  %d %s\n", m_times[i].first - startWall,
+                        m_times[i].second - startCpu, int(received[i].first),
+                        received[i].second.c_str());
     }
     IDispatch& Sink() { return m_sink; }
     /// Waits (ten minutes at most) until one of members came count times in all.
@@ -345,6 +375,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_counts[16] = {};
+    std::vector<std::pair<double, double>> m_times;
 };
 
 /// Through the client interface, cold: the module is loaded, the images are imported from the
@@ -401,6 +432,8 @@ Measurement InClient(const RealisticGelGroup& group, const std::string& database
              waiter.Count(kAlgorithmSucceededEvent) == 1;
         result.wall = Now() - wall;
         result.cpu = CpuSeconds() - cpu;
+        if (std::getenv("PAIRVECT_BENCH_PHASES"))
+            waiter.PrintPhases(wall, cpu);
 
         LONG sets = 0;
         SpotSet40* spotSets = nullptr;
@@ -453,6 +486,9 @@ void PrintMeasurement(const char* path, const Measurement& m, const GelGroupScor
                 "sets/s\n",
                 path, m.ok ? "ok" : "FAILED", m.wall, m.cpu, m.peakMegabytes, m.found.size(),
                 m.wall > 0 ? double(m.found.size()) / m.wall : 0.0);
+    if (m.firstWall > 0)
+        std::printf("           first (cold) run: wall %.2f s, CPU %.2f s\n", m.firstWall,
+                    m.firstCpu);
     std::printf("%s", FormatGelGroupScore(score).c_str());
 }
 
@@ -463,11 +499,14 @@ int main(int argc, char** argv)
     bool small = false;
     bool points = true;
     bool groups = true;
+    int only = -1;
     for (int i = 1; i < argc; ++i)
     {
+        if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
+            only = std::atoi(argv[++i]);
         small = small || std::strcmp(argv[i], "--small") == 0;
-        points = points && std::strcmp(argv[i], "--no-points") != 0;
-        groups = groups && std::strcmp(argv[i], "--analysis") != 0;
+        points = points && std::strcmp(argv[i], "--no-analysis") != 0;
+        groups = groups && std::strcmp(argv[i], "--analysis-only") != 0;
     }
     double load[3] = {};
     getloadavg(load, 3);
@@ -505,6 +544,8 @@ int main(int argc, char** argv)
     }
     cases.push_back({"2 x 600 x 500, 150 spots", little, 0});
 
+    if (only >= 0 && only < int(cases.size()))
+        cases = {cases[std::size_t(only)]};
     for (const GroupCase& groupCase : groups ? cases : std::vector<GroupCase>())
     {
         const RealisticGelGroup group = MakeRealisticGelGroup(groupCase.options);
@@ -517,12 +558,13 @@ int main(int argc, char** argv)
         const Measurement client = InClient(group, database, folder.Path(), estimate, 60);
         PrintMeasurement("client", client, ScoreGelGroup(group.spots, client.found, group.noise));
         if (library.cpu > 0)
-            std::printf("  client / library CPU %.2f\n", client.cpu / library.cpu);
+            std::printf("  client / library CPU %.2f (to its cold run %.2f)\n",
+                        client.cpu / library.cpu, client.cpu / library.firstCpu);
     }
 
-    PrintLosses(MakeRealisticGelGroup(small ? little : large), small ? 150 : 2000, 60);
     if (points)
     {
+        PrintLosses(MakeRealisticGelGroup(small ? little : large), small ? 150 : 2000, 60);
         // Operating points at a few documented settings: the estimate and the smoothing kernel.
         const RealisticGelGroup group = MakeRealisticGelGroup(small ? little : large);
         const int truth = int(group.spots.size());
