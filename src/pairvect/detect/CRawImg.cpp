@@ -1,6 +1,21 @@
 #include "pairvect/detect/CRawImg.h"
 
 #include <algorithm>
+#include <new>
+
+namespace
+{
+
+template <typename T> T* ZeroedPixels(std::size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "pixels are raw memory");
+    void* pixels = std::calloc(std::max<std::size_t>(count, 1), sizeof(T));
+    if (!pixels)
+        throw std::bad_alloc();
+    return static_cast<T*>(pixels);
+}
+
+} // namespace
 
 template <typename T> CRawImg<T>::CRawImg() : CBaseImg(0, 0, 0, 0, nullptr, 0) {}
 
@@ -15,7 +30,7 @@ CRawImg<T>::CRawImg(int rows, int columns, T* pixels)
     }
     else
     {
-        m_owned = std::make_unique<T[]>(PixelCount());
+        m_owned.reset(ZeroedPixels<T>(PixelCount()));
         m_pixels = m_owned.get();
     }
 }
@@ -25,7 +40,7 @@ template <typename T> void CRawImg<T>::Resize(int rows, int columns)
     const std::size_t count = std::size_t(std::max(rows, 0)) * std::size_t(std::max(columns, 0));
     // A borrowed buffer is never taken over: the image would free what it does not own.
     if (!m_owned || count != PixelCount())
-        m_owned = std::make_unique<T[]>(count);
+        m_owned.reset(ZeroedPixels<T>(count));
     m_pixels = m_owned.get();
     m_parent = nullptr;
     m_xOffset = 0;
