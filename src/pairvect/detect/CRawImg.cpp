@@ -1,7 +1,9 @@
 #include "pairvect/detect/CRawImg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <sys/mman.h>
 
 namespace
 {
@@ -12,6 +14,14 @@ template <typename T> T* ZeroedPixels(std::size_t count)
     void* pixels = std::calloc(std::max<std::size_t>(count, 1), sizeof(T));
     if (!pixels)
         throw std::bad_alloc();
+    // Large images fault in 2 MB pages where the system allows it: a fraction of the faults.
+    // Advice only; a refusal changes nothing.
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
+    const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (start + count * sizeof(T)) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     return static_cast<T*>(pixels);
 }
 
