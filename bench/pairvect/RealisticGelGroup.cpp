@@ -12,7 +12,6 @@ namespace
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfWidthToSigma = 0.8493218; // 1 / sqrt(2 ln 2)
-constexpr double kEdgeMargin = 30;
 constexpr double kReadNoise = 30;
 constexpr double kMatchReach = 3.0;
 
@@ -82,7 +81,8 @@ RealisticGelGroup MakeRealisticGelGroup(const GelGroupOptions& options)
 {
     const int width = options.width;
     const int height = options.height;
-    if (width < 2 * kEdgeMargin + 10 || height < 2 * kEdgeMargin + 10 || options.imageCount < 1)
+    const double edgeMargin = options.margin;
+    if (width < 2 * edgeMargin + 10 || height < 2 * edgeMargin + 10 || options.imageCount < 1)
         throw std::invalid_argument("the gel images are too small");
     std::mt19937 random(options.seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -96,11 +96,13 @@ RealisticGelGroup MakeRealisticGelGroup(const GelGroupOptions& options)
     std::vector<bool> crowded;
     PlacementGrid grid(width, height);
     const auto inside = [&](const Placed& spot) {
-        const double margin = kEdgeMargin + 2 * spot.sigma;
+        const double margin = edgeMargin + 2 * spot.sigma;
         return spot.x >= margin && spot.y >= margin && spot.x <= width - 1 - margin &&
                spot.y <= height - 1 - margin;
     };
-    const auto sigma = [&] { return LogUniform(random, 1.0, 12.5) * kHalfWidthToSigma; };
+    const auto sigma = [&] {
+        return LogUniform(random, options.smallestRadius, options.largestRadius) * kHalfWidthToSigma;
+    };
     std::vector<std::vector<std::size_t>> clusters(static_cast<std::size_t>(clusterCount));
     for (int i = 0; i < spotCount; ++i)
     {
@@ -115,8 +117,8 @@ RealisticGelGroup MakeRealisticGelGroup(const GelGroupOptions& options)
                 std::vector<std::size_t>& cluster = clusters[std::size_t(i % clusterCount)];
                 if (cluster.empty())
                 {
-                    spot.x = kEdgeMargin + unit(random) * (width - 2 * kEdgeMargin);
-                    spot.y = kEdgeMargin + unit(random) * (height - 2 * kEdgeMargin);
+                    spot.x = edgeMargin + unit(random) * (width - 2 * edgeMargin);
+                    spot.y = edgeMargin + unit(random) * (height - 2 * edgeMargin);
                 }
                 else
                 {
@@ -133,8 +135,8 @@ RealisticGelGroup MakeRealisticGelGroup(const GelGroupOptions& options)
             }
             else
             {
-                spot.x = kEdgeMargin + unit(random) * (width - 2 * kEdgeMargin);
-                spot.y = kEdgeMargin + unit(random) * (height - 2 * kEdgeMargin);
+                spot.x = edgeMargin + unit(random) * (width - 2 * edgeMargin);
+                spot.y = edgeMargin + unit(random) * (height - 2 * edgeMargin);
                 if (!inside(spot) || !grid.Fits(spot, placed, 2.5))
                     continue;
             }

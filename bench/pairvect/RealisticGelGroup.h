@@ -22,6 +22,9 @@ struct GelGroupOptions
     int width = 2000;
     int height = 2000;
     int spotCount = 2000;
+    double margin = 30;         // pixels between the image edges and the nearest spot centre
+    double smallestRadius = 1.0; // half widths at half height are log-uniform between these
+    double largestRadius = 12.5;
     double crowdedShare = 0.25; // spots placed in touching clusters
     double flatTopShare = 0.15; // spots with a saturated, flattened top
     double noise = 100;         // the noise's standard deviation at a background of 2000
@@ -40,7 +43,8 @@ struct RealisticGelGroup
 };
 
 /// Spots as 2D Gaussians (some with flattened tops) of half widths 1 to 12.5 pixels (log-uniform)
-/// at random places at least 30 pixels from the edges, part of them in clusters where they
+/// unless the options say otherwise,
+/// at random places at least the margin from the edges, part of them in clusters where they
 /// touch; vertical and horizontal streaks; a curved background of 1500 to 3300; Poisson noise
 /// (scaled to the options' noise at a background of 2000) and a read noise of 30; per image a
 /// shift of up to a pixel, a scale change of up to 0.05 %, an abundance factor of 0.8 to 1.25 and
