@@ -9,6 +9,13 @@
 #include "PairvectTestSupport.h"
 #include "RealisticGelGroup.h"
 #include "pairvect/detect/CPairvectAlg.h"
+#include "pairvect/detect/CSegImg.h"
+#include "pairvect/detect/CpeBusseFilter.h"
+#include "pairvect/detect/CpeCheckNoOfSpots.h"
+#include "pairvect/detect/CpeCoJoinMaxImages.h"
+#include "pairvect/detect/CpeGaussianFilter.h"
+#include "pairvect/detect/CpeLableSegments.h"
+#include "pairvect/detect/CpeThreshold.h"
 #include "pairvect/detect/IPairvectJob.h"
 #include "pairvect/mcom/Mcom.h"
 #include "pairvect/module/Pairvect.h"
@@ -28,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -237,8 +245,8 @@ void PrintLosses(const RealisticGelGroup& group, int estimate, int algorithm)
         }
         ++table[kind][cause];
     }
-    std::printf("\nlosses of true spots >= 10x noise (library, estimate %d)\n  %-12s", estimate,
-                "");
+    std::printf("\nlosses of true spots >= 10x noise (library, algorithm %d, estimate %d)\n  %-12s",
+                algorithm, estimate, "");
     for (const char* cause : causes)
         std::printf(" %11s", cause);
     std::printf("\n");
@@ -281,6 +289,60 @@ void PrintLosses(const RealisticGelGroup& group, int estimate, int algorithm)
     std::printf("  found >= 10x matching nothing: %d beside a found true spot, %d off a lost one, "
                 "%d away from any\n",
                 split, offCentre, spurious);
+}
+
+/// The seeds the joint chain accepts at estimate (the chain's first half, built here from its
+/// steps): how many, and how many lie within 15 pixels of an image edge, where no true spot is.
+void PrintSeeds(const RealisticGelGroup& group, int estimate, int algorithm)
+{
+    BenchJob job(algorithm);
+    const int rows = group.height;
+    const int columns = group.width;
+    std::vector<std::unique_ptr<CRawImg<unsigned short>>> inputs;
+    std::vector<std::unique_ptr<CRawImg<unsigned short>>> smoothed;
+    std::vector<std::unique_ptr<CRawImg<float>>> edges;
+    std::vector<CBaseImg*> edgeImages;
+    for (const auto& pixels : group.images)
+    {
+        inputs.push_back(std::make_unique<CRawImg<unsigned short>>(rows, columns));
+        std::copy(pixels.begin(), pixels.end(), inputs.back()->Pixels());
+        smoothed.push_back(std::make_unique<CRawImg<unsigned short>>(rows, columns));
+        edges.push_back(std::make_unique<CRawImg<float>>(rows, columns));
+        CpeGaussianFilter smoothing(inputs.back().get(), smoothed.back().get(), &job);
+        CpeBusseFilter laplace(smoothed.back().get(), edges.back().get(), &job);
+        smoothing.Run();
+        laplace.Run();
+        edgeImages.push_back(edges.back().get());
+    }
+    CRawImg<float> maximum(rows, columns);
+    CRawImg<float> smoothedMaximum(rows, columns);
+    CRawImg<unsigned short> seedStore(rows, columns);
+    CRawImg<unsigned short> labelStore(rows, columns);
+    CSegImg seeds(rows, columns, 0, 0, &seedStore, 0);
+    CSegImg labels(rows, columns, 0, 0, &labelStore, 0);
+    CpeCoJoinMaxImages chain(edgeImages, &maximum);
+    chain.Append(std::make_unique<CpeGaussianFilter>(&maximum, &smoothedMaximum, &job));
+    auto threshold = std::make_unique<CpeThreshold>(&smoothedMaximum, &seeds, estimate == 0);
+    CpeThreshold* thresholdStep = threshold.get();
+    chain.Append(std::move(threshold));
+    chain.Append(std::make_unique<CpeLableSegments>(&seeds, &labels));
+    chain.Append(std::make_unique<CpeCheckNoOfSpots>(&labels, (unsigned short)(estimate),
+                                                     thresholdStep, &job));
+    chain.Run();
+    int nearEdge = 0;
+    const int count = labels.GetSegmentCount();
+    for (int k = 1; k <= count; ++k)
+    {
+        const std::vector<unsigned>* xs = labels.GetSegmentXs((unsigned short)(k));
+        const std::vector<unsigned>* ys = labels.GetSegmentYs((unsigned short)(k));
+        if (!xs || xs->empty())
+            continue;
+        const int x = int((*xs)[0]);
+        const int y = int((*ys)[0]);
+        nearEdge += x < 15 || y < 15 || x >= columns - 15 || y >= rows - 15 ? 1 : 0;
+    }
+    std::printf("  algorithm %d, estimate %d: %d seeds, %d of them within 15 pixels of an edge\n",
+                algorithm, estimate, count, nearEdge);
 }
 
 void WriteTiff(const std::string& path, int width, int height,
@@ -564,9 +626,16 @@ int main(int argc, char** argv)
 
     if (points)
     {
-        PrintLosses(MakeRealisticGelGroup(small ? little : large), small ? 150 : 2000, 60);
-        // Operating points at a few documented settings: the estimate and the smoothing kernel.
         const RealisticGelGroup group = MakeRealisticGelGroup(small ? little : large);
+        const int estimate = int(group.spots.size());
+        std::printf("\nseeds at the true estimate (no true spot lies within %.0f pixels of an "
+                    "edge)\n",
+                    (small ? little : large).margin);
+        for (const int algorithm : {60, 50})
+            PrintSeeds(group, estimate, algorithm);
+        for (const int algorithm : {60, 50})
+            PrintLosses(group, estimate, algorithm);
+        // Operating points at a few documented settings: the estimate and the smoothing kernel.
         const int truth = int(group.spots.size());
         std::printf("\noperating points, %d true spots (library)\n", truth);
         std::printf("  %-10s %-9s %7s %9s %12s %14s\n", "algorithm", "estimate", "recall",
