@@ -57,8 +57,7 @@ int CPairvectAlg::BuildChain(CCoSpotMapGroup& group, IPairvectJob* owner, short 
         m_owner = owner;
         return 1;
     }
-    // Straight into the input images: an image without pixels, or of another size than its
-    // record, leaves its copy at 0.
+    // Straight into the input images; an image without pixels leaves its copy at 0.
     return BuildChainFrom(
         sizes,
         [&sources](std::size_t i, CRawImg<unsigned short>& input) {
