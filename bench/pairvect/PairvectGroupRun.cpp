@@ -135,6 +135,8 @@ Measurement InChild(F measure)
     int status = 0;
     waitpid(pid, &status, 0);
     result.ok = result.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "the measuring process ended by signal %d\n", WTERMSIG(status));
     return result;
 }
 
