@@ -56,6 +56,18 @@ void CPairvectAlg::ReleaseImages(bool all)
 int CPairvectAlg::BuildChain(const std::vector<DetectionImage>& images, IPairvectJob* owner,
                              short estimate)
 {
+    return BuildChainFrom(
+        images,
+        [&images](std::size_t i, CRawImg<unsigned short>& input) {
+            if (images[i].pixels)
+                std::copy(images[i].pixels, images[i].pixels + input.PixelCount(), input.Pixels());
+        },
+        owner, estimate);
+}
+
+int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, const PixelCopy& copy,
+                                 IPairvectJob* owner, short estimate)
+{
     ReleaseImages(true);
     m_owner = owner;
     const std::size_t count = images.size();
@@ -72,11 +84,11 @@ int CPairvectAlg::BuildChain(const std::vector<DetectionImage>& images, IPairvec
     const int columns = images.back().width;
     try
     {
-        for (const DetectionImage& image : images)
+        for (std::size_t i = 0; i < count; ++i)
         {
+            const DetectionImage& image = images[i];
             auto input = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
-            if (image.pixels)
-                std::copy(image.pixels, image.pixels + input->PixelCount(), input->Pixels());
+            copy(i, *input);
             auto smoothed = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
             auto edges = std::make_unique<CRawImg<float>>(image.height, image.width);
             // A filter step that cannot be made is 8, unlike the other allocations.

@@ -5,6 +5,7 @@
 #include "pairvect/detect/CSegImg.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,6 +90,11 @@ public:
     CSegImg* GetSpotSegments() const { return m_seedImage.get(); }
 
 private:
+    /// Copies image i's pixels into its input image (rows x columns, zero at the start).
+    using PixelCopy = std::function<void(std::size_t i, CRawImg<unsigned short>& input)>;
+    /// BuildChain over images of the given sizes, each input image filled by copy.
+    int BuildChainFrom(const std::vector<DetectionImage>& sizes, const PixelCopy& copy,
+                       IPairvectJob* owner, short estimate);
     int RunPhase(const std::vector<CprocessEvent*>& steps);
     void Work(CprocessEvent* step);
     bool StopRequested() const;

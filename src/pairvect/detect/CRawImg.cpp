@@ -1,6 +1,31 @@
 #include "pairvect/detect/CRawImg.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <sys/mman.h>
+
+namespace
+{
+
+template <typename T> T* ZeroedPixels(std::size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "pixels are raw memory");
+    void* pixels = std::calloc(std::max<std::size_t>(count, 1), sizeof(T));
+    if (!pixels)
+        throw std::bad_alloc();
+    // Large images fault in 2 MB pages where the system allows it: a fraction of the faults.
+    // Advice only; a refusal changes nothing.
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
+    const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (start + count * sizeof(T)) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    return static_cast<T*>(pixels);
+}
+
+} // namespace
 
 template <typename T> CRawImg<T>::CRawImg() : CBaseImg(0, 0, 0, 0, nullptr, 0) {}
 
@@ -15,7 +40,7 @@ CRawImg<T>::CRawImg(int rows, int columns, T* pixels)
     }
     else
     {
-        m_owned = std::make_unique<T[]>(PixelCount());
+        m_owned.reset(ZeroedPixels<T>(PixelCount()));
         m_pixels = m_owned.get();
     }
 }
@@ -25,7 +50,7 @@ template <typename T> void CRawImg<T>::Resize(int rows, int columns)
     const std::size_t count = std::size_t(std::max(rows, 0)) * std::size_t(std::max(columns, 0));
     // A borrowed buffer is never taken over: the image would free what it does not own.
     if (!m_owned || count != PixelCount())
-        m_owned = std::make_unique<T[]>(count);
+        m_owned.reset(ZeroedPixels<T>(count));
     m_pixels = m_owned.get();
     m_parent = nullptr;
     m_xOffset = 0;

@@ -4,8 +4,19 @@
 #include "pairvect/detect/CBaseImg.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
+
+namespace pairvect_detail
+{
+/// Frees an owned pixel buffer, which comes from calloc: fresh pages from the system are zero
+/// already and are first touched by the step that writes them, not by a clearing pass.
+struct FreePixels
+{
+    void operator()(void* pixels) const noexcept { std::free(pixels); }
+};
+} // namespace pairvect_detail
 
 /// Rows x columns pixels of T, row-major with the column count as stride. Instantiated for
 /// unsigned char, unsigned short, int and float. SetPixel converts a double as the pixel type
@@ -56,7 +67,7 @@ public:
 private:
     double m_min = -1.0;
     double m_max = -1.0;
-    std::unique_ptr<T[]> m_owned; // the buffer when the image owns it
+    std::unique_ptr<T[], pairvect_detail::FreePixels> m_owned; // the buffer when owned
     T* m_pixels = nullptr;
 };
 

@@ -43,52 +43,67 @@ bool CCoExcludeAlg::ComputeSlopes(CCoSpotMap& map, const CCoSpotMapGroup& group)
     const CCoImage* image = map.GetImage();
     if (!image)
         return false;
-    const int width = image->GetWidth();
-    const int height = image->GetHeight();
-    std::vector<std::uint16_t> pixels(image->GetPixelCount());
-    if (pixels.empty() || !image->CopyPixels(pixels.size() * sizeof(std::uint16_t), pixels.data()))
-        return false;
-    const auto at = [&](int x, int y) { return float(pixels[std::size_t(y) * width + x]); };
-    // The image correlated with a 5 x 5 kernel: centre 4, -1 two places away along each axis.
-    std::vector<float> laplace(pixels.size(), 0.0f);
-    for (int y = 2; y <= height - 3; ++y)
-        for (int x = 2; x <= width - 3; ++x)
-            laplace[std::size_t(y) * width + x] =
-                4.0f * at(x, y) - at(x - 2, y) - at(x + 2, y) - at(x, y - 2) - at(x, y + 2);
-
+    struct Place
+    {
+        int x = 0;
+        int y = 0;
+        CCoSpot* spot = nullptr;
+        float slope = 0.0f;
+    };
     const SHORT spots = map.GetSpotCount();
     double radiusSum = 0.0;
-    for (SHORT k = 0; k < spots; ++k)
-        if (const CCoSpotSet* set = group.GetSpotSet(k))
-            radiusSum += set->GetRadius();
-    const double meanRadius = spots > 0 ? radiusSum / spots : 0.0;
-    const int r = SHORT(meanRadius / 2.0 + 0.5);
-    const int big = SHORT(4 * r);
+    std::vector<Place> places;
     for (SHORT k = 0; k < spots; ++k)
     {
         const CCoSpotSet* set = group.GetSpotSet(k);
-        CCoSpot* spot = map.GetSpot(k);
-        if (!set || !spot)
+        if (!set)
             continue;
-        const int x = set->GetXPosition();
-        const int y = set->GetYPosition();
-        float minimum = 1024.0f;
-        for (int row = std::max(0, y - big); row <= std::min(height - 1, y + big); ++row)
-            for (int column = std::max(0, x - big); column <= std::min(width - 1, x + big);
-                 ++column)
-                minimum = std::min(minimum, at(column, row));
-        float slope = 0.0f;
-        for (int row = std::max(0, y - r); row <= std::min(height - 1, y + r); ++row)
-            for (int column = std::max(0, x - r); column <= std::min(width - 1, x + r); ++column)
-            {
-                const float denominator = at(column, row) + 500.0f - minimum;
-                const float value = denominator != 0.0f
-                                        ? laplace[std::size_t(row) * width + column] / denominator
-                                        : 0.0f;
-                slope = std::max(slope, value);
-            }
-        spot->SetSlope(slope);
+        radiusSum += set->GetRadius();
+        if (CCoSpot* spot = map.GetSpot(k))
+            places.push_back({set->GetXPosition(), set->GetYPosition(), spot});
     }
+    const double meanRadius = spots > 0 ? radiusSum / spots : 0.0;
+    const int r = SHORT(meanRadius / 2.0 + 0.5);
+    const int big = SHORT(4 * r);
+    // Only the image's lock is held while its pixels are read; the spots are set afterwards.
+    const bool read = image->ReadPixels([&](const std::uint16_t* pixels, int width, int height) {
+        if (!pixels)
+            return false;
+        const auto at = [&](int x, int y) { return float(pixels[std::size_t(y) * width + x]); };
+        // The image correlated with a 5 x 5 kernel (centre 4, -1 two places away along each
+        // axis), 0 within 2 pixels of the edges; only the pixels near spots are needed.
+        const auto laplace = [&](int x, int y) {
+            if (x < 2 || y < 2 || x > width - 3 || y > height - 3)
+                return 0.0f;
+            return 4.0f * at(x, y) - at(x - 2, y) - at(x + 2, y) - at(x, y - 2) - at(x, y + 2);
+        };
+        for (Place& place : places)
+        {
+            const int x = place.x;
+            const int y = place.y;
+            float minimum = 1024.0f;
+            for (int row = std::max(0, y - big); row <= std::min(height - 1, y + big); ++row)
+                for (int column = std::max(0, x - big); column <= std::min(width - 1, x + big);
+                     ++column)
+                    minimum = std::min(minimum, at(column, row));
+            float slope = 0.0f;
+            for (int row = std::max(0, y - r); row <= std::min(height - 1, y + r); ++row)
+                for (int column = std::max(0, x - r); column <= std::min(width - 1, x + r);
+                     ++column)
+                {
+                    const float denominator = at(column, row) + 500.0f - minimum;
+                    const float value =
+                        denominator != 0.0f ? laplace(column, row) / denominator : 0.0f;
+                    slope = std::max(slope, value);
+                }
+            place.slope = slope;
+        }
+        return true;
+    });
+    if (!read)
+        return false;
+    for (const Place& place : places)
+        place.spot->SetSlope(place.slope);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "pairvect/module/PairvectPaths.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kContrastSetting = 5;
 /// image opened last.
 std::mutex s_componentLock;
 
-/// Frees the component's pixel array on every path.
+/// Frees the component's pixel array on every path where the image does not keep it.
 struct TaskMemory
 {
     USHORT* data = nullptr;
@@ -24,6 +25,11 @@ struct TaskMemory
 };
 
 } // namespace
+
+void CCoImage::TaskMemoryFree::operator()(std::uint16_t* pixels) const
+{
+    CoTaskMemFree(pixels);
+}
 
 CCoImage::CCoImage()
 {
@@ -43,7 +49,14 @@ CCoImage::CCoImage(const AlgSpotMap& record, const std::uint16_t* pixels)
       m_minDynamics(record.nMinDynamics)
 {
     if (pixels && m_width > 0 && m_height > 0)
-        m_pixels.assign(pixels, pixels + std::size_t(m_width) * std::size_t(m_height));
+    {
+        const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
+        m_pixels.reset(static_cast<std::uint16_t*>(CoTaskMemAlloc(count * sizeof(std::uint16_t))));
+        if (!m_pixels)
+            throw std::bad_alloc();
+        std::memcpy(m_pixels.get(), pixels, count * sizeof(std::uint16_t));
+        m_pixelCount = count;
+    }
 }
 
 std::string CCoImage::GetPath() const
@@ -103,7 +116,7 @@ LONG CCoImage::GetMinDynamics() const
 double CCoImage::GetPixel(int x, int y) const
 {
     std::scoped_lock lock(m_lock);
-    if (m_pixels.empty() || x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (!m_pixels || x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0.0;
     return m_pixels[std::size_t(x) + std::size_t(y) * std::size_t(m_width)];
 }
@@ -117,16 +130,16 @@ std::size_t CCoImage::GetPixelCount() const
 bool CCoImage::HasPixels() const
 {
     std::scoped_lock lock(m_lock);
-    return !m_pixels.empty();
+    return m_pixels != nullptr;
 }
 
 int CCoImage::CopyPixels(std::size_t bufferSize, void* buffer) const
 {
     std::scoped_lock lock(m_lock);
-    const std::size_t bytes = m_pixels.size() * sizeof(std::uint16_t);
-    if (m_pixels.empty() || !buffer || bufferSize < bytes)
+    const std::size_t bytes = m_pixelCount * sizeof(std::uint16_t);
+    if (!m_pixels || !buffer || bufferSize < bytes)
         return 0;
-    std::memcpy(buffer, m_pixels.data(), bytes);
+    std::memcpy(buffer, m_pixels.get(), bytes);
     return 1;
 }
 
@@ -141,7 +154,8 @@ void CCoImage::Clear()
     m_width = 0;
     m_minDynamics = 0;
     m_maxDynamics = 0;
-    m_pixels.clear();
+    m_pixels.reset();
+    m_pixelCount = 0;
 }
 
 int CCoImage::LoadFromDatabase(IGelImageDatabase* component, LONGLONG fileKey)
@@ -153,7 +167,8 @@ int CCoImage::LoadFromDatabase(IGelImageDatabase* component, LONGLONG fileKey)
     LONG found = 0;
     if (FAILED(component->OpenImage(fileKey, 1, &found)) || !found)
         return 0;
-    m_pixels.clear();
+    m_pixels.reset();
+    m_pixelCount = 0;
     LONG count = 0;
     LONG ok = 0;
     TaskMemory delivered;
@@ -178,15 +193,10 @@ int CCoImage::LoadFromDatabase(IGelImageDatabase* component, LONGLONG fileKey)
         Clear();
         return 0;
     }
-    try
-    {
-        m_pixels.assign(delivered.data, delivered.data + std::size_t(width) * std::size_t(height));
-    }
-    catch (const std::bad_alloc&)
-    {
-        Clear();
-        return 0;
-    }
+    // The delivered block is kept as it is (values past width x height go unused).
+    m_pixels.reset(delivered.data);
+    delivered.data = nullptr;
+    m_pixelCount = std::size_t(width) * std::size_t(height);
     m_height = height;
     m_width = width;
     m_minDynamics = minDynamics;

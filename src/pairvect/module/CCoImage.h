@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ public:
     bool HasPixels() const;
     /// 1 when there are pixels and bufferSize (bytes) holds them all: copies them; else 0.
     int CopyPixels(std::size_t bufferSize, void* buffer) const;
+    /// Gives read(pixels, width, height) under the image's lock and returns what it returns; the
+    /// pixels (width x height, row 0 first) are null when there are none. read must not call
+    /// the image.
+    template <typename F>
+    decltype(auto) ReadPixels(F&& read) const
+    {
+        std::scoped_lock lock(m_lock);
+        return read(static_cast<const std::uint16_t*>(m_pixels.get()), m_width, m_height);
+    }
     /// Reads nothing: an image given by file name is never loaded. Always 0.
     int LoadFromFile(const std::string& path);
     /// 1 when the component delivered the image of fileKey with at least width x height values;
@@ -48,6 +58,12 @@ public:
     int LoadFromDatabase(IGelImageDatabase* component, LONGLONG fileKey);
 
 private:
+    /// Frees pixels of the task allocator, the one the database components deliver them in.
+    struct TaskMemoryFree
+    {
+        void operator()(std::uint16_t* pixels) const;
+    };
+
     void Clear();
 
     mutable std::mutex m_lock;
@@ -59,5 +75,7 @@ private:
     float m_brightness = 0.0f;
     LONG m_maxDynamics = 0;
     LONG m_minDynamics = 0;
-    std::vector<std::uint16_t> m_pixels; // height x width, row 0 first; empty: none
+    // height x width, row 0 first, or none; a database image keeps the block it came in.
+    std::unique_ptr<std::uint16_t[], TaskMemoryFree> m_pixels;
+    std::size_t m_pixelCount = 0;
 };

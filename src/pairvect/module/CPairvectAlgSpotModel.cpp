@@ -33,11 +33,10 @@ LONG TruncatedToLong(double value)
 int CPairvectAlg::BuildChain(CCoSpotMapGroup& group, IPairvectJob* owner, short estimate)
 {
     const SHORT count = group.GetSpotMapCount();
-    std::vector<std::vector<std::uint16_t>> pixels;
-    std::vector<DetectionImage> images;
+    std::vector<const CCoImage*> sources;
+    std::vector<DetectionImage> sizes;
     try
     {
-        pixels.resize(std::size_t(std::max<SHORT>(count, 0)));
         for (SHORT number = 1; number <= count; ++number)
         {
             const CCoSpotMap* map = group.GetSpotMap(number);
@@ -48,15 +47,8 @@ int CPairvectAlg::BuildChain(CCoSpotMapGroup& group, IPairvectJob* owner, short 
                 m_owner = owner;
                 return 2;
             }
-            DetectionImage detectionImage{image->GetHeight(), image->GetWidth(), nullptr};
-            std::vector<std::uint16_t>& copy = pixels[std::size_t(number - 1)];
-            if (image->HasPixels())
-            {
-                copy.resize(image->GetPixelCount());
-                if (image->CopyPixels(copy.size() * sizeof(std::uint16_t), copy.data()))
-                    detectionImage.pixels = copy.data();
-            }
-            images.push_back(detectionImage);
+            sources.push_back(image);
+            sizes.push_back({image->GetHeight(), image->GetWidth(), nullptr});
         }
     }
     catch (const std::bad_alloc&)
@@ -65,7 +57,13 @@ int CPairvectAlg::BuildChain(CCoSpotMapGroup& group, IPairvectJob* owner, short 
         m_owner = owner;
         return 1;
     }
-    return BuildChain(images, owner, estimate);
+    // Straight into the input images; an image without pixels leaves its copy at 0.
+    return BuildChainFrom(
+        sizes,
+        [&sources](std::size_t i, CRawImg<unsigned short>& input) {
+            sources[i]->CopyPixels(input.PixelCount() * sizeof(std::uint16_t), input.Pixels());
+        },
+        owner, estimate);
 }
 
 int CPairvectAlg::RetrieveSpots(CCoSpotMapGroup& group)

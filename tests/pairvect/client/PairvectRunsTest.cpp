@@ -2,6 +2,7 @@
 #include "McomTestObjects.h"
 #include "PairvectClientJob.h"
 #include "PairvectTestSupport.h"
+#include "RealisticGelGroup.h"
 #include "SyntheticGelGroup.h"
 #include "pairvect/DefaultSettings.h"
 #include "pairvect/gelimagedb/GelImageDatabase.h"
@@ -684,6 +685,71 @@ TEST_F(PairvectRuns, ABatchRunWritesItsResultDocument)
     const std::string n = std::to_string(spots);
     EXPECT_EQ(checked, "MarventML True\n[" + n + ", " + n + "]\nTrue " + std::to_string(2 * spots)
                            + "\nTrue " + std::to_string(2 * spots) + "\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PairvectRuns, ABatchRunFindsTheSpotsOfARealisticGroup)
+{
+    // 60 separate spots of 10 to 300 times the noise on two images with a curved background,
+    // streaks, noise and a shift between the images, imported from the database and detected
+    // with the Gaussian kernel (algorithm 5.0) at the true estimate.
+    GelGroupOptions options;
+    options.imageCount = 2;
+    options.width = 600;
+    options.height = 500;
+    options.spotCount = 60;
+    options.margin = 60;
+    options.smallestRadius = 2.5;
+    options.largestRadius = 6;
+    options.crowdedShare = 0;
+    options.flatTopShare = 0;
+    options.lowestHeight = 10 * options.noise;
+    const RealisticGelGroup gels = MakeRealisticGelGroup(options);
+    std::map<LONGLONG, FakeGelImage> images;
+    for (LONGLONG key : {1, 2})
+        images[key] = FakeGelImage{SHORT(gels.width), SHORT(gels.height), 0, 65535,
+                                   gels.images[std::size_t(key - 1)]};
+    const std::string database = MakeDatabase(images);
+    ASSERT_EQ(RunCommand({MCOM_REGSVR, XMLRESULTWRITER_COMPONENT}).exitCode, 0);
+    Job job;
+    ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->SetCurrentAlgorithm(50, a); }), 1);
+    ASSERT_EQ(Login(job, database), 1);
+    HandlingSink sink;
+    Advised advised(job, sink);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetNoOfGelImages(2, a); }), 1);
+    ASSERT_EQ(Import(job, 1, 1), 1);
+    ASSERT_EQ(Import(job, 2, 2), 1);
+    ASSERT_TRUE(sink.WaitFor(kFinishedImportingEvent, 2));
+    Text result(m_files.Path() + "/group.xml");
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetResultPath(result.b, 1, a); }), 1);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->SetEstNoOfSpots(60, a); }), 1);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.vasp->Start(a); }), 1);
+    ASSERT_TRUE(sink.WaitForEnd());
+    ASSERT_EQ(sink.Count(kAlgorithmSucceededEvent), 1);
+
+    LONG count = 0;
+    SpotSet40* sets = nullptr;
+    Contour* contours = nullptr;
+    ASSERT_EQ(Answer([&](LONG* a) {
+                  return job.pairvect->GetSpotSetData(&count, &sets, &contours, a);
+              }),
+              1);
+    std::vector<FoundGelSpot> found;
+    for (LONG j = 0; j < count; ++j)
+    {
+        found.push_back({double(sets[j].nXpos), double(sets[j].nYpos), 0.0});
+        for (BSTR text : {sets[j].sTemplComment, sets[j].sTemplID, sets[j].sTemplAC,
+                          sets[j].sTemplName, sets[j].sMatchComment, contours[j].sContour})
+            SysFreeString(text);
+    }
+    CoTaskMemFree(sets);
+    CoTaskMemFree(contours);
+    const GelGroupScore score = ScoreGelGroup(gels.spots, found, gels.noise);
+    EXPECT_GE(score.recall, 0.9) << FormatGelGroupScore(score);
+    EXPECT_GE(score.precision, 0.9) << FormatGelGroupScore(score);
 }
 
 } // namespace
