@@ -30,6 +30,7 @@
 #include "view/NView.h"
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
+#include "workspace/NWorkspaceWindow.h"
 
 namespace
 {
@@ -54,6 +55,11 @@ public:
 
     int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
+    bool HasUnsavedChanges() override
+    {
+        const NWorkspaceWindow* window = m_application.GetWorkspaceWindow();
+        return window != nullptr && window->IsModified();
+    }
 
 private:
     Application& m_application;
@@ -156,6 +162,9 @@ Application::~Application()
     m_gelHost.reset();
     m_userPreferences.reset();
     m_applicationPreferences.reset();
+    // The window's tree shows the workspace's projects: it goes first.
+    delete m_workspaceWindow;
+    m_workspaceWindow = nullptr;
     InstallWorkspace(nullptr);
     m_workspace.reset();
     m_projects.reset();
@@ -198,7 +207,9 @@ bool Application::CanQuit()
         return false;
     if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
-    if (path.IsEmpty() || writer.WriteWorkspace())
+    const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace()
+                                                      : writer.WriteWorkspace();
+    if (path.IsEmpty() || written)
         return true;
     // The program stays open rather than lose the workspace's changes.
     ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
@@ -222,7 +233,9 @@ void Application::OpenStartupWorkspace()
         m_workspace->OpenAtStartup();
     InstallWorkspace(m_workspace.get());
     m_workspace->RemoveUnusedFiles();
-    // The workspace window and the desktop state of the sheets come with those subsystems.
+    if (m_workspaceWindow == nullptr)
+        m_workspaceWindow = new NWorkspaceWindow();
+    (void)m_workspace->ReadDesktopAndView();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
 }
