@@ -57,9 +57,13 @@ bool PopulationLoader::Load(NPopulation* root, int mask)
     {
         m_roots.push_back(root);
         m_masks.push_back(mask);
+        m_loads.push_back(1);
     }
     else
+    {
         m_masks[std::size_t(at)] = mask;
+        ++m_loads[std::size_t(at)];
+    }
     return true;
 }
 
@@ -78,25 +82,27 @@ void PopulationLoader::Unload(NPopulation* root)
             data->matchUsers > 0 && --data->matchUsers == 0)
             root->DropStoredMatches();
     }
-    if (data == nullptr || (data->landmarkUsers == 0 && data->matchUsers == 0))
-    {
-        m_roots.erase(m_roots.begin() + at);
-        m_masks.erase(m_masks.begin() + at);
-    }
+    // The entry goes with its last load, so that no unload gives back another user's reference.
+    if (data == nullptr || --m_loads[std::size_t(at)] == 0 ||
+        (data->landmarkUsers == 0 && data->matchUsers == 0))
+        Erase(at);
+}
+
+void PopulationLoader::Erase(int at)
+{
+    m_roots.erase(m_roots.begin() + at);
+    m_masks.erase(m_masks.begin() + at);
+    m_loads.erase(m_loads.begin() + at);
 }
 
 void PopulationLoader::UnloadAll()
 {
     while (!m_roots.empty())
     {
+        // Every load of the first root is given back before the next root.
         NPopulation* root = m_roots.front();
-        const std::size_t before = m_roots.size();
-        Unload(root);
-        if (m_roots.size() == before && m_roots.front() == root)
-        {
-            m_roots.erase(m_roots.begin());
-            m_masks.erase(m_masks.begin());
-        }
+        while (!m_roots.empty() && m_roots.front() == root)
+            Unload(root);
         if (root->GetParent() != nullptr && root->GetRootData() != nullptr &&
             &root->GetRootData()->GetLoader() != this)
             root->DropRootData();
@@ -107,4 +113,5 @@ void PopulationLoader::Forget()
 {
     m_roots.clear();
     m_masks.clear();
+    m_loads.clear();
 }

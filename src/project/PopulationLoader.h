@@ -24,10 +24,11 @@ public:
     /// Takes the parts of mask on root, reading from its match-set file what is not held yet.
     /// False, nothing recorded and no reference kept, when the file cannot be read.
     bool Load(NPopulation* root, int mask);
-    /// Releases the parts recorded for root; its entry goes once it holds neither part.
+    /// Releases the parts recorded for root once; its entry goes with the unload of its last
+    /// load, or once the root holds neither part.
     void Unload(NPopulation* root);
-    /// Unload of every recorded root in order; a recorded node that is no longer a root loses
-    /// its root data. The lists are emptied.
+    /// Unload of every recorded root in order, once per load; a recorded node that is no longer
+    /// a root loses its root data. The lists are emptied.
     void UnloadAll();
     /// Forgets every entry without releasing anything (its roots are being destroyed).
     void Forget();
@@ -38,7 +39,9 @@ public:
 
 private:
     [[nodiscard]] int Find(const NPopulation* root) const;
+    void Erase(int at);
 
     std::vector<NPopulation*> m_roots; // not owned
     std::vector<int> m_masks;          // parallel to m_roots
+    std::vector<int> m_loads;          // parallel to m_roots: loads not yet unloaded
 };

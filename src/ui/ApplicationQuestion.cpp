@@ -23,3 +23,11 @@ bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
     return AskQuestion(nullptr, applyToAll ? GetApplicationQuestionKey() : QuestionKey::NoKey,
                        title, text, detail, NStr(""), true, yesText, noText, false, false);
 }
+
+bool AskApplicationQuestionRemembered(const QuestionKey& key, const NBaseString& title,
+                                      const NBaseString& text, const NBaseString& detail,
+                                      const NBaseString& yesText, const NBaseString& noText)
+{
+    return AskQuestion(nullptr, key, title, text, detail, NStr(""), true, yesText, noText, false,
+                       false);
+}

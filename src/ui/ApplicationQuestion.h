@@ -16,3 +16,12 @@ void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseStrin
 [[nodiscard]] bool AskApplicationQuestion(const NBaseString& title, const NBaseString& text,
                                           const NBaseString& detail, bool applyToAll,
                                           const NBaseString& yesText, const NBaseString& noText);
+/// A yes/no question with no parent window under the caller's own key: an answer remembered
+/// for the key earlier in the run ("Apply to all"), or given by a running script for a named
+/// key, is returned without asking. True for yes.
+[[nodiscard]] bool AskApplicationQuestionRemembered(const QuestionKey& key,
+                                                    const NBaseString& title,
+                                                    const NBaseString& text,
+                                                    const NBaseString& detail,
+                                                    const NBaseString& yesText,
+                                                    const NBaseString& noText);

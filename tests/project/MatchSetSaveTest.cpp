@@ -359,6 +359,35 @@ const LoaderCase kLoaderCases[] = {
          EXPECT_EQ(s.Data().GetLandmarks(), nullptr);
          EXPECT_TRUE(s.messages.Messages().empty());
      }},
+    {"DestroyedLoaderReleasesWhatItLoaded",
+     [](StoredMatches& s)
+     {
+         {
+             PopulationLoader loader;
+             ASSERT_TRUE(loader.Load(s.tree.root, 7));
+             ASSERT_TRUE(loader.Load(s.tree.root, 7));
+             EXPECT_EQ(s.Data().matchUsers, 2);
+         }
+         EXPECT_EQ(s.Data().matchUsers, 0);
+         EXPECT_EQ(s.Data().landmarkUsers, 0);
+         EXPECT_EQ(s.tree.root->GetPairTable(), nullptr);
+         EXPECT_EQ(s.tree.sub->GetPairTable(), nullptr);
+         EXPECT_EQ(s.Data().GetLandmarks(), nullptr);
+     }},
+    {"UnloadingTwiceKeepsTheOtherUsersReference",
+     [](StoredMatches& s)
+     {
+         PopulationLoader other;
+         ASSERT_TRUE(other.Load(s.tree.root, 7));
+         PopulationLoader loader;
+         ASSERT_TRUE(loader.Load(s.tree.root, 7));
+         loader.Unload(s.tree.root);
+         loader.Unload(s.tree.root);
+         EXPECT_EQ(loader.GetCount(), 0);
+         EXPECT_EQ(s.Data().matchUsers, 1);
+         EXPECT_EQ(s.Data().landmarkUsers, 1);
+         EXPECT_EQ(StoredMatches::Text(s.tree.sub->GetPairTable()), "sub");
+     }},
     {"LoadedMatchesReadOnlyTheLandmarks",
      [](StoredMatches& s)
      {

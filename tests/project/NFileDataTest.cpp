@@ -4,8 +4,13 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
+#include "base/ReportAssertion.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -91,4 +96,81 @@ TEST(NFileIdData, CloneClearAndAssign)
     EXPECT_FALSE(fresh->GetIdentifier().IsNil());
     EXPECT_NE(fresh->GetIdentifier(), file.GetIdentifier());
     EXPECT_TRUE(NFileData().GetIdentifier().IsNil());
+}
+
+namespace
+{
+struct Raised : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/// Turns a failed assertion into an exception while it lives.
+class ThrowingAssertions
+{
+public:
+    ThrowingAssertions()
+        : m_previous(InstallAssertionReporter([](const char* expression, const char*, const char*,
+                                                 int) { throw Raised(expression); }))
+    {
+    }
+    ~ThrowingAssertions() { (void)InstallAssertionReporter(m_previous); }
+
+private:
+    NAssertionReporter m_previous;
+};
+} // namespace
+
+TEST(NFileData, AssignAndIdentifierEdgeCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"PlainIntoIdentifiedCopiesThePathThenRaisesTheConversionError",
+         []
+         {
+             const GlobalID id = NewId();
+             NFileIdData target(PathOf("/p/old.ims"), id);
+             NFileData plain;
+             plain.SetPath(PathOf("/p/new.ims"));
+             const ThrowingAssertions assertions;
+             try
+             {
+                 target.Assign(plain);
+                 ADD_FAILURE() << "no conversion error";
+             }
+             catch (const Raised& raised)
+             {
+                 EXPECT_STREQ(raised.what(), "Can not convert 'NFileData' in 'NFileIdData'.");
+             }
+             EXPECT_STREQ(target.GetPath().GetText(), "/p/new.ims");
+             EXPECT_EQ(target.GetIdentifier(), id);
+         }},
+        {"IdentifiedIntoPlainCopiesThePathOnly",
+         []
+         {
+             NFileData target;
+             target.Assign(NFileIdData(PathOf("/p/a.ims"), NewId()));
+             EXPECT_STREQ(target.GetPath().GetText(), "/p/a.ims");
+             EXPECT_TRUE(target.GetIdentifier().IsNil());
+         }},
+        {"PlainEntriesShareOneEmptyIdentifier",
+         []
+         {
+             NFileData a;
+             NFileData b;
+             b.SetPath(PathOf("/p/b.ims"));
+             EXPECT_TRUE(a.GetIdentifier().IsNil());
+             EXPECT_EQ(&a.GetIdentifier(), &b.GetIdentifier());
+             EXPECT_EQ(&a.GetIdentifier(), &a.Clone()->GetIdentifier());
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
 }

@@ -263,6 +263,39 @@ TEST(NameAndComment, SetNameTrimsUnlessBlankOnly)
     EXPECT_EQ(Text(named.GetName()), "   ");
 }
 
+TEST(NameAndComment, ClearThenSetGivesExactlyTheNewTexts)
+{
+    struct Case
+    {
+        const char* name;
+        const char* newName;
+        const char* newComment;
+    };
+    const Case cases[] = {
+        {"Both", "B", "second"},
+        {"EmptyComment", "B", ""},
+        {"ShorterThanBefore", "x", "y"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NameAndComment plain;
+        ProjectDescription description;
+        for (NameAndComment* named : {&plain, static_cast<NameAndComment*>(&description)})
+        {
+            named->SetName(NStr("A long first name"));
+            named->SetComment(NStr("a long first comment"));
+            named->Clear();
+            EXPECT_EQ(Text(named->GetName()), "");
+            EXPECT_EQ(Text(named->GetComment()), "");
+            named->SetName(NStr(c.newName));
+            named->SetComment(NStr(c.newComment));
+            EXPECT_EQ(Text(named->GetName()), c.newName);
+            EXPECT_EQ(Text(named->GetComment()), c.newComment);
+        }
+    }
+}
+
 TEST(NUserInfo, EmptyCreationDateBecomesNowInTheStoredForm)
 {
     NUserInfo info;

@@ -180,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"OtherCase", "/a/p/x.ims", "/a/p/x.ims", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FilePathConvert, BaseKeepsEveryPathAndAnswersTrue)
+{
+    const FilePathConvert identity;
+    for (const char* text : {"/A/P/x.ims", "", "relative/y.ims", "C:/old/z.ims"})
+    {
+        SCOPED_TRACE(text);
+        NFilePath out = PathOf("/stale");
+        EXPECT_TRUE(identity.Convert(PathOf(text), out));
+        EXPECT_EQ(Str(out.GetString()), text);
+    }
+    NFilePath out;
+    EXPECT_TRUE(identity.Clone()->Convert(PathOf("/A/b"), out));
+    EXPECT_EQ(Str(out.GetString()), "/A/b");
+}
+
 TEST(ProjectFile, ListProjectPathsComparesFolderByFolder)
 {
     TempFolder temp;
