@@ -37,14 +37,21 @@ void DragSelection(QTreeCtrl* tree, QTreeItem* pressed, QTreeItemArray& list)
         (void)list.AddUnique(pressed);
 }
 
-/// Suspends the tree's change tracking while it lives.
+/// Freezes the native tree and suspends its change tracking while it lives.
 class QuietTree
 {
 public:
-    explicit QuietTree(QTreeCtrl& tree) : m_tree(tree), m_tracked(tree.SetTrackChanges(false)) {}
+    explicit QuietTree(QTreeCtrl& tree) : m_tree(tree), m_tracked(tree.SetTrackChanges(false))
+    {
+        m_tree.Freeze();
+    }
     QuietTree(const QuietTree&) = delete;
     QuietTree& operator=(const QuietTree&) = delete;
-    ~QuietTree() { (void)m_tree.SetTrackChanges(m_tracked); }
+    ~QuietTree()
+    {
+        m_tree.Thaw();
+        (void)m_tree.SetTrackChanges(m_tracked);
+    }
 
 private:
     QTreeCtrl& m_tree;

@@ -14,6 +14,7 @@
 #include "project/NProject.h"
 #include "project/NWorkspace.h"
 #include "project/NodeProperties.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/WorkspaceView.h"
@@ -23,6 +24,7 @@
 #include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
+#include "ui/QSplitter.h"
 #include "ui/QTableControl.h"
 #include "ui/QToolBar.h"
 #include "ui/QTreeCtrl.h"
@@ -314,6 +316,7 @@ NWorkspaceWindow::~NWorkspaceWindow()
     QDockingManager::GetDockingManager().UndockWindow(*this);
     QDelayedCallbackManager::Get().RemoveAll(this);
     QDelayedCallbackManager::Get().RemoveAll(m_view.get());
+    m_splitter.reset();
     if (m_services != nullptr)
     {
         NWorkspace* workspace = GetWorkspace();
@@ -348,7 +351,8 @@ bool NWorkspaceWindow::DoCommand(QMessage& message)
 void NWorkspaceWindow::SetSize(const QPoint& size)
 {
     QWindow::SetSize(size);
-    // PlaceSplitter
+    if (m_splitter != nullptr)
+        m_splitter->FitToOwner(GetSize());
 }
 
 int NWorkspaceWindow::GetDockingKind() const
@@ -381,10 +385,21 @@ void NWorkspaceWindow::SetExpandedView(bool expanded)
     {
         m_table->SetState(0);
         m_tree->SetAnchors({});
+        if (m_splitter == nullptr)
+        {
+            const int top = GetToolBar() != nullptr ? GetToolBar()->GetHeight() : 0;
+            m_splitter = QSplitter::CreateSideBySide(*this, *m_tree, *m_table, top,
+                                                     QPoint(kTreeWidth, 100),
+                                                     QPoint(kTableWidth, 100));
+        }
+        m_tree->SetSize(QPoint(kTreeWidth, m_tree->GetSize().y));
         m_expanded = true;
+        // Laid out again at the same size: the splitter fills the window.
+        SetSize(GetSize());
         RefreshProperties();
         return;
     }
+    m_splitter.reset();
     m_expanded = false;
     m_table->SetState(1);
     m_tree->SetAnchors({true, true, true, true});
@@ -482,6 +497,25 @@ void NWorkspaceWindow::UpdateHighlights()
         return;
     }
     HighlightClasses(*sheet);
+}
+
+void NWorkspaceWindow::HighlightClasses(Sheet& sheet)
+{
+    auto* analysis = dynamic_cast<AnalysisSetSheet*>(&sheet);
+    if (analysis == nullptr || analysis->GetClasses().GetCount() == 0)
+        return;
+    const NDynamicArray<NClass*>& classes = analysis->GetClasses();
+    NClass* top = classes[0]->GetRoot();
+    if (QTreeItem* item = ItemOf(top->GetView()))
+        item->SetBold(true);
+    for (NClass* cls : classes)
+    {
+        if (QTreeItem* item = ItemOf(cls->GetView()))
+        {
+            item->SetBold(true);
+            SetColour(*item, cls->GetColour(analysis));
+        }
+    }
 }
 
 void NWorkspaceWindow::RefreshProperties()

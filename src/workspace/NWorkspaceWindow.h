@@ -8,6 +8,8 @@
 class NWorkspaceView;
 class QControl;
 class QControlsSupervisor;
+class QSplitter;
+class Sheet;
 class QTableControl;
 class QTreeCtrl;
 
@@ -53,7 +55,7 @@ public:
     /// Only hides: the window stays for the whole run.
     void CloseWindow() override;
     /// The layout follows the pane's expanded state.
-    void OnPaneStateChanged();
+    void OnPaneStateChanged() override;
 
     /// Expanded: the tree and the properties table side by side in a splitter; plain: the tree
     /// alone fills the window.
@@ -88,10 +90,13 @@ private:
     static void RefreshStatesLater(void* view);
     /// The tree fills the window below the toolbar.
     void PlaceTreePlain();
+    /// The classes an analysis sheet shows, bold in their colours for the sheet.
+    void HighlightClasses(Sheet& sheet);
 
     QTreeCtrl* m_tree = nullptr;       // the window's control
     QTableControl* m_table = nullptr;  // the window's control
     std::unique_ptr<NWorkspaceView> m_view;
+    std::unique_ptr<QSplitter> m_splitter; // only while expanded, when the native layer has one
     bool m_expanded = false;
     std::unique_ptr<Services> m_services;
     bool m_modified = false;
