@@ -346,6 +346,14 @@ bool NClass::CanModify(NClass* cls, const NBaseString& title, NString& message, 
     return closed;
 }
 
+int NClass::IndexOfGel(const ClassGel* entry) const
+{
+    for (int i = int(m_gels.size()) - 1; i >= 0; --i)
+        if (m_gels[std::size_t(i)].get() == entry)
+            return i;
+    return -1;
+}
+
 QColor NClass::GetColour(const AnalysisSetSheet* sheet) const
 {
     auto it = std::find(m_sheets.begin(), m_sheets.end(), sheet);

@@ -61,6 +61,8 @@ public:
     /// As CollectGels, each MS-Run data file once.
     void CollectUniqueGels(std::vector<ClassGel*>& out, bool deep);
     [[nodiscard]] const std::vector<std::unique_ptr<ClassGel>>& GetGels() const { return m_gels; }
+    /// The position of entry among the class's entries, searched from the last; -1 when absent.
+    [[nodiscard]] int IndexOfGel(const ClassGel* entry) const;
 
     /// The "Class" element under the writer's current element; clears the modified flags.
     void Write(NOutputXML& writer);

@@ -1,0 +1,436 @@
+#pragma once
+
+#include "base/NFilePath.h"
+#include "base/NString.h"
+#include "project/NClass.h"
+#include "project/ViewManager.h"
+#include "ui/QTreeItem.h"
+#include "workspace/LinkItems.h"
+
+#include <memory>
+#include <vector>
+
+class NClassRoot;
+class NPopulation;
+struct NodeProperties;
+class NPopulationLeaf;
+class NProject;
+class QClassItem;
+class QClassManagerItem;
+class QGelClassItem;
+class QGelMatchSetItem;
+class QMatchManagerItem;
+class QProjectItem;
+
+/// Indexes into the workspace tree's image list (resource 500 + index).
+struct WorkspaceImage
+{
+    static constexpr int kRun = 0;
+    static constexpr int kMissingFile = 1;
+    static constexpr int kContainer = 2;
+    static constexpr int kClass = 4;
+    static constexpr int kClassTree = 5;
+    static constexpr int kProject = 6;
+    static constexpr int kProjectMissing = 7;
+    static constexpr int kReferenceRun = 8;
+    static constexpr int kMatchSet = 12;
+    static constexpr int kReferenceMatchSet = 13;
+    static constexpr int kDige = 15;
+    static constexpr int kReferenceDige = 16;
+    static constexpr int kMatchNode = 19;
+    static constexpr int kDigeClassRun = 20;
+    static constexpr int kDigeRunMissing = 22;
+    static constexpr int kRunDetected = 23;
+    static constexpr int kReferenceRunMarked = 24;
+    static constexpr int kDigeClassRunDetected = 25;
+    static constexpr int kRunMatched = 27;
+    static constexpr int kMatchSetMatched = 29;
+    static constexpr int kSeriesMatchSet = 42;
+    static constexpr int kSeriesDige = 43;
+    static constexpr int kSeriesRun = 44;
+    static constexpr int kSeriesMatchSetMatched = 45;
+    static constexpr int kSeriesDigeMatched = 46;
+    static constexpr int kSeriesRunDetected = 47;
+    static constexpr int kSeriesRunMatched = 48;
+    static constexpr int kDigeMatched = 49;
+};
+
+/// An item bound to a file path; its label is the file name without extension.
+class QPathItem : public QTreeItem
+{
+public:
+    /// Inserted under parent after after (last without one, first when after is parent).
+    QPathItem(QTreeItem* parent, const NFilePath& path, int kind, QTreeItem* after);
+
+    /// Nothing for a path equal ignoring case; otherwise the path and the label change.
+    void SetPath(const NFilePath& path);
+    [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
+
+    /// The text becomes the held path and the label follows it.
+    void SetName(const NBaseString& text) override;
+    /// GetImage when the file exists, GetMissingImage when not; set only when it changes.
+    void RefreshImage() override;
+    /// OpenFile.
+    bool Open(bool flag) override;
+    /// The same kind code.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    int GetMissingImage() override = 0;
+
+    /// Opens the file with the program the desktop associates with it; true.
+    virtual bool OpenFile();
+
+protected:
+    void ShowPathLabel();
+
+private:
+    NFilePath m_path;
+};
+
+/// An item that groups other items; image 2 until its class sets another.
+class QBaseContainerItem : public QTreeItem
+{
+public:
+    QBaseContainerItem(QTreeItem* parent, int kind, const NBaseString& label, QTreeItem* after);
+    /// A top-level item of tree.
+    QBaseContainerItem(QTreeCtrl* tree, int kind, const NBaseString& label, QTreeItem* after);
+
+    /// Acts only when select is true.
+    void SetSelected(QTreeItem* asker, bool select) override;
+    /// Opens every child (every descendant with flag) under a progress scope that Esc stops;
+    /// the AND of the answers.
+    bool Open(bool flag) override;
+
+    [[nodiscard]] virtual NProject* GetProject() = 0;
+};
+
+/// The object through which the root match sets of a project item are made; the project's
+/// match-set container records it.
+class NMatchSetView : public ViewItem
+{
+public:
+    explicit NMatchSetView(QProjectItem& item);
+    NMatchSetView(const NMatchSetView&) = delete;
+    NMatchSetView& operator=(const NMatchSetView&) = delete;
+    /// Clears the container's pointer while it designates this view.
+    ~NMatchSetView() override;
+
+    /// The project item populates itself again.
+    void Refresh() override;
+    [[nodiscard]] QProjectItem& GetProjectItem() const { return m_item; }
+
+private:
+    QProjectItem& m_item;
+};
+
+/// A project at the top level of the tree (kind 58): its root match sets; image 6, or 7 when
+/// its file is missing.
+class QProjectItem : public QBaseContainerItem, public ViewItem
+{
+public:
+    static constexpr int kType = 58;
+
+    /// Inserted after after (last without one), recorded by the project, populated (the
+    /// project is read first when it was not) and its state refreshed.
+    QProjectItem(QTreeCtrl* tree, NProject* project, QTreeItem* after);
+    ~QProjectItem() override;
+
+    NProject* GetProject() override { return m_project; }
+    /// The handler owner of the items below.
+    QTreeItem* GetParent() override { return this; }
+    /// The menus come with the item commands: every pair is empty until then.
+    void GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback) override;
+    /// Renames the project; the label follows only when that succeeded.
+    void SetName(const NBaseString& name) override;
+    void RefreshImage() override;
+    NString GetKindName() override;
+    bool CanDrag() override { return true; }
+    /// One match-set item per root match set, in the project's order.
+    void Rebuild() override;
+    /// The label and the image follow the project.
+    void Refresh() override;
+
+    [[nodiscard]] NMatchSetView& GetMatchSetView() { return *m_matchSetView; }
+
+private:
+    NProject* m_project; // the workspace's
+    std::unique_ptr<NMatchSetView> m_matchSetView;
+};
+
+/// A match set, root or sub-match set (kind 34). A root's item has two children: its "Match"
+/// item, which the node records, and its class tree.
+class QMatchSetItem : public QBaseContainerItem, public LinkItemManager, public ViewItem
+{
+public:
+    static constexpr int kType = 34;
+
+    /// Inserted under parent after after; recorded by the node.
+    QMatchSetItem(QTreeItem* parent, NPopulation* node, QTreeItem* after);
+    ~QMatchSetItem() override;
+
+    /// The item of node (a QDigeItem for a DIGE node) under container, populated; under a root
+    /// match-set item it goes below the "Match" item. position <= 0: first; kLast: last;
+    /// otherwise after the item of the node's sibling position - 1 (for a root, of the
+    /// project's root match set position - 1).
+    static QMatchSetItem* MakeMatchSetItem(QTreeItem* container, NPopulation* node,
+                                           int position);
+    /// The MS-Run item of leaf after the item of the leaf's previous sibling (first without
+    /// one); item's handler is fetched again and its children's images updated.
+    static QGelMatchSetItem* MakeRunItem(QMatchSetItem* item, NPopulationLeaf* leaf);
+
+    [[nodiscard]] NPopulation* GetNode() const { return m_node; }
+    [[nodiscard]] QMatchManagerItem* GetMatchItem() const { return m_matchItem; }
+    [[nodiscard]] QClassManagerItem* GetClassItem() const { return m_classItem; }
+    /// The item under which the items of the node's children hang.
+    [[nodiscard]] QTreeItem* GetChildContainer();
+
+    NProject* GetProject() override;
+    int GetImage() override;
+    /// Renames the node; the label, and the items that refer to this one, follow only when
+    /// that succeeded.
+    void SetName(const NBaseString& name) override;
+    /// The match set in a new match-set sheet; true.
+    bool Open(bool flag) override;
+    NString GetKindName() override;
+    bool CanDrag() override { return true; }
+    bool CanCopy() override { return true; }
+    bool TakesDropFromItemBelow() override { return true; }
+    /// A sub-match set: one item per child node; a root: its "Match" and class-tree items.
+    void Rebuild() override;
+    /// The label and the image follow the node.
+    void Refresh() override;
+
+    /// Populates the class tree of the nearest root match-set item above (this one included).
+    void RefreshClassTree();
+
+protected:
+    /// The items of the node's children under parent, in order; fusion leaves get none.
+    void MakeChildItems(QTreeItem* parent);
+    /// The image of a match set from its node and the three of its kind.
+    [[nodiscard]] int GetNodeImage(int series, int seriesMatched, int reference, int plain,
+                                   int matched) const;
+
+private:
+    friend class QMatchManagerItem;
+    friend class QClassManagerItem;
+
+    NPopulation* m_node; // the project's
+    QMatchManagerItem* m_matchItem = nullptr; // a child; roots only
+    QClassManagerItem* m_classItem = nullptr; // a child; roots only
+};
+
+/// A DIGE node (kind 34 too); only its images differ.
+class QDigeItem : public QMatchSetItem
+{
+public:
+    QDigeItem(QTreeItem* parent, NPopulation* node, QTreeItem* after);
+    int GetImage() override;
+};
+
+/// The "Match" node of a root match set (kind 50, image 19): the items of the root's children.
+class QMatchManagerItem : public QMatchSetItem
+{
+public:
+    static constexpr int kType = 50;
+
+    /// Appended under rootItem for the same node, which then records this item.
+    QMatchManagerItem(QMatchSetItem* rootItem, NPopulation* root);
+    ~QMatchManagerItem() override;
+
+    int GetImage() override;
+    /// Renames the root; its match-set item shows the name, this one stays "Match".
+    void SetName(const NBaseString& name) override;
+    bool CanDrag() override { return false; }
+    void Rebuild() override;
+    /// The root's match-set item follows the node.
+    void Refresh() override;
+};
+
+/// The class tree of a root match set (kind 24, image 5): its top-level classes.
+class QClassManagerItem : public QBaseContainerItem, public ViewItem
+{
+public:
+    static constexpr int kType = 24;
+
+    /// Appended under rootItem; recorded by the root's class root.
+    explicit QClassManagerItem(QMatchSetItem* rootItem);
+    ~QClassManagerItem() override;
+
+    [[nodiscard]] NClassRoot* GetClassRoot() const { return m_classRoot; }
+
+    NProject* GetProject() override;
+    /// The handler owner of the class items below.
+    QTreeItem* GetParent() override { return this; }
+    /// Passed on to the parent match-set item.
+    void GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback) override;
+    void SetName(const NBaseString& name) override;
+    NString GetKindName() override;
+    /// One analysis sheet of the top-level classes, titled after their groups; true.
+    bool Open(bool flag) override;
+    /// One class item per top-level class, each refreshing its state.
+    void Rebuild() override;
+    void Refresh() override;
+
+private:
+    NClassRoot* m_classRoot; // the root match set's
+};
+
+/// A class (kind 10, image 4): its sub-classes, then one MS-Run item per entry.
+class QClassItem : public QBaseContainerItem, public ViewItem
+{
+public:
+    static constexpr int kType = 10;
+
+    /// Inserted under parent after after; recorded by the class.
+    QClassItem(QTreeItem* parent, NClass* cls, QTreeItem* after);
+    ~QClassItem() override;
+
+    /// The item of cls under parent after the item of the class's previous sibling (first
+    /// without one), populated.
+    static QClassItem* MakeClassItem(QTreeItem* parent, NClass* cls);
+    /// The MS-Run item of entry after the item of the previous entry (after the sub-classes
+    /// for the first).
+    QGelClassItem* MakeRunItem(NClass::ClassGel* entry);
+
+    [[nodiscard]] NClass* GetClass() const { return m_class; }
+    /// The class-tree item above, climbing through parent class items.
+    [[nodiscard]] QClassManagerItem* GetClassManager();
+
+    NProject* GetProject() override;
+    void SetName(const NBaseString& name) override;
+    /// A class whose selected parent class goes with it answers true at once. Otherwise the
+    /// class must be free of sheets, and the user agree when ask is set; then the class leaves
+    /// its parent and the item the tree.
+    bool Delete(bool withSubtree, bool ask) override;
+    NString GetKindName() override;
+    bool CanDrag() override { return true; }
+    bool TakesDropFromItemBelow() override { return true; }
+    /// One analysis sheet of the sub-classes and the class, titled with its name; true.
+    bool Open(bool flag) override;
+    void Rebuild() override;
+    /// Every descendant refreshes its state, the last first.
+    void RefreshImage() override;
+    void Refresh() override;
+
+private:
+    NClass* m_class; // the class tree's
+};
+
+/// Base of the MS-Run items of match sets: a path item whose references are managed here.
+class QBaseGelItem : public QPathItem, public LinkItemManager
+{
+public:
+    QBaseGelItem(QTreeItem* parent, const NFilePath& path, int kind, QTreeItem* after);
+};
+
+/// An MS-Run of a match set (kind 161): its leaf; class entries of the leaf refer to it.
+class QGelMatchSetItem : public QBaseGelItem, public LinkedItem, public ViewItem
+{
+public:
+    static constexpr int kType = 161;
+
+    /// Inserted under parent after after; recorded by the leaf; the parent's and grandparent's
+    /// handlers are fetched again.
+    QGelMatchSetItem(QTreeItem* parent, NPopulationLeaf* leaf, int kind, QTreeItem* after);
+    ~QGelMatchSetItem() override;
+
+    [[nodiscard]] NPopulationLeaf* GetLeaf() const { return m_leaf; }
+
+    /// The parent's image, then this one's, then the referring items are told.
+    void UpdateImage() override;
+    /// GetImage, without a file test.
+    void RefreshImage() override;
+    int GetMissingImage() override { return 1; }
+    /// The missing-file image when the MS-Run file or its data file is missing, else the
+    /// image of the leaf's state.
+    int GetImage() override;
+    NString GetKindName() override;
+    /// Drops of MS-Runs come with the drag-and-drop operations: none is taken yet.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    bool CanDrag() override { return true; }
+    /// Opens the parent item, never the MS-Run file.
+    bool OpenFile() override;
+    /// The leaf's current MS-Run path and name, announced to the referring items.
+    void RefreshText();
+    /// A change announced through this item's own part: the image first.
+    void OnManagerChanged(QTreeItem* item) override;
+    void Refresh() override;
+
+protected:
+    [[nodiscard]] bool FilesMissing() const;
+
+private:
+    NPopulationLeaf* m_leaf; // the match set's
+};
+
+/// An MS-Run of a DIGE node (kind 225).
+class QDigeGelMatchSetItem : public QGelMatchSetItem
+{
+public:
+    static constexpr int kType = 225;
+
+    QDigeGelMatchSetItem(QTreeItem* parent, NPopulationLeaf* leaf, QTreeItem* after);
+    int GetImage() override;
+    NString GetKindName() override;
+};
+
+/// An MS-Run of a class (kind 139): its entry and class item; it refers to the match-set
+/// MS-Run item of the entry's leaf.
+class QGelClassItem : public QPathItem, public LinkedItem, public ViewItem
+{
+public:
+    static constexpr int kType = 139;
+
+    /// Inserted under parent after after, bound to the leaf's MS-Run item, recorded by the
+    /// entry; the parent's handler is fetched again.
+    QGelClassItem(QTreeItem* parent, QClassItem* classItem, NClass::ClassGel* entry,
+                  QTreeItem* after);
+    ~QGelClassItem() override;
+
+    [[nodiscard]] NClass::ClassGel* GetEntry() const { return m_entry; }
+    [[nodiscard]] QClassItem* GetClassItem() const { return m_classItem; }
+
+    void RefreshImage() override;
+    int GetMissingImage() override { return 1; }
+    int GetImage() override;
+    NString GetKindName() override;
+    /// Drops of MS-Runs come with the drag-and-drop operations: none is taken yet.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    bool CanDrag() override { return true; }
+    bool CanCopy() override { return true; }
+    /// Opens the parent item, never the MS-Run file.
+    bool OpenFile() override;
+    /// The leaf's current MS-Run path and name.
+    void RefreshText();
+    /// The referred MS-Run item changed: the text, then the image.
+    void OnManagerChanged(QTreeItem* item) override;
+    void Refresh() override;
+
+private:
+    NClass::ClassGel* m_entry; // the class's
+    QClassItem* m_classItem;   // the parent
+};
+
+/// The tree item a model object records, or null.
+[[nodiscard]] QTreeItem* TreeItemOf(const ViewManager& view);
+/// The item's menu and handler fetched again from its handler owner.
+void RefreshHandler(QTreeItem& item);
+/// The project of the nearest container at or above item; null without one (image pool).
+[[nodiscard]] NProject* ProjectOfItem(QTreeItem* item);
+/// The item stands for one MS-Run file (bit 0 of its kind).
+[[nodiscard]] bool IsRunKind(const QTreeItem& item);
+/// The highest class item reached climbing from item while the parent is a selected class.
+[[nodiscard]] QClassItem* TopSelectedClass(QClassItem* item);
+/// target is item's selected parent, or an ancestor strictly between them is selected.
+[[nodiscard]] bool HasSelectedAncestorBelow(const QTreeItem* item, const QTreeItem* target);
+/// False when target is item's parent; true when target is selected, or when an ancestor of
+/// item is selected before target or the top is reached.
+[[nodiscard]] bool HasSelectedAncestorApart(const QTreeItem* item, const QTreeItem* target);
+/// The distinct names (ignoring case, in order) of the items, or of their nearest ancestors
+/// that take drops from below (groups), joined with " - ".
+void JoinGroupNames(const QTreeItemArray& items, NString& out);
+/// The record of item for the properties table; false, nothing filled, for the "Match" and
+/// "Class" items and any item of another kind.
+bool FillNodeProperties(QTreeItem& item, NodeProperties& record);
+/// One record per item, in order; items that fill none are left out.
+void CollectNodeProperties(const QTreeItemArray& items,
+                           std::vector<std::unique_ptr<NodeProperties>>& out);
