@@ -4,6 +4,8 @@
 // refreshed and reloaded. The baseline inserts as many items with the same labels straight into
 // the fake tree. The workspace is built once, through the model, beside this program, and kept
 // there between runs; the MS-Run files need not exist.
+#include "ui/QTableControl.h"
+
 #include "FakeTablePeer.h"
 #include "FakeTreePeer.h"
 #include "FakeWindowPeer.h"

@@ -15,6 +15,7 @@
 #include "project/NWorkspace.h"
 #include "project/NodeProperties.h"
 #include "sheets/MatchSetSheet.h"
+#include "sheets/ImagePoolItems.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/WorkspaceView.h"
@@ -451,7 +452,7 @@ void NWorkspaceWindow::UpdateHighlights()
     (void)m_tree->GetTopItems(top);
     for (QTreeItem* item : top)
         SetNormal(*item, normal);
-    QTreeItem* pool = reinterpret_cast<QTreeItem*>(m_view->GetImagePoolItem());
+    QTreeItem* pool = m_view->GetImagePoolItem();
     if (pool != nullptr)
         pool->SetBold(false);
     Sheet* sheet = GetCurrentSheet();

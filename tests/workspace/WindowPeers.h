@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/QTableControl.h"
+
 #include "FakeTablePeer.h"
 #include "FakeTreePeer.h"
 #include "FakeWindowPeer.h"

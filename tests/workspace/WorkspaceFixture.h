@@ -19,8 +19,8 @@ struct FixtureProject
 {
     NProject* project = nullptr;
     NPopulation* root = nullptr;   // "M"
-    NPopulation* s1 = nullptr;     // two MS-Runs, marked matched
-    NPopulation* s2 = nullptr;     // two MS-Runs, the second detected
+    NPopulation* s1 = nullptr;     // two MS-Runs, the reference of "M"
+    NPopulation* s2 = nullptr;     // two MS-Runs, the second detected; marked matched
     NPopulation* series = nullptr; // a series match set holding the DIGE set
     NPopulation* dige = nullptr;   // two MS-Runs
     NClass* group = nullptr;       // "G": "C1" and "C2"
@@ -126,7 +126,7 @@ private:
         if (a1 == nullptr || a2 == nullptr || b1 == nullptr || b2 == nullptr || d1 == nullptr ||
             d2 == nullptr)
             return p;
-        p.s1->SetHasMatches(true);
+        p.s2->SetHasMatches(true);
         b2->SetDetected(true);
         NClassRoot& classes = p.root->GetRootData()->GetClassRoot();
         p.group = classes.CreateChild(NStr("G"), NStr(""), Tree<NClass>::kLast, true);

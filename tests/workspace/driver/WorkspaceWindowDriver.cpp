@@ -5,6 +5,8 @@
 // every box shown ("box <title> | <text> | <detail lines joined by '|'>", answered "Yes"), the
 // changed project's state ("modified <0|1> <comment>") and "end".
 // Usage: WorkspaceWindowDriver <root> <changed project name>
+#include "ui/QTableControl.h"
+
 #include "FakeTablePeer.h"
 #include "FakeTreePeer.h"
 #include "FakeWindowPeer.h"
