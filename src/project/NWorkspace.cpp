@@ -23,6 +23,7 @@
 #include "project/ProjectID.h"
 #include "project/ProjectPaths.h"
 #include "project/SelectionPresenter.h"
+#include "ui/ApplicationQuestion.h"
 #include "ui/QSetFolderDialog.h"
 #include "ui/ShowProgress.h"
 
@@ -40,6 +41,7 @@ constexpr NFileType::Type kWorkspaceFileType = 17;
 struct Tags
 {
     NTagName workspace{NStr("Workspace")};
+    NTagName project{NStr("Project")};
     NTagName projects{NStr("Projects")};
     NTagName file{NStr("File")};
     NTagName lastOpenProject{NStr("Last Open Project")};
@@ -617,25 +619,90 @@ bool NWorkspace::ReadDesktopAndView()
     if (!path.Exists() || !reader.Open(path, Tag().workspace, true, false))
         return false;
     m_readingDesktop = true;
+    const XMLNode root = reader.GetNode();
     if (m_desktop != nullptr)
         m_desktop->Read(reader);
+    // The desktop may leave the cursor inside its own elements.
+    reader.SetNode(root);
     if (m_tree != nullptr)
         m_tree->Read(reader, *this);
     m_readingDesktop = false;
     return true;
 }
 
-bool NWorkspace::CheckModifiedOutside(NString& text) const
+std::vector<NProject*> NWorkspace::ProjectsChangedOutside() const
 {
-    std::vector<const NProject*> changed;
+    std::vector<NProject*> changed;
     for (int i = 0; i < m_projects.GetCount(); ++i)
     {
-        const NProject* project = m_projects.GetAt(i);
+        NProject* project = m_projects.GetAt(i);
         NTime written;
         project->GetFileIdentity().GetPath().GetLastWriteTime(written);
         if (written.GetFileTime() > project->GetTimeStamp().GetFileTime())
             changed.push_back(project);
     }
+    return changed;
+}
+
+bool NWorkspace::Reload(const std::vector<NProject*>& projects)
+{
+    bool all = true;
+    for (NProject* project : projects)
+    {
+        if (m_projects.IndexOf(project) < 0)
+        {
+            all = false;
+            continue;
+        }
+        // Its match sets are destroyed by the read: nothing may still show them.
+        if (ProjectSheetsGuard* guard = ProjectSheetsGuard::Get();
+            guard != nullptr && guard->IsShowingProject(*project))
+        {
+            all = false;
+            continue;
+        }
+        if (project->IsModified())
+        {
+            static const QuestionKey key(NStr("Reload Modified Project"));
+            const NString text(NStr("The project '"), project->GetName(),
+                               NStr("' has unsaved changes. Do you want to replace them with "
+                                    "the project's file?"));
+            if (!AskApplicationQuestionRemembered(key, NStr("Projects"), text,
+                                                  project->GetFileIdentity().GetPath().GetString(),
+                                                  NStr("Yes"), NStr("No")))
+            {
+                all = false;
+                continue;
+            }
+        }
+        // The file must read before the project is cleared: a damaged file keeps the project.
+        const NFilePath path = project->GetFileIdentity().GetPath();
+        NInputXML probe;
+        probe.IgnoreCase(true);
+        ProjectDescription description;
+        if (!probe.Open(path, Tag().project, true, false) || !description.Read(probe))
+        {
+            NoteReadFailure();
+            all = false;
+            continue;
+        }
+        const bool hadItem = m_tree != nullptr && project->GetView().GetItem() != nullptr;
+        if (hadItem)
+            m_tree->RemoveProjectItem(*project);
+        if (!project->Open(path, project->IsRead()))
+        {
+            NoteReadFailure();
+            all = false;
+        }
+        if (hadItem)
+            m_tree->AddProjectItem(*project);
+    }
+    return all;
+}
+
+bool NWorkspace::CheckModifiedOutside(NString& text) const
+{
+    const std::vector<NProject*> changed = ProjectsChangedOutside();
     if (changed.empty())
         return true;
     text.AssignConcat(NStr("The following projects have been modified outside "),

@@ -49,13 +49,15 @@ class WorkspaceTreeState
 {
 public:
     virtual ~WorkspaceTreeState() = default;
-    /// "Workspace View" under the writer's current element.
+    /// "Workspace View" under the writer's current element, the workspace file's root; called
+    /// last by every write of the workspace file.
     virtual void Write(NOutputXML& writer, const NWorkspace& workspace) = 0;
-    /// From the reader's "Workspace View".
+    /// From the "Workspace View" under the reader's current element, the workspace file's root,
+    /// after the desktop was read. A workspace save asked for meanwhile writes nothing.
     virtual void Read(NInputXML& reader, NWorkspace& workspace) = 0;
     /// Takes the project's item out of the tree.
     virtual void RemoveProjectItem(NProject& project) = 0;
-    /// Gives the project an item after the last visible project.
+    /// Gives a visible project an item after the item of the visible project before it.
     virtual void AddProjectItem(NProject& project) = 0;
     /// The item of the project, or of the match set, is selected in the tree.
     [[nodiscard]] virtual bool IsItemSelected(const NProject& /*project*/) { return false; }
@@ -167,6 +169,17 @@ public:
     [[nodiscard]] bool IsModified() const;
     /// True when no project file is newer than its project; else the list of those projects.
     bool CheckModifiedOutside(NString& text) const;
+    /// The listed projects whose file is newer than the time recorded when they were last read
+    /// or written, in list order.
+    [[nodiscard]] std::vector<NProject*> ProjectsChangedOutside() const;
+    /// Reads each of projects again from its file, in place: the project objects, their places
+    /// in the lists and every other project stay as they are, and a project known by its
+    /// description only reads its description only. A project with unsaved changes is replaced
+    /// only when the user agrees. A project that a sheet still shows (the caller closes those
+    /// sheets first) or whose file does not read is kept as it was. A replaced project that had
+    /// an item in the tree gets a new one (WorkspaceTreeState::RemoveProjectItem, then
+    /// AddProjectItem). True when every project was read again.
+    bool Reload(const std::vector<NProject*>& projects);
     /// The unused files of every project read without failure, last to first; then the
     /// imported-files folder's, unless a read failed in this run. Moved, never deleted.
     void RemoveUnusedFiles();

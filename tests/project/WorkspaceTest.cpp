@@ -687,3 +687,316 @@ TEST(Workspace, OverlongNameIsRepairedAndAFailedSaveKeepsTheCleanUpAway)
     EXPECT_TRUE(Exists(data));
     EXPECT_FALSE(Exists(w.ProjectsFolder() + "/A/Unused Files"));
 }
+
+namespace
+{
+/// Tells which projects a sheet shows, by name, while it lives.
+class FakeSheetsGuard : public ProjectSheetsGuard
+{
+public:
+    FakeSheetsGuard() : m_previous(Install(this)) {}
+    ~FakeSheetsGuard() override { (void)Install(m_previous); }
+    bool IsShowingProject(const NProject& project) override
+    {
+        return shown.count(Str(project.GetName())) != 0;
+    }
+    std::set<std::string> shown;
+
+private:
+    ProjectSheetsGuard* m_previous;
+};
+
+/// Two saved projects A and B of a workspace, visible and shown in the tree.
+struct TwoProjects
+{
+    TwoProjects()
+    {
+        w.workspace.SetTreeState(&tree);
+        a = w.Create("A");
+        b = w.Create("B");
+        a->SetComment(NStr("inside"));
+        AddRootTo(*a, "MA");
+        AddRootTo(*b, "MB");
+        EXPECT_TRUE(a->Save());
+        EXPECT_TRUE(b->Save());
+        w.workspace.AddVisibleProject(a, nullptr);
+        w.workspace.AddVisibleProject(b, a);
+        a->GetView().SetItem(&itemA);
+        b->GetView().SetItem(&itemB);
+    }
+    ~TwoProjects() { w.workspace.SetTreeState(nullptr); }
+
+    /// Another program writes A's file with another comment, or only its first half.
+    void WriteAOutside(bool damaged)
+    {
+        const std::string path = w.ProjectFile("A");
+        std::string text = TempFolder::ReadBytes(path);
+        const std::size_t at = text.find("<Comment>inside</Comment>");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 25, "<Comment>outside</Comment>");
+        TempFolder::WriteBytes(path, damaged ? text.substr(0, text.size() / 2) : text);
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    }
+
+    WorkspaceFixture w;
+    FakeTree tree;
+    SomeItem itemA;
+    SomeItem itemB;
+    NProject* a = nullptr;
+    NProject* b = nullptr;
+};
+} // namespace
+
+TEST(Workspace, ReloadReadsOnlyTheChangedProjectAgain)
+{
+    constexpr int kYes = NTaskDialogPresenter::kFirstButton;
+    constexpr int kNo = NTaskDialogPresenter::kFirstButton + 1;
+    struct Case
+    {
+        const char* name;
+        bool changedInMemory; // A has unsaved changes of its own
+        int answer;           // to the question about them
+        bool shownInSheet;
+        bool damaged;
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"UnchangedProject", false, kNo, false, false, true},
+        {"UnsavedChangesReplacedWhenAgreed", true, kYes, false, false, true},
+        {"UnsavedChangesKeptWhenRefused", true, kNo, false, false, false},
+        {"ShownInASheet", false, kYes, true, false, false},
+        {"FileDoesNotRead", false, kYes, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TwoProjects p;
+        FakeSheetsGuard sheets;
+        if (c.shownInSheet)
+            sheets.shown = {"A"};
+        if (c.changedInMemory)
+        {
+            p.a->SetComment(NStr("mine"));
+            p.a->SetModified(true);
+        }
+        // What the user did meanwhile to the other project.
+        p.b->SetComment(NStr("B changed"));
+        p.b->SetModified(true);
+        AddRootTo(*p.b, "MB2");
+        p.WriteAOutside(c.damaged);
+        ASSERT_EQ(p.w.workspace.ProjectsChangedOutside(), std::vector<NProject*>{p.a});
+
+        MessageRecorder boxes;
+        boxes.Answer(c.answer);
+        EXPECT_EQ(p.w.workspace.Reload({p.a}), c.reloaded);
+
+        // The question about unsaved changes, or the notice of a file that does not read.
+        ASSERT_EQ(boxes.Messages().size(), c.changedInMemory || c.damaged ? 1u : 0u);
+        if (c.damaged)
+        {
+            const MessageRecorder::Message& notice = boxes.Messages()[0];
+            EXPECT_NE((notice.text + notice.detail).find("A.prj"), std::string::npos);
+        }
+        if (c.changedInMemory)
+        {
+            EXPECT_EQ(boxes.Messages()[0].text,
+                      "The project 'A' has unsaved changes. Do you want to replace them with the "
+                      "project's file?");
+            EXPECT_EQ(boxes.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+        }
+        // The other project, the lists and the objects stay as they were.
+        EXPECT_EQ(Str(p.b->GetComment()), "B changed");
+        EXPECT_TRUE(p.b->IsModified());
+        EXPECT_EQ(p.b->GetContainer().GetCount(), 2);
+        EXPECT_EQ(p.b->GetView().GetItem(), &p.itemB);
+        EXPECT_EQ(p.w.projects.GetCount(), 2);
+        EXPECT_EQ(p.w.projects.GetAt(0), p.a);
+        EXPECT_EQ(p.w.workspace.GetVisibleProjects(), (std::vector<NProject*>{p.a, p.b}));
+        ASSERT_EQ(p.a->GetContainer().GetCount(), 1);
+        EXPECT_EQ(Str(p.a->GetContainer().GetAt(0)->GetName()), "MA");
+        if (c.reloaded)
+        {
+            EXPECT_EQ(Str(p.a->GetComment()), "outside");
+            EXPECT_FALSE(p.a->IsModified());
+            EXPECT_EQ(p.tree.removed, std::vector<std::string>{"A"});
+            EXPECT_EQ(p.tree.added, std::vector<std::string>{"A"});
+            EXPECT_TRUE(p.w.workspace.ProjectsChangedOutside().empty());
+        }
+        else
+        {
+            EXPECT_EQ(Str(p.a->GetComment()), c.changedInMemory ? "mine" : "inside");
+            EXPECT_EQ(p.a->IsModified(), c.changedInMemory);
+            EXPECT_TRUE(p.tree.removed.empty());
+            EXPECT_TRUE(p.tree.added.empty());
+            EXPECT_EQ(p.a->GetView().GetItem(), &p.itemA);
+            EXPECT_EQ(p.w.workspace.ProjectsChangedOutside(), std::vector<NProject*>{p.a});
+        }
+    }
+}
+
+namespace
+{
+/// Writes two nested expanded items under "Workspace View" and records what it reads back
+/// there; the desktop and the tree note their calls in one log.
+class RecordingTreeState : public FakeTree
+{
+public:
+    explicit RecordingTreeState(std::vector<std::string>& log) : m_log(log) {}
+
+    void Write(NOutputXML& writer, const NWorkspace& /*workspace*/) override
+    {
+        m_log.push_back("write tree");
+        XMLNode display = writer.GetNode()
+                              .AddElement(NTagName(NStr("Workspace View")))
+                              .AddElement(NTagName(NStr("Projects")))
+                              .AddElement(NTagName(NStr("Display")));
+        XMLNode project = display.AddElement(NTagName(NStr("Item")));
+        (void)project.SetAttribute(NTagName(NStr("Name")), NStr("A"));
+        (void)project.SetAttributeInt(NTagName(NStr("State")), 1);
+        XMLNode matchSet = project.AddElement(NTagName(NStr("Item")));
+        (void)matchSet.SetAttribute(NTagName(NStr("Name")), NStr("MA"));
+        (void)matchSet.SetAttributeInt(NTagName(NStr("State")), 1);
+    }
+    void Read(NInputXML& reader, NWorkspace& workspace) override
+    {
+        m_log.push_back("read tree");
+        XMLNode view;
+        XMLNode projects;
+        if (GoToNodeIgnoringCase(reader.GetNode(), NTagName(NStr("Workspace View")), &view,
+                                 false) &&
+            GoToNodeIgnoringCase(view, NTagName(NStr("Projects")), &projects, false))
+            for (const XMLNode& display :
+                 ChildElementsIgnoringCase(projects, NTagName(NStr("Display"))))
+                Collect(display, "");
+        // Expanding an item may ask for a save: nothing is written meanwhile.
+        savedDuringRead = workspace.Save();
+    }
+
+    std::vector<std::string> expanded; // read back, as paths of names
+    bool savedDuringRead = true;
+
+private:
+    void Collect(const XMLNode& parent, const std::string& path)
+    {
+        for (const XMLNode& item : ChildElementsIgnoringCase(parent, NTagName(NStr("Item"))))
+        {
+            NString name;
+            (void)item.GetAttribute(NTagName(NStr("Name")), name);
+            expanded.push_back(path + Str(name));
+            Collect(item, path + Str(name) + "/");
+        }
+    }
+
+    std::vector<std::string>& m_log;
+};
+
+/// Writes "Sheets" with a child; reading enters it and leaves the cursor there.
+class NestingDesktop : public WorkspaceDesktop
+{
+public:
+    explicit NestingDesktop(std::vector<std::string>& log) : m_log(log) {}
+    void Write(NOutputXML& writer) override
+    {
+        m_log.push_back("write desktop");
+        writer.BeginNode(NTagName(NStr("Sheets")));
+        writer.WriteInt(NTagName(NStr("Count")), 0);
+        writer.EndNode();
+    }
+    void Read(NInputXML& reader) override
+    {
+        m_log.push_back("read desktop");
+        (void)reader.EnterNode(NTagName(NStr("Sheets")), false);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+} // namespace
+
+TEST(Workspace, TreeStateIsWrittenLastAndReadBackAfterTheDesktop)
+{
+    struct Case
+    {
+        const char* name;
+        bool withDesktop; // written at exit, or by the window's save; else NWorkspace::Save
+    };
+    const Case cases[] = {{"Save", false}, {"WriterWithDesktop", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WorkspaceFixture w;
+        std::vector<std::string> log;
+        RecordingTreeState tree(log);
+        NestingDesktop desktop(log);
+        const std::string path = w.ProjectsFolder() + "/W.mws";
+        ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+        NProject* a = w.Create("A");
+        AddRootTo(*a, "MA");
+        w.workspace.AddVisibleProject(a, nullptr);
+        w.workspace.SetTreeState(&tree);
+        log.clear();
+        if (c.withDesktop)
+        {
+            NWorkspaceWriter writer(w.workspace);
+            writer.WriteDesktop(&desktop);
+            ASSERT_TRUE(writer.WriteWorkspace());
+            EXPECT_EQ(log, (std::vector<std::string>{"write desktop", "write tree"}));
+        }
+        else
+        {
+            ASSERT_TRUE(w.workspace.Save());
+            EXPECT_EQ(log, std::vector<std::string>{"write tree"});
+        }
+        w.workspace.SetTreeState(nullptr);
+
+        // The view is the root's last element, after the visible projects.
+        const std::string text = TempFolder::ReadBytes(path);
+        const std::size_t view = text.find("<Workspace_View>");
+        ASSERT_NE(view, std::string::npos) << text;
+        EXPECT_LT(text.find("<Visible_Projects>"), view);
+        EXPECT_EQ(text.find("<Sheets>") < text.find("<Version>"), c.withDesktop);
+        const std::size_t end = text.find("</Workspace_View>");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.find_first_not_of(" \t\r\n", end + 17), text.find("</Workspace>"));
+
+        // Another run opens the file and restores the state.
+        ProjectsManager projects;
+        NWorkspace other(projects, WorkspaceFixture::Locations(w.temp));
+        std::vector<std::string> readLog;
+        RecordingTreeState restored(readLog);
+        NestingDesktop readDesktop(readLog);
+        ASSERT_TRUE(other.Open(PathOf(path)));
+        other.SetDesktop(&readDesktop);
+        other.SetTreeState(&restored);
+        EXPECT_TRUE(other.ReadDesktopAndView());
+        EXPECT_EQ(readLog, (std::vector<std::string>{"read desktop", "read tree"}));
+        EXPECT_EQ(restored.expanded, (std::vector<std::string>{"A", "A/MA"}));
+        EXPECT_FALSE(restored.savedDuringRead);
+        EXPECT_EQ(TempFolder::ReadBytes(path), text);
+        other.SetTreeState(nullptr);
+        other.SetDesktop(nullptr);
+    }
+}
+
+TEST(Workspace, NoTreeStateWritesNoViewAndAMissingFileReadsNothing)
+{
+    WorkspaceFixture w;
+    const std::string path = w.ProjectsFolder() + "/W.mws";
+    ASSERT_TRUE(w.workspace.CreateNew(PathOf(path), NStr("W")));
+    EXPECT_EQ(TempFolder::ReadBytes(path).find("Workspace_View"), std::string::npos);
+
+    std::vector<std::string> log;
+    RecordingTreeState tree(log);
+    w.workspace.SetTreeState(&tree);
+    // A file without a view: the state finds nothing to restore.
+    EXPECT_TRUE(w.workspace.ReadDesktopAndView());
+    EXPECT_EQ(log, std::vector<std::string>{"read tree"});
+    EXPECT_TRUE(tree.expanded.empty());
+    // No file: nothing is read.
+    log.clear();
+    std::filesystem::remove(path);
+    EXPECT_FALSE(w.workspace.ReadDesktopAndView());
+    EXPECT_TRUE(log.empty());
+    w.workspace.SetTreeState(nullptr);
+}
