@@ -54,6 +54,7 @@ public:
     }
 
     int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
+    int GetMouseModeKind() override { return m_application.GetMouseModeKind(); }
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
     bool HasUnsavedChanges() override
     {

@@ -42,9 +42,15 @@ int CommandHost::GetMouseMode()
     return m_mouseMode;
 }
 
-void CommandHost::SetMouseMode(int number, int)
+int CommandHost::GetMouseModeKind()
+{
+    return m_mouseModeKind;
+}
+
+void CommandHost::SetMouseMode(int number, int kind)
 {
     m_mouseMode = number;
+    m_mouseModeKind = kind;
 }
 
 bool CommandHost::IsDisplaySwitchOn(int)

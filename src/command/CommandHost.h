@@ -66,6 +66,8 @@ public:
 
     /// The number of the mouse-mode command in force (20001 "Move" at start).
     [[nodiscard]] virtual int GetMouseMode();
+    /// The mode kind of the mouse mode in force (0 "Move" at start).
+    [[nodiscard]] virtual int GetMouseModeKind();
     /// Makes the command number and its mode kind the mouse mode.
     virtual void SetMouseMode(int number, int kind);
     /// Whether the display setting that the toggle of that number switches is on.
@@ -89,4 +91,5 @@ public:
 
 private:
     int m_mouseMode = 20001; // kept here until an application keeps its own
+    int m_mouseModeKind = 0;
 };

@@ -348,7 +348,7 @@ bool NPopulation::CanModify(NPopulation* node, const NBaseString& title, NString
 
 // Choices.
 
-bool NPopulation::ChooseReference(NPopulation* node)
+bool NPopulation::ChooseReference(NPopulation* node, const char* title)
 {
     NStringArray names;
     std::vector<NPopulation*> children;
@@ -364,24 +364,25 @@ bool NPopulation::ChooseReference(NPopulation* node)
     if (children.empty())
         return true;
     int chosen = -1;
-    if (!SelectionPresenter::Get().SelectOne(
-            NString(NStr("Choose Reference for matchSet '"), node->m_name, NStr("'.")), NStr(""),
-            names, 0, chosen) ||
+    const NString question(NStr("Choose Reference for matchSet '"), node->m_name, NStr("'."));
+    const bool titled = title != nullptr;
+    if (!SelectionPresenter::Get().SelectOne(titled ? NString(NStr(title)) : question,
+                                             titled ? question : NString(), names, 0, chosen) ||
         chosen < 0 || chosen >= int(children.size()))
         return false;
     node->SetReference(children[std::size_t(chosen)]);
     return true;
 }
 
-bool NPopulation::EnsureReferences(NPopulation* node, bool alwaysAsk)
+bool NPopulation::EnsureReferences(NPopulation* node, bool alwaysAsk, const char* title)
 {
     if (node->IsLeaf())
         return true;
     for (NPopulation* child : node->m_children)
-        if (!EnsureReferences(child, alwaysAsk))
+        if (!EnsureReferences(child, alwaysAsk, title))
             break;
     if (node->GetReference() == nullptr || (alwaysAsk && !node->IsDige()))
-        return ChooseReference(node);
+        return ChooseReference(node, title);
     return true;
 }
 

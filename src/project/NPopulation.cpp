@@ -9,6 +9,7 @@
 #include "msrun/SpotsManager.h"
 #include "project/Dige.h"
 #include "project/KeptXMLElement.h"
+#include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -62,6 +63,11 @@ NPopulation::RootData::~RootData()
 void NPopulation::RootData::SetLandmarks(std::unique_ptr<KeptXMLElement> landmarks)
 {
     m_landmarks = std::move(landmarks);
+}
+
+void NPopulation::RootData::SetMatchSet(std::unique_ptr<MatchSet> matchSet)
+{
+    m_matchSet = std::move(matchSet);
 }
 
 // Construction.

@@ -19,6 +19,7 @@ class Gel;
 class GelID;
 class GelPane;
 class KeptXMLElement;
+class MatchSet;
 class NClassRoot;
 class NFilePath;
 class NInputXML;
@@ -74,6 +75,9 @@ public:
         void SetLandmarks(std::unique_ptr<KeptXMLElement> landmarks);
         /// The root's own loader: the parts its sheets and reports use.
         [[nodiscard]] PopulationLoader& GetLoader() { return *m_loader; }
+        /// The match table while the matches are loaded; null otherwise.
+        [[nodiscard]] MatchSet* GetMatchSet() const { return m_matchSet.get(); }
+        void SetMatchSet(std::unique_ptr<MatchSet> matchSet);
 
         /// References taken on the landmarks and on the matches by the loaders.
         int landmarkUsers = 0;
@@ -92,6 +96,7 @@ public:
         std::unique_ptr<KeptXMLElement> m_landmarks;
         NModificationNotifier::Object m_notifier;
         std::unique_ptr<PopulationLoader> m_loader;
+        std::unique_ptr<MatchSet> m_matchSet;
     };
 
     /// A match-set node of project (may be null), with a new identifier and user info.
@@ -288,11 +293,12 @@ public:
 
     // Choices.
     /// The selection dialog of the children's names (the fusion leaf left out); the chosen one
-    /// becomes the reference. False when cancelled; true without children.
-    static bool ChooseReference(NPopulation* node);
+    /// becomes the reference. False when cancelled; true without children. With a title the
+    /// dialog carries it and asks for the node's reference in its text.
+    static bool ChooseReference(NPopulation* node, const char* title = nullptr);
     /// Each child's references in order (stopping at the first refusal), then the node's own
     /// when it has none or when always asked (DIGE nodes are not asked again).
-    static bool EnsureReferences(NPopulation* node, bool alwaysAsk);
+    static bool EnsureReferences(NPopulation* node, bool alwaysAsk, const char* title = nullptr);
     /// The selection dialog of the detection types; the chosen type becomes the root's. False
     /// with a warning for an empty node; true otherwise, also when cancelled.
     static bool ChooseDetectionType(NPopulation* node, bool offerPerMSRun);

@@ -1,6 +1,7 @@
 #include "project/PopulationLoader.h"
 
 #include "project/KeptXMLElement.h"
+#include "project/MatchSet.h"
 #include "project/NPopulation.h"
 
 PopulationLoader::~PopulationLoader()
@@ -53,6 +54,8 @@ bool PopulationLoader::Load(NPopulation* root, int mask)
             root->DropStoredMatches();
         return false;
     }
+    if ((mask & kMatches) != 0 && data->GetMatchSet() == nullptr)
+        data->SetMatchSet(std::make_unique<MatchSet>(*root));
     if (at < 0)
     {
         m_roots.push_back(root);
@@ -80,7 +83,10 @@ void PopulationLoader::Unload(NPopulation* root)
             data->SetLandmarks(nullptr);
         if ((mask & (kMatches | kReleaseMatches)) == (kMatches | kReleaseMatches) &&
             data->matchUsers > 0 && --data->matchUsers == 0)
+        {
+            data->SetMatchSet(nullptr);
             root->DropStoredMatches();
+        }
     }
     // The entry goes with its last load, so that no unload gives back another user's reference.
     if (data == nullptr || --m_loads[std::size_t(at)] == 0 ||

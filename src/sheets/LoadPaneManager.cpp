@@ -9,6 +9,7 @@
 #include "msrun/GelPtr.h"
 #include "project/NPopulationLeaf.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
 #include "ui/ShowProgress.h"
@@ -121,12 +122,34 @@ bool LoadPaneManager::LoadFileEntry(Sheet& sheet, LoadParam& entry,
     return true;
 }
 
-bool LoadPaneManager::LoadClassEntry(Sheet& /*sheet*/, LoadParam& /*entry*/,
-                                     NDynamicArray<GelPane*>& /*made*/)
+bool LoadPaneManager::LoadClassEntry(Sheet& sheet, LoadParam& entry,
+                                     NDynamicArray<GelPane*>& made)
 {
-    // A class entry goes into the stack of the member's class that the sheet shows; no sheet
-    // shows classes yet (analysis-set sheets), so the entry fails as one the sheet cannot take.
-    return false;
+    // The entry goes into the stack of the nearest class of its member that the sheet shows;
+    // a sheet that shows none of them cannot take it.
+    auto* analysis =
+        static_cast<AnalysisSetSheet*>(sheet.RuntimeCast(AnalysisSetSheet::s_runtimeInfo));
+    NClass* shown = analysis != nullptr ? analysis->FindShownClass(entry.classGel->GetOwner())
+                                        : nullptr;
+    if (shown == nullptr)
+        return false;
+    Ptr<Gel> gel;
+    if (!NPopulationLeaf::OpenGel(*entry.leaf, gel))
+        return false;
+    // An MS-Run already in the class's stack is not added twice.
+    if (GelStackPane* stack = sheet.FindStackByName(shown->GetName()))
+        for (int i = 0; i < stack->GetPaneCount(); ++i)
+            if (GelPane* pane = stack->GetPaneAt(i); pane != nullptr && &pane->GetGel() == gel.Get())
+            {
+                if (!m_panes.Add(pane))
+                    throw QMemoryException();
+                return true;
+            }
+    GelPane* pane = sheet.AddPane(*gel, shown->GetName(), shown->GetColour(analysis).ToRGB());
+    if (pane == nullptr)
+        return false;
+    TakeNewPane(*pane, entry, made);
+    return true;
 }
 
 bool LoadPaneManager::LoadLeafEntry(Sheet& sheet, LoadParam& entry,

@@ -19,8 +19,10 @@
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/WorkspaceView.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "view/GlobalColorTable.h"
@@ -827,7 +829,8 @@ bool Sheet::ClosePanes(NDynamicArray<GelPane*>& panes)
     {
         SheetsManager* manager = m_manager;
         delete this;
-        (void)manager;
+        if (manager != nullptr)
+            UpdateWorkspaceHighlights();
         return true;
     }
     // The current objects of MS-Runs no longer shown here are dropped before their runs go.
@@ -1096,6 +1099,10 @@ Sheet* NewSheetOfKind(SheetsManager* manager, const NBaseString& name, int kind)
     {
     case Sheet::kRawDataSheet:
         return new RawDataSheet(manager, name);
+    case Sheet::kMatchSetSheet:
+        return new MatchSetSheet(manager, name);
+    case Sheet::kAnalysisSetSheet:
+        return new AnalysisSetSheet(manager, name);
     case Sheet::kImagePoolSheet:
         return new ImagePoolSheet(manager);
     default:

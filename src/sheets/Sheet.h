@@ -299,6 +299,10 @@ public:
     void OnMoved(NBaseView* view) override;
     [[nodiscard]] bool IsEmpty() const override;
 
+protected:
+    /// The display mass step without telling the panes; the active flag stays.
+    void StoreDisplayMassStep(double step) { m_displayMassStep = step; }
+
 private:
     class BlinkPaneThread;
     class GroupSelectionCB;
@@ -366,8 +370,8 @@ public:
     void CropMSRuns(const NDynamicArray<GelPane*>& panes);
 };
 
-/// A new sheet of kind for manager: raw data (0) or the image pool (3); null for the match-set
-/// and analysis-set kinds (1, 2), which do not exist yet, and any other kind.
+/// A new sheet of kind for manager: raw data (0), match set (1), analysis set (2) or the image
+/// pool (3); null for any other kind.
 [[nodiscard]] Sheet* NewSheetOfKind(SheetsManager* manager, const NBaseString& name, int kind);
 
 /// Whether the MS-Run's file was changed or deleted on the disk since it was read or saved.

@@ -302,8 +302,10 @@ bool SheetsManager::ForEachSheet(SheetCB& callback)
 void SheetsManager::SelectSheetFromTab(Sheet* sheet)
 {
     (void)SetCurrentSheet(sheet);
-    // The shell follows the current sheet: its mode, menus and toolbars.
+    // The shell follows the current sheet: its mode, menus and toolbars; the workspace tree
+    // its highlights.
     RequestCommandStateRefresh();
+    UpdateWorkspaceHighlights();
 }
 
 QRect SheetsManager::GetImageAreaRect() const

@@ -22,3 +22,9 @@ void RefreshWorkspaceView()
     if (s_view != nullptr)
         s_view->Rebuild();
 }
+
+void UpdateWorkspaceHighlights()
+{
+    if (s_view != nullptr)
+        s_view->UpdateHighlights();
+}

@@ -33,3 +33,5 @@ public:
 
 /// The workspace window's tree rebuilds itself when the window exists.
 void RefreshWorkspaceView();
+/// The workspace window's tree highlights what the current sheet shows, when the window exists.
+void UpdateWorkspaceHighlights();

@@ -254,8 +254,11 @@ TEST_F(SheetWorld, KindsMakeTheirSheets)
         int kind;
         bool made;
         const char* title;
-    } cases[] = {{0, true, "Runs"}, {1, false, ""}, {2, false, ""}, {3, true, "Image Pool"},
-                 {4, false, ""},    {-1, false, ""}};
+        bool matchSet;
+        bool classes;
+    } cases[] = {{0, true, "Runs", false, false},      {1, true, "Runs", true, false},
+                 {2, true, "Runs", true, true},        {3, true, "Image Pool", false, false},
+                 {4, false, "", false, false},         {-1, false, "", false, false}};
     for (const auto& c : cases)
     {
         std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), c.kind));
@@ -264,8 +267,11 @@ TEST_F(SheetWorld, KindsMakeTheirSheets)
             continue;
         EXPECT_EQ(sheet->GetKind(), c.kind);
         EXPECT_STREQ(sheet->GetTitle().GetText(), c.title);
-        EXPECT_FALSE(sheet->ShowsMatchSet());
-        EXPECT_FALSE(sheet->ShowsClasses());
+        EXPECT_EQ(sheet->ShowsMatchSet(), c.matchSet) << c.kind;
+        EXPECT_EQ(sheet->ShowsClasses(), c.classes) << c.kind;
+        // Unbound, no sheet has a match table or a node.
+        EXPECT_EQ(sheet->GetMatchSet(), nullptr);
+        EXPECT_EQ(sheet->GetPopulation(), nullptr);
     }
 }
 

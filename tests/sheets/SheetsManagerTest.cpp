@@ -326,8 +326,6 @@ TEST_F(SheetsWorld, NewSheetsAreNumberedAndBecomeCurrent)
 {
     for (const char* run : {"a", "b"})
         (void)Write(run);
-    EXPECT_EQ(manager->CreateSheet(NStr("Set"), SheetsManager::kMatchSetSheet), nullptr);
-    EXPECT_EQ(manager->CreateSheet(NStr("Set"), SheetsManager::kAnalysisSetSheet), nullptr);
     EXPECT_EQ(manager->CreateSheet(NStr("Set"), 4), nullptr);
     Sheet* first = MakeSheet("Runs", {"a"});
     (void)MakeSheet("Runs", {"b"});
