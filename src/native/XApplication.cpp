@@ -72,6 +72,7 @@ struct XApplication::Services
         previousPopUps = PopUpMenu::Install(&popUps);
         previousDrags = DragAndDrop::Driver::Install(&drags);
         previousSplitters = SplitterWindow::Install(&splitters);
+        previousControlSplitters = QSplitter::Install(&controlSplitters);
         previousCopier = InstallPaneAreaCopier(&CopyPaneAreaToClipboard);
         previousContexts = QDrawContext::Install(&contexts);
         DelayedCallback::SetWakeHook(
@@ -87,6 +88,7 @@ struct XApplication::Services
         (void)QDrawContext::Install(previousContexts);
         (void)InstallPaneAreaCopier(previousCopier);
         (void)QTabCtrl::InstallPeerFactory(previousTabs);
+        (void)QSplitter::Install(previousControlSplitters);
         (void)SplitterWindow::Install(previousSplitters);
         (void)DragAndDrop::Driver::Install(previousDrags);
         (void)QTableControl::InstallPeerFactory(previousTables);
@@ -130,6 +132,7 @@ struct XApplication::Services
     XPopUpMenu::Factory popUps;
     XDragAndDrop drags;
     XSplitter::Factory splitters;
+    XSplitter::ControlFactory controlSplitters;
     XRootPane::ContextFactory contexts;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
@@ -151,6 +154,7 @@ struct XApplication::Services
     PopUpMenu::Factory* previousPopUps;
     DragAndDrop::Driver* previousDrags;
     SplitterWindow::Factory* previousSplitters;
+    QSplitter::Factory* previousControlSplitters;
     PaneAreaCopier previousCopier;
     QDrawContext::Factory* previousContexts;
 };

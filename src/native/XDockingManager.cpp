@@ -865,6 +865,12 @@ void XDockingManager::SlideOut(QDockingManager::Pane& pane)
         (void)Notify(13, window);
 }
 
+void XDockingManager::SlideIn(QDockingManager::Pane& pane)
+{
+    if (Group* group = GroupOf(pane); group != nullptr && group == m_slidOut)
+        SlideIn();
+}
+
 void XDockingManager::SlideIn()
 {
     Group* group = m_slidOut;

@@ -98,6 +98,7 @@ public:
     void FloatGroup(QDockingManager::Pane& pane) override;
     void Redock(QDockingManager::Pane& pane) override;
     void SlideOut(QDockingManager::Pane& pane) override;
+    void SlideIn(QDockingManager::Pane& pane) override;
     void SetMaximized(QDockingManager::Pane& pane, bool maximize) override;
     void Detach(QDockingManager::Pane& pane) override;
 
@@ -149,6 +150,7 @@ private:
     void CleanUp();
 
     void RefreshStrip(int side);
+    /// The pane slid out goes back into its bar.
     void SlideIn();
     void PlaceSlideOut();
     /// Closes the pane as its close button does: closing, then closed unless refused.

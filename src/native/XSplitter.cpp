@@ -2,6 +2,8 @@
 
 #include "native/XWindowPeer.h"
 #include "ui/QBaseWindow.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 #include "ui/QWindow.h"
 
 #include <wx/panel.h>
@@ -63,7 +65,56 @@ private:
 
     wxWeakRef<XSplitter> m_splitter;
 };
+
+/// The splitter between two controls: the XSplitter in the window's client panel; deleting it
+/// gives the controls back to the panel.
+class SplitterOfControls : public QSplitter
+{
+public:
+    explicit SplitterOfControls(XSplitter& splitter) : m_splitter(&splitter) {}
+    SplitterOfControls(const SplitterOfControls&) = delete;
+    SplitterOfControls& operator=(const SplitterOfControls&) = delete;
+    ~SplitterOfControls() override
+    {
+        if (m_splitter)
+            delete m_splitter.get();
+    }
+
+    void FitToOwner(const QPoint& size) override
+    {
+        if (m_splitter)
+            m_splitter->FitToOwner(size);
+    }
+    int GetPaneWidth(int index) override
+    {
+        return m_splitter && (index == 0 || index == 1) ? m_splitter->GetPaneSize(index) : 0;
+    }
+
+private:
+    wxWeakRef<XSplitter> m_splitter;
+};
+
+wxWindow* NativeWindowOf(const QControl& control)
+{
+    QControlPeer* peer = control.GetPeer();
+    return peer != nullptr ? static_cast<wxWindow*>(peer->GetNativeWindow()) : nullptr;
+}
 } // namespace
+
+std::unique_ptr<QSplitter> XSplitter::ControlFactory::CreateSideBySide(
+    QBaseWindow& window, QControl& first, QControl& second, int topOffset,
+    const QPoint& firstSize, const QPoint& secondSize)
+{
+    auto* peer = dynamic_cast<XWindowPeer*>(window.GetPeer());
+    wxPanel* host = peer != nullptr ? peer->GetClientPanel() : nullptr;
+    wxWindow* left = NativeWindowOf(first);
+    wxWindow* right = NativeWindowOf(second);
+    if (host == nullptr || left == nullptr || right == nullptr || left == right)
+        return nullptr;
+    auto* splitter = new XSplitter(*host, &window, topOffset);
+    splitter->CreateTwoPanes(*left, *right, *left, *right, true, firstSize, secondSize);
+    return std::make_unique<SplitterOfControls>(*splitter);
+}
 
 std::unique_ptr<SplitterWindow::Splitter>
 XSplitter::Factory::Create(SplitterWindow& owner, QWindow& first, QWindow& second, bool sideBySide,

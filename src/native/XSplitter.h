@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/QPoint.h"
+#include "ui/QSplitter.h"
 #include "ui/SplitterWindow.h"
 
 #include <wx/splitter.h>
@@ -28,6 +29,16 @@ public:
         [[nodiscard]] std::unique_ptr<SplitterWindow::Splitter>
         Create(SplitterWindow& owner, QWindow& first, QWindow& second, bool sideBySide,
                const QPoint& size) override;
+    };
+
+    /// Builds the splitters between two controls of a window in its client panel; the
+    /// application installs one.
+    class ControlFactory : public QSplitter::Factory
+    {
+    public:
+        [[nodiscard]] std::unique_ptr<QSplitter>
+        CreateSideBySide(QBaseWindow& window, QControl& first, QControl& second, int topOffset,
+                         const QPoint& firstSize, const QPoint& secondSize) override;
     };
 
     /// An empty splitter in host, its top offset pixels below host's top; owner (may be null)

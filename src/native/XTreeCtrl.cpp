@@ -500,6 +500,18 @@ void XTreeCtrl::RegisterDropTarget()
         (void)Register(GetNativeWindow());
 }
 
+void XTreeCtrl::Freeze()
+{
+    if (m_tree != nullptr)
+        m_tree->Freeze();
+}
+
+void XTreeCtrl::Thaw()
+{
+    if (m_tree != nullptr && m_tree->IsFrozen())
+        m_tree->Thaw();
+}
+
 QTreeItem* XTreeCtrl::FindDataTarget(DragAndDrop::Objects* objects, const QPoint& screen)
 {
     if (m_tree == nullptr)

@@ -64,6 +64,9 @@ public:
     void SetTrackSelect(bool track) override;
     void SetDragEnabled(bool enabled) override;
     void RegisterDropTarget() override;
+    void Freeze() override;
+    /// A Thaw without a Freeze does nothing.
+    void Thaw() override;
 
     /// Over an item that accepts the objects: move; otherwise none. The hover-expand timer
     /// restarts whenever the pointer moved.

@@ -5,6 +5,7 @@
 // The tables of each group of windows.
 const std::vector<DialogTemplate>& ToolkitDialogs();
 const std::vector<DialogTemplate>& GenericDialogs();
+const std::vector<DialogTemplate>& WorkspaceDialogs();
 
 namespace
 {
@@ -25,7 +26,7 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
         if ((*it)->id == identifier)
             return *it;
     }
-    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs()})
+    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs()})
     {
         for (const DialogTemplate& dialog : *group)
         {
@@ -39,7 +40,7 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
 std::vector<const DialogTemplate*> ResourceRegistry::AllDialogs()
 {
     std::vector<const DialogTemplate*> all;
-    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs()})
+    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs()})
     {
         for (const DialogTemplate& dialog : *group)
             all.push_back(&dialog);

@@ -187,6 +187,8 @@ int QBaseWindow::GetDockingKind() const
 
 void QBaseWindow::OnDockingStateChanged() {}
 
+void QBaseWindow::OnPaneStateChanged() {}
+
 void QBaseWindow::CloseWindow() {}
 
 void QBaseWindow::OnVisibilityChanged() {}

@@ -80,6 +80,9 @@ public:
     /// Called by the docking layer after the window's pane was maximised, restored, shown or
     /// hidden; nothing in the base.
     virtual void OnDockingStateChanged();
+    /// Called by the docking layer after the pane's expanded state may have changed
+    /// (QDockingManager::IsPaneExpanded); nothing in the base.
+    virtual void OnPaneStateChanged();
     /// Closes the window without asking; nothing in the base (a QWindow deletes itself).
     virtual void CloseWindow();
     /// Called when the visible flag changes; nothing in the base.

@@ -277,11 +277,7 @@ int QDockingManager::OnDockingNotify(int kind, PaneEvent& event)
         return 0;
     Pane& pane = *event.pane;
     QBaseWindow* window = pane.GetWindow();
-    const auto notify = [&pane]
-    {
-        if (QBaseWindow* shown = pane.GetWindow())
-            shown->OnDockingStateChanged();
-    };
+    const auto notify = [&pane] { TellWindow(pane); };
     const auto setState = [&](int state)
     {
         const int paneKind = KindOf(pane);
@@ -496,26 +492,87 @@ void QDockingManager::SetPaneMaximized(Pane& pane, bool maximize)
 {
     if (m_layer == nullptr)
         return;
+    MaximizePane(pane, maximize);
+    TellWindow(pane);
+}
+
+void QDockingManager::MaximizePane(Pane& pane, bool maximize)
+{
     if (pane.IsFloating())
     {
         m_layer->SetMaximized(pane, maximize);
+        return;
     }
-    else
+    if (!pane.IsAutoHidden())
     {
-        if (!pane.IsAutoHidden())
-        {
-            m_layer->ToggleAutoHide(pane);
-            m_layer->SlideOut(pane);
-            if (maximize)
-                pane.maximizedFromDocked = true;
-        }
-        m_layer->SetMaximized(pane, maximize);
-        if (!maximize && pane.maximizedFromDocked)
-        {
-            pane.maximizedFromDocked = false;
-            m_layer->ToggleAutoHide(pane);
-        }
+        m_layer->ToggleAutoHide(pane);
+        m_layer->SlideOut(pane);
+        if (maximize)
+            pane.maximizedFromDocked = true;
     }
+    m_layer->SetMaximized(pane, maximize);
+    if (!maximize && pane.maximizedFromDocked)
+    {
+        pane.maximizedFromDocked = false;
+        m_layer->ToggleAutoHide(pane);
+    }
+}
+
+void QDockingManager::TellWindow(Pane& pane)
+{
     if (QBaseWindow* window = pane.GetWindow())
         window->OnDockingStateChanged();
+    // The first call may have undocked the window.
+    if (QBaseWindow* window = pane.GetWindow())
+        window->OnPaneStateChanged();
+}
+
+QDockingManager::Pane* QDockingManager::PaneOf(const QBaseWindow& window)
+{
+    return dynamic_cast<Pane*>(window.GetDockingPane());
+}
+
+bool QDockingManager::IsPaneExpanded(Pane& pane)
+{
+    if (pane.IsFloating())
+        return pane.IsMaximized();
+    return pane.IsAutoHidden() && pane.IsSlidOut();
+}
+
+bool QDockingManager::IsPaneExpanded(const QBaseWindow& window)
+{
+    Pane* pane = PaneOf(window);
+    return pane != nullptr && IsPaneExpanded(*pane);
+}
+
+void QDockingManager::SetPaneExpanded(Pane& pane, bool expand)
+{
+    if (m_layer == nullptr)
+        return;
+    if (pane.IsFloating())
+        m_layer->SetMaximized(pane, expand);
+    else if (!pane.IsAutoHidden())
+    {
+        if (expand)
+            MaximizePane(pane, true);
+    }
+    else if (expand)
+        m_layer->SlideOut(pane);
+    else if (pane.maximizedFromDocked)
+        MaximizePane(pane, false);
+    else
+        m_layer->SlideIn(pane);
+    TellWindow(pane);
+}
+
+void QDockingManager::SetPaneExpanded(QBaseWindow& window, bool expand)
+{
+    if (Pane* pane = PaneOf(window))
+        SetPaneExpanded(*pane, expand);
+}
+
+void QDockingManager::SetPaneOptions(QBaseWindow& window, int options)
+{
+    if (Pane* pane = PaneOf(window))
+        SetPaneFlags(*pane, options);
 }

@@ -133,6 +133,22 @@ public:
     /// auto-hidden (maximising marks it maximised from docked). The window hears of it.
     void SetPaneMaximized(Pane& pane, bool maximize);
 
+    /// The pane of a docked window; null when the window has none.
+    [[nodiscard]] static Pane* PaneOf(const QBaseWindow& window);
+    /// Floating: its frame maximised. Auto-hidden: slid out. Docked: never.
+    [[nodiscard]] static bool IsPaneExpanded(Pane& pane);
+    /// False when the window is not docked.
+    [[nodiscard]] static bool IsPaneExpanded(const QBaseWindow& window);
+    /// Floating: its frame maximised or restored. Auto-hidden: slid out, or in (one maximised
+    /// from docked is restored and docks again). Docked: expanding maximises it as
+    /// SetPaneMaximized does (pinned to its edge and slid out at full size); collapsing leaves it.
+    /// Then the window hears of it (OnDockingStateChanged, OnPaneStateChanged).
+    void SetPaneExpanded(Pane& pane, bool expand);
+    /// Nothing when the window is not docked.
+    void SetPaneExpanded(QBaseWindow& window, bool expand);
+    /// The window's pane takes the option bits of SetPaneFlags; nothing when it is not docked.
+    static void SetPaneOptions(QBaseWindow& window, int options);
+
     /// The entry of kind (0 <= kind < kKindCount).
     [[nodiscard]] const DockingEntry& GetEntry(int kind) const { return m_table[kind]; }
 
@@ -145,6 +161,11 @@ public:
     void ReadDockingState(NInputXML& reader);
 
 private:
+    /// SetPaneMaximized without telling the window.
+    void MaximizePane(Pane& pane, bool maximize);
+    /// The window of the pane hears that its pane changed.
+    static void TellWindow(Pane& pane);
+
     void DockAsKind(QBaseWindow& window, int kind, bool besideImageArea);
     /// Makes the pane for the window and places it: code 0, 2 or 3 docks it at that side (of
     /// target, else of the frame), 4 with a target attaches it, anything else docks it left.
@@ -245,6 +266,8 @@ public:
     virtual void Redock(Pane& pane) = 0;
     /// Shows the pane slid out of the auto-hide bar.
     virtual void SlideOut(Pane& pane) = 0;
+    /// Back into the auto-hide bar when the pane is slid out.
+    virtual void SlideIn(Pane& pane) = 0;
     /// Zooms or restores the floating frame, or the slid-out window, of the pane.
     virtual void SetMaximized(Pane& pane, bool maximize) = 0;
     /// Takes the pane out of its tab group or parent, keeping it for a later Show.

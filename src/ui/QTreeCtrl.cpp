@@ -164,6 +164,18 @@ void QTreeCtrl::DeleteAllItems()
     SetModified(true);
 }
 
+void QTreeCtrl::Freeze()
+{
+    if (m_treePeer != nullptr)
+        m_treePeer->Freeze();
+}
+
+void QTreeCtrl::Thaw()
+{
+    if (m_treePeer != nullptr)
+        m_treePeer->Thaw();
+}
+
 QTreeItem* QTreeCtrl::ObjectOf(void* handle) const
 {
     return handle != nullptr && m_treePeer != nullptr ? m_treePeer->GetItemObject(handle)

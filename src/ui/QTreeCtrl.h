@@ -96,6 +96,11 @@ public:
     [[nodiscard]] QTreeItem* MatchItem(QTreeItem* item, const NBaseString& label, int filter,
                                        int options) const;
 
+    /// Stops repainting the native tree until the matching Thaw (the calls nest); nothing
+    /// without a peer.
+    void Freeze();
+    void Thaw();
+
     void GetItemText(const QTreeItem* item, NString& out) const;
     void SetItemText(QTreeItem* item, const NBaseString& text);
     void ExpandItem(QTreeItem* item);

@@ -86,6 +86,10 @@ public:
     virtual void SetDragEnabled(bool enabled) = 0;
     /// Takes drops of the program's objects dragged from other windows (DragAndDrop).
     virtual void RegisterDropTarget() = 0;
+    /// No repainting until the matching Thaw; the calls nest.
+    virtual void Freeze() = 0;
+    /// The last Thaw repaints the tree as it is then.
+    virtual void Thaw() = 0;
 
     [[nodiscard]] ClickState& GetClickState() { return m_clickState; }
 

@@ -39,6 +39,9 @@ public:
         (void)new wxStaticText(panel, wxID_ANY, title, wxPoint(8, 8));
     }
     int GetDockingKind() const override { return m_kind; }
+    void OnPaneStateChanged() override { told.push_back(QDockingManager::IsPaneExpanded(*this)); }
+
+    std::vector<bool> told; // the pane's expanded state at each OnPaneStateChanged
 
 private:
     int m_kind;
@@ -368,4 +371,65 @@ TEST_F(XDockingManagerLayoutTest, ClosingThroughTheLayerClosesTheWindowUnlessItI
     for (std::size_t i = 0; i < all.GetCount(); ++i)
         if (all.Item(i).IsShown() && all.Item(i).dock_direction == wxAUI_DOCK_RIGHT)
             ADD_FAILURE() << "a pane is still shown at the right";
+}
+
+TEST_F(XDockingManagerLayoutTest, ExpandingADockedPaneMaximisesItOverTheFrameAndCollapsingDocksIt)
+{
+    const Layout& l = layout;
+    QDockingManager::Pane& workspace = PaneOf(*l.workspace);
+    l.workspace->Show();
+    Settle();
+    manager.SetPaneExpanded(*l.workspace, true);
+    Settle();
+    EXPECT_TRUE(QDockingManager::IsPaneExpanded(*l.workspace));
+    EXPECT_TRUE(workspace.IsAutoHidden() && workspace.IsSlidOut() && workspace.IsMaximized());
+    EXPECT_TRUE(layer->GetSlideOutPanel()->GetScreenRect().Contains(imageArea->GetScreenRect()));
+    EXPECT_TRUE(PeerOf(*l.workspace).GetClientPanel()->IsShownOnScreen());
+    ASSERT_FALSE(l.workspace->told.empty());
+    EXPECT_TRUE(l.workspace->told.back());
+
+    manager.SetPaneExpanded(*l.workspace, false);
+    Settle();
+    EXPECT_FALSE(QDockingManager::IsPaneExpanded(*l.workspace));
+    EXPECT_FALSE(workspace.IsAutoHidden() || workspace.IsSlidOut() || workspace.IsMaximized());
+    EXPECT_EQ(InfoOf(*l.workspace).dock_direction, wxAUI_DOCK_LEFT);
+    EXPECT_EQ(NotebookOf(*l.workspace), NotebookOf(*l.cursor));
+    EXPECT_FALSE(l.workspace->told.back());
+}
+
+TEST_F(XDockingManagerLayoutTest, ExpandingAnAutoHiddenPaneSlidesItOutAndCollapsingSlidesItIn)
+{
+    const Layout& l = layout;
+    l.plot->Minimize();
+    Settle();
+    QDockingManager::Pane& plot = PaneOf(*l.plot);
+    ASSERT_TRUE(plot.IsAutoHidden() && !plot.IsSlidOut());
+    EXPECT_FALSE(QDockingManager::IsPaneExpanded(*l.plot));
+
+    manager.SetPaneExpanded(*l.plot, true);
+    Settle();
+    EXPECT_TRUE(plot.IsSlidOut());
+    EXPECT_TRUE(layer->GetSlideOutPanel()->IsShownOnScreen());
+    EXPECT_TRUE(l.plot->told.back());
+
+    manager.SetPaneExpanded(*l.plot, false);
+    Settle();
+    EXPECT_TRUE(plot.IsAutoHidden());
+    EXPECT_FALSE(plot.IsSlidOut());
+    EXPECT_FALSE(layer->GetSlideOutPanel()->IsShown());
+    EXPECT_FALSE(l.plot->told.back());
+}
+
+TEST_F(XDockingManagerLayoutTest, TheWorkspaceOptionsTakeTheCloseButtonAway)
+{
+    const Layout& l = layout;
+    l.workspace->Show();
+    Settle();
+    QDockingManager::SetPaneOptions(*l.workspace, 1);
+    Settle();
+    EXPECT_FALSE(InfoOf(*l.workspace).HasCloseButton());
+    // The other tool of the group still closes when it is the selected tab.
+    l.cursor->Show();
+    Settle();
+    EXPECT_TRUE(InfoOf(*l.cursor).HasCloseButton());
 }

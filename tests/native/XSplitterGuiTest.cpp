@@ -2,9 +2,13 @@
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "GuiScreens.h"
 #include "native/XWindowPeer.h"
 #include "ui/QApplication.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
 #include "ui/QResource.h"
+#include "ui/QSplitter.h"
 #include "ui/QWindow.h"
 #include "ui/SplitterWindow.h"
 
@@ -193,5 +197,49 @@ TEST_F(XSplitterGuiTest, TheFocusReturnsToThePaneThatHadItLast)
     EXPECT_EQ(splitter->GetFocusedPane(), fields[1]) << "a focus outside is not remembered";
     splitter->SetFocus();
     EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 2s));
+}
+
+TEST_F(XSplitterGuiTest, TwoControlsOfAWindowSplitSideBySideAndGoBackWhenTheSplitterGoes)
+{
+    // The workspace window's resource: a tree and the table placeholder under it.
+    auto* window = new QWindow(QWindowResource(10139), QApplication::Get(), nullptr, false);
+    window->SetSize(QPoint(900, 400));
+    window->Show();
+    QControl* tree = window->FindControl(1072);
+    QControl* table = window->FindControl(1082);
+    ASSERT_TRUE(tree != nullptr && table != nullptr);
+    wxWindow* panel = PeerOf(*window).GetClientPanel();
+    auto* treeWindow = static_cast<wxWindow*>(tree->GetPeer()->GetNativeWindow());
+    auto* tableWindow = static_cast<wxWindow*>(table->GetPeer()->GetNativeWindow());
+    ASSERT_TRUE(RunLoopUntil([&] { return treeWindow->IsShownOnScreen(); }, 2s));
+    EXPECT_EQ(QSplitter::CreateSideBySide(*window, *tree, *tree, 0, QPoint(300, 100),
+                                          QPoint(500, 100)),
+              nullptr);
+
+    constexpr int kTop = 12;
+    std::unique_ptr<QSplitter> splitter = QSplitter::CreateSideBySide(
+        *window, *tree, *table, kTop, QPoint(300, 100), QPoint(500, 100));
+    ASSERT_NE(splitter, nullptr);
+    splitter->FitToOwner(window->GetSize());
+    Settle();
+    EXPECT_EQ(splitter->GetPaneWidth(0), 300);
+    EXPECT_GT(splitter->GetPaneWidth(1), 300);
+    for (wxWindow* pane : {treeWindow, tableWindow})
+    {
+        EXPECT_NE(pane->GetParent(), panel);
+        EXPECT_TRUE(pane->IsShownOnScreen());
+        EXPECT_GE(panel->ScreenToClient(pane->GetScreenPosition()).y, kTop);
+    }
+    EXPECT_LT(treeWindow->GetScreenPosition().x + 300, tableWindow->GetScreenPosition().x + 10);
+
+    splitter.reset();
+    Settle();
+    EXPECT_EQ(treeWindow->GetParent(), panel);
+    EXPECT_EQ(tableWindow->GetParent(), panel);
+    EXPECT_TRUE(treeWindow->IsShown());
+    EXPECT_FALSE(tableWindow->IsShown());
+    EXPECT_EQ(window->FindControl(1072), tree);
+    EXPECT_EQ(window->FindControl(1082), table);
+    delete window;
 }
 } // namespace

@@ -274,6 +274,34 @@ TEST_F(XTreeCtrlGuiTest, TemplateBindsATreeWithTheDefaults)
     EXPECT_TRUE(widget->HasFlag(wxTR_EDIT_LABELS));
 }
 
+TEST_F(XTreeCtrlGuiTest, ATreeRebuiltWhileFrozenShowsTheNewItemsOnceThawed)
+{
+    tree->Freeze();
+    tree->Freeze();
+    EXPECT_TRUE(widget->IsFrozen());
+    tree->DeleteAllItems();
+    auto* x = new Node(tree, "x");
+    auto* x1 = new Node(x, "x1");
+    (void)new Node(x1, "x11");
+    auto* y = new Node(tree, "y");
+    x->Expand();
+    x1->EnsureVisible();
+    tree->Thaw();
+    EXPECT_TRUE(widget->IsFrozen()) << "the calls nest";
+    tree->Thaw();
+    EXPECT_FALSE(widget->IsFrozen());
+    tree->Thaw(); // one too many does nothing
+    EXPECT_FALSE(widget->IsFrozen());
+    RunLoopFor(150ms);
+
+    // The items were laid out once thawed: a click finds each one.
+    Click(LabelPoint(x1));
+    EXPECT_EQ(Selected(), std::vector<std::string>{"x1"});
+    Click(LabelPoint(y));
+    EXPECT_EQ(Selected(), std::vector<std::string>{"y"});
+    EXPECT_LT(LabelPoint(x1).y, LabelPoint(y).y);
+}
+
 TEST_F(XTreeCtrlGuiTest, PressOnASelectedItemSelectsItAloneOnReleaseOrStartsADrag)
 {
     tree->SetMultipleSelection(true);

@@ -126,3 +126,28 @@ TEST(DialogTemplate, ProgressWindowIsTheSpecifiedOne)
     EXPECT_EQ(dialog->controls[1].controlClass, ControlClass::Progress);
     EXPECT_EQ(dialog->controls[1].id, 1105);
 }
+
+TEST(DialogTemplate, WorkspaceWindowHoldsTheTreeAndTheTablePlaceholder)
+{
+    const DialogTemplate* dialog = ResourceRegistry::Dialog(10139);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(dialog->caption, "Workspace");
+    EXPECT_NE(dialog->flags & DialogFlag::kSizable, 0u);
+    ASSERT_EQ(dialog->controls.size(), 2u);
+    const ControlTemplate& tree = dialog->controls[0];
+    const ControlTemplate& table = dialog->controls[1];
+    EXPECT_EQ(tree.controlClass, ControlClass::Tree);
+    EXPECT_EQ(tree.id, 1072);
+    EXPECT_EQ(tree.flags & ControlFlag::kEditLabels, 0u) << "labels are not edited in place";
+    EXPECT_EQ(table.controlClass, ControlClass::Static);
+    EXPECT_EQ(table.id, 1082);
+    EXPECT_STREQ(table.text, ":L:T:R:B");
+    // Both fill the client area, which the tree does alone until the window splits.
+    for (const ControlTemplate* control : {&tree, &table})
+    {
+        EXPECT_EQ(control->x, 0);
+        EXPECT_EQ(control->y, 0);
+        EXPECT_EQ(control->cx, dialog->cx);
+        EXPECT_EQ(control->cy, dialog->cy);
+    }
+}

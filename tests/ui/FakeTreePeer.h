@@ -151,11 +151,15 @@ public:
     void SetTrackSelect(bool) override {}
     void SetDragEnabled(bool) override {}
     void RegisterDropTarget() override {}
+    void Freeze() override { ++freezes; }
+    void Thaw() override { ++thaws; }
 
     static Node* NodeOf(const QTreeItem* item) { return static_cast<Node*>(item->GetHandle()); }
     [[nodiscard]] int GetNodeCount() const { return int(m_nodes.size()); }
 
     int repaints = 0;
+    int freezes = 0;
+    int thaws = 0;
     Node* caret = nullptr;
 
 private:

@@ -207,11 +207,16 @@ public:
     }
     int GetDockingKind() const override { return m_kind; }
     void OnDockingStateChanged() override { ++changes; }
+    void OnPaneStateChanged() override
+    {
+        told.push_back(QDockingManager::IsPaneExpanded(static_cast<const QBaseWindow&>(*this)));
+    }
     bool CanClose() override { return closable; }
     void CloseWindow() override { closed = true; }
 
     std::string name;
     int changes = 0;
+    std::vector<bool> told; // the pane's expanded state at each OnPaneStateChanged
     bool closable = true;
     bool closed = false;
 
@@ -352,6 +357,11 @@ public:
     {
         static_cast<FakePane&>(pane).slidOut = true;
         log.push_back(Name(pane) + " slide out");
+    }
+    void SlideIn(QDockingManager::Pane& pane) override
+    {
+        static_cast<FakePane&>(pane).slidOut = false;
+        log.push_back(Name(pane) + " slide in");
     }
     void SetMaximized(QDockingManager::Pane& pane, bool maximize) override
     {
@@ -748,4 +758,110 @@ TEST_F(QDockingManagerPanes, HidingAllAndShowingThemAgainRestoresEachTabGroupAnd
               (std::vector<FakePane*>{&PaneOf(workspace), &PaneOf(cursor)}));
     EXPECT_EQ(PaneOf(cursor).selected, &PaneOf(workspace));
     EXPECT_EQ(layer.log, std::vector<std::string>{"table 2 auto-hide"});
+}
+
+TEST_F(QDockingManagerPanes, ExpandingFollowsThePanesStateAndTellsTheWindow)
+{
+    enum class Start
+    {
+        Docked,
+        Floating,
+        FloatingMaximized,
+        Hidden,
+        HiddenSlidOut,
+        ExpandedFromDocked,
+    };
+    struct Case
+    {
+        const char* name;
+        Start start;
+        bool expand;
+        std::vector<std::string> log;
+        bool autoHidden; // afterwards
+    };
+    const std::vector<Case> cases = {
+        {"DockedExpands", Start::Docked, true,
+         {"ws auto-hide", "ws slide out", "ws maximize"}, true},
+        {"DockedStaysWhenCollapsed", Start::Docked, false, {}, false},
+        {"FloatingMaximizes", Start::Floating, true, {"ws maximize"}, false},
+        {"FloatingRestores", Start::FloatingMaximized, false, {"ws restore"}, false},
+        {"HiddenSlidesOut", Start::Hidden, true, {"ws slide out"}, true},
+        {"SlidOutSlidesIn", Start::HiddenSlidOut, false, {"ws slide in"}, true},
+        {"SlidOutStaysWhenExpanded", Start::HiddenSlidOut, true, {"ws slide out"}, true},
+        {"ExpandedFromDockedDocksAgain", Start::ExpandedFromDocked, false,
+         {"ws restore", "ws auto-hide"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KindWindow& window = Open(0, "ws");
+        FakePane& pane = PaneOf(window);
+        pane.floating = c.start == Start::Floating || c.start == Start::FloatingMaximized;
+        pane.maximized = c.start == Start::FloatingMaximized;
+        pane.autoHidden = c.start == Start::Hidden || c.start == Start::HiddenSlidOut;
+        pane.slidOut = c.start == Start::HiddenSlidOut;
+        if (c.start == Start::ExpandedFromDocked)
+            manager.SetPaneExpanded(window, true);
+        layer.log.clear();
+        window.told.clear();
+        window.changes = 0;
+
+        manager.SetPaneExpanded(window, c.expand);
+        EXPECT_EQ(layer.log, c.log);
+        EXPECT_EQ(QDockingManager::IsPaneExpanded(window), c.expand);
+        EXPECT_EQ(pane.autoHidden, c.autoHidden);
+        // Told once, when the pane has its new state.
+        EXPECT_EQ(window.told, std::vector<bool>{c.expand});
+        EXPECT_EQ(window.changes, 1);
+        delete windows.back();
+        windows.pop_back();
+    }
+}
+
+TEST_F(QDockingManagerPanes, TheWindowHearsEveryChangeOfTheExpandedState)
+{
+    KindWindow& window = Open(0, "ws");
+    FakePane& pane = PaneOf(window);
+    pane.autoHidden = true;
+    pane.slidOut = true;
+    (void)Notify(13, window); // slid out by its button
+    pane.slidOut = false;
+    (void)Notify(11, window); // slid in as the focus left it
+    EXPECT_EQ(window.told, (std::vector<bool>{true, false}));
+    // Maximising a floating pane through its caption button expands it too.
+    pane.autoHidden = false;
+    pane.floating = true;
+    EXPECT_TRUE(manager.OnCaptionButton(pane, QDockingManager::kMaximizeButton));
+    EXPECT_EQ(window.told.back(), true);
+}
+
+TEST_F(QDockingManagerPanes, AWindowWithoutAPaneIsNeverExpandedAndTakesNoOptions)
+{
+    KindWindow& free = Open(QDockingManager::kNotDockedKind, "free");
+    ASSERT_FALSE(free.IsDocked());
+    manager.SetPaneExpanded(free, true);
+    QDockingManager::SetPaneOptions(free, 1);
+    EXPECT_FALSE(QDockingManager::IsPaneExpanded(free));
+    EXPECT_TRUE(layer.log.empty());
+    EXPECT_TRUE(free.told.empty());
+}
+
+TEST_F(QDockingManagerPanes, OptionSetOneKeepsTheWorkspacePaneFromClosing)
+{
+    KindWindow& workspace = Open(0, "workspace");
+    KindWindow& cursor = Open(6, "cursor information");
+    QDockingManager::SetPaneOptions(workspace, 1);
+    EXPECT_FALSE(PaneOf(workspace).CanClose());
+    EXPECT_TRUE(PaneOf(cursor).CanClose());
+    // Close All over the group closes the other tool only.
+    FakePopUpFactory menus;
+    menus.answer = 2;
+    EXPECT_EQ(manager.ShowPaneMenu(false, &PaneOf(cursor), QPoint(0, 0)), 2);
+    EXPECT_FALSE(workspace.closed);
+    EXPECT_TRUE(cursor.closed);
+    // The other bits keep their meaning: floating forbidden, no size buttons.
+    QDockingManager::SetPaneOptions(workspace, 1 | 2 | 8);
+    EXPECT_TRUE(PaneOf(workspace).IsLocked());
+    EXPECT_FALSE(QDockingManager::GetCaptionButtonState(PaneOf(workspace),
+                                                        QDockingManager::kMaximizeButton));
 }

@@ -450,6 +450,32 @@ TEST_F(QTreeCtrlFixture, DeleteAllItemsDetachesTheTreeMeanwhile)
     EXPECT_TRUE(tree->IsModified());
 }
 
+TEST_F(QTreeCtrlFixture, FreezeAndThawReachThePeerButNotWhileTheTreeIsTornDown)
+{
+    tree->Freeze();
+    tree->Freeze();
+    tree->Thaw();
+    EXPECT_EQ(peer->freezes, 2);
+    EXPECT_EQ(peer->thaws, 1);
+    tree->Thaw();
+    EXPECT_EQ(peer->thaws, 2);
+
+    // An item going with the whole tree finds no peer to freeze.
+    struct Freezing : Item
+    {
+        using Item::Item;
+        ~Freezing() override
+        {
+            GetTreeCtrl()->Freeze();
+            GetTreeCtrl()->Thaw();
+        }
+    };
+    (void)new Freezing(tree, "f");
+    tree->DeleteAllItems();
+    EXPECT_EQ(peer->freezes, 2);
+    EXPECT_EQ(peer->thaws, 2);
+}
+
 TEST_F(QTreeCtrlFixture, TypedGetterFindsTheTree)
 {
     EXPECT_EQ(supervisor.GetTreeCtrl(1600), tree);
