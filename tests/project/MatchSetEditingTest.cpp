@@ -459,6 +459,14 @@ TEST(MatchSetEditing, ChooseReferenceOffersTheChildrenWithoutTheFusion)
         EXPECT_EQ(e.a->GetChild(0), e.a2);
     }
     {
+        // An opener's title goes on the dialog, the question into its text.
+        ChoosingPresenter choose(0);
+        EXPECT_TRUE(NPopulation::EnsureReferences(e.a, true, "Open MatchSet"));
+        EXPECT_EQ(choose.shown.title, "Open MatchSet");
+        EXPECT_EQ(choose.shown.message, "Choose Reference for matchSet 'A'.");
+        EXPECT_EQ(choose.shown.texts, (std::vector<std::string>{"a2", "S", "a1"}));
+    }
+    {
         ChoosingPresenter cancel(-1);
         EXPECT_FALSE(NPopulation::ChooseReference(e.a));
         EXPECT_EQ(e.a->GetChild(0), e.a2);

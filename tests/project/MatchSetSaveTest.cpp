@@ -7,6 +7,8 @@
 #include "project/DetectPeaksWindow.h"
 #include "project/KeptXMLElement.h"
 #include "project/MatchSetFile.h"
+#include "base/NModificationListener.h"
+#include "project/MatchSet.h"
 #include "project/PopulationLoader.h"
 #include "project/SheetCloser.h"
 #include "ProgressRecorder.h"
@@ -388,6 +390,35 @@ const LoaderCase kLoaderCases[] = {
          EXPECT_EQ(s.Data().landmarkUsers, 1);
          EXPECT_EQ(StoredMatches::Text(s.tree.sub->GetPairTable()), "sub");
      }},
+    {"TheMatchTableLivesWhileTheMatchesAreLoaded",
+     [](StoredMatches& s)
+     {
+         PopulationLoader landmarks;
+         ASSERT_TRUE(landmarks.Load(s.tree.root, 1));
+         EXPECT_EQ(s.Data().GetMatchSet(), nullptr);
+         PopulationLoader loader;
+         ASSERT_TRUE(loader.Load(s.tree.root, 7));
+         MatchSet* table = s.Data().GetMatchSet();
+         ASSERT_NE(table, nullptr);
+         EXPECT_EQ(&table->GetRoot(), s.tree.root);
+         struct Told : NModificationListener<MatchSet>
+         {
+             using NModificationListener<MatchSet>::NModificationListener;
+             void OnNotify() override { gone = GetObject() == nullptr; }
+             bool gone = false;
+         } listener(table);
+         ASSERT_TRUE(loader.Load(s.tree.root, 7));
+         EXPECT_EQ(s.Data().GetMatchSet(), table);
+         loader.Unload(s.tree.root);
+         EXPECT_EQ(s.Data().GetMatchSet(), table);
+         EXPECT_FALSE(listener.gone);
+         loader.Unload(s.tree.root);
+         EXPECT_EQ(s.Data().GetMatchSet(), nullptr);
+         EXPECT_TRUE(listener.gone);
+         // The stored parts stay as the file holds them.
+         EXPECT_NE(TempFolder::ReadBytes(s.File()).find("<PairsTable>sub</PairsTable>"),
+                   std::string::npos);
+     }},
     {"LoadedMatchesReadOnlyTheLandmarks",
      [](StoredMatches& s)
      {
@@ -428,6 +459,7 @@ const LoaderCase kLoaderCases[] = {
          EXPECT_EQ(s.messages.Messages()[0].detail, "The matches seem to be corrupted.");
          EXPECT_EQ(s.Data().matchUsers, 0);
          EXPECT_EQ(s.Data().landmarkUsers, 0);
+         EXPECT_EQ(s.Data().GetMatchSet(), nullptr);
          EXPECT_EQ(s.tree.root->GetFusionLeaf(), nullptr);
      }},
     {"UnreadableFileRemovesTheFusions",

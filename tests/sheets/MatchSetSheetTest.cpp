@@ -1,0 +1,459 @@
+#include "sheets/MatchSetSheet.h"
+
+#include "base/NModificationNotifier.h"
+#include "base/NStr.h"
+#include "base/NStringArray.h"
+#include "display/GelPane.h"
+#include "msrun/Gel.h"
+#include "project/MatchSet.h"
+#include "project/SelectionPresenter.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/SheetsManager.h"
+#include "sheets/WorkspaceView.h"
+#include "ui/QCommander.h"
+#include "ui/QDelayedCallbackManager.h"
+
+// The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
+
+#include "MSRunFixtures.h"
+#include "NoticeRecorder.h"
+#include "PaneWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Match-set and analysis-set sheets: opened from a match-set node or a list of classes, bound to
+// the match table of the root while they live, classes in their own stacks and colours, and
+// nothing left behind when an opening fails.
+namespace
+{
+/// Records the mouse modes set, on top of the MS-Run tests' host.
+class MouseModeHost : public TestCommandHost
+{
+public:
+    void SetMouseMode(int number, int kind) override
+    {
+        sets.emplace_back(number, kind);
+        TestCommandHost::SetMouseMode(number, kind);
+    }
+
+    std::vector<std::pair<int, int>> sets;
+};
+
+/// Counts the selection dialogs; each one is cancelled.
+class CancellingPresenter : public SelectionPresenter
+{
+public:
+    CancellingPresenter() : m_previous(Install(this)) {}
+    CancellingPresenter(const CancellingPresenter&) = delete;
+    CancellingPresenter& operator=(const CancellingPresenter&) = delete;
+    ~CancellingPresenter() override { (void)Install(m_previous); }
+
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
+                   int&) override
+    {
+        ++runs;
+        return false;
+    }
+
+    int runs = 0;
+
+private:
+    SelectionPresenter* m_previous;
+};
+
+/// The workspace tree as the sheets see it: each highlight pass records the current sheet.
+class RecordingView : public WorkspaceView
+{
+public:
+    RecordingView() : m_previous(Install(this)) {}
+    RecordingView(const RecordingView&) = delete;
+    RecordingView& operator=(const RecordingView&) = delete;
+    ~RecordingView() override { (void)Install(m_previous); }
+
+    void Rebuild() override {}
+    NPopulation* GetNode(QTreeItem&) override { return nullptr; }
+    bool IsMatchManagerItem(QTreeItem&) override { return false; }
+    QTreeItem* GetCompanionItem(QTreeItem&) override { return nullptr; }
+    QTreeItem* MakeLeafItem(QTreeItem&, NPopulationLeaf&) override { return nullptr; }
+    void UpdateHighlights() override
+    {
+        Sheet* sheet = GetCurrentSheet();
+        seen.push_back(sheet != nullptr ? Str(sheet->GetTitle()) : "none");
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    WorkspaceView* m_previous;
+};
+
+/// "stack/run" of each pane of the sheet, in grid order.
+std::string Describe(const Sheet& sheet)
+{
+    NDynamicArray<GelPane*> panes;
+    sheet.GetAllPanes(panes);
+    std::string out;
+    for (GelPane* pane : panes)
+    {
+        GelGridCell* cell = pane->GetGridCell();
+        GelStackPane* stack = cell != nullptr ? cell->GetStackPane() : nullptr;
+        NString base;
+        pane->GetGel().GetId().GetPath().GetBaseNameAndExtension(base);
+        out += (out.empty() ? "" : " ") +
+               (stack != nullptr ? Str(stack->GetTitle()) : std::string("?")) + "/" + Str(base);
+    }
+    return out;
+}
+
+/// Every file below folder, with its size, so that a write shows.
+std::set<std::string> Files(const std::string& folder)
+{
+    std::set<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            out.insert(entry.path().string() + ":" + std::to_string(entry.file_size()));
+    return out;
+}
+
+/// Match set "A" of project "P": sub-sets S (s1, s2 and a fusion), T (t1), G (fusions only),
+/// H (an empty sub-set first, then h1) and L (a leaf whose files are gone); the class tree
+/// C (s1) with D (s2, t1) and F (s1) below it, and E (s1) beside it.
+class MatchSetSheets : public ::testing::Test
+{
+protected:
+    MatchSetSheets()
+    {
+        GelPane::InstallFactory();
+        RunDelayedCallbacks();
+        QDelayedCallbackManager::Get().DeleteAll();
+        manager = std::make_unique<SheetsManager>();
+        root = files.AddRoot("A");
+        root->GetRootData()->massStep = 0.5f;
+        std::uint32_t seed = 1;
+        auto node = [&](NPopulation* parent, const char* name)
+        {
+            return parent->CreateChild(NStr(name), NPopulation::kNode, NStr(""), false,
+                                       Tree<NPopulation>::kLast);
+        };
+        auto leaf = [&](NPopulation* parent, const char* name)
+        {
+            NPopulationLeaf* made = NPopulation::AddMSRun(parent, AddImage(files, name, seed++),
+                                                          Tree<NPopulation>::kLast, false);
+            EXPECT_NE(made, nullptr) << name;
+            leaves[name] = made;
+            return made;
+        };
+        nodes["S"] = node(root, "S");
+        leaf(nodes["S"], "s1");
+        leaf(nodes["S"], "s2");
+        leaf(nodes["S"], "sf")->MarkAsFusion();
+        nodes["T"] = node(root, "T");
+        leaf(nodes["T"], "t1");
+        nodes["G"] = node(root, "G");
+        leaf(nodes["G"], "g1")->MarkAsFusion();
+        leaf(nodes["G"], "g2")->MarkAsFusion();
+        nodes["H"] = node(root, "H");
+        (void)node(nodes["H"], "H0");
+        leaf(nodes["H"], "h1");
+        nodes["L"] = node(root, "L");
+        leaf(nodes["L"], "lost");
+        std::filesystem::remove(leaves["lost"]->GetDataID().GetPath().GetText());
+        std::filesystem::remove(leaves["lost"]->GetImageID().GetPath().GetText());
+
+        NClass& top = root->GetRootData()->GetClassRoot();
+        auto cls = [&](NClass& parent, const char* name, std::vector<const char*> members)
+        {
+            NClass* made = parent.CreateChild(NStr(name), NStr(""), Tree<NClass>::kLast, false);
+            for (const char* member : members)
+                (void)made->AddGel(leaves[member], Tree<NClass>::kLast);
+            classes[name] = made;
+            return made;
+        };
+        NClass* c = cls(top, "C", {"s1"});
+        cls(*c, "D", {"s2", "t1"});
+        cls(*c, "F", {"s1"});
+        cls(top, "E", {"s1"});
+        commands.SetMouseMode(20003, 3);
+        commands.sets.clear();
+    }
+    ~MatchSetSheets() override
+    {
+        // The sheets go before the manager and the project, and the relayouts their leaving
+        // queued run.
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        for (int i = sheets.GetCount() - 1; i >= 0; --i)
+            delete sheets[i];
+        RunDelayedCallbacks();
+        NModificationNotifier::DeliverPending();
+        manager.reset();
+        QDelayedCallbackManager::Get().DeleteAll();
+        SetCommandTarget(nullptr);
+    }
+
+    NDynamicArray<NClass*> ClassList(const std::vector<const char*>& names)
+    {
+        NDynamicArray<NClass*> out;
+        for (const char* name : names)
+            (void)out.Add(classes[name]);
+        return out;
+    }
+
+    [[nodiscard]] int SheetCount() const
+    {
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        return sheets.GetCount();
+    }
+
+    [[nodiscard]] NPopulation::RootData& Data() const { return *root->GetRootData(); }
+
+    MouseModeHost commands;
+    FakeRootPanePeerFactory peers;
+    IdlePump pump;
+    NoticeRecorder notices;
+    ProjectInFolder files;
+    std::unique_ptr<SheetsManager> manager;
+    NPopulation* root = nullptr;
+    std::map<std::string, NPopulation*> nodes;
+    std::map<std::string, NPopulationLeaf*> leaves;
+    std::map<std::string, NClass*> classes;
+};
+} // namespace
+
+TEST_F(MatchSetSheets, ASubMatchSetOpensItsRunsBoundToTheRootsMatchTable)
+{
+    CancellingPresenter questions;
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    EXPECT_EQ(questions.runs, 0);
+    EXPECT_EQ(GetCurrentSheet(), sheet);
+    EXPECT_EQ(Str(sheet->GetTitle()), "S");
+    EXPECT_EQ(sheet->GetKind(), Sheet::kMatchSetSheet);
+    // The fusion leaf is left out.
+    EXPECT_EQ(Describe(*sheet), "S/s1 S/s2");
+    EXPECT_EQ(sheet->GetPopulation(), nodes["S"]);
+    ASSERT_NE(sheet->GetMatchSet(), nullptr);
+    EXPECT_EQ(sheet->GetMatchSet(), Data().GetMatchSet());
+    EXPECT_EQ(&sheet->GetMatchSet()->GetRoot(), root);
+    EXPECT_EQ(Data().matchUsers, 1);
+    // The first pane is the display reference; the root's mass step the display mass step.
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    EXPECT_EQ(sheet->GetReference(), panes[0]);
+    EXPECT_DOUBLE_EQ(sheet->GetDisplayMassStep(), 0.5);
+    // The mouse mode is set again as it was, for the cursor of the new panes.
+    EXPECT_EQ(commands.sets, (std::vector<std::pair<int, int>>{{20003, 3}}));
+    EXPECT_FALSE(sheet->IsModified());
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+TEST_F(MatchSetSheets, MatchChangesAndMassStepsFollowTheBoundRoot)
+{
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["T"]);
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    ASSERT_FALSE(sheet->IsModified());
+    nodes["S"]->SetPairTableModified(true);
+    EXPECT_TRUE(sheet->IsModified());
+    nodes["S"]->SetPairTableModified(false);
+
+    root->ClearModifiedDeep();
+    EXPECT_FALSE(sheet->SetDisplayMassStep(0.5, sheet->UsesDisplayMassStep()));
+    EXPECT_FALSE(root->GetOwnModified());
+    EXPECT_TRUE(sheet->SetDisplayMassStep(0.25, sheet->UsesDisplayMassStep()));
+    EXPECT_FLOAT_EQ(Data().massStep, 0.25f);
+    EXPECT_TRUE(root->GetOwnModified());
+}
+
+TEST_F(MatchSetSheets, EachSheetGivesBackOnlyTheMatchesItLoaded)
+{
+    MatchSetSheet* first = OpenMatchSetSheet(nodes["S"]);
+    MatchSetSheet* second = OpenMatchSetSheet(nodes["T"]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Data().matchUsers, 2);
+    MatchSet* table = Data().GetMatchSet();
+    EXPECT_EQ(first->GetMatchSet(), table);
+    EXPECT_EQ(second->GetMatchSet(), table);
+
+    // An opening that fails after it bound the node must not give back the others' load.
+    EXPECT_EQ(OpenMatchSetSheet(nodes["L"]), nullptr);
+    EXPECT_EQ(Data().matchUsers, 2);
+
+    delete first;
+    EXPECT_EQ(Data().matchUsers, 1);
+    EXPECT_EQ(Data().GetMatchSet(), table);
+    EXPECT_EQ(second->GetMatchSet(), table);
+    delete second;
+    EXPECT_EQ(Data().matchUsers, 0);
+    EXPECT_EQ(Data().GetMatchSet(), nullptr);
+}
+
+TEST_F(MatchSetSheets, OpeningsThatFailLeaveNoSheet)
+{
+    MatchSetSheet* shown = OpenMatchSetSheet(nodes["T"]);
+    ASSERT_NE(shown, nullptr);
+    const struct
+    {
+        const char* name;
+        const char* node;                 // opened as a match set, or
+        std::vector<const char*> classes; // as an analysis set
+    } cases[] = {
+        {"every leaf a fusion", "G", {}},
+        {"a reference chain ending in an empty sub-set", "H", {}},
+        {"a leaf whose files are gone", "L", {}},
+        {"an empty class list", nullptr, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CancellingPresenter questions;
+        if (c.node != nullptr)
+            EXPECT_EQ(OpenMatchSetSheet(nodes[c.node]), nullptr);
+        else
+            EXPECT_EQ(OpenAnalysisSetSheet(NStr("Classes"), ClassList(c.classes)), nullptr);
+        RunDelayedCallbacks();
+        EXPECT_EQ(SheetCount(), 1);
+        EXPECT_EQ(GetCurrentSheet(), shown);
+        EXPECT_EQ(Data().matchUsers, 1);
+        EXPECT_EQ(questions.runs, 0);
+    }
+}
+
+TEST_F(MatchSetSheets, SavingWritesTheProjectOnlyForASheetShowingRuns)
+{
+    NDynamicArray<Gel*> none;
+    const std::set<std::string> before = Files(files.Folder());
+    {
+        // Unbound and empty: nothing to save, and nothing is written.
+        std::unique_ptr<Sheet> empty(NewSheetOfKind(nullptr, NStr("A"), Sheet::kMatchSetSheet));
+        EXPECT_TRUE(empty->Save(none));
+        EXPECT_EQ(Files(files.Folder()), before);
+        // Showing an MS-Run without a node to save it with fails.
+        Ptr<Gel> gel;
+        ASSERT_TRUE(NPopulationLeaf::OpenGel(*leaves["s1"], gel));
+        ASSERT_NE(empty->AddPane(*gel, NStr("S"), 0), nullptr);
+        NDynamicArray<Gel*> shown;
+        empty->GetAllGels(shown);
+        EXPECT_FALSE(empty->Save(shown));
+        EXPECT_EQ(Files(files.Folder()), before);
+    }
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(sheet, nullptr);
+    NDynamicArray<Gel*> shown;
+    sheet->GetAllGels(shown);
+    EXPECT_TRUE(sheet->Save(shown)) << notices.Describe();
+    EXPECT_TRUE(std::filesystem::exists(files.MatchSetFolder() + "/A/A.mda"));
+    EXPECT_FALSE(files.project->IsModified());
+}
+
+TEST_F(MatchSetSheets, OverlappingClassesLoadEachEntryOnceIntoTheNearestShownClass)
+{
+    const struct
+    {
+        std::vector<const char*> classes;
+        const char* panes;
+    } cases[] = {
+        // F's s1 joins the s1 already in C's stack.
+        {{"C", "D"}, "C/s1 D/s2 D/t1"},
+        {{"D", "C"}, "D/s2 D/t1 C/s1"},
+        {{"C"}, "C/s1 C/s2 C/t1"},
+        // The same MS-Run in two listed classes is shown in both.
+        {{"C", "E"}, "C/s1 C/s2 C/t1 E/s1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.panes);
+        AnalysisSetSheet* sheet = OpenAnalysisSetSheet(NStr("Classes"), ClassList(c.classes));
+        ASSERT_NE(sheet, nullptr) << notices.Describe();
+        EXPECT_EQ(sheet->GetKind(), Sheet::kAnalysisSetSheet);
+        EXPECT_EQ(Describe(*sheet), c.panes);
+        EXPECT_EQ(sheet->GetPopulation(), root);
+        EXPECT_EQ(sheet->GetMatchSet(), Data().GetMatchSet());
+        delete sheet;
+        for (const auto& [name, cls] : classes)
+            EXPECT_FALSE(cls->IsShownIn(nullptr)) << name;
+    }
+    EXPECT_EQ(Data().matchUsers, 0);
+}
+
+TEST_F(MatchSetSheets, EveryAnalysisSheetStartsTheColourCycleAgain)
+{
+    AnalysisSetSheet* first = OpenAnalysisSetSheet(NStr("One"), ClassList({"C", "E"}));
+    AnalysisSetSheet* second = OpenAnalysisSetSheet(NStr("Two"), ClassList({"E", "C"}));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(classes["C"]->GetColour(first), blue);
+    EXPECT_EQ(classes["E"]->GetColour(first), red);
+    EXPECT_EQ(classes["E"]->GetColour(second), blue);
+    EXPECT_EQ(classes["C"]->GetColour(second), red);
+    // Each stack is drawn in its class's colour for its sheet.
+    EXPECT_EQ(second->FindStackByName(NStr("E"))->GetColour(), blue.ToRGB());
+    delete first;
+    EXPECT_FALSE(classes["C"]->IsShownIn(first));
+    EXPECT_TRUE(classes["C"]->IsShownIn(second));
+}
+
+TEST_F(MatchSetSheets, TheTreeHighlightsAfterTheCurrentSheetChangesOrASheetCloses)
+{
+    MatchSetSheet* s = OpenMatchSetSheet(nodes["S"]);
+    MatchSetSheet* t = OpenMatchSetSheet(nodes["T"]);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(t, nullptr);
+    RunDelayedCallbacks();
+    NModificationNotifier::DeliverPending();
+    ASSERT_EQ(GetCurrentSheet(), t);
+
+    RecordingView view;
+    ASSERT_TRUE(manager->SetCurrentSheet(s));
+    NModificationNotifier::DeliverPending();
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"S"}));
+
+    view.seen.clear();
+    ASSERT_TRUE(s->Close());
+    ASSERT_FALSE(view.seen.empty());
+    EXPECT_EQ(view.seen[0], "T");
+    RunDelayedCallbacks();
+    NModificationNotifier::DeliverPending();
+    for (const std::string& current : view.seen)
+        EXPECT_EQ(current, "T");
+}
+
+TEST_F(MatchSetSheets, TheShownClassIsTheNearestListedAncestor)
+{
+    AnalysisSetSheet sheet(nullptr, NStr("Classes"));
+    const struct
+    {
+        std::vector<const char*> shown;
+        std::map<const char*, const char*> nearest; // class -> shown class, or none
+    } cases[] = {
+        {{"C", "D"}, {{"C", "C"}, {"D", "D"}, {"F", "C"}, {"E", nullptr}}},
+        {{"D"}, {{"C", nullptr}, {"D", "D"}, {"F", nullptr}, {"E", nullptr}}},
+        {{"E", "C"}, {{"C", "C"}, {"D", "C"}, {"F", "C"}, {"E", "E"}}},
+        {{}, {{"C", nullptr}}},
+    };
+    for (const auto& c : cases)
+    {
+        // Each opening shows its classes anew; only the list matters here.
+        (void)sheet.OpenClasses(ClassList(c.shown));
+        for (const auto& [cls, shown] : c.nearest)
+            EXPECT_EQ(sheet.FindShownClass(classes[cls]),
+                      shown != nullptr ? classes[shown] : nullptr)
+                << cls << " among " << c.shown.size();
+    }
+    EXPECT_EQ(sheet.FindShownClass(&Data().GetClassRoot()), nullptr);
+}
