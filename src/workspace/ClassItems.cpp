@@ -3,10 +3,10 @@
 #include "base/NStr.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
+#include "sheets/MatchSetSheet.h"
 #include "ui/ApplicationQuestion.h"
 #include "ui/QTreeCtrl.h"
 #include "view/GlobalColorTable.h"
-#include "workspace/ItemSheets.h"
 
 namespace
 {

@@ -141,9 +141,7 @@ LinkedItem::~LinkedItem()
         Unlink(true);
 }
 
-void LinkedItem::OnManagerChanged(QTreeItem* /*item*/)
-{
-}
+void LinkedItem::OnManagerChanged(QTreeItem* /*item*/) {}
 
 void LinkedItem::Link(LinkItemManager* manager, QTreeItem* item, bool direct)
 {

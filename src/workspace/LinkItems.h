@@ -53,7 +53,7 @@ private:
     /// The owner's tree is being torn down (or there is no owner in a tree).
     [[nodiscard]] bool IsTornDown() const;
 
-    QTreeItem* m_owner = nullptr;     // the item this part belongs to
+    QTreeItem* m_owner = nullptr;        // the item this part belongs to
     std::vector<LinkedItem*> m_direct;   // not owned
     std::vector<LinkedItem*> m_indirect; // not owned
 };

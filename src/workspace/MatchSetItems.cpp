@@ -5,8 +5,8 @@
 #include "project/NPopulationContainer.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "sheets/MatchSetSheet.h"
 #include "ui/QTreeCtrl.h"
-#include "workspace/ItemSheets.h"
 
 namespace
 {
@@ -73,8 +73,8 @@ QMatchSetItem* QMatchSetItem::MakeMatchSetItem(QTreeItem* container, NPopulation
     {
         NPopulation* sibling = nullptr;
         if (NPopulation* model = node->GetParent())
-            sibling = position - 1 < model->GetChildCount() ? model->GetChild(position - 1)
-                                                            : nullptr;
+            sibling =
+                position - 1 < model->GetChildCount() ? model->GetChild(position - 1) : nullptr;
         else if (NProject* project = node->GetProject())
             sibling = position - 1 < project->GetContainer().GetCount()
                           ? project->GetContainer().GetAt(position - 1)

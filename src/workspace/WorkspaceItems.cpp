@@ -187,6 +187,8 @@ bool QBaseContainerItem::Open(bool flag)
     ShowProgress progress(NStr("Open Files..."), NStr("Opening Files. Please wait..."),
                           items.GetCount(), true, 0.5, true, false, -1,
                           ShowProgress::kProgressWindow);
+    // Starts the Esc poll's clock with the scope, so that an Esc during the first opening counts.
+    (void)progress.EscapePressed();
     bool result = true;
     for (QTreeItem* item : items)
     {
@@ -247,7 +249,7 @@ void QProjectItem::SetName(const NBaseString& name)
 void QProjectItem::RefreshImage()
 {
     SetImage(m_project->GetFileIdentity().GetPath().Exists() ? WorkspaceImage::kProject
-                                                              : WorkspaceImage::kProjectMissing);
+                                                             : WorkspaceImage::kProjectMissing);
 }
 
 NString QProjectItem::GetKindName()

@@ -171,8 +171,7 @@ public:
     /// match-set item it goes below the "Match" item. position <= 0: first; kLast: last;
     /// otherwise after the item of the node's sibling position - 1 (for a root, of the
     /// project's root match set position - 1).
-    static QMatchSetItem* MakeMatchSetItem(QTreeItem* container, NPopulation* node,
-                                           int position);
+    static QMatchSetItem* MakeMatchSetItem(QTreeItem* container, NPopulation* node, int position);
     /// The MS-Run item of leaf after the item of the leaf's previous sibling (first without
     /// one); item's handler is fetched again and its children's images updated.
     static QGelMatchSetItem* MakeRunItem(QMatchSetItem* item, NPopulationLeaf* leaf);
@@ -213,7 +212,7 @@ private:
     friend class QMatchManagerItem;
     friend class QClassManagerItem;
 
-    NPopulation* m_node; // the project's
+    NPopulation* m_node;                      // the project's
     QMatchManagerItem* m_matchItem = nullptr; // a child; roots only
     QClassManagerItem* m_classItem = nullptr; // a child; roots only
 };
