@@ -29,6 +29,7 @@
 #include "ui/QTableControl.h"
 #include "ui/QToolBar.h"
 #include "ui/QTreeCtrl.h"
+#include "ui/QWindowPeer.h"
 #include "ui/ToolBarButton.h"
 #include "view/GlobalColorTable.h"
 #include "workspace/NWorkspaceView.h"
@@ -410,7 +411,7 @@ void NWorkspaceWindow::SetExpandedView(bool expanded)
 void NWorkspaceWindow::PlaceTreePlain()
 {
     const int top = GetToolBar() != nullptr ? GetToolBar()->GetHeight() : 0;
-    const QPoint client = GetSize();
+    const QPoint client = GetPeer() != nullptr ? GetPeer()->GetClientSize() : GetSize();
     m_tree->SetRect(QRect(0, top, client.x - 1, client.y - 1));
 }
 

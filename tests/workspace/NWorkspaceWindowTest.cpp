@@ -3,6 +3,7 @@
 #include "ManualClock.h"
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
+#include "DockingFakes.h"
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
@@ -10,6 +11,8 @@
 #include "sheets/ImagePoolItems.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QDockingManager.h"
+#include "ui/QMessage.h"
 #include "ui/QTreeCtrl.h"
 #include "workspace/NWorkspaceView.h"
 #include "workspace/WorkspaceItems.h"
@@ -391,4 +394,116 @@ TEST_F(PeriodicCheckTest, AChangedProjectIsOfferedEvery900SecondsAndReloadedAlon
     Fire(900);
     Fire(900);
     EXPECT_EQ(ReloadQuestions(boxes).size(), 2u);
+}
+
+/// The window docked by a docking layer, with native splitters.
+class DockedWindowTest : public WindowTest
+{
+protected:
+    DockLayer layer;
+    SplitterLog splitters;
+};
+
+TEST_F(DockedWindowTest, ExpandedViewSwitchesBetweenTheSplitterAndTheTreeAlone)
+{
+    QDockingManager::Pane* pane = QDockingManager::PaneOf(*window);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->CanClose());
+    EXPECT_TRUE(splitters.log.empty());
+    ShownTablePeer* table = peers.tables.last;
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->shown);
+
+    window->GetTree()->DeselectAll();
+    Find({"Alpha", "M", "Match", "S1", "Aa2"})->SetSelected(nullptr, true);
+    Find({"Beta", "M", "Match", "S2", "Bb2"})->SetSelected(nullptr, true);
+    QMessage command(NWorkspaceWindow::kExpandedViewCommand);
+    EXPECT_TRUE(window->DoCommand(command));
+    EXPECT_TRUE(QDockingManager::IsPaneExpanded(*window));
+    EXPECT_TRUE(window->IsExpandedView());
+    ASSERT_FALSE(splitters.log.empty());
+    EXPECT_EQ(splitters.log[0], "split 1072:300 1082:500 at 0");
+    EXPECT_TRUE(table->shown);
+    // One row per selected MS-Run.
+    EXPECT_EQ(table->rows.GetRecordCount(), 2);
+    EXPECT_EQ(table->rows.GetColumnCount(), 9);
+
+    splitters.log.clear();
+    EXPECT_TRUE(window->DoCommand(command));
+    EXPECT_FALSE(QDockingManager::IsPaneExpanded(*window));
+    EXPECT_FALSE(window->IsExpandedView());
+    EXPECT_EQ(splitters.log, std::vector<std::string>{"end"});
+    EXPECT_FALSE(table->shown);
+    const QPoint client = window->GetPeer()->GetClientSize();
+    EXPECT_EQ(peers.tree->rect, QRect(0, 0, client.x - 1, client.y - 1));
+
+    splitters.log.clear();
+    EXPECT_TRUE(window->DoCommand(command));
+    ASSERT_FALSE(splitters.log.empty());
+    EXPECT_EQ(splitters.log[0].substr(0, 5), "split");
+}
+
+TEST_F(DockedWindowTest, ClosingOnlyHidesTheWindow)
+{
+    EXPECT_TRUE(window->Close(false));
+    EXPECT_EQ(NWorkspaceWindow::Get(), window.get());
+    EXPECT_FALSE(window->IsVisible());
+}
+
+namespace
+{
+/// A top-level item that counts its openings.
+class OpeningItem : public QTreeItem
+{
+public:
+    explicit OpeningItem(QTreeCtrl* tree) : QTreeItem(tree, nullptr, false, true)
+    {
+        SetText(NStr("opening"));
+    }
+    bool Open(bool flag) override
+    {
+        opened += flag ? 100 : 1;
+        return true;
+    }
+    int opened = 0;
+};
+} // namespace
+
+TEST_F(DockedWindowTest, ADoubleClickOnAnItemOpensItAndOtherClicksRefreshTheTable)
+{
+    struct Case
+    {
+        const char* name;
+        bool onItem;
+        bool doubleClick;
+        bool expander;
+        int opened;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"DoubleClickOnLabel", true, true, false, 1, false},
+        {"ClickOnLabel", true, false, false, 0, true},
+        {"ClickOnExpander", true, false, true, 0, false},
+        {"DoubleClickOnExpander", true, true, true, 0, false},
+        {"ClickOnEmptySpace", false, false, false, 0, false},
+    };
+    QMessage command(NWorkspaceWindow::kExpandedViewCommand);
+    ASSERT_TRUE(window->DoCommand(command));
+    QTreeCtrl* tree = window->GetTree();
+    tree->DeselectAll();
+    Find({"Alpha", "M", "Match", "S1", "Aa2"})->SetSelected(nullptr, true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* item = new OpeningItem(tree);
+        window->GetTable()->ResetContent();
+        QTreeCtrlPeer::ClickState& state = peers.tree->GetClickState();
+        state.current = c.onItem ? item->GetHandle() : nullptr;
+        state.doubleClicked = c.doubleClick;
+        state.expandClick = c.expander;
+        tree->RunCallback(false);
+        EXPECT_EQ(item->opened, c.opened);
+        EXPECT_EQ(peers.tables.last->rows.GetRecordCount() > 0, c.refreshed);
+        EXPECT_FALSE(state.doubleClicked);
+    }
 }

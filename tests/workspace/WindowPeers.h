@@ -33,6 +33,54 @@ public:
     std::map<Handle, QColor> colours;
 };
 
+/// A fake tree that keeps the rectangle it is given.
+class PlacedTreePeer : public ColourTreePeer
+{
+public:
+    QPoint GetPosition() override { return QPoint(rect.left, rect.top); }
+    QPoint GetSize() override { return rect.GetSize(); }
+    void Move(const QPoint& position, bool) override
+    {
+        const QPoint size = rect.GetSize();
+        rect = QRect(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1);
+    }
+    void Resize(const QPoint& size) override
+    {
+        rect = QRect(rect.left, rect.top, rect.left + size.x - 1, rect.top + size.y - 1);
+    }
+
+    QRect rect{0, 0, 199, 299};
+};
+
+/// A fake table that keeps whether it is shown.
+class ShownTablePeer : public FakeTablePeer
+{
+public:
+    void Show(bool show) override { shown = show; }
+    bool IsShown() override { return shown; }
+    bool shown = true;
+};
+
+/// Makes ShownTablePeers while it lives; the last one made stays reachable.
+class ShownTableFactory : public QTableControlPeer::Factory
+{
+public:
+    ShownTableFactory() : m_previous(QTableControl::InstallPeerFactory(this)) {}
+    ShownTableFactory(const ShownTableFactory&) = delete;
+    ShownTableFactory& operator=(const ShownTableFactory&) = delete;
+    ~ShownTableFactory() override { (void)QTableControl::InstallPeerFactory(m_previous); }
+    QTableControlPeer* Create(QBaseWindow*, const QRect& at, bool) override
+    {
+        last = new ShownTablePeer;
+        last->rect = at;
+        return last;
+    }
+    ShownTablePeer* last = nullptr;
+
+private:
+    QTableControlPeer::Factory* m_previous;
+};
+
 /// Window peers for the workspace window: its resource gets the fake tree as control 1072.
 class WorkspaceWindowPeers : public FakePeerFactory
 {
@@ -43,14 +91,14 @@ public:
         std::unique_ptr<QWindowPeer> peer = FakePeerFactory::Create(window, resource, parent);
         if (resource.GetIdentifier() == NWorkspaceWindow::kResourceId)
         {
-            tree = new ColourTreePeer;
+            tree = new PlacedTreePeer;
             (void)new QTreeCtrl(tree, &window, NWorkspaceWindow::kTreeId);
         }
         return peer;
     }
 
-    ColourTreePeer* tree = nullptr; // the last workspace window's
-    FakeTableFactory tables;
+    PlacedTreePeer* tree = nullptr; // the last workspace window's
+    ShownTableFactory tables;
 };
 
 /// One line per item in tree order: label, kind, normal and selected image, bold, text colour,
