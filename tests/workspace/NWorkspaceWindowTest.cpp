@@ -1,9 +1,9 @@
 #include "workspace/NWorkspaceWindow.h"
 
+#include "DockingFakes.h"
 #include "ManualClock.h"
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
-#include "DockingFakes.h"
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
@@ -19,7 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -506,4 +512,121 @@ TEST_F(DockedWindowTest, ADoubleClickOnAnItemOpensItAndOtherClicksRefreshTheTabl
         EXPECT_EQ(peers.tables.last->rows.GetRecordCount() > 0, c.refreshed);
         EXPECT_FALSE(state.doubleClicked);
     }
+}
+
+namespace
+{
+/// A child process with pipes to its standard input and output.
+class Child
+{
+public:
+    explicit Child(std::vector<std::string> args)
+    {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_in = fdopen(in[1], "w");
+        m_out = fdopen(out[0], "r");
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (m_in != nullptr)
+            std::fclose(m_in);
+        if (m_out != nullptr)
+            std::fclose(m_out);
+        if (m_pid > 0)
+            (void)waitpid(m_pid, nullptr, 0);
+    }
+
+    /// The lines up to and including stop (all of them when it never comes).
+    std::vector<std::string> ReadUntil(const std::string& stop)
+    {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        while (m_out != nullptr && std::fgets(buffer, sizeof buffer, m_out) != nullptr)
+        {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            lines.push_back(line);
+            if (line == stop)
+                break;
+        }
+        return lines;
+    }
+    void WriteLine(const std::string& line)
+    {
+        if (m_in == nullptr)
+            return;
+        std::fprintf(m_in, "%s\n", line.c_str());
+        std::fflush(m_in);
+    }
+    [[nodiscard]] int Wait()
+    {
+        int status = 0;
+        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid)
+            return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::FILE* m_in = nullptr;
+    std::FILE* m_out = nullptr;
+};
+} // namespace
+
+TEST_F(WindowTest, ASecondProcessRestoresTheTreeAndOffersAProjectChangedWhileItRuns)
+{
+    for (const std::vector<std::string>& path :
+         std::vector<std::vector<std::string>>{{"Alpha"}, {"Alpha", "M"}, {"Alpha", "M", "Match"},
+                                               {"Alpha", "M", "Match", "S1"}})
+        Find(path)->Expand();
+    ASSERT_TRUE(window->SaveWorkspace());
+    EXPECT_FALSE(window->IsModified());
+    const std::string file = fixture.WorkspacePath();
+    EXPECT_EQ(RunXmllint(file), 0);
+    EXPECT_EQ(RunXmllintXPath(file, "count(/Workspace/Workspace_View/Projects/Display/"
+                                    "Item[@Name='Alpha' and @State='1']//Item)"),
+              std::optional<std::string>("3"));
+
+    Child second({SPX_WORKSPACE_WINDOW_DRIVER, fixture.temp.Path(), "Beta"});
+    EXPECT_EQ(second.ReadUntil("ready"),
+              (std::vector<std::string>{"expanded Alpha", "expanded Alpha/M",
+                                        "expanded Alpha/M/Match", "expanded Alpha/M/Match/S1",
+                                        "ready"}));
+    ASSERT_EQ(Spawn({"touch", "-d", "+1 hour", fixture.ProjectFile("Alpha")}), 0);
+    second.WriteLine("go");
+    const std::vector<std::string> lines = second.ReadUntil("end");
+    ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "after 899");
+    const std::string prefix = "box Projects | Do you want to reload the following Projects? | ";
+    ASSERT_EQ(lines[1].substr(0, prefix.size()), prefix);
+    std::string detail = lines[1].substr(prefix.size());
+    std::replace(detail.begin(), detail.end(), '|', '\n');
+    EXPECT_EQ(LinesNaming(detail, "Alpha"), 1);
+    EXPECT_EQ(LinesNaming(detail, "Beta"), 0);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"after 1", "after 899", "after 1",
+                                        "modified 1 changed meanwhile", "end"}));
+    EXPECT_EQ(second.Wait(), 0);
 }
