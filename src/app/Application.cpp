@@ -155,6 +155,9 @@ Application::~Application()
     m_viewServices.reset();
     (void)m_userPreferences->WriteFile();
     (void)m_applicationPreferences->WriteFileIfChanged();
+    // The workspace window shows the workspace and follows the sheets: it goes before both.
+    delete m_workspaceWindow;
+    m_workspaceWindow = nullptr;
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
     m_importWatch.reset();
@@ -163,9 +166,6 @@ Application::~Application()
     m_gelHost.reset();
     m_userPreferences.reset();
     m_applicationPreferences.reset();
-    // The window's tree shows the workspace's projects: it goes first.
-    delete m_workspaceWindow;
-    m_workspaceWindow = nullptr;
     InstallWorkspace(nullptr);
     m_workspace.reset();
     m_projects.reset();

@@ -8,8 +8,12 @@
 #include "sheets/ImagePool.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QBaseWindow.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QTreeCtrl.h"
 #include "view/GlobalColorTable.h"
+#include "workspace/NWorkspaceView.h"
+#include "workspace/WorkspaceItems.h"
 
 // The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
 #define TestPane ViewTestPane
@@ -183,4 +187,45 @@ TEST_F(Highlights, AnAnalysisSheetMarksItsClassesInTheirColoursForTheSheet)
                             "Alpha/M/Class/G/C1 bold " + c1,
                             "Alpha/M/Class/G/C2 bold " + c2,
                         }));
+}
+
+namespace
+{
+/// A window of a sheet that refuses to close while told so.
+class RefusingWindow : public QBaseWindow
+{
+public:
+    explicit RefusingWindow(const bool& refuse) : QBaseWindow(nullptr), m_refuse(refuse) {}
+    bool CanClose() override { return !m_refuse; }
+
+private:
+    const bool& m_refuse;
+};
+} // namespace
+
+/// The same world, for closing projects whose sheets may refuse.
+using ProjectClosing = Highlights;
+
+TEST_F(ProjectClosing, AProjectWhoseSheetRefusesStaysWithItsItem)
+{
+    FirstChoice references;
+    MatchSetSheet* sheet = OpenMatchSetSheet(fixture.alpha.s2);
+    ASSERT_NE(sheet, nullptr);
+    bool refuse = true;
+    sheet->AttachWindow(*new RefusingWindow(refuse));
+    NWorkspaceView& view = window->GetView();
+    QProjectItem* alpha = view.FindProjectItem(fixture.alpha.project);
+    ASSERT_NE(alpha, nullptr);
+
+    EXPECT_FALSE(view.CloseProjectItem(*alpha));
+    EXPECT_EQ(view.FindProjectItem(fixture.alpha.project), alpha);
+    EXPECT_TRUE(fixture.workspace.IsVisible(fixture.alpha.project));
+    EXPECT_EQ(GetCurrentSheet(), sheet);
+
+    refuse = false;
+    EXPECT_TRUE(view.CloseProjectItem(*alpha));
+    EXPECT_EQ(view.FindProjectItem(fixture.alpha.project), nullptr);
+    EXPECT_FALSE(fixture.workspace.IsVisible(fixture.alpha.project));
+    EXPECT_EQ(view.GetProjectItems().size(), 1u);
+    EXPECT_EQ(window->GetTree()->FindItem(nullptr, NStr("Alpha"), 0, 0), nullptr);
 }
