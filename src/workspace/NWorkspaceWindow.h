@@ -78,6 +78,7 @@ public:
     /// Offers to reload the projects whose files another program changed.
     void CheckProjectsChangedOutside();
 
+    /// Only while the window has its tree: a window made without a native window has none.
     [[nodiscard]] NWorkspaceView& GetView() const { return *m_view; }
     [[nodiscard]] QTreeCtrl* GetTree() const { return m_tree; }
     [[nodiscard]] QTableControl* GetTable() const { return m_table; }

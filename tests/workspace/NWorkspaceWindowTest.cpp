@@ -293,7 +293,8 @@ void CollectExpanded(QTreeCtrl& tree, const QTreeItem* parent, const std::string
 TEST_F(WindowTest, ExpandedItemsAreSavedWithTheWorkspaceAndRestoredOnTheNextOpening)
 {
     for (const std::vector<std::string>& path :
-         std::vector<std::vector<std::string>>{{"Alpha"}, {"Alpha", "M"}, {"Alpha", "M", "Match"},
+         std::vector<std::vector<std::string>>{{"Image Pool"}, {"Alpha"}, {"Alpha", "M"},
+                                               {"Alpha", "M", "Match"},
                                                {"Alpha", "M", "Match", "S1"}})
     {
         QTreeItem* item = Find(path);
@@ -317,8 +318,8 @@ TEST_F(WindowTest, ExpandedItemsAreSavedWithTheWorkspaceAndRestoredOnTheNextOpen
     EXPECT_TRUE(reopened.ReadDesktopAndView());
     std::vector<std::string> expanded;
     CollectExpanded(*window->GetTree(), nullptr, "", expanded);
-    EXPECT_EQ(expanded, (std::vector<std::string>{"Alpha", "Alpha/M", "Alpha/M/Match",
-                                                  "Alpha/M/Match/S1"}));
+    EXPECT_EQ(expanded, (std::vector<std::string>{"Image Pool", "Alpha", "Alpha/M",
+                                                  "Alpha/M/Match", "Alpha/M/Match/S1"}));
     window.reset();
     InstallWorkspace(&fixture.workspace);
 }
