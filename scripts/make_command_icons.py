@@ -274,6 +274,10 @@ ICONS = {
     335: ("document-print", "print images",
           printer(PAPER, spot(8, 12, 2, 1.5)) + spot(7, 3, 1.8, 1.3)),
     337: ("edit-redo", "redo", mirrored(curved_arrow())),
+    340: ("", "expanded view",
+          window(0.5, 1.5, 15, 13) + line("M6.5 3.5v10.5") + rect(1.5, 4.5, 2, 2, ACCENT, "none") +
+          rect(3, 7.5, 2, 2, ACCENT, "none") + rect(3, 10.5, 2, 2, ACCENT, "none") +
+          line("M7 6.5h8M7 9.5h8M7 12.5h8M10.5 4v10", GREY)),
     342: ("", "save all",
           rect(4.5, 0.5, 11, 11, LIGHT) + rect(0.5, 4.5, 11, 11, ACCENT) + rect(3, 4.5, 6, 4) +
           rect(2.5, 11.5, 7, 4)),

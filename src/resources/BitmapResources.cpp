@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-// The compiled-in group of bitmaps; the commands' pictures are drawings (CommandPictograms).
+// The compiled-in groups of bitmaps; the commands' pictures are drawings (CommandPictograms).
 const std::vector<BitmapResource>& ToggleBitmaps();
+const std::vector<BitmapResource>& TreeImages();
 
 namespace
 {
@@ -12,7 +13,14 @@ namespace
 // The compiled-in bitmaps.
 const std::vector<BitmapResource>& ProgramBitmaps()
 {
-    return ToggleBitmaps();
+    static const std::vector<BitmapResource> bitmaps = []
+    {
+        std::vector<BitmapResource> all = ToggleBitmaps();
+        const std::vector<BitmapResource>& tree = TreeImages();
+        all.insert(all.end(), tree.begin(), tree.end());
+        return all;
+    }();
+    return bitmaps;
 }
 
 std::vector<BitmapResource>& AddedBitmaps()

@@ -166,6 +166,19 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(</g>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
+    // expanded view
+    {340, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="1.5" width="15" height="13" fill="#ffffff"/>)svg"
+     R"svg(<rect x="0.5" y="1.5" width="15" height="2" fill="#3465a4"/>)svg"
+     R"svg(<path d="M6.5 3.5v10.5" fill="none" stroke-width="1"/>)svg"
+     R"svg(<rect x="1.5" y="4.5" width="2" height="2" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(<rect x="3" y="7.5" width="2" height="2" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(<rect x="3" y="10.5" width="2" height="2" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(<path d="M7 6.5h8M7 9.5h8M7 12.5h8M10.5 4v10" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
     // save all
     {342, "",
      R"svg(<svg viewBox="0 0 16 16">)svg"

@@ -31,6 +31,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/treectrl.h>
 
 #include <unistd.h>
 
@@ -649,7 +650,12 @@ TEST_F(XResourceBindingGuiTest, EveryTemplateFitsItsControls)
         {
             const wxRect rect = controls[i]->window->GetRect();
             SCOPED_TRACE("control " + std::to_string(controls[i]->identifier));
-            EXPECT_GE(rect.height, controls[i]->window->GetBestSize().y) << "cut at the bottom";
+            // A tree's best size is the size it was made with plus its border.
+            if (dynamic_cast<wxTreeCtrl*>(controls[i]->window) == nullptr)
+            {
+                EXPECT_GE(rect.height, controls[i]->window->GetBestSize().y)
+                    << "cut at the bottom";
+            }
             for (std::size_t j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(rect.Intersects(controls[j]->window->GetRect()))
                     << "overlaps control " << controls[j]->identifier;

@@ -201,7 +201,7 @@ TEST_F(XSplitterGuiTest, TheFocusReturnsToThePaneThatHadItLast)
 
 TEST_F(XSplitterGuiTest, TwoControlsOfAWindowSplitSideBySideAndGoBackWhenTheSplitterGoes)
 {
-    // The workspace window's resource: a tree and the table placeholder under it.
+    // The workspace window's resource: a tree and the table placeholder beside it.
     auto* window = new QWindow(QWindowResource(10139), QApplication::Get(), nullptr, false);
     window->SetSize(QPoint(900, 400));
     window->Show();

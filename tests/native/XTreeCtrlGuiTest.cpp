@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/imaglist.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -272,6 +273,14 @@ TEST_F(XTreeCtrlGuiTest, TemplateBindsATreeWithTheDefaults)
     EXPECT_TRUE(tree->IsHighlightSelection());
     EXPECT_FALSE(tree->IsDragEnabled());
     EXPECT_TRUE(widget->HasFlag(wxTR_EDIT_LABELS));
+}
+
+TEST_F(XTreeCtrlGuiTest, TheWorkspaceImagesFillTheImageListInResourceOrder)
+{
+    for (int index = 0; index < 50; ++index)
+        ASSERT_EQ(tree->AddImage(500 + index), index);
+    EXPECT_EQ(peer->GetImageList().GetNative().GetImageCount(), 50);
+    EXPECT_EQ(tree->AddImage(537), 37) << "a resource is added once";
 }
 
 TEST_F(XTreeCtrlGuiTest, ATreeRebuiltWhileFrozenShowsTheNewItemsOnceThawed)

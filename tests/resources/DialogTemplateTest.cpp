@@ -142,12 +142,13 @@ TEST(DialogTemplate, WorkspaceWindowHoldsTheTreeAndTheTablePlaceholder)
     EXPECT_EQ(table.controlClass, ControlClass::Static);
     EXPECT_EQ(table.id, 1082);
     EXPECT_STREQ(table.text, ":L:T:R:B");
-    // Both fill the client area, which the tree does alone until the window splits.
+    // Side by side over the whole height, the tree at the left.
     for (const ControlTemplate* control : {&tree, &table})
     {
-        EXPECT_EQ(control->x, 0);
         EXPECT_EQ(control->y, 0);
-        EXPECT_EQ(control->cx, dialog->cx);
         EXPECT_EQ(control->cy, dialog->cy);
     }
+    EXPECT_EQ(tree.x, 0);
+    EXPECT_GT(table.x, tree.x + tree.cx);
+    EXPECT_EQ(table.x + table.cx, dialog->cx);
 }
