@@ -1,6 +1,7 @@
 #include "workspace/WorkspaceItems.h"
 
 #include "base/NStr.h"
+#include "base/QuestionKey.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "sheets/MatchSetSheet.h"
@@ -37,14 +38,16 @@ void CollectChildClasses(QTreeItem& item, QTreeItemArray& items, NDynamicArray<N
     }
 }
 
-/// Asks whether the class may go (its own question key).
-bool ConfirmClassRemoval(const NBaseString& name)
-{
-    return AskApplicationQuestion(
-        NStr("Remove"), NString(NStr("Are you sure you want to remove Class '"), name, NStr("'?")),
-        NStr(""), false, NStr("Yes"), NStr("No"));
-}
 } // namespace
+
+bool ConfirmRemove(const NBaseString& typeWord, const NBaseString& name)
+{
+    static const QuestionKey key;
+    NString text(NStr("Are you sure you want to remove "), typeWord, NStr(" '"));
+    text.Append(name, NStr("'?"));
+    return AskApplicationQuestionRemembered(key, NStr("Remove"), text, NStr(""), NStr("Yes"),
+                                            NStr("No"));
+}
 
 QClassManagerItem::QClassManagerItem(QMatchSetItem* rootItem)
     : QBaseContainerItem(rootItem, kType, NStr(""), nullptr),
@@ -95,13 +98,18 @@ NString QClassManagerItem::GetKindName()
     return NString(NStr("Class"));
 }
 
-bool QClassManagerItem::Open(bool /*flag*/)
+void QClassManagerItem::CollectSheetClasses(NString& title, NDynamicArray<NClass*>& classes)
 {
     QTreeItemArray items;
-    NDynamicArray<NClass*> classes;
     CollectChildClasses(*this, items, classes);
-    NString title;
     JoinGroupNames(items, title);
+}
+
+bool QClassManagerItem::Open(bool /*flag*/)
+{
+    NString title;
+    NDynamicArray<NClass*> classes;
+    CollectSheetClasses(title, classes);
     (void)OpenAnalysisSetSheet(title, classes);
     return true;
 }
@@ -194,7 +202,7 @@ bool QClassItem::Delete(bool withSubtree, bool ask)
     NString message;
     if (!NClass::CanModify(m_class, NStr("Remove"), message, true))
         return false;
-    if (ask && !ConfirmClassRemoval(m_class->GetName()))
+    if (ask && !ConfirmRemove(GetKindName(), m_class->GetName()))
         return false;
     // The items go first: their destructors still read the class and its entries.
     NClass* cls = m_class;
@@ -208,14 +216,19 @@ NString QClassItem::GetKindName()
     return NString(NStr("Class"));
 }
 
-bool QClassItem::Open(bool /*flag*/)
+void QClassItem::CollectSheetClasses(NString& title, NDynamicArray<NClass*>& classes)
 {
     QTreeItemArray items;
-    NDynamicArray<NClass*> classes;
     CollectChildClasses(*this, items, classes);
     (void)classes.Add(m_class);
-    NString title;
     GetText(title);
+}
+
+bool QClassItem::Open(bool /*flag*/)
+{
+    NString title;
+    NDynamicArray<NClass*> classes;
+    CollectSheetClasses(title, classes);
     (void)OpenAnalysisSetSheet(title, classes);
     return true;
 }

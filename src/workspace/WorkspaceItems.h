@@ -255,6 +255,8 @@ public:
     ~QClassManagerItem() override;
 
     [[nodiscard]] NClassRoot* GetClassRoot() const { return m_classRoot; }
+    /// The classes of the class items below, titled with JoinGroupNames over those items.
+    void CollectSheetClasses(NString& title, NDynamicArray<NClass*>& classes);
 
     NProject* GetProject() override;
     /// The handler owner of the class items below.
@@ -263,7 +265,7 @@ public:
     void GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback) override;
     void SetName(const NBaseString& name) override;
     NString GetKindName() override;
-    /// One analysis sheet of the top-level classes, titled after their groups; true.
+    /// One analysis sheet of CollectSheetClasses; true.
     bool Open(bool flag) override;
     /// One class item per top-level class, each refreshing its state.
     void Rebuild() override;
@@ -291,6 +293,8 @@ public:
     QGelClassItem* MakeRunItem(NClass::ClassGel* entry);
 
     [[nodiscard]] NClass* GetClass() const { return m_class; }
+    /// The classes of the class items below, then this class, titled with the label.
+    void CollectSheetClasses(NString& title, NDynamicArray<NClass*>& classes);
     /// The class-tree item above, climbing through parent class items.
     [[nodiscard]] QClassManagerItem* GetClassManager();
 
@@ -303,7 +307,7 @@ public:
     NString GetKindName() override;
     bool CanDrag() override { return true; }
     bool TakesDropFromItemBelow() override { return true; }
-    /// One analysis sheet of the sub-classes and the class, titled with its name; true.
+    /// One analysis sheet of CollectSheetClasses; true.
     bool Open(bool flag) override;
     void Rebuild() override;
     /// Every descendant refreshes its state, the last first.
@@ -427,6 +431,9 @@ void RefreshHandler(QTreeItem& item);
 /// The distinct names (ignoring case, in order) of the items, or of their nearest ancestors
 /// that take drops from below (groups), joined with " - ".
 void JoinGroupNames(const QTreeItemArray& items, NString& out);
+/// Asks "Are you sure you want to remove <typeWord> '<name>'?" under its own key (an answer
+/// remembered for it applies); true for yes.
+[[nodiscard]] bool ConfirmRemove(const NBaseString& typeWord, const NBaseString& name);
 /// The record of item for the properties table; false, nothing filled, for the "Match" and
 /// "Class" items and any item of another kind.
 bool FillNodeProperties(QTreeItem& item, NodeProperties& record);

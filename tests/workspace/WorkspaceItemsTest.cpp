@@ -2,6 +2,7 @@
 
 #include "ItemTreeFixture.h"
 #include "ManualClock.h"
+#include "MessageRecorder.h"
 #include "RecordingOpener.h"
 #include "base/NStr.h"
 #include "project/NodeProperties.h"
@@ -62,6 +63,13 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>& m_log;
+};
+
+/// A plain top-level item, as the image pool's root is.
+class PlainTopItem : public QTreeItem
+{
+public:
+    explicit PlainTopItem(QTreeCtrl* tree) : QTreeItem(tree, nullptr, false, true) {}
 };
 } // namespace
 
@@ -649,4 +657,229 @@ TEST_F(ItemTreeTest, EntryIndexAndFileIdentity)
 
     EXPECT_TRUE(FileIDHasGlobalID(t.s1->GetDataID(), t.s1->GetDataID().GetIdentifier()));
     EXPECT_FALSE(FileIDHasGlobalID(t.s1->GetDataID(), t.s2->GetDataID().GetIdentifier()));
+}
+
+namespace
+{
+struct RemoveClassCase
+{
+    const char* name;
+    int answer; // the button chosen; -1 when nothing is asked
+    bool removed;
+};
+class RemoveClass : public ItemTreeTest, public ::testing::WithParamInterface<RemoveClassCase>
+{
+};
+} // namespace
+
+TEST_P(RemoveClass, AsksWhenToldAndDeletesTheClass)
+{
+    MessageRecorder messages;
+    SampleTree t(p);
+    ShowProject();
+    const bool ask = GetParam().answer >= 0;
+    if (ask)
+        messages.Answer(NTaskDialogPresenter::kFirstButton + GetParam().answer);
+
+    EXPECT_EQ(TreeItemOf(t.c2->GetView())->Delete(true, ask), GetParam().removed);
+    NClassRoot& classes = t.root->GetRootData()->GetClassRoot();
+    EXPECT_EQ(classes.GetChildCount(), GetParam().removed ? 1 : 2);
+    EXPECT_EQ(Dump(TreeItemOf(classes.GetView())).find("C2") == std::string::npos,
+              GetParam().removed);
+    ASSERT_EQ(messages.Messages().size(), ask ? 1u : 0u);
+    if (ask)
+    {
+        EXPECT_EQ(messages.Messages()[0].title, "Remove");
+        EXPECT_EQ(messages.Messages()[0].text, "Are you sure you want to remove Class 'C2'?");
+        EXPECT_EQ(messages.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RemoveClass,
+                         ::testing::Values(RemoveClassCase{"NotAsked", -1, true},
+                                           RemoveClassCase{"Yes", 0, true},
+                                           RemoveClassCase{"No", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ItemTreeTest, ClassSheetsTakeTheirClassesAndTitle)
+{
+    SampleTree t(p);
+    ShowProject();
+    struct Case
+    {
+        QTreeItem* item;
+        const char* title;
+        std::vector<NClass*> classes;
+    };
+    const Case cases[] = {
+        {TreeItemOf(t.root->GetRootData()->GetClassRoot().GetView()), "G - C2", {t.group, t.c2}},
+        {TreeItemOf(t.group->GetView()), "G", {t.c1, t.group}},
+        {TreeItemOf(t.c2->GetView()), "C2", {t.c2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        NString title;
+        NDynamicArray<NClass*> classes;
+        if (auto* tree = dynamic_cast<QClassManagerItem*>(c.item))
+            tree->CollectSheetClasses(title, classes);
+        else
+            dynamic_cast<QClassItem*>(c.item)->CollectSheetClasses(title, classes);
+        EXPECT_EQ(Str(title), c.title);
+        EXPECT_EQ(std::vector<NClass*>(classes.begin(), classes.end()), c.classes);
+    }
+}
+
+namespace
+{
+enum class Ask
+{
+    TopSelectedClass,
+    SelectedBelow,
+    SelectedApart,
+};
+struct SelectionCase
+{
+    const char* name;
+    std::vector<const char*> selected; // labels along the sample tree, see below
+    Ask ask;
+    const char* item;
+    const char* target;
+    const char* expected; // the class reached, or "true"/"false"
+};
+class SelectionRules : public ItemTreeTest, public ::testing::WithParamInterface<SelectionCase>
+{
+};
+} // namespace
+
+// Items by name: "A", "Match", "S", "s1" (in S), "Class", "G", "C1", "C1/s1".
+TEST_P(SelectionRules, ClimbTheTree)
+{
+    SampleTree t(p);
+    ShowProject();
+    const auto find = [&](const std::string& name) -> QTreeItem*
+    {
+        if (name == "A")
+            return TreeItemOf(t.root->GetView())->GetParentItem();
+        if (name == "Match")
+            return TreeItemOf(t.root->GetView());
+        if (name == "S")
+            return TreeItemOf(t.sub->GetView());
+        if (name == "s1")
+            return TreeItemOf(t.s1->GetView());
+        if (name == "Class")
+            return TreeItemOf(t.root->GetRootData()->GetClassRoot().GetView());
+        if (name == "G")
+            return TreeItemOf(t.group->GetView());
+        if (name == "C1")
+            return TreeItemOf(t.c1->GetView());
+        return TreeItemOf(t.c1->GetGels()[0]->GetView());
+    };
+    for (const char* name : GetParam().selected)
+        find(name)->SetSelected(nullptr, true);
+    QTreeItem* item = find(GetParam().item);
+    QTreeItem* target = find(GetParam().target);
+    switch (GetParam().ask)
+    {
+    case Ask::TopSelectedClass:
+        EXPECT_EQ(TopSelectedClass(dynamic_cast<QClassItem*>(item)), target);
+        break;
+    case Ask::SelectedBelow:
+        EXPECT_EQ(HasSelectedAncestorBelow(item, target) ? "true" : "false",
+                  std::string(GetParam().expected));
+        break;
+    case Ask::SelectedApart:
+        EXPECT_EQ(HasSelectedAncestorApart(item, target) ? "true" : "false",
+                  std::string(GetParam().expected));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionRules,
+    ::testing::Values(
+        SelectionCase{
+            "TopClassClimbsSelectedParents", {"G", "C1"}, Ask::TopSelectedClass, "C1", "G", ""},
+        SelectionCase{
+            "TopClassStopsAtUnselectedParent", {"C1"}, Ask::TopSelectedClass, "C1", "C1", ""},
+        SelectionCase{
+            "TopClassStopsBelowClassTree", {"Class", "G"}, Ask::TopSelectedClass, "G", "G", ""},
+        SelectionCase{"BelowSelectedParentIsTarget", {"S"}, Ask::SelectedBelow, "s1", "S", "true"},
+        SelectionCase{
+            "BelowUnselectedParentIsTarget", {"A"}, Ask::SelectedBelow, "s1", "S", "false"},
+        SelectionCase{"BelowSelectedBetween", {"S"}, Ask::SelectedBelow, "s1", "A", "true"},
+        SelectionCase{
+            "BelowTargetItselfNotCounted", {"Match"}, Ask::SelectedBelow, "s1", "Match", "false"},
+        SelectionCase{
+            "BelowAboveTargetNotCounted", {"A"}, Ask::SelectedBelow, "s1", "Match", "false"},
+        SelectionCase{
+            "ApartFalseForParent", {"S", "Match"}, Ask::SelectedApart, "s1", "S", "false"},
+        SelectionCase{"ApartSelectedTarget", {"Match"}, Ask::SelectedApart, "s1", "Match", "true"},
+        SelectionCase{"ApartSelectedBetween", {"S"}, Ask::SelectedApart, "s1", "A", "true"},
+        SelectionCase{
+            "ApartSelectedBeyondTarget", {"A"}, Ask::SelectedApart, "C1/s1", "G", "false"},
+        SelectionCase{"ApartNothingSelected", {}, Ask::SelectedApart, "C1/s1", "Class", "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ItemTreeTest, ItemsFindTheirProjectAndClassTree)
+{
+    SampleTree t(p);
+    QProjectItem* project = ShowProject();
+    auto* entry = TreeItemOf(t.c1->GetGels()[0]->GetView());
+    EXPECT_EQ(ProjectOfItem(entry), p.project.get());
+    EXPECT_EQ(ProjectOfItem(project), p.project.get());
+    EXPECT_TRUE(IsRunKind(*entry));
+    EXPECT_FALSE(IsRunKind(*project));
+    auto* c1 = dynamic_cast<QClassItem*>(TreeItemOf(t.c1->GetView()));
+    EXPECT_EQ(c1->GetClassManager(), TreeItemOf(t.root->GetRootData()->GetClassRoot().GetView()));
+
+    auto* outside = new PlainTopItem(tree);
+    EXPECT_EQ(ProjectOfItem(outside), nullptr);
+}
+
+TEST_F(ItemTreeTest, ClassTreeRepopulatedFromAnyMatchSetBelow)
+{
+    SampleTree t(p);
+    ShowProject();
+    NClassRoot& classes = t.root->GetRootData()->GetClassRoot();
+    (void)classes.CreateChild(NStr("C3"), NStr(""), Tree<NClass>::kLast, false);
+    (void)t.c2->AddGel(t.d2, Tree<NClass>::kLast);
+    std::filesystem::remove(t.d2->GetDataID().GetPath().GetText());
+
+    dynamic_cast<QMatchSetItem*>(TreeItemOf(t.sub->GetView()))->RefreshClassTree();
+    EXPECT_EQ(Dump(TreeItemOf(classes.GetView())), "1\tG\t10\t4\t4\n"
+                                                   "2\tC1\t10\t4\t4\n"
+                                                   "3\ts1\t139\t0\t0\n"
+                                                   "3\td1\t139\t20\t20\n"
+                                                   "3\tr2\t139\t23\t23\n"
+                                                   "1\tC2\t10\t4\t4\n"
+                                                   "2\ts2\t139\t0\t0\n"
+                                                   "2\td2\t139\t1\t1\n"
+                                                   "1\tC3\t10\t4\t4\n");
+}
+
+TEST_F(ItemTreeTest, GroupNamesJoinDistinctGroupsInOrder)
+{
+    SampleTree t(p);
+    t.c2->SetName(NStr("c1"));
+    ShowProject();
+    const auto names = [](std::initializer_list<QTreeItem*> items)
+    {
+        QTreeItemArray list;
+        for (QTreeItem* item : items)
+            (void)list.Add(item);
+        NString out;
+        JoinGroupNames(list, out);
+        return Str(out);
+    };
+    QTreeItem* c1 = TreeItemOf(t.c1->GetView());
+    // MS-Runs name their nearest group: their match set or class.
+    EXPECT_EQ(names({TreeItemOf(t.s1->GetView()), TreeItemOf(t.d1->GetView()),
+                     TreeItemOf(t.s2->GetView())}),
+              "S - D");
+    EXPECT_EQ(names({TreeItemOf(t.c1->GetGels()[1]->GetView()), c1,
+                     TreeItemOf(t.c2->GetGels()[0]->GetView())}),
+              "C1");
+    EXPECT_EQ(names({TreeItemOf(t.root->GetView()), TreeItemOf(t.r1->GetView())}), "Match");
+    EXPECT_EQ(names({}), "");
 }
