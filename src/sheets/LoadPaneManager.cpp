@@ -122,15 +122,14 @@ bool LoadPaneManager::LoadFileEntry(Sheet& sheet, LoadParam& entry,
     return true;
 }
 
-bool LoadPaneManager::LoadClassEntry(Sheet& sheet, LoadParam& entry,
-                                     NDynamicArray<GelPane*>& made)
+bool LoadPaneManager::LoadClassEntry(Sheet& sheet, LoadParam& entry, NDynamicArray<GelPane*>& made)
 {
     // The entry goes into the stack of the nearest class of its member that the sheet shows;
     // a sheet that shows none of them cannot take it.
     auto* analysis =
         static_cast<AnalysisSetSheet*>(sheet.RuntimeCast(AnalysisSetSheet::s_runtimeInfo));
-    NClass* shown = analysis != nullptr ? analysis->FindShownClass(entry.classGel->GetOwner())
-                                        : nullptr;
+    NClass* shown =
+        analysis != nullptr ? analysis->FindShownClass(entry.classGel->GetOwner()) : nullptr;
     if (shown == nullptr)
         return false;
     Ptr<Gel> gel;
@@ -139,7 +138,8 @@ bool LoadPaneManager::LoadClassEntry(Sheet& sheet, LoadParam& entry,
     // An MS-Run already in the class's stack is not added twice.
     if (GelStackPane* stack = sheet.FindStackByName(shown->GetName()))
         for (int i = 0; i < stack->GetPaneCount(); ++i)
-            if (GelPane* pane = stack->GetPaneAt(i); pane != nullptr && &pane->GetGel() == gel.Get())
+            if (GelPane* pane = stack->GetPaneAt(i);
+                pane != nullptr && &pane->GetGel() == gel.Get())
             {
                 if (!m_panes.Add(pane))
                     throw QMemoryException();

@@ -2,6 +2,8 @@
 
 #include "display/GelPane.h"
 #include "project/DetectPeaksWindow.h"
+#include "project/NPopulation.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 
@@ -90,4 +92,17 @@ bool SheetsCommandHost::IsDisplaySwitchOn(int number)
 bool SheetsCommandHost::IsDetectionWindowOpen()
 {
     return ::IsDetectPeaksWindowOpen();
+}
+
+int SheetsCommandHost::GetClassCount(Sheet& sheet)
+{
+    auto* analysis =
+        static_cast<AnalysisSetSheet*>(sheet.RuntimeCast(AnalysisSetSheet::s_runtimeInfo));
+    return analysis != nullptr ? analysis->GetClasses().GetCount() : 0;
+}
+
+bool SheetsCommandHost::ShowsDigeMatchSet(Sheet& sheet)
+{
+    const NPopulation* node = sheet.GetPopulation();
+    return node != nullptr && node->IsDige();
 }

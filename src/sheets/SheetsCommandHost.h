@@ -34,4 +34,8 @@ public:
     /// The manager's switch of that toggle; false without a manager or for another number.
     [[nodiscard]] bool IsDisplaySwitchOn(int number) override;
     [[nodiscard]] bool IsDetectionWindowOpen() override;
+    /// The classes of an analysis-set sheet; 0 for another sheet.
+    [[nodiscard]] int GetClassCount(Sheet& sheet) override;
+    /// The sheet's match-set node is a DIGE set.
+    [[nodiscard]] bool ShowsDigeMatchSet(Sheet& sheet) override;
 };

@@ -9,6 +9,7 @@
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/QCommander.h"
@@ -60,8 +61,7 @@ public:
     CancellingPresenter& operator=(const CancellingPresenter&) = delete;
     ~CancellingPresenter() override { (void)Install(m_previous); }
 
-    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
-                   int&) override
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int, int&) override
     {
         ++runs;
         return false;
@@ -128,7 +128,8 @@ std::set<std::string> Files(const std::string& folder)
 }
 
 /// Match set "A" of project "P": sub-sets S (s1, s2 and a fusion), T (t1), G (fusions only),
-/// H (an empty sub-set first, then h1) and L (a leaf whose files are gone); the class tree
+/// H (an empty sub-set first, then h1), the DIGE set DG (d1) and L (a leaf whose files are
+/// gone); the class tree
 /// C (s1) with D (s2, t1) and F (s1) below it, and E (s1) beside it.
 class MatchSetSheets : public ::testing::Test
 {
@@ -167,6 +168,9 @@ protected:
         nodes["H"] = node(root, "H");
         (void)node(nodes["H"], "H0");
         leaf(nodes["H"], "h1");
+        nodes["DG"] = root->CreateChild(NStr("DG"), NPopulation::kDige, NStr(""), false,
+                                        Tree<NPopulation>::kLast);
+        leaf(nodes["DG"], "d1");
         nodes["L"] = node(root, "L");
         leaf(nodes["L"], "lost");
         std::filesystem::remove(leaves["lost"]->GetDataID().GetPath().GetText());
@@ -456,4 +460,31 @@ TEST_F(MatchSetSheets, TheShownClassIsTheNearestListedAncestor)
                 << cls << " among " << c.shown.size();
     }
     EXPECT_EQ(sheet.FindShownClass(&Data().GetClassRoot()), nullptr);
+}
+
+TEST_F(MatchSetSheets, CommandsReadTheClassesAndTheDigeSetOfTheSheet)
+{
+    struct Host : SheetsCommandHost
+    {
+        int GetApplicationMode() override { return 2; }
+    } host;
+    RawDataSheet raw(nullptr, NStr("Runs"));
+    MatchSetSheet* sub = OpenMatchSetSheet(nodes["S"]);
+    MatchSetSheet* dige = OpenMatchSetSheet(nodes["DG"]);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassList({"C", "E"}));
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(dige, nullptr);
+    ASSERT_NE(analysis, nullptr);
+    const struct
+    {
+        Sheet* sheet;
+        int classes;
+        bool dige;
+    } cases[] = {{&raw, 0, false}, {sub, 0, false}, {dige, 0, true}, {analysis, 2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Str(c.sheet->GetTitle()));
+        EXPECT_EQ(host.GetClassCount(*c.sheet), c.classes);
+        EXPECT_EQ(host.ShowsDigeMatchSet(*c.sheet), c.dige);
+    }
 }
