@@ -36,7 +36,21 @@ struct FixtureProject
 class WorkspaceTreeFixture
 {
 public:
-    WorkspaceTreeFixture() : workspace(projects, Locations(temp)) { InstallWorkspace(&workspace); }
+    /// Everything in the temporary folder.
+    WorkspaceTreeFixture()
+        : workspace(projects, Locations(temp)), m_projectsFolder(temp / "Projects"),
+          m_importedFolder(temp / "Imported"), m_workspaceName("W.mws")
+    {
+        InstallWorkspace(&workspace);
+    }
+    /// The projects and the workspace file name in the projects folder of locations, the
+    /// imported file in its imported-files folder.
+    WorkspaceTreeFixture(const WorkspaceLocations& locations, const std::string& workspaceName)
+        : workspace(projects, locations), m_projectsFolder(locations.projectsFolder.GetText()),
+          m_importedFolder(locations.importedFiles.GetText()), m_workspaceName(workspaceName)
+    {
+        InstallWorkspace(&workspace);
+    }
     WorkspaceTreeFixture(const WorkspaceTreeFixture&) = delete;
     WorkspaceTreeFixture& operator=(const WorkspaceTreeFixture&) = delete;
     ~WorkspaceTreeFixture() { InstallWorkspace(nullptr); }
@@ -50,12 +64,15 @@ public:
         return locations;
     }
 
-    [[nodiscard]] std::string WorkspacePath() const { return temp / "Projects/W.mws"; }
+    [[nodiscard]] std::string WorkspacePath() const
+    {
+        return Folder(m_projectsFolder) + m_workspaceName;
+    }
     [[nodiscard]] std::string ProjectFile(const std::string& name) const
     {
-        return temp / ("Projects/" + name + "/" + name + ".prj");
+        return Folder(m_projectsFolder) + name + "/" + name + ".prj";
     }
-    [[nodiscard]] std::string PoolFile() const { return temp / "Imported/pool.ims"; }
+    [[nodiscard]] std::string PoolFile() const { return Folder(m_importedFolder) + "pool.ims"; }
 
     /// Builds and saves everything; false when a step failed.
     bool Build()
@@ -68,7 +85,7 @@ public:
             return false;
         workspace.AddVisibleProject(alpha.project, nullptr);
         workspace.AddVisibleProject(beta.project, alpha.project);
-        std::filesystem::create_directories(temp / "Imported");
+        std::filesystem::create_directories(m_importedFolder);
         if (!msimage_test::WriteImage(PoolFile(), msimage_test::RandomImage(16, 12, 99, false)))
             return false;
         workspace.GetImportFileManager().AddFile(PathOf(PoolFile()), 0, NStr("Files"));
@@ -82,6 +99,17 @@ public:
     FixtureProject beta;
 
 private:
+    std::string m_projectsFolder;
+    std::string m_importedFolder;
+    std::string m_workspaceName;
+
+private:
+    /// The folder's text with one '/' at its end.
+    static std::string Folder(const std::string& folder)
+    {
+        return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    }
+
     /// An MS-Run of parent on a new MS image file of the project's "Raw Images".
     NPopulationLeaf* AddRun(NProject& project, NPopulation* parent, const std::string& name,
                             std::uint32_t seed)
