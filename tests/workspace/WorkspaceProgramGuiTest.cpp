@@ -1,17 +1,24 @@
 #include "workspace/NWorkspaceWindow.h"
 
 #include "ExpectedTree.h"
+#include "GuiLoop.h"
 #include "MessageRecorder.h"
 #include "ProgramRun.h"
+#include "ShellWindow.h"
 #include "TestOutput.h"
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
+#include "native/XTreeCtrl.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QTreeCtrl.h"
 #include "workspace/NWorkspaceView.h"
 #include "workspace/WorkspaceItems.h"
 
 #include <gtest/gtest.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,6 +28,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -33,31 +42,34 @@ std::string ReadText(const std::string& path)
     out << in.rdbuf();
     return out.str();
 }
+/// The fixture workspace where the program looks with that home: the default workspace in
+/// the projects folder of the documents folder (the home itself), the imported files in the
+/// configuration folder; saved with both projects expanded down to their MS-Runs.
+bool BuildDefaultWorkspace(const TempFolder& home)
+{
+    WorkspaceLocations locations;
+    locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
+    locations.defaultWorkspace = PathOf(home / "Spexia/Projects/Experiment3.mws");
+    locations.importedFiles = NFolder(PathOf(home / "config/Spexia"), NStr("Imported Files"));
+    MessageRecorder boxes;
+    WorkspaceTreeFixture fixture(locations, "Experiment3.mws");
+    if (!fixture.Build())
+        return false;
+    std::filesystem::permissions(home / "config/Spexia/Imported Files",
+                                 std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    WorkspaceWindowPeers peers;
+    NWorkspaceWindow window;
+    for (QProjectItem* item : window.GetView().GetProjectItems())
+        item->ExpandAll();
+    return window.SaveWorkspace();
+}
 } // namespace
 
 TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
 {
     TempFolder home;
-    // Where the program looks with that home: the default workspace in the projects folder of
-    // the documents folder (the home itself), the imported files in its configuration folder.
-    WorkspaceLocations locations;
-    locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
-    locations.defaultWorkspace = PathOf(home / "Spexia/Projects/Experiment3.mws");
-    locations.importedFiles = NFolder(PathOf(home / "config/Spexia"), NStr("Imported Files"));
-    {
-        MessageRecorder boxes;
-        WorkspaceTreeFixture fixture(locations, "Experiment3.mws");
-        ASSERT_TRUE(fixture.Build());
-        std::filesystem::permissions(home / "config/Spexia/Imported Files",
-                                     std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        // Saved with both projects expanded down to their MS-Runs.
-        WorkspaceWindowPeers peers;
-        NWorkspaceWindow window;
-        for (QProjectItem* item : window.GetView().GetProjectItems())
-            item->ExpandAll();
-        ASSERT_TRUE(window.SaveWorkspace());
-    }
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
 
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
@@ -77,4 +89,64 @@ TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadText(program.ErrorPath(1));
+}
+
+TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    auto* peer = dynamic_cast<XTreeCtrl*>(tree->GetTreePeer());
+    ASSERT_NE(peer, nullptr);
+    wxTreeCtrl& native = *peer->GetWidget();
+    const auto find = [tree](const std::vector<std::string>& labels)
+    {
+        QTreeItem* found = nullptr;
+        for (const std::string& label : labels)
+            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
+                return found;
+        return found;
+    };
+    QTreeItem* run = find({"Alpha", "M", "Match", "S1", "Aa1"});
+    ASSERT_NE(run, nullptr);
+    run->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect rect;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), rect, true));
+    wxUIActionSimulator input;
+    (void)input.MouseMove(native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+    (void)input.MouseDblClick();
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            Sheet* sheet = GetCurrentSheet();
+            return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
+        },
+        10000ms))
+        << ::testing::PrintToString(answers.boxes);
+    Sheet* sheet = GetCurrentSheet();
+    EXPECT_EQ(std::string(sheet->GetTitle().GetText()), "S1");
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    EXPECT_EQ(panes.GetCount(), 2);
+    RunLoopFor(300ms);
+    for (const auto& [path, bold] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"Alpha"}, true},
+             {{"Alpha", "M"}, true},
+             {{"Alpha", "M", "Match"}, true},
+             {{"Alpha", "M", "Match", "S1"}, true},
+             {{"Alpha", "M", "Match", "S2"}, false},
+             {{"Beta"}, false}})
+    {
+        QTreeItem* item = find(path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(native.IsBold(wxTreeItemId(item->GetHandle())), bold) << path.back();
+    }
+    const std::filesystem::path shot = OutputFolder() / "workspace-window-opened.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
 }
