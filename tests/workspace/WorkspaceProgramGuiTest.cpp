@@ -12,6 +12,9 @@
 #include "native/XTreeCtrl.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QMessage.h"
+#include "ui/QTableControl.h"
+#include "ui/QTableRowModel.h"
 #include "ui/QTreeCtrl.h"
 #include "workspace/NWorkspaceView.h"
 #include "workspace/WorkspaceItems.h"
@@ -21,6 +24,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -149,4 +153,80 @@ TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
     const std::filesystem::path shot = OutputFolder() / "workspace-window-opened.png";
     std::filesystem::remove(shot);
     EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+}
+
+namespace
+{
+/// The single file named name below folder; empty when there is none.
+std::filesystem::path FindFile(const std::filesystem::path& folder, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() == name)
+            return entry.path();
+    return {};
+}
+} // namespace
+
+TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+    const auto click = [&](const std::vector<std::string>& labels, bool ctrl)
+    {
+        QTreeItem* found = nullptr;
+        for (const std::string& label : labels)
+            found = tree->FindItem(found, NStr(label.c_str()), 0, 0);
+        ASSERT_NE(found, nullptr);
+        found->EnsureVisible();
+        RunLoopFor(200ms);
+        wxRect rect;
+        ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(found->GetHandle()), rect, true));
+        wxUIActionSimulator input;
+        (void)input.MouseMove(native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+        if (ctrl)
+            (void)input.KeyDown(WXK_CONTROL);
+        (void)input.MouseClick();
+        if (ctrl)
+            (void)input.KeyUp(WXK_CONTROL);
+        RunLoopFor(300ms);
+    };
+    click({"Alpha", "M", "Match", "S1", "Aa2"}, false);
+    click({"Alpha", "M", "Match", "S2", "Ab2"}, true);
+
+    QMessage command(NWorkspaceWindow::kExpandedViewCommand);
+    ASSERT_TRUE(window->DoCommand(command));
+    RunLoopFor(500ms);
+    EXPECT_TRUE(window->IsExpandedView());
+    QTableRowModel& rows = window->GetTable()->GetRows();
+    ASSERT_EQ(rows.GetRecordCount(), 2);
+    EXPECT_EQ(rows.GetColumnCount(), 9);
+    const std::filesystem::path project = home / "Spexia/Projects/Alpha";
+    for (int r = 0; r < 2; ++r)
+    {
+        QTableRecord* record = rows.GetRecord(r);
+        const std::string name = record->GetCell(0)->GetText().GetText();
+        SCOPED_TRACE(name);
+        const std::filesystem::path image = FindFile(project, name + ".ims");
+        const std::filesystem::path data = FindFile(project, name + ".gda");
+        ASSERT_FALSE(image.empty());
+        ASSERT_FALSE(data.empty());
+        const double bytes =
+            double(std::filesystem::file_size(image) + std::filesystem::file_size(data));
+        EXPECT_EQ(std::string(record->GetCell(7)->GetText().GetText()),
+                  std::to_string(std::llround(bytes / 1024.0)));
+    }
+    const std::filesystem::path shot = OutputFolder() / "workspace-window-expanded.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+
+    ASSERT_TRUE(window->DoCommand(command));
+    RunLoopFor(500ms);
+    EXPECT_FALSE(window->IsExpandedView());
+    EXPECT_FALSE(window->GetTable()->IsVisible());
 }
