@@ -9,7 +9,10 @@
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
+#include "display/GelPane.h"
 #include "native/XTreeCtrl.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QMessage.h"
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,6 +53,23 @@ std::string ReadText(const std::string& path)
 /// The fixture workspace where the program looks with that home: the default workspace in
 /// the projects folder of the documents folder (the home itself), the imported files in the
 /// configuration folder; saved with both projects expanded down to their MS-Runs.
+/// The label paths of the expanded items below parent.
+void CollectExpandedLabels(QTreeCtrl& tree, const QTreeItem* parent, const std::string& prefix,
+                           std::vector<std::string>& out)
+{
+    QTreeItemArray items;
+    tree.CollectItems(parent, items, 0, 0);
+    for (QTreeItem* item : items)
+    {
+        NString label;
+        item->GetText(label);
+        const std::string path = prefix + label.GetText();
+        if (item->IsExpanded())
+            out.push_back(path);
+        CollectExpandedLabels(tree, item, path + "/", out);
+    }
+}
+
 bool BuildDefaultWorkspace(const TempFolder& home)
 {
     WorkspaceLocations locations;
@@ -229,4 +250,59 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
     RunLoopFor(500ms);
     EXPECT_FALSE(window->IsExpandedView());
     EXPECT_FALSE(window->GetTable()->IsVisible());
+}
+
+TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    std::vector<std::string> expandedBefore;
+    {
+        ShellWindow shell(home.Path());
+        NWorkspaceWindow* window = NWorkspaceWindow::Get();
+        ASSERT_NE(window, nullptr);
+        QTreeCtrl* tree = window->GetTree();
+        wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+        QTreeItem* classes = tree->FindItem(
+            tree->FindItem(tree->FindItem(nullptr, NStr("Alpha"), 0, 0), NStr("M"), 0, 0),
+            NStr("Class"), 0, 0);
+        ASSERT_NE(classes, nullptr);
+        classes->EnsureVisible();
+        RunLoopFor(300ms);
+        wxRect rect;
+        ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(classes->GetHandle()), rect, true));
+        wxUIActionSimulator input;
+        (void)input.MouseMove(
+            native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+        (void)input.MouseDblClick();
+        ASSERT_TRUE(RunLoopUntil(
+            []
+            {
+                Sheet* sheet = GetCurrentSheet();
+                return sheet != nullptr && sheet->GetKind() == Sheet::kAnalysisSetSheet;
+            },
+            10000ms))
+            << ::testing::PrintToString(answers.boxes);
+        NDynamicArray<GelPane*> panes;
+        GetCurrentSheet()->GetAllPanes(panes);
+        std::set<std::string> stacks;
+        for (GelPane* pane : panes)
+            if (GelGridCell* cell = pane->GetGridCell())
+                if (GelStackPane* stack = cell->GetStackPane())
+                    stacks.insert(stack->GetTitle().GetText());
+        // The class tree's one top-level class, the group with its four MS-Runs.
+        EXPECT_EQ(panes.GetCount(), 4);
+        EXPECT_EQ(stacks, std::set<std::string>{"G"});
+        RunLoopFor(300ms);
+        EXPECT_TRUE(native.IsBold(wxTreeItemId(classes->GetHandle())));
+        CollectExpandedLabels(*tree, nullptr, "", expandedBefore);
+        ASSERT_TRUE(shell.shell->Close());
+    }
+    // A second start shows the same items expanded.
+    ShellWindow again(home.Path());
+    std::vector<std::string> expandedAfter;
+    CollectExpandedLabels(*NWorkspaceWindow::Get()->GetTree(), nullptr, "", expandedAfter);
+    EXPECT_FALSE(expandedBefore.empty());
+    EXPECT_EQ(expandedAfter, expandedBefore);
 }
