@@ -1,9 +1,9 @@
 // The workspace window's tree over a fake native tree: a workspace of 50 projects, each with a
 // root match set of two sub-match sets of 100 MS-Runs, a DIGE set of 4 and two classes of 50
-// MS-Runs (about 16,000 items), rebuilt, highlighted for a match-set sheet, its project states
-// refreshed and reloaded. The baseline inserts as many items with the same labels straight into
-// the fake tree. The workspace is built once, through the model, beside this program, and kept
-// there between runs; the MS-Run files need not exist.
+// MS-Runs (about 16,000 items), rebuilt, highlighted for a match-set sheet of a sub-match set,
+// its project states refreshed and reloaded. The baseline inserts as many items with the same
+// labels straight into the fake tree. The workspace is built once, through the model, beside
+// this program, and kept there between runs; the MS-Run files need not exist.
 #include "ui/QTableControl.h"
 
 #include "FakeTablePeer.h"
@@ -21,8 +21,17 @@
 #include "project/NWorkspace.h"
 #include "project/Tree.h"
 #include "ui/QTreeCtrl.h"
+#include "sheets/MatchSetSheet.h"
+#include "sheets/SheetsManager.h"
 #include "workspace/NWorkspaceView.h"
 #include "workspace/NWorkspaceWindow.h"
+
+// The view fakes' root pane shares its name with the pane tests' pane.
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
+
+#include "GelWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,7 +159,22 @@ public:
     FakeTableFactory tables;
 };
 
-/// The workspace opened with every project read, and the window over it; made once.
+/// A match-set sheet that shows a node without panes: what the highlights read of a sheet.
+class NodeSheet : public MatchSetSheet
+{
+public:
+    NodeSheet(SheetsManager* manager, NPopulation* node)
+        : MatchSetSheet(manager, NStr("Sub 0"), kMatchSetSheet), m_node(node)
+    {
+    }
+    NPopulation* GetPopulation() override { return m_node; }
+
+private:
+    NPopulation* m_node;
+};
+
+/// The workspace opened with every project read, and the window over it; made once. A sheet
+/// of the first sub-match set of the middle project can be made current.
 struct OpenWindow
 {
     OpenWindow() : workspace(projects, Locations())
@@ -160,12 +184,19 @@ struct OpenWindow
         (void)workspace.Open(PathOf(WorkspacePath()));
         (void)projects.EnsureReadAll();
         window = std::make_unique<NWorkspaceWindow>();
+        NPopulation* root = projects.GetAt(kProjects / 2)->GetContainer().GetAt(0);
+        sheet = new NodeSheet(sheets.get(), root->GetChild(0));
+        sheets->AddSheet(sheet);
     }
 
+    TestCommandHost commands;
+    FakeRootPanePeerFactory panes;
+    std::unique_ptr<SheetsManager> sheets = std::make_unique<SheetsManager>();
     ProjectsManager projects;
     NWorkspace workspace;
     BenchPeers peers;
     std::unique_ptr<NWorkspaceWindow> window;
+    NodeSheet* sheet = nullptr; // the sheets manager's
 };
 
 OpenWindow& Window()
@@ -235,8 +266,12 @@ void BM_NWorkspaceView_Rebuild_Baseline(benchmark::State& state)
 void BM_NWorkspaceWindow_UpdateHighlights(benchmark::State& state)
 {
     OpenWindow& open = Window();
+    (void)open.sheets->SetCurrentSheet(open.sheet);
+    if (GetCurrentSheet() != open.sheet)
+        state.SkipWithError("the match-set sheet is not current");
     for (auto _ : state)
         open.window->UpdateHighlights();
+    (void)open.sheets->SetCurrentSheet(nullptr);
 }
 
 void BM_NWorkspaceView_RefreshProjectStates(benchmark::State& state)
