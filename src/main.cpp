@@ -17,6 +17,7 @@
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
+#include "native/XTreeCtrl.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
@@ -25,10 +26,13 @@
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QProgressWindow.h"
 #include "ui/QWindowContainer.h"
+#include "ui/QTreeCtrl.h"
 #include "ui/ShowProgress.h"
+#include "workspace/NWorkspaceWindow.h"
 
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
+#include <wx/treectrl.h>
 
 #include <csignal>
 #include <cstdio>
@@ -99,10 +103,11 @@ private:
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, and every message or
 /// question box as "box <main text>", which it answers itself: "Yes" with "Apply to all" ticked,
 /// or "No" when $SPEXIA_TEST_ANSWER is "no"; after a later start's hand-over, the sheet shown.
+/// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file.
 class TestHook : public NTaskDialogPresenter
 {
 public:
-    explicit TestHook(const char* path) : m_file(std::fopen(path, "w")) {}
+    explicit TestHook(const char* path) : m_path(path), m_file(std::fopen(path, "w")) {}
     TestHook(const TestHook&) = delete;
     TestHook& operator=(const TestHook&) = delete;
     ~TestHook() override
@@ -127,9 +132,48 @@ public:
                (dialog.flags & kApplyToAll);
     }
 
+    [[nodiscard]] const std::string& GetPath() const { return m_path; }
+
 private:
+    std::string m_path;
     std::FILE* m_file;
 };
+
+/// The workspace tree's items in tree order: label, kind, normal and selected image, bold, text
+/// colour ("-" when none) and depth, tab-separated under a title line. False without the tree.
+bool WriteWorkspaceTree(const std::string& path)
+{
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    QTreeCtrl* tree = window != nullptr ? window->GetTree() : nullptr;
+    auto* peer = tree != nullptr ? dynamic_cast<XTreeCtrl*>(tree->GetTreePeer()) : nullptr;
+    std::FILE* file = peer != nullptr ? std::fopen(path.c_str(), "w") : nullptr;
+    if (file == nullptr)
+        return false;
+    wxTreeCtrl& native = *peer->GetWidget();
+    (void)std::fprintf(file, "label\tkind\timage\tselected\tbold\tcolour\tdepth\n");
+    const auto walk = [&](const auto& self, QTreeCtrlPeer::Handle parent, int depth) -> void
+    {
+        for (QTreeCtrlPeer::Handle h = peer->GetChildItem(parent); h != nullptr;
+             h = peer->GetNextSiblingItem(h))
+        {
+            const wxTreeItemId id(h);
+            const wxColour colour = native.GetItemTextColour(id);
+            const std::string rgb = colour.IsOk() ? std::to_string(colour.Red()) + "," +
+                                                        std::to_string(colour.Green()) + "," +
+                                                        std::to_string(colour.Blue())
+                                                  : "-";
+            (void)std::fprintf(file, "%s\t%d\t%d\t%d\t%d\t%s\t%d\n",
+                               native.GetItemText(id).utf8_string().c_str(),
+                               peer->GetItemObject(h)->GetType(),
+                               native.GetItemImage(id, wxTreeItemIcon_Normal),
+                               native.GetItemImage(id, wxTreeItemIcon_Selected),
+                               native.IsBold(id) ? 1 : 0, rgb.c_str(), depth);
+            self(self, h, depth + 1);
+        }
+    };
+    walk(walk, nullptr, 0);
+    return std::fclose(file) == 0;
+}
 
 /// Ends the program through its exit sequence when it is asked to terminate: a thread waits
 /// for the signal and hands the close to the user-interface thread.
@@ -334,6 +378,9 @@ void SpexiaApp::OnFrameIdle()
     {
         m_readyTold = true;
         m_testHook->Write("ready " + std::to_string(MonotonicNanoseconds()));
+        const std::string dump = m_testHook->GetPath() + ".tree.tsv";
+        if (WriteWorkspaceTree(dump))
+            m_testHook->Write("tree " + dump);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "view/NView.h"
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
+#include "workspace/NWorkspaceWindow.h"
 
 namespace
 {
@@ -55,6 +56,11 @@ public:
     int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
     int GetMouseModeKind() override { return m_application.GetMouseModeKind(); }
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
+    bool HasUnsavedChanges() override
+    {
+        const NWorkspaceWindow* window = m_application.GetWorkspaceWindow();
+        return window != nullptr && window->IsModified();
+    }
 
 private:
     Application& m_application;
@@ -149,6 +155,9 @@ Application::~Application()
     m_viewServices.reset();
     (void)m_userPreferences->WriteFile();
     (void)m_applicationPreferences->WriteFileIfChanged();
+    // The workspace window shows the workspace and follows the sheets: it goes before both.
+    delete m_workspaceWindow;
+    m_workspaceWindow = nullptr;
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
     m_importWatch.reset();
@@ -199,7 +208,9 @@ bool Application::CanQuit()
         return false;
     if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
-    if (path.IsEmpty() || writer.WriteWorkspace())
+    const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace()
+                                                      : writer.WriteWorkspace();
+    if (path.IsEmpty() || written)
         return true;
     // The program stays open rather than lose the workspace's changes.
     ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
@@ -223,7 +234,9 @@ void Application::OpenStartupWorkspace()
         m_workspace->OpenAtStartup();
     InstallWorkspace(m_workspace.get());
     m_workspace->RemoveUnusedFiles();
-    // The workspace window and the desktop state of the sheets come with those subsystems.
+    if (m_workspaceWindow == nullptr)
+        m_workspaceWindow = new NWorkspaceWindow();
+    (void)m_workspace->ReadDesktopAndView();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
 }

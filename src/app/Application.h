@@ -11,6 +11,7 @@ class CommandHost;
 class GelHost;
 class NUserPreferences;
 class NWorkspace;
+class NWorkspaceWindow;
 class ProjectsManager;
 struct WorkspaceLocations;
 class QCursor;
@@ -76,6 +77,8 @@ public:
     /// Created empty with the application; opened by OpenStartupWorkspace.
     [[nodiscard]] NWorkspace& GetWorkspace() const { return *m_workspace; }
     [[nodiscard]] ProjectsManager& GetProjectsManager() const { return *m_projects; }
+    /// Null until OpenStartupWorkspace made it.
+    [[nodiscard]] NWorkspaceWindow* GetWorkspaceWindow() const { return m_workspaceWindow; }
     /// Tells its listeners that the mouse mode changed.
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return *m_notifier; }
 
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<NUserPreferences> m_userPreferences;
     std::unique_ptr<ProjectsManager> m_projects;
     std::unique_ptr<NWorkspace> m_workspace;
+    NWorkspaceWindow* m_workspaceWindow = nullptr; // owned; a window, deleted before m_workspace
     std::unique_ptr<GelHost> m_gelHost;
     GelHost* m_previousGelHost = nullptr; // not owned
     std::unique_ptr<SheetsManager> m_sheets;

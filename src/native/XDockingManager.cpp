@@ -252,6 +252,10 @@ XDockingManager::~XDockingManager()
             pane->ClearWindow();
             window->SetDockingPane(nullptr);
         }
+    // A page in a tab group goes with the group's dock; only the frame's own pages are left.
+    for (const std::unique_ptr<Window>& pane : m_panes)
+        if (pane->m_page->GetParent() == &m_frame)
+            (void)pane->m_page->Destroy();
     wxAuiManager& aui = Aui();
     for (const std::unique_ptr<Group>& group : m_groups)
     {
@@ -264,8 +268,6 @@ XDockingManager::~XDockingManager()
             (void)aui.DetachPane(strip);
             (void)strip->Destroy();
         }
-    for (const std::unique_ptr<Window>& pane : m_panes)
-        (void)pane->m_page->Destroy();
     (void)m_slideOut->Destroy();
     aui.Update();
 }

@@ -185,6 +185,7 @@ const NRuntimeInfo& QPoolFileItem::GetRuntimeInfo() const
 QPoolFileItem::QPoolFileItem(QTreeItem* parent, const NFilePath& path)
     : QTreeItem(parent, nullptr, false), m_path(path)
 {
+    SetType(kType);
     NString name;
     path.GetNameOf(name);
     SetText(name);
@@ -223,6 +224,7 @@ const NRuntimeInfo& QDigePoolItem::GetRuntimeInfo() const
 QDigePoolItem::QDigePoolItem(QTreeItem* parent, FileContainer* container)
     : QTreeItem(parent, nullptr, false), m_container(container)
 {
+    SetType(kType);
     SetText(container->GetName());
     SetHandler(&ImagePoolSheetMenu::Get().GetItemMenu(), RunImagePoolCommand);
 }

@@ -32,6 +32,8 @@ public:
     void* RuntimeCast(const NRuntimeInfo& info) override;
     const NRuntimeInfo& GetRuntimeInfo() const override;
 
+    static constexpr int kType = 513;
+
     QPoolFileItem(QTreeItem* parent, const NFilePath& path);
 
     /// The file leaves the pool (RemovePoolFile); only then the item leaves the tree.
@@ -54,6 +56,8 @@ public:
     int RuntimeDistance(const NRuntimeInfo& info) const override;
     void* RuntimeCast(const NRuntimeInfo& info) override;
     const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    static constexpr int kType = 514;
 
     QDigePoolItem(QTreeItem* parent, FileContainer* container);
 

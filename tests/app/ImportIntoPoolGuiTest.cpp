@@ -14,6 +14,7 @@
 #include "display/GelPane.h"
 #include "display/RefreshMSImageManager.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "msrun/Gel.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
 #include "native/XRootPane.h"
@@ -26,7 +27,9 @@
 #include "ui/DelayedCallback.h"
 #include "ui/QFileDialog.h"
 #include "ui/QMessage.h"
+#include "ui/QTreeCtrl.h"
 #include "ui/QWindowContainer.h"
+#include "workspace/NWorkspaceWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,19 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     NDynamicArray<GelPane*> panes;
     pool->GetAllPanes(panes);
     ASSERT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
+    // The run shows under "Image Pool" in the workspace tree, which marks the pool.
+    NWorkspaceWindow* workspaceWindow = NWorkspaceWindow::Get();
+    ASSERT_NE(workspaceWindow, nullptr);
+    QTreeItem* poolItem = workspaceWindow->GetTree()->FindItem(nullptr, NStr("Image Pool"), 0, 0);
+    ASSERT_NE(poolItem, nullptr);
+    QTreeItemArray poolFiles;
+    poolItem->GetChildren(poolFiles, 0, 0);
+    ASSERT_EQ(poolFiles.GetCount(), 1);
+    NString runName;
+    panes[0]->GetGel().GetId().GetPath().GetNameOf(runName);
+    NString label;
+    poolFiles[0]->GetText(label);
+    EXPECT_EQ(std::string(label.GetText()), runName.GetText());
     // The image pool counts as no sheet: menu 441 stays.
     EXPECT_EQ(application.GetApplicationMode(), 1);
     // Selecting the pane recounts the status bar at the next redraw pass.

@@ -11,6 +11,7 @@
 #include "app/CursorTable.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
+#include "command/CommandHost.h"
 #include "command/NCommandManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -23,6 +24,7 @@
 #include "ui/QStatusBarPeer.h"
 #include "ui/QWindowContainer.h"
 #include "view/QViewServices.h"
+#include "workspace/NWorkspaceWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -614,6 +616,23 @@ TEST_F(MainFrameGalvoraTest, AFreshHomeOpensTheDefaultWorkspaceAndTheExitWritesI
     ASSERT_TRUE(std::filesystem::exists(workspaceFile));
     EXPECT_EQ(RunXmllint(workspaceFile), 0);
     EXPECT_NE(ReadAll(UserFile()).find(workspaceFile), std::string::npos);
+}
+
+TEST_F(MainFrameGalvoraTest, SaveAllFollowsTheChangesOfTheWorkspaceWindow)
+{
+    Start();
+    MessageRecorder boxes;
+    App().OpenStartupWorkspace();
+    NWorkspaceWindow* window = App().GetWorkspaceWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(NWorkspaceWindow::Get(), window);
+    EXPECT_FALSE(CommandHost::Get().HasUnsavedChanges());
+    window->SetModified(true);
+    EXPECT_TRUE(CommandHost::Get().HasUnsavedChanges());
+    ASSERT_TRUE(window->SaveWorkspace());
+    EXPECT_FALSE(CommandHost::Get().HasUnsavedChanges());
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_EQ(NWorkspaceWindow::Get(), nullptr);
 }
 
 TEST_F(MainFrameGalvoraTest, ADamagedDefaultWorkspaceIsReportedAndKept)

@@ -1,0 +1,296 @@
+// The workspace window's tree over a fake native tree: a workspace of 50 projects, each with a
+// root match set of two sub-match sets of 100 MS-Runs, a DIGE set of 4 and two classes of 50
+// MS-Runs (about 16,000 items), rebuilt, highlighted for a match-set sheet of a sub-match set,
+// its project states refreshed and reloaded. The baseline inserts as many items with the same
+// labels straight into the fake tree. The workspace is built once, through the model, beside
+// this program, and kept there between runs; the MS-Run files need not exist.
+#include "ui/QTableControl.h"
+
+#include "FakeTablePeer.h"
+#include "FakeTreePeer.h"
+#include "FakeWindowPeer.h"
+#include "base/NFilePath.h"
+#include "base/NFolder.h"
+#include "base/NStr.h"
+#include "msrun/GelID.h"
+#include "msrun/GlobalID.h"
+#include "project/NClass.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+#include "project/NWorkspace.h"
+#include "project/Tree.h"
+#include "ui/QTreeCtrl.h"
+#include "sheets/MatchSetSheet.h"
+#include "sheets/SheetsManager.h"
+#include "workspace/NWorkspaceView.h"
+#include "workspace/NWorkspaceWindow.h"
+
+// The view fakes' root pane shares its name with the pane tests' pane.
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
+
+#include "GelWorld.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kProjects = 50;
+constexpr int kRunsPerSubSet = 100;
+constexpr int kDigeRuns = 4;
+constexpr int kRunsPerClass = 50;
+
+NFilePath PathOf(const std::string& text)
+{
+    NFilePath path;
+    path.SetStoredText(NStr(text.c_str()));
+    return path;
+}
+
+std::string DataFolder()
+{
+    return std::filesystem::canonical("/proc/self/exe").parent_path().string() +
+           "/workspace_tree_bench_data";
+}
+
+WorkspaceLocations Locations()
+{
+    WorkspaceLocations locations;
+    locations.projectsFolder = NFolder(PathOf(DataFolder()), NStr("Projects"));
+    locations.defaultWorkspace = PathOf(DataFolder() + "/Projects/Experiment3.mws");
+    locations.importedFiles = NFolder(PathOf(DataFolder()), NStr("Imported"));
+    return locations;
+}
+
+std::string WorkspacePath()
+{
+    return DataFolder() + "/Projects/Bench.mws";
+}
+
+/// A leaf of node bound to identities whose files need not exist.
+NPopulationLeaf* AddRun(NPopulation* node, const std::string& folder, const std::string& run)
+{
+    GelID image;
+    GlobalID identifier;
+    identifier.Generate();
+    image.Bind(identifier, PathOf(folder + "/Raw Images/" + run + ".ims"), 1);
+    NFilePath dataPath;
+    NPopulation::GetDataFilePathFor(node, image.GetPath(), dataPath);
+    GelID data;
+    identifier.Generate();
+    data.Bind(identifier, dataPath, 1);
+    return NPopulation::AddLeaf(node, data, image, Tree<NPopulation>::kLast);
+}
+
+/// Builds the workspace once; later runs find it in place.
+void EnsureWorkspace()
+{
+    const std::string done = DataFolder() + "/complete";
+    if (std::filesystem::exists(done))
+        return;
+    std::filesystem::remove_all(DataFolder());
+    ProjectsManager projects;
+    NWorkspace workspace(projects, Locations());
+    InstallWorkspace(&workspace);
+    (void)workspace.CreateNew(PathOf(WorkspacePath()), NStr("Bench"));
+    NProject* previous = nullptr;
+    for (int p = 0; p < kProjects; ++p)
+    {
+        const std::string name = "Project " + std::to_string(p);
+        const std::string folder = DataFolder() + "/Projects/" + name;
+        NProject* project = projects.CreateProject(false, NStr(name.c_str()), NStr(""),
+                                                   PathOf(folder + "/" + name + ".prj"));
+        NPopulation* root =
+            NPopulation::NewNode(project, NStr("Match"), NPopulation::kNode, NStr(""), false);
+        root->CreateRootData();
+        project->GetContainer().Append(root);
+        std::vector<NPopulationLeaf*> leaves;
+        for (int s = 0; s < 2; ++s)
+        {
+            const std::string subName = "Sub " + std::to_string(s);
+            NPopulation* sub = root->CreateChild(NStr(subName.c_str()), NPopulation::kNode,
+                                                 NStr(""), false, Tree<NPopulation>::kLast);
+            for (int r = 0; r < kRunsPerSubSet; ++r)
+                leaves.push_back(
+                    AddRun(sub, folder, "run " + std::to_string(s * kRunsPerSubSet + r)));
+        }
+        NPopulation* dige = root->CreateChild(NStr("DIGE"), NPopulation::kDige, NStr(""), false,
+                                              Tree<NPopulation>::kLast);
+        for (int r = 0; r < kDigeRuns; ++r)
+            (void)AddRun(dige, folder, "dige " + std::to_string(r));
+        NClassRoot& classes = root->GetRootData()->GetClassRoot();
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::string className = "Class " + std::to_string(c);
+            NClass* cls =
+                classes.CreateChild(NStr(className.c_str()), NStr(""), Tree<NClass>::kLast, false);
+            for (int r = 0; r < kRunsPerClass; ++r)
+                (void)cls->AddGel(leaves[std::size_t(c * kRunsPerSubSet + r)],
+                                  Tree<NClass>::kLast);
+        }
+        workspace.AddVisibleProject(project, previous);
+        previous = project;
+    }
+    (void)workspace.Save();
+    InstallWorkspace(nullptr);
+    std::ofstream(done) << "built\n";
+}
+
+/// Window peers whose workspace window gets a fake tree.
+class BenchPeers : public FakePeerFactory
+{
+public:
+    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource& resource,
+                                        QBaseWindow* parent) override
+    {
+        std::unique_ptr<QWindowPeer> peer = FakePeerFactory::Create(window, resource, parent);
+        if (resource.GetIdentifier() == NWorkspaceWindow::kResourceId)
+            (void)new QTreeCtrl(new FakeTreePeer, &window, NWorkspaceWindow::kTreeId);
+        return peer;
+    }
+    FakeTableFactory tables;
+};
+
+/// A match-set sheet that shows a node without panes: what the highlights read of a sheet.
+class NodeSheet : public MatchSetSheet
+{
+public:
+    NodeSheet(SheetsManager* manager, NPopulation* node)
+        : MatchSetSheet(manager, NStr("Sub 0"), kMatchSetSheet), m_node(node)
+    {
+    }
+    NPopulation* GetPopulation() override { return m_node; }
+
+private:
+    NPopulation* m_node;
+};
+
+/// The workspace opened with every project read, and the window over it; made once. A sheet
+/// of the first sub-match set of the middle project can be made current.
+struct OpenWindow
+{
+    OpenWindow() : workspace(projects, Locations())
+    {
+        EnsureWorkspace();
+        InstallWorkspace(&workspace);
+        (void)workspace.Open(PathOf(WorkspacePath()));
+        (void)projects.EnsureReadAll();
+        window = std::make_unique<NWorkspaceWindow>();
+        NPopulation* root = projects.GetAt(kProjects / 2)->GetContainer().GetAt(0);
+        sheet = new NodeSheet(sheets.get(), root->GetChild(0));
+        sheets->AddSheet(sheet);
+    }
+
+    TestCommandHost commands;
+    FakeRootPanePeerFactory panes;
+    std::unique_ptr<SheetsManager> sheets = std::make_unique<SheetsManager>();
+    ProjectsManager projects;
+    NWorkspace workspace;
+    BenchPeers peers;
+    std::unique_ptr<NWorkspaceWindow> window;
+    NodeSheet* sheet = nullptr; // the sheets manager's
+};
+
+OpenWindow& Window()
+{
+    static OpenWindow open;
+    return open;
+}
+
+int CountItems(QTreeCtrl& tree)
+{
+    QTreeItemArray items;
+    tree.GetItems(items, 0, QTreeItem::kRecursive);
+    return items.GetCount();
+}
+
+void BM_NWorkspaceView_Rebuild(benchmark::State& state)
+{
+    OpenWindow& open = Window();
+    for (auto _ : state)
+        open.window->GetView().Rebuild();
+    state.counters["items"] = CountItems(*open.window->GetTree());
+}
+
+/// The same labels inserted straight into a fake tree, as plain items.
+void BM_NWorkspaceView_Rebuild_Baseline(benchmark::State& state)
+{
+    OpenWindow& open = Window();
+    std::vector<std::pair<int, std::string>> rows; // depth, label
+    struct Collect
+    {
+        QTreeCtrl& tree;
+        std::vector<std::pair<int, std::string>>& rows;
+        void Walk(const QTreeItem* parent, int depth)
+        {
+            QTreeItemArray items;
+            tree.CollectItems(parent, items, 0, 0);
+            for (QTreeItem* item : items)
+            {
+                NString label;
+                item->GetText(label);
+                rows.emplace_back(depth, label.GetText());
+                Walk(item, depth + 1);
+            }
+        }
+    } collect{*open.window->GetTree(), rows};
+    collect.Walk(nullptr, 0);
+    FakePeerFactory windows;
+    for (auto _ : state)
+    {
+        auto* peer = new FakeTreePeer;
+        QBaseWindow owner(nullptr);
+        auto* tree = new QTreeCtrl(peer, &owner, 1);
+        std::vector<QTreeItem*> parents;
+        for (const auto& [depth, label] : rows)
+        {
+            parents.resize(std::size_t(depth));
+            QTreeItem* item = depth == 0 ? new QTreeItem(tree, nullptr, false, true)
+                                         : new QTreeItem(parents.back(), nullptr, false);
+            item->SetText(NStr(label.c_str()));
+            parents.push_back(item);
+        }
+        benchmark::DoNotOptimize(tree);
+    }
+    state.counters["items"] = double(rows.size());
+}
+
+void BM_NWorkspaceWindow_UpdateHighlights(benchmark::State& state)
+{
+    OpenWindow& open = Window();
+    (void)open.sheets->SetCurrentSheet(open.sheet);
+    if (GetCurrentSheet() != open.sheet)
+        state.SkipWithError("the match-set sheet is not current");
+    for (auto _ : state)
+        open.window->UpdateHighlights();
+    (void)open.sheets->SetCurrentSheet(nullptr);
+}
+
+void BM_NWorkspaceView_RefreshProjectStates(benchmark::State& state)
+{
+    OpenWindow& open = Window();
+    for (auto _ : state)
+        open.window->GetView().RefreshProjectStates();
+}
+
+void BM_NWorkspaceWindow_Reload(benchmark::State& state)
+{
+    OpenWindow& open = Window();
+    for (auto _ : state)
+        open.window->Reload();
+}
+} // namespace
+
+BENCHMARK(BM_NWorkspaceView_Rebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NWorkspaceView_Rebuild_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NWorkspaceWindow_UpdateHighlights)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NWorkspaceView_RefreshProjectStates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NWorkspaceWindow_Reload)->Unit(benchmark::kMillisecond);

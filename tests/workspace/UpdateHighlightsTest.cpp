@@ -1,0 +1,231 @@
+#include "workspace/NWorkspaceWindow.h"
+
+#include "base/NModificationNotifier.h"
+#include "base/NStr.h"
+#include "display/GelPane.h"
+#include "project/NClass.h"
+#include "project/SelectionPresenter.h"
+#include "sheets/ImagePool.h"
+#include "sheets/MatchSetSheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/QBaseWindow.h"
+#include "ui/QDelayedCallbackManager.h"
+#include "ui/QTreeCtrl.h"
+#include "view/GlobalColorTable.h"
+#include "workspace/NWorkspaceView.h"
+#include "workspace/WorkspaceItems.h"
+
+// The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
+
+#include "MessageRecorder.h"
+#include "PaneWorld.h"
+#include "WindowPeers.h"
+#include "WorkspaceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+// Bold and coloured items of the workspace tree for the sheet that is current: none, the image
+// pool, a match-set sheet of a sub-match set and an analysis-set sheet of two classes.
+namespace
+{
+/// Takes the first reference offered.
+class FirstChoice : public SelectionPresenter
+{
+public:
+    FirstChoice() : m_previous(Install(this)) {}
+    FirstChoice(const FirstChoice&) = delete;
+    FirstChoice& operator=(const FirstChoice&) = delete;
+    ~FirstChoice() override { (void)Install(m_previous); }
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
+                   int& chosen) override
+    {
+        chosen = 0;
+        return true;
+    }
+
+private:
+    SelectionPresenter* m_previous;
+};
+
+/// The fixture workspace and its window beside a sheets manager whose sheets show real panes.
+class Highlights : public ::testing::Test
+{
+protected:
+    static constexpr QColor kNormal{10, 20, 30};
+
+    Highlights()
+    {
+        GlobalColorTable::Set(1, kNormal);
+        GelPane::InstallFactory();
+        RunDelayedCallbacks();
+        QDelayedCallbackManager::Get().DeleteAll();
+        manager = std::make_unique<SheetsManager>();
+        EXPECT_TRUE(fixture.Build());
+        window = std::make_unique<NWorkspaceWindow>();
+    }
+    ~Highlights() override
+    {
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        for (int i = sheets.GetCount() - 1; i >= 0; --i)
+            delete sheets[i];
+        RunDelayedCallbacks();
+        NModificationNotifier::DeliverPending();
+        window.reset();
+        manager.reset();
+        QDelayedCallbackManager::Get().DeleteAll();
+        SetCommandTarget(nullptr);
+        GlobalColorTable::Set(1, QColor());
+    }
+
+    /// "label:bold:colour" of every item that is bold or not in the normal colour, with its
+    /// label path; items that look normal are left out.
+    std::set<std::string> Marked() const
+    {
+        std::set<std::string> out;
+        Collect(nullptr, "", out);
+        return out;
+    }
+
+    void Collect(QTreeCtrlPeer::Handle parent, const std::string& prefix,
+                 std::set<std::string>& out) const
+    {
+        ColourTreePeer& tree = *peers.tree;
+        for (QTreeCtrlPeer::Handle h = tree.GetChildItem(parent); h != nullptr;
+             h = tree.GetNextSiblingItem(h))
+        {
+            auto* node = static_cast<FakeTreePeer::Node*>(h);
+            const std::string path = prefix + node->text;
+            const std::string colour = tree.ColourOf(h);
+            const bool normal = colour == "10,20,30" || colour == "-";
+            if (node->bold || !normal)
+                out.insert(path + (node->bold ? " bold" : "") + (normal ? "" : " " + colour));
+            Collect(h, path + "/", out);
+        }
+    }
+
+    static std::string Rgb(const QColor& c)
+    {
+        return std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+               std::to_string(c.blue);
+    }
+
+    TestCommandHost commands;
+    FakeRootPanePeerFactory panes;
+    IdlePump pump;
+    MessageRecorder boxes;
+    WorkspaceTreeFixture fixture;
+    WorkspaceWindowPeers peers;
+    std::unique_ptr<SheetsManager> manager;
+    std::unique_ptr<NWorkspaceWindow> window;
+};
+} // namespace
+
+TEST_F(Highlights, WithoutACurrentSheetEveryItemIsPlain)
+{
+    window->UpdateHighlights();
+    EXPECT_EQ(Marked(), std::set<std::string>{});
+}
+
+TEST_F(Highlights, ThePoolSheetMakesThePoolItemBold)
+{
+    Sheet* pool = GetOrCreateImagePoolSheet();
+    ASSERT_NE(pool, nullptr);
+    (void)manager->SetCurrentSheet(pool);
+    window->UpdateHighlights();
+    EXPECT_EQ(Marked(), std::set<std::string>{"Image Pool bold"});
+}
+
+TEST_F(Highlights, AMatchSetSheetMarksItsPathAndColoursItsNodes)
+{
+    FirstChoice references;
+    MatchSetSheet* sheet = OpenMatchSetSheet(fixture.alpha.s2);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(GetCurrentSheet(), sheet);
+    window->UpdateHighlights();
+    const std::string s2 = Rgb(fixture.alpha.s2->GetDisplayColour());
+    const std::string b1 = Rgb(fixture.alpha.s2->GetChild(0)->GetDisplayColour());
+    const std::string b2 = Rgb(fixture.alpha.s2->GetChild(1)->GetDisplayColour());
+    EXPECT_EQ(Marked(), (std::set<std::string>{
+                            "Alpha bold",
+                            "Alpha/M bold",
+                            "Alpha/M/Match bold",
+                            "Alpha/M/Match/S2 bold " + s2,
+                            "Alpha/M/Match/S2/Ab1 " + b1,
+                            "Alpha/M/Match/S2/Ab2 " + b2,
+                        }));
+    // Another current sheet takes the marks along.
+    (void)manager->SetCurrentSheet(GetOrCreateImagePoolSheet());
+    window->UpdateHighlights();
+    EXPECT_EQ(Marked(), std::set<std::string>{"Image Pool bold"});
+}
+
+TEST_F(Highlights, AnAnalysisSheetMarksItsClassesInTheirColoursForTheSheet)
+{
+    NDynamicArray<NClass*> classes;
+    (void)classes.Add(fixture.alpha.c1);
+    (void)classes.Add(fixture.alpha.c2);
+    AnalysisSetSheet* sheet = OpenAnalysisSetSheet(NStr("G"), classes);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(GetCurrentSheet(), sheet);
+    window->UpdateHighlights();
+    const std::string c1 = Rgb(fixture.alpha.c1->GetColour(sheet));
+    const std::string c2 = Rgb(fixture.alpha.c2->GetColour(sheet));
+    EXPECT_NE(c1, c2);
+    EXPECT_EQ(Marked(), (std::set<std::string>{
+                            "Alpha bold",
+                            "Alpha/M bold",
+                            "Alpha/M/Class bold",
+                            "Alpha/M/Class/G/C1 bold " + c1,
+                            "Alpha/M/Class/G/C2 bold " + c2,
+                        }));
+}
+
+namespace
+{
+/// A window of a sheet that refuses to close while told so.
+class RefusingWindow : public QBaseWindow
+{
+public:
+    explicit RefusingWindow(const bool& refuse) : QBaseWindow(nullptr), m_refuse(refuse) {}
+    bool CanClose() override { return !m_refuse; }
+
+private:
+    const bool& m_refuse;
+};
+} // namespace
+
+/// The same world, for closing projects whose sheets may refuse.
+using ProjectClosing = Highlights;
+
+TEST_F(ProjectClosing, AProjectWhoseSheetRefusesStaysWithItsItem)
+{
+    FirstChoice references;
+    MatchSetSheet* sheet = OpenMatchSetSheet(fixture.alpha.s2);
+    ASSERT_NE(sheet, nullptr);
+    bool refuse = true;
+    sheet->AttachWindow(*new RefusingWindow(refuse));
+    NWorkspaceView& view = window->GetView();
+    QProjectItem* alpha = view.FindProjectItem(fixture.alpha.project);
+    ASSERT_NE(alpha, nullptr);
+
+    EXPECT_FALSE(view.CloseProjectItem(*alpha));
+    EXPECT_EQ(view.FindProjectItem(fixture.alpha.project), alpha);
+    EXPECT_TRUE(fixture.workspace.IsVisible(fixture.alpha.project));
+    EXPECT_EQ(GetCurrentSheet(), sheet);
+
+    refuse = false;
+    EXPECT_TRUE(view.CloseProjectItem(*alpha));
+    EXPECT_EQ(view.FindProjectItem(fixture.alpha.project), nullptr);
+    EXPECT_FALSE(fixture.workspace.IsVisible(fixture.alpha.project));
+    EXPECT_EQ(view.GetProjectItems().size(), 1u);
+    EXPECT_EQ(window->GetTree()->FindItem(nullptr, NStr("Alpha"), 0, 0), nullptr);
+}

@@ -1,0 +1,308 @@
+#include "workspace/NWorkspaceWindow.h"
+
+#include "ExpectedTree.h"
+#include "GuiLoop.h"
+#include "MessageRecorder.h"
+#include "ProgramRun.h"
+#include "ShellWindow.h"
+#include "TestOutput.h"
+#include "WindowPeers.h"
+#include "WorkspaceFixture.h"
+#include "base/NStr.h"
+#include "display/GelPane.h"
+#include "native/XTreeCtrl.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/QMessage.h"
+#include "ui/QTableControl.h"
+#include "ui/QTableRowModel.h"
+#include "ui/QTreeCtrl.h"
+#include "workspace/NWorkspaceView.h"
+#include "workspace/WorkspaceItems.h"
+
+#include <gtest/gtest.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+/// The fixture workspace where the program looks with that home: the default workspace in
+/// the projects folder of the documents folder (the home itself), the imported files in the
+/// configuration folder; saved with both projects expanded down to their MS-Runs.
+/// The label paths of the expanded items below parent.
+void CollectExpandedLabels(QTreeCtrl& tree, const QTreeItem* parent, const std::string& prefix,
+                           std::vector<std::string>& out)
+{
+    QTreeItemArray items;
+    tree.CollectItems(parent, items, 0, 0);
+    for (QTreeItem* item : items)
+    {
+        NString label;
+        item->GetText(label);
+        const std::string path = prefix + label.GetText();
+        if (item->IsExpanded())
+            out.push_back(path);
+        CollectExpandedLabels(tree, item, path + "/", out);
+    }
+}
+
+bool BuildDefaultWorkspace(const TempFolder& home)
+{
+    WorkspaceLocations locations;
+    locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
+    locations.defaultWorkspace = PathOf(home / "Spexia/Projects/Experiment3.mws");
+    locations.importedFiles = NFolder(PathOf(home / "config/Spexia"), NStr("Imported Files"));
+    MessageRecorder boxes;
+    WorkspaceTreeFixture fixture(locations, "Experiment3.mws");
+    if (!fixture.Build())
+        return false;
+    std::filesystem::permissions(home / "config/Spexia/Imported Files",
+                                 std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    WorkspaceWindowPeers peers;
+    NWorkspaceWindow window;
+    for (QProjectItem* item : window.GetView().GetProjectItems())
+        item->ExpandAll();
+    return window.SaveWorkspace();
+}
+} // namespace
+
+TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start({}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadText(program.ErrorPath(1));
+    const std::string line = program.WaitForLine("tree ", 10s);
+    ASSERT_NE(line, "") << ReadText(program.ErrorPath(1));
+    const std::string dump = ReadText(line.substr(5));
+    // The tree of the headless window, expanded or not.
+    EXPECT_EQ(dump, ExpectedTreeDump());
+    std::ofstream(OutputFolder() / "workspace-tree-program.tsv") << dump;
+    // The drawing settles before the picture.
+    std::this_thread::sleep_for(1s);
+    const std::filesystem::path shot = OutputFolder() / "workspace-window.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadText(program.ErrorPath(1));
+}
+
+TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    auto* peer = dynamic_cast<XTreeCtrl*>(tree->GetTreePeer());
+    ASSERT_NE(peer, nullptr);
+    wxTreeCtrl& native = *peer->GetWidget();
+    const auto find = [tree](const std::vector<std::string>& labels)
+    {
+        QTreeItem* found = nullptr;
+        for (const std::string& label : labels)
+            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
+                return found;
+        return found;
+    };
+    QTreeItem* run = find({"Alpha", "M", "Match", "S1", "Aa1"});
+    ASSERT_NE(run, nullptr);
+    run->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect rect;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), rect, true));
+    wxUIActionSimulator input;
+    (void)input.MouseMove(native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+    (void)input.MouseDblClick();
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            Sheet* sheet = GetCurrentSheet();
+            return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
+        },
+        10000ms))
+        << ::testing::PrintToString(answers.boxes);
+    Sheet* sheet = GetCurrentSheet();
+    EXPECT_EQ(std::string(sheet->GetTitle().GetText()), "S1");
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    EXPECT_EQ(panes.GetCount(), 2);
+    RunLoopFor(300ms);
+    for (const auto& [path, bold] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"Alpha"}, true},
+             {{"Alpha", "M"}, true},
+             {{"Alpha", "M", "Match"}, true},
+             {{"Alpha", "M", "Match", "S1"}, true},
+             {{"Alpha", "M", "Match", "S2"}, false},
+             {{"Beta"}, false}})
+    {
+        QTreeItem* item = find(path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(native.IsBold(wxTreeItemId(item->GetHandle())), bold) << path.back();
+    }
+    const std::filesystem::path shot = OutputFolder() / "workspace-window-opened.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+}
+
+namespace
+{
+/// The single file named name below folder; empty when there is none.
+std::filesystem::path FindFile(const std::filesystem::path& folder, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() == name)
+            return entry.path();
+    return {};
+}
+} // namespace
+
+TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+    const auto click = [&](const std::vector<std::string>& labels, bool ctrl)
+    {
+        QTreeItem* found = nullptr;
+        for (const std::string& label : labels)
+            found = tree->FindItem(found, NStr(label.c_str()), 0, 0);
+        ASSERT_NE(found, nullptr);
+        found->EnsureVisible();
+        RunLoopFor(200ms);
+        wxRect rect;
+        ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(found->GetHandle()), rect, true));
+        wxUIActionSimulator input;
+        (void)input.MouseMove(native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+        if (ctrl)
+            (void)input.KeyDown(WXK_CONTROL);
+        (void)input.MouseClick();
+        if (ctrl)
+            (void)input.KeyUp(WXK_CONTROL);
+        RunLoopFor(300ms);
+    };
+    click({"Alpha", "M", "Match", "S1", "Aa2"}, false);
+    click({"Alpha", "M", "Match", "S2", "Ab2"}, true);
+
+    QMessage command(NWorkspaceWindow::kExpandedViewCommand);
+    ASSERT_TRUE(window->DoCommand(command));
+    RunLoopFor(500ms);
+    EXPECT_TRUE(window->IsExpandedView());
+    QTableRowModel& rows = window->GetTable()->GetRows();
+    ASSERT_EQ(rows.GetRecordCount(), 2);
+    EXPECT_EQ(rows.GetColumnCount(), 9);
+    const std::filesystem::path project = home / "Spexia/Projects/Alpha";
+    for (int r = 0; r < 2; ++r)
+    {
+        QTableRecord* record = rows.GetRecord(r);
+        const std::string name = record->GetCell(0)->GetText().GetText();
+        SCOPED_TRACE(name);
+        const std::filesystem::path image = FindFile(project, name + ".ims");
+        const std::filesystem::path data = FindFile(project, name + ".gda");
+        ASSERT_FALSE(image.empty());
+        ASSERT_FALSE(data.empty());
+        const double bytes =
+            double(std::filesystem::file_size(image) + std::filesystem::file_size(data));
+        EXPECT_EQ(std::string(record->GetCell(7)->GetText().GetText()),
+                  std::to_string(std::llround(bytes / 1024.0)));
+    }
+    const std::filesystem::path shot = OutputFolder() / "workspace-window-expanded.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+
+    ASSERT_TRUE(window->DoCommand(command));
+    RunLoopFor(500ms);
+    EXPECT_FALSE(window->IsExpandedView());
+    EXPECT_FALSE(window->GetTable()->IsVisible());
+}
+
+TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    std::vector<std::string> expandedBefore;
+    {
+        ShellWindow shell(home.Path());
+        NWorkspaceWindow* window = NWorkspaceWindow::Get();
+        ASSERT_NE(window, nullptr);
+        QTreeCtrl* tree = window->GetTree();
+        wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+        QTreeItem* classes = tree->FindItem(
+            tree->FindItem(tree->FindItem(nullptr, NStr("Alpha"), 0, 0), NStr("M"), 0, 0),
+            NStr("Class"), 0, 0);
+        ASSERT_NE(classes, nullptr);
+        classes->EnsureVisible();
+        RunLoopFor(300ms);
+        wxRect rect;
+        ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(classes->GetHandle()), rect, true));
+        wxUIActionSimulator input;
+        (void)input.MouseMove(
+            native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+        (void)input.MouseDblClick();
+        ASSERT_TRUE(RunLoopUntil(
+            []
+            {
+                Sheet* sheet = GetCurrentSheet();
+                return sheet != nullptr && sheet->GetKind() == Sheet::kAnalysisSetSheet;
+            },
+            10000ms))
+            << ::testing::PrintToString(answers.boxes);
+        NDynamicArray<GelPane*> panes;
+        GetCurrentSheet()->GetAllPanes(panes);
+        std::set<std::string> stacks;
+        for (GelPane* pane : panes)
+            if (GelGridCell* cell = pane->GetGridCell())
+                if (GelStackPane* stack = cell->GetStackPane())
+                    stacks.insert(stack->GetTitle().GetText());
+        // The class tree's one top-level class, the group with its four MS-Runs.
+        EXPECT_EQ(panes.GetCount(), 4);
+        EXPECT_EQ(stacks, std::set<std::string>{"G"});
+        RunLoopFor(300ms);
+        EXPECT_TRUE(native.IsBold(wxTreeItemId(classes->GetHandle())));
+        CollectExpandedLabels(*tree, nullptr, "", expandedBefore);
+        ASSERT_TRUE(shell.shell->Close());
+    }
+    // A second start shows the same items expanded.
+    ShellWindow again(home.Path());
+    std::vector<std::string> expandedAfter;
+    CollectExpandedLabels(*NWorkspaceWindow::Get()->GetTree(), nullptr, "", expandedAfter);
+    EXPECT_FALSE(expandedBefore.empty());
+    EXPECT_EQ(expandedAfter, expandedBefore);
+}
