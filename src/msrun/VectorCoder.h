@@ -96,9 +96,10 @@ public:
     static constexpr int kIndexStep = 128;
     /// 32-bit slots of one row's index entry; 0 when rows of this layout are not indexed.
     [[nodiscard]] int GetIndexSlots() const { return m_indexSlots; }
-    /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (k, the
+    /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (the
     /// coarse band's checkpoints as bit position and running sum, then per level from the
-    /// coarsest the bit position where each block of kIndexStep pairs starts, last block first).
+    /// coarsest the bit position where each block of kIndexStep pairs starts, first block
+    /// first).
     /// The entry is complete only when no exception is thrown.
     void IndexRow(NVector<std::int32_t>& out, NFile& file, std::int64_t offset,
                   std::uint32_t byteSize, std::uint32_t* entry);
