@@ -941,9 +941,14 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
             sum = WrapAdd(sum, value);
             v[i] = sum;
         }
-        // No zero tree above the coarsest level.
-        std::fill(m_states.GetItems() + coarse.first, m_states.GetItems() + coarse.last + 1,
-                  std::uint8_t(0));
+    }
+    // No zero tree above the coarsest level: every pair of its span is read.
+    {
+        const Span& top = spans[std::size_t(m_levelCount) - 1];
+        int* active = m_active.data();
+        for (int k = top.last; k >= top.first; --k)
+            *active++ = k;
+        m_activeCount = top.last - top.first + 1;
     }
     std::int32_t* spare = m_band.GetElements();
     for (int level = m_levelCount - 1; level >= r; --level)
@@ -955,21 +960,25 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
                    span.last);
         spare = v;
         v = target;
+        m_active.swap(m_nextActive);
+        m_activeCount = m_nextCount;
     }
 }
 
 void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
                                      std::int32_t* out, int first, int last)
 {
-    // m_states holds, per coarse value, 1 when its pair is known zero; the pairs decoded mark
-    // their children in place, which lie at or right of the pairs still to decode.
-    std::uint8_t* zero = m_states.GetItems();
+    // As DecodeLevel over pairs last .. first: the pairs not known zero are in m_active,
+    // made by the level above over a span that holds these pairs.
+    std::fill(out + 2 * first, out + 2 * last + 2, 0);
+    int* next = m_nextActive.data();
+    int nextCount = 0;
     if (last == h - 1)
     {
         if (c > h)
         {
             out[2 * h] = v[c - 1];
-            zero[2 * h] = 0;
+            next[nextCount++] = 2 * h;
         }
         else
         {
@@ -978,24 +987,26 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     }
     if (first == 0)
         v[-1] = v[1];
+    const int* active = m_active.data();
+    const int* const end = active + m_activeCount;
+    while (active < end && *active > last)
+        ++active;
     Cursor cursor = position;
-    for (int k = last; k >= first; --k)
+    for (; active < end && *active >= first; ++active)
     {
+        const int k = *active;
         const std::int32_t s = v[k];
-        if (zero[k] != 0)
-        {
-            StorePair(out + 2 * k, 0, 0);
-            StoreStates(zero + 2 * k, 1);
-            continue;
-        }
         std::int32_t value = 0;
         const bool zeroTree = ReadCode(cursor, s == 0, value);
-        const std::int32_t d =
-            WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & (zeroTree ? 0 : -1);
+        const std::int32_t coded = zeroTree ? 0 : -1;
+        const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
         StorePair(out + 2 * k, even, WrapAdd(even, d));
-        StoreStates(zero + 2 * k, zeroTree ? 1 : 0);
+        next[nextCount] = 2 * k + 1;
+        next[nextCount + 1] = 2 * k;
+        nextCount += 2 & coded;
     }
+    m_nextCount = nextCount;
     position = cursor;
 }
 

@@ -166,8 +166,8 @@ private:
     /// First slot of level's block starts in an index entry, and their count.
     [[nodiscard]] int IndexBase(int level) const { return m_indexBases[std::size_t(level)]; }
     [[nodiscard]] static int IndexBlocks(int pairs) { return (pairs + kIndexStep - 1) / kIndexStep; }
-    /// Decodes pairs last down to first of a level through the known-zero marks of its pairs
-    /// in m_states, marking the children of the pairs decoded.
+    /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
+    /// whose children go to the next list.
     void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
                     int last);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
