@@ -158,8 +158,9 @@ std::vector<std::pair<int, int>> RangesAround(const VectorCoder::Reader& coder, 
     for (int level = r; level < coder.GetLevelCount(); ++level)
         for (int pair = kStep; pair < coder.GetHighLength(level); pair += kStep)
             around(std::int64_t(2 * pair) << (level - r));
+    const int coarse = coder.GetLevelCount() - r;
     for (int value = kStep; value < coder.GetFinalLowLength(); value += kStep)
-        around(std::int64_t(value) << (coder.GetLevelCount() - r));
+        around(coarse >= 0 ? std::int64_t(value) << coarse : value >> -coarse);
     std::uniform_int_distribution<int> column(0, length - 1);
     for (int i = 0; i < 6; ++i)
     {
