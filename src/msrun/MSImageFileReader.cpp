@@ -25,7 +25,7 @@ constexpr int kMinBandRows = 32;
 constinit std::atomic<int> s_readThreads{0};
 constinit std::atomic<bool> s_rowIndexEnabled{true};
 /// Eighths of a read's width decoded and kept on either side of an indexed row.
-constexpr int kIndexedMargin = 2;
+constexpr int kIndexedMargin = 1;
 
 std::mutex& RowIndexListenerLock()
 {
