@@ -814,9 +814,10 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     first = std::max(first, 0);
     last = std::min(last, length - 1);
     if (r >= m_levelCount || m_indexSlots == 0 || first > last ||
-        (first == 0 && last == length - 1))
+        std::int64_t(last - first + 1) * 4 > std::int64_t(length) * 3)
     {
-        // The coarse band alone, or every code of the levels read: as without the index.
+        // The coarse band alone, or most codes of the levels read: as without the index, in
+        // whole pieces.
         DecodeRange(out, r, file, offset, byteSize, first, last);
         return;
     }

@@ -105,7 +105,8 @@ public:
                   std::uint32_t byteSize, std::uint32_t* entry);
     /// As DecodeRange, through the row's index entry: each level is read only from the
     /// checkpoint at or right of the pairs that elements first .. last depend on to the last of
-    /// them, and only the bytes of those codes are read from the file.
+    /// them, and only the bytes of those codes are read from the file. A range of most of the
+    /// row, or beyond the coded levels, is decoded as by DecodeRange.
     void DecodeRangeIndexed(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
                             std::uint32_t byteSize, int first, int last,
                             const std::uint32_t* entry);
