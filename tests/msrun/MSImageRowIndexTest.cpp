@@ -623,3 +623,31 @@ TEST(MSImageRowIndex, FullWidthReadsIndexTheirRows)
         cut.emplace_back(image[std::size_t(y)].begin() + 301, image[std::size_t(y)].begin() + 651);
     EXPECT_TRUE(ReadOnce(info, part).pixels == cut);
 }
+
+// The rows a read asks for are indexed before the others; rows of size 0 and rows kept decoded
+// elsewhere are never indexed.
+TEST(MSImageRowIndex, TakesTheRowsAskedForFirst)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    ASSERT_TRUE(WriteImage(path, RandomImage(700, 120, 9, true)));
+    std::string bytes = ReadBytes(path);
+    Layout layout = ReadLayout(bytes);
+    layout.rows[100].size = 0;
+    int completions = 0;
+    MSImageRowIndex index(PathOf(path), layout.width, layout.levels, layout.rows, 2,
+                          [&completions] { ++completions; });
+    index.Prioritize({{90, 95}, {30, 33}});
+    index.Build(10);
+    for (int entry = 0; entry < layout.height; ++entry)
+    {
+        const bool asked = (entry >= 30 && entry <= 33) || (entry >= 90 && entry <= 95);
+        EXPECT_EQ(index.Find(entry) != nullptr, asked) << "entry " << entry;
+    }
+    EXPECT_FALSE(index.IsComplete());
+    index.Build(-1);
+    EXPECT_TRUE(index.IsComplete());
+    EXPECT_EQ(completions, 1);
+    for (int entry = 0; entry < layout.height; ++entry)
+        EXPECT_EQ(index.Find(entry) != nullptr, entry >= 2 && entry != 100) << "entry " << entry;
+}
