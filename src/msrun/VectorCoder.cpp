@@ -883,7 +883,8 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     std::uint8_t* bytes = m_bytes.data();
     std::array<std::uint32_t, 33> loadEnds;
     constexpr std::uint32_t kSlack = 17;
-    constexpr std::uint32_t kJoin = 4096;
+    // Measured: a read costs more than copying the bytes between spans up to this gap.
+    constexpr std::uint32_t kJoin = 65536;
     std::uint32_t readFrom = 0;
     std::uint32_t readTo = 0;
     bool reading = false;
