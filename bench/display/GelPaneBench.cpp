@@ -226,11 +226,32 @@ void Frames(benchmark::State& state, View view)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+/// Puts the run's row index in the state SPX_ROW_INDEX names: "off" (not used), "full" (built
+/// whole) or "half" (half its rows built); as the program leaves it otherwise. False for
+/// another name.
+bool SetRowIndexState()
+{
+    const char* state = std::getenv("SPX_ROW_INDEX");
+    const std::string name = state != nullptr ? state : "";
+    MSImageFile::SetRowIndexEnabled(name != "off");
+    MSDataAccess& access = *TheWorld().GetGel().GetDataAccess();
+    if (name == "full")
+        access.BuildRowIndex();
+    else if (name == "half")
+        access.BuildRowIndex(kRows / 2);
+    return name.empty() || name == "off" || name == "full" || name == "half";
+}
+
 /// With SPX_FRAME_HASHES set to a file path, one more case writes a hash of every frame of a
-/// fixed walk through all views there (one line per frame), to compare two builds pixel by
-/// pixel.
+/// fixed walk through all views there (one line per frame), to compare two builds, or the
+/// states of the row index (SetRowIndexState), pixel by pixel.
 void BM_GelPane_FrameHashes(benchmark::State& state)
 {
+    if (!SetRowIndexState())
+    {
+        state.SkipWithError("SPX_ROW_INDEX is off, full or half");
+        return;
+    }
     World& world = TheWorld();
     GelPane& pane = world.GetPane();
     std::FILE* out = std::fopen(std::getenv("SPX_FRAME_HASHES"), "w");
@@ -247,6 +268,8 @@ void BM_GelPane_FrameHashes(benchmark::State& state)
             Views views(view);
             for (int frame = 0; frame < 12; ++frame)
             {
+                // Every frame decoded, none taken from the rows of the frames before.
+                DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
                 ZoomScale zoom;
                 QPoint offset;
                 views.Next(zoom, offset);

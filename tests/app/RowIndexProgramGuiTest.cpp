@@ -1,0 +1,252 @@
+#include "GuiLoop.h"
+#include "ProgramRun.h"
+#include "ShellRun.h"
+#include "SyntheticMSRun.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "msrun/GelNewMSRunFactory.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/NewMSRunFactory.h"
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The real program shows the benchmarks' synthetic run in its image pool; once its row index is
+// complete, wheel zooms to full resolution at ten new places show the same screens as a second
+// start that reads without the index.
+namespace
+{
+using namespace std::chrono_literals;
+
+NFilePath PathOf(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    return file;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Writes the benchmarks' synthetic run of width x height as an MS-Run the program opens: its
+/// image, then the parts of a new MS-Run saved behind it.
+bool WriteSyntheticRun(const std::string& path, int width, int height)
+{
+    const std::string part = path + ".part";
+    WriteSyntheticMSRun(part, width, height);
+    NewMSRunImage image;
+    image.file = PathOf(part);
+    image.access = std::make_unique<MSDataAccess>();
+    if (!image.access->Open(image.file))
+        return false;
+    image.mappingHigh = std::int32_t(0.1 * image.access->GetMaximum());
+    GelNewMSRunFactory factory;
+    if (!factory.Create(PathOf(path), std::move(image), kNewMSRunParts))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(part, path, error);
+    return !error && factory.Placed(PathOf(path));
+}
+
+/// Wheel notches through the X test extension: buttons 4 (away from the user) and 5 at the
+/// pointer, which the toolkit's action simulator has no call for.
+class Wheel
+{
+public:
+    Wheel()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (m_x11 == nullptr || m_xtst == nullptr)
+            return;
+        m_open = reinterpret_cast<OpenDisplay>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<CloseDisplay>(dlsym(m_x11, "XCloseDisplay"));
+        m_flush = reinterpret_cast<Flush>(dlsym(m_x11, "XFlush"));
+        m_button = reinterpret_cast<FakeButton>(dlsym(m_xtst, "XTestFakeButtonEvent"));
+        if (m_open != nullptr && m_close != nullptr && m_flush != nullptr && m_button != nullptr)
+            m_display = m_open(nullptr);
+    }
+    Wheel(const Wheel&) = delete;
+    Wheel& operator=(const Wheel&) = delete;
+    ~Wheel()
+    {
+        if (m_display != nullptr)
+            (void)m_close(m_display);
+        if (m_xtst != nullptr)
+            (void)dlclose(m_xtst);
+        if (m_x11 != nullptr)
+            (void)dlclose(m_x11);
+    }
+
+    [[nodiscard]] bool IsReady() const { return m_display != nullptr; }
+
+    /// notches away from the user when positive, toward when negative.
+    void Turn(int notches)
+    {
+        const unsigned button = notches > 0 ? 4 : 5;
+        for (int i = 0; i < std::abs(notches); ++i)
+        {
+            (void)m_button(m_display, button, 1, 0);
+            (void)m_button(m_display, button, 0, 0);
+            (void)m_flush(m_display);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+private:
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using Flush = int (*)(void*);
+    using FakeButton = int (*)(void*, unsigned, int, unsigned long);
+
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    OpenDisplay m_open = nullptr;
+    CloseDisplay m_close = nullptr;
+    Flush m_flush = nullptr;
+    FakeButton m_button = nullptr;
+    void* m_display = nullptr;
+};
+
+/// Differing pixels of two pictures by ImageMagick's compare; -1 when it cannot compare them.
+long DifferingPixels(const std::string& a, const std::string& b)
+{
+    std::string count;
+    const int status =
+        RunShell("/usr/bin/compare -metric AE '" + a + "' '" + b + "' null:", count);
+    if ((status != 0 && status != 1) || count.empty() ||
+        count.find_first_not_of("0123456789 ()e.+\n") != std::string::npos)
+        return -1;
+    return std::atol(count.c_str());
+}
+
+/// Reads the screen back into path once it has stopped changing (two reads 400 ms apart show
+/// the same pixels); false when it still changes after timeout.
+bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout)
+{
+    const std::string before = path + ".before.png";
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::string output;
+    if (RunShell("import -window root '" + before + "'", output) != 0)
+        return false;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(400ms);
+        if (RunShell("import -window root '" + path + "'", output) != 0)
+            return false;
+        if (DifferingPixels(before, path) == 0)
+        {
+            std::filesystem::remove(before);
+            return true;
+        }
+        std::filesystem::rename(path, before);
+    }
+    return false;
+}
+
+/// Screen points inside the run's pane, which fills the image area of the program's window on
+/// the 1280 x 1024 screen of xvfb-run, apart enough that each zoom shows columns and rows not
+/// shown before.
+const std::vector<wxPoint> kPlaces = {{160, 260}, {260, 820}, {360, 480}, {460, 660},
+                                      {560, 300}, {660, 760}, {760, 420}, {860, 600},
+                                      {960, 340}, {1060, 800}};
+/// Notches from the fitted view until the pane reads the run at full resolution both ways.
+constexpr int kNotchesToFullResolution = 4;
+
+/// One start of the program on run with a fresh home: the fitted view and the view after each
+/// zoom into kPlaces, read back into folder as fitted.png and zoom<i>.png.
+void ShowZooms(const std::string& run, bool index, const std::filesystem::path& folder)
+{
+    TempFolder home;
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    if (!index)
+        (void)setenv("SPEXIA_NO_ROW_INDEX", "1", 1);
+    const pid_t pid = program.Start({run}, 1);
+    (void)unsetenv("SPEXIA_NO_ROW_INDEX");
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+    if (index)
+    {
+        const std::string line = program.WaitForLine("index ", 1s);
+        EXPECT_NE(line.find(".ims"), std::string::npos) << ReadFile(program.ErrorPath(1));
+    }
+    // The splash screen has gone.
+    std::this_thread::sleep_for(4500ms);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(ReadSettledScreen(folder / "fitted.png", 60s));
+
+    wxUIActionSimulator mouse;
+    Wheel wheel;
+    ASSERT_TRUE(wheel.IsReady());
+    for (std::size_t i = 0; i < kPlaces.size(); ++i)
+    {
+        (void)mouse.MouseMove(kPlaces[i]);
+        RunLoopFor(100ms);
+        wheel.Turn(kNotchesToFullResolution);
+        EXPECT_TRUE(ReadSettledScreen(folder / ("zoom" + std::to_string(i) + ".png"), 60s)) << i;
+        wheel.Turn(-kNotchesToFullResolution);
+    }
+    if (index)
+    {
+        const std::vector<std::string> lines = program.HookLines();
+        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("index ", 0) == 0; }),
+                  1);
+    }
+    else
+    {
+        EXPECT_EQ(program.WaitForLine("index ", 0ms), "");
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    (void)ProgramRun::WaitForExit(pid, 30s);
+}
+} // namespace
+
+TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
+{
+    const std::filesystem::path output = OutputFolder();
+    const std::string run = (output / "row-index-run-20000x4000.ims").string();
+    std::filesystem::remove(run);
+    ASSERT_TRUE(WriteSyntheticRun(run, 20000, 4000));
+    const std::filesystem::path withIndex = output / "row-index-program" / "index";
+    const std::filesystem::path withoutIndex = output / "row-index-program" / "no-index";
+    std::filesystem::remove_all(output / "row-index-program");
+    {
+        SCOPED_TRACE("with the index");
+        ShowZooms(run, true, withIndex);
+    }
+    {
+        SCOPED_TRACE("without the index");
+        ShowZooms(run, false, withoutIndex);
+    }
+    std::string previous = withIndex / "fitted.png";
+    for (std::size_t i = 0; i < kPlaces.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string name = "zoom" + std::to_string(i) + ".png";
+        EXPECT_EQ(DifferingPixels(withIndex / name, withoutIndex / name), 0);
+        // Each zoom showed a new view.
+        EXPECT_GT(DifferingPixels(withIndex / name, withIndex / "fitted.png"), 10000);
+        EXPECT_GT(DifferingPixels(withIndex / name, previous), 10000);
+        previous = withIndex / name;
+    }
+    EXPECT_EQ(DifferingPixels(withIndex / "fitted.png", withoutIndex / "fitted.png"), 0);
+}
