@@ -1,6 +1,7 @@
 #include "msrun/MSImageFile.h"
 
 #include "msrun/DecodedRowCache.h"
+#include "msrun/MSImageRowIndex.h"
 
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
@@ -730,6 +731,8 @@ MSImageFile::ReaderInfo::ReaderInfo() = default;
 
 MSImageFile::ReaderInfo::~ReaderInfo()
 {
+    // The worker reads the file's description: it stops first.
+    m_rowIndex.reset();
     DecodedRowCache::Get().Forget(m_rowCacheId);
 }
 
@@ -740,6 +743,7 @@ bool MSImageFile::ReaderInfo::Open(const NFilePath& path)
         std::scoped_lock lock(m_readersLock);
         m_idleReaders.clear();
     }
+    m_rowIndex.reset();
     DecodedRowCache::Get().Forget(m_rowCacheId);
     m_rowCacheId = DecodedRowCache::NewFileId();
     m_path = path;
@@ -840,6 +844,7 @@ bool MSImageFile::ReaderInfo::Open(const NFilePath& path)
     // Only a small top is worth keeping decoded; a larger one is read like any other row.
     if (topRows <= kMaxCachedRows && std::int64_t(topRows) * width <= kMaxCacheValues)
         m_rowsToCache = topRows;
+    StartRowIndex();
     return true;
 }
 

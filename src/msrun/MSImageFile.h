@@ -8,11 +8,16 @@
 #include "numeric/NImage.h"
 #include "numeric/NVector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
+
+class MSImageRowIndex;
 
 /// The multi-resolution image file of an MS-Run (".ims"): one row per scan, one column per m/z
 /// bin, each pixel a 32-bit integer. Rows are stored as a vertical pyramid (pairs of rows become
@@ -87,6 +92,15 @@ public:
     [[nodiscard]] static int VerticalLevelsFor(int height);
     /// Row coder levels of the writer for an image width: halvings while above 128 columns.
     [[nodiscard]] static int HorizontalLevelsFor(int width);
+
+    /// Whether every file opened for reading gets an in-memory index of where each level's
+    /// codes start in its rows, built by a low-priority worker from the open on and used by
+    /// region reads (on by default). Off: none is built or used; reads are as without it.
+    static void SetRowIndexEnabled(bool enabled);
+    [[nodiscard]] static bool IsRowIndexEnabled();
+    /// Called, on the thread that completes it (the file's index worker, or a caller of
+    /// BuildRowIndex), when a file's index becomes complete; null for none.
+    static void SetRowIndexCompleteListener(std::function<void(const NFilePath&)> listener);
 
 protected:
     std::int32_t m_width = 0;
@@ -213,12 +227,35 @@ public:
     /// calling thread alone.
     static void SetReadThreads(int threads);
 
+    /// Every row that can be indexed is indexed or known damaged.
+    [[nodiscard]] bool IsRowIndexComplete() const;
+    /// Indexes the rows not yet indexed on the calling thread, after stopping the index worker
+    /// (for tests and benchmarks); with rowLimit, at most that many rows. Nothing while the
+    /// index is off.
+    void BuildRowIndex();
+    void BuildRowIndex(int rowLimit);
+    /// Stops the index worker and waits for it; the rows indexed so far stay indexed.
+    void StopRowIndex();
+    /// Bytes of the index in memory (besides the decoded-row cache).
+    [[nodiscard]] std::size_t GetRowIndexBytes() const;
+    /// Rows the index found damaged (their whole decode failed), and the first fault, "" for
+    /// none. Reads of such rows decode them as without the index.
+    [[nodiscard]] int GetRowIndexDamagedRows() const;
+    [[nodiscard]] std::string GetRowIndexDamage() const;
+
 protected:
     NFilePath m_path;
 
 private:
     friend class Reader;
 
+    /// Makes the index of the opened file and starts its worker when the index is on.
+    void StartRowIndex();
+    /// The index when it is on and made.
+    [[nodiscard]] MSImageRowIndex* GetRowIndex() const;
+    /// Has the worker take first the rows that a read of rows yFirst .. yLast of pyramid level
+    /// v needs.
+    void PrioritizeRowIndex(int v, int yFirst, int yLast);
     /// Caches the decoded top rows when not yet done; safe to call from several readers at once.
     void FillCache(NFile& file, VectorCoder::Reader& coder);
     /// An idle reader of this file, or a new one; GiveBack keeps it for the next read.
@@ -233,6 +270,7 @@ private:
     std::uint64_t m_rowCacheId = 0; // this file's rows in the decoded-row cache
     std::mutex m_readersLock;       // guards m_idleReaders
     std::vector<std::unique_ptr<Reader>> m_idleReaders;
+    std::unique_ptr<MSImageRowIndex> m_rowIndex; // made by Open, dropped with the cached rows
 };
 
 /// One region read over an opened ReaderInfo, which it does not own and which must outlive it.

@@ -3,14 +3,19 @@
 #include "base/NException.h"
 #include "base/NStr.h"
 #include "msrun/DecodedRowCache.h"
+#include "msrun/MSImageRowIndex.h"
 #include "msrun/WrappingInt.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -18,6 +23,19 @@ constexpr int kMaxReadThreads = 8;
 /// Fewest rows a band of a region read is given.
 constexpr int kMinBandRows = 32;
 constinit std::atomic<int> s_readThreads{0};
+constinit std::atomic<bool> s_rowIndexEnabled{true};
+
+std::mutex& RowIndexListenerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void(const NFilePath&)>& RowIndexListener()
+{
+    static std::function<void(const NFilePath&)> listener;
+    return listener;
+}
 
 void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin)
 {
@@ -53,6 +71,104 @@ void UndoPair(const std::int32_t* mean, std::int32_t* even, std::int32_t* odd, i
     }
 }
 } // namespace
+
+void MSImageFile::SetRowIndexEnabled(bool enabled)
+{
+    s_rowIndexEnabled.store(enabled);
+}
+
+bool MSImageFile::IsRowIndexEnabled()
+{
+    return s_rowIndexEnabled.load();
+}
+
+void MSImageFile::SetRowIndexCompleteListener(std::function<void(const NFilePath&)> listener)
+{
+    std::scoped_lock lock(RowIndexListenerLock());
+    RowIndexListener() = std::move(listener);
+}
+
+void MSImageFile::ReaderInfo::StartRowIndex()
+{
+    const NFilePath path = m_path;
+    m_rowIndex = std::make_unique<MSImageRowIndex>(
+        m_path, m_width, m_horizontalLevels, m_rows, m_rowsToCache, [path] {
+            std::function<void(const NFilePath&)> listener;
+            {
+                std::scoped_lock lock(RowIndexListenerLock());
+                listener = RowIndexListener();
+            }
+            if (listener)
+                listener(path);
+        });
+    if (IsRowIndexEnabled())
+        m_rowIndex->Start();
+}
+
+MSImageRowIndex* MSImageFile::ReaderInfo::GetRowIndex() const
+{
+    return IsRowIndexEnabled() ? m_rowIndex.get() : nullptr;
+}
+
+bool MSImageFile::ReaderInfo::IsRowIndexComplete() const
+{
+    const MSImageRowIndex* index = GetRowIndex();
+    return index != nullptr && index->IsComplete();
+}
+
+void MSImageFile::ReaderInfo::BuildRowIndex()
+{
+    BuildRowIndex(-1);
+}
+
+void MSImageFile::ReaderInfo::BuildRowIndex(int rowLimit)
+{
+    if (MSImageRowIndex* index = GetRowIndex())
+        index->Build(rowLimit);
+}
+
+void MSImageFile::ReaderInfo::StopRowIndex()
+{
+    if (m_rowIndex)
+        m_rowIndex->Stop();
+}
+
+std::size_t MSImageFile::ReaderInfo::GetRowIndexBytes() const
+{
+    return m_rowIndex ? m_rowIndex->GetBytes() : 0;
+}
+
+int MSImageFile::ReaderInfo::GetRowIndexDamagedRows() const
+{
+    return m_rowIndex ? m_rowIndex->GetDamagedRows() : 0;
+}
+
+std::string MSImageFile::ReaderInfo::GetRowIndexDamage() const
+{
+    return m_rowIndex ? m_rowIndex->GetDamage() : std::string();
+}
+
+void MSImageFile::ReaderInfo::PrioritizeRowIndex(int v, int yFirst, int yLast)
+{
+    MSImageRowIndex* index = GetRowIndex();
+    const int top = GetVerticalLevelCount();
+    if (index == nullptr || index->IsComplete() || v > top)
+        return;
+    // The worker takes the last range first: the finest level, which has the most rows.
+    std::vector<std::pair<int, int>> ranges;
+    ranges.emplace_back(yFirst >> (top - v), yLast >> (top - v));
+    for (int level = top - 1; level >= v; --level)
+    {
+        const int first = yFirst >> (level - v);
+        const int last = yLast >> (level - v);
+        const int base = m_levelRows[std::size_t(level) + 1];
+        const int pairs = m_levelRows[std::size_t(level)] >> 1;
+        if (pairs > 0)
+            ranges.emplace_back(base + std::min(first >> 1, pairs - 1),
+                                base + std::min(last >> 1, pairs - 1));
+    }
+    index->Prioritize(std::move(ranges));
+}
 
 MSImageFile::Reader::Reader(ReaderInfo& info) : m_info(info), m_file(info.GetPath())
 {
@@ -254,6 +370,8 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
     Reader& first = *held.readers.front();
     Reader::Region region;
     const bool planned = first.Plan(rect, target, region);
+    if (planned)
+        PrioritizeRowIndex(region.v, region.yFirst, region.yLast);
     const int rows = region.yLast - region.yFirst + 1;
     int threads = s_readThreads.load();
     if (threads == 0)
@@ -372,7 +490,33 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
         const bool keep = cache.GetBudget() > 0;
         const int first = keep ? std::max(m_xFirst - count, 0) : m_xFirst;
         const int last = keep ? std::min(m_xLast + count, m_info.GetWidth() - 1) : m_xLast;
-        m_coder.DecodeRange(m_row, m_level, m_file, row.offset, row.size, first, last);
+        MSImageRowIndex* index = m_info.GetRowIndex();
+        const std::uint32_t* found = index != nullptr ? index->Find(entry) : nullptr;
+        std::uint32_t* claimed = nullptr;
+        if (found != nullptr)
+        {
+            m_coder.DecodeRangeIndexed(m_row, m_level, m_file, row.offset, row.size, first, last,
+                                       found);
+        }
+        else if (index != nullptr && m_level == 0 && first == 0 &&
+                 last == m_info.GetWidth() - 1 && (claimed = index->Claim(entry)) != nullptr)
+        {
+            // The whole row is decoded anyway: its index entry comes with it.
+            try
+            {
+                m_coder.IndexRow(m_row, m_file, row.offset, row.size, claimed);
+            }
+            catch (...)
+            {
+                index->Publish(entry, false);
+                throw;
+            }
+            index->Publish(entry, true);
+        }
+        else
+        {
+            m_coder.DecodeRange(m_row, m_level, m_file, row.offset, row.size, first, last);
+        }
         if (keep)
         {
             const int end = std::min(last, m_row.GetCount() - 1);

@@ -533,6 +533,19 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
     m_band.FillMargins(0);
     m_active.resize(std::size_t(m_length) + 2);
     m_nextActive.resize(std::size_t(m_length) + 2);
+    // A level of two values mirrors from a margin it has not written: its rows decode through
+    // the whole band only.
+    bool indexable = true;
+    int slot = 1 + 2 * ((m_finalLowLength - 1) / kIndexStep);
+    m_indexBases.assign(std::size_t(m_levelCount), 0);
+    for (int level = m_levelCount - 1; level >= 0; --level)
+    {
+        m_indexBases[std::size_t(level)] = slot;
+        slot += IndexBlocks(m_highLengths[level]);
+        if (m_highLengths[level] == m_lowLengths[level] && m_highLengths[level] < 2)
+            indexable = false;
+    }
+    m_indexSlots = indexable ? slot : 0;
     return true;
 }
 
@@ -695,9 +708,17 @@ void VectorCoder::Reader::DecodeRange(NVector<std::int32_t>& out, int r, NFile& 
     Decode(out, r, file, offset, byteSize, false, first, last);
 }
 
+void VectorCoder::Reader::IndexRow(NVector<std::int32_t>& out, NFile& file, std::int64_t offset,
+                                   std::uint32_t byteSize, std::uint32_t* entry)
+{
+    assert(m_indexSlots > 0);
+    Decode(out, 0, file, offset, byteSize, false, 0, INT_MAX, entry);
+}
+
 void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
                                  std::int64_t offset, std::uint32_t byteSize,
-                                 bool keepCoefficients, int first, int last)
+                                 bool keepCoefficients, int first, int last,
+                                 std::uint32_t* entry)
 {
     m_file = &file;
     m_offset = offset;
@@ -729,8 +750,16 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     std::int32_t* v = m_work.GetElements();
     std::int32_t* coefficient = m_coefficients.GetItems();
     std::int32_t sum = 0;
+    if (entry != nullptr)
+        entry[0] = std::uint32_t(m_k);
     for (int i = 0; i < m_finalLowLength; ++i)
     {
+        if (entry != nullptr && i > 0 && i % kIndexStep == 0)
+        {
+            std::uint32_t* checkpoint = entry + 1 + 2 * (i / kIndexStep - 1);
+            checkpoint[0] = BitPosition(cursor);
+            checkpoint[1] = std::uint32_t(sum);
+        }
         std::int32_t value = 0;
         (void)ReadCode(cursor, false, value);
         sum = WrapAdd(sum, value);
@@ -756,19 +785,220 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
         const int c = m_lowLengths[level];
         std::int32_t* target = level == r ? out.GetElements() : spare;
         const int h = m_highLengths[level];
-        if (keepCoefficients)
-            DecodeLevel<true>(cursor, v, c, h, target, coefficient + c);
+        if (entry != nullptr)
+        {
+            std::uint32_t* blocks = entry + IndexBase(level);
+            if (level == r)
+                DecodeLastLevel<true>(cursor, v, c, h, target, 0, h - 1, blocks);
+            else
+                DecodeLevel<false, true>(cursor, v, c, h, target, coefficient + c, blocks);
+        }
+        else if (keepCoefficients)
+            DecodeLevel<true, false>(cursor, v, c, h, target, coefficient + c, nullptr);
         else if (level == r)
-            DecodeLastLevel(cursor, v, c, h, target, std::max(first, 0) >> 1,
-                            std::min(last >> 1, h - 1));
+            DecodeLastLevel<false>(cursor, v, c, h, target, std::max(first, 0) >> 1,
+                                   std::min(last >> 1, h - 1), nullptr);
         else
-            DecodeLevel<false>(cursor, v, c, h, target, coefficient + c);
+            DecodeLevel<false, false>(cursor, v, c, h, target, coefficient + c, nullptr);
         spare = v;
         v = target;
         m_active.swap(m_nextActive);
         m_activeCount = m_nextCount;
     }
     CheckEnd(cursor);
+}
+
+void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, NFile& file,
+                                             std::int64_t offset, std::uint32_t byteSize,
+                                             int first, int last, const std::uint32_t* entry)
+{
+    const int length = GetResolutionLength(r);
+    first = std::max(first, 0);
+    last = std::min(last, length - 1);
+    if (r >= m_levelCount || m_indexSlots == 0 || first > last)
+    {
+        // The coarse band alone is short: read as without the index.
+        DecodeRange(out, r, file, offset, byteSize, first, last);
+        return;
+    }
+    if (!out.SetCount(length, 1))
+        throw QMemoryException();
+    m_file = &file;
+    m_offset = offset;
+    m_rowSize = byteSize;
+    m_rowBytes = byteSize & ~3u;
+    // Nothing is loaded piece by piece: a cursor that leaves the bytes read fails.
+    m_remaining = 0;
+    m_k = int(entry[0]);
+    if (m_k > kMaxParameter)
+        Fail("does not match its index");
+    m_table = CodeTable(m_k);
+
+    // The pairs each level decodes, finest first: those under the elements needed, from the
+    // checkpoint at or right of the last; the level above must give their coarse values with
+    // one of margin on each side.
+    struct Span
+    {
+        int first = 0; // pair, or coarse value
+        int last = 0;
+        std::uint32_t start = 0; // bits
+        std::uint32_t end = 0;
+    };
+    std::array<Span, 33> spans;
+    const std::uint32_t rowBits = 8 * m_rowBytes;
+    int f = first;
+    int t = last;
+    for (int level = r; level < m_levelCount; ++level)
+    {
+        const int c = m_lowLengths[level];
+        const int h = m_highLengths[level];
+        const int b = std::min(t >> 1, h - 1);
+        const int a = std::min(f >> 1, b);
+        const int k = std::min(h - 1, (b / kIndexStep + 1) * kIndexStep - 1);
+        const std::uint32_t* blocks = entry + IndexBase(level);
+        Span& span = spans[std::size_t(level)];
+        span.first = a;
+        span.last = k;
+        span.start = blocks[k / kIndexStep];
+        const int below = a / kIndexStep;
+        span.end = below > 0 ? blocks[below - 1]
+                   : level > 0
+                       ? entry[IndexBase(level - 1) + IndexBlocks(m_highLengths[level - 1]) - 1]
+                       : rowBits;
+        f = std::max(0, a - 1);
+        t = std::min(c - 1, k + 1);
+    }
+    Span& coarse = spans[std::size_t(m_levelCount)];
+    const int checkpoint = f / kIndexStep;
+    coarse.first = f;
+    coarse.last = t;
+    coarse.start = checkpoint > 0 ? entry[1 + 2 * (checkpoint - 1)] : 5;
+    const int after = t / kIndexStep + 1;
+    coarse.end = after * kIndexStep < m_finalLowLength
+                     ? entry[1 + 2 * (after - 1)]
+                     : entry[IndexBase(m_levelCount - 1) +
+                             IndexBlocks(m_highLengths[m_levelCount - 1]) - 1];
+
+    // The bytes of the spans, coarsest first as in the row; spans close together are read at
+    // once. A cursor loads 8 bytes ahead of where it may stop, so each span takes 17 bytes
+    // more, and the row's end is followed by zeros.
+    if (m_bytes.size() < std::size_t(m_rowBytes) + kPadding)
+        m_bytes.resize(std::size_t(m_rowBytes) + kPadding);
+    std::uint8_t* bytes = m_bytes.data();
+    std::array<std::uint32_t, 33> loadEnds;
+    constexpr std::uint32_t kSlack = 17;
+    constexpr std::uint32_t kJoin = 4096;
+    std::uint32_t readFrom = 0;
+    std::uint32_t readTo = 0;
+    bool reading = false;
+    const auto flush = [&] {
+        if (reading &&
+            !file.ReadExactAt(offset + readFrom, bytes + readFrom, int(readTo - readFrom)))
+            Fail("cannot be read");
+    };
+    for (int level = m_levelCount; level >= r; --level)
+    {
+        const Span& span = spans[std::size_t(level)];
+        if (span.start > span.end || span.end > rowBits)
+            Fail("does not match its index");
+        const std::uint32_t from = span.start >> 3;
+        const std::uint32_t to = std::min(m_rowBytes, (span.end >> 3) + kSlack);
+        if (reading && from <= readTo + kJoin)
+        {
+            readTo = std::max(readTo, to);
+        }
+        else
+        {
+            flush();
+            readFrom = from;
+            readTo = to;
+            reading = true;
+        }
+        loadEnds[std::size_t(level)] = to;
+    }
+    flush();
+    std::fill(bytes + m_rowBytes, bytes + m_rowBytes + kPadding, 0);
+    const auto startAt = [&](int level) {
+        const Span& span = spans[std::size_t(level)];
+        const std::uint32_t to = loadEnds[std::size_t(level)];
+        m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
+        Cursor cursor;
+        cursor.next = bytes + (span.start >> 3);
+        Refill(cursor);
+        const int skip = int(span.start & 7);
+        cursor.bits >>= skip;
+        cursor.count -= skip;
+        return cursor;
+    };
+
+    std::int32_t* v = m_work.GetElements();
+    {
+        Cursor cursor = startAt(m_levelCount);
+        const int from = checkpoint * kIndexStep;
+        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[2 + 2 * (checkpoint - 1)]) : 0;
+        for (int i = from; i <= coarse.last; ++i)
+        {
+            std::int32_t value = 0;
+            (void)ReadCode(cursor, false, value);
+            sum = WrapAdd(sum, value);
+            v[i] = sum;
+        }
+        // No zero tree above the coarsest level.
+        std::fill(m_states.GetItems() + coarse.first, m_states.GetItems() + coarse.last + 1,
+                  std::uint8_t(0));
+    }
+    std::int32_t* spare = m_band.GetElements();
+    for (int level = m_levelCount - 1; level >= r; --level)
+    {
+        const Span& span = spans[std::size_t(level)];
+        std::int32_t* target = level == r ? out.GetElements() : spare;
+        Cursor cursor = startAt(level);
+        DecodeSpan(cursor, v, m_lowLengths[level], m_highLengths[level], target, span.first,
+                   span.last);
+        spare = v;
+        v = target;
+    }
+}
+
+void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
+                                     std::int32_t* out, int first, int last)
+{
+    // m_states holds, per coarse value, 1 when its pair is known zero; the pairs decoded mark
+    // their children in place, which lie at or right of the pairs still to decode.
+    std::uint8_t* zero = m_states.GetItems();
+    if (last == h - 1)
+    {
+        if (c > h)
+        {
+            out[2 * h] = v[c - 1];
+            zero[2 * h] = 0;
+        }
+        else
+        {
+            v[h] = v[h - 2];
+        }
+    }
+    if (first == 0)
+        v[-1] = v[1];
+    Cursor cursor = position;
+    for (int k = last; k >= first; --k)
+    {
+        const std::int32_t s = v[k];
+        if (zero[k] != 0)
+        {
+            StorePair(out + 2 * k, 0, 0);
+            StoreStates(zero + 2 * k, 1);
+            continue;
+        }
+        std::int32_t value = 0;
+        const bool zeroTree = ReadCode(cursor, s == 0, value);
+        const std::int32_t d =
+            WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & (zeroTree ? 0 : -1);
+        const std::int32_t even = WrapSub(s, d >> 1);
+        StorePair(out + 2 * k, even, WrapAdd(even, d));
+        StoreStates(zero + 2 * k, zeroTree ? 1 : 0);
+    }
+    position = cursor;
 }
 
 int VectorCoder::Reader::StartLevel(std::int32_t* v, int c, int h, std::int32_t* out,
@@ -790,8 +1020,10 @@ int VectorCoder::Reader::StartLevel(std::int32_t* v, int c, int h, std::int32_t*
     return count;
 }
 
+template <bool record>
 void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int c, int h,
-                                          std::int32_t* out, int first, int last)
+                                          std::int32_t* out, int first, int last,
+                                          std::uint32_t* blocks)
 {
     if (first <= last)
         std::fill(out + 2 * first, out + 2 * last + 2, 0);
@@ -799,6 +1031,34 @@ void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int
     const int activeCount = StartLevel(v, c, h, out, active);
     Cursor cursor = position;
     int i = 0;
+    if constexpr (record)
+    {
+        // The whole level: every block start is passed on the way.
+        int block = IndexBlocks(h) - 1;
+        blocks[block] = BitPosition(cursor);
+        int boundary = block * kIndexStep - 1;
+        --block;
+        for (; i < activeCount; ++i)
+        {
+            const int k = active[i];
+            while (k <= boundary)
+            {
+                blocks[block--] = BitPosition(cursor);
+                boundary -= kIndexStep;
+            }
+            const std::int32_t s = v[k];
+            std::int32_t value = 0;
+            const bool zeroTree = ReadCode(cursor, s == 0, value);
+            const std::int32_t d =
+                WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & (zeroTree ? 0 : -1);
+            const std::int32_t even = WrapSub(s, d >> 1);
+            StorePair(out + 2 * k, even, WrapAdd(even, d));
+        }
+        while (block >= 0)
+            blocks[block--] = BitPosition(cursor);
+        position = cursor;
+        return;
+    }
     // The codes of the pairs right of the range are only read past.
     for (; i < activeCount && active[i] > last; ++i)
     {
@@ -819,9 +1079,10 @@ void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int
     position = cursor;
 }
 
-template <bool keep>
+template <bool keep, bool record>
 void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, int h,
-                                      std::int32_t* out, std::int32_t* detail)
+                                      std::int32_t* out, std::int32_t* detail,
+                                      std::uint32_t* blocks)
 {
     // The pairs whose detail is known zero (under a zero tree) are 0 and 0: only the others are
     // visited, in the order of their codes (last first).
@@ -835,9 +1096,26 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
     if (c > h)
         next[nextCount++] = 2 * h;
     Cursor cursor = position;
+    int block = 0;
+    int boundary = -1;
+    if constexpr (record)
+    {
+        block = IndexBlocks(h) - 1;
+        blocks[block] = BitPosition(cursor);
+        boundary = block * kIndexStep - 1;
+        --block;
+    }
     for (int i = 0; i < activeCount; ++i)
     {
         const int k = active[i];
+        if constexpr (record)
+        {
+            while (k <= boundary)
+            {
+                blocks[block--] = BitPosition(cursor);
+                boundary -= kIndexStep;
+            }
+        }
         const std::int32_t s = v[k];
         // A zero coarse value puts a zero-tree marker bit before the value.
         std::int32_t value = 0;
@@ -853,6 +1131,11 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
         next[nextCount] = 2 * k + 1;
         next[nextCount + 1] = 2 * k;
         nextCount += 2 & coded;
+    }
+    if constexpr (record)
+    {
+        while (block >= 0)
+            blocks[block--] = BitPosition(cursor);
     }
     m_nextCount = nextCount;
     position = cursor;

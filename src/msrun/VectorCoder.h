@@ -90,6 +90,24 @@ public:
                      std::uint32_t byteSize, int first, int last);
     /// Rebuilds row at resolution r into out without reading.
     void RebuildRow(const Data& row, NVector<std::int32_t>& out, int r);
+
+    /// Pairs of a level, and values of the coarse band, from one checkpoint of a row's index
+    /// entry to the next.
+    static constexpr int kIndexStep = 128;
+    /// 32-bit slots of one row's index entry; 0 when rows of this layout are not indexed.
+    [[nodiscard]] int GetIndexSlots() const { return m_indexSlots; }
+    /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (k, the
+    /// coarse band's checkpoints as bit position and running sum, then per level from the
+    /// coarsest the bit position where each block of kIndexStep pairs starts, last block first).
+    /// The entry is complete only when no exception is thrown.
+    void IndexRow(NVector<std::int32_t>& out, NFile& file, std::int64_t offset,
+                  std::uint32_t byteSize, std::uint32_t* entry);
+    /// As DecodeRange, through the row's index entry: each level is read only from the
+    /// checkpoint at or right of the pairs that elements first .. last depend on to the last of
+    /// them, and only the bytes of those codes are read from the file.
+    void DecodeRangeIndexed(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
+                            std::uint32_t byteSize, int first, int last,
+                            const std::uint32_t* entry);
     /// The row's coefficients after a decode at resolution 0.
     [[nodiscard]] std::span<const std::int32_t> GetCoefficients() const
     {
@@ -137,16 +155,31 @@ private:
     /// Fails unless the cursor is still within the row's words.
     void CheckEnd(const Cursor& cursor) const;
     void Decode(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
-                std::uint32_t byteSize, bool keep, int first, int last);
+                std::uint32_t byteSize, bool keep, int first, int last,
+                std::uint32_t* entry = nullptr);
+    /// Bits of the row read so far.
+    [[nodiscard]] std::uint32_t BitPosition(const Cursor& cursor) const
+    {
+        return std::uint32_t(8 * (cursor.next - m_bytes.data()) - cursor.count);
+    }
+    /// First slot of level's block starts in an index entry, and their count.
+    [[nodiscard]] int IndexBase(int level) const { return m_indexBases[std::size_t(level)]; }
+    [[nodiscard]] static int IndexBlocks(int pairs) { return (pairs + kIndexStep - 1) / kIndexStep; }
+    /// Decodes pairs last down to first of a level through the known-zero marks of its pairs
+    /// in m_states, marking the children of the pairs decoded.
+    void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
+                    int last);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
     /// answers the number of details of the level to read, active pointing at the first.
     int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
     /// Decodes the finest level of a read without keeping its details, for pairs first .. last.
+    template <bool record>
     void DecodeLastLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
-                         int first, int last);
-    template <bool keep>
+                         int first, int last, std::uint32_t* blocks);
+    /// With record, the bit position of each block of pairs goes to blocks.
+    template <bool keep, bool record>
     void DecodeLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
-                     std::int32_t* details);
+                     std::int32_t* details, std::uint32_t* blocks);
     [[noreturn]] void Fail(const char* reason) const;
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
@@ -165,4 +198,6 @@ private:
     std::vector<int> m_nextActive;     // the same for the next finer level
     int m_activeCount = 0;
     int m_nextCount = 0;
+    std::vector<int> m_indexBases; // per level, its first slot in an index entry
+    int m_indexSlots = 0;
 };
