@@ -1,5 +1,6 @@
 #include "GuiLoop.h"
 #include "ProgramRun.h"
+#include "RunXmllint.h"
 #include "ShellRun.h"
 #include "SyntheticMSRun.h"
 #include "TempFolder.h"
@@ -12,6 +13,7 @@
 #include "msrun/NewMSRunFactory.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +166,20 @@ bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout)
     return false;
 }
 
+/// Kills the program when a test leaves before it ended.
+struct EndOnReturn
+{
+    explicit EndOnReturn(pid_t started) : pid(started) {}
+    EndOnReturn(const EndOnReturn&) = delete;
+    EndOnReturn& operator=(const EndOnReturn&) = delete;
+    ~EndOnReturn()
+    {
+        if (waitpid(pid, nullptr, WNOHANG) == 0)
+            (void)ProgramRun::WaitForExit(pid, 0ms);
+    }
+    pid_t pid;
+};
+
 /// Screen points inside the run's pane, which fills the image area of the program's window on
 /// the 1280 x 1024 screen of xvfb-run, apart enough that each zoom shows columns and rows not
 /// shown before.
@@ -182,11 +200,14 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
     const pid_t pid = program.Start({run}, 1);
     (void)unsetenv("SPEXIA_NO_ROW_INDEX");
     ASSERT_GT(pid, 0);
+    const EndOnReturn end(pid);
     ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
     if (index)
     {
-        const std::string line = program.WaitForLine("index ", 1s);
-        EXPECT_NE(line.find(".ims"), std::string::npos) << ReadFile(program.ErrorPath(1));
+        const std::string line = program.WaitForLine("index ", 300s);
+        ASSERT_NE(line, "") << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(std::filesystem::path(line.substr(6)).filename(),
+                  std::filesystem::path(run).filename());
     }
     // The splash screen has gone.
     std::this_thread::sleep_for(4500ms);
@@ -207,7 +228,7 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
     if (index)
     {
         const std::vector<std::string> lines = program.HookLines();
-        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& l) { return l.rfind("index ", 0) == 0; }),
                   1);
     }
@@ -215,8 +236,20 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
     {
         EXPECT_EQ(program.WaitForLine("index ", 0ms), "");
     }
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    (void)ProgramRun::WaitForExit(pid, 30s);
+    // The exit, through the exit question, ends the index's worker too; the workspace keeps the
+    // run in the image pool.
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 60s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(program.HookLines().back(), "exit");
+    std::vector<std::filesystem::path> workspaces;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        if (entry.path().extension() == ".mws")
+            workspaces.push_back(entry.path());
+    ASSERT_EQ(workspaces.size(), 1u);
+    const std::optional<std::string> kept = RunXmllintXPath(
+        workspaces[0], "string(//Imported_Files/File[@Name='Files']/Path[@Status='8'])");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(std::filesystem::path(*kept).filename(), std::filesystem::path(run).filename());
 }
 } // namespace
 
@@ -229,13 +262,28 @@ TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
     const std::filesystem::path withIndex = output / "row-index-program" / "index";
     const std::filesystem::path withoutIndex = output / "row-index-program" / "no-index";
     std::filesystem::remove_all(output / "row-index-program");
+    // The action simulator wants a window of this process shown: a small one in the screen's
+    // corner, outside the program's window, in every screen read back.
+    auto* corner = new wxFrame(nullptr, wxID_ANY, "corner", wxPoint(0, 0), wxSize(8, 8));
+    corner->Show();
+    RunLoopFor(200ms);
     {
         SCOPED_TRACE("with the index");
         ShowZooms(run, true, withIndex);
     }
+    if (HasFatalFailure())
+    {
+        corner->Destroy();
+        return;
+    }
     {
         SCOPED_TRACE("without the index");
         ShowZooms(run, false, withoutIndex);
+    }
+    if (HasFatalFailure())
+    {
+        corner->Destroy();
+        return;
     }
     std::string previous = withIndex / "fitted.png";
     for (std::size_t i = 0; i < kPlaces.size(); ++i)
@@ -249,4 +297,5 @@ TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
         previous = withIndex / name;
     }
     EXPECT_EQ(DifferingPixels(withIndex / "fitted.png", withoutIndex / "fitted.png"), 0);
+    corner->Destroy();
 }

@@ -110,7 +110,8 @@ void ExpectSamePixels(const std::string& ims, const std::string& stem,
 }
 } // namespace
 
-// The public sample is one scan of 180 042 m/z bins: its row has every horizontal level.
+// The public sample is one scan of 180 042 m/z bins: its one row, with every horizontal level,
+// is a top row of the pyramid, read from the decoded top rows, which the index leaves alone.
 TEST(RowIndexExport, AnImportedPublicRunShowsTheSamePixelsWithAndWithoutTheIndex)
 {
     ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
