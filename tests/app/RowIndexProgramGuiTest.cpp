@@ -142,26 +142,38 @@ long DifferingPixels(const std::string& a, const std::string& b)
     return std::atol(count.c_str());
 }
 
-/// Reads the screen back into path once it has stopped changing (two reads 400 ms apart show
-/// the same pixels); false when it still changes after timeout.
-bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout)
+/// Reads the screen back into the PNG at path once it differs from the PNG at changedFrom (when
+/// given) and has stopped changing: three reads 400 ms apart show the same pixels (compared as
+/// the bytes of PPM files, which hold nothing else). False when that does not happen within
+/// timeout.
+bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout,
+                       const std::string& changedFrom = "")
 {
-    const std::string before = path + ".before.png";
+    const std::string now = path + ".ppm";
     const auto end = std::chrono::steady_clock::now() + timeout;
     std::string output;
-    if (RunShell("import -window root '" + before + "'", output) != 0)
-        return false;
+    std::string previous;
+    int same = 0;
+    bool changed = changedFrom.empty();
     while (std::chrono::steady_clock::now() < end)
     {
-        std::this_thread::sleep_for(400ms);
-        if (RunShell("import -window root '" + path + "'", output) != 0)
+        if (RunShell("import -window root '" + now + "'", output) != 0)
             return false;
-        if (DifferingPixels(before, path) == 0)
+        const std::string screen = ReadFile(now);
+        same = !screen.empty() && screen == previous ? same + 1 : 0;
+        previous = screen;
+        if (same >= 2)
         {
-            std::filesystem::remove(before);
-            return true;
+            if (RunShell("convert '" + now + "' '" + path + "'", output) != 0)
+                return false;
+            changed = changed || DifferingPixels(changedFrom, path) != 0;
+            if (changed)
+            {
+                std::filesystem::remove(now);
+                return true;
+            }
         }
-        std::filesystem::rename(path, before);
+        std::this_thread::sleep_for(400ms);
     }
     return false;
 }
@@ -222,7 +234,9 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
         (void)mouse.MouseMove(kPlaces[i]);
         RunLoopFor(100ms);
         wheel.Turn(kNotchesToFullResolution);
-        EXPECT_TRUE(ReadSettledScreen(folder / ("zoom" + std::to_string(i) + ".png"), 60s)) << i;
+        EXPECT_TRUE(ReadSettledScreen(folder / ("zoom" + std::to_string(i) + ".png"), 60s,
+                                      folder / "fitted.png"))
+            << i;
         wheel.Turn(-kNotchesToFullResolution);
     }
     if (index)
