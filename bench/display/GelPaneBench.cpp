@@ -73,8 +73,10 @@ public:
         GelID id;
         GetFileIDManager().AddEntry(identifier, file, 1, id);
         m_gel = Ptr<Gel>(new Gel(id));
-        if (!m_gel->EnsureImage())
+        if (!m_gel->EnsureImage() || m_gel->GetDataAccess() == nullptr)
             throw std::runtime_error("cannot open the benchmark run");
+        // Every case reads through the run's complete row index.
+        m_gel->GetDataAccess()->BuildRowIndex();
         MappingImageToPixmap mapping;
         mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
         (void)m_gel->SetContrastMapping(mapping, false);

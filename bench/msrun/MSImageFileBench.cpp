@@ -1,8 +1,10 @@
+#include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "msrun/DecodedRowCache.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/VectorCoder.h"
 #include "numeric/NImage.h"
 
 #include "../SyntheticMSRun.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +52,7 @@ public:
     [[nodiscard]] double FileMegabytes() const { return m_fileBytes / 1e6; }
     [[nodiscard]] double RawMegabytes() const { return 2.0 * kWidth * kHeight / 1e6; }
     [[nodiscard]] double WriteSeconds() const { return m_writeSeconds; }
+    [[nodiscard]] const std::string& Path() const { return m_path; }
 
 private:
     void Make()
@@ -62,6 +66,8 @@ private:
         path.Set(NFilePath::Empty(), NStr(m_path.c_str()));
         if (!m_access.Open(path))
             throw std::runtime_error("cannot open the benchmark run");
+        // The reads go through the complete row index.
+        m_access.BuildRowIndex();
     }
 
     std::string m_path;
@@ -239,6 +245,86 @@ void BM_MSImageFile_ReadOverview_Baseline(benchmark::State& state)
 {
     ReadRawRegions(state, kWidth, kHeight);
 }
+/// Indexes every row of the run on the calling thread, from a file opened without an index.
+void BM_MSImageFile_BuildRowIndex(benchmark::State& state)
+{
+    SyntheticRun& run = Run();
+    NFilePath path;
+    path.Set(NFilePath::Empty(), NStr(run.Path().c_str()));
+    std::size_t bytes = 0;
+    MSImageFile::ReaderInfo info;
+    for (auto _ : state)
+    {
+        // Opened again, the file has a new index, empty; off while it opens, no worker starts.
+        state.PauseTiming();
+        MSImageFile::SetRowIndexEnabled(false);
+        const bool opened = info.Open(path);
+        MSImageFile::SetRowIndexEnabled(true);
+        if (!opened)
+            state.SkipWithError("cannot open the run");
+        state.ResumeTiming();
+        info.BuildRowIndex();
+        if (!info.IsRowIndexComplete())
+            state.SkipWithError("index not complete");
+        bytes = info.GetRowIndexBytes();
+    }
+    SetCounters(state, std::int64_t(kWidth) * kHeight);
+    state.counters["index_MB"] = double(bytes) / 1e6;
+    state.counters["index_vs_raw"] = double(bytes) / 1e6 / run.RawMegabytes();
+}
+
+/// One full decode of every stored row at full resolution, the work the index is made from.
+void BM_MSImageFile_BuildRowIndex_Baseline(benchmark::State& state)
+{
+    SyntheticRun& run = Run();
+    NFilePath path;
+    path.Set(NFilePath::Empty(), NStr(run.Path().c_str()));
+    const MSImageFile::ReaderInfo& info = run.Access();
+    NFile file(path);
+    if (!file.OpenExisting(NFile::kRead, false))
+    {
+        state.SkipWithError("cannot open the run");
+        return;
+    }
+    // The row table, from the file's bytes.
+    std::uint8_t header[MSImageFile::kHeaderSize];
+    if (!file.ReadExactAt(0, header, MSImageFile::kHeaderSize))
+    {
+        state.SkipWithError("cannot read the run");
+        return;
+    }
+    const std::uint32_t infoOffset = std::uint32_t(header[8]) | std::uint32_t(header[9]) << 8 |
+                                     std::uint32_t(header[10]) << 16 |
+                                     std::uint32_t(header[11]) << 24;
+    std::vector<std::uint8_t> table(std::size_t(info.GetHeight()) * MSImageFile::kRowEntrySize);
+    if (!file.ReadExactAt(std::int64_t(infoOffset) + MSImageFile::kInfoSize, table.data(),
+                          int(table.size())))
+    {
+        state.SkipWithError("cannot read the run");
+        return;
+    }
+    const auto u32 = [&table](std::size_t at) {
+        return std::uint32_t(table[at]) | std::uint32_t(table[at + 1]) << 8 |
+               std::uint32_t(table[at + 2]) << 16 | std::uint32_t(table[at + 3]) << 24;
+    };
+    VectorCoder::Reader coder;
+    if (!coder.SetUp(info.GetHorizontalLevelCount(), info.GetWidth()))
+    {
+        state.SkipWithError("no memory");
+        return;
+    }
+    NVector<std::int32_t> row;
+    for (auto _ : state)
+    {
+        for (int entry = info.GetTopRowCount(); entry < info.GetHeight(); ++entry)
+        {
+            const std::size_t at = std::size_t(entry) * MSImageFile::kRowEntrySize;
+            coder.DecodeRange(row, 0, file, u32(at), u32(at + 4), 0, INT_MAX);
+            benchmark::DoNotOptimize(row[0]);
+        }
+    }
+    SetCounters(state, std::int64_t(kWidth) * kHeight);
+}
 } // namespace
 
 BENCHMARK(BM_MSImageFile_ReadFull)->Unit(benchmark::kMillisecond);
@@ -247,3 +333,5 @@ BENCHMARK(BM_MSImageFile_ReadReduced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MSImageFile_ReadReduced_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MSImageFile_ReadOverview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MSImageFile_ReadOverview_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_BuildRowIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImageFile_BuildRowIndex_Baseline)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,8 @@ constexpr int kMaxReadThreads = 8;
 constexpr int kMinBandRows = 32;
 constinit std::atomic<int> s_readThreads{0};
 constinit std::atomic<bool> s_rowIndexEnabled{true};
+/// Eighths of a read's width decoded and kept on either side of an indexed row.
+constexpr int kIndexedMargin = 2;
 
 std::mutex& RowIndexListenerLock()
 {
@@ -485,13 +487,15 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
             std::copy(source, source + count, destination);
             return;
         }
-        // Kept with the region's width on either side: a pan by less than a screen, or a
-        // narrower view, reads it again from the cache.
-        const bool keep = cache.GetBudget() > 0;
-        const int first = keep ? std::max(m_xFirst - count, 0) : m_xFirst;
-        const int last = keep ? std::min(m_xLast + count, m_info.GetWidth() - 1) : m_xLast;
         MSImageRowIndex* index = m_info.GetRowIndex();
         const std::uint32_t* found = index != nullptr ? index->Find(entry) : nullptr;
+        // Kept with the region's width on either side: a pan by less than a screen, or a
+        // narrower view, reads it again from the cache. An indexed row costs in proportion to
+        // its columns: it keeps less on either side.
+        const bool keep = cache.GetBudget() > 0;
+        const int margin = !keep ? 0 : found != nullptr ? count * kIndexedMargin / 8 : count;
+        const int first = std::max(m_xFirst - margin, 0);
+        const int last = std::min(m_xLast + margin, m_info.GetWidth() - 1);
         std::uint32_t* claimed = nullptr;
         if (found != nullptr)
         {

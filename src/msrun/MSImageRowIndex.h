@@ -86,7 +86,7 @@ private:
     NFilePath m_path;
     int m_width = 0;
     int m_levels = 0;
-    std::vector<MSImageFile::RowInfo> m_rows;
+    const std::vector<MSImageFile::RowInfo>& m_rows; // the file's table, which outlives the index
     int m_slots = 0; // per row
     std::unique_ptr<std::uint32_t[]> m_entries; // one block; a row's part is written once
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_states;

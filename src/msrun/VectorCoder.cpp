@@ -535,8 +535,8 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
     m_nextActive.resize(std::size_t(m_length) + 2);
     // A level of two values mirrors from a margin it has not written: its rows decode through
     // the whole band only.
-    bool indexable = true;
-    int slot = 1 + 2 * ((m_finalLowLength - 1) / kIndexStep);
+    bool indexable = m_levelCount > 0;
+    int slot = 2 * ((m_finalLowLength - 1) / kIndexStep);
     m_indexBases.assign(std::size_t(m_levelCount), 0);
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
@@ -750,13 +750,11 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     std::int32_t* v = m_work.GetElements();
     std::int32_t* coefficient = m_coefficients.GetItems();
     std::int32_t sum = 0;
-    if (entry != nullptr)
-        entry[0] = std::uint32_t(m_k);
     for (int i = 0; i < m_finalLowLength; ++i)
     {
         if (entry != nullptr && i > 0 && i % kIndexStep == 0)
         {
-            std::uint32_t* checkpoint = entry + 1 + 2 * (i / kIndexStep - 1);
+            std::uint32_t* checkpoint = entry + 2 * (i / kIndexStep - 1);
             checkpoint[0] = BitPosition(cursor);
             checkpoint[1] = std::uint32_t(sum);
         }
@@ -829,10 +827,6 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     m_rowBytes = byteSize & ~3u;
     // Nothing is loaded piece by piece: a cursor that leaves the bytes read fails.
     m_remaining = 0;
-    m_k = int(entry[0]);
-    if (m_k > kMaxParameter)
-        Fail("does not match its index");
-    m_table = CodeTable(m_k);
 
     // The pairs each level decodes, finest first: those under the elements needed, from the
     // checkpoint at or right of the last; the level above must give their coarse values with
@@ -872,16 +866,16 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     const int checkpoint = f / kIndexStep;
     coarse.first = f;
     coarse.last = t;
-    coarse.start = checkpoint > 0 ? entry[1 + 2 * (checkpoint - 1)] : 5;
+    coarse.start = checkpoint > 0 ? entry[2 * (checkpoint - 1)] : 5;
     const int after = t / kIndexStep + 1;
     coarse.end = after * kIndexStep < m_finalLowLength
-                     ? entry[1 + 2 * (after - 1)]
+                     ? entry[2 * (after - 1)]
                      : entry[IndexBase(m_levelCount - 1) +
                              IndexBlocks(m_highLengths[m_levelCount - 1]) - 1];
 
-    // The bytes of the spans, coarsest first as in the row; spans close together are read at
-    // once. A cursor loads 8 bytes ahead of where it may stop, so each span takes 17 bytes
-    // more, and the row's end is followed by zeros.
+    // The bytes of the spans, coarsest first as in the row (from its first byte, which holds
+    // k); spans close together are read at once. A cursor loads 8 bytes ahead of where it may
+    // stop, so each span takes 17 bytes more, and the row's end is followed by zeros.
     if (m_bytes.size() < std::size_t(m_rowBytes) + kPadding)
         m_bytes.resize(std::size_t(m_rowBytes) + kPadding);
     std::uint8_t* bytes = m_bytes.data();
@@ -901,7 +895,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const Span& span = spans[std::size_t(level)];
         if (span.start > span.end || span.end > rowBits)
             Fail("does not match its index");
-        const std::uint32_t from = span.start >> 3;
+        const std::uint32_t from = level == m_levelCount ? 0 : span.start >> 3;
         const std::uint32_t to = std::min(m_rowBytes, (span.end >> 3) + kSlack);
         if (reading && from <= readTo + kJoin)
         {
@@ -918,6 +912,10 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     }
     flush();
     std::fill(bytes + m_rowBytes, bytes + m_rowBytes + kPadding, 0);
+    m_k = bytes[0] & 0x1F;
+    if (m_k > kMaxParameter)
+        Fail("has a code parameter above 23");
+    m_table = CodeTable(m_k);
     const auto startAt = [&](int level) {
         const Span& span = spans[std::size_t(level)];
         const std::uint32_t to = loadEnds[std::size_t(level)];
@@ -935,7 +933,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     {
         Cursor cursor = startAt(m_levelCount);
         const int from = checkpoint * kIndexStep;
-        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[2 + 2 * (checkpoint - 1)]) : 0;
+        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
         for (int i = from; i <= coarse.last; ++i)
         {
             std::int32_t value = 0;
@@ -943,9 +941,14 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
             sum = WrapAdd(sum, value);
             v[i] = sum;
         }
-        // No zero tree above the coarsest level.
-        std::fill(m_states.GetItems() + coarse.first, m_states.GetItems() + coarse.last + 1,
-                  std::uint8_t(0));
+    }
+    // No zero tree above the coarsest level: every pair of its span is read.
+    {
+        const Span& top = spans[std::size_t(m_levelCount) - 1];
+        int* active = m_active.data();
+        for (int k = top.last; k >= top.first; --k)
+            *active++ = k;
+        m_activeCount = top.last - top.first + 1;
     }
     std::int32_t* spare = m_band.GetElements();
     for (int level = m_levelCount - 1; level >= r; --level)
@@ -957,21 +960,25 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
                    span.last);
         spare = v;
         v = target;
+        m_active.swap(m_nextActive);
+        m_activeCount = m_nextCount;
     }
 }
 
 void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
                                      std::int32_t* out, int first, int last)
 {
-    // m_states holds, per coarse value, 1 when its pair is known zero; the pairs decoded mark
-    // their children in place, which lie at or right of the pairs still to decode.
-    std::uint8_t* zero = m_states.GetItems();
+    // As DecodeLevel over pairs last .. first: the pairs not known zero are in m_active,
+    // made by the level above over a span that holds these pairs.
+    std::fill(out + 2 * first, out + 2 * last + 2, 0);
+    int* next = m_nextActive.data();
+    int nextCount = 0;
     if (last == h - 1)
     {
         if (c > h)
         {
             out[2 * h] = v[c - 1];
-            zero[2 * h] = 0;
+            next[nextCount++] = 2 * h;
         }
         else
         {
@@ -980,24 +987,26 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     }
     if (first == 0)
         v[-1] = v[1];
+    const int* active = m_active.data();
+    const int* const end = active + m_activeCount;
+    while (active < end && *active > last)
+        ++active;
     Cursor cursor = position;
-    for (int k = last; k >= first; --k)
+    for (; active < end && *active >= first; ++active)
     {
+        const int k = *active;
         const std::int32_t s = v[k];
-        if (zero[k] != 0)
-        {
-            StorePair(out + 2 * k, 0, 0);
-            StoreStates(zero + 2 * k, 1);
-            continue;
-        }
         std::int32_t value = 0;
         const bool zeroTree = ReadCode(cursor, s == 0, value);
-        const std::int32_t d =
-            WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & (zeroTree ? 0 : -1);
+        const std::int32_t coded = zeroTree ? 0 : -1;
+        const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
         StorePair(out + 2 * k, even, WrapAdd(even, d));
-        StoreStates(zero + 2 * k, zeroTree ? 1 : 0);
+        next[nextCount] = 2 * k + 1;
+        next[nextCount + 1] = 2 * k;
+        nextCount += 2 & coded;
     }
+    m_nextCount = nextCount;
     position = cursor;
 }
 

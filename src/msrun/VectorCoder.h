@@ -96,9 +96,10 @@ public:
     static constexpr int kIndexStep = 128;
     /// 32-bit slots of one row's index entry; 0 when rows of this layout are not indexed.
     [[nodiscard]] int GetIndexSlots() const { return m_indexSlots; }
-    /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (k, the
+    /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (the
     /// coarse band's checkpoints as bit position and running sum, then per level from the
-    /// coarsest the bit position where each block of kIndexStep pairs starts, last block first).
+    /// coarsest the bit position where each block of kIndexStep pairs starts, first block
+    /// first).
     /// The entry is complete only when no exception is thrown.
     void IndexRow(NVector<std::int32_t>& out, NFile& file, std::int64_t offset,
                   std::uint32_t byteSize, std::uint32_t* entry);
@@ -165,8 +166,8 @@ private:
     /// First slot of level's block starts in an index entry, and their count.
     [[nodiscard]] int IndexBase(int level) const { return m_indexBases[std::size_t(level)]; }
     [[nodiscard]] static int IndexBlocks(int pairs) { return (pairs + kIndexStep - 1) / kIndexStep; }
-    /// Decodes pairs last down to first of a level through the known-zero marks of its pairs
-    /// in m_states, marking the children of the pairs decoded.
+    /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
+    /// whose children go to the next list.
     void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
                     int last);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
