@@ -11,11 +11,16 @@ for state in off full half; do
     SPX_ROW_INDEX=$state SPX_FRAME_HASHES="$out/$state.txt" "$bench" \
         --benchmark_filter='^BM_GelPane_FrameHashes' >"$out/$state.log" 2>&1 ||
         { echo "frame hashes ($state): display_bench failed, see $out/$state.log" >&2; exit 1; }
+    frames=$(cat "$out/$state.txt" 2>/dev/null | wc -l)
+    if [ "$frames" -ne 72 ]; then
+        echo "frame hashes ($state): $frames frames, 72 expected; see $out/$state.log" >&2
+        exit 1
+    fi
 done
-frames=$(wc -l <"$out/off.txt")
+# The walk shows many different frames.
 distinct=$(cut -d' ' -f3 "$out/off.txt" | sort -u | wc -l)
-if [ "$frames" -ne 72 ] || [ "$distinct" -lt 40 ]; then
-    echo "frame hashes: $frames frames ($distinct different), 72 expected" >&2
+if [ "$distinct" -lt 40 ]; then
+    echo "frame hashes: only $distinct different frames of 72" >&2
     exit 1
 fi
 status=0

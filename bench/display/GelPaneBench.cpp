@@ -75,8 +75,10 @@ public:
         m_gel = Ptr<Gel>(new Gel(id));
         if (!m_gel->EnsureImage() || m_gel->GetDataAccess() == nullptr)
             throw std::runtime_error("cannot open the benchmark run");
-        // Every case reads through the run's complete row index.
-        m_gel->GetDataAccess()->BuildRowIndex();
+        // Every case reads through the run's complete row index, unless SPX_ROW_INDEX asks for
+        // another state (SetRowIndexState).
+        if (std::getenv("SPX_ROW_INDEX") == nullptr)
+            m_gel->GetDataAccess()->BuildRowIndex();
         MappingImageToPixmap mapping;
         mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
         (void)m_gel->SetContrastMapping(mapping, false);
@@ -229,8 +231,8 @@ void Frames(benchmark::State& state, View view)
 }
 
 /// Puts the run's row index in the state SPX_ROW_INDEX names: "off" (not used), "full" (built
-/// whole) or "half" (half its rows built); as the program leaves it otherwise. False for
-/// another name.
+/// whole) or "half" (half its rows built, the worker stopped); built whole when unset. False
+/// for another name, or when the index did not come to that state.
 bool SetRowIndexState()
 {
     const char* state = std::getenv("SPX_ROW_INDEX");
@@ -241,7 +243,11 @@ bool SetRowIndexState()
         access.BuildRowIndex();
     else if (name == "half")
         access.BuildRowIndex(kRows / 2);
-    return name.empty() || name == "off" || name == "full" || name == "half";
+    if (name == "half")
+        return !access.IsRowIndexComplete() && access.GetRowIndexBytes() > 0;
+    if (name == "off")
+        return !access.IsRowIndexComplete();
+    return (name.empty() || name == "full") && access.IsRowIndexComplete();
 }
 
 /// With SPX_FRAME_HASHES set to a file path, one more case writes a hash of every frame of a
@@ -251,7 +257,7 @@ void BM_GelPane_FrameHashes(benchmark::State& state)
 {
     if (!SetRowIndexState())
     {
-        state.SkipWithError("SPX_ROW_INDEX is off, full or half");
+        state.SkipWithError("SPX_ROW_INDEX is off, full or half, and the index came to it");
         return;
     }
     World& world = TheWorld();
