@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -250,8 +251,7 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
     {
         EXPECT_EQ(program.WaitForLine("index ", 0ms), "");
     }
-    // The exit, through the exit question, ends the index's worker too; the workspace keeps the
-    // run in the image pool.
+    // The exit goes through the exit question; the workspace keeps the run in the image pool.
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 60s), 0) << ReadFile(program.ErrorPath(1));
     EXPECT_EQ(program.HookLines().back(), "exit");
@@ -269,6 +269,9 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
 
 TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
 {
+    const wxSize screen = wxGetDisplaySize();
+    ASSERT_GE(screen.x, 1280) << "the places are chosen for the screen of xvfb-run";
+    ASSERT_GE(screen.y, 1024) << "the places are chosen for the screen of xvfb-run";
     const std::filesystem::path output = OutputFolder();
     const std::string run = (output / "row-index-run-20000x4000.ims").string();
     std::filesystem::remove(run);
