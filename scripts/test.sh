@@ -28,16 +28,25 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ON
     -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
 (cd build/sanitize && ctest --output-on-failure --parallel "$jobs") || status=1
+# The MS-Run storage's damaged-file and row index tests run once more in a third small tree
+# under the same sanitizers: only msrun and the libraries it links.
+cmake -S . -B build/sanitize-msrun -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_MSRUN_ONLY=ON \
+    -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build build/sanitize-msrun --parallel "$jobs" --target msrun_tests
+build/sanitize-msrun/tests/msrun_tests --gtest_brief=1 \
+    --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
 # build/tsan, which builds only those tests' executables: the frame refresh thread, the row
-# coders of wide images, band reads and the decoded-row cache, the project read-ahead and the
+# coders of wide images, band reads and the decoded-row cache, the row index's worker, the project read-ahead and the
 # batch of saves, the import window's worker and Pairvect's job threads.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
     -DSPX_BUILD_BENCH=OFF >/dev/null
 tsanTests=(
     "display_tests:RefreshMSImageManager*"
     "base_tests:Thread.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
-    "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*"
+    "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
     "import_tests:ReduceImageManager.*:*ReduceImageManager*"
     "importwin_tests:ListFixture.*"
     "pairvect/pairvect_tests:*Job*:Pairvection.*"

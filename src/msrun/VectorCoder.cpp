@@ -813,9 +813,10 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     const int length = GetResolutionLength(r);
     first = std::max(first, 0);
     last = std::min(last, length - 1);
-    if (r >= m_levelCount || m_indexSlots == 0 || first > last)
+    if (r >= m_levelCount || m_indexSlots == 0 || first > last ||
+        (first == 0 && last == length - 1))
     {
-        // The coarse band alone is short: read as without the index.
+        // The coarse band alone, or every code of the levels read: as without the index.
         DecodeRange(out, r, file, offset, byteSize, first, last);
         return;
     }

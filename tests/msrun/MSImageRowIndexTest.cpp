@@ -158,8 +158,9 @@ std::vector<std::pair<int, int>> RangesAround(const VectorCoder::Reader& coder, 
     for (int level = r; level < coder.GetLevelCount(); ++level)
         for (int pair = kStep; pair < coder.GetHighLength(level); pair += kStep)
             around(std::int64_t(2 * pair) << (level - r));
+    const int coarse = coder.GetLevelCount() - r;
     for (int value = kStep; value < coder.GetFinalLowLength(); value += kStep)
-        around(std::int64_t(value) << (coder.GetLevelCount() - r));
+        around(coarse >= 0 ? std::int64_t(value) << coarse : value >> -coarse);
     std::uniform_int_distribution<int> column(0, length - 1);
     for (int i = 0; i < 6; ++i)
     {
@@ -592,4 +593,33 @@ TEST(MSImageRowIndexThreads, CloseDuringTheBuildJoinsTheWorker)
     info.BuildRowIndex();
     EXPECT_TRUE(info.IsRowIndexComplete());
     EXPECT_EQ(completions.Get(), 1);
+}
+
+// A read of whole rows at full size indexes them on the way: without the worker, reading the
+// whole image completes the index, and later reads through it give the same pixels.
+TEST(MSImageRowIndex, FullWidthReadsIndexTheirRows)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const Image image = RandomImage(900, 70, 12, true);
+    ASSERT_TRUE(WriteImage(path, image));
+    NoRowCache noCache;
+    CompletionCount completions(PathOf(path).GetText());
+    MSImageFile::ReaderInfo info;
+    {
+        // Opened with the index off, the file's worker never starts.
+        IndexSwitch off(false);
+        ASSERT_TRUE(info.Open(PathOf(path)));
+    }
+    IndexSwitch on(true);
+    EXPECT_FALSE(info.IsRowIndexComplete());
+    const Read whole{QRect(0, 0, 899, 69), QPoint(900, 70)};
+    EXPECT_TRUE(ReadOnce(info, whole).pixels == image);
+    EXPECT_TRUE(info.IsRowIndexComplete());
+    EXPECT_EQ(completions.Get(), 1);
+    const Read part{QRect(301, 5, 650, 60), QPoint(350, 56)};
+    Image cut;
+    for (int y = 5; y <= 60; ++y)
+        cut.emplace_back(image[std::size_t(y)].begin() + 301, image[std::size_t(y)].begin() + 651);
+    EXPECT_TRUE(ReadOnce(info, part).pixels == cut);
 }
