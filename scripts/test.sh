@@ -14,6 +14,10 @@ if [ -n "$(ctest -N -L gui | grep -E '^ +Test +#')" ]; then
     GDK_BACKEND=x11 xvfb-run -a ctest --output-on-failure -L gui || status=1
 fi
 cd ..
+# The display benchmark's frames hash the same with the row index off, built and half built.
+if [ -x build/bench/display_bench ]; then
+    scripts/check_frame_hashes.sh || status=1
+fi
 # Pairvect links nothing of the program: its tests run once more in a small second tree under
 # AddressSanitizer and UBSan. The vptr check is off: interfaces are abstract structs whose type
 # information each library has a copy of, loaded with RTLD_LOCAL.

@@ -11,6 +11,7 @@
 #include "base/Vocabulary.h"
 #include "display/GelPaneMS.h"
 #include "display/RefreshMSImageManager.h"
+#include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -102,7 +104,9 @@ private:
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, and every message or
 /// question box as "box <main text>", which it answers itself: "Yes" with "Apply to all" ticked,
-/// or "No" when $SPEXIA_TEST_ANSWER is "no"; after a later start's hand-over, the sheet shown.
+/// or "No" when $SPEXIA_TEST_ANSWER is "no"; after a later start's hand-over, the sheet shown;
+/// "index <path>" when the row index of an open MS image file is complete (written from the
+/// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
 /// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file.
 class TestHook : public NTaskDialogPresenter
 {
@@ -118,6 +122,7 @@ public:
 
     void Write(const std::string& line)
     {
+        const std::scoped_lock lock(m_lock);
         if (m_file == nullptr)
             return;
         (void)std::fprintf(m_file, "%s\n", line.c_str());
@@ -136,6 +141,7 @@ public:
 
 private:
     std::string m_path;
+    std::mutex m_lock; // lines come from the index workers too
     std::FILE* m_file;
 };
 
@@ -264,7 +270,7 @@ private:
     std::unique_ptr<MainFrameGalvora> m_shell;
     ProgressWindowDisplay m_progressWindow;
     ProgressDisplayer* m_previousDisplay = nullptr;
-    std::unique_ptr<TestHook> m_testHook;
+    std::shared_ptr<TestHook> m_testHook; // shared with the index listener
     NTaskDialogPresenter* m_previousPresenter = nullptr;
     bool m_readyTold = false;
 };
@@ -274,8 +280,14 @@ bool SpexiaApp::OnInit()
     SetAppName(wxString::FromUTF8(GetProductName().GetText()));
     if (const char* hook = std::getenv("SPEXIA_TEST_HOOK"); hook != nullptr && *hook != 0)
     {
-        m_testHook = std::make_unique<TestHook>(hook);
+        m_testHook = std::make_shared<TestHook>(hook);
         m_previousPresenter = NTaskDialogPresenter::Install(m_testHook.get());
+        if (const char* off = std::getenv("SPEXIA_NO_ROW_INDEX"); off != nullptr &&
+                                                                   std::string(off) == "1")
+            MSImageFile::SetRowIndexEnabled(false);
+        MSImageFile::SetRowIndexCompleteListener(
+            [hook = m_testHook](const NFilePath& path)
+            { hook->Write(std::string("index ") + path.GetText()); });
     }
     // Every command exists before any window does.
     BuildCommandTable();
@@ -415,6 +427,7 @@ int SpexiaApp::OnExit()
     (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previousDisplay);
     if (m_testHook != nullptr)
     {
+        MSImageFile::SetRowIndexCompleteListener(nullptr);
         m_testHook->Write("exit");
         (void)NTaskDialogPresenter::Install(m_previousPresenter);
     }

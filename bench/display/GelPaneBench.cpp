@@ -75,8 +75,10 @@ public:
         m_gel = Ptr<Gel>(new Gel(id));
         if (!m_gel->EnsureImage() || m_gel->GetDataAccess() == nullptr)
             throw std::runtime_error("cannot open the benchmark run");
-        // Every case reads through the run's complete row index.
-        m_gel->GetDataAccess()->BuildRowIndex();
+        // Every case reads through the run's complete row index, unless SPX_ROW_INDEX asks for
+        // another state (SetRowIndexState).
+        if (std::getenv("SPX_ROW_INDEX") == nullptr)
+            m_gel->GetDataAccess()->BuildRowIndex();
         MappingImageToPixmap mapping;
         mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
         (void)m_gel->SetContrastMapping(mapping, false);
@@ -228,11 +230,36 @@ void Frames(benchmark::State& state, View view)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+/// Puts the run's row index in the state SPX_ROW_INDEX names: "off" (not used), "full" (built
+/// whole) or "half" (half its rows built, the worker stopped); built whole when unset. False
+/// for another name, or when the index did not come to that state.
+bool SetRowIndexState()
+{
+    const char* state = std::getenv("SPX_ROW_INDEX");
+    const std::string name = state != nullptr ? state : "";
+    MSImageFile::SetRowIndexEnabled(name != "off");
+    MSDataAccess& access = *TheWorld().GetGel().GetDataAccess();
+    if (name == "full")
+        access.BuildRowIndex();
+    else if (name == "half")
+        access.BuildRowIndex(kRows / 2);
+    if (name == "half")
+        return !access.IsRowIndexComplete() && access.GetRowIndexBytes() > 0;
+    if (name == "off")
+        return !access.IsRowIndexComplete();
+    return (name.empty() || name == "full") && access.IsRowIndexComplete();
+}
+
 /// With SPX_FRAME_HASHES set to a file path, one more case writes a hash of every frame of a
-/// fixed walk through all views there (one line per frame), to compare two builds pixel by
-/// pixel.
+/// fixed walk through all views there (one line per frame), to compare two builds, or the
+/// states of the row index (SetRowIndexState), pixel by pixel.
 void BM_GelPane_FrameHashes(benchmark::State& state)
 {
+    if (!SetRowIndexState())
+    {
+        state.SkipWithError("SPX_ROW_INDEX is off, full or half, and the index came to it");
+        return;
+    }
     World& world = TheWorld();
     GelPane& pane = world.GetPane();
     std::FILE* out = std::fopen(std::getenv("SPX_FRAME_HASHES"), "w");
@@ -249,6 +276,8 @@ void BM_GelPane_FrameHashes(benchmark::State& state)
             Views views(view);
             for (int frame = 0; frame < 12; ++frame)
             {
+                // Every frame decoded, none taken from the rows of the frames before.
+                DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
                 ZoomScale zoom;
                 QPoint offset;
                 views.Next(zoom, offset);

@@ -1,0 +1,318 @@
+#include "GuiLoop.h"
+#include "ProgramRun.h"
+#include "RunXmllint.h"
+#include "ShellRun.h"
+#include "SyntheticMSRun.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "msrun/GelNewMSRunFactory.h"
+#include "msrun/MSDataAccess.h"
+#include "msrun/NewMSRunFactory.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/wait.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The real program shows the benchmarks' synthetic run in its image pool; once its row index is
+// complete, wheel zooms to full resolution at ten new places show the same screens as a second
+// start that reads without the index.
+namespace
+{
+using namespace std::chrono_literals;
+
+NFilePath PathOf(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    return file;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Writes the benchmarks' synthetic run of width x height as an MS-Run the program opens: its
+/// image, then the parts of a new MS-Run saved behind it.
+bool WriteSyntheticRun(const std::string& path, int width, int height)
+{
+    const std::string part = path + ".part";
+    WriteSyntheticMSRun(part, width, height);
+    NewMSRunImage image;
+    image.file = PathOf(part);
+    image.access = std::make_unique<MSDataAccess>();
+    if (!image.access->Open(image.file))
+        return false;
+    image.mappingHigh = std::int32_t(0.1 * image.access->GetMaximum());
+    GelNewMSRunFactory factory;
+    if (!factory.Create(PathOf(path), std::move(image), kNewMSRunParts))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(part, path, error);
+    return !error && factory.Placed(PathOf(path));
+}
+
+/// Wheel notches through the X test extension: buttons 4 (away from the user) and 5 at the
+/// pointer, which the toolkit's action simulator has no call for.
+class Wheel
+{
+public:
+    Wheel()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (m_x11 == nullptr || m_xtst == nullptr)
+            return;
+        m_open = reinterpret_cast<OpenDisplay>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<CloseDisplay>(dlsym(m_x11, "XCloseDisplay"));
+        m_flush = reinterpret_cast<Flush>(dlsym(m_x11, "XFlush"));
+        m_button = reinterpret_cast<FakeButton>(dlsym(m_xtst, "XTestFakeButtonEvent"));
+        if (m_open != nullptr && m_close != nullptr && m_flush != nullptr && m_button != nullptr)
+            m_display = m_open(nullptr);
+    }
+    Wheel(const Wheel&) = delete;
+    Wheel& operator=(const Wheel&) = delete;
+    ~Wheel()
+    {
+        if (m_display != nullptr)
+            (void)m_close(m_display);
+        if (m_xtst != nullptr)
+            (void)dlclose(m_xtst);
+        if (m_x11 != nullptr)
+            (void)dlclose(m_x11);
+    }
+
+    [[nodiscard]] bool IsReady() const { return m_display != nullptr; }
+
+    /// notches away from the user when positive, toward when negative.
+    void Turn(int notches)
+    {
+        const unsigned button = notches > 0 ? 4 : 5;
+        for (int i = 0; i < std::abs(notches); ++i)
+        {
+            (void)m_button(m_display, button, 1, 0);
+            (void)m_button(m_display, button, 0, 0);
+            (void)m_flush(m_display);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+private:
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using Flush = int (*)(void*);
+    using FakeButton = int (*)(void*, unsigned, int, unsigned long);
+
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    OpenDisplay m_open = nullptr;
+    CloseDisplay m_close = nullptr;
+    Flush m_flush = nullptr;
+    FakeButton m_button = nullptr;
+    void* m_display = nullptr;
+};
+
+/// Differing pixels of two pictures by ImageMagick's compare; -1 when it cannot compare them.
+long DifferingPixels(const std::string& a, const std::string& b)
+{
+    std::string count;
+    const int status =
+        RunShell("/usr/bin/compare -metric AE '" + a + "' '" + b + "' null:", count);
+    if ((status != 0 && status != 1) || count.empty() ||
+        count.find_first_not_of("0123456789 ()e.+\n") != std::string::npos)
+        return -1;
+    return std::atol(count.c_str());
+}
+
+/// Reads the screen back into the PNG at path once it differs from the PNG at changedFrom (when
+/// given) and has stopped changing: three reads 400 ms apart show the same pixels (compared as
+/// the bytes of PPM files, which hold nothing else). False when that does not happen within
+/// timeout.
+bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout,
+                       const std::string& changedFrom = "")
+{
+    const std::string now = path + ".ppm";
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::string output;
+    std::string previous;
+    int same = 0;
+    bool changed = changedFrom.empty();
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (RunShell("import -window root '" + now + "'", output) != 0)
+            return false;
+        const std::string screen = ReadFile(now);
+        same = !screen.empty() && screen == previous ? same + 1 : 0;
+        previous = screen;
+        if (same >= 2)
+        {
+            if (RunShell("convert '" + now + "' '" + path + "'", output) != 0)
+                return false;
+            changed = changed || DifferingPixels(changedFrom, path) != 0;
+            if (changed)
+            {
+                std::filesystem::remove(now);
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(400ms);
+    }
+    return false;
+}
+
+/// Kills the program when a test leaves before it ended.
+struct EndOnReturn
+{
+    explicit EndOnReturn(pid_t started) : pid(started) {}
+    EndOnReturn(const EndOnReturn&) = delete;
+    EndOnReturn& operator=(const EndOnReturn&) = delete;
+    ~EndOnReturn()
+    {
+        if (waitpid(pid, nullptr, WNOHANG) == 0)
+            (void)ProgramRun::WaitForExit(pid, 0ms);
+    }
+    pid_t pid;
+};
+
+/// Screen points inside the run's pane, which fills the image area of the program's window on
+/// the 1280 x 1024 screen of xvfb-run, apart enough that each zoom shows columns and rows not
+/// shown before.
+const std::vector<wxPoint> kPlaces = {{160, 260}, {260, 820}, {360, 480}, {460, 660},
+                                      {560, 300}, {660, 760}, {760, 420}, {860, 600},
+                                      {960, 340}, {1060, 800}};
+/// Notches from the fitted view until the pane reads the run at full resolution both ways.
+constexpr int kNotchesToFullResolution = 4;
+
+/// One start of the program on run with a fresh home: the fitted view and the view after each
+/// zoom into kPlaces, read back into folder as fitted.png and zoom<i>.png.
+void ShowZooms(const std::string& run, bool index, const std::filesystem::path& folder)
+{
+    TempFolder home;
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    if (!index)
+        (void)setenv("SPEXIA_NO_ROW_INDEX", "1", 1);
+    const pid_t pid = program.Start({run}, 1);
+    (void)unsetenv("SPEXIA_NO_ROW_INDEX");
+    ASSERT_GT(pid, 0);
+    const EndOnReturn end(pid);
+    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+    if (index)
+    {
+        const std::string line = program.WaitForLine("index ", 300s);
+        ASSERT_NE(line, "") << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(std::filesystem::path(line.substr(6)).filename(),
+                  std::filesystem::path(run).filename());
+    }
+    // The splash screen has gone.
+    std::this_thread::sleep_for(4500ms);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(ReadSettledScreen(folder / "fitted.png", 60s));
+
+    wxUIActionSimulator mouse;
+    Wheel wheel;
+    ASSERT_TRUE(wheel.IsReady());
+    for (std::size_t i = 0; i < kPlaces.size(); ++i)
+    {
+        (void)mouse.MouseMove(kPlaces[i]);
+        RunLoopFor(100ms);
+        wheel.Turn(kNotchesToFullResolution);
+        EXPECT_TRUE(ReadSettledScreen(folder / ("zoom" + std::to_string(i) + ".png"), 60s,
+                                      folder / "fitted.png"))
+            << i;
+        wheel.Turn(-kNotchesToFullResolution);
+    }
+    if (index)
+    {
+        const std::vector<std::string> lines = program.HookLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("index ", 0) == 0; }),
+                  1);
+    }
+    else
+    {
+        EXPECT_EQ(program.WaitForLine("index ", 0ms), "");
+    }
+    // The exit goes through the exit question; the workspace keeps the run in the image pool.
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 60s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(program.HookLines().back(), "exit");
+    std::vector<std::filesystem::path> workspaces;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        if (entry.path().extension() == ".mws")
+            workspaces.push_back(entry.path());
+    ASSERT_EQ(workspaces.size(), 1u);
+    const std::optional<std::string> kept = RunXmllintXPath(
+        workspaces[0], "string(//Imported_Files/File[@Name='Files']/Path[@Status='8'])");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(std::filesystem::path(*kept).filename(), std::filesystem::path(run).filename());
+}
+} // namespace
+
+TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
+{
+    const wxSize screen = wxGetDisplaySize();
+    ASSERT_GE(screen.x, 1280) << "the places are chosen for the screen of xvfb-run";
+    ASSERT_GE(screen.y, 1024) << "the places are chosen for the screen of xvfb-run";
+    const std::filesystem::path output = OutputFolder();
+    const std::string run = (output / "row-index-run-20000x4000.ims").string();
+    std::filesystem::remove(run);
+    ASSERT_TRUE(WriteSyntheticRun(run, 20000, 4000));
+    const std::filesystem::path withIndex = output / "row-index-program" / "index";
+    const std::filesystem::path withoutIndex = output / "row-index-program" / "no-index";
+    std::filesystem::remove_all(output / "row-index-program");
+    // The action simulator wants a window of this process shown: a small one in the screen's
+    // corner, outside the program's window, in every screen read back.
+    auto* corner = new wxFrame(nullptr, wxID_ANY, "corner", wxPoint(0, 0), wxSize(8, 8));
+    corner->Show();
+    RunLoopFor(200ms);
+    {
+        SCOPED_TRACE("with the index");
+        ShowZooms(run, true, withIndex);
+    }
+    if (HasFatalFailure())
+    {
+        corner->Destroy();
+        return;
+    }
+    {
+        SCOPED_TRACE("without the index");
+        ShowZooms(run, false, withoutIndex);
+    }
+    if (HasFatalFailure())
+    {
+        corner->Destroy();
+        return;
+    }
+    std::string previous = withIndex / "fitted.png";
+    for (std::size_t i = 0; i < kPlaces.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string name = "zoom" + std::to_string(i) + ".png";
+        EXPECT_EQ(DifferingPixels(withIndex / name, withoutIndex / name), 0);
+        // Each zoom showed a new view.
+        EXPECT_GT(DifferingPixels(withIndex / name, withIndex / "fitted.png"), 10000);
+        EXPECT_GT(DifferingPixels(withIndex / name, previous), 10000);
+        previous = withIndex / name;
+    }
+    EXPECT_EQ(DifferingPixels(withIndex / "fitted.png", withoutIndex / "fitted.png"), 0);
+    corner->Destroy();
+}
