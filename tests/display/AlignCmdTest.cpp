@@ -6,6 +6,7 @@
 #include "display/SelectionBox.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
+#include "msrun/GelID.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSImageAxes.h"
 #include "ui/QClock.h"
@@ -20,6 +21,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,3 +276,49 @@ TEST_F(AlignCmdTest, AlignedSheetMapsThroughTheWarps)
     m_host.state = {};
 }
 } // namespace
+
+#if defined(SPX_IMPORT_TOOL) && defined(SPX_SAMPLES_DIR)
+namespace
+{
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
+Ptr<Gel> Import(const std::string& ims, const char* massStep)
+{
+    const std::string command = std::string(SPX_IMPORT_TOOL) + " --mass-step " + massStep + " '" +
+                                kSample + "' '" + ims + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    GelID id;
+    Ptr<Gel> gel;
+    EXPECT_TRUE(id.Register(NFilePath(NFilePath::Empty(), NStr(ims.c_str()))));
+    EXPECT_TRUE(OpenGel(id, gel));
+    EXPECT_TRUE(gel.Get() != nullptr && gel->EnsureImage());
+    return gel;
+}
+} // namespace
+
+// A public sample imported at mass steps 0.5 and 1: the second pane comes to twice the first
+// pane's x zoom with the point at the same place.
+TEST_F(AlignCmdTest, ImportsAtTwoMassStepsShowThePointAlike)
+{
+    if (!std::filesystem::exists(kSample))
+        GTEST_SKIP() << "no public samples: run scripts/setup.sh";
+    Ptr<Gel> fine = Import(m_folder / "fine.ims", "0.5");
+    Ptr<Gel> coarse = Import(m_folder / "coarse.ims", "1");
+    ASSERT_TRUE(fine.Get() != nullptr && coarse.Get() != nullptr);
+    EXPECT_DOUBLE_EQ(coarse->GetMzStepPerPixel(), 2 * fine->GetMzStepPerPixel());
+    auto finePane = Show(*fine, ZoomScale{1, 2}, QPoint(-100, -40));
+    auto coarsePane = Show(*coarse, ZoomScale{1, 1}, QPoint(0, 0));
+
+    const QPoint point(140, 60);
+    const QPoint view = ViewPointOf(*finePane, point);
+    MapPointCmd command(*finePane, point, view);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(finePane.get());
+    (void)panes.Add(coarsePane.get());
+    command.ApplyToPanes(panes, finePane.get());
+    EXPECT_FLOAT_EQ(coarsePane->GetPaneZoom().x, 2.0f);
+    EXPECT_FLOAT_EQ(coarsePane->GetPaneZoom().y, 2.0f);
+    EXPECT_EQ(ViewPointOf(*coarsePane, point), view);
+}
+#endif
