@@ -1,5 +1,7 @@
 #include "match/Warp1D.h"
 
+#include "match/AlignWarp.h"
+
 #include "GelWorld.h"
 #include "MSImageReference.h"
 #include "base/QPoint.h"
@@ -403,5 +405,16 @@ TEST(Warp1D, FromMSRuns)
                                            nullptr));
     EXPECT_EQ(Entries(landmarks.GetXTable()), Entries(forward.GetXTable()));
     EXPECT_EQ(Entries(landmarks.GetYTable()), Range(0, 9)); // right margin 3
+}
+
+// The alignment commands' warp: the landmark warp's mapping, -32000 beyond the reference.
+TEST(Warp1D, AlignWarpMapsThroughTheLandmarkWarp)
+{
+    Ptr<Gel> reference = OpenRun("align-reference", 8, 6, 0.5);
+    Ptr<Gel> other = OpenRun("align-other", 4, 9, 1.0);
+    const std::unique_ptr<BaseAlignCmd::Warp> warp = MakeAlignWarp(*reference, *other);
+    ASSERT_NE(warp, nullptr);
+    EXPECT_EQ(warp->Map(QPoint(5, 2)), QPoint(3, 2));
+    EXPECT_EQ(warp->Map(QPoint(8, 2)), QPoint(kNoPixel, 2));
 }
 } // namespace
