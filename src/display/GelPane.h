@@ -111,8 +111,7 @@ public:
     /// does nothing.
     void ZoomBy(const QPoint& imagePoint, const QPoint& viewPoint, float factor, bool multiply);
     /// Each other pane whose MS-Run has this one's file kind shows imagePoint where this pane
-    /// shows it, at this pane's zoom (the x zoom scaled by the MS-Runs' m/z steps per pixel);
-    /// Esc stops.
+    /// shows it, through a MapPointCmd; Esc stops.
     void SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPoint& imagePoint);
 
     // Visible area.

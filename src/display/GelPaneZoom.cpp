@@ -2,10 +2,7 @@
 
 #include "display/GelPane.h"
 
-#include "base/NStr.h"
-#include "base/QBusyState.h"
-#include "msrun/Gel.h"
-#include "ui/ShowProgress.h"
+#include "display/MapPointCmd.h"
 #include "view/NMouseEvent.h"
 
 namespace
@@ -28,8 +25,7 @@ bool GelPane::OnMouseWheel(const NMouseEvent& event)
     return true;
 }
 
-void GelPane::ZoomBy(const QPoint& imagePoint, const QPoint& viewPoint, float factor,
-                     bool multiply)
+void GelPane::ZoomBy(const QPoint& imagePoint, const QPoint& viewPoint, float factor, bool multiply)
 {
     const float f = multiply ? factor : 1.0f / factor;
     if (f <= 1.0f)
@@ -46,36 +42,14 @@ void GelPane::ZoomBy(const QPoint& imagePoint, const QPoint& viewPoint, float fa
 
 void GelPane::SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPoint& imagePoint)
 {
-    if (panes.GetCount() == 0 || (panes.GetCount() == 1 && panes[0] == this))
-        return;
     // Where the point stands in the parent, from the zoom and offset just asked for.
     const ZoomScale zoom = GetPaneZoom();
     const QPoint p = IsTransposed() ? QPoint(imagePoint.y, imagePoint.x) : imagePoint;
-    const QPoint viewPoint(NearestInt(GetOffset().x + (static_cast<long double>(p.x) + 0.49999L) *
-                                                          zoom.x),
-                           NearestInt(GetOffset().y + (static_cast<long double>(p.y) + 0.49999L) *
-                                                          zoom.y));
-    const std::int32_t kind = GetGel().GetId().GetKind();
-    const double step = GetGel().GetMzStepPerPixel();
-    const QBusyState busy;
-    ShowProgress progress(NStr("Synchronize images"), NStr("Synchronizing images. Please wait..."),
-                          panes.GetCount(), true, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
-    for (GelPane* pane : panes)
-    {
-        if (pane != this && pane->GetGel().GetId().GetKind() == kind)
-        {
-            // No landmarks map one MS-Run onto another: the point is the same image point.
-            const double targetStep = pane->GetGel().GetMzStepPerPixel();
-            const float x = step > 0.0 && targetStep > 0.0
-                                ? float(double(zoom.x) * targetStep / step)
-                                : zoom.x;
-            pane->ShowImagePointAt(imagePoint, viewPoint, ZoomScale{x, zoom.y});
-        }
-        progress.Step();
-        if (progress.EscapePressed())
-            break;
-    }
+    const QPoint viewPoint(
+        NearestInt(GetOffset().x + (static_cast<long double>(p.x) + 0.49999L) * zoom.x),
+        NearestInt(GetOffset().y + (static_cast<long double>(p.y) + 0.49999L) * zoom.y));
+    MapPointCmd command(*this, imagePoint, viewPoint);
+    command.ApplyToPanes(panes, this);
 }
 
 void GelPane::SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes)

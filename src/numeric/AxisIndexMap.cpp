@@ -71,8 +71,7 @@ float FindAxisIndex(double value, std::span<const double> targetAxis, int& hint)
         --i;
     if (i < 0)
         return static_cast<float>(n - 1);
-    // Counted from n, one past the last index.
-    return RoundIndex(n + (value - last) / (last - y[i]));
+    return RoundIndex((n - 1) + (value - last) / (last - y[i]));
 }
 
 bool BuildAxisIndexMap(std::span<const int> sourceIndices, std::span<const int> targetIndices,
@@ -107,9 +106,10 @@ bool BuildAxisIndexMap(std::span<const int> sourceIndices, std::span<const int> 
 
     int leftHint = 0;
     const int left = ToMargin(FindAxisIndex(ys - xs + x[0], targetAxis, leftHint));
+    // The target indices beyond the one the last source sample maps to.
     int rightHint = nY - 1;
     const int right =
-        ToMargin(nY - double(FindAxisIndex(ye - xe + x[nX - 1], targetAxis, rightHint)));
+        ToMargin((nY - 1) - double(FindAxisIndex(ye - xe + x[nX - 1], targetAxis, rightHint)));
     if (!result.SetCount(nX, left, right))
         return false;
     float* map = result.GetElements();
@@ -118,8 +118,7 @@ bool BuildAxisIndexMap(std::span<const int> sourceIndices, std::span<const int> 
     int j = 0;
     for (; j < a; ++j)
         map[j] = FindAxisIndex(x[j] - xs + ys, targetAxis, hint);
-    // The first comparison is with target index 0, not with the first pair's own.
-    int v = 0;
+    int v = pairs > 0 ? targetIndices[0] : 0;
     for (int k = 1; k < pairs; ++k)
     {
         const int ak = sourceIndices[k];
