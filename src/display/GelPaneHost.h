@@ -28,6 +28,7 @@ public:
         bool blink = false;
         bool showVectors = false;
         bool showRegion = false;
+        int overlappedShape = -1; // the reference's peaks over the panes; -1: the layer's mode
     };
 
     virtual ~GelPaneHost() = default;

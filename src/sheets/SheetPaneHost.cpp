@@ -59,6 +59,7 @@ GelPaneHost::SheetState SheetPaneHost::GetSheetState(const GelPane& pane)
     state.blink = sheet->IsTransparentBlink();
     state.showVectors = sheet->ShowsVectors();
     state.showRegion = sheet->ShowsRegionOfInterest();
+    state.overlappedShape = sheet->GetOverlappedShape();
     return state;
 }
 

@@ -1,0 +1,460 @@
+#include "display/SpotOverlayManager.h"
+
+#include "display/GelPane.h"
+#include "display/PaneGelHost.h"
+#include "display/SpotOverlay.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
+
+#include "GelPaneWorld.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+// The peak layer of an MS-Run pane over real peaks of a small run: adaptive mode, colours,
+// state propagation in charge groups, the overlapped pass, overlays kept at their peaks'
+// indices, the queries and collectors, and the invalidated areas.
+namespace
+{
+/// 0x00RRGGBB of a colour-table entry, as our raster stores it.
+std::uint32_t Rgb(int entry)
+{
+    const QColor c = GlobalColorTable::Get(entry);
+    return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+}
+
+Isotope* MakeIsotope(const QPoint& position, const std::vector<QRect>& rects)
+{
+    auto* isotope = new Isotope();
+    isotope->SetPosition(position.x, position.y);
+    isotope->SetRects(rects);
+    return isotope;
+}
+
+/// The program's colour table while it lives; the entries before it are put back.
+class ProgramColours
+{
+public:
+    ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            m_saved.push_back(GlobalColorTable::Get(i));
+        BuildColourTable();
+    }
+    ProgramColours(const ProgramColours&) = delete;
+    ProgramColours& operator=(const ProgramColours&) = delete;
+    ~ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            GlobalColorTable::Set(i, m_saved[std::size_t(i)]);
+    }
+
+private:
+    static constexpr int kEntries = 80;
+    std::vector<QColor> m_saved;
+};
+
+/// The MS-Run host's pane part while it lives.
+class InstalledPaneHost
+{
+public:
+    InstalledPaneHost() : m_previous(GelHost::Install(&m_host)) {}
+    InstalledPaneHost(const InstalledPaneHost&) = delete;
+    InstalledPaneHost& operator=(const InstalledPaneHost&) = delete;
+    ~InstalledPaneHost() { (void)GelHost::Install(m_previous); }
+
+private:
+    PaneGelHost m_host;
+    GelHost* m_previous;
+};
+
+class SpotOverlayTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 40;
+
+    SpotOverlayTest() { m_gel = OpenWithStep(1.0); }
+    ~SpotOverlayTest() override { SpotOverlayManager::SetVisibilityFactor(0.5); }
+
+    /// A run whose x axis advances by step per pixel.
+    Ptr<Gel> OpenWithStep(double step)
+    {
+        const std::string path = m_folder / (step > 0 ? "up.ims" : "down.ims");
+        NFilePath file;
+        file.Set(NFilePath::Empty(), NStr(path.c_str()));
+        MSImageFile::Writer writer;
+        EXPECT_TRUE(
+            writer.Open(file, QPoint(kWidth, kHeight), step > 0 ? 0.0 : 2000.0, step, 0.0, 1.0));
+        std::vector<std::int32_t> row(kWidth, 100);
+        for (int y = 0; y < kHeight; ++y)
+            writer.AddRow(row);
+        EXPECT_TRUE(writer.Close());
+        Ptr<Gel> gel = OpenRun(path);
+        SetContrast(*gel, 0, 6000, 1.0f, 0);
+        auto axes = std::make_unique<MSImageAxes>();
+        auto x = std::make_unique<MSAxis>();
+        for (int i = 0; i < kWidth; ++i)
+            (void)x->GetValues().Add((step > 0 ? 0.0 : 2000.0) + step * i);
+        auto y = std::make_unique<MSAxis>();
+        for (int i = 0; i < kHeight; ++i)
+            (void)y->GetValues().Add(double(i));
+        axes->SetXAxis(std::move(x));
+        axes->SetYAxis(std::move(y));
+        gel->SetAxes(std::move(axes));
+        return gel;
+    }
+
+    /// Adds the peaks to the run (new identifiers).
+    static void Add(Gel& gel, const std::vector<BaseSpot*>& peaks)
+    {
+        NDynamicArray<BaseSpot*> list;
+        for (BaseSpot* peak : peaks)
+            (void)list.Add(peak);
+        ASSERT_TRUE(gel.AddSpots(nullptr, list, true, false));
+    }
+
+    std::unique_ptr<GelPane> Show(Gel& gel, ClipView& clip, float zoom)
+    {
+        return ShowPane(gel, clip, m_pump, ZoomScale{zoom, zoom}, QPoint(0, 0));
+    }
+
+    /// The layer alone, normal or overlapped pass, into a black raster of the clip's size.
+    static XPixelBuffer DrawLayer(GelPane& pane, const QPoint& size, bool overlapped)
+    {
+        XPixelBuffer buffer(size.x, size.y, 0);
+        XBufferDrawContext context(buffer, &pane);
+        pane.GetSpotOverlays().DrawPeaks(context, QRect(0, 0, size.x - 1, size.y - 1), pane,
+                                         overlapped);
+        return buffer;
+    }
+
+    static int CountPixels(const XPixelBuffer& buffer, std::uint32_t rgb)
+    {
+        int count = 0;
+        for (const std::uint32_t pixel : buffer.GetPixels())
+            count += (pixel & 0xFFFFFF) == rgb ? 1 : 0;
+        return count;
+    }
+
+    InstalledPaneHost m_gelHost;
+    ProgramColours m_colours;
+    ProgramPalettes m_palettes;
+    IdlePump m_pump;
+    TempFolder m_folder;
+    Ptr<Gel> m_gel;
+};
+} // namespace
+
+TEST_F(SpotOverlayTest, TheAdaptiveModeFollowsThePixelsPerUnitAndTheFactor)
+{
+    Ptr<Gel> down = OpenWithStep(-1.0);
+    Add(*m_gel, {MakeIsotope(QPoint(2, 1), {QRect(1, 0, 3, 2)})});
+    Add(*down, {MakeIsotope(QPoint(2, 1), {QRect(1, 0, 3, 2)})});
+    const struct
+    {
+        float zoom;
+        double factor;
+        int mode;
+    } cases[] = {
+        {60.0f, 0.5, SpotOverlayManager::kModeOutlined},
+        {6.0f, 0.5, SpotOverlayManager::kModeCrossed},
+        {2.0f, 0.5, SpotOverlayManager::kModeSmallCross},
+        {0.6f, 0.5, SpotOverlayManager::kModeNone},
+        {60.0f, 0.0, SpotOverlayManager::kModeNone},
+        {15.0f, 0.25, SpotOverlayManager::kModeCrossed}, // thresholds 90, 12 and 3
+        {6.0f, 0.25, SpotOverlayManager::kModeSmallCross},
+        {6.0f, 1.0, SpotOverlayManager::kModeOutlined}, // thresholds 0, 0 and 0
+    };
+    for (const auto& c : cases)
+    {
+        for (Gel* gel : {m_gel.Get(), down.Get()})
+        {
+            SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " f " << c.factor
+                                            << (gel == down.Get() ? " decreasing" : ""));
+            ClipView clip(QPoint(600, 200));
+            std::unique_ptr<GelPane> pane = Show(*gel, clip, c.zoom);
+            SpotOverlayManager::SetVisibilityFactor(c.factor);
+            SpotOverlayManager& layer = pane->GetSpotOverlays();
+            layer.SetShapeMode(SpotOverlayManager::kModeAdaptive);
+            EXPECT_TRUE(layer.IsShapeMode(SpotOverlayManager::kModeAdaptive));
+            EXPECT_EQ(layer.GetEffectiveShapeMode(), c.mode);
+            const XPixelBuffer drawn = DrawLayer(*pane, QPoint(600, 200), false);
+            EXPECT_EQ(CountPixels(drawn, Rgb(BaseSpotOverlay::kEnabledColor)) == 0,
+                      c.mode == SpotOverlayManager::kModeNone);
+        }
+    }
+}
+
+TEST_F(SpotOverlayTest, APeakHasTheColourOfItsStateAndIsFilledInModeZeroOnlyWhenSelected)
+{
+    auto* peak = MakeIsotope(QPoint(12, 5), {QRect(10, 2, 14, 8)});
+    Add(*m_gel, {peak});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 4.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    BaseSpotOverlay* overlay = layer.GetOverlayOf(*peak);
+    ASSERT_NE(overlay, nullptr);
+    // Pane pixels: the rectangle covers (40, 8) to (59, 35).
+    const QPoint edge(40, 20);
+    const QPoint inside(50, 20);
+    const struct
+    {
+        bool selected;
+        bool enabled;
+        bool flagged;
+        int mode;
+        int colour;
+        bool filled;
+    } cases[] = {
+        {false, true, false, 3, 2, false},  {false, true, true, 3, 63, false},
+        {false, false, false, 3, 3, false}, {true, false, true, 3, 4, false},
+        {true, true, false, 0, 4, true},    {false, true, false, 0, 2, false},
+        {false, true, false, 1, 2, true},   {true, true, false, 1, 4, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << " enabled " << c.enabled
+                                        << " flagged " << c.flagged << " mode " << c.mode);
+        peak->SetEnabled(c.enabled);
+        peak->SetFirstStatus(c.flagged);
+        overlay->ChangeState(c.selected ? NVisualObject::kSetSelected
+                                        : NVisualObject::kClearSelected);
+        layer.SetShapeMode(c.mode);
+        EXPECT_EQ(overlay->GetColour(), c.colour);
+        const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 60), false);
+        EXPECT_EQ(drawn.Get(edge.x, edge.y) & 0xFFFFFF, Rgb(c.colour));
+        EXPECT_EQ(drawn.Get(inside.x, inside.y) & 0xFFFFFF, c.filled ? Rgb(c.colour) : 0u);
+    }
+    // Crossed: arms of 3 pixels at the position's pixel centre, nothing at the rectangle.
+    layer.SetShapeMode(SpotOverlayManager::kModeCrossed);
+    const QPoint centre = pane->ModelToViewPoint(peak->GetPosition());
+    const XPixelBuffer crossed = DrawLayer(*pane, QPoint(200, 60), false);
+    EXPECT_EQ(crossed.Get(centre.x + 3, centre.y) & 0xFFFFFF, Rgb(overlay->GetColour()));
+    EXPECT_EQ(crossed.Get(centre.x + 4, centre.y) & 0xFFFFFF, 0u);
+    EXPECT_EQ(crossed.Get(edge.x, edge.y) & 0xFFFFFF, 0u);
+}
+
+TEST_F(SpotOverlayTest, AGroupPassesEveryEventButTheToggleToItsMembersInThePane)
+{
+    auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
+    auto* b = MakeIsotope(QPoint(20, 10), {QRect(19, 9, 21, 11)});
+    auto* lone = MakeIsotope(QPoint(40, 10), {QRect(39, 9, 41, 11)});
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(a);
+    group->AddChild(b);
+    Add(*m_gel, {a, b, lone, group});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> first = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> second = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = first->GetSpotOverlays();
+    ASSERT_NE(layer.GetOverlayOf(*group), nullptr);
+    EXPECT_NE(layer.GetOverlayOf(*group)->RuntimeCast(ChargeOverlay::s_runtimeInfo), nullptr);
+    EXPECT_EQ(layer.GetVisibleCount(), 4);
+
+    layer.GetOverlayOf(*group)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(layer.GetOverlayOf(*a)->IsSelected());
+    EXPECT_TRUE(layer.GetOverlayOf(*b)->IsSelected());
+    EXPECT_FALSE(layer.GetOverlayOf(*lone)->IsSelected());
+    EXPECT_EQ(layer.GetSelectedCount(), 3);
+    EXPECT_FALSE(second->GetSpotOverlays().HasSelectedOverlays()) << "selection is per pane";
+
+    layer.GetOverlayOf(*group)->ChangeState(NVisualObject::kToggleSelected);
+    EXPECT_FALSE(layer.GetOverlayOf(*group)->IsSelected());
+    EXPECT_TRUE(layer.GetOverlayOf(*a)->IsSelected()) << "a toggle stays with the group";
+    EXPECT_EQ(layer.GetSelectedCount(), 2);
+
+    // The selected group stands for its member when looking for a selected peak.
+    layer.GetOverlayOf(*group)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(layer.FindSelectedOverlayNear(QRect(9, 9, 9, 9)), layer.GetOverlayOf(*group));
+    NDynamicArray<BaseSpotOverlay*> selected;
+    layer.GetSelectedOverlays(selected);
+    DropIsotopesOfListedCharges(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected[0], layer.GetOverlayOf(*group));
+
+    layer.SetPeaksVisibility(NVisualObject::kClearVisible);
+    EXPECT_TRUE(layer.IsHiddenAsAWhole());
+    EXPECT_EQ(layer.GetVisibleCount(), 0);
+    EXPECT_EQ(layer.GetShownCount(), 3) << "the selected ones still count as shown";
+    layer.UnselectAll();
+    EXPECT_EQ(layer.GetShownCount(), 0);
+    const XPixelBuffer hidden = DrawLayer(*first, QPoint(200, 60), false);
+    EXPECT_EQ(CountPixels(hidden, 0), 200 * 60);
+}
+
+TEST_F(SpotOverlayTest, TheOverlappedPassDrawsTheReferencePeaksInItsOwnShapeOrNotAtAll)
+{
+    TestSheetHost sheet;
+    Add(*m_gel, {MakeIsotope(QPoint(12, 5), {QRect(10, 2, 14, 8)})});
+    ClipView clip(QPoint(600, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 6.0f);
+    sheet.state.reference = pane.get();
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.SetPeaksVisibility(NVisualObject::kClearVisible);
+    const std::uint32_t blue = Rgb(BaseSpotOverlay::kOverlappedColor);
+
+    EXPECT_GT(CountPixels(DrawLayer(*pane, QPoint(600, 40), true), blue), 0)
+        << "hidden peaks are still laid over the other panes";
+    EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(600, 40), false), blue), 0);
+
+    sheet.state.overlappedShape = SpotOverlayManager::kModeCrossed;
+    const XPixelBuffer crossed = DrawLayer(*pane, QPoint(600, 40), true);
+    const QPoint centre = pane->ModelToViewPoint(QPoint(12, 5));
+    EXPECT_EQ(crossed.Get(centre.x + 3, centre.y) & 0xFFFFFF, blue);
+    EXPECT_EQ(CountPixels(crossed, blue), 13);
+
+    sheet.state.overlappedShape = SpotOverlayManager::kModeNone;
+    layer.SetShapeMode(SpotOverlayManager::kModeAdaptive);
+    SpotOverlayManager::SetVisibilityFactor(0.0);
+    EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(600, 40), true), blue), 0)
+        << "mode 5 resolved to nothing suppresses the overlapped pass too";
+}
+
+TEST_F(SpotOverlayTest, OverlaysStayAtTheirPeaksIndicesAsPeaksComeAndGo)
+{
+    std::vector<BaseSpot*> first;
+    for (int i = 0; i < 6; ++i)
+        first.push_back(
+            MakeIsotope(QPoint(10 + 10 * i, 10), {QRect(9 + 10 * i, 9, 11 + 10 * i, 11)}));
+    Add(*m_gel, first);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> other = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.GetOverlayOf(*first[4])->ChangeState(NVisualObject::kSetSelected);
+    layer.SetPeaksVisibility(NVisualObject::kClearVisible);
+
+    const auto expectInPlace = [&](GelPane& p)
+    {
+        const NDynamicArray<BaseSpot*>& spots = m_gel->GetSpotsManager()->GetSpots();
+        SpotOverlayManager& l = p.GetSpotOverlays();
+        ASSERT_EQ(l.GetOverlayCount(), spots.GetCount());
+        for (int i = 0; i < spots.GetCount(); ++i)
+        {
+            ASSERT_NE(l.GetOverlay(i), nullptr) << i;
+            EXPECT_EQ(&l.GetOverlay(i)->GetSpot(), spots[i]) << i;
+        }
+    };
+
+    Add(*m_gel, {MakeIsotope(QPoint(100, 20), {QRect(99, 19, 101, 21)}),
+                 MakeIsotope(QPoint(110, 20), {QRect(109, 19, 111, 21)})});
+    expectInPlace(*pane);
+    expectInPlace(*other);
+    EXPECT_EQ(layer.GetOverlayCount(), 8);
+    EXPECT_EQ(layer.GetVisibleCount(), 0) << "peaks added to a hidden layer start hidden";
+    EXPECT_EQ(other->GetSpotOverlays().GetVisibleCount(), 8);
+
+    const std::int32_t kept = first[4]->GetId();
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(first[1]);
+    (void)gone.Add(first[5]);
+    m_gel->GetSpotsManager()->DeleteSpots(gone);
+    expectInPlace(*pane);
+    expectInPlace(*other);
+    EXPECT_EQ(layer.GetOverlayCount(), 6);
+    EXPECT_EQ(other->GetSpotOverlays().GetVisibleCount(), 6);
+    ASSERT_NE(layer.GetOverlayOfPeakId(kept), nullptr);
+    EXPECT_TRUE(layer.GetOverlayOfPeakId(kept)->IsSelected());
+    EXPECT_EQ(layer.GetSelectedCount(), 1);
+}
+
+TEST_F(SpotOverlayTest, QueriesFindTheNearestPeakAndCollectorsListEachPeakOnce)
+{
+    auto* big = MakeIsotope(QPoint(20, 20), {QRect(10, 10, 30, 30)});
+    auto* small = MakeIsotope(QPoint(26, 20), {QRect(25, 19, 27, 21)});
+    auto* far = MakeIsotope(QPoint(80, 20), {QRect(79, 19, 81, 21)});
+    Add(*m_gel, {big, small, far});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> other = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+
+    const struct
+    {
+        QPoint at;
+        BaseSpot* found;
+    } hits[] = {{QPoint(25, 20), small},
+                {QPoint(22, 20), big},
+                {QPoint(50, 20), nullptr},
+                {QPoint(80, 21), far}};
+    for (const auto& h : hits)
+    {
+        BaseSpotOverlay* overlay = layer.FindOverlayAt(h.at, true);
+        EXPECT_EQ(overlay != nullptr ? &overlay->GetSpot() : nullptr, h.found)
+            << h.at.x << "," << h.at.y;
+    }
+    layer.GetOverlayOf(*small)->ChangeState(NVisualObject::kClearVisible);
+    EXPECT_EQ(&layer.FindOverlayAt(QPoint(25, 20), false)->GetSpot(), small);
+    EXPECT_EQ(&layer.FindOverlayAt(QPoint(25, 20), true)->GetSpot(), big);
+
+    NDynamicArray<BaseSpotOverlay*> inRegion;
+    EXPECT_TRUE(layer.GetOverlaysInRegion(QRect(24, 15, 90, 25), inRegion));
+    EXPECT_EQ(inRegion.GetCount(), 3);
+    EXPECT_FALSE(layer.GetOverlaysInRegion(QRect(40, 40, 50, 50), inRegion));
+    EXPECT_TRUE(layer.ApplyEventInRegion(QRect(24, 15, 90, 25), true, NVisualObject::kSetSelected));
+    EXPECT_FALSE(layer.GetOverlayOf(*small)->IsSelected()) << "only visible overlays";
+    EXPECT_EQ(layer.GetSelectedCount(), 2);
+    EXPECT_EQ(layer.FindSelectedOverlayNear(QRect(70, 0, 75, 5)), layer.GetOverlayOf(*far));
+
+    other->GetSpotOverlays().GetOverlayOf(*far)->ChangeState(NVisualObject::kSetSelected);
+    other->GetSpotOverlays().GetOverlayOf(*small)->ChangeState(NVisualObject::kSetSelected);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane.get());
+    (void)panes.Add(other.get());
+    NDynamicArray<BaseSpot*> peaks;
+    CollectSelectedPeaksOfPanes(panes, peaks);
+    EXPECT_EQ(std::set<BaseSpot*>(peaks.begin(), peaks.end()),
+              (std::set<BaseSpot*>{big, small, far}));
+    EXPECT_EQ(peaks.GetCount(), 3);
+    EXPECT_EQ(CountSelectedPeaksOfPanes(panes), 4);
+    NDynamicArray<GelPane*> withSelection;
+    PanesWithSelectedPeaks(panes, withSelection);
+    EXPECT_EQ(withSelection.GetCount(), 2);
+    UnselectAllPeaksOfPanes(panes);
+    EXPECT_EQ(CountSelectedPeaksOfPanes(panes), 0);
+    PanesWithSelectedPeaks(panes, withSelection);
+    EXPECT_EQ(withSelection.GetCount(), 0);
+}
+
+TEST_F(SpotOverlayTest, AStateChangeInvalidatesAtLeastTenPixelsAroundThePeak)
+{
+    auto* dot = MakeIsotope(QPoint(50, 20), {QRect(50, 20, 50, 20)});
+    auto* wide = MakeIsotope(QPoint(100, 20), {QRect(80, 18, 119, 22)});
+    Add(*m_gel, {dot, wide});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const struct
+    {
+        BaseSpot* peak;
+        QRect area;
+    } cases[] = {{dot, QRect(45, 15, 54, 24)}, {wide, QRect(80, 15, 119, 24)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.peak->GetX());
+        {
+            XPixelBuffer buffer(200, 60, 0);
+            XBufferDrawContext context(buffer, pane.get());
+            pane->Draw(context, pane->GetLocalBounds());
+        }
+        ASSERT_TRUE(pane->GetPendingOverlayRect().IsEmpty());
+        layer.GetOverlayOf(*c.peak)->ChangeState(NVisualObject::kClearVisible);
+        EXPECT_EQ(pane->GetPendingOverlayRect(), c.area);
+    }
+}
