@@ -43,6 +43,7 @@ void GelPaneHost::GetStackTitle(const GelPane&, NString& out)
 
 void GelPaneHost::RemoveFromStack(GelPane&) {}
 void GelPaneHost::OnPaneSelectionChanged(GelPane&) {}
+void GelPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>&) {}
 
 bool GelPaneHost::ShowsGridLines()
 {

@@ -50,6 +50,8 @@ public:
     virtual void RemoveFromStack(GelPane& pane);
     /// The pane's selected state changed.
     virtual void OnPaneSelectionChanged(GelPane& pane);
+    /// Brings the panes onto the visible pages of their stacks; nothing in the base.
+    virtual void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes);
 
     // The sheets manager's display switches.
     [[nodiscard]] virtual bool ShowsGridLines();

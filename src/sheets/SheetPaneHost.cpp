@@ -96,6 +96,11 @@ void SheetPaneHost::OnPaneSelectionChanged(GelPane& pane)
         sheet->NotifySelectionChanged();
 }
 
+void SheetPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>& panes)
+{
+    ::ShowPanesInStacks(panes);
+}
+
 bool SheetPaneHost::ShowsGridLines()
 {
     const SheetsManager* manager = GetSheetsManager();

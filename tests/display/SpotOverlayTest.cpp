@@ -458,3 +458,35 @@ TEST_F(SpotOverlayTest, AStateChangeInvalidatesAtLeastTenPixelsAroundThePeak)
         EXPECT_EQ(pane->GetPendingOverlayRect(), c.area);
     }
 }
+
+TEST_F(SpotOverlayTest, ThePaneShowsAndFitsItsSelectedPeaks)
+{
+    auto* dot = MakeIsotope(QPoint(600, 20), {QRect(600, 20, 600, 20)});
+    auto* blob = MakeIsotope(QPoint(900, 10), {QRect(880, 5, 919, 14)});
+    Add(*m_gel, {dot, blob});
+    ClipView clip(QPoint(100, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto shown = [&](const BaseSpot& peak)
+    { return layer.GetVisibleImageRect().Contains(peak.GetPosition()); };
+    ASSERT_FALSE(shown(*dot));
+
+    EXPECT_FALSE(pane->ShowPeakAtCenter(true)) << "nothing selected";
+    EXPECT_FALSE(pane->FitSelectedPeaks(0));
+    layer.GetOverlayOf(*dot)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(pane->ShowPeakAtCenter(true));
+    EXPECT_TRUE(shown(*dot));
+
+    pane->ShowPoint(QPoint(0, 0), 0);
+    ASSERT_FALSE(shown(*dot));
+    EXPECT_TRUE(pane->FitSelectedPeaks(0));
+    const QRect fitted = layer.GetVisibleImageRect();
+    EXPECT_TRUE(fitted.Contains(QPoint(590, 20)) && fitted.Contains(QPoint(610, 20)))
+        << "a single pixel is grown by 10";
+    EXPECT_LT(fitted.GetSize().x, 100) << "and zoomed in on";
+
+    layer.GetOverlayOf(*blob)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(pane->FitSelectedPeaks(5));
+    const QRect both = layer.GetVisibleImageRect();
+    EXPECT_TRUE(both.Contains(QPoint(590, 20)) && both.Contains(QPoint(924, 10)));
+}
