@@ -148,6 +148,7 @@ public:
     /// Unselects every annotation, then every peak.
     void UnselectAllObjects();
     [[nodiscard]] SpotOverlayManager& GetSpotOverlays() const { return *m_spotOverlays; }
+    [[nodiscard]] PairsDisplay& GetPairsDisplay() const { return *m_pairs; }
     [[nodiscard]] OverlayAnnotationManager& GetAnnotationOverlays() const
     {
         return *m_annotationOverlays;

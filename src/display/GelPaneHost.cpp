@@ -45,6 +45,11 @@ void GelPaneHost::RemoveFromStack(GelPane&) {}
 void GelPaneHost::OnPaneSelectionChanged(GelPane&) {}
 void GelPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>&) {}
 
+PaneMatchTable* GelPaneHost::GetMatchTable(const GelPane&)
+{
+    return nullptr;
+}
+
 bool GelPaneHost::ShowsGridLines()
 {
     return false;

@@ -1,7 +1,9 @@
 #include "display/SpotOverlayManager.h"
 
 #include "display/GelPane.h"
+#include "display/PairsDisplay.h"
 #include "display/PaneGelHost.h"
+#include "display/PaneMatchTable.h"
 #include "display/SpotOverlay.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
@@ -82,6 +84,49 @@ private:
     GelHost* m_previous;
 };
 
+/// A match table of the tests: each match a list of peaks of any run.
+class TestMatchTable : public PaneMatchTable
+{
+public:
+    int GetMatchCount() const override { return int(matches.size()); }
+    int GetOwnMatchCount() const override { return int(matches.size()); }
+    std::uint64_t GetModificationStamp() const override { return stamp; }
+    NModificationNotifier::Object& GetNotifier() override { return notifier; }
+    void GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out) override
+    {
+        (void)out.SetCount(0);
+        for (BaseSpot* spot : matches[std::size_t(match)])
+            if (spot->GetGel() == &gel)
+                (void)out.Add(spot);
+    }
+    int GetMatchIndex(const BaseSpot& spot) override
+    {
+        for (std::size_t i = 0; i < matches.size(); ++i)
+            for (const BaseSpot* s : matches[i])
+                if (s == &spot)
+                    return int(i);
+        return -1;
+    }
+    /// A change: a new stamp, the listeners told.
+    void Change()
+    {
+        ++stamp;
+        notifier.Notify();
+    }
+
+    std::vector<std::vector<BaseSpot*>> matches;
+    std::uint64_t stamp = 1;
+    NModificationNotifier::Object notifier;
+};
+
+/// The sheet host with a match table.
+class MatchingSheetHost : public TestSheetHost
+{
+public:
+    PaneMatchTable* GetMatchTable(const GelPane&) override { return &table; }
+    TestMatchTable table;
+};
+
 class SpotOverlayTest : public ::testing::Test
 {
 protected:
@@ -91,15 +136,18 @@ protected:
     SpotOverlayTest() { m_gel = OpenWithStep(1.0); }
     ~SpotOverlayTest() override { SpotOverlayManager::SetVisibilityFactor(0.5); }
 
-    /// A run whose x axis advances by step per pixel.
-    Ptr<Gel> OpenWithStep(double step)
+    /// A run whose x axis advances by step per pixel from first (0, or 2000 going down).
+    Ptr<Gel> OpenWithStep(double step, double first = -1.0, const char* name = nullptr)
     {
-        const std::string path = m_folder / (step > 0 ? "up.ims" : "down.ims");
+        if (first < 0.0)
+            first = step > 0 ? 0.0 : 2000.0;
+        const std::string path = m_folder / (name != nullptr ? name
+                                             : step > 0      ? "up.ims"
+                                                             : "down.ims");
         NFilePath file;
         file.Set(NFilePath::Empty(), NStr(path.c_str()));
         MSImageFile::Writer writer;
-        EXPECT_TRUE(
-            writer.Open(file, QPoint(kWidth, kHeight), step > 0 ? 0.0 : 2000.0, step, 0.0, 1.0));
+        EXPECT_TRUE(writer.Open(file, QPoint(kWidth, kHeight), first, step, 0.0, 1.0));
         std::vector<std::int32_t> row(kWidth, 100);
         for (int y = 0; y < kHeight; ++y)
             writer.AddRow(row);
@@ -109,7 +157,7 @@ protected:
         auto axes = std::make_unique<MSImageAxes>();
         auto x = std::make_unique<MSAxis>();
         for (int i = 0; i < kWidth; ++i)
-            (void)x->GetValues().Add((step > 0 ? 0.0 : 2000.0) + step * i);
+            (void)x->GetValues().Add(first + step * i);
         auto y = std::make_unique<MSAxis>();
         for (int i = 0; i < kHeight; ++i)
             (void)y->GetValues().Add(double(i));
@@ -489,4 +537,171 @@ TEST_F(SpotOverlayTest, ThePaneShowsAndFitsItsSelectedPeaks)
     EXPECT_TRUE(pane->FitSelectedPeaks(5));
     const QRect both = layer.GetVisibleImageRect();
     EXPECT_TRUE(both.Contains(QPoint(590, 20)) && both.Contains(QPoint(924, 10)));
+}
+
+TEST_F(SpotOverlayTest, VectorsShowTrianglesForMissingOrHiddenPartnersAndABoxForShownOnes)
+{
+    Ptr<Gel> reference = OpenWithStep(1.0, 0.0, "reference.ims");
+    auto* alone = MakeIsotope(QPoint(20, 20), {QRect(19, 19, 21, 21)});
+    auto* shown = MakeIsotope(QPoint(60, 20), {QRect(59, 19, 61, 21)});
+    auto* hidden = MakeIsotope(QPoint(100, 30), {QRect(99, 29, 101, 31)});
+    auto* shownPartner = MakeIsotope(QPoint(150, 10), {QRect(149, 9, 151, 11)});
+    auto* hiddenPartner = MakeIsotope(QPoint(500, 20), {QRect(499, 19, 501, 21)});
+    Add(*m_gel, {alone, shown, hidden});
+    Add(*reference, {shownPartner, hiddenPartner});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{alone}, {shown, shownPartner}, {hidden, hiddenPartner}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> referencePane = Show(*reference, clip, 1.0f);
+    sheet.state.reference = referencePane.get();
+    sheet.state.showVectors = true;
+    pane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeNone);
+    referencePane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeNone);
+
+    XPixelBuffer drawn(200, 40, 0);
+    {
+        XBufferDrawContext context(drawn, pane.get());
+        pane->DrawOverlays(context, QRect(0, 0, 199, 39));
+    }
+    EXPECT_EQ(pane->GetPairsDisplay().GetVectors().size(), 3u);
+    const std::uint32_t blue = Rgb(PairsDisplay::kVectorColor);
+    const struct
+    {
+        const char* what;
+        QPoint at;
+        bool coloured;
+    } pixels[] = {
+        {"downward triangle's top", QPoint(20, 17), true},
+        {"downward triangle's tip", QPoint(20, 25), true},
+        {"below its tip", QPoint(20, 27), false},
+        {"upward triangle's base", QPoint(100, 33), true},
+        {"upward triangle's tip", QPoint(100, 25), true},
+        {"the partner's box", QPoint(151, 10), true},
+        {"the box's centre", QPoint(150, 10), false},
+        {"the vector", QPoint(105, 15), true},
+        {"away from everything", QPoint(180, 35), false},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ((drawn.Get(p.at.x, p.at.y) & 0xFFFFFF) == blue, p.coloured) << p.what;
+}
+
+TEST_F(SpotOverlayTest, ChargeGroupsAreJoinedIsotopeByIsotopeWithinHalfAUnitOverTheCharge)
+{
+    const auto group = [](const std::vector<Isotope*>& isotopes, int z)
+    {
+        auto* charge = new Charge();
+        charge->SetCharge(z);
+        for (Isotope* isotope : isotopes)
+            charge->AddChild(isotope);
+        return charge;
+    };
+    const struct
+    {
+        const char* name;
+        double shift; // x value of the reference's pixel 0
+        int charge;
+        bool singlePartner;
+        std::size_t vectors;
+        std::size_t chains;
+    } cases[] = {
+        {"0.2 apart at charge 2", 0.2, 2, false, 3, 1},
+        {"0.26 apart at charge 2", 0.26, 2, false, 0, 0},
+        {"0.26 apart at charge 1", 0.26, 1, false, 3, 1},
+        {"a group without charge", 0.2, 0, false, 1, 0},
+        {"a single partner", 0.2, 2, true, 1, 0},
+    };
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = "ref" + std::to_string(run++) + ".ims";
+        Ptr<Gel> reference = OpenWithStep(1.0, c.shift, name.c_str());
+        std::vector<Isotope*> mine;
+        std::vector<Isotope*> theirs;
+        for (const int x : {300, 302, 304})
+        {
+            mine.push_back(MakeIsotope(QPoint(x, 20), {QRect(x, 19, x, 21)}));
+            theirs.push_back(MakeIsotope(QPoint(x, 20), {QRect(x, 19, x, 21)}));
+        }
+        Charge* a = group(mine, c.charge);
+        Add(*m_gel, {mine[0], mine[1], mine[2], a});
+        a->UpdateFromIsotopes();
+        BaseSpot* b = nullptr;
+        if (c.singlePartner)
+        {
+            b = theirs[0];
+            Add(*reference, {theirs[0]});
+            delete theirs[1];
+            delete theirs[2];
+        }
+        else
+        {
+            b = group(theirs, 2);
+            Add(*reference, {theirs[0], theirs[1], theirs[2], b});
+        }
+        MatchingSheetHost sheet;
+        sheet.table.matches = {{a, b}};
+        ClipView clip(QPoint(200, 40));
+        std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+        std::unique_ptr<GelPane> referencePane = Show(*reference, clip, 1.0f);
+        sheet.state.reference = referencePane.get();
+        PairsDisplay& pairs = pane->GetPairsDisplay();
+        pairs.Rebuild();
+        EXPECT_EQ(pairs.GetVectors().size(), c.vectors);
+        EXPECT_EQ(pairs.GetChains().size(), c.chains);
+        if (c.chains == 1)
+        {
+            EXPECT_EQ(pairs.GetChains()[0].size(), 3u);
+        }
+        if (c.vectors == 1)
+        {
+            const PairsDisplay::PairVector& v = pairs.GetVectors()[0];
+            EXPECT_EQ(QPoint(v.x, v.y), a->GetPosition());
+            EXPECT_EQ(QPoint(v.partnerX, v.partnerY), b->GetPosition());
+        }
+        NDynamicArray<BaseSpot*> gone;
+        (void)gone.Add(a);
+        for (Isotope* isotope : mine)
+            (void)gone.Add(isotope);
+        m_gel->GetSpotsManager()->DeleteSpots(gone);
+    }
+}
+
+TEST_F(SpotOverlayTest, VectorsAreRebuiltForANewReferenceOrAChangedTableOnly)
+{
+    Ptr<Gel> first = OpenWithStep(1.0, 0.0, "first.ims");
+    Ptr<Gel> second = OpenWithStep(1.0, 0.0, "second.ims");
+    auto* peak = MakeIsotope(QPoint(20, 20), {QRect(19, 19, 21, 21)});
+    auto* inFirst = MakeIsotope(QPoint(30, 10), {QRect(29, 9, 31, 11)});
+    auto* inSecond = MakeIsotope(QPoint(40, 15), {QRect(39, 14, 41, 16)});
+    Add(*m_gel, {peak});
+    Add(*first, {inFirst});
+    Add(*second, {inSecond});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{peak, inFirst, inSecond}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> firstPane = Show(*first, clip, 1.0f);
+    std::unique_ptr<GelPane> secondPane = Show(*second, clip, 1.0f);
+    PairsDisplay& pairs = pane->GetPairsDisplay();
+    const auto partner = [&]
+    {
+        pairs.Rebuild();
+        return pairs.GetVectors().size() == 1
+                   ? QPoint(pairs.GetVectors()[0].partnerX, pairs.GetVectors()[0].partnerY)
+                   : QPoint(-1, -1);
+    };
+
+    pairs.Rebuild();
+    EXPECT_TRUE(pairs.GetVectors().empty()) << "no reference pane, nothing built";
+    sheet.state.reference = firstPane.get();
+    EXPECT_EQ(partner(), inFirst->GetPosition());
+    sheet.table.matches = {{peak, inSecond}};
+    EXPECT_EQ(partner(), inFirst->GetPosition()) << "the table says it did not change";
+    sheet.state.reference = secondPane.get();
+    EXPECT_EQ(partner(), inSecond->GetPosition()) << "a new reference pane rebuilds";
+    sheet.table.matches = {{peak}};
+    sheet.table.Change();
+    EXPECT_EQ(partner(), QPoint(PairsDisplay::kNoPartner, PairsDisplay::kNoPartner));
 }
