@@ -1,11 +1,14 @@
 #include "display/SpotOverlay.h"
 
+#include "base/NNumberStr.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
+#include "ui/QFont.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
@@ -127,6 +130,9 @@ BaseSpotOverlay::BaseSpotOverlay(SpotOverlayManager& layer, BaseSpot& spot)
 
 BaseSpotOverlay::~BaseSpotOverlay()
 {
+    for (int i = 0; i < 2; ++i)
+        if (m_labels[std::size_t(i)] != nullptr)
+            m_layer.CountLabel(i, -1);
     Detach();
 }
 
@@ -209,7 +215,86 @@ void BaseSpotOverlay::InvalidateArea()
             area.bottom = top + 9;
         }
     }
+    area.Unite(GetLabelRect(kPeakLabel));
+    area.Unite(GetLabelRect(kMatchLabel));
     m_layer.GetPane().InvalidateRect(area, false);
+}
+
+bool BaseSpotOverlay::MakeLabel(int index, Label& out) const
+{
+    int value = m_spot.GetId();
+    if (index == kMatchLabel)
+    {
+        PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(m_layer.GetPane());
+        value = table != nullptr ? table->GetMatchIndex(m_spot) : -1;
+        if (value < 0)
+            return false;
+    }
+    out.text = NNumberStr(value, 0);
+    SpotOverlayManager::GetLabelFont().GetTextSize(out.width, out.height, out.text);
+    return true;
+}
+
+void BaseSpotOverlay::SetLabel(int index, bool shown)
+{
+    std::unique_ptr<Label>& label = m_labels[std::size_t(index)];
+    if (shown == (label != nullptr))
+        return;
+    if (shown)
+    {
+        auto made = std::make_unique<Label>();
+        if (!MakeLabel(index, *made))
+            return;
+        label = std::move(made);
+        m_layer.CountLabel(index, 1);
+        m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+        return;
+    }
+    m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+    label.reset();
+    m_layer.CountLabel(index, -1);
+}
+
+void BaseSpotOverlay::RefreshLabel(int index)
+{
+    std::unique_ptr<Label>& label = m_labels[std::size_t(index)];
+    if (label == nullptr)
+        return;
+    m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+    if (!MakeLabel(index, *label))
+    {
+        label.reset();
+        m_layer.CountLabel(index, -1);
+        return;
+    }
+    m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+}
+
+QRect BaseSpotOverlay::GetLabelRect(int index) const
+{
+    const Label* label = m_labels[std::size_t(index)].get();
+    if (label == nullptr)
+        return kEmptyRect;
+    const QPoint p = ToPane(m_spot.GetPosition());
+    if (p.x == kNotShown && p.y == kNotShown)
+        return kEmptyRect;
+    const int left = p.x + 2;
+    const int top = p.y - index * (label->height - 1);
+    return QRect(left, top, left + label->width - 1, top + label->height - 1);
+}
+
+void BaseSpotOverlay::DrawLabels(QDrawContext& context, const QRect& rect)
+{
+    for (const int index : {kPeakLabel, kMatchLabel})
+    {
+        const QRect box = GetLabelRect(index);
+        if (box.IsEmpty() || box.Intersected(rect).IsEmpty())
+            continue;
+        const Label& label = *m_labels[std::size_t(index)];
+        context.DrawTextInBox(QPoint(box.left, box.top), QPoint(label.width, label.height),
+                              label.text, index == kPeakLabel ? kPeakLabelColor : kMatchLabelColor,
+                              kLabelBoxColor, 0);
+    }
 }
 
 void BaseSpotOverlay::FollowAnnotationSelection(bool selected)

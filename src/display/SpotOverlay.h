@@ -1,8 +1,12 @@
 #pragma once
 
 #include "base/NModificationNotifier.h"
+#include "base/NString.h"
 #include "base/QRect.h"
 #include "view/NOverlay.h"
+
+#include <array>
+#include <memory>
 
 class BaseSpot;
 class Charge;
@@ -59,6 +63,31 @@ public:
     [[nodiscard]] int GetColour() const;
     /// Invalidates the overlay's area in the pane, small areas widened to 10 pixels.
     void InvalidateArea();
+    /// Label indices: the match index and the peak identifier.
+    static constexpr int kMatchLabel = 0;
+    static constexpr int kPeakLabel = 1;
+    /// Colour-table entries of the label texts and their boxes.
+    static constexpr int kPeakLabelColor = 1;
+    static constexpr int kMatchLabelColor = 7;
+    static constexpr int kLabelBoxColor = 16;
+    /// What a pane answers for a point it does not show.
+    static constexpr int kNotShown = -32000;
+
+    /// Shows or hides a label; a match label is not shown for a peak without a match. A change
+    /// invalidates the label's rectangle and updates the layer's counts.
+    void SetLabel(int index, bool shown);
+    [[nodiscard]] bool IsLabelShown(int index) const
+    {
+        return m_labels[std::size_t(index)] != nullptr;
+    }
+    /// Takes the text of a shown label again (a match label of a peak that lost its match is
+    /// hidden); the old and new rectangles are invalidated.
+    void RefreshLabel(int index);
+    /// The label's rectangle in pane coordinates; empty when hidden or not shown.
+    [[nodiscard]] QRect GetLabelRect(int index) const;
+    /// Draws the shown labels that meet rect, the peak label first.
+    void DrawLabels(QDrawContext& context, const QRect& rect);
+
     /// A linked annotation's selection changed; no annotation is linked to a peak yet, so
     /// selected sends event 4 and unselected event 5.
     void FollowAnnotationSelection(bool selected);
@@ -78,8 +107,19 @@ protected:
     [[nodiscard]] QRect ImageArea() const;
 
 private:
+    struct Label
+    {
+        NString text;
+        int width = 0;
+        int height = 0;
+    };
+
+    /// The label's text, or false when it has none (a peak without a match).
+    [[nodiscard]] bool MakeLabel(int index, Label& out) const;
+
     SpotOverlayManager& m_layer;
     BaseSpot& m_spot; // not owned
+    std::array<std::unique_ptr<Label>, 2> m_labels;
     NModificationNotifier::Object m_notifier;
     int m_slot = -1;
 };

@@ -3,11 +3,13 @@
 #include "base/ReportAssertion.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
 #include "display/SpotOverlay.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
 #include "msrun/SpotsManager.h"
+#include "ui/QFont.h"
 #include "view/DelayedRefreshRequest.h"
 #include "view/QDrawContext.h"
 #include "view/QViewServices.h"
@@ -148,6 +150,7 @@ SpotOverlayManager::SpotOverlayManager(GelPane& pane)
 SpotOverlayManager::~SpotOverlayManager()
 {
     DeleteAllOverlays();
+    m_matchListener.reset();
     m_outliner.reset();
     m_chargeLinks.clear();
 }
@@ -529,6 +532,49 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     for (const ChargeLink& link : m_chargeLinks)
         link.charge->DrawLink(context, link.k, mode, BaseSpotOverlay::kSelectedColor);
     m_outliner->DrawBoxes(context);
+}
+
+void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
+{
+    if (m_peakLabels == 0 && m_matchLabels == 0)
+        return;
+    context.SetFont(GetLabelFont());
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr)
+            m_overlays[i]->DrawLabels(context, rect);
+    context.ReleaseFont();
+}
+
+void SpotOverlayManager::CountLabel(int index, int change)
+{
+    if (index == BaseSpotOverlay::kPeakLabel)
+    {
+        m_peakLabels += change;
+        return;
+    }
+    m_matchLabels += change;
+    if (change > 0 && m_matchListener == nullptr)
+    {
+        PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(m_pane);
+        m_matchListener = std::make_unique<GroupsIdListener>(
+            *this, table != nullptr ? &table->GetNotifier() : nullptr);
+    }
+    else if (change < 0 && m_matchLabels == 0)
+    {
+        m_matchListener.reset();
+    }
+}
+
+const QFont& SpotOverlayManager::GetLabelFont()
+{
+    static const QFont font;
+    return font;
+}
+
+void SpotOverlayManager::GroupsIdListener::OnNotify()
+{
+    if (m_layer.m_matchLabels > 0)
+        m_layer.m_pane.InvalidateRect(m_layer.m_pane.GetLocalBounds(), false);
 }
 
 void SpotOverlayManager::RefreshOutlines()

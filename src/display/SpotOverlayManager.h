@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/NModificationNotifier.h"
 #include "base/QRect.h"
 #include "view/DelayedRefreshRequest.h"
 #include "view/NOverlayLayer.h"
@@ -17,6 +18,7 @@ class Gel;
 class GelPane;
 class NBaseView;
 class QDrawContext;
+class QFont;
 class SpotOverlayManager;
 
 /// The outline boxes of a pane's selected peaks in its visible area.
@@ -139,8 +141,16 @@ public:
     /// peak in colour 5 without outlines.
     void DrawPeaks(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
                    bool overlapped);
-    /// Peak labels are not drawn yet.
-    void DrawLabels(QDrawContext& /*context*/, const QRect& /*rect*/) {}
+    /// The shown labels that meet rect; nothing while no label is shown.
+    void DrawLabels(QDrawContext& context, const QRect& rect);
+    /// A label of that index was shown (1) or hidden (-1); the first match label listens to
+    /// the sheet's match table until the last is hidden.
+    void CountLabel(int index, int change);
+    [[nodiscard]] int GetPeakLabelCount() const { return m_peakLabels; }
+    [[nodiscard]] int GetMatchLabelCount() const { return m_matchLabels; }
+    [[nodiscard]] bool HasMatchListener() const { return m_matchListener != nullptr; }
+    /// The labels' font: the framework's default face and size.
+    [[nodiscard]] static const QFont& GetLabelFont();
     /// The selection outline is redrawn with the pane's next redraw.
     void FlagOutlineForRedraw() { RefreshOutlines(); }
     void RefreshOutlines();
@@ -155,6 +165,20 @@ public:
     [[nodiscard]] QRect GetVisibleImageRect() const;
 
 private:
+    /// Repaints the pane while match labels are shown when the match table changes.
+    class GroupsIdListener : public NModificationNotifier::Listener
+    {
+    public:
+        GroupsIdListener(SpotOverlayManager& layer, NModificationNotifier::Object* table)
+            : Listener(table), m_layer(layer)
+        {
+        }
+        void OnNotify() override;
+
+    private:
+        SpotOverlayManager& m_layer;
+    };
+
     struct ChargeLink
     {
         ChargeOverlay* charge;
@@ -171,6 +195,9 @@ private:
     GelPane& m_pane;
     int m_mode = kModeOutlined;
     std::unique_ptr<SelectedSpotsOutliner> m_outliner;
+    std::unique_ptr<GroupsIdListener> m_matchListener;
+    int m_peakLabels = 0;
+    int m_matchLabels = 0;
 };
 
 /// The number of peaks of that kind.

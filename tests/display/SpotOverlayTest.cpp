@@ -13,6 +13,7 @@
 #include "msrun/SpotsManager.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
+#include "ui/QFont.h"
 #include "view/DisplayPalettes.h"
 #include "view/GlobalColorTable.h"
 
@@ -704,4 +705,89 @@ TEST_F(SpotOverlayTest, VectorsAreRebuiltForANewReferenceOrAChangedTableOnly)
     sheet.table.matches = {{peak}};
     sheet.table.Change();
     EXPECT_EQ(partner(), QPoint(PairsDisplay::kNoPartner, PairsDisplay::kNoPartner));
+}
+
+namespace
+{
+/// Text of 6 pixels a character and lines of 10 while it lives.
+class FixedMetrics : public QTextMetrics
+{
+public:
+    FixedMetrics() : m_previous(QFont::GetTextMetrics()) { QFont::SetTextMetrics(this); }
+    FixedMetrics(const FixedMetrics&) = delete;
+    FixedMetrics& operator=(const FixedMetrics&) = delete;
+    ~FixedMetrics() override { QFont::SetTextMetrics(m_previous); }
+    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 6 * length; }
+    int GetLineHeight(const QFontRecord&) override { return 10; }
+
+private:
+    QTextMetrics* m_previous;
+};
+} // namespace
+
+TEST_F(SpotOverlayTest, LabelsSitRightOfThePeakAndTheMatchLabelsListenWhileShown)
+{
+    FixedMetrics metrics;
+    auto* a = MakeIsotope(QPoint(50, 20), {QRect(49, 19, 51, 21)});
+    auto* b = MakeIsotope(QPoint(120, 20), {QRect(119, 19, 121, 21)});
+    auto* unmatched = MakeIsotope(QPoint(150, 20), {QRect(149, 19, 151, 21)});
+    auto* nowhere = MakeIsotope(QPoint(-32000, -32000), {});
+    Add(*m_gel, {a, b, unmatched, nowhere});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{b}, {a}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto redraw = [&]
+    {
+        XPixelBuffer buffer(200, 40, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        pane->Draw(context, pane->GetLocalBounds());
+        return buffer;
+    };
+
+    // Match labels: "1" for a, "0" for b, none for a peak without a match.
+    BaseSpotOverlay& overA = *layer.GetOverlayOf(*a);
+    overA.SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    EXPECT_TRUE(layer.HasMatchListener());
+    layer.GetOverlayOf(*b)->SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    layer.GetOverlayOf(*unmatched)->SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    EXPECT_FALSE(layer.GetOverlayOf(*unmatched)->IsLabelShown(BaseSpotOverlay::kMatchLabel));
+    EXPECT_EQ(layer.GetMatchLabelCount(), 2);
+    EXPECT_EQ(overA.GetLabelRect(BaseSpotOverlay::kMatchLabel), QRect(52, 20, 59, 29));
+
+    (void)redraw();
+    sheet.table.Change();
+    EXPECT_EQ(pane->GetPendingOverlayRect(), pane->GetLocalBounds())
+        << "a changed table repaints the shown match labels";
+    overA.SetLabel(BaseSpotOverlay::kMatchLabel, false);
+    EXPECT_TRUE(layer.HasMatchListener());
+    layer.GetOverlayOf(*b)->SetLabel(BaseSpotOverlay::kMatchLabel, false);
+    EXPECT_FALSE(layer.HasMatchListener()) << "gone with the last match label";
+    EXPECT_EQ(layer.GetMatchLabelCount(), 0);
+
+    // The peak label one line above, in the area a state change repaints, on a grey box.
+    overA.SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    const QRect label = overA.GetLabelRect(BaseSpotOverlay::kPeakLabel);
+    EXPECT_EQ(label.left, 52);
+    EXPECT_EQ(label.top, 11);
+    EXPECT_EQ(label.bottom, 20);
+    const XPixelBuffer drawn = redraw();
+    EXPECT_EQ(drawn.Get(label.right, label.bottom) & 0xFFFFFF,
+              Rgb(BaseSpotOverlay::kLabelBoxColor));
+    overA.ChangeState(NVisualObject::kClearVisible);
+    EXPECT_EQ(pane->GetPendingOverlayRect(), QRect::United(QRect(45, 15, 54, 24), label));
+
+    // A peak the pane does not show keeps its label out of the repainted area.
+    BaseSpotOverlay& overNowhere = *layer.GetOverlayOf(*nowhere);
+    (void)redraw();
+    overNowhere.ChangeState(NVisualObject::kClearVisible);
+    const QRect withoutLabel = pane->GetPendingOverlayRect();
+    (void)redraw();
+    overNowhere.SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    EXPECT_TRUE(overNowhere.IsLabelShown(BaseSpotOverlay::kPeakLabel));
+    EXPECT_TRUE(overNowhere.GetLabelRect(BaseSpotOverlay::kPeakLabel).IsEmpty());
+    overNowhere.ChangeState(NVisualObject::kSetVisible);
+    EXPECT_EQ(pane->GetPendingOverlayRect(), withoutLabel);
+    EXPECT_EQ(layer.GetPeakLabelCount(), 2);
 }
