@@ -659,6 +659,39 @@ void CollectSelectedPeaksOfMSRun(const NDynamicArray<GelPane*>& panes, const Gel
     CollectSelectedPeaksOfPanes(ofRun, out);
 }
 
+void CollectSelectedPeaksOfSelectedPanes(Gel& gel, NDynamicArray<BaseSpot*>& out)
+{
+    NDynamicArray<GelPane*> selected;
+    for (GelPane* pane : gel.GetPanes())
+        if (pane->IsSelected())
+            (void)selected.Add(pane);
+    CollectSelectedPeaksOfPanes(selected, out);
+}
+
+void SelectRelatedPeaksOfPanes(const NDynamicArray<GelPane*>& panes)
+{
+    NDynamicArray<BaseSpot*> selected;
+    CollectSelectedPeaksOfPanes(panes, selected);
+    std::unordered_set<BaseSpot*> seen;
+    NDynamicArray<BaseSpot*> related;
+    for (BaseSpot* spot : selected)
+    {
+        if (spot->GetKind() != BaseSpot::kGroupedIsotope || spot->GetParent() == nullptr)
+            continue;
+        BaseSpot* group = spot->GetParent();
+        if (seen.insert(group).second)
+            (void)related.Add(group);
+        for (BaseSpot* member : group->GetChildren())
+            if (seen.insert(member).second)
+                (void)related.Add(member);
+    }
+    UnselectAllPeaksOfPanes(panes);
+    for (GelPane* pane : panes)
+        for (BaseSpot* spot : related)
+            if (BaseSpotOverlay* overlay = pane->GetSpotOverlays().GetOverlayOf(*spot))
+                overlay->ChangeState(NVisualObject::kSetSelected);
+}
+
 int CountSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes)
 {
     int count = 0;

@@ -212,6 +212,11 @@ void CollectSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
                                     NDynamicArray<BaseSpotOverlay*>& out);
 void CollectSelectedPeaksOfMSRun(const NDynamicArray<GelPane*>& panes, const Gel& gel,
                                  NDynamicArray<BaseSpot*>& out);
+/// The selected peaks of gel's panes that are themselves selected.
+void CollectSelectedPeaksOfSelectedPanes(Gel& gel, NDynamicArray<BaseSpot*>& out);
+/// Selects, in every pane, the charge groups of the selected grouped isotopes and all their
+/// members, after unselecting everything else.
+void SelectRelatedPeaksOfPanes(const NDynamicArray<GelPane*>& panes);
 [[nodiscard]] int CountSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes);
 void PanesWithSelectedPeaks(const NDynamicArray<GelPane*>& panes, NDynamicArray<GelPane*>& out);
 /// Drops each isotope overlay whose group's overlay in the same pane is listed too.

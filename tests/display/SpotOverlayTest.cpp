@@ -791,3 +791,33 @@ TEST_F(SpotOverlayTest, LabelsSitRightOfThePeakAndTheMatchLabelsListenWhileShown
     EXPECT_EQ(pane->GetPendingOverlayRect(), withoutLabel);
     EXPECT_EQ(layer.GetPeakLabelCount(), 2);
 }
+
+TEST_F(SpotOverlayTest, RelatedPeaksAreTheGroupsOfTheSelectedGroupedIsotopes)
+{
+    auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
+    auto* b = MakeIsotope(QPoint(20, 10), {QRect(19, 9, 21, 11)});
+    auto* c = MakeIsotope(QPoint(30, 10), {QRect(29, 9, 31, 11)});
+    auto* lone = MakeIsotope(QPoint(60, 10), {QRect(59, 9, 61, 11)});
+    auto* group = new Charge();
+    group->SetCharge(1);
+    for (Isotope* isotope : {a, b, c})
+        group->AddChild(isotope);
+    Add(*m_gel, {a, b, c, lone, group});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> first = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> second = Show(*m_gel, clip, 1.0f);
+    first->GetSpotOverlays().GetOverlayOf(*b)->ChangeState(NVisualObject::kSetSelected);
+    second->GetSpotOverlays().GetOverlayOf(*lone)->ChangeState(NVisualObject::kSetSelected);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(first.get());
+    (void)panes.Add(second.get());
+
+    SelectRelatedPeaksOfPanes(panes);
+    for (GelPane* pane : panes)
+    {
+        NDynamicArray<BaseSpot*> peaks;
+        pane->GetSpotOverlays().GetSelectedPeaks(peaks);
+        EXPECT_EQ(std::set<BaseSpot*>(peaks.begin(), peaks.end()),
+                  (std::set<BaseSpot*>{a, b, c, group}));
+    }
+}
