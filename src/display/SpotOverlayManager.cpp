@@ -44,19 +44,37 @@ SelectedSpotsOutliner::~SelectedSpotsOutliner() = default;
 
 QRect SelectedSpotsOutliner::RefreshRequest::GetRefreshRect()
 {
-    QRect area = kEmptyRect;
-    std::vector<QRect> boxes;
-    m_outliner.GetBoxes(boxes);
-    for (const QRect& box : boxes)
-        area.Unite(box);
-    m_outliner.Invalidate();
-    (void)m_outliner.Recompute();
-    m_outliner.GetBoxes(boxes);
-    for (const QRect& box : boxes)
-        area.Unite(box);
+    m_outliner.Update(true);
+    QRect area = m_outliner.m_staleArea;
+    m_outliner.m_staleArea = kEmptyRect;
+    area.Unite(m_outliner.GetBoxesArea());
     if (!area.IsEmpty())
         area.Inset(-1, -1);
     return area;
+}
+
+QRect SelectedSpotsOutliner::GetBoxesArea() const
+{
+    QRect area = kEmptyRect;
+    std::vector<QRect> boxes;
+    GetBoxes(boxes);
+    for (const QRect& box : boxes)
+        area.Unite(box);
+    return area;
+}
+
+void SelectedSpotsOutliner::Update(bool force)
+{
+    const QRect visible = m_spots.GetVisibleImageRect();
+    if (force || m_stale || visible != m_visibleImage)
+    {
+        // The old boxes stay to be repainted with the new ones.
+        m_staleArea.Unite(GetBoxesArea());
+        m_visibleImage = visible;
+        m_stale = false;
+        Invalidate();
+    }
+    (void)Recompute();
 }
 
 QRect SelectedSpotsOutliner::GetBounds(NVisualObject& object)
@@ -90,13 +108,7 @@ void SelectedSpotsOutliner::DrawBoxes(QDrawContext& context)
 {
     if (!IsSelectionOutlinerOn())
         return;
-    const QRect visible = m_spots.GetVisibleImageRect();
-    if (visible != m_visibleImage)
-    {
-        m_visibleImage = visible;
-        Invalidate();
-    }
-    (void)Recompute();
+    Update(false);
     std::vector<QRect> boxes;
     GetBoxes(boxes);
     if (boxes.empty())
@@ -111,7 +123,7 @@ void SelectedSpotsOutliner::DrawBoxes(QDrawContext& context)
 
 void SelectedSpotsOutliner::Refresh()
 {
-    m_visibleImage = m_spots.GetVisibleImageRect();
+    m_stale = true;
     if (!m_request.IsLinked())
         m_spots.GetPane().QueueRefreshRequest(m_request);
 }

@@ -56,9 +56,16 @@ private:
         SelectedSpotsOutliner& m_outliner;
     };
 
+    /// The boxes again when they are out of date (force: always); the old ones join the area
+    /// the refresh request repaints.
+    void Update(bool force);
+    [[nodiscard]] QRect GetBoxesArea() const;
+
     SpotOverlayManager& m_spots;
     RefreshRequest m_request;
     QRect m_visibleImage = kEmptyRect;
+    QRect m_staleArea = kEmptyRect; // old boxes not repainted yet
+    bool m_stale = false;
 };
 
 /// The peak layer of an MS-Run pane: one overlay per peak at the peak's index in the MS-Run's

@@ -290,6 +290,7 @@ TEST_F(SpotOverlayTest, APeakHasTheColourOfItsStateAndIsFilledInModeZeroOnlyWhen
         EXPECT_EQ(drawn.Get(inside.x, inside.y) & 0xFFFFFF, c.filled ? Rgb(c.colour) : 0u);
     }
     // Crossed: arms of 3 pixels at the position's pixel centre, nothing at the rectangle.
+    overlay->ChangeState(NVisualObject::kClearSelected);
     layer.SetShapeMode(SpotOverlayManager::kModeCrossed);
     const QPoint centre = pane->ModelToViewPoint(peak->GetPosition());
     const XPixelBuffer crossed = DrawLayer(*pane, QPoint(200, 60), false);
@@ -820,4 +821,72 @@ TEST_F(SpotOverlayTest, RelatedPeaksAreTheGroupsOfTheSelectedGroupedIsotopes)
         EXPECT_EQ(std::set<BaseSpot*>(peaks.begin(), peaks.end()),
                   (std::set<BaseSpot*>{a, b, c, group}));
     }
+}
+
+TEST_F(SpotOverlayTest, SeveralRectanglesAreOutlinedAsTheirUnionAndOtherMembersDotted)
+{
+    auto* union2 = MakeIsotope(QPoint(12, 12), {QRect(10, 10, 19, 14), QRect(10, 12, 14, 24)});
+    auto* main = MakeIsotope(QPoint(52, 12), {QRect(50, 10, 54, 14)});
+    auto* other = MakeIsotope(QPoint(82, 12), {QRect(70, 10, 94, 14)});
+    auto* group = new Charge();
+    group->SetCharge(1);
+    group->AddChild(main);
+    group->AddChild(other);
+    main->SetMeasures(1000.0f, 1000.0f, 0.0f, 0.0f);
+    other->SetMeasures(10.0f, 10.0f, 0.0f, 0.0f);
+    Add(*m_gel, {union2, main, other, group});
+    group->UpdateFromIsotopes();
+    ASSERT_EQ(group->GetMainIsotope(), main);
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 40), false);
+    const std::uint32_t red = Rgb(BaseSpotOverlay::kEnabledColor);
+    const struct
+    {
+        const char* what;
+        QPoint at;
+        bool coloured;
+    } pixels[] = {
+        {"outer top", QPoint(15, 10), true},
+        {"first's bottom past the second", QPoint(17, 14), true},
+        {"first's bottom over the second", QPoint(12, 14), false},
+        {"second's top inside the first", QPoint(12, 12), false},
+        {"shared left side", QPoint(10, 20), true},
+        {"second's right below the first", QPoint(14, 20), true},
+        {"second's right inside the first", QPoint(14, 13), false},
+        {"bottom", QPoint(12, 24), true},
+        {"the main isotope's solid top", QPoint(51, 10), true},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ((drawn.Get(p.at.x, p.at.y) & 0xFFFFFF) == red, p.coloured) << p.what;
+    int dots = 0;
+    for (int x = 71; x < 94; ++x)
+        dots += (drawn.Get(x, 10) & 0xFFFFFF) == red ? 1 : 0;
+    EXPECT_GT(dots, 5) << "the other member is dotted";
+    EXPECT_LT(dots, 18);
+}
+
+TEST_F(SpotOverlayTest, TheOutlinerBoxesOnlySelectedPeaksInView)
+{
+    auto* shown = MakeIsotope(QPoint(50, 20), {QRect(48, 18, 52, 22)});
+    auto* away = MakeIsotope(QPoint(900, 20), {QRect(898, 18, 902, 22)});
+    Add(*m_gel, {shown, away});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const std::uint32_t grey = SelectedSpotsOutliner::kUnselectedPaneRGB;
+
+    layer.GetOverlayOf(*away)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(200, 40), false), grey), 0);
+    std::vector<QRect> boxes;
+    layer.GetOutliner().GetBoxes(boxes);
+    EXPECT_TRUE(boxes.empty());
+
+    layer.GetOverlayOf(*shown)->ChangeState(NVisualObject::kSetSelected);
+    const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 40), false);
+    layer.GetOutliner().GetBoxes(boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QRect(38, 8, 62, 32));
+    EXPECT_EQ(drawn.Get(38, 20) & 0xFFFFFF, grey) << "grey while the pane is not selected";
+    EXPECT_EQ(drawn.Get(48, 20) & 0xFFFFFF, Rgb(BaseSpotOverlay::kSelectedColor));
 }
