@@ -175,12 +175,24 @@ void BaseSpotOverlay::DrawShape(QDrawContext& /*context*/, int /*mode*/, int /*c
 
 bool BaseSpotOverlay::ContainsPoint(const QPoint& point, int mode) const
 {
-    return m_spot.Contains(point, mode == SpotOverlayManager::kModeCrossed);
+    const bool byPosition = mode == SpotOverlayManager::kModeCrossed;
+    if (!byPosition)
+    {
+        // Shapes and group links lie in the peak's rectangle; a group is hit 3 pixels around.
+        const QRect& box = m_spot.GetBounds();
+        if (point.x < box.left - 3 || point.x > box.right + 3 || point.y < box.top - 3 ||
+            point.y > box.bottom + 3)
+            return false;
+    }
+    return m_spot.Contains(point, byPosition);
 }
 
 bool BaseSpotOverlay::IntersectsRect(const QRect& rect, int mode) const
 {
-    return m_spot.IsInRegion(rect, mode == SpotOverlayManager::kModeCrossed);
+    const bool byPosition = mode == SpotOverlayManager::kModeCrossed;
+    if (!byPosition && m_spot.GetBounds().Intersected(rect).IsEmpty())
+        return false;
+    return m_spot.IsInRegion(rect, byPosition);
 }
 
 int BaseSpotOverlay::GetColour() const

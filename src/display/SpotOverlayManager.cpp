@@ -195,6 +195,7 @@ void SpotOverlayManager::SyncOverlays()
         }
     }
     m_overlays.Swap(placed);
+    m_gridValid = false;
     const bool hidden = IsHiddenAsAWhole();
     for (int i = 0; i < count; ++i)
     {
@@ -244,6 +245,7 @@ void SpotOverlayManager::CompactOverlays()
         m_overlays[kept++] = overlay;
     }
     (void)m_overlays.SetCount(kept);
+    m_gridValid = false;
 }
 
 void SpotOverlayManager::DeleteAllOverlays()
@@ -255,6 +257,7 @@ void SpotOverlayManager::DeleteAllOverlays()
     for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
         delete m_overlays[i];
     (void)m_overlays.SetCount(0);
+    m_gridValid = false;
 }
 
 void SpotOverlayManager::RemoveChild(NVisualObject* child)
@@ -356,19 +359,102 @@ void SpotOverlayManager::UnselectAll()
             m_overlays[i]->ChangeState(kClearSelected);
 }
 
+bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<int>& out)
+{
+    out.clear();
+    // By position a peak may be hit away from its rectangle.
+    if (!m_gridEnabled || mode == kModeCrossed || area.IsEmpty())
+        return false;
+    const std::uint64_t epoch = BaseSpot::GetGeometryEpoch();
+    if (!m_gridValid || epoch != m_gridEpoch)
+    {
+        m_gridValid = true;
+        m_gridEpoch = epoch;
+        m_gridExtent = m_pane.GetGel().GetImageRect();
+        const QPoint size = m_gridExtent.GetSize();
+        m_gridColumns = std::max((size.x + kGridCell - 1) / kGridCell, 1);
+        m_gridRows = std::max((size.y + kGridCell - 1) / kGridCell, 1);
+        m_gridCells.assign(std::size_t(m_gridColumns) * std::size_t(m_gridRows), {});
+        m_gridOutside.clear();
+        for (int i = 0; i < m_overlays.GetCount(); ++i)
+        {
+            if (m_overlays[i] == nullptr)
+                continue;
+            QRect box = m_overlays[i]->GetSpot().GetBounds();
+            if (box.IsEmpty())
+            {
+                m_gridOutside.push_back(i);
+                continue;
+            }
+            box.Inset(-3, -3);
+            const QRect inside = box.Intersected(m_gridExtent);
+            // A rectangle reaching out of the image is always a candidate.
+            if (inside != box || inside.IsEmpty())
+            {
+                m_gridOutside.push_back(i);
+                continue;
+            }
+            for (int cy = (inside.top - m_gridExtent.top) / kGridCell;
+                 cy <= (inside.bottom - m_gridExtent.top) / kGridCell; ++cy)
+                for (int cx = (inside.left - m_gridExtent.left) / kGridCell;
+                     cx <= (inside.right - m_gridExtent.left) / kGridCell; ++cx)
+                    m_gridCells[std::size_t(cy) * std::size_t(m_gridColumns) + std::size_t(cx)]
+                        .push_back(i);
+        }
+    }
+    out = m_gridOutside;
+    const QRect inside = area.Intersected(m_gridExtent);
+    if (!inside.IsEmpty())
+    {
+        for (int cy = (inside.top - m_gridExtent.top) / kGridCell;
+             cy <= (inside.bottom - m_gridExtent.top) / kGridCell; ++cy)
+            for (int cx = (inside.left - m_gridExtent.left) / kGridCell;
+                 cx <= (inside.right - m_gridExtent.left) / kGridCell; ++cx)
+            {
+                const std::vector<int>& cell =
+                    m_gridCells[std::size_t(cy) * std::size_t(m_gridColumns) + std::size_t(cx)];
+                out.insert(out.end(), cell.begin(), cell.end());
+            }
+    }
+    std::sort(out.begin(), out.end(), std::greater<>());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+namespace
+{
+/// Calls visit(index) for the candidates, or for every index from the last down.
+template <class Visit>
+void ForEachIndex(bool useCandidates, const std::vector<int>& candidates, int count, Visit visit)
+{
+    if (useCandidates)
+    {
+        for (const int i : candidates)
+            if (i < count)
+                visit(i);
+        return;
+    }
+    for (int i = count - 1; i >= 0; --i)
+        visit(i);
+}
+} // namespace
+
 bool SpotOverlayManager::ApplyEventInRegion(const QRect& imageRegion, bool visibleOnly, int event)
 {
     const int mode = GetEffectiveShapeMode();
     bool touched = false;
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-    {
-        BaseSpotOverlay* overlay = m_overlays[i];
-        if (overlay == nullptr || (visibleOnly && !overlay->IsVisible()) ||
-            !overlay->IntersectsRect(imageRegion, mode))
-            continue;
-        overlay->ChangeState(event);
-        touched = true;
-    }
+    std::vector<int> candidates;
+    const bool grid = GetCandidates(imageRegion, mode, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (visibleOnly && !overlay->IsVisible()) ||
+                         !overlay->IntersectsRect(imageRegion, mode))
+                         return;
+                     overlay->ChangeState(event);
+                     touched = true;
+                 });
     return touched;
 }
 
@@ -377,9 +463,15 @@ bool SpotOverlayManager::GetOverlaysInRegion(const QRect& imageRegion,
 {
     (void)out.SetCount(0);
     const int mode = GetEffectiveShapeMode();
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-        if (m_overlays[i] != nullptr && m_overlays[i]->IntersectsRect(imageRegion, mode))
-            (void)out.Add(m_overlays[i]);
+    std::vector<int> candidates;
+    const bool grid = GetCandidates(imageRegion, mode, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     if (m_overlays[i] != nullptr &&
+                         m_overlays[i]->IntersectsRect(imageRegion, mode))
+                         (void)out.Add(m_overlays[i]);
+                 });
     return out.GetCount() > 0;
 }
 
@@ -388,21 +480,25 @@ BaseSpotOverlay* SpotOverlayManager::FindOverlayAt(const QPoint& imagePoint, boo
     const int mode = GetEffectiveShapeMode();
     BaseSpotOverlay* best = nullptr;
     long long bestDistance = LLONG_MAX;
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-    {
-        BaseSpotOverlay* overlay = m_overlays[i];
-        if (overlay == nullptr || (visibleOnly && overlay->GetState() == 0) ||
-            !overlay->ContainsPoint(imagePoint, mode))
-            continue;
-        const QPoint p = overlay->GetSpot().GetPosition();
-        const long long dx = p.x - imagePoint.x;
-        const long long dy = p.y - imagePoint.y;
-        if (dx * dx + dy * dy < bestDistance)
-        {
-            bestDistance = dx * dx + dy * dy;
-            best = overlay;
-        }
-    }
+    std::vector<int> candidates;
+    const bool grid = GetCandidates(QRect(imagePoint.x, imagePoint.y, imagePoint.x, imagePoint.y),
+                                    mode, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (visibleOnly && overlay->GetState() == 0) ||
+                         !overlay->ContainsPoint(imagePoint, mode))
+                         return;
+                     const QPoint p = overlay->GetSpot().GetPosition();
+                     const long long dx = p.x - imagePoint.x;
+                     const long long dy = p.y - imagePoint.y;
+                     if (dx * dx + dy * dy < bestDistance)
+                     {
+                         bestDistance = dx * dx + dy * dy;
+                         best = overlay;
+                     }
+                 });
     return best;
 }
 
@@ -529,16 +625,26 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     if (mode == kModeNone)
         return;
     const QRect clip = mapping.ViewToModelArea(rect);
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-    {
-        BaseSpotOverlay* overlay = m_overlays[i];
-        if (overlay == nullptr || (any && overlay->GetState() == 0))
-            continue;
-        if (overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty())
-            continue;
-        overlay->DrawShape(context, mode,
-                           overlapped ? BaseSpotOverlay::kOverlappedColor : overlay->GetColour());
-    }
+    // A small part of the image is drawn from the grid's candidates.
+    std::vector<int> candidates;
+    const QRect image = m_pane.GetGel().GetImageRect();
+    const QPoint clipSize = clip.Intersected(image).GetSize();
+    const QPoint imageSize = image.GetSize();
+    const bool grid =
+        std::int64_t(clipSize.x) * clipSize.y * 4 < std::int64_t(imageSize.x) * imageSize.y &&
+        GetCandidates(clip, kModeOutlined, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (any && overlay->GetState() == 0))
+                         return;
+                     if (overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty())
+                         return;
+                     overlay->DrawShape(context, mode,
+                                        overlapped ? BaseSpotOverlay::kOverlappedColor
+                                                   : overlay->GetColour());
+                 });
     if (overlapped)
         return;
     for (const ChargeLink& link : m_chargeLinks)

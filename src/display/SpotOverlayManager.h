@@ -170,6 +170,10 @@ public:
     [[nodiscard]] SelectedSpotsOutliner& GetOutliner() const { return *m_outliner; }
     /// The pane's visible image rectangle.
     [[nodiscard]] QRect GetVisibleImageRect() const;
+    /// Whether the queries and the drawing of a small area look overlays up through a grid
+    /// over the peaks' rectangles (the answers are those of a scan of all overlays); tests and
+    /// benchmarks compare both.
+    void SetGridEnabled(bool enabled) { m_gridEnabled = enabled; }
 
 private:
     /// Repaints the pane while match labels are shown when the match table changes.
@@ -192,6 +196,10 @@ private:
         int k;
     };
 
+    /// The overlays whose peak rectangle, grown by 3, may meet area, from the last to the
+    /// first; false when the grid does not serve (all overlays are to be scanned).
+    bool GetCandidates(const QRect& area, int mode, std::vector<int>& out);
+
     /// The mode a pass draws with (5 resolved).
     [[nodiscard]] int PassMode(bool overlapped) const;
     /// mode, with 5 resolved at the pane's zoom.
@@ -203,6 +211,16 @@ private:
     int m_mode = kModeOutlined;
     std::unique_ptr<SelectedSpotsOutliner> m_outliner;
     std::unique_ptr<GroupsIdListener> m_matchListener;
+    // The grid of overlay indices: cells of kGridCell image pixels over the image.
+    static constexpr int kGridCell = 64;
+    bool m_gridEnabled = true;
+    bool m_gridValid = false;
+    std::uint64_t m_gridEpoch = 0;
+    QRect m_gridExtent = kEmptyRect;
+    int m_gridColumns = 0;
+    int m_gridRows = 0;
+    std::vector<std::vector<int>> m_gridCells;
+    std::vector<int> m_gridOutside; // overlays with no rectangle in the image
     int m_peakLabels = 0;
     int m_matchLabels = 0;
 };

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -889,4 +890,69 @@ TEST_F(SpotOverlayTest, TheOutlinerBoxesOnlySelectedPeaksInView)
     EXPECT_EQ(boxes[0], QRect(38, 8, 62, 32));
     EXPECT_EQ(drawn.Get(38, 20) & 0xFFFFFF, grey) << "grey while the pane is not selected";
     EXPECT_EQ(drawn.Get(48, 20) & 0xFFFFFF, Rgb(BaseSpotOverlay::kSelectedColor));
+}
+
+TEST_F(SpotOverlayTest, TheGridAnswersTheQueriesAsAScanOfAllOverlaysDoes)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> xs(-5, kWidth + 5);
+    std::uniform_int_distribution<int> ys(-5, kHeight + 5);
+    std::uniform_int_distribution<int> half(0, 80);
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 150; ++i)
+    {
+        const int x = xs(random);
+        const int y = ys(random);
+        const int w = half(random);
+        peaks.push_back(MakeIsotope(QPoint(x, y), {QRect(x - w, y - 1, x + w / 2, y + 2),
+                                                   QRect(x - 1, y - 3, x + 1, y + 3)}));
+    }
+    for (int g = 0; g < 20; ++g)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+        {
+            Isotope* isotope =
+                MakeIsotope(QPoint(100 + 50 * g + 8 * k, 5 + g),
+                            {QRect(99 + 50 * g + 8 * k, 4 + g, 101 + 50 * g + 8 * k, 6 + g)});
+            group->AddChild(isotope);
+            peaks.push_back(isotope);
+        }
+        peaks.push_back(group);
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(600, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    for (int i = 0; i < layer.GetOverlayCount(); i += 7)
+        layer.GetOverlay(i)->ChangeState(NVisualObject::kClearVisible);
+
+    std::uniform_int_distribution<int> side(0, 30);
+    for (const int mode : {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeCrossed})
+    {
+        layer.SetShapeMode(mode);
+        for (int q = 0; q < 300; ++q)
+        {
+            const QPoint p(xs(random), ys(random));
+            const QRect area(p.x, p.y, p.x + side(random), p.y + side(random));
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << p.x << "," << p.y);
+            layer.SetGridEnabled(false);
+            BaseSpotOverlay* scanned = layer.FindOverlayAt(p, q % 2 == 0);
+            NDynamicArray<BaseSpotOverlay*> scannedIn;
+            (void)layer.GetOverlaysInRegion(area, scannedIn);
+            layer.SetGridEnabled(true);
+            EXPECT_EQ(layer.FindOverlayAt(p, q % 2 == 0), scanned);
+            NDynamicArray<BaseSpotOverlay*> found;
+            (void)layer.GetOverlaysInRegion(area, found);
+            ASSERT_EQ(found.GetCount(), scannedIn.GetCount());
+            for (int i = 0; i < found.GetCount(); ++i)
+                EXPECT_EQ(found[i], scannedIn[i]) << "in the scan's order";
+        }
+    }
+    // After a peak moved, the grid follows.
+    layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
+    auto* moved = static_cast<Isotope*>(peaks[0]);
+    moved->MoveBy(QPoint(700 - moved->GetX(), 30 - moved->GetY()));
+    EXPECT_EQ(layer.FindOverlayAt(QPoint(700, 30), false), layer.GetOverlayOf(*moved));
 }
