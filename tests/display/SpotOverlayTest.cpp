@@ -956,3 +956,34 @@ TEST_F(SpotOverlayTest, TheGridAnswersTheQueriesAsAScanOfAllOverlaysDoes)
     moved->MoveBy(QPoint(700 - moved->GetX(), 30 - moved->GetY()));
     EXPECT_EQ(layer.FindOverlayAt(QPoint(700, 30), false), layer.GetOverlayOf(*moved));
 }
+
+TEST_F(SpotOverlayTest, ModesAndEventsReachEveryPaneAndAModeShowsAHiddenLayerAgain)
+{
+    Add(*m_gel, {MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)})});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> first = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> second = Show(*m_gel, clip, 1.0f);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(first.get());
+    (void)panes.Add(second.get());
+
+    SendEventToPeakLayers(panes, NVisualObject::kClearVisible);
+    SetShapeModeOfPanes(panes, SpotOverlayManager::kModeNone);
+    for (GelPane* pane : panes)
+    {
+        EXPECT_TRUE(pane->GetSpotOverlays().IsHiddenAsAWhole());
+        EXPECT_TRUE(pane->GetSpotOverlays().IsShapeMode(SpotOverlayManager::kModeNone));
+    }
+    SetShapeModeOfPanes(panes, SpotOverlayManager::kModeFilled);
+    for (GelPane* pane : panes)
+    {
+        SpotOverlayManager& layer = pane->GetSpotOverlays();
+        EXPECT_FALSE(layer.IsHiddenAsAWhole()) << "a mode other than -1 shows the layer";
+        EXPECT_EQ(layer.GetVisibleCount(), 0) << "the peaks keep their states";
+        EXPECT_EQ(layer.GetEffectiveShapeMode(), SpotOverlayManager::kModeFilled);
+    }
+    SendEventToPeakLayers(panes, NVisualObject::kSetVisible);
+    EXPECT_EQ(
+        CountPixels(DrawLayer(*first, QPoint(200, 40), false), Rgb(BaseSpotOverlay::kEnabledColor)),
+        9);
+}
