@@ -1,11 +1,11 @@
 #pragma once
 
-#include "msrun/GelHost.h"
+#include "display/PaneGelHost.h"
 
-/// The part of the MS-Run host that the command set fills: the click commands "Delete Peak"
-/// and "Edit SpotsSet" under which the peak operations record their undo. The application
+/// The program's one MS-Run host: the leaves' and panes' parts, and the click commands "Delete
+/// Peak" and "Edit SpotsSet" under which the peak operations record their undo. The application
 /// installs it (GelHost::Install) once the click commands are registered.
-class ClickCommandsGelHost : public GelHost
+class ClickCommandsGelHost : public PaneGelHost
 {
 public:
     [[nodiscard]] NCmd* GetClickCommand(Click click) override;

@@ -9,7 +9,9 @@
 #include "display/OverviewInset.h"
 #include "display/PairsDisplay.h"
 #include "display/SelectionBox.h"
+#include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
+#include "msrun/BaseSpot.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
 #include "native/QPixmap.h"
@@ -535,6 +537,46 @@ QRect GelPane::ClipToImage(const QRect& rect) const
     return cut.IsEmpty() ? kEmptyRect : cut;
 }
 
+bool GelPane::ShowPeakAtCenter(bool exact)
+{
+    QRect area = ViewToModelRect(GetLocalBounds());
+    int margin = 50;
+    if (exact)
+    {
+        const QPoint centre = area.GetCenter();
+        area = QRect(centre.x, centre.y, centre.x, centre.y);
+        margin = 10000;
+    }
+    const BaseSpotOverlay* overlay = m_spotOverlays->FindSelectedOverlayNear(area);
+    if (overlay == nullptr)
+        return false;
+    ShowPoint(overlay->GetSpot().GetPosition(), margin);
+    return true;
+}
+
+bool GelPane::FitSelectedPeaks(int margin)
+{
+    NDynamicArray<BaseSpot*> peaks;
+    m_spotOverlays->GetSelectedPeaks(peaks);
+    QRect area = kEmptyRect;
+    for (const BaseSpot* peak : peaks)
+    {
+        QRect rect = peak->GetBounds();
+        if (rect.IsEmpty())
+            rect = QRect(peak->GetX(), peak->GetY(), peak->GetX(), peak->GetY());
+        const QPoint size = rect.GetSize();
+        if (size.x == 1 && size.y == 1)
+            rect.Inset(-std::max(margin, 10), -std::max(margin, 10));
+        else if (margin > 0)
+            rect.Inset(-margin, -margin);
+        area.Unite(rect);
+    }
+    if (area.IsEmpty())
+        return false;
+    FitRect(area, true);
+    return true;
+}
+
 bool GelPane::HasSelectedObjects() const
 {
     return m_spotOverlays->HasSelectedOverlays() || m_annotationOverlays->HasSelectedAnnotations();
@@ -576,6 +618,20 @@ bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes)
         if (pane->HasSelectionBox())
             return true;
     return false;
+}
+
+void ShowPeakAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        (void)panes[i]->ShowPeakAtCenter(exact);
+    GelPaneHost::Get().ShowPanesInStacks(panes);
+}
+
+void FitSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes, int margin)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        (void)panes[i]->FitSelectedPeaks(margin);
+    GelPaneHost::Get().ShowPanesInStacks(panes);
 }
 
 void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes)

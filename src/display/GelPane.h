@@ -137,10 +137,17 @@ public:
     }
 
     // Objects shown.
+    /// Brings the selected peak nearest to the visible area (exact: to its centre) into view,
+    /// 50 pixels inside (exact: as far inside as it goes); false when none is selected.
+    bool ShowPeakAtCenter(bool exact);
+    /// Fits the union of the selected peaks' rectangles, each grown by margin (a single point
+    /// by at least 10), recording the move; false when none is selected.
+    bool FitSelectedPeaks(int margin);
     [[nodiscard]] bool HasSelectedObjects() const;
     /// Unselects every annotation, then every peak.
     void UnselectAllObjects();
     [[nodiscard]] SpotOverlayManager& GetSpotOverlays() const { return *m_spotOverlays; }
+    [[nodiscard]] PairsDisplay& GetPairsDisplay() const { return *m_pairs; }
     [[nodiscard]] OverlayAnnotationManager& GetAnnotationOverlays() const
     {
         return *m_annotationOverlays;
@@ -220,5 +227,11 @@ private:
 
 /// Whether some pane of the array has a proper selection box.
 [[nodiscard]] bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes);
+/// GelPane::ShowPeakAtCenter for each pane, the last first, then the panes are shown in their
+/// stacks.
+void ShowPeakAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact);
+/// GelPane::FitSelectedPeaks for each pane, the last first, then the panes are shown in their
+/// stacks.
+void FitSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes, int margin);
 /// GelPane::UnselectAllObjects for each pane, the last first.
 void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes);

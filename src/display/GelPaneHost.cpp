@@ -43,6 +43,12 @@ void GelPaneHost::GetStackTitle(const GelPane&, NString& out)
 
 void GelPaneHost::RemoveFromStack(GelPane&) {}
 void GelPaneHost::OnPaneSelectionChanged(GelPane&) {}
+void GelPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>&) {}
+
+PaneMatchTable* GelPaneHost::GetMatchTable(const GelPane&)
+{
+    return nullptr;
+}
 
 bool GelPaneHost::ShowsGridLines()
 {

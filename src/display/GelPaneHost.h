@@ -4,6 +4,7 @@
 #include "base/QRect.h"
 
 class GelPane;
+class PaneMatchTable;
 class NString;
 class QDrawContext;
 class Sheet;
@@ -28,6 +29,7 @@ public:
         bool blink = false;
         bool showVectors = false;
         bool showRegion = false;
+        int overlappedShape = -1; // the reference's peaks over the panes; -1: the layer's mode
     };
 
     virtual ~GelPaneHost() = default;
@@ -49,6 +51,10 @@ public:
     virtual void RemoveFromStack(GelPane& pane);
     /// The pane's selected state changed.
     virtual void OnPaneSelectionChanged(GelPane& pane);
+    /// The match table of the pane's sheet; none in the base (no sheet keeps one yet).
+    [[nodiscard]] virtual PaneMatchTable* GetMatchTable(const GelPane& pane);
+    /// Brings the panes onto the visible pages of their stacks; nothing in the base.
+    virtual void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes);
 
     // The sheets manager's display switches.
     [[nodiscard]] virtual bool ShowsGridLines();

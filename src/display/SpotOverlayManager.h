@@ -1,41 +1,251 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/NModificationNotifier.h"
 #include "base/QRect.h"
+#include "view/DelayedRefreshRequest.h"
+#include "view/NOverlayLayer.h"
+#include "view/SelectedObjectsOutliner.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class BaseSpot;
+class BaseSpotOverlay;
+class ChargeOverlay;
+class Gel;
 class GelPane;
 class NBaseView;
 class QDrawContext;
+class QFont;
+class SpotOverlayManager;
 
-/// The peak layer of an MS-Run pane as the pane calls it. It has no overlays yet: it draws
-/// nothing and holds no selection.
-class SpotOverlayManager
+/// The outline boxes of a pane's selected peaks in its visible area.
+class SelectedSpotsOutliner : public SelectedObjectsOutliner
 {
 public:
-    explicit SpotOverlayManager(GelPane& pane) : m_pane(pane) {}
-    SpotOverlayManager(const SpotOverlayManager&) = delete;
-    SpotOverlayManager& operator=(const SpotOverlayManager&) = delete;
+    /// Outline colour of a pane that is not selected.
+    static constexpr std::uint32_t kUnselectedPaneRGB = 0xBEBEBE;
 
-    /// The peaks under rect (view coordinates of mapping); overlapped is the reference pass
-    /// drawn without outlines.
-    void DrawPeaks(QDrawContext& /*context*/, const QRect& /*rect*/, const NBaseView& /*mapping*/,
-                   bool /*overlapped*/)
-    {
-    }
-    void DrawLabels(QDrawContext& /*context*/, const QRect& /*rect*/) {}
-    void UnselectAll() {}
-    [[nodiscard]] bool HasSelectedOverlays() const { return false; }
-    /// Appends the peak identifiers of the selected overlays, the last overlay first.
-    void GetSelectedPeakIds(NDynamicArray<std::int32_t>& /*out*/) const {}
-    /// Selects the overlay of the peak; false when the layer has none for it.
-    bool SelectPeak(std::int32_t /*id*/) { return false; }
-    /// The selection outline is redrawn with the pane's next redraw.
-    void FlagOutlineForRedraw() {}
+    explicit SelectedSpotsOutliner(SpotOverlayManager& layer);
+    ~SelectedSpotsOutliner() override;
 
-    [[nodiscard]] GelPane& GetPane() const { return m_pane; }
+    /// In effective mode 2 the pixel at the peak's position, else the overlay's bounds.
+    [[nodiscard]] QRect GetBounds(NVisualObject& object) override;
+    [[nodiscard]] int GetCount() override;
+    [[nodiscard]] NVisualObject* GetObject(int index) override;
+    /// The peak meets the pane's visible image rectangle.
+    [[nodiscard]] bool IsOutlined(NVisualObject& object) override;
+
+    /// While "Selection Outliner" is on: the boxes, 3 pixels wide, green when the pane is
+    /// selected, else grey.
+    void DrawBoxes(QDrawContext& context);
+    /// Flags the boxes as out of date and repaints the union of the old and new boxes.
+    void Refresh();
 
 private:
-    GelPane& m_pane;
+    /// Repaints the union of the boxes before and after a change.
+    class RefreshRequest : public DelayedRefreshRequest
+    {
+    public:
+        explicit RefreshRequest(SelectedSpotsOutliner& outliner) : m_outliner(outliner) {}
+        [[nodiscard]] QRect GetRefreshRect() override;
+
+    private:
+        SelectedSpotsOutliner& m_outliner;
+    };
+
+    /// The boxes again when they are out of date (force: always); the old ones join the area
+    /// the refresh request repaints.
+    void Update(bool force);
+    [[nodiscard]] QRect GetBoxesArea() const;
+
+    SpotOverlayManager& m_spots;
+    RefreshRequest m_request;
+    QRect m_visibleImage = kEmptyRect;
+    QRect m_staleArea = kEmptyRect; // old boxes not repainted yet
+    bool m_stale = false;
 };
+
+/// The peak layer of an MS-Run pane: one overlay per peak at the peak's index in the MS-Run's
+/// peak list, their states, the shape mode, the drawing and the queries on them.
+/// User-interface thread only.
+class SpotOverlayManager : public NOverlayLayer
+{
+public:
+    using RuntimeClass = TRuntimeClass<SpotOverlayManager, NOverlayLayer>;
+    static const NRuntimeInfo s_runtimeInfo;
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    /// Shape modes.
+    static constexpr int kModeNone = -1;
+    static constexpr int kModeOutlinedOrFilled = 0;
+    static constexpr int kModeFilled = 1;
+    static constexpr int kModeCrossed = 2;
+    static constexpr int kModeOutlined = 3;
+    static constexpr int kModeSmallCross = 4;
+    static constexpr int kModeAdaptive = 5;
+
+    /// Mode 3, an overlay for every peak of the pane's MS-Run, all shown.
+    explicit SpotOverlayManager(GelPane& pane);
+    ~SpotOverlayManager() override;
+
+    // Upkeep.
+    /// The array follows the MS-Run's peak count; existing overlays move to their peaks'
+    /// indices, and the peaks without one get one.
+    void SyncOverlays();
+    /// Drops the empty slots, keeping the order.
+    void CompactOverlays();
+    /// Event 9 to every overlay, then deletes them.
+    void DeleteAllOverlays();
+    /// The overlay's slot is cleared and its state uncounted; a child that is no peak overlay
+    /// is a conversion error.
+    void RemoveChild(NVisualObject* child) override;
+    bool UpdateFromParent() override;
+    /// The event to every overlay, then to the hidden flag.
+    void ChangeState(int event) override;
+
+    // Shape mode.
+    void SetShapeMode(int mode);
+    [[nodiscard]] int GetShapeMode() const { return m_mode; }
+    [[nodiscard]] bool IsShapeMode(int mode) const { return m_mode == mode; }
+    /// The mode, with 5 resolved from the pixels per x-axis unit.
+    [[nodiscard]] int GetEffectiveShapeMode() const;
+    /// Mode 5 at d pixels per x-axis unit and factor f.
+    [[nodiscard]] static int ResolveAdaptiveMode(double pixelsPerUnit, double factor);
+    /// The program-wide factor of mode 5 (0 to 1, initially 0.5).
+    [[nodiscard]] static double GetVisibilityFactor();
+    static void SetVisibilityFactor(double factor);
+
+    // State and selection.
+    void SetPeaksVisibility(int event) { ChangeState(event); }
+    void UnselectAll();
+    [[nodiscard]] bool HasSelectedOverlays() const { return GetSelectedCount() > 0; }
+    bool ApplyEventInRegion(const QRect& imageRegion, bool visibleOnly, int event);
+    bool GetOverlaysInRegion(const QRect& imageRegion, NDynamicArray<BaseSpotOverlay*>& out);
+    [[nodiscard]] BaseSpotOverlay* FindOverlayAt(const QPoint& imagePoint, bool visibleOnly);
+    [[nodiscard]] BaseSpotOverlay* FindSelectedOverlayNear(const QRect& imageRect);
+    [[nodiscard]] BaseSpotOverlay* GetOverlayOfPeakId(std::int32_t id) const;
+    [[nodiscard]] BaseSpotOverlay* GetOverlayOf(const BaseSpot& spot) const;
+    void GetSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const;
+    void AppendSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const;
+    void GetSelectedPeaks(NDynamicArray<BaseSpot*>& out) const;
+    void AppendSelectedPeaks(NDynamicArray<BaseSpot*>& out) const;
+    /// Appends the identifiers of the selected peaks, the last overlay first.
+    void GetSelectedPeakIds(NDynamicArray<std::int32_t>& out) const;
+    /// Selects the overlay of the peak; false when the layer has none for it.
+    bool SelectPeak(std::int32_t id);
+
+    // Charge links shown by the peak editing tools.
+    void AddChargeLink(ChargeOverlay& charge, int k);
+    void ClearChargeLinks();
+
+    // Drawing.
+    /// The peaks under rect (view coordinates of mapping); the overlapped pass draws every
+    /// peak in colour 5 without outlines.
+    void DrawPeaks(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
+                   bool overlapped);
+    /// The shown labels that meet rect; nothing while no label is shown.
+    void DrawLabels(QDrawContext& context, const QRect& rect);
+    /// A label of that index was shown (1) or hidden (-1); the first match label listens to
+    /// the sheet's match table until the last is hidden.
+    void CountLabel(int index, int change);
+    [[nodiscard]] int GetPeakLabelCount() const { return m_peakLabels; }
+    [[nodiscard]] int GetMatchLabelCount() const { return m_matchLabels; }
+    [[nodiscard]] bool HasMatchListener() const { return m_matchListener != nullptr; }
+    /// The labels' font: the framework's default face and size.
+    [[nodiscard]] static const QFont& GetLabelFont();
+    /// The selection outline is redrawn with the pane's next redraw.
+    void FlagOutlineForRedraw() { RefreshOutlines(); }
+    void RefreshOutlines();
+    /// The overlay's selection changed.
+    void OnSelectionChanged();
+
+    [[nodiscard]] GelPane& GetPane() const { return m_pane; }
+    [[nodiscard]] int GetOverlayCount() const { return m_overlays.GetCount(); }
+    [[nodiscard]] BaseSpotOverlay* GetOverlay(int index) const { return m_overlays[index]; }
+    [[nodiscard]] SelectedSpotsOutliner& GetOutliner() const { return *m_outliner; }
+    /// The pane's visible image rectangle.
+    [[nodiscard]] QRect GetVisibleImageRect() const;
+    /// Whether the queries and the drawing of a small area look overlays up through a grid
+    /// over the peaks' rectangles (the answers are those of a scan of all overlays); tests and
+    /// benchmarks compare both.
+    void SetGridEnabled(bool enabled) { m_gridEnabled = enabled; }
+
+private:
+    /// Repaints the pane while match labels are shown when the match table changes.
+    class GroupsIdListener : public NModificationNotifier::Listener
+    {
+    public:
+        GroupsIdListener(SpotOverlayManager& layer, NModificationNotifier::Object* table)
+            : Listener(table), m_layer(layer)
+        {
+        }
+        void OnNotify() override;
+
+    private:
+        SpotOverlayManager& m_layer;
+    };
+
+    struct ChargeLink
+    {
+        ChargeOverlay* charge;
+        int k;
+    };
+
+    /// The overlays whose peak rectangle, grown by 3, may meet area, from the last to the
+    /// first; false when the grid does not serve (all overlays are to be scanned).
+    bool GetCandidates(const QRect& area, int mode, std::vector<int>& out);
+
+    /// The mode a pass draws with (5 resolved).
+    [[nodiscard]] int PassMode(bool overlapped) const;
+    /// mode, with 5 resolved at the pane's zoom.
+    [[nodiscard]] int Resolve(int mode) const;
+
+    NDynamicArray<BaseSpotOverlay*> m_overlays; // owned; null where a peak has none
+    std::vector<ChargeLink> m_chargeLinks;
+    GelPane& m_pane;
+    int m_mode = kModeOutlined;
+    std::unique_ptr<SelectedSpotsOutliner> m_outliner;
+    std::unique_ptr<GroupsIdListener> m_matchListener;
+    // The grid of overlay indices: cells of kGridCell image pixels over the image.
+    static constexpr int kGridCell = 64;
+    bool m_gridEnabled = true;
+    bool m_gridValid = false;
+    std::uint64_t m_gridEpoch = 0;
+    QRect m_gridExtent = kEmptyRect;
+    int m_gridColumns = 0;
+    int m_gridRows = 0;
+    std::vector<std::vector<int>> m_gridCells;
+    std::vector<int> m_gridOutside; // overlays with no rectangle in the image
+    int m_peakLabels = 0;
+    int m_matchLabels = 0;
+};
+
+/// The number of peaks of that kind.
+[[nodiscard]] int CountPeaksOfKind(const NDynamicArray<BaseSpot*>& spots, int kind);
+void SetShapeModeOfPanes(const NDynamicArray<GelPane*>& panes, int mode);
+void SendEventToPeakLayers(const NDynamicArray<GelPane*>& panes, int event);
+void UnselectAllPeaksOfPanes(const NDynamicArray<GelPane*>& panes);
+/// Each peak once, in the order met.
+void CollectSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes,
+                                 NDynamicArray<BaseSpot*>& out);
+void CollectSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
+                                    NDynamicArray<BaseSpotOverlay*>& out);
+void CollectSelectedPeaksOfMSRun(const NDynamicArray<GelPane*>& panes, const Gel& gel,
+                                 NDynamicArray<BaseSpot*>& out);
+/// The selected peaks of gel's panes that are themselves selected.
+void CollectSelectedPeaksOfSelectedPanes(Gel& gel, NDynamicArray<BaseSpot*>& out);
+/// Selects, in every pane, the charge groups of the selected grouped isotopes and all their
+/// members, after unselecting everything else.
+void SelectRelatedPeaksOfPanes(const NDynamicArray<GelPane*>& panes);
+[[nodiscard]] int CountSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes);
+void PanesWithSelectedPeaks(const NDynamicArray<GelPane*>& panes, NDynamicArray<GelPane*>& out);
+/// Drops each isotope overlay whose group's overlay in the same pane is listed too.
+void DropIsotopesOfListedCharges(NDynamicArray<BaseSpotOverlay*>& overlays);
+
+/// The layers of every pane of gel follow its peak list (added: new peaks, else deletions).
+void SyncPeakLayersOf(Gel& gel, bool added);

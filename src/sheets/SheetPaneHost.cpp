@@ -59,6 +59,7 @@ GelPaneHost::SheetState SheetPaneHost::GetSheetState(const GelPane& pane)
     state.blink = sheet->IsTransparentBlink();
     state.showVectors = sheet->ShowsVectors();
     state.showRegion = sheet->ShowsRegionOfInterest();
+    state.overlappedShape = sheet->GetOverlappedShape();
     return state;
 }
 
@@ -93,6 +94,11 @@ void SheetPaneHost::OnPaneSelectionChanged(GelPane& pane)
 {
     if (Sheet* sheet = SheetOf(pane))
         sheet->NotifySelectionChanged();
+}
+
+void SheetPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>& panes)
+{
+    ::ShowPanesInStacks(panes);
 }
 
 bool SheetPaneHost::ShowsGridLines()

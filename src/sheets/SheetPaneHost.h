@@ -27,6 +27,7 @@ public:
     void RemoveFromStack(GelPane& pane) override;
     /// The sheet's selection channel.
     void OnPaneSelectionChanged(GelPane& pane) override;
+    void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes) override;
     /// The sheets manager's switches; without one, run labels are shown and the rest off.
     [[nodiscard]] bool ShowsGridLines() override;
     [[nodiscard]] bool ShowsProfiles() override;

@@ -1,6 +1,7 @@
 #include "sheets/SheetsCommandHost.h"
 
 #include "display/GelPane.h"
+#include "display/SpotOverlayManager.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/NPopulation.h"
 #include "sheets/MatchSetSheet.h"
@@ -47,9 +48,9 @@ bool SheetsCommandHost::HasSelectionBox(GelPane& pane)
     return pane.HasSelectionBox();
 }
 
-int SheetsCommandHost::GetPeakOverlayCount(GelPane&)
+int SheetsCommandHost::GetPeakOverlayCount(GelPane& pane)
 {
-    return 0;
+    return pane.GetSpotOverlays().GetOverlayCount();
 }
 
 bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&)

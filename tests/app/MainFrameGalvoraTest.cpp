@@ -13,9 +13,11 @@
 #include "base/NString.h"
 #include "command/CommandHost.h"
 #include "command/NCommandManager.h"
+#include "display/PaneGelHost.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "project/NWorkspace.h"
+#include "project/ProjectGelHost.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/MenuResources.h"
 #include "ui/QBaseWindow.h"
@@ -799,4 +801,17 @@ TEST(MenuResourceTables, WriteTheMenusAndShortcutsForComparison)
         ++count;
     }
     EXPECT_EQ(count, 60);
+}
+
+TEST_F(MainFrameGalvoraTest, TheProgramsOneMSRunHostAnswersTheLeavesThePanesAndTheCommands)
+{
+    Start();
+    GelHost& host = GelHost::Get();
+    EXPECT_NE(dynamic_cast<PaneGelHost*>(&host), nullptr) << "the peak layers follow the runs";
+    EXPECT_NE(dynamic_cast<ProjectGelHost*>(&host), nullptr) << "the leaves answer for runs";
+    EXPECT_NE(host.GetClickCommand(GelHost::Click::DeletePeak), nullptr);
+    ProjectGelHost::InstallIfNone();
+    EXPECT_EQ(&GelHost::Get(), &host) << "the first leaf keeps the program's host";
+    MessageRecorder boxes;
+    ASSERT_TRUE(m_shell->Close());
 }

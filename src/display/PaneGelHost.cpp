@@ -1,0 +1,102 @@
+#include "display/PaneGelHost.h"
+
+#include "display/GelPane.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+
+namespace
+{
+BaseSpotOverlay* FindOverlay(GelPane& pane, const BaseSpot& spot)
+{
+    SpotOverlayManager& layer = pane.GetSpotOverlays();
+    if (BaseSpotOverlay* overlay = layer.GetOverlayOf(spot))
+        return overlay;
+    // A peak already out of the list no longer knows its index.
+    for (int i = layer.GetOverlayCount() - 1; i >= 0; --i)
+        if (BaseSpotOverlay* overlay = layer.GetOverlay(i))
+            if (&overlay->GetSpot() == &spot)
+                return overlay;
+    return nullptr;
+}
+} // namespace
+
+void PaneGelHost::PeakLayersChanged(Gel& gel, bool added)
+{
+    SyncPeakLayersOf(gel, added);
+}
+
+void PaneGelHost::PeaksDetected(Gel& gel)
+{
+    const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        panes[i]->GetSpotOverlays().SyncOverlays();
+        panes[i]->InvalidateRect(panes[i]->GetLocalBounds(), false);
+    }
+}
+
+void PaneGelHost::SetSpotOverlayState(GelPane& pane, BaseSpot& spot, int state)
+{
+    if (BaseSpotOverlay* overlay = FindOverlay(pane, spot))
+        overlay->ChangeState(state);
+}
+
+void PaneGelHost::DestroySpotOverlays(Gel& gel, BaseSpot& spot)
+{
+    const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (BaseSpotOverlay* overlay = FindOverlay(*panes[i], spot))
+        {
+            overlay->ChangeState(NVisualObject::kClearBoth);
+            delete overlay;
+        }
+}
+
+void PaneGelHost::SpotEnabledChanged(Gel& gel, BaseSpot& spot)
+{
+    const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (BaseSpotOverlay* overlay = FindOverlay(*panes[i], spot))
+            overlay->InvalidateArea();
+}
+
+void PaneGelHost::MarkPeaksForDeletion(const NDynamicArray<GelPane*>& panes,
+                                       const NDynamicArray<BaseSpot*>& spots)
+{
+    for (GelPane* pane : panes)
+    {
+        for (BaseSpot* spot : spots)
+        {
+            if (&pane->GetGel() != spot->GetGel())
+                continue;
+            BaseSpotOverlay* overlay = FindOverlay(*pane, *spot);
+            if (overlay == nullptr)
+                continue;
+            overlay->ChangeState(NVisualObject::kSetSelected);
+            // The links of a grouped isotope to its neighbours.
+            BaseSpot* group = spot->GetParent();
+            BaseSpotOverlay* found =
+                group != nullptr ? pane->GetSpotOverlays().GetOverlayOf(*group) : nullptr;
+            auto* groupOverlay =
+                found != nullptr
+                    ? static_cast<ChargeOverlay*>(found->RuntimeCast(ChargeOverlay::s_runtimeInfo))
+                    : nullptr;
+            if (groupOverlay == nullptr)
+                continue;
+            const int k = group->GetChildren().IndexOf(spot);
+            if (k > 0)
+                pane->GetSpotOverlays().AddChargeLink(*groupOverlay, k - 1);
+            if (k >= 0 && k + 1 < group->GetChildren().GetCount())
+                pane->GetSpotOverlays().AddChargeLink(*groupOverlay, k);
+        }
+        pane->InvalidateRect(pane->GetLocalBounds(), false);
+    }
+}
+
+void PaneGelHost::ClearHiddenChargeLinks(const NDynamicArray<GelPane*>& panes)
+{
+    for (GelPane* pane : panes)
+        pane->GetSpotOverlays().ClearChargeLinks();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "base/NModificationNotifier.h"
+
+#include <cstdint>
+
+class BaseSpot;
+class Gel;
+
+/// What the panes read of the match table of their sheet: the matches, the peaks of a match in
+/// one MS-Run and the match of a peak, with a modification stamp that grows at each change and a
+/// notifier. User-interface thread only.
+class PaneMatchTable
+{
+public:
+    virtual ~PaneMatchTable() = default;
+
+    [[nodiscard]] virtual int GetMatchCount() const = 0;
+    /// The matches the table itself holds (the first ones).
+    [[nodiscard]] virtual int GetOwnMatchCount() const = 0;
+    [[nodiscard]] virtual std::uint64_t GetModificationStamp() const = 0;
+    [[nodiscard]] virtual NModificationNotifier::Object& GetNotifier() = 0;
+    /// Replaces out by the peaks of match in gel.
+    virtual void GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out) = 0;
+    /// The index of the match that holds the peak, or -1.
+    [[nodiscard]] virtual int GetMatchIndex(const BaseSpot& spot) = 0;
+};

@@ -1,0 +1,598 @@
+#include "display/SpotOverlay.h"
+
+#include "base/NNumberStr.h"
+#include "display/GelPane.h"
+#include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/Isotope.h"
+#include "ui/QFont.h"
+#include "view/QDrawContext.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+int OwnStateAfterEvent(int event, int own)
+{
+    constexpr int visible = QVisualState::kVisible;
+    constexpr int selected = QVisualState::kSelected;
+    switch (event)
+    {
+    case NVisualObject::kSetSelected:
+        return own | selected;
+    case NVisualObject::kClearSelected:
+        return own & ~selected;
+    case NVisualObject::kSetVisible:
+        return own | visible;
+    case NVisualObject::kClearVisible:
+        return own & ~visible;
+    case NVisualObject::kToggleSelected:
+        return own ^ selected;
+    case NVisualObject::kClearBoth:
+        return 0;
+    case NVisualObject::kVisibleNotSelected:
+        return visible;
+    case NVisualObject::kSelectedNotVisible:
+        return selected;
+    case NVisualObject::kSetBoth:
+        return visible | selected;
+    default:
+        return own;
+    }
+}
+
+/// Narrows the context's clip to area (pane coordinates) while it lives.
+class ClipScope
+{
+public:
+    ClipScope(QDrawContext& context, const QRect& area)
+        : m_context(context), m_saved(context.GetClip())
+    {
+        context.SetClip(m_saved.Intersected(QRect::Translated(area, context.GetOrigin())));
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+    ~ClipScope() { m_context.SetClip(m_saved); }
+
+private:
+    QDrawContext& m_context;
+    QRect m_saved;
+};
+
+/// The inclusive pixel run from a to b drawn as one line.
+void DrawRun(QDrawContext& context, const QPoint& a, const QPoint& b)
+{
+    const QPoint end(b.x + (b.x > a.x   ? 1
+                            : b.x < a.x ? -1
+                                        : 0),
+                     b.y + (b.y > a.y   ? 1
+                            : b.y < a.y ? -1
+                                        : 0));
+    if (a == b)
+        context.DrawLine(a, QPoint(a.x + 1, a.y));
+    else
+        context.DrawLine(a, end);
+}
+
+void PixelCross(QDrawContext& context, const QPoint& c, int half)
+{
+    DrawRun(context, QPoint(c.x - half, c.y), QPoint(c.x + half, c.y));
+    DrawRun(context, QPoint(c.x, c.y - half), QPoint(c.x, c.y + half));
+}
+
+/// Removes [from, to] from the runs.
+void CutRuns(std::vector<std::pair<int, int>>& runs, int from, int to)
+{
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& [a, b] : runs)
+    {
+        if (to < a || from > b)
+        {
+            kept.emplace_back(a, b);
+            continue;
+        }
+        if (from > a)
+            kept.emplace_back(a, from - 1);
+        if (to < b)
+            kept.emplace_back(to + 1, b);
+    }
+    runs.swap(kept);
+}
+} // namespace
+
+// BaseSpotOverlay
+
+const NRuntimeInfo BaseSpotOverlay::s_runtimeInfo("BaseSpotOverlay");
+
+int BaseSpotOverlay::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* BaseSpotOverlay::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& BaseSpotOverlay::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+BaseSpotOverlay::BaseSpotOverlay(SpotOverlayManager& layer, BaseSpot& spot)
+    : NOverlay(&layer), m_layer(layer), m_spot(spot)
+{
+}
+
+BaseSpotOverlay::~BaseSpotOverlay()
+{
+    for (int i = 0; i < 2; ++i)
+        if (m_labels[std::size_t(i)] != nullptr)
+            m_layer.CountLabel(i, -1);
+    Detach();
+}
+
+void BaseSpotOverlay::ChangeState(int event)
+{
+    ApplyEvent(event, true);
+}
+
+void BaseSpotOverlay::ApplyEvent(int event, bool /*syncLinks*/)
+{
+    const int own = OwnStateAfterEvent(event, GetOwnState());
+    if (own == GetOwnState())
+        return;
+    SetOwnState(own);
+    (void)UpdateFromParent();
+    InvalidateArea();
+}
+
+void BaseSpotOverlay::OnStateChanged(int previousState)
+{
+    const int state = GetState();
+    m_layer.OnChildStateChanged(*this, previousState, state);
+    if (((previousState ^ state) & kSelected) == 0)
+        return;
+    m_layer.OnSelectionChanged();
+    m_notifier.Notify();
+}
+
+bool BaseSpotOverlay::UpdateFromParent()
+{
+    return ComputeState(kVisible | kSelected);
+}
+
+QRect BaseSpotOverlay::GetBounds() const
+{
+    return ToPane(m_spot.GetBounds());
+}
+
+void BaseSpotOverlay::DrawShape(QDrawContext& /*context*/, int /*mode*/, int /*colour*/) {}
+
+bool BaseSpotOverlay::ContainsPoint(const QPoint& point, int mode) const
+{
+    const bool byPosition = mode == SpotOverlayManager::kModeCrossed;
+    if (!byPosition)
+    {
+        // Shapes and group links lie in the peak's rectangle; a group is hit 3 pixels around.
+        const QRect& box = m_spot.GetBounds();
+        if (point.x < box.left - 3 || point.x > box.right + 3 || point.y < box.top - 3 ||
+            point.y > box.bottom + 3)
+            return false;
+    }
+    return m_spot.Contains(point, byPosition);
+}
+
+bool BaseSpotOverlay::IntersectsRect(const QRect& rect, int mode) const
+{
+    const bool byPosition = mode == SpotOverlayManager::kModeCrossed;
+    if (!byPosition && m_spot.GetBounds().Intersected(rect).IsEmpty())
+        return false;
+    return m_spot.IsInRegion(rect, byPosition);
+}
+
+int BaseSpotOverlay::GetColour() const
+{
+    if (IsSelected())
+        return kSelectedColor;
+    if (!m_spot.IsEnabled())
+        return kDisabledColor;
+    return m_spot.GetFirstStatus() != 0 ? kFlaggedColor : kEnabledColor;
+}
+
+void BaseSpotOverlay::InvalidateArea()
+{
+    QRect area = GetBounds();
+    if (area.IsEmpty())
+    {
+        area.Inset(-5, -5);
+    }
+    else
+    {
+        const QPoint size = area.GetSize();
+        if (size.x < 10)
+        {
+            const int left = area.left + (area.right - area.left) / 2 - 5;
+            area.left = left;
+            area.right = left + 9;
+        }
+        if (size.y < 10)
+        {
+            const int top = area.top + (area.bottom - area.top) / 2 - 5;
+            area.top = top;
+            area.bottom = top + 9;
+        }
+    }
+    area.Unite(GetLabelRect(kPeakLabel));
+    area.Unite(GetLabelRect(kMatchLabel));
+    m_layer.GetPane().InvalidateRect(area, false);
+}
+
+bool BaseSpotOverlay::MakeLabel(int index, Label& out) const
+{
+    int value = m_spot.GetId();
+    if (index == kMatchLabel)
+    {
+        PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(m_layer.GetPane());
+        value = table != nullptr ? table->GetMatchIndex(m_spot) : -1;
+        if (value < 0)
+            return false;
+    }
+    out.text = NNumberStr(value, 0);
+    SpotOverlayManager::GetLabelFont().GetTextSize(out.width, out.height, out.text);
+    return true;
+}
+
+void BaseSpotOverlay::SetLabel(int index, bool shown)
+{
+    std::unique_ptr<Label>& label = m_labels[std::size_t(index)];
+    if (shown == (label != nullptr))
+        return;
+    if (shown)
+    {
+        auto made = std::make_unique<Label>();
+        if (!MakeLabel(index, *made))
+            return;
+        label = std::move(made);
+        m_layer.CountLabel(index, 1);
+        m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+        return;
+    }
+    m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+    label.reset();
+    m_layer.CountLabel(index, -1);
+}
+
+void BaseSpotOverlay::RefreshLabel(int index)
+{
+    std::unique_ptr<Label>& label = m_labels[std::size_t(index)];
+    if (label == nullptr)
+        return;
+    m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+    if (!MakeLabel(index, *label))
+    {
+        label.reset();
+        m_layer.CountLabel(index, -1);
+        return;
+    }
+    m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+}
+
+QRect BaseSpotOverlay::GetLabelRect(int index) const
+{
+    const Label* label = m_labels[std::size_t(index)].get();
+    if (label == nullptr)
+        return kEmptyRect;
+    const QPoint p = ToPane(m_spot.GetPosition());
+    if (p.x == kNotShown && p.y == kNotShown)
+        return kEmptyRect;
+    const int left = p.x + 2;
+    const int top = p.y - index * (label->height - 1);
+    return QRect(left, top, left + label->width - 1, top + label->height - 1);
+}
+
+void BaseSpotOverlay::DrawLabels(QDrawContext& context, const QRect& rect)
+{
+    for (const int index : {kPeakLabel, kMatchLabel})
+    {
+        const QRect box = GetLabelRect(index);
+        if (box.IsEmpty() || box.Intersected(rect).IsEmpty())
+            continue;
+        const Label& label = *m_labels[std::size_t(index)];
+        context.DrawTextInBox(QPoint(box.left, box.top), QPoint(label.width, label.height),
+                              label.text, index == kPeakLabel ? kPeakLabelColor : kMatchLabelColor,
+                              kLabelBoxColor, 0);
+    }
+}
+
+void BaseSpotOverlay::FollowAnnotationSelection(bool selected)
+{
+    ChangeState(selected ? kSetSelected : kClearSelected);
+}
+
+QRect BaseSpotOverlay::ToPane(const QRect& imageRect) const
+{
+    if (imageRect.IsEmpty())
+        return imageRect;
+    return m_layer.GetPane().ModelToViewArea(imageRect);
+}
+
+QPoint BaseSpotOverlay::ToPane(const QPoint& imagePoint) const
+{
+    return m_layer.GetPane().ModelToViewPoint(imagePoint);
+}
+
+QRect BaseSpotOverlay::ImageArea() const
+{
+    GelPane& pane = m_layer.GetPane();
+    return pane.ModelToViewArea(pane.GetGel().GetImageRect());
+}
+
+// ChargeOverlay
+
+const NRuntimeInfo ChargeOverlay::s_runtimeInfo("ChargeOverlay");
+
+int ChargeOverlay::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* ChargeOverlay::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ChargeOverlay::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+ChargeOverlay::ChargeOverlay(SpotOverlayManager& layer, Charge& charge)
+    : BaseSpotOverlay(layer, charge)
+{
+}
+
+Charge& ChargeOverlay::GetCharge() const
+{
+    return static_cast<Charge&>(GetSpot());
+}
+
+void ChargeOverlay::ApplyEvent(int event, bool syncLinks)
+{
+    if (event != kToggleSelected)
+    {
+        const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
+        for (int i = members.GetCount() - 1; i >= 0; --i)
+            if (BaseSpotOverlay* member = GetLayer().GetOverlayOf(*members[i]))
+                member->ApplyEvent(event, syncLinks);
+    }
+    BaseSpotOverlay::ApplyEvent(event, syncLinks);
+}
+
+void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour)
+{
+    const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
+    if (k < 0 || k + 1 >= members.GetCount())
+        return;
+    const BaseSpot& lower = *members[k];
+    const BaseSpot& upper = *members[k + 1];
+    const bool byPosition =
+        mode == SpotOverlayManager::kModeCrossed || mode == SpotOverlayManager::kModeSmallCross;
+    QPoint a;
+    QPoint b;
+    if (byPosition)
+    {
+        a = ToPane(lower.GetPosition());
+        b = ToPane(upper.GetPosition());
+    }
+    else
+    {
+        // The facing edges' outer pixels at the centre row.
+        const int row = GetCharge().CentreRow();
+        const QRect lowerArea =
+            ToPane(QRect(lower.GetBounds().right, row, lower.GetBounds().right, row));
+        const QRect upperArea =
+            ToPane(QRect(upper.GetBounds().left, row, upper.GetBounds().left, row));
+        a = QPoint(lowerArea.right, lowerArea.top + (lowerArea.bottom - lowerArea.top) / 2);
+        b = QPoint(upperArea.left, a.y);
+    }
+    context.SetStyledPen(colour, kTransparentColor, QDrawContext::kPenDot);
+    DrawRun(context, a, b);
+}
+
+void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
+{
+    const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
+    ClipScope clip(context, ImageArea());
+    for (int k = members.GetCount() - 2; k >= 0; --k)
+    {
+        const bool matched =
+            members[k]->GetSecondStatus() != 0 || members[k + 1]->GetSecondStatus() != 0;
+        DrawLink(context, k, mode, !IsSelected() && matched ? kMatchedLinkColor : colour);
+    }
+}
+
+// IsotopeOverlay
+
+const NRuntimeInfo IsotopeOverlay::s_runtimeInfo("IsotopeOverlay");
+
+int IsotopeOverlay::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* IsotopeOverlay::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& IsotopeOverlay::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+IsotopeOverlay::IsotopeOverlay(SpotOverlayManager& layer, Isotope& isotope)
+    : BaseSpotOverlay(layer, isotope)
+{
+}
+
+Isotope& IsotopeOverlay::GetIsotope() const
+{
+    return static_cast<Isotope&>(GetSpot());
+}
+
+void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
+{
+    const bool crossed =
+        mode == SpotOverlayManager::kModeCrossed || mode == SpotOverlayManager::kModeSmallCross;
+    const auto* group = static_cast<const Charge*>(
+        GetSpot().GetParent() != nullptr ? GetSpot().GetParent()->RuntimeCast(Charge::s_runtimeInfo)
+                                         : nullptr);
+    const bool isMain = group != nullptr && group->GetMainIsotope() == &GetSpot();
+    const bool dotted = !crossed && group != nullptr && !isMain;
+    const QRect imageArea = ImageArea();
+    ClipScope clip(context, imageArea);
+    if (dotted)
+        context.SetStyledPen(colour, kTransparentColor, QDrawContext::kPenDot);
+    else
+        context.SetPen(colour, 1);
+
+    bool done = false;
+    if (!crossed)
+    {
+        const std::vector<QRect>& rects = GetIsotope().GetRects();
+        const bool fill = mode == SpotOverlayManager::kModeFilled ||
+                          (mode == SpotOverlayManager::kModeOutlinedOrFilled && IsSelected());
+        if (rects.size() == 1)
+        {
+            const QRect r = ToPane(rects[0]);
+            if (fill)
+                context.FillRect(r, colour);
+            else
+                context.DrawRectangle(r);
+            done = true;
+        }
+        else if (rects.size() > 1 && fill)
+        {
+            for (const QRect& rect : rects)
+            {
+                const QRect r = ToPane(rect);
+                const QPoint size = r.GetSize();
+                if (size.x * size.y <= 1)
+                    PixelCross(context, r.GetCenter(), 4);
+                else
+                    context.FillRect(r, colour);
+            }
+            done = true;
+        }
+        else if (rects.size() > 1)
+        {
+            done = DrawUnionOutline(context, colour, dotted);
+        }
+    }
+
+    const QPoint position = ToPane(GetSpot().GetPosition());
+    if ((crossed || !done) && imageArea.Contains(position))
+    {
+        if (dotted)
+            context.SetPen(colour, 1);
+        if (mode == SpotOverlayManager::kModeSmallCross)
+        {
+            PixelCross(context, position, 1);
+        }
+        else
+        {
+            PixelCross(context, position, 3);
+            if (isMain)
+                context.DrawEllipse(
+                    QRect(position.x - 3, position.y - 3, position.x + 3, position.y + 3));
+        }
+    }
+}
+
+bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool dotted)
+{
+    const std::vector<QRect>& rects = GetIsotope().GetRects();
+    const QRect image =
+        GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
+    std::vector<QRect> pane;
+    pane.reserve(rects.size());
+    for (const QRect& rect : rects)
+        pane.push_back(ToPane(rect));
+    bool done = false;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+    {
+        const QRect& own = rects[i];
+        const QPoint size = own.GetSize();
+        if (size.x < 2 || size.y < 2)
+        {
+            if (size.x < 1 || size.y < 1 || own.Intersected(image) != own)
+                continue;
+            // A bar: dotted middle row, end ticks, and a cross at its centre.
+            const QRect& r = pane[i];
+            const int row = r.top + (r.bottom - r.top) / 2;
+            context.SetStyledPen(kBarColor, kTransparentColor, QDrawContext::kPenDot);
+            if (r.right - 1 >= r.left + 1)
+                DrawRun(context, QPoint(r.left + 1, row), QPoint(r.right - 1, row));
+            if (r.GetSize().x > 3)
+            {
+                DrawRun(context, QPoint(r.left, row - 1), QPoint(r.left, row - 1));
+                DrawRun(context, QPoint(r.right, row + 1), QPoint(r.right, row + 1));
+            }
+            context.SetPen(colour, 1);
+            PixelCross(context, r.GetCenter(), 3);
+            if (dotted)
+                context.SetStyledPen(colour, kTransparentColor, QDrawContext::kPenDot);
+            done = false;
+            continue;
+        }
+        const QRect& r = pane[i];
+        // Four edges: fixed coordinate, run start and end, horizontal, which side.
+        struct Edge
+        {
+            int at;
+            int from;
+            int to;
+            bool horizontal;
+            int side; // 0 top/left, 1 bottom/right
+        };
+        const Edge edges[4] = {{r.top, r.left, r.right, true, 0},
+                               {r.bottom, r.left, r.right, true, 1},
+                               {r.left, r.top, r.bottom, false, 0},
+                               {r.right, r.top, r.bottom, false, 1}};
+        for (const Edge& edge : edges)
+        {
+            std::vector<std::pair<int, int>> runs{{edge.from, edge.to}};
+            for (std::size_t j = 0; j < pane.size() && !runs.empty(); ++j)
+            {
+                if (j == i || rects[j].GetSize().x < 2 || rects[j].GetSize().y < 2)
+                    continue;
+                const QRect& o = pane[j];
+                const int lo = edge.horizontal ? o.top : o.left;
+                const int hi = edge.horizontal ? o.bottom : o.right;
+                // Inside the other rectangle, unless on the same side of both.
+                const bool inside = edge.side == 0 ? (edge.at > lo && edge.at <= hi)
+                                                   : (edge.at >= lo && edge.at < hi);
+                if (!inside)
+                    continue;
+                if (edge.horizontal)
+                    CutRuns(runs, o.left, o.right);
+                else
+                    CutRuns(runs, o.top, o.bottom);
+            }
+            for (const auto& [a, b] : runs)
+            {
+                if (edge.horizontal)
+                    DrawRun(context, QPoint(a, edge.at), QPoint(b, edge.at));
+                else
+                    DrawRun(context, QPoint(edge.at, a), QPoint(edge.at, b));
+                done = true;
+            }
+        }
+    }
+    return done;
+}

@@ -1,0 +1,858 @@
+#include "display/SpotOverlayManager.h"
+
+#include "base/ReportAssertion.h"
+#include "display/GelPane.h"
+#include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
+#include "display/SpotOverlay.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/Isotope.h"
+#include "msrun/SpotsManager.h"
+#include "ui/QFont.h"
+#include "view/DelayedRefreshRequest.h"
+#include "view/QDrawContext.h"
+#include "view/QViewServices.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace
+{
+double s_visibilityFactor = 0.5;
+
+long long Distance(const QPoint& p, const QRect& r)
+{
+    const long long dx = p.x < r.left ? r.left - p.x : p.x > r.right ? p.x - r.right : 0;
+    const long long dy = p.y < r.top ? r.top - p.y : p.y > r.bottom ? p.y - r.bottom : 0;
+    return dx + dy;
+}
+} // namespace
+
+// SelectedSpotsOutliner
+
+SelectedSpotsOutliner::SelectedSpotsOutliner(SpotOverlayManager& layer)
+    : SelectedObjectsOutliner(&layer), m_spots(layer), m_request(*this)
+{
+}
+
+SelectedSpotsOutliner::~SelectedSpotsOutliner() = default;
+
+QRect SelectedSpotsOutliner::RefreshRequest::GetRefreshRect()
+{
+    m_outliner.Update(true);
+    QRect area = m_outliner.m_staleArea;
+    m_outliner.m_staleArea = kEmptyRect;
+    area.Unite(m_outliner.GetBoxesArea());
+    if (!area.IsEmpty())
+        area.Inset(-1, -1);
+    return area;
+}
+
+QRect SelectedSpotsOutliner::GetBoxesArea() const
+{
+    QRect area = kEmptyRect;
+    std::vector<QRect> boxes;
+    GetBoxes(boxes);
+    for (const QRect& box : boxes)
+        area.Unite(box);
+    return area;
+}
+
+void SelectedSpotsOutliner::Update(bool force)
+{
+    const QRect visible = m_spots.GetVisibleImageRect();
+    if (force || m_stale || visible != m_visibleImage)
+    {
+        // The old boxes stay to be repainted with the new ones.
+        m_staleArea.Unite(GetBoxesArea());
+        m_visibleImage = visible;
+        m_stale = false;
+        Invalidate();
+    }
+    (void)Recompute();
+}
+
+QRect SelectedSpotsOutliner::GetBounds(NVisualObject& object)
+{
+    auto& overlay = static_cast<BaseSpotOverlay&>(object);
+    if (m_spots.GetEffectiveShapeMode() == SpotOverlayManager::kModeCrossed)
+    {
+        const QPoint p = m_spots.GetPane().ModelToViewPoint(overlay.GetSpot().GetPosition());
+        return QRect(p.x, p.y, p.x, p.y);
+    }
+    return overlay.GetBounds();
+}
+
+int SelectedSpotsOutliner::GetCount()
+{
+    return m_spots.GetOverlayCount();
+}
+
+NVisualObject* SelectedSpotsOutliner::GetObject(int index)
+{
+    return m_spots.GetOverlay(index);
+}
+
+bool SelectedSpotsOutliner::IsOutlined(NVisualObject& object)
+{
+    const auto& overlay = static_cast<BaseSpotOverlay&>(object);
+    return !overlay.GetSpot().GetBounds().Intersected(m_visibleImage).IsEmpty();
+}
+
+void SelectedSpotsOutliner::DrawBoxes(QDrawContext& context)
+{
+    if (!IsSelectionOutlinerOn())
+        return;
+    Update(false);
+    std::vector<QRect> boxes;
+    GetBoxes(boxes);
+    if (boxes.empty())
+        return;
+    if (m_spots.GetPane().IsSelected())
+        context.SetPen(kOutlineColor, kOutlineWidth);
+    else
+        context.SetPenRGB(QColor(0xBE, 0xBE, 0xBE), kOutlineWidth);
+    for (const QRect& box : boxes)
+        context.DrawRectangle(box);
+}
+
+void SelectedSpotsOutliner::Refresh()
+{
+    m_stale = true;
+    if (!m_request.IsLinked())
+        m_spots.GetPane().QueueRefreshRequest(m_request);
+}
+
+// SpotOverlayManager
+
+const NRuntimeInfo SpotOverlayManager::s_runtimeInfo("SpotOverlayManager");
+
+int SpotOverlayManager::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* SpotOverlayManager::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& SpotOverlayManager::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+SpotOverlayManager::SpotOverlayManager(GelPane& pane)
+    : NOverlayLayer(nullptr, nullptr), m_pane(pane)
+{
+    NVisualObject::ChangeState(kVisibleNotSelected);
+    SyncOverlays();
+    m_outliner = std::make_unique<SelectedSpotsOutliner>(*this);
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr)
+            m_overlays[i]->ChangeState(kVisibleNotSelected);
+    (void)RecordShownState(kVisibleNotSelected);
+}
+
+SpotOverlayManager::~SpotOverlayManager()
+{
+    DeleteAllOverlays();
+    m_matchListener.reset();
+    m_outliner.reset();
+    m_chargeLinks.clear();
+}
+
+void SpotOverlayManager::SyncOverlays()
+{
+    SpotsManager* spots = m_pane.GetGel().GetSpotsManager();
+    if (spots != nullptr)
+        spots->Reindex(); // the list in index order
+    const int count = spots != nullptr ? spots->GetCount() : 0;
+    NDynamicArray<BaseSpotOverlay*> placed;
+    (void)placed.SetCount(count, false);
+    for (int i = 0; i < count; ++i)
+        placed[i] = nullptr;
+    for (int i = 0; i < m_overlays.GetCount(); ++i)
+    {
+        BaseSpotOverlay* overlay = m_overlays[i];
+        if (overlay == nullptr)
+            continue;
+        const int index = overlay->GetSpot().GetIndex();
+        if (index >= 0 && index < count && placed[index] == nullptr)
+        {
+            placed[index] = overlay;
+            overlay->SetSlot(index);
+        }
+        else
+        {
+            overlay->SetSlot(-1);
+            delete overlay;
+        }
+    }
+    m_overlays.Swap(placed);
+    m_gridValid = false;
+    const bool hidden = IsHiddenAsAWhole();
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_overlays[i] != nullptr)
+            continue;
+        BaseSpot* spot = spots->GetSpots()[i];
+        BaseSpotOverlay* overlay = nullptr;
+        switch (spot->GetKind())
+        {
+        case BaseSpot::kCharge:
+        {
+            auto* charge = static_cast<Charge*>(spot->RuntimeCast(Charge::s_runtimeInfo));
+            if (charge == nullptr)
+                ReportAssertion("charge peak", __FILE__, __DATE__, __LINE__);
+            overlay = new ChargeOverlay(*this, *charge);
+            break;
+        }
+        case BaseSpot::kGroupedIsotope:
+        case BaseSpot::kLoneIsotope:
+        {
+            auto* isotope = static_cast<Isotope*>(spot->RuntimeCast(Isotope::s_runtimeInfo));
+            if (isotope == nullptr)
+                ReportAssertion("isotope peak", __FILE__, __DATE__, __LINE__);
+            overlay = new IsotopeOverlay(*this, *isotope);
+            break;
+        }
+        default:
+            continue;
+        }
+        overlay->SetSlot(i);
+        m_overlays[i] = overlay;
+        // Layers being built show their overlays at the end.
+        if (m_outliner != nullptr)
+            overlay->ChangeState(hidden ? kClearBoth : kVisibleNotSelected);
+    }
+}
+
+void SpotOverlayManager::CompactOverlays()
+{
+    int kept = 0;
+    for (int i = 0; i < m_overlays.GetCount(); ++i)
+    {
+        BaseSpotOverlay* overlay = m_overlays[i];
+        if (overlay == nullptr)
+            continue;
+        overlay->SetSlot(kept);
+        m_overlays[kept++] = overlay;
+    }
+    (void)m_overlays.SetCount(kept);
+    m_gridValid = false;
+}
+
+void SpotOverlayManager::DeleteAllOverlays()
+{
+    m_chargeLinks.clear();
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr)
+            m_overlays[i]->ChangeState(kClearBoth);
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        delete m_overlays[i];
+    (void)m_overlays.SetCount(0);
+    m_gridValid = false;
+}
+
+void SpotOverlayManager::RemoveChild(NVisualObject* child)
+{
+    auto* overlay =
+        child != nullptr
+            ? static_cast<BaseSpotOverlay*>(child->RuntimeCast(BaseSpotOverlay::s_runtimeInfo))
+            : nullptr;
+    if (overlay == nullptr)
+        ReportAssertion("peak overlay", __FILE__, __DATE__, __LINE__);
+    const int slot = overlay->GetSlot();
+    if (slot >= 0 && slot < m_overlays.GetCount() && m_overlays[slot] == overlay)
+        m_overlays[slot] = nullptr;
+    std::erase_if(m_chargeLinks, [&](const ChargeLink& link) { return link.charge == overlay; });
+    NOverlayLayer::OnChildStateChanged(*overlay, overlay->GetState(), -1);
+}
+
+bool SpotOverlayManager::UpdateFromParent()
+{
+    return ComputeState(kVisible | kSelected);
+}
+
+void SpotOverlayManager::ChangeState(int event)
+{
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr)
+            m_overlays[i]->ChangeState(event);
+    (void)RecordShownState(event);
+}
+
+void SpotOverlayManager::SetShapeMode(int mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    RefreshOutlines();
+    m_pane.InvalidateRect(m_pane.GetLocalBounds(), false);
+    if (mode != kModeNone)
+        (void)RecordShownState(kSetVisible);
+}
+
+int SpotOverlayManager::ResolveAdaptiveMode(double pixelsPerUnit, double factor)
+{
+    if (factor <= 0.0)
+        return kModeNone;
+    if (pixelsPerUnit > 30.0 / factor - 30.0)
+        return kModeOutlined;
+    if (pixelsPerUnit > 4.0 / factor - 4.0)
+        return kModeCrossed;
+    if (pixelsPerUnit > 1.0 / factor - 1.0)
+        return kModeSmallCross;
+    return kModeNone;
+}
+
+QRect SpotOverlayManager::GetVisibleImageRect() const
+{
+    return m_pane.ViewToModelRect(m_pane.GetLocalBounds());
+}
+
+int SpotOverlayManager::GetEffectiveShapeMode() const
+{
+    return Resolve(m_mode);
+}
+
+int SpotOverlayManager::Resolve(int mode) const
+{
+    if (mode != kModeAdaptive)
+        return mode;
+    const QRect visible = GetVisibleImageRect();
+    double topLeft[2];
+    double bottomRight[2];
+    m_pane.GetGel().PixelToValue(QPoint(visible.left, visible.top), topLeft);
+    m_pane.GetGel().PixelToValue(QPoint(visible.right, visible.bottom), bottomRight);
+    // Pixels per x-axis unit whatever the axis' direction; a collapsed (or unknown) range
+    // shows the most detail.
+    const double range = std::fabs(bottomRight[0] - topLeft[0]);
+    if (!(range > 0.0) || !std::isfinite(range))
+        return s_visibilityFactor > 0.0 ? kModeOutlined : kModeNone;
+    const double width = double(m_pane.GetLocalBounds().GetSize().x);
+    return ResolveAdaptiveMode(width / range, s_visibilityFactor);
+}
+
+double SpotOverlayManager::GetVisibilityFactor()
+{
+    return s_visibilityFactor;
+}
+
+void SpotOverlayManager::SetVisibilityFactor(double factor)
+{
+    s_visibilityFactor = std::clamp(factor, 0.0, 1.0);
+}
+
+void SpotOverlayManager::UnselectAll()
+{
+    if (GetSelectedCount() == 0)
+        return;
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr)
+            m_overlays[i]->ChangeState(kClearSelected);
+}
+
+bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<int>& out)
+{
+    out.clear();
+    // By position a peak may be hit away from its rectangle.
+    if (!m_gridEnabled || mode == kModeCrossed || area.IsEmpty())
+        return false;
+    const std::uint64_t epoch = BaseSpot::GetGeometryEpoch();
+    if (!m_gridValid || epoch != m_gridEpoch)
+    {
+        m_gridValid = true;
+        m_gridEpoch = epoch;
+        m_gridExtent = m_pane.GetGel().GetImageRect();
+        const QPoint size = m_gridExtent.GetSize();
+        m_gridColumns = std::max((size.x + kGridCell - 1) / kGridCell, 1);
+        m_gridRows = std::max((size.y + kGridCell - 1) / kGridCell, 1);
+        m_gridCells.assign(std::size_t(m_gridColumns) * std::size_t(m_gridRows), {});
+        m_gridOutside.clear();
+        for (int i = 0; i < m_overlays.GetCount(); ++i)
+        {
+            if (m_overlays[i] == nullptr)
+                continue;
+            QRect box = m_overlays[i]->GetSpot().GetBounds();
+            if (box.IsEmpty())
+            {
+                m_gridOutside.push_back(i);
+                continue;
+            }
+            box.Inset(-3, -3);
+            const QRect inside = box.Intersected(m_gridExtent);
+            // A rectangle reaching out of the image is always a candidate.
+            if (inside != box || inside.IsEmpty())
+            {
+                m_gridOutside.push_back(i);
+                continue;
+            }
+            for (int cy = (inside.top - m_gridExtent.top) / kGridCell;
+                 cy <= (inside.bottom - m_gridExtent.top) / kGridCell; ++cy)
+                for (int cx = (inside.left - m_gridExtent.left) / kGridCell;
+                     cx <= (inside.right - m_gridExtent.left) / kGridCell; ++cx)
+                    m_gridCells[std::size_t(cy) * std::size_t(m_gridColumns) + std::size_t(cx)]
+                        .push_back(i);
+        }
+    }
+    out = m_gridOutside;
+    const QRect inside = area.Intersected(m_gridExtent);
+    if (!inside.IsEmpty())
+    {
+        for (int cy = (inside.top - m_gridExtent.top) / kGridCell;
+             cy <= (inside.bottom - m_gridExtent.top) / kGridCell; ++cy)
+            for (int cx = (inside.left - m_gridExtent.left) / kGridCell;
+                 cx <= (inside.right - m_gridExtent.left) / kGridCell; ++cx)
+            {
+                const std::vector<int>& cell =
+                    m_gridCells[std::size_t(cy) * std::size_t(m_gridColumns) + std::size_t(cx)];
+                out.insert(out.end(), cell.begin(), cell.end());
+            }
+    }
+    std::sort(out.begin(), out.end(), std::greater<>());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+namespace
+{
+/// Calls visit(index) for the candidates, or for every index from the last down.
+template <class Visit>
+void ForEachIndex(bool useCandidates, const std::vector<int>& candidates, int count, Visit visit)
+{
+    if (useCandidates)
+    {
+        for (const int i : candidates)
+            if (i < count)
+                visit(i);
+        return;
+    }
+    for (int i = count - 1; i >= 0; --i)
+        visit(i);
+}
+} // namespace
+
+bool SpotOverlayManager::ApplyEventInRegion(const QRect& imageRegion, bool visibleOnly, int event)
+{
+    const int mode = GetEffectiveShapeMode();
+    bool touched = false;
+    std::vector<int> candidates;
+    const bool grid = GetCandidates(imageRegion, mode, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (visibleOnly && !overlay->IsVisible()) ||
+                         !overlay->IntersectsRect(imageRegion, mode))
+                         return;
+                     overlay->ChangeState(event);
+                     touched = true;
+                 });
+    return touched;
+}
+
+bool SpotOverlayManager::GetOverlaysInRegion(const QRect& imageRegion,
+                                             NDynamicArray<BaseSpotOverlay*>& out)
+{
+    (void)out.SetCount(0);
+    const int mode = GetEffectiveShapeMode();
+    std::vector<int> candidates;
+    const bool grid = GetCandidates(imageRegion, mode, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     if (m_overlays[i] != nullptr &&
+                         m_overlays[i]->IntersectsRect(imageRegion, mode))
+                         (void)out.Add(m_overlays[i]);
+                 });
+    return out.GetCount() > 0;
+}
+
+BaseSpotOverlay* SpotOverlayManager::FindOverlayAt(const QPoint& imagePoint, bool visibleOnly)
+{
+    const int mode = GetEffectiveShapeMode();
+    BaseSpotOverlay* best = nullptr;
+    long long bestDistance = LLONG_MAX;
+    std::vector<int> candidates;
+    const bool grid = GetCandidates(QRect(imagePoint.x, imagePoint.y, imagePoint.x, imagePoint.y),
+                                    mode, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (visibleOnly && overlay->GetState() == 0) ||
+                         !overlay->ContainsPoint(imagePoint, mode))
+                         return;
+                     const QPoint p = overlay->GetSpot().GetPosition();
+                     const long long dx = p.x - imagePoint.x;
+                     const long long dy = p.y - imagePoint.y;
+                     if (dx * dx + dy * dy < bestDistance)
+                     {
+                         bestDistance = dx * dx + dy * dy;
+                         best = overlay;
+                     }
+                 });
+    return best;
+}
+
+BaseSpotOverlay* SpotOverlayManager::FindSelectedOverlayNear(const QRect& imageRect)
+{
+    BaseSpotOverlay* best = nullptr;
+    long long bestDistance = 1000000;
+    for (int i = m_overlays.GetCount() - 1; i >= 0 && bestDistance > 0; --i)
+    {
+        BaseSpotOverlay* overlay = m_overlays[i];
+        if (overlay == nullptr || !overlay->IsSelected())
+            continue;
+        const long long distance = Distance(overlay->GetSpot().GetPosition(), imageRect);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = overlay;
+        }
+    }
+    if (best != nullptr)
+        if (BaseSpot* group = best->GetSpot().GetParent())
+            if (BaseSpotOverlay* groupOverlay = GetOverlayOf(*group))
+                if (groupOverlay->IsSelected())
+                    return groupOverlay;
+    return best;
+}
+
+BaseSpotOverlay* SpotOverlayManager::GetOverlayOfPeakId(std::int32_t id) const
+{
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr && m_overlays[i]->GetSpot().GetId() == id)
+            return m_overlays[i];
+    return nullptr;
+}
+
+BaseSpotOverlay* SpotOverlayManager::GetOverlayOf(const BaseSpot& spot) const
+{
+    const int index = spot.GetIndex();
+    if (index >= 0 && index < m_overlays.GetCount() && m_overlays[index] != nullptr &&
+        &m_overlays[index]->GetSpot() == &spot)
+        return m_overlays[index];
+    return nullptr;
+}
+
+void SpotOverlayManager::GetSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const
+{
+    (void)out.SetCount(0);
+    AppendSelectedOverlays(out);
+}
+
+void SpotOverlayManager::AppendSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const
+{
+    if (GetSelectedCount() == 0)
+        return;
+    for (int i = 0; i < m_overlays.GetCount(); ++i)
+        if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
+            (void)out.Add(m_overlays[i]);
+}
+
+void SpotOverlayManager::GetSelectedPeaks(NDynamicArray<BaseSpot*>& out) const
+{
+    (void)out.SetCount(0);
+    AppendSelectedPeaks(out);
+}
+
+void SpotOverlayManager::AppendSelectedPeaks(NDynamicArray<BaseSpot*>& out) const
+{
+    if (GetSelectedCount() == 0)
+        return;
+    for (int i = 0; i < m_overlays.GetCount(); ++i)
+        if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
+            (void)out.Add(&m_overlays[i]->GetSpot());
+}
+
+void SpotOverlayManager::GetSelectedPeakIds(NDynamicArray<std::int32_t>& out) const
+{
+    if (GetSelectedCount() == 0)
+        return;
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
+            (void)out.Add(m_overlays[i]->GetSpot().GetId());
+}
+
+bool SpotOverlayManager::SelectPeak(std::int32_t id)
+{
+    BaseSpotOverlay* overlay = GetOverlayOfPeakId(id);
+    if (overlay == nullptr)
+        return false;
+    overlay->ChangeState(kSetSelected);
+    return true;
+}
+
+void SpotOverlayManager::AddChargeLink(ChargeOverlay& charge, int k)
+{
+    m_chargeLinks.push_back({&charge, k});
+    m_pane.InvalidateRect(charge.GetBounds(), false);
+}
+
+void SpotOverlayManager::ClearChargeLinks()
+{
+    for (const ChargeLink& link : m_chargeLinks)
+        m_pane.InvalidateRect(link.charge->GetBounds(), false);
+    m_chargeLinks.clear();
+}
+
+int SpotOverlayManager::PassMode(bool overlapped) const
+{
+    if (overlapped)
+    {
+        const GelPaneHost::SheetState sheet = GelPaneHost::Get().GetSheetState(m_pane);
+        if (sheet.overlappedShape != kModeNone && sheet.reference == &m_pane)
+            return Resolve(sheet.overlappedShape);
+    }
+    return Resolve(m_mode);
+}
+
+void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
+                                   const NBaseView& mapping, bool overlapped)
+{
+    const bool any = GetShownCount() > 0;
+    if (!any && !overlapped)
+        return;
+    const int mode = PassMode(overlapped);
+    if (mode == kModeNone)
+        return;
+    const QRect clip = mapping.ViewToModelArea(rect);
+    // A small part of the image is drawn from the grid's candidates.
+    std::vector<int> candidates;
+    const QRect image = m_pane.GetGel().GetImageRect();
+    const QPoint clipSize = clip.Intersected(image).GetSize();
+    const QPoint imageSize = image.GetSize();
+    const bool grid =
+        std::int64_t(clipSize.x) * clipSize.y * 4 < std::int64_t(imageSize.x) * imageSize.y &&
+        GetCandidates(clip, kModeOutlined, candidates);
+    ForEachIndex(grid, candidates, m_overlays.GetCount(),
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (any && overlay->GetState() == 0))
+                         return;
+                     if (overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty())
+                         return;
+                     overlay->DrawShape(context, mode,
+                                        overlapped ? BaseSpotOverlay::kOverlappedColor
+                                                   : overlay->GetColour());
+                 });
+    if (overlapped)
+        return;
+    for (const ChargeLink& link : m_chargeLinks)
+        link.charge->DrawLink(context, link.k, mode, BaseSpotOverlay::kSelectedColor);
+    m_outliner->DrawBoxes(context);
+}
+
+void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
+{
+    if (m_peakLabels == 0 && m_matchLabels == 0)
+        return;
+    context.SetFont(GetLabelFont());
+    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+        if (m_overlays[i] != nullptr)
+            m_overlays[i]->DrawLabels(context, rect);
+    context.ReleaseFont();
+}
+
+void SpotOverlayManager::CountLabel(int index, int change)
+{
+    if (index == BaseSpotOverlay::kPeakLabel)
+    {
+        m_peakLabels += change;
+        return;
+    }
+    m_matchLabels += change;
+    if (change > 0 && m_matchListener == nullptr)
+    {
+        PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(m_pane);
+        m_matchListener = std::make_unique<GroupsIdListener>(
+            *this, table != nullptr ? &table->GetNotifier() : nullptr);
+    }
+    else if (change < 0 && m_matchLabels == 0)
+    {
+        m_matchListener.reset();
+    }
+}
+
+const QFont& SpotOverlayManager::GetLabelFont()
+{
+    static const QFont font;
+    return font;
+}
+
+void SpotOverlayManager::GroupsIdListener::OnNotify()
+{
+    if (m_layer.m_matchLabels > 0)
+        m_layer.m_pane.InvalidateRect(m_layer.m_pane.GetLocalBounds(), false);
+}
+
+void SpotOverlayManager::RefreshOutlines()
+{
+    if (m_outliner != nullptr)
+        m_outliner->Refresh();
+}
+
+void SpotOverlayManager::OnSelectionChanged()
+{
+    RefreshOutlines();
+    GelPaneHost::Get().OnPaneSelectionChanged(m_pane);
+}
+
+// Over several panes.
+
+int CountPeaksOfKind(const NDynamicArray<BaseSpot*>& spots, int kind)
+{
+    int count = 0;
+    for (const BaseSpot* spot : spots)
+        if (spot->GetKind() == kind)
+            ++count;
+    return count;
+}
+
+void SetShapeModeOfPanes(const NDynamicArray<GelPane*>& panes, int mode)
+{
+    for (GelPane* pane : panes)
+        pane->GetSpotOverlays().SetShapeMode(mode);
+}
+
+void SendEventToPeakLayers(const NDynamicArray<GelPane*>& panes, int event)
+{
+    for (GelPane* pane : panes)
+        pane->GetSpotOverlays().SetPeaksVisibility(event);
+}
+
+void UnselectAllPeaksOfPanes(const NDynamicArray<GelPane*>& panes)
+{
+    for (GelPane* pane : panes)
+        if (pane->GetSpotOverlays().HasSelectedOverlays())
+            pane->GetSpotOverlays().UnselectAll();
+}
+
+void CollectSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes,
+                                 NDynamicArray<BaseSpot*>& out)
+{
+    std::unordered_set<const BaseSpot*> seen(out.begin(), out.end());
+    NDynamicArray<BaseSpot*> selected;
+    for (GelPane* pane : panes)
+    {
+        pane->GetSpotOverlays().GetSelectedPeaks(selected);
+        for (BaseSpot* spot : selected)
+            if (seen.insert(spot).second)
+                (void)out.Add(spot);
+    }
+}
+
+void CollectSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
+                                    NDynamicArray<BaseSpotOverlay*>& out)
+{
+    std::unordered_set<const BaseSpot*> seen;
+    for (const BaseSpotOverlay* overlay : out)
+        seen.insert(&overlay->GetSpot());
+    NDynamicArray<BaseSpotOverlay*> selected;
+    for (GelPane* pane : panes)
+    {
+        pane->GetSpotOverlays().GetSelectedOverlays(selected);
+        for (BaseSpotOverlay* overlay : selected)
+            if (seen.insert(&overlay->GetSpot()).second)
+                (void)out.Add(overlay);
+    }
+}
+
+void CollectSelectedPeaksOfMSRun(const NDynamicArray<GelPane*>& panes, const Gel& gel,
+                                 NDynamicArray<BaseSpot*>& out)
+{
+    NDynamicArray<GelPane*> ofRun;
+    for (GelPane* pane : panes)
+        if (&pane->GetGel() == &gel)
+            (void)ofRun.Add(pane);
+    CollectSelectedPeaksOfPanes(ofRun, out);
+}
+
+void CollectSelectedPeaksOfSelectedPanes(Gel& gel, NDynamicArray<BaseSpot*>& out)
+{
+    NDynamicArray<GelPane*> selected;
+    for (GelPane* pane : gel.GetPanes())
+        if (pane->IsSelected())
+            (void)selected.Add(pane);
+    CollectSelectedPeaksOfPanes(selected, out);
+}
+
+void SelectRelatedPeaksOfPanes(const NDynamicArray<GelPane*>& panes)
+{
+    NDynamicArray<BaseSpot*> selected;
+    CollectSelectedPeaksOfPanes(panes, selected);
+    std::unordered_set<BaseSpot*> seen;
+    NDynamicArray<BaseSpot*> related;
+    for (BaseSpot* spot : selected)
+    {
+        if (spot->GetKind() != BaseSpot::kGroupedIsotope || spot->GetParent() == nullptr)
+            continue;
+        BaseSpot* group = spot->GetParent();
+        if (seen.insert(group).second)
+            (void)related.Add(group);
+        for (BaseSpot* member : group->GetChildren())
+            if (seen.insert(member).second)
+                (void)related.Add(member);
+    }
+    UnselectAllPeaksOfPanes(panes);
+    for (GelPane* pane : panes)
+        for (BaseSpot* spot : related)
+            if (BaseSpotOverlay* overlay = pane->GetSpotOverlays().GetOverlayOf(*spot))
+                overlay->ChangeState(NVisualObject::kSetSelected);
+}
+
+int CountSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes)
+{
+    int count = 0;
+    for (const GelPane* pane : panes)
+        count += pane->GetSpotOverlays().GetSelectedCount();
+    return count;
+}
+
+void PanesWithSelectedPeaks(const NDynamicArray<GelPane*>& panes, NDynamicArray<GelPane*>& out)
+{
+    (void)out.SetCount(0);
+    for (GelPane* pane : panes)
+        if (pane->GetSpotOverlays().HasSelectedOverlays())
+            (void)out.Add(pane);
+}
+
+void DropIsotopesOfListedCharges(NDynamicArray<BaseSpotOverlay*>& overlays)
+{
+    std::unordered_set<const BaseSpotOverlay*> listed(overlays.begin(), overlays.end());
+    int kept = 0;
+    for (int i = 0; i < overlays.GetCount(); ++i)
+    {
+        BaseSpotOverlay* overlay = overlays[i];
+        const BaseSpot* group = overlay->GetSpot().GetParent();
+        const BaseSpotOverlay* groupOverlay =
+            group != nullptr ? overlay->GetLayer().GetOverlayOf(*group) : nullptr;
+        if (groupOverlay != nullptr && listed.count(groupOverlay) != 0)
+            continue;
+        overlays[kept++] = overlay;
+    }
+    (void)overlays.SetCount(kept);
+}
+
+void SyncPeakLayersOf(Gel& gel, bool added)
+{
+    const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        SpotOverlayManager& layer = panes[i]->GetSpotOverlays();
+        if (added)
+            layer.SyncOverlays();
+        else
+            layer.CompactOverlays();
+        panes[i]->InvalidateRect(panes[i]->GetLocalBounds(), false);
+    }
+}

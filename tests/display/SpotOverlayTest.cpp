@@ -1,0 +1,989 @@
+#include "display/SpotOverlayManager.h"
+
+#include "display/GelPane.h"
+#include "display/PairsDisplay.h"
+#include "display/PaneGelHost.h"
+#include "display/PaneMatchTable.h"
+#include "display/SpotOverlay.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
+#include "ui/QFont.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
+
+#include "GelPaneWorld.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+// The peak layer of an MS-Run pane over real peaks of a small run: adaptive mode, colours,
+// state propagation in charge groups, the overlapped pass, overlays kept at their peaks'
+// indices, the queries and collectors, and the invalidated areas.
+namespace
+{
+/// 0x00RRGGBB of a colour-table entry, as our raster stores it.
+std::uint32_t Rgb(int entry)
+{
+    const QColor c = GlobalColorTable::Get(entry);
+    return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+}
+
+Isotope* MakeIsotope(const QPoint& position, const std::vector<QRect>& rects)
+{
+    auto* isotope = new Isotope();
+    isotope->SetPosition(position.x, position.y);
+    isotope->SetRects(rects);
+    return isotope;
+}
+
+/// The program's colour table while it lives; the entries before it are put back.
+class ProgramColours
+{
+public:
+    ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            m_saved.push_back(GlobalColorTable::Get(i));
+        BuildColourTable();
+    }
+    ProgramColours(const ProgramColours&) = delete;
+    ProgramColours& operator=(const ProgramColours&) = delete;
+    ~ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            GlobalColorTable::Set(i, m_saved[std::size_t(i)]);
+    }
+
+private:
+    static constexpr int kEntries = 80;
+    std::vector<QColor> m_saved;
+};
+
+/// The MS-Run host's pane part while it lives.
+class InstalledPaneHost
+{
+public:
+    InstalledPaneHost() : m_previous(GelHost::Install(&m_host)) {}
+    InstalledPaneHost(const InstalledPaneHost&) = delete;
+    InstalledPaneHost& operator=(const InstalledPaneHost&) = delete;
+    ~InstalledPaneHost() { (void)GelHost::Install(m_previous); }
+
+private:
+    PaneGelHost m_host;
+    GelHost* m_previous;
+};
+
+/// A match table of the tests: each match a list of peaks of any run.
+class TestMatchTable : public PaneMatchTable
+{
+public:
+    int GetMatchCount() const override { return int(matches.size()); }
+    int GetOwnMatchCount() const override { return int(matches.size()); }
+    std::uint64_t GetModificationStamp() const override { return stamp; }
+    NModificationNotifier::Object& GetNotifier() override { return notifier; }
+    void GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out) override
+    {
+        (void)out.SetCount(0);
+        for (BaseSpot* spot : matches[std::size_t(match)])
+            if (spot->GetGel() == &gel)
+                (void)out.Add(spot);
+    }
+    int GetMatchIndex(const BaseSpot& spot) override
+    {
+        for (std::size_t i = 0; i < matches.size(); ++i)
+            for (const BaseSpot* s : matches[i])
+                if (s == &spot)
+                    return int(i);
+        return -1;
+    }
+    /// A change: a new stamp, the listeners told.
+    void Change()
+    {
+        ++stamp;
+        notifier.Notify();
+    }
+
+    std::vector<std::vector<BaseSpot*>> matches;
+    std::uint64_t stamp = 1;
+    NModificationNotifier::Object notifier;
+};
+
+/// The sheet host with a match table.
+class MatchingSheetHost : public TestSheetHost
+{
+public:
+    PaneMatchTable* GetMatchTable(const GelPane&) override { return &table; }
+    TestMatchTable table;
+};
+
+class SpotOverlayTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 40;
+
+    SpotOverlayTest() { m_gel = OpenWithStep(1.0); }
+    ~SpotOverlayTest() override { SpotOverlayManager::SetVisibilityFactor(0.5); }
+
+    /// A run whose x axis advances by step per pixel from first (0, or 2000 going down).
+    Ptr<Gel> OpenWithStep(double step, double first = -1.0, const char* name = nullptr)
+    {
+        if (first < 0.0)
+            first = step > 0 ? 0.0 : 2000.0;
+        const std::string path = m_folder / (name != nullptr ? name
+                                             : step > 0      ? "up.ims"
+                                                             : "down.ims");
+        NFilePath file;
+        file.Set(NFilePath::Empty(), NStr(path.c_str()));
+        MSImageFile::Writer writer;
+        EXPECT_TRUE(writer.Open(file, QPoint(kWidth, kHeight), first, step, 0.0, 1.0));
+        std::vector<std::int32_t> row(kWidth, 100);
+        for (int y = 0; y < kHeight; ++y)
+            writer.AddRow(row);
+        EXPECT_TRUE(writer.Close());
+        Ptr<Gel> gel = OpenRun(path);
+        SetContrast(*gel, 0, 6000, 1.0f, 0);
+        auto axes = std::make_unique<MSImageAxes>();
+        auto x = std::make_unique<MSAxis>();
+        for (int i = 0; i < kWidth; ++i)
+            (void)x->GetValues().Add(first + step * i);
+        auto y = std::make_unique<MSAxis>();
+        for (int i = 0; i < kHeight; ++i)
+            (void)y->GetValues().Add(double(i));
+        axes->SetXAxis(std::move(x));
+        axes->SetYAxis(std::move(y));
+        gel->SetAxes(std::move(axes));
+        return gel;
+    }
+
+    /// Adds the peaks to the run (new identifiers).
+    static void Add(Gel& gel, const std::vector<BaseSpot*>& peaks)
+    {
+        NDynamicArray<BaseSpot*> list;
+        for (BaseSpot* peak : peaks)
+            (void)list.Add(peak);
+        ASSERT_TRUE(gel.AddSpots(nullptr, list, true, false));
+    }
+
+    std::unique_ptr<GelPane> Show(Gel& gel, ClipView& clip, float zoom)
+    {
+        return ShowPane(gel, clip, m_pump, ZoomScale{zoom, zoom}, QPoint(0, 0));
+    }
+
+    /// The layer alone, normal or overlapped pass, into a black raster of the clip's size.
+    static XPixelBuffer DrawLayer(GelPane& pane, const QPoint& size, bool overlapped)
+    {
+        XPixelBuffer buffer(size.x, size.y, 0);
+        XBufferDrawContext context(buffer, &pane);
+        pane.GetSpotOverlays().DrawPeaks(context, QRect(0, 0, size.x - 1, size.y - 1), pane,
+                                         overlapped);
+        return buffer;
+    }
+
+    static int CountPixels(const XPixelBuffer& buffer, std::uint32_t rgb)
+    {
+        int count = 0;
+        for (const std::uint32_t pixel : buffer.GetPixels())
+            count += (pixel & 0xFFFFFF) == rgb ? 1 : 0;
+        return count;
+    }
+
+    InstalledPaneHost m_gelHost;
+    ProgramColours m_colours;
+    ProgramPalettes m_palettes;
+    IdlePump m_pump;
+    TempFolder m_folder;
+    Ptr<Gel> m_gel;
+};
+} // namespace
+
+TEST_F(SpotOverlayTest, TheAdaptiveModeFollowsThePixelsPerUnitAndTheFactor)
+{
+    Ptr<Gel> down = OpenWithStep(-1.0);
+    Add(*m_gel, {MakeIsotope(QPoint(2, 1), {QRect(1, 0, 3, 2)})});
+    Add(*down, {MakeIsotope(QPoint(2, 1), {QRect(1, 0, 3, 2)})});
+    const struct
+    {
+        float zoom;
+        double factor;
+        int mode;
+    } cases[] = {
+        {60.0f, 0.5, SpotOverlayManager::kModeOutlined},
+        {6.0f, 0.5, SpotOverlayManager::kModeCrossed},
+        {2.0f, 0.5, SpotOverlayManager::kModeSmallCross},
+        {0.6f, 0.5, SpotOverlayManager::kModeNone},
+        {60.0f, 0.0, SpotOverlayManager::kModeNone},
+        {15.0f, 0.25, SpotOverlayManager::kModeCrossed}, // thresholds 90, 12 and 3
+        {6.0f, 0.25, SpotOverlayManager::kModeSmallCross},
+        {6.0f, 1.0, SpotOverlayManager::kModeOutlined}, // thresholds 0, 0 and 0
+    };
+    for (const auto& c : cases)
+    {
+        for (Gel* gel : {m_gel.Get(), down.Get()})
+        {
+            SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " f " << c.factor
+                                            << (gel == down.Get() ? " decreasing" : ""));
+            ClipView clip(QPoint(600, 200));
+            std::unique_ptr<GelPane> pane = Show(*gel, clip, c.zoom);
+            SpotOverlayManager::SetVisibilityFactor(c.factor);
+            SpotOverlayManager& layer = pane->GetSpotOverlays();
+            layer.SetShapeMode(SpotOverlayManager::kModeAdaptive);
+            EXPECT_TRUE(layer.IsShapeMode(SpotOverlayManager::kModeAdaptive));
+            EXPECT_EQ(layer.GetEffectiveShapeMode(), c.mode);
+            const XPixelBuffer drawn = DrawLayer(*pane, QPoint(600, 200), false);
+            EXPECT_EQ(CountPixels(drawn, Rgb(BaseSpotOverlay::kEnabledColor)) == 0,
+                      c.mode == SpotOverlayManager::kModeNone);
+        }
+    }
+}
+
+TEST_F(SpotOverlayTest, APeakHasTheColourOfItsStateAndIsFilledInModeZeroOnlyWhenSelected)
+{
+    auto* peak = MakeIsotope(QPoint(12, 5), {QRect(10, 2, 14, 8)});
+    Add(*m_gel, {peak});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 4.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    BaseSpotOverlay* overlay = layer.GetOverlayOf(*peak);
+    ASSERT_NE(overlay, nullptr);
+    // Pane pixels: the rectangle covers (40, 8) to (59, 35).
+    const QPoint edge(40, 20);
+    const QPoint inside(50, 20);
+    const struct
+    {
+        bool selected;
+        bool enabled;
+        bool flagged;
+        int mode;
+        int colour;
+        bool filled;
+    } cases[] = {
+        {false, true, false, 3, 2, false},  {false, true, true, 3, 63, false},
+        {false, false, false, 3, 3, false}, {true, false, true, 3, 4, false},
+        {true, true, false, 0, 4, true},    {false, true, false, 0, 2, false},
+        {false, true, false, 1, 2, true},   {true, true, false, 1, 4, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << " enabled " << c.enabled
+                                        << " flagged " << c.flagged << " mode " << c.mode);
+        peak->SetEnabled(c.enabled);
+        peak->SetFirstStatus(c.flagged);
+        overlay->ChangeState(c.selected ? NVisualObject::kSetSelected
+                                        : NVisualObject::kClearSelected);
+        layer.SetShapeMode(c.mode);
+        EXPECT_EQ(overlay->GetColour(), c.colour);
+        const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 60), false);
+        EXPECT_EQ(drawn.Get(edge.x, edge.y) & 0xFFFFFF, Rgb(c.colour));
+        EXPECT_EQ(drawn.Get(inside.x, inside.y) & 0xFFFFFF, c.filled ? Rgb(c.colour) : 0u);
+    }
+    // Crossed: arms of 3 pixels at the position's pixel centre, nothing at the rectangle.
+    overlay->ChangeState(NVisualObject::kClearSelected);
+    layer.SetShapeMode(SpotOverlayManager::kModeCrossed);
+    const QPoint centre = pane->ModelToViewPoint(peak->GetPosition());
+    const XPixelBuffer crossed = DrawLayer(*pane, QPoint(200, 60), false);
+    EXPECT_EQ(crossed.Get(centre.x + 3, centre.y) & 0xFFFFFF, Rgb(overlay->GetColour()));
+    EXPECT_EQ(crossed.Get(centre.x + 4, centre.y) & 0xFFFFFF, 0u);
+    EXPECT_EQ(crossed.Get(edge.x, edge.y) & 0xFFFFFF, 0u);
+}
+
+TEST_F(SpotOverlayTest, AGroupPassesEveryEventButTheToggleToItsMembersInThePane)
+{
+    auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
+    auto* b = MakeIsotope(QPoint(20, 10), {QRect(19, 9, 21, 11)});
+    auto* lone = MakeIsotope(QPoint(40, 10), {QRect(39, 9, 41, 11)});
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(a);
+    group->AddChild(b);
+    Add(*m_gel, {a, b, lone, group});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> first = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> second = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = first->GetSpotOverlays();
+    ASSERT_NE(layer.GetOverlayOf(*group), nullptr);
+    EXPECT_NE(layer.GetOverlayOf(*group)->RuntimeCast(ChargeOverlay::s_runtimeInfo), nullptr);
+    EXPECT_EQ(layer.GetVisibleCount(), 4);
+
+    layer.GetOverlayOf(*group)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(layer.GetOverlayOf(*a)->IsSelected());
+    EXPECT_TRUE(layer.GetOverlayOf(*b)->IsSelected());
+    EXPECT_FALSE(layer.GetOverlayOf(*lone)->IsSelected());
+    EXPECT_EQ(layer.GetSelectedCount(), 3);
+    EXPECT_FALSE(second->GetSpotOverlays().HasSelectedOverlays()) << "selection is per pane";
+
+    layer.GetOverlayOf(*group)->ChangeState(NVisualObject::kToggleSelected);
+    EXPECT_FALSE(layer.GetOverlayOf(*group)->IsSelected());
+    EXPECT_TRUE(layer.GetOverlayOf(*a)->IsSelected()) << "a toggle stays with the group";
+    EXPECT_EQ(layer.GetSelectedCount(), 2);
+
+    // The selected group stands for its member when looking for a selected peak.
+    layer.GetOverlayOf(*group)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(layer.FindSelectedOverlayNear(QRect(9, 9, 9, 9)), layer.GetOverlayOf(*group));
+    NDynamicArray<BaseSpotOverlay*> selected;
+    layer.GetSelectedOverlays(selected);
+    DropIsotopesOfListedCharges(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected[0], layer.GetOverlayOf(*group));
+
+    layer.SetPeaksVisibility(NVisualObject::kClearVisible);
+    EXPECT_TRUE(layer.IsHiddenAsAWhole());
+    EXPECT_EQ(layer.GetVisibleCount(), 0);
+    EXPECT_EQ(layer.GetShownCount(), 3) << "the selected ones still count as shown";
+    layer.UnselectAll();
+    EXPECT_EQ(layer.GetShownCount(), 0);
+    const XPixelBuffer hidden = DrawLayer(*first, QPoint(200, 60), false);
+    EXPECT_EQ(CountPixels(hidden, 0), 200 * 60);
+}
+
+TEST_F(SpotOverlayTest, TheOverlappedPassDrawsTheReferencePeaksInItsOwnShapeOrNotAtAll)
+{
+    TestSheetHost sheet;
+    Add(*m_gel, {MakeIsotope(QPoint(12, 5), {QRect(10, 2, 14, 8)})});
+    ClipView clip(QPoint(600, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 6.0f);
+    sheet.state.reference = pane.get();
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.SetPeaksVisibility(NVisualObject::kClearVisible);
+    const std::uint32_t blue = Rgb(BaseSpotOverlay::kOverlappedColor);
+
+    EXPECT_GT(CountPixels(DrawLayer(*pane, QPoint(600, 40), true), blue), 0)
+        << "hidden peaks are still laid over the other panes";
+    EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(600, 40), false), blue), 0);
+
+    sheet.state.overlappedShape = SpotOverlayManager::kModeCrossed;
+    const XPixelBuffer crossed = DrawLayer(*pane, QPoint(600, 40), true);
+    const QPoint centre = pane->ModelToViewPoint(QPoint(12, 5));
+    EXPECT_EQ(crossed.Get(centre.x + 3, centre.y) & 0xFFFFFF, blue);
+    EXPECT_EQ(CountPixels(crossed, blue), 13);
+
+    sheet.state.overlappedShape = SpotOverlayManager::kModeNone;
+    layer.SetShapeMode(SpotOverlayManager::kModeAdaptive);
+    SpotOverlayManager::SetVisibilityFactor(0.0);
+    EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(600, 40), true), blue), 0)
+        << "mode 5 resolved to nothing suppresses the overlapped pass too";
+}
+
+TEST_F(SpotOverlayTest, OverlaysStayAtTheirPeaksIndicesAsPeaksComeAndGo)
+{
+    std::vector<BaseSpot*> first;
+    for (int i = 0; i < 6; ++i)
+        first.push_back(
+            MakeIsotope(QPoint(10 + 10 * i, 10), {QRect(9 + 10 * i, 9, 11 + 10 * i, 11)}));
+    Add(*m_gel, first);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> other = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.GetOverlayOf(*first[4])->ChangeState(NVisualObject::kSetSelected);
+    layer.SetPeaksVisibility(NVisualObject::kClearVisible);
+
+    const auto expectInPlace = [&](GelPane& p)
+    {
+        const NDynamicArray<BaseSpot*>& spots = m_gel->GetSpotsManager()->GetSpots();
+        SpotOverlayManager& l = p.GetSpotOverlays();
+        ASSERT_EQ(l.GetOverlayCount(), spots.GetCount());
+        for (int i = 0; i < spots.GetCount(); ++i)
+        {
+            ASSERT_NE(l.GetOverlay(i), nullptr) << i;
+            EXPECT_EQ(&l.GetOverlay(i)->GetSpot(), spots[i]) << i;
+        }
+    };
+
+    Add(*m_gel, {MakeIsotope(QPoint(100, 20), {QRect(99, 19, 101, 21)}),
+                 MakeIsotope(QPoint(110, 20), {QRect(109, 19, 111, 21)})});
+    expectInPlace(*pane);
+    expectInPlace(*other);
+    EXPECT_EQ(layer.GetOverlayCount(), 8);
+    EXPECT_EQ(layer.GetVisibleCount(), 0) << "peaks added to a hidden layer start hidden";
+    EXPECT_EQ(other->GetSpotOverlays().GetVisibleCount(), 8);
+
+    const std::int32_t kept = first[4]->GetId();
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(first[1]);
+    (void)gone.Add(first[5]);
+    m_gel->GetSpotsManager()->DeleteSpots(gone);
+    expectInPlace(*pane);
+    expectInPlace(*other);
+    EXPECT_EQ(layer.GetOverlayCount(), 6);
+    EXPECT_EQ(other->GetSpotOverlays().GetVisibleCount(), 6);
+    ASSERT_NE(layer.GetOverlayOfPeakId(kept), nullptr);
+    EXPECT_TRUE(layer.GetOverlayOfPeakId(kept)->IsSelected());
+    EXPECT_EQ(layer.GetSelectedCount(), 1);
+}
+
+TEST_F(SpotOverlayTest, QueriesFindTheNearestPeakAndCollectorsListEachPeakOnce)
+{
+    auto* big = MakeIsotope(QPoint(20, 20), {QRect(10, 10, 30, 30)});
+    auto* small = MakeIsotope(QPoint(26, 20), {QRect(25, 19, 27, 21)});
+    auto* far = MakeIsotope(QPoint(80, 20), {QRect(79, 19, 81, 21)});
+    Add(*m_gel, {big, small, far});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> other = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+
+    const struct
+    {
+        QPoint at;
+        BaseSpot* found;
+    } hits[] = {{QPoint(25, 20), small},
+                {QPoint(22, 20), big},
+                {QPoint(50, 20), nullptr},
+                {QPoint(80, 21), far}};
+    for (const auto& h : hits)
+    {
+        BaseSpotOverlay* overlay = layer.FindOverlayAt(h.at, true);
+        EXPECT_EQ(overlay != nullptr ? &overlay->GetSpot() : nullptr, h.found)
+            << h.at.x << "," << h.at.y;
+    }
+    layer.GetOverlayOf(*small)->ChangeState(NVisualObject::kClearVisible);
+    EXPECT_EQ(&layer.FindOverlayAt(QPoint(25, 20), false)->GetSpot(), small);
+    EXPECT_EQ(&layer.FindOverlayAt(QPoint(25, 20), true)->GetSpot(), big);
+
+    NDynamicArray<BaseSpotOverlay*> inRegion;
+    EXPECT_TRUE(layer.GetOverlaysInRegion(QRect(24, 15, 90, 25), inRegion));
+    EXPECT_EQ(inRegion.GetCount(), 3);
+    EXPECT_FALSE(layer.GetOverlaysInRegion(QRect(40, 40, 50, 50), inRegion));
+    EXPECT_TRUE(layer.ApplyEventInRegion(QRect(24, 15, 90, 25), true, NVisualObject::kSetSelected));
+    EXPECT_FALSE(layer.GetOverlayOf(*small)->IsSelected()) << "only visible overlays";
+    EXPECT_EQ(layer.GetSelectedCount(), 2);
+    EXPECT_EQ(layer.FindSelectedOverlayNear(QRect(70, 0, 75, 5)), layer.GetOverlayOf(*far));
+
+    other->GetSpotOverlays().GetOverlayOf(*far)->ChangeState(NVisualObject::kSetSelected);
+    other->GetSpotOverlays().GetOverlayOf(*small)->ChangeState(NVisualObject::kSetSelected);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane.get());
+    (void)panes.Add(other.get());
+    NDynamicArray<BaseSpot*> peaks;
+    CollectSelectedPeaksOfPanes(panes, peaks);
+    EXPECT_EQ(std::set<BaseSpot*>(peaks.begin(), peaks.end()),
+              (std::set<BaseSpot*>{big, small, far}));
+    EXPECT_EQ(peaks.GetCount(), 3);
+    EXPECT_EQ(CountSelectedPeaksOfPanes(panes), 4);
+    NDynamicArray<GelPane*> withSelection;
+    PanesWithSelectedPeaks(panes, withSelection);
+    EXPECT_EQ(withSelection.GetCount(), 2);
+    UnselectAllPeaksOfPanes(panes);
+    EXPECT_EQ(CountSelectedPeaksOfPanes(panes), 0);
+    PanesWithSelectedPeaks(panes, withSelection);
+    EXPECT_EQ(withSelection.GetCount(), 0);
+}
+
+TEST_F(SpotOverlayTest, AStateChangeInvalidatesAtLeastTenPixelsAroundThePeak)
+{
+    auto* dot = MakeIsotope(QPoint(50, 20), {QRect(50, 20, 50, 20)});
+    auto* wide = MakeIsotope(QPoint(100, 20), {QRect(80, 18, 119, 22)});
+    Add(*m_gel, {dot, wide});
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const struct
+    {
+        BaseSpot* peak;
+        QRect area;
+    } cases[] = {{dot, QRect(45, 15, 54, 24)}, {wide, QRect(80, 15, 119, 24)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.peak->GetX());
+        {
+            XPixelBuffer buffer(200, 60, 0);
+            XBufferDrawContext context(buffer, pane.get());
+            pane->Draw(context, pane->GetLocalBounds());
+        }
+        ASSERT_TRUE(pane->GetPendingOverlayRect().IsEmpty());
+        layer.GetOverlayOf(*c.peak)->ChangeState(NVisualObject::kClearVisible);
+        EXPECT_EQ(pane->GetPendingOverlayRect(), c.area);
+    }
+}
+
+TEST_F(SpotOverlayTest, ThePaneShowsAndFitsItsSelectedPeaks)
+{
+    auto* dot = MakeIsotope(QPoint(600, 20), {QRect(600, 20, 600, 20)});
+    auto* blob = MakeIsotope(QPoint(900, 10), {QRect(880, 5, 919, 14)});
+    Add(*m_gel, {dot, blob});
+    ClipView clip(QPoint(100, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto shown = [&](const BaseSpot& peak)
+    { return layer.GetVisibleImageRect().Contains(peak.GetPosition()); };
+    ASSERT_FALSE(shown(*dot));
+
+    EXPECT_FALSE(pane->ShowPeakAtCenter(true)) << "nothing selected";
+    EXPECT_FALSE(pane->FitSelectedPeaks(0));
+    layer.GetOverlayOf(*dot)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(pane->ShowPeakAtCenter(true));
+    EXPECT_TRUE(shown(*dot));
+
+    pane->ShowPoint(QPoint(0, 0), 0);
+    ASSERT_FALSE(shown(*dot));
+    EXPECT_TRUE(pane->FitSelectedPeaks(0));
+    const QRect fitted = layer.GetVisibleImageRect();
+    EXPECT_TRUE(fitted.Contains(QPoint(590, 20)) && fitted.Contains(QPoint(610, 20)))
+        << "a single pixel is grown by 10";
+    EXPECT_LT(fitted.GetSize().x, 100) << "and zoomed in on";
+
+    layer.GetOverlayOf(*blob)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(pane->FitSelectedPeaks(5));
+    const QRect both = layer.GetVisibleImageRect();
+    EXPECT_TRUE(both.Contains(QPoint(590, 20)) && both.Contains(QPoint(924, 10)));
+}
+
+TEST_F(SpotOverlayTest, VectorsShowTrianglesForMissingOrHiddenPartnersAndABoxForShownOnes)
+{
+    Ptr<Gel> reference = OpenWithStep(1.0, 0.0, "reference.ims");
+    auto* alone = MakeIsotope(QPoint(20, 20), {QRect(19, 19, 21, 21)});
+    auto* shown = MakeIsotope(QPoint(60, 20), {QRect(59, 19, 61, 21)});
+    auto* hidden = MakeIsotope(QPoint(100, 30), {QRect(99, 29, 101, 31)});
+    auto* shownPartner = MakeIsotope(QPoint(150, 10), {QRect(149, 9, 151, 11)});
+    auto* hiddenPartner = MakeIsotope(QPoint(500, 20), {QRect(499, 19, 501, 21)});
+    Add(*m_gel, {alone, shown, hidden});
+    Add(*reference, {shownPartner, hiddenPartner});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{alone}, {shown, shownPartner}, {hidden, hiddenPartner}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> referencePane = Show(*reference, clip, 1.0f);
+    sheet.state.reference = referencePane.get();
+    sheet.state.showVectors = true;
+    pane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeNone);
+    referencePane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeNone);
+
+    XPixelBuffer drawn(200, 40, 0);
+    {
+        XBufferDrawContext context(drawn, pane.get());
+        pane->DrawOverlays(context, QRect(0, 0, 199, 39));
+    }
+    EXPECT_EQ(pane->GetPairsDisplay().GetVectors().size(), 3u);
+    const std::uint32_t blue = Rgb(PairsDisplay::kVectorColor);
+    const struct
+    {
+        const char* what;
+        QPoint at;
+        bool coloured;
+    } pixels[] = {
+        {"downward triangle's top", QPoint(20, 17), true},
+        {"downward triangle's tip", QPoint(20, 25), true},
+        {"below its tip", QPoint(20, 27), false},
+        {"upward triangle's base", QPoint(100, 33), true},
+        {"upward triangle's tip", QPoint(100, 25), true},
+        {"the partner's box", QPoint(151, 10), true},
+        {"the box's centre", QPoint(150, 10), false},
+        {"the vector", QPoint(105, 15), true},
+        {"away from everything", QPoint(180, 35), false},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ((drawn.Get(p.at.x, p.at.y) & 0xFFFFFF) == blue, p.coloured) << p.what;
+}
+
+TEST_F(SpotOverlayTest, ChargeGroupsAreJoinedIsotopeByIsotopeWithinHalfAUnitOverTheCharge)
+{
+    const auto group = [](const std::vector<Isotope*>& isotopes, int z)
+    {
+        auto* charge = new Charge();
+        charge->SetCharge(z);
+        for (Isotope* isotope : isotopes)
+            charge->AddChild(isotope);
+        return charge;
+    };
+    const struct
+    {
+        const char* name;
+        double shift; // x value of the reference's pixel 0
+        int charge;
+        bool singlePartner;
+        std::size_t vectors;
+        std::size_t chains;
+    } cases[] = {
+        {"0.2 apart at charge 2", 0.2, 2, false, 3, 1},
+        {"0.26 apart at charge 2", 0.26, 2, false, 0, 0},
+        {"0.26 apart at charge 1", 0.26, 1, false, 3, 1},
+        {"a group without charge", 0.2, 0, false, 1, 0},
+        {"a single partner", 0.2, 2, true, 1, 0},
+    };
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = "ref" + std::to_string(run++) + ".ims";
+        Ptr<Gel> reference = OpenWithStep(1.0, c.shift, name.c_str());
+        std::vector<Isotope*> mine;
+        std::vector<Isotope*> theirs;
+        for (const int x : {300, 302, 304})
+        {
+            mine.push_back(MakeIsotope(QPoint(x, 20), {QRect(x, 19, x, 21)}));
+            theirs.push_back(MakeIsotope(QPoint(x, 20), {QRect(x, 19, x, 21)}));
+        }
+        Charge* a = group(mine, c.charge);
+        Add(*m_gel, {mine[0], mine[1], mine[2], a});
+        a->UpdateFromIsotopes();
+        BaseSpot* b = nullptr;
+        if (c.singlePartner)
+        {
+            b = theirs[0];
+            Add(*reference, {theirs[0]});
+            delete theirs[1];
+            delete theirs[2];
+        }
+        else
+        {
+            b = group(theirs, 2);
+            Add(*reference, {theirs[0], theirs[1], theirs[2], b});
+        }
+        MatchingSheetHost sheet;
+        sheet.table.matches = {{a, b}};
+        ClipView clip(QPoint(200, 40));
+        std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+        std::unique_ptr<GelPane> referencePane = Show(*reference, clip, 1.0f);
+        sheet.state.reference = referencePane.get();
+        PairsDisplay& pairs = pane->GetPairsDisplay();
+        pairs.Rebuild();
+        EXPECT_EQ(pairs.GetVectors().size(), c.vectors);
+        EXPECT_EQ(pairs.GetChains().size(), c.chains);
+        if (c.chains == 1)
+        {
+            EXPECT_EQ(pairs.GetChains()[0].size(), 3u);
+        }
+        if (c.vectors == 1)
+        {
+            const PairsDisplay::PairVector& v = pairs.GetVectors()[0];
+            EXPECT_EQ(QPoint(v.x, v.y), a->GetPosition());
+            EXPECT_EQ(QPoint(v.partnerX, v.partnerY), b->GetPosition());
+        }
+        NDynamicArray<BaseSpot*> gone;
+        (void)gone.Add(a);
+        for (Isotope* isotope : mine)
+            (void)gone.Add(isotope);
+        m_gel->GetSpotsManager()->DeleteSpots(gone);
+    }
+}
+
+TEST_F(SpotOverlayTest, VectorsAreRebuiltForANewReferenceOrAChangedTableOnly)
+{
+    Ptr<Gel> first = OpenWithStep(1.0, 0.0, "first.ims");
+    Ptr<Gel> second = OpenWithStep(1.0, 0.0, "second.ims");
+    auto* peak = MakeIsotope(QPoint(20, 20), {QRect(19, 19, 21, 21)});
+    auto* inFirst = MakeIsotope(QPoint(30, 10), {QRect(29, 9, 31, 11)});
+    auto* inSecond = MakeIsotope(QPoint(40, 15), {QRect(39, 14, 41, 16)});
+    Add(*m_gel, {peak});
+    Add(*first, {inFirst});
+    Add(*second, {inSecond});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{peak, inFirst, inSecond}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> firstPane = Show(*first, clip, 1.0f);
+    std::unique_ptr<GelPane> secondPane = Show(*second, clip, 1.0f);
+    PairsDisplay& pairs = pane->GetPairsDisplay();
+    const auto partner = [&]
+    {
+        pairs.Rebuild();
+        return pairs.GetVectors().size() == 1
+                   ? QPoint(pairs.GetVectors()[0].partnerX, pairs.GetVectors()[0].partnerY)
+                   : QPoint(-1, -1);
+    };
+
+    pairs.Rebuild();
+    EXPECT_TRUE(pairs.GetVectors().empty()) << "no reference pane, nothing built";
+    sheet.state.reference = firstPane.get();
+    EXPECT_EQ(partner(), inFirst->GetPosition());
+    sheet.table.matches = {{peak, inSecond}};
+    EXPECT_EQ(partner(), inFirst->GetPosition()) << "the table says it did not change";
+    sheet.state.reference = secondPane.get();
+    EXPECT_EQ(partner(), inSecond->GetPosition()) << "a new reference pane rebuilds";
+    sheet.table.matches = {{peak}};
+    sheet.table.Change();
+    EXPECT_EQ(partner(), QPoint(PairsDisplay::kNoPartner, PairsDisplay::kNoPartner));
+}
+
+namespace
+{
+/// Text of 6 pixels a character and lines of 10 while it lives.
+class FixedMetrics : public QTextMetrics
+{
+public:
+    FixedMetrics() : m_previous(QFont::GetTextMetrics()) { QFont::SetTextMetrics(this); }
+    FixedMetrics(const FixedMetrics&) = delete;
+    FixedMetrics& operator=(const FixedMetrics&) = delete;
+    ~FixedMetrics() override { QFont::SetTextMetrics(m_previous); }
+    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 6 * length; }
+    int GetLineHeight(const QFontRecord&) override { return 10; }
+
+private:
+    QTextMetrics* m_previous;
+};
+} // namespace
+
+TEST_F(SpotOverlayTest, LabelsSitRightOfThePeakAndTheMatchLabelsListenWhileShown)
+{
+    FixedMetrics metrics;
+    auto* a = MakeIsotope(QPoint(50, 20), {QRect(49, 19, 51, 21)});
+    auto* b = MakeIsotope(QPoint(120, 20), {QRect(119, 19, 121, 21)});
+    auto* unmatched = MakeIsotope(QPoint(150, 20), {QRect(149, 19, 151, 21)});
+    auto* nowhere = MakeIsotope(QPoint(-32000, -32000), {});
+    Add(*m_gel, {a, b, unmatched, nowhere});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{b}, {a}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto redraw = [&]
+    {
+        XPixelBuffer buffer(200, 40, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        pane->Draw(context, pane->GetLocalBounds());
+        return buffer;
+    };
+
+    // Match labels: "1" for a, "0" for b, none for a peak without a match.
+    BaseSpotOverlay& overA = *layer.GetOverlayOf(*a);
+    overA.SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    EXPECT_TRUE(layer.HasMatchListener());
+    layer.GetOverlayOf(*b)->SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    layer.GetOverlayOf(*unmatched)->SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    EXPECT_FALSE(layer.GetOverlayOf(*unmatched)->IsLabelShown(BaseSpotOverlay::kMatchLabel));
+    EXPECT_EQ(layer.GetMatchLabelCount(), 2);
+    EXPECT_EQ(overA.GetLabelRect(BaseSpotOverlay::kMatchLabel), QRect(52, 20, 59, 29));
+
+    (void)redraw();
+    sheet.table.Change();
+    EXPECT_EQ(pane->GetPendingOverlayRect(), pane->GetLocalBounds())
+        << "a changed table repaints the shown match labels";
+    overA.SetLabel(BaseSpotOverlay::kMatchLabel, false);
+    EXPECT_TRUE(layer.HasMatchListener());
+    layer.GetOverlayOf(*b)->SetLabel(BaseSpotOverlay::kMatchLabel, false);
+    EXPECT_FALSE(layer.HasMatchListener()) << "gone with the last match label";
+    EXPECT_EQ(layer.GetMatchLabelCount(), 0);
+
+    // The peak label one line above, in the area a state change repaints, on a grey box.
+    overA.SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    const QRect label = overA.GetLabelRect(BaseSpotOverlay::kPeakLabel);
+    EXPECT_EQ(label.left, 52);
+    EXPECT_EQ(label.top, 11);
+    EXPECT_EQ(label.bottom, 20);
+    const XPixelBuffer drawn = redraw();
+    EXPECT_EQ(drawn.Get(label.right, label.bottom) & 0xFFFFFF,
+              Rgb(BaseSpotOverlay::kLabelBoxColor));
+    overA.ChangeState(NVisualObject::kClearVisible);
+    EXPECT_EQ(pane->GetPendingOverlayRect(), QRect::United(QRect(45, 15, 54, 24), label));
+
+    // A peak the pane does not show keeps its label out of the repainted area.
+    BaseSpotOverlay& overNowhere = *layer.GetOverlayOf(*nowhere);
+    (void)redraw();
+    overNowhere.ChangeState(NVisualObject::kClearVisible);
+    const QRect withoutLabel = pane->GetPendingOverlayRect();
+    (void)redraw();
+    overNowhere.SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    EXPECT_TRUE(overNowhere.IsLabelShown(BaseSpotOverlay::kPeakLabel));
+    EXPECT_TRUE(overNowhere.GetLabelRect(BaseSpotOverlay::kPeakLabel).IsEmpty());
+    overNowhere.ChangeState(NVisualObject::kSetVisible);
+    EXPECT_EQ(pane->GetPendingOverlayRect(), withoutLabel);
+    EXPECT_EQ(layer.GetPeakLabelCount(), 2);
+}
+
+TEST_F(SpotOverlayTest, RelatedPeaksAreTheGroupsOfTheSelectedGroupedIsotopes)
+{
+    auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
+    auto* b = MakeIsotope(QPoint(20, 10), {QRect(19, 9, 21, 11)});
+    auto* c = MakeIsotope(QPoint(30, 10), {QRect(29, 9, 31, 11)});
+    auto* lone = MakeIsotope(QPoint(60, 10), {QRect(59, 9, 61, 11)});
+    auto* group = new Charge();
+    group->SetCharge(1);
+    for (Isotope* isotope : {a, b, c})
+        group->AddChild(isotope);
+    Add(*m_gel, {a, b, c, lone, group});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> first = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> second = Show(*m_gel, clip, 1.0f);
+    first->GetSpotOverlays().GetOverlayOf(*b)->ChangeState(NVisualObject::kSetSelected);
+    second->GetSpotOverlays().GetOverlayOf(*lone)->ChangeState(NVisualObject::kSetSelected);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(first.get());
+    (void)panes.Add(second.get());
+
+    SelectRelatedPeaksOfPanes(panes);
+    for (GelPane* pane : panes)
+    {
+        NDynamicArray<BaseSpot*> peaks;
+        pane->GetSpotOverlays().GetSelectedPeaks(peaks);
+        EXPECT_EQ(std::set<BaseSpot*>(peaks.begin(), peaks.end()),
+                  (std::set<BaseSpot*>{a, b, c, group}));
+    }
+}
+
+TEST_F(SpotOverlayTest, SeveralRectanglesAreOutlinedAsTheirUnionAndOtherMembersDotted)
+{
+    auto* union2 = MakeIsotope(QPoint(12, 12), {QRect(10, 10, 19, 14), QRect(10, 12, 14, 24)});
+    auto* main = MakeIsotope(QPoint(52, 12), {QRect(50, 10, 54, 14)});
+    auto* other = MakeIsotope(QPoint(82, 12), {QRect(70, 10, 94, 14)});
+    auto* group = new Charge();
+    group->SetCharge(1);
+    group->AddChild(main);
+    group->AddChild(other);
+    main->SetMeasures(1000.0f, 1000.0f, 0.0f, 0.0f);
+    other->SetMeasures(10.0f, 10.0f, 0.0f, 0.0f);
+    Add(*m_gel, {union2, main, other, group});
+    group->UpdateFromIsotopes();
+    ASSERT_EQ(group->GetMainIsotope(), main);
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 40), false);
+    const std::uint32_t red = Rgb(BaseSpotOverlay::kEnabledColor);
+    const struct
+    {
+        const char* what;
+        QPoint at;
+        bool coloured;
+    } pixels[] = {
+        {"outer top", QPoint(15, 10), true},
+        {"first's bottom past the second", QPoint(17, 14), true},
+        {"first's bottom over the second", QPoint(12, 14), false},
+        {"second's top inside the first", QPoint(12, 12), false},
+        {"shared left side", QPoint(10, 20), true},
+        {"second's right below the first", QPoint(14, 20), true},
+        {"second's right inside the first", QPoint(14, 13), false},
+        {"bottom", QPoint(12, 24), true},
+        {"the main isotope's solid top", QPoint(51, 10), true},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ((drawn.Get(p.at.x, p.at.y) & 0xFFFFFF) == red, p.coloured) << p.what;
+    int dots = 0;
+    for (int x = 71; x < 94; ++x)
+        dots += (drawn.Get(x, 10) & 0xFFFFFF) == red ? 1 : 0;
+    EXPECT_GT(dots, 5) << "the other member is dotted";
+    EXPECT_LT(dots, 18);
+}
+
+TEST_F(SpotOverlayTest, TheOutlinerBoxesOnlySelectedPeaksInView)
+{
+    auto* shown = MakeIsotope(QPoint(50, 20), {QRect(48, 18, 52, 22)});
+    auto* away = MakeIsotope(QPoint(900, 20), {QRect(898, 18, 902, 22)});
+    Add(*m_gel, {shown, away});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const std::uint32_t grey = SelectedSpotsOutliner::kUnselectedPaneRGB;
+
+    layer.GetOverlayOf(*away)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(200, 40), false), grey), 0);
+    std::vector<QRect> boxes;
+    layer.GetOutliner().GetBoxes(boxes);
+    EXPECT_TRUE(boxes.empty());
+
+    layer.GetOverlayOf(*shown)->ChangeState(NVisualObject::kSetSelected);
+    const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 40), false);
+    layer.GetOutliner().GetBoxes(boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QRect(38, 8, 62, 32));
+    EXPECT_EQ(drawn.Get(38, 20) & 0xFFFFFF, grey) << "grey while the pane is not selected";
+    EXPECT_EQ(drawn.Get(48, 20) & 0xFFFFFF, Rgb(BaseSpotOverlay::kSelectedColor));
+}
+
+TEST_F(SpotOverlayTest, TheGridAnswersTheQueriesAsAScanOfAllOverlaysDoes)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> xs(-5, kWidth + 5);
+    std::uniform_int_distribution<int> ys(-5, kHeight + 5);
+    std::uniform_int_distribution<int> half(0, 80);
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 150; ++i)
+    {
+        const int x = xs(random);
+        const int y = ys(random);
+        const int w = half(random);
+        peaks.push_back(MakeIsotope(QPoint(x, y), {QRect(x - w, y - 1, x + w / 2, y + 2),
+                                                   QRect(x - 1, y - 3, x + 1, y + 3)}));
+    }
+    for (int g = 0; g < 20; ++g)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+        {
+            Isotope* isotope =
+                MakeIsotope(QPoint(100 + 50 * g + 8 * k, 5 + g),
+                            {QRect(99 + 50 * g + 8 * k, 4 + g, 101 + 50 * g + 8 * k, 6 + g)});
+            group->AddChild(isotope);
+            peaks.push_back(isotope);
+        }
+        peaks.push_back(group);
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(600, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    for (int i = 0; i < layer.GetOverlayCount(); i += 7)
+        layer.GetOverlay(i)->ChangeState(NVisualObject::kClearVisible);
+
+    std::uniform_int_distribution<int> side(0, 30);
+    for (const int mode : {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeCrossed})
+    {
+        layer.SetShapeMode(mode);
+        for (int q = 0; q < 300; ++q)
+        {
+            const QPoint p(xs(random), ys(random));
+            const QRect area(p.x, p.y, p.x + side(random), p.y + side(random));
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << p.x << "," << p.y);
+            layer.SetGridEnabled(false);
+            BaseSpotOverlay* scanned = layer.FindOverlayAt(p, q % 2 == 0);
+            NDynamicArray<BaseSpotOverlay*> scannedIn;
+            (void)layer.GetOverlaysInRegion(area, scannedIn);
+            layer.SetGridEnabled(true);
+            EXPECT_EQ(layer.FindOverlayAt(p, q % 2 == 0), scanned);
+            NDynamicArray<BaseSpotOverlay*> found;
+            (void)layer.GetOverlaysInRegion(area, found);
+            ASSERT_EQ(found.GetCount(), scannedIn.GetCount());
+            for (int i = 0; i < found.GetCount(); ++i)
+                EXPECT_EQ(found[i], scannedIn[i]) << "in the scan's order";
+        }
+    }
+    // After a peak moved, the grid follows.
+    layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
+    auto* moved = static_cast<Isotope*>(peaks[0]);
+    moved->MoveBy(QPoint(700 - moved->GetX(), 30 - moved->GetY()));
+    EXPECT_EQ(layer.FindOverlayAt(QPoint(700, 30), false), layer.GetOverlayOf(*moved));
+}
+
+TEST_F(SpotOverlayTest, ModesAndEventsReachEveryPaneAndAModeShowsAHiddenLayerAgain)
+{
+    Add(*m_gel, {MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)})});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> first = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> second = Show(*m_gel, clip, 1.0f);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(first.get());
+    (void)panes.Add(second.get());
+
+    SendEventToPeakLayers(panes, NVisualObject::kClearVisible);
+    SetShapeModeOfPanes(panes, SpotOverlayManager::kModeNone);
+    for (GelPane* pane : panes)
+    {
+        EXPECT_TRUE(pane->GetSpotOverlays().IsHiddenAsAWhole());
+        EXPECT_TRUE(pane->GetSpotOverlays().IsShapeMode(SpotOverlayManager::kModeNone));
+    }
+    SetShapeModeOfPanes(panes, SpotOverlayManager::kModeFilled);
+    for (GelPane* pane : panes)
+    {
+        SpotOverlayManager& layer = pane->GetSpotOverlays();
+        EXPECT_FALSE(layer.IsHiddenAsAWhole()) << "a mode other than -1 shows the layer";
+        EXPECT_EQ(layer.GetVisibleCount(), 0) << "the peaks keep their states";
+        EXPECT_EQ(layer.GetEffectiveShapeMode(), SpotOverlayManager::kModeFilled);
+    }
+    SendEventToPeakLayers(panes, NVisualObject::kSetVisible);
+    EXPECT_EQ(
+        CountPixels(DrawLayer(*first, QPoint(200, 40), false), Rgb(BaseSpotOverlay::kEnabledColor)),
+        9);
+}
