@@ -47,6 +47,9 @@ public:
     bool hiddenByDefault = false;
     bool unique = false;
     NString externalEngine;
+    /// The engine came from the user's own settings (the preferences or a category dialog), not
+    /// from a data file; never written.
+    bool engineFromSettings = false;
 };
 
 /// The check of new label texts against one definition, with the labels it already has.

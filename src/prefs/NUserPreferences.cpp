@@ -327,7 +327,10 @@ bool NUserPreferences::ReadCategories(NInputXML& reader)
     if (!categories.Read(reader, *list))
         return false;
     for (int i = categories.GetCount() - 1; i >= 0; --i)
+    {
+        categories[i].engineFromSettings = true;
         FindOrCreateSharedCategory(categories[i].GetName()).AssignKeepingAttributes(categories[i]);
+    }
     return true;
 }
 
