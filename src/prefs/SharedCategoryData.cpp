@@ -20,6 +20,8 @@ CategoryData& FindOrCreateSharedCategory(const NBaseString& name)
         return *found;
     auto category = std::make_unique<CategoryData>();
     category->SetNameAndType(name, CategoryDataBase::kText);
+    // Every bit but "keep when unused": bit 9 stays set although the definition is not persistent.
+    category->SetAttributes(CategoryDataBase::kUserAttributes);
     SharedCategoryData::GetAll().push_back(std::move(category));
     return *SharedCategoryData::GetAll().back();
 }

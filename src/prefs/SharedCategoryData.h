@@ -14,6 +14,6 @@ public:
     [[nodiscard]] static CategoryData* Find(const NBaseString& name);
 };
 
-/// The program-wide definition of that name, created (type 2, "Text") and registered when
-/// absent.
+/// The program-wide definition of that name, created (type 2, "Text", attribute word 0xFFFFFEFF,
+/// not persistent) and registered when absent.
 CategoryData& FindOrCreateSharedCategory(const NBaseString& name);

@@ -35,6 +35,16 @@ State Of(const char* name)
             d->color,     d->hiddenByDefault, d->GetAttributes()};
 }
 
+/// state with bit 9 of its word following its persistence flag, as an apply leaves it.
+State WithPersistentBit(State state)
+{
+    if (state.persistent)
+        state.attributes |= CategoryDataBase::kPersistentBit;
+    else
+        state.attributes &= ~CategoryDataBase::kPersistentBit;
+    return state;
+}
+
 class SharedCategoriesUndo : public ::testing::Test
 {
 protected:
@@ -81,13 +91,13 @@ TEST_F(SharedCategoriesUndo, ApplyRestoresAndApplyingAgainRedoes)
     State organUndone = organBefore;
     organUndone.attributes = 0x0000000Fu; // the edited word, bit 9 following the flag
     EXPECT_EQ(Of("Organ"), organUndone);
-    EXPECT_EQ(Of("Mass"), massBefore);
+    EXPECT_EQ(Of("Mass"), WithPersistentBit(massBefore));
     EXPECT_NE(SharedCategoryData::Find(NStr("Later")), nullptr);
     EXPECT_EQ(g_redraws, 1);
 
     undo.Apply();
     EXPECT_EQ(Of("Organ"), organEdited);
-    EXPECT_EQ(Of("Mass"), massEdited);
+    EXPECT_EQ(Of("Mass"), WithPersistentBit(massEdited));
     EXPECT_EQ(g_redraws, 2);
 }
 
@@ -102,4 +112,13 @@ TEST_F(SharedCategoriesUndo, ApplyCreatesMissingDefinitions)
     undo.Apply();
     ASSERT_EQ(SharedCategoryData::GetAll().size(), 1u);
     EXPECT_EQ(Of("Organ").type, 0);
+}
+
+TEST_F(SharedCategoriesUndo, FoundOrCreatedDefinitionsTakeTheUserWord)
+{
+    const CategoryData& made = FindOrCreateSharedCategory(NStr("Scratch"));
+    EXPECT_EQ(made.GetAttributes(), 0xFFFFFEFFu);
+    EXPECT_FALSE(made.IsPersistent());
+    EXPECT_EQ(made.GetType(), 2);
+    EXPECT_EQ(&FindOrCreateSharedCategory(NStr("SCRATCH")), &made);
 }
