@@ -89,3 +89,28 @@ TEST_F(CategoryFile, EveryCategoryHasItsElements)
     EXPECT_EQ(RunXmllintXPath(UserFile(), "string(" + base + "[1]/External_Engine)"),
               "https://engine.example/?q=<a&b>");
 }
+
+// Engines read from the user file count as the user's own settings; those of definitions made
+// elsewhere do not.
+TEST_F(CategoryFile, EnginesReadBackAsTheUsersOwn)
+{
+    NUserPreferences written(application);
+    FillCategories(written);
+    ASSERT_TRUE(written.WriteFile());
+    SharedCategoryData::GetAll().clear();
+    CategoryData fromData;
+    fromData.SetNameAndType(NStr("Scratch"), 2);
+    fromData.externalEngine = "/usr/bin/other";
+    FindOrCreateSharedCategory(NStr("Scratch")).AssignKeepingAttributes(fromData);
+
+    NUserPreferences read(application);
+    ASSERT_TRUE(read.ReadFile());
+    for (const char* name : {"Organ", "Spot No"})
+    {
+        const CategoryData* category = SharedCategoryData::Find(NStr(name));
+        ASSERT_NE(category, nullptr) << name;
+        EXPECT_TRUE(category->engineFromSettings) << name;
+    }
+    EXPECT_EQ(Text(SharedCategoryData::Find(NStr("Spot No"))->externalEngine), "/usr/bin/viewer");
+    EXPECT_FALSE(SharedCategoryData::Find(NStr("Scratch"))->engineFromSettings);
+}
