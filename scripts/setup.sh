@@ -9,7 +9,7 @@ packages=(
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2
     libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
     xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file
-    sqlite3 openssl python3 xsltproc
+    sqlite3 openssl python3 xsltproc locales
     adwaita-icon-theme  # the desktop's named icons of the standard commands
 )
 
@@ -26,6 +26,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale whose decimal point is a comma: the number readers are tested under it.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 # Public mzXML and other MS sample files that the import tests read: unpacked from their Debian

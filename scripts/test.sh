@@ -37,6 +37,17 @@ cmake -S . -B build/sanitize-msrun -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_MSRUN
 cmake --build build/sanitize-msrun --parallel "$jobs" --target msrun_tests
 build/sanitize-msrun/tests/msrun_tests --gtest_brief=1 \
     --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
+# The category and label rules (number reading, auto-numbering over huge values, text cuts)
+# run once more under AddressSanitizer and UBSan with float-to-int overflow checks, in
+# build/asan, which builds only their tests' executables.
+asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$asan -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
+asanTests=(prefs_tests annotation_tests)
+cmake --build build/asan --parallel "$jobs" --target "${asanTests[@]}"
+for executable in "${asanTests[@]}"; do
+    "build/asan/tests/$executable" --gtest_brief=1 || status=1
+done
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
 # build/tsan, which builds only those tests' executables: the frame refresh thread, the row
 # coders of wide images, band reads and the decoded-row cache, the row index's worker, the project read-ahead and the

@@ -1,66 +1,84 @@
 #include "prefs/CategoryData.h"
 
+#include "base/MessageBox.h"
+#include "base/QuestionKey.h"
 #include "command/NParameter.h"
+#include "prefs/ParseNumber.h"
 #include "prefs/PreferenceSchemas.h"
 #include "view/GlobalColorTable.h"
+
+#include <cmath>
+#include <iterator>
 
 #include <strings.h>
 
 namespace
 {
-constexpr int kLabelItem = 0;
-constexpr int kTypeItem = 1;
-constexpr int kPersistentItem = 2;
 constexpr int kColorItem = 3;
 constexpr int kHiddenItem = 4;
 constexpr int kUniqueItem = 5;
 constexpr int kEngineItem = 6;
 
 constexpr int kNewCategoryColor = 17;
+constexpr int kQuotedCharacters = 100;
+constexpr double kValueTolerance = 1e-8;
+
+std::string Std(const NBaseString& s)
+{
+    return std::string(s.GetText(), std::size_t(s.GetLength()));
+}
+
+std::string Folded(const NBaseString& s)
+{
+    std::string folded = Std(s);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return folded;
+}
+
+void ShowParsingError(const std::string& text)
+{
+    // One key for every refusal: silencing one silences all.
+    static const QuestionKey key;
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Parsing Error"), NStr(text.c_str()),
+                NString::Empty(), key.GetNumber());
+}
 } // namespace
 
-void CategoryDataBase::SetNameAndType(const NBaseString& name, int type)
-{
-    m_name = name;
-    m_type = type;
-}
-
-void CategoryDataBase::SetPersistent(bool persistent)
-{
-    m_persistent = persistent;
-    if (persistent)
-        m_attributes |= kPersistentBit;
-    else
-        m_attributes &= ~kPersistentBit;
-}
-
-bool CategoryDataBase::HasName(const NBaseString& name) const
-{
-    return m_name.GetLength() == name.GetLength() &&
-           strncasecmp(m_name.GetText(), name.GetText(), std::size_t(name.GetLength())) == 0;
-}
-
-void CategoryDataBase::WriteBase(NParameter& list) const
-{
-    list.GetAt(kLabelItem)->SetString(m_name);
-    list.GetAt(kTypeItem)->SetInt(m_type);
-    list.GetAt(kPersistentItem)->SetInt(m_persistent ? 1 : 0);
-}
-
-void CategoryDataBase::ReadBase(NParameter& list)
-{
-    SetNameAndType(list.GetAt(kLabelItem)->GetString(), list.GetAt(kTypeItem)->GetInt());
-    SetPersistent(list.GetAt(kPersistentItem)->GetInt() != 0);
-}
+const NRuntimeInfo CategoryData::s_runtimeInfo("CategoryData");
 
 CategoryData::CategoryData() : color(GlobalColorTable::Get(kNewCategoryColor)) {}
 
-void CategoryData::Assign(const CategoryData& other)
+std::unique_ptr<CategoryDataBase> CategoryData::Clone() const
+{
+    return std::make_unique<CategoryData>(*this);
+}
+
+void CategoryData::SaveToParameters(NParameter& entries) const
+{
+    NParameter& list = *entries.AddNew();
+    WriteBase(list);
+    list.GetAt(kUniqueItem)->SetInt(unique ? 1 : 0);
+    list.GetAt(kEngineItem)->SetString(externalEngine);
+}
+
+void CategoryData::AssignKeepingAttributes(const CategoryData& other)
 {
     const std::uint32_t attributes = GetAttributes();
     *this = other;
-    SetAttributes(attributes);
-    SetPersistent(IsPersistent());
+    RestoreAttributes(attributes);
+    SetPersistent(other.IsPersistent());
+}
+
+bool CategoryData::Differs(const CategoryData& other) const
+{
+    const bool sameEngine =
+        externalEngine.GetLength() == other.externalEngine.GetLength() &&
+        strncasecmp(externalEngine.GetText(), other.externalEngine.GetText(),
+                    std::size_t(externalEngine.GetLength())) == 0;
+    return unique != other.unique || !sameEngine || !(color == other.color) ||
+           hiddenByDefault != other.hiddenByDefault;
 }
 
 void CategoryData::Write(NParameter& list) const
@@ -81,76 +99,105 @@ void CategoryData::Read(NParameter& list)
     externalEngine = list.GetAt(kEngineItem)->GetString();
 }
 
-template <class T> bool CategoryArray<T>::Add(std::unique_ptr<T> category)
+void CategoryData::CheckConstraint::Reset()
 {
-    if (Find(category->GetName()) != nullptr)
+    m_seenTexts.clear();
+    m_seenValues.clear();
+    m_seenNotANumber = false;
+}
+
+void CategoryData::CheckConstraint::LoadLabel(const NBaseString& text, double value)
+{
+    if (m_definition.IsNumerical())
+    {
+        // A NaN would break the set's order; it equals every value within the tolerance test.
+        if (std::isnan(value))
+            m_seenNotANumber = true;
+        else
+            m_seenValues.insert(value == kNoNumber ? 0.0 : value);
+    }
+    else if (m_definition.GetType() == kText)
+        m_seenTexts.insert(Folded(text));
+}
+
+bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool interactive)
+{
+    const std::string quoted(Utf8Prefix(Std(text), kQuotedCharacters));
+    const std::string name = Std(m_definition.GetName());
+    const int type = m_definition.GetType();
+    double value = kNoNumber;
+    switch (type)
+    {
+    case kSet:
+        if (!m_definition.HasName(text))
+        {
+            if (interactive)
+                ShowParsingError("The label '" + quoted +
+                                 "' should be equal to the category name.\nBecause its category '" +
+                                 name + "' is a Set.");
+            return false;
+        }
+        return true;
+    case kText:
+        if (text.GetLength() == 0)
+        {
+            if (interactive)
+                ShowParsingError("The label of '" + name + "' can not be empty.");
+            return false;
+        }
+        break;
+    case kAutoNumbering:
+    case kNumber:
+        if (!ParseNumber(Std(text), value))
+        {
+            if (interactive)
+                ShowParsingError("The label '" + quoted + "' is not a number.\nThe category '" +
+                                 name + "' is numerical.");
+            return false;
+        }
+        break;
+    default:
         return false;
-    m_items.push_back(std::move(category));
+    }
+    if (!m_definition.unique)
+        return true;
+    if (type == kText && m_seenTexts.contains(Folded(text)))
+    {
+        if (interactive)
+            ShowParsingError("The label '" + quoted + "' already exists.\nThe category '" + name +
+                             "' does not allow identical labels.");
+        return false;
+    }
+    if (type == kNumber)
+    {
+        // The nearest seen values on either side decide whether any lies within the tolerance.
+        const bool anySeen = m_seenNotANumber || !m_seenValues.empty();
+        const bool nearNotANumber = m_seenNotANumber || (std::isnan(value) && anySeen);
+        const auto above = std::isnan(value) ? m_seenValues.end() : m_seenValues.lower_bound(value);
+        const bool nearAbove =
+            above != m_seenValues.end() && CompareWithTolerance(value, *above, kValueTolerance) == 0;
+        const bool nearBelow = !std::isnan(value) && above != m_seenValues.begin() &&
+                               CompareWithTolerance(value, *std::prev(above), kValueTolerance) == 0;
+        if (nearNotANumber || nearAbove || nearBelow)
+        {
+            if (interactive)
+                ShowParsingError("The value '" + quoted + "' already exists.\nThe category '" +
+                                 name + "' does not allow identical values.");
+            return false;
+        }
+    }
     return true;
 }
 
-template <class T> T* CategoryArray<T>::Find(const NBaseString& name) const
+void ReportConstraintViolations(int wrongTypeCount, int notUniqueCount, bool show)
 {
-    for (const std::unique_ptr<T>& item : m_items)
-        if (item->HasName(name))
-            return item.get();
-    return nullptr;
-}
-
-template class CategoryArray<CategoryData>;
-template class CategoryArray<CategoryDataBase>;
-
-void AnnotationCategoryDataManager::ReadList(NParameter& list)
-{
-    DeleteAll();
-    NParameter& elements = *list.GetAt(0);
-    for (int i = 0; i < elements.GetCount(); ++i)
-    {
-        auto category = std::make_unique<CategoryData>();
-        category->Read(*elements.GetAt(i));
-        Add(std::move(category));
-    }
-}
-
-void GelDescriptionCategoryManager::WriteList(NParameter& list) const
-{
-    NParameter& elements = *list.GetAt(0);
-    for (int i = 0; i < GetCount(); ++i)
-        (*this)[i].WriteBase(*elements.AddNew());
-}
-
-void GelDescriptionCategoryManager::ReadList(NParameter& list)
-{
-    DeleteAll();
-    NParameter& elements = *list.GetAt(0);
-    for (int i = 0; i < elements.GetCount(); ++i)
-    {
-        auto category = std::make_unique<CategoryDataBase>();
-        category->ReadBase(*elements.GetAt(i));
-        Add(std::move(category));
-    }
-}
-
-std::vector<std::unique_ptr<CategoryData>>& SharedCategoryData::GetAll()
-{
-    static std::vector<std::unique_ptr<CategoryData>> all;
-    return all;
-}
-
-CategoryData* SharedCategoryData::Find(const NBaseString& name)
-{
-    for (const std::unique_ptr<CategoryData>& category : GetAll())
-        if (category->HasName(name))
-            return category.get();
-    return nullptr;
-}
-
-CategoryData& FindOrCreateSharedCategory(const NBaseString& name)
-{
-    if (CategoryData* found = SharedCategoryData::Find(name))
-        return *found;
-    auto category = std::make_unique<CategoryData>();
-    category->SetNameAndType(name, 2);
-    SharedCategoryData::GetAll().push_back(std::move(category));
-    return *SharedCategoryData::GetAll().back();
+    if (!show || (wrongTypeCount <= 0 && notUniqueCount <= 0))
+        return;
+    std::string detail = "The following categories constraints are not verified:\n";
+    if (wrongTypeCount > 0)
+        detail += "  - " + std::to_string(wrongTypeCount) + " labels have not the right type\n";
+    if (notUniqueCount > 0)
+        detail += "  - " + std::to_string(notUniqueCount) + " labels are not unique\n";
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Categories constraints"),
+                NStr("Unverified categories constraints"), NStr(detail.c_str()), -1);
 }

@@ -8,6 +8,7 @@
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/ParameterExchange.h"
 #include "prefs/PreferenceSchemas.h"
+#include "prefs/SharedCategoryData.h"
 #include "ui/QDockingManager.h"
 #include "view/GlobalColorTable.h"
 
@@ -144,7 +145,7 @@ void NUserPreferences::Write(NOutputXML& writer)
     WriteCategories(writer);
 
     const std::unique_ptr<NParameterList> gel = GelCategoriesParam::Instance().NewList();
-    gelCategories.WriteList(*gel);
+    gelCategories.Write(*gel);
     writer.WriteParameters(*gel);
 
     templates.WriteStatistics(writer);
@@ -323,11 +324,13 @@ void NUserPreferences::WriteCategories(NOutputXML& writer)
 bool NUserPreferences::ReadCategories(NInputXML& reader)
 {
     const std::unique_ptr<NParameterList> list = CategoriesParam::Instance().NewList();
-    if (!reader.ReadParameters(*list))
+    if (!categories.Read(reader, *list))
         return false;
-    categories.ReadList(*list);
     for (int i = categories.GetCount() - 1; i >= 0; --i)
-        FindOrCreateSharedCategory(categories[i].GetName()).Assign(categories[i]);
+    {
+        categories[i].engineFromSettings = true;
+        FindOrCreateSharedCategory(categories[i].GetName()).AssignKeepingAttributes(categories[i]);
+    }
     return true;
 }
 
@@ -337,8 +340,7 @@ void NUserPreferences::ReadGelCategories(NInputXML& reader)
     if (def.IsPresentIn(reader))
     {
         const std::unique_ptr<NParameterList> list = def.NewList();
-        if (reader.ReadParameters(*list))
-            gelCategories.ReadList(*list);
+        (void)gelCategories.Read(reader, *list);
     }
     for (const char* name : {"Comment", "Instrument"})
     {

@@ -2,9 +2,10 @@
 
 #include "base/NFolder.h"
 #include "base/QColor.h"
-#include "prefs/CategoryData.h"
+#include "prefs/AnnotationCategoryDataManager.h"
 #include "prefs/Database.h"
 #include "prefs/DeisotopeParameters.h"
+#include "prefs/GelDescriptionCategoryManager.h"
 #include "prefs/GridLineSettings.h"
 #include "prefs/MSDetectionParameters.h"
 #include "prefs/NLCMSPreferences.h"

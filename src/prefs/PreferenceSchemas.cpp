@@ -2,6 +2,7 @@
 
 #include "base/QColor.h"
 #include "command/BaseWindowParam.h"
+#include "prefs/CategoryData.h"
 
 #include <algorithm>
 
@@ -161,6 +162,13 @@ std::unique_ptr<NParameter::Def> CategoryBaseParam::Create()
     return std::make_unique<CategoryBaseParam>();
 }
 
+std::unique_ptr<CategoryDataBase> CategoryBaseParam::CreateData(NParameter& entry) const
+{
+    auto data = std::make_unique<CategoryDataBase>();
+    data->ReadBase(entry);
+    return data;
+}
+
 CategoryParam::CategoryParam()
 {
     AddNamedDef(NStr("Color"), ColorParam::Create);
@@ -178,6 +186,13 @@ const CategoryParam& CategoryParam::Instance()
 std::unique_ptr<NParameter::Def> CategoryParam::Create()
 {
     return std::make_unique<CategoryParam>();
+}
+
+std::unique_ptr<CategoryDataBase> CategoryParam::CreateData(NParameter& entry) const
+{
+    auto data = std::make_unique<CategoryData>();
+    data->Read(entry);
+    return data;
 }
 
 CategoriesBaseParam::CategoriesBaseParam(const char* name, Factory category)

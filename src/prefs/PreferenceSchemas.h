@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CategoryDataBase;
 struct QColor;
 
 // The schemas of the preference files: one shared definition per list, built on first use.
@@ -92,6 +93,8 @@ public:
     CategoryBaseParam();
     [[nodiscard]] static const CategoryBaseParam& Instance();
     [[nodiscard]] static std::unique_ptr<NParameter::Def> Create();
+    /// The definition an entry of this schema describes.
+    [[nodiscard]] virtual std::unique_ptr<CategoryDataBase> CreateData(NParameter& entry) const;
 };
 
 /// "Category" of an annotation category: the three base items, then "Color",
@@ -102,6 +105,7 @@ public:
     CategoryParam();
     [[nodiscard]] static const CategoryParam& Instance();
     [[nodiscard]] static std::unique_ptr<NParameter::Def> Create();
+    [[nodiscard]] std::unique_ptr<CategoryDataBase> CreateData(NParameter& entry) const override;
 };
 
 /// A named list of repeated "Category" elements.

@@ -6,7 +6,7 @@
 #include "base/NFilePath.h"
 #include "platform/NSettingsStore.h"
 #include "prefs/ApplicationPreferences.h"
-#include "prefs/CategoryData.h"
+#include "prefs/SharedCategoryData.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/UserParameterInformation.h"
 #include "view/GlobalColorTable.h"
