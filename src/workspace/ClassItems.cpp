@@ -8,6 +8,7 @@
 #include "ui/ApplicationQuestion.h"
 #include "ui/QTreeCtrl.h"
 #include "view/GlobalColorTable.h"
+#include "workspace/FileExistenceCache.h"
 
 namespace
 {
@@ -283,7 +284,7 @@ void QGelClassItem::RefreshImage()
 int QGelClassItem::GetImage()
 {
     const NPopulationLeaf& leaf = *m_entry->GetLeaf();
-    if (!leaf.GetImageID().GetPath().Exists() || !leaf.GetDataID().GetPath().Exists())
+    if (!FileExists(leaf.GetImageID().GetPath()) || !FileExists(leaf.GetDataID().GetPath()))
         return GetMissingImage();
     const bool detected = leaf.IsDetected();
     if (leaf.GetParent() != nullptr && leaf.GetParent()->IsDige())
