@@ -9,66 +9,79 @@
 namespace
 {
 FileExistenceCache* s_current = nullptr; // the outermost live scope's
-
-bool AccessExists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
 } // namespace
 
-FileExistenceCache::Folder& FileExistenceCache::FolderAt(const std::string& folder)
+void FileExistenceCache::List(const std::string& path, Folder& folder)
 {
-    auto [it, added] = m_folders.try_emplace(folder);
-    Folder& entry = it->second;
-    if (!added)
-        return entry;
-    DIR* listing = opendir(folder.c_str());
+    DIR* listing = opendir(path.c_str());
     if (listing == nullptr)
     {
         // Only these errors also fail every lookup below the folder.
         if (errno == ENOENT || errno == ENOTDIR)
-            entry.state = Folder::State::Missing;
-        return entry;
+            folder.state = Folder::State::Missing;
+        return;
     }
     // A lookup below the folder needs search permission on it; without, ask each file.
-    if (access(folder.c_str(), X_OK) == 0)
+    if (faccessat(dirfd(listing), ".", X_OK, 0) == 0)
     {
-        entry.state = Folder::State::Listed;
+        folder.state = Folder::State::Listed;
         while (const dirent* item = readdir(listing))
         {
             if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN)
-                (void)entry.asked.emplace(item->d_name);
+                (void)folder.asked.emplace(item->d_name);
             else
-                (void)entry.names.emplace(item->d_name);
+                (void)folder.names.emplace(item->d_name);
         }
     }
     (void)closedir(listing);
-    return entry;
+}
+
+FileExistenceCache::Folder& FileExistenceCache::FolderAt(std::string_view path)
+{
+    if (m_last == nullptr || m_last->first != path)
+    {
+        auto it = m_folders.find(path);
+        const bool added = it == m_folders.end();
+        if (added)
+            it = m_folders.try_emplace(std::string(path)).first;
+        // The map's nodes stay in place while it lives.
+        m_last = &*it;
+        if (added)
+            return it->second;
+    }
+    Folder& folder = m_last->second;
+    if (folder.state == Folder::State::AskedOnce)
+    {
+        folder.state = Folder::State::Unlisted;
+        List(m_last->first, folder);
+    }
+    return folder;
 }
 
 bool FileExistenceCache::Exists(const NFilePath& path)
 {
     if (path.IsEmpty())
         return false;
-    const std::string text = path.GetText();
+    const std::string_view text = path.GetText();
     const std::size_t slash = text.rfind('/');
-    const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
     if (text.front() != '/' || name.empty() || name == "." || name == "..")
-        return AccessExists(text);
-    Folder& folder = FolderAt(slash == 0 ? std::string("/") : text.substr(0, slash));
+        return access(path.GetText(), F_OK) == 0;
+    const Folder& folder = FolderAt(slash == 0 ? text.substr(0, 1) : text.substr(0, slash));
     switch (folder.state)
     {
     case Folder::State::Missing:
         return false;
     case Folder::State::Listed:
-        if (folder.names.count(name) != 0)
+        if (folder.names.find(name) != folder.names.end())
             return true;
         // A link answers for its target.
-        return folder.asked.count(name) != 0 && AccessExists(text);
+        return folder.asked.find(name) != folder.asked.end() && access(path.GetText(), F_OK) == 0;
+    case Folder::State::AskedOnce:
     case Folder::State::Unlisted:
         break;
     }
-    return AccessExists(text);
+    return access(path.GetText(), F_OK) == 0;
 }
 
 FileExistenceScope::FileExistenceScope()

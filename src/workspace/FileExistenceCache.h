@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 class NFilePath;
 
@@ -20,22 +23,38 @@ public:
     [[nodiscard]] bool Exists(const NFilePath& path);
 
 private:
+    /// Lets the sets be searched with a string_view.
+    struct NameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+    using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
     struct Folder
     {
         enum class State
         {
-            Listed,   // names hold its entries; a name not among them does not exist
-            Missing,  // no such folder: nothing below it exists
-            Unlisted, // every file is asked directly
+            AskedOnce, // one file asked directly: a listing costs more than one check
+            Listed,    // names hold its entries; a name not among them does not exist
+            Missing,   // no such folder: nothing below it exists
+            Unlisted,  // every file is asked directly
         };
-        State state = State::Unlisted;
-        std::unordered_set<std::string> names; // entries that exist whatever they point to
-        std::unordered_set<std::string> asked; // links and entries of unknown type
+        State state = State::AskedOnce;
+        NameSet names; // entries that exist whatever they point to
+        NameSet asked; // links and entries of unknown type
     };
 
-    Folder& FolderAt(const std::string& folder);
+    /// The folder's entry, listed when asked for the second time.
+    Folder& FolderAt(std::string_view path);
+    static void List(const std::string& path, Folder& folder);
 
-    std::unordered_map<std::string, Folder> m_folders;
+    std::unordered_map<std::string, Folder, NameHash, std::equal_to<>> m_folders;
+    // Files come in runs from one folder: the last one asked for.
+    std::pair<const std::string, Folder>* m_last = nullptr;
 };
 
 /// While it lives, FileExists answers from one cache; nested scopes share the outermost one.

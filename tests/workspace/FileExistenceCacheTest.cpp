@@ -104,7 +104,9 @@ TEST_F(FileExistenceTest, ScopeAnswersFromOneListingUntilItEnds)
     EXPECT_FALSE(FileExists(PathOf(late)));
     {
         const FileExistenceScope outer;
+        // The second file asked for in a folder lists it.
         EXPECT_TRUE(FileExists(PathOf(temp / "d/run.ims")));
+        EXPECT_FALSE(FileExists(PathOf(temp / "d/other.ims")));
         TempFolder::WriteBytes(late, "x");
         {
             const FileExistenceScope inner;
