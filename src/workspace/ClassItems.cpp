@@ -262,7 +262,7 @@ QGelClassItem::QGelClassItem(QTreeItem* parent, QClassItem* classItem, NClass::C
       m_classItem(classItem)
 {
     RefreshHandler(*this);
-    auto* runItem = dynamic_cast<QGelMatchSetItem*>(TreeItemOf(entry->GetLeaf()->GetView()));
+    auto* runItem = dynamic_cast<QGelMatchSetItem*>(entry->GetLeaf()->GetView().GetItem());
     Link(runItem, this, true);
     SetImage(GetImage());
     if (parent != nullptr)
