@@ -9,8 +9,9 @@
 
 class NFilePath;
 
-/// Answers NFilePath::Exists for many files from one listing of each folder. The answers hold
-/// only for the moment of the listing: a cache is made for one pass over the tree and dropped.
+/// Answers NFilePath::Exists for many files from one listing of each folder asked for more than
+/// one file. The answers hold only for the moment of the listing: a cache is made for one pass
+/// over the tree and dropped.
 class FileExistenceCache
 {
 public:
