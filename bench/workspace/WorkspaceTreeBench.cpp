@@ -3,7 +3,8 @@
 // MS-Runs (about 16,000 items), rebuilt, highlighted for a match-set sheet of a sub-match set,
 // its project states refreshed and reloaded. The baseline inserts as many items with the same
 // labels straight into the fake tree. The workspace is built once, through the model, beside
-// this program, and kept there between runs; the MS-Run files need not exist.
+// this program, and kept there between runs; the MS-Run files need not exist. With a display,
+// the same rebuild also runs into a real tree, frozen as the view does it and not frozen.
 #include "ui/QTableControl.h"
 
 #include "FakeTablePeer.h"
@@ -33,8 +34,17 @@
 
 #include "GelWorld.h"
 
+#ifdef SPX_BENCH_NATIVE_TREE
+#include "native/XApplication.h"
+#include "native/XTreeCtrl.h"
+
+#include <wx/frame.h>
+#include <wx/init.h>
+#endif
+
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -144,7 +154,18 @@ void EnsureWorkspace()
     std::ofstream(done) << "built\n";
 }
 
-/// Window peers whose workspace window gets a fake tree.
+#ifdef SPX_BENCH_NATIVE_TREE
+/// A real tree that ignores freezing: what the tree costs without it.
+class UnfrozenTree : public XTreeCtrl
+{
+public:
+    using XTreeCtrl::XTreeCtrl;
+    void Freeze() override {}
+    void Thaw() override {}
+};
+#endif
+
+/// Window peers whose workspace window gets a fake tree, or a real one in nativeParent.
 class BenchPeers : public FakePeerFactory
 {
 public:
@@ -152,11 +173,27 @@ public:
                                         QBaseWindow* parent) override
     {
         std::unique_ptr<QWindowPeer> peer = FakePeerFactory::Create(window, resource, parent);
-        if (resource.GetIdentifier() == NWorkspaceWindow::kResourceId)
-            (void)new QTreeCtrl(new FakeTreePeer, &window, NWorkspaceWindow::kTreeId);
+        if (resource.GetIdentifier() != NWorkspaceWindow::kResourceId)
+            return peer;
+#ifdef SPX_BENCH_NATIVE_TREE
+        if (nativeParent != nullptr)
+        {
+            const wxRect rect(wxPoint(0, 0), nativeParent->GetClientSize());
+            XTreeCtrl* tree = frozen ? new XTreeCtrl(nativeParent, rect, false)
+                                     : new UnfrozenTree(nativeParent, rect, false);
+            (void)new QTreeCtrl(tree, &window, NWorkspaceWindow::kTreeId);
+            tree->InitDefaults();
+            return peer;
+        }
+#endif
+        (void)new QTreeCtrl(new FakeTreePeer, &window, NWorkspaceWindow::kTreeId);
         return peer;
     }
     FakeTableFactory tables;
+#ifdef SPX_BENCH_NATIVE_TREE
+    wxWindow* nativeParent = nullptr; // not owned
+    bool frozen = true;
+#endif
 };
 
 /// A match-set sheet that shows a node without panes: what the highlights read of a sheet.
@@ -287,6 +324,51 @@ void BM_NWorkspaceWindow_Reload(benchmark::State& state)
     for (auto _ : state)
         open.window->Reload();
 }
+#ifdef SPX_BENCH_NATIVE_TREE
+/// Starts the toolkit once; false when it cannot start.
+bool StartToolkit()
+{
+    static const bool started = []
+    {
+        static char name[] = "workspace_bench";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new XApplication);
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    return started;
+}
+
+/// Rebuild into a real tree in a shown frame, the tree frozen as the view freezes it or not;
+/// each pass ends with what the display does next (idle layout and paint).
+void RebuildNative(benchmark::State& state, bool frozen)
+{
+    if (!StartToolkit())
+    {
+        state.SkipWithError("the toolkit did not start");
+        return;
+    }
+    OpenWindow& open = Window();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Workspace", wxPoint(0, 0), wxSize(320, 720));
+    frame->Show();
+    open.window.reset();
+    open.peers.nativeParent = frame;
+    open.peers.frozen = frozen;
+    auto window = std::make_unique<NWorkspaceWindow>();
+    open.peers.nativeParent = nullptr;
+    for (auto _ : state)
+    {
+        window->GetView().Rebuild();
+        (void)wxTheApp->ProcessIdle();
+        frame->Update();
+    }
+    state.counters["items"] = CountItems(*window->GetTree());
+    window.reset();
+    delete frame;
+    open.window = std::make_unique<NWorkspaceWindow>();
+}
+
+#endif
 } // namespace
 
 BENCHMARK(BM_NWorkspaceView_Rebuild)->Unit(benchmark::kMillisecond);
@@ -294,3 +376,23 @@ BENCHMARK(BM_NWorkspaceView_Rebuild_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NWorkspaceWindow_UpdateHighlights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NWorkspaceView_RefreshProjectStates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NWorkspaceWindow_Reload)->Unit(benchmark::kMillisecond);
+
+#ifdef SPX_BENCH_NATIVE_TREE
+namespace
+{
+// The real-tree cases exist only with a display; registered after the cases above, which
+// therefore run first.
+[[maybe_unused]] const bool g_nativeCases = []
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        return false;
+    benchmark::RegisterBenchmark("BM_NWorkspaceView_Rebuild_wxTreeCtrl",
+                                 [](benchmark::State& state) { RebuildNative(state, true); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_NWorkspaceView_Rebuild_wxTreeCtrlUnfrozen",
+                                 [](benchmark::State& state) { RebuildNative(state, false); })
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+} // namespace
+#endif

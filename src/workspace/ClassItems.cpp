@@ -8,6 +8,7 @@
 #include "ui/ApplicationQuestion.h"
 #include "ui/QTreeCtrl.h"
 #include "view/GlobalColorTable.h"
+#include "workspace/FileExistenceCache.h"
 
 namespace
 {
@@ -261,7 +262,7 @@ QGelClassItem::QGelClassItem(QTreeItem* parent, QClassItem* classItem, NClass::C
       m_classItem(classItem)
 {
     RefreshHandler(*this);
-    auto* runItem = dynamic_cast<QGelMatchSetItem*>(TreeItemOf(entry->GetLeaf()->GetView()));
+    auto* runItem = dynamic_cast<QGelMatchSetItem*>(entry->GetLeaf()->GetView().GetItem());
     Link(runItem, this, true);
     SetImage(GetImage());
     if (parent != nullptr)
@@ -283,7 +284,7 @@ void QGelClassItem::RefreshImage()
 int QGelClassItem::GetImage()
 {
     const NPopulationLeaf& leaf = *m_entry->GetLeaf();
-    if (!leaf.GetImageID().GetPath().Exists() || !leaf.GetDataID().GetPath().Exists())
+    if (!FileExists(leaf.GetImageID().GetPath()) || !FileExists(leaf.GetDataID().GetPath()))
         return GetMissingImage();
     const bool detected = leaf.IsDetected();
     if (leaf.GetParent() != nullptr && leaf.GetParent()->IsDige())

@@ -52,7 +52,12 @@ LinkItemManager* LinkItemManager::Of(QTreeItem* item)
 
 LinkItemManager* LinkItemManager::GetParentManager() const
 {
-    return m_owner != nullptr ? Of(m_owner->GetParentItem()) : nullptr;
+    if (!m_parentKnown)
+    {
+        m_parent = m_owner != nullptr ? Of(m_owner->GetParentItem()) : nullptr;
+        m_parentKnown = true;
+    }
+    return m_parent;
 }
 
 bool LinkItemManager::IsTornDown() const

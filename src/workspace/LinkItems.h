@@ -18,7 +18,11 @@ public:
     /// the managers above the owner. A torn-down tree touches no list.
     virtual ~LinkItemManager();
 
-    void SetOwner(QTreeItem* owner) { m_owner = owner; }
+    void SetOwner(QTreeItem* owner)
+    {
+        m_owner = owner;
+        m_parentKnown = false;
+    }
     [[nodiscard]] QTreeItem* GetOwner() const { return m_owner; }
 
     /// Appends linked to the direct or the indirect list, then to every manager above the owner
@@ -54,6 +58,9 @@ private:
     [[nodiscard]] bool IsTornDown() const;
 
     QTreeItem* m_owner = nullptr;        // the item this part belongs to
+    // Cache of GetParentManager: an item keeps its parent for life.
+    mutable LinkItemManager* m_parent = nullptr;
+    mutable bool m_parentKnown = false;
     std::vector<LinkedItem*> m_direct;   // not owned
     std::vector<LinkedItem*> m_indirect; // not owned
 };

@@ -7,6 +7,7 @@
 #include "project/NProject.h"
 #include "sheets/MatchSetSheet.h"
 #include "ui/QTreeCtrl.h"
+#include "workspace/FileExistenceCache.h"
 
 namespace
 {
@@ -290,7 +291,8 @@ QGelMatchSetItem::~QGelMatchSetItem()
 
 bool QGelMatchSetItem::FilesMissing() const
 {
-    return !m_leaf->GetImageID().GetPath().Exists() || !m_leaf->GetDataID().GetPath().Exists();
+    return !FileExists(m_leaf->GetImageID().GetPath()) ||
+           !FileExists(m_leaf->GetDataID().GetPath());
 }
 
 void QGelMatchSetItem::UpdateImage()

@@ -13,6 +13,7 @@
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QTreeCtrl.h"
+#include "workspace/FileExistenceCache.h"
 #include "workspace/NWorkspaceWindow.h"
 #include "workspace/WorkspaceItems.h"
 
@@ -151,6 +152,8 @@ void NWorkspaceView::FillImagePool()
 void NWorkspaceView::Rebuild()
 {
     const QuietTree quiet(m_tree);
+    // One listing per folder answers the file checks of every item made below.
+    const FileExistenceScope existence;
     // The items' destructors leave their references alone while the tree is torn down.
     m_tree.DeleteAllItems();
     m_projectItems.clear();

@@ -6,6 +6,7 @@
 #include "ui/QTreeCtrl.h"
 #include "ui/ShellServices.h"
 #include "ui/ShowProgress.h"
+#include "workspace/FileExistenceCache.h"
 
 #include <vector>
 
@@ -137,7 +138,7 @@ void QPathItem::SetName(const NBaseString& text)
 
 void QPathItem::RefreshImage()
 {
-    SetImage(m_path.Exists() ? GetImage() : GetMissingImage());
+    SetImage(FileExists(m_path) ? GetImage() : GetMissingImage());
 }
 
 bool QPathItem::Open(bool /*flag*/)
@@ -248,8 +249,8 @@ void QProjectItem::SetName(const NBaseString& name)
 
 void QProjectItem::RefreshImage()
 {
-    SetImage(m_project->GetFileIdentity().GetPath().Exists() ? WorkspaceImage::kProject
-                                                             : WorkspaceImage::kProjectMissing);
+    SetImage(FileExists(m_project->GetFileIdentity().GetPath()) ? WorkspaceImage::kProject
+                                                                : WorkspaceImage::kProjectMissing);
 }
 
 NString QProjectItem::GetKindName()

@@ -8,6 +8,7 @@
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
+#include "project/NPopulationLeaf.h"
 #include "project/NWorkspace.h"
 #include "sheets/ImagePoolItems.h"
 #include "sheets/WorkspaceView.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -211,6 +213,30 @@ TEST_F(WindowTest, AProjectFileDeletedOutsideShowsItsImageAtTheNextStateRefresh)
     EXPECT_EQ(alpha->GetShownImage(), 6);
     // Refreshing states is no change of the tree.
     EXPECT_FALSE(window->GetTree()->IsModified());
+}
+
+TEST_F(WindowTest, EachRebuildSeesTheFilesAsTheyAreThen)
+{
+    NPopulationLeaf* leaf = static_cast<NPopulationLeaf*>(fixture.alpha.s1->GetChild(1));
+    const std::string file = leaf->GetImageID().GetPath().GetText();
+    ASSERT_EQ(fixture.alpha.c1->GetGels()[1]->GetLeaf(), leaf);
+    const auto images = [&]
+    {
+        const ViewManager& entry = fixture.alpha.c1->GetGels()[1]->GetView();
+        return std::pair(FakeTreePeer::NodeOf(TreeItemOf(leaf->GetView()))->image,
+                         FakeTreePeer::NodeOf(TreeItemOf(entry))->image);
+    };
+    const std::pair<int, int> shown = images();
+    ASSERT_NE(shown.first, WorkspaceImage::kMissingFile);
+    ASSERT_NE(shown.second, WorkspaceImage::kMissingFile);
+
+    std::filesystem::rename(file, file + ".away");
+    window->GetView().Rebuild();
+    EXPECT_EQ(images(), std::pair(WorkspaceImage::kMissingFile, WorkspaceImage::kMissingFile));
+
+    std::filesystem::rename(file + ".away", file);
+    window->GetView().Rebuild();
+    EXPECT_EQ(images(), shown);
 }
 
 TEST_F(WindowTest, AProjectAddedWithoutPredecessorIsFirstInTheWorkspaceButLastInTheTree)
