@@ -193,12 +193,12 @@ struct EndOnReturn
     pid_t pid;
 };
 
-/// Screen points inside the run's pane, which fills the image area of the program's window on
-/// the 1280 x 1024 screen of xvfb-run, apart enough that each zoom shows columns and rows not
-/// shown before.
-const std::vector<wxPoint> kPlaces = {{160, 260}, {260, 820}, {360, 480}, {460, 660},
-                                      {560, 300}, {660, 760}, {760, 420}, {860, 600},
-                                      {960, 340}, {1060, 800}};
+/// Screen points inside the run's pane, which fills the image area right of the docked
+/// "Workspace" pane on the 1280 x 1024 screen of xvfb-run, apart enough that each zoom shows
+/// columns and rows not shown before.
+const std::vector<wxPoint> kPlaces = {{360, 260}, {450, 820}, {540, 480}, {630, 660},
+                                      {720, 300}, {810, 760}, {900, 420}, {990, 600},
+                                      {1080, 340}, {1170, 800}};
 /// Notches from the fitted view until the pane reads the run at full resolution both ways.
 constexpr int kNotchesToFullResolution = 4;
 
