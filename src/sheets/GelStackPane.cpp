@@ -3,6 +3,8 @@
 #include "display/GelPane.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/Sheet.h"
+#include "sheets/StackControlPane.h"
+#include "ui/QFont.h"
 #include "ui/DragAndDrop.h"
 #include "view/NGridPane.h"
 
@@ -52,6 +54,11 @@ GelStackPane::GelStackPane(Sheet* sheet, const NBaseString& name, std::uint32_t 
     m_grid->SetDragEnabled(true);
     m_grid->SetWrap(true);
     SetContent(m_grid);
+    m_pageStrip = std::make_unique<StackControlPane>(*this, true);
+    m_nameStrip = std::make_unique<StackControlPane>(*this, false);
+    (void)m_children.Add(m_grid);
+    (void)m_children.Add(m_nameStrip.get());
+    (void)m_children.Add(m_pageStrip.get());
     SetLayout(layout.x, layout.y);
 }
 
@@ -59,6 +66,9 @@ GelStackPane::~GelStackPane()
 {
     // The cells delete the panes still in them without asking this stack to remove them.
     m_panes.RemoveLast(m_panes.GetCount());
+    m_children.RemoveLast(m_children.GetCount());
+    m_pageStrip.reset();
+    m_nameStrip.reset();
     if (m_sheet != nullptr)
         m_sheet->RemoveStack(*this);
 }
@@ -152,6 +162,8 @@ void GelStackPane::RestoreOrder()
 void GelStackPane::SetLayout(int columns, int rows)
 {
     m_grid->SetGridSize(ClampLayoutCount(columns), ClampLayoutCount(rows));
+    if (m_nameStrip != nullptr)
+        m_nameStrip->Invalidate();
 }
 
 QPoint GelStackPane::GetLayout() const
@@ -212,16 +224,37 @@ void GelStackPane::OnMoved(NBaseView* view)
         m_sheet->OnMoved(view);
 }
 
+void GelStackPane::GetChildren(RBaseArray& children) const
+{
+    children.Init(m_children.GetItems(), m_children.GetCount());
+}
+
+void GelStackPane::OnStripHeightChanged()
+{
+    if (!m_layingOut)
+        OnResized();
+}
+
 void GelStackPane::OnResized()
 {
+    m_layingOut = true;
     QRect rect = GetRectIn(this);
     if (IsFramed())
         rect.Inset(kFrameWidth, kFrameWidth);
-    // The name and page strips take no height yet: one row each separates them from the grid.
-    rect.top += 1;
-    rect.bottom -= 1;
+    const int nameHeight = m_nameStrip->GetPreferredHeight();
+    m_nameStrip->SetRect(QRect(rect.left, rect.top, rect.right, rect.top + nameHeight));
+    rect.top += nameHeight + 1;
+    // The page strip's names depend on its size: it lays them out at the height it has with
+    // names first.
+    const int fullHeight = StackControlPane::GetFont().GetLineHeight() + 2;
+    m_pageStrip->SetRect(QRect(rect.left, rect.bottom - fullHeight + 1, rect.right, rect.bottom));
+    m_pageStrip->LayoutNames();
+    const int pageHeight = m_pageStrip->GetPreferredHeight();
+    m_pageStrip->SetRect(QRect(rect.left, rect.bottom - pageHeight, rect.right, rect.bottom));
+    rect.bottom -= pageHeight + 1;
     m_grid->MoveTo(QPoint(rect.left, rect.top));
     m_grid->SetSize(rect.IsEmpty() ? QPoint(0, 0) : rect.GetSize());
+    m_layingOut = false;
 }
 
 bool GelStackPane::IsEmpty() const
