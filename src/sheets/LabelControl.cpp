@@ -8,6 +8,7 @@
 #include "project/NPopulationLeaf.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/MatchSetPaths.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "ui/QFont.h"
@@ -19,7 +20,6 @@
 #include "view/QViewServices.h"
 
 #include <algorithm>
-#include <strings.h>
 #include <string>
 
 namespace
@@ -27,35 +27,6 @@ namespace
 constexpr int kTextColor = 1;
 constexpr int kNoColor = 44;
 constexpr unsigned kTextFormat = 2;
-
-/// Node names from the root down to node, joined by '\'.
-std::string NodePath(const NPopulation* node)
-{
-    std::string path;
-    for (; node != nullptr; node = node->GetParent())
-        path = std::string(node->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
-    return path;
-}
-
-/// Class names from the top class (below the class root) down to cls, joined by '\'.
-std::string ClassPath(const NClass* cls)
-{
-    std::string path;
-    for (; cls != nullptr && cls->GetParent() != nullptr; cls = cls->GetParent())
-        path = std::string(cls->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
-    return path;
-}
-
-/// The first class of the sheet, or of one of their sub-classes, named name ignoring case.
-const NClass* FindClassNamed(const NClass* cls, const char* name)
-{
-    if (strcasecmp(cls->GetName().GetText(), name) == 0)
-        return cls;
-    for (int i = 0; i < cls->GetChildCount(); ++i)
-        if (const NClass* found = FindClassNamed(cls->GetChild(i), name))
-            return found;
-    return nullptr;
-}
 
 /// A fixed layout: more than 0 columns or more than 0 rows.
 bool HasFixedLayout(const GelStackPane& stack)
@@ -202,7 +173,7 @@ NString LabelControl::GetHoverText() const
         addLine(line);
     }
     if (leaf != nullptr)
-        addLine(NodePath(leaf) + " (MatchSet)");
+        addLine(MatchSetPath(leaf) + " (MatchSet)");
     if (sheet->GetReference() == pane)
         addLine("Sheet display reference");
     return NString((lines.empty() ? name : lines).c_str());

@@ -8,6 +8,7 @@
 #include "project/NPopulationLeaf.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/MatchSetPaths.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "ui/QFont.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <string>
-#include <strings.h>
 
 namespace
 {
@@ -45,34 +45,6 @@ QColor ColorOf(std::uint32_t rgb)
                   std::uint8_t(rgb >> 16 & 0xFF));
 }
 
-/// Node names from the root down to node, joined by '\'.
-std::string NodePath(const NPopulation* node)
-{
-    std::string path;
-    for (; node != nullptr; node = node->GetParent())
-        path = std::string(node->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
-    return path;
-}
-
-/// The first class among cls and its sub-classes named name, ignoring case.
-const NClass* FindClassNamed(const NClass* cls, const char* name)
-{
-    if (strcasecmp(cls->GetName().GetText(), name) == 0)
-        return cls;
-    for (int i = 0; i < cls->GetChildCount(); ++i)
-        if (const NClass* found = FindClassNamed(cls->GetChild(i), name))
-            return found;
-    return nullptr;
-}
-
-/// Class names from the top class (below the class root) down to cls, joined by '\'.
-std::string ClassPath(const NClass* cls)
-{
-    std::string path;
-    for (; cls != nullptr && cls->GetParent() != nullptr; cls = cls->GetParent())
-        path = std::string(cls->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
-    return path;
-}
 } // namespace
 
 const NRuntimeInfo StackControlPane::s_runtimeInfo("StackControlPane");
@@ -352,7 +324,7 @@ NString StackControlPane::GetHoverText(const QPoint& point) const
     {
         const NPopulationLeaf* leaf = stack->GetPaneAt(0)->GetGel().GetLeaf();
         const NPopulation* node = leaf != nullptr ? leaf->GetParent() : nullptr;
-        return NString(node != nullptr ? (NodePath(node) + " (matchSet)").c_str()
+        return NString(node != nullptr ? (MatchSetPath(node) + " (matchSet)").c_str()
                                        : stackName.c_str());
     }
     case Sheet::kAnalysisSetSheet:

@@ -1,0 +1,34 @@
+#include "sheets/MatchSetPaths.h"
+
+#include "project/NClass.h"
+#include "project/NPopulation.h"
+
+#include <strings.h>
+
+std::string MatchSetPath(const NPopulation* node)
+{
+    std::string path;
+    for (; node != nullptr; node = node->GetParent())
+        path = std::string(node->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
+    return path;
+}
+
+std::string ClassPath(const NClass* cls)
+{
+    std::string path;
+    for (; cls != nullptr && cls->GetParent() != nullptr; cls = cls->GetParent())
+        path = std::string(cls->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
+    return path;
+}
+
+const NClass* FindClassNamed(const NClass* cls, const char* name)
+{
+    if (cls == nullptr)
+        return nullptr;
+    if (strcasecmp(cls->GetName().GetText(), name) == 0)
+        return cls;
+    for (int i = 0; i < cls->GetChildCount(); ++i)
+        if (const NClass* found = FindClassNamed(cls->GetChild(i), name))
+            return found;
+    return nullptr;
+}
