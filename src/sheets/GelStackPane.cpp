@@ -267,8 +267,81 @@ bool GelStackPane::IsSelectable() const
     return true;
 }
 
+StackControlPane* GelStackPane::GetNameStripOwner() const
+{
+    NGridPane* grid = GetGrid();
+    if (grid == nullptr)
+        return nullptr;
+    // Shown: on the grid's shown page, whether or not the sheet itself is shown now.
+    const NDynamicArray<NVisualObject*>& shown = grid->GetShownList();
+    if (shown.IndexOf(const_cast<GelStackPane*>(this)) >= 0)
+        return m_nameStrip.get();
+    const int index = grid->IndexOf(this);
+    for (int i = 0; i < shown.GetCount(); ++i)
+    {
+        auto* stack =
+            static_cast<GelStackPane*>(shown[i]->RuntimeCast(GelStackPane::s_runtimeInfo));
+        if (stack != nullptr && stack->m_nameStrip->FindName(index) >= 0)
+            return stack->m_nameStrip.get();
+    }
+    return nullptr;
+}
+
+void GelStackPane::ClearDropHighlights()
+{
+    if (NGridPane* grid = GetGrid())
+        for (int i = 0; i < grid->GetCount(); ++i)
+            if (auto* stack = static_cast<GelStackPane*>(
+                    grid->GetCell(i)->RuntimeCast(GelStackPane::s_runtimeInfo)))
+                stack->m_nameStrip->SetHighlightedIndex(-1);
+    m_pageStrip->SetHighlightedIndex(-1);
+}
+
 NBaseView* GelStackPane::GetDropTarget(const DragAndDrop::Objects& data, const QPoint& point)
 {
+    const int kinds = data.GetKinds();
+    if (kinds == kDragFixedStack)
+    {
+        StackControlPane* strip = GetNameStripOwner();
+        NGridPane* grid = GetGrid();
+        if (strip == nullptr || grid == nullptr)
+            return nullptr;
+        const QRect stripRect = strip->GetRect();
+        const QPoint local(point.x - stripRect.left, point.y - stripRect.top);
+        const int named = strip->NameAt(local);
+        const bool inGrid = m_grid->GetRect().Contains(point);
+        int candidate = named >= 0 ? std::max(named, strip->GetFirstIndex())
+                                   : (inGrid || stripRect.Contains(point) ? strip->GetFirstIndex()
+                                                                          : -1);
+        NGridCell* target = candidate >= 0 ? grid->GetCell(candidate) : nullptr;
+        if (target != nullptr && target == data.GetSource())
+            target = nullptr;
+        if (target == nullptr)
+            candidate = -1;
+        // Other strips drop a highlight they show.
+        for (int i = 0; i < grid->GetCount(); ++i)
+            if (auto* stack = static_cast<GelStackPane*>(
+                    grid->GetCell(i)->RuntimeCast(GelStackPane::s_runtimeInfo));
+                stack != nullptr && stack->m_nameStrip.get() != strip)
+                stack->m_nameStrip->SetHighlightedIndex(-1);
+        strip->SetHighlightedIndex(candidate);
+        return target;
+    }
+    if (kinds == GelGridCell::kDragFixedLayoutPane || kinds == GelGridCell::kDragDigeFixedLayoutPane ||
+        kinds == (GelGridCell::kDragFixedLayoutPane | GelGridCell::kDragDigeFixedLayoutPane))
+    {
+        const QRect stripRect = m_pageStrip->GetRect();
+        const int named =
+            m_pageStrip->NameAt(QPoint(point.x - stripRect.left, point.y - stripRect.top));
+        NGridCell* cell =
+            named >= m_pageStrip->GetFirstIndex() ? m_grid->GetCell(named) : nullptr;
+        const auto* source = static_cast<const NVisualObject*>(data.GetSource());
+        if (cell != nullptr && source != nullptr && (cell == source || cell->IsAncestorOf(source)))
+            cell = nullptr;
+        m_pageStrip->SetHighlightedIndex(cell != nullptr ? named : -1);
+        if (cell != nullptr)
+            return cell;
+    }
     if (!IsSelectedPanesDrag(data) || !AllDraggedPanesIn(data, *this))
         return NGridCell::GetDropTarget(data, point);
     const auto* source = static_cast<const NVisualObject*>(data.GetSource());

@@ -100,8 +100,16 @@ public:
     /// Whether any pane is left.
     [[nodiscard]] bool IsEmpty() const override;
     [[nodiscard]] bool IsSelectable() const override;
-    /// Panes (codes 2 and 4) all of this stack: none when dragged from inside this stack, this
-    /// stack otherwise; else the base rule.
+    /// The name strip showing this stack's name: its own while on the sheet grid's shown page,
+    /// else the strip of a shown stack that names it; null when none.
+    [[nodiscard]] StackControlPane* GetNameStripOwner() const;
+    /// Every name strip of the sheet grid, then this stack's page strip, drops its highlight.
+    void ClearDropHighlights();
+
+    /// A stack (code 9): the stack named under the point by the strip that names this one, or
+    /// the strip's own stack. A pane of a fixed layout (codes 3, 5): the cell of the page-strip
+    /// name under the point. Both highlight the name. Panes (codes 2 and 4) all of this stack:
+    /// none when dragged from inside this stack, this stack otherwise; else the base rule.
     [[nodiscard]] NBaseView* GetDropTarget(const DragAndDrop::Objects& data,
                                            const QPoint& point) override;
     /// Panes (codes 2 and 4), the last first, join the stack and are shown first; other drags

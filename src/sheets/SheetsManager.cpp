@@ -288,6 +288,17 @@ bool SheetsManager::SetCurrentSheet(Sheet* sheet)
     return true;
 }
 
+void SheetsManager::OnDragLeave()
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return;
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
+        stacks[i]->ClearDropHighlights();
+}
+
 void SheetsManager::UpdateTabBar(Sheet* sheet)
 {
     if (sheet != GetCurrentSheet())

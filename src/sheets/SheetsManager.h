@@ -115,6 +115,8 @@ public:
     /// The sheet becomes the shown one; false when the current sheet refuses to be left or
     /// the sheet is not in the grid. Null or the current sheet only updates the tab bar.
     bool SetCurrentSheet(Sheet* sheet);
+    /// A drag left the area: every stack of the current sheet drops its strips' highlights.
+    void OnDragLeave() override;
     /// The sheet's tab was chosen: SetCurrentSheet, then the shell follows the current sheet.
     void SelectSheetFromTab(Sheet* sheet);
     /// Only for the current sheet: the tab bar is made with the first current sheet, its tabs

@@ -94,8 +94,25 @@ NGridPane* StackControlPane::GetNamedGrid() const
 
 void StackControlPane::SetHighlightedIndex(int index)
 {
+    if (index == m_highlighted)
+        return;
+    const int former = m_highlighted;
     m_highlighted = index;
-    Invalidate();
+    DrawNameNow(former);
+    DrawNameNow(index);
+}
+
+void StackControlPane::DrawNameNow(int index)
+{
+    const int at = FindName(index);
+    if (at < 0)
+        return;
+    const std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this);
+    if (context == nullptr)
+        return;
+    context->SetFont(GetFont());
+    DrawName(*context, m_names[std::size_t(at)]);
+    context->ReleaseFont();
 }
 
 void StackControlPane::LayoutNames()

@@ -87,7 +87,8 @@ public:
     [[nodiscard]] const QRect& GetLeftArrowRect() const { return m_leftArrow; }
     [[nodiscard]] const QRect& GetRightArrowRect() const { return m_rightArrow; }
     [[nodiscard]] int GetFirstIndex() const { return m_firstIndex; }
-    /// Drop feedback: the name of index is drawn highlighted until the next layout.
+    /// Drop feedback: the former highlight is drawn plainly and the name of index (-1: none)
+    /// filled with the highlight colour, at once; the next layout drops it.
     void SetHighlightedIndex(int index);
     [[nodiscard]] int GetHighlightedIndex() const { return m_highlighted; }
 
@@ -105,6 +106,8 @@ public:
 
 private:
     void DrawName(QDrawContext& context, const NameCtrl& name);
+    /// Draws the name of index now, when it has a cell and a context can be had.
+    void DrawNameNow(int index);
     [[nodiscard]] QRect TextRect(const NameCtrl& name) const;
 
     GelStackPane& m_stack; // owns the strip

@@ -338,3 +338,54 @@ TEST_F(StripWorld, PayloadCodesOfStripsAndLabelsFollowSheetStackAndLayout)
     for (const auto& c : cases)
         EXPECT_EQ(c.payload, c.expected) << c.name;
 }
+
+TEST_F(StripWorld, FixedLayoutDragsLandOnTheNamesTheyHighlight)
+{
+    Sheet* sheet = MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b", "S:c", "S:d", "T:t", "U:u"},
+                             QPoint(1, 1), QPoint(1, 1));
+    GelStackPane& s = StackOf("a");
+    // The page strip names b, c, d; the name strip names S, then T and U.
+    StackControlPane& page = Strip("a", true, 300);
+    StackControlPane& names = Strip("a", false, 200);
+    ASSERT_EQ(Names(page), "1:6-15 2:17-26 3:28-37");
+    ASSERT_EQ(Names(names), "0:11-89 1:96-144 2:145-193");
+    const auto window = [](StackControlPane& strip, int x)
+    { return strip.MapPointTo(QPoint(x, 5), nullptr); };
+
+    // A pane of the fixed layout over another pane's name: that pane's cell.
+    const auto paneD = page.CreateDragObjects(QPoint(30, 5), nullptr);
+    ASSERT_EQ(paneD->GetKinds(), GelGridCell::kDragFixedLayoutPane);
+    EXPECT_EQ(s.GetDropTarget(*paneD, window(page, 8)), s.GetInnerGrid().GetCell(1));
+    EXPECT_EQ(page.GetHighlightedIndex(), 1);
+    // Over its own name there is nothing to drop on.
+    EXPECT_EQ(s.GetDropTarget(*paneD, window(page, 30)), nullptr);
+    EXPECT_EQ(page.GetHighlightedIndex(), -1);
+    NBaseView* cell = s.GetDropTarget(*paneD, window(page, 8));
+    ASSERT_NE(cell, nullptr);
+    cell->Drop(*paneD, window(page, 8));
+    EXPECT_EQ(Order(s), "a d b c");
+
+    // A stack of the fixed sheet grid over another stack's name: that stack.
+    const auto stackU = names.CreateDragObjects(QPoint(150, 5), nullptr);
+    ASSERT_EQ(stackU->GetKinds(), GelStackPane::kDragFixedStack);
+    ASSERT_EQ(s.GetNameStripOwner(), &names);
+    EXPECT_EQ(s.GetDropTarget(*stackU, window(names, 100)), &StackOf("t"));
+    EXPECT_EQ(names.GetHighlightedIndex(), 1);
+    // Over the own name, or the grid, the strip's own stack.
+    EXPECT_EQ(s.GetDropTarget(*stackU, window(names, 50)), &s);
+    EXPECT_EQ(names.GetHighlightedIndex(), 0);
+    const QRect grid = s.GetInnerGrid().GetRect();
+    EXPECT_EQ(s.GetDropTarget(*stackU, QPoint(grid.left + 5, grid.top + 5)), &s);
+    // Over the dragged stack's own name: none.
+    EXPECT_EQ(s.GetDropTarget(*stackU, window(names, 150)), nullptr);
+    EXPECT_EQ(names.GetHighlightedIndex(), -1);
+
+    NBaseView* target = s.GetDropTarget(*stackU, window(names, 100));
+    s.ClearDropHighlights();
+    EXPECT_EQ(names.GetHighlightedIndex(), -1);
+    EXPECT_EQ(page.GetHighlightedIndex(), -1);
+    ASSERT_NE(target, nullptr);
+    target->Drop(*stackU, window(names, 100));
+    EXPECT_EQ(sheet->GetStackGrid().IndexOf(&StackOf("u")), 1);
+    EXPECT_EQ(sheet->GetStackGrid().IndexOf(&StackOf("t")), 2);
+}
