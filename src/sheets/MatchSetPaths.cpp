@@ -2,6 +2,7 @@
 
 #include "project/NClass.h"
 #include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
 
 #include <strings.h>
 
@@ -9,7 +10,13 @@ std::string MatchSetPath(const NPopulation* node)
 {
     std::string path;
     for (; node != nullptr; node = node->GetParent())
-        path = std::string(node->GetName().GetText()) + (path.empty() ? "" : "\\") + path;
+    {
+        // A leaf's own name is an identifier; users know it by its MS-Run's file name.
+        NString name = node->GetName();
+        if (dynamic_cast<const NPopulationLeaf*>(node) != nullptr)
+            node->GetFileName(name);
+        path = std::string(name.GetText()) + (path.empty() ? "" : "\\") + path;
+    }
     return path;
 }
 

@@ -5,7 +5,8 @@
 class NClass;
 class NPopulation;
 
-/// Node names from the root down to node, joined by '\'; empty for null.
+/// Node names from the root down to node, a leaf by its MS-Run's file name, joined by '\';
+/// empty for null.
 [[nodiscard]] std::string MatchSetPath(const NPopulation* node);
 /// Class names from the top class (below the class root) down to cls, joined by '\'; empty for
 /// null.
