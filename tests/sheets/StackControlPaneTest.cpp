@@ -2,23 +2,38 @@
 
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
+#include "native/XOffscreenRender.h"
 #include "sheets/LabelControl.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/DragAndDrop.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QFont.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
 
+#include "MatchSetTestTree.h"
 #include "PaneWorld.h"
 #include "ScriptedDragDriver.h"
 #include "TempFolder.h"
+#include "TestOutput.h"
+
+// The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -388,4 +403,116 @@ TEST_F(StripWorld, FixedLayoutDragsLandOnTheNamesTheyHighlight)
     target->Drop(*stackU, window(names, 100));
     EXPECT_EQ(sheet->GetStackGrid().IndexOf(&StackOf("u")), 1);
     EXPECT_EQ(sheet->GetStackGrid().IndexOf(&StackOf("t")), 2);
+}
+
+namespace
+{
+/// Computes a stack's strips from the layout rules for the metrics it is given, and checks the
+/// rendered PNG: the name tab's outline, the page names' edges, the arrows and the "...".
+constexpr const char* kStripCheck = R"py(
+import subprocess, sys
+png, W, H, cw, lh, count, namelen, line, arrow = sys.argv[1:10]
+W, H, cw, lh, count, namelen = int(W), int(H), int(cw), int(lh), int(count), int(namelen)
+line, arrow = int(line, 16), int(arrow, 16)
+px = {}
+for row in subprocess.run(['convert', png, 'txt:-'], capture_output=True, text=True).stdout.splitlines()[1:]:
+    pos, rest = row.split(':', 1)
+    x, y = map(int, pos.split(','))
+    px[(x, y)] = int(rest.split('#')[1][:6], 16)
+bad = []
+def expect(x, y, colour, what):
+    if px.get((x, y)) != colour:
+        bad.append('%s at %d,%d is %06x' % (what, x, y, px.get((x, y), -1)))
+# Frame 2, strips one font line + 2 high, a row between them and the grid.
+left, top, right, bottom = 2, 2, W - 3, H - 3
+sw, sh = right - left + 1, lh + 2
+# Name strip: one name, the own stack, in R narrowed by half its height.
+r = (sh // 2 - 1, 0, sw - 1 - (sh // 2 - 1), sh - 1)
+L, T, R, B = r[0] + sh // 2, r[1], r[2] - sh // 2, r[3]
+h = B - T
+for x in (L - h // 4 + 1, (L + R) // 2, R + h // 4 - 1):
+    expect(left + x, top + T, line, 'tab top')
+if px.get((left + L - h // 4 - 2, top + T)) == line:
+    bad.append('the tab starts before its corner')
+# Page strip: names of the panes off the first page (1 x 1), then "..." or the end.
+ptop = bottom - (lh + 2)
+perr = (sh // 2 - 1, 0, sw - 1 - (sh // 2 - 1), sh - 1)
+limit = perr[2] - 20
+prev, names, dots = perr[0] - 1, [], None
+for i in range(1, count):
+    cell = (prev + 2, prev + namelen * cw + 4)
+    if cell[1] > limit:
+        d = (cell[0], cell[0] + 3 * cw + 2)
+        if d[1] > limit and names:
+            last = names.pop()
+            d = (last[0], last[0] + 3 * cw + 2)
+        dots = d
+        break
+    names.append(cell)
+    prev = cell[1]
+for (nl, nr) in names:
+    expect(left + nl, ptop + 6, line, 'name left edge')
+    expect(left + nr, ptop + 6, line, 'name right edge')
+    expect(left + (nl + nr) // 2, ptop + sh - 1, line, 'name bottom edge')
+if dots is not None:
+    dark = [x for x in range(dots[0], dots[1] + 1) for y in range(0, sh)
+            if px.get((left + x, ptop + y), 0xFFFFFF) & 0x808080 == 0]
+    if not dark:
+        bad.append('no "..." in %d..%d' % dots)
+    if px.get((left + dots[1] + 3, ptop + 6)) == line:
+        bad.append('a name edge after "..."')
+rightArrow = ((perr[2] - 9 + perr[2]) // 2, (perr[1] + perr[3]) // 2)
+leftArrow = ((perr[2] - 19 + perr[2] - 10) // 2, rightArrow[1])
+expect(left + rightArrow[0] - 1, ptop + rightArrow[1], arrow, 'right arrow')
+expect(left + leftArrow[0] + 1, ptop + leftArrow[1], arrow, 'left arrow')
+print('%d names, dots %s' % (len(names), dots))
+print('\n'.join(bad))
+sys.exit(1 if bad else 0)
+)py";
+
+std::string Hex(const QColor& color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", color.red, color.green, color.blue);
+    return text;
+}
+} // namespace
+
+TEST_F(StripWorld, RenderedStripsShowTabsNamesArrowsAndDotsWhereTheRulesPutThem)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    BuildPalettes();
+    BuildColourTable();
+    // The sheet is shown by a manager, whose pane background the strips take.
+    FakeRootPanePeerFactory peers;
+    SheetsManager manager;
+    Sheet* sheet = manager.CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    for (const std::string& entry : Runs(5))
+        m_panes[entry.substr(2)] = sheet->AddPane(*m_gel, NStr("S"), 0);
+    for (const auto& [name, pane] : m_panes)
+        pane->SetName(NStr(name.c_str()));
+    GelStackPane& stack = StackOf("run-0");
+    stack.RestoreOrder();
+    stack.SetLayout(1, 1);
+    sheet->GetStackGrid().SetGridSize(1, 1);
+    manager.SetSize(QPoint(300, 300));
+    Settle();
+    // Sized so that the one stack is 184 x 200.
+    manager.SetSize(manager.GetSize() + QPoint(184, 200) - stack.GetSize());
+    Settle();
+    ASSERT_EQ(stack.GetSize(), QPoint(184, 200));
+    const std::string path = (OutputFolder() / "stack-strips.png").string();
+    ASSERT_TRUE(ExportViewAsPNG(path.c_str(), stack, kEmptyRect));
+    // Three names, then "..." before the arrows.
+    ASSERT_EQ(Names(stack.GetPageStrip()), "1:6-43 2:45-82 3:84-121 | ...:123-146");
+    TempFolder::WriteBytes(m_folder / "strips.py", kStripCheck);
+    const std::string output = m_folder / "strips.txt";
+    const int status = Spawn({"/usr/bin/python3", m_folder / "strips.py", path, "184", "200", "7",
+                              "10", "5", "5", Hex(GlobalColorTable::Get(1)),
+                              Hex(GlobalColorTable::Get(38))},
+                             output);
+    std::ifstream report(output);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(report), {});
 }
