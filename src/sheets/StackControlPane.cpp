@@ -11,6 +11,9 @@
 #include "sheets/MatchSetPaths.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
+#include "sheets/StackLayout.h"
+#include "ui/Menu.h"
+#include "ui/PopUpMenu.h"
 #include "ui/QFont.h"
 #include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
@@ -408,6 +411,11 @@ bool StackControlPane::OnMouseDown(const NMouseEvent& event)
     if (m_names.empty())
         return grid->OnMouseDown(event);
     const int at = NameAt(point);
+    if (!m_pageStrip && at == m_firstIndex && InLayoutMenuBox(point))
+    {
+        OpenLayoutMenu(event);
+        return true;
+    }
     if (at < 0 || event.doubleClick)
         return true;
     auto* object = dynamic_cast<NBaseView*>(ObjectAt(at));
@@ -432,6 +440,32 @@ bool StackControlPane::OnMouseDown(const NMouseEvent& event)
     grid->HandleAction(&action);
     grid->Invalidate();
     return true;
+}
+
+bool StackControlPane::InLayoutMenuBox(const QPoint& point) const
+{
+    const int own = FindName(m_firstIndex);
+    if (own < 0)
+        return false;
+    QRect inner = m_names[std::size_t(own)].rect;
+    inner.Inset(1, 1);
+    return point.x >= inner.right - 8 && point.x <= inner.right + 7 && point.y >= inner.top - 1 &&
+           point.y <= 15;
+}
+
+void StackControlPane::OpenLayoutMenu(const NMouseEvent& event)
+{
+    Menu menu;
+    menu.Reset(NStr("Image Layout"), false);
+    for (const StackLayoutEntry& entry : kStackLayouts)
+        menu.AddItem(entry.command, NStr(entry.text));
+    PopUpMenu popUp(menu);
+    popUp.EnableAll(m_stack.GetPaneCount() > 1);
+    // The counts of "Free..." are asked by a dialog this strip does not have.
+    popUp.EnableItem(kStackLayoutFree, false);
+    const int chosen = popUp.Track(MapToScreen(event.GetPositionIn(*this)));
+    if (chosen != 0)
+        (void)ApplyStackLayout(m_stack, chosen);
 }
 
 std::unique_ptr<DragAndDrop::Objects> StackControlPane::CreateDragObjects(const QPoint& point,

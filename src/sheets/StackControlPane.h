@@ -109,6 +109,10 @@ private:
     /// Draws the name of index now, when it has a cell and a context can be had.
     void DrawNameNow(int index);
     [[nodiscard]] QRect TextRect(const NameCtrl& name) const;
+    /// The box at the right end of the own name that opens the layout menu.
+    [[nodiscard]] bool InLayoutMenuBox(const QPoint& point) const;
+    /// The stack's layout menu at the press; every entry disabled for a stack of one pane.
+    void OpenLayoutMenu(const NMouseEvent& event);
 
     GelStackPane& m_stack; // owns the strip
     bool m_pageStrip;

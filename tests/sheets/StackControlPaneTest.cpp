@@ -17,6 +17,7 @@
 #include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
 
+#include "FakePopUpMenu.h"
 #include "MatchSetTestTree.h"
 #include "PaneWorld.h"
 #include "ScriptedDragDriver.h"
@@ -515,4 +516,53 @@ TEST_F(StripWorld, RenderedStripsShowTabsNamesArrowsAndDotsWhereTheRulesPutThem)
                              output);
     std::ifstream report(output);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(report), {});
+}
+
+TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)
+{
+    FakePopUpFactory menus;
+    MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b", "S:c", "S:d"}, QPoint(1, 1), QPoint(1, 1));
+    GelStackPane& stack = StackOf("a");
+    const struct
+    {
+        const char* name;
+        int answer;
+        int x; // own name cell 11..188: the box from 179 on
+        const char* layout; // 0: automatic
+        const char* order;
+        int menus;
+    } cases[] = {
+        {"Stacked", 40602, 185, "1,1", "a b c d", 1},
+        {"Tiled", 40603, 180, "0,0", "a b c d", 1},
+        {"OneRow", 40605, 188, "0,1", "a b c d", 1},
+        {"OneColumn", 40609, 185, "1,0", "a b c d", 1},
+        {"FreeAsksNothingHere", 40604, 185, "1,1", "b c d a", 1},
+        {"Cancelled", 0, 185, "1,1", "b c d a", 1},
+        {"OutsideTheBox", 40602, 170, "1,1", "b c d a", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        stack.SetLayout(1, 1);
+        stack.RestoreOrder();
+        Settle();
+        stack.TurnPage(false);
+        Settle();
+        ASSERT_EQ(Order(stack), "b c d a");
+        StackControlPane& strip = Strip("a", false, 200);
+        menus.answer = c.answer;
+        menus.log.clear();
+        const NMouseEvent press(strip.MapPointTo(QPoint(c.x, 5), nullptr), 0, &strip,
+                                NMouseEvent::kLeft, false);
+        ScriptedDragDriver driver;
+        driver.gestures = {{DragAndDrop::Driver::Gesture::ButtonChanged, QPoint()}};
+        EXPECT_TRUE(strip.OnMouseDown(press));
+        const QPoint layout = stack.GetLayout();
+        EXPECT_EQ(std::to_string(layout.x) + "," + std::to_string(layout.y), c.layout);
+        EXPECT_EQ(Order(stack), c.order);
+        int tracks = 0;
+        for (const std::string& entry : menus.log)
+            tracks += entry.rfind("track", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(tracks, c.menus);
+    }
 }
