@@ -4,8 +4,8 @@
 #include "sheets/GelGridCell.h"
 #include "sheets/Sheet.h"
 #include "sheets/StackControlPane.h"
-#include "ui/QFont.h"
 #include "ui/DragAndDrop.h"
+#include "ui/QFont.h"
 #include "view/NGridPane.h"
 
 #include <algorithm>
@@ -310,9 +310,9 @@ NBaseView* GelStackPane::GetDropTarget(const DragAndDrop::Objects& data, const Q
         const QPoint local(point.x - stripRect.left, point.y - stripRect.top);
         const int named = strip->NameAt(local);
         const bool inGrid = m_grid->GetRect().Contains(point);
-        int candidate = named >= 0 ? std::max(named, strip->GetFirstIndex())
-                                   : (inGrid || stripRect.Contains(point) ? strip->GetFirstIndex()
-                                                                          : -1);
+        int candidate = named >= 0
+                            ? std::max(named, strip->GetFirstIndex())
+                            : (inGrid || stripRect.Contains(point) ? strip->GetFirstIndex() : -1);
         NGridCell* target = candidate >= 0 ? grid->GetCell(candidate) : nullptr;
         if (target != nullptr && target == data.GetSource())
             target = nullptr;
@@ -327,14 +327,14 @@ NBaseView* GelStackPane::GetDropTarget(const DragAndDrop::Objects& data, const Q
         strip->SetHighlightedIndex(candidate);
         return target;
     }
-    if (kinds == GelGridCell::kDragFixedLayoutPane || kinds == GelGridCell::kDragDigeFixedLayoutPane ||
+    if (kinds == GelGridCell::kDragFixedLayoutPane ||
+        kinds == GelGridCell::kDragDigeFixedLayoutPane ||
         kinds == (GelGridCell::kDragFixedLayoutPane | GelGridCell::kDragDigeFixedLayoutPane))
     {
         const QRect stripRect = m_pageStrip->GetRect();
         const int named =
             m_pageStrip->NameAt(QPoint(point.x - stripRect.left, point.y - stripRect.top));
-        NGridCell* cell =
-            named >= m_pageStrip->GetFirstIndex() ? m_grid->GetCell(named) : nullptr;
+        NGridCell* cell = named >= m_pageStrip->GetFirstIndex() ? m_grid->GetCell(named) : nullptr;
         const auto* source = static_cast<const NVisualObject*>(data.GetSource());
         if (cell != nullptr && source != nullptr && (cell == source || cell->IsAncestorOf(source)))
             cell = nullptr;

@@ -85,8 +85,8 @@ void LabelControl::Layout()
         if (m_isAligned && !m_compact && star != std::string::npos)
         {
             // A text starting with "*" leaves nothing to replace: it shows the "*" alone.
-            const std::string cut = star == 0 ? std::string(1, '*')
-                                              : text.substr(0, star - 1) + '*';
+            const std::string cut =
+                star == 0 ? std::string(1, '*') : text.substr(0, star - 1) + '*';
             m_text = NString(cut.c_str());
             GetFont().GetTextSize(width, height, m_text);
             width = std::min(width, kMaxWidth);
@@ -229,9 +229,9 @@ std::unique_ptr<DragAndDrop::Objects> LabelControl::CreateDragObjects(const QPoi
                                                           sheet->GetReferenceKindCode());
     if (HasFixedLayout(*stack))
     {
-        objects->Add(static_cast<NVisualObject*>(pane),
-                     IsPoolGroupPane(*sheet, *stack) ? GelGridCell::kDragDigeFixedLayoutPane
-                                                     : GelGridCell::kDragFixedLayoutPane);
+        objects->Add(static_cast<NVisualObject*>(pane), IsPoolGroupPane(*sheet, *stack)
+                                                            ? GelGridCell::kDragDigeFixedLayoutPane
+                                                            : GelGridCell::kDragFixedLayoutPane);
         return objects;
     }
     NDynamicArray<GelPane*> selected;

@@ -314,7 +314,8 @@ void SheetsManager::UpdateTabBar(Sheet* sheet)
         m_tabBar = std::make_unique<SheetsTabCtrl>(*this);
     NDynamicArray<Sheet*> sheets;
     GetSheets(sheets);
-    m_tabBar->SyncTabs(std::vector<Sheet*>(sheets.GetItems(), sheets.GetItems() + sheets.GetCount()));
+    m_tabBar->SyncTabs(
+        std::vector<Sheet*>(sheets.GetItems(), sheets.GetItems() + sheets.GetCount()));
     (void)m_tabBar->SelectTab(sheet);
 }
 

@@ -175,7 +175,8 @@ bool SheetsTabCtrl::CanSelectItem(int index) const
 {
     Sheet* sheet = GetTabSheet(index);
     Sheet* current = m_manager.GetCurrentSheet();
-    return sheet != nullptr && (sheet == current || current == nullptr || current->CanLeaveFor(sheet));
+    return sheet != nullptr &&
+           (sheet == current || current == nullptr || current->CanLeaveFor(sheet));
 }
 
 void SheetsTabCtrl::OnItemClick(int index, int keys)
@@ -307,8 +308,8 @@ void SheetsTabCtrl::Draw(QDrawContext& context, const QRect& /*rect*/)
         context.DrawFrame(tab, kLineColor, 1);
         const int textLeft = tab.left + kTabPadding + kIconSize + kTabPadding;
         context.DrawTextInBox(QPoint(textLeft, tab.top + 1),
-                              QPoint(tab.right - textLeft, tab.bottom - tab.top - 1),
-                              GetCaption(i), kLineColor, kNoColor, 0);
+                              QPoint(tab.right - textLeft, tab.bottom - tab.top - 1), GetCaption(i),
+                              kLineColor, kNoColor, 0);
     }
     if (m_manager.GetCurrentSheet() != nullptr)
     {
@@ -364,8 +365,7 @@ void SheetsTabCtrl::OnMouseMove(const NMouseEvent& event, bool& handled)
         return;
     }
     const QPoint at = MapPointTo(point, nullptr);
-    ShowTitleTip(at, QPoint(0, 18), text, MapRectTo(GetTabRect(index), nullptr), nullptr,
-                 nullptr);
+    ShowTitleTip(at, QPoint(0, 18), text, MapRectTo(GetTabRect(index), nullptr), nullptr, nullptr);
 }
 
 bool SheetsTabCtrl::OnKeyDown(int key)

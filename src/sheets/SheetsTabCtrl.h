@@ -37,7 +37,6 @@ public:
     explicit SheetsTabCtrl(SheetsManager& manager);
     ~SheetsTabCtrl() override;
 
-
     // Tabs.
     /// Appends a tab for the sheet.
     void AddTab(Sheet& sheet);

@@ -189,7 +189,8 @@ void StackControlPane::LayoutNames()
     for (int k = 0; k < cells; ++k)
     {
         const int left = m_ownName.right + 1 + k * share;
-        m_names.push_back({m_firstIndex + 1 + k, QRect(left, r.top + 1, left + share - 1, r.bottom)});
+        m_names.push_back(
+            {m_firstIndex + 1 + k, QRect(left, r.top + 1, left + share - 1, r.bottom)});
     }
 }
 
@@ -309,8 +310,8 @@ void StackControlPane::DrawName(QDrawContext& context, const NameCtrl& name)
     }
     else
     {
-        const QPoint tab[6] = {{l - h / 4, t},     {r + h / 4, t}, {r + h / 2, t + h / 6},
-                               {r + h, t + h},     {l - h, t + h}, {l - h / 2, t + h / 6}};
+        const QPoint tab[6] = {{l - h / 4, t}, {r + h / 4, t}, {r + h / 2, t + h / 6},
+                               {r + h, t + h}, {l - h, t + h}, {l - h / 2, t + h / 6}};
         context.FillPolygon(tab, 6, color, kLineColor, 1);
         const auto* stack = static_cast<const GelStackPane*>(object);
         if (stack != nullptr && stack->GetColour() != QDrawContext::ColourOf(kLineColor))
@@ -478,8 +479,8 @@ std::unique_ptr<DragAndDrop::Objects> StackControlPane::CreateDragObjects(const 
     {
         Sheet* sheet = pane->GetSheet();
         const int kind = sheet != nullptr ? sheet->GetReferenceKindCode() : 0;
-        const bool dige = kind == 1 ? !IsFilesFolderName(m_stack.GetTitle())
-                                    : pane->GetGel().IsDige();
+        const bool dige =
+            kind == 1 ? !IsFilesFolderName(m_stack.GetTitle()) : pane->GetGel().IsDige();
         const QPoint layout = m_stack.GetLayout();
         const int code = (dige ? GelGridCell::kDragDigePanes : GelGridCell::kDragSelectedPanes) +
                          (layout.x > 0 || layout.y > 0 ? 1 : 0);

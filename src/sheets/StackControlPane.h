@@ -39,9 +39,7 @@ public:
     class ActionCellMove : public NVisualObject::Action
     {
     public:
-        ActionCellMove(NGridPane& grid, int from, int to) : m_grid(grid), m_from(from), m_to(to)
-        {
-        }
+        ActionCellMove(NGridPane& grid, int from, int to) : m_grid(grid), m_from(from), m_to(to) {}
         void Perform() override;
         [[nodiscard]] NVisualObject* GetTarget() override;
 

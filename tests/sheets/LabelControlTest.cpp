@@ -153,8 +153,9 @@ TEST_F(LabelWorld, TextsWiderThanTheLimitAreCutAtTheStarOnlyWhenAligned)
 
 TEST_F(LabelWorld, OnlyTheAlignedPanesOfAnAlignedSheetAreCut)
 {
-    Sheet* sheet = MakeSheet(Sheet::kRawDataSheet,
-                             {"S:abcdefghijklmno*ref", "S:abcdefghijklmno*run", "T:*starts-with-a-star"});
+    Sheet* sheet =
+        MakeSheet(Sheet::kRawDataSheet,
+                  {"S:abcdefghijklmno*ref", "S:abcdefghijklmno*run", "T:*starts-with-a-star"});
     sheet->SetReference(m_panes.at("abcdefghijklmno*ref"));
     const struct
     {

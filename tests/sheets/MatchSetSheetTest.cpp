@@ -539,10 +539,10 @@ TEST_F(MatchSetSheets, HoverTextsNameTheMatchSetOrTheClassOfARun)
 
     EXPECT_EQ(labelText(s1), "A\\S\\" + s1Name + " (MatchSet)\nSheet display reference");
     EXPECT_EQ(labelText(s2), "A\\S\\" + s2Name + " (MatchSet)");
-    EXPECT_EQ(labelText(c1), "A\\C\\" + Str(c1->GetName()) + " (Class)\nA\\S\\" +
-                                 Str(c1->GetName()) + " (MatchSet)" +
-                                 (analysis->GetReference() == c1 ? "\nSheet display reference"
-                                                                 : ""));
+    EXPECT_EQ(labelText(c1),
+              "A\\C\\" + Str(c1->GetName()) + " (Class)\nA\\S\\" + Str(c1->GetName()) +
+                  " (MatchSet)" +
+                  (analysis->GetReference() == c1 ? "\nSheet display reference" : ""));
     EXPECT_EQ(stripText(s1), "A\\S (matchSet)");
     EXPECT_EQ(stripText(c1), "A\\C (class)");
 

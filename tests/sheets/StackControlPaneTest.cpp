@@ -3,9 +3,9 @@
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
 #include "native/XOffscreenRender.h"
-#include "sheets/LabelControl.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/LabelControl.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsManager.h"
@@ -241,9 +241,8 @@ TEST_F(StripWorld, PlainClicksBringTheNamedObjectForward)
 {
     ScriptedDragDriver driver;
     driver.gestures = {{DragAndDrop::Driver::Gesture::ButtonChanged, QPoint()}};
-    Sheet* sheet = MakeSheet(Sheet::kRawDataSheet,
-                             {"S:a", "S:b", "S:c", "S:d", "T:t", "U:u"}, QPoint(1, 1),
-                             QPoint(1, 1));
+    Sheet* sheet = MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b", "S:c", "S:d", "T:t", "U:u"},
+                             QPoint(1, 1), QPoint(1, 1));
     GelStackPane& stack = StackOf("a");
     StackControlPane& page = Strip("a", true, 300);
     const auto press = [](StackControlPane& strip, const QPoint& point)
@@ -296,12 +295,11 @@ TEST_F(StripWorld, HoverTextsOfNameStripsFollowTheSheetKind)
 
 TEST_F(StripWorld, PayloadCodesOfStripsAndLabelsFollowSheetStackAndLayout)
 {
-    Sheet* raw = MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b", "T:c", "U:d"}, QPoint(0, 0),
-                           QPoint(1, 1));
+    Sheet* raw =
+        MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b", "T:c", "U:d"}, QPoint(0, 0), QPoint(1, 1));
     Sheet* fixed = MakeSheet(Sheet::kRawDataSheet, {"V:e", "W:f"}, QPoint(1, 1), QPoint(1, 1));
-    Sheet* pool = MakeSheet(Sheet::kImagePoolSheet,
-                            {"Files:g", "Files:h", "Group:i", "Group:j"}, QPoint(0, 0),
-                            QPoint(1, 1));
+    Sheet* pool = MakeSheet(Sheet::kImagePoolSheet, {"Files:g", "Files:h", "Group:i", "Group:j"},
+                            QPoint(0, 0), QPoint(1, 1));
     (void)fixed;
     const auto describe = [this](const std::unique_ptr<DragAndDrop::Objects>& objects)
     {
@@ -314,9 +312,10 @@ TEST_F(StripWorld, PayloadCodesOfStripsAndLabelsFollowSheetStackAndLayout)
             std::string name = "?";
             for (const auto& [n, pane] : m_panes)
                 if (object == pane || object == pane->GetGridCell()->GetStackPane())
-                    name = object == pane ? n : std::string(pane->GetGridCell()->GetStackPane()
-                                                                ->GetTitle()
-                                                                .GetText());
+                    name = object == pane
+                               ? n
+                               : std::string(
+                                     pane->GetGridCell()->GetStackPane()->GetTitle().GetText());
             out += " " + name + " " + std::to_string(objects->GetAt(i).GetKind());
         }
         return out;
@@ -510,10 +509,10 @@ TEST_F(StripWorld, RenderedStripsShowTabsNamesArrowsAndDotsWhereTheRulesPutThem)
     ASSERT_EQ(Names(stack.GetPageStrip()), "1:6-43 2:45-82 3:84-121 | ...:123-146");
     TempFolder::WriteBytes(m_folder / "strips.py", kStripCheck);
     const std::string output = m_folder / "strips.txt";
-    const int status = Spawn({"/usr/bin/python3", m_folder / "strips.py", path, "184", "200", "7",
-                              "10", "5", "5", Hex(GlobalColorTable::Get(1)),
-                              Hex(GlobalColorTable::Get(38))},
-                             output);
+    const int status =
+        Spawn({"/usr/bin/python3", m_folder / "strips.py", path, "184", "200", "7", "10", "5", "5",
+               Hex(GlobalColorTable::Get(1)), Hex(GlobalColorTable::Get(38))},
+              output);
     std::ifstream report(output);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(report), {});
 }
@@ -527,7 +526,7 @@ TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)
     {
         const char* name;
         int answer;
-        int x; // own name cell 11..188: the box from 179 on
+        int x;              // own name cell 11..188: the box from 179 on
         const char* layout; // 0: automatic
         const char* order;
         int menus;
