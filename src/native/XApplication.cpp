@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/NException.h"
 #include "base/NString.h"
+#include "native/TextRaster.h"
 #include "native/XClipboard.h"
 #include "native/XCursorDevice.h"
 #include "native/XDesktop.h"
@@ -15,8 +16,8 @@
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
-#include "native/XSplitter.h"
 #include "native/XSetFolderDialog.h"
+#include "native/XSplitter.h"
 #include "native/XTabCtrl.h"
 #include "native/XTableControl.h"
 #include "native/XTaskDialog.h"
@@ -25,6 +26,7 @@
 #include "native/XWindowPeer.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
+#include "ui/QFont.h"
 #include "ui/QIOFeedback.h"
 #include "view/QViewServices.h"
 
@@ -75,6 +77,9 @@ struct XApplication::Services
         previousControlSplitters = QSplitter::Install(&controlSplitters);
         previousCopier = InstallPaneAreaCopier(&CopyPaneAreaToClipboard);
         previousContexts = QDrawContext::Install(&contexts);
+        // Views that lay out text (strips, labels, axes) measure it as it will be drawn.
+        previousMetrics = QFont::GetTextMetrics();
+        QFont::SetTextMetrics(&textMetrics);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -85,6 +90,7 @@ struct XApplication::Services
     ~Services()
     {
         DelayedCallback::SetWakeHook({});
+        QFont::SetTextMetrics(previousMetrics);
         (void)QDrawContext::Install(previousContexts);
         (void)InstallPaneAreaCopier(previousCopier);
         (void)QTabCtrl::InstallPeerFactory(previousTabs);
@@ -134,6 +140,7 @@ struct XApplication::Services
     XSplitter::Factory splitters;
     XSplitter::ControlFactory controlSplitters;
     XRootPane::ContextFactory contexts;
+    TextRaster textMetrics;
     XCallbackTimer::Source* previousTimers;
     QCursor::Device* previousCursors;
     NDesktop* previousDesktop;
@@ -157,6 +164,7 @@ struct XApplication::Services
     QSplitter::Factory* previousControlSplitters;
     PaneAreaCopier previousCopier;
     QDrawContext::Factory* previousContexts;
+    QTextMetrics* previousMetrics;
 };
 
 XApplication::XApplication()

@@ -655,3 +655,14 @@ void XRootPane::HideTitleTip()
 {
     m_titleTip->Hide();
 }
+
+void XRootPane::PlaceAsTopBar(int height)
+{
+    wxWindow* parent = m_panel->GetParent();
+    wxSizer* sizer = parent != nullptr ? parent->GetSizer() : nullptr;
+    if (sizer == nullptr || !sizer->Detach(m_panel))
+        return;
+    m_panel->SetMinSize(wxSize(-1, height));
+    (void)sizer->Insert(0, m_panel, 0, wxEXPAND);
+    parent->Layout();
+}

@@ -77,6 +77,8 @@ public:
     void HideTitleTip() override;
     /// The panel takes drops of the program's objects for the pane.
     void RegisterDropTarget() override;
+    /// Moves the panel to the top of its parent's sizer at that fixed height.
+    void PlaceAsTopBar(int height) override;
 
     /// The panel; null once it was destroyed.
     [[nodiscard]] wxWindow* GetWindow() const;

@@ -3,9 +3,11 @@
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/LabelControl.h"
 #include "sheets/SheetsManager.h"
 #include "ui/DragAndDrop.h"
 #include "view/NGridPane.h"
+#include "view/NMouseEvent.h"
 
 #include <algorithm>
 #include <utility>
@@ -126,7 +128,8 @@ GelGridCell::ScrollControlMaker GelGridCell::InstallScrollControlMaker(ScrollCon
 }
 
 GelGridCell::GelGridCell(GelPane* pane)
-    : NGridCell(0, false), m_pane(pane), m_clip(new GelClippingPane(nullptr))
+    : NGridCell(0, false), m_pane(pane), m_clip(new GelClippingPane(nullptr)),
+      m_label(std::make_unique<LabelControl>(*this))
 {
     SetHighlightSelection(false);
     SetContent(m_clip);
@@ -171,6 +174,31 @@ GelPane* GelGridCell::TakePane()
 void GelGridCell::GetChildren(RBaseArray& children) const
 {
     children.Init(m_children.GetItems(), m_children.GetCount());
+}
+
+NBaseView* GelGridCell::FindChildViewAt(const QPoint& point, int minimumState)
+{
+    if (m_pane != nullptr && MapRectTo(m_label->GetBounds(), nullptr).Contains(point))
+        return nullptr;
+    return NGridCell::FindChildViewAt(point, minimumState);
+}
+
+void GelGridCell::DrawChildren(QDrawContext& context, const QRect& windowRect)
+{
+    NGridCell::DrawChildren(context, windowRect);
+    m_label->Draw(context);
+}
+
+void GelGridCell::OnMouseMove(const NMouseEvent& event, bool& handled)
+{
+    m_label->OnMouseMove(event, handled);
+    if (!handled)
+        NGridCell::OnMouseMove(event, handled);
+}
+
+bool GelGridCell::OnMouseDown(const NMouseEvent& event)
+{
+    return m_label->OnMouseDown(event) || NGridCell::OnMouseDown(event);
 }
 
 NView* GelGridCell::GetScrollControl(ScrollControl kind) const
@@ -246,6 +274,7 @@ void GelGridCell::OnResized()
             QRect(rect.right - vEffective + 1, rect.top, rect.right, rect.bottom - h));
     if (NView* corner = GetScrollControl(ScrollControl::Corner))
         corner->SetRect(QRect(rect.right - v + 1, rect.bottom - h + 1, rect.right, rect.bottom));
+    m_label->SetPosition(IsFramed() ? QPoint(3, 3) : QPoint(1, 1), IsFramed());
     if (m_pane != nullptr)
     {
         // What the pane shows keeps its place in the new size, also while the cell is hidden

@@ -8,6 +8,7 @@
 
 class GelPane;
 class GelStackPane;
+class LabelControl;
 
 /// The view that clips an MS-Run pane to the free area of its grid cell. Its anchors are the
 /// cell's margins: (2, 2, -2, -2) while the cell is framed, (0, 0, 0, 0) otherwise. Taking the
@@ -91,12 +92,24 @@ public:
     /// The control of that kind; null while scroll bars are off or no maker made one.
     [[nodiscard]] NView* GetScrollControl(ScrollControl kind) const;
 
+    /// The label naming the pane in the top-left corner.
+    [[nodiscard]] LabelControl& GetLabel() const { return *m_label; }
+
     /// The clipping pane, then the scroll controls.
     void GetChildren(RBaseArray& children) const override;
+    /// None over the label while a pane is shown: the cell takes the pointer there.
+    [[nodiscard]] NBaseView* FindChildViewAt(const QPoint& point, int minimumState) override;
+    /// The children, then the label over them.
+    void DrawChildren(QDrawContext& context, const QRect& windowRect) override;
+    /// The label's hover help.
+    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
+    /// The label's press when it takes it; else the base cell's.
+    bool OnMouseDown(const NMouseEvent& event) override;
 
     /// Framing by the size rule, the clipping pane inset by its margins and shortened by the
     /// scroll bars, the bars along the bottom and right edges with the corner between them,
-    /// then the pane's frame request and title for the new size, and OnMoved.
+    /// the label at (3, 3) framed or (1, 1), then the pane's frame request and title for the
+    /// new size, and OnMoved.
     void OnResized() override;
     /// The scroll controls' follow-up; then the stack's move.
     void OnMoved(NBaseView* view) override;
@@ -123,6 +136,7 @@ private:
     GelClippingPane* m_clip; // the content; owned through the base cell
     std::unique_ptr<NView> m_scrollControls[3]; // by ScrollControl; null while off
     NDynamicArray<NVisualObject*> m_children;   // the clip, then the scroll controls
+    std::unique_ptr<LabelControl> m_label;
 };
 
 /// The pane an object of a drag payload is: the failed-cast error for any other object.

@@ -3,7 +3,9 @@
 #include "display/GelPane.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/Sheet.h"
+#include "sheets/StackControlPane.h"
 #include "ui/DragAndDrop.h"
+#include "ui/QFont.h"
 #include "view/NGridPane.h"
 
 #include <algorithm>
@@ -52,6 +54,11 @@ GelStackPane::GelStackPane(Sheet* sheet, const NBaseString& name, std::uint32_t 
     m_grid->SetDragEnabled(true);
     m_grid->SetWrap(true);
     SetContent(m_grid);
+    m_pageStrip = std::make_unique<StackControlPane>(*this, true);
+    m_nameStrip = std::make_unique<StackControlPane>(*this, false);
+    (void)m_children.Add(m_grid);
+    (void)m_children.Add(m_nameStrip.get());
+    (void)m_children.Add(m_pageStrip.get());
     SetLayout(layout.x, layout.y);
 }
 
@@ -59,6 +66,9 @@ GelStackPane::~GelStackPane()
 {
     // The cells delete the panes still in them without asking this stack to remove them.
     m_panes.RemoveLast(m_panes.GetCount());
+    m_children.RemoveLast(m_children.GetCount());
+    m_pageStrip.reset();
+    m_nameStrip.reset();
     if (m_sheet != nullptr)
         m_sheet->RemoveStack(*this);
 }
@@ -152,6 +162,8 @@ void GelStackPane::RestoreOrder()
 void GelStackPane::SetLayout(int columns, int rows)
 {
     m_grid->SetGridSize(ClampLayoutCount(columns), ClampLayoutCount(rows));
+    if (m_nameStrip != nullptr)
+        m_nameStrip->Invalidate();
 }
 
 QPoint GelStackPane::GetLayout() const
@@ -212,16 +224,37 @@ void GelStackPane::OnMoved(NBaseView* view)
         m_sheet->OnMoved(view);
 }
 
+void GelStackPane::GetChildren(RBaseArray& children) const
+{
+    children.Init(m_children.GetItems(), m_children.GetCount());
+}
+
+void GelStackPane::OnStripHeightChanged()
+{
+    if (!m_layingOut)
+        OnResized();
+}
+
 void GelStackPane::OnResized()
 {
+    m_layingOut = true;
     QRect rect = GetRectIn(this);
     if (IsFramed())
         rect.Inset(kFrameWidth, kFrameWidth);
-    // The name and page strips take no height yet: one row each separates them from the grid.
-    rect.top += 1;
-    rect.bottom -= 1;
+    const int nameHeight = m_nameStrip->GetPreferredHeight();
+    m_nameStrip->SetRect(QRect(rect.left, rect.top, rect.right, rect.top + nameHeight));
+    rect.top += nameHeight + 1;
+    // The page strip's names depend on its size: it lays them out at the height it has with
+    // names first.
+    const int fullHeight = StackControlPane::GetFont().GetLineHeight() + 2;
+    m_pageStrip->SetRect(QRect(rect.left, rect.bottom - fullHeight + 1, rect.right, rect.bottom));
+    m_pageStrip->LayoutNames();
+    const int pageHeight = m_pageStrip->GetPreferredHeight();
+    m_pageStrip->SetRect(QRect(rect.left, rect.bottom - pageHeight, rect.right, rect.bottom));
+    rect.bottom -= pageHeight + 1;
     m_grid->MoveTo(QPoint(rect.left, rect.top));
     m_grid->SetSize(rect.IsEmpty() ? QPoint(0, 0) : rect.GetSize());
+    m_layingOut = false;
 }
 
 bool GelStackPane::IsEmpty() const
@@ -234,8 +267,81 @@ bool GelStackPane::IsSelectable() const
     return true;
 }
 
+StackControlPane* GelStackPane::GetNameStripOwner() const
+{
+    NGridPane* grid = GetGrid();
+    if (grid == nullptr)
+        return nullptr;
+    // Shown: on the grid's shown page, whether or not the sheet itself is shown now.
+    const NDynamicArray<NVisualObject*>& shown = grid->GetShownList();
+    if (shown.IndexOf(const_cast<GelStackPane*>(this)) >= 0)
+        return m_nameStrip.get();
+    const int index = grid->IndexOf(this);
+    for (int i = 0; i < shown.GetCount(); ++i)
+    {
+        auto* stack =
+            static_cast<GelStackPane*>(shown[i]->RuntimeCast(GelStackPane::s_runtimeInfo));
+        if (stack != nullptr && stack->m_nameStrip->FindName(index) >= 0)
+            return stack->m_nameStrip.get();
+    }
+    return nullptr;
+}
+
+void GelStackPane::ClearDropHighlights()
+{
+    if (NGridPane* grid = GetGrid())
+        for (int i = 0; i < grid->GetCount(); ++i)
+            if (auto* stack = static_cast<GelStackPane*>(
+                    grid->GetCell(i)->RuntimeCast(GelStackPane::s_runtimeInfo)))
+                stack->m_nameStrip->SetHighlightedIndex(-1);
+    m_pageStrip->SetHighlightedIndex(-1);
+}
+
 NBaseView* GelStackPane::GetDropTarget(const DragAndDrop::Objects& data, const QPoint& point)
 {
+    const int kinds = data.GetKinds();
+    if (kinds == kDragFixedStack)
+    {
+        StackControlPane* strip = GetNameStripOwner();
+        NGridPane* grid = GetGrid();
+        if (strip == nullptr || grid == nullptr)
+            return nullptr;
+        const QRect stripRect = strip->GetRect();
+        const QPoint local(point.x - stripRect.left, point.y - stripRect.top);
+        const int named = strip->NameAt(local);
+        const bool inGrid = m_grid->GetRect().Contains(point);
+        int candidate = named >= 0
+                            ? std::max(named, strip->GetFirstIndex())
+                            : (inGrid || stripRect.Contains(point) ? strip->GetFirstIndex() : -1);
+        NGridCell* target = candidate >= 0 ? grid->GetCell(candidate) : nullptr;
+        if (target != nullptr && target == data.GetSource())
+            target = nullptr;
+        if (target == nullptr)
+            candidate = -1;
+        // Other strips drop a highlight they show.
+        for (int i = 0; i < grid->GetCount(); ++i)
+            if (auto* stack = static_cast<GelStackPane*>(
+                    grid->GetCell(i)->RuntimeCast(GelStackPane::s_runtimeInfo));
+                stack != nullptr && stack->m_nameStrip.get() != strip)
+                stack->m_nameStrip->SetHighlightedIndex(-1);
+        strip->SetHighlightedIndex(candidate);
+        return target;
+    }
+    if (kinds == GelGridCell::kDragFixedLayoutPane ||
+        kinds == GelGridCell::kDragDigeFixedLayoutPane ||
+        kinds == (GelGridCell::kDragFixedLayoutPane | GelGridCell::kDragDigeFixedLayoutPane))
+    {
+        const QRect stripRect = m_pageStrip->GetRect();
+        const int named =
+            m_pageStrip->NameAt(QPoint(point.x - stripRect.left, point.y - stripRect.top));
+        NGridCell* cell = named >= m_pageStrip->GetFirstIndex() ? m_grid->GetCell(named) : nullptr;
+        const auto* source = static_cast<const NVisualObject*>(data.GetSource());
+        if (cell != nullptr && source != nullptr && (cell == source || cell->IsAncestorOf(source)))
+            cell = nullptr;
+        m_pageStrip->SetHighlightedIndex(cell != nullptr ? named : -1);
+        if (cell != nullptr)
+            return cell;
+    }
     if (!IsSelectedPanesDrag(data) || !AllDraggedPanesIn(data, *this))
         return NGridCell::GetDropTarget(data, point);
     const auto* source = static_cast<const NVisualObject*>(data.GetSource());

@@ -5,10 +5,12 @@
 #include "view/NGridCell.h"
 
 #include <cstdint>
+#include <memory>
 
 class GelPane;
 class NGridPane;
 class Sheet;
+class StackControlPane;
 
 /// One image stack of a sheet: a cell of the sheet's grid holding MS-Run panes, each in a
 /// GelGridCell of an inner grid whose columns and rows are the stack's layout (0 or less:
@@ -29,6 +31,11 @@ public:
     static constexpr int kMinLayoutCount = -1;
     static constexpr int kMaxLayoutCount = 100;
 
+    /// Drag codes of stacks (DragAndDrop::Objects kinds), objects given as NVisualObject*: the
+    /// selected stacks of an automatic sheet grid, or the one stack of a fixed one.
+    static constexpr int kDragSelectedStacks = 8;
+    static constexpr int kDragFixedStack = 9;
+
     /// A stack of sheet (not owned; may be null) named name, its inner grid sized to layout.
     GelStackPane(Sheet* sheet, const NBaseString& name, std::uint32_t colour,
                  const QPoint& layout);
@@ -37,6 +44,12 @@ public:
 
     [[nodiscard]] Sheet* GetSheet() const { return m_sheet; }
     [[nodiscard]] NGridPane& GetInnerGrid() const { return *m_grid; }
+    /// The strip above the inner grid naming the stack.
+    [[nodiscard]] StackControlPane& GetNameStrip() const { return *m_nameStrip; }
+    /// The strip below the inner grid naming the panes off its first page.
+    [[nodiscard]] StackControlPane& GetPageStrip() const { return *m_pageStrip; }
+    /// A strip's preferred height changed: the stack lays out again (not while it does).
+    void OnStripHeightChanged();
 
     // Panes.
     [[nodiscard]] int GetPaneCount() const;
@@ -57,7 +70,7 @@ public:
     void SelectAllPanes(bool selected);
     /// The panes return to the order in which they were added.
     void RestoreOrder();
-    /// Counts clamped to -1..100; 0 or less is automatic.
+    /// Counts clamped to -1..100; 0 or less is automatic; the name strip is redrawn.
     void SetLayout(int columns, int rows);
     /// (columns, rows), 0 for an automatic count.
     [[nodiscard]] QPoint GetLayout() const;
@@ -79,13 +92,24 @@ public:
     void OnStateChanged(int previousState) override;
     /// Passed to the sheet.
     void OnMoved(NBaseView* view) override;
-    /// The inner grid between the two page-strip rows.
+    /// The inner grid, the name strip and the page strip.
+    void GetChildren(RBaseArray& children) const override;
+    /// The name strip on top and the page strip at the bottom, each at its preferred height
+    /// plus one row, the inner grid between them.
     void OnResized() override;
     /// Whether any pane is left.
     [[nodiscard]] bool IsEmpty() const override;
     [[nodiscard]] bool IsSelectable() const override;
-    /// Panes (codes 2 and 4) all of this stack: none when dragged from inside this stack, this
-    /// stack otherwise; else the base rule.
+    /// The name strip showing this stack's name: its own while on the sheet grid's shown page,
+    /// else the strip of a shown stack that names it; null when none.
+    [[nodiscard]] StackControlPane* GetNameStripOwner() const;
+    /// Every name strip of the sheet grid, then this stack's page strip, drops its highlight.
+    void ClearDropHighlights();
+
+    /// A stack (code 9): the stack named under the point by the strip that names this one, or
+    /// the strip's own stack. A pane of a fixed layout (codes 3, 5): the cell of the page-strip
+    /// name under the point. Both highlight the name. Panes (codes 2 and 4) all of this stack:
+    /// none when dragged from inside this stack, this stack otherwise; else the base rule.
     [[nodiscard]] NBaseView* GetDropTarget(const DragAndDrop::Objects& data,
                                            const QPoint& point) override;
     /// Panes (codes 2 and 4), the last first, join the stack and are shown first; other drags
@@ -97,6 +121,10 @@ private:
     NGridPane* m_grid;              // the content; owned through the base cell
     NDynamicArray<GelPane*> m_panes; // the order of addition; not owned
     bool m_enabled = true;
+    bool m_layingOut = false;
+    std::unique_ptr<StackControlPane> m_pageStrip;
+    std::unique_ptr<StackControlPane> m_nameStrip;
+    NDynamicArray<NVisualObject*> m_children; // the grid, the name strip, the page strip
 };
 
 /// Rotates grid by the smallest signed shift that puts one of the cells at indices (-1: none)

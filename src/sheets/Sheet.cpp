@@ -242,6 +242,8 @@ Sheet::Sheet(SheetsManager* manager, const NBaseString& name, int kind)
 
 Sheet::~Sheet()
 {
+    if (m_manager != nullptr)
+        m_manager->OnSheetDeleted(*this);
     QDelayedCallbackManager::Get().RemoveAll(this);
     m_blink.reset();
     m_groupSelection.reset();

@@ -6,6 +6,7 @@
 #include "project/SheetCloser.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/LabelControl.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 
@@ -125,8 +126,17 @@ bool SheetPaneHost::IsDetectPeaksWindowOpen()
 }
 
 void SheetPaneHost::SetCellTexts(GelPane& pane, const NString& title, const NString& subtitle,
-                                 bool /*aligned*/)
+                                 bool aligned)
+{
+    GelGridCell* cell = pane.GetGridCell();
+    if (cell == nullptr)
+        return;
+    cell->SetTexts(title, subtitle, NString(), 0);
+    cell->GetLabel().SetText(aligned);
+}
+
+void SheetPaneHost::RedrawCellLabel(GelPane& pane, QDrawContext& context)
 {
     if (GelGridCell* cell = pane.GetGridCell())
-        cell->SetTexts(title, subtitle, NString(), 0);
+        cell->GetLabel().Draw(context);
 }

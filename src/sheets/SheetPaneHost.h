@@ -33,7 +33,9 @@ public:
     [[nodiscard]] bool ShowsProfiles() override;
     [[nodiscard]] bool ShowsRunLabels() override;
     [[nodiscard]] bool IsDetectPeaksWindowOpen() override;
-    /// The cell's title and subtitle.
+    /// The cell's title and subtitle, and its label's text with the aligned flag.
     void SetCellTexts(GelPane& pane, const NString& title, const NString& subtitle,
                       bool aligned) override;
+    /// The cell's label.
+    void RedrawCellLabel(GelPane& pane, QDrawContext& context) override;
 };

@@ -20,6 +20,7 @@
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
+#include "sheets/SheetsTabCtrl.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
@@ -136,6 +137,7 @@ SheetsManager::~SheetsManager()
     if (s_manager == this)
         s_manager = nullptr;
     QDelayedCallbackManager::Get().RemoveAll(this);
+    m_tabBar.reset();
     m_sheetListener.reset();
     m_views.SetCount(0);
     // The remaining sheets go with the grid; while they go they still ask it for the current
@@ -282,8 +284,56 @@ bool SheetsManager::SetCurrentSheet(Sheet* sheet)
         m_sheetsGrid->SetFirstShown(index, false);
         m_sheetsGrid->RelayoutNow();
     }
-    // The tab bar comes with its own window.
+    UpdateTabBar(GetCurrentSheet());
     return true;
+}
+
+void SheetsManager::OnDragLeave()
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return;
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
+        stacks[i]->ClearDropHighlights();
+}
+
+void SheetsManager::UpdateTabBar(Sheet* sheet)
+{
+    if (sheet != GetCurrentSheet())
+        return;
+    if (sheet == nullptr)
+    {
+        // Not at once: the bar may be handling the click that closed the last sheet.
+        if (m_tabBar != nullptr)
+            QDelayedCallbackManager::Get().Schedule(0.0, &SheetsManager::FollowCurrentSheet, this);
+        return;
+    }
+    if (m_tabBar == nullptr)
+        m_tabBar = std::make_unique<SheetsTabCtrl>(*this);
+    NDynamicArray<Sheet*> sheets;
+    GetSheets(sheets);
+    m_tabBar->SyncTabs(
+        std::vector<Sheet*>(sheets.GetItems(), sheets.GetItems() + sheets.GetCount()));
+    (void)m_tabBar->SelectTab(sheet);
+}
+
+void SheetsManager::FollowCurrentSheet(void* data)
+{
+    auto* manager = static_cast<SheetsManager*>(data);
+    if (manager->GetCurrentSheet() == nullptr)
+        manager->m_tabBar.reset();
+    else
+        manager->UpdateTabBar(manager->GetCurrentSheet());
+}
+
+void SheetsManager::OnSheetDeleted(const Sheet& sheet)
+{
+    if (m_tabBar == nullptr)
+        return;
+    (void)m_tabBar->RemoveTab(&sheet);
+    QDelayedCallbackManager::Get().Schedule(0.0, &SheetsManager::FollowCurrentSheet, this);
 }
 
 bool SheetsManager::ForEachSheet(SheetCB& callback)

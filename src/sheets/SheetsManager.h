@@ -17,6 +17,7 @@ class NGridCell;
 class NGridPane;
 class NProject;
 class Sheet;
+class SheetsTabCtrl;
 
 /// The image area of the main window: the root view of the area and the root of the command
 /// chain. It holds the sheets as the cells of a one-cell grid, so that exactly one sheet, the
@@ -114,8 +115,18 @@ public:
     /// The sheet becomes the shown one; false when the current sheet refuses to be left or
     /// the sheet is not in the grid. Null or the current sheet only updates the tab bar.
     bool SetCurrentSheet(Sheet* sheet);
+    /// A drag left the area: every stack of the current sheet drops its strips' highlights.
+    void OnDragLeave() override;
     /// The sheet's tab was chosen: SetCurrentSheet, then the shell follows the current sheet.
     void SelectSheetFromTab(Sheet* sheet);
+    /// Only for the current sheet: the tab bar is made with the first current sheet, its tabs
+    /// follow the sheets and the sheet's tab is selected; without a current sheet the bar goes
+    /// at the next idle pass.
+    void UpdateTabBar(Sheet* sheet);
+    /// The tab bar; null while no sheet is current.
+    [[nodiscard]] SheetsTabCtrl* GetTabBar() const { return m_tabBar.get(); }
+    /// A sheet that goes leaves the tab bar.
+    void OnSheetDeleted(const Sheet& sheet);
     [[nodiscard]] Sheet* GetCurrentSheet() const;
 
     /// Over all sheets in tab order; the MS-Runs each once.
@@ -212,12 +223,15 @@ private:
     static void AddStacksOf(const NGridCell& sheet, NDynamicArray<GelStackPane*>& out);
     /// The disk-watch callback of the delayed-callback manager.
     static void RunDiskWatch(void* data);
+    /// The tab bar follows the current sheet, or goes when there is none.
+    static void FollowCurrentSheet(void* data);
 
     class SheetListener;
 
     NDynamicArray<NVisualObject*> m_views; // the child views; not owned
     NGridPane* m_sheetsGrid = nullptr;     // owned
     std::unique_ptr<SheetListener> m_sheetListener;
+    std::unique_ptr<SheetsTabCtrl> m_tabBar; // while a sheet is current
     bool m_peakEditing = false;
     bool m_showGridLines = false;
     bool m_showProfiles = false;

@@ -451,6 +451,8 @@ void QRootPane::Peer::RegisterDropTarget() {}
 
 void QRootPane::Peer::NotifyHostFocus(bool) {}
 
+void QRootPane::Peer::PlaceAsTopBar(int) {}
+
 QRootPane* FindRootPaneAt(const QPoint& screenPoint)
 {
     const NDynamicArray<QRootPane*>& panes = AllPanes();

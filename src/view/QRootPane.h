@@ -219,6 +219,9 @@ public:
     /// Tells the splitter that hosts the native window (or its window's native window) that
     /// the focus moved; nothing when there is none.
     virtual void NotifyHostFocus(bool focused);
+    /// A window over the main view window becomes a bar of that height above the others;
+    /// nothing in the base.
+    virtual void PlaceAsTopBar(int height);
 };
 
 /// Builds the native windows of root panes; the native layer installs one.

@@ -277,9 +277,10 @@ TEST_F(StackWorld, TheStackLaysOutItsGridAndTheGridFramesItsCells)
     auto stack = MakeStack(2, QPoint(2, 1));
     stack->SetSize(QPoint(100, 80));
     RunDelayedCallbacks();
-    // Inside the frame, one row above and below is left to the strips of no height.
-    EXPECT_EQ(stack->GetInnerGrid().GetOrigin(), QPoint(2, 3));
-    EXPECT_EQ(stack->GetInnerGrid().GetSize(), QPoint(96, 74));
+    // Inside the frame, the name strip (2 pixels high without font metrics) and a row lie
+    // above the grid; the page strip of a stack showing every pane takes one row below it.
+    EXPECT_EQ(stack->GetInnerGrid().GetOrigin(), QPoint(2, 5));
+    EXPECT_EQ(stack->GetInnerGrid().GetSize(), QPoint(96, 72));
     GelGridCell& cell = CellOf(*stack, 0);
     EXPECT_TRUE(cell.IsFramed());
     EXPECT_EQ(cell.GetClippingPane().GetSize(), cell.GetSize() - QPoint(4, 4));

@@ -9,11 +9,15 @@
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/LabelControl.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
+#include "sheets/SheetsTabCtrl.h"
+#include "sheets/StackControlPane.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/QCommander.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QFont.h"
 
 // The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
 #define TestPane ViewTestPane
@@ -487,4 +491,63 @@ TEST_F(MatchSetSheets, CommandsReadTheClassesAndTheDigeSetOfTheSheet)
         EXPECT_EQ(host.GetClassCount(*c.sheet), c.classes);
         EXPECT_EQ(host.ShowsDigeMatchSet(*c.sheet), c.dige);
     }
+}
+
+TEST_F(MatchSetSheets, HoverTextsNameTheMatchSetOrTheClassOfARun)
+{
+    // Fixed metrics, so that a stack's name has a text rectangle in its strip.
+    class FixedMetrics : public QTextMetrics
+    {
+    public:
+        int GetTextExtent(const QFontRecord&, const char*, int length) override
+        {
+            return 7 * length;
+        }
+        int GetLineHeight(const QFontRecord&) override { return 10; }
+    } metrics;
+    QTextMetrics* previous = QFont::GetTextMetrics();
+    QFont::SetTextMetrics(&metrics);
+    CancellingPresenter questions;
+    MatchSetSheet* matchSet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(matchSet, nullptr) << notices.Describe();
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassList({"C", "E"}));
+    ASSERT_NE(analysis, nullptr) << notices.Describe();
+
+    const auto paneOf = [](Sheet& sheet, const char* stack, int index)
+    {
+        GelStackPane* found = sheet.FindStackByName(NStr(stack));
+        return found != nullptr ? found->GetPaneAt(index) : nullptr;
+    };
+    const auto labelText = [](GelPane* pane)
+    { return Str(pane->GetGridCell()->GetLabel().GetHoverText()); };
+    const auto stripText = [](GelPane* pane)
+    {
+        StackControlPane& strip = pane->GetGridCell()->GetStackPane()->GetNameStrip();
+        strip.SetSize(QPoint(200, 12));
+        strip.LayoutNames();
+        const QRect own = strip.GetNames().front().rect;
+        return Str(strip.GetHoverText(QPoint((own.left + own.right) / 2, 5)));
+    };
+    GelPane* s1 = paneOf(*matchSet, "S", 0);
+    GelPane* s2 = paneOf(*matchSet, "S", 1);
+    GelPane* c1 = paneOf(*analysis, "C", 0);
+    ASSERT_NE(s1, nullptr);
+    ASSERT_NE(s2, nullptr);
+    ASSERT_NE(c1, nullptr);
+    const std::string s1Name = Str(s1->GetName());
+    const std::string s2Name = Str(s2->GetName());
+
+    EXPECT_EQ(labelText(s1), "A\\S\\" + s1Name + " (MatchSet)\nSheet display reference");
+    EXPECT_EQ(labelText(s2), "A\\S\\" + s2Name + " (MatchSet)");
+    EXPECT_EQ(labelText(c1),
+              "A\\C\\" + Str(c1->GetName()) + " (Class)\nA\\S\\" + Str(c1->GetName()) +
+                  " (MatchSet)" +
+                  (analysis->GetReference() == c1 ? "\nSheet display reference" : ""));
+    EXPECT_EQ(stripText(s1), "A\\S (matchSet)");
+    EXPECT_EQ(stripText(c1), "A\\C (class)");
+
+    SheetsTabCtrl& bar = *manager->GetTabBar();
+    EXPECT_EQ(Str(bar.GetToolTipText(bar.FindTab(matchSet))), "A\\S (matchSet)");
+    EXPECT_EQ(Str(bar.GetToolTipText(bar.FindTab(analysis))), "A\\Classes (class)");
+    QFont::SetTextMetrics(previous);
 }

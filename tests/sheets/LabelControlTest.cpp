@@ -1,0 +1,309 @@
+#include "sheets/LabelControl.h"
+
+#include "display/GelPane.h"
+#include "display/GelPaneMS.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetPaneHost.h"
+#include "ui/DragAndDrop.h"
+#include "ui/QDelayedCallbackManager.h"
+#include "ui/QFont.h"
+#include "view/NMouseEvent.h"
+
+#include "PaneWorld.h"
+#include "ScriptedDragDriver.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The MS-Run label of a grid cell over real sheets and panes of a small MS image file, with
+// fixed font metrics: its width and the cut at "*", the hover texts per sheet kind, and the
+// drag payload.
+namespace
+{
+/// 7 pixels a character, lines 10 pixels high.
+class FixedMetrics : public QTextMetrics
+{
+public:
+    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 7 * length; }
+    int GetLineHeight(const QFontRecord&) override { return 10; }
+};
+
+class LabelWorld : public ::testing::Test
+{
+protected:
+    LabelWorld()
+    {
+        GelPane::InstallFactory();
+        SheetPaneHost::Ensure();
+        m_previousMetrics = QFont::GetTextMetrics();
+        QFont::SetTextMetrics(&m_metrics);
+        RunDelayedCallbacks();
+        WriteIms(m_folder / "run.ims", 16, 12);
+        m_gel = OpenRun(m_folder / "run.ims");
+    }
+    ~LabelWorld() override
+    {
+        for (Sheet* sheet : m_sheets)
+            delete sheet;
+        QFont::SetTextMetrics(m_previousMetrics);
+        QDelayedCallbackManager::Get().DeleteAll();
+    }
+
+    /// A sheet of kind holding panes given as "stack:name", laid out in 400 x 300 pixels.
+    Sheet* MakeSheet(int kind, const std::vector<std::string>& panes)
+    {
+        Sheet* sheet = NewSheetOfKind(nullptr, NStr("Runs"), kind);
+        m_sheets.push_back(sheet);
+        for (const std::string& entry : panes)
+        {
+            const std::string stack = entry.substr(0, entry.find(':'));
+            GelPane* pane = sheet->AddPane(*m_gel, NStr(stack.c_str()), 0);
+            pane->SetName(NStr(entry.substr(entry.find(':') + 1).c_str()));
+            m_panes[entry.substr(entry.find(':') + 1)] = pane;
+        }
+        sheet->SetSize(QPoint(400, 300));
+        RunDelayedCallbacks();
+        // The panes' frames are made, so that no " [loading]" follows their names.
+        std::vector<GelPaneMS*> loading;
+        for (const auto& [name, pane] : m_panes)
+            if (auto* ms = dynamic_cast<GelPaneMS*>(pane))
+                loading.push_back(ms);
+        m_pump.WaitForWorker(loading);
+        m_pump.Pump();
+        return sheet;
+    }
+
+    LabelControl& LabelOf(const std::string& name)
+    {
+        return m_panes.at(name)->GetGridCell()->GetLabel();
+    }
+
+    /// The label shows text with the aligned flag, as the pane's host passes it.
+    LabelControl& ShowText(const std::string& name, const std::string& text, bool aligned)
+    {
+        GelGridCell& cell = *m_panes.at(name)->GetGridCell();
+        cell.SetTexts(NStr(text.c_str()), NStr(text.c_str()), NString(), 0);
+        cell.GetLabel().SetText(aligned);
+        return cell.GetLabel();
+    }
+
+    IdlePump m_pump;
+    TempFolder m_folder;
+    FixedMetrics m_metrics;
+    QTextMetrics* m_previousMetrics = nullptr;
+    Ptr<Gel> m_gel;
+    std::vector<Sheet*> m_sheets;
+    std::map<std::string, GelPane*> m_panes;
+};
+
+/// "kinds: name code, name code" of a payload, or "none".
+std::string Payload(const std::unique_ptr<DragAndDrop::Objects>& objects,
+                    const std::map<std::string, GelPane*>& panes)
+{
+    if (objects == nullptr)
+        return "none";
+    std::string out = std::to_string(objects->GetMode()) + ":";
+    for (int i = 0; i < objects->GetCount(); ++i)
+    {
+        const GelPane* pane = DraggedPaneOrNull(objects->GetAt(i).GetObject());
+        for (const auto& [name, p] : panes)
+            if (p == pane)
+                out += " " + name + " " + std::to_string(objects->GetAt(i).GetKind());
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(LabelWorld, TextsWiderThanTheLimitAreCutAtTheStarOnlyWhenAligned)
+{
+    MakeSheet(Sheet::kRawDataSheet, {"S:a"});
+    // Framed cells put the label at (3, 3); widths are 7 a character + 2, capped at 100.
+    const struct
+    {
+        const char* text;
+        bool aligned;
+        const char* shown;
+        int width;
+    } cases[] = {
+        {"short", false, "short", 37},
+        {"short*x", true, "short*x", 51},
+        {"abcdefghijklmno", false, "abcdefghijklmno", 100},
+        {"abcdefghijklmno*x", false, "abcdefghijklmno*x", 100},
+        {"abcdefghijklmno*x", true, "abcdefghijklmn*", 100},
+        {"abcdefgh*ijklmnopq", true, "abcdefg*", 58},
+        {"a*bcdefghijklmnopq", true, "*", 9},
+        {"*abcdefghijklmnopq", true, "*", 9},
+        {"abcdefghijklmnopq", true, "abcdefghijklmnopq", 100},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LabelControl& label = ShowText("a", c.text, c.aligned);
+        EXPECT_STREQ(label.GetShownText().GetText(), c.shown);
+        EXPECT_EQ(label.GetBounds(), QRect(3, 3, 3 + c.width, 3 + 10));
+    }
+}
+
+TEST_F(LabelWorld, OnlyTheAlignedPanesOfAnAlignedSheetAreCut)
+{
+    Sheet* sheet =
+        MakeSheet(Sheet::kRawDataSheet,
+                  {"S:abcdefghijklmno*ref", "S:abcdefghijklmno*run", "T:*starts-with-a-star"});
+    sheet->SetReference(m_panes.at("abcdefghijklmno*ref"));
+    const struct
+    {
+        bool aligned;
+        const char* reference;
+        const char* other;
+        const char* star;
+    } cases[] = {
+        {true, "abcdefghijklmno*ref", "abcdefghijklmn*", "*"},
+        {false, "abcdefghijklmno*ref", "abcdefghijklmno*run", "*starts-with-a-star"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.aligned);
+        sheet->SetAligned(c.aligned);
+        EXPECT_STREQ(LabelOf("abcdefghijklmno*ref").GetShownText().GetText(), c.reference);
+        EXPECT_STREQ(LabelOf("abcdefghijklmno*run").GetShownText().GetText(), c.other);
+        EXPECT_STREQ(LabelOf("*starts-with-a-star").GetShownText().GetText(), c.star);
+    }
+}
+
+TEST_F(LabelWorld, ACompactLabelKeepsItsTextUncutUntilFramedAgain)
+{
+    MakeSheet(Sheet::kRawDataSheet, {"S:a"});
+    LabelControl& label = LabelOf("a");
+    label.SetPosition(QPoint(1, 1), false);
+    (void)ShowText("a", "abcdefghijklmno*x", true);
+    EXPECT_STREQ(label.GetShownText().GetText(), "...");
+    EXPECT_STREQ(label.GetText().GetText(), "abcdefghijklmno*x");
+    EXPECT_EQ(label.GetBounds(), QRect(1, 1, 1 + 23, 1 + 10));
+    // Framed again, the text is cut, and cut once however often the cell is laid out.
+    for (int layout = 0; layout < 3; ++layout)
+    {
+        label.SetPosition(QPoint(3, 3), true);
+        EXPECT_STREQ(label.GetText().GetText(), "abcdefghijklmn*") << layout;
+        EXPECT_EQ(label.GetBounds(), QRect(3, 3, 3 + 100, 3 + 10)) << layout;
+    }
+}
+
+TEST_F(LabelWorld, HoverTextsFollowTheSheetKind)
+{
+    Sheet* raw = MakeSheet(Sheet::kRawDataSheet, {"S:a"});
+    Sheet* pool = MakeSheet(Sheet::kImagePoolSheet, {"Files:b"});
+    Sheet* matchSet = MakeSheet(Sheet::kMatchSetSheet, {"S:c", "S:d"});
+    matchSet->SetReference(m_panes.at("d"));
+    (void)raw;
+    (void)pool;
+    const struct
+    {
+        const char* pane;
+        const char* text;
+    } cases[] = {
+        {"a", ""},
+        {"b", "b (image)"},
+        {"c", "c"},
+        {"d", "Sheet display reference"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(LabelOf(c.pane).GetHoverText().GetText(), c.text) << c.pane;
+}
+
+TEST_F(LabelWorld, PayloadCodesFollowLayoutSelectionAndPoolGroup)
+{
+    Sheet* raw = MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b", "T:c"});
+    Sheet* pool = MakeSheet(Sheet::kImagePoolSheet, {"Files:f", "Group:g", "Group:h"});
+    const auto stackOf = [this](const char* name)
+    { return m_panes.at(name)->GetGridCell()->GetStackPane(); };
+    const struct
+    {
+        const char* name;
+        Sheet* sheet;
+        QPoint layout;
+        std::vector<const char*> selected;
+        const char* dragged;
+        const char* payload;
+    } cases[] = {
+        {"FixedLayoutDragsThePaneAlone", raw, QPoint(1, 1), {"b", "c"}, "a", "0: a 3"},
+        {"FixedRowsOnly", raw, QPoint(-1, 2), {"b"}, "a", "0: a 3"},
+        {"AutomaticDragsTheSelection", raw, QPoint(0, 0), {"b", "c"}, "a", "0: b 2 c 2"},
+        {"NothingSelectedNothingDragged", raw, QPoint(0, 0), {}, "a", "none"},
+        {"PoolGroupFixed", pool, QPoint(1, 1), {}, "g", "1: g 5"},
+        {"PoolFilesFixed", pool, QPoint(1, 1), {}, "f", "1: f 3"},
+        {"PoolSelection", pool, QPoint(0, 0), {"f", "h"}, "g", "1: f 2 h 4"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.sheet->SetSelected(false);
+        for (const char* name : c.selected)
+            m_panes.at(name)->SetSelected(true);
+        GelStackPane* stack = stackOf(c.dragged);
+        const QPoint before = stack->GetLayout();
+        stack->SetLayout(c.layout.x, c.layout.y);
+        EXPECT_EQ(Payload(LabelOf(c.dragged).CreateDragObjects(QPoint(4, 4), nullptr), m_panes),
+                  c.payload);
+        stack->SetLayout(before.x, before.y);
+    }
+}
+
+TEST_F(LabelWorld, PressesSelectToggleOrDragAndThePointerReachesTheCell)
+{
+    MakeSheet(Sheet::kRawDataSheet, {"S:a", "S:b"});
+    GelGridCell& cell = *m_panes.at("a")->GetGridCell();
+    const QPoint onLabel = cell.MapPointTo(QPoint(5, 5), nullptr);
+    const QPoint offLabel = cell.MapPointTo(QPoint(30, 30), nullptr);
+    // Over the label the cell takes the pointer; elsewhere the pane does.
+    EXPECT_EQ(cell.GetParentView()->FindViewAt(onLabel, 0), &cell);
+    EXPECT_NE(cell.GetParentView()->FindViewAt(offLabel, 0), &cell);
+
+    using Step = ScriptedDragDriver::Step;
+    const Step click{DragAndDrop::Driver::Gesture::ButtonChanged, QPoint()};
+    const Step leave{DragAndDrop::Driver::Gesture::Move, QPoint(5000, 5000)};
+    const struct
+    {
+        const char* name;
+        std::vector<const char*> selected;
+        int button;
+        QPoint point;
+        Step gesture;
+        bool taken;
+        const char* after; // selected panes afterwards
+        int drags;
+    } cases[] = {
+        {"ClickSelects", {}, NMouseEvent::kLeft, onLabel, click, true, "a", 0},
+        {"ClickOnSelectedDeselects", {"a"}, NMouseEvent::kLeft, onLabel, click, true, "", 0},
+        {"ToggleKeepsTheOthers", {"a", "b"}, NMouseEvent::kLeft, onLabel, click, true, "b", 0},
+        {"DragSelectsAndKeeps", {}, NMouseEvent::kLeft, onLabel, leave, true, "a", 1},
+        {"DragOfSelectedKeeps", {"a"}, NMouseEvent::kLeft, onLabel, leave, true, "a", 1},
+        {"OutsideIsLeftToTheCell", {"b"}, NMouseEvent::kLeft, offLabel, click, false, "b", 0},
+        {"RightIsTakenWithoutMenu", {"b"}, NMouseEvent::kRight, onLabel, click, true, "b", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedDragDriver driver;
+        driver.gestures = {c.gesture};
+        driver.onDrag = [](const std::string&) { return DragAndDrop::kEffectMove; };
+        for (const char* name : {"a", "b"})
+            m_panes.at(name)->SetSelected(false);
+        for (const char* name : c.selected)
+            m_panes.at(name)->SetSelected(true);
+        const NMouseEvent press(c.point, 0, &cell, c.button, false);
+        EXPECT_EQ(cell.GetLabel().OnMouseDown(press), c.taken);
+        std::string after;
+        for (const char* name : {"a", "b"})
+            if (m_panes.at(name)->IsSelected())
+                after += name;
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(int(driver.payloads.size()), c.drags);
+    }
+}
