@@ -7,6 +7,7 @@
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
+#include "sheets/SheetObjectsHost.h"
 #include "sheets/SheetsManager.h"
 
 namespace
@@ -31,6 +32,7 @@ void SheetPaneHost::Ensure()
         (void)GelPaneHost::Install(&host);
     if (SheetCloser::Get() == nullptr)
         (void)SheetCloser::Install(&closer);
+    SheetObjectsHost::Ensure();
 }
 
 GelStackPane* SheetPaneHost::StackOf(const GelPane& pane)
