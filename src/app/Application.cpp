@@ -16,6 +16,7 @@
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "match/AlignWarp.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -141,6 +142,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
+    InstallAlignWarp();
     m_sheets = std::make_unique<SheetsManager>();
     m_importWatch = std::make_unique<ImportWatch>();
     ConnectImportWindow(&m_userPreferences->lcms);

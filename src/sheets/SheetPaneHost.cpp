@@ -8,6 +8,7 @@
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
 #include "sheets/Sheet.h"
+#include "sheets/SheetObjectsHost.h"
 #include "sheets/SheetsManager.h"
 
 namespace
@@ -32,6 +33,7 @@ void SheetPaneHost::Ensure()
         (void)GelPaneHost::Install(&host);
     if (SheetCloser::Get() == nullptr)
         (void)SheetCloser::Install(&closer);
+    SheetObjectsHost::Ensure();
 }
 
 GelStackPane* SheetPaneHost::StackOf(const GelPane& pane)

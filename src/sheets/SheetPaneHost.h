@@ -11,8 +11,8 @@ class GelStackPane;
 class SheetPaneHost : public GelPaneHost
 {
 public:
-    /// Installs the one SheetPaneHost unless a SheetPaneHost is installed already, and the
-    /// sheets' SheetCloser unless a closer is installed.
+    /// Installs the one SheetPaneHost unless a SheetPaneHost is installed already, the
+    /// sheets' SheetCloser unless a closer is installed, and SheetObjectsHost::Ensure.
     static void Ensure();
 
     /// The stack of the pane's cell, or null.

@@ -6,12 +6,18 @@
 #include "command/NUndoList.h"
 #include "display/SelectionsUndo.h"
 #include "display/GelPane.h"
+#include "display/PaneGelHost.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/GelObjects.h"
+#include "msrun/Isotope.h"
+#include "msrun/SpotsManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/SheetSelectionsUndo.h"
+#include "sheets/SheetsCommandHost.h"
 #include "ui/DragAndDrop.h"
 #include "ui/QClock.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -690,4 +696,59 @@ TEST_F(SheetWorld, CurrentObjectsAreTheFirstSelectedAndLeaveWithTheirRuns)
     clock.Advance(Sheet::kSyncDelay);
     EXPECT_EQ(sheet->GetCurrentAnnotation(), Sheet::CurrentObject());
     EXPECT_EQ(current.kinds, std::vector<int>{Sheet::kCurrentObjectChannel});
+}
+
+// An object list selects its peaks in every pane of their MS-Run, the panes give them back as
+// their selection, and the sheet's current peak is found among the MS-Run's peaks.
+TEST_F(SheetWorld, ObjectListsSelectInThePanesOfTheirRuns)
+{
+    struct Commands : SheetsCommandHost
+    {
+        int GetApplicationMode() override { return 1; }
+    } commands;
+    CommandHost* previousCommands = CommandHost::Install(&commands);
+    PaneGelHost peakHost;
+    GelHost* previous = GelHost::Install(&peakHost);
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b", "B:a"}));
+    Gel& a = *m_gels["a"];
+    NDynamicArray<BaseSpot*> peaks;
+    for (int k = 0; k < 3; ++k)
+    {
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(QPoint(2 + 4 * k, 3), QRect(1 + 4 * k, 2, 3 + 4 * k, 4));
+        (void)peaks.Add(peak);
+    }
+    ASSERT_TRUE(a.AddSpots(nullptr, peaks, true, false));
+
+    GelObjects list;
+    GelObjects::GelObject& entry = list.FindOrAddGel(a, -1);
+    (void)entry.AddObject(*peaks[2], 1);
+    (void)entry.AddObject(*peaks[0], 2);
+    EXPECT_TRUE(entry.SelectInSheet(*sheet));
+    EXPECT_FALSE(list.FindOrAddGel(*m_gels["b"], -1).SelectInSheet(*sheet));
+
+    GelObjects back;
+    for (const char* name : {"A0", "B0", "B1"})
+        back.AddSelectionOfPane(*Pane(*sheet, name));
+    ASSERT_EQ(back.GetCount(), 2);
+    NDynamicArray<BaseSpot*> held;
+    back.Find(a)->GetPeaks(held, nullptr);
+    EXPECT_EQ(held.GetCount(), 2);
+    EXPECT_GE(held.IndexOf(peaks[0]), 0);
+    EXPECT_GE(held.IndexOf(peaks[2]), 0);
+    back.Find(*m_gels["b"])->GetPeaks(held, nullptr);
+    EXPECT_EQ(held.GetCount(), 0);
+
+    Sheet::Selection selection(1);
+    selection[0].gel = &a;
+    (void)selection[0].peaks.Add(peaks[1]->GetId());
+    sheet->UpdateCurrentObjects(selection);
+    GelObjects current;
+    current.AddCurrentObjectsOfSheet(*sheet);
+    ASSERT_EQ(current.GetCount(), 1);
+    current.GetEntry(0).GetPeaks(held, nullptr);
+    EXPECT_EQ(std::vector<BaseSpot*>(held.begin(), held.end()), std::vector<BaseSpot*>{peaks[1]});
+    sheet.reset();
+    (void)GelHost::Install(previous);
+    (void)CommandHost::Install(previousCommands);
 }
