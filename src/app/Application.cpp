@@ -20,6 +20,7 @@
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
 #include "sheets/SheetsCommandHost.h"
@@ -129,6 +130,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_applicationPreferences->InitializeLocations();
     m_applicationPreferences->ResetToDefaults();
     m_userPreferences = std::make_unique<NUserPreferences>(*m_applicationPreferences);
+    // The built-in categories exist before the user's permanent ones are read.
+    InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -168,6 +171,7 @@ Application::~Application()
     m_gelHost.reset();
     m_userPreferences.reset();
     m_applicationPreferences.reset();
+    DestroyCategoryRegistry();
     InstallWorkspace(nullptr);
     m_workspace.reset();
     m_projects.reset();

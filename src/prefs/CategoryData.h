@@ -7,6 +7,30 @@
 #include <string>
 #include <unordered_set>
 
+class AnnotationCategory;
+class AnnotationManager;
+class CategoryData;
+
+/// How the categories of a definition are made in an MS-Run: the kind's class name, its save kind
+/// and the factory the annotation library installs (null until then).
+struct CategoryKind
+{
+    using Factory = AnnotationCategory* (*)(CategoryData& definition, AnnotationManager& manager);
+
+    const char* name;
+    int saveKind;
+    Factory factory = nullptr;
+
+    /// Plain categories, save kind 2.
+    static CategoryKind& Default();
+    /// Identification results, save kind 1.
+    static CategoryKind& MSMS();
+    /// Landmarks, save kind 0 (never written).
+    static CategoryKind& Landmark();
+    /// Categories of the 1D plots, save kind 2.
+    static CategoryKind& Plot1d();
+};
+
 /// An annotation category definition: the base, then colour, hidden by default, unique labels and
 /// the external-engine text.
 class CategoryData : public CategoryDataBase
@@ -50,6 +74,34 @@ public:
     /// The engine came from the user's own settings (the preferences or a category dialog), not
     /// from a data file; never written.
     bool engineFromSettings = false;
+    /// The name written to annotation files; empty: the name.
+    NString storedName;
+
+    [[nodiscard]] const NString& GetStoredName() const
+    {
+        return storedName.IsEmpty() ? GetName() : storedName;
+    }
+    [[nodiscard]] const CategoryKind& GetKind() const { return *m_registry.kind; }
+    /// Index in the program-wide registry; -1 outside it.
+    [[nodiscard]] int GetRegistryIndex() const { return m_registry.index; }
+    /// Categories of this definition in all MS-Runs.
+    [[nodiscard]] int GetCategoryCount() const { return m_registry.categories; }
+
+private:
+    friend class SharedCategoryData;
+
+    /// Registry state, never copied: a copy is a definition outside the registry.
+    struct RegistrySlot
+    {
+        RegistrySlot() = default;
+        RegistrySlot(const RegistrySlot&) {}
+        RegistrySlot& operator=(const RegistrySlot&) { return *this; }
+
+        int index = -1;
+        int categories = 0;
+        const CategoryKind* kind = &CategoryKind::Default();
+    };
+    RegistrySlot m_registry;
 };
 
 /// The check of new label texts against one definition, with the labels it already has.

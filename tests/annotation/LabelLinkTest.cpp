@@ -158,7 +158,7 @@ TEST_F(LabelLinks, ProgramEngineRunsWithOneArgumentAfterConsent)
 TEST_F(LabelLinks, EngineFromDataNeedsApprovalEveryTime)
 {
     StandInProgram engine(folder / "engine tool", 0);
-    SharedCategoryData::GetAll().clear();
+    SharedCategoryData::Clear();
     CategoryData fromFile;
     fromFile.SetNameAndType(NStr("Peptide"), 2);
     fromFile.externalEngine = engine.Path().c_str();
@@ -180,7 +180,7 @@ TEST_F(LabelLinks, EngineFromDataNeedsApprovalEveryTime)
     boxes.Answer(kNo);
     EXPECT_TRUE(OpenCategoryValue(NStr("P1"), webFromFile, Path(Annotations())));
     EXPECT_TRUE(opener.targets.empty());
-    SharedCategoryData::GetAll().clear();
+    SharedCategoryData::Clear();
 }
 
 // Engine addresses append the label percent-encoded as python's urllib quotes it, and every

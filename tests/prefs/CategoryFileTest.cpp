@@ -97,7 +97,7 @@ TEST_F(CategoryFile, EnginesReadBackAsTheUsersOwn)
     NUserPreferences written(application);
     FillCategories(written);
     ASSERT_TRUE(written.WriteFile());
-    SharedCategoryData::GetAll().clear();
+    SharedCategoryData::Clear();
     CategoryData fromData;
     fromData.SetNameAndType(NStr("Scratch"), 2);
     fromData.externalEngine = "/usr/bin/other";

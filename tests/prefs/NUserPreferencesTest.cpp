@@ -141,7 +141,7 @@ TEST_F(UserPreferences, WrittenFileReadsBackEveryMember)
     ASSERT_TRUE(written.WriteFile());
 
     // A new start: program-wide categories and colours begin empty and at their defaults.
-    SharedCategoryData::GetAll().clear();
+    SharedCategoryData::Clear();
     NUserPreferences read(application);
     ASSERT_EQ(GlobalColorTable::Get(2), QColor(255, 0, 0));
     EXPECT_TRUE(read.ReadFile());

@@ -33,7 +33,7 @@ class PreferencesFixture : public ::testing::Test
 protected:
     PreferencesFixture()
     {
-        SharedCategoryData::GetAll().clear();
+        SharedCategoryData::Clear();
         SetCurrentDetector(1);
         GlobalColorTable::Set(0, QColor(0, 0, 0));
         application.InitializeLocations();
@@ -42,7 +42,7 @@ protected:
     ~PreferencesFixture() override
     {
         NSettingsStore::Install(m_previousStore);
-        SharedCategoryData::GetAll().clear();
+        SharedCategoryData::Clear();
         SetCurrentDetector(1);
     }
 

@@ -48,10 +48,10 @@ State WithPersistentBit(State state)
 class SharedCategoriesUndo : public ::testing::Test
 {
 protected:
-    SharedCategoriesUndo() { SharedCategoryData::GetAll().clear(); }
+    SharedCategoriesUndo() { SharedCategoryData::Clear(); }
     ~SharedCategoriesUndo() override
     {
-        SharedCategoryData::GetAll().clear();
+        SharedCategoryData::Clear();
         (void)SharedCategoriesDataUndo::InstallRedraw(m_previous);
     }
 
@@ -108,7 +108,7 @@ TEST_F(SharedCategoriesUndo, ApplyCreatesMissingDefinitions)
     organ.SetNameAndType(NStr("Organ"), 0);
     SharedCategoriesDataUndo undo(nullptr);
     undo.SaveState();
-    SharedCategoryData::GetAll().clear();
+    SharedCategoryData::Clear();
     undo.Apply();
     ASSERT_EQ(SharedCategoryData::GetAll().size(), 1u);
     EXPECT_EQ(Of("Organ").type, 0);
