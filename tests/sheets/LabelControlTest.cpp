@@ -11,7 +11,7 @@
 #include "ui/QFont.h"
 #include "view/NMouseEvent.h"
 
-#include "PaneWorld.h"
+#include "SheetPanesWorld.h"
 #include "ScriptedDragDriver.h"
 #include "TempFolder.h"
 
@@ -27,56 +27,15 @@
 // drag payload.
 namespace
 {
-/// 7 pixels a character, lines 10 pixels high.
-class FixedMetrics : public QTextMetrics
-{
-public:
-    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 7 * length; }
-    int GetLineHeight(const QFontRecord&) override { return 10; }
-};
-
-class LabelWorld : public ::testing::Test
+class LabelWorld : public SheetPanesWorld
 {
 protected:
-    LabelWorld()
-    {
-        GelPane::InstallFactory();
-        SheetPaneHost::Ensure();
-        m_previousMetrics = QFont::GetTextMetrics();
-        QFont::SetTextMetrics(&m_metrics);
-        RunDelayedCallbacks();
-        WriteIms(m_folder / "run.ims", 16, 12);
-        m_gel = OpenRun(m_folder / "run.ims");
-    }
-    ~LabelWorld() override
-    {
-        for (Sheet* sheet : m_sheets)
-            delete sheet;
-        QFont::SetTextMetrics(m_previousMetrics);
-        QDelayedCallbackManager::Get().DeleteAll();
-    }
-
     /// A sheet of kind holding panes given as "stack:name", laid out in 400 x 300 pixels.
     Sheet* MakeSheet(int kind, const std::vector<std::string>& panes)
     {
-        Sheet* sheet = NewSheetOfKind(nullptr, NStr("Runs"), kind);
-        m_sheets.push_back(sheet);
-        for (const std::string& entry : panes)
-        {
-            const std::string stack = entry.substr(0, entry.find(':'));
-            GelPane* pane = sheet->AddPane(*m_gel, NStr(stack.c_str()), 0);
-            pane->SetName(NStr(entry.substr(entry.find(':') + 1).c_str()));
-            m_panes[entry.substr(entry.find(':') + 1)] = pane;
-        }
+        Sheet* sheet = AddSheet(kind, panes);
         sheet->SetSize(QPoint(400, 300));
-        RunDelayedCallbacks();
-        // The panes' frames are made, so that no " [loading]" follows their names.
-        std::vector<GelPaneMS*> loading;
-        for (const auto& [name, pane] : m_panes)
-            if (auto* ms = dynamic_cast<GelPaneMS*>(pane))
-                loading.push_back(ms);
-        m_pump.WaitForWorker(loading);
-        m_pump.Pump();
+        Settle();
         return sheet;
     }
 
@@ -94,13 +53,6 @@ protected:
         return cell.GetLabel();
     }
 
-    IdlePump m_pump;
-    TempFolder m_folder;
-    FixedMetrics m_metrics;
-    QTextMetrics* m_previousMetrics = nullptr;
-    Ptr<Gel> m_gel;
-    std::vector<Sheet*> m_sheets;
-    std::map<std::string, GelPane*> m_panes;
 };
 
 /// "kinds: name code, name code" of a payload, or "none".

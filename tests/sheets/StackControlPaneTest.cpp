@@ -19,7 +19,7 @@
 
 #include "FakePopUpMenu.h"
 #include "MatchSetTestTree.h"
-#include "PaneWorld.h"
+#include "SheetPanesWorld.h"
 #include "ScriptedDragDriver.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -45,48 +45,15 @@
 // cells, "..." and the arrows, presses, hover texts and the drag payloads.
 namespace
 {
-class FixedMetrics : public QTextMetrics
-{
-public:
-    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 7 * length; }
-    int GetLineHeight(const QFontRecord&) override { return 10; }
-};
-
-class StripWorld : public ::testing::Test
+class StripWorld : public SheetPanesWorld
 {
 protected:
-    StripWorld()
-    {
-        GelPane::InstallFactory();
-        SheetPaneHost::Ensure();
-        m_previousMetrics = QFont::GetTextMetrics();
-        QFont::SetTextMetrics(&m_metrics);
-        RunDelayedCallbacks();
-        WriteIms(m_folder / "run.ims", 16, 12);
-        m_gel = OpenRun(m_folder / "run.ims");
-    }
-    ~StripWorld() override
-    {
-        for (Sheet* sheet : m_sheets)
-            delete sheet;
-        QFont::SetTextMetrics(m_previousMetrics);
-        QDelayedCallbackManager::Get().DeleteAll();
-    }
-
     /// A sheet of kind with panes "stack:name", its grid of stacks laid out as sheetLayout
     /// and every stack as stackLayout, in 600 x 300 pixels.
     Sheet* MakeSheet(int kind, const std::vector<std::string>& panes, const QPoint& sheetLayout,
                      const QPoint& stackLayout)
     {
-        Sheet* sheet = NewSheetOfKind(nullptr, NStr("Runs"), kind);
-        m_sheets.push_back(sheet);
-        for (const std::string& entry : panes)
-        {
-            const std::string stack = entry.substr(0, entry.find(':'));
-            GelPane* pane = sheet->AddPane(*m_gel, NStr(stack.c_str()), 0);
-            pane->SetName(NStr(entry.substr(entry.find(':') + 1).c_str()));
-            m_panes[entry.substr(entry.find(':') + 1)] = pane;
-        }
+        Sheet* sheet = AddSheet(kind, panes);
         NDynamicArray<GelStackPane*> stacks;
         sheet->GetStacks(stacks);
         for (int i = 0; i < stacks.GetCount(); ++i)
@@ -98,18 +65,6 @@ protected:
         sheet->SetSize(QPoint(600, 300));
         Settle();
         return sheet;
-    }
-
-    /// Layouts done and the panes' frames made, so that no " [loading]" follows their names.
-    void Settle()
-    {
-        RunDelayedCallbacks();
-        std::vector<GelPaneMS*> loading;
-        for (const auto& [name, pane] : m_panes)
-            if (auto* ms = dynamic_cast<GelPaneMS*>(pane))
-                loading.push_back(ms);
-        m_pump.WaitForWorker(loading);
-        m_pump.Pump();
     }
 
     GelStackPane& StackOf(const std::string& pane)
@@ -136,13 +91,6 @@ protected:
         return out;
     }
 
-    IdlePump m_pump;
-    TempFolder m_folder;
-    FixedMetrics m_metrics;
-    QTextMetrics* m_previousMetrics = nullptr;
-    Ptr<Gel> m_gel;
-    std::vector<Sheet*> m_sheets;
-    std::map<std::string, GelPane*> m_panes;
 };
 
 /// "index:left-right ..." of the names, then "| ...:left-right" when "..." is shown.
