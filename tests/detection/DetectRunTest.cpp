@@ -1,5 +1,6 @@
 // The detection driver end to end: a run written by an outside script, imported by the console
 // program, detected, deisotoped and scored.
+#include "ShellRun.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,6 @@
 #if defined(SPX_DETECT_RUN) && defined(SPX_IMPORT_TOOL) && defined(SPX_BENCH_DETECTION_DIR)
 namespace
 {
-/// The exit status of command and what it printed.
-int RunCommand(const std::string& command, std::string& output)
-{
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Quoted(const std::string& path)
 {
     return "'" + path + "'";
@@ -58,19 +45,19 @@ TEST(DetectRun, FindsTheFeaturesOfARunWrittenOutside)
     const std::string found = temp / "found.tsv";
     const std::string isotopes = temp / "isotopes.tsv";
     std::string output;
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quoted(std::string(SPX_TEST_DATA_DIR) +
+    ASSERT_EQ(RunShell("/usr/bin/python3 " + Quoted(std::string(SPX_TEST_DATA_DIR) +
                                                "/../detection/write_small_mzxml.py") +
                       " " + Quoted(mzxml) + " " + Quoted(truth),
                   output),
               0)
         << output;
-    ASSERT_EQ(RunCommand(std::string(SPX_IMPORT_TOOL) + " --mass-step 0.05 " + Quoted(mzxml) + " " +
+    ASSERT_EQ(RunShell(std::string(SPX_IMPORT_TOOL) + " --mass-step 0.05 " + Quoted(mzxml) + " " +
                       Quoted(ims),
                   output),
               0)
         << output;
     const std::string before = TempFolder::ReadBytes(ims);
-    ASSERT_EQ(RunCommand(std::string(SPX_DETECT_RUN) + " --parameters " +
+    ASSERT_EQ(RunShell(std::string(SPX_DETECT_RUN) + " --parameters " +
                       Quoted(SPX_BENCH_DETECTION_DIR "/parameters.xml") + " " + Quoted(ims) +
                       " " + Quoted(found) + " " + Quoted(isotopes),
                   output),
@@ -86,7 +73,7 @@ TEST(DetectRun, FindsTheFeaturesOfARunWrittenOutside)
     for (const char* option : {"", "--isotopes "})
     {
         const std::string list = *option == 0 ? found : isotopes;
-        ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quoted(SPX_BENCH_DETECTION_DIR "/score_features.py") +
+        ASSERT_EQ(RunShell("/usr/bin/python3 " + Quoted(SPX_BENCH_DETECTION_DIR "/score_features.py") +
                           " " + option + Quoted(truth) + " " + Quoted(list),
                       output),
                   0)
@@ -119,7 +106,7 @@ TEST(DetectRun, FailsWithTheFirstError)
         {"parameters out of range", "--parameters " + Quoted(bad) + " a.ims b.tsv", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RunCommand(std::string(SPX_DETECT_RUN) + " " + c.arguments, output), c.status)
+        EXPECT_EQ(RunShell(std::string(SPX_DETECT_RUN) + " " + c.arguments, output), c.status)
             << c.what << ": " << output;
 }
 #endif

@@ -1,5 +1,6 @@
 // The warp between two imports of a public sample at mass steps 0.5 and 1, against the column
 // table an outside script computes from the two runs' m/z values.
+#include "ShellRun.h"
 #include "match/Warp1D.h"
 
 #include "base/NFilePath.h"
@@ -25,19 +26,6 @@ namespace
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
 
-int RunCommand(const std::string& command, std::string& output)
-{
-    output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Quoted(const std::string& path)
 {
     return "'" + path + "'";
@@ -46,7 +34,7 @@ std::string Quoted(const std::string& path)
 Ptr<Gel> Import(const std::string& ims, const char* massStep)
 {
     std::string output;
-    EXPECT_EQ(RunCommand(std::string(SPX_IMPORT_TOOL) + " --mass-step " + massStep + " " +
+    EXPECT_EQ(RunShell(std::string(SPX_IMPORT_TOOL) + " --mass-step " + massStep + " " +
                              Quoted(kSample) + " " + Quoted(ims),
                          output),
               0)
@@ -98,7 +86,7 @@ TEST(WarpSample, ColumnTableMatchesAnOutsideComputation)
     WriteMz(*fine, folder + "/warp-fine-mz.txt");
     WriteMz(*coarse, folder + "/warp-coarse-mz.txt");
     std::string output;
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quoted(SPX_TEST_SOURCE_DIR "/warp_columns.py") +
+    ASSERT_EQ(RunShell("/usr/bin/python3 " + Quoted(SPX_TEST_SOURCE_DIR "/warp_columns.py") +
                              " " + Quoted(folder + "/warp-fine-mz.txt") + " " +
                              Quoted(folder + "/warp-coarse-mz.txt"),
                          output),
