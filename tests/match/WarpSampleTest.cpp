@@ -1,6 +1,5 @@
 // The warp between two imports of a public sample at mass steps 0.5 and 1, against the column
 // table an outside script computes from the two runs' m/z values.
-#include "ShellRun.h"
 #include "match/Warp1D.h"
 
 #include "base/NFilePath.h"
@@ -9,6 +8,7 @@
 #include "msrun/GelID.h"
 #include "msrun/MSImageAxes.h"
 
+#include "ShellRun.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
