@@ -118,11 +118,9 @@ bool QClassManagerItem::Open(bool /*flag*/)
 void QClassManagerItem::Rebuild()
 {
     (void)RemoveChildren();
-    std::vector<QClassItem*> made;
+    // Each entry item sets its image when made.
     for (NClass* cls : m_classRoot->GetChildren())
-        made.push_back(QClassItem::MakeClassItem(this, cls));
-    for (QClassItem* item : made)
-        item->RefreshImage();
+        (void)QClassItem::MakeClassItem(this, cls);
 }
 
 void QClassManagerItem::Refresh()

@@ -28,6 +28,14 @@ QGelMatchSetItem* NewRunItem(QTreeItem* parent, NPopulationLeaf* leaf, QTreeItem
     return new QGelMatchSetItem(parent, leaf, QGelMatchSetItem::kType, after);
 }
 
+/// Fetches the handlers of a run item's parent and grandparent again.
+void RefreshRunParents(QTreeItem& parent)
+{
+    RefreshHandler(parent);
+    if (QTreeItem* grandparent = parent.GetParentItem())
+        RefreshHandler(*grandparent);
+}
+
 int RunImage(const NPopulationLeaf& leaf)
 {
     const NPopulation* set = leaf.GetParent();
@@ -107,6 +115,7 @@ QGelMatchSetItem* QMatchSetItem::MakeRunItem(QMatchSetItem* item, NPopulationLea
         }
     }
     QGelMatchSetItem* run = NewRunItem(parent, leaf, after);
+    RefreshRunParents(*parent);
     RefreshHandler(*item);
     parent->UpdateChildImages();
     return run;
@@ -176,13 +185,20 @@ void QMatchSetItem::Rebuild()
 
 void QMatchSetItem::MakeChildItems(QTreeItem* parent)
 {
+    bool runs = false;
     for (NPopulation* child : m_node->GetChildren())
     {
         if (!child->IsLeaf())
             (void)MakeMatchSetItem(parent, child, Tree<NPopulation>::kLast);
         else if (!child->IsFusionLeaf())
+        {
             (void)NewRunItem(parent, static_cast<NPopulationLeaf*>(child), nullptr);
+            runs = true;
+        }
     }
+    // Once for all the runs made here.
+    if (runs)
+        RefreshRunParents(*parent);
 }
 
 void QMatchSetItem::Refresh()
@@ -274,13 +290,9 @@ QGelMatchSetItem::QGelMatchSetItem(QTreeItem* parent, NPopulationLeaf* leaf, int
 {
     RefreshHandler(*this);
     m_leaf->GetView().SetItem(this);
-    if (parent != nullptr)
-    {
-        RefreshHandler(*parent);
-        if (QTreeItem* grandparent = parent->GetParentItem())
-            RefreshHandler(*grandparent);
-    }
-    SetImage(QGelMatchSetItem::GetImage());
+    // A DIGE run sets its own image.
+    if (kind != QDigeGelMatchSetItem::kType)
+        SetImage(QGelMatchSetItem::GetImage());
 }
 
 QGelMatchSetItem::~QGelMatchSetItem()

@@ -267,7 +267,7 @@ public:
     NString GetKindName() override;
     /// One analysis sheet of CollectSheetClasses; true.
     bool Open(bool flag) override;
-    /// One class item per top-level class, each refreshing its state.
+    /// One class item per top-level class.
     void Rebuild() override;
     void Refresh() override;
 
@@ -331,8 +331,8 @@ class QGelMatchSetItem : public QBaseGelItem, public LinkedItem, public ViewItem
 public:
     static constexpr int kType = 161;
 
-    /// Inserted under parent after after; recorded by the leaf; the parent's and grandparent's
-    /// handlers are fetched again.
+    /// Inserted under parent after after; recorded by the leaf. The makers of run items fetch
+    /// the parent's and grandparent's handlers again.
     QGelMatchSetItem(QTreeItem* parent, NPopulationLeaf* leaf, int kind, QTreeItem* after);
     ~QGelMatchSetItem() override;
 
