@@ -235,10 +235,12 @@ bool QClassItem::Open(bool /*flag*/)
 void QClassItem::Rebuild()
 {
     (void)RemoveChildren();
+    // Made in order, each item goes after the one made before it.
+    QTreeItem* after = this;
     for (NClass* child : m_class->GetChildren())
-        (void)MakeClassItem(this, child);
+        after = MakeClassItem(this, child);
     for (const auto& entry : m_class->GetGels())
-        (void)MakeRunItem(entry.get());
+        after = new QGelClassItem(this, this, entry.get(), after);
 }
 
 void QClassItem::RefreshImage()
