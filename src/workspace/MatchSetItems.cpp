@@ -21,11 +21,15 @@ QTreeItem* PlacedItemOf(NPopulation* node)
     return item;
 }
 
-QGelMatchSetItem* NewRunItem(QTreeItem* parent, NPopulationLeaf* leaf, QTreeItem* after)
+QGelMatchSetItem* NewRunItem(QMatchSetItem* parent, NPopulationLeaf* leaf, QTreeItem* after)
 {
+    QGelMatchSetItem* run = nullptr;
     if (leaf->GetParent() != nullptr && leaf->GetParent()->IsDige())
-        return new QDigeGelMatchSetItem(parent, leaf, after);
-    return new QGelMatchSetItem(parent, leaf, QGelMatchSetItem::kType, after);
+        run = new QDigeGelMatchSetItem(parent, leaf, after);
+    else
+        run = new QGelMatchSetItem(parent, leaf, QGelMatchSetItem::kType, after);
+    run->SetParentManager(parent);
+    return run;
 }
 
 /// Fetches the handlers of a run item's parent and grandparent again.
@@ -100,7 +104,7 @@ QMatchSetItem* QMatchSetItem::MakeMatchSetItem(QTreeItem* container, NPopulation
 
 QGelMatchSetItem* QMatchSetItem::MakeRunItem(QMatchSetItem* item, NPopulationLeaf* leaf)
 {
-    QTreeItem* parent = item->GetChildContainer();
+    QMatchSetItem* parent = item->GetChildContainer();
     QTreeItem* after = parent;
     if (NPopulation* model = leaf->GetParent())
     {
@@ -121,9 +125,9 @@ QGelMatchSetItem* QMatchSetItem::MakeRunItem(QMatchSetItem* item, NPopulationLea
     return run;
 }
 
-QTreeItem* QMatchSetItem::GetChildContainer()
+QMatchSetItem* QMatchSetItem::GetChildContainer()
 {
-    return m_matchItem != nullptr ? static_cast<QTreeItem*>(m_matchItem) : this;
+    return m_matchItem != nullptr ? static_cast<QMatchSetItem*>(m_matchItem) : this;
 }
 
 NProject* QMatchSetItem::GetProject()
@@ -183,7 +187,7 @@ void QMatchSetItem::Rebuild()
     m_classItem->Rebuild();
 }
 
-void QMatchSetItem::MakeChildItems(QTreeItem* parent)
+void QMatchSetItem::MakeChildItems(QMatchSetItem* parent)
 {
     bool runs = false;
     for (NPopulation* child : m_node->GetChildren())

@@ -180,7 +180,7 @@ public:
     [[nodiscard]] QMatchManagerItem* GetMatchItem() const { return m_matchItem; }
     [[nodiscard]] QClassManagerItem* GetClassItem() const { return m_classItem; }
     /// The item under which the items of the node's children hang.
-    [[nodiscard]] QTreeItem* GetChildContainer();
+    [[nodiscard]] QMatchSetItem* GetChildContainer();
 
     NProject* GetProject() override;
     int GetImage() override;
@@ -203,7 +203,7 @@ public:
 
 protected:
     /// The items of the node's children under parent, in order; fusion leaves get none.
-    void MakeChildItems(QTreeItem* parent);
+    void MakeChildItems(QMatchSetItem* parent);
     /// The image of a match set from its node and the three of its kind.
     [[nodiscard]] int GetNodeImage(int series, int seriesMatched, int reference, int plain,
                                    int matched) const;
