@@ -118,11 +118,9 @@ bool QClassManagerItem::Open(bool /*flag*/)
 void QClassManagerItem::Rebuild()
 {
     (void)RemoveChildren();
-    std::vector<QClassItem*> made;
+    // Each entry item sets its image when made.
     for (NClass* cls : m_classRoot->GetChildren())
-        made.push_back(QClassItem::MakeClassItem(this, cls));
-    for (QClassItem* item : made)
-        item->RefreshImage();
+        (void)QClassItem::MakeClassItem(this, cls);
 }
 
 void QClassManagerItem::Refresh()
@@ -237,10 +235,12 @@ bool QClassItem::Open(bool /*flag*/)
 void QClassItem::Rebuild()
 {
     (void)RemoveChildren();
+    // Made in order, each item goes after the one made before it.
+    QTreeItem* after = this;
     for (NClass* child : m_class->GetChildren())
-        (void)MakeClassItem(this, child);
+        after = MakeClassItem(this, child);
     for (const auto& entry : m_class->GetGels())
-        (void)MakeRunItem(entry.get());
+        after = new QGelClassItem(this, this, entry.get(), after);
 }
 
 void QClassItem::RefreshImage()

@@ -24,6 +24,12 @@ public:
         m_parentKnown = false;
     }
     [[nodiscard]] QTreeItem* GetOwner() const { return m_owner; }
+    /// Records manager as the one of the owner's parent, sparing its look-up.
+    void SetParentManager(LinkItemManager* manager)
+    {
+        m_parent = manager;
+        m_parentKnown = true;
+    }
 
     /// Appends linked to the direct or the indirect list, then to every manager above the owner
     /// as an indirect reference.

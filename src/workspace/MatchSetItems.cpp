@@ -21,11 +21,23 @@ QTreeItem* PlacedItemOf(NPopulation* node)
     return item;
 }
 
-QGelMatchSetItem* NewRunItem(QTreeItem* parent, NPopulationLeaf* leaf, QTreeItem* after)
+QGelMatchSetItem* NewRunItem(QMatchSetItem* parent, NPopulationLeaf* leaf, QTreeItem* after)
 {
+    QGelMatchSetItem* run = nullptr;
     if (leaf->GetParent() != nullptr && leaf->GetParent()->IsDige())
-        return new QDigeGelMatchSetItem(parent, leaf, after);
-    return new QGelMatchSetItem(parent, leaf, QGelMatchSetItem::kType, after);
+        run = new QDigeGelMatchSetItem(parent, leaf, after);
+    else
+        run = new QGelMatchSetItem(parent, leaf, QGelMatchSetItem::kType, after);
+    run->SetParentManager(parent);
+    return run;
+}
+
+/// Fetches the handlers of a run item's parent and grandparent again.
+void RefreshRunParents(QTreeItem& parent)
+{
+    RefreshHandler(parent);
+    if (QTreeItem* grandparent = parent.GetParentItem())
+        RefreshHandler(*grandparent);
 }
 
 int RunImage(const NPopulationLeaf& leaf)
@@ -92,7 +104,7 @@ QMatchSetItem* QMatchSetItem::MakeMatchSetItem(QTreeItem* container, NPopulation
 
 QGelMatchSetItem* QMatchSetItem::MakeRunItem(QMatchSetItem* item, NPopulationLeaf* leaf)
 {
-    QTreeItem* parent = item->GetChildContainer();
+    QMatchSetItem* parent = item->GetChildContainer();
     QTreeItem* after = parent;
     if (NPopulation* model = leaf->GetParent())
     {
@@ -107,14 +119,15 @@ QGelMatchSetItem* QMatchSetItem::MakeRunItem(QMatchSetItem* item, NPopulationLea
         }
     }
     QGelMatchSetItem* run = NewRunItem(parent, leaf, after);
+    RefreshRunParents(*parent);
     RefreshHandler(*item);
     parent->UpdateChildImages();
     return run;
 }
 
-QTreeItem* QMatchSetItem::GetChildContainer()
+QMatchSetItem* QMatchSetItem::GetChildContainer()
 {
-    return m_matchItem != nullptr ? static_cast<QTreeItem*>(m_matchItem) : this;
+    return m_matchItem != nullptr ? static_cast<QMatchSetItem*>(m_matchItem) : this;
 }
 
 NProject* QMatchSetItem::GetProject()
@@ -174,15 +187,22 @@ void QMatchSetItem::Rebuild()
     m_classItem->Rebuild();
 }
 
-void QMatchSetItem::MakeChildItems(QTreeItem* parent)
+void QMatchSetItem::MakeChildItems(QMatchSetItem* parent)
 {
+    bool runs = false;
     for (NPopulation* child : m_node->GetChildren())
     {
         if (!child->IsLeaf())
             (void)MakeMatchSetItem(parent, child, Tree<NPopulation>::kLast);
         else if (!child->IsFusionLeaf())
+        {
             (void)NewRunItem(parent, static_cast<NPopulationLeaf*>(child), nullptr);
+            runs = true;
+        }
     }
+    // Once for all the runs made here.
+    if (runs)
+        RefreshRunParents(*parent);
 }
 
 void QMatchSetItem::Refresh()
@@ -274,13 +294,9 @@ QGelMatchSetItem::QGelMatchSetItem(QTreeItem* parent, NPopulationLeaf* leaf, int
 {
     RefreshHandler(*this);
     m_leaf->GetView().SetItem(this);
-    if (parent != nullptr)
-    {
-        RefreshHandler(*parent);
-        if (QTreeItem* grandparent = parent->GetParentItem())
-            RefreshHandler(*grandparent);
-    }
-    SetImage(QGelMatchSetItem::GetImage());
+    // A DIGE run sets its own image.
+    if (kind != QDigeGelMatchSetItem::kType)
+        SetImage(QGelMatchSetItem::GetImage());
 }
 
 QGelMatchSetItem::~QGelMatchSetItem()

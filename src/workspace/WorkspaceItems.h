@@ -180,7 +180,7 @@ public:
     [[nodiscard]] QMatchManagerItem* GetMatchItem() const { return m_matchItem; }
     [[nodiscard]] QClassManagerItem* GetClassItem() const { return m_classItem; }
     /// The item under which the items of the node's children hang.
-    [[nodiscard]] QTreeItem* GetChildContainer();
+    [[nodiscard]] QMatchSetItem* GetChildContainer();
 
     NProject* GetProject() override;
     int GetImage() override;
@@ -203,7 +203,7 @@ public:
 
 protected:
     /// The items of the node's children under parent, in order; fusion leaves get none.
-    void MakeChildItems(QTreeItem* parent);
+    void MakeChildItems(QMatchSetItem* parent);
     /// The image of a match set from its node and the three of its kind.
     [[nodiscard]] int GetNodeImage(int series, int seriesMatched, int reference, int plain,
                                    int matched) const;
@@ -267,7 +267,7 @@ public:
     NString GetKindName() override;
     /// One analysis sheet of CollectSheetClasses; true.
     bool Open(bool flag) override;
-    /// One class item per top-level class, each refreshing its state.
+    /// One class item per top-level class.
     void Rebuild() override;
     void Refresh() override;
 
@@ -331,8 +331,8 @@ class QGelMatchSetItem : public QBaseGelItem, public LinkedItem, public ViewItem
 public:
     static constexpr int kType = 161;
 
-    /// Inserted under parent after after; recorded by the leaf; the parent's and grandparent's
-    /// handlers are fetched again.
+    /// Inserted under parent after after; recorded by the leaf. The makers of run items fetch
+    /// the parent's and grandparent's handlers again.
     QGelMatchSetItem(QTreeItem* parent, NPopulationLeaf* leaf, int kind, QTreeItem* after);
     ~QGelMatchSetItem() override;
 

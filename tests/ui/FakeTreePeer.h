@@ -54,9 +54,11 @@ public:
             at = siblings.begin();
         else if (place == Place::After)
         {
-            at = std::find(siblings.begin(), siblings.end(), static_cast<Node*>(after));
-            if (at != siblings.end())
-                ++at;
+            // Searched from the end, where items are usually appended.
+            const auto found =
+                std::find(siblings.rbegin(), siblings.rend(), static_cast<Node*>(after));
+            if (found != siblings.rend())
+                at = found.base();
         }
         siblings.insert(at, node.get());
         m_nodes.push_back(std::move(node));
@@ -73,6 +75,7 @@ public:
     void DeleteAllItems() override
     {
         std::vector<Node*> order;
+        order.reserve(m_nodes.size());
         PreOrder(m_top, order);
         for (Node* node : order)
         {

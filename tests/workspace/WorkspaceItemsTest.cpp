@@ -430,6 +430,66 @@ TEST_F(ItemTreeTest, RunItemsOpenTheirParentNeverTheirFile)
     EXPECT_TRUE(opener.targets.empty());
 }
 
+/// Hands each item below it a callback telling whether that item had children when asked.
+class ChildCountHandlers : public QTreeItem
+{
+public:
+    explicit ChildCountHandlers(QTreeItem* parent) : QTreeItem(parent, nullptr, false) {}
+    static void WithChildren(QControlsSupervisor*, QTreeItem*, int) {}
+    static void Childless(QControlsSupervisor*, QTreeItem*, int) {}
+    void GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback) override
+    {
+        QTreeItemArray children;
+        item->GetChildren(children, 0, 0);
+        menu = nullptr;
+        callback = children.GetCount() > 0 ? &WithChildren : &Childless;
+    }
+};
+
+/// Every item's handler is the one it would fetch now.
+void ExpectHandlersCurrent(QTreeItem& top)
+{
+    QTreeItemArray items;
+    top.GetChildren(items, 0, QTreeItem::kRecursive);
+    for (QTreeItem* item : items)
+    {
+        NString text;
+        item->GetText(text);
+        SCOPED_TRACE(text.GetText());
+        Menu* menu = nullptr;
+        TreeItemCallback callback = nullptr;
+        item->GetHandlerFor(item, menu, callback);
+        EXPECT_EQ(item->GetCallback(), callback);
+    }
+}
+
+TEST_F(ItemTreeTest, RunParentsFetchHandlersAfterTheirRuns)
+{
+    NPopulation* root = p.AddRoot("A");
+    (void)p.AddLeaf(root, "a");
+    NPopulation* sub =
+        root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false, Tree<NPopulation>::kLast);
+    (void)p.AddLeaf(sub, "s1");
+    (void)p.AddLeaf(sub, "s2");
+    NPopulation* dige =
+        sub->CreateChild(NStr("D"), NPopulation::kDige, NStr(""), false, Tree<NPopulation>::kLast);
+    (void)p.AddLeaf(dige, "d1");
+    NPopulation* empty =
+        root->CreateChild(NStr("E"), NPopulation::kNode, NStr(""), false, Tree<NPopulation>::kLast);
+    QProjectItem* project = ShowProject();
+    auto* handlers = new ChildCountHandlers(project);
+    (void)QMatchSetItem::MakeMatchSetItem(handlers, root, Tree<NPopulation>::kLast);
+    ExpectHandlersCurrent(*handlers);
+
+    // A run added later to a set shown without runs.
+    auto* emptyItem = dynamic_cast<QMatchSetItem*>(TreeItemOf(empty->GetView()));
+    ASSERT_NE(emptyItem, nullptr);
+    EXPECT_EQ(emptyItem->GetCallback(), &ChildCountHandlers::Childless);
+    (void)QMatchSetItem::MakeRunItem(emptyItem, p.AddLeaf(empty, "e1"));
+    EXPECT_EQ(emptyItem->GetCallback(), &ChildCountHandlers::WithChildren);
+    ExpectHandlersCurrent(*handlers);
+}
+
 TEST_F(ItemTreeTest, BackPointerClearedOnlyWhileItDesignatesTheItem)
 {
     NPopulation* root = p.AddRoot("A");
