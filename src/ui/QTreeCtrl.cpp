@@ -130,6 +130,7 @@ void QTreeCtrl::InsertItem(QTreeItem* item, QTreeItem* after, bool makeVisible, 
         afterHandle = after->m_handle;
     }
     item->m_handle = m_treePeer->InsertNativeItem(*item, parentHandle, place, afterHandle);
+    item->m_textKnownEmpty = item->m_handle != nullptr;
     if (makeVisible)
         item->EnsureVisible();
     SetModified(true);
@@ -280,7 +281,10 @@ void QTreeCtrl::GetItemText(const QTreeItem* item, NString& out) const
 void QTreeCtrl::SetItemText(QTreeItem* item, const NBaseString& text)
 {
     if (m_treePeer != nullptr && item != nullptr && item->IsInTree())
+    {
         m_treePeer->SetItemText(item->m_handle, text);
+        item->m_textKnownEmpty = text.IsEmpty();
+    }
 }
 
 void QTreeCtrl::ExpandItem(QTreeItem* item)

@@ -254,12 +254,18 @@ void QTreeItem::SetText(const NBaseString& text)
 {
     if (!IsInTree())
         return;
-    NString shown;
-    GetText(shown);
-    if (shown.IsEqual(text))
+    // A new item shows no text: no need to read it back.
+    if (m_textKnownEmpty ? text.IsEmpty() : IsShowing(text))
         return;
     m_tree->SetItemText(this, text);
     m_tree->SetModified(true);
+}
+
+bool QTreeItem::IsShowing(const NBaseString& text) const
+{
+    NString shown;
+    GetText(shown);
+    return shown.IsEqual(text);
 }
 
 void QTreeItem::GetText(NString& out) const

@@ -118,6 +118,8 @@ public:
     void SetText(const NBaseString& text);
     /// Empty outside a tree.
     void GetText(NString& out) const;
+    /// Whether the native item shows text.
+    [[nodiscard]] bool IsShowing(const NBaseString& text) const;
     /// Both images to normal, or to normal and selected when a selected image is given and
     /// normal is not the shown one; nothing when normal is already shown and no selected one is
     /// given.
@@ -167,7 +169,11 @@ public:
     [[nodiscard]] bool GetSelectedFlag() const { return m_selected; }
     void SetSelectedFlag(bool selected) { m_selected = selected; }
     [[nodiscard]] bool IsEditing() const { return m_editing; }
-    void SetEditing(bool editing) { m_editing = editing; }
+    void SetEditing(bool editing)
+    {
+        m_editing = editing;
+        m_textKnownEmpty = m_textKnownEmpty && !editing;
+    }
 
 private:
     friend class QTreeCtrl;
@@ -180,4 +186,5 @@ private:
     int m_type = 0;
     bool m_selected = false;
     bool m_editing = false;
+    bool m_textKnownEmpty = false; // inserted without a text, none set since
 };
