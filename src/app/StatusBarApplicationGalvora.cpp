@@ -78,8 +78,8 @@ void StatusBarApplicationGalvora::UpdateCounters()
     host.GetSelectedPanes(*sheet, panes);
     NDynamicArray<Gel*> runs;
     CollectDistinctGels(panes, runs);
-    // Panes select no peaks or annotations yet, and no sheet has a match set.
-    SetCounters(runs.GetCount(), 0, 0, 0);
+    // Panes select no annotations yet, and no sheet has a match set.
+    SetCounters(runs.GetCount(), host.CountSelectedPeaks(panes), 0, 0);
 }
 
 void StatusBarApplicationGalvora::UpdateTooltips()
@@ -94,8 +94,12 @@ void StatusBarApplicationGalvora::UpdateTooltips()
         {
             const NString name = panes[i]->GetName();
             const int peaks = CountPeaksOfRun(host.GetPaneGel(*panes[i]));
+            NDynamicArray<GelPane*> one;
+            (void)one.Add(panes[i]);
+            const int selected = host.CountSelectedPeaks(one);
             texts[0].Append(name);
-            texts[1].Append(name, NStr(" : 0 / "), NNumberStr(peaks, 0));
+            texts[1].Append(name, NStr(" : "), NNumberStr(selected, 0), NStr(" / "),
+                            NNumberStr(peaks, 0));
             // No sheet has a match set yet: the matches text keeps only the line breaks.
             texts[3].Append(name, NStr(" : 0 / 0"));
             if (i + 1 < panes.GetCount())

@@ -78,6 +78,11 @@ int CommandHost::GetClassCount(Sheet&)
     return 0;
 }
 
+int CommandHost::CountSelectedPeaks(const NDynamicArray<GelPane*>&)
+{
+    return 0;
+}
+
 bool CommandHost::ShowsDigeMatchSet(Sheet&)
 {
     return false;

@@ -84,10 +84,12 @@ void PixelCross(QDrawContext& context, const QPoint& c, int half)
     DrawRun(context, QPoint(c.x, c.y - half), QPoint(c.x, c.y + half));
 }
 
-/// Removes [from, to] from the runs.
-void CutRuns(std::vector<std::pair<int, int>>& runs, int from, int to)
+using Runs = std::vector<std::pair<int, int>>;
+
+/// Removes [from, to] from the runs; kept is scratch space.
+void CutRuns(Runs& runs, Runs& kept, int from, int to)
 {
-    std::vector<std::pair<int, int>> kept;
+    kept.clear();
     for (const auto& [a, b] : runs)
     {
         if (to < a || from > b)
@@ -297,6 +299,8 @@ QRect BaseSpotOverlay::GetLabelRect(int index) const
 
 void BaseSpotOverlay::DrawLabels(QDrawContext& context, const QRect& rect)
 {
+    if (m_labels[0] == nullptr && m_labels[1] == nullptr)
+        return;
     for (const int index : {kPeakLabel, kMatchLabel})
     {
         const QRect box = GetLabelRect(index);
@@ -318,16 +322,22 @@ QRect BaseSpotOverlay::ToPane(const QRect& imageRect) const
 {
     if (imageRect.IsEmpty())
         return imageRect;
+    if (const GelPaneDrawMapping* mapping = m_layer.GetDrawMapping())
+        return mapping->Area(imageRect);
     return m_layer.GetPane().ModelToViewArea(imageRect);
 }
 
 QPoint BaseSpotOverlay::ToPane(const QPoint& imagePoint) const
 {
+    if (const GelPaneDrawMapping* mapping = m_layer.GetDrawMapping())
+        return mapping->Point(imagePoint);
     return m_layer.GetPane().ModelToViewPoint(imagePoint);
 }
 
 QRect BaseSpotOverlay::ImageArea() const
 {
+    if (m_layer.GetDrawImageArea().has_value())
+        return *m_layer.GetDrawImageArea();
     GelPane& pane = m_layer.GetPane();
     return pane.ModelToViewArea(pane.GetGel().GetImageRect());
 }
@@ -495,8 +505,10 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
         }
     }
 
+    if (!crossed && done)
+        return;
     const QPoint position = ToPane(GetSpot().GetPosition());
-    if ((crossed || !done) && imageArea.Contains(position))
+    if (imageArea.Contains(position))
     {
         if (dotted)
             context.SetPen(colour, 1);
@@ -519,8 +531,11 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     const std::vector<QRect>& rects = GetIsotope().GetRects();
     const QRect image =
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
-    std::vector<QRect> pane;
-    pane.reserve(rects.size());
+    // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
+    static std::vector<QRect> pane;
+    static Runs runs;
+    static Runs kept;
+    pane.clear();
     for (const QRect& rect : rects)
         pane.push_back(ToPane(rect));
     bool done = false;
@@ -566,7 +581,7 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
                                {r.right, r.top, r.bottom, false, 1}};
         for (const Edge& edge : edges)
         {
-            std::vector<std::pair<int, int>> runs{{edge.from, edge.to}};
+            runs.assign(1, {edge.from, edge.to});
             for (std::size_t j = 0; j < pane.size() && !runs.empty(); ++j)
             {
                 if (j == i || rects[j].GetSize().x < 2 || rects[j].GetSize().y < 2)
@@ -580,9 +595,9 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
                 if (!inside)
                     continue;
                 if (edge.horizontal)
-                    CutRuns(runs, o.left, o.right);
+                    CutRuns(runs, kept, o.left, o.right);
                 else
-                    CutRuns(runs, o.top, o.bottom);
+                    CutRuns(runs, kept, o.top, o.bottom);
             }
             for (const auto& [a, b] : runs)
             {

@@ -615,6 +615,24 @@ int SpotOverlayManager::PassMode(bool overlapped) const
     return Resolve(m_mode);
 }
 
+SpotOverlayManager::DrawScope::DrawScope(SpotOverlayManager& layer)
+    : m_layer(layer), m_outer(layer.m_drawMapping == nullptr)
+{
+    if (!m_outer)
+        return;
+    GelPane& pane = layer.m_pane;
+    layer.m_drawMapping = std::make_unique<GelPaneDrawMapping>(pane);
+    layer.m_drawImageArea = pane.ModelToViewArea(pane.GetGel().GetImageRect());
+}
+
+SpotOverlayManager::DrawScope::~DrawScope()
+{
+    if (!m_outer)
+        return;
+    m_layer.m_drawMapping.reset();
+    m_layer.m_drawImageArea.reset();
+}
+
 void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
                                    const NBaseView& mapping, bool overlapped)
 {
@@ -624,6 +642,7 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     const int mode = PassMode(overlapped);
     if (mode == kModeNone)
         return;
+    const DrawScope scope(*this);
     const QRect clip = mapping.ViewToModelArea(rect);
     // A small part of the image is drawn from the grid's candidates.
     std::vector<int> candidates;
@@ -656,10 +675,15 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
 {
     if (m_peakLabels == 0 && m_matchLabels == 0)
         return;
+    const DrawScope scope(*this);
     context.SetFont(GetLabelFont());
     for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-        if (m_overlays[i] != nullptr)
-            m_overlays[i]->DrawLabels(context, rect);
+    {
+        BaseSpotOverlay* overlay = m_overlays[i];
+        if (overlay != nullptr && (overlay->IsLabelShown(BaseSpotOverlay::kPeakLabel) ||
+                                   overlay->IsLabelShown(BaseSpotOverlay::kMatchLabel)))
+            overlay->DrawLabels(context, rect);
+    }
     context.ReleaseFont();
 }
 

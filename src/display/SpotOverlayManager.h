@@ -3,12 +3,14 @@
 #include "base/NDynamicArray.h"
 #include "base/NModificationNotifier.h"
 #include "base/QRect.h"
+#include "display/GelPaneDrawMapping.h"
 #include "view/DelayedRefreshRequest.h"
 #include "view/NOverlayLayer.h"
 #include "view/SelectedObjectsOutliner.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BaseSpot;
@@ -175,7 +177,26 @@ public:
     /// benchmarks compare both.
     void SetGridEnabled(bool enabled) { m_gridEnabled = enabled; }
 
+    /// While the layer draws, the pane's mapping fixed for the draw; else null.
+    [[nodiscard]] const GelPaneDrawMapping* GetDrawMapping() const { return m_drawMapping.get(); }
+    /// While the layer draws, the part of the pane that shows the image.
+    [[nodiscard]] const std::optional<QRect>& GetDrawImageArea() const { return m_drawImageArea; }
+
 private:
+    /// Fixes the pane's mapping for one draw; a nested draw keeps the outer one.
+    class DrawScope
+    {
+    public:
+        explicit DrawScope(SpotOverlayManager& layer);
+        DrawScope(const DrawScope&) = delete;
+        DrawScope& operator=(const DrawScope&) = delete;
+        ~DrawScope();
+
+    private:
+        SpotOverlayManager& m_layer;
+        bool m_outer;
+    };
+
     /// Repaints the pane while match labels are shown when the match table changes.
     class GroupsIdListener : public NModificationNotifier::Listener
     {
@@ -208,6 +229,8 @@ private:
     NDynamicArray<BaseSpotOverlay*> m_overlays; // owned; null where a peak has none
     std::vector<ChargeLink> m_chargeLinks;
     GelPane& m_pane;
+    std::unique_ptr<GelPaneDrawMapping> m_drawMapping;
+    std::optional<QRect> m_drawImageArea;
     int m_mode = kModeOutlined;
     std::unique_ptr<SelectedSpotsOutliner> m_outliner;
     std::unique_ptr<GroupsIdListener> m_matchListener;

@@ -73,3 +73,51 @@ QRect UnzoomRectOuter(const QRect& rect, const ZoomScale& scale)
                  TruncInt((Wide(rect.right) + 0.99999L) / Wide(scale.x)),
                  TruncInt((Wide(rect.bottom) + 0.99999L) / Wide(scale.y)));
 }
+
+namespace
+{
+constexpr int kExactLimit = 1 << 24;
+constexpr double kIntLimit = 1 << 30;
+
+bool InExactRange(int value)
+{
+    return value > -kExactLimit && value < kExactLimit;
+}
+
+/// NearestInt of an exactly represented product.
+int NearestOfExact(double value)
+{
+    const auto whole = static_cast<long long>(value);
+    const double rest = value - double(whole);
+    return int(whole + (rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0));
+}
+
+bool ExactFactor(float factor)
+{
+    // Keeps each product, and the product with its half added in long double, exact.
+    const float magnitude = factor < 0 ? -factor : factor;
+    return magnitude >= 1e-9f && magnitude <= 1e4f;
+}
+} // namespace
+
+ZoomTransform::ZoomTransform(const ZoomScale& scale)
+    : m_scale(scale), m_x(scale.x), m_y(scale.y), m_exact(ExactFactor(scale.x) && ExactFactor(scale.y))
+{
+}
+
+QRect ZoomTransform::Area(const QRect& rect) const
+{
+    if (!m_exact || !InExactRange(rect.left) || !InExactRange(rect.right) ||
+        !InExactRange(rect.top) || !InExactRange(rect.bottom))
+        return ZoomRectOuter(rect, m_scale);
+    const double products[4] = {rect.left * m_x, rect.top * m_y,
+                                m_x * Extent(rect.left, rect.right),
+                                m_y * Extent(rect.top, rect.bottom)};
+    for (const double product : products)
+        if (product <= -kIntLimit || product >= kIntLimit)
+            return ZoomRectOuter(rect, m_scale);
+    const int left = NearestOfExact(products[0]);
+    const int top = NearestOfExact(products[1]);
+    return QRect(left, top, left + NearestOfExact(products[2]) - 1,
+                 top + NearestOfExact(products[3]) - 1);
+}

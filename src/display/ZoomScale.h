@@ -39,3 +39,25 @@ struct ZoomScale
 /// Every pixel that a view pixel of the rectangle touches: left and top truncated, right and
 /// bottom from (v + 0.99999) / s truncated.
 [[nodiscard]] QRect UnzoomRectOuter(const QRect& rect, const ZoomScale& scale);
+
+/// ZoomRectOuter and ZoomPixelCenter of one scale for mapping many rectangles in one draw.
+/// Rectangles are mapped in double: the products of coordinates under 2^24 and a float factor
+/// are exact there and round to the same pixels as the long-double forms; other rectangles and
+/// factors go through ZoomRectOuter.
+class ZoomTransform
+{
+public:
+    explicit ZoomTransform(const ZoomScale& scale);
+
+    /// ZoomRectOuter(rect, scale).
+    [[nodiscard]] QRect Area(const QRect& rect) const;
+    /// ZoomPixelCenter(point, scale).
+    [[nodiscard]] QPoint Point(const QPoint& point) const { return ZoomPixelCenter(point, m_scale); }
+    [[nodiscard]] const ZoomScale& GetScale() const { return m_scale; }
+
+private:
+    ZoomScale m_scale;
+    double m_x;
+    double m_y;
+    bool m_exact;
+};

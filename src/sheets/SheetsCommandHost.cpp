@@ -53,6 +53,11 @@ int SheetsCommandHost::GetPeakOverlayCount(GelPane& pane)
     return pane.GetSpotOverlays().GetOverlayCount();
 }
 
+int SheetsCommandHost::CountSelectedPeaks(const NDynamicArray<GelPane*>& panes)
+{
+    return CountSelectedPeaksOfPanes(panes);
+}
+
 bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&)
 {
     return false;

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] int GetPeakOverlayCount(GelPane& pane) override;
     /// False: the annotation layer holds no overlays yet.
     [[nodiscard]] bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override;
+    /// CountSelectedPeaksOfPanes.
+    [[nodiscard]] int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes) override;
     [[nodiscard]] NUndoList& GetPaneUndoList(GelPane& pane) override;
     void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override;
 

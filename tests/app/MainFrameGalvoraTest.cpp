@@ -735,7 +735,8 @@ TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)
     m_statusBar.hover();
     EXPECT_EQ(m_statusBar.tips[2], "");
 
-    // With a sheet: the distinct MS-Runs of the selected panes; no match set, no matches.
+    // With a sheet: the distinct MS-Runs and the selected peaks of the selected panes; no match
+    // set, no matches.
     SheetHost host;
     Sheet runs;
     host.current = &runs;
@@ -745,16 +746,21 @@ TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)
     GelPane b(first);
     GelPane c(second);
     runs.panes = {&a, &b, &c};
+    a.selectedPeaks = 3;
+    b.selectedPeaks = 0;
+    c.selectedPeaks = 40;
     struct Case
     {
         const char* name;
         bool a, b, c;
         const char* runsText;
+        const char* peaksText;
     };
     const Case cases[] = {
-        {"NothingSelected", false, false, false, "MS-Runs 0"},
-        {"TwoPanesOfOneRun", true, true, false, "MS-Runs 1"},
-        {"TwoRuns", true, true, true, "MS-Runs 2"},
+        {"NothingSelected", false, false, false, "MS-Runs 0", "Peaks 0"},
+        {"TwoPanesOfOneRun", true, true, false, "MS-Runs 1", "Peaks 3"},
+        {"TwoRuns", true, true, true, "MS-Runs 2", "Peaks 43"},
+        {"UnselectedPanesNotCounted", false, true, false, "MS-Runs 1", "Peaks 0"},
     };
     for (const Case& test : cases)
     {
@@ -765,6 +771,7 @@ TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)
         bar.SetStale();
         bar.UpdateIfStale();
         EXPECT_EQ(m_statusBar.texts[0], test.runsText);
+        EXPECT_EQ(m_statusBar.texts[1], test.peaksText);
         EXPECT_EQ(m_statusBar.texts[2], "Matches 0");
         for (int i = 0; i < 4; ++i)
             EXPECT_TRUE(m_statusBar.shown[i]) << i;

@@ -1,6 +1,7 @@
 #include "display/SpotOverlayManager.h"
 
 #include "display/GelPane.h"
+#include "display/GelPaneDrawMapping.h"
 #include "display/PairsDisplay.h"
 #include "display/PaneGelHost.h"
 #include "display/PaneMatchTable.h"
@@ -18,6 +19,7 @@
 #include "view/GlobalColorTable.h"
 
 #include "GelPaneWorld.h"
+#include "LinearWarp.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 
@@ -986,4 +988,73 @@ TEST_F(SpotOverlayTest, ModesAndEventsReachEveryPaneAndAModeShowsAHiddenLayerAga
     EXPECT_EQ(
         CountPixels(DrawLayer(*first, QPoint(200, 40), false), Rgb(BaseSpotOverlay::kEnabledColor)),
         9);
+}
+
+// The mapping a draw fixes must give the pane's own pixels for every rectangle and point: with
+// and without a frame mapper, transposed, warped, at zooms that round differently.
+TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
+{
+    Ptr<Gel> plain = OpenWithStep(1.0, 0.0, "plain.ims");
+    plain->SetAxes(nullptr);
+    Ptr<Gel> coarse = OpenWithStep(0.37, 3.0, "coarse.ims");
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> xs(-20, kWidth + 20);
+    std::uniform_int_distribution<int> ys(-8, kHeight + 8);
+    std::uniform_int_distribution<int> extent(-1, 30);
+    std::vector<QRect> rects;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int x = xs(random);
+        const int y = ys(random);
+        rects.emplace_back(x, y, x + extent(random), y + extent(random) / 3);
+    }
+    const struct
+    {
+        const char* what;
+        Gel* gel;
+        float zoom;
+        QPoint offset;
+        bool transposed;
+        bool warped;
+        bool framed;
+    } cases[] = {
+        {"no axes 1:1", plain.Get(), 1.0f, QPoint(0, 0), false, false, false},
+        {"no axes 2.5 scrolled", plain.Get(), 2.5f, QPoint(-37, -3), false, false, false},
+        {"axes 1:1", m_gel.Get(), 1.0f, QPoint(0, 0), false, false, true},
+        {"axes 3.3 scrolled", m_gel.Get(), 3.3f, QPoint(-101, -7), false, false, true},
+        {"axes 0.37", m_gel.Get(), 0.37f, QPoint(0, 0), false, false, true},
+        {"coarse axes 1.7", coarse.Get(), 1.7f, QPoint(-5, 0), false, false, true},
+        {"axes transposed", m_gel.Get(), 2.0f, QPoint(0, 0), true, false, true},
+        {"axes warped", m_gel.Get(), 1.5f, QPoint(0, 0), false, true, true},
+        {"no axes warped", plain.Get(), 0.8f, QPoint(0, 0), false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClipView clip(QPoint(400, 300));
+        std::unique_ptr<GelPane> pane =
+            ShowPane(*c.gel, clip, m_pump, ZoomScale{c.zoom, c.zoom}, c.offset);
+        if (c.transposed)
+        {
+            pane->SetTransposed(true, true);
+            pane->RequestFrame();
+            m_pump.Pump();
+            m_pump.WaitForWorker({pane.get()});
+            m_pump.Pump();
+            ASSERT_TRUE(pane->IsTransposed());
+        }
+        if (c.warped)
+            pane->SetWarp(std::make_unique<LinearWarp>(1, 9, 1, -2, c.gel->GetImageRect()),
+                          nullptr);
+        ASSERT_EQ(pane->GetFrameMapper() != nullptr, c.framed);
+        const GelPaneDrawMapping mapping(*pane);
+        for (const QRect& rect : rects)
+        {
+            ASSERT_EQ(mapping.Area(rect), pane->ModelToViewArea(rect))
+                << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom;
+            const QPoint corner(rect.left, rect.top);
+            ASSERT_EQ(mapping.Point(corner), pane->ModelToViewPoint(corner))
+                << corner.x << "," << corner.y;
+        }
+    }
 }

@@ -29,6 +29,7 @@ public:
     bool selected = false;
     bool selectionBox = false;
     int peakOverlays = 0;
+    int selectedPeaks = 0;
     bool annotations = false;
     NUndoList undoList{this, gel};
 };
@@ -87,6 +88,13 @@ public:
     Gel* GetPaneGel(GelPane& pane) override { return pane.gel; }
     bool HasSelectionBox(GelPane& pane) override { return pane.selectionBox; }
     int GetPeakOverlayCount(GelPane& pane) override { return pane.peakOverlays; }
+    int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes) override
+    {
+        int count = 0;
+        for (GelPane* pane : panes)
+            count += pane->selectedPeaks;
+        return count;
+    }
     bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override
     {
         for (GelPane* pane : panes)

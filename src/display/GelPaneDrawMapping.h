@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/QPoint.h"
+#include "base/QRect.h"
+#include "display/ZoomScale.h"
+
+#include <vector>
+
+class GelPaneMS;
+
+/// A pane's image-to-view mapping fixed for one draw of many peaks: the same pixels as the
+/// pane's ModelToViewArea and ModelToViewPoint, with the zoom applied in double and, through a
+/// frame mapper, each image column and row looked up once (the mapper maps the two image axes
+/// separately). Valid while the pane's frame, zoom and warp stay; user-interface thread only.
+class GelPaneDrawMapping
+{
+public:
+    explicit GelPaneDrawMapping(const GelPaneMS& pane);
+
+    /// pane.ModelToViewArea(rect).
+    [[nodiscard]] QRect Area(const QRect& rect) const;
+    /// pane.ModelToViewPoint(point).
+    [[nodiscard]] QPoint Point(const QPoint& point) const;
+
+private:
+    /// pane.GelToPanePixel(point).
+    [[nodiscard]] QPoint Frame(const QPoint& point) const;
+    /// The frame coordinate an image coordinate gives, looked up once per draw.
+    [[nodiscard]] int Lookup(std::vector<int>& memo, int at, bool column) const;
+
+    const GelPaneMS& m_pane; // not owned
+    ZoomTransform m_zoom;
+    QRect m_extraction;
+    bool m_framed;
+    bool m_warped;
+    bool m_columnsToRows; // an image column gives a frame row
+    mutable std::vector<int> m_columns;
+    mutable std::vector<int> m_rows;
+};
