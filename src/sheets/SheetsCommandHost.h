@@ -24,7 +24,7 @@ public:
 
     [[nodiscard]] Gel* GetPaneGel(GelPane& pane) override;
     [[nodiscard]] bool HasSelectionBox(GelPane& pane) override;
-    /// None: the peak layer holds no overlays yet.
+    /// The overlays of the pane's peak layer.
     [[nodiscard]] int GetPeakOverlayCount(GelPane& pane) override;
     /// False: the annotation layer holds no overlays yet.
     [[nodiscard]] bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override;
