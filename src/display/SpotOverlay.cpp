@@ -16,35 +16,6 @@
 
 namespace
 {
-int OwnStateAfterEvent(int event, int own)
-{
-    constexpr int visible = QVisualState::kVisible;
-    constexpr int selected = QVisualState::kSelected;
-    switch (event)
-    {
-    case NVisualObject::kSetSelected:
-        return own | selected;
-    case NVisualObject::kClearSelected:
-        return own & ~selected;
-    case NVisualObject::kSetVisible:
-        return own | visible;
-    case NVisualObject::kClearVisible:
-        return own & ~visible;
-    case NVisualObject::kToggleSelected:
-        return own ^ selected;
-    case NVisualObject::kClearBoth:
-        return 0;
-    case NVisualObject::kVisibleNotSelected:
-        return visible;
-    case NVisualObject::kSelectedNotVisible:
-        return selected;
-    case NVisualObject::kSetBoth:
-        return visible | selected;
-    default:
-        return own;
-    }
-}
-
 /// Narrows the context's clip to area (pane coordinates) while it lives.
 class ClipScope
 {
@@ -145,7 +116,7 @@ void BaseSpotOverlay::ChangeState(int event)
 
 void BaseSpotOverlay::ApplyEvent(int event, bool /*syncLinks*/)
 {
-    const int own = OwnStateAfterEvent(event, GetOwnState());
+    const int own = NVisualObject::OwnStateAfter(event, GetOwnState());
     if (own == GetOwnState())
         return;
     SetOwnState(own);

@@ -3,37 +3,36 @@
 namespace
 {
 NVisualObject* s_hoverView = nullptr; // not owned
+} // namespace
 
-// The own state an event asks for, from the current own state.
-int OwnStateAfter(int event, int own)
+int NVisualObject::OwnStateAfter(int event, int own)
 {
     constexpr int visible = QVisualState::kVisible;
     constexpr int selected = QVisualState::kSelected;
     switch (event)
     {
-    case NVisualObject::kSetSelected:
+    case kSetSelected:
         return own | selected;
-    case NVisualObject::kClearSelected:
+    case kClearSelected:
         return own & ~selected;
-    case NVisualObject::kSetVisible:
+    case kSetVisible:
         return own | visible;
-    case NVisualObject::kClearVisible:
+    case kClearVisible:
         return own & ~visible;
-    case NVisualObject::kToggleSelected:
+    case kToggleSelected:
         return own ^ selected;
-    case NVisualObject::kClearBoth:
+    case kClearBoth:
         return 0;
-    case NVisualObject::kVisibleNotSelected:
+    case kVisibleNotSelected:
         return visible;
-    case NVisualObject::kSelectedNotVisible:
+    case kSelectedNotVisible:
         return selected;
-    case NVisualObject::kSetBoth:
+    case kSetBoth:
         return visible | selected;
     default:
         return own;
     }
 }
-} // namespace
 
 void RBaseArray::Init(NVisualObject* const* items, int count)
 {

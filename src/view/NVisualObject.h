@@ -80,6 +80,8 @@ public:
         kSelectedNotVisible = 11,
         kSetBoth = 12,
     };
+    /// The own state (visible and selected bits) event asks for, from own; other events keep it.
+    [[nodiscard]] static int OwnStateAfter(int event, int own);
 
     /// Links to parent without registering with it (the parent's own operations or the caller
     /// do that), then takes ownState.
