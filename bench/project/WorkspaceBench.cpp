@@ -16,6 +16,8 @@
 #include "project/NWorkspace.h"
 #include "project/Tree.h"
 
+#include "BenchWorkspace.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -29,79 +31,24 @@ namespace
 constexpr int kProjects = 50;
 constexpr int kRunsPerSubSet = 100;
 
-NFilePath PathOf(const std::string& text)
-{
-    NFilePath path;
-    path.SetStoredText(NStr(text.c_str()));
-    return path;
-}
-
 std::string DataFolder()
 {
-    return std::filesystem::canonical("/proc/self/exe").parent_path().string() +
-           "/workspace_bench_data";
+    return BenchDataFolder("workspace_bench_data");
 }
 
 WorkspaceLocations Locations()
 {
-    WorkspaceLocations locations;
-    locations.projectsFolder = NFolder(PathOf(DataFolder()), NStr("Projects"));
-    locations.defaultWorkspace = PathOf(DataFolder() + "/Projects/Experiment3.mws");
-    locations.importedFiles = NFolder(PathOf(DataFolder()), NStr("Imported"));
-    return locations;
+    return BenchLocations(DataFolder());
 }
 
 std::string WorkspacePath()
 {
-    return DataFolder() + "/Projects/Bench.mws";
+    return BenchWorkspacePath(DataFolder());
 }
 
-/// Builds the workspace once; later runs find it in place.
 void EnsureWorkspace()
 {
-    const std::string done = DataFolder() + "/complete";
-    if (std::filesystem::exists(done))
-        return;
-    std::filesystem::remove_all(DataFolder());
-    ProjectsManager projects;
-    NWorkspace workspace(projects, Locations());
-    InstallWorkspace(&workspace);
-    (void)workspace.CreateNew(PathOf(WorkspacePath()), NStr("Bench"));
-    for (int p = 0; p < kProjects; ++p)
-    {
-        const std::string name = "Project " + std::to_string(p);
-        const std::string folder = DataFolder() + "/Projects/" + name;
-        NProject* project = projects.CreateProject(false, NStr(name.c_str()), NStr(""),
-                                                   PathOf(folder + "/" + name + ".prj"));
-        NPopulation* root =
-            NPopulation::NewNode(project, NStr("Match"), NPopulation::kNode, NStr(""), false);
-        root->CreateRootData();
-        project->GetContainer().Append(root);
-        for (int s = 0; s < 2; ++s)
-        {
-            const std::string subName = "Sub " + std::to_string(s);
-            NPopulation* sub = root->CreateChild(NStr(subName.c_str()), NPopulation::kNode,
-                                                 NStr(""), false, Tree<NPopulation>::kLast);
-            for (int r = 0; r < kRunsPerSubSet; ++r)
-            {
-                const std::string run = "run " + std::to_string(s * kRunsPerSubSet + r);
-                GelID image;
-                GlobalID identifier;
-                identifier.Generate();
-                image.Bind(identifier, PathOf(folder + "/Raw Images/" + run + ".ims"), 1);
-                NFilePath dataPath;
-                NPopulation::GetDataFilePathFor(sub, image.GetPath(), dataPath);
-                GelID data;
-                identifier.Generate();
-                data.Bind(identifier, dataPath, 1);
-                (void)NPopulation::AddLeaf(sub, data, image, Tree<NPopulation>::kLast);
-            }
-        }
-        workspace.AddVisibleProject(project, nullptr);
-    }
-    (void)workspace.Save();
-    InstallWorkspace(nullptr);
-    std::ofstream(done) << "built\n";
+    EnsureBenchWorkspace(DataFolder(), kProjects, kRunsPerSubSet, false);
 }
 
 /// The project and match-set files of the workspace, with the workspace file.
@@ -124,7 +71,7 @@ struct OpenWorkspace
     explicit OpenWorkspace(bool together = true) : workspace(projects, Locations())
     {
         InstallWorkspace(&workspace);
-        (void)workspace.Open(PathOf(WorkspacePath()));
+        (void)workspace.Open(BenchPath(WorkspacePath()));
         if (together)
             (void)projects.EnsureReadAll();
         else
@@ -162,7 +109,7 @@ void BM_Workspace_OpenAndReadAll_Baseline(benchmark::State& state)
             XMLTree tree;
             const bool workspace = file == WorkspacePath();
             const bool project = file.ends_with(".prj");
-            benchmark::DoNotOptimize(tree.ReadFile(PathOf(file),
+            benchmark::DoNotOptimize(tree.ReadFile(BenchPath(file),
                                                    NTagName(NStr(workspace ? "Workspace"
                                                                  : project ? "Project"
                                                                            : "Match Set")),
@@ -183,10 +130,10 @@ void BM_Workspace_SaveUnmodified_Baseline(benchmark::State& state)
 {
     EnsureWorkspace();
     NBigString text;
-    (void)NFile::ReadAll(PathOf(WorkspacePath()), text);
+    (void)NFile::ReadAll(BenchPath(WorkspacePath()), text);
     const std::string copy = DataFolder() + "/copy/Bench.mws";
     for (auto _ : state)
-        benchmark::DoNotOptimize(NFile::WriteAll(PathOf(copy), text, NStr(""), NStr("")));
+        benchmark::DoNotOptimize(NFile::WriteAll(BenchPath(copy), text, NStr(""), NStr("")));
 }
 
 void BM_Workspace_SaveAllModified(benchmark::State& state)
@@ -216,13 +163,13 @@ void BM_Workspace_SaveAllModified_Baseline(benchmark::State& state)
     for (const std::string& file : WorkspaceFiles())
     {
         NBigString text;
-        (void)NFile::ReadAll(PathOf(file), text);
+        (void)NFile::ReadAll(BenchPath(file), text);
         files.emplace_back(DataFolder() + "/copy/" + std::to_string(files.size()) + ".xml",
                            std::move(text));
     }
     for (auto _ : state)
         for (const auto& [path, text] : files)
-            benchmark::DoNotOptimize(NFile::WriteAll(PathOf(path), text, NStr(""), NStr("")));
+            benchmark::DoNotOptimize(NFile::WriteAll(BenchPath(path), text, NStr(""), NStr("")));
 }
 
 /// The same bytes written without the flush to disk: what the atomic save's fsync costs is

@@ -7,6 +7,7 @@
 // the same rebuild also runs into a real tree, frozen as the view does it and not frozen.
 #include "ui/QTableControl.h"
 
+#include "BenchWorkspace.h"
 #include "FakeTablePeer.h"
 #include "FakeTreePeer.h"
 #include "FakeWindowPeer.h"
@@ -58,100 +59,44 @@ constexpr int kRunsPerSubSet = 100;
 constexpr int kDigeRuns = 4;
 constexpr int kRunsPerClass = 50;
 
-NFilePath PathOf(const std::string& text)
-{
-    NFilePath path;
-    path.SetStoredText(NStr(text.c_str()));
-    return path;
-}
-
 std::string DataFolder()
 {
-    return std::filesystem::canonical("/proc/self/exe").parent_path().string() +
-           "/workspace_tree_bench_data";
+    return BenchDataFolder("workspace_tree_bench_data");
 }
 
 WorkspaceLocations Locations()
 {
-    WorkspaceLocations locations;
-    locations.projectsFolder = NFolder(PathOf(DataFolder()), NStr("Projects"));
-    locations.defaultWorkspace = PathOf(DataFolder() + "/Projects/Experiment3.mws");
-    locations.importedFiles = NFolder(PathOf(DataFolder()), NStr("Imported"));
-    return locations;
+    return BenchLocations(DataFolder());
 }
 
 std::string WorkspacePath()
 {
-    return DataFolder() + "/Projects/Bench.mws";
+    return BenchWorkspacePath(DataFolder());
 }
 
-/// A leaf of node bound to identities whose files need not exist.
-NPopulationLeaf* AddRun(NPopulation* node, const std::string& folder, const std::string& run)
-{
-    GelID image;
-    GlobalID identifier;
-    identifier.Generate();
-    image.Bind(identifier, PathOf(folder + "/Raw Images/" + run + ".ims"), 1);
-    NFilePath dataPath;
-    NPopulation::GetDataFilePathFor(node, image.GetPath(), dataPath);
-    GelID data;
-    identifier.Generate();
-    data.Bind(identifier, dataPath, 1);
-    return NPopulation::AddLeaf(node, data, image, Tree<NPopulation>::kLast);
-}
-
-/// Builds the workspace once; later runs find it in place.
+/// Each root also holds a DIGE set and a class tree of two classes of the sub-match sets' runs.
 void EnsureWorkspace()
 {
-    const std::string done = DataFolder() + "/complete";
-    if (std::filesystem::exists(done))
-        return;
-    std::filesystem::remove_all(DataFolder());
-    ProjectsManager projects;
-    NWorkspace workspace(projects, Locations());
-    InstallWorkspace(&workspace);
-    (void)workspace.CreateNew(PathOf(WorkspacePath()), NStr("Bench"));
-    NProject* previous = nullptr;
-    for (int p = 0; p < kProjects; ++p)
-    {
-        const std::string name = "Project " + std::to_string(p);
-        const std::string folder = DataFolder() + "/Projects/" + name;
-        NProject* project = projects.CreateProject(false, NStr(name.c_str()), NStr(""),
-                                                   PathOf(folder + "/" + name + ".prj"));
-        NPopulation* root =
-            NPopulation::NewNode(project, NStr("Match"), NPopulation::kNode, NStr(""), false);
-        root->CreateRootData();
-        project->GetContainer().Append(root);
-        std::vector<NPopulationLeaf*> leaves;
-        for (int s = 0; s < 2; ++s)
+    EnsureBenchWorkspace(
+        DataFolder(), kProjects, kRunsPerSubSet, true,
+        [](NPopulation* root, const std::string& folder,
+           const std::vector<NPopulationLeaf*>& leaves)
         {
-            const std::string subName = "Sub " + std::to_string(s);
-            NPopulation* sub = root->CreateChild(NStr(subName.c_str()), NPopulation::kNode,
-                                                 NStr(""), false, Tree<NPopulation>::kLast);
-            for (int r = 0; r < kRunsPerSubSet; ++r)
-                leaves.push_back(
-                    AddRun(sub, folder, "run " + std::to_string(s * kRunsPerSubSet + r)));
-        }
-        NPopulation* dige = root->CreateChild(NStr("DIGE"), NPopulation::kDige, NStr(""), false,
-                                              Tree<NPopulation>::kLast);
-        for (int r = 0; r < kDigeRuns; ++r)
-            (void)AddRun(dige, folder, "dige " + std::to_string(r));
-        NClassRoot& classes = root->GetRootData()->GetClassRoot();
-        for (int c = 0; c < 2; ++c)
-        {
-            const std::string className = "Class " + std::to_string(c);
-            NClass* cls =
-                classes.CreateChild(NStr(className.c_str()), NStr(""), Tree<NClass>::kLast, false);
-            for (int r = 0; r < kRunsPerClass; ++r)
-                (void)cls->AddGel(leaves[std::size_t(c * kRunsPerSubSet + r)],
-                                  Tree<NClass>::kLast);
-        }
-        workspace.AddVisibleProject(project, previous);
-        previous = project;
-    }
-    (void)workspace.Save();
-    InstallWorkspace(nullptr);
-    std::ofstream(done) << "built\n";
+            NPopulation* dige = root->CreateChild(NStr("DIGE"), NPopulation::kDige, NStr(""),
+                                                  false, Tree<NPopulation>::kLast);
+            for (int r = 0; r < kDigeRuns; ++r)
+                (void)AddBenchRun(dige, folder, "dige " + std::to_string(r));
+            NClassRoot& classes = root->GetRootData()->GetClassRoot();
+            for (int c = 0; c < 2; ++c)
+            {
+                const std::string className = "Class " + std::to_string(c);
+                NClass* cls = classes.CreateChild(NStr(className.c_str()), NStr(""),
+                                                  Tree<NClass>::kLast, false);
+                for (int r = 0; r < kRunsPerClass; ++r)
+                    (void)cls->AddGel(leaves[std::size_t(c * kRunsPerSubSet + r)],
+                                      Tree<NClass>::kLast);
+            }
+        });
 }
 
 #ifdef SPX_BENCH_NATIVE_TREE
@@ -218,7 +163,7 @@ struct OpenWindow
     {
         EnsureWorkspace();
         InstallWorkspace(&workspace);
-        (void)workspace.Open(PathOf(WorkspacePath()));
+        (void)workspace.Open(BenchPath(WorkspacePath()));
         (void)projects.EnsureReadAll();
         window = std::make_unique<NWorkspaceWindow>();
         NPopulation* root = projects.GetAt(kProjects / 2)->GetContainer().GetAt(0);
