@@ -1,5 +1,6 @@
 #include "detection/PeakDetector2.h"
 
+#include "ManualClock.h"
 #include "DetectionRuns.h"
 #include "TempFolder.h"
 #include "detection/RowExtractManager.h"
@@ -284,23 +285,6 @@ TEST_F(PeakDetector2Test, RunWithoutMzAxisFindsNothing)
 
 namespace
 {
-/// A clock one second further at every look, so that every Esc poll is due.
-class RunningClock : public QClock
-{
-public:
-    RunningClock() : m_previous(Install(this)) {}
-    ~RunningClock() override { Install(m_previous); }
-    TimePoint Now() override
-    {
-        m_now += std::chrono::seconds(1);
-        return m_now;
-    }
-
-private:
-    QClock* m_previous;
-    TimePoint m_now = NDelay::Clock::now();
-};
-
 /// Esc at the given poll.
 class EscAt : public ShowProgress::Input
 {

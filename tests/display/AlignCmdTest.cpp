@@ -12,6 +12,7 @@
 #include "ui/QClock.h"
 #include "ui/ShowProgress.h"
 
+#include "ManualClock.h"
 #include "GelPaneWorld.h"
 #include "LinearWarp.h"
 #include "PaneWorld.h"
@@ -72,23 +73,6 @@ public:
 private:
     int m_poll;
     ShowProgress::Input* m_previous;
-};
-
-/// A clock one second further at every look, so that every Esc poll is due.
-class RunningClock : public QClock
-{
-public:
-    RunningClock() : m_previous(Install(this)) {}
-    ~RunningClock() override { Install(m_previous); }
-    TimePoint Now() override
-    {
-        m_now += std::chrono::seconds(1);
-        return m_now;
-    }
-
-private:
-    QClock* m_previous;
-    TimePoint m_now = NDelay::Clock::now();
 };
 
 /// Moves points by a fixed shift.

@@ -24,3 +24,23 @@ private:
     QClock* m_previous;
     TimePoint m_now = NDelay::Clock::now();
 };
+
+/// A clock one second further at every look, so that every Esc poll is due; installed while it
+/// lives.
+class RunningClock : public QClock
+{
+public:
+    RunningClock() : m_previous(Install(this)) {}
+    RunningClock(const RunningClock&) = delete;
+    RunningClock& operator=(const RunningClock&) = delete;
+    ~RunningClock() override { Install(m_previous); }
+    TimePoint Now() override
+    {
+        m_now += std::chrono::seconds(1);
+        return m_now;
+    }
+
+private:
+    QClock* m_previous;
+    TimePoint m_now = NDelay::Clock::now();
+};
