@@ -47,7 +47,7 @@ std::vector<double> PythonModel(int z, double mz, int count)
     return model;
 }
 
-struct PeakSpec
+struct PlannedPeak
 {
     double mz;
     int row;
@@ -63,7 +63,7 @@ int Column(double mz)
 class PeakRun
 {
 public:
-    explicit PeakRun(const std::vector<PeakSpec>& specs)
+    explicit PeakRun(const std::vector<PlannedPeak>& planned)
     {
         static int counter = 0;
         const char* tmp = std::getenv("TMPDIR");
@@ -76,11 +76,11 @@ public:
         axes->SetYAxis(std::make_unique<UnitAxis>(kAxisSeconds, 0.0, 1.0, 1000));
         gel->SetAxes(std::move(axes));
         NDynamicArray<BaseSpot*> spots;
-        for (const PeakSpec& spec : specs)
+        for (const PlannedPeak& one : planned)
         {
             auto* peak = new Isotope();
-            peak->SetMeasures(spec.intensity, 0, 0, 0);
-            const QPoint at(Column(spec.mz), spec.row);
+            peak->SetMeasures(one.intensity, 0, 0, 0);
+            const QPoint at(Column(one.mz), one.row);
             peak->SetPositionAndBox(at, QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1));
             EXPECT_TRUE(spots.Add(peak));
             peaks.push_back(peak);
@@ -111,7 +111,7 @@ public:
         return result;
     }
 
-    /// The indexes of the specs of a group's members, by column.
+    /// The indexes of the planned peaks of a group's members, by column.
     [[nodiscard]] std::vector<int> Members(const BaseSpot& group) const
     {
         std::vector<int> indexes;
@@ -140,12 +140,12 @@ public:
 };
 
 /// count isotopes of charge z from mz at row, the first of height intensity.
-void AddLadder(std::vector<PeakSpec>& specs, int z, double mz, int row, double intensity,
+void AddLadder(std::vector<PlannedPeak>& planned, int z, double mz, int row, double intensity,
                int count)
 {
     const std::vector<double> model = PythonModel(z, mz, count);
     for (int k = 0; k < count; ++k)
-        specs.push_back(PeakSpec{mz + k * kNeutron / z, row,
+        planned.push_back(PlannedPeak{mz + k * kNeutron / z, row,
                                  float(intensity * model[std::size_t(k)] / model[0])});
 }
 
@@ -168,23 +168,23 @@ TEST_F(DeisotopeTest, BothVariantsFindEachLadderAmongUnrelatedPeaks)
     };
     const Ladder ladders[] = {{1, 600.0, 10, 1e6}, {2, 450.0, 20, 4e5}, {3, 400.0, 30, 8e5},
                               {4, 330.0, 40, 2e5}, {5, 310.0, 50, 6e5}};
-    std::vector<PeakSpec> specs;
+    std::vector<PlannedPeak> planned;
     std::vector<int> firsts;
     for (const Ladder& l : ladders)
     {
-        firsts.push_back(int(specs.size()));
-        AddLadder(specs, l.z, l.mz, l.row, l.height, 4);
+        firsts.push_back(int(planned.size()));
+        AddLadder(planned, l.z, l.mz, l.row, l.height, 4);
     }
-    const int ladderPeaks = int(specs.size());
+    const int ladderPeaks = int(planned.size());
     // Unrelated peaks: one on each ladder row far from its ladder, and others on rows of their own.
     for (const Ladder& l : ladders)
-        specs.push_back(PeakSpec{850.0 + l.z * 7.37, l.row, float(l.height * 0.7)});
+        planned.push_back(PlannedPeak{850.0 + l.z * 7.37, l.row, float(l.height * 0.7)});
     for (int i = 0; i < 30; ++i)
-        specs.push_back(PeakSpec{320.0 + 17.3 * i, 60 + 3 * i, float(1000 + 50000 * (i % 7))});
+        planned.push_back(PlannedPeak{320.0 + 17.3 * i, 60 + 3 * i, float(1000 + 50000 * (i % 7))});
 
     for (int variant : {0, 1})
     {
-        PeakRun run(specs);
+        PeakRun run(planned);
         ASSERT_TRUE(run.Run(variant, DeisotopeValues()));
         ASSERT_EQ(run.groups.GetCount(), 5) << variant << ": " << run.Describe();
         for (int i = 0; i < run.groups.GetCount(); ++i)
@@ -214,16 +214,16 @@ TEST_F(DeisotopeTest, LinkingCases)
     struct Case
     {
         const char* what;
-        std::vector<PeakSpec> peaks;
+        std::vector<PlannedPeak> peaks;
         DeisotopeValues values;
         std::vector<int> variants;
         std::string expected; // Describe() of the groups
     };
-    std::vector<PeakSpec> cut;
+    std::vector<PlannedPeak> cut;
     AddLadder(cut, 2, 600.0, 10, 1e5, 4);
-    std::vector<PeakSpec> cut125 = cut;
+    std::vector<PlannedPeak> cut125 = cut;
     cut125[3].intensity = float(cut[3].intensity / 1.25);
-    std::vector<PeakSpec> cut115 = cut;
+    std::vector<PlannedPeak> cut115 = cut;
     cut115[3].intensity = float(cut[3].intensity / 1.15);
     const std::vector<double> one = PythonModel(1, 600.0, 3);
     const Case cases[] = {
@@ -263,9 +263,9 @@ TEST_F(DeisotopeTest, LinkingCases)
 
 TEST_F(DeisotopeTest, ChargeGroupsOfTheRunAreRemovedWhateverTheRegion)
 {
-    std::vector<PeakSpec> specs;
-    AddLadder(specs, 2, 600.0, 10, 1e5, 3);
-    PeakRun run(specs);
+    std::vector<PlannedPeak> planned;
+    AddLadder(planned, 2, 600.0, 10, 1e5, 3);
+    PeakRun run(planned);
     // A group of the MS-Run outside the region.
     auto* old = new Charge();
     old->SetCharge(2);
@@ -350,13 +350,13 @@ TEST_F(DeisotopeTest, EntryChoosesTheVariantAndStopsOnEsc)
 {
     // A charge 1 ladder drifting by 2 rows a peak: the first variant links it pair by pair,
     // the second sees the third peak 4 rows from the seed.
-    std::vector<PeakSpec> specs;
-    AddLadder(specs, 1, 600.0, 10, 1e5, 3);
-    specs[1].row = 12;
-    specs[2].row = 14;
+    std::vector<PlannedPeak> planned;
+    AddLadder(planned, 1, 600.0, 10, 1e5, 3);
+    planned[1].row = 12;
+    planned[2].row = 14;
     for (int detector : {0, 1})
     {
-        PeakRun run(specs);
+        PeakRun run(planned);
         SetCurrentDetector(detector);
         EXPECT_TRUE(Deisotope(*run.gel, DeisotopeValues{1, 1, 2, 3}, QRect(0, 0, 199999, 999),
                               run.groups));
@@ -366,7 +366,7 @@ TEST_F(DeisotopeTest, EntryChoosesTheVariantAndStopsOnEsc)
 
     LateClock clock;
     EscNow esc;
-    PeakRun run(specs);
+    PeakRun run(planned);
     SegmentationProgress progress(NStr("Peaks deisotoping"), 1, true);
     EXPECT_THROW((void)Deisotope(*run.gel, DeisotopeValues(), QRect(0, 0, 199999, 999),
                                  run.groups),

@@ -33,7 +33,7 @@ private:
 };
 } // namespace
 
-TEST(SpectraRows, ReadAtTheMassStepAndScaledBack)
+TEST(BinFileRows, ReadAtTheMassStepAndScaledBack)
 {
     TestCommandHost commands;
     spectra_test::ScratchFolder folder;
