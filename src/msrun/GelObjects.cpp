@@ -175,9 +175,14 @@ GelObjects::GelObject& GelObjects::FindOrAddGel(Gel& gel, int tag)
     return *m_entries.back();
 }
 
-void GelObjects::CollectCommonIndices(const GelObjects& other, NDynamicArray<int>& out) const
+void GelObjects::CollectCommonIndices(const CommonObjectsList& otherList,
+                                      NDynamicArray<int>& out) const
 {
     out.RemoveLast(out.GetCount());
+    const auto* objects = dynamic_cast<const GelObjects*>(&otherList);
+    if (objects == nullptr)
+        return;
+    const GelObjects& other = *objects;
     (void)out.SetCapacity(1024, false);
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
     {

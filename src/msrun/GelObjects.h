@@ -2,6 +2,7 @@
 
 #include "base/NDynamicArray.h"
 #include "base/QRect.h"
+#include "ui/CommonObjectsList.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,7 @@ class Sheet;
 /// item number; -1 for none): one entry per MS-Run, in the order the MS-Runs were first added.
 /// Peaks are held by reference and known by identifier, so that a list kept while peaks are
 /// added and deleted never reaches a deleted peak.
-class GelObjects
+class GelObjects : public CommonObjectsList
 {
 public:
     /// The objects of one MS-Run (not counted; it outlives the list).
@@ -88,7 +89,7 @@ public:
     };
 
     GelObjects();
-    ~GelObjects();
+    ~GelObjects() override;
     GelObjects(const GelObjects&) = delete;
     GelObjects& operator=(const GelObjects&) = delete;
 
@@ -120,8 +121,10 @@ public:
 
     /// The tags this list shares with other, from the last entry to the first whose MS-Run other
     /// has too: the entry's tag when 0 or more, then those of its peaks (from the last) still in
-    /// the MS-Run that other holds, then those of its annotations that other holds.
-    void CollectCommonIndices(const GelObjects& other, NDynamicArray<int>& out) const;
+    /// the MS-Run that other holds, then those of its annotations that other holds. Nothing when
+    /// other is not a GelObjects.
+    void CollectCommonIndices(const CommonObjectsList& other,
+                              NDynamicArray<int>& out) const override;
 
 private:
     std::vector<std::unique_ptr<GelObject>> m_entries;

@@ -10,9 +10,11 @@
 #include "base/QuestionKey.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
-#include "display/OverlayAnnotationManager.h"
-#include "display/SpotOverlayManager.h"
+#include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "msrun/GelObjects.h"
+#include "msrun/GelObjectsHost.h"
+#include "msrun/SelectableAnnotation.h"
 #include "prefs/NUserPreferences.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/NPopulationLeaf.h"
@@ -891,44 +893,40 @@ void Sheet::CancelGroupSelection()
     m_groupSelection = std::make_unique<GroupSelectionCB>(*this);
 }
 
-void Sheet::GetImageSelection(Selection& out) const
+void Sheet::GetImageSelection(GelObjects& out) const
 {
-    out.clear();
+    GelObjectsHost& host = GelObjectsHost::Get();
     NDynamicArray<GelPane*> panes;
     GetAllPanes(panes);
-    for (int i = 0; i < panes.GetCount(); ++i)
+    NDynamicArray<BaseSpot*> peaks;
+    NDynamicArray<SelectableAnnotation*> annotations;
+    for (GelPane* pane : panes)
     {
-        GelPane& pane = *panes[i];
-        SelectedObjects objects;
-        objects.gel = &pane.GetGel();
-        pane.GetSpotOverlays().GetSelectedPeakIds(objects.peaks);
-        pane.GetAnnotationOverlays().GetSelectedAnnotationIds(objects.annotations);
-        if (objects.peaks.GetCount() == 0 && objects.annotations.GetCount() == 0)
-            continue;
-        auto same = std::find_if(out.begin(), out.end(), [&](const SelectedObjects& entry)
-                                 { return entry.gel == objects.gel; });
-        if (same == out.end())
-        {
-            out.push_back(std::move(objects));
-            continue;
-        }
-        for (int p = 0; p < objects.peaks.GetCount(); ++p)
-            (void)same->peaks.AddUnique(objects.peaks[p]);
-        for (int a = 0; a < objects.annotations.GetCount(); ++a)
-            (void)same->annotations.AddUnique(objects.annotations[a]);
+        host.GetSelectionOfPane(*pane, peaks, annotations);
+        GelObjects::GelObject& entry = out.FindOrAddGel(pane->GetGel(), -1);
+        for (BaseSpot* peak : peaks)
+            (void)entry.AddObject(*peak, -1);
+        for (SelectableAnnotation* annotation : annotations)
+            (void)entry.AddAnnotation(*annotation, -1);
     }
 }
 
-void Sheet::UpdateCurrentObjects(const Selection& selection)
+void Sheet::UpdateCurrentObjects(const GelObjects& selection)
 {
     CurrentObject peak;
     CurrentObject annotation;
-    for (const SelectedObjects& entry : selection)
+    NDynamicArray<BaseSpot*> peaks;
+    for (int i = 0; i < selection.GetCount(); ++i)
     {
-        if (peak.gel == nullptr && entry.peaks.GetCount() > 0)
-            peak = CurrentObject{entry.gel, entry.peaks[0]};
-        if (annotation.gel == nullptr && entry.annotations.GetCount() > 0)
-            annotation = CurrentObject{entry.gel, entry.annotations[0]};
+        const GelObjects::GelObject& entry = selection.GetEntry(i);
+        if (peak.gel == nullptr)
+        {
+            entry.GetPeaks(peaks, nullptr);
+            if (peaks.GetCount() > 0)
+                peak = CurrentObject{&entry.GetGel(), peaks[0]->GetId()};
+        }
+        if (annotation.gel == nullptr && !entry.GetAnnotations().empty())
+            annotation = CurrentObject{&entry.GetGel(), entry.GetAnnotations()[0]->GetIndex()};
         if (peak.gel != nullptr && annotation.gel != nullptr)
             break;
     }
@@ -941,17 +939,15 @@ void Sheet::UpdateCurrentObjects(const Selection& selection)
 
 void Sheet::SyncCurrentObjectsFromImages()
 {
-    Selection selection;
-    GetImageSelection(selection);
-    for (const SelectedObjects& entry : selection)
-    {
-        if (m_currentPeak.gel == entry.gel && entry.peaks.IndexOf(m_currentPeak.id) >= 0)
-            return;
-        if (m_currentAnnotation.gel == entry.gel &&
-            entry.annotations.IndexOf(m_currentAnnotation.id) >= 0)
-            return;
-    }
-    UpdateCurrentObjects(selection);
+    GelObjects images;
+    GetImageSelection(images);
+    GelObjects current;
+    current.AddCurrentObjectsOfSheet(*this);
+    NDynamicArray<int> common;
+    current.CollectCommonIndices(images, common);
+    if (images.GetCount() > 0 && common.GetCount() > 0)
+        return;
+    UpdateCurrentObjects(images);
 }
 
 NModificationNotifier::Object& Sheet::GetNotifier(int channel)

@@ -16,6 +16,7 @@
 #include <vector>
 
 class Gel;
+class GelObjects;
 class GelPane;
 class GelStackPane;
 class MatchSet;
@@ -122,15 +123,6 @@ public:
 
         bool operator==(const CurrentObject&) const = default;
     };
-
-    /// The objects selected in the panes of one MS-Run.
-    struct SelectedObjects
-    {
-        Gel* gel = nullptr;
-        NDynamicArray<std::int32_t> peaks;
-        NDynamicArray<std::int32_t> annotations;
-    };
-    using Selection = std::vector<SelectedObjects>;
 
     /// The preferences new sheets and panes read (not owned; null: the defaults).
     static void SetUserPreferences(const NUserPreferences* preferences);
@@ -264,14 +256,14 @@ public:
     /// Queues the group selection for the next idle pass / takes it out.
     void PostGroupSelection();
     void CancelGroupSelection();
-    /// The current peak and annotation from the first selected ones of selection; channel 4
-    /// when either changed.
-    void UpdateCurrentObjects(const Selection& selection);
+    /// The current peak and annotation from the first selected ones of selection (the first
+    /// entry with peaks, the first with annotations); channel 4 when either changed.
+    void UpdateCurrentObjects(const GelObjects& selection);
     /// Keeps the current objects while one is still selected in the panes, else takes them
     /// from the panes' selection.
     void SyncCurrentObjectsFromImages();
-    /// The selection of the panes, one entry per MS-Run with selected objects.
-    void GetImageSelection(Selection& out) const;
+    /// Adds the selection of every pane, in pane order, each to the entry of its MS-Run.
+    void GetImageSelection(GelObjects& out) const;
     [[nodiscard]] const CurrentObject& GetCurrentPeak() const { return m_currentPeak; }
     [[nodiscard]] const CurrentObject& GetCurrentAnnotation() const { return m_currentAnnotation; }
     [[nodiscard]] NModificationNotifier::Object& GetNotifier(int channel);

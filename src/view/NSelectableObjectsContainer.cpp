@@ -216,12 +216,12 @@ void NSelectableObjectsContainer::NotifySelectionChanged()
         m_pane->Invalidate();
 }
 
-void NSelectableObjectsContainer::CollectIndices(const NCommonIndexSource& selection,
-                                                 const void* plotObjects,
+void NSelectableObjectsContainer::CollectIndices(const CommonObjectsList& selection,
+                                                 const CommonObjectsList& plotObjects,
                                                  NDynamicArray<int>& indices) const
 {
     NDynamicArray<int> named;
-    selection.CollectCommonIndices(plotObjects, named);
+    plotObjects.CollectCommonIndices(selection, named);
     indices.SetCount(0);
     // A selection may name indices this plot does not have: they are ignored.
     for (int index : named)
@@ -229,8 +229,8 @@ void NSelectableObjectsContainer::CollectIndices(const NCommonIndexSource& selec
             (void)indices.Add(index);
 }
 
-bool NSelectableObjectsContainer::SelectObjectsOf(const NCommonIndexSource& selection,
-                                                  const void* plotObjects)
+bool NSelectableObjectsContainer::SelectObjectsOf(const CommonObjectsList& selection,
+                                                  const CommonObjectsList& plotObjects)
 {
     for (int i = 0; i < GetCount(); ++i)
         GetObject(i)->ChangeState(kClearSelected);
@@ -252,8 +252,8 @@ bool NSelectableObjectsContainer::SelectObjectsOf(const NCommonIndexSource& sele
     return true;
 }
 
-bool NSelectableObjectsContainer::SetCurrentFrom(const NCommonIndexSource& selection,
-                                                 const void* plotObjects)
+bool NSelectableObjectsContainer::SetCurrentFrom(const CommonObjectsList& selection,
+                                                 const CommonObjectsList& plotObjects)
 {
     NDynamicArray<int> indices;
     CollectIndices(selection, plotObjects, indices);

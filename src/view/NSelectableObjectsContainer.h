@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "ui/CommonObjectsList.h"
 #include "view/DisplayLayer.h"
 #include "view/SelectedObjectsOutliner.h"
 
@@ -9,16 +10,6 @@
 class NMouseEvent;
 class NPlotterPane;
 class NSelectableObject;
-
-/// Answers which objects of a plot a selection of model objects names: the indices, in the
-/// plot's object list, of the objects common to both. The model's selection implements it.
-class NCommonIndexSource
-{
-public:
-    virtual ~NCommonIndexSource() = default;
-    /// Appends the indices into plotObjects (the plot's own list) of the selected objects.
-    virtual void CollectCommonIndices(const void* plotObjects, NDynamicArray<int>& indices) const = 0;
-};
 
 /// The layer that owns the selectable objects of one plot pane: it keeps a current object, runs
 /// rubber-band selection and keyboard stepping, draws the outlines and the current frame, and
@@ -83,10 +74,11 @@ public:
     /// Through the selection when more than one object is selected, else moves a single
     /// selection through all objects; wraps around.
     void Step(bool forward);
-    /// Selects the objects that selection names; false when it names none.
-    bool SelectObjectsOf(const NCommonIndexSource& selection, const void* plotObjects);
-    /// The first object selection names becomes current; false when it names none.
-    bool SetCurrentFrom(const NCommonIndexSource& selection, const void* plotObjects);
+    /// Selects the objects whose indices plotObjects (the plot's own list, tagged with the
+    /// objects' indices) shares with selection; false when they share none.
+    bool SelectObjectsOf(const CommonObjectsList& selection, const CommonObjectsList& plotObjects);
+    /// The first of those objects becomes current; false when there is none.
+    bool SetCurrentFrom(const CommonObjectsList& selection, const CommonObjectsList& plotObjects);
     /// The outlines, then the current object's frame.
     void DrawSelection(QDrawContext& context);
     void InvalidateOutlines();
@@ -111,8 +103,8 @@ private:
     static void RunSelectionChanged(void* container);
     void NotifyCurrentChanged();
     void NotifySelectionChanged();
-    /// The indices selection names that are indices of objects.
-    void CollectIndices(const NCommonIndexSource& selection, const void* plotObjects,
+    /// The indices plotObjects shares with selection that are indices of objects.
+    void CollectIndices(const CommonObjectsList& selection, const CommonObjectsList& plotObjects,
                         NDynamicArray<int>& indices) const;
 
     NDynamicArray<NVisualObject*> m_objects; // NSelectableObject, owned

@@ -10,6 +10,7 @@
 #include "display/SpotOverlayManager.h"
 #include "msrun/GelObjects.h"
 #include "msrun/Isotope.h"
+#include "msrun/SelectableAnnotation.h"
 #include "msrun/SpotsManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -22,6 +23,8 @@
 #include "ui/QClock.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "view/NGridPane.h"
+#include "view/NSelectableObject.h"
+#include "view/NSelectableObjectsContainer.h"
 
 #include "PaneWorld.h"
 #include "TempFolder.h"
@@ -663,25 +666,66 @@ TEST_F(SheetWorld, TheUserChoosesTheReferenceAmongTheRunsOfThePanes)
     EXPECT_EQ(sheet->GetReference(), Pane(*sheet, "B1"));
 }
 
+/// An annotation of a run known by its index, as object lists see annotations.
+class NoteOfRun : public SelectableAnnotation
+{
+public:
+    NoteOfRun(Gel& gel, int index) : m_gel(gel), m_index(index) {}
+    int GetIndex() const override { return m_index; }
+    Gel* GetGel() const override { return &m_gel; }
+    QRect GetRect() const override { return QRect(m_index, m_index, m_index + 1, m_index + 1); }
+    void SetOverlaysState(const NDynamicArray<GelPane*>&, int) override {}
+
+private:
+    Gel& m_gel;
+    int m_index;
+};
+
+/// Peaks at (2 + 4 k, 3) added to gel.
+std::vector<BaseSpot*> AddPeaksTo(Gel& gel, int count)
+{
+    NDynamicArray<BaseSpot*> spots;
+    for (int k = 0; k < count; ++k)
+    {
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(QPoint(2 + 4 * k, 3), QRect(1 + 4 * k, 2, 3 + 4 * k, 4));
+        (void)spots.Add(peak);
+    }
+    EXPECT_TRUE(gel.AddSpots(nullptr, spots, true, false));
+    return std::vector<BaseSpot*>(spots.begin(), spots.end());
+}
+
 TEST_F(SheetWorld, CurrentObjectsAreTheFirstSelectedAndLeaveWithTheirRuns)
 {
     DrivenClock clock;
+    PaneGelHost peakHost;
+    GelHost* previous = GelHost::Install(&peakHost);
     std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b"}));
     clock.Advance(Sheet::kSyncDelay);
     KindLog current(sheet->GetNotifier(Sheet::kCurrentObjectChannel));
-    Sheet::Selection selection(3);
-    selection[0].gel = m_gels["a"].Get();
-    (void)selection[0].annotations.Add(7);
-    selection[1].gel = m_gels["b"].Get();
-    (void)selection[1].peaks.Add(3);
-    (void)selection[1].peaks.Add(4);
-    (void)selection[1].annotations.Add(9);
-    selection[2].gel = m_gels["a"].Get();
-    (void)selection[2].peaks.Add(5);
+    Gel& a = *m_gels["a"];
+    Gel& b = *m_gels["b"];
+    const std::vector<BaseSpot*> onA = AddPeaksTo(a, 1);
+    const std::vector<BaseSpot*> onB = AddPeaksTo(b, 2);
+    NoteOfRun note7(a, 7);
+    NoteOfRun note9(b, 9);
+    GelObjects selection;
+    // The first entry's only peak is deleted while the list is kept: the next entry's first
+    // peak becomes current.
+    GelObjects::GelObject& first = selection.FindOrAddGel(a, -1);
+    (void)first.AddAnnotation(note7, 1);
+    (void)first.AddObject(*onA[0], 2);
+    GelObjects::GelObject& second = selection.FindOrAddGel(b, -1);
+    (void)second.AddObject(*onB[1], 3);
+    (void)second.AddObject(*onB[0], 4);
+    (void)second.AddAnnotation(note9, 5);
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(onA[0]);
+    a.GetSpotsManager()->DeleteSpots(gone);
 
     sheet->UpdateCurrentObjects(selection);
-    EXPECT_EQ(sheet->GetCurrentPeak(), (Sheet::CurrentObject{m_gels["b"].Get(), 3}));
-    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{m_gels["a"].Get(), 7}));
+    EXPECT_EQ(sheet->GetCurrentPeak(), (Sheet::CurrentObject{&b, onB[1]->GetId()}));
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{&a, 7}));
     sheet->UpdateCurrentObjects(selection);
 
     // Closing the panes of the peak's MS-Run drops it at once.
@@ -689,13 +733,114 @@ TEST_F(SheetWorld, CurrentObjectsAreTheFirstSelectedAndLeaveWithTheirRuns)
     (void)closing.Add(Pane(*sheet, "B0"));
     EXPECT_TRUE(sheet->ClosePanes(closing));
     EXPECT_EQ(sheet->GetCurrentPeak(), Sheet::CurrentObject());
-    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{m_gels["a"].Get(), 7}));
+    EXPECT_EQ(sheet->GetCurrentAnnotation(), (Sheet::CurrentObject{&a, 7}));
 
     // The pass takes the current objects from the panes, where nothing is selected; the
     // changes are told once.
     clock.Advance(Sheet::kSyncDelay);
     EXPECT_EQ(sheet->GetCurrentAnnotation(), Sheet::CurrentObject());
     EXPECT_EQ(current.kinds, std::vector<int>{Sheet::kCurrentObjectChannel});
+    sheet.reset();
+    (void)GelHost::Install(previous);
+}
+
+// The pass keeps the current peak while a pane still selects it, whatever else is selected;
+// once it is no longer selected, the first selected peak of the panes takes its place.
+TEST_F(SheetWorld, ThePassKeepsTheCurrentPeakWhileItIsSelected)
+{
+    struct Commands : SheetsCommandHost
+    {
+        int GetApplicationMode() override { return 1; }
+    } commands;
+    CommandHost* previousCommands = CommandHost::Install(&commands);
+    DrivenClock clock;
+    PaneGelHost peakHost;
+    GelHost* previous = GelHost::Install(&peakHost);
+    std::unique_ptr<Sheet> sheet(MakeSheet({"A:a", "B:b"}));
+    Gel& a = *m_gels["a"];
+    Gel& b = *m_gels["b"];
+    const std::vector<BaseSpot*> onA = AddPeaksTo(a, 2);
+    const std::vector<BaseSpot*> onB = AddPeaksTo(b, 1);
+    GelObjects shown;
+    (void)shown.FindOrAddGel(a, -1).AddObject(*onA[0], -1);
+    (void)shown.FindOrAddGel(a, -1).AddObject(*onA[1], -1);
+    (void)shown.FindOrAddGel(b, -1).AddObject(*onB[0], -1);
+    for (int i = 0; i < shown.GetCount(); ++i)
+        (void)shown.GetEntry(i).SelectInSheet(*sheet);
+    GelObjects chosen;
+    (void)chosen.FindOrAddGel(b, -1).AddObject(*onB[0], -1);
+    sheet->UpdateCurrentObjects(chosen);
+    clock.Advance(Sheet::kSyncDelay);
+    EXPECT_EQ(sheet->GetCurrentPeak(), (Sheet::CurrentObject{&b, onB[0]->GetId()}));
+
+    GelObjects images;
+    sheet->GetImageSelection(images);
+    ASSERT_EQ(images.GetCount(), 2);
+    EXPECT_EQ(&images.GetEntry(0).GetGel(), &a);
+
+    Pane(*sheet, "B0")->GetSpotOverlays().UnselectAll();
+    sheet->SyncCurrentObjectsFromImages();
+    EXPECT_EQ(sheet->GetCurrentPeak().gel, &a);
+    NDynamicArray<BaseSpot*> selectedInA;
+    Pane(*sheet, "A0")->GetSpotOverlays().GetSelectedPeaks(selectedInA);
+    ASSERT_GT(selectedInA.GetCount(), 0);
+    EXPECT_EQ(sheet->GetCurrentPeak().id, selectedInA[0]->GetId());
+    sheet.reset();
+    (void)GelHost::Install(previous);
+    (void)CommandHost::Install(previousCommands);
+}
+
+// A plot keeps its rows as an object list tagged with the row numbers: a selection across
+// MS-Runs selects the rows it shares with that list, never a peak deleted meanwhile.
+TEST_F(SheetWorld, APlotSelectsTheRowsItSharesWithASelection)
+{
+    PaneGelHost peakHost;
+    GelHost* previous = GelHost::Install(&peakHost);
+    Gel& a = *m_gels["a"];
+    Gel& b = *m_gels["b"];
+    const std::vector<BaseSpot*> onA = AddPeaksTo(a, 3);
+    const std::vector<BaseSpot*> onB = AddPeaksTo(b, 2);
+    GelObjects rows; // rows 0 .. 4: a0 a1 a2 b0 b1
+    NSelectableObjectsContainer plot(nullptr, NSelectableObjectsContainer::kSquare, 9, 3, nullptr,
+                                     nullptr);
+    int row = 0;
+    for (const auto& [gel, peaks] : {std::pair{&a, onA}, std::pair{&b, onB}})
+        for (BaseSpot* peak : peaks)
+        {
+            (void)rows.FindOrAddGel(*gel, -1).AddObject(*peak, row);
+            plot.AddObject(new NSelectableObject(row, QPoint(10 * row, 10)));
+            ++row;
+        }
+    GelObjects selection;
+    (void)selection.FindOrAddGel(b, -1).AddObject(*onB[1], -1);
+    (void)selection.FindOrAddGel(a, -1).AddObject(*onA[0], -1);
+    (void)selection.FindOrAddGel(a, -1).AddObject(*onA[2], -1);
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(onA[2]);
+    a.GetSpotsManager()->DeleteSpots(gone);
+
+    auto selected = [&plot]
+    {
+        std::vector<int> out;
+        for (int i = 0; i < plot.GetCount(); ++i)
+            if (plot.GetObject(i)->IsSelected())
+                out.push_back(i);
+        return out;
+    };
+    EXPECT_TRUE(plot.SelectObjectsOf(selection, rows));
+    EXPECT_EQ(selected(), (std::vector<int>{0, 4}));
+    EXPECT_EQ(plot.GetCurrent(), 0);
+    // The rows come from the last MS-Run of the plot's list first.
+    EXPECT_TRUE(plot.SetCurrentFrom(selection, rows));
+    EXPECT_EQ(plot.GetCurrent(), 4);
+
+    GelObjects elsewhere;
+    (void)elsewhere.FindOrAddGel(*m_gels["c"], -1);
+    EXPECT_FALSE(plot.SelectObjectsOf(elsewhere, rows));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_FALSE(plot.SetCurrentFrom(elsewhere, rows));
+    EXPECT_EQ(plot.GetCurrent(), 4);
+    (void)GelHost::Install(previous);
 }
 
 // An object list selects its peaks in every pane of their MS-Run, the panes give them back as
@@ -739,9 +884,8 @@ TEST_F(SheetWorld, ObjectListsSelectInThePanesOfTheirRuns)
     back.Find(*m_gels["b"])->GetPeaks(held, nullptr);
     EXPECT_EQ(held.GetCount(), 0);
 
-    Sheet::Selection selection(1);
-    selection[0].gel = &a;
-    (void)selection[0].peaks.Add(peaks[1]->GetId());
+    GelObjects selection;
+    (void)selection.FindOrAddGel(a, -1).AddObject(*peaks[1], -1);
     sheet->UpdateCurrentObjects(selection);
     GelObjects current;
     current.AddCurrentObjectsOfSheet(*sheet);

@@ -232,19 +232,28 @@ TEST(NSelectableObjectsContainer, RubberBandSelectsWhatItMeets)
     EXPECT_EQ(pointer.runs, 2);
 }
 
-/// Indices named by hand, as the model's selection would.
-class IndexList : public NCommonIndexSource
+/// A plot's object list that shares the indices given by hand with one selection only, as the
+/// MS-Run objects' lists do with the tags of their common objects.
+class IndexList : public CommonObjectsList
 {
 public:
-    explicit IndexList(std::vector<int> list) : m_list(std::move(list)) {}
-    void CollectCommonIndices(const void*, NDynamicArray<int>& indices) const override
+    IndexList(std::vector<int> shared, const CommonObjectsList* with)
+        : m_shared(std::move(shared)), m_with(with)
     {
-        for (int index : m_list)
+    }
+    void CollectCommonIndices(const CommonObjectsList& other,
+                              NDynamicArray<int>& indices) const override
+    {
+        indices.SetCount(0);
+        if (&other != m_with)
+            return;
+        for (int index : m_shared)
             (void)indices.Add(index);
     }
 
 private:
-    std::vector<int> m_list;
+    std::vector<int> m_shared;
+    const CommonObjectsList* m_with;
 };
 
 TEST(NSelectableObjectsContainer, SelectObjectsOfIgnoresIndicesItDoesNotHave)
@@ -253,18 +262,24 @@ TEST(NSelectableObjectsContainer, SelectObjectsOfIgnoresIndicesItDoesNotHave)
     scene.AddObjects(6);
     scene.Select({0});
     scene.container->SetCurrent(3);
-    EXPECT_TRUE(scene.container->SelectObjectsOf(IndexList({5, 2, 99, -1}), nullptr));
+    // The selection names nothing by itself: the plot's list gives the indices.
+    const IndexList selection({}, nullptr);
+    EXPECT_TRUE(scene.container->SelectObjectsOf(selection, IndexList({5, 2, 99, -1}, &selection)));
     EXPECT_EQ(scene.Selected(), (std::vector<int>{2, 5}));
     EXPECT_EQ(scene.container->GetCurrent(), 2);
     scene.container->SetCurrent(4);
-    EXPECT_TRUE(scene.container->SelectObjectsOf(IndexList({3, 5}), nullptr));
+    EXPECT_TRUE(scene.container->SelectObjectsOf(selection, IndexList({3, 5}, &selection)));
     EXPECT_EQ(scene.container->GetCurrent(), 5); // a tie: the first found, from the end
-    EXPECT_FALSE(scene.container->SelectObjectsOf(IndexList({42}), nullptr));
+    EXPECT_FALSE(scene.container->SelectObjectsOf(selection, IndexList({42}, &selection)));
+    EXPECT_TRUE(scene.Selected().empty());
+    // A plot list that shares nothing with this selection.
+    scene.Select({1});
+    EXPECT_FALSE(scene.container->SelectObjectsOf(selection, IndexList({1, 2}, nullptr)));
     EXPECT_TRUE(scene.Selected().empty());
 
-    EXPECT_FALSE(scene.container->SetCurrentFrom(IndexList({-3, 6}), nullptr));
+    EXPECT_FALSE(scene.container->SetCurrentFrom(selection, IndexList({-3, 6}, &selection)));
     EXPECT_EQ(scene.container->GetCurrent(), 5);
-    EXPECT_TRUE(scene.container->SetCurrentFrom(IndexList({7, 1, 2}), nullptr));
+    EXPECT_TRUE(scene.container->SetCurrentFrom(selection, IndexList({7, 1, 2}, &selection)));
     EXPECT_EQ(scene.container->GetCurrent(), 1);
 }
 
@@ -357,7 +372,8 @@ TEST(SelectedObjectsOutliner, PoolGrowsByDoublingAndNeverShrinks)
     EXPECT_EQ(Boxes(outliner).size(), 200u);
     EXPECT_EQ(outliner.GetTotalBoxes(), 128 + 256);
     EXPECT_EQ(outliner.GetFreeBoxes(), 384 - 200);
-    scene.container->SelectObjectsOf(IndexList({1}), nullptr);
+    const IndexList selection({}, nullptr);
+    scene.container->SelectObjectsOf(selection, IndexList({1}, &selection));
     (void)outliner.Recompute();
     EXPECT_EQ(outliner.GetTotalBoxes(), 384);
     EXPECT_EQ(outliner.GetFreeBoxes(), 383);
