@@ -3,6 +3,8 @@
 #include "base/MessageBox.h"
 #include "base/NHashString.h"
 #include "base/NStr.h"
+#include "display/GelPane.h"
+#include "msrun/Gel.h"
 #include "project/ImportFileManager.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelStackPane.h"
@@ -89,6 +91,33 @@ void CollectSelectedFiles(QTreeItem& item, std::vector<LoadPaneManager::FileGrou
     for (int i = 0; i < selected.GetCount(); ++i)
         CollectFilesOf(*selected[i], groups);
 }
+bool ActsOnSelection(int command)
+{
+    return command == ImagePoolSheetMenu::kAddOrDisplaySelection ||
+           command == ImagePoolSheetMenu::kHide || command == ImagePoolSheetMenu::kRemove;
+}
+
+/// An item menu's display, hide or remove command over the files of groups.
+void RunFileCommand(int command, const std::vector<LoadPaneManager::FileGroup>& groups)
+{
+    switch (command)
+    {
+    case ImagePoolSheetMenu::kAddOrDisplaySelection:
+    case ImagePoolSheetMenu::kDisplayItem:
+        Display(groups);
+        break;
+    case ImagePoolSheetMenu::kHide:
+    case ImagePoolSheetMenu::kHideItem:
+        Hide(groups);
+        break;
+    case ImagePoolSheetMenu::kRemove:
+    case ImagePoolSheetMenu::kRemoveItem:
+        Remove(groups);
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 void RunImagePoolCommand(QControlsSupervisor* /*supervisor*/, QTreeItem* item, int command)
@@ -115,35 +144,35 @@ void RunImagePoolCommand(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
         }
         return;
     }
-    const bool selection = command == ImagePoolSheetMenu::kAddOrDisplaySelection ||
-                           command == ImagePoolSheetMenu::kHide ||
-                           command == ImagePoolSheetMenu::kRemove;
-    if (selection)
+    if (ActsOnSelection(command))
         CollectSelectedFiles(*item, groups);
     else
         CollectFilesOf(*item, groups);
-    switch (command)
+    if (command == ImagePoolSheetMenu::kProperties)
     {
-    case ImagePoolSheetMenu::kAddOrDisplaySelection:
-    case ImagePoolSheetMenu::kDisplayItem:
-        Display(groups);
-        break;
-    case ImagePoolSheetMenu::kHide:
-    case ImagePoolSheetMenu::kHideItem:
-        Hide(groups);
-        break;
-    case ImagePoolSheetMenu::kRemove:
-    case ImagePoolSheetMenu::kRemoveItem:
-        Remove(groups);
-        break;
-    case ImagePoolSheetMenu::kProperties:
         if (auto* dige =
                 static_cast<QDigePoolItem*>(item->RuntimeCast(QDigePoolItem::s_runtimeInfo)))
             (void)dige->Rename();
-        break;
-    default:
-        break;
+        return;
     }
+    RunFileCommand(command, groups);
+}
+
+void RunImagePoolPaneCommand(GelPane& pane, int command)
+{
+    std::vector<LoadPaneManager::FileGroup> groups(1, {NString(NStr("Files")), {}});
+    if (!ActsOnSelection(command))
+        groups[0].paths.push_back(pane.GetGel().GetId().GetPath());
+    else if (Sheet* sheet = GetImagePoolSheet())
+    {
+        NDynamicArray<GelPane*> selected;
+        sheet->GetSelectedPanes(selected);
+        for (GelPane* own : selected)
+            groups[0].paths.push_back(own->GetGel().GetId().GetPath());
+    }
+    // A file's properties belong to a dialog that does not exist yet.
+    if (command != ImagePoolSheetMenu::kProperties)
+        RunFileCommand(command, groups);
 }
 
 QImagePoolRootItem::QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after)

@@ -5,6 +5,7 @@
 #include "ui/QTreeItem.h"
 
 class FileContainer;
+class GelPane;
 class QControlsSupervisor;
 
 /// The pool's root item in the workspace tree: "Image Pool", type 58, image 37, never removed;
@@ -103,3 +104,6 @@ private:
 /// sheet (one stack per container), hidden or removed; "Properties" of a DIGE item renames it.
 /// "Add..." and a file item's properties belong to dialogs that do not exist yet.
 void RunImagePoolCommand(QControlsSupervisor* supervisor, QTreeItem* item, int command);
+/// The item menu's command chosen on a pane's label in the pool sheet: the pane's file stands
+/// for the pool file item, and the files of the sheet's selected panes for the selected items.
+void RunImagePoolPaneCommand(GelPane& pane, int command);

@@ -8,9 +8,13 @@
 #include "project/NPopulationLeaf.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/ImagePool.h"
+#include "sheets/ImagePoolItems.h"
 #include "sheets/MatchSetPaths.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/PopUpMenu.h"
 #include "ui/QFont.h"
 #include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
@@ -202,6 +206,11 @@ bool LabelControl::OnMouseDown(const NMouseEvent& event)
         return false;
     GelPane* pane = m_cell.GetPane();
     NGridPane* grid = m_cell.GetGrid();
+    if (event.button == NMouseEvent::kRight && pane != nullptr)
+    {
+        OpenPoolMenu(*pane, point);
+        return true;
+    }
     if (event.button != NMouseEvent::kLeft || pane == nullptr || grid == nullptr)
         return true;
     const bool wasSelected = pane->IsSelected();
@@ -215,6 +224,20 @@ bool LabelControl::OnMouseDown(const NMouseEvent& event)
         (void)grid->SelectView(pane, event.keys | NMouseEvent::kControl);
     }
     return true;
+}
+
+void LabelControl::OpenPoolMenu(GelPane& pane, const QPoint& point)
+{
+    Sheet* sheet = pane.GetSheet();
+    SheetsManager* manager = sheet != nullptr ? sheet->GetManager() : nullptr;
+    if (manager == nullptr || manager->GetCurrentSheet() != sheet || sheet != GetImagePoolSheet())
+        return;
+    PopUpMenu menu(ImagePoolSheetMenu::Get().GetItemMenu());
+    menu.EnableItem(ImagePoolSheetMenu::kHide, pane.IsSelected());
+    menu.EnableItem(ImagePoolSheetMenu::kRemove, pane.IsSelected());
+    const int chosen = menu.Track(m_cell.MapToScreen(point));
+    if (chosen != 0)
+        RunImagePoolPaneCommand(pane, chosen);
 }
 
 std::unique_ptr<DragAndDrop::Objects> LabelControl::CreateDragObjects(const QPoint& /*point*/,

@@ -7,6 +7,7 @@
 #include <memory>
 
 class GelGridCell;
+class GelPane;
 class NMouseEvent;
 class QDrawContext;
 class QFont;
@@ -40,7 +41,8 @@ public:
     void Draw(QDrawContext& context);
     /// Inside the bounds: the default cursor, handled, and the title tip of GetHoverText.
     void OnMouseMove(const NMouseEvent& event, bool& handled);
-    /// Whether the press (inside the bounds) was taken.
+    /// Whether the press (inside the bounds) was taken: the right button opens the pool item
+    /// menu in the current pool sheet; the left one selects, drags or toggles the pane.
     bool OnMouseDown(const NMouseEvent& event);
     /// Where the pane's MS-Run belongs, by the kind of its sheet; empty for raw-data sheets.
     [[nodiscard]] NString GetHoverText() const;
@@ -52,6 +54,8 @@ public:
 
 private:
     void Layout();
+    /// The pool item menu at point, for pane's file, when the pool sheet is current.
+    void OpenPoolMenu(GelPane& pane, const QPoint& point);
 
     GelGridCell& m_cell;
     QRect m_bounds = QRect(0, 0, -1, -1);

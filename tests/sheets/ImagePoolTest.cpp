@@ -12,17 +12,20 @@
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePoolItems.h"
+#include "sheets/LabelControl.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QTreeCtrl.h"
+#include "view/NMouseEvent.h"
 
 // The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
 #define TestPane ViewTestPane
 #include "ViewFakes.h"
 #undef TestPane
 
+#include "FakePopUpMenu.h"
 #include "FakeTreePeer.h"
 #include "GelWorld.h"
 #include "NoticeRecorder.h"
@@ -192,4 +195,123 @@ TEST(ImagePool, RemovalKeepsWhatRefusesToClose)
     EXPECT_EQ(pool.Containers(), "");
     EXPECT_FALSE(Exists(pool.File("single")));
     EXPECT_FALSE(root->Delete(true, true));
+}
+
+namespace
+{
+/// Pop-up menus answering answer that keep, when tracked, the numbers of their enabled items.
+class MenusSeenAtTrack : public PopUpMenu::Factory
+{
+public:
+    MenusSeenAtTrack() : m_previous(PopUpMenu::Install(this)) {}
+    ~MenusSeenAtTrack() override { PopUpMenu::Install(m_previous); }
+    MenusSeenAtTrack(const MenusSeenAtTrack&) = delete;
+    MenusSeenAtTrack& operator=(const MenusSeenAtTrack&) = delete;
+
+    std::unique_ptr<PopUpMenu::Native> Create() override
+    {
+        return std::make_unique<Seen>(*this);
+    }
+    bool LoadMenu(int, Menu&) override { return false; }
+
+    int answer = 0;
+    int tracks = 0;
+    std::vector<int> enabled;
+
+private:
+    class Seen : public FakeNativeMenu
+    {
+    public:
+        explicit Seen(MenusSeenAtTrack& owner) : FakeNativeMenu(owner.answer), m_owner(owner) {}
+        int Track(const QPoint& point, bool bottomAligned) override
+        {
+            ++m_owner.tracks;
+            m_owner.enabled.clear();
+            for (const Entry& entry : entries)
+                if (entry.kind == "item" && entry.enabled)
+                    m_owner.enabled.push_back(entry.number);
+            return FakeNativeMenu::Track(point, bottomAligned);
+        }
+
+    private:
+        MenusSeenAtTrack& m_owner;
+    };
+
+    PopUpMenu::Factory* m_previous;
+};
+} // namespace
+
+// A right press on the label of a pool pane opens the pool item menu, whose selection entries
+// need the pane selected; the chosen entry acts on the pane's file or on the selected panes'.
+TEST(ImagePool, TheLabelMenuActsOnThePaneOrOnTheSelection)
+{
+    using M = ImagePoolSheetMenu;
+    const std::vector<int> all{M::kAddOrDisplaySelection, M::kHide,       M::kRemove,
+                               M::kDisplayItem,           M::kHideItem,   M::kRemoveItem,
+                               M::kProperties};
+    const std::vector<int> unselected{M::kAddOrDisplaySelection, M::kDisplayItem, M::kHideItem,
+                                      M::kRemoveItem, M::kProperties};
+    const struct
+    {
+        const char* name;
+        std::vector<const char*> selected;
+        const char* pressed;
+        int chosen;
+        const std::vector<int>& enabled;
+        const char* shown;
+    } cases[] = {
+        {"HideThePane", {"single"}, "g1", M::kHideItem, unselected, "Files/single Group/g2"},
+        {"HideTheSelection", {"single", "g1"}, "g1", M::kHide, all, "Group/g2"},
+        {"NothingChosen", {"g2"}, "g2", 0, all, "Files/single Group/g1 Group/g2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PoolWorld pool;
+        MenusSeenAtTrack menus;
+        menus.answer = c.chosen;
+        for (const char* name : c.selected)
+            pool.Pane(name)->SetSelected(true);
+        GelGridCell& cell = *pool.Pane(c.pressed)->GetGridCell();
+        const NMouseEvent press(cell.MapPointTo(QPoint(3, 3), nullptr), 0, &cell,
+                                NMouseEvent::kRight, false);
+        EXPECT_TRUE(cell.GetLabel().OnMouseDown(press));
+        EXPECT_EQ(menus.tracks, 1);
+        EXPECT_EQ(menus.enabled, c.enabled);
+        EXPECT_EQ(pool.Shown(), c.shown);
+    }
+}
+
+// The right press is taken and opens no menu on a pool pane while another sheet is current,
+// nor on the pane of another sheet.
+TEST(ImagePool, TheLabelMenuNeedsThePoolSheetCurrent)
+{
+    PoolWorld pool;
+    MenusSeenAtTrack menus;
+    Sheet* poolSheet = GetImagePoolSheet();
+    Sheet* other = pool.manager->CreateSheet(NStr("Runs"), Sheet::kRawDataSheet);
+    ASSERT_NE(other, nullptr);
+    GelPane* own = other->AddPane(pool.Pane("g1")->GetGel(), NStr("S"), 0);
+    RunDelayedCallbacks();
+    const struct
+    {
+        const char* name;
+        Sheet* current;
+        GelPane* pane;
+    } cases[] = {
+        {"PoolPaneWhileAnotherIsCurrent", other, pool.Pane("g1")},
+        {"PaneOfAnotherSheet", other, own},
+        {"PaneOfAnotherSheetWhileThePoolIsCurrent", poolSheet, own},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pool.manager->SetCurrentSheet(c.current));
+        GelGridCell& cell = *c.pane->GetGridCell();
+        const NMouseEvent press(cell.MapPointTo(QPoint(3, 3), nullptr), 0, &cell,
+                                NMouseEvent::kRight, false);
+        EXPECT_TRUE(cell.GetLabel().OnMouseDown(press));
+        EXPECT_EQ(menus.tracks, 0);
+    }
+    EXPECT_EQ(pool.Shown(), "Files/single Group/g1 Group/g2");
 }
