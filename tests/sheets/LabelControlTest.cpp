@@ -2,21 +2,38 @@
 
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
+#include "native/XOffscreenRender.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/DragAndDrop.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QFont.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
 #include "view/NMouseEvent.h"
 
+#include "MatchSetTestTree.h"
 #include "SheetPanesWorld.h"
 #include "ScriptedDragDriver.h"
 #include "TempFolder.h"
+#include "TestOutput.h"
+
+// The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -258,4 +275,107 @@ TEST_F(LabelWorld, PressesSelectToggleOrDragAndThePointerReachesTheCell)
         EXPECT_EQ(after, c.after);
         EXPECT_EQ(int(driver.payloads.size()), c.drags);
     }
+}
+
+namespace
+{
+/// Checks the rendered labels: inside the mark's triangle, computed from the drawing rule for
+/// the label's box, every pixel not taken by the text is in the tag colour, and no pixel more
+/// than one pixel off the triangle is; a label without mark has no pixel in the tag colour.
+constexpr const char* kTriangleCheck = R"py(
+import subprocess, sys
+png, tag, text = sys.argv[1], int(sys.argv[2], 16), int(sys.argv[3], 16)
+boxes = [(list(map(int, b.split(',')[:4])), b.split(',')[4] == 'mark') for b in sys.argv[4:]]
+px = {}
+for row in subprocess.run(['convert', png, 'txt:-'], capture_output=True, text=True).stdout.splitlines()[1:]:
+    pos, rest = row.split(':', 1)
+    x, y = map(int, pos.split(','))
+    px[(x, y)] = int(rest.split('#')[1][:6], 16)
+bad = []
+for (l, t, r, b), mark in boxes:
+    L, T, R, B = l + 1, t + 1, r - 1, b - 1
+    m = min(B - T - 1, R - L + 1)
+    inside, tagged = 0, 0
+    for y in range(T, B + 1):
+        for x in range(L, R + 1):
+            c = px.get((x, y))
+            # The hypotenuse from (L, B) to (L + m, T): side < 0 inside, 0 on it.
+            side = (x - L) * (B - T) + (y - T) * m - m * (B - T)
+            slack = max(m, B - T)
+            if mark and side < -slack and c != text:
+                inside += 1
+                tagged += c == tag
+            if c == tag and (not mark or side > slack):
+                bad.append('tag colour at %d,%d off the triangle' % (x, y))
+    if mark and (inside == 0 or tagged != inside):
+        bad.append('%d of %d triangle pixels in the tag colour' % (tagged, inside))
+print('\n'.join(bad[:20]))
+sys.exit(1 if bad else 0)
+)py";
+
+std::string HexOf(const QColor& color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", color.red, color.green, color.blue);
+    return text;
+}
+} // namespace
+
+// The reference of a match set is marked on its label by a triangle in the sheet's tag colour;
+// the other run's label has none.
+TEST_F(LabelWorld, RenderedReferenceLabelShowsTheTriangleInTheTagColour)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    BuildPalettes();
+    BuildColourTable();
+    WriteIms(m_folder / "other.ims", 16, 12);
+    Ptr<Gel> other = OpenRun(m_folder / "other.ims");
+    NPopulation node(nullptr);
+    auto* leaf = new NPopulationLeaf(m_gel->GetId(), m_gel->GetId(), nullptr);
+    ASSERT_TRUE(node.AddChild(leaf, 0));
+    // The run is the reference leaf of its match set while the test runs.
+    struct LeafOfRun
+    {
+        Gel& gel;
+        ~LeafOfRun() { gel.SetLeaf(nullptr); }
+    } leafOfRun{*m_gel};
+    m_gel->SetLeaf(leaf);
+    // The sheet is shown by a manager, which draws it.
+    FakeRootPanePeerFactory peers;
+    SheetsManager manager;
+    Sheet* sheet = manager.CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    m_panes["ref"] = sheet->AddPane(*m_gel, NStr("S"), 0);
+    m_panes["run"] = sheet->AddPane(*other, NStr("T"), 0);
+    manager.SetSize(QPoint(400, 300));
+    Settle();
+    sheet->SetReference(m_panes.at("ref"));
+    sheet->SetAligned(true);
+    ASSERT_EQ(sheet->GetPaneTagColor(*m_panes.at("ref")),
+              GlobalColorTable::Get(Sheet::kReferenceTagColor));
+
+    std::vector<std::string> args{"/usr/bin/python3", m_folder / "triangle.py", "",
+                                  HexOf(GlobalColorTable::Get(Sheet::kReferenceTagColor)),
+                                  HexOf(GlobalColorTable::Get(1))};
+    const std::string path = (OutputFolder() / "label-reference.png").string();
+    args[2] = path;
+    for (const char* name : {"ref", "run"})
+    {
+        // As the host passes them: only the aligned run's label is cut at "*".
+        (void)ShowText(name, std::string(name) + "-label*aligned", std::string(name) == "run");
+        GelGridCell& cell = *m_panes.at(name)->GetGridCell();
+        const QRect box = cell.MapRectTo(cell.GetLabel().GetBounds(), sheet);
+        ASSERT_FALSE(box.IsEmpty()) << name;
+        args.push_back(std::to_string(box.left) + "," + std::to_string(box.top) + "," +
+                       std::to_string(box.right) + "," + std::to_string(box.bottom) + "," +
+                       (std::string(name) == "ref" ? "mark" : "none"));
+    }
+    Settle();
+    ASSERT_TRUE(ExportViewAsPNG(path.c_str(), *sheet, kEmptyRect));
+    TempFolder::WriteBytes(m_folder / "triangle.py", kTriangleCheck);
+    const std::string output = m_folder / "triangle.txt";
+    const int status = Spawn(args, output);
+    std::ifstream report(output);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(report), {});
 }
