@@ -3,8 +3,15 @@
 #include "base/NStr.h"
 #include "command/CommandContext.h"
 #include "display/GelPane.h"
+#include "display/GelPaneMS.h"
+#include "display/PaneGelHost.h"
+#include "display/SpotOverlayManager.h"
 #include "display/RefreshMSImageManager.h"
 #include "msrun/Gel.h"
+#include "msrun/GelObjects.h"
+#include "msrun/ImageAxes.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSImageAxes.h"
 #include "native/XRootPane.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
@@ -20,6 +27,7 @@
 #include "view/DisplayPalettes.h"
 #include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
+#include "view/NMouseEvent.h"
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
@@ -35,6 +43,7 @@
 #include <wx/window.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -253,4 +262,126 @@ TEST(SheetsManagerGuiTest, TheCurrentSheetsCellsAreFramedAndAClickSelectsAPane)
     const Pixels after = shoot("SheetsManagerPaneSelected.png");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(ShowsFrame(after, rects[i], 43, 1, 42, 43)) << "cell " << i;
+}
+
+namespace
+{
+/// A regular axis of a unit: value 300 + step * index.
+class StepAxis : public ImageAxes::Axis
+{
+public:
+    StepAxis(int unit, double step, int size) : m_step(step), m_size(size) { m_unit = unit; }
+    double GetValue(int index) const override { return 300.0 + m_step * index; }
+    int GetIndex(double value) const override
+    {
+        const int i = int(std::floor((value - 300.0) / m_step + 0.5));
+        return i >= 0 && i < m_size ? i : kNoPixel;
+    }
+    int GetSize() const override { return m_size; }
+    void Crop(int, int) override {}
+    std::unique_ptr<Axis> Clone() const override
+    {
+        return std::make_unique<StepAxis>(m_unit, m_step, m_size);
+    }
+    void Clear() override {}
+
+private:
+    double m_step;
+    int m_size;
+};
+
+void SetMzAxes(Gel& gel, double mzStep, int width, int height)
+{
+    auto axes = std::make_unique<MSImageAxes>();
+    axes->SetXAxis(std::make_unique<StepAxis>(kAxisMz, mzStep, width));
+    axes->SetYAxis(std::make_unique<StepAxis>(kAxisSeconds, 1.0, height));
+    gel.SetAxes(std::move(axes));
+}
+} // namespace
+
+// Two runs over the same m/z range at m/z steps 1 : 2 in the current sheet, three peaks on the
+// first: showing its rightmost peak selects it and scrolls its pane to it; the other pane, in a
+// sheet that is not aligned, shows the same image point at the same place at twice the x zoom,
+// and follows a wheel zoom over the first the same way.
+TEST(SheetsManagerGuiTest, SynchronizingObjectsShowsThePeakAndBringsTheOtherRunAlong)
+{
+    World world;
+    PaneGelHost peakHost;
+    GelHost* previousGelHost = GelHost::Install(&peakHost);
+    WriteIms(world.folder / "fine.ims", 80, 40);
+    WriteIms(world.folder / "coarse.ims", 40, 40);
+    Ptr<Gel> fine = OpenRun(world.folder / "fine.ims");
+    Ptr<Gel> coarse = OpenRun(world.folder / "coarse.ims");
+    SetMzAxes(*fine, 0.01, 80, 40);
+    SetMzAxes(*coarse, 0.02, 40, 40);
+    NDynamicArray<BaseSpot*> peaks;
+    for (const QPoint at : {QPoint(6, 10), QPoint(14, 20), QPoint(26, 30)})
+    {
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(at, QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1));
+        (void)peaks.Add(peak);
+    }
+    ASSERT_TRUE(fine->AddSpots(nullptr, peaks, true, false));
+
+    SheetsManager* manager = world.manager;
+    Sheet* sheet = manager->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    GelPane* finePane = sheet->AddPane(*fine, NStr("Fine"), 0);
+    GelPane* coarsePane = sheet->AddPane(*coarse, NStr("Coarse"), 0);
+    ASSERT_NE(finePane, nullptr);
+    ASSERT_NE(coarsePane, nullptr);
+    const auto settled = [&]
+    {
+        RefreshMSImageManager::Get().InstallFinishedFrames();
+        for (GelPane* pane : {finePane, coarsePane})
+            if (pane->GetState() != GelPaneMS::kIdle || pane->HasPendingFrame() ||
+                pane->GetDisplayImage() == nullptr)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(RunLoopUntil(settled, 5s)) << "the panes got their frames";
+    // Zoomed in so that neither pane shows its whole run, both at their left edge.
+    finePane->SetZoomAndOffset(ZoomScale{16, 4}, QPoint(0, 0));
+    coarsePane->SetZoomAndOffset(ZoomScale{16, 4}, QPoint(0, 0));
+    ASSERT_TRUE(RunLoopUntil(settled, 5s));
+    const QRect before = finePane->ViewToModelRect(finePane->GetLocalBounds());
+    ASSERT_FALSE(before.Contains(peaks[2]->GetPosition())) << "the peak starts out of view";
+    ASSERT_FLOAT_EQ(finePane->GetPaneZoom().x, 16.0f);
+
+    GelObjects objects;
+    (void)objects.FindOrAddGel(*fine, -1).AddObject(*peaks[2], -1);
+    objects.Synchronize(true);
+    ASSERT_TRUE(RunLoopUntil(settled, 5s));
+
+    NDynamicArray<BaseSpot*> selected;
+    finePane->GetSpotOverlays().GetSelectedPeaks(selected);
+    EXPECT_EQ(std::vector<BaseSpot*>(selected.begin(), selected.end()),
+              std::vector<BaseSpot*>{peaks[2]});
+    EXPECT_FLOAT_EQ(finePane->GetPaneZoom().x, 16.0f) << "the pane keeps its zoom";
+    const QRect shown = finePane->ViewToModelRect(finePane->GetLocalBounds());
+    EXPECT_TRUE(shown.Contains(peaks[2]->GetPosition()))
+        << shown.left << "," << shown.top << " - " << shown.right << "," << shown.bottom;
+    // The other pane's centre is the first's, its x zoom scaled by the m/z steps.
+    EXPECT_EQ(coarsePane->GetVisibleCenter(), finePane->GetVisibleCenter());
+    EXPECT_FLOAT_EQ(coarsePane->GetPaneZoom().x, 2 * finePane->GetPaneZoom().x);
+    EXPECT_FLOAT_EQ(coarsePane->GetPaneZoom().y, finePane->GetPaneZoom().y);
+
+    // A wheel notch over the first pane, with the keys that take every pane along: the second
+    // zooms alike and shows the point under the pointer at the same place.
+    const QPoint at(150, 20);
+    ASSERT_TRUE(finePane->OnMouseWheel(NMouseEvent::Wheel(finePane->MapPointTo(at, nullptr),
+                                                          NMouseEvent::kShift, finePane, 1)));
+    ASSERT_TRUE(RunLoopUntil(settled, 5s));
+    EXPECT_FLOAT_EQ(finePane->GetPaneZoom().x, 32.0f);
+    EXPECT_FLOAT_EQ(coarsePane->GetPaneZoom().x, 64.0f);
+    EXPECT_EQ(coarsePane->ViewToModelPoint(at), finePane->ViewToModelPoint(at));
+
+    XRootPane& peer = *static_cast<XRootPane*>(manager->GetPeer());
+    RunLoopFor(150ms);
+    peer.GetWindow()->Refresh();
+    peer.GetWindow()->Update();
+    RunLoopFor(150ms);
+    EXPECT_TRUE(
+        SaveScreenShot(*peer.GetWindow(), (OutputFolder() / "SynchronizedRuns.png").string()));
+    (void)GelHost::Install(previousGelHost);
 }
