@@ -193,3 +193,16 @@ TEST(ImagePool, RemovalKeepsWhatRefusesToClose)
     EXPECT_FALSE(Exists(pool.File("single")));
     EXPECT_FALSE(root->Delete(true, true));
 }
+
+TEST(ImagePool, ThePoolSheetIsFoundByItsKindNotItsTitle)
+{
+    PoolWorld pool;
+    Sheet* poolSheet = GetImagePoolSheet();
+    ASSERT_NE(poolSheet, nullptr);
+    ASSERT_EQ(poolSheet->GetKind(), Sheet::kImagePoolSheet);
+    // A raw-data sheet whose title reads as the pool's, made after it.
+    Sheet* raw = pool.manager->CreateSheet(NStr("image pool"), Sheet::kRawDataSheet);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(GetImagePoolSheet(), poolSheet);
+    EXPECT_EQ(GetOrCreateImagePoolSheet(), poolSheet);
+}
