@@ -32,6 +32,7 @@
 #include "MessageRecorder.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
+#include "WorkspaceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -713,4 +714,80 @@ TEST_F(MatchSetSheets, ADigeSetWithTwoBoxesIsRefusedWhileOtherRunsAreCropped)
               "Various crop boxes are defined on 'DG' images. Crop can not be performed.");
     EXPECT_EQ(LeafImages(nodes["DG"]), "d1.ims d2.ims");
     EXPECT_EQ(LeafImages(nodes["T"]), "t1.ims t1(1).ims");
+}
+
+TEST_F(MatchSetSheets, StoredStacksReopenTheNearestMatchSetOrTheNamedClasses)
+{
+    WorkspaceFixture w;
+    w.projects.AddProject(files.project.get());
+    const GlobalID project = files.project->GetFileIdentity().GetIdentifier();
+    const GlobalID unknown;
+    struct Run
+    {
+        const char* leaf;
+        bool known; // its project is in the workspace
+    };
+    struct StackCase
+    {
+        const char* name;
+        std::vector<Run> runs;
+    };
+    const struct
+    {
+        const char* name;
+        int kind;
+        std::vector<StackCase> stacks;
+        const char* panes; // null: no sheet
+    } cases[] = {
+        {"runs of one sub-set",
+         Sheet::kMatchSetSheet,
+         {{"S", {{"s1", true}, {"s2", true}}}},
+         "S/s1 S/s2"},
+        {"a lone leaf opens its parent", Sheet::kMatchSetSheet, {{"T", {{"t1", true}}}}, "T/t1"},
+        {"runs of two sub-sets open the root, whose lost run fails",
+         Sheet::kMatchSetSheet,
+         {{"S", {{"s2", true}}}, {"DG", {{"d1", true}}}},
+         nullptr},
+        {"an unknown project", Sheet::kMatchSetSheet, {{"S", {{"s1", false}}}}, nullptr},
+        {"classes by name ignoring case, the last stack first",
+         Sheet::kAnalysisSetSheet,
+         {{"d", {{"s2", true}}}, {"C", {{"s1", true}}}},
+         "C/s1 D/s2 D/t1"},
+        {"a class that does not hold the run itself",
+         Sheet::kAnalysisSetSheet,
+         {{"C", {{"t1", true}}}},
+         nullptr},
+        {"an empty stack", Sheet::kAnalysisSetSheet, {{"C", {}}}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Sheet::StackData>> owned;
+        NDynamicArray<Sheet::StackData*> stacks;
+        for (const StackCase& stack : c.stacks)
+        {
+            owned.push_back(std::make_unique<Sheet::StackData>(NStr(stack.name), unknown));
+            for (const Run& run : stack.runs)
+            {
+                const GelID& id = leaves[run.leaf]->GetDataID();
+                owned.back()->AddGel(id, id.GetIdentifier(), run.known ? project : unknown);
+            }
+            (void)stacks.Add(owned.back().get());
+        }
+        Sheet* sheet = c.kind == Sheet::kMatchSetSheet
+                           ? static_cast<Sheet*>(RestoreMatchSetSheet(NStr("Stored"), stacks))
+                           : RestoreAnalysisSetSheet(NStr("Stored"), stacks);
+        if (c.panes == nullptr)
+        {
+            EXPECT_EQ(sheet, nullptr);
+            continue;
+        }
+        ASSERT_NE(sheet, nullptr) << notices.Describe();
+        EXPECT_EQ(sheet->GetKind(), c.kind);
+        EXPECT_EQ(Describe(*sheet), c.panes);
+        delete sheet;
+        RunDelayedCallbacks();
+    }
+    EXPECT_EQ(SheetCount(), 0);
+    (void)w.projects.Remove(files.project.get());
 }
