@@ -155,8 +155,8 @@ TEST(AddFileToMatchSet, AFileThatCannotBeRegisteredIsToldAndAddsNothing)
     };
     const std::string notARun = world.p.RawImages() + "/text.ims";
     TempFolder::WriteBytes(notARun, "not an MS-Run");
-    for (const Case& c : {Case{"missing", world.p.RawImages() + "/missing.ims"},
-                          Case{"not an MS-Run", notARun}})
+    for (const Case& c :
+         {Case{"missing", world.p.RawImages() + "/missing.ims"}, Case{"not an MS-Run", notARun}})
     {
         const std::size_t before = world.messages.Messages().size();
         EXPECT_EQ(AddFileToMatchSet(world.subItem, PathOf(c.path), LeafOptions{}, true), nullptr)
