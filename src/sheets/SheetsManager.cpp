@@ -460,6 +460,13 @@ Sheet* GetCurrentSheet()
     return s_manager != nullptr ? s_manager->GetCurrentSheet() : nullptr;
 }
 
+void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out)
+{
+    out.SetCount(0);
+    if (Sheet* sheet = GetCurrentSheet())
+        sheet->GetSelectedPanes(out);
+}
+
 void SheetsManager::GetAllStacks(NDynamicArray<GelStackPane*>& out) const
 {
     out.SetCount(0);

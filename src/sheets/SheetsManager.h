@@ -248,3 +248,5 @@ private:
 [[nodiscard]] SheetsManager* GetSheetsManager();
 /// The current sheet of the manager; null without manager or sheet.
 [[nodiscard]] Sheet* GetCurrentSheet();
+/// The selected panes of the current sheet; empty without one.
+void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out);

@@ -791,3 +791,25 @@ TEST_F(MatchSetSheets, StoredStacksReopenTheNearestMatchSetOrTheNamedClasses)
     EXPECT_EQ(SheetCount(), 0);
     (void)w.projects.Remove(files.project.get());
 }
+
+TEST_F(MatchSetSheets, APaneNamesItsLeafAndTheCurrentSheetItsSelectedPanes)
+{
+    NDynamicArray<GelPane*> selected;
+    GetSelectedPanesOfCurrentSheet(selected);
+    EXPECT_EQ(selected.GetCount(), 0);
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(sheet, nullptr);
+    GelPane* s2 = PaneOf(*sheet, "S", 1);
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(s2->GetPopulation(), leaves["s2"]);
+    EXPECT_EQ(s2->GetFileEntry(), leaves["s2"]->GetDataID().GetEntry());
+    Ptr<Gel> loose;
+    CreateGelForNewFile(leaves["t1"]->GetImageID().GetPath(), loose);
+    GelPane* pane = sheet->AddPane(*loose, NStr("Loose"), 0);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetPopulation(), nullptr);
+    s2->ChangeState(NVisualObject::kSetBoth);
+    GetSelectedPanesOfCurrentSheet(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected[0], s2);
+}
