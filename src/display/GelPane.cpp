@@ -14,6 +14,7 @@
 #include "msrun/BaseSpot.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
+#include "project/NPopulationLeaf.h"
 #include "native/QPixmap.h"
 #include "numeric/MappingImageToPixmap.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -456,6 +457,16 @@ bool GelPane::GetImagePixelSize(float& width, float& height) const
     width = info->pixelWidth;
     height = info->pixelHeight;
     return true;
+}
+
+NPopulation* GelPane::GetPopulation() const
+{
+    return GetGel().GetLeaf();
+}
+
+std::int32_t GelPane::GetFileEntry() const
+{
+    return GetGel().GetId().GetEntry();
 }
 
 Sheet* GelPane::GetSheet() const

@@ -12,6 +12,7 @@
 #include <memory>
 
 class GelPaneGridRuler;
+class NPopulation;
 class NUndoList;
 class OverlayAnnotationManager;
 class OverviewInset;
@@ -89,6 +90,11 @@ public:
 
     // ImagePaneExport.
     [[nodiscard]] bool GetImagePixelSize(float& width, float& height) const override;
+
+    /// The match-set leaf that holds the MS-Run; null for a loose file.
+    [[nodiscard]] NPopulation* GetPopulation() const;
+    /// The MS-Run's entry in the file registry.
+    [[nodiscard]] std::int32_t GetFileEntry() const;
 
     // The sheet.
     [[nodiscard]] Sheet* GetSheet() const;

@@ -50,7 +50,8 @@ void LoadStoredStacks(Sheet& sheet, const NDynamicArray<Sheet::StackData*>& stac
 Sheet* GetImagePoolSheet()
 {
     SheetsManager* manager = GetSheetsManager();
-    return manager != nullptr ? manager->FindSheetByName(NStr(ImagePoolSheet::kName)) : nullptr;
+    // By kind: a raw-data sheet may carry the pool's name.
+    return manager != nullptr ? manager->FindSheetOfKind(Sheet::kImagePoolSheet) : nullptr;
 }
 
 Sheet* GetOrCreateImagePoolSheet()

@@ -65,3 +65,11 @@ bool AskMatchSetName(QBaseWindow* owner, const NBaseString& projectName, NString
 /// removeFromPool the file then leaves the pool. The new item, or null (a failure is told).
 QTreeItem* AddFileToMatchSet(QTreeItem* target, const NFilePath& path, const LeafOptions& options,
                              bool removeFromPool);
+/// Adds each file, at position, to the match set of target (AddFileToMatchSet) and expands its
+/// new item; a progress for more than one file. True when any file was added.
+bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths, int position,
+                             bool removeFromPool);
+/// The panes' MS-Run files added at the end of target's match set, taken out of the pool.
+bool ImportPanesIntoMatchSet(QTreeItem* target, const NDynamicArray<GelPane*>& panes);
+/// ImportPanesIntoMatchSet at the next idle pass, with the files the panes show now.
+void ScheduleImportPanes(QTreeItem* target, const NDynamicArray<GelPane*>& panes);

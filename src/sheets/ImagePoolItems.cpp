@@ -1,21 +1,28 @@
 #include "sheets/ImagePoolItems.h"
 
 #include "base/MessageBox.h"
+#include "base/NException.h"
+#include "base/NFilePathArray.h"
 #include "base/NHashString.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
+#include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePool.h"
 #include "sheets/LoadPaneManager.h"
+#include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/WorkspaceView.h"
-#include "base/NFilePathArray.h"
-#include "base/NException.h"
-#include "sheets/Sheet.h"
 #include "ui/AskTextValue.h"
+#include "ui/QTreeCtrl.h"
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -182,6 +189,27 @@ QImagePoolRootItem::QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after)
     SetText(NStr(ImagePoolSheet::kName));
     SetImage(kImage);
     SetHandler(&ImagePoolSheetMenu::Get().GetRootMenu(), RunImagePoolCommand);
+    RebuildChildren();
+}
+
+void QImagePoolRootItem::RebuildChildren()
+{
+    // Items only: the files stay in the pool.
+    (void)RemoveChildren();
+    ImportFileManager* list = GetPoolList();
+    if (list == nullptr)
+        return;
+    for (int c = 0; c < list->GetContainerCount(); ++c)
+    {
+        FileContainer& container = list->GetContainerAt(c);
+        if (!container.IsFiles())
+        {
+            new QDigePoolItem(this, &container);
+            continue;
+        }
+        for (int i = 0; i < container.GetCount(); ++i)
+            new QPoolFileItem(this, container.GetAt(i));
+    }
 }
 
 bool QImagePoolRootItem::Delete(bool /*withSubtree*/, bool /*flag*/)
@@ -216,9 +244,28 @@ QPoolFileItem::QPoolFileItem(QTreeItem* parent, const NFilePath& path)
 {
     SetType(kType);
     NString name;
-    path.GetNameOf(name);
+    path.GetBaseNameAndExtension(name);
     SetText(name);
+    SetImage(kImage);
     SetHandler(&ImagePoolSheetMenu::Get().GetItemMenu(), RunImagePoolCommand);
+}
+
+void QPoolFileItem::TakeRenamedPath(const NFilePath& path)
+{
+    const NFilePath old = m_path;
+    if (Sheet* sheet = GetImagePoolSheet())
+        if (GelPane* pane = sheet->FindPaneOfFile(old))
+        {
+            // The identity's registry entry is shared: the open MS-Run follows it.
+            GelID id = pane->GetGel().GetId();
+            id.SetPath(path);
+        }
+    if (ImportFileManager* list = GetPoolList())
+        list->ReplaceFilePath(old, path);
+    m_path = path;
+    NString name;
+    path.GetBaseNameAndExtension(name);
+    SetText(name);
 }
 
 bool QPoolFileItem::Delete(bool withSubtree, bool flag)
@@ -255,7 +302,10 @@ QDigePoolItem::QDigePoolItem(QTreeItem* parent, FileContainer* container)
 {
     SetType(kType);
     SetText(container->GetName());
+    SetImage(kImage);
     SetHandler(&ImagePoolSheetMenu::Get().GetItemMenu(), RunImagePoolCommand);
+    for (int i = 0; i < container->GetCount(); ++i)
+        new QPoolFileItem(this, container->GetAt(i));
 }
 
 bool QDigePoolItem::Rename()
@@ -310,4 +360,61 @@ ImagePoolSheetMenu::ImagePoolSheetMenu()
         .AddItem(kRemoveItem, NStr("Remove"))
         .AddSeparator()
         .AddItem(kProperties, NStr("Properties"));
+}
+
+namespace
+{
+bool SameFolder(const NFilePath& a, const NFilePath& b)
+{
+    const auto normal = [](const NFilePath& path)
+    {
+        std::filesystem::path text = std::filesystem::path(path.GetText()).lexically_normal();
+        return text.has_filename() ? text : text.parent_path();
+    };
+    return normal(a) == normal(b);
+}
+} // namespace
+
+bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBaseString& title)
+{
+    const NFilePath old = item.GetPath();
+    NString oldName;
+    NString extension;
+    old.GetBaseNameAndExtension(oldName, &extension);
+    if (newName.IsEqual(oldName))
+        return true;
+    ImportFileManager* list = GetPoolList();
+    NFilePath folder;
+    old.GetFolder(folder);
+    if (list == nullptr || !SameFolder(list->GetFolder(), folder))
+    {
+        ShowMessage(nullptr, NMessageKind::Warning, title,
+                    NStr("File can not be renamed in this folder."), NStr(""), -1);
+        return false;
+    }
+    // A name, never a path: it must not leave the folder.
+    const std::string name(newName.GetText(), std::size_t(newName.GetLength()));
+    const bool isName = !name.empty() && name != "." && name != ".." &&
+                        name.find_first_of("/\\") == std::string::npos &&
+                        name.find('\0') == std::string::npos;
+    NFilePath renamed(folder, newName);
+    if (!extension.IsEmpty())
+        renamed.AddExtension(extension);
+    // link() refuses an existing target, so no file is ever replaced.
+    const bool moved = isName && ::link(old.GetText(), renamed.GetText()) == 0;
+    if (!moved)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, title, NStr("Error while renaming file."),
+                    NStr(""), -1);
+        return false;
+    }
+    if (::unlink(old.GetText()) != 0)
+    {
+        (void)::unlink(renamed.GetText());
+        ShowMessage(nullptr, NMessageKind::Error, title, NStr("Error while renaming file."),
+                    NStr(""), -1);
+        return false;
+    }
+    item.TakeRenamedPath(renamed);
+    return true;
 }

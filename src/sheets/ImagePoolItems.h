@@ -16,7 +16,13 @@ public:
     static constexpr int kType = 58;
     static constexpr int kImage = 37;
 
+    /// The root with its children built from the imported-files list.
     QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after);
+
+    /// Empties the branch and builds it again from the imported-files list: a file item per
+    /// file of the "Files" group, a DIGE item (with its files) per other group. The files stay
+    /// in the pool.
+    void RebuildChildren();
 
     /// Refused: the root stays.
     bool Delete(bool withSubtree, bool flag) override;
@@ -34,7 +40,9 @@ public:
     const NRuntimeInfo& GetRuntimeInfo() const override;
 
     static constexpr int kType = 513;
+    static constexpr int kImage = 31;
 
+    /// Named after the file without its extension.
     QPoolFileItem(QTreeItem* parent, const NFilePath& path);
 
     /// The file leaves the pool (RemovePoolFile); only then the item leaves the tree.
@@ -43,6 +51,8 @@ public:
     virtual bool Hide();
 
     [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
+    /// The item, the pool sheet's MS-Runs and the imported-files list take path.
+    void TakeRenamedPath(const NFilePath& path);
 
 private:
     NFilePath m_path;
@@ -59,7 +69,9 @@ public:
     const NRuntimeInfo& GetRuntimeInfo() const override;
 
     static constexpr int kType = 514;
+    static constexpr int kImage = 15;
 
+    /// With one file item per file of container.
     QDigePoolItem(QTreeItem* parent, FileContainer* container);
 
     /// Asks a new name ("Rename DIGE") until it is used by no container (ignoring case, its own
@@ -107,3 +119,10 @@ void RunImagePoolCommand(QControlsSupervisor* supervisor, QTreeItem* item, int c
 /// The item menu's command chosen on a pane's label in the pool sheet: the pane's file stands
 /// for the pool file item, and the files of the sheet's selected panes for the selected items.
 void RunImagePoolPaneCommand(GelPane& pane, int command);
+
+/// Gives the pool file of item the name newName (a name, not a path) with its own extension,
+/// inside the imported-files folder. A file outside that folder gives "File can not be renamed
+/// in this folder."; a name with a separator, "." or "..", or that of an existing file, and a
+/// failed rename give "Error while renaming file." under title. Nothing moves then. False
+/// unless renamed; an unchanged name is true.
+bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBaseString& title);

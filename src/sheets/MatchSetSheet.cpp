@@ -2,6 +2,9 @@
 
 #include "base/QBusyState.h"
 #include "command/CommandHost.h"
+#include "display/GelPane.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
 #include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
@@ -47,6 +50,7 @@ void MatchSetSheet::MatchSetListener::OnNotify()
     // the sheet unbound from it.
     if (GetObject() == nullptr)
         m_sheet.m_matchSet = nullptr;
+    m_sheet.RefreshMatchIds();
 }
 
 MatchSetSheet::MatchSetSheet(SheetsManager* manager, const NBaseString& name)
@@ -104,11 +108,25 @@ bool MatchSetSheet::BindMatchSet(NPopulation* node, LoadPaneManager& loader)
         return false;
     m_listener = std::make_unique<MatchSetListener>(*this);
     m_listener->Attach(m_matchSet);
+    RefreshMatchIds();
     ResetReference();
     // The new panes take the cursor of the mouse mode.
     CommandHost& host = CommandHost::Get();
     host.SetMouseMode(host.GetMouseMode(), host.GetMouseModeKind());
     return true;
+}
+
+void MatchSetSheet::RefreshMatchIds()
+{
+    NDynamicArray<GelPane*> panes;
+    GetAllPanes(panes);
+    for (GelPane* pane : panes)
+    {
+        SpotOverlayManager& layer = pane->GetSpotOverlays();
+        for (int i = 0; i < layer.GetOverlayCount(); ++i)
+            if (BaseSpotOverlay* overlay = layer.GetOverlay(i))
+                overlay->RefreshLabel(BaseSpotOverlay::kMatchLabel);
+    }
 }
 
 bool MatchSetSheet::Save(const NDynamicArray<Gel*>& /*gels*/)

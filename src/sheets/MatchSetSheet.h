@@ -3,13 +3,17 @@
 #include "base/NDynamicArray.h"
 #include "base/NModificationListener.h"
 #include "project/MatchSet.h"
+#include "project/NClass.h"
 #include "sheets/Sheet.h"
 
 #include <memory>
 
+class GelPane;
 class LoadPaneManager;
 class NClass;
 class NPopulation;
+class NPopulationLeaf;
+class QRect;
 
 /// A sheet of the MS-Runs of one match-set node, bound to the match table of the node's root
 /// while it lives. Made empty by the sheets manager, bound once, deleted by its opener when the
@@ -61,6 +65,14 @@ public:
     /// A change is kept as the mass step of the bound root, which becomes modified.
     bool SetDisplayMassStep(double step, bool active) override;
 
+    /// Takes the match label of every peak overlay of the sheet's panes again.
+    void RefreshMatchIds();
+
+    /// Crops each pane's MS-Run to its selection box into a new file of the project's "Raw
+    /// Images" folder, added as a leaf at the end of the source's match set; panes of one DIGE
+    /// set are cropped together with one box. Panes without a proper box are skipped.
+    void CropMSRuns(const NDynamicArray<GelPane*>& panes);
+
     /// The "Show only Enabled Peaks" state of the sheet.
     [[nodiscard]] bool ShowsOnlyEnabledPeaks() const { return m_onlyEnabledPeaks; }
 
@@ -68,6 +80,11 @@ protected:
     MatchSetSheet(SheetsManager* manager, const NBaseString& name, int kind);
 
 private:
+    /// Crops gel, the MS-Run of source, into a new leaf at the end of source's match set;
+    /// false when nothing was added.
+    bool CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box);
+    void CropDige(NPopulation& dige, const QRect& box);
+
     bool m_onlyEnabledPeaks = false;
     NPopulation* m_population = nullptr; // not owned; null until bound
     MatchSet* m_matchSet = nullptr;      // not owned; the root data's
@@ -110,3 +127,19 @@ MatchSetSheet* OpenMatchSetSheet(NPopulation* node);
 /// A new current sheet of the classes named name; null when nothing was opened.
 AnalysisSetSheet* OpenAnalysisSetSheet(const NBaseString& name,
                                        const NDynamicArray<NClass*>& classes);
+/// A match-set sheet of the nearest match set above the stored stacks' MS-Runs (the parent of
+/// a lone leaf), named after it; null when no MS-Run is found in the workspace's projects.
+MatchSetSheet* RestoreMatchSetSheet(const NBaseString& name,
+                                    const NDynamicArray<Sheet::StackData*>& stacks);
+/// An analysis-set sheet named name of the classes named as the stored stacks whose own
+/// entries hold the stack's first MS-Run; null when nothing was opened.
+AnalysisSetSheet* RestoreAnalysisSetSheet(const NBaseString& name,
+                                          const NDynamicArray<Sheet::StackData*>& stacks);
+
+/// True when the MS-Run of entry has the kind and identifier of the GelID at identity.
+[[nodiscard]] bool ClassGelHasIdentity(const NClass::ClassGel& entry, const void* identity);
+using ClassGelPredicate = bool (*)(const NClass::ClassGel& entry, const void* data);
+/// The first MS-Run entry of cls (with recurse, of its sub-classes too) for which predicate
+/// holds; null when none.
+[[nodiscard]] NClass::ClassGel* FindClassGel(NClass& cls, bool recurse,
+                                             ClassGelPredicate predicate, const void* data);

@@ -7,6 +7,7 @@
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetObjectsHost.h"
 #include "sheets/SheetsManager.h"
@@ -18,10 +19,20 @@ class SheetsCloser : public SheetCloser
 {
 public:
     Sheet* GetSheetOf(GelPane& pane) override { return SheetPaneHost::SheetOf(pane); }
-    /// Analysis-set sheets do not exist yet.
-    void GetAnalysisSheets(std::vector<AnalysisSetSheet*>& out) override { out.clear(); }
+    void GetAnalysisSheets(std::vector<AnalysisSetSheet*>& out) override
+    {
+        out.clear();
+        SheetsManager* manager = GetSheetsManager();
+        if (manager == nullptr)
+            return;
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        for (Sheet* sheet : sheets)
+            if (void* cast = sheet->RuntimeCast(AnalysisSetSheet::s_runtimeInfo))
+                out.push_back(static_cast<AnalysisSetSheet*>(cast));
+    }
     bool CloseSheet(Sheet& sheet) override { return sheet.Close(); }
-    bool CloseAnalysisSheet(AnalysisSetSheet& /*sheet*/) override { return false; }
+    bool CloseAnalysisSheet(AnalysisSetSheet& sheet) override { return sheet.Close(); }
 };
 } // namespace
 

@@ -248,6 +248,17 @@ Sheet* SheetsManager::FindSheetByName(const NBaseString& name) const
     return nullptr;
 }
 
+Sheet* SheetsManager::FindSheetOfKind(int kind) const
+{
+    for (int i = m_sheetsGrid->GetCount() - 1; i >= 0; --i)
+    {
+        Sheet* sheet = SheetOfCell(m_sheetsGrid->GetCell(i));
+        if (sheet != nullptr && sheet->GetKind() == kind)
+            return sheet;
+    }
+    return nullptr;
+}
+
 int SheetsManager::NextSheetNumber(const NBaseString& baseName) const
 {
     int next = 0;
@@ -449,6 +460,13 @@ Sheet* GetCurrentSheet()
     return s_manager != nullptr ? s_manager->GetCurrentSheet() : nullptr;
 }
 
+void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out)
+{
+    out.SetCount(0);
+    if (Sheet* sheet = GetCurrentSheet())
+        sheet->GetSelectedPanes(out);
+}
+
 void SheetsManager::GetAllStacks(NDynamicArray<GelStackPane*>& out) const
 {
     out.SetCount(0);
@@ -605,7 +623,7 @@ void SheetsManager::ReopenInImagePool(Sheet& sheet, GelPane* pane)
     Ptr<Gel> gel;
     if (!OpenGel(id, gel))
         return;
-    Sheet* pool = FindSheetByName(NStr(ImagePoolSheet::kName));
+    Sheet* pool = FindSheetOfKind(kImagePoolSheet);
     if (pool == nullptr)
         pool = CreateSheet(NStr(ImagePoolSheet::kName), kImagePoolSheet);
     if (pool == nullptr)

@@ -102,6 +102,8 @@ public:
     [[nodiscard]] int IndexOfSheet(const Sheet* sheet) const;
     /// The sheet whose title equals name ignoring case, searched from the last; null when none.
     [[nodiscard]] Sheet* FindSheetByName(const NBaseString& name) const;
+    /// The last sheet of kind; null when none.
+    [[nodiscard]] Sheet* FindSheetOfKind(int kind) const;
     /// 1 + the largest number of the sheets whose base name equals baseName exactly; 0 when
     /// none.
     [[nodiscard]] int NextSheetNumber(const NBaseString& baseName) const;
@@ -246,3 +248,5 @@ private:
 [[nodiscard]] SheetsManager* GetSheetsManager();
 /// The current sheet of the manager; null without manager or sheet.
 [[nodiscard]] Sheet* GetCurrentSheet();
+/// The selected panes of the current sheet; empty without one.
+void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out);

@@ -136,17 +136,7 @@ void NWorkspaceView::ShowImagePool()
 
 void NWorkspaceView::FillImagePool()
 {
-    (void)m_poolItem->RemoveChildren();
-    ImportFileManager* list = GetPoolList();
-    for (int c = 0; list != nullptr && c < list->GetContainerCount(); ++c)
-    {
-        FileContainer& container = list->GetContainerAt(c);
-        QTreeItem* parent = m_poolItem;
-        if (!container.GetName().Matches(NStr("Files"), false))
-            parent = new QDigePoolItem(m_poolItem, &container);
-        for (int i = 0; i < container.GetCount(); ++i)
-            (void)new QPoolFileItem(parent, container.GetAt(i));
-    }
+    m_poolItem->RebuildChildren();
 }
 
 void NWorkspaceView::Rebuild()

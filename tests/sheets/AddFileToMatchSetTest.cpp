@@ -1,5 +1,6 @@
 #include "sheets/ImagePool.h"
 
+#include "base/NFilePathArray.h"
 #include "project/ImportFileManager.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NWorkspace.h"
@@ -154,8 +155,8 @@ TEST(AddFileToMatchSet, AFileThatCannotBeRegisteredIsToldAndAddsNothing)
     };
     const std::string notARun = world.p.RawImages() + "/text.ims";
     TempFolder::WriteBytes(notARun, "not an MS-Run");
-    for (const Case& c : {Case{"missing", world.p.RawImages() + "/missing.ims"},
-                          Case{"not an MS-Run", notARun}})
+    for (const Case& c :
+         {Case{"missing", world.p.RawImages() + "/missing.ims"}, Case{"not an MS-Run", notARun}})
     {
         const std::size_t before = world.messages.Messages().size();
         EXPECT_EQ(AddFileToMatchSet(world.subItem, PathOf(c.path), LeafOptions{}, true), nullptr)
@@ -176,4 +177,44 @@ TEST(AddFileToMatchSet, AFileThatCannotBeRegisteredIsToldAndAddsNothing)
     EXPECT_EQ(AddFileToMatchSet(loose, PathOf(run), LeafOptions{}, true), nullptr);
     EXPECT_EQ(world.messages.Messages().size(), before);
     EXPECT_TRUE(Exists(run)) << "still in the pool";
+}
+
+TEST(AddFileToMatchSet, AnImportAddsEveryReadableFileAndAnswersWhetherAnyWasAdded)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<const char*> files; // "-" names a file that is no MS-Run
+        bool added;
+        std::vector<std::string> leaves;
+    } cases[] = {
+        {"two runs", {"a", "b"}, true, {"a", "b"}},
+        {"a bad file among them", {"a", "-", "b"}, true, {"a", "b"}},
+        {"only a bad file", {"-"}, false, {}},
+        {"nothing", {}, false, {}},
+    };
+    std::uint32_t seed = 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        NFilePathArray paths;
+        for (const char* file : c.files)
+        {
+            std::string path = world.p.RawImages() + "/bad.ims";
+            if (std::string(file) == "-")
+                TempFolder::WriteBytes(path, "not an MS-Run");
+            else
+                path = world.PoolRun(file, seed++);
+            (void)paths.Add(PathOf(path));
+        }
+        EXPECT_EQ(ImportFilesIntoMatchSet(world.subItem, paths, Tree<NPopulation>::kLast, true),
+                  c.added);
+        EXPECT_EQ(world.LeafNames(world.sub), c.leaves);
+        ImportFileManager& pool = world.w.workspace.GetImportFileManager();
+        for (const std::string& leaf : c.leaves)
+            EXPECT_EQ(pool.FindContainerOfFile(PathOf(world.p.RawImages() + "/" + leaf + ".ims")),
+                      nullptr)
+                << leaf << " left the pool";
+    }
 }

@@ -30,6 +30,7 @@
 #include "GelWorld.h"
 #include "NoticeRecorder.h"
 #include "MSImageReference.h"
+#include "MessageRecorder.h"
 #include "PaneWorld.h"
 #include "PoolFixtures.h"
 #include "WorkspaceFixture.h"
@@ -41,6 +42,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,121 @@ TEST(ImagePool, RemovalKeepsWhatRefusesToClose)
     EXPECT_EQ(pool.Containers(), "");
     EXPECT_FALSE(Exists(pool.File("single")));
     EXPECT_FALSE(root->Delete(true, true));
+}
+
+TEST(ImagePool, ThePoolSheetIsFoundByItsKindNotItsTitle)
+{
+    PoolWorld pool;
+    Sheet* poolSheet = GetImagePoolSheet();
+    ASSERT_NE(poolSheet, nullptr);
+    ASSERT_EQ(poolSheet->GetKind(), Sheet::kImagePoolSheet);
+    // A raw-data sheet whose title reads as the pool's, made after it.
+    Sheet* raw = pool.manager->CreateSheet(NStr("image pool"), Sheet::kRawDataSheet);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(GetImagePoolSheet(), poolSheet);
+    EXPECT_EQ(GetOrCreateImagePoolSheet(), poolSheet);
+}
+
+namespace
+{
+/// "text:type:image" of each item below item, children in brackets.
+std::string Branch(const QTreeItem& item)
+{
+    QTreeItemArray children;
+    item.GetChildren(children, 0, 0);
+    std::string out;
+    for (QTreeItem* child : children)
+    {
+        NString text;
+        child->GetText(text);
+        out += (out.empty() ? "" : " ") + Str(text) + ":" + std::to_string(child->GetType()) + ":" +
+               std::to_string(child->GetShownImage());
+        const std::string below = Branch(*child);
+        if (!below.empty())
+            out += "[" + below + "]";
+    }
+    return out;
+}
+} // namespace
+
+TEST(ImagePool, TheBranchIsBuiltFromTheListAndRebuiltWithoutLosingFiles)
+{
+    PoolWorld pool;
+    QControlsSupervisor supervisor;
+    auto* tree = new QTreeCtrl(new FakeTreePeer, &supervisor, 1600);
+    auto* root = new QImagePoolRootItem(tree, nullptr);
+    const std::string expected = "single:513:31 Group:514:15[g1:513:31 g2:513:31]";
+    EXPECT_EQ(Branch(*root), expected);
+    root->RebuildChildren();
+    EXPECT_EQ(Branch(*root), expected);
+    EXPECT_EQ(pool.Containers(), "Files[single] Group[g1 g2]");
+    EXPECT_EQ(pool.Shown(), "Files/single Group/g1 Group/g2");
+}
+
+TEST(ImagePool, APoolFileTakesOnlyANameInsideTheImportedFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* newName;
+        bool outside;        // the item's file lies outside the imported-files folder
+        const char* message; // null: renamed
+    } cases[] = {
+        {"a plain name", "renamed", false, nullptr},
+        {"a path below the folder", "a/b", false, "Error while renaming file."},
+        {"a backslash path", "a\\b", false, "Error while renaming file."},
+        {"the parent folder", "..", false, "Error while renaming file."},
+        {"the folder itself", ".", false, "Error while renaming file."},
+        {"a path out of the folder", "../escaped", false, "Error while renaming file."},
+        {"an empty name", "", false, "Error while renaming file."},
+        {"the name of another pool file", "g1", false, "Error while renaming file."},
+        {"a file outside the folder", "renamed", true, "File can not be renamed in this folder."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PoolWorld pool;
+        QControlsSupervisor supervisor;
+        auto* tree = new QTreeCtrl(new FakeTreePeer, &supervisor, 1600);
+        auto* root = new QImagePoolRootItem(tree, nullptr);
+        const std::string outsider = pool.w.temp / "outsider.ims";
+        if (c.outside)
+            std::filesystem::copy_file(pool.File("single"), outsider);
+        const std::string source = c.outside ? outsider : pool.File("single");
+        auto* item = new QPoolFileItem(root, PathOf(source));
+        const std::string g1Bytes = msimage_test::ReadBytes(pool.File("g1"));
+        MessageRecorder boxes;
+        const bool renamed = RenamePoolFile(*item, NStr(c.newName), NStr("MS-Run Properties"));
+        EXPECT_EQ(renamed, c.message == nullptr);
+        NString text;
+        item->GetText(text);
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(boxes.Messages().empty());
+            const std::string target = pool.File(c.newName);
+            EXPECT_TRUE(Exists(target));
+            EXPECT_FALSE(Exists(source));
+            EXPECT_EQ(Str(item->GetPath().GetString()), target);
+            EXPECT_EQ(Str(text), c.newName);
+            EXPECT_EQ(pool.Containers(), "Files[" + std::string(c.newName) + "] Group[g1 g2]");
+            EXPECT_NE(pool.Shown().find("Files/" + std::string(c.newName)), std::string::npos)
+                << pool.Shown();
+            continue;
+        }
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].text, c.message);
+        EXPECT_EQ(boxes.Messages()[0].title, "MS-Run Properties");
+        EXPECT_TRUE(Exists(source));
+        EXPECT_EQ(msimage_test::ReadBytes(pool.File("g1")), g1Bytes);
+        EXPECT_EQ(Str(item->GetPath().GetString()), source);
+        EXPECT_EQ(pool.Containers(), "Files[single] Group[g1 g2]");
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(pool.w.temp.Path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names.count("escaped.ims") + names.count("b.ims") + names.count("a\\b.ims") +
+                      names.count("..ims") + names.count(".ims"),
+                  0u);
+    }
 }
 
 namespace

@@ -5,11 +5,14 @@
 #include "base/NStringArray.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
+#include "msrun/MSDataAccess.h"
 #include "project/MatchSet.h"
+#include "project/NPopulationLeaf.h"
 #include "project/SelectionPresenter.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
+#include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/SheetsTabCtrl.h"
@@ -24,13 +27,18 @@
 #include "ViewFakes.h"
 #undef TestPane
 
+#include "MSImageReference.h"
 #include "MSRunFixtures.h"
+#include "MessageRecorder.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
+#include "WorkspaceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -550,4 +558,258 @@ TEST_F(MatchSetSheets, HoverTextsNameTheMatchSetOrTheClassOfARun)
     EXPECT_EQ(Str(bar.GetToolTipText(bar.FindTab(matchSet))), "A\\S (matchSet)");
     EXPECT_EQ(Str(bar.GetToolTipText(bar.FindTab(analysis))), "A\\Classes (class)");
     QFont::SetTextMetrics(previous);
+}
+
+TEST_F(MatchSetSheets, EditingAShownClassAsksAndClosesItsAnalysisSheets)
+{
+    SheetPaneHost::Ensure();
+    const struct
+    {
+        const char* name;
+        const char* edited;
+        int answer; // button of the question, when one is asked
+        bool asked;
+        bool allowed;
+        bool open; // the analysis sheet afterwards
+    } cases[] = {
+        {"a shown sub-class, yes", "F", NTaskDialogPresenter::kFirstButton, true, true, false},
+        {"a shown class, no", "C", NTaskDialogPresenter::kFirstButton + 1, true, false, true},
+        {"a class not shown", "E", NTaskDialogPresenter::kFirstButton, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MatchSetSheet* other = OpenMatchSetSheet(nodes["T"]);
+        AnalysisSetSheet* sheet = OpenAnalysisSetSheet(NStr("Classes"), ClassList({"C"}));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(other, nullptr);
+        MessageRecorder boxes;
+        boxes.Answer(c.answer);
+        NString message;
+        EXPECT_EQ(NClass::CanModify(classes[c.edited], NStr("Rename Class"), message, true),
+                  c.allowed);
+        EXPECT_EQ(boxes.Messages().size(), c.asked ? 1u : 0u);
+        RunDelayedCallbacks();
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        EXPECT_EQ(manager->IndexOfSheet(sheet) >= 0, c.open);
+        // Only analysis sheets showing the class are closed.
+        EXPECT_GE(manager->IndexOfSheet(other), 0);
+        for (int i = sheets.GetCount() - 1; i >= 0; --i)
+            delete sheets[i];
+        RunDelayedCallbacks();
+    }
+}
+
+namespace
+{
+/// The pixels of the MS-Run file at path.
+msimage_test::Image PixelsOf(const std::string& path)
+{
+    MSDataAccess access;
+    EXPECT_TRUE(access.Open(msimage_test::PathOf(path)));
+    NImage<std::int32_t> image;
+    EXPECT_TRUE(access.ReadRegion(0, 0, access.GetWidth() - 1, access.GetHeight() - 1,
+                                  QPoint(access.GetWidth(), access.GetHeight()), image, nullptr));
+    return msimage_test::ToImage(image);
+}
+
+/// The image file names of node's leaves, in order.
+std::string LeafImages(NPopulation* node)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    node->CollectAllLeaves(leaves, false);
+    std::string out;
+    for (NPopulationLeaf* leaf : leaves)
+    {
+        NString name;
+        NString extension;
+        leaf->GetImageID().GetPath().GetBaseNameAndExtension(name, &extension);
+        out += (out.empty() ? "" : " ") + Str(name) + "." + Str(extension);
+    }
+    return out;
+}
+
+GelPane* PaneOf(Sheet& sheet, const char* stack, int index)
+{
+    GelStackPane* found = sheet.FindStackByName(NStr(stack));
+    return found != nullptr ? found->GetPaneAt(index) : nullptr;
+}
+} // namespace
+
+TEST_F(MatchSetSheets, CropsMakeNumberedRunsInTheMatchSetAndLeaveOtherFilesAlone)
+{
+    MessageRecorder boxes;
+    const std::string raw = files.RawImages();
+    // A file of that name that no leaf uses: someone else's.
+    const std::string foreign = raw + "/s1(2).ims";
+    msimage_test::WriteBytes(foreign, "someone else's file");
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    GelPane* s1 = PaneOf(*sheet, "S", 0);
+    GelPane* s2 = PaneOf(*sheet, "S", 1);
+    ASSERT_NE(s1, nullptr);
+    ASSERT_NE(s2, nullptr);
+    const QRect box(3, 2, 12, 9);
+    const auto crop = [&](GelPane* pane, const QRect& rect)
+    {
+        pane->SetSelectionBox(rect, QPoint(rect.left, rect.top));
+        NDynamicArray<GelPane*> panes;
+        (void)panes.Add(pane);
+        sheet->CropMSRuns(panes);
+    };
+    crop(s1, box);
+    crop(s1, box);
+    // A single point is no box; neither is an empty one.
+    crop(s2, QRect(4, 4, 4, 4));
+    crop(s2, QRect(6, 4, 5, 4));
+
+    EXPECT_EQ(LeafImages(nodes["S"]), "s1.ims s2.ims sf.ims s1(1).ims s1(3).ims");
+    EXPECT_EQ(msimage_test::ReadBytes(foreign), "someone else's file");
+    EXPECT_FALSE(std::filesystem::exists(raw + "/s2(1).ims"));
+    const msimage_test::Image source =
+        PixelsOf(Str(leaves["s1"]->GetImageID().GetPath().GetString()));
+    const msimage_test::Image region =
+        msimage_test::Crop(source, box.left, box.top, box.right, box.bottom);
+    for (const char* made : {"/s1(1).ims", "/s1(3).ims"})
+    {
+        SCOPED_TRACE(made);
+        EXPECT_EQ(PixelsOf(raw + made), region);
+    }
+    // The new runs are shown in the sheet, and the saved match set lists them.
+    EXPECT_EQ(Describe(*sheet), "S/s1 S/s2 S/s1(1) S/s1(3)");
+    std::ifstream saved(files.MatchSetFolder() + "/A/A.mda");
+    const std::string text((std::istreambuf_iterator<char>(saved)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("s1(3).ims"), std::string::npos);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST_F(MatchSetSheets, ADigeSetWithTwoBoxesIsRefusedWhileOtherRunsAreCropped)
+{
+    ASSERT_NE(NPopulation::AddMSRun(nodes["DG"], AddImage(files, "d2", 77),
+                                    Tree<NPopulation>::kLast, false),
+              nullptr);
+    MatchSetSheet* dige = OpenMatchSetSheet(nodes["DG"]);
+    MatchSetSheet* sub = OpenMatchSetSheet(nodes["T"]);
+    ASSERT_NE(dige, nullptr) << notices.Describe();
+    ASSERT_NE(sub, nullptr) << notices.Describe();
+    GelPane* d1 = PaneOf(*dige, "DG", 0);
+    GelPane* d2 = PaneOf(*dige, "DG", 1);
+    GelPane* t1 = PaneOf(*sub, "T", 0);
+    ASSERT_NE(d1, nullptr);
+    ASSERT_NE(d2, nullptr);
+    ASSERT_NE(t1, nullptr);
+    d1->SetSelectionBox(QRect(1, 1, 8, 8), QPoint(1, 1));
+    d2->SetSelectionBox(QRect(2, 1, 8, 8), QPoint(2, 1));
+    t1->SetSelectionBox(QRect(0, 0, 9, 9), QPoint(0, 0));
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(d1);
+    (void)panes.Add(t1);
+    MessageRecorder boxes;
+    dige->CropMSRuns(panes);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Crop MS-Runs");
+    EXPECT_EQ(boxes.Messages()[0].text,
+              "Various crop boxes are defined on 'DG' images. Crop can not be performed.");
+    EXPECT_EQ(LeafImages(nodes["DG"]), "d1.ims d2.ims");
+    EXPECT_EQ(LeafImages(nodes["T"]), "t1.ims t1(1).ims");
+}
+
+TEST_F(MatchSetSheets, StoredStacksReopenTheNearestMatchSetOrTheNamedClasses)
+{
+    WorkspaceFixture w;
+    w.projects.AddProject(files.project.get());
+    const GlobalID project = files.project->GetFileIdentity().GetIdentifier();
+    const GlobalID unknown;
+    struct Run
+    {
+        const char* leaf;
+        bool known; // its project is in the workspace
+    };
+    struct StackCase
+    {
+        const char* name;
+        std::vector<Run> runs;
+    };
+    const struct
+    {
+        const char* name;
+        int kind;
+        std::vector<StackCase> stacks;
+        const char* panes; // null: no sheet
+    } cases[] = {
+        {"runs of one sub-set",
+         Sheet::kMatchSetSheet,
+         {{"S", {{"s1", true}, {"s2", true}}}},
+         "S/s1 S/s2"},
+        {"a lone leaf opens its parent", Sheet::kMatchSetSheet, {{"T", {{"t1", true}}}}, "T/t1"},
+        {"runs of two sub-sets open the root, whose lost run fails",
+         Sheet::kMatchSetSheet,
+         {{"S", {{"s2", true}}}, {"DG", {{"d1", true}}}},
+         nullptr},
+        {"an unknown project", Sheet::kMatchSetSheet, {{"S", {{"s1", false}}}}, nullptr},
+        {"classes by name ignoring case, the last stack first",
+         Sheet::kAnalysisSetSheet,
+         {{"d", {{"s2", true}}}, {"C", {{"s1", true}}}},
+         "C/s1 D/s2 D/t1"},
+        {"a class that does not hold the run itself",
+         Sheet::kAnalysisSetSheet,
+         {{"C", {{"t1", true}}}},
+         nullptr},
+        {"an empty stack", Sheet::kAnalysisSetSheet, {{"C", {}}}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Sheet::StackData>> owned;
+        NDynamicArray<Sheet::StackData*> stacks;
+        for (const StackCase& stack : c.stacks)
+        {
+            owned.push_back(std::make_unique<Sheet::StackData>(NStr(stack.name), unknown));
+            for (const Run& run : stack.runs)
+            {
+                const GelID& id = leaves[run.leaf]->GetDataID();
+                owned.back()->AddGel(id, id.GetIdentifier(), run.known ? project : unknown);
+            }
+            (void)stacks.Add(owned.back().get());
+        }
+        Sheet* sheet = c.kind == Sheet::kMatchSetSheet
+                           ? static_cast<Sheet*>(RestoreMatchSetSheet(NStr("Stored"), stacks))
+                           : RestoreAnalysisSetSheet(NStr("Stored"), stacks);
+        if (c.panes == nullptr)
+        {
+            EXPECT_EQ(sheet, nullptr);
+            continue;
+        }
+        ASSERT_NE(sheet, nullptr) << notices.Describe();
+        EXPECT_EQ(sheet->GetKind(), c.kind);
+        EXPECT_EQ(Describe(*sheet), c.panes);
+        delete sheet;
+        RunDelayedCallbacks();
+    }
+    EXPECT_EQ(SheetCount(), 0);
+    (void)w.projects.Remove(files.project.get());
+}
+
+TEST_F(MatchSetSheets, APaneNamesItsLeafAndTheCurrentSheetItsSelectedPanes)
+{
+    NDynamicArray<GelPane*> selected;
+    GetSelectedPanesOfCurrentSheet(selected);
+    EXPECT_EQ(selected.GetCount(), 0);
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(sheet, nullptr);
+    GelPane* s2 = PaneOf(*sheet, "S", 1);
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(s2->GetPopulation(), leaves["s2"]);
+    EXPECT_EQ(s2->GetFileEntry(), leaves["s2"]->GetDataID().GetEntry());
+    Ptr<Gel> loose;
+    CreateGelForNewFile(leaves["t1"]->GetImageID().GetPath(), loose);
+    GelPane* pane = sheet->AddPane(*loose, NStr("Loose"), 0);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetPopulation(), nullptr);
+    s2->ChangeState(NVisualObject::kSetBoth);
+    GetSelectedPanesOfCurrentSheet(selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected[0], s2);
 }

@@ -38,6 +38,6 @@ inline std::string ExpectedTreeDump()
 {
     return "label\tkind\timage\tselected\tbold\tcolour\tdepth\n"
            "Image Pool\t58\t37\t37\t0\t0,0,0\t0\n"
-           "pool.ims\t513\t-1\t-1\t0\t0,0,0\t1\n" +
+           "pool\t513\t31\t31\t0\t0,0,0\t1\n" +
            expected_tree::ProjectRows("Alpha") + expected_tree::ProjectRows("Beta");
 }

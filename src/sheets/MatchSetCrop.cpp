@@ -1,0 +1,200 @@
+// Cropping the MS-Runs of a match-set sheet into new leaves of their match sets.
+
+#include "sheets/MatchSetSheet.h"
+
+#include "base/MessageBox.h"
+#include "base/NFolder.h"
+#include "base/NStr.h"
+#include "display/GelPane.h"
+#include "display/SelectionBox.h"
+#include "msrun/Gel.h"
+#include "msrun/GelPtr.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+#include "sheets/LoadPaneManager.h"
+#include "sheets/WorkspaceView.h"
+#include "ui/ShowProgress.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+bool SameBox(const QRect& a, const QRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+NFilePath PathOfText(const std::string& text)
+{
+    return NFilePath(NFilePath::Empty(), NString(text.c_str()));
+}
+
+/// A file this crop made; removed again unless kept.
+class ReservedFile
+{
+public:
+    ReservedFile() = default;
+    ReservedFile(const ReservedFile&) = delete;
+    ReservedFile& operator=(const ReservedFile&) = delete;
+    ~ReservedFile()
+    {
+        if (!m_path.empty() && !m_kept)
+        {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+    }
+
+    /// Creates path exclusively; false when it exists or cannot be made.
+    bool Create(const std::string& path)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        if (file == nullptr)
+            return false;
+        (void)std::fclose(file);
+        m_path = path;
+        return true;
+    }
+    void Keep() { m_kept = true; }
+    [[nodiscard]] const std::string& GetPath() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_kept = false;
+};
+
+/// Reserves the first "name(n).ext" of the project's "Raw Images" folder, n from 1, that no
+/// MS-Run of the project uses and no file on disk holds: the file is created exclusively, so a
+/// file made by someone else is never written over. False when no name could be reserved.
+bool ReserveCropFile(const NPopulationLeaf& source, ReservedFile& out)
+{
+    NProject* project = source.GetProject();
+    if (project == nullptr)
+        return false;
+    NFolder rawImages;
+    project->GetRawImagesFolder(rawImages);
+    NString base;
+    NString extension;
+    source.GetImageID().GetPath().GetBaseNameAndExtension(base, &extension);
+    const std::string folder = rawImages.GetText();
+    const std::string tail = extension.IsEmpty() ? "" : "." + std::string(extension.GetText());
+    // Bounded so that a folder refusing every file ends the search.
+    for (int n = 1; n < 100000; ++n)
+    {
+        const std::string path =
+            (std::filesystem::path(folder) /
+             (std::string(base.GetText()) + "(" + std::to_string(n) + ")" + tail))
+                .string();
+        std::error_code error;
+        if (std::filesystem::exists(path, error) || error)
+            continue;
+        std::vector<NPopulationLeaf*> users;
+        NPopulation::FindLeavesOfImage(PathOfText(path), &source, users);
+        if (!users.empty())
+            continue;
+        if (out.Create(path))
+            return true;
+        if (!std::filesystem::exists(path, error))
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+void MatchSetSheet::CropMSRuns(const NDynamicArray<GelPane*>& panes)
+{
+    if (panes.GetCount() == 0)
+        return;
+    ShowProgress progress(NStr("Crop MS-Runs"), NStr("Cropping MS-Runs. Please wait..."),
+                          panes.GetCount(), false, 0.1, true, false, -1,
+                          ShowProgress::kProgressWindow);
+    NDynamicArray<GelPane*> handled;
+    for (int i = 0; i < panes.GetCount(); ++i)
+    {
+        progress.Step();
+        GelPane* pane = panes[i];
+        if (handled.IndexOf(pane) >= 0)
+            continue;
+        // A single point is no box: it would make a run of one pixel.
+        if (!pane->HasSelectionBox())
+            continue;
+        const QRect box = pane->GetSelectionBox().GetRect();
+        NPopulationLeaf* leaf = pane->GetGel().GetLeaf();
+        NPopulation* parent = leaf != nullptr ? leaf->GetParent() : nullptr;
+        if (parent != nullptr && parent->IsDige())
+        {
+            std::vector<NPopulationLeaf*> members;
+            parent->CollectAllLeaves(members, true);
+            NDynamicArray<Gel*> gels;
+            for (NPopulationLeaf* member : members)
+                if (Gel* gel = member->GetOpenGel())
+                    (void)gels.Add(gel);
+            NDynamicArray<GelPane*> group;
+            CollectPanesOfGels(gels, group);
+            bool same = true;
+            for (GelPane* member : group)
+            {
+                (void)handled.AddUnique(member);
+                if (member->HasSelectionBox() && !SameBox(member->GetSelectionBox().GetRect(), box))
+                    same = false;
+            }
+            if (!same)
+            {
+                ShowMessage(nullptr, NMessageKind::Error, NStr("Crop MS-Runs"),
+                            NString(NStr("Various crop boxes are defined on '"), parent->GetName(),
+                                    NStr("' images. Crop can not be performed.")),
+                            NStr(""), -1);
+                continue;
+            }
+            CropDige(*parent, box);
+            continue;
+        }
+        (void)handled.Add(pane);
+        if (leaf != nullptr)
+            CropLeaf(*leaf, pane->GetGel(), box);
+    }
+}
+
+bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box)
+{
+    NPopulation* parent = source.GetParent();
+    ReservedFile file;
+    if (parent == nullptr || !ReserveCropFile(source, file))
+        return false;
+    Ptr<Gel> written;
+    if (!gel.CropTo(box, PathOfText(file.GetPath()), written) || !written.IsValid())
+        return false;
+    const GelID image = written->GetId();
+    written.Release();
+    NPopulationLeaf* made = NPopulation::AddMSRun(parent, image, Tree<NPopulation>::kLast, false);
+    if (made == nullptr)
+        return false;
+    file.Keep();
+    made->SetDetected(source.IsDetected());
+    Ptr<Gel> fresh;
+    if (NPopulationLeaf::OpenGel(*made, fresh))
+    {
+        gel.CopyRegionTo(box, *fresh);
+        (void)parent->GetRoot()->Save();
+        LoadPaneManager loader;
+        loader.AddLeaf(made);
+        (void)loader.LoadAll(*this, false, true);
+    }
+    RefreshWorkspaceView();
+    return true;
+}
+
+void MatchSetSheet::CropDige(NPopulation& dige, const QRect& /*box*/)
+{
+    // New DIGE sets are made through the workspace tree's items, which do not exist yet: tell
+    // the user instead of cropping half of the set.
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Crop MS-Runs"),
+                NString(NStr("The images of the DIGE set '"), dige.GetName(),
+                        NStr("' can not be cropped yet.")),
+                NStr(""), -1);
+}
