@@ -1,5 +1,6 @@
 #include "DialogSteps.h"
 #include "GuiFixtures.h"
+#include "GuiLoop.h"
 
 #include "ScriptedFileDialogs.h"
 #include "ShellRun.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +115,10 @@ TEST(ProjectOpenListDialogGuiTest, BrowseSelectsListedFilesAndAddsNewOnes)
                            for (int position = 0; position < rows.GetRowCount(); ++position)
                                if (rows.IsGroupRow(position))
                                    groups.emplace_back(rows.GetGroupRowText(position).GetText());
+                           // Small enough for the test display, then painted.
+                           dialog.SetSize(QPoint(900, 400));
+                           dialog.Center(true, true, nullptr);
+                           RunLoopFor(std::chrono::milliseconds(300));
                            (void)SaveScreenshot(dialog, "ProjectOpenListDialog.png");
                            files.answerPaths = {w.File("Beta"), w.File("Delta")};
                            Command(dialog, ProjectOpenListDialog::kBrowseCommand);
@@ -197,6 +203,7 @@ TEST(ProjectListDialogGuiTest, ChooserWantsExactlyOneRow)
                        {
                            auto& chooser = dynamic_cast<ProjectListDialog&>(dialog);
                            chooser.GetList().GetTable().SelectRecords({0, 1}, false);
+                           RunLoopFor(std::chrono::milliseconds(300));
                            (void)SaveScreenshot(dialog, "ProjectListDialog.png");
                            dialog.GetPushText(QDialog::OkId())->Click();
                        },
