@@ -5,6 +5,7 @@
 #include "app/MainFrameGalvora.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NFilePathArray.h"
+#include "base/NFolder.h"
 #include "base/NString.h"
 #include "base/NTaskDialogPresenter.h"
 #include "base/QTmpManager.h"
@@ -24,6 +25,8 @@
 #include "prefs/NUserPreferences.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "project/ProjectDialogsPresenter.h"
+#include "ui/DelayedCallback.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QProgressWindow.h"
 #include "ui/QWindowContainer.h"
@@ -143,6 +146,29 @@ private:
     std::string m_path;
     std::mutex m_lock; // lines come from the index workers too
     std::FILE* m_file;
+};
+
+/// Under the test hook the project dialogs of the start-up offer are cancelled, each told as
+/// "dialog <title>".
+class HookProjectDialogs : public ProjectDialogsPresenter
+{
+public:
+    explicit HookProjectDialogs(TestHook& hook) : m_hook(hook) {}
+    bool CreateProject(const NBaseString& title, const NFolder& /*location*/, NString& /*name*/,
+                       NString& /*comment*/, NFilePath& /*path*/) override
+    {
+        m_hook.Write(std::string("dialog ") + title.GetText());
+        return false;
+    }
+    bool ChooseProjects(const NBaseString& title, const NBaseString& /*buttonText*/,
+                        bool /*several*/, NFilePathArray& /*out*/) override
+    {
+        m_hook.Write(std::string("dialog ") + title.GetText());
+        return false;
+    }
+
+private:
+    TestHook& m_hook;
 };
 
 /// The workspace tree's items in tree order: label, kind, normal and selected image, bold, text
@@ -272,6 +298,7 @@ private:
     ProgressDisplayer* m_previousDisplay = nullptr;
     std::shared_ptr<TestHook> m_testHook; // shared with the index listener
     NTaskDialogPresenter* m_previousPresenter = nullptr;
+    std::unique_ptr<HookProjectDialogs> m_hookDialogs;
     bool m_readyTold = false;
 };
 
@@ -282,6 +309,8 @@ bool SpexiaApp::OnInit()
     {
         m_testHook = std::make_shared<TestHook>(hook);
         m_previousPresenter = NTaskDialogPresenter::Install(m_testHook.get());
+        m_hookDialogs = std::make_unique<HookProjectDialogs>(*m_testHook);
+        (void)ProjectDialogsPresenter::Install(m_hookDialogs.get());
         if (const char* off = std::getenv("SPEXIA_NO_ROW_INDEX"); off != nullptr &&
                                                                    std::string(off) == "1")
             MSImageFile::SetRowIndexEnabled(false);
@@ -329,6 +358,18 @@ bool SpexiaApp::OnInit()
     else
         m_frame->GetImageArea().SetFocus();
     application.SetState(QApplication::State::Normal);
+    // The start-up offer's dialogs run once the main loop runs.
+    class StartupOffer : public DelayedCallback
+    {
+    public:
+        void Run() override
+        {
+            if (Application* running = Application::Get())
+                running->OfferStartupProject();
+        }
+    };
+    static StartupOffer offer;
+    DelayedCallback::Post(&offer);
     return true;
 }
 
@@ -429,6 +470,7 @@ int SpexiaApp::OnExit()
     {
         MSImageFile::SetRowIndexCompleteListener(nullptr);
         m_testHook->Write("exit");
+        (void)ProjectDialogsPresenter::Install(nullptr);
         (void)NTaskDialogPresenter::Install(m_previousPresenter);
     }
     return XApplication::OnExit();

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CursorTable.h"
 #include "app/OpenFiles.h"
+#include "app/ProjectCommandExecutes.h"
 #include "view/DisplayPalettes.h"
 #include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
@@ -141,6 +142,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_viewServices = std::make_unique<ApplicationViewServices>(*this);
     m_previousViewServices = QViewServices::Install(m_viewServices.get());
     CommandExecutes::InstallShellExecutes();
+    InstallProjectCommandExecutes();
     m_gelHost = std::make_unique<ClickCommandsGelHost>();
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
@@ -245,6 +247,12 @@ void Application::OpenStartupWorkspace()
     (void)m_workspace->ReadDesktopAndView();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
+}
+
+void Application::OfferStartupProject()
+{
+    if (m_workspaceWindow != nullptr)
+        m_workspaceWindow->OfferStartupProject();
 }
 
 WorkspaceLocations Application::GetWorkspaceLocations() const

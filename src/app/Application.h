@@ -54,6 +54,8 @@ public:
     /// Opens the user's start-up workspace, else the default one (OpenAtStartup), installs it,
     /// moves the unused files of its projects aside and starts the image area's disk watch.
     void OpenStartupWorkspace();
+    /// Once after OpenStartupWorkspace: a project is offered when the workspace shows none.
+    void OfferStartupProject();
     /// OpenFiles with the quoted paths of text (SplitCommandLine); nothing when it holds none.
     void OpenCommandLine(const NBaseString& text);
 

@@ -89,6 +89,15 @@ bool NStringArray::Assign(const NStringArray& other)
     return Append(other);
 }
 
+void NStringArray::RemoveString(const NBaseString& s)
+{
+    const int at = IndexOf(s, false);
+    if (at < 0)
+        return;
+    delete m_items[at];
+    (void)RemoveAt(at);
+}
+
 int NStringArray::IndexOf(const NBaseString& s, bool caseSensitive) const
 {
     for (int i = m_count - 1; i >= 0; --i)

@@ -26,6 +26,9 @@ public:
     [[nodiscard]] int IndexOf(const NBaseString& s, bool caseSensitive) const;
     using NDynamicArray<NString*>::IndexOf;
 
+    /// Removes and frees the last element equal to s ignoring case; nothing when there is none.
+    void RemoveString(const NBaseString& s);
+
     /// Count 0 (storage kept); every string freed, last first.
     void DeleteAll();
     bool ClearAndReserve(int n);

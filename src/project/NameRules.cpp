@@ -94,6 +94,25 @@ void MakeUniqueName(const NStringArray& names, const NBaseString& name, NString&
         unique = NString(name, NStr("_"), NStr(std::to_string(n).c_str()));
 }
 
+void MakeUniqueNameWithSuffix(const NStringArray& names, const NBaseString& base, NString& full,
+                              NString& suffix, const NStringArray* extraBases)
+{
+    for (int n = 0;; ++n)
+    {
+        const NString number(n == 0 ? "" : ("_" + std::to_string(n)).c_str());
+        const NString tail(suffix, number);
+        bool taken = ContainsName(names, NString(base, tail));
+        for (int i = 0; !taken && extraBases != nullptr && i < extraBases->GetCount(); ++i)
+            taken = ContainsName(names, NString(*(*extraBases)[i], tail));
+        if (!taken)
+        {
+            full = NString(base, tail);
+            suffix = tail;
+            return;
+        }
+    }
+}
+
 bool AddUniqueName(NStringArray& names, const NBaseString& name)
 {
     return names.AddUnique(name);
@@ -101,11 +120,10 @@ bool AddUniqueName(NStringArray& names, const NBaseString& name)
 
 bool RemoveName(NStringArray& names, const NBaseString& name)
 {
-    const int at = names.IndexOf(name, false);
-    if (at < 0)
+    if (!ContainsName(names, name))
         return false;
-    delete names[at];
-    return names.RemoveAt(at);
+    names.RemoveString(name);
+    return true;
 }
 
 bool ContainsName(const NStringArray& names, const NBaseString& name)

@@ -26,9 +26,14 @@ void GetInvalidNameText(const NBaseString& name, NString& out);
 /// name, or name + "_" + n for the smallest n >= 1, so that no name of the list equals it
 /// ignoring case.
 void MakeUniqueName(const NStringArray& names, const NBaseString& name, NString& unique);
+/// The first n of none, "_1", "_2" ... such that neither base + suffix + n nor any of
+/// extraBases (may be null) + suffix + n is in the list (ignoring case): full = base + suffix + n,
+/// and n is appended to suffix, so that a copied subtree can share it.
+void MakeUniqueNameWithSuffix(const NStringArray& names, const NBaseString& base, NString& full,
+                              NString& suffix, const NStringArray* extraBases);
 /// Appends a copy of name unless the list holds it ignoring case; true when appended.
 bool AddUniqueName(NStringArray& names, const NBaseString& name);
-/// Deletes the first entry equal to name ignoring case; false when there is none.
+/// Deletes the last entry equal to name ignoring case; false when there is none.
 bool RemoveName(NStringArray& names, const NBaseString& name);
 /// The list holds name ignoring case.
 [[nodiscard]] bool ContainsName(const NStringArray& names, const NBaseString& name);

@@ -6,6 +6,7 @@
 const std::vector<DialogTemplate>& ToolkitDialogs();
 const std::vector<DialogTemplate>& GenericDialogs();
 const std::vector<DialogTemplate>& WorkspaceDialogs();
+const std::vector<DialogTemplate>& ProjectDialogs();
 
 namespace
 {
@@ -26,7 +27,8 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
         if ((*it)->id == identifier)
             return *it;
     }
-    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs()})
+    for (const auto* group :
+         {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs()})
     {
         for (const DialogTemplate& dialog : *group)
         {
@@ -40,7 +42,8 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
 std::vector<const DialogTemplate*> ResourceRegistry::AllDialogs()
 {
     std::vector<const DialogTemplate*> all;
-    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs()})
+    for (const auto* group :
+         {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs()})
     {
         for (const DialogTemplate& dialog : *group)
             all.push_back(&dialog);

@@ -6,6 +6,7 @@
 
 class NBaseString;
 class NFilePath;
+class NString;
 class NProject;
 class NWorkspaceWindow;
 class QImagePoolRootItem;
@@ -37,6 +38,11 @@ public:
     /// A new project added after the workspace's last one; null when it was not made.
     NProject* CreateProject(const NBaseString& name, const NBaseString& comment,
                             const NFilePath& path);
+    /// NewProjectDialog, then CreateProject; null when cancelled or not made.
+    NProject* NewProject();
+    /// The new-project dialog at the location remembered for the run (the projects folder at
+    /// first); OK makes the folder holding the new project's folder the remembered one.
+    bool NewProjectDialog(NString& name, NString& comment, NFilePath& path);
     /// Makes the pool's root item once, first in the tree, selects it and fills it again.
     void ShowImagePool();
     /// Deletes every item and makes them again, the tree frozen and its change tracking off.

@@ -77,6 +77,9 @@ public:
     void SetModified(bool modified) { m_modified = modified; }
     /// Offers to reload the projects whose files another program changed.
     void CheckProjectsChangedOutside();
+    /// At start-up, when the workspace shows no project: "Open Project" when projects are
+    /// known, else a new project and then the files to open in it.
+    void OfferStartupProject();
 
     /// Only while the window has its tree: a window made without a native window has none.
     [[nodiscard]] NWorkspaceView& GetView() const { return *m_view; }

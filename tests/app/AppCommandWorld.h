@@ -3,6 +3,7 @@
 #include "FakeCommandHost.h"
 #include "command/ClickCmd.h"
 #include "app/CommandExecutes.h"
+#include "app/ProjectCommandExecutes.h"
 #include "app/CommandTable.h"
 #include "command/NCommandManager.h"
 
@@ -53,6 +54,7 @@ protected:
         RegisterGlobalClickCommands();
         BuildCommandTable();
         CommandExecutes::InstallShellExecutes();
+        InstallProjectCommandExecutes();
     }
     ~AppCommandWorld() override { NCommandManager::Instance().DeleteAllCommands(); }
 

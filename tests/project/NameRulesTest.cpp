@@ -133,3 +133,79 @@ TEST(RepairReadName, GivesANameThatFitsAndTellsIt)
         }
     }
 }
+
+namespace
+{
+void Fill(NStringArray& names, const std::vector<std::string>& texts)
+{
+    for (const std::string& text : texts)
+        (void)names.Add(NStr(text.c_str()));
+}
+
+std::vector<std::string> Texts(const NStringArray& names)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < names.GetCount(); ++i)
+        out.emplace_back(names[i]->GetText());
+    return out;
+}
+} // namespace
+
+TEST(MakeUniqueNameWithSuffix, NumbersBaseAndExtraNamesAlike)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> list;
+        std::vector<std::string> extras; // none when empty
+        std::string full;
+        std::string suffix;
+    };
+    const Case cases[] = {
+        {"FreeWithoutNumber", {"Set"}, {}, "Set_copy", "_copy"},
+        {"TakenGetsOne", {"Set", "Set_copy"}, {}, "Set_copy_1", "_copy_1"},
+        {"TakenIgnoringCase", {"SET_COPY", "set_copy_1"}, {}, "Set_copy_2", "_copy_2"},
+        {"ExtraNameTaken", {"Sub_copy"}, {"Sub"}, "Set_copy_1", "_copy_1"},
+        {"ExtraNameTakenFurther", {"Set_copy", "Sub_copy_1"}, {"Other", "Sub"}, "Set_copy_2",
+         "_copy_2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NStringArray list;
+        Fill(list, c.list);
+        NStringArray extras;
+        Fill(extras, c.extras);
+        NString full;
+        NString suffix("_copy");
+        MakeUniqueNameWithSuffix(list, NStr("Set"), full, suffix,
+                                 c.extras.empty() ? nullptr : &extras);
+        EXPECT_EQ(std::string(full.GetText()), c.full);
+        EXPECT_EQ(std::string(suffix.GetText()), c.suffix);
+    }
+}
+
+TEST(NStringArrayRemoveString, RemovesTheLastEqualIgnoringCase)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> list;
+        const char* removed;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"LastOfTwo", {"A", "b", "B", "c"}, "b", {"A", "b", "c"}},
+        {"OtherCase", {"Set", "Run"}, "SET", {"Run"}},
+        {"Absent", {"Set", "Run"}, "Sets", {"Set", "Run"}},
+        {"Empty", {}, "Set", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NStringArray list;
+        Fill(list, c.list);
+        list.RemoveString(NStr(c.removed));
+        EXPECT_EQ(Texts(list), c.after);
+    }
+}

@@ -13,6 +13,7 @@
 #include "ui/QTreeCtrl.h"
 #include "view/GlobalColorTable.h"
 #include "workspace/NWorkspaceView.h"
+#include "workspace/ProjectCommands.h"
 #include "workspace/WorkspaceItems.h"
 
 // The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
@@ -31,6 +32,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Bold and coloured items of the workspace tree for the sheet that is current: none, the image
 // pool, a match-set sheet of a sub-match set and an analysis-set sheet of two classes.
@@ -228,4 +231,65 @@ TEST_F(ProjectClosing, AProjectWhoseSheetRefusesStaysWithItsItem)
     EXPECT_FALSE(fixture.workspace.IsVisible(fixture.alpha.project));
     EXPECT_EQ(view.GetProjectItems().size(), 1u);
     EXPECT_EQ(window->GetTree()->FindItem(nullptr, NStr("Alpha"), 0, 0), nullptr);
+}
+
+namespace
+{
+/// Chooses the rows whose first text is one of names, and keeps what it offered.
+class RowsByName : public SelectionPresenter
+{
+public:
+    explicit RowsByName(std::set<std::string> names)
+        : m_names(std::move(names)), m_previous(Install(this))
+    {
+    }
+    RowsByName(const RowsByName&) = delete;
+    RowsByName& operator=(const RowsByName&) = delete;
+    ~RowsByName() override { (void)Install(m_previous); }
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
+                   int&) override
+    {
+        return false;
+    }
+    bool SelectRows(const NBaseString& title, const NBaseString& message,
+                    const NDynamicArray<NStringArray*>& rows, const std::vector<int>&,
+                    bool several, const RowsCheck&, std::vector<int>& chosen) override
+    {
+        asked.push_back(std::string(title.GetText()) + "|" + message.GetText() + "|" +
+                        (several ? "several" : "one"));
+        for (int i = 0; i < rows.GetCount(); ++i)
+            if (m_names.contains((*rows[i])[0]->GetText()))
+                chosen.push_back(i);
+        return !chosen.empty();
+    }
+
+    std::vector<std::string> asked;
+
+private:
+    std::set<std::string> m_names;
+    SelectionPresenter* m_previous;
+};
+} // namespace
+
+TEST_F(ProjectClosing, RemoveProjectKeepsTheItemOfAProjectWhoseSheetRefuses)
+{
+    FirstChoice references;
+    MatchSetSheet* sheet = OpenMatchSetSheet(fixture.alpha.s2);
+    ASSERT_NE(sheet, nullptr);
+    bool refuse = true;
+    sheet->AttachWindow(*new RefusingWindow(refuse));
+    {
+        RowsByName choice({"Alpha", "Beta"});
+        EXPECT_TRUE(RunRemoveProjectCommand());
+        EXPECT_EQ(choice.asked,
+                  (std::vector<std::string>{"Close Project|Choose projects to close.|several"}));
+    }
+    NWorkspaceView& view = window->GetView();
+    EXPECT_NE(view.FindProjectItem(fixture.alpha.project), nullptr);
+    EXPECT_TRUE(fixture.workspace.IsVisible(fixture.alpha.project));
+    EXPECT_EQ(view.FindProjectItem(fixture.beta.project), nullptr);
+    EXPECT_FALSE(fixture.workspace.IsVisible(fixture.beta.project));
+    // The project stays known: only its place in the workspace window went.
+    EXPECT_EQ(fixture.projects.FindByPath(PathOf(fixture.ProjectFile("Beta"))),
+              fixture.beta.project);
 }

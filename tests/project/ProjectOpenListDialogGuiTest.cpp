@@ -1,0 +1,227 @@
+#include "DialogSteps.h"
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+
+#include "ScriptedFileDialogs.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
+#include "base/NFilePathArray.h"
+#include "project/NProject.h"
+#include "project/NProjectFile.h"
+#include "project/NWorkspace.h"
+#include "project/ProjectListDialog.h"
+#include "project/ProjectListManager.h"
+#include "project/ProjectOpenListDialog.h"
+#include "ui/QMessage.h"
+#include "ui/QPushText.h"
+#include "ui/QTableControl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The open-projects dialog and the chooser over a workspace of three projects by two users,
+// driven through their modal runs.
+namespace
+{
+class ThreeProjects
+{
+public:
+    ThreeProjects() : workspace(projects, Locations(temp)) { InstallWorkspace(&workspace); }
+    ~ThreeProjects() { InstallWorkspace(nullptr); }
+    ThreeProjects(const ThreeProjects&) = delete;
+    ThreeProjects& operator=(const ThreeProjects&) = delete;
+
+    static WorkspaceLocations Locations(const TempFolder& temp)
+    {
+        WorkspaceLocations locations;
+        locations.projectsFolder = NFolder(Path(temp.Path().c_str()), NStr("Projects"));
+        return locations;
+    }
+
+    [[nodiscard]] std::string File(const std::string& name) const
+    {
+        return temp / ("Projects/" + name + "/" + name + ".prj");
+    }
+
+    /// A saved project of creator; listed in the workspace when asked.
+    NProject* Make(const std::string& name, const char* creator, bool listed)
+    {
+        ProjectsManager other;
+        ProjectsManager& owner = listed ? projects : other;
+        NProject* project = owner.CreateProject(false, NStr(name.c_str()), NStr(""),
+                                                Path(File(name).c_str()));
+        EXPECT_NE(project, nullptr);
+        if (project == nullptr)
+            return nullptr;
+        project->GetUserInfo().SetCreator(NStr(creator));
+        project->SetModified(true);
+        EXPECT_TRUE(project->Save());
+        return listed ? project : nullptr;
+    }
+
+    TempFolder temp;
+    ProjectsManager projects;
+    NWorkspace workspace;
+};
+
+ProjectOpenListDialog& OpenList(QDialog& dialog)
+{
+    return dynamic_cast<ProjectOpenListDialog&>(dialog);
+}
+
+/// The names of the selected rows, in display order.
+std::vector<std::string> SelectedNames(ProjectListManager& list)
+{
+    std::vector<int> records;
+    list.GetTable().GetSelectedRecords(records, true);
+    std::vector<std::string> names;
+    for (const int record : records)
+        names.emplace_back(list.GetAt(record).GetDescription().GetName().GetText());
+    return names;
+}
+
+void Command(QDialog& dialog, int number)
+{
+    QMessage message(number, true);
+    (void)OpenList(dialog).DoCommand(message);
+}
+} // namespace
+
+TEST(ProjectOpenListDialogGuiTest, BrowseSelectsListedFilesAndAddsNewOnes)
+{
+    ThreeProjects w;
+    NProject* alpha = w.Make("Alpha", "ann", true);
+    (void)w.Make("Beta", "ann", true);
+    (void)w.Make("Gamma", "bob", true);
+    (void)w.Make("Delta", "bob", false);
+    w.workspace.AddVisibleProject(alpha, nullptr);
+    ShownApplication shown;
+    RecordingPresenter presenter;
+    ScriptedFileDialogs files;
+    std::vector<std::string> first;
+    std::vector<std::string> afterNew;
+    std::vector<std::string> afterListed;
+    int rowsAfterNew = 0;
+    std::vector<std::string> groups;
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           ProjectListManager& list = OpenList(dialog).GetList();
+                           first = SelectedNames(list);
+                           QTableRowModel& rows = list.GetTable().GetRows();
+                           for (int position = 0; position < rows.GetRowCount(); ++position)
+                               if (rows.IsGroupRow(position))
+                                   groups.emplace_back(rows.GetGroupRowText(position).GetText());
+                           // Small enough for the test display, then painted.
+                           dialog.SetSize(QPoint(900, 400));
+                           dialog.Center(true, true, nullptr);
+                           RunLoopFor(std::chrono::milliseconds(300));
+                           (void)SaveScreenshot(dialog, "ProjectOpenListDialog.png");
+                           files.answerPaths = {w.File("Beta"), w.File("Delta")};
+                           Command(dialog, ProjectOpenListDialog::kBrowseCommand);
+                           afterNew = SelectedNames(list);
+                           rowsAfterNew = list.GetCount();
+                           files.answerPaths = {w.File("Beta"), w.File("Gamma")};
+                           Command(dialog, ProjectOpenListDialog::kBrowseCommand);
+                           afterListed = SelectedNames(list);
+                           // A double click on the added row accepts like the default button.
+                           const int delta = list.IndexOf(Path(w.File("Delta").c_str()));
+                           const QTableCell* cell =
+                               list.GetTable().GetRows().GetRecord(delta)->GetCell(0);
+                           list.GetTable().SelectRecord(delta);
+                           cell->doubleClickCallback(list.GetTable().GetRows(), delta, 0);
+                       }});
+    ProjectOpenListDialog dialog(NStr("Open Projects"), NStr("Open"), true);
+    NFilePathArray chosen;
+    EXPECT_TRUE(dialog.ChooseProjects(chosen));
+    EXPECT_FALSE(steps.HadToCancel());
+    EXPECT_EQ(first, (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(groups[0], "User: ann");
+    EXPECT_EQ(groups[1], "Modified: Last 24 hours");
+    EXPECT_EQ(afterNew, (std::vector<std::string>{"Delta"}));
+    EXPECT_EQ(rowsAfterNew, 4);
+    EXPECT_EQ(afterListed, (std::vector<std::string>{"Beta", "Gamma"}));
+    ASSERT_EQ(files.asked.size(), 2u);
+    EXPECT_EQ(files.asked[0].title, "Open Project from Disk");
+    EXPECT_EQ(files.asked[0].types, (std::vector<NFileType::Type>{18}));
+    ASSERT_EQ(chosen.GetCount(), 1);
+    EXPECT_EQ(std::string(chosen[0]->GetText()), w.File("Delta"));
+    EXPECT_NE(w.projects.FindByPath(Path(w.File("Delta").c_str())), nullptr);
+    EXPECT_TRUE(presenter.boxes.empty());
+}
+
+TEST(ProjectOpenListDialogGuiTest, DeleteRemovesProjectsFromTheWorkspaceOnly)
+{
+    ThreeProjects w;
+    (void)w.Make("Alpha", "ann", true);
+    NProject* beta = w.Make("Beta", "ann", true);
+    (void)w.Make("Gamma", "bob", true);
+    w.workspace.AddVisibleProject(beta, nullptr);
+    const std::string before = TreeFingerprint(w.temp / "Projects");
+    ShownApplication shown;
+    RecordingPresenter presenter;
+    int rowsAfterNothing = 0;
+    std::vector<std::string> left;
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           ProjectListManager& list = OpenList(dialog).GetList();
+                           list.GetTable().SelectRecords({}, false);
+                           Command(dialog, ProjectOpenListDialog::kDeleteCommand);
+                           rowsAfterNothing = list.GetCount();
+                           list.GetTable().SelectRecord(
+                               list.IndexOf(Path(w.File("Beta").c_str())));
+                           Command(dialog, ProjectOpenListDialog::kDeleteCommand);
+                           for (int i = 0; i < list.GetCount(); ++i)
+                               left.emplace_back(
+                                   list.GetAt(i).GetDescription().GetName().GetText());
+                           dialog.GetPushText(QDialog::CancelId())->Click();
+                       }});
+    ProjectOpenListDialog dialog(NStr("Open Projects"), NStr("Open"), true);
+    NFilePathArray chosen;
+    EXPECT_FALSE(dialog.ChooseProjects(chosen));
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].title, "Open Projects");
+    EXPECT_EQ(presenter.boxes[0].mainText, "Please select one or more files.");
+    EXPECT_EQ(rowsAfterNothing, 3);
+    EXPECT_EQ(left, (std::vector<std::string>{"Alpha", "Gamma"}));
+    EXPECT_EQ(w.projects.FindByPath(Path(w.File("Beta").c_str())), nullptr);
+    EXPECT_TRUE(w.workspace.GetVisibleProjects().empty());
+    EXPECT_EQ(TreeFingerprint(w.temp / "Projects"), before);
+}
+
+TEST(ProjectListDialogGuiTest, ChooserWantsExactlyOneRow)
+{
+    ThreeProjects w;
+    (void)w.Make("Alpha", "ann", true);
+    (void)w.Make("Beta", "bob", true);
+    ShownApplication shown;
+    RecordingPresenter presenter;
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           auto& chooser = dynamic_cast<ProjectListDialog&>(dialog);
+                           chooser.GetList().GetTable().SelectRecords({0, 1}, false);
+                           RunLoopFor(std::chrono::milliseconds(300));
+                           (void)SaveScreenshot(dialog, "ProjectListDialog.png");
+                           dialog.GetPushText(QDialog::OkId())->Click();
+                       },
+                       [&](QDialog& dialog)
+                       {
+                           auto& chooser = dynamic_cast<ProjectListDialog&>(dialog);
+                           chooser.GetList().GetTable().SelectRecords({1}, false);
+                           dialog.GetPushText(QDialog::OkId())->Click();
+                       }});
+    ProjectListDialog dialog(NStr("Import Project"), NStr("Import"));
+    NFilePathArray paths;
+    (void)paths.Add(Path(w.File("Alpha").c_str()));
+    (void)paths.Add(Path(w.File("Beta").c_str()));
+    NFilePathArray chosen;
+    EXPECT_TRUE(dialog.ChooseProject(paths, paths, chosen));
+    EXPECT_FALSE(steps.HadToCancel());
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].mainText, "Please select one and only one file.");
+    ASSERT_EQ(chosen.GetCount(), 1);
+    EXPECT_EQ(std::string(chosen[0]->GetText()), w.File("Beta"));
+}
