@@ -22,6 +22,7 @@
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/DesktopState.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
@@ -67,6 +68,35 @@ public:
     bool RestoreBarLayout() override { return m_frame.RestoreBarLayout(); }
     void DockToolBarsInRow() override { m_frame.DockToolBarsInRow(); }
     bool SaveBarLayout() override { return m_frame.SaveBarLayout(); }
+
+private:
+    XMainFrame& m_frame;
+};
+
+/// The main frame's place as the desktop state keeps it.
+class FrameDesktopWindow : public DesktopWindow
+{
+public:
+    explicit FrameDesktopWindow(XMainFrame& frame) : m_frame(frame) {}
+
+    Placement GetPlacement() override
+    {
+        Placement placement;
+        const wxPoint position = m_frame.GetPosition();
+        const wxSize size = m_frame.GetSize();
+        placement.position = QPoint(position.x, position.y);
+        placement.size = QPoint(size.x, size.y);
+        placement.minimized = m_frame.IsIconized();
+        placement.maximized = m_frame.IsMaximized();
+        return placement;
+    }
+    void Maximize() override { m_frame.Maximize(true); }
+    void Place(const QPoint& position, const QPoint& size) override
+    {
+        if (m_frame.IsMaximized())
+            m_frame.Maximize(false);
+        m_frame.SetSize(position.x, position.y, size.x, size.y);
+    }
 
 private:
     XMainFrame& m_frame;
@@ -268,6 +298,8 @@ private:
     XMainFrame* m_frame = nullptr; // destroys itself
     std::unique_ptr<FrameAdapter> m_adapter;
     std::unique_ptr<MainFrameGalvora> m_shell;
+    std::unique_ptr<FrameDesktopWindow> m_desktopWindow;
+    DesktopWindow* m_previousDesktopWindow = nullptr;
     ProgressWindowDisplay m_progressWindow;
     ProgressDisplayer* m_previousDisplay = nullptr;
     std::shared_ptr<TestHook> m_testHook; // shared with the index listener
@@ -362,6 +394,8 @@ void SpexiaApp::CreateFrame()
         GelPaneMS::SetOrientationPreferences(nullptr);
         // The toolbars leave the frame before it goes; then the loop ends.
         m_shell.reset();
+        (void)DesktopWindow::Install(m_previousDesktopWindow);
+        m_desktopWindow.reset();
         ExitMainLoop();
         return true;
     };
@@ -380,6 +414,9 @@ void SpexiaApp::CreateFrame()
     XSplashScreen::ShowSplashScreen(
         m_frame, XSplashScreen::MakeSplashBitmap(wxString::FromUTF8(version.GetText())), kSplashMs);
     m_frame->PlaceOnWorkArea(kWorkAreaMargin);
+    // The desktop state read with the start-up workspace places the frame again.
+    m_desktopWindow = std::make_unique<FrameDesktopWindow>(*m_frame);
+    m_previousDesktopWindow = DesktopWindow::Install(m_desktopWindow.get());
 }
 
 void SpexiaApp::OnFrameIdle()
