@@ -9,8 +9,10 @@
 #include "base/NTaskDialogPresenter.h"
 #include "base/QTmpManager.h"
 #include "base/Vocabulary.h"
+#include "display/GelPane.h"
 #include "display/GelPaneMS.h"
 #include "display/RefreshMSImageManager.h"
+#include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
@@ -23,6 +25,7 @@
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/DesktopState.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
@@ -132,7 +135,8 @@ private:
 };
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
-/// "ready <monotonic ns>" at its first idle pass with the main frame shown, and every message or
+/// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
+/// then open (DescribeSheets, also written when the frame is asked to close), and every message or
 /// question box as "box <main text>", which it answers itself: "Yes" with "Apply to all" ticked,
 /// or "No" when $SPEXIA_TEST_ANSWER is "no"; after a later start's hand-over, the sheet shown;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
@@ -276,6 +280,44 @@ std::uint64_t MonotonicNanoseconds()
 }
 
 /// The program: its start-up sequence, and the objects that live as long as its loop.
+/// "sheets" and per sheet in tab order " | <title> <kind> <current 0/1>", then per stack
+/// " [<name>" and per pane " <file name> <zoom x> <zoom y> <origin x> <origin y>" and "]".
+std::string DescribeSheets()
+{
+    std::string line = "sheets";
+    SheetsManager* manager = GetSheetsManager();
+    if (manager == nullptr)
+        return line;
+    NDynamicArray<Sheet*> sheets;
+    manager->GetSheets(sheets);
+    for (Sheet* sheet : sheets)
+    {
+        line += std::string(" | ") + sheet->GetTitle().GetText() + " " +
+                std::to_string(sheet->GetKind()) + " " +
+                (sheet == manager->GetCurrentSheet() ? "1" : "0");
+        NDynamicArray<GelStackPane*> stacks;
+        sheet->GetStacks(stacks);
+        for (GelStackPane* stack : stacks)
+        {
+            line += std::string(" [") + stack->GetTitle().GetText();
+            NDynamicArray<GelPane*> panes;
+            stack->GetPanes(panes);
+            for (GelPane* pane : panes)
+            {
+                NString name;
+                pane->GetGel().GetId().GetPath().GetBaseNameAndExtension(name);
+                char view[128];
+                std::snprintf(view, sizeof view, " %s %.4g %.4g %d %d", name.GetText(),
+                              double(pane->GetPaneZoom().x), double(pane->GetPaneZoom().y),
+                              pane->GetOffset().x, pane->GetOffset().y);
+                line += view;
+            }
+            line += "]";
+        }
+    }
+    return line;
+}
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -388,6 +430,9 @@ void SpexiaApp::CreateFrame()
     XMainFrame::Handlers handlers;
     handlers.close = [this]
     {
+        // The sheets as the desktop state is about to keep them.
+        if (m_testHook != nullptr)
+            m_testHook->Write(DescribeSheets());
         if (!m_shell->Close())
             return false;
         // The preferences went with the application.
@@ -427,6 +472,7 @@ void SpexiaApp::OnFrameIdle()
     {
         m_readyTold = true;
         m_testHook->Write("ready " + std::to_string(MonotonicNanoseconds()));
+        m_testHook->Write(DescribeSheets());
         const std::string dump = m_testHook->GetPath() + ".tree.tsv";
         if (WriteWorkspaceTree(dump))
             m_testHook->Write("tree " + dump);
