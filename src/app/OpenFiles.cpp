@@ -182,7 +182,8 @@ std::vector<int> GetOpenFilesTypes(bool withProjectFiles)
     if (withProjectFiles)
         types.push_back(kAllSpexia);
     types.push_back(kMsRunType);
-    types.insert(types.end(), std::begin(kMsDataTypes), std::end(kMsDataTypes));
+    for (const int type : kMsDataTypes)
+        types.push_back(type);
     if (withProjectFiles)
     {
         types.push_back(kRunDataType);
