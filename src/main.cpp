@@ -10,8 +10,10 @@
 #include "base/NTaskDialogPresenter.h"
 #include "base/QTmpManager.h"
 #include "base/Vocabulary.h"
+#include "display/GelPane.h"
 #include "display/GelPaneMS.h"
 #include "display/RefreshMSImageManager.h"
+#include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
@@ -23,6 +25,8 @@
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/DesktopState.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "project/ProjectDialogsPresenter.h"
@@ -75,6 +79,35 @@ private:
     XMainFrame& m_frame;
 };
 
+/// The main frame's place as the desktop state keeps it.
+class FrameDesktopWindow : public DesktopWindow
+{
+public:
+    explicit FrameDesktopWindow(XMainFrame& frame) : m_frame(frame) {}
+
+    Placement GetPlacement() override
+    {
+        Placement placement;
+        const wxPoint position = m_frame.GetPosition();
+        const wxSize size = m_frame.GetSize();
+        placement.position = QPoint(position.x, position.y);
+        placement.size = QPoint(size.x, size.y);
+        placement.minimized = m_frame.IsIconized();
+        placement.maximized = m_frame.IsMaximized();
+        return placement;
+    }
+    void Maximize() override { m_frame.Maximize(true); }
+    void Place(const QPoint& position, const QPoint& size) override
+    {
+        if (m_frame.IsMaximized())
+            m_frame.Maximize(false);
+        m_frame.SetSize(position.x, position.y, size.x, size.y);
+    }
+
+private:
+    XMainFrame& m_frame;
+};
+
 /// Progress scopes of the progress-window kind show in the one progress window, built when the
 /// first such scope shows.
 class ProgressWindowDisplay : public ProgressDisplayer
@@ -105,7 +138,8 @@ private:
 };
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
-/// "ready <monotonic ns>" at its first idle pass with the main frame shown, and every message or
+/// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
+/// then open (DescribeSheets, also written when the frame is asked to close), and every message or
 /// question box as "box <main text>", which it answers itself: "Yes" with "Apply to all" ticked,
 /// or "No" when $SPEXIA_TEST_ANSWER is "no"; after a later start's hand-over, the sheet shown;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
@@ -272,6 +306,44 @@ std::uint64_t MonotonicNanoseconds()
 }
 
 /// The program: its start-up sequence, and the objects that live as long as its loop.
+/// "sheets" and per sheet in tab order " | <title> <kind> <current 0/1>", then per stack
+/// " [<name>" and per pane " <file name> <zoom x> <zoom y> <origin x> <origin y>" and "]".
+std::string DescribeSheets()
+{
+    std::string line = "sheets";
+    SheetsManager* manager = GetSheetsManager();
+    if (manager == nullptr)
+        return line;
+    NDynamicArray<Sheet*> sheets;
+    manager->GetSheets(sheets);
+    for (Sheet* sheet : sheets)
+    {
+        line += std::string(" | ") + sheet->GetTitle().GetText() + " " +
+                std::to_string(sheet->GetKind()) + " " +
+                (sheet == manager->GetCurrentSheet() ? "1" : "0");
+        NDynamicArray<GelStackPane*> stacks;
+        sheet->GetStacks(stacks);
+        for (GelStackPane* stack : stacks)
+        {
+            line += std::string(" [") + stack->GetTitle().GetText();
+            NDynamicArray<GelPane*> panes;
+            stack->GetPanes(panes);
+            for (GelPane* pane : panes)
+            {
+                NString name;
+                pane->GetGel().GetId().GetPath().GetBaseNameAndExtension(name);
+                char view[128];
+                std::snprintf(view, sizeof view, " %s %.4g %.4g %d %d", name.GetText(),
+                              double(pane->GetPaneZoom().x), double(pane->GetPaneZoom().y),
+                              pane->GetOffset().x, pane->GetOffset().y);
+                line += view;
+            }
+            line += "]";
+        }
+    }
+    return line;
+}
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -294,6 +366,8 @@ private:
     XMainFrame* m_frame = nullptr; // destroys itself
     std::unique_ptr<FrameAdapter> m_adapter;
     std::unique_ptr<MainFrameGalvora> m_shell;
+    std::unique_ptr<FrameDesktopWindow> m_desktopWindow;
+    DesktopWindow* m_previousDesktopWindow = nullptr;
     ProgressWindowDisplay m_progressWindow;
     ProgressDisplayer* m_previousDisplay = nullptr;
     std::shared_ptr<TestHook> m_testHook; // shared with the index listener
@@ -397,12 +471,17 @@ void SpexiaApp::CreateFrame()
     XMainFrame::Handlers handlers;
     handlers.close = [this]
     {
+        // The sheets as the desktop state is about to keep them.
+        if (m_testHook != nullptr)
+            m_testHook->Write(DescribeSheets());
         if (!m_shell->Close())
             return false;
         // The preferences went with the application.
         GelPaneMS::SetOrientationPreferences(nullptr);
         // The toolbars leave the frame before it goes; then the loop ends.
         m_shell.reset();
+        (void)DesktopWindow::Install(m_previousDesktopWindow);
+        m_desktopWindow.reset();
         ExitMainLoop();
         return true;
     };
@@ -421,6 +500,9 @@ void SpexiaApp::CreateFrame()
     XSplashScreen::ShowSplashScreen(
         m_frame, XSplashScreen::MakeSplashBitmap(wxString::FromUTF8(version.GetText())), kSplashMs);
     m_frame->PlaceOnWorkArea(kWorkAreaMargin);
+    // The desktop state read with the start-up workspace places the frame again.
+    m_desktopWindow = std::make_unique<FrameDesktopWindow>(*m_frame);
+    m_previousDesktopWindow = DesktopWindow::Install(m_desktopWindow.get());
 }
 
 void SpexiaApp::OnFrameIdle()
@@ -431,6 +513,7 @@ void SpexiaApp::OnFrameIdle()
     {
         m_readyTold = true;
         m_testHook->Write("ready " + std::to_string(MonotonicNanoseconds()));
+        m_testHook->Write(DescribeSheets());
         const std::string dump = m_testHook->GetPath() + ".tree.tsv";
         if (WriteWorkspaceTree(dump))
             m_testHook->Write("tree " + dump);

@@ -24,6 +24,7 @@
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "sheets/DesktopState.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -61,8 +62,19 @@ public:
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
     bool HasUnsavedChanges() override
     {
+        // The workspace window's changes (its own and the workspace's), else any open sheet's.
         const NWorkspaceWindow* window = m_application.GetWorkspaceWindow();
-        return window != nullptr && window->IsModified();
+        if (window != nullptr ? window->IsModified() : m_application.GetWorkspace().IsModified())
+            return true;
+        SheetsManager* sheets = m_application.GetSheetsManager();
+        if (sheets == nullptr)
+            return false;
+        NDynamicArray<Sheet*> all;
+        sheets->GetSheets(all);
+        for (Sheet* sheet : all)
+            if (sheet->IsModified())
+                return true;
+        return false;
     }
 
 private:
@@ -149,6 +161,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     GelPane::InstallFactory();
     InstallAlignWarp();
     m_sheets = std::make_unique<SheetsManager>();
+    m_desktop = std::make_unique<SheetsDesktop>();
+    m_workspace->SetDesktop(m_desktop.get());
     m_importWatch = std::make_unique<ImportWatch>();
     ConnectImportWindow(&m_userPreferences->lcms);
     SetMouseMode(kMoveCommand, 0);
@@ -168,6 +182,8 @@ Application::~Application()
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
     m_importWatch.reset();
+    m_workspace->SetDesktop(nullptr);
+    m_desktop.reset();
     m_sheets.reset();
     (void)GelHost::Install(m_previousGelHost);
     m_gelHost.reset();
@@ -210,13 +226,14 @@ bool Application::CanQuit()
         m_userPreferences->lastWorkspace = path;
     // The desktop state of the sheets comes with the sheets' state files.
     NWorkspaceWriter writer(*m_workspace);
+    writer.WriteDesktop(m_workspace->GetDesktop());
     // Every window, then every sheet, is asked before anything closes, so that a refusal leaves
     // all as it was.
     if (!QApplication::CanQuit())
         return false;
     if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
-    const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace()
+    const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace(writer)
                                                       : writer.WriteWorkspace();
     if (path.IsEmpty() || written)
         return true;

@@ -18,6 +18,7 @@ class QCursor;
 class QViewServices;
 class QuestionKey;
 class SheetsManager;
+class WorkspaceDesktop;
 
 /// The program's application object: the root of the command chain and the owner of what lives
 /// as long as the program (the preferences, the display tables, the menu bar's edits, the mouse
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<GelHost> m_gelHost;
     GelHost* m_previousGelHost = nullptr; // not owned
     std::unique_ptr<SheetsManager> m_sheets;
+    std::unique_ptr<WorkspaceDesktop> m_desktop; // the sheets' state in the workspace file
     class ImportWatch;
     std::unique_ptr<ImportWatch> m_importWatch;
 };

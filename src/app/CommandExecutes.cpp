@@ -1,6 +1,7 @@
 #include "app/CommandExecutes.h"
 
 #include "app/CommandTests.h"
+#include "app/ImageAreaCommands.h"
 #include "app/OpenFiles.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
@@ -81,4 +82,5 @@ void CommandExecutes::InstallShellExecutes()
         Set(number, NoEffect);
     Set(41067, ImportMSData);
     Set(2006, Quit);
+    InstallImageAreaExecutes();
 }

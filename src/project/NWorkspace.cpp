@@ -577,6 +577,9 @@ bool NWorkspace::Save()
     if (m_readingDesktop || GetFileIdentity().GetPath().IsEmpty())
         return false;
     NOutputXML writer(Tag().workspace);
+    // The desktop state goes with every write of the file.
+    if (m_desktop != nullptr)
+        m_desktop->Write(writer);
     // The files of every project go to disk together, in one batch, when none is under way.
     if (NFileBatch::GetCurrent() != nullptr)
     {

@@ -151,6 +151,7 @@ public:
     [[nodiscard]] ImportFileManager& GetImportFileManager() const { return *m_imports; }
     [[nodiscard]] ViewManager& GetView() { return m_view; }
     void SetDesktop(WorkspaceDesktop* desktop) { m_desktop = desktop; }
+    [[nodiscard]] WorkspaceDesktop* GetDesktop() const { return m_desktop; }
     void SetTreeState(WorkspaceTreeState* tree) { m_tree = tree; }
     [[nodiscard]] WorkspaceTreeState* GetTreeState() const { return m_tree; }
     /// False after a read of the workspace or of one of its files that failed in this run:

@@ -98,6 +98,57 @@ bool OpenInImagePool(const NFilePath& path)
     return shown;
 }
 
+namespace
+{
+/// Loads the queue into the pool sheet; a sheet left empty is closed.
+void LoadIntoPool(Sheet& sheet, LoadPaneManager& loader, bool allowEscape, bool makeCurrent)
+{
+    if (loader.GetQueuedCount() > 0)
+        (void)loader.LoadAll(sheet, allowEscape, true);
+    NDynamicArray<GelPane*> panes;
+    sheet.GetAllPanes(panes);
+    if (panes.GetCount() == 0)
+        (void)sheet.Close();
+    else if (makeCurrent)
+        (void)GetSheetsManager()->SetCurrentSheet(&sheet);
+}
+} // namespace
+
+void OpenFilesInImagePool(const NFilePathArray& paths, bool allowEscape, bool makeCurrent)
+{
+    if (paths.GetCount() == 0)
+        return;
+    Sheet* sheet = GetOrCreateImagePoolSheet();
+    if (sheet == nullptr)
+        return;
+    ImportFileManager* list = GetPoolList();
+    LoadPaneManager loader;
+    for (const NFilePath* path : paths)
+    {
+        if (!path->Exists() || sheet->FindPaneOfFile(*path) != nullptr)
+            continue;
+        const FileContainer* container =
+            list != nullptr ? list->FindContainerOfFile(*path) : nullptr;
+        loader.AddFile(*path, container != nullptr ? container->GetName() : NString(NStr("Files")),
+                       NStr(""));
+    }
+    LoadIntoPool(*sheet, loader, allowEscape, makeCurrent);
+}
+
+void OpenGroupsInImagePool(const std::vector<FileContainer*>& groups, bool makeCurrent)
+{
+    if (groups.empty())
+        return;
+    Sheet* sheet = GetOrCreateImagePoolSheet();
+    if (sheet == nullptr)
+        return;
+    LoadPaneManager loader;
+    for (const FileContainer* group : groups)
+        for (int i = 0; i < group->GetCount(); ++i)
+            loader.AddFile(group->GetAt(i), group->GetName(), NStr(""));
+    LoadIntoPool(*sheet, loader, true, makeCurrent);
+}
+
 Sheet* RestoreImagePool(const NDynamicArray<Sheet::StackData*>& stacks)
 {
     Sheet* sheet = GetOrCreateImagePoolSheet();

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class FileContainer;
 class ImportFileManager;
 class NFilePath;
 class NFilePathArray;
@@ -44,6 +45,12 @@ void RemovePoolFiles(const NFilePathArray& paths);
 /// the pool sheet's stack of that container, creating the sheet; the sheet becomes current.
 /// False when the file does not exist or nothing was shown.
 bool OpenInImagePool(const NFilePath& path);
+/// Shows the existing files that the "Image Pool" sheet does not show yet, each in the stack of
+/// its pool group ("Files" when in none), creating the sheet; a sheet left without a pane is
+/// closed, else made current when asked.
+void OpenFilesInImagePool(const NFilePathArray& paths, bool allowEscape, bool makeCurrent);
+/// The same for every file of the groups, each in its group's stack; Esc may stop the loading.
+void OpenGroupsInImagePool(const std::vector<FileContainer*>& groups, bool makeCurrent);
 /// The pool sheet (created when missing) loaded with the saved stacks, the last stack first;
 /// null when it cannot be created.
 Sheet* RestoreImagePool(const NDynamicArray<Sheet::StackData*>& stacks);

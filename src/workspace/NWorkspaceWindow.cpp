@@ -559,6 +559,12 @@ bool NWorkspaceWindow::SaveWorkspace()
         return false;
     const QBusyState busy;
     NWorkspaceWriter writer(*workspace);
+    writer.WriteDesktop(workspace->GetDesktop());
+    return SaveWorkspace(writer);
+}
+
+bool NWorkspaceWindow::SaveWorkspace(NWorkspaceWriter& writer)
+{
     if (!writer.WriteWorkspace())
         return false;
     m_modified = false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class NWorkspaceView;
+class NWorkspaceWriter;
 class QControl;
 class QControlsSupervisor;
 class QSplitter;
@@ -72,6 +73,9 @@ public:
     void CollectSelectedContainers(QTreeItemArray& list) const;
     /// Writes the sheets' desktop state and the workspace file; true when written.
     bool SaveWorkspace();
+    /// Writes the workspace file after what writer holds already (the desktop state taken
+    /// before the sheets closed); true when written.
+    bool SaveWorkspace(NWorkspaceWriter& writer);
     /// The window's own changes or the workspace's.
     [[nodiscard]] bool IsModified() const;
     void SetModified(bool modified) { m_modified = modified; }

@@ -1,6 +1,6 @@
-#include "app/GelProjectIdParam.h"
-#include "app/GelProjectLink.h"
-#include "app/ProjectIdParam.h"
+#include "display/GelProjectIdParam.h"
+#include "display/GelProjectLink.h"
+#include "display/ProjectIdParam.h"
 
 #include "FakeCommandHost.h"
 #include "base/NFilePath.h"

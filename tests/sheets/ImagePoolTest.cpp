@@ -432,3 +432,32 @@ TEST(ImagePool, TheLabelMenuNeedsThePoolSheetCurrent)
     }
     EXPECT_EQ(pool.Shown(), "Files/single Group/g1 Group/g2");
 }
+
+TEST(ImagePool, OpensFilesAndGroupsNotShownYet)
+{
+    PoolWorld pool;
+    // Closing the pool sheet, then showing one file and a missing one: only the file comes back,
+    // in its group's stack.
+    ASSERT_TRUE(GetImagePoolSheet()->Close());
+    NFilePathArray paths;
+    (void)paths.Add(PathOf(pool.File("g2")));
+    (void)paths.Add(PathOf(pool.Imported() + "/missing.ims"));
+    OpenFilesInImagePool(paths, false, true);
+    EXPECT_EQ(pool.Shown(), "Group/g2");
+    EXPECT_EQ(pool.manager->GetCurrentSheet(), GetImagePoolSheet());
+    // A file shown already loads nothing new.
+    OpenFilesInImagePool(paths, false, true);
+    EXPECT_EQ(pool.Shown(), "Group/g2");
+    // A group brings every one of its files.
+    std::vector<FileContainer*> groups{pool.List().FindContainer(NStr("Group"))};
+    ASSERT_NE(groups[0], nullptr);
+    ASSERT_TRUE(GetImagePoolSheet()->Close());
+    OpenGroupsInImagePool(groups, true);
+    EXPECT_EQ(pool.Shown(), "Group/g1 Group/g2");
+    // Nothing to show leaves no pool sheet behind.
+    ASSERT_TRUE(GetImagePoolSheet()->Close());
+    NFilePathArray missing;
+    (void)missing.Add(PathOf(pool.Imported() + "/missing.ims"));
+    OpenFilesInImagePool(missing, false, true);
+    EXPECT_EQ(pool.Shown(), "-");
+}

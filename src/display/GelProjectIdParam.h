@@ -2,6 +2,8 @@
 
 #include "command/NParameterList.h"
 
+#include <memory>
+
 class GelPane;
 class GlobalID;
 
@@ -12,6 +14,8 @@ class GelProjectIdParam : public NParameterList::Def
 public:
     GelProjectIdParam();
     [[nodiscard]] static const GelProjectIdParam& Instance();
+    /// A new definition; null when memory runs out.
+    [[nodiscard]] static std::unique_ptr<NParameter::Def> Create();
 
     /// "Id" = the identifier the linked project gives the pane's MS-Run; the nil identifier
     /// without a pane or a link.

@@ -1,14 +1,21 @@
-#include "app/ProjectIdParam.h"
+#include "display/ProjectIdParam.h"
 
-#include "app/GelProjectLink.h"
+#include "display/GelProjectLink.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GlobalID.h"
 #include "msrun/GlobalIdParam.h"
+
+#include <new>
 
 ProjectIdParam::ProjectIdParam()
 {
     SetName(NStr("Project"));
     AddDef(GlobalIdParam::Create);
+}
+
+std::unique_ptr<NParameter::Def> ProjectIdParam::Create()
+{
+    return std::unique_ptr<NParameter::Def>(new (std::nothrow) ProjectIdParam());
 }
 
 const ProjectIdParam& ProjectIdParam::Instance()

@@ -2,6 +2,8 @@
 
 #include "command/NParameterList.h"
 
+#include <memory>
+
 class GelPane;
 class GlobalID;
 
@@ -12,6 +14,8 @@ class ProjectIdParam : public NParameterList::Def
 public:
     ProjectIdParam();
     [[nodiscard]] static const ProjectIdParam& Instance();
+    /// A new definition; null when memory runs out.
+    [[nodiscard]] static std::unique_ptr<NParameter::Def> Create();
 
     /// "Id" = the identifier of the project the pane's MS-Run is linked to; the nil identifier
     /// without a pane or a link.

@@ -1,14 +1,21 @@
-#include "app/GelProjectIdParam.h"
+#include "display/GelProjectIdParam.h"
 
-#include "app/GelProjectLink.h"
-#include "app/ProjectIdParam.h"
+#include "display/GelProjectLink.h"
+#include "display/ProjectIdParam.h"
 #include "msrun/GlobalID.h"
 #include "msrun/GlobalIdParam.h"
+
+#include <new>
 
 GelProjectIdParam::GelProjectIdParam()
 {
     SetName(NStr("GelProject"));
     AddDef(GlobalIdParam::Create);
+}
+
+std::unique_ptr<NParameter::Def> GelProjectIdParam::Create()
+{
+    return std::unique_ptr<NParameter::Def>(new (std::nothrow) GelProjectIdParam());
 }
 
 const GelProjectIdParam& GelProjectIdParam::Instance()

@@ -1,4 +1,4 @@
-#include "app/GelProjectLink.h"
+#include "display/GelProjectLink.h"
 
 #include "command/CommandHost.h"
 
