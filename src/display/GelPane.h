@@ -12,6 +12,7 @@
 #include <memory>
 
 class GelPaneGridRuler;
+class NCmd;
 class NUndoList;
 class OverlayAnnotationManager;
 class OverviewInset;
@@ -101,6 +102,29 @@ public:
     /// the sheet with all or Shift or Ctrl in keys, else the stack's other panes when the pane
     /// follows its stack, else none.
     void GetFollowers(NDynamicArray<GelPane*>& out, int keys, bool all) const;
+
+    // Mouse.
+    /// The commands under which the mouse's moves and zooms are recorded and replayed.
+    static constexpr int kMoveImageCommand = 39900;
+    static constexpr int kZoomImageCommand = 39901;
+
+    /// A middle-button press scrolls; then the landmark manager, the delegate drawings and the
+    /// handler of the application's mouse mode are offered the press. False for the modes the
+    /// pane does not handle.
+    bool OnMouseDown(const NMouseEvent& event) override;
+    /// The measure reference shared by every pane, in MS-Run pixels; kUnsetPoint until set.
+    [[nodiscard]] static QPoint GetMeasureReference();
+    static void SetMeasureReference(const QPoint& point);
+
+    // Read-outs.
+    /// The extent of an image rectangle in the user's coordinate unit: xText, yText and
+    /// "Delta " xText " " yText; swap exchanges the two texts.
+    void FormatDelta(const QRect& rect, bool swap, NString& xText, NString& yText,
+                     NString& text) const;
+    /// The whole delta text of rect (swapped on an inverted axis) in the measure status pane.
+    void ShowDelta(const QRect& rect) const;
+    /// Empties the measure status pane.
+    static void ClearDeltaStatus();
 
     // Zoom and synchronisation.
     /// The wheel zooms by 2 (notches away from the user) or by 1/2 about the image point under
@@ -196,6 +220,20 @@ protected:
     void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
 
 private:
+    // The press handlers of the mouse modes; each answers handled.
+    bool ScrollPress(const NMouseEvent& event);
+    bool MagnifyPress(const NMouseEvent& event);
+    bool MeasurePress(const NMouseEvent& event);
+    /// A move/zoom undo record for command on the pane's own list.
+    void PushMoveZoomUndo(NCmd* command);
+    /// Takes back the record that the press pushed, when it is still on top.
+    void DropPressUndo();
+    /// The image point zoomed about: point, or its reference point when the pane is aligned.
+    [[nodiscard]] QPoint ToReference(const QPoint& point) const;
+    /// The zoom about the press's image point with the followers brought to it, recorded under
+    /// "Zoom Image" (the caller holds the recording).
+    void ZoomAtPress(const QPoint& inPane, bool zoomIn, int keys, NCmd* command);
+
     /// Draws what is pending in rect (cleared): clipped to it, draw(rect); whether it drew.
     template <class DrawPart> bool DrawPending(QDrawContext& context, QRect& rect, DrawPart draw);
     /// The region-of-interest mask over the image outside the region.
