@@ -8,10 +8,13 @@
 #include "display/DeltaMouseTask.h"
 #include "display/MoveGelParam.h"
 #include "display/PaneStatusHost.h"
+#include "display/ScrollingMouseTask.h"
 #include "msrun/Gel.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 #include "ui/QMouseCapture.h"
+#include "view/NGridCell.h"
+#include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
 #include "view/QInputDevice.h"
 
@@ -549,4 +552,64 @@ TEST_F(GelPaneMouseTest, AMeasureShowsALabelForEachLegThatItHasInsideThePane)
                 EXPECT_TRUE(bounds.Contains(QPoint(label.left, label.top)));
             }
     }
+}
+
+TEST_F(GelPaneMouseTest, CtrlFWhileTheDragRestsSwapsThePaneWithItsNeighbourInItsStack)
+{
+    struct Case
+    {
+        const char* name;
+        int keys;
+        std::set<int> down;
+        bool lastMoveHere;
+        double rest;               // seconds the pointer rests with the keys down
+        std::vector<int> expected; // the cells' keys afterwards
+    };
+    // The cells 1, 2, 3 after the last move 2 -> 1: 1, 3, 2; the pane is in cell 1.
+    const Case cases[] = {
+        {"one flip", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey}, true, 0.3, {3, 1, 2}},
+        {"two flips come back", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey}, true, 0.55,
+         {1, 3, 2}},
+        {"three flips", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey}, true, 0.8,
+         {3, 1, 2}},
+        {"F without Ctrl", 0, {ScrollingMouseTask::kFlipKey}, true, 0.3, {1, 3, 2}},
+        {"Ctrl and another key", NMouseEvent::kControl, {'G'}, true, 0.3, {1, 3, 2}},
+        {"last move in another grid", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey},
+         false, 0.3, {1, 3, 2}},
+    };
+    m_host.state.sheet = nullptr; // no followers
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        NGridPane grid(nullptr, nullptr);
+        NGridPane other(nullptr, nullptr);
+        for (int key = 1; key <= 3; ++key)
+            grid.AddCell(new NGridCell(key, false));
+        other.AddCell(new NGridCell(9, false));
+        other.AddCell(new NGridCell(8, false));
+        GelPane pane(*m_gel, nullptr);
+        pane.SetParent(grid.GetCell(0));
+        ASSERT_EQ(grid.MoveCell(2, 1, false), 1);
+        if (!k.lastMoveHere)
+        {
+            ASSERT_EQ(other.MoveCell(1, 0, false), 0);
+        }
+        m_input.keys = k.keys;
+        m_input.steps.clear();
+        m_input.Drag(QPoint(5, 5), {QPoint(5, 5)});
+        m_input.steps.back().buttonDown = true;
+        m_input.steps.back().wait = k.rest;
+        m_input.steps.back().keysDown = k.down;
+        m_input.steps.push_back({0.01, QPoint(5, 5), false, {}});
+        {
+            ScrollingMouseTask task(pane, &grid);
+            task.Run(QPoint(5, 5));
+        }
+        std::vector<int> keys;
+        for (int i = 0; i < grid.GetCount(); ++i)
+            keys.push_back(grid.GetCell(i)->GetKey());
+        EXPECT_EQ(keys, k.expected);
+        pane.SetParent(nullptr);
+    }
+    m_input.keys = 0;
 }
