@@ -117,6 +117,35 @@ public:
     static void SetMeasureReference(const QPoint& point);
 
     // Read-outs.
+    /// What lies under the pointer: the MS-Run pixel, its two axis values (negative: none) and
+    /// units, the raw and calibrated intensities (-1 without a loaded pixel) and the spectrum
+    /// identifier of its row.
+    struct CursorData
+    {
+        QPoint point;
+        double values[2] = {-1.0, -1.0};
+        float raw = -1.0f;
+        float calibrated = -1.0f;
+        NString xUnit;
+        NString yUnit;
+        NString spectrumId;
+    };
+
+    /// The texts of the pointer's pane, then the read-outs: the x, y and intensity texts in
+    /// the cursor status pane. Nothing while the pane's frame is being extracted.
+    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
+    /// The read-out panes are emptied and the profiles erased.
+    void OnMouseLeave() override;
+    /// The read-outs of the view point; nothing when it lies outside the MS-Run's image.
+    virtual void UpdateCursorReadout(const QPoint& viewPoint);
+    /// imagePoint: MS-Run pixel; paneImagePoint: the same in the pane's frame image. On an
+    /// inverted axis the coordinates, values and units are exchanged.
+    [[nodiscard]] CursorData GetCursorData(const QPoint& imagePoint,
+                                           const QPoint& paneImagePoint) const;
+    /// The x, y and intensity texts of data in the user's coordinate unit.
+    static void FormatCursorTexts(const CursorData& data, NString& xText, NString& yText,
+                                  NString& intensityText);
+
     /// The extent of an image rectangle in the user's coordinate unit: xText, yText and
     /// "Delta " xText " " yText; swap exchanges the two texts.
     void FormatDelta(const QRect& rect, bool swap, NString& xText, NString& yText,

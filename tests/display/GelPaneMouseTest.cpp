@@ -613,3 +613,78 @@ TEST_F(GelPaneMouseTest, CtrlFWhileTheDragRestsSwapsThePaneWithItsNeighbourInIts
     }
     m_input.keys = 0;
 }
+
+TEST_F(GelPaneMouseTest, ThePointerReadOutShowsPixelValuesOrUnloadedInTheCursorPane)
+{
+    struct Case
+    {
+        const char* name;
+        int unit;
+        QPoint at; // view point, zoom 1
+        const char* text; // nothing shown: null
+    };
+    // Pixel (12, 34) holds (34 x 97 + 12 x 13) mod 60000 + 1 = 3455.
+    const Case cases[] = {
+        {"pixels", 1, {12, 34}, "12[pix] 34[pix] 3455"},
+        {"an unknown unit", 7, {12, 34}, "- - 3455"},
+        {"outside the image", 1, {70, 10}, nullptr},
+    };
+    ClipView clip(QPoint(100, kHeight));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*m_gel, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_status.unit = k.unit;
+        m_status.texts.clear();
+        bool handled = false;
+        pane->OnMouseMove(NMouseEvent(k.at, 0, pane.get()), handled);
+        if (k.text == nullptr)
+        {
+            EXPECT_TRUE(m_status.texts.empty());
+            continue;
+        }
+        ASSERT_EQ(m_status.texts.size(), 1u);
+        EXPECT_EQ(m_status.texts[0], std::make_pair(4, std::string(k.text)));
+        EXPECT_TRUE(handled);
+    }
+    m_status.unit = 1;
+    pane->OnMouseLeave();
+    ASSERT_GE(m_status.texts.size(), 2u);
+    EXPECT_EQ(m_status.texts[m_status.texts.size() - 2], std::make_pair(4, std::string()));
+    EXPECT_EQ(m_status.texts.back(), std::make_pair(5, std::string()));
+}
+
+TEST_F(GelPaneMouseTest, APixelOutsideTheLoadedFrameReadsUnloaded)
+{
+    // At zoom 4 the 64 x 48 pane's frame holds 16 x 12 pixels of the image.
+    a->SetZoomAndOffset(ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    a->RequestFrame();
+    m_pump.Pump();
+    m_pump.WaitForWorker({a.get()});
+    m_pump.Pump();
+    GelPane unshown(*m_gel, nullptr);
+    struct Case
+    {
+        const char* name;
+        const GelPane* pane;
+        QPoint image;
+        const char* intensity;
+    };
+    const Case cases[] = {
+        {"inside the frame", a.get(), {2, 3}, "318"}, // 3 x 97 + 2 x 13 + 1
+        {"outside the frame", a.get(), {60, 40}, "unloaded"},
+        {"no frame", &unshown, {2, 3}, "unloaded"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        NString x;
+        NString y;
+        NString intensity;
+        GelPane::FormatCursorTexts(k.pane->GetCursorData(k.image, k.pane->GelToPanePixel(k.image)),
+                                   x, y, intensity);
+        EXPECT_STREQ(intensity.GetText(), k.intensity);
+        EXPECT_STREQ(x.GetText(), (std::to_string(k.image.x) + "[pix]").c_str());
+    }
+}
