@@ -19,6 +19,7 @@
 #include "view/QInputDevice.h"
 
 #include "GelPaneWorld.h"
+#include "LinearWarp.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 #include "UiFakes.h"
@@ -687,4 +688,23 @@ TEST_F(GelPaneMouseTest, APixelOutsideTheLoadedFrameReadsUnloaded)
         EXPECT_STREQ(intensity.GetText(), k.intensity);
         EXPECT_STREQ(x.GetText(), (std::to_string(k.image.x) + "[pix]").c_str());
     }
+}
+
+TEST_F(GelPaneMouseTest, TheWheelOnAnAlignedPaneZoomsAboutTheReferencePoint)
+{
+    b->SetWarp(std::make_unique<LinearWarp>(1, 2, 1, 4, QRect(0, 0, kWidth - 1, kHeight - 1)),
+               a.get());
+    m_host.state.aligned = true;
+    m_host.state.reference = a.get();
+    const QPoint at(21, 13);
+    const QPoint image = b->ViewToModelPoint(at);
+    EXPECT_TRUE(b->OnMouseWheel(NMouseEvent::Wheel(at, 0, b.get(), 1)));
+    ASSERT_EQ(m_zoom.GetRecordedParameters().GetCount(), 3);
+    QPoint recorded;
+    QPoint screen;
+    MoveGelParam::GetValues(*m_zoom.GetRecordedParameters()[0], recorded, screen);
+    EXPECT_EQ(recorded, image + QPoint(2, 4)) << "the warp's image-to-reference point";
+    EXPECT_EQ(b->GetPaneZoom().x, 2.0f);
+    m_host.state.aligned = false;
+    m_host.state.reference = nullptr;
 }
