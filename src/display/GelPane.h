@@ -17,6 +17,7 @@ class NUndoList;
 class OverlayAnnotationManager;
 class OverviewInset;
 class PairsDisplay;
+class QBaseWindow;
 class SelectionBox;
 class Sheet;
 class SpotOverlayManager;
@@ -112,6 +113,10 @@ public:
     /// handler of the application's mouse mode are offered the press. False for the modes the
     /// pane does not handle.
     bool OnMouseDown(const NMouseEvent& event) override;
+    /// Whether peaks may be edited in the pane: not in an aligned sheet (a warning), nor, with
+    /// checkDige and without allowOnDige, on a DIGE MS-Run (an error box over parent).
+    [[nodiscard]] bool CheckPeakEditing(bool allowOnDige, bool checkDige,
+                                        QBaseWindow* parent) const;
     /// The measure reference shared by every pane, in MS-Run pixels; kUnsetPoint until set.
     [[nodiscard]] static QPoint GetMeasureReference();
     static void SetMeasureReference(const QPoint& point);

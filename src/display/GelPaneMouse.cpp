@@ -3,6 +3,7 @@
 
 #include "display/GelPane.h"
 
+#include "base/MessageBox.h"
 #include "base/NNumberStr.h"
 #include "command/CommandHost.h"
 #include "command/NAction.h"
@@ -94,6 +95,25 @@ bool GelPane::OnMouseDown(const NMouseEvent& event)
     default:
         return false;
     }
+}
+
+bool GelPane::CheckPeakEditing(bool allowOnDige, bool checkDige, QBaseWindow* parent) const
+{
+    const NStr title("Peak Editing");
+    if (GelPaneHost::Get().GetSheetState(*this).aligned)
+    {
+        ShowMessage(nullptr, NMessageKind::Warning, title,
+                    NStr("Peaks cannot be edited when MS-Runs are aligned"),
+                    NStr("Please unalign this gel if you want to modify peaks."), -1);
+        return false;
+    }
+    if (checkDige && GetGel().IsDige() && !allowOnDige)
+    {
+        ShowMessage(parent, NMessageKind::Error, title,
+                    NStr("You can not edit peaks on a DIGE MS-Run."), NStr(""), -1);
+        return false;
+    }
+    return true;
 }
 
 QPoint GelPane::GetMeasureReference()

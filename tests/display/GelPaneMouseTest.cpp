@@ -20,6 +20,7 @@
 
 #include "GelPaneWorld.h"
 #include "LinearWarp.h"
+#include "MessageRecorder.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 #include "UiFakes.h"
@@ -707,4 +708,37 @@ TEST_F(GelPaneMouseTest, TheWheelOnAnAlignedPaneZoomsAboutTheReferencePoint)
     EXPECT_EQ(b->GetPaneZoom().x, 2.0f);
     m_host.state.aligned = false;
     m_host.state.reference = nullptr;
+}
+
+TEST_F(GelPaneMouseTest, PeakEditingIsRefusedWithAWarningWhileTheSheetIsAligned)
+{
+    struct Case
+    {
+        const char* name;
+        bool aligned;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"not aligned", false, true},
+        {"aligned, before any DIGE check", true, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_host.state.aligned = k.aligned;
+        MessageRecorder boxes;
+        EXPECT_EQ(a->CheckPeakEditing(false, true, nullptr), k.allowed);
+        if (k.allowed)
+        {
+            EXPECT_TRUE(boxes.Messages().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const MessageRecorder::Message& box = boxes.Messages()[0];
+        EXPECT_EQ(box.kind, NMessageKind::Warning);
+        EXPECT_EQ(box.title, "Peak Editing");
+        EXPECT_EQ(box.text, "Peaks cannot be edited when MS-Runs are aligned");
+        EXPECT_EQ(box.detail, "Please unalign this gel if you want to modify peaks.");
+    }
+    m_host.state.aligned = false;
 }
