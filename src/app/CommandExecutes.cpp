@@ -5,6 +5,11 @@
 #include "app/OpenFiles.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
+#include "command/NUndoList.h"
+#include "display/GelMoveZoomUndo.h"
+#include "display/GelPane.h"
+#include "display/MoveGelParam.h"
+#include "display/ZoomGelParam.h"
 #include "ui/QApplication.h"
 
 #include <map>
@@ -52,6 +57,48 @@ bool ImportMSData(NCmd&, CommandContext&)
     (void)OpenMSDataFiles();
     return true;
 }
+
+// "Move Image" and "Zoom Image" replay the moves and zooms the mouse recorded: scripts only.
+// Every selected pane of the current sheet gets an undo record and the recorded view.
+void GetSelectedPanesOfSheet(NDynamicArray<GelPane*>& panes)
+{
+    CommandHost& host = CommandHost::Get();
+    if (Sheet* sheet = host.GetCurrentSheet())
+        host.GetSelectedPanes(*sheet, panes);
+}
+
+bool MoveImage(NCmd& command, CommandContext&)
+{
+    QPoint image;
+    QPoint screen;
+    if (!MoveGelParam::GetFromScript(image, screen))
+        return false;
+    NDynamicArray<GelPane*> panes;
+    GetSelectedPanesOfSheet(panes);
+    RecordUndoForEach(panes, &command, GelMoveZoomUndo::Create);
+    for (GelPane* pane : panes)
+        pane->ShowImagePointAt(image, screen, pane->GetPaneZoom());
+    return true;
+}
+
+bool ZoomImage(NCmd& command, CommandContext&)
+{
+    QPoint image;
+    QPoint screen;
+    float zoomX = 0.0f;
+    float zoomY = 0.0f;
+    if (!ZoomGelParam::GetFromScript(image, screen, zoomX, zoomY))
+        return false;
+    NDynamicArray<GelPane*> panes;
+    GetSelectedPanesOfSheet(panes);
+    RecordUndoForEach(panes, &command, GelMoveZoomUndo::Create);
+    for (GelPane* pane : panes)
+    {
+        pane->SetZoom(ZoomScale{zoomX, zoomY});
+        pane->ShowImagePointAt(image, screen, pane->GetPaneZoom());
+    }
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -81,6 +128,8 @@ void CommandExecutes::InstallShellExecutes()
     for (const int number : kWithoutEffect)
         Set(number, NoEffect);
     Set(41067, ImportMSData);
+    Set(GelPane::kMoveImageCommand, MoveImage);
+    Set(GelPane::kZoomImageCommand, ZoomImage);
     Set(2006, Quit);
     InstallImageAreaExecutes();
 }

@@ -6,6 +6,8 @@
 #include "base/NString.h"
 #include "command/CommandHost.h"
 #include "command/NUndoList.h"
+#include "display/PaneStatusHost.h"
+#include "prefs/NUserPreferences.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/ToolBarResources.h"
 #include "sheets/SheetsManager.h"
@@ -38,13 +40,40 @@ bool IsAllowed(int barId, int mode)
 }
 } // namespace
 
+/// The panes' read-outs in the frame's status bar, in the user's coordinate unit.
+class MainFrameGalvora::PaneStatus : public PaneStatusHost
+{
+public:
+    explicit PaneStatus(MainFrameGalvora& frame) : m_frame(frame), m_previous(Install(this)) {}
+    PaneStatus(const PaneStatus&) = delete;
+    PaneStatus& operator=(const PaneStatus&) = delete;
+    ~PaneStatus() override { (void)Install(m_previous); }
+
+    void SetStatusText(int index, const NBaseString& text) override
+    {
+        m_frame.GetStatusBar().SetPaneText(index, text);
+    }
+    int GetCoordinateUnit() override
+    {
+        const Application* application = m_frame.GetApplication();
+        return application != nullptr ? application->GetUserPreferences().displayedUnit
+                                       : PaneStatusHost::GetCoordinateUnit();
+    }
+
+private:
+    MainFrameGalvora& m_frame;
+    PaneStatusHost* m_previous;
+};
+
 MainFrameGalvora::MainFrameGalvora(Frame& frame, QStatusBarPeer& statusBar)
-    : m_frame(frame), m_statusBar(std::make_unique<StatusBarApplicationGalvora>(statusBar))
+    : m_frame(frame), m_statusBar(std::make_unique<StatusBarApplicationGalvora>(statusBar)),
+      m_paneStatus(std::make_unique<PaneStatus>(*this))
 {
 }
 
 MainFrameGalvora::~MainFrameGalvora()
 {
+    m_paneStatus.reset();
     DeleteApplication();
     // From the last, as they were made.
     while (!m_toolBars.empty())

@@ -87,8 +87,11 @@ public:
     [[nodiscard]] StatusBarApplicationGalvora& GetStatusBar() const { return *m_statusBar; }
 
 private:
+    class PaneStatus;
+
     Frame& m_frame;
     std::unique_ptr<StatusBarApplicationGalvora> m_statusBar;
+    std::unique_ptr<PaneStatus> m_paneStatus; // installed while the frame lives
     std::vector<std::unique_ptr<QToolBar>> m_toolBars;
     std::vector<int> m_barIds; // parallel to m_toolBars
     std::unique_ptr<Application> m_application;

@@ -13,10 +13,12 @@
 
 class GelPaneGridRuler;
 class NPopulation;
+class NCmd;
 class NUndoList;
 class OverlayAnnotationManager;
 class OverviewInset;
 class PairsDisplay;
+class QBaseWindow;
 class SelectionBox;
 class Sheet;
 class SpotOverlayManager;
@@ -107,6 +109,62 @@ public:
     /// the sheet with all or Shift or Ctrl in keys, else the stack's other panes when the pane
     /// follows its stack, else none.
     void GetFollowers(NDynamicArray<GelPane*>& out, int keys, bool all) const;
+
+    // Mouse.
+    /// The commands under which the mouse's moves and zooms are recorded and replayed.
+    static constexpr int kMoveImageCommand = 39900;
+    static constexpr int kZoomImageCommand = 39901;
+
+    /// A middle-button press scrolls; then the landmark manager, the delegate drawings and the
+    /// handler of the application's mouse mode are offered the press. False for the modes the
+    /// pane does not handle.
+    bool OnMouseDown(const NMouseEvent& event) override;
+    /// Whether peaks may be edited in the pane: not in an aligned sheet (a warning), nor, with
+    /// checkDige and without allowOnDige, on a DIGE MS-Run (an error box over parent).
+    [[nodiscard]] bool CheckPeakEditing(bool allowOnDige, bool checkDige,
+                                        QBaseWindow* parent) const;
+    /// The measure reference shared by every pane, in MS-Run pixels; kUnsetPoint until set.
+    [[nodiscard]] static QPoint GetMeasureReference();
+    static void SetMeasureReference(const QPoint& point);
+
+    // Read-outs.
+    /// What lies under the pointer: the MS-Run pixel, its two axis values (negative: none) and
+    /// units, the raw and calibrated intensities (-1 without a loaded pixel) and the spectrum
+    /// identifier of its row.
+    struct CursorData
+    {
+        QPoint point;
+        double values[2] = {-1.0, -1.0};
+        float raw = -1.0f;
+        float calibrated = -1.0f;
+        NString xUnit;
+        NString yUnit;
+        NString spectrumId;
+    };
+
+    /// The texts of the pointer's pane, then the read-outs: the x, y and intensity texts in
+    /// the cursor status pane. Nothing while the pane's frame is being extracted.
+    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
+    /// The read-out panes are emptied and the profiles erased.
+    void OnMouseLeave() override;
+    /// The read-outs of the view point; nothing when it lies outside the MS-Run's image.
+    virtual void UpdateCursorReadout(const QPoint& viewPoint);
+    /// imagePoint: MS-Run pixel; paneImagePoint: the same in the pane's frame image. On an
+    /// inverted axis the coordinates, values and units are exchanged.
+    [[nodiscard]] CursorData GetCursorData(const QPoint& imagePoint,
+                                           const QPoint& paneImagePoint) const;
+    /// The x, y and intensity texts of data in the user's coordinate unit.
+    static void FormatCursorTexts(const CursorData& data, NString& xText, NString& yText,
+                                  NString& intensityText);
+
+    /// The extent of an image rectangle in the user's coordinate unit: xText, yText and
+    /// "Delta " xText " " yText; swap exchanges the two texts.
+    void FormatDelta(const QRect& rect, bool swap, NString& xText, NString& yText,
+                     NString& text) const;
+    /// The whole delta text of rect (swapped on an inverted axis) in the measure status pane.
+    void ShowDelta(const QRect& rect) const;
+    /// Empties the measure status pane.
+    static void ClearDeltaStatus();
 
     // Zoom and synchronisation.
     /// The wheel zooms by 2 (notches away from the user) or by 1/2 about the image point under
@@ -202,6 +260,20 @@ protected:
     void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
 
 private:
+    // The press handlers of the mouse modes; each answers handled.
+    bool ScrollPress(const NMouseEvent& event);
+    bool MagnifyPress(const NMouseEvent& event);
+    bool MeasurePress(const NMouseEvent& event);
+    /// A move/zoom undo record for command on the pane's own list.
+    void PushMoveZoomUndo(NCmd* command);
+    /// Takes back the record that the press pushed, when it is still on top.
+    void DropPressUndo();
+    /// The image point zoomed about: point, or its reference point when the pane is aligned.
+    [[nodiscard]] QPoint ToReference(const QPoint& point) const;
+    /// The zoom about the press's image point with the followers brought to it, recorded under
+    /// "Zoom Image" (the caller holds the recording).
+    void ZoomAtPress(const QPoint& inPane, bool zoomIn, int keys, NCmd* command);
+
     /// Draws what is pending in rect (cleared): clipped to it, draw(rect); whether it drew.
     template <class DrawPart> bool DrawPending(QDrawContext& context, QRect& rect, DrawPart draw);
     /// The region-of-interest mask over the image outside the region.

@@ -45,6 +45,16 @@ void GelPaneHost::RemoveFromStack(GelPane&) {}
 void GelPaneHost::OnPaneSelectionChanged(GelPane&) {}
 void GelPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>&) {}
 
+bool GelPaneHost::OfferLandmarkPress(GelPane&, const NMouseEvent&, bool)
+{
+    return false;
+}
+
+NView* GelPaneHost::GetStackView(const GelPane&)
+{
+    return nullptr;
+}
+
 PaneMatchTable* GelPaneHost::GetMatchTable(const GelPane&)
 {
     return nullptr;

@@ -5,7 +5,9 @@
 
 class GelPane;
 class PaneMatchTable;
+class NMouseEvent;
 class NString;
+class NView;
 class QDrawContext;
 class Sheet;
 
@@ -55,6 +57,14 @@ public:
     [[nodiscard]] virtual PaneMatchTable* GetMatchTable(const GelPane& pane);
     /// Brings the panes onto the visible pages of their stacks; nothing in the base.
     virtual void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes);
+    /// The view of the pane's image stack; null outside a stack (the base).
+    [[nodiscard]] virtual NView* GetStackView(const GelPane& pane);
+
+    // Presses.
+    /// The landmark manager of the pane's MS-Run is offered the press (landmarkMode: the
+    /// application's mouse mode is the landmark mode); whether it took it. No MS-Run has one
+    /// in the base.
+    virtual bool OfferLandmarkPress(GelPane& pane, const NMouseEvent& event, bool landmarkMode);
 
     // The sheets manager's display switches.
     [[nodiscard]] virtual bool ShowsGridLines();

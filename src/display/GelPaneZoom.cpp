@@ -1,4 +1,4 @@
-// The MS-Run pane's wheel zoom and the synchronisation of other panes on one of its points.
+// The MS-Run pane's zoom by a factor and the synchronisation of other panes on one of its points.
 
 #include "display/GelPane.h"
 
@@ -10,20 +10,6 @@ namespace
 /// The smallest extent a zoom-out leaves to a pane.
 constexpr int kMinZoomedExtent = 4;
 } // namespace
-
-bool GelPane::OnMouseWheel(const NMouseEvent& event)
-{
-    const QPoint inPane = event.GetPositionIn(*this);
-    const QPoint imagePoint = ViewToModelPoint(inPane);
-    RecordMoveAndZoomUndo();
-    ZoomBy(imagePoint, inPane, 2.0f, event.GetNotches() > 0);
-    NDynamicArray<GelPane*> followers;
-    GetFollowers(followers, event.keys, false);
-    for (GelPane* follower : followers)
-        follower->RecordMoveAndZoomUndo();
-    SynchronizeOnPoint(followers, imagePoint);
-    return true;
-}
 
 void GelPane::ZoomBy(const QPoint& imagePoint, const QPoint& viewPoint, float factor, bool multiply)
 {

@@ -8,4 +8,5 @@ class XInputDevice : public QInputDevice
 public:
     bool GetMouseState(QPoint& screenPoint) override;
     int GetModifierKeys() override;
+    bool IsKeyDown(int virtualKey) override;
 };

@@ -98,6 +98,11 @@ void SheetPaneHost::GetStackTitle(const GelPane& pane, NString& out)
         out.Clear();
 }
 
+NView* SheetPaneHost::GetStackView(const GelPane& pane)
+{
+    return StackOf(pane);
+}
+
 void SheetPaneHost::RemoveFromStack(GelPane& pane)
 {
     if (GelStackPane* stack = StackOf(pane))

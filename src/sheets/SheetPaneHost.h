@@ -28,6 +28,7 @@ public:
     /// The sheet's selection channel.
     void OnPaneSelectionChanged(GelPane& pane) override;
     void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes) override;
+    [[nodiscard]] NView* GetStackView(const GelPane& pane) override;
     /// The sheets manager's switches; without one, run labels are shown and the rest off.
     [[nodiscard]] bool ShowsGridLines() override;
     [[nodiscard]] bool ShowsProfiles() override;

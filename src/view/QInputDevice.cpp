@@ -31,3 +31,8 @@ int GetModifierKeys()
 {
     return s_device == nullptr ? 0 : s_device->GetModifierKeys();
 }
+
+bool IsKeyDown(int virtualKey)
+{
+    return s_device != nullptr && s_device->IsKeyDown(virtualKey);
+}

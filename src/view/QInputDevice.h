@@ -17,6 +17,9 @@ public:
     virtual bool GetMouseState(QPoint& screenPoint) = 0;
     /// The modifier keys down now: 1 Shift, 2 Control, 4 Alt.
     virtual int GetModifierKeys() = 0;
+    /// Whether the key is down now, read without taking anything out of the input: virtualKey
+    /// is an upper-case letter or digit code ('F' is 70).
+    virtual bool IsKeyDown(int virtualKey) = 0;
 
     /// Installs device (null: none) and answers the one it replaces; not owned.
     static QInputDevice* Install(QInputDevice* device);
@@ -27,3 +30,5 @@ public:
 bool GetMouseState(QPoint& screenPoint);
 /// The installed device's answer; 0 without one.
 int GetModifierKeys();
+/// The installed device's answer; false without one.
+bool IsKeyDown(int virtualKey);

@@ -166,6 +166,39 @@ TEST_F(CommandTable, EveryCommandIsBuiltOrListedAsUnbuilt)
     }
 }
 
+// The mouse's moves and zooms replay only with the values they recorded: without them the
+// script stops there.
+TEST_F(CommandTable, MoveAndZoomImageStopAScriptThatGivesNoValues)
+{
+    struct Case
+    {
+        const char* element;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<Move_Image/>", "The script was stopped at the command: Move Image."},
+        {"<Zoom_Image/>", "The script was stopped at the command: Zoom Image."},
+    };
+    Gel gel(1);
+    GelPane pane(gel);
+    pane.selected = true;
+    Sheet sheet;
+    sheet.panes = {&pane};
+    host.current = &sheet;
+    host.mode = 2;
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.element);
+        MessageRecorder boxes;
+        NCommandManager::Instance().RunScript(
+            NStr("Test"), NStr((std::string("<?xml version=\"1.0\"?><Script>") + k.element +
+                                "</Script>")
+                                   .c_str()));
+        ASSERT_FALSE(boxes.Messages().empty());
+        EXPECT_EQ(boxes.Messages().back().text, k.message);
+    }
+}
+
 // An unbuilt command changes nothing and answers false, which stops a script there.
 TEST_F(CommandTable, ScriptStopsAtAnUnbuiltCommand)
 {

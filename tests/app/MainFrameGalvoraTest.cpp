@@ -14,6 +14,7 @@
 #include "command/CommandHost.h"
 #include "command/NCommandManager.h"
 #include "display/PaneGelHost.h"
+#include "display/PaneStatusHost.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "project/NWorkspace.h"
@@ -703,6 +704,25 @@ TEST_F(MainFrameGalvoraTest, TheViewsFollowTheUsersPreferencesAndTheCursorTable)
     ASSERT_TRUE(m_shell->Close());
     EXPECT_EQ(QViewServices::Get(), nullptr);
     EXPECT_TRUE(IsSelectionOutlinerOn()) << "without the application, the default";
+}
+
+TEST_F(MainFrameGalvoraTest, ThePanesReadOutsGoToTheStatusBarInTheUsersUnit)
+{
+    Start();
+    PaneStatusHost& host = PaneStatusHost::Get();
+    host.SetStatusText(PaneStatusHost::kMeasurePane, NStr("Delta 20[pix] 10[pix]"));
+    EXPECT_EQ(m_statusBar.texts[5], "Delta 20[pix] 10[pix]");
+    for (const int unit : {0, 1, 2})
+    {
+        App().GetUserPreferences().displayedUnit = unit;
+        EXPECT_EQ(host.GetCoordinateUnit(), unit);
+    }
+    MessageRecorder boxes;
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_EQ(PaneStatusHost::Get().GetCoordinateUnit(), 1) << "without preferences, pixels";
+    m_shell.reset();
+    PaneStatusHost::Get().SetStatusText(PaneStatusHost::kMeasurePane, NStr("gone"));
+    EXPECT_EQ(m_statusBar.texts[5], "Delta 20[pix] 10[pix]") << "the frame's host is gone";
 }
 
 TEST_F(MainFrameGalvoraTest, StatusBarHidesEmptyPanesButTheLast)

@@ -1,7 +1,7 @@
 #include "app/FilePathParam.h"
 #include "app/IdParam.h"
-#include "app/MoveGelParam.h"
-#include "app/ZoomGelParam.h"
+#include "display/MoveGelParam.h"
+#include "display/ZoomGelParam.h"
 
 #include "FakeCommandHost.h"
 #include "MessageRecorder.h"

@@ -144,6 +144,7 @@ public:
         return current.buttonDown;
     }
     int GetModifierKeys() override { return keys; }
+    bool IsKeyDown(int) override { return false; }
     void Run(Client& client) override
     {
         ++runs;

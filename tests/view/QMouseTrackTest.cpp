@@ -174,6 +174,7 @@ public:
         return m_state.buttonDown;
     }
     int GetModifierKeys() override { return keys; }
+    bool IsKeyDown(int) override { return false; }
 
     void Run(Client& client) override
     {

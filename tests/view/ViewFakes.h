@@ -194,6 +194,7 @@ public:
         return buttonDown;
     }
     int GetModifierKeys() override { return keys; }
+    bool IsKeyDown(int) override { return false; }
 
     QPoint screenPoint;
     bool buttonDown = false;

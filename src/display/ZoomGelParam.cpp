@@ -1,6 +1,6 @@
-#include "app/ZoomGelParam.h"
+#include "display/ZoomGelParam.h"
 
-#include "app/MoveGelParam.h"
+#include "display/MoveGelParam.h"
 #include "base/QPoint.h"
 #include "command/NCommandManager.h"
 

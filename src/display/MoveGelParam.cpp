@@ -1,4 +1,4 @@
-#include "app/MoveGelParam.h"
+#include "display/MoveGelParam.h"
 
 #include "base/QPoint.h"
 #include "command/NCommandManager.h"

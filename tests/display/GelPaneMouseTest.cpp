@@ -1,0 +1,744 @@
+#include "display/GelPane.h"
+
+#include "command/CommandContext.h"
+#include "command/CommandHost.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
+#include "command/NUndoList.h"
+#include "display/DeltaMouseTask.h"
+#include "display/MoveGelParam.h"
+#include "display/PaneStatusHost.h"
+#include "display/ScrollingMouseTask.h"
+#include "msrun/Gel.h"
+#include "native/XOffscreenRender.h"
+#include "native/XPixelBuffer.h"
+#include "ui/QMouseCapture.h"
+#include "view/NGridCell.h"
+#include "view/NGridPane.h"
+#include "view/NMouseEvent.h"
+#include "view/QInputDevice.h"
+
+#include "GelPaneWorld.h"
+#include "LinearWarp.h"
+#include "MessageRecorder.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+#include "UiFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// The MS-Run pane's presses driven by a scripted pointer, keyboard and clock: the dispatch by
+// mouse mode, scroll drags with their followers, zooms by click, zone and wheel, measures, and
+// the recorded "Move Image" and "Zoom Image" runs.
+namespace
+{
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+/// The pointer, buttons and keys played from a script; time passes on the timeline before
+/// each step, so that holds come due.
+class ScriptedInput : public QInputDevice, public QMouseCapture
+{
+public:
+    struct Step
+    {
+        double wait;
+        QPoint screen;
+        bool buttonDown;
+        std::set<int> keysDown;
+    };
+
+    explicit ScriptedInput(FakeTimeline& timeline)
+        : m_timeline(timeline), m_previousDevice(QInputDevice::Install(this)),
+          m_previousCapture(QMouseCapture::Install(this))
+    {
+    }
+    ScriptedInput(const ScriptedInput&) = delete;
+    ScriptedInput& operator=(const ScriptedInput&) = delete;
+    ~ScriptedInput() override
+    {
+        QMouseCapture::Install(m_previousCapture);
+        QInputDevice::Install(m_previousDevice);
+    }
+
+    /// A drag from the press (the button goes down there now) through the points, 0.02 s
+    /// apart, released at the last.
+    void Drag(const QPoint& press, const std::vector<QPoint>& points)
+    {
+        m_current = Step{0.0, press, true, {}};
+        for (const QPoint& p : points)
+            steps.push_back({0.02, p, true, {}});
+        steps.push_back({0.02, points.back(), false, {}});
+    }
+
+    bool GetMouseState(QPoint& screen) override
+    {
+        screen = m_current.screen;
+        return m_current.buttonDown;
+    }
+    int GetModifierKeys() override { return keys; }
+    bool IsKeyDown(int key) override { return m_current.keysDown.count(key) != 0; }
+
+    void Run(Client& client) override
+    {
+        m_exit = false;
+        while (!m_exit)
+        {
+            if (steps.empty())
+            {
+                m_current.buttonDown = false;
+                client.OnPointer(PointerState{m_current.screen, false, keys});
+                continue;
+            }
+            m_current = steps.front();
+            steps.pop_front();
+            m_timeline.Advance(m_current.wait);
+            if (!m_exit)
+                client.OnPointer(PointerState{m_current.screen, m_current.buttonDown, keys});
+        }
+    }
+    void Exit() override { m_exit = true; }
+
+    std::deque<Step> steps;
+    int keys = 0;
+
+private:
+    FakeTimeline& m_timeline;
+    Step m_current{0.0, QPoint(0, 0), false, {}};
+    QInputDevice* m_previousDevice;
+    QMouseCapture* m_previousCapture;
+    bool m_exit = false;
+};
+
+/// Answers every double-click wait as told.
+class FixedDoubleClick : public NMouseEvent::DoubleClickWaiter
+{
+public:
+    FixedDoubleClick() : m_previous(NMouseEvent::InstallDoubleClickWaiter(this)) {}
+    FixedDoubleClick(const FixedDoubleClick&) = delete;
+    FixedDoubleClick& operator=(const FixedDoubleClick&) = delete;
+    ~FixedDoubleClick() override { NMouseEvent::InstallDoubleClickWaiter(m_previous); }
+    bool WaitForDoubleClick(const NMouseEvent&, int) override { return answer; }
+    bool answer = false;
+
+private:
+    NMouseEvent::DoubleClickWaiter* m_previous;
+};
+
+/// The status bar's texts and the coordinate unit.
+class StatusLog : public PaneStatusHost
+{
+public:
+    StatusLog() : m_previous(Install(this)) {}
+    StatusLog(const StatusLog&) = delete;
+    StatusLog& operator=(const StatusLog&) = delete;
+    ~StatusLog() override { Install(m_previous); }
+    void SetStatusText(int index, const NBaseString& text) override
+    {
+        texts.emplace_back(index, std::string(text.GetText()));
+    }
+    int GetCoordinateUnit() override { return unit; }
+
+    std::vector<std::pair<int, std::string>> texts;
+    int unit = 1;
+
+private:
+    PaneStatusHost* m_previous;
+};
+
+/// A scriptable command of the command table that the mouse records under.
+class RecordingCmd : public NCmd
+{
+public:
+    explicit RecordingCmd(int number)
+        : NCmd(NStr("Recording"), 16, CommandContext::kAlways, 15, number, -1, true),
+          m_number(number)
+    {
+        NCommandManager::Instance().AddCommand(this);
+    }
+    ~RecordingCmd() override { NCommandManager::Instance().RemoveCommand(this); }
+    int GetId() const override { return m_number; }
+    bool Execute(CommandContext&) override { return false; }
+
+private:
+    int m_number;
+};
+
+/// Sets the application's mouse mode while it lives.
+class MouseMode
+{
+public:
+    explicit MouseMode(int kind) { CommandHost::Get().SetMouseMode(20000 + kind, kind); }
+    MouseMode(const MouseMode&) = delete;
+    MouseMode& operator=(const MouseMode&) = delete;
+    ~MouseMode() { CommandHost::Get().SetMouseMode(20001, 0); }
+};
+
+/// Three panes of one run, each in a clip of its own: a is pressed, b shares its stack, c is
+/// elsewhere in the sheet.
+class GelPaneMouseTest : public ::testing::Test
+{
+protected:
+    GelPaneMouseTest()
+    {
+        WriteIms(m_folder / "run.ims", kWidth, kHeight);
+        m_gel = OpenRun(m_folder / "run.ims");
+        SetContrast(*m_gel, 0, 6000, 1.0f, 0);
+        a = ShowPane(*m_gel, m_clipA, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        b = ShowPane(*m_gel, m_clipB, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        c = ShowPane(*m_gel, m_clipC, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        m_host.sheetPanes = {a.get(), b.get(), c.get()};
+        m_host.stackPanes = {a.get(), b.get()};
+        m_host.state.sheet = FakeSheet();
+        m_host.state.kind = 3;
+        m_host.stackTitle = "Group";
+        GelPane::SetMeasureReference(kUnsetPoint);
+    }
+    ~GelPaneMouseTest() override { GelPane::SetMeasureReference(kUnsetPoint); }
+
+    static NMouseEvent Press(GelPane& pane, const QPoint& at, int button, int keys = 0)
+    {
+        return NMouseEvent(at, keys, &pane, button, false);
+    }
+
+    /// The recorded move: image point and screen point.
+    static void RecordedMove(const NCmd& command, QPoint& image, QPoint& screen)
+    {
+        ASSERT_GE(command.GetRecordedParameters().GetCount(), 1);
+        MoveGelParam::GetValues(*command.GetRecordedParameters()[0], image, screen);
+    }
+
+    ProgramPalettes m_palettes;
+    IdlePump m_pump;
+    TempFolder m_folder;
+    Ptr<Gel> m_gel;
+    ClipView m_clipA{QPoint(kWidth, kHeight)};
+    ClipView m_clipB{QPoint(kWidth, kHeight)};
+    ClipView m_clipC{QPoint(kWidth, kHeight)};
+    TestSheetHost m_host;
+    FakeTimeline m_timeline;
+    ScriptedInput m_input{m_timeline};
+    FixedDoubleClick m_doubleClick;
+    StatusLog m_status;
+    RecordingCmd m_move{GelPane::kMoveImageCommand};
+    RecordingCmd m_zoom{GelPane::kZoomImageCommand};
+    std::unique_ptr<GelPane> a;
+    std::unique_ptr<GelPane> b;
+    std::unique_ptr<GelPane> c;
+};
+} // namespace
+
+TEST_F(GelPaneMouseTest, APressGoesToTheHandlerOfTheMouseModeOrToNone)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        int button;
+        bool handled;
+        QPoint offset; // a's offset after a drag from (20, 20) to (30, 25); unset: not checked
+        float zoom;
+    };
+    const Case cases[] = {
+        {"middle button in Move", 0, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"middle button in Zoom", 1, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"middle button in Selection", 3, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"middle button in Measure", 7, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"middle button in Landmark", 8, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"middle button adding isotopes", 16, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"middle button removing isotopes", 17, NMouseEvent::kMiddle, true, {10, 5}, 1.0f},
+        {"left drag in Move", 0, NMouseEvent::kLeft, true, {10, 5}, 1.0f},
+        {"right button in Move", 0, NMouseEvent::kRight, true, {0, 0}, 1.0f},
+        {"Landmark without a manager", 8, NMouseEvent::kLeft, true, {0, 0}, 1.0f},
+        {"mode 4", 4, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"mode 5", 5, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"Region, not here", 2, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"adding isotopes, not here", 16, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"removing isotopes, not here", 17, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"right click in Zoom", 1, NMouseEvent::kRight, true, kUnsetPoint, 0.5f},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        a->SetZoomAndOffset(ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        const MouseMode mode(k.mode);
+        m_input.steps.clear();
+        m_input.Drag(QPoint(20, 20), {QPoint(25, 22), QPoint(30, 25)});
+        EXPECT_EQ(a->OnMouseDown(Press(*a, QPoint(20, 20), k.button)), k.handled);
+        if (k.offset != kUnsetPoint)
+        {
+            EXPECT_EQ(a->GetOffset(), k.offset);
+        }
+        EXPECT_EQ(a->GetPaneZoom().x, k.zoom);
+    }
+}
+
+TEST_F(GelPaneMouseTest, AScrollDragMovesTheFollowersAndRecordsTheMove)
+{
+    struct Case
+    {
+        const char* name;
+        int keys;
+        bool movesB;
+        bool movesC;
+    };
+    const Case cases[] = {
+        {"plain: the stack follows", 0, true, false},
+        {"Shift: the whole sheet", NMouseEvent::kShift, true, true},
+        {"Ctrl: the whole sheet", NMouseEvent::kControl, true, true},
+    };
+    const MouseMode mode(0);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        for (GelPane* pane : {a.get(), b.get(), c.get()})
+            pane->SetZoomAndOffset(ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        const int undos = a->GetUndoList().GetUndoStack().GetCount();
+        m_input.keys = k.keys;
+        m_input.Drag(QPoint(16, 14), {QPoint(12, 10), QPoint(6, 4)});
+        EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(16, 14), NMouseEvent::kLeft, k.keys)));
+        EXPECT_EQ(a->GetOffset(), QPoint(-10, -10));
+        EXPECT_EQ(b->GetOffset(), k.movesB ? QPoint(-10, -10) : QPoint(0, 0));
+        EXPECT_EQ(c->GetOffset(), k.movesC ? QPoint(-10, -10) : QPoint(0, 0));
+        EXPECT_EQ(a->GetUndoList().GetUndoStack().GetCount(), undos + 1);
+        QPoint image;
+        QPoint screen;
+        RecordedMove(m_move, image, screen);
+        EXPECT_EQ(image, QPoint(16, 14));
+        EXPECT_EQ(screen, QPoint(16, 14));
+    }
+    m_input.keys = 0;
+}
+
+TEST_F(GelPaneMouseTest, AScrollPressThatNeverMovedKeepsNoUndoRecord)
+{
+    const MouseMode mode(0);
+    const int undos = a->GetUndoList().GetUndoStack().GetCount();
+    m_input.Drag(QPoint(16, 14), {QPoint(16, 14)});
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(16, 14), NMouseEvent::kLeft)));
+    EXPECT_EQ(a->GetUndoList().GetUndoStack().GetCount(), undos);
+    EXPECT_EQ(a->GetOffset(), QPoint(0, 0));
+}
+
+TEST_F(GelPaneMouseTest, ADragBackToThePressPointLeavesThePanesWhereTheyStarted)
+{
+    const MouseMode mode(0);
+    m_input.Drag(QPoint(16, 14), {QPoint(30, 30), QPoint(16, 14)});
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(16, 14), NMouseEvent::kLeft)));
+    EXPECT_EQ(a->MapPointTo(QPoint(0, 0), &m_clipA), QPoint(0, 0));
+    EXPECT_EQ(b->MapPointTo(QPoint(0, 0), &m_clipB), QPoint(0, 0));
+    EXPECT_EQ(a->GetOffset(), QPoint(0, 0));
+}
+
+TEST_F(GelPaneMouseTest, ADoubleClickInMoveBringsEveryOtherPaneToTheClickedPoint)
+{
+    const MouseMode mode(0);
+    b->SetZoomAndOffset(ZoomScale{2.0f, 2.0f}, QPoint(-30, -20));
+    c->SetZoomAndOffset(ZoomScale{1.0f, 1.0f}, QPoint(-20, 0));
+    m_doubleClick.answer = true;
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(40, 30), NMouseEvent::kLeft)));
+    m_doubleClick.answer = false;
+    for (GelPane* pane : {b.get(), c.get()})
+    {
+        // The clicked image pixel lies under the click in the other panes too.
+        const ZoomScale zoom = pane->GetPaneZoom();
+        EXPECT_NEAR(pane->GetOffset().x + 40.5f * zoom.x, 40.5f, 1.0f);
+        EXPECT_NEAR(pane->GetOffset().y + 30.5f * zoom.y, 30.5f, 1.0f);
+    }
+    EXPECT_EQ(a->GetOffset(), QPoint(0, 0));
+}
+
+TEST_F(GelPaneMouseTest, TheWheelZoomsAboutThePointerAndRecordsTheZoom)
+{
+    struct Case
+    {
+        const char* name;
+        float zoom;
+        int notches;
+        float after;
+    };
+    const Case cases[] = {
+        {"away from the user", 1.0f, 1, 2.0f},
+        {"toward the user", 1.0f, -1, 0.5f},
+        {"not below 4 pixels", 0.1f, -1, 0.1f},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        a->SetZoomAndOffset(ZoomScale{k.zoom, k.zoom}, QPoint(0, 0));
+        a->SetSize(k.zoom < 1.0f ? QPoint(7, 5) : QPoint(kWidth, kHeight));
+        const QPoint at(k.zoom < 1.0f ? QPoint(3, 2) : QPoint(21, 13));
+        const QPoint image = a->ViewToModelPoint(at);
+        EXPECT_TRUE(a->OnMouseWheel(NMouseEvent::Wheel(at, 0, a.get(), k.notches)));
+        EXPECT_EQ(a->GetPaneZoom().x, k.after);
+        EXPECT_EQ(a->GetPaneZoom().y, k.after);
+        ASSERT_EQ(m_zoom.GetRecordedParameters().GetCount(), 3);
+        QPoint recordedImage;
+        QPoint screen;
+        MoveGelParam::GetValues(*m_zoom.GetRecordedParameters()[0], recordedImage, screen);
+        EXPECT_EQ(recordedImage, image);
+        EXPECT_EQ(screen, at);
+        EXPECT_EQ(m_zoom.GetRecordedParameters()[1]->GetFloat(), k.after);
+        if (k.after != k.zoom)
+        {
+            // The image pixel stays under the pointer.
+            EXPECT_NEAR(a->GetOffset().x + (image.x + 0.5f) * k.after, at.x + 0.5f, 1.0f);
+            EXPECT_NEAR(a->GetOffset().y + (image.y + 0.5f) * k.after, at.y + 0.5f, 1.0f);
+        }
+    }
+}
+
+TEST_F(GelPaneMouseTest, AZoneOfSixPixelsZoomsOntoItAndASmallerOneZoomsByTwo)
+{
+    struct Case
+    {
+        const char* name;
+        QPoint release;
+        float zoomX;
+    };
+    const Case cases[] = {
+        {"a click", {10, 10}, 2.0f},
+        {"5 x 5 pixels", {14, 14}, 2.0f},
+        {"6 pixels wide", {15, 11}, float(kWidth) / 6.0f},
+        {"6 pixels high", {11, 15}, float(kWidth) / 2.0f},
+    };
+    const MouseMode mode(1);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        a->SetZoomAndOffset(ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        m_input.Drag(QPoint(10, 10), {k.release});
+        EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(10, 10), NMouseEvent::kLeft)));
+        EXPECT_NEAR(a->GetPaneZoom().x, k.zoomX, 0.01f);
+        ASSERT_EQ(m_zoom.GetRecordedParameters().GetCount(), 3);
+        EXPECT_EQ(m_zoom.GetRecordedParameters()[1]->GetFloat(), a->GetPaneZoom().x);
+        EXPECT_TRUE(m_status.texts.empty() || m_status.texts.back().second.empty())
+            << "the zone's delta text is cleared at the release";
+    }
+}
+
+TEST_F(GelPaneMouseTest, ShiftMeasuresChainAndCtrlMeasuresShareTheirStart)
+{
+    struct Step
+    {
+        const char* name;
+        int keys;
+        QPoint press;
+        QPoint release;
+        QPoint start;     // of the measure, in image pixels
+        QPoint reference; // afterwards
+    };
+    const Step steps[] = {
+        {"plain", 0, {5, 5}, {20, 8}, {5, 5}, {5, 5}},
+        {"Shift continues from the reference", NMouseEvent::kShift, {40, 40}, {25, 30}, {5, 5},
+         {25, 30}},
+        {"Shift chains on", NMouseEvent::kShift, {1, 1}, {30, 10}, {25, 30}, {30, 10}},
+        {"Ctrl starts at the reference", NMouseEvent::kControl, {2, 2}, {10, 40}, {30, 10},
+         {30, 10}},
+        {"Ctrl again, same start", NMouseEvent::kControl, {3, 3}, {50, 20}, {30, 10}, {30, 10}},
+        {"plain starts anew", 0, {7, 9}, {8, 9}, {7, 9}, {7, 9}},
+    };
+    const MouseMode mode(7);
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        m_input.keys = s.keys;
+        m_status.texts.clear();
+        m_input.Drag(s.press, {s.release});
+        EXPECT_TRUE(a->OnMouseDown(Press(*a, s.press, NMouseEvent::kLeft, s.keys)));
+        EXPECT_EQ(GelPane::GetMeasureReference(), s.reference);
+        // The texts shown during the drag name the measure's extent; the release clears them.
+        ASSERT_GE(m_status.texts.size(), 2u);
+        const QPoint d(std::abs(s.release.x - s.start.x), std::abs(s.release.y - s.start.y));
+        EXPECT_EQ(m_status.texts[m_status.texts.size() - 2].second,
+                  "Delta " + std::to_string(d.x) + "[pix] " + std::to_string(d.y) + "[pix]");
+        EXPECT_EQ(m_status.texts.back(), std::make_pair(5, std::string()));
+    }
+    m_input.keys = 0;
+}
+
+TEST_F(GelPaneMouseTest, TheDeltaTextsFollowTheUnitAndTheAxisOrder)
+{
+    struct Case
+    {
+        const char* name;
+        int unit;
+        bool swap;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"pixels", 1, false, "Delta 20[pix] 10[pix]"},
+        {"pixels, axes exchanged", 1, true, "Delta 10[pix] 20[pix]"},
+        {"an unknown unit", 5, false, "Delta - -"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_status.unit = k.unit;
+        NString x;
+        NString y;
+        NString text;
+        a->FormatDelta(QRect(10, 10, 30, 20), k.swap, x, y, text);
+        EXPECT_STREQ(text.GetText(), k.text);
+    }
+    m_status.unit = 2;
+    NString x;
+    NString y;
+    NString text;
+    a->FormatDelta(QRect(10, 10, 30, 20), false, x, y, text);
+    EXPECT_STREQ(y.GetText(), "-[SpectrumID]");
+    m_status.unit = 1;
+}
+
+namespace
+{
+/// Keeps where the labels stood when the measure was last erased.
+class WatchedDelta : public DeltaMouseTask
+{
+public:
+    using DeltaMouseTask::DeltaMouseTask;
+    QRect labels[2] = {kEmptyRect, kEmptyRect};
+
+protected:
+    void Erase() override
+    {
+        labels[0] = GetLabelRect(0);
+        labels[1] = GetLabelRect(1);
+        DeltaMouseTask::Erase();
+    }
+};
+} // namespace
+
+TEST_F(GelPaneMouseTest, AMeasureShowsALabelForEachLegThatItHasInsideThePane)
+{
+    struct Case
+    {
+        const char* name;
+        QPoint press;
+        QPoint release;
+        bool horizontal;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"a point", {80, 80}, {80, 80}, false, false},
+        {"purely horizontal", {20, 80}, {160, 80}, true, false},
+        {"purely vertical", {80, 20}, {80, 160}, false, true},
+        {"both legs", {20, 20}, {160, 120}, true, true},
+        {"near the bottom edge", {20, 190}, {160, 150}, true, true},
+        {"near the right edge", {20, 20}, {250, 150}, true, true},
+    };
+    // The run at zoom 4: 256 x 192 pixels.
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*m_gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        WatchedDelta task(*pane);
+        m_input.Drag(k.press, {k.release});
+        task.Run(k.press);
+        EXPECT_EQ(!task.labels[0].IsEmpty(), k.horizontal);
+        EXPECT_EQ(!task.labels[1].IsEmpty(), k.vertical);
+        const QRect bounds(0, 0, 255, 191);
+        for (const QRect& label : task.labels)
+            if (!label.IsEmpty())
+            {
+                EXPECT_TRUE(bounds.Contains(QPoint(label.left, label.top)));
+            }
+    }
+}
+
+TEST_F(GelPaneMouseTest, CtrlFWhileTheDragRestsSwapsThePaneWithItsNeighbourInItsStack)
+{
+    struct Case
+    {
+        const char* name;
+        int keys;
+        std::set<int> down;
+        bool lastMoveHere;
+        double rest;               // seconds the pointer rests with the keys down
+        std::vector<int> expected; // the cells' keys afterwards
+    };
+    // The cells 1, 2, 3 after the last move 2 -> 1: 1, 3, 2; the pane is in cell 1.
+    const Case cases[] = {
+        {"one flip", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey}, true, 0.3, {3, 1, 2}},
+        {"two flips come back", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey}, true, 0.55,
+         {1, 3, 2}},
+        {"three flips", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey}, true, 0.8,
+         {3, 1, 2}},
+        {"F without Ctrl", 0, {ScrollingMouseTask::kFlipKey}, true, 0.3, {1, 3, 2}},
+        {"Ctrl and another key", NMouseEvent::kControl, {'G'}, true, 0.3, {1, 3, 2}},
+        {"last move in another grid", NMouseEvent::kControl, {ScrollingMouseTask::kFlipKey},
+         false, 0.3, {1, 3, 2}},
+    };
+    m_host.state.sheet = nullptr; // no followers
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        NGridPane grid(nullptr, nullptr);
+        NGridPane other(nullptr, nullptr);
+        for (int key = 1; key <= 3; ++key)
+            grid.AddCell(new NGridCell(key, false));
+        other.AddCell(new NGridCell(9, false));
+        other.AddCell(new NGridCell(8, false));
+        GelPane pane(*m_gel, nullptr);
+        pane.SetParent(grid.GetCell(0));
+        ASSERT_EQ(grid.MoveCell(2, 1, false), 1);
+        if (!k.lastMoveHere)
+        {
+            ASSERT_EQ(other.MoveCell(1, 0, false), 0);
+        }
+        m_input.keys = k.keys;
+        m_input.steps.clear();
+        m_input.Drag(QPoint(5, 5), {QPoint(5, 5)});
+        m_input.steps.back().buttonDown = true;
+        m_input.steps.back().wait = k.rest;
+        m_input.steps.back().keysDown = k.down;
+        m_input.steps.push_back({0.01, QPoint(5, 5), false, {}});
+        {
+            ScrollingMouseTask task(pane, &grid);
+            task.Run(QPoint(5, 5));
+        }
+        std::vector<int> keys;
+        for (int i = 0; i < grid.GetCount(); ++i)
+            keys.push_back(grid.GetCell(i)->GetKey());
+        EXPECT_EQ(keys, k.expected);
+        pane.SetParent(nullptr);
+    }
+    m_input.keys = 0;
+}
+
+TEST_F(GelPaneMouseTest, ThePointerReadOutShowsPixelValuesOrUnloadedInTheCursorPane)
+{
+    struct Case
+    {
+        const char* name;
+        int unit;
+        QPoint at; // view point, zoom 1
+        const char* text; // nothing shown: null
+    };
+    // Pixel (12, 34) holds (34 x 97 + 12 x 13) mod 60000 + 1 = 3455.
+    const Case cases[] = {
+        {"pixels", 1, {12, 34}, "12[pix] 34[pix] 3455"},
+        {"an unknown unit", 7, {12, 34}, "- - 3455"},
+        {"outside the image", 1, {70, 10}, nullptr},
+    };
+    ClipView clip(QPoint(100, kHeight));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*m_gel, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_status.unit = k.unit;
+        m_status.texts.clear();
+        bool handled = false;
+        pane->OnMouseMove(NMouseEvent(k.at, 0, pane.get()), handled);
+        if (k.text == nullptr)
+        {
+            EXPECT_TRUE(m_status.texts.empty());
+            continue;
+        }
+        ASSERT_EQ(m_status.texts.size(), 1u);
+        EXPECT_EQ(m_status.texts[0], std::make_pair(4, std::string(k.text)));
+        EXPECT_TRUE(handled);
+    }
+    m_status.unit = 1;
+    pane->OnMouseLeave();
+    ASSERT_GE(m_status.texts.size(), 2u);
+    EXPECT_EQ(m_status.texts[m_status.texts.size() - 2], std::make_pair(4, std::string()));
+    EXPECT_EQ(m_status.texts.back(), std::make_pair(5, std::string()));
+}
+
+TEST_F(GelPaneMouseTest, APixelOutsideTheLoadedFrameReadsUnloaded)
+{
+    // At zoom 4 the 64 x 48 pane's frame holds 16 x 12 pixels of the image.
+    a->SetZoomAndOffset(ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    a->RequestFrame();
+    m_pump.Pump();
+    m_pump.WaitForWorker({a.get()});
+    m_pump.Pump();
+    GelPane unshown(*m_gel, nullptr);
+    struct Case
+    {
+        const char* name;
+        const GelPane* pane;
+        QPoint image;
+        const char* intensity;
+    };
+    const Case cases[] = {
+        {"inside the frame", a.get(), {2, 3}, "318"}, // 3 x 97 + 2 x 13 + 1
+        {"outside the frame", a.get(), {60, 40}, "unloaded"},
+        {"no frame", &unshown, {2, 3}, "unloaded"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        NString x;
+        NString y;
+        NString intensity;
+        GelPane::FormatCursorTexts(k.pane->GetCursorData(k.image, k.pane->GelToPanePixel(k.image)),
+                                   x, y, intensity);
+        EXPECT_STREQ(intensity.GetText(), k.intensity);
+        EXPECT_STREQ(x.GetText(), (std::to_string(k.image.x) + "[pix]").c_str());
+    }
+}
+
+TEST_F(GelPaneMouseTest, TheWheelOnAnAlignedPaneZoomsAboutTheReferencePoint)
+{
+    b->SetWarp(std::make_unique<LinearWarp>(1, 2, 1, 4, QRect(0, 0, kWidth - 1, kHeight - 1)),
+               a.get());
+    m_host.state.aligned = true;
+    m_host.state.reference = a.get();
+    const QPoint at(21, 13);
+    const QPoint image = b->ViewToModelPoint(at);
+    EXPECT_TRUE(b->OnMouseWheel(NMouseEvent::Wheel(at, 0, b.get(), 1)));
+    ASSERT_EQ(m_zoom.GetRecordedParameters().GetCount(), 3);
+    QPoint recorded;
+    QPoint screen;
+    MoveGelParam::GetValues(*m_zoom.GetRecordedParameters()[0], recorded, screen);
+    EXPECT_EQ(recorded, image + QPoint(2, 4)) << "the warp's image-to-reference point";
+    EXPECT_EQ(b->GetPaneZoom().x, 2.0f);
+    m_host.state.aligned = false;
+    m_host.state.reference = nullptr;
+}
+
+TEST_F(GelPaneMouseTest, PeakEditingIsRefusedWithAWarningWhileTheSheetIsAligned)
+{
+    struct Case
+    {
+        const char* name;
+        bool aligned;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"not aligned", false, true},
+        {"aligned, before any DIGE check", true, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_host.state.aligned = k.aligned;
+        MessageRecorder boxes;
+        EXPECT_EQ(a->CheckPeakEditing(false, true, nullptr), k.allowed);
+        if (k.allowed)
+        {
+            EXPECT_TRUE(boxes.Messages().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const MessageRecorder::Message& box = boxes.Messages()[0];
+        EXPECT_EQ(box.kind, NMessageKind::Warning);
+        EXPECT_EQ(box.title, "Peak Editing");
+        EXPECT_EQ(box.text, "Peaks cannot be edited when MS-Runs are aligned");
+        EXPECT_EQ(box.detail, "Please unalign this gel if you want to modify peaks.");
+    }
+    m_host.state.aligned = false;
+}
