@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "annotation/AnnotationManager.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
@@ -132,6 +133,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_userPreferences = std::make_unique<NUserPreferences>(*m_applicationPreferences);
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
+    InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -169,6 +171,8 @@ Application::~Application()
     m_sheets.reset();
     (void)GelHost::Install(m_previousGelHost);
     m_gelHost.reset();
+    // File links no longer open in the folder of the preferences that go.
+    InstallAnnotationModel(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     DestroyCategoryRegistry();

@@ -161,7 +161,8 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
     }
     if (!m_definition.unique)
         return true;
-    if (type == kText && m_seenTexts.contains(Folded(text)))
+    if (type == kText &&
+        (m_seen != nullptr ? m_seen->HasText(Folded(text)) : m_seenTexts.contains(Folded(text))))
     {
         if (interactive)
             ShowParsingError("The label '" + quoted + "' already exists.\nThe category '" + name +
@@ -178,7 +179,8 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
             above != m_seenValues.end() && CompareWithTolerance(value, *above, kValueTolerance) == 0;
         const bool nearBelow = !std::isnan(value) && above != m_seenValues.begin() &&
                                CompareWithTolerance(value, *std::prev(above), kValueTolerance) == 0;
-        if (nearNotANumber || nearAbove || nearBelow)
+        if (m_seen != nullptr ? m_seen->HasValueNear(value)
+                              : (nearNotANumber || nearAbove || nearBelow))
         {
             if (interactive)
                 ShowParsingError("The value '" + quoted + "' already exists.\nThe category '" +
