@@ -9,6 +9,11 @@
 
 AnnotationContainer::~AnnotationContainer()
 {
+    DeleteAll();
+}
+
+void AnnotationContainer::DeleteAll()
+{
     while (m_annotations.GetCount() > 0)
         delete m_annotations.GetLast();
 }

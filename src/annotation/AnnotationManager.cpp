@@ -65,6 +65,8 @@ AnnotationManager::AnnotationManager(Gel& gel)
 
 AnnotationManager::~AnnotationManager()
 {
+    // While the annotations go they still reach the container through this manager.
+    m_container->DeleteAll();
     m_container.reset();
     while (m_categories.GetCount() > 0)
         delete m_categories.GetLast();

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "annotation/AnnotationManager.h"
+#include "annotation/CategoryConstraints.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
@@ -24,6 +25,7 @@
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "sheets/LoadPaneManager.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -134,6 +136,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
+    // Labels loaded into a sheet are checked against their categories' constraints.
+    (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();

@@ -1,6 +1,7 @@
 #include "AnnotationWorld.h"
 
 #include "MessageRecorder.h"
+#include "annotation/CategoryConstraints.h"
 #include "annotation/LandmarkCategory.h"
 #include "prefs/ParseNumber.h"
 
@@ -279,4 +280,40 @@ TEST_F(AnnotationCategories, CopyToReplacesTheOtherRunsValues)
     EXPECT_EQ(Std(there->FindLabel(NStr("MS/MS"))->GetValueText()), "7");
     EXPECT_EQ(target.GetContainer().GetCount(), 2);
     EXPECT_EQ(target.GetContainer().FindAtRect(QRect(2, 2, 2, 2))->GetLabelCount(), 1);
+}
+
+TEST_F(AnnotationCategories, ScanOfExistingLabelsCountsTypeAndUniqueBreaches)
+{
+    MessageRecorder messages;
+    MakeCategory(*manager, "Mass", CategoryDataBase::kNumber, true);
+    MakeCategory(*manager, "Rank", CategoryDataBase::kAutoNumbering, true);
+    MakeCategory(*manager, "Group", CategoryDataBase::kSet, false);
+    // Read from a file: values made without search or check.
+    Annotation* a = AnnotationAt(1, 1);
+    Annotation* b = AnnotationAt(2, 2);
+    (void)a->AddLabelValue(NStr("Mass"), NStr("1"));
+    (void)a->AddLabelValue(NStr("Mass"), NStr("1.000000001"));
+    (void)a->AddLabelValue(NStr("Mass"), NStr("heavy"));            // wrong type
+    (void)a->AddLabelValue(NStr("Rank"), NStr("4"));
+    (void)b->AddLabelValue(NStr("Rank"), NStr("4"));                 // equal values
+    (void)a->AddLabelValue(NStr("Group"), NStr("group"));
+    (void)a->AddLabelValue(NStr("Group"), NStr("other"));            // wrong type
+    AnnotationLabel* shared = b->SetLabel(NStr("Mass"), NStr("7"));
+    (void)a->AddLabel(shared->GetCategory(), shared->GetValue());    // one value, two annotations
+
+    std::vector<CategoryLabel*> wrongType;
+    std::vector<CategoryLabel*> notUnique;
+    CheckCategoryLabels(*manager->FindCategory(NStr("Mass")), wrongType, notUnique);
+    EXPECT_EQ(wrongType.size(), 1u);
+    EXPECT_EQ(notUnique.size(), 3u);  // 7 by its users, 1 and 1.000000001 as neighbours
+
+    CheckCategoryConstraints({gel.Get(), gel.Get()}, false);
+    EXPECT_TRUE(messages.Messages().empty());
+    CheckCategoryConstraints({gel.Get()}, true);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Categories constraints");
+    EXPECT_EQ(messages.Messages()[0].detail,
+              "The following categories constraints are not verified:\n"
+              "  - 2 labels have not the right type\n"
+              "  - 5 labels are not unique\n");
 }

@@ -139,7 +139,9 @@ TEST_F(AnnotationModel, PeakLinksStaggerLabelsAndBreakOnMoves)
     EXPECT_EQ(peak->GetLinkedAnnotations().size(), 2u);
 
     // Deleting the peak unlinks the annotations that remain.
-    peak->Delete();
+    NDynamicArray<BaseSpot*> gone;
+    gone.Add(peak);
+    gel->GetSpotsManager()->RemoveSpots(gone);
     EXPECT_EQ(linked[1]->GetLinkedPeak(), nullptr);
     EXPECT_EQ(linked[2]->GetLinkedPeak(), nullptr);
 }
