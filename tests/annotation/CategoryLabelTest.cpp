@@ -1,12 +1,66 @@
 #include "AnnotationWorld.h"
 
 #include "prefs/ParseNumber.h"
+#include "ui/QFont.h"
+#include "view/GlobalColorTable.h"
+#include "view/QDrawContext.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using CategoryValues = AnnotationWorld;
+
+/// Every character 6 pixels wide, lines 13 pixels high.
+class FixedMetrics : public QTextMetrics
+{
+public:
+    FixedMetrics() : m_previous(QFont::GetTextMetrics()) { QFont::SetTextMetrics(this); }
+    ~FixedMetrics() override { QFont::SetTextMetrics(m_previous); }
+    int GetTextExtent(const QFontRecord& /*font*/, const char* /*text*/, int length) override
+    {
+        return 6 * length;
+    }
+    int GetLineHeight(const QFontRecord& /*font*/) override { return 13; }
+
+private:
+    QTextMetrics* m_previous;
+};
+
+/// Records the pen, outline and text calls of a label box.
+class BoxRecorder : public QDrawContext
+{
+public:
+    BoxRecorder() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor& color, int width) override
+    {
+        pen = color;
+        penWidth = width;
+    }
+    void DrawLine(const QPoint& /*from*/, const QPoint& /*to*/) override {}
+    void FillRectRGB(const QRect& /*rect*/, const QColor& /*color*/) override {}
+    void DrawRectangle(const QRect& rect) override { outline = rect; }
+    void DrawTextRGB(const QPoint& point, const QPoint& size, const NBaseString& text,
+                     const QColor& textColor, const QColor& background, unsigned format) override
+    {
+        textAt = point;
+        textSize = size;
+        drawn = std::string(text.GetText(), std::size_t(text.GetLength()));
+        this->textColor = textColor;
+        this->background = background;
+        this->format = format;
+    }
+
+    QColor pen;
+    int penWidth = 0;
+    QRect outline;
+    QPoint textAt;
+    QPoint textSize;
+    std::string drawn;
+    QColor textColor;
+    QColor background;
+    unsigned format = 99;
+};
 
 AnnotationCategory& MakeCategory(AnnotationManager& manager, const char* name, int type)
 {
@@ -145,4 +199,42 @@ TEST_F(CategoryValues, CommonLabelsAreSelectedInTheirPanes)
     EXPECT_EQ(overlays.Of(otherPane).labelStates.count(gamma), 0u);
     EXPECT_EQ(overlays.Of(panes[1]).labelStates.count(alpha1), 0u);
     other->RemovePane(otherPane);
+}
+
+TEST_F(CategoryValues, BoxesMeasureAndDrawInTheirCategoryColours)
+{
+    FixedMetrics metrics;
+    AnnotationLabel* label = AnnotationAt(1, 1)->SetLabel(NStr("Bookmark"), NStr("Actin"));
+    const CategoryLabel& value = label->GetValue();
+    // The font's size of "Actin" (5 x 6 + 2, 13) and the box margin of 2.
+    EXPECT_EQ(value.GetWidth(), 34);
+    EXPECT_EQ(value.GetHeight(), 15);
+
+    const QColor bookmark(200, 220, 255);
+    struct DrawCase
+    {
+        const char* name;
+        int state;
+        QColor text;
+        QColor background;
+    };
+    const DrawCase cases[] = {
+        {"Plain", 1, GlobalColorTable::Get(1), bookmark},
+        {"Selected", 2, GlobalColorTable::Get(37), GlobalColorTable::Get(4)},
+    };
+    for (const DrawCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BoxRecorder box;
+        value.Draw(box, QPoint(100, 50), c.state);
+        EXPECT_EQ(box.pen, GlobalColorTable::Get(14));
+        EXPECT_EQ(box.penWidth, 1);
+        EXPECT_EQ(box.outline, QRect(100, 50, 133, 64));
+        EXPECT_EQ(box.textAt, QPoint(101, 51));
+        EXPECT_EQ(box.textSize, QPoint(32, 13));
+        EXPECT_EQ(box.drawn, "Actin");
+        EXPECT_EQ(box.textColor, c.text);
+        EXPECT_EQ(box.background, c.background);
+        EXPECT_EQ(box.format, 0u);
+    }
 }
