@@ -42,8 +42,20 @@ const NRuntimeInfo MSMSCategoryLabel::s_runtimeInfo("MSMSCategoryLabel");
 CategoryLabel::CategoryLabel(const NBaseString& text, AnnotationCategory& category)
     : m_visitStamp(GetAnnotationVisitCounter() - 1), m_category(category), m_number(kNoNumber)
 {
+    // Joining with the empty text and then taking text, with the same touches, but the text is
+    // in place before the value joins the category's indexes: it is indexed once.
+    NHashString initial(text);
+    const bool changes = !m_text.IsEqual(initial);
+    if (changes)
+    {
+        m_text = std::move(initial);
+        if (category.GetDefinition().IsNumerical())
+            (void)ParseNumber(Std(text), m_number);
+        UpdateDisplay();
+    }
     category.AddValue(*this);
-    (void)SetValue(text);
+    if (changes)
+        category.Touch();
     category.Touch();
 }
 
