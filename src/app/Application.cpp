@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "annotation/AnnotationManager.h"
+#include "annotation/CategoryConstraints.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
@@ -25,6 +27,7 @@
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
 #include "sheets/DesktopState.h"
+#include "sheets/LoadPaneManager.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -145,6 +148,9 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_userPreferences = std::make_unique<NUserPreferences>(*m_applicationPreferences);
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
+    InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
+    // Labels loaded into a sheet are checked against their categories' constraints.
+    (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -187,6 +193,8 @@ Application::~Application()
     m_sheets.reset();
     (void)GelHost::Install(m_previousGelHost);
     m_gelHost.reset();
+    // File links no longer open in the folder of the preferences that go.
+    InstallAnnotationModel(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     DestroyCategoryRegistry();

@@ -134,7 +134,10 @@ void AppendSpotField(NBigString& text, std::int64_t value)
 
 BaseSpot::BaseSpot() : m_visitStamp(s_visitEpoch - 1), m_id(--s_nextSpotId) {}
 
-BaseSpot::~BaseSpot() = default;
+BaseSpot::~BaseSpot()
+{
+    UnlinkAnnotations();
+}
 
 int BaseSpot::RuntimeDistance(const NRuntimeInfo& info) const
 {
@@ -344,8 +347,54 @@ void BaseSpot::Attach()
             manager->SetModified(true);
 }
 
+namespace
+{
+BaseSpot::AnnotationUnlinker& Unlinker()
+{
+    static BaseSpot::AnnotationUnlinker unlinker = nullptr;
+    return unlinker;
+}
+} // namespace
+
+BaseSpot::AnnotationUnlinker BaseSpot::InstallAnnotationUnlinker(AnnotationUnlinker unlinker)
+{
+    const AnnotationUnlinker previous = Unlinker();
+    Unlinker() = unlinker;
+    return previous;
+}
+
+void BaseSpot::AddLinkedAnnotation(Annotation* annotation)
+{
+    if (std::find(m_annotations.begin(), m_annotations.end(), annotation) == m_annotations.end())
+        m_annotations.push_back(annotation);
+}
+
+int BaseSpot::RemoveLinkedAnnotation(Annotation* annotation)
+{
+    const auto it = std::find(m_annotations.begin(), m_annotations.end(), annotation);
+    if (it == m_annotations.end())
+        return -1;
+    const int index = int(it - m_annotations.begin());
+    m_annotations.erase(it);
+    return index;
+}
+
+void BaseSpot::UnlinkAnnotations()
+{
+    while (!m_annotations.empty())
+    {
+        Annotation* last = m_annotations.back();
+        if (Unlinker() != nullptr)
+            Unlinker()(*last);
+        // An unlinker that left it (or none) must not make this loop endless.
+        if (!m_annotations.empty() && m_annotations.back() == last)
+            m_annotations.pop_back();
+    }
+}
+
 void BaseSpot::Delete()
 {
+    UnlinkAnnotations();
     if (m_parent != nullptr)
         m_parent->RemoveChild(this);
     // Through the kind's own removal, so that a group forgets its main isotopes too.

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class Annotation;
 class Gel;
 class GelPane;
 class NBigString;
@@ -136,7 +138,7 @@ public:
     BaseSpot();
     BaseSpot(const BaseSpot&) = delete;
     BaseSpot& operator=(const BaseSpot&) = delete;
-    /// Clears every observer.
+    /// Clears every observer; linked annotations let go of the peak.
     virtual ~BaseSpot();
 
     /// A copy for target (or no MS-Run); the base gives null.
@@ -228,6 +230,19 @@ public:
     /// Detaches the peak from its parent, children and MS-Run and drops one reference.
     void Delete();
 
+    // Annotations linked to the peak (not owned), in the order they were linked.
+    [[nodiscard]] const std::vector<Annotation*>& GetLinkedAnnotations() const
+    {
+        return m_annotations;
+    }
+    void AddLinkedAnnotation(Annotation* annotation);
+    /// Its former position; -1 when it was not linked.
+    int RemoveLinkedAnnotation(Annotation* annotation);
+    using AnnotationUnlinker = void (*)(Annotation& annotation);
+    /// What Delete and the destructor call on each linked annotation so that it lets go of the
+    /// peak; the annotation library installs it. Answers the one it replaces.
+    static AnnotationUnlinker InstallAnnotationUnlinker(AnnotationUnlinker unlinker);
+
     // Traversals (CollectLinkedSpots).
     [[nodiscard]] int GetVisitStamp() const { return m_visitStamp; }
     void SetVisitStamp(int stamp) { m_visitStamp = stamp; }
@@ -237,6 +252,8 @@ public:
     [[nodiscard]] static std::uint64_t GetGeometryEpoch();
 
 protected:
+    /// Every linked annotation lets go of the peak, the last first.
+    void UnlinkAnnotations();
     /// A peak's position or shape changed.
     static void GeometryChanged();
     void SetPositionFields(int x, int y)
@@ -267,6 +284,7 @@ private:
     BaseSpot* m_parent = nullptr;        // not owned
     std::uint8_t m_firstStatus = 0;
     std::uint8_t m_secondStatus = 0;
+    std::vector<Annotation*> m_annotations; // not owned
 };
 
 /// A lasting reference to a peak: its MS-Run's file identity and the peak's identifier.

@@ -122,8 +122,44 @@ Gel::Gel(const GelID& id)
     m_undo = std::make_unique<NUndoList>(nullptr, this);
 }
 
+namespace
+{
+Gel::AnnotationManagerMaker& AnnotationMaker()
+{
+    static Gel::AnnotationManagerMaker maker = nullptr;
+    return maker;
+}
+
+Gel::AnnotationManagerDeleter& AnnotationDeleter()
+{
+    static Gel::AnnotationManagerDeleter deleter = nullptr;
+    return deleter;
+}
+} // namespace
+
+void Gel::InstallAnnotationManagerFactory(AnnotationManagerMaker maker,
+                                          AnnotationManagerDeleter deleter)
+{
+    AnnotationMaker() = maker;
+    AnnotationDeleter() = deleter;
+}
+
+AnnotationManager* Gel::GetAnnotationManager()
+{
+    if (m_annotations == nullptr && AnnotationMaker() != nullptr)
+    {
+        m_annotationsDeleter = AnnotationDeleter();
+        m_annotations = AnnotationMaker()(*this);
+    }
+    return m_annotations;
+}
+
 Gel::~Gel()
 {
+    // The annotations go first: they unlink from the peaks and leave the panes.
+    if (m_annotations != nullptr && m_annotationsDeleter != nullptr)
+        m_annotationsDeleter(m_annotations);
+    m_annotations = nullptr;
     {
         QBusyState busy;
         GelHost::Get().UnalignPanesOn(*this);

@@ -77,8 +77,14 @@ public:
     void RefreshPanes() override;
     [[nodiscard]] MappingImageToPixmap* GetContrastMapping() override;
     [[nodiscard]] SpotsManager* GetSpotsManager() override { return m_spots.get(); }
-    /// Null: annotations are kept as their stored text (GetKeptPart) for now.
-    [[nodiscard]] AnnotationManager* GetAnnotationManager() override { return nullptr; }
+    /// Made on first use by the installed factory; null while none is installed. The stored
+    /// annotation text stays kept (GetKeptPart) and is written back as it was.
+    [[nodiscard]] AnnotationManager* GetAnnotationManager() override;
+    using AnnotationManagerMaker = AnnotationManager* (*)(Gel& gel);
+    using AnnotationManagerDeleter = void (*)(AnnotationManager* manager);
+    /// The annotation library makes and deletes the MS-Runs' annotation managers.
+    static void InstallAnnotationManagerFactory(AnnotationManagerMaker maker,
+                                                AnnotationManagerDeleter deleter);
     [[nodiscard]] SpotsSetManager& GetSpotsSetManager() { return *m_spotsSets; }
     [[nodiscard]] NUndoList& GetUndoList() { return *m_undo; }
 
@@ -279,6 +285,8 @@ private:
     NTime m_peaksTime;
     bool m_peaksPresent = false;
     bool m_annotationsModified = false;
+    AnnotationManager* m_annotations = nullptr; // owned, deleted by m_annotationsDeleter
+    AnnotationManagerDeleter m_annotationsDeleter = nullptr;
     std::map<int, std::string> m_keptParts;
     NDynamicArray<GelPane*> m_panes; // not owned
     bool m_contrastModified = false;

@@ -122,8 +122,9 @@ void CategoryData::CheckConstraint::LoadLabel(const NBaseString& text, double va
 
 bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool interactive)
 {
-    const std::string quoted(Utf8Prefix(Std(text), kQuotedCharacters));
-    const std::string name = Std(m_definition.GetName());
+    // Only a refusal shown to the user needs the quoted texts.
+    const auto quoted = [&text] { return std::string(Utf8Prefix(Std(text), kQuotedCharacters)); };
+    const auto name = [this] { return Std(m_definition.GetName()); };
     const int type = m_definition.GetType();
     double value = kNoNumber;
     switch (type)
@@ -132,9 +133,9 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
         if (!m_definition.HasName(text))
         {
             if (interactive)
-                ShowParsingError("The label '" + quoted +
+                ShowParsingError("The label '" + quoted() +
                                  "' should be equal to the category name.\nBecause its category '" +
-                                 name + "' is a Set.");
+                                 name() + "' is a Set.");
             return false;
         }
         return true;
@@ -142,7 +143,7 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
         if (text.GetLength() == 0)
         {
             if (interactive)
-                ShowParsingError("The label of '" + name + "' can not be empty.");
+                ShowParsingError("The label of '" + name() + "' can not be empty.");
             return false;
         }
         break;
@@ -151,8 +152,8 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
         if (!ParseNumber(Std(text), value))
         {
             if (interactive)
-                ShowParsingError("The label '" + quoted + "' is not a number.\nThe category '" +
-                                 name + "' is numerical.");
+                ShowParsingError("The label '" + quoted() + "' is not a number.\nThe category '" +
+                                 name() + "' is numerical.");
             return false;
         }
         break;
@@ -161,10 +162,11 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
     }
     if (!m_definition.unique)
         return true;
-    if (type == kText && m_seenTexts.contains(Folded(text)))
+    if (type == kText &&
+        (m_seen != nullptr ? m_seen->HasText(Folded(text)) : m_seenTexts.contains(Folded(text))))
     {
         if (interactive)
-            ShowParsingError("The label '" + quoted + "' already exists.\nThe category '" + name +
+            ShowParsingError("The label '" + quoted() + "' already exists.\nThe category '" + name() +
                              "' does not allow identical labels.");
         return false;
     }
@@ -178,11 +180,12 @@ bool CategoryData::CheckConstraint::CheckText(const NBaseString& text, bool inte
             above != m_seenValues.end() && CompareWithTolerance(value, *above, kValueTolerance) == 0;
         const bool nearBelow = !std::isnan(value) && above != m_seenValues.begin() &&
                                CompareWithTolerance(value, *std::prev(above), kValueTolerance) == 0;
-        if (nearNotANumber || nearAbove || nearBelow)
+        if (m_seen != nullptr ? m_seen->HasValueNear(value)
+                              : (nearNotANumber || nearAbove || nearBelow))
         {
             if (interactive)
-                ShowParsingError("The value '" + quoted + "' already exists.\nThe category '" +
-                                 name + "' does not allow identical values.");
+                ShowParsingError("The value '" + quoted() + "' already exists.\nThe category '" +
+                                 name() + "' does not allow identical values.");
             return false;
         }
     }

@@ -108,7 +108,21 @@ private:
 class CategoryData::CheckConstraint
 {
 public:
+    /// The existing labels as a caller keeps them indexed, in place of those loaded here.
+    class Seen
+    {
+    public:
+        virtual ~Seen() = default;
+        /// A label's text equals text (ASCII letters in lower case).
+        [[nodiscard]] virtual bool HasText(const std::string& folded) const = 0;
+        /// A label's value (no number counting as 0) is equal to value within 1e-8.
+        [[nodiscard]] virtual bool HasValueNear(double value) const = 0;
+    };
+
     explicit CheckConstraint(const CategoryData& definition) : m_definition(definition) {}
+
+    /// Judges against seen (not owned; null: the labels loaded here) from now on.
+    void UseSeen(const Seen* seen) { m_seen = seen; }
 
     void Reset();
     /// Records an existing label: its value for the numerical types (kNoNumber counts as 0), its
@@ -123,6 +137,7 @@ private:
     std::unordered_set<std::string> m_seenTexts;
     std::multiset<double> m_seenValues;
     bool m_seenNotANumber = false;
+    const Seen* m_seen = nullptr;
 };
 
 /// The box listing the counts of labels breaking their categories' constraints; nothing when

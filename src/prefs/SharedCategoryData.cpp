@@ -175,6 +175,18 @@ void SetTypeOf(CategoryData& definition, int type)
 }
 } // namespace
 
+CategoryData* CreateMSMSCategory(const QColor& color)
+{
+    CategoryData* msms = SharedCategoryData::Create(NStr("MS/MS"), CategoryKind::MSMS(), color);
+    if (msms == nullptr)
+        return nullptr;
+    msms->SetAttributes(0x100);
+    msms->unique = true;
+    msms->hiddenByDefault = true;
+    SetTypeOf(*msms, CategoryDataBase::kNumber);
+    return msms;
+}
+
 void InitCategoryRegistry(const NBaseString& identificationEngine)
 {
     SharedCategoryData::Clear();
@@ -192,12 +204,7 @@ void InitCategoryRegistry(const NBaseString& identificationEngine)
     bookmark->unique = true;
     bookmark->hiddenByDefault = true;
 
-    CategoryData* msms =
-        SharedCategoryData::Create(NStr("MS/MS"), CategoryKind::MSMS(), {255, 255, 185});
-    msms->SetAttributes(0x100);
-    msms->unique = true;
-    msms->hiddenByDefault = true;
-    SetTypeOf(*msms, CategoryDataBase::kNumber);
+    (void)CreateMSMSCategory({255, 255, 185});
 
     CategoryData* identification = SharedCategoryData::Create(
         NStr("Quorin Identification"), CategoryKind::Default(), {255, 185, 255});

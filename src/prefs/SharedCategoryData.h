@@ -51,6 +51,10 @@ private:
 /// SharedCategoryData::FindOrCreate.
 CategoryData& FindOrCreateSharedCategory(const NBaseString& name);
 
+/// The "MS/MS" definition of the identification results: numbers, unique, hidden by default;
+/// null when the name is registered.
+CategoryData* CreateMSMSCategory(const QColor& color);
+
 /// The empty registry with the built-in definitions; engine is the identification category's
 /// external engine from the user's settings.
 void InitCategoryRegistry(const NBaseString& identificationEngine);

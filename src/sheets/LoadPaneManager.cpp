@@ -176,6 +176,22 @@ bool LoadPaneManager::LoadLeafEntry(Sheet& sheet, LoadParam& entry,
     return true;
 }
 
+namespace
+{
+LoadPaneManager::ConstraintsCheck& Check()
+{
+    static LoadPaneManager::ConstraintsCheck check = nullptr;
+    return check;
+}
+} // namespace
+
+LoadPaneManager::ConstraintsCheck LoadPaneManager::InstallConstraintsCheck(ConstraintsCheck check)
+{
+    const ConstraintsCheck previous = Check();
+    Check() = check;
+    return previous;
+}
+
 bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
 {
     m_panes.RemoveLast(m_panes.GetCount());
@@ -224,8 +240,14 @@ bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
     // The frames are read later by the refresh thread.
     for (int i = made.GetCount() - 1; i >= 0; --i)
         made[i]->ExtractWholeImage(false);
-    // The MS-Runs' annotation categories and the overlays' display state come with the
-    // annotation layers and the peak overlays.
+    if (ConstraintsCheck check = Check())
+    {
+        std::vector<Gel*> gels;
+        for (int i = 0; i < made.GetCount(); ++i)
+            gels.push_back(&made[i]->GetGel());
+        check(gels, true);
+    }
+    // The overlays' display state comes with the annotation layers and the peak overlays.
     sheet.UpdateDualColorCodes(false);
     sheet.ApplyBlinkAlpha();
     if (redraw)

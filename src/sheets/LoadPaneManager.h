@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class Gel;
 class GelPane;
 class NPopulationLeaf;
 
@@ -58,6 +59,10 @@ public:
     /// false for an empty queue, a failed entry, or when nothing at all could be shown. Panes
     /// made before a failing entry stay in the sheet.
     bool LoadAll(Sheet& sheet, bool allowEscape, bool redraw);
+    /// What LoadAll runs over the MS-Runs it loaded: the check of their annotation categories'
+    /// constraints, installed by the shell (none: nothing). Answers the one it replaces.
+    using ConstraintsCheck = void (*)(const std::vector<Gel*>& gels, bool show);
+    static ConstraintsCheck InstallConstraintsCheck(ConstraintsCheck check);
     /// Deletes the queued entries, the last first, and empties the pane list.
     void Clear();
 

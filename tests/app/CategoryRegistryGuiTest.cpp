@@ -1,5 +1,11 @@
 #include "ShellWindow.h"
 #include "TempFolder.h"
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "base/NFilePath.h"
+#include "msrun/Gel.h"
 #include "prefs/SharedCategoryData.h"
 
 #include <gtest/gtest.h>
@@ -45,4 +51,20 @@ TEST(CategoryRegistryGuiTest, PermanentUserCategoryOutlivesARestartAfterTheBuilt
     EXPECT_TRUE(organ.hiddenByDefault);
     EXPECT_TRUE(organ.IsPersistent());
     EXPECT_EQ(SharedCategoryData::Find(NStr("Scratch")), nullptr);
+}
+
+// The program gives each MS-Run an annotation manager whose categories come from the registry.
+TEST(CategoryRegistryGuiTest, MSRunsOfTheProgramCarryAnnotations)
+{
+    TempFolder home;
+    ShellWindow window(home.Path());
+    Ptr<Gel> gel;
+    CreateGelForNewFile(NFilePath(NFilePath::Empty(), NStr((home.Path() + "/run.ims").c_str())),
+                        gel);
+    AnnotationManager* manager = gel->GetAnnotationManager();
+    ASSERT_NE(manager, nullptr);
+    AnnotationLabel* label = Annotation::Create(*manager, -1)->SetLabel(NStr("MS/MS"), NStr("12"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetCategory().GetSaveKind(), 1);
+    EXPECT_TRUE(gel->AreAnnotationsModified());
 }

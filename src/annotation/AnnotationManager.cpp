@@ -1,0 +1,121 @@
+#include "annotation/AnnotationManager.h"
+
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationContainer.h"
+#include "annotation/Data1dPlotAnnotationManager.h"
+#include "annotation/LandmarkCategory.h"
+#include "base/NFilePath.h"
+#include "msrun/BaseSpot.h"
+#include "msrun/Gel.h"
+#include "prefs/SharedCategoryData.h"
+
+const NRuntimeInfo LandmarkLabel::s_runtimeInfo("LandmarkLabel");
+const NRuntimeInfo LandmarkCategory::s_runtimeInfo("LandmarkCategory");
+const NRuntimeInfo Data1dPlotAnnotationManager::s_runtimeInfo("Data1dPlotAnnotationManager");
+
+namespace
+{
+const NFilePath*& InstalledFolder()
+{
+    static const NFilePath* folder = nullptr;
+    return folder;
+}
+
+AnnotationCategory* MakeDefault(CategoryData& definition, AnnotationManager& manager)
+{
+    return new AnnotationCategory(definition, manager, AnnotationCategory::kSaveOrdinary);
+}
+
+AnnotationCategory* MakeMSMS(CategoryData& definition, AnnotationManager& manager)
+{
+    return new MSMSAnnotationManager(definition, manager);
+}
+
+AnnotationCategory* MakeLandmark(CategoryData& definition, AnnotationManager& manager)
+{
+    return new LandmarkCategory(definition, manager);
+}
+
+AnnotationCategory* MakePlot1d(CategoryData& definition, AnnotationManager& manager)
+{
+    return new Data1dPlotAnnotationManager(definition, manager);
+}
+
+AnnotationManager* MakeManager(Gel& gel)
+{
+    return new AnnotationManager(gel);
+}
+
+void DeleteManager(AnnotationManager* manager)
+{
+    delete manager;
+}
+
+void UnlinkFromPeak(Annotation& annotation)
+{
+    annotation.LinkToPeak(nullptr);
+}
+} // namespace
+
+AnnotationManager::AnnotationManager(Gel& gel)
+    : m_gel(gel), m_container(std::make_unique<AnnotationContainer>(*this))
+{
+}
+
+AnnotationManager::~AnnotationManager()
+{
+    // While the annotations go they still reach the container through this manager.
+    m_container->DeleteAll();
+    m_container.reset();
+    while (m_categories.GetCount() > 0)
+        delete m_categories.GetLast();
+}
+
+AnnotationCategory* AnnotationManager::FindCategory(const NBaseString& name) const
+{
+    for (int i = m_categories.GetCount() - 1; i >= 0; --i)
+        if (m_categories[i]->HasName(name))
+            return m_categories[i];
+    return nullptr;
+}
+
+AnnotationCategory& AnnotationManager::FindOrCreateCategory(const NBaseString& name)
+{
+    if (AnnotationCategory* found = FindCategory(name))
+        return *found;
+    CategoryData& definition = SharedCategoryData::FindOrCreate(name);
+    const CategoryKind::Factory factory =
+        definition.GetKind().factory != nullptr ? definition.GetKind().factory : &MakeDefault;
+    return *factory(definition, *this);
+}
+
+bool AnnotationManager::CheckValue(const NBaseString& name, const NBaseString& text)
+{
+    if (const AnnotationCategory* category = FindCategory(name))
+        return category->CheckValue(text, true, nullptr);
+    if (const CategoryData* definition = SharedCategoryData::Find(name))
+    {
+        CategoryData::CheckConstraint check(*definition);
+        return check.CheckText(text, true);
+    }
+    return false;
+}
+
+void InstallAnnotationModel(const NFilePath* annotationsFolder)
+{
+    InstalledFolder() = annotationsFolder;
+    CategoryKind::Default().factory = &MakeDefault;
+    CategoryKind::MSMS().factory = &MakeMSMS;
+    CategoryKind::Landmark().factory = &MakeLandmark;
+    CategoryKind::Plot1d().factory = &MakePlot1d;
+    Gel::InstallAnnotationManagerFactory(&MakeManager, &DeleteManager);
+    (void)BaseSpot::InstallAnnotationUnlinker(&UnlinkFromPeak);
+}
+
+const NFilePath& GetAnnotationsFolder()
+{
+    static const NFilePath none;
+    const NFilePath* folder = InstalledFolder();
+    return folder != nullptr ? *folder : none;
+}
