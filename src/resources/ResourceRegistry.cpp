@@ -1,11 +1,13 @@
 #include "resources/ResourceRegistry.h"
 
 #include <algorithm>
+#include <array>
 
 // The tables of each group of windows.
 const std::vector<DialogTemplate>& ToolkitDialogs();
 const std::vector<DialogTemplate>& GenericDialogs();
 const std::vector<DialogTemplate>& WorkspaceDialogs();
+const std::vector<DialogTemplate>& DisplayDialogs();
 
 namespace
 {
@@ -14,6 +16,11 @@ std::vector<const DialogTemplate*>& AddedDialogs()
 {
     static std::vector<const DialogTemplate*> dialogs;
     return dialogs;
+}
+
+std::array<const std::vector<DialogTemplate>*, 4> CompiledGroups()
+{
+    return {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &DisplayDialogs()};
 }
 
 } // namespace
@@ -26,7 +33,7 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
         if ((*it)->id == identifier)
             return *it;
     }
-    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs()})
+    for (const auto* group : CompiledGroups())
     {
         for (const DialogTemplate& dialog : *group)
         {
@@ -40,7 +47,7 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
 std::vector<const DialogTemplate*> ResourceRegistry::AllDialogs()
 {
     std::vector<const DialogTemplate*> all;
-    for (const auto* group : {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs()})
+    for (const auto* group : CompiledGroups())
     {
         for (const DialogTemplate& dialog : *group)
             all.push_back(&dialog);
