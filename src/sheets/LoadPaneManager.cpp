@@ -12,6 +12,7 @@
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/ShowProgress.h"
 
 LoadPaneManager::LoadParam::LoadParam(NPopulationLeaf* owner) : id(owner->GetDataID()), leaf(owner)
@@ -224,8 +225,8 @@ bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
     // The frames are read later by the refresh thread.
     for (int i = made.GetCount() - 1; i >= 0; --i)
         made[i]->ExtractWholeImage(false);
-    // The MS-Runs' annotation categories and the overlays' display state come with the
-    // annotation layers and the peak overlays.
+    // The MS-Runs' annotation categories come with the annotation layers.
+    ApplyDisplayDefaultsToPanes(made);
     sheet.UpdateDualColorCodes(false);
     sheet.ApplyBlinkAlpha();
     if (redraw)

@@ -9,9 +9,11 @@
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
+#include "prefs/NUserPreferences.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "project/NPopulationLeaf.h"
@@ -447,6 +449,21 @@ SheetsManager* GetSheetsManager()
 Sheet* GetCurrentSheet()
 {
     return s_manager != nullptr ? s_manager->GetCurrentSheet() : nullptr;
+}
+
+void ApplyDisplayDefaultsToPanes(const NDynamicArray<GelPane*>& panes)
+{
+    const NUserPreferences* preferences = Sheet::GetUserPreferences();
+    const int shape = preferences != nullptr ? preferences->defaultPeakShape : 3;
+    const bool visible = preferences == nullptr || preferences->defaultPeakVisible;
+    for (int i = 0; i < panes.GetCount(); ++i)
+    {
+        SpotOverlayManager& peaks = panes[i]->GetSpotOverlays();
+        peaks.SetShapeMode(shape);
+        if (!visible)
+            peaks.SetPeaksVisibility(NVisualObject::kClearVisible);
+    }
+    // The annotation layers hold no display state of their own yet: their half waits for them.
 }
 
 void SheetsManager::GetAllStacks(NDynamicArray<GelStackPane*>& out) const

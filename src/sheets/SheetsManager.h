@@ -246,3 +246,7 @@ private:
 [[nodiscard]] SheetsManager* GetSheetsManager();
 /// The current sheet of the manager; null without manager or sheet.
 [[nodiscard]] Sheet* GetCurrentSheet();
+/// Panes just loaded into a sheet take the peak shape of the preference "Default Spot Shape",
+/// their peaks hidden while "Default Spot Visibility" is off (the defaults, 3 and shown, without
+/// preferences).
+void ApplyDisplayDefaultsToPanes(const NDynamicArray<GelPane*>& panes);
