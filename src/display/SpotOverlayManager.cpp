@@ -15,6 +15,7 @@
 #include "view/QViewServices.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -402,7 +403,15 @@ bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<
                         .push_back(i);
         }
     }
-    out = m_gridOutside;
+    // Each index once, the last first: marked in a bit set, then read from its top.
+    m_candidateBits.assign((std::size_t(m_overlays.GetCount()) + 63) / 64, 0);
+    const auto mark = [this](int i)
+    {
+        if (i >= 0 && i < m_overlays.GetCount())
+            m_candidateBits[std::size_t(i) / 64] |= std::uint64_t(1) << (std::size_t(i) % 64);
+    };
+    for (const int i : m_gridOutside)
+        mark(i);
     const QRect inside = area.Intersected(m_gridExtent);
     if (!inside.IsEmpty())
     {
@@ -413,11 +422,20 @@ bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<
             {
                 const std::vector<int>& cell =
                     m_gridCells[std::size_t(cy) * std::size_t(m_gridColumns) + std::size_t(cx)];
-                out.insert(out.end(), cell.begin(), cell.end());
+                for (const int i : cell)
+                    mark(i);
             }
     }
-    std::sort(out.begin(), out.end(), std::greater<>());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::size_t word = m_candidateBits.size(); word-- > 0;)
+    {
+        std::uint64_t bits = m_candidateBits[word];
+        while (bits != 0)
+        {
+            const int top = 63 - std::countl_zero(bits);
+            out.push_back(int(word * 64) + top);
+            bits &= ~(std::uint64_t(1) << top);
+        }
+    }
     return true;
 }
 
