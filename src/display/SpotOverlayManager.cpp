@@ -403,15 +403,7 @@ bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<
                         .push_back(i);
         }
     }
-    // Each index once, the last first: marked in a bit set, then read from its top.
-    m_candidateBits.assign((std::size_t(m_overlays.GetCount()) + 63) / 64, 0);
-    const auto mark = [this](int i)
-    {
-        if (i >= 0 && i < m_overlays.GetCount())
-            m_candidateBits[std::size_t(i) / 64] |= std::uint64_t(1) << (std::size_t(i) % 64);
-    };
-    for (const int i : m_gridOutside)
-        mark(i);
+    out = m_gridOutside;
     const QRect inside = area.Intersected(m_gridExtent);
     if (!inside.IsEmpty())
     {
@@ -422,11 +414,24 @@ bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<
             {
                 const std::vector<int>& cell =
                     m_gridCells[std::size_t(cy) * std::size_t(m_gridColumns) + std::size_t(cx)];
-                for (const int i : cell)
-                    mark(i);
+                out.insert(out.end(), cell.begin(), cell.end());
             }
     }
-    for (std::size_t word = m_candidateBits.size(); word-- > 0;)
+    // Each index once, the last first: a few are sorted; many are marked in a bit set, which
+    // is then read from its top.
+    const std::size_t words = (std::size_t(m_overlays.GetCount()) + 63) / 64;
+    if (out.size() < words)
+    {
+        std::sort(out.begin(), out.end(), std::greater<>());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+    m_candidateBits.assign(words, 0);
+    for (const int i : out)
+        if (i >= 0 && i < m_overlays.GetCount())
+            m_candidateBits[std::size_t(i) / 64] |= std::uint64_t(1) << (std::size_t(i) % 64);
+    out.clear();
+    for (std::size_t word = words; word-- > 0;)
     {
         std::uint64_t bits = m_candidateBits[word];
         while (bits != 0)

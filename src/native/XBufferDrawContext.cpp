@@ -247,9 +247,9 @@ void XBufferDrawContext::StrokeLine(const QPoint& a, const QPoint& b)
     if (m_pen.width <= 1 && steps > 0)
     {
         const DashPattern* pattern = PatternOf(m_pen.style);
-        const QRect box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                        std::max(a.y, b.y));
-        if (box.Intersected(m_deviceClip).IsEmpty())
+        const QRect& clip = m_deviceClip;
+        if (clip.IsEmpty() || std::max(a.x, b.x) < clip.left || std::min(a.x, b.x) > clip.right ||
+            std::max(a.y, b.y) < clip.top || std::min(a.y, b.y) > clip.bottom)
         {
             if (pattern != nullptr)
                 m_dashPosition += steps;
