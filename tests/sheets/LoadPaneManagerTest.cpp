@@ -245,7 +245,8 @@ TEST_F(LoadWorld, NewPanesTakeTheDefaultPeakShapeAndVisibility)
         bool expectedHidden;
     };
     const Case cases[] = {
-        {"NoPreferencesOutlinedAndShown", false, 0, false, SpotOverlayManager::kModeOutlined, false},
+        {"NoPreferencesOutlinedAndShown", false, 0, false, SpotOverlayManager::kModeOutlined,
+         false},
         {"AdaptiveShown", true, SpotOverlayManager::kModeAdaptive, true,
          SpotOverlayManager::kModeAdaptive, false},
         {"FilledHidden", true, SpotOverlayManager::kModeFilled, false,
