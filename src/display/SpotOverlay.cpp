@@ -504,11 +504,17 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
     // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
     static std::vector<QRect> pane;
+    static std::vector<char> cuts; // rectangles of 2 x 2 or more, which cut the others' edges
     static Runs runs;
     static Runs kept;
     pane.clear();
+    cuts.clear();
     for (const QRect& rect : rects)
+    {
         pane.push_back(ToPane(rect));
+        const QPoint size = rect.GetSize();
+        cuts.push_back(size.x >= 2 && size.y >= 2 ? 1 : 0);
+    }
     bool done = false;
     for (std::size_t i = 0; i < rects.size(); ++i)
     {
@@ -555,7 +561,7 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             runs.assign(1, {edge.from, edge.to});
             for (std::size_t j = 0; j < pane.size() && !runs.empty(); ++j)
             {
-                if (j == i || rects[j].GetSize().x < 2 || rects[j].GetSize().y < 2)
+                if (j == i || cuts[j] == 0)
                     continue;
                 const QRect& o = pane[j];
                 const int lo = edge.horizontal ? o.top : o.left;

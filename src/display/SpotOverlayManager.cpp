@@ -15,6 +15,7 @@
 #include "view/QViewServices.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -416,8 +417,30 @@ bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<
                 out.insert(out.end(), cell.begin(), cell.end());
             }
     }
-    std::sort(out.begin(), out.end(), std::greater<>());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    // Each index once, the last first: a few are sorted; many are marked in a bit set, which
+    // is then read from its top.
+    const std::size_t words = (std::size_t(m_overlays.GetCount()) + 63) / 64;
+    if (out.size() < words)
+    {
+        std::sort(out.begin(), out.end(), std::greater<>());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+    m_candidateBits.assign(words, 0);
+    for (const int i : out)
+        if (i >= 0 && i < m_overlays.GetCount())
+            m_candidateBits[std::size_t(i) / 64] |= std::uint64_t(1) << (std::size_t(i) % 64);
+    out.clear();
+    for (std::size_t word = words; word-- > 0;)
+    {
+        std::uint64_t bits = m_candidateBits[word];
+        while (bits != 0)
+        {
+            const int top = 63 - std::countl_zero(bits);
+            out.push_back(int(word * 64) + top);
+            bits &= ~(std::uint64_t(1) << top);
+        }
+    }
     return true;
 }
 

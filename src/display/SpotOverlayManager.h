@@ -244,6 +244,7 @@ private:
     int m_gridRows = 0;
     std::vector<std::vector<int>> m_gridCells;
     std::vector<int> m_gridOutside; // overlays with no rectangle in the image
+    std::vector<std::uint64_t> m_candidateBits; // scratch of GetCandidates
     int m_peakLabels = 0;
     int m_matchLabels = 0;
 };

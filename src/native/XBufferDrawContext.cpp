@@ -192,8 +192,24 @@ void XBufferDrawContext::PenPixel(int x, int y)
         return;
     }
     // Wide pens: a square of the pen's width about the pixel, each covered pixel drawn once.
+    // Only XOR needs the once: the other modes give the same pixel when drawn again, so they
+    // draw at once instead of collecting and sorting.
     const int low = -(m_pen.width - 1) / 2;
     const int high = low + m_pen.width - 1;
+    if (m_mode != kModeXor)
+    {
+        const int top = std::max(y + low, m_deviceClip.top);
+        const int bottom = std::min(y + high, m_deviceClip.bottom);
+        const int left = std::max(x + low, m_deviceClip.left);
+        const int right = std::min(x + high, m_deviceClip.right);
+        for (int py = top; py <= bottom; ++py)
+        {
+            std::uint32_t* row = m_buffer.GetRow(py);
+            for (int px = left; px <= right; ++px)
+                Combine(row[px], m_pen.color, m_mode);
+        }
+        return;
+    }
     for (int dy = low; dy <= high; ++dy)
     {
         for (int dx = low; dx <= high; ++dx)
@@ -219,11 +235,55 @@ void XBufferDrawContext::EndStroke()
 
 void XBufferDrawContext::StrokeLine(const QPoint& a, const QPoint& b)
 {
+    if (!m_pen.present)
+        return;
     const int dx = std::abs(b.x - a.x);
     const int dy = std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1;
     const int sy = a.y < b.y ? 1 : -1;
     const int steps = std::max(dx, dy);
+    // Thin pens: a line outside the clip only moves the dash pattern on, and a solid straight
+    // run is written as one clipped span; both leave the same pixels as the general walk.
+    if (m_pen.width <= 1 && steps > 0)
+    {
+        const DashPattern* pattern = PatternOf(m_pen.style);
+        const QRect& clip = m_deviceClip;
+        if (clip.IsEmpty() || std::max(a.x, b.x) < clip.left || std::min(a.x, b.x) > clip.right ||
+            std::max(a.y, b.y) < clip.top || std::min(a.y, b.y) > clip.bottom)
+        {
+            if (pattern != nullptr)
+                m_dashPosition += steps;
+            return;
+        }
+        if (pattern == nullptr && (dx == 0 || dy == 0))
+        {
+            // The pixels from a on, steps of them, without b.
+            const int last = dy == 0 ? a.x + sx * (steps - 1) : a.y + sy * (steps - 1);
+            const int first = dy == 0 ? a.x : a.y;
+            int low = std::min(first, last);
+            int high = std::max(first, last);
+            if (dy == 0)
+            {
+                low = std::max(low, m_deviceClip.left);
+                high = std::min(high, m_deviceClip.right);
+                if (a.y < m_deviceClip.top || a.y > m_deviceClip.bottom)
+                    return;
+                std::uint32_t* row = m_buffer.GetRow(a.y);
+                for (int x = low; x <= high; ++x)
+                    Combine(row[x], m_pen.color, m_mode);
+            }
+            else
+            {
+                low = std::max(low, m_deviceClip.top);
+                high = std::min(high, m_deviceClip.bottom);
+                if (a.x < m_deviceClip.left || a.x > m_deviceClip.right)
+                    return;
+                for (int y = low; y <= high; ++y)
+                    Combine(m_buffer.GetRow(y)[a.x], m_pen.color, m_mode);
+            }
+            return;
+        }
+    }
     int err = dx - dy;
     int x = a.x;
     int y = a.y;

@@ -1,12 +1,14 @@
 #include "resources/ResourceRegistry.h"
 
 #include <algorithm>
+#include <array>
 
 // The tables of each group of windows.
 const std::vector<DialogTemplate>& ToolkitDialogs();
 const std::vector<DialogTemplate>& GenericDialogs();
 const std::vector<DialogTemplate>& WorkspaceDialogs();
 const std::vector<DialogTemplate>& ProjectDialogs();
+const std::vector<DialogTemplate>& DisplayDialogs();
 
 namespace
 {
@@ -15,6 +17,12 @@ std::vector<const DialogTemplate*>& AddedDialogs()
 {
     static std::vector<const DialogTemplate*> dialogs;
     return dialogs;
+}
+
+std::array<const std::vector<DialogTemplate>*, 5> CompiledGroups()
+{
+    return {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs(),
+            &DisplayDialogs()};
 }
 
 } // namespace
@@ -27,8 +35,7 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
         if ((*it)->id == identifier)
             return *it;
     }
-    for (const auto* group :
-         {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs()})
+    for (const auto* group : CompiledGroups())
     {
         for (const DialogTemplate& dialog : *group)
         {
@@ -42,8 +49,7 @@ const DialogTemplate* ResourceRegistry::Dialog(int identifier)
 std::vector<const DialogTemplate*> ResourceRegistry::AllDialogs()
 {
     std::vector<const DialogTemplate*> all;
-    for (const auto* group :
-         {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs()})
+    for (const auto* group : CompiledGroups())
     {
         for (const DialogTemplate& dialog : *group)
             all.push_back(&dialog);

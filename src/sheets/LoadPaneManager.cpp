@@ -12,6 +12,7 @@
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/ShowProgress.h"
 
 LoadPaneManager::LoadParam::LoadParam(NPopulationLeaf* owner) : id(owner->GetDataID()), leaf(owner)
@@ -247,7 +248,8 @@ bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
             gels.push_back(&made[i]->GetGel());
         check(gels, true);
     }
-    // The overlays' display state comes with the annotation layers and the peak overlays.
+    // The MS-Runs' annotation categories come with the annotation layers.
+    ApplyDisplayDefaultsToPanes(made);
     sheet.UpdateDualColorCodes(false);
     sheet.ApplyBlinkAlpha();
     if (redraw)

@@ -211,6 +211,11 @@ void Sheet::SetUserPreferences(const NUserPreferences* preferences)
     s_preferences = preferences;
 }
 
+const NUserPreferences* Sheet::GetUserPreferences()
+{
+    return s_preferences;
+}
+
 void Sheet::StackData::AddGel(const GelID& id, const GlobalID& gelIdentifier,
                               const GlobalID& projectIdentifier)
 {

@@ -126,6 +126,8 @@ public:
 
     /// The preferences new sheets and panes read (not owned; null: the defaults).
     static void SetUserPreferences(const NUserPreferences* preferences);
+    /// Null while none are set.
+    [[nodiscard]] static const NUserPreferences* GetUserPreferences();
 
     /// A sheet of kind for manager (not owned; may be null: a sheet of its own), titled after
     /// name.

@@ -9,9 +9,11 @@
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
+#include "prefs/NUserPreferences.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "project/NPopulationLeaf.h"
@@ -465,6 +467,21 @@ void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out)
     out.SetCount(0);
     if (Sheet* sheet = GetCurrentSheet())
         sheet->GetSelectedPanes(out);
+}
+
+void ApplyDisplayDefaultsToPanes(const NDynamicArray<GelPane*>& panes)
+{
+    const NUserPreferences* preferences = Sheet::GetUserPreferences();
+    const int shape = preferences != nullptr ? preferences->defaultPeakShape : 3;
+    const bool visible = preferences == nullptr || preferences->defaultPeakVisible;
+    for (int i = 0; i < panes.GetCount(); ++i)
+    {
+        SpotOverlayManager& peaks = panes[i]->GetSpotOverlays();
+        peaks.SetShapeMode(shape);
+        if (!visible)
+            peaks.SetPeaksVisibility(NVisualObject::kClearVisible);
+    }
+    // The annotation layers hold no display state of their own yet: their half waits for them.
 }
 
 void SheetsManager::GetAllStacks(NDynamicArray<GelStackPane*>& out) const

@@ -250,3 +250,8 @@ private:
 [[nodiscard]] Sheet* GetCurrentSheet();
 /// The selected panes of the current sheet; empty without one.
 void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out);
+
+/// Panes just loaded into a sheet take the peak shape of the preference "Default Spot Shape",
+/// their peaks hidden while "Default Spot Visibility" is off (the defaults, 3 and shown, without
+/// preferences).
+void ApplyDisplayDefaultsToPanes(const NDynamicArray<GelPane*>& panes);

@@ -133,6 +133,7 @@ void OnTrackBarScroll(QTrackBar& trackBar, ScrollCode code, int thumbPosition)
     case ScrollCode::ThumbTrack:
     case ScrollCode::ThumbPosition:
         trackBar.SetPosition(thumbPosition);
+        trackBar.NotifyMoved();
         break;
     case ScrollCode::EndScroll:
         trackBar.NotifyAction(false);
@@ -140,6 +141,7 @@ void OnTrackBarScroll(QTrackBar& trackBar, ScrollCode code, int thumbPosition)
     default:
         // The native track bar moved its thumb itself: the caption follows it.
         trackBar.RefreshValueCaption();
+        trackBar.NotifyMoved();
         break;
     }
 }

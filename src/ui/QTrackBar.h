@@ -3,6 +3,9 @@
 #include "ui/QControl.h"
 #include "ui/ScrollCode.h"
 
+#include <functional>
+#include <utility>
+
 class NString;
 class QTrackBarPeer;
 
@@ -53,15 +56,26 @@ public:
     void SetPowerOfTwoDisplay(bool on) { m_powerOfTwo = on; }
     [[nodiscard]] bool HasPowerOfTwoDisplay() const { return m_powerOfTwo; }
 
+    /// Run at each move of the thumb by the user, before the move's end fires the action.
+    using MoveCallback = std::function<void(QTrackBar& trackBar)>;
+    void SetMoveCallback(MoveCallback callback) { m_moveCallback = std::move(callback); }
+    void NotifyMoved()
+    {
+        if (m_moveCallback)
+            m_moveCallback(*this);
+    }
+
 private:
     [[nodiscard]] QTrackBarPeer* GetTrackBarPeer() const;
 
     int m_minimum;
     int m_maximum;
     bool m_powerOfTwo = false;
+    MoveCallback m_moveCallback;
 };
 
 /// A user's scroll on trackBar: page and line steps and the keys to the ends, which the native
 /// track bar has made itself, update the value caption; ThumbTrack and ThumbPosition set the
-/// position to thumbPosition; EndScroll fires its action (QControl::NotifyAction).
+/// position to thumbPosition; each of these then runs the move callback. EndScroll fires its
+/// action (QControl::NotifyAction).
 void OnTrackBarScroll(QTrackBar& trackBar, ScrollCode code, int thumbPosition);

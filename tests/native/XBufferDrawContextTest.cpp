@@ -176,6 +176,42 @@ struct DashCase
     int period;
 };
 
+TEST_F(XBufferDrawContextTest, ClippedLinesKeepTheirPixelsAndTheirDashPhase)
+{
+    struct ClipCase
+    {
+        const char* name;
+        int style;
+        std::vector<QPoint> points; // a polyline
+        std::vector<std::string> pixels;
+    };
+    // Clip x 3..6, y 2..5.
+    const ClipCase cases[] = {
+        {"horizontal through", QDrawContext::kPenSolid, {{0, 3}, {10, 3}},
+         {"3,3", "4,3", "5,3", "6,3"}},
+        {"leftwards ending inside", QDrawContext::kPenSolid, {{10, 4}, {4, 4}},
+         {"5,4", "6,4"}},
+        {"vertical through", QDrawContext::kPenSolid, {{5, 0}, {5, 9}},
+         {"5,2", "5,3", "5,4", "5,5"}},
+        {"upwards ending at the edge", QDrawContext::kPenSolid, {{4, 9}, {4, 5}}, {}},
+        {"outside", QDrawContext::kPenSolid, {{0, 0}, {9, 0}}, {}},
+        // Dots of 3 on 3 off: the two legs outside move the pattern on by 15, so the last leg
+        // (y 9 down to 3) is off for 3, on for y 6..4, off at 3.
+        {"dotted after legs outside", QDrawContext::kPenDot, {{0, 0}, {0, 9}, {6, 9}, {6, 2}},
+         {"6,4", "6,5"}},
+        {"dotted through", QDrawContext::kPenDot, {{0, 4}, {10, 4}}, {"6,4"}},
+    };
+    for (const ClipCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        buffer.Resize(40, 40, kWhite);
+        dc.SetClip(QRect(3, 2, 6, 5));
+        dc.SetStyledPenRGB(kBlackColor, QColor(0, 0, 0, 1), c.style);
+        dc.DrawPolyline(c.points.data(), int(c.points.size()));
+        EXPECT_EQ(Changed(), c.pixels);
+    }
+}
+
 TEST_F(XBufferDrawContextTest, StyledPensDashWithOpaqueOrTransparentGaps)
 {
     const DashCase cases[] = {
@@ -208,6 +244,21 @@ TEST_F(XBufferDrawContextTest, WidePenCoversASquareAndXorsEachPixelOnce)
     EXPECT_EQ(buffer.Get(4, 4), kBlack);
     EXPECT_EQ(buffer.Get(8, 6), kBlack);
     EXPECT_EQ(buffer.Get(9, 5), kWhite);
+}
+
+TEST_F(XBufferDrawContextTest, WideCopyPenCoversItsSquaresInsideTheClip)
+{
+    // The outline of 4..9 x 4..9 with a 3-pixel pen covers 3..10 x 3..10 but the inside
+    // 6..7 x 6..7; the clip keeps the columns up to 7.
+    dc.SetClip(QRect(0, 0, 7, 39));
+    dc.SetPenRGB(kBlackColor, 3);
+    dc.DrawRectangle(QRect(4, 4, 9, 9));
+    std::vector<std::string> expected;
+    for (int y = 3; y <= 10; ++y)
+        for (int x = 3; x <= 7; ++x)
+            if (x < 6 || y < 6 || y > 7)
+                expected.push_back(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_EQ(Changed(), expected);
 }
 
 TEST_F(XBufferDrawContextTest, FramesStayInsideTheirRectangle)

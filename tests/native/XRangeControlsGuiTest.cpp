@@ -21,6 +21,8 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -174,6 +176,32 @@ TEST_F(XRangeControlsGuiTest, TrackBarActsOnceAfterEachStepOrRelease)
 
     trackBar->SetPosition(35);
     EXPECT_EQ(slider->GetValue(), 20);
+}
+
+TEST_F(XRangeControlsGuiTest, TrackBarMoveCallbackFollowsEachMoveBeforeItsAction)
+{
+    QTrackBar* trackBar = XTrackBar::Bind(context, kTrackBar)->AsTrackBar();
+    ASSERT_NE(trackBar, nullptr);
+    trackBar->SetRange(0, 20);
+    trackBar->SetActionCallback(&CountAction);
+    std::vector<std::pair<int, int>> moves; // position, actions so far
+    trackBar->SetMoveCallback([&moves](QTrackBar& bar)
+                              { moves.emplace_back(bar.GetPosition(), g_actions); });
+    wxSlider* slider = static_cast<XTrackBar*>(trackBar->GetPeer())->GetWidget();
+
+    slider->SetValue(1);
+    Send(slider, wxEVT_SCROLL_LINEDOWN, 1);
+    for (const int value : {5, 9})
+        Send(slider, wxEVT_SCROLL_THUMBTRACK, value);
+    Send(slider, wxEVT_SCROLL_THUMBRELEASE, 9);
+    Send(slider, wxEVT_SCROLL_CHANGED, 9);
+    const std::vector<std::pair<int, int>> expected = {{1, 0}, {5, 1}, {9, 1}, {9, 1}};
+    EXPECT_EQ(moves, expected);
+    EXPECT_EQ(g_actions, 2);
+
+    // A move by the program is no move of the user.
+    trackBar->SetPosition(3);
+    EXPECT_EQ(moves.size(), expected.size());
 }
 
 TEST_F(XRangeControlsGuiTest, GaugeShowsThePositionWithinItsRangeAndRunsAMarquee)

@@ -1,7 +1,10 @@
 #include "sheets/LoadPaneManager.h"
 
 #include "display/GelPane.h"
+#include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
@@ -225,5 +228,57 @@ TEST_F(LoadWorld, LoadsEachEntryKindIntoTheSheet)
             EXPECT_EQ(sheet->FindStackByName(NStr("a"))->GetColour(),
                       m_root->GetDisplayColour().ToRGB());
         }
+    }
+}
+
+// New panes take the peak display of the user's preferences; a pane the load reuses keeps its
+// own.
+TEST_F(LoadWorld, NewPanesTakeTheDefaultPeakShapeAndVisibility)
+{
+    struct Case
+    {
+        const char* name;
+        bool withPreferences;
+        int shape;
+        bool visible;
+        int expectedShape;
+        bool expectedHidden;
+    };
+    const Case cases[] = {
+        {"NoPreferencesOutlinedAndShown", false, 0, false, SpotOverlayManager::kModeOutlined,
+         false},
+        {"AdaptiveShown", true, SpotOverlayManager::kModeAdaptive, true,
+         SpotOverlayManager::kModeAdaptive, false},
+        {"FilledHidden", true, SpotOverlayManager::kModeFilled, false,
+         SpotOverlayManager::kModeFilled, true},
+        {"NoneShown", true, SpotOverlayManager::kModeNone, true, SpotOverlayManager::kModeNone,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ApplicationPreferences application;
+        NUserPreferences preferences(application);
+        preferences.defaultPeakShape = c.shape;
+        preferences.defaultPeakVisible = c.visible;
+        Sheet::SetUserPreferences(c.withPreferences ? &preferences : nullptr);
+        std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), Sheet::kRawDataSheet));
+        Ptr<Gel> shown;
+        ASSERT_TRUE(OpenGel(m_ids["x"], shown));
+        GelPane* kept = sheet->AddPane(*shown, NStr("S"), 0);
+        ASSERT_NE(kept, nullptr);
+        kept->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeCrossed);
+        LoadPaneManager loader;
+        Queue(loader, "file:x@S");
+        Queue(loader, "file:y@S");
+        EXPECT_TRUE(loader.LoadAll(*sheet, false, false));
+        Sheet::SetUserPreferences(nullptr);
+        ASSERT_EQ(loader.GetPanes().GetCount(), 2);
+        EXPECT_EQ(loader.GetPanes()[0], kept);
+        EXPECT_EQ(kept->GetSpotOverlays().GetShapeMode(), SpotOverlayManager::kModeCrossed);
+        EXPECT_FALSE(kept->GetSpotOverlays().IsHiddenAsAWhole());
+        const SpotOverlayManager& made = loader.GetPanes()[1]->GetSpotOverlays();
+        EXPECT_EQ(made.GetShapeMode(), c.expectedShape);
+        EXPECT_EQ(made.IsHiddenAsAWhole(), c.expectedHidden);
     }
 }

@@ -4,12 +4,14 @@
 #include "display/GelPane.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
+#include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
+#include "sheets/SpotsVisibilityDialog.h"
 #include "ui/QCommander.h"
 #include "ui/QDelayedCallbackManager.h"
 
@@ -280,5 +282,39 @@ TEST_F(ManagerSwitches, ScrollbarsComeAndGoInEveryCellOfEverySheet)
         const QRect cellRect = cell->GetRectIn(cell);
         EXPECT_EQ(cell->GetClippingPane().GetSize(), cellRect.GetSize() - QPoint(4, 4))
             << "the clipping pane takes the room back";
+    }
+}
+
+TEST_F(ManagerSwitches, AVisibilityChangeRedrawsTheImageAreaAndResolvesTheAdaptiveShapeAgain)
+{
+    auto* area = static_cast<FakeRootPanePeer*>(manager->GetPeer());
+    ASSERT_NE(area, nullptr);
+    GelPane* pane = second->FindPaneOfGel(*gels[1]);
+    ASSERT_NE(pane, nullptr);
+    pane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeAdaptive);
+    struct Step
+    {
+        int position;
+        bool redrawn;
+        int effectiveMode;
+    };
+    const Step steps[] = {
+        {100, true, SpotOverlayManager::kModeOutlined}, // every threshold 0
+        {100, false, SpotOverlayManager::kModeOutlined},
+        {0, true, SpotOverlayManager::kModeNone},
+        {0, false, SpotOverlayManager::kModeNone},
+        {50, true, -2}, // back at the start value
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.position);
+        area->invalidated.clear();
+        SpotsVisibilityDialog::ApplyPosition(step.position);
+        EXPECT_DOUBLE_EQ(SpotOverlayManager::GetVisibilityFactor(), step.position / 100.0);
+        EXPECT_EQ(!area->invalidated.empty(), step.redrawn);
+        if (step.effectiveMode != -2)
+        {
+            EXPECT_EQ(pane->GetSpotOverlays().GetEffectiveShapeMode(), step.effectiveMode);
+        }
     }
 }
