@@ -442,7 +442,7 @@ int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
 namespace
 {
 /// Bits of the next code that the reader's tables look at.
-constexpr int kPeekBits = 12;
+constexpr int kPeekBits = 10;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
 /// A table entry: bits 0-4 the bits the code takes, bit 7 set for a zero-tree marker, bits 8-31
 /// the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
@@ -536,16 +536,38 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
     // A level of two values mirrors from a margin it has not written: its rows decode through
     // the whole band only.
     bool indexable = m_levelCount > 0;
-    int slot = 2 * ((m_finalLowLength - 1) / kIndexStep);
-    m_indexBases.assign(std::size_t(m_levelCount), 0);
-    for (int level = m_levelCount - 1; level >= 0; --level)
-    {
-        m_indexBases[std::size_t(level)] = slot;
-        slot += IndexBlocks(m_highLengths[level]);
+    for (int level = 0; level < m_levelCount; ++level)
         if (m_highLengths[level] == m_lowLengths[level] && m_highLengths[level] < 2)
             indexable = false;
+    // Checkpoints closer on the coarser levels and the coarse band, whose values are mostly
+    // coded: a read starts nearer the pairs it needs there (measured: a 1:1 read of a wide run
+    // takes about a tenth less than with 128 everywhere). An entry takes at most 1/32 of the
+    // raw row (2 bytes a value) with the row's state byte: the closest steps are widened until
+    // it fits.
+    m_indexSteps.resize(std::size_t(m_levelCount));
+    for (int level = 0; level < m_levelCount; ++level)
+        m_indexSteps[std::size_t(level)] = level == 0 ? 128 : 64;
+    m_coarseIndexStep = 64;
+    const int budget = (m_length - 16) / 64;
+    m_indexBases.assign(std::size_t(m_levelCount), 0);
+    m_indexSlots = 0;
+    while (indexable)
+    {
+        int slot = 2 * ((m_finalLowLength - 1) / m_coarseIndexStep);
+        for (int level = m_levelCount - 1; level >= 0; --level)
+        {
+            m_indexBases[std::size_t(level)] = slot;
+            slot += IndexBlocks(level, m_highLengths[level]);
+        }
+        m_indexSlots = slot;
+        const int closest = std::min(
+            m_coarseIndexStep, *std::min_element(m_indexSteps.begin(), m_indexSteps.end()));
+        if (slot <= budget || closest >= m_length)
+            break;
+        for (int& step : m_indexSteps)
+            step = step == closest ? 2 * step : step;
+        m_coarseIndexStep *= m_coarseIndexStep == closest ? 2 : 1;
     }
-    m_indexSlots = indexable ? slot : 0;
     return true;
 }
 
@@ -752,9 +774,9 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     std::int32_t sum = 0;
     for (int i = 0; i < m_finalLowLength; ++i)
     {
-        if (entry != nullptr && i > 0 && i % kIndexStep == 0)
+        if (entry != nullptr && i > 0 && i % m_coarseIndexStep == 0)
         {
-            std::uint32_t* checkpoint = entry + 2 * (i / kIndexStep - 1);
+            std::uint32_t* checkpoint = entry + 2 * (i / m_coarseIndexStep - 1);
             checkpoint[0] = BitPosition(cursor);
             checkpoint[1] = std::uint32_t(sum);
         }
@@ -787,17 +809,19 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
         {
             std::uint32_t* blocks = entry + IndexBase(level);
             if (level == r)
-                DecodeLastLevel<true>(cursor, v, c, h, target, 0, h - 1, blocks);
+                DecodeLastLevel<true>(cursor, v, c, h, target, 0, h - 1, blocks,
+                                      GetIndexStep(level));
             else
-                DecodeLevel<false, true>(cursor, v, c, h, target, coefficient + c, blocks);
+                DecodeLevel<false, true>(cursor, v, c, h, target, coefficient + c, blocks,
+                                         GetIndexStep(level));
         }
         else if (keepCoefficients)
-            DecodeLevel<true, false>(cursor, v, c, h, target, coefficient + c, nullptr);
+            DecodeLevel<true, false>(cursor, v, c, h, target, coefficient + c, nullptr, 0);
         else if (level == r)
             DecodeLastLevel<false>(cursor, v, c, h, target, std::max(first, 0) >> 1,
-                                   std::min(last >> 1, h - 1), nullptr);
+                                   std::min(last >> 1, h - 1), nullptr, 0);
         else
-            DecodeLevel<false, false>(cursor, v, c, h, target, coefficient + c, nullptr);
+            DecodeLevel<false, false>(cursor, v, c, h, target, coefficient + c, nullptr, 0);
         spare = v;
         v = target;
         m_active.swap(m_nextActive);
@@ -850,30 +874,31 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const int h = m_highLengths[level];
         const int b = std::min(t >> 1, h - 1);
         const int a = std::min(f >> 1, b);
-        const int k = std::min(h - 1, (b / kIndexStep + 1) * kIndexStep - 1);
+        const int step = GetIndexStep(level);
+        const int k = std::min(h - 1, (b / step + 1) * step - 1);
         const std::uint32_t* blocks = entry + IndexBase(level);
         Span& span = spans[std::size_t(level)];
         span.first = a;
         span.last = k;
-        span.start = blocks[k / kIndexStep];
-        const int below = a / kIndexStep;
+        span.start = blocks[k / step];
+        const int below = a / step;
         span.end = below > 0 ? blocks[below - 1]
-                   : level > 0
-                       ? entry[IndexBase(level - 1) + IndexBlocks(m_highLengths[level - 1]) - 1]
-                       : rowBits;
+                   : level > 0 ? entry[IndexBase(level - 1) +
+                                       IndexBlocks(level - 1, m_highLengths[level - 1]) - 1]
+                               : rowBits;
         f = std::max(0, a - 1);
         t = std::min(c - 1, k + 1);
     }
     Span& coarse = spans[std::size_t(m_levelCount)];
-    const int checkpoint = f / kIndexStep;
+    const int checkpoint = f / m_coarseIndexStep;
     coarse.first = f;
     coarse.last = t;
     coarse.start = checkpoint > 0 ? entry[2 * (checkpoint - 1)] : 5;
-    const int after = t / kIndexStep + 1;
-    coarse.end = after * kIndexStep < m_finalLowLength
+    const int after = t / m_coarseIndexStep + 1;
+    coarse.end = after * m_coarseIndexStep < m_finalLowLength
                      ? entry[2 * (after - 1)]
                      : entry[IndexBase(m_levelCount - 1) +
-                             IndexBlocks(m_highLengths[m_levelCount - 1]) - 1];
+                             IndexBlocks(m_levelCount - 1, m_highLengths[m_levelCount - 1]) - 1];
 
     // The bytes of the spans, coarsest first as in the row (from its first byte, which holds
     // k); spans close together are read at once. A cursor loads 8 bytes ahead of where it may
@@ -935,7 +960,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     std::int32_t* v = m_work.GetElements();
     {
         Cursor cursor = startAt(m_levelCount);
-        const int from = checkpoint * kIndexStep;
+        const int from = checkpoint * m_coarseIndexStep;
         std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
         for (int i = from; i <= coarse.last; ++i)
         {
@@ -959,8 +984,12 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const Span& span = spans[std::size_t(level)];
         std::int32_t* target = level == r ? out.GetElements() : spare;
         Cursor cursor = startAt(level);
-        DecodeSpan(cursor, v, m_lowLengths[level], m_highLengths[level], target, span.first,
-                   span.last);
+        if (level == r)
+            DecodeSpan<true>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
+                             span.first, span.last);
+        else
+            DecodeSpan<false>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
+                              span.first, span.last);
         spare = v;
         v = target;
         m_active.swap(m_nextActive);
@@ -968,6 +997,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     }
 }
 
+template <bool finest>
 void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
                                      std::int32_t* out, int first, int last)
 {
@@ -994,23 +1024,88 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     const int* const end = active + m_activeCount;
     while (active < end && *active > last)
         ++active;
+    const int* stop = active;
+    while (stop < end && *stop >= first)
+        ++stop;
+    const std::uint32_t* const table = m_table;
     Cursor cursor = position;
-    for (; active < end && *active >= first; ++active)
-    {
-        const int k = *active;
+    // A refill leaves at least 56 bits and a code of the table takes at most kPeekBits: four
+    // codes are read per refill. A longer code refills before and after it.
+    static_assert(4 * kPeekBits <= 56);
+    const auto decode = [&](int k) __attribute__((always_inline)) {
         const std::int32_t s = v[k];
-        std::int32_t value = 0;
-        const bool zeroTree = ReadCode(cursor, s == 0, value);
-        const std::int32_t coded = zeroTree ? 0 : -1;
+        const bool marker = s == 0;
+        const std::uint32_t entry =
+            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+        const int used = int(entry & kLengthMask);
+        std::int32_t value = std::int32_t(entry) >> 8;
+        std::int32_t coded = std::int32_t(entry >> 7 & 1) - 1;
+        if (used != 0) [[likely]]
+        {
+            cursor.bits >>= used;
+            cursor.count -= used;
+        }
+        else if ((entry & kPrefixEntry) != 0)
+        {
+            // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in
+            // all) follow in the cursor, refilled for them and for the codes after them.
+            Refill(cursor);
+            const int prefix = int(entry >> 8 & 0x1F);
+            const int low = int(entry >> 13 & 0x1F);
+            cursor.bits >>= prefix;
+            const std::uint32_t m =
+                std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) +
+                ((entry >> 18 & 1) << low);
+            cursor.bits >>= low;
+            const int sign = m != 0 ? 1 : 0;
+            const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
+            cursor.bits >>= sign;
+            cursor.count -= prefix + low + sign;
+            value = std::int32_t(negative != 0 ? 0u - m : m);
+            Refill(cursor);
+        }
+        else
+        {
+            const Decoded decoded = ReadLongCode(cursor, marker);
+            cursor = decoded.cursor;
+            value = decoded.value;
+            coded = decoded.zeroTree ? 0 : -1;
+        }
         const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
-        StorePair(out + 2 * k, even, WrapAdd(even, d));
-        next[nextCount] = 2 * k + 1;
-        next[nextCount + 1] = 2 * k;
-        nextCount += 2 & coded;
+        out[2 * k] = even;
+        out[2 * k + 1] = WrapAdd(even, d);
+        if constexpr (!finest)
+        {
+            next[nextCount] = 2 * k + 1;
+            next[nextCount + 1] = 2 * k;
+            nextCount += 2 & coded;
+        }
+    };
+    for (; stop - active >= 4; active += 4)
+    {
+        Refill(cursor);
+        decode(active[0]);
+        decode(active[1]);
+        decode(active[2]);
+        decode(active[3]);
+    }
+    for (; active < stop; ++active)
+    {
+        Refill(cursor);
+        decode(*active);
     }
     m_nextCount = nextCount;
     position = cursor;
+}
+
+VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCode(Cursor cursor, bool marker)
+{
+    Refill(cursor);
+    Decoded result = DecodeLong(cursor, marker);
+    // The codes after it count on a full cursor.
+    Refill(result.cursor);
+    return result;
 }
 
 int VectorCoder::Reader::StartLevel(std::int32_t* v, int c, int h, std::int32_t* out,
@@ -1035,7 +1130,7 @@ int VectorCoder::Reader::StartLevel(std::int32_t* v, int c, int h, std::int32_t*
 template <bool record>
 void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int c, int h,
                                           std::int32_t* out, int first, int last,
-                                          std::uint32_t* blocks)
+                                          std::uint32_t* blocks, int step)
 {
     if (first <= last)
         std::fill(out + 2 * first, out + 2 * last + 2, 0);
@@ -1046,9 +1141,9 @@ void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int
     if constexpr (record)
     {
         // The whole level: every block start is passed on the way.
-        int block = IndexBlocks(h) - 1;
+        int block = (h + step - 1) / step - 1;
         blocks[block] = BitPosition(cursor);
-        int boundary = block * kIndexStep - 1;
+        int boundary = block * step - 1;
         --block;
         for (; i < activeCount; ++i)
         {
@@ -1056,7 +1151,7 @@ void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int
             while (k <= boundary)
             {
                 blocks[block--] = BitPosition(cursor);
-                boundary -= kIndexStep;
+                boundary -= step;
             }
             const std::int32_t s = v[k];
             std::int32_t value = 0;
@@ -1094,7 +1189,7 @@ void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int
 template <bool keep, bool record>
 void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, int h,
                                       std::int32_t* out, std::int32_t* detail,
-                                      std::uint32_t* blocks)
+                                      std::uint32_t* blocks, int step)
 {
     // The pairs whose detail is known zero (under a zero tree) are 0 and 0: only the others are
     // visited, in the order of their codes (last first).
@@ -1112,9 +1207,9 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
     int boundary = -1;
     if constexpr (record)
     {
-        block = IndexBlocks(h) - 1;
+        block = (h + step - 1) / step - 1;
         blocks[block] = BitPosition(cursor);
-        boundary = block * kIndexStep - 1;
+        boundary = block * step - 1;
         --block;
     }
     for (int i = 0; i < activeCount; ++i)
@@ -1125,7 +1220,7 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
             while (k <= boundary)
             {
                 blocks[block--] = BitPosition(cursor);
-                boundary -= kIndexStep;
+                boundary -= step;
             }
         }
         const std::int32_t s = v[k];

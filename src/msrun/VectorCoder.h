@@ -91,15 +91,16 @@ public:
     /// Rebuilds row at resolution r into out without reading.
     void RebuildRow(const Data& row, NVector<std::int32_t>& out, int r);
 
-    /// Pairs of a level, and values of the coarse band, from one checkpoint of a row's index
-    /// entry to the next.
-    static constexpr int kIndexStep = 128;
+    /// Pairs of a level (0 the finest) from one checkpoint of a row's index entry to the next.
+    [[nodiscard]] int GetIndexStep(int level) const { return m_indexSteps[std::size_t(level)]; }
+    /// Values of the coarse band from one checkpoint to the next.
+    [[nodiscard]] int GetCoarseIndexStep() const { return m_coarseIndexStep; }
     /// 32-bit slots of one row's index entry; 0 when rows of this layout are not indexed.
     [[nodiscard]] int GetIndexSlots() const { return m_indexSlots; }
     /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (the
     /// coarse band's checkpoints as bit position and running sum, then per level from the
-    /// coarsest the bit position where each block of kIndexStep pairs starts, first block
-    /// first).
+    /// coarsest the bit position where each block of GetIndexStep(level) pairs starts, first
+    /// block first).
     /// The entry is complete only when no exception is thrown.
     void IndexRow(NVector<std::int32_t>& out, NFile& file, std::int64_t offset,
                   std::uint32_t byteSize, std::uint32_t* entry);
@@ -154,6 +155,8 @@ private:
     /// Reads the next code: a value, after a zero-tree marker bit when marker. True for a
     /// zero-tree marker (no value).
     [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
+    /// As DecodeLong from a cursor that may hold fewer than 56 bits; leaves it refilled.
+    [[gnu::noinline]] Decoded ReadLongCode(Cursor cursor, bool marker);
     /// Fails unless the cursor is still within the row's words.
     void CheckEnd(const Cursor& cursor) const;
     void Decode(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
@@ -166,9 +169,13 @@ private:
     }
     /// First slot of level's block starts in an index entry, and their count.
     [[nodiscard]] int IndexBase(int level) const { return m_indexBases[std::size_t(level)]; }
-    [[nodiscard]] static int IndexBlocks(int pairs) { return (pairs + kIndexStep - 1) / kIndexStep; }
+    [[nodiscard]] int IndexBlocks(int level, int pairs) const
+    {
+        return (pairs + GetIndexStep(level) - 1) / GetIndexStep(level);
+    }
     /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
-    /// whose children go to the next list.
+    /// whose children go to the next list unless the level is the finest read.
+    template <bool finest>
     void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
                     int last);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
@@ -177,11 +184,11 @@ private:
     /// Decodes the finest level of a read without keeping its details, for pairs first .. last.
     template <bool record>
     void DecodeLastLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
-                         int first, int last, std::uint32_t* blocks);
-    /// With record, the bit position of each block of pairs goes to blocks.
+                         int first, int last, std::uint32_t* blocks, int step);
+    /// With record, the bit position of each block of step pairs goes to blocks.
     template <bool keep, bool record>
     void DecodeLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
-                     std::int32_t* details, std::uint32_t* blocks);
+                     std::int32_t* details, std::uint32_t* blocks, int step);
     [[noreturn]] void Fail(const char* reason) const;
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
@@ -201,5 +208,7 @@ private:
     int m_activeCount = 0;
     int m_nextCount = 0;
     std::vector<int> m_indexBases; // per level, its first slot in an index entry
+    std::vector<int> m_indexSteps; // per level
+    int m_coarseIndexStep = 0;
     int m_indexSlots = 0;
 };

@@ -24,8 +24,6 @@ using namespace msimage_test;
 
 namespace
 {
-constexpr int kStep = VectorCoder::Reader::kIndexStep;
-
 std::uint32_t GetU32(const std::string& bytes, std::size_t at)
 {
     return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
@@ -156,10 +154,12 @@ std::vector<std::pair<int, int>> RangesAround(const VectorCoder::Reader& coder, 
                 ranges.emplace_back(int(c), int(c));
     };
     for (int level = r; level < coder.GetLevelCount(); ++level)
-        for (int pair = kStep; pair < coder.GetHighLength(level); pair += kStep)
+        for (int pair = coder.GetIndexStep(level); pair < coder.GetHighLength(level);
+             pair += coder.GetIndexStep(level))
             around(std::int64_t(2 * pair) << (level - r));
     const int coarse = coder.GetLevelCount() - r;
-    for (int value = kStep; value < coder.GetFinalLowLength(); value += kStep)
+    for (int value = coder.GetCoarseIndexStep(); value < coder.GetFinalLowLength();
+         value += coder.GetCoarseIndexStep())
         around(coarse >= 0 ? std::int64_t(value) << coarse : value >> -coarse);
     std::uniform_int_distribution<int> column(0, length - 1);
     for (int i = 0; i < 6; ++i)
