@@ -14,6 +14,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
+#include "project/NodePairTable.h"
 #include "project/PopulationLoader.h"
 #include "project/ProjectDescription.h"
 
@@ -86,6 +87,7 @@ NPopulation::~NPopulation()
     if (m_project != nullptr && !m_name.IsEmpty())
         (void)RemoveName(m_project->GetMatchSetNames(), m_name);
     m_pairTable.reset();
+    m_matchTable.reset();
     m_userInfo.reset();
     if (m_fusionLeaf != nullptr && IndexOfChild(m_fusionLeaf) < 0)
         delete m_fusionLeaf;
@@ -280,6 +282,11 @@ NPopulation::RootData* NPopulation::GetTreeRootData() const
 void NPopulation::SetPairTable(std::unique_ptr<KeptXMLElement> table)
 {
     m_pairTable = std::move(table);
+}
+
+void NPopulation::SetMatchTable(std::unique_ptr<NodePairTable> table)
+{
+    m_matchTable = std::move(table);
 }
 
 void NPopulation::SetPairTableLoaded(bool loaded)
