@@ -56,6 +56,7 @@ public:
     [[nodiscard]] const PairRow& GetRow(int row) const { return m_rows[std::size_t(row)]; }
     /// Rows of the whole table, for snapshots; changing them through here leaves modified alone.
     [[nodiscard]] std::vector<PairRow>& GetRows() { return m_rows; }
+    [[nodiscard]] const std::vector<PairRow>& GetRows() const { return m_rows; }
     [[nodiscard]] Cell& GetCell(int row, int column) { return GetRow(row).cells[std::size_t(column)]; }
     [[nodiscard]] std::int32_t GetRowIdSeed() const { return m_rowIdSeed; }
     /// The row of the parent's table that lists row, -1 for none (also outside the links).
