@@ -1,9 +1,11 @@
 #include "match/PopulationPairTable.h"
 
+#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
+#include "base/QuestionKey.h"
 #include "base/XMLNode.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
@@ -776,4 +778,41 @@ void DropPairTables(NPopulation* node)
     node->SetMatchTable(nullptr);
     for (NPopulation* child : node->GetChildren())
         DropPairTables(child);
+}
+
+bool LoadPairTables(NPopulation* root)
+{
+    const bool wasModified = root->GetOwnModified();
+    BuildPairTables(root);
+    bool loaded = root->ReadStoredMatches(false);
+    if (!loaded)
+    {
+        // What was read stays in the tables and is saved repaired; the file is not read into
+        // them a second time.
+        std::vector<NPopulation*> nodes;
+        NPopulation::CollectAllNodes(root, nodes);
+        for (NPopulation* node : nodes)
+            if (!node->IsLeaf() && !NPopulation::IsDigeOfEachRunTree(node))
+                node->SetPairTableLoaded(true);
+    }
+    PopulationPairTable* table = PopulationPairTable::Of(root);
+    if (table == nullptr)
+    {
+        // A failed read dropped what it had read: start over with empty tables.
+        BuildPairTables(root);
+        table = PopulationPairTable::Of(root);
+    }
+    if (table->RemoveInvalidReferences() && loaded)
+    {
+        static const QuestionKey key;
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"),
+                    NString(NStr("Reading error when loading '"), root->GetName(), NStr("'")),
+                    NStr("The matches seem to be corrupted."), key.GetNumber());
+        loaded = false;
+    }
+    if (wasModified)
+        root->SetModified(true);
+    if (!loaded)
+        table->SetModified(true);
+    return loaded;
 }

@@ -105,7 +105,7 @@ public:
     void Write(XMLNode& nodeElement) override;
     /// Appends the rows of the node's "PairsTable"; false for a damaged element (the rows read
     /// before the damage stay). No element reads as success.
-    [[nodiscard]] bool Read(const XMLNode& nodeElement);
+    [[nodiscard]] bool Read(const XMLNode& nodeElement) override;
     [[nodiscard]] bool IsModified() const override { return m_modified; }
     void SetModified(bool modified) override { m_modified = modified; }
 
@@ -125,3 +125,8 @@ private:
 void BuildPairTables(NPopulation* node);
 /// Drops the pair tables of node and every node below it.
 void DropPairTables(NPopulation* node);
+/// Builds the tables of root's tree and reads the stored rows from the match-set file (none
+/// without a file). Entries outside the child tables are dropped; when the root's table lost
+/// some, "The matches seem to be corrupted." is shown once and the root's table is marked
+/// modified, so that the repaired matches are saved. False when the file did not read whole.
+bool LoadPairTables(NPopulation* root);

@@ -167,13 +167,16 @@ bool NPopulation::IsModified() const
 
 bool NPopulation::NoPairTableModified() const
 {
-    if (!m_pairTableLoaded)
-        return true;
     std::vector<NPopulation*> nodes;
     CollectAllNodes(const_cast<NPopulation*>(this), nodes);
     for (const NPopulation* node : nodes)
-        if (node->m_pairTableModified)
+    {
+        // Leaf tables follow the peaks and are never written.
+        if (node->m_matchTable != nullptr && !node->IsLeaf() && node->m_matchTable->IsModified())
             return false;
+        if (m_pairTableLoaded && node->m_pairTableModified)
+            return false;
+    }
     return true;
 }
 

@@ -11,6 +11,8 @@ public:
 
     /// Appends the node's stored element under nodeElement and clears the modified mark.
     virtual void Write(XMLNode& nodeElement) = 0;
+    /// Adds what the node's stored element under nodeElement holds; false for a damaged one.
+    [[nodiscard]] virtual bool Read(const XMLNode& nodeElement) = 0;
     [[nodiscard]] virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified) = 0;
 };
