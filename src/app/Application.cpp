@@ -17,6 +17,7 @@
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
+#include "match/MatchSetTables.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -142,6 +143,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_previousViewServices = QViewServices::Install(m_viewServices.get());
     CommandExecutes::InstallShellExecutes();
     m_gelHost = std::make_unique<ClickCommandsGelHost>();
+    MatchSetTables::Install();
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
@@ -168,6 +170,7 @@ Application::~Application()
     m_importWatch.reset();
     m_sheets.reset();
     (void)GelHost::Install(m_previousGelHost);
+    (void)LoadedMatches::Install(nullptr);
     m_gelHost.reset();
     m_userPreferences.reset();
     m_applicationPreferences.reset();

@@ -65,7 +65,10 @@ void BasePairTable::SpotsListener::OnNotify()
         m_table.ClearAndScheduleUpdate();
 }
 
-BasePairTable::BasePairTable(NPopulation* root) : m_root(root) {}
+BasePairTable::BasePairTable(NPopulation* root, NModificationNotifier::Object* told)
+    : m_root(root), m_told(told != nullptr ? told : &m_notifier)
+{
+}
 
 BasePairTable::~BasePairTable()
 {
@@ -165,7 +168,7 @@ bool BasePairTable::UpdateAllMatches(bool /*withProgress*/)
     SetColumns(gels);
     BuildFromPopulation(m_root);
     ++m_updateCount;
-    m_notifier.Changed();
+    m_told->Changed();
     return true;
 }
 

@@ -21,8 +21,9 @@ class SpotsManager;
 class BasePairTable
 {
 public:
-    /// The flat table of root's tree; root outlives it.
-    explicit BasePairTable(NPopulation* root);
+    /// The flat table of root's tree; root outlives it. Rebuilds tell told (not owned), or the
+    /// table's own notifier without one.
+    explicit BasePairTable(NPopulation* root, NModificationNotifier::Object* told = nullptr);
     /// Cancels the scheduled rebuild and unregisters from the MS-Runs.
     virtual ~BasePairTable();
     BasePairTable(const BasePairTable&) = delete;
@@ -30,7 +31,7 @@ public:
 
     [[nodiscard]] NPopulation* GetRoot() const { return m_root; }
     /// Told after every rebuild, at the next delivery of pending notifications.
-    [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }
+    [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return *m_told; }
 
     // Changes of the stored matches; each ends with ClearAndScheduleUpdate.
     void PairPeaks(const std::vector<BaseSpot*>& peaks);
@@ -113,6 +114,7 @@ private:
 
     NPopulation* m_root; // not owned
     NModificationNotifier::Object m_notifier;
+    NModificationNotifier::Object* m_told; // not owned
     std::vector<PairGel> m_columns;
     // Listeners of columns cleared while their MS-Run was notifying; deleted at the next rebuild.
     std::vector<std::unique_ptr<SpotsListener>> m_retired;

@@ -4,7 +4,12 @@
 #include "MatchSetTestTree.h"
 #include "MessageRecorder.h"
 #include "PairTableWorld.h"
+#include "base/NModificationListener.h"
 #include "match/BasePairTable.h"
+#include "match/MatchSetTables.h"
+#include "match/MatchSetUndo.h"
+#include "project/MatchSet.h"
+#include "project/PopulationLoader.h"
 #include "ui/QDelayedCallbackManager.h"
 
 #include <gtest/gtest.h>
@@ -183,5 +188,49 @@ TEST(StoredPairTables, DamagedElementIsReportedOnce)
     EXPECT_FALSE(world.Reload());
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_TRUE(PopulationPairTable::Of(world.root)->IsModified());
+}
+/// Counts the notifications of a match set.
+class MatchSetCounter : public NModificationListener<MatchSet>
+{
+public:
+    explicit MatchSetCounter(MatchSet* set) : NModificationListener<MatchSet>(set) {}
+    void OnNotify() override { ++count; }
+    int count = 0;
+};
+
+TEST(StoredPairTables, LoadedMatchSetHoldsTheTablesWhileItIsLoaded)
+{
+    StoredWorld world;
+    ASSERT_TRUE(world.root->WriteFile());
+    DropPairTables(world.root);
+    const LoadedMatches::Maker previous = LoadedMatches::Install(nullptr);
+    MatchSetTables::Install();
+    {
+        PopulationLoader loader;
+        ASSERT_TRUE(loader.Load(world.root, PopulationLoader::kMatches |
+                                                PopulationLoader::kReleaseMatches));
+        MatchSet* set = world.root->GetRootData()->GetMatchSet();
+        MatchSetTables* tables = MatchSetTables::Of(set);
+        ASSERT_NE(tables, nullptr);
+        EXPECT_TRUE(tables->IsLoaded());
+        BasePairTable& flat = tables->GetTable();
+        EXPECT_EQ(flat.GetPairCount(), 3);
+        const int match = flat.FindPairOfPeak(world.Peaks("d3")[0]);
+        ASSERT_GE(match, 0);
+        EXPECT_EQ(flat.FindPairOfPeak(world.Peaks("a1")[0]), match);
+
+        MatchSetCounter counter(set);
+        PushMatchSetUndo(nullptr, &flat, tables->GetUndoList());
+        flat.PairPeaks(world.Peaks("a4 c4"));
+        NModificationNotifier::DeliverPending();
+        QDelayedCallbackManager::Get().FireDue();
+        NModificationNotifier::DeliverPending();
+        EXPECT_EQ(flat.GetPairCount(), 4);
+        EXPECT_EQ(counter.count, 1);
+        EXPECT_FALSE(world.root->NoPairTableModified());
+        loader.Unload(world.root);
+        EXPECT_EQ(PopulationPairTable::Of(world.root), nullptr);
+    }
+    (void)LoadedMatches::Install(previous);
 }
 } // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+class MatchSet;
+
+/// What the matching library keeps for a loaded match set (its stored tables, flat table and
+/// undo list). The tree only owns it; the library installs the maker at start-up.
+class LoadedMatches
+{
+public:
+    using Maker = std::unique_ptr<LoadedMatches> (*)(MatchSet& set);
+
+    virtual ~LoadedMatches() = default;
+
+    /// Installs maker (null for none) and answers the one it replaces.
+    static Maker Install(Maker maker);
+    /// The installed maker, or null.
+    [[nodiscard]] static Maker Get();
+};
