@@ -212,6 +212,7 @@ void BasePairTable::SetColumns(const std::vector<Gel*>& gels)
 
 void BasePairTable::BuildFromPopulation(NPopulation* root)
 {
+    m_childColumns.clear();
     std::vector<NPopulation*> queue{root};
     std::vector<NPopulation*> later;
     for (std::size_t i = 0; i < queue.size(); ++i)
@@ -241,14 +242,73 @@ void BasePairTable::AddPairsOfPopulation(NPopulation* node, std::vector<NPopulat
         {
             if (hasParent && table->GetParentRow(i) != -1)
                 continue;
-            m_scratch.clear();
-            CollectRowPeaksOf(node, *table, i, m_scratch);
-            if (!m_scratch.empty())
-                AddPair(m_scratch);
+            const int match = GetPairCount();
+            AddRowEntries(node, *table, i, match);
+            if (m_entries.size() > m_pairStart.back())
+                m_pairStart.push_back(m_entries.size());
         }
     }
     for (NPopulation* child : node->GetChildren())
         queue.push_back(child);
+}
+
+const std::vector<BasePairTable::ChildColumn>& BasePairTable::ColumnsOf(
+    const NPopulation* node, const PopulationPairTable& table)
+{
+    // Few nodes: a search from the last is cheaper than a map.
+    for (auto it = m_childColumns.rbegin(); it != m_childColumns.rend(); ++it)
+        if (it->first == node)
+            return it->second;
+    std::vector<ChildColumn> columns;
+    columns.reserve(table.GetColumns().size());
+    for (const NPopulation* child : table.GetColumns())
+    {
+        ChildColumn info{child, nullptr, -1};
+        if (child->IsLeaf())
+        {
+            Gel* gel = OpenGelOf(child);
+            info.column = FindColumnOfGel(gel);
+            if (info.column >= 0 && !gel->AreTemporarySpotsInstalled())
+                info.peaks = &gel->GetSpotsManager()->GetSpots();
+        }
+        columns.push_back(info);
+    }
+    m_childColumns.emplace_back(node, std::move(columns));
+    return m_childColumns.back().second;
+}
+
+void BasePairTable::AddRowEntries(const NPopulation* node, const PopulationPairTable& table,
+                                  int row, int match)
+{
+    const std::vector<ChildColumn>& columns = ColumnsOf(node, table);
+    const PopulationPairTable::PairRow& r = table.GetRow(row);
+    for (std::size_t c = 0; c < columns.size() && c < r.cells.size(); ++c)
+    {
+        const ChildColumn& info = columns[c];
+        if (info.child->IsLeaf())
+        {
+            // Peaks of MS-Runs that are not open here have no column and are left out.
+            if (info.peaks == nullptr)
+                continue;
+            std::vector<int>& pairOfPeak = m_columns[std::size_t(info.column)].pairOfPeak;
+            for (std::int32_t v : r.cells[c])
+            {
+                if (v < 0 || v >= info.peaks->GetCount())
+                    continue;
+                m_entries.push_back({info.column, (*info.peaks)[v]});
+                if (std::size_t(v) >= pairOfPeak.size())
+                    pairOfPeak.resize(std::size_t(v) + 1, -1);
+                pairOfPeak[std::size_t(v)] = match;
+            }
+            continue;
+        }
+        const PopulationPairTable* sub = PopulationPairTable::Of(info.child);
+        if (sub == nullptr)
+            continue;
+        for (std::int32_t v : r.cells[c])
+            if (v >= 0 && v < sub->GetRowCount())
+                AddRowEntries(info.child, *sub, v, match);
+    }
 }
 
 void BasePairTable::AddPair(const std::vector<BaseSpot*>& peaks)

@@ -2,16 +2,19 @@
 
 #include "base/NModificationListener.h"
 #include "base/NModificationNotifier.h"
+#include "base/NDynamicArray.h"
 #include "msrun/GelPtr.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BaseSpot;
 class Gel;
 class GelID;
 class NPopulation;
+class PopulationPairTable;
 class SpotsManager;
 
 /// The flat table of a match set's matches: one entry per match listing its peaks per open
@@ -110,7 +113,20 @@ private:
         BaseSpot* peak; // not owned
     };
 
+    /// What a rebuild needs of one column of a node's table.
+    struct ChildColumn
+    {
+        const NPopulation* child;
+        const NDynamicArray<BaseSpot*>* peaks; // a leaf's usable peaks, else null
+        int column;                            // a leaf's flat column, else -1
+    };
+
     void AddPairsOfPopulation(NPopulation* node, std::vector<NPopulation*>& queue);
+    const std::vector<ChildColumn>& ColumnsOf(const NPopulation* node,
+                                              const PopulationPairTable& table);
+    /// Appends the entries below row of node's table to the match being built.
+    void AddRowEntries(const NPopulation* node, const PopulationPairTable& table, int row,
+                       int match);
 
     NPopulation* m_root; // not owned
     NModificationNotifier::Object m_notifier;
@@ -121,7 +137,7 @@ private:
     std::vector<int> m_columnOfFile;
     std::vector<Entry> m_entries;           // every match's peaks, match after match
     std::vector<std::size_t> m_pairStart{0}; // match i holds entries [start[i], start[i + 1])
-    std::vector<BaseSpot*> m_scratch;
+    std::vector<std::pair<const NPopulation*, std::vector<ChildColumn>>> m_childColumns;
     int m_vectorPairCount = -1;
     int m_updateCount = 0;
 };

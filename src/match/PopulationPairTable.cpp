@@ -440,18 +440,33 @@ void PopulationPairTable::RebuildParentLinks()
         return;
     if (m_owner->GetParent() == nullptr)
         m_parentRow.assign(m_rows.size(), -1);
-    for (int i = GetColumnCount() - 1; i >= 0; --i)
+    const std::size_t columnCount = m_columns.size();
+    std::vector<PopulationPairTable*> children(columnCount);
+    for (std::size_t i = 0; i < columnCount; ++i)
     {
-        PopulationPairTable* child = Of(m_columns[std::size_t(i)]);
-        if (child == nullptr)
-            continue;
-        child->m_parentRow.assign(child->m_rows.size(), -1);
-        for (int j = GetRowCount() - 1; j >= 0; --j)
-            for (std::int32_t v : GetCell(j, i))
-                if (v >= 0 && v < child->GetRowCount())
-                    child->m_parentRow[std::size_t(v)] = j;
-        child->RebuildParentLinks();
+        children[i] = Of(m_columns[i]);
+        if (children[i] != nullptr)
+            children[i]->m_parentRow.assign(children[i]->m_rows.size(), -1);
     }
+    // Rows from the last, so that a child row listed twice ends linked to the lowest; one pass
+    // over the rows keeps each row's cells together in memory.
+    for (int j = GetRowCount() - 1; j >= 0; --j)
+    {
+        const PairRow& row = m_rows[std::size_t(j)];
+        for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
+        {
+            PopulationPairTable* child = children[i];
+            if (child == nullptr)
+                continue;
+            const int childRows = child->GetRowCount();
+            for (std::int32_t v : row.cells[i])
+                if (v >= 0 && v < childRows)
+                    child->m_parentRow[std::size_t(v)] = j;
+        }
+    }
+    for (std::size_t i = columnCount; i-- > 0;)
+        if (children[i] != nullptr)
+            children[i]->RebuildParentLinks();
 }
 
 void PopulationPairTable::Synchronise(std::vector<int>& map)
@@ -470,6 +485,19 @@ void PopulationPairTable::Synchronise(std::vector<int>& map)
         SpotsManager& spots = *gel->GetSpotsManager();
         spots.Reindex();
         const NDynamicArray<BaseSpot*>& peaks = spots.GetSpots();
+        if (int(m_rows.size()) == peaks.GetCount())
+        {
+            // Usually the peaks did not change: every row keeps its place.
+            bool same = true;
+            for (int k = 0; k < peaks.GetCount() && same; ++k)
+                same = m_rows[std::size_t(k)].id == peaks[k]->GetId();
+            if (same)
+            {
+                for (std::size_t k = 0; k < map.size(); ++k)
+                    map[k] = int(k);
+                return;
+            }
+        }
         std::vector<PairRow> old;
         old.swap(m_rows);
         m_rows.reserve(std::size_t(peaks.GetCount()));
@@ -503,16 +531,23 @@ void PopulationPairTable::Synchronise(std::vector<int>& map)
         return;
     }
 
-    std::vector<int> childMap;
-    for (int i = GetColumnCount() - 1; i >= 0; --i)
-    {
-        PopulationPairTable* child = Of(m_columns[std::size_t(i)]);
-        if (child == nullptr)
-            continue;
-        child->Synchronise(childMap);
-        for (PairRow& row : m_rows)
+    const std::size_t columnCount = m_columns.size();
+    std::vector<std::vector<int>> childMaps(columnCount);
+    std::vector<bool> synchronised(columnCount, false);
+    for (std::size_t i = columnCount; i-- > 0;)
+        if (PopulationPairTable* child = Of(m_columns[i]))
         {
-            Cell& cell = row.cells[std::size_t(i)];
+            child->Synchronise(childMaps[i]);
+            synchronised[i] = true;
+        }
+    for (PairRow& row : m_rows)
+    {
+        for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
+        {
+            if (!synchronised[i])
+                continue;
+            const std::vector<int>& childMap = childMaps[i];
+            Cell& cell = row.cells[i];
             const std::size_t before = cell.size();
             std::size_t kept = 0;
             for (std::int32_t v : cell)
