@@ -6,6 +6,7 @@
 #include "msrun/GelPtr.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -137,7 +138,8 @@ private:
     std::vector<int> m_columnOfFile;
     std::vector<Entry> m_entries;           // every match's peaks, match after match
     std::vector<std::size_t> m_pairStart{0}; // match i holds entries [start[i], start[i + 1])
-    std::vector<std::pair<const NPopulation*, std::vector<ChildColumn>>> m_childColumns;
+    // A deque: a rebuild walks one node's columns while it adds those of the nodes below.
+    std::deque<std::pair<const NPopulation*, std::vector<ChildColumn>>> m_childColumns;
     int m_vectorPairCount = -1;
     int m_updateCount = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct AddMatchCase
     std::vector<std::string> rows;
     int seed;
 };
+
+void PrintTo(const AddMatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AddMatch : public ::testing::TestWithParam<AddMatchCase>
 {
@@ -125,6 +131,11 @@ struct RemovePeaksCase
     std::vector<std::string> afterRemoval;
     std::vector<std::string> afterRepair;
 };
+
+void PrintTo(const RemovePeaksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RemovePeaks : public ::testing::TestWithParam<RemovePeaksCase>
 {
@@ -281,6 +292,11 @@ struct ReadCase
     bool result;
     std::vector<std::string> rows;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadPairsTable : public ::testing::TestWithParam<ReadCase>
 {
