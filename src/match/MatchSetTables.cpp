@@ -40,6 +40,16 @@ MatchSetTables::~MatchSetTables()
         node->SetPairTableLoaded(false);
 }
 
+void MatchSetTables::UpdatePairTable(NPopulation* node)
+{
+    ::UpdatePairTable(node);
+}
+
+void MatchSetTables::ClearAndScheduleUpdate()
+{
+    m_table.ClearAndScheduleUpdate();
+}
+
 void MatchSetTables::Install()
 {
     (void)LoadedMatches::Install(&MakeTables);

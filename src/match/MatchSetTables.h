@@ -24,6 +24,9 @@ public:
     /// The tables of set; null for none.
     [[nodiscard]] static MatchSetTables* Of(const MatchSet* set);
 
+    void UpdatePairTable(NPopulation* node) override;
+    void ClearAndScheduleUpdate() override;
+
     [[nodiscard]] BasePairTable& GetTable() { return m_table; }
     [[nodiscard]] NUndoList& GetUndoList() { return m_undoList; }
     /// Whether the stored matches read whole.

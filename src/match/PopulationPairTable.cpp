@@ -808,6 +808,33 @@ void BuildPairTables(NPopulation* node)
     t.SetModified(false);
 }
 
+void UpdatePairTable(NPopulation* node)
+{
+    PopulationPairTable* table = PopulationPairTable::Of(node);
+    if (table == nullptr)
+    {
+        BuildPairTables(node);
+        return;
+    }
+    const std::vector<NPopulation*>& children = node->GetChildren();
+    std::vector<NPopulation*> added;
+    for (NPopulation* child : children)
+        if (table->FindGelColumn(child) < 0)
+        {
+            added.push_back(child);
+            if (PopulationPairTable::Of(child) == nullptr)
+                BuildPairTables(child);
+        }
+    table->AddColumns(added);
+    if (table->GetColumnCount() == int(children.size()))
+        return;
+    std::vector<NPopulation*> removed;
+    for (NPopulation* column : table->GetColumns())
+        if (std::find(children.begin(), children.end(), column) == children.end())
+            removed.push_back(column);
+    table->RemoveColumns(removed);
+}
+
 void DropPairTables(NPopulation* node)
 {
     node->SetMatchTable(nullptr);

@@ -123,6 +123,9 @@ private:
 /// own column), a leaf's rows from its MS-Run's peaks, an individually detected group's one row
 /// per peak position. Stored rows are read afterwards (PopulationPairTable::Read).
 void BuildPairTables(NPopulation* node);
+/// node's table follows its children (built when it has none): children without a column get
+/// one, and the columns of nodes that are no longer children go with their entries.
+void UpdatePairTable(NPopulation* node);
 /// Drops the pair tables of node and every node below it.
 void DropPairTables(NPopulation* node);
 /// Builds the tables of root's tree and reads the stored rows from the match-set file (none

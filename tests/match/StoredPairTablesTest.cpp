@@ -233,4 +233,32 @@ TEST(StoredPairTables, LoadedMatchSetHoldsTheTablesWhileItIsLoaded)
     }
     (void)LoadedMatches::Install(previous);
 }
+TEST(StoredPairTables, SeriesChangeOfALoadedMatchSetUpdatesItsTable)
+{
+    StoredWorld world;
+    ASSERT_TRUE(world.root->WriteFile());
+    DropPairTables(world.root);
+    const LoadedMatches::Maker previous = LoadedMatches::Install(nullptr);
+    MatchSetTables::Install();
+    {
+        PopulationLoader loader;
+        ASSERT_TRUE(loader.Load(world.root, PopulationLoader::kMatches |
+                                                PopulationLoader::kReleaseMatches));
+        BasePairTable& flat = MatchSetTables::Of(world.root->GetRootData()->GetMatchSet())->GetTable();
+        world.sub->SetSeries(true);
+        world.sub->GetChild(0)->SetHasMatches(true);
+        world.AddLeaf(world.sub, "e");
+        NPopulation::DeleteSeriesMatches(world.sub);
+        const PopulationPairTable& table = *PopulationPairTable::Of(world.sub);
+        ASSERT_EQ(table.GetColumnCount(), 3);
+        EXPECT_EQ(table.GetColumns()[2], world.sub->GetChild(2));
+        EXPECT_EQ(RowsOf(table), (std::vector<std::string>{"1:1;;;", "2:2;0;;", "3:0;3;;"}));
+        EXPECT_TRUE(world.sub->GetChild(0)->HasMatches());
+        EXPECT_EQ(flat.GetPairCount(), 0);
+        QDelayedCallbackManager::Get().FireDue();
+        EXPECT_EQ(flat.GetPairCount(), 3);
+        loader.Unload(world.root);
+    }
+    (void)LoadedMatches::Install(previous);
+}
 } // namespace
