@@ -1,6 +1,7 @@
 #include "match/BasePairTable.h"
 
 #include "match/PopulationPairTable.h"
+#include "base/NStr.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
 #include "msrun/SpotsManager.h"
@@ -8,6 +9,7 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/ShowProgress.h"
 
 #include <algorithm>
 
@@ -146,9 +148,14 @@ void BasePairTable::UpdateAllMatchesCallback(void* data)
     (void)static_cast<BasePairTable*>(data)->UpdateAllMatches(true);
 }
 
-bool BasePairTable::UpdateAllMatches(bool /*withProgress*/)
+bool BasePairTable::UpdateAllMatches(bool withProgress)
 {
     QDelayedCallbackManager::Get().RemoveAll(this);
+    std::unique_ptr<ShowProgress> progress;
+    if (withProgress)
+        progress = std::make_unique<ShowProgress>(
+            NStr("Update Matches"), NStr("Updating all matches. Please wait..."), 1, false, 0.1,
+            true, false, -1, ShowProgress::kProgressWindow);
     if (PopulationPairTable* t = PopulationPairTable::Of(m_root))
     {
         std::vector<int> map;
