@@ -20,6 +20,7 @@
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
+#include "match/MatchSetTables.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -162,6 +163,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     CommandExecutes::InstallShellExecutes();
     InstallProjectCommandExecutes();
     m_gelHost = std::make_unique<ClickCommandsGelHost>();
+    MatchSetTables::Install();
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
@@ -192,6 +194,7 @@ Application::~Application()
     m_desktop.reset();
     m_sheets.reset();
     (void)GelHost::Install(m_previousGelHost);
+    (void)LoadedMatches::Install(nullptr);
     m_gelHost.reset();
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);

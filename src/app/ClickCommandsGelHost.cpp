@@ -1,6 +1,7 @@
 #include "app/ClickCommandsGelHost.h"
 
 #include "command/ClickCmd.h"
+#include "match/MatchSetTables.h"
 
 NCmd* ClickCommandsGelHost::GetClickCommand(Click click)
 {
@@ -12,4 +13,19 @@ NCmd* ClickCommandsGelHost::GetClickCommand(Click click)
         return &::GetClickCommand(ClickAction::EditSpotsSet);
     }
     return nullptr;
+}
+
+bool ClickCommandsGelHost::IsMatchedInSheet(Sheet& sheet, const NDynamicArray<Gel*>& gels)
+{
+    return AnyGelMatchedInSheet(sheet, gels);
+}
+
+void ClickCommandsGelHost::PushMatchSetUndo(Sheet& sheet, NCmd& command)
+{
+    PushMatchSetUndoOfSheet(&command, sheet);
+}
+
+void ClickCommandsGelHost::ClearMatchTable(Sheet& sheet)
+{
+    ClearMatchTableOfSheet(sheet);
 }

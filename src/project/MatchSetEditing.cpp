@@ -9,6 +9,7 @@
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "msrun/Gel.h"
+#include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationContainer.h"
@@ -306,8 +307,17 @@ void NPopulation::DeleteSeriesMatches(NPopulation* node)
         matched = matched || child->m_hasMatches;
     if (!matched)
         return;
-    // Without matching the matches are never loaded: the stored pair tables stay as the file
-    // holds them and the children no longer count as matched.
+    const RootData* data = node->GetTreeRootData();
+    if (LoadedMatches* loaded = data != nullptr && data->GetMatchSet() != nullptr
+                                    ? data->GetMatchSet()->GetLoaded()
+                                    : nullptr)
+    {
+        loaded->UpdatePairTable(node);
+        loaded->ClearAndScheduleUpdate();
+        return;
+    }
+    // The matches are not loaded: the stored pair tables stay as the file holds them and the
+    // children no longer count as matched.
     for (NPopulation* child : node->m_children)
         child->m_hasMatches = false;
     node->m_modified = true;

@@ -18,6 +18,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
+#include "project/NodePairTable.h"
 #include "project/PopulationFileID.h"
 #include "project/PopulationLoader.h"
 
@@ -254,8 +255,13 @@ void NPopulation::WriteNode(NPopulation* node, bool withMatches, bool withPath,
         writer.WriteText(Tag().reference, reference->GetIdentifier().GetText());
     if (node->GetFusionLeaf() != nullptr)
         WriteFusion(*node, writer);
-    if (withMatches && !leaf && !IsDigeOfEachRunTree(node) && node->GetPairTable() != nullptr)
-        node->GetPairTable()->WriteInto(writer.GetNode());
+    if (withMatches && !leaf && !IsDigeOfEachRunTree(node))
+    {
+        if (NodePairTable* table = node->GetMatchTable())
+            table->Write(writer.GetNode());
+        else if (node->GetPairTable() != nullptr)
+            node->GetPairTable()->WriteInto(writer.GetNode());
+    }
 }
 
 void NPopulation::WriteGelEntry(const NPopulationLeaf& leaf, NOutputXML& writer)
@@ -349,7 +355,11 @@ bool NPopulation::WriteFile()
                                            std::vector<NPopulation*> nodes;
                                            CollectAllNodes(this, nodes);
                                            for (NPopulation* node : nodes)
+                                           {
                                                node->m_pairTableModified = false;
+                                               if (node->m_matchTable != nullptr)
+                                                   node->m_matchTable->SetModified(false);
+                                           }
                                        });
     if (!built.empty())
         UnloadPairTables(this);
@@ -437,11 +447,19 @@ bool NPopulation::ReadMatches(NPopulation* node, const XMLNode& element)
 {
     if (node->IsLeaf() || IsDigeOfEachRunTree(node))
         return true;
-    XMLNode table;
-    if (GoToNodeIgnoringCase(element, Tag().pairsTable, &table, false))
-        node->SetPairTable(std::make_unique<KeptXMLElement>(table));
-    node->m_pairTableLoaded = true;
     bool result = true;
+    if (NodePairTable* matchTable = node->GetMatchTable())
+    {
+        // The loaded match set's tables take the stored rows.
+        result = matchTable->Read(element);
+    }
+    else
+    {
+        XMLNode table;
+        if (GoToNodeIgnoringCase(element, Tag().pairsTable, &table, false))
+            node->SetPairTable(std::make_unique<KeptXMLElement>(table));
+    }
+    node->m_pairTableLoaded = true;
     std::vector<NPopulation*> read;
     const std::vector<XMLNode> children = ChildrenNamed(element, Tag().matchSet);
     for (auto it = children.rbegin(); it != children.rend(); ++it)

@@ -14,6 +14,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
+#include "project/NodePairTable.h"
 #include "project/PopulationLoader.h"
 #include "project/ProjectDescription.h"
 
@@ -86,6 +87,7 @@ NPopulation::~NPopulation()
     if (m_project != nullptr && !m_name.IsEmpty())
         (void)RemoveName(m_project->GetMatchSetNames(), m_name);
     m_pairTable.reset();
+    m_matchTable.reset();
     m_userInfo.reset();
     if (m_fusionLeaf != nullptr && IndexOfChild(m_fusionLeaf) < 0)
         delete m_fusionLeaf;
@@ -165,13 +167,16 @@ bool NPopulation::IsModified() const
 
 bool NPopulation::NoPairTableModified() const
 {
-    if (!m_pairTableLoaded)
-        return true;
     std::vector<NPopulation*> nodes;
     CollectAllNodes(const_cast<NPopulation*>(this), nodes);
     for (const NPopulation* node : nodes)
-        if (node->m_pairTableModified)
+    {
+        // Leaf tables follow the peaks and are never written.
+        if (node->m_matchTable != nullptr && !node->IsLeaf() && node->m_matchTable->IsModified())
             return false;
+        if (m_pairTableLoaded && node->m_pairTableModified)
+            return false;
+    }
     return true;
 }
 
@@ -280,6 +285,11 @@ NPopulation::RootData* NPopulation::GetTreeRootData() const
 void NPopulation::SetPairTable(std::unique_ptr<KeptXMLElement> table)
 {
     m_pairTable = std::move(table);
+}
+
+void NPopulation::SetMatchTable(std::unique_ptr<NodePairTable> table)
+{
+    m_matchTable = std::move(table);
 }
 
 void NPopulation::SetPairTableLoaded(bool loaded)

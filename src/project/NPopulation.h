@@ -25,6 +25,7 @@ class NFilePath;
 class NInputXML;
 class NOutputXML;
 class NPopulationLeaf;
+class NodePairTable;
 class NProject;
 class NUserInfo;
 class PopulationLoader;
@@ -184,6 +185,9 @@ public:
     /// The node's "PairsTable" element of the match-set file while the matches are loaded.
     [[nodiscard]] KeptXMLElement* GetPairTable() const { return m_pairTable.get(); }
     void SetPairTable(std::unique_ptr<KeptXMLElement> table);
+    /// The node's pair table of the loaded match set; null otherwise. Owned by the node.
+    [[nodiscard]] NodePairTable* GetMatchTable() const { return m_matchTable.get(); }
+    void SetMatchTable(std::unique_ptr<NodePairTable> table);
     [[nodiscard]] bool HasPairTableLoaded() const { return m_pairTableLoaded; }
     void SetPairTableLoaded(bool loaded);
     /// The matches change the node's pair table; a written match-set file clears the mark.
@@ -403,6 +407,7 @@ private:
     NPopulationLeaf* m_fusionLeaf = nullptr;          // one of the children, or none
     std::vector<NPopulationLeaf*> m_fusionSources;     // not owned
     std::unique_ptr<KeptXMLElement> m_pairTable;      // while the matches are loaded
+    std::unique_ptr<NodePairTable> m_matchTable;      // the loaded match set's
     bool m_pairTableLoaded = false;
     bool m_pairTableModified = false;
     GlobalID m_identifier;

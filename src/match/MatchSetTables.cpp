@@ -1,0 +1,91 @@
+#include "match/MatchSetTables.h"
+
+#include "match/MatchSetUndo.h"
+#include "match/PopulationPairTable.h"
+#include "msrun/Gel.h"
+#include "project/MatchSet.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "sheets/Sheet.h"
+
+#include <vector>
+
+namespace
+{
+std::unique_ptr<LoadedMatches> MakeTables(MatchSet& set)
+{
+    return std::make_unique<MatchSetTables>(set);
+}
+} // namespace
+
+MatchSetTables::MatchSetTables(MatchSet& set) : m_set(set), m_table(&set.GetRoot(), &set)
+{
+    NPopulation* root = &set.GetRoot();
+    // The loader kept the stored elements as text: the tables read them instead.
+    std::vector<NPopulation*> nodes;
+    NPopulation::CollectAllNodes(root, nodes);
+    for (NPopulation* node : nodes)
+        node->SetPairTableLoaded(false);
+    m_loaded = LoadPairTables(root);
+    (void)m_table.UpdateAllMatches(false);
+}
+
+MatchSetTables::~MatchSetTables()
+{
+    m_table.Clear();
+    DropPairTables(&m_set.GetRoot());
+    std::vector<NPopulation*> nodes;
+    NPopulation::CollectAllNodes(&m_set.GetRoot(), nodes);
+    for (NPopulation* node : nodes)
+        node->SetPairTableLoaded(false);
+}
+
+void MatchSetTables::UpdatePairTable(NPopulation* node)
+{
+    ::UpdatePairTable(node);
+}
+
+void MatchSetTables::ClearAndScheduleUpdate()
+{
+    m_table.ClearAndScheduleUpdate();
+}
+
+void MatchSetTables::Install()
+{
+    (void)LoadedMatches::Install(&MakeTables);
+}
+
+MatchSetTables* MatchSetTables::Of(const MatchSet* set)
+{
+    return set != nullptr ? dynamic_cast<MatchSetTables*>(set->GetLoaded()) : nullptr;
+}
+
+MatchSetTables* MatchSetTablesOfSheet(Sheet& sheet)
+{
+    return MatchSetTables::Of(sheet.GetMatchSet());
+}
+
+void PushMatchSetUndoOfSheet(NCmd* command, Sheet& sheet)
+{
+    if (MatchSetTables* tables = MatchSetTablesOfSheet(sheet))
+        PushMatchSetUndo(command, &tables->GetTable(), tables->GetUndoList());
+}
+
+bool AnyGelMatchedInSheet(Sheet& sheet, const NDynamicArray<Gel*>& gels)
+{
+    MatchSetTables* tables = MatchSetTablesOfSheet(sheet);
+    if (tables == nullptr)
+        return false;
+    const NPopulation* root = tables->GetTable().GetRoot();
+    for (int i = 0; i < gels.GetCount(); ++i)
+        if (NPopulationLeaf* leaf = gels[i] != nullptr ? gels[i]->GetLeaf() : nullptr)
+            if (leaf->GetRoot() == root)
+                return true;
+    return false;
+}
+
+void ClearMatchTableOfSheet(Sheet& sheet)
+{
+    if (MatchSetTables* tables = MatchSetTablesOfSheet(sheet))
+        tables->GetTable().ClearAndScheduleUpdate();
+}

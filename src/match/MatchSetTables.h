@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "command/NUndoList.h"
+#include "match/BasePairTable.h"
+#include "project/LoadedMatches.h"
+
+class Gel;
+class MatchSet;
+class NCmd;
+class Sheet;
+
+/// What a loaded match set holds here: the pair tables of its tree, read from the match-set
+/// file when it is made and dropped with it, the flat table (whose rebuilds tell the match set's
+/// listeners) and the undo list of the match-set undo records.
+class MatchSetTables : public LoadedMatches
+{
+public:
+    explicit MatchSetTables(MatchSet& set);
+    ~MatchSetTables() override;
+
+    /// Makes the tables of every match set loaded from now on (LoadedMatches::Install).
+    static void Install();
+    /// The tables of set; null for none.
+    [[nodiscard]] static MatchSetTables* Of(const MatchSet* set);
+
+    void UpdatePairTable(NPopulation* node) override;
+    void ClearAndScheduleUpdate() override;
+
+    [[nodiscard]] BasePairTable& GetTable() { return m_table; }
+    [[nodiscard]] NUndoList& GetUndoList() { return m_undoList; }
+    /// Whether the stored matches read whole.
+    [[nodiscard]] bool IsLoaded() const { return m_loaded; }
+
+private:
+    MatchSet& m_set; // not owned; owns this
+    bool m_loaded = false;
+    BasePairTable m_table;
+    NUndoList m_undoList{nullptr, nullptr};
+};
+
+/// The sheet's match set, when it shows one with tables.
+[[nodiscard]] MatchSetTables* MatchSetTablesOfSheet(Sheet& sheet);
+/// The sheet shows a match set with tables whose tree holds one of gels.
+[[nodiscard]] bool AnyGelMatchedInSheet(Sheet& sheet, const NDynamicArray<Gel*>& gels);
+/// Empties the flat table of the sheet's match set and schedules its rebuild.
+void ClearMatchTableOfSheet(Sheet& sheet);
+/// Records the sheet's stored matches before command changes them; nothing without a match set.
+void PushMatchSetUndoOfSheet(NCmd* command, Sheet& sheet);

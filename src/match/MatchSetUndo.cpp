@@ -1,0 +1,42 @@
+#include "match/MatchSetUndo.h"
+
+#include "command/NUndoList.h"
+#include "match/BasePairTable.h"
+#include "match/PopulationPairTable.h"
+#include "project/NPopulation.h"
+
+MatchSetUndo::MatchSetUndo(NCmd* command, BasePairTable& set) : NUndo(command), m_set(set) {}
+
+MatchSetUndo::~MatchSetUndo() = default;
+
+void MatchSetUndo::TakeSnapshots()
+{
+    m_taken = true;
+    std::vector<NPopulation*> nodes;
+    NPopulation::CollectAllNodes(m_set.GetRoot(), nodes);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        if (!(*it)->IsLeaf() && PopulationPairTable::Of(*it) != nullptr)
+            m_snapshots.push_back(std::make_unique<PairTableSnapShot>(*it));
+}
+
+void MatchSetUndo::SaveState()
+{
+    if (!m_taken)
+        TakeSnapshots();
+}
+
+void MatchSetUndo::Apply()
+{
+    for (auto it = m_snapshots.rbegin(); it != m_snapshots.rend(); ++it)
+        (*it)->Swap();
+    m_set.ClearAndScheduleUpdate();
+}
+
+void PushMatchSetUndo(NCmd* command, BasePairTable* set, NUndoList& list)
+{
+    if (set == nullptr)
+        return;
+    auto record = std::make_unique<MatchSetUndo>(command, *set);
+    record->TakeSnapshots();
+    list.Push(std::move(record));
+}

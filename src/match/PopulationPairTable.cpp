@@ -1,0 +1,880 @@
+#include "match/PopulationPairTable.h"
+
+#include "base/MessageBox.h"
+#include "base/NBigString.h"
+#include "base/NDynamicArray.h"
+#include "base/NString.h"
+#include "base/NTagName.h"
+#include "base/QuestionKey.h"
+#include "base/XMLNode.h"
+#include "msrun/BaseSpot.h"
+#include "msrun/Gel.h"
+#include "msrun/GlobalID.h"
+#include "msrun/SpotsManager.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <string>
+
+namespace
+{
+const NTagName& TagPairsTable()
+{
+    static const NTagName tag(NStr("PairsTable"));
+    return tag;
+}
+
+const NTagName& TagRowIdSeed()
+{
+    static const NTagName tag(NStr("Row ID Seed"));
+    return tag;
+}
+
+const NTagName& TagColumns()
+{
+    static const NTagName tag(NStr("Columns"));
+    return tag;
+}
+
+const NTagName& TagColumn()
+{
+    static const NTagName tag(NStr("Column"));
+    return tag;
+}
+
+const NTagName& TagIndex()
+{
+    static const NTagName tag(NStr("index"));
+    return tag;
+}
+
+const NTagName& TagId()
+{
+    static const NTagName tag(NStr("Id"));
+    return tag;
+}
+
+const NTagName& TagGroups()
+{
+    static const NTagName tag(NStr("Groups"));
+    return tag;
+}
+
+const NTagName& TagGroup()
+{
+    static const NTagName tag(NStr("Group"));
+    return tag;
+}
+
+const NTagName& TagColumnCount()
+{
+    static const NTagName tag(NStr("column cnt"));
+    return tag;
+}
+
+const NTagName& TagGroupCount()
+{
+    static const NTagName tag(NStr("group cnt"));
+    return tag;
+}
+
+/// Deletes the XMLNode objects a child listing handed over.
+class OwnedNodes
+{
+public:
+    OwnedNodes() = default;
+    OwnedNodes(const OwnedNodes&) = delete;
+    OwnedNodes& operator=(const OwnedNodes&) = delete;
+    ~OwnedNodes()
+    {
+        for (int i = 0; i < list.GetCount(); ++i)
+            delete list[i];
+    }
+    NDynamicArray<XMLNode*> list;
+};
+
+bool Contains(const PopulationPairTable::Cell& cell, std::int32_t value)
+{
+    return std::find(cell.begin(), cell.end(), value) != cell.end();
+}
+
+Gel* OpenGelOf(const NPopulation* node)
+{
+    return static_cast<const NPopulationLeaf*>(node)->GetOpenGel();
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+/// An entry to take out of a row's cell.
+struct PairToRemove
+{
+    int row;
+    int column;
+    std::int32_t entry;
+};
+} // namespace
+
+// Rows.
+
+void PopulationPairTable::PairRow::Union(const PairRow& other)
+{
+    const std::size_t n = std::min(cells.size(), other.cells.size());
+    for (std::size_t c = 0; c < n; ++c)
+        for (std::int32_t v : other.cells[c])
+            if (!Contains(cells[c], v))
+                cells[c].push_back(v);
+}
+
+void PopulationPairTable::PairRow::Clear()
+{
+    for (Cell& cell : cells)
+        cell.clear();
+}
+
+void PopulationPairTable::PairRow::AddCells(int count)
+{
+    cells.resize(cells.size() + std::size_t(std::max(count, 0)));
+}
+
+void PopulationPairTable::PairRow::RemoveCells(const std::vector<int>& indices)
+{
+    std::vector<int> sorted(indices);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        if (*it >= 0 && std::size_t(*it) < cells.size())
+            cells.erase(cells.begin() + *it);
+}
+
+int PopulationPairTable::PairRow::CountFilledCells() const
+{
+    int count = 0;
+    for (const Cell& cell : cells)
+        if (!cell.empty())
+            ++count;
+    return count;
+}
+
+// The table.
+
+PopulationPairTable::PopulationPairTable(NPopulation* owner) : m_owner(owner) {}
+
+PopulationPairTable::~PopulationPairTable() = default;
+
+PopulationPairTable* PopulationPairTable::Of(const NPopulation* node)
+{
+    return node != nullptr ? static_cast<PopulationPairTable*>(node->GetMatchTable()) : nullptr;
+}
+
+int PopulationPairTable::GetParentRow(int row) const
+{
+    if (row < 0 || std::size_t(row) >= m_parentRow.size())
+        return -1;
+    return m_parentRow[std::size_t(row)];
+}
+
+void PopulationPairTable::SetColumns(const std::vector<NPopulation*>& columns)
+{
+    ClearRows();
+    m_columns = columns;
+}
+
+void PopulationPairTable::AddColumns(const std::vector<NPopulation*>& columns)
+{
+    if (columns.empty())
+        return;
+    m_columns.insert(m_columns.end(), columns.begin(), columns.end());
+    for (PairRow& row : m_rows)
+        row.AddCells(int(columns.size()));
+}
+
+void PopulationPairTable::RemoveColumns(const std::vector<NPopulation*>& columns)
+{
+    std::vector<int> removed;
+    for (auto it = columns.rbegin(); it != columns.rend(); ++it)
+    {
+        const int c = FindGelColumn(*it);
+        if (c < 0)
+            continue;
+        m_columns.erase(m_columns.begin() + c);
+        removed.push_back(c);
+    }
+    if (removed.empty())
+        return;
+    for (PairRow& row : m_rows)
+        row.RemoveCells(removed);
+    m_modified = true;
+}
+
+int PopulationPairTable::FindGelColumn(const NPopulation* child) const
+{
+    for (int c = GetColumnCount() - 1; c >= 0; --c)
+        if (m_columns[std::size_t(c)] == child)
+            return c;
+    return -1;
+}
+
+PopulationPairTable::PairRow& PopulationPairTable::AddRow(int id)
+{
+    m_rows.emplace_back(GetColumnCount(), id);
+    m_modified = true;
+    return m_rows.back();
+}
+
+void PopulationPairTable::ClearRows()
+{
+    m_rows.clear();
+    m_parentRow.clear();
+    m_modified = true;
+}
+
+int PopulationPairTable::CountCommonPairs(int columnA, int columnB) const
+{
+    const int n = GetColumnCount();
+    if (columnA < 0 || columnA >= n || columnB < 0 || columnB >= n)
+        return 0;
+    int count = 0;
+    for (const PairRow& row : m_rows)
+        if (!row.cells[std::size_t(columnA)].empty() && !row.cells[std::size_t(columnB)].empty())
+            ++count;
+    return count;
+}
+
+int PopulationPairTable::CountFilledRows(int column) const
+{
+    if (column < 0 || column >= GetColumnCount())
+        return 0;
+    int count = 0;
+    for (const PairRow& row : m_rows)
+        if (!row.cells[std::size_t(column)].empty())
+            ++count;
+    return count;
+}
+
+void PopulationPairTable::MergeIntoRow(int target, const PairRow& source)
+{
+    m_rows[std::size_t(target)].Union(source);
+    const std::size_t n = std::min(source.cells.size(), m_columns.size());
+    for (std::size_t c = 0; c < n; ++c)
+    {
+        PopulationPairTable* child = Of(m_columns[c]);
+        if (child == nullptr)
+            continue;
+        for (std::int32_t e : source.cells[c])
+        {
+            if (e < 0 || e >= child->GetRowCount())
+                continue;
+            if (child->m_parentRow.size() < child->m_rows.size())
+                child->m_parentRow.resize(child->m_rows.size(), -1);
+            child->m_parentRow[std::size_t(e)] = target;
+        }
+    }
+}
+
+// Match edits.
+
+int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
+{
+    const int columnCount = GetColumnCount();
+    PairRow candidate(columnCount, -1);
+    const NPopulation::RootData* rootData = m_owner->GetTreeRootData();
+    const bool eachRun =
+        rootData != nullptr && rootData->detectionType == NPopulation::kDetectEachRun;
+    for (int c = columnCount - 1; c >= 0; --c)
+    {
+        NPopulation* child = m_columns[std::size_t(c)];
+        Cell& cell = candidate.cells[std::size_t(c)];
+        if (child->IsLeaf())
+        {
+            Gel* gel = OpenGelOf(child);
+            for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
+                if (gel != nullptr && (*it)->GetGel() == gel)
+                    cell.push_back((*it)->GetIndex());
+        }
+        else if (eachRun && child->GetKind() == NPopulation::kDige)
+        {
+            for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
+            {
+                Gel* gel = (*it)->GetGel();
+                NPopulationLeaf* leaf = gel != nullptr ? gel->GetLeaf() : nullptr;
+                if (leaf == nullptr || leaf->GetParent() != child)
+                    continue;
+                const std::int32_t position = (*it)->GetIndex();
+                if (!Contains(cell, position))
+                    cell.push_back(position);
+            }
+        }
+        else if (PopulationPairTable* table = Of(child))
+        {
+            const int r = table->AddMatch(peaks, mode);
+            if (r >= 0)
+                cell.push_back(r);
+        }
+    }
+
+    PairRow fresh(columnCount, -1);
+    std::vector<int> existing;
+    std::vector<PairToRemove> toRemove;
+    int seen = 0;
+    for (int c = columnCount - 1; c >= 0; --c)
+    {
+        const PopulationPairTable* child = Of(m_columns[std::size_t(c)]);
+        for (std::int32_t v : candidate.cells[std::size_t(c)])
+        {
+            ++seen;
+            const int l = child != nullptr && v < child->GetRowCount() ? child->GetParentRow(v) : -1;
+            if (l < 0 || l >= GetRowCount())
+            {
+                fresh.cells[std::size_t(c)].push_back(v);
+                continue;
+            }
+            if (std::find(existing.begin(), existing.end(), l) == existing.end())
+                existing.push_back(l);
+            toRemove.push_back({l, c, v});
+        }
+    }
+    if (seen == 0)
+        return -1;
+
+    int target;
+    const PairRow* source;
+    if (existing.size() == 1)
+    {
+        target = existing.front();
+        source = &fresh;
+    }
+    else
+    {
+        if (mode == 1)
+        {
+            for (int l : existing)
+            {
+                candidate.Union(m_rows[std::size_t(l)]);
+                m_rows[std::size_t(l)].Clear();
+            }
+        }
+        else
+        {
+            for (const PairToRemove& r : toRemove)
+                std::erase(GetCell(r.row, r.column), r.entry);
+        }
+        m_modified = true;
+        ++m_rowIdSeed;
+        AddRow(m_rowIdSeed);
+        m_parentRow.resize(m_rows.size(), -1);
+        m_parentRow.back() = -1;
+        target = GetRowCount() - 1;
+        source = &candidate;
+    }
+    MergeIntoRow(target, *source);
+    m_modified = true;
+    return target;
+}
+
+void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
+{
+    const int columnCount = GetColumnCount();
+    for (int c = 0; c < columnCount; ++c)
+        if (PopulationPairTable* child = Of(m_columns[std::size_t(c)]))
+            child->m_columnInParent = FindGelColumn(m_columns[std::size_t(c)]);
+    std::vector<std::vector<int>> childRows(static_cast<std::size_t>(columnCount));
+
+    for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
+    {
+        Gel* gel = (*it)->GetGel();
+        NPopulation* q = gel != nullptr ? gel->GetLeaf() : nullptr;
+        if (q == nullptr || q->GetParent() == nullptr)
+            continue;
+        int index = (*it)->GetIndex();
+        while (index >= 0)
+        {
+            const PopulationPairTable* table = Of(q);
+            if (q->GetParent() == m_owner)
+            {
+                if (table != nullptr && table->m_columnInParent >= 0 &&
+                    table->m_columnInParent < columnCount)
+                    childRows[std::size_t(table->m_columnInParent)].push_back(index);
+                break;
+            }
+            index = table != nullptr ? table->GetParentRow(index) : -1;
+            q = q->GetParent();
+            if (q->GetParent() == nullptr)
+                break;
+        }
+    }
+
+    const NPopulation* reference = m_owner->GetReference();
+    const std::vector<NPopulation*>& children = m_owner->GetChildren();
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+    {
+        if (*child == reference)
+            continue;
+        const int c = FindGelColumn(*child);
+        const PopulationPairTable* table = Of(*child);
+        if (c < 0 || table == nullptr)
+            continue;
+        const std::vector<int>& rows = childRows[std::size_t(c)];
+        for (auto idx = rows.rbegin(); idx != rows.rend(); ++idx)
+        {
+            const int r = table->GetParentRow(*idx);
+            if (r < 0 || r >= GetRowCount())
+                continue;
+            if (m_rows[std::size_t(r)].CountFilledCells() > 1)
+                std::erase(GetCell(r, c), *idx);
+        }
+    }
+    m_modified = true;
+}
+
+// Maintenance.
+
+void PopulationPairTable::RebuildParentLinks()
+{
+    if (m_owner->IsLeaf())
+        return;
+    if (m_owner->GetParent() == nullptr)
+        m_parentRow.assign(m_rows.size(), -1);
+    const std::size_t columnCount = m_columns.size();
+    std::vector<PopulationPairTable*> children(columnCount);
+    for (std::size_t i = 0; i < columnCount; ++i)
+    {
+        children[i] = Of(m_columns[i]);
+        if (children[i] != nullptr)
+            children[i]->m_parentRow.assign(children[i]->m_rows.size(), -1);
+    }
+    // Rows from the last, so that a child row listed twice ends linked to the lowest; one pass
+    // over the rows keeps each row's cells together in memory.
+    for (int j = GetRowCount() - 1; j >= 0; --j)
+    {
+        const PairRow& row = m_rows[std::size_t(j)];
+        for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
+        {
+            PopulationPairTable* child = children[i];
+            if (child == nullptr)
+                continue;
+            const int childRows = child->GetRowCount();
+            for (std::int32_t v : row.cells[i])
+                if (v >= 0 && v < childRows)
+                    child->m_parentRow[std::size_t(v)] = j;
+        }
+    }
+    for (std::size_t i = columnCount; i-- > 0;)
+        if (children[i] != nullptr)
+            children[i]->RebuildParentLinks();
+}
+
+void PopulationPairTable::Synchronise(std::vector<int>& map)
+{
+    if (m_owner->IsLeaf())
+    {
+        map.assign(m_rows.size(), -1);
+        Gel* gel = OpenGelOf(m_owner);
+        if (gel == nullptr)
+        {
+            // Without its MS-Run the leaf cannot tell which peaks went: keep every row.
+            for (std::size_t j = 0; j < map.size(); ++j)
+                map[j] = int(j);
+            return;
+        }
+        SpotsManager& spots = *gel->GetSpotsManager();
+        spots.Reindex();
+        const NDynamicArray<BaseSpot*>& peaks = spots.GetSpots();
+        if (int(m_rows.size()) == peaks.GetCount())
+        {
+            // Usually the peaks did not change: every row keeps its place.
+            bool same = true;
+            for (int k = 0; k < peaks.GetCount() && same; ++k)
+                same = m_rows[std::size_t(k)].id == peaks[k]->GetId();
+            if (same)
+            {
+                for (std::size_t k = 0; k < map.size(); ++k)
+                    map[k] = int(k);
+                return;
+            }
+        }
+        std::vector<PairRow> old;
+        old.swap(m_rows);
+        m_rows.reserve(std::size_t(peaks.GetCount()));
+        const int peakCount = peaks.GetCount();
+        const int oldCount = int(old.size());
+        int i = 0;
+        int j = 0;
+        while (i < peakCount || j < oldCount)
+        {
+            if (j >= oldCount || (i < peakCount && old[std::size_t(j)].id > peaks[i]->GetId()))
+            {
+                PairRow& row = AddRow(peaks[i]->GetId());
+                if (!row.cells.empty())
+                    row.cells.front().push_back(i);
+                ++i;
+            }
+            else if (i >= peakCount || old[std::size_t(j)].id < peaks[i]->GetId())
+            {
+                map[std::size_t(j)] = -1;
+                m_modified = true;
+                ++j;
+            }
+            else
+            {
+                m_rows.push_back(std::move(old[std::size_t(j)]));
+                map[std::size_t(j)] = i;
+                ++i;
+                ++j;
+            }
+        }
+        return;
+    }
+
+    const std::size_t columnCount = m_columns.size();
+    std::vector<std::vector<int>> childMaps(columnCount);
+    std::vector<bool> synchronised(columnCount, false);
+    for (std::size_t i = columnCount; i-- > 0;)
+        if (PopulationPairTable* child = Of(m_columns[i]))
+        {
+            child->Synchronise(childMaps[i]);
+            synchronised[i] = true;
+        }
+    for (PairRow& row : m_rows)
+    {
+        for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
+        {
+            if (!synchronised[i])
+                continue;
+            const std::vector<int>& childMap = childMaps[i];
+            Cell& cell = row.cells[i];
+            const std::size_t before = cell.size();
+            std::size_t kept = 0;
+            for (std::int32_t v : cell)
+            {
+                // An entry outside the child's rows went with them.
+                const int mapped = v >= 0 && std::size_t(v) < childMap.size()
+                                       ? childMap[std::size_t(v)]
+                                       : -1;
+                if (mapped >= 0)
+                    cell[kept++] = mapped;
+            }
+            cell.resize(kept);
+            if (kept != before)
+                m_modified = true;
+        }
+    }
+    Compact(map);
+}
+
+void PopulationPairTable::Compact(std::vector<int>& map)
+{
+    map.assign(m_rows.size(), -1);
+    std::size_t a = 0;
+    for (std::size_t j = 0; j < m_rows.size(); ++j)
+    {
+        if (m_rows[j].IsEmpty())
+        {
+            m_modified = true;
+            continue;
+        }
+        if (a != j)
+            m_rows[a] = std::move(m_rows[j]);
+        map[j] = int(a);
+        ++a;
+    }
+    m_rows.resize(a, PairRow(0, -1));
+}
+
+void PopulationPairTable::RemoveSingletonRows()
+{
+    if (NPopulation::IsIndividuallyDetected(m_owner))
+        return;
+    const PopulationPairTable* parent = Of(m_owner->GetParent());
+    for (int i = 0; i < GetRowCount(); ++i)
+    {
+        if (parent != nullptr)
+        {
+            const int l = GetParentRow(i);
+            if (l >= 0 && l < parent->GetRowCount() && !parent->GetRow(l).IsEmpty())
+                continue;
+        }
+        PairRow& row = m_rows[std::size_t(i)];
+        if (row.CountFilledCells() < 2 && !row.IsEmpty())
+        {
+            row.Clear();
+            m_modified = true;
+        }
+    }
+    for (int c = GetColumnCount() - 1; c >= 0; --c)
+        if (PopulationPairTable* child = Of(m_columns[std::size_t(c)]))
+            child->RemoveSingletonRows();
+}
+
+bool PopulationPairTable::RemoveInvalidReferences()
+{
+    if (NPopulation::IsIndividuallyDetected(m_owner))
+        return false;
+    bool removed = false;
+    for (int i = GetColumnCount() - 1; i >= 0; --i)
+    {
+        PopulationPairTable* child = Of(m_columns[std::size_t(i)]);
+        if (child == nullptr)
+            continue;
+        const int childRows = child->GetRowCount();
+        for (int j = GetRowCount() - 1; j >= 0; --j)
+        {
+            const std::size_t erased = std::erase_if(
+                GetCell(j, i), [childRows](std::int32_t v) { return v < 0 || v >= childRows; });
+            if (erased > 0)
+            {
+                m_modified = true;
+                removed = true;
+            }
+        }
+        (void)child->RemoveInvalidReferences();
+    }
+    return removed;
+}
+
+// Storage.
+
+void PopulationPairTable::Write(XMLNode& nodeElement)
+{
+    XMLNode table = nodeElement.AddElement(TagPairsTable());
+    (void)table.SetAttributeInt(TagRowIdSeed(), m_rowIdSeed);
+    XMLNode columns = table.AddElement(TagColumns());
+    for (int c = 0; c < GetColumnCount(); ++c)
+    {
+        XMLNode column = columns.AddElement(TagColumn());
+        (void)column.SetAttributeInt(TagIndex(), c);
+        (void)column.AddElementWithText(TagId(), m_columns[std::size_t(c)]->GetIdentifier().GetText());
+    }
+    XMLNode groups = table.AddElement(TagGroups());
+    (void)groups.SetAttributeInt(TagColumnCount(), GetColumnCount());
+    (void)groups.SetAttributeInt(TagGroupCount(), GetRowCount());
+    std::string text;
+    char number[16];
+    for (const PairRow& row : m_rows)
+    {
+        text.clear();
+        for (const Cell& cell : row.cells)
+        {
+            for (std::int32_t v : cell)
+            {
+                const auto result = std::to_chars(number, number + sizeof number, v);
+                text.append(number, result.ptr);
+                text.push_back(' ');
+            }
+            text.push_back(';');
+        }
+        XMLNode group = groups.AddElementWithText(TagGroup(), NStr(text.data(), int(text.size())));
+        (void)group.SetAttributeInt(TagId(), row.id);
+    }
+    m_modified = false;
+}
+
+bool PopulationPairTable::Read(const XMLNode& nodeElement)
+{
+    XMLNode table;
+    if (!nodeElement.FindChild(TagPairsTable(), table))
+        return true;
+    int seed = 0;
+    m_rowIdSeed = table.GetAttributeInt(TagRowIdSeed(), seed) ? seed : 0;
+
+    XMLNode columns;
+    if (!table.FindChild(TagColumns(), columns))
+        return false;
+    std::vector<int> columnMap;
+    {
+        OwnedNodes list;
+        columns.GetChildrenNamed(TagColumn(), false, list.list);
+        columnMap.reserve(std::size_t(list.list.GetCount()));
+        for (int j = 0; j < list.list.GetCount(); ++j)
+        {
+            int column = -1;
+            XMLNode idNode;
+            NString text;
+            GlobalID id;
+            if (list.list[j]->FindChild(TagId(), idNode) && idNode.GetText(text) &&
+                id.FromString(text))
+            {
+                for (int c = GetColumnCount() - 1; c >= 0; --c)
+                    if (m_columns[std::size_t(c)]->GetIdentifier() == id)
+                    {
+                        column = c;
+                        break;
+                    }
+            }
+            columnMap.push_back(column);
+        }
+    }
+
+    XMLNode groupsNode;
+    if (!table.FindChild(TagGroups(), groupsNode))
+        return false;
+    // The counts come from the file: the column groups read are bounded by the "Column"
+    // elements, the room reserved by the "Group" elements there are.
+    int columnGroups = 0;
+    if (!groupsNode.GetAttributeInt(TagColumnCount(), columnGroups))
+        columnGroups = int(columnMap.size());
+    columnGroups = std::max(columnGroups, 0);
+    int groupCount = 0;
+    if (!groupsNode.GetAttributeInt(TagGroupCount(), groupCount))
+        groupCount = 0;
+
+    OwnedNodes groups;
+    groupsNode.GetChildrenNamed(TagGroup(), false, groups.list);
+    m_rows.reserve(m_rows.size() +
+                   std::size_t(std::clamp(groupCount, 0, groups.list.GetCount())));
+    NBigString text;
+    for (int g = 0; g < groups.list.GetCount(); ++g)
+    {
+        const XMLNode& group = *groups.list[g];
+        int id = -1;
+        if (!group.GetAttributeInt(TagId(), id))
+            id = -1;
+        PairRow& row = AddRow(id);
+        if (!group.GetLongText(text))
+            return false;
+        const char* p = text.GetText();
+        const char* end = p + std::max(text.GetLength(), 0);
+        for (int b = 0; b < columnGroups && p < end; ++b)
+        {
+            const int column = std::size_t(b) < columnMap.size() ? columnMap[std::size_t(b)] : -1;
+            while (p < end)
+            {
+                if (*p == ';')
+                {
+                    ++p;
+                    break;
+                }
+                while (p < end && IsBlank(*p))
+                    ++p;
+                if (p == end)
+                    break;
+                std::int32_t value = 0;
+                const char* start = *p == '+' ? p + 1 : p;
+                const auto result = std::from_chars(start, end, value);
+                if (result.ec != std::errc())
+                    return false;
+                p = result.ptr;
+                if (column >= 0)
+                    row.cells[std::size_t(column)].push_back(value);
+                while (p < end && IsBlank(*p))
+                    ++p;
+            }
+        }
+    }
+    m_modified = false;
+    return true;
+}
+
+void BuildPairTables(NPopulation* node)
+{
+    auto table = std::make_unique<PopulationPairTable>(node);
+    PopulationPairTable& t = *table;
+    node->SetMatchTable(std::move(table));
+    if (node->IsLeaf())
+    {
+        t.SetColumns({node});
+        std::vector<int> map;
+        t.Synchronise(map);
+        t.SetModified(false);
+        return;
+    }
+    t.SetColumns(node->GetChildren());
+    for (NPopulation* child : node->GetChildren())
+        BuildPairTables(child);
+    if (NPopulation::IsIndividuallyDetected(node))
+    {
+        int rows = 0;
+        for (NPopulation* child : node->GetChildren())
+            if (child->IsLeaf())
+                if (Gel* gel = OpenGelOf(child))
+                    rows = std::max(rows, gel->GetSpotsManager()->GetCount());
+        for (int i = 0; i < rows; ++i)
+        {
+            PopulationPairTable::PairRow& row = t.AddRow(-1);
+            for (int c = 0; c < t.GetColumnCount(); ++c)
+            {
+                const NPopulation* child = t.GetColumns()[std::size_t(c)];
+                Gel* gel = child->IsLeaf() ? OpenGelOf(child) : nullptr;
+                if (gel != nullptr && i < gel->GetSpotsManager()->GetCount())
+                    row.cells[std::size_t(c)].push_back(i);
+            }
+        }
+    }
+    t.SetModified(false);
+}
+
+void UpdatePairTable(NPopulation* node)
+{
+    PopulationPairTable* table = PopulationPairTable::Of(node);
+    if (table == nullptr)
+    {
+        BuildPairTables(node);
+        return;
+    }
+    const std::vector<NPopulation*>& children = node->GetChildren();
+    std::vector<NPopulation*> added;
+    for (NPopulation* child : children)
+        if (table->FindGelColumn(child) < 0)
+        {
+            added.push_back(child);
+            if (PopulationPairTable::Of(child) == nullptr)
+                BuildPairTables(child);
+        }
+    table->AddColumns(added);
+    if (table->GetColumnCount() == int(children.size()))
+        return;
+    std::vector<NPopulation*> removed;
+    for (NPopulation* column : table->GetColumns())
+        if (std::find(children.begin(), children.end(), column) == children.end())
+            removed.push_back(column);
+    table->RemoveColumns(removed);
+}
+
+void DropPairTables(NPopulation* node)
+{
+    node->SetMatchTable(nullptr);
+    for (NPopulation* child : node->GetChildren())
+        DropPairTables(child);
+}
+
+bool LoadPairTables(NPopulation* root)
+{
+    const bool wasModified = root->GetOwnModified();
+    BuildPairTables(root);
+    bool loaded = root->ReadStoredMatches(false);
+    if (!loaded)
+    {
+        // What was read stays in the tables and is saved repaired; the file is not read into
+        // them a second time.
+        std::vector<NPopulation*> nodes;
+        NPopulation::CollectAllNodes(root, nodes);
+        for (NPopulation* node : nodes)
+            if (!node->IsLeaf() && !NPopulation::IsDigeOfEachRunTree(node))
+                node->SetPairTableLoaded(true);
+    }
+    PopulationPairTable* table = PopulationPairTable::Of(root);
+    if (table == nullptr)
+    {
+        // A failed read dropped what it had read: start over with empty tables.
+        BuildPairTables(root);
+        table = PopulationPairTable::Of(root);
+    }
+    if (table->RemoveInvalidReferences() && loaded)
+    {
+        static const QuestionKey key;
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"),
+                    NString(NStr("Reading error when loading '"), root->GetName(), NStr("'")),
+                    NStr("The matches seem to be corrupted."), key.GetNumber());
+        loaded = false;
+    }
+    if (wasModified)
+        root->SetModified(true);
+    if (!loaded)
+        table->SetModified(true);
+    return loaded;
+}
