@@ -112,7 +112,9 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     panes[0]->GetGel().GetId().GetPath().GetNameOf(runName);
     NString label;
     poolFiles[0]->GetText(label);
-    EXPECT_EQ(std::string(label.GetText()), runName.GetText());
+    // A pool file item names its file without the extension.
+    EXPECT_EQ(std::string(label.GetText()),
+              std::filesystem::path(runName.GetText()).stem().string());
     // The image pool counts as no sheet: menu 441 stays.
     EXPECT_EQ(application.GetApplicationMode(), 1);
     // Selecting the pane recounts the status bar at the next redraw pass.
