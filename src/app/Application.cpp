@@ -32,6 +32,7 @@
 #include "view/NView.h"
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
+#include "sheets/ImagePoolItems.h"
 #include "workspace/NWorkspaceWindow.h"
 
 namespace
@@ -149,6 +150,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_sheets = std::make_unique<SheetsManager>();
     m_importWatch = std::make_unique<ImportWatch>();
     ConnectImportWindow(&m_userPreferences->lcms);
+    (void)InstallPoolOpenFilesDialog(&OpenMSDataFiles);
     SetMouseMode(kMoveCommand, 0);
     QMessage move(kMoveCommand, true);
     SendCommandToMainFrame(move);
@@ -165,6 +167,7 @@ Application::~Application()
     m_workspaceWindow = nullptr;
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
+    (void)InstallPoolOpenFilesDialog(nullptr);
     m_importWatch.reset();
     m_sheets.reset();
     (void)GelHost::Install(m_previousGelHost);

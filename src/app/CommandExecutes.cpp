@@ -5,6 +5,7 @@
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
 #include "ui/QApplication.h"
+#include "workspace/AddFilesToProject.h"
 
 #include <map>
 
@@ -51,6 +52,11 @@ bool ImportMSData(NCmd&, CommandContext&)
     (void)OpenMSDataFiles();
     return true;
 }
+bool AddFiles(NCmd&, CommandContext&)
+{
+    AddFilesToProject();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -81,4 +87,5 @@ void CommandExecutes::InstallShellExecutes()
         Set(number, NoEffect);
     Set(41067, ImportMSData);
     Set(2006, Quit);
+    Set(6710, AddFiles);
 }
