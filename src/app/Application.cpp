@@ -38,6 +38,7 @@
 #include "view/NView.h"
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
+#include "sheets/ImagePoolItems.h"
 #include "workspace/NWorkspaceWindow.h"
 
 namespace
@@ -173,6 +174,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_workspace->SetDesktop(m_desktop.get());
     m_importWatch = std::make_unique<ImportWatch>();
     ConnectImportWindow(&m_userPreferences->lcms);
+    (void)InstallPoolOpenFilesDialog(&OpenMSDataFiles);
     SetMouseMode(kMoveCommand, 0);
     QMessage move(kMoveCommand, true);
     SendCommandToMainFrame(move);
@@ -189,6 +191,7 @@ Application::~Application()
     m_workspaceWindow = nullptr;
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
+    (void)InstallPoolOpenFilesDialog(nullptr);
     m_importWatch.reset();
     m_workspace->SetDesktop(nullptr);
     m_desktop.reset();

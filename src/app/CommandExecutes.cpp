@@ -11,6 +11,7 @@
 #include "display/MoveGelParam.h"
 #include "display/ZoomGelParam.h"
 #include "ui/QApplication.h"
+#include "workspace/AddFilesToProject.h"
 
 #include <map>
 
@@ -99,6 +100,12 @@ bool ZoomImage(NCmd& command, CommandContext&)
     }
     return true;
 }
+
+bool AddFiles(NCmd&, CommandContext&)
+{
+    AddFilesToProject();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -132,4 +139,5 @@ void CommandExecutes::InstallShellExecutes()
     Set(GelPane::kZoomImageCommand, ZoomImage);
     Set(2006, Quit);
     InstallImageAreaExecutes();
+    Set(6710, AddFiles);
 }

@@ -20,6 +20,7 @@ public:
     static bool Run(NCmd& command, CommandContext& context);
 
     /// Installs the executes of the commands that the application shell performs itself: the
-    /// mouse-mode commands, the commands without effect, "Import MS-Data" and "Quit".
+    /// mouse-mode commands, the commands without effect, "Import MS-Data", "Add Files to Project" and
+    /// "Quit".
     static void InstallShellExecutes();
 };

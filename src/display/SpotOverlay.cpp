@@ -205,16 +205,20 @@ void BaseSpotOverlay::InvalidateArea()
     m_layer.GetPane().InvalidateRect(area, false);
 }
 
+int BaseSpotOverlay::GetLabelValue(int index) const
+{
+    if (index != kMatchLabel)
+        return m_spot.GetId();
+    PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(m_layer.GetPane());
+    return table != nullptr ? table->GetMatchIndex(m_spot) : -1;
+}
+
 bool BaseSpotOverlay::MakeLabel(int index, Label& out) const
 {
-    int value = m_spot.GetId();
-    if (index == kMatchLabel)
-    {
-        PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(m_layer.GetPane());
-        value = table != nullptr ? table->GetMatchIndex(m_spot) : -1;
-        if (value < 0)
-            return false;
-    }
+    const int value = GetLabelValue(index);
+    if (index == kMatchLabel && value < 0)
+        return false;
+    out.value = value;
     out.text = NNumberStr(value, 0);
     SpotOverlayManager::GetLabelFont().GetTextSize(out.width, out.height, out.text);
     return true;
@@ -244,6 +248,9 @@ void BaseSpotOverlay::RefreshLabel(int index)
 {
     std::unique_ptr<Label>& label = m_labels[std::size_t(index)];
     if (label == nullptr)
+        return;
+    // The same number keeps its text and box: a refresh over many peaks measures no text.
+    if (GetLabelValue(index) == label->value)
         return;
     m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
     if (!MakeLabel(index, *label))

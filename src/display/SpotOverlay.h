@@ -112,8 +112,11 @@ private:
         NString text;
         int width = 0;
         int height = 0;
+        int value = -1; // the number the text shows
     };
 
+    /// The number a label shows: the peak's identifier, or its match index (-1: none).
+    [[nodiscard]] int GetLabelValue(int index) const;
     /// The label's text, or false when it has none (a peak without a match).
     [[nodiscard]] bool MakeLabel(int index, Label& out) const;
 

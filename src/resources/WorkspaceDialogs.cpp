@@ -16,6 +16,17 @@ const std::vector<DialogTemplate>& WorkspaceDialogs()
              {Tree, 0, kTabStop, 1072, "", 0, 0, 90, 280},
              {Static, 0, 0, 1082, ":L:T:R:B", 92, 0, 148, 280},
          }},
+        // "Add Files to Project": both lists stretch with the dialog.
+        {10178, "Add Files to Project", 8, "MS Sans Serif", 186, 170, DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1001, "Choose a destination project and matchSet.", 7, 7, 172, 10},
+             {Static, 0, 0, -1, "Project", 7, 22, 172, 8},
+             {ComboBox, 0, kTabStop | kDropDownList, 1351, "", 7, 32, 172, 60},
+             {Static, 0, 0, -1, "MatchSet", 7, 50, 172, 8},
+             {ListBox, 0, kTabStop | kBorder, 1100, "", 7, 60, 172, 84},
+             {Button, 1, kTabStop, 1, "OK", 75, 150, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 129, 150, 50, 14},
+         }},
     };
     return dialogs;
 }

@@ -98,6 +98,12 @@ void CollectSelectedFiles(QTreeItem& item, std::vector<LoadPaneManager::FileGrou
     for (int i = 0; i < selected.GetCount(); ++i)
         CollectFilesOf(*selected[i], groups);
 }
+PoolOpenFilesDialog& OpenFilesDialog()
+{
+    static PoolOpenFilesDialog dialog = nullptr;
+    return dialog;
+}
+
 bool ActsOnSelection(int command)
 {
     return command == ImagePoolSheetMenu::kAddOrDisplaySelection ||
@@ -127,6 +133,13 @@ void RunFileCommand(int command, const std::vector<LoadPaneManager::FileGroup>& 
 }
 } // namespace
 
+PoolOpenFilesDialog InstallPoolOpenFilesDialog(PoolOpenFilesDialog dialog)
+{
+    PoolOpenFilesDialog replaced = OpenFilesDialog();
+    OpenFilesDialog() = dialog;
+    return replaced;
+}
+
 void RunImagePoolCommand(QControlsSupervisor* /*supervisor*/, QTreeItem* item, int command)
 {
     if (item == nullptr)
@@ -137,6 +150,10 @@ void RunImagePoolCommand(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
         CollectAllFiles(groups);
         switch (command)
         {
+        case ImagePoolSheetMenu::kAddOrDisplaySelection:
+            if (PoolOpenFilesDialog dialog = OpenFilesDialog())
+                (void)dialog();
+            break;
         case ImagePoolSheetMenu::kDisplayAll:
             Display(groups);
             break;

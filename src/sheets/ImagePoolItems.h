@@ -111,10 +111,16 @@ private:
     Menu m_item;
 };
 
-/// The pool items' menu commands: on the root, Display All, Hide All and Remove All over every
-/// pool file; on an item, the selected items' or the item's own files displayed in the pool
-/// sheet (one stack per container), hidden or removed; "Properties" of a DIGE item renames it.
-/// "Add..." and a file item's properties belong to dialogs that do not exist yet.
+/// The image area's "Open Files" dialog run by the root's "Add..."; false when cancelled.
+using PoolOpenFilesDialog = bool (*)();
+/// Installs the dialog (null: none, "Add..." does nothing) and answers the one it replaces.
+PoolOpenFilesDialog InstallPoolOpenFilesDialog(PoolOpenFilesDialog dialog);
+
+/// The pool items' menu commands: on the root, "Add..." (the installed "Open Files" dialog),
+/// Display All, Hide All and Remove All over every pool file; on an item, the selected items'
+/// or the item's own files displayed in the pool sheet (one stack per container), hidden or
+/// removed; "Properties" of a DIGE item renames it. A file item's properties belong to a
+/// dialog that does not exist yet.
 void RunImagePoolCommand(QControlsSupervisor* supervisor, QTreeItem* item, int command);
 /// The item menu's command chosen on a pane's label in the pool sheet: the pane's file stands
 /// for the pool file item, and the files of the sheet's selected panes for the selected items.

@@ -5,6 +5,7 @@
 #include "base/MessageBox.h"
 #include "base/NFolder.h"
 #include "base/NStr.h"
+#include "base/NStringArray.h"
 #include "display/GelPane.h"
 #include "display/SelectionBox.h"
 #include "msrun/Gel.h"
@@ -12,12 +13,14 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "project/NameRules.h"
 #include "sheets/LoadPaneManager.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/ShowProgress.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -189,12 +192,80 @@ bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box
     return true;
 }
 
-void MatchSetSheet::CropDige(NPopulation& dige, const QRect& /*box*/)
+void MatchSetSheet::CropDige(NPopulation& dige, const QRect& box)
 {
-    // New DIGE sets are made through the workspace tree's items, which do not exist yet: tell
-    // the user instead of cropping half of the set.
-    ShowMessage(nullptr, NMessageKind::Error, NStr("Crop MS-Runs"),
-                NString(NStr("The images of the DIGE set '"), dige.GetName(),
-                        NStr("' can not be cropped yet.")),
-                NStr(""), -1);
+    NProject* project = dige.GetProject();
+    if (project == nullptr)
+        return;
+    // Full copies first, each in a name reserved for this crop: when one fails, only the files
+    // made here are deleted.
+    std::vector<NPopulationLeaf*> members;
+    dige.CollectAllLeaves(members, true);
+    std::vector<std::unique_ptr<ReservedFile>> copies;
+    std::vector<NPopulationLeaf*> sources;
+    for (NPopulationLeaf* member : members)
+    {
+        Ptr<Gel> gel;
+        auto file = std::make_unique<ReservedFile>();
+        if (!NPopulationLeaf::OpenGel(*member, gel) || !ReserveCropFile(*member, *file) ||
+            !SaveGelCopy(*gel, PathOfText(file->GetPath()), nullptr, false))
+            return;
+        copies.push_back(std::move(file));
+        sources.push_back(member);
+    }
+    if (copies.empty())
+        return;
+
+    // The new set sits beside the source, under a name its siblings do not use: the name is
+    // also its folder's.
+    NPopulation* parent = dige.GetParent();
+    NStringArray used;
+    if (parent != nullptr)
+    {
+        for (const NPopulation* sibling : parent->GetChildren())
+            (void)used.Add(sibling->GetName());
+    }
+    else
+    {
+        const NPopulationContainer& roots = project->GetContainer();
+        for (int i = 0; i < roots.GetCount(); ++i)
+            (void)used.Add(roots.GetAt(i)->GetName());
+    }
+    NString name;
+    MakeUniqueName(used, dige.GetName(), name);
+    NPopulation* made =
+        parent != nullptr
+            ? parent->CreateLike(name, dige, Tree<NPopulation>::kLast)
+            : project->GetContainer().CreateMatchSet(name, NPopulation::kDige, true,
+                                                     dige.GetComment(), dige.IsSeries(),
+                                                     Tree<NPopulation>::kLast);
+    if (made == nullptr)
+        return;
+
+    LoadPaneManager loader;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+    {
+        GelID image;
+        if (!image.Register(PathOfText(copies[i]->GetPath())))
+            continue;
+        NPopulationLeaf* leaf =
+            NPopulation::AddMSRun(made, image, Tree<NPopulation>::kLast, false);
+        if (leaf == nullptr)
+            continue;
+        copies[i]->Keep();
+        Ptr<Gel> fresh;
+        if (!NPopulationLeaf::OpenGel(*leaf, fresh))
+            continue;
+        // Cropped before it is shown, so that no pane shows the whole copy first.
+        if (fresh->CropInPlaceChecked(box))
+            (void)fresh->Save(Gel::kDefaultParts);
+        if (parent != nullptr)
+            leaf->SetDetected(sources[i]->IsDetected());
+        loader.AddLeaf(leaf);
+    }
+    (void)made->GetRoot()->Save();
+    if (WorkspaceView* view = WorkspaceView::Get())
+        (void)view->MakeNodeItem(*made);
+    (void)loader.LoadAll(*this, false, true);
+    RefreshWorkspaceView();
 }

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] virtual QTreeItem* GetCompanionItem(QTreeItem& item) = 0;
     /// The tree item of a new leaf under parent, or null when none was made.
     [[nodiscard]] virtual QTreeItem* MakeLeafItem(QTreeItem& parent, NPopulationLeaf& leaf) = 0;
+    /// The tree item of a new match-set node made in the model (under its parent's item, or
+    /// its project's for a root), or null when the tree has no place for it.
+    [[nodiscard]] virtual QTreeItem* MakeNodeItem(NPopulation& /*node*/) { return nullptr; }
     /// Bold and coloured items follow what the current sheet shows.
     virtual void UpdateHighlights() = 0;
 };

@@ -164,6 +164,17 @@ public:
         auto* matchSet = dynamic_cast<QMatchSetItem*>(&parent);
         return matchSet != nullptr ? QMatchSetItem::MakeRunItem(matchSet, &leaf) : nullptr;
     }
+    QTreeItem* MakeNodeItem(NPopulation& node) override
+    {
+        QTreeItem* container = nullptr;
+        if (NPopulation* parent = node.GetParent())
+            container = dynamic_cast<QMatchSetItem*>(parent->GetView().GetItem());
+        else
+            container = m_window.GetView().FindProjectItem(node.GetProject());
+        return container != nullptr
+                   ? QMatchSetItem::MakeMatchSetItem(container, &node, Tree<NPopulation>::kLast)
+                   : nullptr;
+    }
     void UpdateHighlights() override { m_window.UpdateHighlights(); }
 
     // WorkspaceTreeState

@@ -729,6 +729,34 @@ private:
 };
 } // namespace
 
+TEST_F(SpotOverlayTest, ARefreshedMatchLabelFollowsItsNumberAndGoesWithItsMatch)
+{
+    FixedMetrics metrics;
+    auto* a = MakeIsotope(QPoint(50, 20), {QRect(49, 19, 51, 21)});
+    auto* b = MakeIsotope(QPoint(120, 20), {QRect(119, 19, 121, 21)});
+    auto* filler = MakeIsotope(QPoint(150, 20), {QRect(149, 19, 151, 21)});
+    Add(*m_gel, {a, b, filler});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{a}, {b}};
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    BaseSpotOverlay& overA = *layer.GetOverlayOf(*a);
+    BaseSpotOverlay& overB = *layer.GetOverlayOf(*b);
+    overA.SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    overB.SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    ASSERT_EQ(overA.GetLabelRect(BaseSpotOverlay::kMatchLabel), QRect(52, 20, 59, 29)) << "\"0\"";
+
+    // a becomes match 10 (two digits, a wider box); b loses its match.
+    sheet.table.matches.assign(10, {filler});
+    sheet.table.matches.push_back({a});
+    overA.RefreshLabel(BaseSpotOverlay::kMatchLabel);
+    overB.RefreshLabel(BaseSpotOverlay::kMatchLabel);
+    EXPECT_EQ(overA.GetLabelRect(BaseSpotOverlay::kMatchLabel), QRect(52, 20, 65, 29));
+    EXPECT_FALSE(overB.IsLabelShown(BaseSpotOverlay::kMatchLabel));
+    EXPECT_EQ(layer.GetMatchLabelCount(), 1);
+}
+
 TEST_F(SpotOverlayTest, LabelsSitRightOfThePeakAndTheMatchLabelsListenWhileShown)
 {
     FixedMetrics metrics;

@@ -36,7 +36,10 @@
 #include "WindowShot.h"
 #include "WorkspaceFixture.h"
 
+#include "FakePopUpMenu.h"
+
 #include <gtest/gtest.h>
+#include <wx/treectrl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -420,4 +423,121 @@ TEST_F(ImagePoolGuiTest, TheWheelZoomsAGroupTogetherAndAFilesPaneAlone)
     EXPECT_EQ(view("g1"), zoomed);
     EXPECT_EQ(view("g2"), zoomed);
     EXPECT_TRUE(SaveClientShot(*window, OutputFolder() / "image-pool-sheet-zoomed.png"));
+}
+
+namespace
+{
+/// The native tree item labelled text, searched depth first below item.
+wxTreeItemId FindLabel(wxTreeCtrl& tree, const wxTreeItemId& item, const wxString& text)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+         child = tree.GetNextChild(item, cookie))
+    {
+        if (tree.GetItemText(child) == text)
+            return child;
+        if (const wxTreeItemId found = FindLabel(tree, child, text); found.IsOk())
+            return found;
+    }
+    return {};
+}
+
+/// Answers every pop-up menu with a set entry and keeps the texts of the last one tracked.
+class AnsweringMenus : public PopUpMenu::Factory
+{
+public:
+    class Native : public FakeNativeMenu
+    {
+    public:
+        Native(int answer, std::vector<std::string>& texts)
+            : FakeNativeMenu(answer), m_texts(texts)
+        {
+        }
+        int Track(const QPoint& point, bool bottomAligned) override
+        {
+            m_texts.clear();
+            for (const Entry& entry : entries)
+                m_texts.push_back(entry.text);
+            return FakeNativeMenu::Track(point, bottomAligned);
+        }
+
+    private:
+        std::vector<std::string>& m_texts;
+    };
+
+    explicit AnsweringMenus(int answer) : m_answer(answer), m_previous(PopUpMenu::Install(this)) {}
+    ~AnsweringMenus() override { PopUpMenu::Install(m_previous); }
+    AnsweringMenus(const AnsweringMenus&) = delete;
+    AnsweringMenus& operator=(const AnsweringMenus&) = delete;
+
+    std::unique_ptr<PopUpMenu::Native> Create() override
+    {
+        ++tracked;
+        return std::make_unique<Native>(m_answer, texts);
+    }
+    bool LoadMenu(int, Menu&) override { return false; }
+
+    std::vector<std::string> texts;
+    int tracked = 0;
+
+private:
+    int m_answer;
+    PopUpMenu::Factory* m_previous;
+};
+
+wxTreeCtrl* NativeTree(wxWindow& window)
+{
+    if (auto* tree = dynamic_cast<wxTreeCtrl*>(&window))
+        return tree;
+    for (wxWindow* child : window.GetChildren())
+        if (wxTreeCtrl* tree = NativeTree(*child))
+            return tree;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(ImagePoolGuiTest, TheBranchsMenuOnARightPressHidesTheSelectedGroupsPanes)
+{
+    Restore();
+    // The workspace window's resource gives the tree; the pool's branch is all it holds here.
+    auto* treeWindow = new QWindow(QWindowResource(10139), QApplication::Get(), nullptr, false);
+    treeWindow->SetSize(QPoint(260, 220));
+    QTreeCtrl* tree = treeWindow->GetTreeCtrl(1072);
+    ASSERT_NE(tree, nullptr);
+    tree->SetMultipleSelection(true);
+    for (int i = 0; i < 50; ++i)
+        (void)tree->AddImage(500 + i);
+    auto* root = new QImagePoolRootItem(tree, nullptr);
+    root->Expand();
+    QTreeItemArray children;
+    root->GetChildren(children, 0, 0);
+    for (QTreeItem* child : children)
+        child->Expand();
+    treeWindow->Show();
+    RunLoopFor(200ms);
+    EXPECT_TRUE(SaveClientShot(*treeWindow, OutputFolder() / "image-pool-branch.png"));
+
+    wxTreeCtrl* native = NativeTree(*PeerOf(*treeWindow).GetTopLevel());
+    ASSERT_NE(native, nullptr);
+    const wxTreeItemId group = FindLabel(*native, native->GetRootItem(), "Group");
+    ASSERT_TRUE(group.IsOk());
+    native->SelectItem(group);
+    wxRect rect;
+    ASSERT_TRUE(native->GetBoundingRect(group, rect, true));
+    AnsweringMenus menus(ImagePoolSheetMenu::kHide);
+    wxUIActionSimulator input;
+    const wxPoint point = native->ClientToScreen(wxPoint(rect.x + 4, rect.y + rect.height / 2));
+    input.MouseMove(point);
+    RunLoopFor(100ms);
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(RunLoopUntil([&] { return menus.tracked > 0; }, 3s)) << "no menu opened";
+    RunLoopFor(100ms);
+
+    EXPECT_EQ(menus.texts,
+              (std::vector<std::string>{"Display selection", "Hide selection", "Remove selection",
+                                        "", "Display", "Hide", "Remove", "", "Properties"}));
+    EXPECT_EQ(Shown(), "Files/single") << "the group's panes closed";
+    EXPECT_EQ(pool_test::Containers(List()), "Files[single] Group[g1 g2]")
+        << "its files stay in the pool";
+    delete treeWindow;
 }

@@ -8,6 +8,7 @@
 #include "msrun/Gel.h"
 #include "msrun/MSDataAccess.h"
 #include "project/ImportFileManager.h"
+#include "project/NPopulationLeaf.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
@@ -15,6 +16,7 @@
 #include "sheets/LabelControl.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "sheets/WorkspaceView.h"
 #include "ui/QControlsSupervisor.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QTreeCtrl.h"
@@ -460,4 +462,71 @@ TEST(ImagePool, OpensFilesAndGroupsNotShownYet)
     (void)missing.Add(PathOf(pool.Imported() + "/missing.ims"));
     OpenFilesInImagePool(missing, false, true);
     EXPECT_EQ(pool.Shown(), "-");
+}
+
+namespace
+{
+/// One tree item standing for one match set, as the workspace window's tree answers.
+class OneMatchSetView : public WorkspaceView
+{
+public:
+    OneMatchSetView(QTreeItem& item, NPopulation& node)
+        : m_item(item), m_node(node), m_previous(Install(this))
+    {
+    }
+    OneMatchSetView(const OneMatchSetView&) = delete;
+    OneMatchSetView& operator=(const OneMatchSetView&) = delete;
+    ~OneMatchSetView() override { (void)Install(m_previous); }
+
+    void Rebuild() override {}
+    void UpdateHighlights() override {}
+    NPopulation* GetNode(QTreeItem& item) override { return &item == &m_item ? &m_node : nullptr; }
+    bool IsMatchManagerItem(QTreeItem& item) override { return &item == &m_item; }
+    QTreeItem* GetCompanionItem(QTreeItem&) override { return nullptr; }
+    QTreeItem* MakeLeafItem(QTreeItem& parent, NPopulationLeaf& leaf) override
+    {
+        auto* item = new QTreeItem(&parent, nullptr, false);
+        item->SetText(leaf.GetName());
+        return item;
+    }
+
+private:
+    QTreeItem& m_item;
+    NPopulation& m_node;
+    WorkspaceView* m_previous;
+};
+} // namespace
+
+TEST(ImagePool, ScheduledPanesAreImportedAtTheNextIdlePassWithTheFilesTheyShowedThen)
+{
+    PoolWorld pool;
+    ProjectInFolder p;
+    NPopulation* root = p.AddRoot("A");
+    QControlsSupervisor supervisor;
+    auto* tree = new QTreeCtrl(new FakeTreePeer, &supervisor, 1600);
+    auto* item = new QTreeItem(tree, nullptr, false, true);
+    OneMatchSetView view(*item, *root);
+
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pool.Pane("g1"));
+    (void)panes.Add(pool.Pane("single"));
+    ScheduleImportPanes(item, panes);
+    EXPECT_EQ(root->GetChildCount(), 0) << "nothing before the idle pass";
+    // The panes go before the pass: the import keeps the files they showed.
+    ASSERT_TRUE(GetImagePoolSheet()->ClosePanes(panes));
+    EXPECT_EQ(pool.Shown(), "Group/g2");
+
+    QDelayedCallbackManager::Get().FireDue();
+    std::vector<NPopulationLeaf*> made;
+    NPopulation::CollectLeavesOf(root, true, made);
+    std::vector<std::string> leaves;
+    for (NPopulationLeaf* leaf : made)
+    {
+        NString base;
+        leaf->GetImageID().GetPath().GetBaseNameAndExtension(base);
+        leaves.push_back(Str(base));
+    }
+    EXPECT_EQ(leaves, (std::vector<std::string>{"g1", "single"}));
+    EXPECT_EQ(pool.Containers(), "Group[g2]") << "the imported files left the pool";
+    EXPECT_TRUE(Exists(p.RawImages() + "/g1.ims"));
 }

@@ -99,6 +99,11 @@ public:
     bool IsMatchManagerItem(QTreeItem&) override { return false; }
     QTreeItem* GetCompanionItem(QTreeItem&) override { return nullptr; }
     QTreeItem* MakeLeafItem(QTreeItem&, NPopulationLeaf&) override { return nullptr; }
+    QTreeItem* MakeNodeItem(NPopulation& node) override
+    {
+        madeNodes.push_back(Str(node.GetName()));
+        return nullptr;
+    }
     void UpdateHighlights() override
     {
         Sheet* sheet = GetCurrentSheet();
@@ -106,6 +111,7 @@ public:
     }
 
     std::vector<std::string> seen;
+    std::vector<std::string> madeNodes;
 
 private:
     WorkspaceView* m_previous;
@@ -714,6 +720,78 @@ TEST_F(MatchSetSheets, ADigeSetWithTwoBoxesIsRefusedWhileOtherRunsAreCropped)
               "Various crop boxes are defined on 'DG' images. Crop can not be performed.");
     EXPECT_EQ(LeafImages(nodes["DG"]), "d1.ims d2.ims");
     EXPECT_EQ(LeafImages(nodes["T"]), "t1.ims t1(1).ims");
+}
+
+TEST_F(MatchSetSheets, ADigeSetIsCroppedIntoANewSetOfCroppedCopiesBesideIt)
+{
+    ASSERT_NE(NPopulation::AddMSRun(nodes["DG"], AddImage(files, "d2", 77),
+                                    Tree<NPopulation>::kLast, false),
+              nullptr);
+    const std::string raw = files.RawImages();
+    const std::string foreign = raw + "/d2(1).ims";
+    msimage_test::WriteBytes(foreign, "someone else's file");
+    RecordingView view;
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["DG"]);
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    GelPane* d1 = PaneOf(*sheet, "DG", 0);
+    GelPane* d2 = PaneOf(*sheet, "DG", 1);
+    ASSERT_NE(d1, nullptr);
+    ASSERT_NE(d2, nullptr);
+    const QRect box(2, 3, 11, 10);
+    // One pane with the box and one without: the set takes the box.
+    d1->SetSelectionBox(box, QPoint(box.left, box.top));
+    const msimage_test::Image sources[] = {PixelsOf(raw + "/d1.ims"),
+                                           PixelsOf(raw + "/d2.ims")};
+    MessageRecorder boxes;
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(d1);
+    (void)panes.Add(d2);
+    sheet->CropMSRuns(panes);
+
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(LeafImages(nodes["DG"]), "d1.ims d2.ims") << "the source set stays";
+    NPopulation* made = root->GetChild(root->GetChildCount() - 1);
+    EXPECT_EQ(Str(made->GetName()), "DG_1") << "beside the source, under a free name";
+    EXPECT_TRUE(made->IsDige());
+    EXPECT_EQ(LeafImages(made), "d1(1).ims d2(2).ims");
+    EXPECT_EQ(msimage_test::ReadBytes(foreign), "someone else's file");
+    const char* copies[] = {"/d1(1).ims", "/d2(2).ims"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(copies[i]);
+        EXPECT_EQ(PixelsOf(raw + copies[i]),
+                  msimage_test::Crop(sources[i], box.left, box.top, box.right, box.bottom));
+    }
+    EXPECT_EQ(PixelsOf(raw + "/d1.ims"), sources[0]) << "the source files are not cropped";
+    EXPECT_EQ(view.madeNodes, (std::vector<std::string>{"DG_1"}));
+    EXPECT_EQ(Describe(*sheet), "DG/d1 DG/d2 DG_1/d1(1) DG_1/d2(2)");
+}
+
+TEST_F(MatchSetSheets, AFailedDigeCopyDeletesOnlyTheCopiesThisCropMade)
+{
+    ASSERT_NE(NPopulation::AddMSRun(nodes["DG"], AddImage(files, "d2", 77),
+                                    Tree<NPopulation>::kLast, false),
+              nullptr);
+    const std::string raw = files.RawImages();
+    const std::string foreign = raw + "/d2(1).ims";
+    msimage_test::WriteBytes(foreign, "someone else's file");
+    MatchSetSheet* sheet = OpenMatchSetSheet(nodes["DG"]);
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    GelPane* d1 = PaneOf(*sheet, "DG", 0);
+    ASSERT_NE(d1, nullptr);
+    d1->SetSelectionBox(QRect(2, 3, 11, 10), QPoint(2, 3));
+    // The second run's image is gone: its copy fails after the first was made.
+    std::filesystem::remove(raw + "/d2.ims");
+    const int children = root->GetChildCount();
+    MessageRecorder boxes;
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(d1);
+    sheet->CropMSRuns(panes);
+
+    EXPECT_EQ(root->GetChildCount(), children) << "no new set";
+    EXPECT_FALSE(std::filesystem::exists(raw + "/d1(1).ims")) << "the first copy went again";
+    EXPECT_FALSE(std::filesystem::exists(raw + "/d2(2).ims"));
+    EXPECT_EQ(msimage_test::ReadBytes(foreign), "someone else's file");
 }
 
 TEST_F(MatchSetSheets, StoredStacksReopenTheNearestMatchSetOrTheNamedClasses)
