@@ -3,6 +3,9 @@
 #include "app/CommandExecutes.h"
 #include "app/OpenFiles.h"
 #include "project/PropertiesDlg.h"
+#include "workspace/ImportFileInWorkspaceDlg.h"
+#include "workspace/NWorkspaceView.h"
+#include "workspace/NWorkspaceWindow.h"
 #include "workspace/ProjectCommands.h"
 
 namespace
@@ -21,6 +24,13 @@ bool RemoveProject(NCmd&, CommandContext&)
 {
     return RunRemoveProjectCommand();
 }
+
+// "Add Files to Project" makes a new project through the same dialog as "New Project".
+bool AskNewProject(NString& name, NString& comment, NFilePath& path)
+{
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    return window != nullptr && window->GetView().NewProjectDialog(name, comment, path);
+}
 } // namespace
 
 void InstallProjectCommandExecutes()
@@ -30,7 +40,7 @@ void InstallProjectCommandExecutes()
     CommandExecutes::Set(41061, RemoveProject);
     InstallProjectPropertiesDialog();
     InstallProjectSheetsGuard();
-    // The image area's "Open Files" with the match-set types is not built yet: the MS data
-    // files are offered.
-    SetStartupOpenFiles([] { (void)OpenMSDataFiles(); });
+    (void)ImportFileInWorkspaceDlg::InstallNewProjectAsker(AskNewProject);
+    // A new project is filled through the image area's "Open Files", match-set files offered.
+    SetStartupOpenFiles([] { (void)OpenFilesWithProjects(); });
 }
