@@ -41,14 +41,20 @@ bool NoEffect(NCmd&, CommandContext&)
 }
 constexpr int kWithoutEffect[] = {40777, 40658, 40659};
 
-// "Quit": the main window closes, through the exit questions, once the command has returned;
-// a refused exit leaves the program as it was.
+// "Quit": once the command has returned (closing deletes the application and its commands),
+// the application quits: state "closing", the main window's close with its exit questions,
+// then the refresh stop. "No" to the exit question leaves the program as it was.
 bool Quit(NCmd&, CommandContext&)
 {
     QApplication* application = QApplication::Get();
     if (application == nullptr || application->GetMainFrame() == nullptr)
         return false;
-    application->GetMainFrame()->CloseAfterEvent();
+    application->GetMainFrame()->CallAfterEvent(
+        []
+        {
+            if (QApplication* current = QApplication::Get())
+                current->Quit();
+        });
     return true;
 }
 

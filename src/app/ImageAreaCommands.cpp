@@ -19,6 +19,7 @@
 #include "native/XPrinting.h"
 #include "project/NWorkspace.h"
 #include "sheets/ImagePool.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
@@ -113,12 +114,22 @@ bool SaveAll(NCmd&, CommandContext&)
 bool Crop(NCmd&, CommandContext& context)
 {
     Sheet* sheet = context.GetSheet();
-    if (sheet == nullptr || sheet->GetKind() != Sheet::kImagePoolSheet)
-        return false; // match-set sheets crop with their own feature; raw-data sheets never
+    if (sheet == nullptr)
+        return false;
     NDynamicArray<GelPane*> panes;
     for (GelPane* pane : context.GetSelectedPanes())
         (void)panes.Add(pane);
-    static_cast<ImagePoolSheet*>(sheet)->CropMSRuns(panes);
+    if (sheet->GetKind() == Sheet::kImagePoolSheet)
+    {
+        static_cast<ImagePoolSheet*>(sheet)->CropMSRuns(panes);
+        return true;
+    }
+    auto* matchSet = sheet->ShowsMatchSet() ? static_cast<MatchSetSheet*>(sheet->RuntimeCast(
+                                                  MatchSetSheet::s_runtimeInfo))
+                                            : nullptr;
+    if (matchSet == nullptr)
+        return false; // raw-data sheets crop nothing
+    matchSet->CropMSRuns(panes);
     return true;
 }
 

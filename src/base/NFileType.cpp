@@ -119,6 +119,21 @@ NFileType::Info MakeInfo(const Record& record)
     return info;
 }
 
+/// The pattern's text before its first ';'.
+NString FirstEntry(const NBaseString& pattern)
+{
+    int end = 0;
+    if (!pattern.FindChar(';', end))
+        end = pattern.GetLength();
+    return NString(pattern, TRange<int>(0, end - 1));
+}
+
+bool IsBareName(const NBaseString& entry)
+{
+    int at = 0;
+    return !entry.FindChar('.', at) && !entry.FindChar('*', at) && !entry.FindChar('?', at);
+}
+
 const std::array<NFileType::Info, NFileType::kCount>& Table()
 {
     static const std::array<NFileType::Info, NFileType::kCount> table = []
@@ -136,8 +151,17 @@ bool NFileType::Matches(const NFilePath& path) const
 {
     if (m_type == kAllFiles)
         return true;
+    const Info& info = GetInfo(m_type);
+    // A first entry without '.' or wildcard ("fid") names the file itself, not a missing
+    // extension.
+    const NString first = FirstEntry(info.pattern);
+    if (!first.IsEmpty() && info.extension.IsEmpty() && IsBareName(first))
+    {
+        const NStr name(path.GetString(), path.GetNameRange());
+        return name.Matches(first, false);
+    }
     const NStr extension(path.GetString(), path.GetExtensionRange());
-    return extension.Matches(GetInfo(m_type).extension, false);
+    return extension.Matches(info.extension, false);
 }
 
 const NFileType::Info& NFileType::GetInfo(Type type)

@@ -27,8 +27,9 @@ public:
     explicit NFileType(Type type) : m_type(type) {}
 
     [[nodiscard]] Type GetType() const { return m_type; }
-    /// Type 51 matches every path; others compare the path's extension with theirs, ignoring
-    /// case (an empty extension matches paths without one).
+    /// Type 51 matches every path; a type whose pattern is a bare name ("fid") matches files of
+    /// that name; others compare the path's extension with theirs. Case is ignored; an empty
+    /// pattern matches paths without extension.
     [[nodiscard]] bool Matches(const NFilePath& path) const;
     /// The record of type, which must lie in 0..52.
     [[nodiscard]] static const Info& GetInfo(Type type);

@@ -26,6 +26,8 @@
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 
+#include <utility>
+
 namespace
 {
 XMainFrame* s_mainFrame = nullptr; // not owned
@@ -51,6 +53,11 @@ public:
         // Queued on the frame: a frame destroyed first takes the call with it.
         XMainFrame& frame = m_frame;
         frame.CallAfter([&frame] { (void)frame.Close(); });
+    }
+    void CallAfterEvent(std::function<void()> call) override
+    {
+        // Queued on the frame: a frame destroyed first takes the call with it.
+        m_frame.CallAfter(std::move(call));
     }
     bool IsMinimized() override { return m_frame.IsIconized(); }
     void ShowMaximized() override

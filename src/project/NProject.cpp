@@ -67,6 +67,8 @@ NProject::NProject(const NBaseString& name, const NBaseString& comment)
 {
     GlobalID identifier;
     identifier.Generate();
+    // The registry entry and the project's own description carry one identifier.
+    ProjectDescription::SetGlobalID(identifier);
     GetProjectID().Bind(identifier, NFilePath(), ProjectID::kKind);
     GetFileIDManager().SetObject(GetProjectID(), this);
     InitNew();

@@ -14,7 +14,9 @@
 #include "platform/NDesktop.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePool.h"
+#include "sheets/LeafProjectLink.h"
 #include "sheets/MatchSetSheet.h"
+#include "sheets/MatchSetStoredSheets.h"
 #include "sheets/SheetsManager.h"
 #include "ui/ShowProgress.h"
 #include "view/NGridPane.h"
@@ -503,6 +505,22 @@ bool ReadDesktopState(NInputXML& reader, SheetsManager* manager)
         if (Sheet* sheet = manager->FindSheetByName(current))
             (void)manager->SetCurrentSheet(sheet);
     return true;
+}
+
+SheetsDesktop::SheetsDesktop()
+    : m_setSheets(std::make_unique<MatchSetStoredSheets>()),
+      m_projectLink(std::make_unique<LeafProjectLink>())
+{
+    m_previousSetSheets = StoredSetSheets::Install(m_setSheets.get());
+    m_previousProjectLink = GelProjectLink::Install(m_projectLink.get());
+}
+
+SheetsDesktop::~SheetsDesktop()
+{
+    if (GelProjectLink::Get() == m_projectLink.get())
+        (void)GelProjectLink::Install(m_previousProjectLink);
+    if (StoredSetSheets::Get() == m_setSheets.get())
+        (void)StoredSetSheets::Install(m_previousSetSheets);
 }
 
 void SheetsDesktop::Write(NOutputXML& writer)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GelPane;
+class GelProjectLink;
 class GelStackPane;
 class NInputXML;
 class NOutputXML;
@@ -137,6 +138,19 @@ void RestoreStackDisplays(Sheet& sheet, const NBaseString& stackName, NParameter
 class SheetsDesktop : public WorkspaceDesktop
 {
 public:
+    /// Installs the restore of match-set and analysis-set sheets, and the MS-Runs' link to
+    /// their projects that the stored panes name, while the desktop lives.
+    SheetsDesktop();
+    ~SheetsDesktop() override;
+    SheetsDesktop(const SheetsDesktop&) = delete;
+    SheetsDesktop& operator=(const SheetsDesktop&) = delete;
+
     void Write(NOutputXML& writer) override;
     void Read(NInputXML& reader) override;
+
+private:
+    std::unique_ptr<StoredSetSheets> m_setSheets;
+    StoredSetSheets* m_previousSetSheets = nullptr; // not owned
+    std::unique_ptr<GelProjectLink> m_projectLink;
+    GelProjectLink* m_previousProjectLink = nullptr; // not owned
 };

@@ -129,6 +129,14 @@ void MatchSetSheet::RefreshMatchIds()
     }
 }
 
+void MatchSetSheet::SetShowOnlyEnabledPeaks(bool on)
+{
+    if (on == m_onlyEnabledPeaks)
+        return;
+    m_onlyEnabledPeaks = on;
+    Invalidate();
+}
+
 bool MatchSetSheet::Save(const NDynamicArray<Gel*>& /*gels*/)
 {
     NDynamicArray<Gel*> shown;

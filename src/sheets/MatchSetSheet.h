@@ -75,6 +75,8 @@ public:
 
     /// The "Show only Enabled Peaks" state of the sheet.
     [[nodiscard]] bool ShowsOnlyEnabledPeaks() const { return m_onlyEnabledPeaks; }
+    /// A change redraws the sheet's panes.
+    void SetShowOnlyEnabledPeaks(bool on);
 
 protected:
     MatchSetSheet(SheetsManager* manager, const NBaseString& name, int kind);

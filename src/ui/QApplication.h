@@ -43,6 +43,9 @@ public:
         /// Asks the frame to close once the event being handled is done; a frame without an
         /// event queue closes at once.
         virtual void CloseAfterEvent() { (void)Close(); }
+        /// Runs call once the event being handled is done, unless the frame is gone by then; a
+        /// frame without an event queue runs it at once.
+        virtual void CallAfterEvent(std::function<void()> call) { call(); }
         [[nodiscard]] virtual bool IsMinimized() = 0;
         virtual void ShowMaximized() = 0;
         /// The frame's outer rectangle as its top-left corner and its width and height.

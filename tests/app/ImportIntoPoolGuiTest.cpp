@@ -144,17 +144,24 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
         std::filesystem::equivalent(std::filesystem::path(*path).parent_path(), outputFolder));
 }
 
-// "Quit" closes the main window through its exit sequence once the command has returned.
+// "Quit" closes the main window through its exit sequence once the command has returned, in
+// the closing state; "No" to the exit question leaves the program running with its refresh.
 TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
 {
     TempFolder home;
     int closes = 0;
+    int stops = 0;
+    QApplication::State stateWhileAsked = QApplication::State::Initial;
     ShellWindow window(home.Path());
+    QApplication::Hooks hooks = window.App().GetHooks();
+    hooks.stopRefresh = [&stops] { ++stops; };
+    window.App().SetHooks(std::move(hooks));
     XMainFrame::Handlers handlers;
     // The exit refused, as "No" to the exit question does.
-    handlers.close = [&closes]
+    handlers.close = [&closes, &stateWhileAsked]
     {
         ++closes;
+        stateWhileAsked = QApplication::Get()->GetState();
         return false;
     };
     window.frame->SetHandlers(std::move(handlers));
@@ -163,6 +170,8 @@ TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
     EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }, 10s));
     RunLoopFor(100ms);
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(stateWhileAsked, QApplication::State::Closing);
+    EXPECT_EQ(stops, 0);
     EXPECT_EQ(XMainFrame::Get(), window.frame);
     EXPECT_EQ(window.App().GetState(), QApplication::State::Normal);
 }

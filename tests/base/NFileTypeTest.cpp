@@ -92,7 +92,7 @@ TEST(NFileType, PatternsHaveNoEmptyOrPaddedEntries)
     }
 }
 
-TEST(NFileType, MatchesTheExtensionIgnoringCase)
+TEST(NFileType, MatchesTheExtensionOrTheBareNameIgnoringCase)
 {
     struct Case
     {
@@ -105,8 +105,12 @@ TEST(NFileType, MatchesTheExtensionIgnoringCase)
         {"UpperCase", 10, "/d/run.IMS", true},
         {"OtherExtension", 10, "/d/run.ims.bak", false},
         {"AllFiles", 51, "/d/anything", true},
-        {"NoExtensionType", 44, "/run/fid", true},
-        {"NoExtensionTypeWithExtension", 44, "/run/fid.txt", false},
+        {"BareName", 44, "/run/fid", true},
+        {"BareNameInUpperCase", 44, "/run/FID", true},
+        {"BareNameWithExtension", 44, "/run/fid.txt", false},
+        {"OtherFileWithoutExtension", 44, "/run/ser", false},
+        {"BareNameAsFolder", 44, "/fid/acqus", false},
+        {"BareNameAsExtension", 44, "/run/x.fid", false},
         {"FirstOfSeveral", 6, "/d/x.GSC", true},
     };
     for (const Case& c : cases)

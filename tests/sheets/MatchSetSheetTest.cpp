@@ -1,6 +1,9 @@
 #include "sheets/MatchSetSheet.h"
 
+#include "base/NBigString.h"
+#include "base/NInputXML.h"
 #include "base/NModificationNotifier.h"
+#include "base/NOutputXML.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "display/GelPane.h"
@@ -9,6 +12,7 @@
 #include "project/MatchSet.h"
 #include "project/NPopulationLeaf.h"
 #include "project/SelectionPresenter.h"
+#include "sheets/DesktopState.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
@@ -60,6 +64,7 @@ public:
         sets.emplace_back(number, kind);
         TestCommandHost::SetMouseMode(number, kind);
     }
+    Gel* GetPaneGel(GelPane& pane) override { return &pane.GetGel(); }
 
     std::vector<std::pair<int, int>> sets;
 };
@@ -867,6 +872,69 @@ TEST_F(MatchSetSheets, StoredStacksReopenTheNearestMatchSetOrTheNamedClasses)
         RunDelayedCallbacks();
     }
     EXPECT_EQ(SheetCount(), 0);
+    (void)w.projects.Remove(files.project.get());
+}
+
+// The desktop state brings both kinds back through the match-set restore that the sheets'
+// desktop installs: the match set under its own name, the classes under the stored one, and
+// the "only enabled peaks" state of each.
+TEST_F(MatchSetSheets, TheDesktopStateBringsMatchSetAndAnalysisSheetsBack)
+{
+    WorkspaceFixture w;
+    w.projects.AddProject(files.project.get());
+    const SheetsDesktop desktop;
+    MatchSetSheet* matchSet = OpenMatchSetSheet(nodes["S"]);
+    ASSERT_NE(matchSet, nullptr) << notices.Describe();
+    matchSet->SetShowOnlyEnabledPeaks(true);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassList({"C", "E"}));
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_EQ(Describe(*analysis), "C/s1 C/s2 C/t1 E/s1");
+    ASSERT_TRUE(manager->SetCurrentSheet(matchSet));
+    NOutputXML writer{NTagName(NStr("Workspace"))};
+    WriteDesktopState(manager.get(), writer);
+    NBigString text;
+    ASSERT_TRUE(writer.WriteToString(text));
+    // Every pane names the project it was opened through.
+    const std::string project = files.project->GetFileIdentity().GetIdentifier().GetText().GetText();
+    EXPECT_NE(std::string(text.GetText()).find("<Id>" + project + "</Id>"), std::string::npos) << project;
+
+    NDynamicArray<Sheet*> sheets;
+    manager->GetSheets(sheets);
+    for (int i = sheets.GetCount() - 1; i >= 0; --i)
+        delete sheets[i];
+    RunDelayedCallbacks();
+    ASSERT_EQ(SheetCount(), 0);
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    ASSERT_TRUE(reader.OpenText(NStr(text.GetText()), NTagName(NStr("Workspace")), NStr("test"),
+                                false));
+    ASSERT_TRUE(ReadDesktopState(reader, manager.get()));
+
+    manager->GetSheets(sheets);
+    ASSERT_EQ(sheets.GetCount(), 2) << text.GetText();
+    const struct
+    {
+        const char* title;
+        int kind;
+        const char* panes;
+        bool onlyEnabled;
+    } expected[] = {
+        {"S", Sheet::kMatchSetSheet, "S/s1 S/s2", true},
+        {"Classes", Sheet::kAnalysisSetSheet, "C/s1 C/s2 C/t1 E/s1", false},
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(expected[i].title);
+        auto* restored =
+            static_cast<MatchSetSheet*>(sheets[i]->RuntimeCast(MatchSetSheet::s_runtimeInfo));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(Str(restored->GetTitle()), expected[i].title);
+        EXPECT_EQ(restored->GetKind(), expected[i].kind);
+        EXPECT_EQ(Describe(*restored), expected[i].panes);
+        EXPECT_EQ(restored->ShowsOnlyEnabledPeaks(), expected[i].onlyEnabled);
+        EXPECT_NE(restored->GetMatchSet(), nullptr);
+    }
+    EXPECT_EQ(manager->GetCurrentSheet(), sheets[0]);
     (void)w.projects.Remove(files.project.get());
 }
 
