@@ -48,12 +48,6 @@ public:
 
     void SendCommand(int number) override { m_frame.SendCommandNumber(number); }
     bool Close() override { return m_frame.Close(); }
-    void CloseAfterEvent() override
-    {
-        // Queued on the frame: a frame destroyed first takes the call with it.
-        XMainFrame& frame = m_frame;
-        frame.CallAfter([&frame] { (void)frame.Close(); });
-    }
     void CallAfterEvent(std::function<void()> call) override
     {
         // Queued on the frame: a frame destroyed first takes the call with it.

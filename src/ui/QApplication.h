@@ -40,9 +40,6 @@ public:
         virtual void SendCommand(int number) = 0;
         /// Asks the frame to close; false when the frame refused (the program goes on).
         [[nodiscard]] virtual bool Close() = 0;
-        /// Asks the frame to close once the event being handled is done; a frame without an
-        /// event queue closes at once.
-        virtual void CloseAfterEvent() { (void)Close(); }
         /// Runs call once the event being handled is done, unless the frame is gone by then; a
         /// frame without an event queue runs it at once.
         virtual void CallAfterEvent(std::function<void()> call) { call(); }
