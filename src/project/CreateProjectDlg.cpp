@@ -74,6 +74,11 @@ CreateProjectDlg::CreateProjectDlg(const NBaseString& title, const NFolder& fold
     ShowLocation(m_location.GetString());
 }
 
+bool CreateProjectDlg::HasForbiddenCharacter(const NBaseString& name)
+{
+    return Std(name).find_first_of(kForbidden) != std::string::npos;
+}
+
 void CreateProjectDlg::ShowLocation(const NBaseString& text)
 {
     if (QEditField* field = GetEditField(kLocationId))
@@ -137,7 +142,7 @@ bool CreateProjectDlg::RunOnce(const NBaseString& kindWord, NFileType::Type type
         NString problem;
         if (typedName.IsEmpty() || location.IsEmpty())
             problem = NString(kindWord, NStr(" name cannot be empty."));
-        else if (nameText.find_first_of(kForbidden) != std::string::npos)
+        else if (HasForbiddenCharacter(typedName))
             problem = NString(NStr(" A filename cannot contain any of the following characters:\n"),
                               NStr(kForbidden));
         if (!problem.IsEmpty())

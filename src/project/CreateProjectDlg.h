@@ -34,6 +34,9 @@ public:
     bool RunOnce(const NBaseString& kindWord, NFileType::Type type, NString& name,
                  NString& comment, NFilePath& path);
 
+    /// Whether name holds a character that names of project files never hold.
+    [[nodiscard]] static bool HasForbiddenCharacter(const NBaseString& name);
+
     /// The folder chooser for the location.
     void ChooseFolder();
     [[nodiscard]] const NFolder& GetLocation() const { return m_location; }
