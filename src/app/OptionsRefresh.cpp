@@ -87,3 +87,15 @@ void SheetsOptionsRefresh::RecomputePeakMeasures()
 {
     // The MS-Runs keep no area or volume measures that depend on the flag yet.
 }
+
+void SheetsOptionsRefresh::RefreshAnnotationReports()
+{
+    // No annotation or MS-Run table report window exists in the program yet.
+}
+
+void SheetsOptionsRefresh::GetOpenRuns(NDynamicArray<Gel*>& out) const
+{
+    out.SetCount(0);
+    if (m_manager != nullptr)
+        m_manager->GetAllGels(out);
+}

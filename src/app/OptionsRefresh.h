@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
 #include "base/QColor.h"
 
+class Gel;
 class SheetsManager;
 
 /// What the pages of the Options dialog refresh after they wrote a changed preference: the
@@ -32,6 +34,10 @@ public:
     virtual void RefreshPlotReports(bool backgroundChanged, const QColor& background) = 0;
     /// Every report window of every sheet asked to refresh.
     virtual void RefreshAllReports() = 0;
+    /// Every annotation report and MS-Run table report of every sheet asked to refresh.
+    virtual void RefreshAnnotationReports() = 0;
+    /// The MS-Runs shown in the panes of every sheet, each once.
+    virtual void GetOpenRuns(NDynamicArray<Gel*>& out) const = 0;
     /// Every MS-Run shown in a pane of any sheet recomputes the measures of its peaks.
     virtual void RecomputePeakMeasures() = 0;
 };
@@ -54,6 +60,8 @@ public:
     void RefreshPlotReports(bool backgroundChanged, const QColor& background) override;
     void RefreshAllReports() override;
     void RecomputePeakMeasures() override;
+    void RefreshAnnotationReports() override;
+    void GetOpenRuns(NDynamicArray<Gel*>& out) const override;
 
 private:
     SheetsManager* m_manager; // not owned; may be null

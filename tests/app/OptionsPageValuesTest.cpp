@@ -1,6 +1,6 @@
 #include "app/DescriptionCategoryList.h"
 #include "app/OptionsPageValues.h"
-#include "app/OptionsRefresh.h"
+#include "RecordingRefresh.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "prefs/ApplicationPreferences.h"
@@ -9,42 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
 
 namespace
 {
-/// Records what the pages ask the image area, the sheets and the windows to refresh.
-class RecordingRefresh : public OptionsRefresh
-{
-public:
-    void RelayoutCurrentSheet() override { calls.push_back("current sheet"); }
-    void RelayoutAllStacks() override { calls.push_back("stacks"); }
-    void SetPaneOrientation(bool inverted) override
-    {
-        calls.push_back(inverted ? "panes vertical" : "panes horizontal");
-    }
-    void SetPlotWindowsOrientation(bool inverted) override
-    {
-        calls.push_back(inverted ? "plots vertical" : "plots horizontal");
-    }
-    void InvalidateImageArea() override { calls.push_back("image area"); }
-    [[nodiscard]] bool GridLinesShown() const override { return gridLines; }
-    void ReapplyDualColor() override { calls.push_back("dual colour"); }
-    void RefreshPlotReports(bool backgroundChanged, const QColor& background) override
-    {
-        calls.push_back(backgroundChanged ? "plot background " + std::to_string(background.red) +
-                                                "," + std::to_string(background.green) + "," +
-                                                std::to_string(background.blue)
-                                          : "plot grids");
-    }
-    void RefreshAllReports() override { calls.push_back("reports"); }
-    void RecomputePeakMeasures() override { calls.push_back("measures"); }
-
-    bool gridLines = false;
-    std::vector<std::string> calls;
-};
-
 class OptionsPages : public ::testing::Test
 {
 protected:
@@ -71,7 +38,7 @@ std::string Text(const NBaseString& s)
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
 
-using Calls = std::vector<std::string>;
+
 } // namespace
 
 TEST(OptionsMassStep, ShownWithSixSignificantDigitsWithoutTrailingZeros)
