@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/CategoryChoiceDialogs.h"
 #include "annotation/CategoryName.h"
 #include "app/OptionsRefresh.h"
 #include "base/MessageBox.h"
@@ -246,4 +247,16 @@ bool ValidateNewCategoryNameWith(const CategoryNameAsker& ask, const NBaseString
         Warn(title, "Not possible to create category '" + Std(definition->GetName()),
              "The category '" + Std(name) + "' already exists and does not allow this operation.");
     }
+}
+
+bool ValidateNewCategoryName(const NBaseString& title, const std::vector<CategoryData*>& candidates,
+                             const CategoryFilter& filter, const NStringArray& refused,
+                             const NBaseString& noun, CategoryData& out, bool checkTypes)
+{
+    const CategoryNameAsker ask = [&](NString& name)
+    {
+        return SelectOrTypeCategory(title, NStr("Select an existing category or create a new one."),
+                                    candidates, name);
+    };
+    return ValidateNewCategoryNameWith(ask, title, filter, refused, noun, out, checkTypes);
 }

@@ -78,3 +78,9 @@ using CategoryNameAsker = std::function<bool(NString& name)>;
 bool ValidateNewCategoryNameWith(const CategoryNameAsker& ask, const NBaseString& title,
                                  const CategoryFilter& filter, const NStringArray& refused,
                                  const NBaseString& noun, CategoryData& out, bool checkTypes);
+
+/// ValidateNewCategoryNameWith over the select-or-create dialog of the candidates, with the
+/// prompt "Select an existing category or create a new one.".
+bool ValidateNewCategoryName(const NBaseString& title, const std::vector<CategoryData*>& candidates,
+                             const CategoryFilter& filter, const NStringArray& refused,
+                             const NBaseString& noun, CategoryData& out, bool checkTypes);
