@@ -11,6 +11,7 @@
 #include "base/NStringArray.h"
 #include "prefs/CategoryFilter.h"
 #include "prefs/NUserPreferences.h"
+#include "prefs/UserParameterInformation.h"
 #include "prefs/SharedCategoryData.h"
 #include "prefs/ValueTypes.h"
 #include "ui/AskTextValue.h"
@@ -56,10 +57,13 @@ void SetChecked(QControlsSupervisor& window, int identifier, bool checked)
 /// The check box's or radio button's state; fallback when the control is missing.
 bool IsChecked(const QControlsSupervisor& window, int identifier, bool fallback)
 {
-    if (QToggleControl* toggle = window.GetToggleControl(identifier))
-        return toggle->IsChecked();
-    if (QRadioText* radio = window.GetRadioText(identifier))
-        return radio->IsChecked();
+    QControl* control = window.FindControl(identifier);
+    if (control == nullptr)
+        return fallback;
+    if (control->GetKind() == QControl::kRadioText)
+        return window.GetRadioText(identifier)->IsChecked();
+    if (control->GetKind() == QControl::kToggleText)
+        return window.GetToggleControl(identifier)->IsChecked();
     return fallback;
 }
 
@@ -153,7 +157,7 @@ DlgPreference_TabGeneralSpexia::DlgPreference_TabGeneralSpexia(NUserPreferences&
     HideControl(*this, 1204);
     HideControl(*this, 1205);
     if (QPopUpList* detector = GetPopUpList(1350))
-        detector->SetSelection(GetDetectorGeneration());
+        detector->SetSelection(GetCurrentDetector());
 }
 
 GeneralPageValues DlgPreference_TabGeneralSpexia::GetValues() const

@@ -6,6 +6,7 @@
 #include "base/NStringArray.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/ParseNumber.h"
+#include "prefs/UserParameterInformation.h"
 #include "prefs/ValueTypes.h"
 #include "view/GlobalColorTable.h"
 
@@ -17,8 +18,6 @@ constexpr int kUnitCount = 3;
 constexpr int kDualColorCount = 6;
 /// Colours the first five entries of the Display page share one change test.
 constexpr int kPeakColorCount = 5;
-
-int s_detectorGeneration = 1;
 
 /// The index of the entry whose text equals name with regard to case; 0 when none does.
 NString SelectByName(const NStringArray& names, const NBaseString& name)
@@ -43,16 +42,6 @@ bool StoreTypeByName(ValueTypeChoice& choice, const NBaseString& name)
 NString FormatMassStep(float step)
 {
     return NString(NNumberStr(double(step), kMassStepDigits, kAutomaticNotation));
-}
-
-int GetDetectorGeneration()
-{
-    return s_detectorGeneration;
-}
-
-void SetDetectorGeneration(int generation)
-{
-    s_detectorGeneration = generation;
 }
 
 GeneralPageValues GeneralPageValues::Read(const NUserPreferences& preferences)
@@ -87,7 +76,7 @@ void GeneralPageValues::Apply(NUserPreferences& preferences, OptionsRefresh& ref
                       step);
     if (step != kNoNumber && float(step) > 0.0f)
         lcms.importMassStep = float(step);
-    SetDetectorGeneration(detectorText.Matches(NStr("Version 1"), false) ? 0 : 1);
+    SetCurrentDetector(detectorText.Matches(NStr("Version 1"), false) ? 0 : 1);
 }
 
 const char* FillCoordinateUnitChoices(int index)

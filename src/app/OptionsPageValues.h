@@ -31,10 +31,6 @@ struct GeneralPageValues
     void Apply(NUserPreferences& preferences, OptionsRefresh& refresh) const;
 };
 
-/// The program-wide choice between the two peak detectors (0 the first, 1 the second).
-[[nodiscard]] int GetDetectorGeneration();
-void SetDetectorGeneration(int generation);
-
 /// The Display page: six colours of colour-table entries 2 to 6 and 64, unit, dual colour and
 /// selection outliner.
 struct DisplayPageValues

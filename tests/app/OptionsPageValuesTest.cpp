@@ -5,6 +5,7 @@
 #include "base/NStringArray.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "prefs/UserParameterInformation.h"
 #include "view/GlobalColorTable.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(OptionsPages, GeneralApplyStoresTheFlagsAndRelaysOutOnlyOnAnOrientationCh
     GeneralPageValues::Read(preferences).Apply(preferences, refresh);
     EXPECT_TRUE(preferences.lcms == before) << "OK without changes keeps the LC-MS group";
     EXPECT_TRUE(refresh.calls.empty());
-    EXPECT_EQ(GetDetectorGeneration(), 1);
+    EXPECT_EQ(GetCurrentDetector(), 1);
 
     GeneralPageValues values = GeneralPageValues::Read(preferences);
     values.vertical = true;
@@ -91,10 +92,10 @@ TEST_F(OptionsPages, GeneralApplyStoresTheFlagsAndRelaysOutOnlyOnAnOrientationCh
     EXPECT_EQ(preferences.lcms.precisionMode, 0);
     EXPECT_FALSE(preferences.lcms.endImportMessage);
     EXPECT_FALSE(preferences.checkUpdateAtStartup);
-    EXPECT_EQ(GetDetectorGeneration(), 0);
+    EXPECT_EQ(GetCurrentDetector(), 0);
     EXPECT_EQ(refresh.calls,
               (Calls{"current sheet", "stacks", "panes vertical", "plots vertical"}));
-    SetDetectorGeneration(1);
+    SetCurrentDetector(1);
 }
 
 TEST_F(OptionsPages, DisplayPeakColoursAreRewrittenTogetherWithTheFlagByteCleared)
