@@ -93,8 +93,8 @@ NSelectCategoryDlg::NSelectCategoryDlg(int resource, const NBaseString& title,
     std::vector<NString> sorted;
     for (int i = 0; i < m_names.GetCount(); ++i)
         sorted.emplace_back(*m_names[i]);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const NString& a, const NString& b)
-                     { return a.CompareNatural(b) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const NString& a, const NString& b) { return a.CompareNatural(b) < 0; });
     m_names.DeleteAll();
     for (const NString& name : sorted)
         (void)m_names.Add(name);
@@ -157,8 +157,8 @@ bool NSelectCategoryDlg::Run(NStringArray& out)
         {
             NString title;
             GetTitle(title);
-            ShowMessage(this, NMessageKind::Information, title,
-                        NStr("No category selected"), NStr("Please select one category."), -1);
+            ShowMessage(this, NMessageKind::Information, title, NStr("No category selected"),
+                        NStr("Please select one category."), -1);
             continue;
         }
         out.DeleteAll();
@@ -206,8 +206,8 @@ bool SelectOneCategory(const NBaseString& title, const NBaseString& message,
 {
     NStringArray names;
     NamesOf(definitions, names);
-    NSelectCategoryDlg dialog(title, message.IsEmpty() ? NStr("Please select a category.") : message,
-                              names, false);
+    NSelectCategoryDlg dialog(
+        title, message.IsEmpty() ? NStr("Please select a category.") : message, names, false);
     dialog.SelectRow(RememberedRow(dialog.GetNames(), definitions));
     NStringArray chosen;
     if (!dialog.Run(chosen) || chosen.GetCount() == 0)
@@ -237,10 +237,9 @@ bool SelectOrTypeCategory(const NBaseString& title, const NBaseString& message,
 bool SelectCategories(const NBaseString& title, const NBaseString& message,
                       const NStringArray& names, NStringArray& out)
 {
-    NSelectCategoryDlg dialog(title,
-                              message.IsEmpty() ? NStr("Please select one or more categories.")
-                                                : message,
-                              names, true);
+    NSelectCategoryDlg dialog(
+        title, message.IsEmpty() ? NStr("Please select one or more categories.") : message, names,
+        true);
     const NStringArray& rows = dialog.GetNames();
     for (int i = names.GetCount() - 1; i >= 0; --i)
         if (names[i]->Matches(RememberedCategory()))

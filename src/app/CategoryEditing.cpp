@@ -116,8 +116,8 @@ void LoadPermanentCategories(AnnotationCategoryDataManager& out)
 void LoadRunCategories(const NDynamicArray<Gel*>& runs, AnnotationCategoryDataManager& out)
 {
     out.DeleteAll();
-    CategoryFilter filter;
-    filter.Require(CategoryDataBase::kPersistentBit, false);
+    // The persistence flag decides: definitions made for a run keep the persistent bit in
+    // their attribute word without being persistent.
     std::vector<CategoryData*> found;
     for (int i = 0; i < runs.GetCount(); ++i)
     {
@@ -127,7 +127,7 @@ void LoadRunCategories(const NDynamicArray<Gel*>& runs, AnnotationCategoryDataMa
         for (int c = 0; c < manager->GetCategoryCount(); ++c)
         {
             CategoryData* definition = &manager->GetCategory(c)->GetDefinition();
-            if (filter.Matches(*definition) &&
+            if (!definition->IsPersistent() &&
                 std::find(found.begin(), found.end(), definition) == found.end())
                 found.push_back(definition);
         }
@@ -143,7 +143,8 @@ void GetPermanentCandidates(const AnnotationCategoryDataManager& list,
     for (const SharedCategoryData::Ptr& definition : SharedCategoryData::GetAll())
         if (list.IndexOf(definition->GetName()) < 0)
             out.push_back(definition.get());
-    std::stable_sort(out.begin(), out.end(), [](const CategoryData* a, const CategoryData* b)
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CategoryData* a, const CategoryData* b)
                      { return a->GetName().CompareNatural(b->GetName()) < 0; });
 }
 
@@ -228,7 +229,8 @@ bool ValidateNewCategoryNameWith(const CategoryNameAsker& ask, const NBaseString
             std::vector<CategoryData*> found;
             (void)SharedCategoryData::FindAll(name, found);
             const bool ambiguous =
-                std::any_of(found.begin(), found.end(), [&](const CategoryData* other)
+                std::any_of(found.begin(), found.end(),
+                            [&](const CategoryData* other)
                             { return other->GetType() != found.front()->GetType(); });
             if (ambiguous)
             {

@@ -47,8 +47,8 @@ void FillCategoryTypeList(NStringArray& names);
 
 /// Copies of every persistent program-wide definition, in name order.
 void LoadPermanentCategories(AnnotationCategoryDataManager& out);
-/// Copies of the definitions of the runs' categories whose attribute word has no persistent
-/// bit, each once, in name order.
+/// Copies of the definitions of the runs' categories that are not persistent, each once, in
+/// name order.
 void LoadRunCategories(const NDynamicArray<Gel*>& runs, AnnotationCategoryDataManager& out);
 /// The program-wide definitions whose names the list lacks, in natural name order.
 void GetPermanentCandidates(const AnnotationCategoryDataManager& list,

@@ -21,8 +21,9 @@ constexpr int kNewCategoryColorEntry = 17;
 template <class Dialog> void BindEditorActions(Dialog& dialog)
 {
     if (QControl* types = dialog.FindControl(1350))
-        types->SetActionCallback([](QControlsSupervisor* supervisor, QControl*)
-                                 { dynamic_cast<Dialog*>(supervisor)->GetEditor().OnTypeAction(); });
+        types->SetActionCallback(
+            [](QControlsSupervisor* supervisor, QControl*)
+            { dynamic_cast<Dialog*>(supervisor)->GetEditor().OnTypeAction(); });
     if (QControl* list = dialog.FindControl(1100))
         list->SetActionCallback([](QControlsSupervisor* supervisor, QControl*)
                                 { dynamic_cast<Dialog*>(supervisor)->GetEditor().OnListAction(); });

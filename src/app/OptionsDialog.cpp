@@ -4,15 +4,15 @@
 #include "app/CategoryEditing.h"
 #include "app/CategoryEditorDialogs.h"
 #include "app/CommandExecutes.h"
-#include "command/CommandContext.h"
 #include "app/OptionsRefresh.h"
 #include "base/MessageBox.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
+#include "command/CommandContext.h"
 #include "prefs/CategoryFilter.h"
 #include "prefs/NUserPreferences.h"
-#include "prefs/UserParameterInformation.h"
 #include "prefs/SharedCategoryData.h"
+#include "prefs/UserParameterInformation.h"
 #include "prefs/ValueTypes.h"
 #include "ui/AskTextValue.h"
 #include "ui/ParameterHandler.h"
@@ -340,8 +340,8 @@ void DlgPreference_TabGelDescriptions::AddCategory()
     NStringArray refused;
     m_list.GetNames(refused);
     NString name;
-    if (!AskNewDescriptionCategoryName(NStr("Add category"), NStr("Enter category name."),
-                                       refused, name, this))
+    if (!AskNewDescriptionCategoryName(NStr("Add category"), NStr("Enter category name."), refused,
+                                       name, this))
         return;
     (void)m_list.Add(name);
     if (QScrollList* list = GetScrollList(1100))
@@ -378,7 +378,8 @@ bool AskNewDescriptionCategoryName(const NBaseString& title, const NBaseString& 
             out = name;
             return true;
         }
-        const std::string text = "The category \"" + std::string(name.GetText()) + "\" already exists.";
+        const std::string text =
+            "The category \"" + std::string(name.GetText()) + "\" already exists.";
         ShowMessage(&dialog, NMessageKind::Warning, title, NStr(text.c_str()), NString(), -1);
     }
 }
@@ -447,8 +448,8 @@ void DlgPreference_TabAnnotations::AddPermanentCategory()
     CategoryFilter filter;
     filter.Require(CategoryDataBase::kAddLabelsBit, true);
     CategoryData record;
-    if (!ValidateNewCategoryName(NStr("Add Permanent Category"), candidates, filter,
-                                 NStringArray(), NStr("category"), record, true))
+    if (!ValidateNewCategoryName(NStr("Add Permanent Category"), candidates, filter, NStringArray(),
+                                 NStr("category"), record, true))
         return;
     m_editor.StoreControls();
     m_editor.SetCurrent(nullptr);
@@ -572,8 +573,7 @@ void ApplyOptionsAction(QControlsSupervisor* supervisor, QControl*)
 
 bool ShowOptionsDialog(NUserPreferences& preferences, OptionsRefresh& refresh)
 {
-    static const QTabDialog::Button kButtons[] = {{"OK", &ApplyOptionsAction},
-                                                  {"Cancel", nullptr}};
+    static const QTabDialog::Button kButtons[] = {{"OK", &ApplyOptionsAction}, {"Cancel", nullptr}};
     OptionsDialog dialog(kButtons, refresh);
     dialog.SetSize(QPoint(kOptionsWidth, kOptionsHeight));
     dialog.annotations = new DlgPreference_TabAnnotations(preferences);
@@ -612,14 +612,14 @@ void InstallOptionsExecutes()
                              RunOptionsCommand();
                              return true;
                          });
-    CommandExecutes::Set(40860,
-                         [](NCmd& command, CommandContext& context)
-                         {
-                             Application* application = Application::Get();
-                             SheetsOptionsRefresh refresh(
-                                 application != nullptr ? application->GetSheetsManager() : nullptr);
-                             EditAnnotationCategoryAttributes(context.GetSelectedGels(), &command,
-                                                              refresh);
-                             return true;
-                         });
+    CommandExecutes::Set(
+        40860,
+        [](NCmd& command, CommandContext& context)
+        {
+            Application* application = Application::Get();
+            SheetsOptionsRefresh refresh(application != nullptr ? application->GetSheetsManager()
+                                                                : nullptr);
+            EditAnnotationCategoryAttributes(context.GetSelectedGels(), &command, refresh);
+            return true;
+        });
 }

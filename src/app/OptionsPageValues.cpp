@@ -72,8 +72,8 @@ void GeneralPageValues::Apply(NUserPreferences& preferences, OptionsRefresh& ref
     lcms.precisionMode = massStepMode ? 1 : 0;
     // A step of 0 or less would fail every import and is refused when the file is read back.
     double step = kNoNumber;
-    (void)ParseNumber(std::string_view(massStepText.GetText(), std::size_t(massStepText.GetLength())),
-                      step);
+    (void)ParseNumber(
+        std::string_view(massStepText.GetText(), std::size_t(massStepText.GetLength())), step);
     if (step != kNoNumber && float(step) > 0.0f)
         lcms.importMassStep = float(step);
     SetCurrentDetector(detectorText.Matches(NStr("Version 1"), false) ? 0 : 1);
@@ -87,9 +87,9 @@ const char* FillCoordinateUnitChoices(int index)
 
 const char* GetDualColorPairName(int index)
 {
-    static const char* const kNames[kDualColorCount] = {"Red + Cyan",     "Cyan + Red",
+    static const char* const kNames[kDualColorCount] = {"Red + Cyan",      "Cyan + Red",
                                                         "Green + Magenta", "Magenta + Green",
-                                                        "Blue + Yellow",  "Yellow + Blue"};
+                                                        "Blue + Yellow",   "Yellow + Blue"};
     return index >= 0 && index < kDualColorCount ? kNames[index] : "";
 }
 
@@ -109,7 +109,8 @@ DisplayPageValues DisplayPageValues::Read(const NUserPreferences& preferences)
 void DisplayPageValues::ResetColors()
 {
     for (int i = 0; i < kColorCount; ++i)
-        colors[i] = NUserPreferences::GetDefaultDisplayColor(NUserPreferences::kDisplayColorEntries[i]);
+        colors[i] =
+            NUserPreferences::GetDefaultDisplayColor(NUserPreferences::kDisplayColorEntries[i]);
 }
 
 void DisplayPageValues::Apply(const DisplayPageValues& before, NUserPreferences& preferences,
@@ -153,8 +154,8 @@ void DisplayPageValues::Apply(const DisplayPageValues& before, NUserPreferences&
     }
     if (backgroundChanged || repaintViews)
     {
-        refresh.RefreshPlotReports(backgroundChanged,
-                                   GlobalColorTable::Get(NUserPreferences::kDisplayColorEntries[5]));
+        refresh.RefreshPlotReports(
+            backgroundChanged, GlobalColorTable::Get(NUserPreferences::kDisplayColorEntries[5]));
         refresh.InvalidateImageArea();
     }
 }
@@ -172,8 +173,7 @@ QuantificationPageValues QuantificationPageValues::Read(const NUserPreferences& 
     return values;
 }
 
-void QuantificationPageValues::Apply(NUserPreferences& preferences,
-                                     OptionsRefresh& refresh) const
+void QuantificationPageValues::Apply(NUserPreferences& preferences, OptionsRefresh& refresh) const
 {
     bool changed = false;
     if (areaInMm != preferences.areaInMm)

@@ -1,7 +1,7 @@
+#include "app/CategoryEditing.h"
 #include "AnnotationWorld.h"
 #include "MessageRecorder.h"
 #include "RecordingRefresh.h"
-#include "app/CategoryEditing.h"
 #include "base/NStringArray.h"
 #include "prefs/CategoryFilter.h"
 

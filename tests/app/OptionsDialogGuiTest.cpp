@@ -163,7 +163,8 @@ TEST_F(OptionsDialogGuiTest, GeneralPageEditsReachTheWrittenPreferences)
     int selected = -1;
     DialogSteps again({[&](QDialog& dialog)
                        {
-                           selected = static_cast<QTabDialog&>(dialog).GetTabCtrl()->GetSelectedPage();
+                           selected =
+                               static_cast<QTabDialog&>(dialog).GetTabCtrl()->GetSelectedPage();
                            dialog.GetPushText(1)->Click();
                        }});
     ASSERT_TRUE(ShowOptionsDialog(preferences, refresh));

@@ -1,6 +1,6 @@
-#include "app/DescriptionCategoryList.h"
 #include "app/OptionsPageValues.h"
 #include "RecordingRefresh.h"
+#include "app/DescriptionCategoryList.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "prefs/ApplicationPreferences.h"
@@ -9,7 +9,6 @@
 #include "view/GlobalColorTable.h"
 
 #include <gtest/gtest.h>
-
 
 namespace
 {
@@ -39,7 +38,6 @@ std::string Text(const NBaseString& s)
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
 
-
 } // namespace
 
 TEST(OptionsMassStep, ShownWithSixSignificantDigitsWithoutTrailingZeros)
@@ -59,9 +57,9 @@ TEST_F(OptionsPages, GeneralMassStepTextReadsTheLongestNumberAndRefusesNonPositi
     {
         const char* text;
         float stored;
-    } cases[] = {{"0.1", 0.1f},     {"  0.25", 0.25f}, {"0.1 word", 0.1f}, {"0.2abc", 0.2f},
-                 {"1e-2", 0.01f},   {"abc", 0.05f},    {"", 0.05f},        {"0", 0.05f},
-                 {"-0.5", 0.05f},   {"0.0", 0.05f}};
+    } cases[] = {{"0.1", 0.1f},   {"  0.25", 0.25f}, {"0.1 word", 0.1f}, {"0.2abc", 0.2f},
+                 {"1e-2", 0.01f}, {"abc", 0.05f},    {"", 0.05f},        {"0", 0.05f},
+                 {"-0.5", 0.05f}, {"0.0", 0.05f}};
     for (const auto& c : cases)
     {
         preferences.lcms.importMassStep = 0.05f;
@@ -120,7 +118,8 @@ TEST_F(OptionsPages, DisplayPlotBackgroundAloneTouchesOnlyEntry64AndThePlotRepor
     values.Apply(before, preferences, refresh);
     EXPECT_EQ(GlobalColorTable::Get(64), QColor(7, 8, 9, 0));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(GlobalColorTable::Get(NUserPreferences::kDisplayColorEntries[i]), before.colors[i]);
+        EXPECT_EQ(GlobalColorTable::Get(NUserPreferences::kDisplayColorEntries[i]),
+                  before.colors[i]);
     EXPECT_EQ(refresh.calls, (Calls{"plot background 7,8,9", "image area"}));
 }
 
@@ -146,10 +145,10 @@ TEST_F(OptionsPages, DisplayUnitAndDualColourAreStoredWithTheirRefresh)
         int dual;
         Calls calls;
     } cases[] = {
-        {0, 5, false, 0, 6, {"dual colour"}},  // "Yellow + Blue"
-        {1, 0, true, 1, 1, {"image area"}},    // "Pixels" with grid lines
-        {1, 0, false, 1, 1, {}},               // "Pixels" without grid lines
-        {-1, -1, true, 7, 9, {}},              // stored values outside the lists stay
+        {0, 5, false, 0, 6, {"dual colour"}}, // "Yellow + Blue"
+        {1, 0, true, 1, 1, {"image area"}},   // "Pixels" with grid lines
+        {1, 0, false, 1, 1, {}},              // "Pixels" without grid lines
+        {-1, -1, true, 7, 9, {}},             // stored values outside the lists stay
     };
     for (const auto& c : cases)
     {
