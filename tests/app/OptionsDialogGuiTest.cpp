@@ -10,6 +10,7 @@
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
 #include "prefs/ApplicationPreferences.h"
+#include "prefs/GelCategoryData.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/SharedCategoryData.h"
 #include "ui/QColorPicker.h"
@@ -200,4 +201,49 @@ TEST_F(OptionsDialogGuiTest, CancelKeepsTheColourTableAndTheCategoryDefinitions)
     EXPECT_EQ(GlobalColorTable::Get(2), QColor(1, 2, 3, 0));
     for (int i = 0; i < 6; ++i)
         GlobalColorTable::Set(NUserPreferences::kDisplayColorEntries[i], colours[i]);
+}
+
+TEST_F(OptionsDialogGuiTest, DescriptionNamesAreNeverEmptyNorTakenInAnotherCase)
+{
+    preferences.gelCategories.DeleteAll();
+    for (const char* name : {"Comment", "Instrument"})
+    {
+        (void)preferences.gelCategories.Add(std::make_unique<GelCategoryData>(NStr(name)));
+        preferences.gelCategories.Find(NStr(name))->SetPersistent(true);
+    }
+    DlgPreference_TabGelDescriptions page(preferences);
+    page.LoadCategories(preferences.gelCategories);
+    int runs = 0;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            ++runs;
+            dialog.GetEditField(1300)->SetText(NString());
+            dialog.GetPushText(1)->Click(); // refused; the dialog stays open
+            dialog.GetEditField(1300)->SetText(NStr("comment"));
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            ++runs;
+            dialog.GetEditField(1300)->SetText(NStr("Operator"));
+            dialog.GetPushText(1)->Click();
+        },
+    });
+    page.AddCategory();
+    EXPECT_EQ(runs, 2);
+    const auto& shown = boxes.Messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, NMessageKind::Error);
+    EXPECT_EQ(shown[0].title, "Error");
+    EXPECT_EQ(shown[0].text, "Please enter a valid name.");
+    EXPECT_EQ(shown[1].kind, NMessageKind::Warning);
+    EXPECT_EQ(shown[1].title, "Add category");
+    EXPECT_EQ(shown[1].text, "The category \"comment\" already exists.");
+    ASSERT_EQ(page.GetList().GetCategories().GetCount(), 3);
+    EXPECT_EQ(page.GetList().GetSelection(), 2);
+    EXPECT_TRUE(page.GetList().CanDelete());
+    EXPECT_EQ(preferences.gelCategories.GetCount(), 2) << "the preferences wait for OK";
+    page.Apply();
+    EXPECT_EQ(preferences.gelCategories.GetCount(), 3);
 }
