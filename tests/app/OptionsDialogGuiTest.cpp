@@ -247,3 +247,47 @@ TEST_F(OptionsDialogGuiTest, DescriptionNamesAreNeverEmptyNorTakenInAnotherCase)
     page.Apply();
     EXPECT_EQ(preferences.gelCategories.GetCount(), 3);
 }
+
+TEST_F(OptionsDialogGuiTest, RenamingToAPermanentNameInAnotherCaseAsksAgain)
+{
+    SharedCategoryData::FindOrCreate(NStr("Alpha")).SetPersistent(true);
+    SharedCategoryData::FindOrCreate(NStr("Beta")).SetPersistent(true);
+    DlgPreference_TabAnnotations page(preferences);
+    CategoryEditorControls& editor = page.GetEditor();
+    const int alpha = editor.GetList().IndexOf(NStr("Alpha"));
+    ASSERT_GE(alpha, 0);
+    editor.SelectAndUpdate(alpha);
+    std::vector<std::string> proposed;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            NString text;
+            dialog.GetEditField(1300)->GetText(text);
+            proposed.emplace_back(text.GetText());
+            dialog.GetEditField(1300)->SetText(NStr("BETA"));
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            NString text;
+            dialog.GetEditField(1300)->GetText(text);
+            proposed.emplace_back(text.GetText());
+            dialog.GetEditField(1300)->SetText(NStr("Gamma"));
+            dialog.GetPushText(1)->Click();
+        },
+    });
+    page.RenameCategory();
+    EXPECT_EQ(proposed, (std::vector<std::string>{"Alpha", "BETA"}));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Rename Category");
+    EXPECT_EQ(boxes.Messages()[0].text, "Please choose another name");
+    EXPECT_EQ(boxes.Messages()[0].detail, "The category 'BETA' already exists.");
+    EXPECT_EQ(editor.GetList().IndexOf(NStr("Alpha")), -1);
+    EXPECT_GE(editor.GetList().IndexOf(NStr("Gamma")), 0);
+    EXPECT_TRUE(SharedCategoryData::Find(NStr("Alpha"))->IsPersistent()) << "until OK";
+
+    page.Apply(refresh);
+    EXPECT_EQ(SharedCategoryData::Find(NStr("Alpha")), nullptr);
+    ASSERT_NE(SharedCategoryData::Find(NStr("Gamma")), nullptr);
+    EXPECT_TRUE(SharedCategoryData::Find(NStr("Gamma"))->IsPersistent());
+}
