@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -105,7 +106,7 @@ TEST_F(OptionsDialogGuiTest, GeneralPageEditsReachTheWrittenPreferences)
     std::vector<std::string> titles;
     int firstSelected = -1;
     int shots = 0;
-    DialogSteps steps({
+    auto steps = std::make_unique<DialogSteps>(std::vector<DialogSteps::Step>{
         [&](QDialog& dialog)
         {
             QTabCtrl& tabs = *static_cast<QTabDialog&>(dialog).GetTabCtrl();
@@ -141,7 +142,8 @@ TEST_F(OptionsDialogGuiTest, GeneralPageEditsReachTheWrittenPreferences)
     EXPECT_FLOAT_EQ(preferences.lcms.importMassStep, 0.1f);
     EXPECT_TRUE(preferences.lcms.axisInverted);
     EXPECT_FALSE(preferences.checkUpdateAtStartup);
-    EXPECT_FALSE(steps.HadToCancel());
+    EXPECT_FALSE(steps->HadToCancel());
+    steps.reset(); // its timer would cancel the next run
 
     ASSERT_TRUE(preferences.WriteFile());
     EXPECT_EQ(RunXmllint(file), 0);
