@@ -3,6 +3,7 @@
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
 #include "app/OpenFiles.h"
+#include "app/OptionsDialog.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
@@ -146,4 +147,5 @@ void CommandExecutes::InstallShellExecutes()
     Set(2006, Quit);
     InstallImageAreaExecutes();
     Set(6710, AddFiles);
+    InstallOptionsExecutes();
 }

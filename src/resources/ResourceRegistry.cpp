@@ -9,6 +9,7 @@ const std::vector<DialogTemplate>& GenericDialogs();
 const std::vector<DialogTemplate>& WorkspaceDialogs();
 const std::vector<DialogTemplate>& ProjectDialogs();
 const std::vector<DialogTemplate>& DisplayDialogs();
+const std::vector<DialogTemplate>& OptionsDialogs();
 
 namespace
 {
@@ -19,10 +20,10 @@ std::vector<const DialogTemplate*>& AddedDialogs()
     return dialogs;
 }
 
-std::array<const std::vector<DialogTemplate>*, 5> CompiledGroups()
+std::array<const std::vector<DialogTemplate>*, 6> CompiledGroups()
 {
     return {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs(),
-            &DisplayDialogs()};
+            &DisplayDialogs(), &OptionsDialogs()};
 }
 
 } // namespace
