@@ -299,3 +299,128 @@ TEST_F(AnnotationText, RenameDeleteAndCheckLabel)
     for (int i = 0; i < manager->GetCategoryCount(); ++i)
         EXPECT_EQ(manager->GetCategory(i)->GetValueCount(), 0);
 }
+
+namespace
+{
+/// An older annotation text: categories (name, number), per category its labels (text,
+/// number), then the records as written between BS and BEL.
+std::string Older(const std::vector<std::pair<std::string, int>>& categories,
+                  const std::vector<std::vector<std::pair<std::string, int>>>& labels,
+                  const std::vector<std::string>& records, bool finalBel = true)
+{
+    std::string text = "\x08\x08" "CAT\x08:" + std::to_string(categories.size());
+    for (const auto& [name, number] : categories)
+        text += "\x08" + name + "\x07" + std::to_string(number) + " ";
+    text += "\x07\x08\x08" "LAB\x08:";
+    for (const auto& list : labels)
+    {
+        text += " " + std::to_string(list.size());
+        for (const auto& [label, number] : list)
+            text += "\x08" + label + "\x07" + std::to_string(number);
+    }
+    text += "\x08\x08" "ANN\x08:" + std::to_string(records.size()) + " ";
+    for (const std::string& record : records)
+        text += "\x08" + record + "\x07";
+    if (finalBel)
+        text += "\x07";
+    return text;
+}
+
+std::string AnnotationsOf(const AnnotationManager& manager)
+{
+    const std::string dump = Dump(manager);
+    return dump.substr(0, dump.find("C "));
+}
+
+std::string TypeOf(const char* name)
+{
+    const CategoryData* d = SharedCategoryData::Find(NStr(name));
+    return d == nullptr ? "none" : std::to_string(d->GetType());
+}
+} // namespace
+
+TEST_F(AnnotationText, OlderFormCases)
+{
+    const std::vector<std::pair<std::string, int>> categories = {{"Comment", 1}, {"Set:Group", 2}};
+    const std::vector<std::vector<std::pair<std::string, int>>> labels = {{{"hello", 10}},
+                                                                          {{"g", 20}}};
+    const std::string categoriesDocument =
+        R"(<?xml version="1.0"?><Annotation_Manager><Categories><Category><Label>Comment</Label><Type>3</Type><Is_Persistent>0</Is_Persistent><Color><Red>1</Red><Green>2</Green><Blue>3</Blue></Color><Is_Hidden_by_Default>0</Is_Hidden_by_Default><Is_Unique>0</Is_Unique><External_Engine></External_Engine></Category></Categories></Annotation_Manager>)";
+    struct Case
+    {
+        const char* what;
+        int version;
+        std::string text;
+        std::string annotations;
+        std::string setType; // the type of "Set:Group" afterwards
+    };
+    const Case cases[] = {
+        {"version 35: no header, the point form", 35,
+         Older(categories, labels, {"10 20 99 2 1 10 2 20", "3 4 0 1 1 10 30 40"}),
+         "A(10,20,10,20) [Comment=hello] [Set:Group=g]\nA(3,4,30,40) [Comment=hello]\n", "0"},
+        {"version 70: B header, Set: becomes a Set", 70,
+         Older(categories, labels, {"0 10 20 99 2 1 10 2 20"}),
+         "A(10,20,10,20) [Comment=hello] [Set:Group=g]\n", "0"},
+        {"version 71: A and B headers, Set: keeps its type", 71,
+         Older(categories, labels, {"7 0 10 20 99 2 1 10 2 20"}),
+         "A(10,20,10,20) [Comment=hello] [Set:Group=g]\n", "2"},
+        {"a column or row mark becomes 0", 71,
+         Older(categories, labels, {"1 0 -32000 5 0 1 1 10 -32000 6", "1 0 8 -32000 0 1 1 10"}),
+         "A(0,5,0,6) [Comment=hello]\nA(8,0,8,0) [Comment=hello]\n", "none"},
+        {"a leading categories document renames", 71,
+         categoriesDocument + Older(categories, labels, {"7 0 10 20 99 1 1 10"}),
+         "A(10,20,10,20) [Comment[1]=hello]\n", "none"},
+        {"without a CAT marker nothing is read", 71, "plain text", "", "none"},
+        {"no records", 71, Older(categories, labels, {}), "", "none"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AnnotationManager& target = Fresh();
+        ASSERT_TRUE(target.Load(c.text, c.version));
+        EXPECT_EQ(AnnotationsOf(target), c.annotations);
+        EXPECT_EQ(TypeOf("Set:Group"), c.setType);
+        std::string saved;
+        target.Save(saved, kAll);
+        AnnotationManager& again = Fresh();
+        ASSERT_TRUE(again.Load(saved, Gel::kDataVersion));
+        EXPECT_EQ(AnnotationsOf(again), c.annotations);
+        // Start each case from the built-in definitions.
+        other.Release();
+        DestroyCategoryRegistry();
+        InitCategoryRegistry(NStr(""));
+    }
+}
+
+TEST_F(AnnotationText, HostileOlderTextsAnswerFalse)
+{
+    const std::vector<std::pair<std::string, int>> one = {{"Comment", 1}};
+    const std::vector<std::vector<std::pair<std::string, int>>> labels = {{{"x", 5}}};
+    const std::string huge = "2147483647";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"category count beyond the text", "\x08\x08" "CAT\x08:" + huge + "\x08" "a\x07" "1"},
+        {"label count beyond the text",
+         "\x08\x08" "CAT\x08:1\x08" "a\x07" "1\x07\x08\x08" "LAB\x08:" + huge + "\x08" "x\x07" "5"},
+        {"annotation count beyond the text",
+         Older(one, labels, {}, false).substr(0, Older(one, labels, {}, false).find("ANN") + 5) +
+             huge + " \x08" "7 0 1 1 0 1 1 5\x07"},
+        {"pair count beyond the text", Older(one, labels, {"7 0 1 1 0 " + huge + " 1 5"})},
+        {"header B above the counter", Older(one, labels, {"7 5 1 1 0 1 1 5"})},
+        {"missing final BEL", Older(one, labels, {"7 0 1 1 0 1 1 5"}, false)},
+        {"absent category number", Older(one, labels, {"7 0 1 1 0 1 9 5"})},
+        {"absent label number", Older(one, labels, {"7 0 1 1 0 1 1 6"})},
+        {"missing count after CAT", "\x08\x08" "CAT\x08:\x08" "a\x07" "1"},
+        {"no ANN marker", Older(one, labels, {}).substr(0, Older(one, labels, {}).find("\x08\x08" "ANN"))},
+        {"a broken leading document", "<?XML version=\"1.0\"?><Annotation_Manager><Categories>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Fresh().Load(c.text, 71));
+    }
+}
