@@ -4,6 +4,7 @@
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationUndo.h"
 #include "annotation/Data1dPlotAnnotationManager.h"
 #include "annotation/LandmarkCategory.h"
 #include "base/NFilePath.h"
@@ -72,6 +73,9 @@ void SaveText(const AnnotationManager& manager, std::string& text, int mask)
 
 void ClearAll(AnnotationManager& manager)
 {
+    // Entries recorded on the annotations about to go would meet other annotations of the
+    // same identifiers.
+    DropAnnotationsUndo(manager.GetGel());
     manager.DeleteAllCategories();
 }
 
