@@ -29,9 +29,6 @@ CategoryLabel& ValueOf(AnnotationCategory& category, const NBaseString& text)
     CategoryLabel* found = category.FindValue(text);
     if (found != nullptr && found->GetText().IsEqual(text))
         return *found;
-    for (CategoryLabel* value : category.GetValues())
-        if (value->GetText().IsEqual(text))
-            return *value;
     return *category.CreateValue(text);
 }
 
