@@ -6,6 +6,7 @@
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/PrecursorAnnotationMaker.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GelAnnotationText.h"
 #include "msrun/GelIdentifiers.h"
@@ -208,4 +209,44 @@ TEST_F(GelAnnotations, AMatchSetRunTakesTheImageResultsAndItsOwnCategories)
     ASSERT_NE(gel->GetBase(), nullptr);
     // The image's results first, then the set's own annotations.
     EXPECT_EQ(Labels(*gel), "A(10,12) MS/MS=3\nA(30,31) Comment=in the set\n");
+}
+
+TEST_F(GelAnnotations, PrecursorsInsideTheImageBecomeMSMSAnnotationsOfTheSavedRun)
+{
+    const std::string path = folder / "import.ims";
+    GelID id;
+    {
+        EXPECT_TRUE(WriteImage(path, RandomImage(60, 40, 5, false)));
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(path), gel);
+        ASSERT_TRUE(gel->EnsureImage());
+        gel->SetSelectionBox(QRect(2, 3, 10, 12));
+        // An old result goes: the category is cleared first.
+        (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(1, 1, 1, 1), nullptr)
+            ->SetLabel(NStr("MS/MS"), NStr("77"));
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        id = gel->GetId();
+    }
+    std::vector<PrecursorPosition> positions(4);
+    const int places[][3] = {{0, 4, 5}, {1, 60, 5}, {2, 59, 39}, {3, -32000, 2}};
+    for (std::size_t i = 0; i < positions.size(); ++i)
+    {
+        positions[i].index = places[i][0];
+        positions[i].x = places[i][1];
+        positions[i].y = places[i][2];
+    }
+    PrecursorAnnotationMaker maker;
+    maker.CreatePrecursorAnnotations(PathOf(path), positions);
+
+    const std::string stored = Store(path)[Gel::kAnnotationsSlot];
+    EXPECT_NE(stored.find("<Annotation X=\"4\" Y=\"5\" Left=\"4\" Top=\"5\" Right=\"4\" "
+                          "Bottom=\"5\">\n      <Label Category=\"MS/MS\" Value=\"0\"/>"),
+              std::string::npos)
+        << stored;
+    EXPECT_EQ(stored.find("Value=\"77\""), std::string::npos);
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    gel.Release();
+    ASSERT_TRUE(OpenGel(id, gel));
+    EXPECT_EQ(Labels(*gel), "A(4,5) MS/MS=0\nA(59,39) MS/MS=2\n");
 }
