@@ -209,6 +209,16 @@ TEST_F(GelAnnotations, AMatchSetRunTakesTheImageResultsAndItsOwnCategories)
     ASSERT_NE(gel->GetBase(), nullptr);
     // The image's results first, then the set's own annotations.
     EXPECT_EQ(Labels(*gel), "A(10,12) MS/MS=3\nA(30,31) Comment=in the set\n");
+
+    // A new identification result of the set's MS-Run goes to its image file when it saves.
+    (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(40, 30, 40, 30), nullptr)
+        ->SetLabel(NStr("MS/MS"), NStr("8"));
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    // The base's category is emptied and refilled from the last value.
+    EXPECT_EQ(Labels(*gel->GetBase()), "A(40,30) MS/MS=8\nA(10,12) MS/MS=3\n");
+    const std::string image = Store(imagePath)[Gel::kAnnotationsSlot];
+    EXPECT_NE(image.find("Value=\"8\""), std::string::npos);
+    EXPECT_EQ(image.find("in the set"), std::string::npos);
 }
 
 TEST_F(GelAnnotations, PrecursorsInsideTheImageBecomeMSMSAnnotationsOfTheSavedRun)
