@@ -64,6 +64,11 @@ public:
 
     [[nodiscard]] const NString& GetName() const;
     [[nodiscard]] CategoryData& GetDefinition() const { return *m_definition; }
+    /// The counted reference that keeps the definition.
+    [[nodiscard]] const SharedCategoryData::Ptr& GetDefinitionReference() const
+    {
+        return m_definition;
+    }
     [[nodiscard]] AnnotationManager& GetManager() const { return m_manager; }
     [[nodiscard]] Gel& GetGel() const;
     [[nodiscard]] bool HasName(const NBaseString& name) const;

@@ -3,11 +3,15 @@
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationUndo.h"
 #include "annotation/Data1dPlotAnnotationManager.h"
 #include "annotation/LandmarkCategory.h"
 #include "base/NFilePath.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "msrun/GelAnnotationText.h"
+#include "msrun/SpotsManager.h"
 #include "prefs/SharedCategoryData.h"
 
 const NRuntimeInfo LandmarkLabel::s_runtimeInfo("LandmarkLabel");
@@ -55,6 +59,83 @@ void DeleteManager(AnnotationManager* manager)
 void UnlinkFromPeak(Annotation& annotation)
 {
     annotation.LinkToPeak(nullptr);
+}
+
+bool LoadText(AnnotationManager& manager, const std::string& text, int version)
+{
+    return manager.Load(text, version);
+}
+
+void SaveText(const AnnotationManager& manager, std::string& text, int mask)
+{
+    manager.Save(text, mask);
+}
+
+void ClearAll(AnnotationManager& manager)
+{
+    // Entries recorded on the annotations about to go would meet other annotations of the
+    // same identifiers.
+    DropAnnotationsUndo(manager.GetGel());
+    manager.DeleteAllCategories();
+}
+
+void ClearLandmarks(AnnotationManager& manager)
+{
+    manager.DeleteCategory(NStr("Landmark"));
+}
+
+/// The base's annotations copied with their rectangles and labels; those with a "pI_MW" label
+/// go onto the peak at their top-left corner.
+void CopyFromBase(AnnotationManager& own, AnnotationManager& base)
+{
+    const NStr linkedName("pI_MW");
+    SpotsManager* peaks = own.GetGel().GetSpotsManager();
+    const AnnotationContainer& annotations = base.GetContainer();
+    for (int i = 0; i < annotations.GetCount(); ++i)
+    {
+        const Annotation& source = *annotations[i];
+        Annotation* copy = Annotation::CreateAt(own, source.GetRect(), nullptr);
+        bool link = false;
+        for (int k = 0; k < source.GetLabelCount(); ++k)
+        {
+            const AnnotationLabel& label = *source.GetLabel(k);
+            (void)copy->CopyLabel(label);
+            link = link || label.GetCategory().HasName(linkedName);
+        }
+        if (link && peaks != nullptr)
+        {
+            const QRect rect = source.GetRect();
+            if (BaseSpot* peak = peaks->FindSpotAt(QPoint(rect.left, rect.top)))
+                copy->LinkToPeak(peak);
+        }
+    }
+}
+
+/// Each identification-result category of own changed since baseTime replaces base's.
+void PushToBase(AnnotationManager& own, AnnotationManager& base, const NTime& baseTime)
+{
+    std::vector<AnnotationCategory*> changed;
+    for (int i = 0; i < own.GetCategoryCount(); ++i)
+    {
+        AnnotationCategory* category = own.GetCategory(i);
+        if (category->GetSaveKind() == AnnotationCategory::kSaveResults &&
+            !(category->GetModificationTime() < baseTime))
+            changed.push_back(category);
+    }
+    for (AnnotationCategory* category : changed)
+        category->CopyTo(base);
+}
+
+bool HasAnnotations(const AnnotationManager& manager)
+{
+    return manager.GetContainer().GetCount() > 0;
+}
+
+const GelAnnotationText& AnnotationTextFunctions()
+{
+    static const GelAnnotationText functions{&LoadText,   &SaveText,   &ClearAll, &ClearLandmarks,
+                                             &CopyFromBase, &PushToBase, &HasAnnotations};
+    return functions;
 }
 } // namespace
 
@@ -111,6 +192,7 @@ void InstallAnnotationModel(const NFilePath* annotationsFolder)
     CategoryKind::Plot1d().factory = &MakePlot1d;
     Gel::InstallAnnotationManagerFactory(&MakeManager, &DeleteManager);
     (void)BaseSpot::InstallAnnotationUnlinker(&UnlinkFromPeak);
+    GelAnnotationText::Install(&AnnotationTextFunctions());
 }
 
 const NFilePath& GetAnnotationsFolder()

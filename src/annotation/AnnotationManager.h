@@ -4,10 +4,14 @@
 #include "base/NModificationNotifier.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class AnnotationCategory;
 class AnnotationContainer;
 class CategoryData;
+class CategoryLabel;
+class NInputXML;
 class Gel;
 class NBaseString;
 class NFilePath;
@@ -37,9 +41,46 @@ public:
     /// Whether text may be a new label of the named category: the category's check (reported),
     /// else the definition's alone; false when neither exists.
     [[nodiscard]] bool CheckValue(const NBaseString& name, const NBaseString& text);
+    /// CheckValue with the value being replaced left out of the category's check.
+    [[nodiscard]] bool CheckLabel(const NBaseString& name, const NBaseString& text,
+                                  const CategoryLabel* replaced);
+
+    /// Empties the category of that name (it may go), when present.
+    void DeleteCategory(const NBaseString& name);
+    /// DeleteCategory of every category, from the last.
+    void DeleteAllCategories();
+    /// The definition of the old name takes the new one (program-wide); a "Set" category's
+    /// values follow the name.
+    void RenameCategory(const NBaseString& oldName, const NBaseString& newName);
+    void NotifyChanged() { m_notifier.Notify(); }
+
+    // The annotation text.
+    /// Category selection bits of Save: identification results, ordinary categories.
+    static constexpr int kSelectResults = 1;
+    static constexpr int kSelectOrdinary = 2;
+    /// Replaces text by the XML document of the categories whose save kind meets mask and of
+    /// the annotations with a label of them.
+    void Save(std::string& text, int mask) const;
+    /// Adds the content of text: the XML form from data version 73 on, the older form before.
+    /// False on a text that does not read; what was added before the failure stays.
+    bool Load(const std::string& text, int version);
+    /// The program-wide definition that a category read from a file stands for (made when
+    /// absent; renamed with "[n]" when the name exists only with other types).
+    static CategoryData& ResolveDefinition(const CategoryData& read);
 
 private:
     friend class AnnotationCategory;
+
+    struct Renames
+    {
+        std::vector<std::string> oldNames;
+        std::vector<std::string> newNames;
+        /// The new name of name, or name itself.
+        [[nodiscard]] const std::string& Apply(const std::string& name) const;
+    };
+    bool ReadCategories(NInputXML& input, Renames& renames);
+    bool ReadAnnotations(NInputXML& input, const Renames& renames);
+    bool LoadOlderForm(const std::string& text, int version);
 
     Gel& m_gel;
     NModificationNotifier::Object m_notifier;

@@ -60,3 +60,8 @@ void AnnotationOverlayHost::SetLabelState(GelPane& /*pane*/, AnnotationLabel& /*
                                           int /*state*/)
 {
 }
+
+bool AnnotationOverlayHost::IsAnnotationSelected(GelPane&, Annotation&)
+{
+    return false;
+}

@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/PrecursorAnnotationMaker.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
@@ -18,6 +19,7 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
+#include "importwin/ParsingList.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
 #include "match/MatchSetTables.h"
@@ -151,6 +153,9 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
+    // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.
+    static PrecursorAnnotationMaker precursors;
+    (void)ParsingList::InstallPrecursorAnnotations(&precursors);
     // Labels loaded into a sheet are checked against their categories' constraints.
     (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
     // A missing or unreadable file leaves the defaults; nothing is told here.
@@ -201,6 +206,7 @@ Application::~Application()
     m_gelHost.reset();
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);
+    (void)ParsingList::InstallPrecursorAnnotations(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     DestroyCategoryRegistry();

@@ -131,6 +131,18 @@ void NUndoList::Clear()
     m_redoPruned = false;
 }
 
+void NUndoList::DeleteRecords(bool (*match)(const NAction& record))
+{
+    for (NDynamicArray<NAction*>* stack : {&m_undo, &m_redo})
+        for (int i = stack->GetCount() - 1; i >= 0; --i)
+            if (match(*(*stack)[i]))
+            {
+                NAction* record = (*stack)[i];
+                (void)stack->RemoveAt(i);
+                delete record;
+            }
+}
+
 void NUndoList::SwapArchive(NDynamicArray<NAction*>* incoming, NDynamicArray<NAction*>& outgoing)
 {
     outgoing.RemoveLast(outgoing.GetCount());

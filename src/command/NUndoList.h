@@ -49,6 +49,8 @@ public:
     void DropBatch(int batch);
     /// Deletes every record of the three stacks.
     void Clear();
+    /// Deletes the records of the undo and redo stacks that match answers true for.
+    void DeleteRecords(bool (*match)(const NAction& record));
     /// Moves the archive into outgoing (emptied first), then incoming, when given, into the
     /// archive (emptied). Nothing is deleted.
     void SwapArchive(NDynamicArray<NAction*>* incoming, NDynamicArray<NAction*>& outgoing);

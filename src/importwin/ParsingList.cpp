@@ -16,6 +16,12 @@
 
 namespace
 {
+PrecursorAnnotations*& InstalledPrecursors()
+{
+    static PrecursorAnnotations* target = nullptr;
+    return target;
+}
+
 // Colour table numbers of the bars.
 constexpr int kRed = 7;
 constexpr int kGreen = 19;
@@ -612,6 +618,11 @@ bool ParsingList::Start(FinishedCallback finished)
     return m_worker != nullptr;
 }
 
+PrecursorAnnotations* ParsingList::InstallPrecursorAnnotations(PrecursorAnnotations* target)
+{
+    return std::exchange(InstalledPrecursors(), target);
+}
+
 void ParsingList::HandOver(ParsingListThread& worker)
 {
     std::unique_ptr<ParsedFileInformation> result = worker.TakeResult();
@@ -626,6 +637,8 @@ void ParsingList::HandOver(ParsingListThread& worker)
         try
         {
             made = builder->MakeMSRuns(information, messages);
+            if (made && InstalledPrecursors() != nullptr)
+                file.HandOverPrecursors(*InstalledPrecursors());
         }
         catch (const NException& exception)
         {

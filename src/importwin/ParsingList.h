@@ -126,6 +126,10 @@ public:
     /// Seconds that Stop waits for the worker before it leaves it to end on its own.
     static constexpr double kStopWait = 2.0;
 
+    /// Where the precursors of the MS-Runs made become annotations (not owned; null: nowhere).
+    /// Answers the one it replaces.
+    static PrecursorAnnotations* InstallPrecursorAnnotations(PrecursorAnnotations* target);
+
     explicit ParsingList(Display& display);
     ParsingList(const ParsingList&) = delete;
     ParsingList& operator=(const ParsingList&) = delete;

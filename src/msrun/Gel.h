@@ -212,6 +212,19 @@ public:
     /// 3 or 5 fields; without text, the image's range (false without an image).
     bool ReadContrast(const char* text);
     bool ReadProperties(const char* text);
+    /// The annotation manager reads text with version; on success a version of 35 or below
+    /// becomes 30 and the "Landmark" category is emptied. A text that does not read is kept
+    /// to be written back.
+    bool ReadAnnotationsText(const char* text, std::int32_t version);
+    /// Slot 7 of table with the data version; true (a text that does not read stays kept).
+    bool ReadMSRunAnnotations(const TagParts& table);
+    /// Slot 7 of table read with the data version; its answer.
+    bool ReadOldMSRunAnnotations(const TagParts& table);
+    /// New annotations with the rectangles and labels of the base's, linked to this MS-Run's
+    /// peaks for "pI_MW" labels.
+    void CopyImageAnnotationsFromBase();
+    /// The identification results changed since the base's file time replace the base's.
+    void PushImageCategoriesToBase();
     /// Clamped to the image; (0, 0, 0, 0) becomes the whole image.
     void ReadSelectionBox(const char* text);
     /// Peaks, values, normalisation and pairs of the data table (with the parameter sets from
@@ -228,7 +241,9 @@ public:
     // Part writers: a new zero-terminated text, or null for none. A part that failed to read
     // gives its stored text back until it is replaced.
     [[nodiscard]] std::unique_ptr<char[]> WriteContrastText();
-    [[nodiscard]] std::unique_ptr<char[]> WriteAnnotationsText() const;
+    /// The annotation text of the categories of selection (1 identification results, 2
+    /// ordinary, 3 both); the stored text while it did not read and nothing changed.
+    [[nodiscard]] std::unique_ptr<char[]> WriteAnnotationsText(int selection);
     [[nodiscard]] std::unique_ptr<char[]> WritePropertiesText();
     [[nodiscard]] std::unique_ptr<char[]> WriteSelectionBoxText() const;
     [[nodiscard]] std::unique_ptr<char[]> WriteDetectionParametersText() const;

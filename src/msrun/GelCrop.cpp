@@ -6,6 +6,7 @@
 #include "base/NStr.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "msrun/GelAnnotationText.h"
 #include "msrun/GelHost.h"
 #include "msrun/GelInfo.h"
 #include "msrun/GlobalID.h"
@@ -95,14 +96,18 @@ bool ExportRegionOf(const GelMS& gel, const QRect& region, const NFilePath& dest
 
 namespace
 {
-/// An MS-Run whose annotations are kept as text cannot move them with its image.
+/// The crops do not move annotations yet: an MS-Run that has any is refused.
 bool RefuseAnnotated(Gel& gel)
 {
     const Gel* owner = gel.GetBase() != nullptr ? gel.GetBase() : &gel;
     for (const Gel* run : {static_cast<const Gel*>(&gel), owner})
     {
-        const std::string* annotations = run->GetKeptPart(Gel::kAnnotationsSlot);
-        if (annotations != nullptr && !annotations->empty())
+        const std::string* kept = run->GetKeptPart(Gel::kAnnotationsSlot);
+        const GelAnnotationText* text = GelAnnotationText::Get();
+        AnnotationManager* manager =
+            text != nullptr ? const_cast<Gel*>(run)->GetAnnotationManager() : nullptr;
+        if ((kept != nullptr && !kept->empty()) ||
+            (manager != nullptr && text->hasAnnotations(*manager)))
         {
             ShowMessage(nullptr, NMessageKind::Error, NStr("Crop"),
                         NString(NStr("The MS-Run "), gel.GetName(),

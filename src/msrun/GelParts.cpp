@@ -15,6 +15,7 @@
 #include "msrun/Charge.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
+#include "msrun/GelAnnotationText.h"
 #include "msrun/GelHost.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelImage.h"
@@ -402,9 +403,31 @@ bool Gel::ReadParts(int mask, NBigString* errors)
     }
     if ((mask & kPartAnnotations) != 0)
     {
-        // Kept as stored until the annotations can be read.
-        SetKeptPart(kAnnotationsSlot, own.Get(kAnnotationsSlot));
-        m_annotationsModified = false;
+        const GelAnnotationText* annotations = GelAnnotationText::Get();
+        AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr;
+        SetKeptPart(kAnnotationsSlot, nullptr);
+        if (manager == nullptr)
+        {
+            // Kept as stored while no annotation model is installed.
+            SetKeptPart(kAnnotationsSlot, own.Get(kAnnotationsSlot));
+            m_annotationsModified = false;
+        }
+        else
+        {
+            annotations->clear(*manager);
+            if (withBase)
+                CopyImageAnnotationsFromBase();
+            const char* failure = withBase ? "  - MS-Run annotations\n" : "  - image annotations\n";
+            const bool annotationsRead = version < 73
+                                             ? ReadOldMSRunAnnotations(own)
+                                             : ReadMSRunAnnotations(own);
+            // A damaged text is told, and kept to be written back instead of an empty one.
+            if (!annotationsRead || GetKeptPart(kAnnotationsSlot) != nullptr)
+            {
+                read = false;
+                AddError(errors, failure);
+            }
+        }
     }
     if ((mask & kPartProperties) != 0 && !withBase && !ReadProperties(image.Get(kPropertiesSlot)))
     {
@@ -735,12 +758,24 @@ std::unique_ptr<char[]> Gel::WriteContrastText()
     return text;
 }
 
-std::unique_ptr<char[]> Gel::WriteAnnotationsText() const
+std::unique_ptr<char[]> Gel::WriteAnnotationsText(int selection)
 {
-    const std::string* kept = GetKeptPart(kAnnotationsSlot);
-    if (kept == nullptr || kept->empty())
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    if (manager == nullptr)
+    {
+        const std::string* kept = GetKeptPart(kAnnotationsSlot);
+        if (kept == nullptr || kept->empty())
+            return nullptr;
+        return CopyText(kept->c_str(), kept->size());
+    }
+    if (auto kept = KeptUnlessChanged(kAnnotationsSlot, m_annotationsModified))
+        return kept;
+    std::string text;
+    annotations->save(*manager, text, selection);
+    if (text.empty())
         return nullptr;
-    return CopyText(kept->c_str(), kept->size());
+    return CopyText(text.c_str(), text.size());
 }
 
 std::unique_ptr<char[]> Gel::WritePropertiesText()
@@ -866,7 +901,7 @@ bool Gel::WriteMSRunDataParts(TagParts& data, bool parametersOnly, bool dige)
         std::unique_ptr<char[]> pairs = WritePairsText();
         data.Set(kPeaksSlot, WriteSpotsText().release());
         data.Set(dige ? kDigePeakValuesSlot : kPeakValuesSlot, values.release());
-        data.Set(kAnnotationsSlot, WriteAnnotationsText().release());
+        data.Set(kAnnotationsSlot, WriteAnnotationsText(2).release());
         data.Set(kSpotsSetsSlot, WriteSpotsSetsText().release());
         data.Set(kPairsSlot, pairs.release());
     }
@@ -905,6 +940,7 @@ bool Gel::Save(int mask)
     GetInfo().dataVersion = kDataVersion;
     if (m_base.Get() == nullptr)
         return WriteParts(mask, nullptr, nullptr);
+    PushImageCategoriesToBase();
     if (m_base->IsModified() && !m_base->Save(mask))
         return false;
     (void)ClearModified(mask);
@@ -994,7 +1030,10 @@ bool Gel::WriteStore(const NFilePath& file, const NFilePath* copyTarget, GlobalI
     parts.Set(kIntensityScaleSlot, (scale ? std::move(scale) : GetIntensityScaleText()).release());
     parts.Set(kGrayLevelsSlot, GetGrayLevelsText().release());
     parts.Set(kContrastSlot, WriteContrastText().release());
-    parts.Set(kAnnotationsSlot, WriteAnnotationsText().release());
+    parts.Set(kAnnotationsSlot,
+              WriteAnnotationsText(GelAnnotationText::ImageSelectionFor(
+                                       copyTarget != nullptr ? *copyTarget : GetId().GetPath()))
+                  .release());
     parts.Set(kPropertiesSlot, WritePropertiesText().release());
     parts.Set(kSelectionBoxSlot, WriteSelectionBoxText().release());
     if (IsDige())
@@ -1020,4 +1059,107 @@ bool Gel::WriteStore(const NFilePath& file, const NFilePath* copyTarget, GlobalI
         return false;
     }
     return true;
+}
+
+// Annotations.
+
+namespace
+{
+const GelAnnotationText*& InstalledAnnotationText()
+{
+    static const GelAnnotationText* text = nullptr;
+    return text;
+}
+
+const NFilePath*& ImportedFilesFolder()
+{
+    static const NFilePath* folder = nullptr;
+    return folder;
+}
+} // namespace
+
+void GelAnnotationText::Install(const GelAnnotationText* text)
+{
+    InstalledAnnotationText() = text;
+}
+
+const GelAnnotationText* GelAnnotationText::Get()
+{
+    return InstalledAnnotationText();
+}
+
+void GelAnnotationText::SetImportedFilesFolder(const NFilePath* folder)
+{
+    ImportedFilesFolder() = folder;
+}
+
+int GelAnnotationText::ImageSelectionFor(const NFilePath& path)
+{
+    const NFilePath* folder = ImportedFilesFolder();
+    return folder != nullptr && !folder->IsEmpty() && path.StartsWith(*folder) ? 3 : 1;
+}
+
+bool Gel::ReadAnnotationsText(const char* text, std::int32_t version)
+{
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    if (manager == nullptr || text == nullptr)
+        return false;
+    if (!annotations->load(*manager, std::string(text), version))
+    {
+        // A text that does not read is written back as it was until the annotations change.
+        SetKeptPart(kAnnotationsSlot, text);
+        return false;
+    }
+    if (GetInfo().dataVersion <= 35)
+        GetInfo().dataVersion = 30;
+    annotations->clearLandmarks(*manager);
+    return true;
+}
+
+bool Gel::ReadMSRunAnnotations(const TagParts& table)
+{
+    if (const char* text = table.Get(kAnnotationsSlot))
+        (void)ReadAnnotationsText(text, GetDataVersion());
+    m_annotationsModified = false;
+    return true;
+}
+
+bool Gel::ReadOldMSRunAnnotations(const TagParts& table)
+{
+    const char* text = table.Get(kAnnotationsSlot);
+    if (text == nullptr)
+    {
+        m_annotationsModified = false;
+        return true;
+    }
+    const std::int32_t version = GetDataVersion();
+    if (!ReadAnnotationsText(text, version))
+    {
+        m_annotationsModified = false;
+        return false;
+    }
+    if (version > 35)
+        m_annotationsModified = false;
+    return true;
+}
+
+void Gel::CopyImageAnnotationsFromBase()
+{
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* own = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    AnnotationManager* base =
+        own != nullptr && m_base.Get() != nullptr ? m_base->GetAnnotationManager() : nullptr;
+    if (base != nullptr)
+        annotations->copyFromBase(*own, *base);
+}
+
+void Gel::PushImageCategoriesToBase()
+{
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* own = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    AnnotationManager* base =
+        own != nullptr && m_base.Get() != nullptr ? m_base->GetAnnotationManager() : nullptr;
+    if (base != nullptr)
+        annotations->pushToBase(*own, *base, m_base->GetFileTime());
 }

@@ -13,6 +13,7 @@
 #include "base/XMLNode.h"
 #include "base/XMLReadAhead.h"
 #include "msrun/FileIDManager.h"
+#include "msrun/GelAnnotationText.h"
 #include "msrun/GlobalID.h"
 #include "platform/SystemServices.h"
 #include "project/FilePathConvert.h"
@@ -422,6 +423,7 @@ NWorkspace::NWorkspace(ProjectsManager& projects, const WorkspaceLocations& loca
 {
     if (!m_locations.importedFiles.IsEmpty())
         (void)m_locations.importedFiles.Create();
+    GelAnnotationText::SetImportedFilesFolder(&m_locations.importedFiles);
     m_projects.SetWorkspace(this);
     SetName(NStr("Unnamed"));
     SetVersion(kWorkspaceVersion);
@@ -429,6 +431,7 @@ NWorkspace::NWorkspace(ProjectsManager& projects, const WorkspaceLocations& loca
 
 NWorkspace::~NWorkspace()
 {
+    GelAnnotationText::SetImportedFilesFolder(nullptr);
     m_projects.SetWorkspace(nullptr);
     if (GetWorkspace() == this)
         InstallWorkspace(nullptr);

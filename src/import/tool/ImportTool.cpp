@@ -133,8 +133,14 @@ bool Import(ParsedTmpFileManager& manager, const Options& options)
     if (!done)
         return false;
     for (const ReduceImageManager::BuiltImage& image : manager.GetImageBuilder()->GetImages())
+    {
         std::printf("%s: %d x %d, %lld bytes\n", image.path.GetText(), image.width, image.height,
                     static_cast<long long>(NFile::GetSize(image.path)));
+        // The console import makes no annotations: the import window does.
+        if (!image.precursors.empty())
+            std::printf("%s: %zu MS/MS precursors, no annotations made\n", image.path.GetText(),
+                        image.precursors.size());
+    }
     std::printf("parse %.3f s, image building %.3f s\n", parseSeconds, buildSeconds);
     return true;
 }

@@ -1,0 +1,229 @@
+#include "annotation/AnnotationUndo.h"
+
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationOverlayHost.h"
+#include "annotation/CategoryLabel.h"
+#include "base/NException.h"
+#include "command/CommandContext.h"
+#include "command/NUndoList.h"
+#include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
+
+#include <unordered_set>
+
+namespace
+{
+bool IsLandmark(const AnnotationLabel& label)
+{
+    return label.GetCategory().HasName(NStr("Landmark"));
+}
+
+/// The value of exactly text in category, made when absent; a recorded text is put back as it
+/// was, without the normalisation of new labels.
+CategoryLabel& ValueOf(AnnotationCategory& category, const NBaseString& text)
+{
+    CategoryLabel* found = category.FindValue(text);
+    if (found != nullptr && found->GetText().IsEqual(text))
+        return *found;
+    return *category.CreateValue(text);
+}
+
+bool IsAnnotationsUndo(const NAction& record)
+{
+    return dynamic_cast<const AnnotationsUndo*>(&record) != nullptr;
+}
+} // namespace
+
+AnnotationSnapShot::AnnotationSnapShot(const Annotation& annotation)
+    : m_id(annotation.GetId()), m_unlabelled(annotation.GetLabelCount() == 0),
+      m_peak(annotation.GetLinkedPeak() != nullptr ? annotation.GetLinkedPeakId() : -1),
+      m_rect(annotation.GetRect())
+{
+    for (int i = 0; i < annotation.GetLabelCount(); ++i)
+    {
+        const AnnotationLabel& label = *annotation.GetLabel(i);
+        if (!IsLandmark(label))
+            m_labels.push_back({label.GetValueText(), label.GetCategory().GetDefinitionReference()});
+    }
+}
+
+void AnnotationSnapShot::ApplyTo(Annotation& annotation) const
+{
+    if (m_unlabelled)
+    {
+        std::vector<Annotation*> gone{&annotation};
+        annotation.GetContainer().DeleteAnnotations(gone);
+        return;
+    }
+    if (m_peak == -1)
+    {
+        if (annotation.GetLinkedPeak() != nullptr)
+            annotation.LinkToPeak(nullptr);
+        if (!(annotation.GetRect() == m_rect))
+            annotation.SetRect(m_rect);
+    }
+    else if (annotation.GetLinkedPeak() == nullptr || annotation.GetLinkedPeakId() != m_peak)
+    {
+        SpotsManager* peaks = annotation.GetManager().GetGel().GetSpotsManager();
+        BaseSpot* peak = peaks != nullptr ? peaks->FindSpot(m_peak) : nullptr;
+        if (peak != nullptr)
+            annotation.LinkToPeak(peak);
+        else if (!(annotation.GetRect() == m_rect))
+            annotation.SetRect(m_rect);
+    }
+
+    // The labels as recorded, in order, several of one category included; nothing changes when
+    // they stand so already.
+    std::vector<AnnotationLabel*> current;
+    for (int i = 0; i < annotation.GetLabelCount(); ++i)
+        if (!IsLandmark(*annotation.GetLabel(i)))
+            current.push_back(annotation.GetLabel(i));
+    bool same = current.size() == m_labels.size();
+    for (std::size_t i = 0; same && i < current.size(); ++i)
+        same = current[i]->GetValueText().IsEqual(m_labels[i].text) &&
+               current[i]->GetCategory().HasName(m_labels[i].definition->GetName());
+    if (same)
+        return;
+    AnnotationManager& manager = annotation.GetManager();
+    // The recorded labels join before the current ones go, so that no category empties on
+    // the way and moves in its manager's order.
+    for (const LabelSnapShot& label : m_labels)
+    {
+        SharedCategoryData::EnsureRegistered(label.definition);
+        AnnotationCategory& category = manager.FindOrCreateCategory(label.definition->GetName());
+        (void)annotation.AddLabel(category, ValueOf(category, label.text));
+    }
+    for (auto it = current.rbegin(); it != current.rend(); ++it)
+        (void)annotation.DeleteLabel(*it, false);
+}
+
+void AnnotationsSnapShot::TakeList(const std::vector<Annotation*>& annotations)
+{
+    m_items.clear();
+    m_items.reserve(annotations.size());
+    for (auto it = annotations.rbegin(); it != annotations.rend(); ++it)
+        m_items.push_back(std::make_unique<AnnotationSnapShot>(**it));
+}
+
+void AnnotationsSnapShot::Add(const Annotation& annotation)
+{
+    m_items.push_back(std::make_unique<AnnotationSnapShot>(annotation));
+}
+
+void AnnotationsSnapShot::Restore(Gel& gel)
+{
+    AnnotationManager* manager = gel.GetAnnotationManager();
+    if (manager == nullptr)
+        return;
+    std::vector<std::unique_ptr<AnnotationSnapShot>> replaced;
+    replaced.reserve(m_items.size());
+    AnnotationContainer& container = manager->GetContainer();
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+    {
+        const AnnotationSnapShot& snapshot = **it;
+        Annotation* annotation = container.Find(snapshot.GetId());
+        if (annotation == nullptr)
+            annotation = Annotation::Create(*manager, snapshot.GetId());
+        replaced.push_back(std::make_unique<AnnotationSnapShot>(*annotation));
+        snapshot.ApplyTo(*annotation);
+    }
+    m_items.swap(replaced);
+}
+
+void AnnotationsUndo::Apply()
+{
+    if (Gel* gel = GetFileData())
+        m_snapshot.Restore(*gel);
+}
+
+void AllAnnotationsUndo::SaveState()
+{
+    Gel* gel = GetFileData();
+    AnnotationManager* manager = gel != nullptr ? gel->GetAnnotationManager() : nullptr;
+    if (manager != nullptr)
+    {
+        const AnnotationContainer& container = manager->GetContainer();
+        std::vector<Annotation*> all;
+        all.reserve(std::size_t(container.GetCount()));
+        for (int i = 0; i < container.GetCount(); ++i)
+            all.push_back(container[i]);
+        GetSnapShot().TakeList(all);
+    }
+    UpdateCount();
+    SetObjectWord(NStr("annotations"));
+}
+
+std::unique_ptr<NUndo> AllAnnotationsUndo::Create(NCmd* command)
+{
+    return std::make_unique<AllAnnotationsUndo>(command);
+}
+
+void AnnotationsUndoCreator::Record(Annotation& annotation)
+{
+    Gel* gel = annotation.GetGel();
+    if (gel == nullptr)
+        return;
+    int index = -1;
+    for (int i = m_gels.GetCount() - 1; i >= 0 && index < 0; --i)
+        if (m_gels[i] == gel)
+            index = i;
+    AnnotationsUndo* undo = nullptr;
+    if (index < 0)
+    {
+        auto made = std::make_unique<AnnotationsUndo>(m_command);
+        undo = made.get();
+        if (!m_undos.Add(undo) || !m_gels.Add(gel))
+            throw QMemoryException();
+        gel->GetUndoList().Push(std::move(made));
+    }
+    else
+        undo = m_undos[index];
+    undo->GetSnapShot().Add(annotation);
+    undo->UpdateCount();
+}
+
+void RecordAnnotationsUndo(Gel& gel, const std::vector<Annotation*>& annotations, NCmd* command)
+{
+    if (annotations.empty())
+        return;
+    auto undo = std::make_unique<AnnotationsUndo>(command);
+    undo->GetSnapShot().TakeList(annotations);
+    undo->UpdateCount();
+    gel.GetUndoList().Push(std::move(undo));
+}
+
+void RecordAnnotationsUndoOfSelection(const NDynamicArray<GelPane*>& panes, NCmd* command)
+{
+    NDynamicArray<Gel*> gels;
+    CollectDistinctGels(panes, gels);
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
+    for (int g = gels.GetCount() - 1; g >= 0; --g)
+    {
+        Gel& gel = *gels[g];
+        AnnotationManager* manager = gel.GetAnnotationManager();
+        if (manager == nullptr)
+            continue;
+        NDynamicArray<GelPane*> shown;
+        gel.GetPanesIn(panes, shown);
+        std::vector<Annotation*> selected;
+        selected.reserve(1024);
+        const AnnotationContainer& container = manager->GetContainer();
+        for (int i = 0; i < container.GetCount(); ++i)
+            for (GelPane* pane : shown)
+                if (host.IsAnnotationSelected(*pane, *container[i]))
+                {
+                    selected.push_back(container[i]);
+                    break;
+                }
+        RecordAnnotationsUndo(gel, selected, command);
+    }
+}
+
+void DropAnnotationsUndo(Gel& gel)
+{
+    gel.GetUndoList().DeleteRecords(&IsAnnotationsUndo);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+class AnnotationManager;
+class NFilePath;
+class NTime;
+
+/// What the annotation library does with the annotation texts of the MS-Runs; the MS-Runs keep
+/// the stored text unread while none is installed.
+struct GelAnnotationText
+{
+    /// Adds the text's content; false when it does not read.
+    bool (*load)(AnnotationManager& manager, const std::string& text, int version) = nullptr;
+    /// The text of the categories whose save kind meets mask.
+    void (*save)(const AnnotationManager& manager, std::string& text, int mask) = nullptr;
+    /// Empties every category.
+    void (*clear)(AnnotationManager& manager) = nullptr;
+    /// Empties the "Landmark" category.
+    void (*clearLandmarks)(AnnotationManager& manager) = nullptr;
+    /// New annotations of own with the rectangles and labels of base's.
+    void (*copyFromBase)(AnnotationManager& own, AnnotationManager& base) = nullptr;
+    /// The identification-result categories of own changed since baseTime replace base's.
+    void (*pushToBase)(AnnotationManager& own, AnnotationManager& base,
+                       const NTime& baseTime) = nullptr;
+    /// Whether the manager holds an annotation.
+    bool (*hasAnnotations)(const AnnotationManager& manager) = nullptr;
+
+    /// Installs text (not owned; null: none).
+    static void Install(const GelAnnotationText* text);
+    /// The installed functions; null when none.
+    [[nodiscard]] static const GelAnnotationText* Get();
+
+    /// The workspace's imported-files folder (not owned; null: none). An MS-Run file written
+    /// there keeps every category, one written elsewhere the identification results only.
+    static void SetImportedFilesFolder(const NFilePath* folder);
+    /// The selection of categories written into the image file at path: 3 inside the
+    /// imported-files folder, else 1.
+    [[nodiscard]] static int ImageSelectionFor(const NFilePath& path);
+};

@@ -1,0 +1,262 @@
+#include "GelWorld.h"
+#include "MSImageReference.h"
+#include "NoticeRecorder.h"
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/PrecursorAnnotationMaker.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/GelAnnotationText.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelInfo.h"
+#include "msrun/MSRunDataFile.h"
+#include "msrun/TagParts.h"
+#include "msrun/TagStore.h"
+#include "prefs/SharedCategoryData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace msimage_test;
+
+namespace
+{
+
+std::string S(const NBaseString& s)
+{
+    return std::string(s.GetText(), std::size_t(s.GetLength()));
+}
+
+std::vector<std::string> Store(const std::string& path)
+{
+    TagParts parts;
+    EXPECT_TRUE(ReadTagParts(parts, PathOf(path)));
+    std::vector<std::string> out;
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        out.push_back(parts.Get(slot) != nullptr ? parts.Get(slot) : "(none)");
+    return out;
+}
+
+void SetStoredPart(const std::string& path, int slot, const char* text)
+{
+    TagParts parts;
+    ASSERT_TRUE(ReadTagParts(parts, PathOf(path)));
+    auto copy = std::make_unique<char[]>(std::strlen(text) + 1);
+    std::strcpy(copy.get(), text);
+    parts.Set(slot, copy.release());
+    ASSERT_TRUE(WriteTagParts(parts, PathOf(path)));
+}
+
+/// Per annotation its rectangle and labels in order.
+std::string Labels(Gel& gel)
+{
+    std::string out;
+    const AnnotationContainer& container = gel.GetAnnotationManager()->GetContainer();
+    for (int i = 0; i < container.GetCount(); ++i)
+    {
+        const Annotation& a = *container[i];
+        const QRect r = a.GetRect();
+        out += "A(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")";
+        for (int k = 0; k < a.GetLabelCount(); ++k)
+            out += " " + S(a.GetLabel(k)->GetCategory().GetName()) + "=" +
+                   S(a.GetLabel(k)->GetValueText());
+        out += "\n";
+    }
+    return out;
+}
+
+/// The annotation model installed over the built-in categories; a scratch folder.
+class GelAnnotations : public ::testing::Test
+{
+protected:
+    GelAnnotations()
+    {
+        InitCategoryRegistry(NStr(""));
+        InstallAnnotationModel(nullptr);
+    }
+    ~GelAnnotations() override
+    {
+        GelAnnotationText::SetImportedFilesFolder(nullptr);
+        DestroyCategoryRegistry();
+    }
+
+    /// A saved MS-Run of a real image at path with a comment, an identification result and a
+    /// landmark.
+    GelID MakeAnnotatedRun(const std::string& path)
+    {
+        EXPECT_TRUE(WriteImage(path, RandomImage(60, 40, 11, false)));
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(path), gel);
+        EXPECT_TRUE(gel->EnsureImage());
+        gel->SetSelectionBox(QRect(2, 3, 10, 12));
+        AnnotationManager& manager = *gel->GetAnnotationManager();
+        (void)Annotation::CreateAt(manager, QRect(5, 6, 5, 6), nullptr)
+            ->SetLabel(NStr("Comment"), NStr("note"));
+        Annotation* both = Annotation::CreateAt(manager, QRect(10, 12, 10, 12), nullptr);
+        (void)both->SetLabel(NStr("MS/MS"), NStr("3"));
+        (void)both->SetLabel(NStr("Comment"), NStr("on a result"));
+        (void)Annotation::CreateAt(manager, QRect(20, 20, 20, 20), nullptr)
+            ->SetLabel(NStr("Landmark"), NStr("1"));
+        EXPECT_TRUE(gel->AreAnnotationsModified());
+        EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+        EXPECT_FALSE(gel->AreAnnotationsModified());
+        return gel->GetId();
+    }
+
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+};
+} // namespace
+
+TEST_F(GelAnnotations, AnImageFileKeepsTheResultsOrEveryCategoryInsideTheImportedFolder)
+{
+    struct Case
+    {
+        bool imported;
+        std::string labels;
+    };
+    const Case cases[] = {
+        {false, "A(10,12) MS/MS=3\n"},
+        {true, "A(5,6) Comment=note\nA(10,12) MS/MS=3 Comment=on a result\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.imported);
+        const NFilePath imported = PathOf(folder.Path());
+        GelAnnotationText::SetImportedFilesFolder(c.imported ? &imported : nullptr);
+        const std::string path = folder / ("run" + std::to_string(++n) + ".ims");
+        const GelID id = MakeAnnotatedRun(path);
+        std::vector<std::string> first = Store(path);
+        EXPECT_EQ(first[Gel::kAnnotationsSlot].find("Landmark"), std::string::npos);
+
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+        EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+        EXPECT_EQ(Labels(*gel), c.labels);
+        EXPECT_FALSE(gel->IsModified());
+        ASSERT_TRUE(gel->Save(Gel::kAllParts));
+        std::vector<std::string> second = Store(path);
+        first[kIdentifiersSlot] = second[kIdentifiersSlot] = "";
+        EXPECT_EQ(second, first);
+    }
+}
+
+TEST_F(GelAnnotations, ADamagedTextIsToldAndWrittenBackUntilTheAnnotationsChange)
+{
+    const std::string path = folder / "run.ims";
+    const GelID id = MakeAnnotatedRun(path);
+    const char* damaged = "<?xml version=\"1.0\"?><Annotation_Manager><Categories>";
+    SetStoredPart(path, Gel::kAnnotationsSlot, damaged);
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].title, "Open MS-Run");
+    EXPECT_NE(notices.notices[0].detail.find("  - image annotations\n"), std::string::npos)
+        << notices.Describe();
+    ASSERT_TRUE(gel->Save(Gel::kAllParts));
+    EXPECT_EQ(Store(path)[Gel::kAnnotationsSlot], damaged);
+
+    // A change of the annotations writes them instead.
+    (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(1, 1, 1, 1), nullptr)
+        ->SetLabel(NStr("MS/MS"), NStr("9"));
+    ASSERT_TRUE(gel->Save(Gel::kAllParts));
+    EXPECT_NE(Store(path)[Gel::kAnnotationsSlot].find("Value=\"9\""), std::string::npos);
+}
+
+TEST_F(GelAnnotations, AMatchSetRunTakesTheImageResultsAndItsOwnCategories)
+{
+    const std::string imagePath = folder / "run.ims";
+    const std::string dataPath = folder / "run.gda";
+    const GelID imageId = MakeAnnotatedRun(imagePath);
+    GelID dataId;
+    TagParts written;
+    {
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(imageId, gel));
+        (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(30, 31, 30, 31), nullptr)
+            ->SetLabel(NStr("Comment"), NStr("in the set"));
+        GlobalID identifier;
+        identifier.Generate();
+        GetFileIDManager().AddEntry(identifier, PathOf(dataPath), 1, dataId);
+        ASSERT_TRUE(gel->WriteMSRunDataParts(written, false, false));
+        GelInfo info(gel->GetInfo());
+        info.dataVersion = Gel::kDataVersion;
+        written.Set(kIdentifiersSlot, [&] {
+            const NString text = IdentifiersText(dataId, info, gel->GetHistory());
+            auto copy = std::make_unique<char[]>(std::size_t(text.GetLength()) + 1);
+            std::memcpy(copy.get(), text.GetText(), std::size_t(text.GetLength()) + 1);
+            return copy.release();
+        }());
+        ASSERT_TRUE(WriteMSRunDataFile(PathOf(dataPath), gel->GetId().GetPath(),
+                                       gel->GetId().GetIdentifier(), 1, written));
+        gel->ClearModified(Gel::kAllParts);
+    }
+    const std::string data = written.Get(Gel::kAnnotationsSlot);
+    EXPECT_EQ(data.find("MS/MS"), std::string::npos);
+    EXPECT_NE(data.find("in the set"), std::string::npos);
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(dataId, gel)) << notices.Describe();
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+    ASSERT_NE(gel->GetBase(), nullptr);
+    // The image's results first, then the set's own annotations.
+    EXPECT_EQ(Labels(*gel), "A(10,12) MS/MS=3\nA(30,31) Comment=in the set\n");
+
+    // A new identification result of the set's MS-Run goes to its image file when it saves.
+    (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(40, 30, 40, 30), nullptr)
+        ->SetLabel(NStr("MS/MS"), NStr("8"));
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    // The base's category is emptied and refilled from the last value.
+    EXPECT_EQ(Labels(*gel->GetBase()), "A(40,30) MS/MS=8\nA(10,12) MS/MS=3\n");
+    const std::string image = Store(imagePath)[Gel::kAnnotationsSlot];
+    EXPECT_NE(image.find("Value=\"8\""), std::string::npos);
+    EXPECT_EQ(image.find("in the set"), std::string::npos);
+}
+
+TEST_F(GelAnnotations, PrecursorsInsideTheImageBecomeMSMSAnnotationsOfTheSavedRun)
+{
+    const std::string path = folder / "import.ims";
+    GelID id;
+    {
+        EXPECT_TRUE(WriteImage(path, RandomImage(60, 40, 5, false)));
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(path), gel);
+        ASSERT_TRUE(gel->EnsureImage());
+        gel->SetSelectionBox(QRect(2, 3, 10, 12));
+        // An old result goes: the category is cleared first.
+        (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(1, 1, 1, 1), nullptr)
+            ->SetLabel(NStr("MS/MS"), NStr("77"));
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        id = gel->GetId();
+    }
+    std::vector<PrecursorPosition> positions(4);
+    const int places[][3] = {{0, 4, 5}, {1, 60, 5}, {2, 59, 39}, {3, -32000, 2}};
+    for (std::size_t i = 0; i < positions.size(); ++i)
+    {
+        positions[i].index = places[i][0];
+        positions[i].x = places[i][1];
+        positions[i].y = places[i][2];
+    }
+    PrecursorAnnotationMaker maker;
+    maker.CreatePrecursorAnnotations(PathOf(path), positions);
+
+    const std::string stored = Store(path)[Gel::kAnnotationsSlot];
+    EXPECT_NE(stored.find("<Annotation X=\"4\" Y=\"5\" Left=\"4\" Top=\"5\" Right=\"4\" "
+                          "Bottom=\"5\">\n      <Label Category=\"MS/MS\" Value=\"0\"/>"),
+              std::string::npos)
+        << stored;
+    EXPECT_EQ(stored.find("Value=\"77\""), std::string::npos);
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    gel.Release();
+    ASSERT_TRUE(OpenGel(id, gel));
+    EXPECT_EQ(Labels(*gel), "A(4,5) MS/MS=0\nA(59,39) MS/MS=2\n");
+}
