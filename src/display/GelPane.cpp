@@ -532,6 +532,11 @@ void GelPane::SetSelectionBox(const QRect& rect, const QPoint& anchor)
     m_selectionBoxNotifier.Changed();
 }
 
+void GelPane::SetSelectionBoxEditing(bool editing)
+{
+    m_selectionBox->SetEditing(editing);
+}
+
 void GelPane::ClearSelectionBox(bool notify)
 {
     if (m_selectionBox->IsCleared())

@@ -193,6 +193,8 @@ public:
     /// rect is cut to the image; nothing when rect and anchor are the box's already.
     void SetSelectionBox(const QRect& rect, const QPoint& anchor);
     void ClearSelectionBox(bool notify);
+    /// Set while a mouse task edits the box.
+    void SetSelectionBoxEditing(bool editing);
     /// rect cut to the MS-Run's image; kEmptyRect when they do not meet.
     [[nodiscard]] QRect ClipToImage(const QRect& rect) const;
     [[nodiscard]] NModificationNotifier::Object& GetSelectionBoxNotifier()
@@ -264,6 +266,9 @@ private:
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);
     bool MeasurePress(const NMouseEvent& event);
+    bool RegionPress(const NMouseEvent& event);
+    /// Selects the pane in its sheet: alone (mode 0) or in addition (mode 2).
+    void SelectInSheet(int mode);
     /// A move/zoom undo record for command on the pane's own list.
     void PushMoveZoomUndo(NCmd* command);
     /// Takes back the record that the press pushed, when it is still on top.

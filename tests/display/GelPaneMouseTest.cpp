@@ -258,7 +258,7 @@ TEST_F(GelPaneMouseTest, APressGoesToTheHandlerOfTheMouseModeOrToNone)
         {"Landmark without a manager", 8, NMouseEvent::kLeft, true, {0, 0}, 1.0f},
         {"mode 4", 4, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
         {"mode 5", 5, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
-        {"Region, not here", 2, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"Region", 2, NMouseEvent::kLeft, true, {0, 0}, 1.0f},
         {"adding isotopes, not here", 16, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
         {"removing isotopes, not here", 17, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
         {"right click in Zoom", 1, NMouseEvent::kRight, true, kUnsetPoint, 0.5f},
