@@ -518,8 +518,11 @@ bool GelPane::HasSelectionBox() const
     return m_selectionBox->IsProper();
 }
 
-void GelPane::SetSelectionBox(const QRect& rect, const QPoint& anchor)
+void GelPane::SetSelectionBox(const QRect& wantedRect, const QPoint& wantedAnchor)
 {
+    // Copies: the caller may pass the box's own rectangle, which Clear empties.
+    const QRect rect = wantedRect;
+    const QPoint anchor = wantedAnchor;
     if (rect == m_selectionBox->GetRect() && anchor == m_selectionBox->GetAnchor())
         return;
     if (!m_selectionBox->IsCleared())
