@@ -12,6 +12,7 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NParameterList.h"
+#include "display/CropAreas.h"
 #include "display/GelPane.h"
 #include "display/GelPaneAdapter.h"
 #include "native/XClipboard.h"
@@ -220,6 +221,22 @@ bool UserManual(NCmd&, CommandContext&)
     OpenUserManual(application->GetApplicationPreferences());
     return true;
 }
+bool ExportSelectionBox(NCmd&, CommandContext& context)
+{
+    NDynamicArray<GelPane*> panes;
+    for (GelPane* pane : context.GetSelectedPanes())
+        (void)panes.Add(pane);
+    ExportCropAreas(panes);
+    return true;
+}
+
+bool ImportSelectionBox(NCmd&, CommandContext& context)
+{
+    NDynamicArray<GelPane*> panes;
+    for (GelPane* pane : context.GetSelectedPanes())
+        (void)panes.Add(pane);
+    return ImportCropAreas(panes);
+}
 } // namespace
 
 void InstallImageAreaExecutes()
@@ -229,6 +246,8 @@ void InstallImageAreaExecutes()
     CommandExecutes::Set(40572, CloseAll);
     CommandExecutes::Set(40652, SaveAll);
     CommandExecutes::Set(6709, Crop);
+    CommandExecutes::Set(40565, ExportSelectionBox);
+    CommandExecutes::Set(40566, ImportSelectionBox);
     CommandExecutes::Set(4202, PrintImages);
     CommandExecutes::Set(4201, PrintSheet);
     CommandExecutes::Set(4008, ExportImageAs);

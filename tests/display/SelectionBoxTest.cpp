@@ -3,6 +3,7 @@
 #include "base/NFilePath.h"
 #include "command/NUndoList.h"
 #include "command/ClickCmd.h"
+#include "display/CropAreas.h"
 #include "display/GelPane.h"
 #include "display/RegionUndo.h"
 #include "display/SelectionBoxAnchorMouseTask.h"
@@ -405,4 +406,56 @@ TEST_F(SelectionBoxTest, CraftedFilesReadNothing)
             EXPECT_EQ(anchor, QPoint(5, 6)) << c.name;
         }
     }
+}
+
+TEST_F(SelectionBoxTest, CropAreasGoOutLastPaneFirstAndComeBackClippedToEachImage)
+{
+    WriteIms(m_folder / "small.ims", 32, 24);
+    Ptr<Gel> smallRun = OpenRun(m_folder / "small.ims");
+    SetContrast(*smallRun, 0, 6000, 1.0f, 0);
+    ClipView smallClip{QPoint(32, 24)};
+    ClipView middleClip{QPoint(kWidth, kHeight)};
+    std::unique_ptr<GelPane> small =
+        ShowPane(*smallRun, smallClip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    std::unique_ptr<GelPane> middle =
+        ShowPane(*m_gel, middleClip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    pane->SetName(NStr("first"));
+    middle->SetName(NStr("second"));
+    small->SetName(NStr("third"));
+    pane->SetSelectionBox({10, 10, 30, 20}, {15, 15});
+    middle->SetSelectionBox({12, 12, 12, 12}, kUnsetPoint); // a point: no crop area
+    small->SetSelectionBox({2, 3, 20, 15}, kUnsetPoint);
+    NDynamicArray<GelPane*> panes;
+    for (GelPane* p : {pane.get(), middle.get(), small.get()})
+        panes.Add(p);
+
+    ScriptedFileDialogs dialogs;
+    MessageRecorder messages;
+    const std::string path = m_folder / "area.cpt";
+    dialogs.answerPaths = {path};
+    ExportCropAreas(panes);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[0].title, "Export Crop Area for third");
+    EXPECT_EQ(dialogs.asked[0].defaultName, "third");
+    EXPECT_EQ(dialogs.asked[1].title, "Export Crop Area for first");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Export Crop Area");
+    EXPECT_EQ(messages.Messages()[0].text, "There's no crop area on MS-Run second.");
+
+    // The file holds the first pane's box (written last); the small image clips it.
+    pane->SetSelectionBox({40, 30, 60, 40}, kUnsetPoint);
+    EXPECT_TRUE(ImportCropAreas(panes));
+    EXPECT_EQ(dialogs.asked.back().title, "Import Crop Area");
+    EXPECT_EQ(pane->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+    EXPECT_EQ(pane->GetSelectionBox().GetAnchor(), QPoint(15, 15));
+    EXPECT_EQ(small->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20).Intersected({0, 0, 31, 23}));
+
+    // A file that does not read, or a cancelled dialog, changes no pane.
+    TempFolder::WriteBytes(path, "<SelectionBox><box><left>1</left></box></SelectionBox>");
+    EXPECT_FALSE(ImportCropAreas(panes));
+    dialogs.cancel = true;
+    EXPECT_FALSE(ImportCropAreas(panes));
+    EXPECT_EQ(pane->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+    EXPECT_EQ(small->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20).Intersected({0, 0, 31, 23}));
+    EXPECT_TRUE(pane->GetUndoList().GetUndoStack().GetCount() == 0) << "no undo record";
 }
