@@ -376,6 +376,7 @@ bool GelPane::RefreshPixmap()
     if (TestState(kExtracting))
         return true;
     Gel& gel = GetGel();
+    m_warpFailed = false;
     const GalvImage* frame = GetDisplayImage();
     const MappingImageToPixmap* own = gel.GetContrastMapping();
     const GelPaneHost::SheetState sheet = GelPaneHost::Get().GetSheetState(*this);
@@ -385,7 +386,10 @@ bool GelPane::RefreshPixmap()
     {
         image = frame;
         if (const Warping1DManager* warp = GetWarp())
+        {
             image = warp->WarpImage(*frame, warped) ? &warped : nullptr;
+            m_warpFailed = image == nullptr;
+        }
     }
     if (image == nullptr)
     {

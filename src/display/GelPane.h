@@ -178,6 +178,18 @@ public:
     /// shows it, through a MapPointCmd; Esc stops.
     void SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPoint& imagePoint);
 
+    // Alignment.
+    /// Warps the pane onto reference's image (null: UnalignImages), keeping a warp made against
+    /// the same reference; false, unaligned, when no warp can be made.
+    bool AlignImages(GelPane* reference, bool synchronize);
+    /// Removes the pane's warp; true.
+    bool UnalignImages(bool synchronize);
+    /// What follows either: the reference brings the pane to its centre (synchronize), the
+    /// title, and the grid lines.
+    void AfterAlignmentChange(bool synchronize);
+    /// The last RefreshPixmap had a warp that made no image.
+    [[nodiscard]] bool HasWarpFailed() const { return m_warpFailed; }
+
     // Visible area.
     /// The image point under the centre of the pane's visible part.
     [[nodiscard]] QPoint GetVisibleCenter() const;
@@ -306,8 +318,12 @@ private:
     std::unique_ptr<PairsDisplay> m_pairs;
     NModificationNotifier::Object m_closeNotifier;
     NModificationNotifier::Object m_viewNotifier;
+    bool m_warpFailed = false; // the last RefreshPixmap had a warp that made no image
 };
 
+/// Unaligns (without synchronising) each pane, the last first, that is aligned in its sheet on
+/// a display reference showing gel.
+void UnalignPanesOnReference(Gel& gel, const NDynamicArray<GelPane*>& panes);
 /// Whether some pane of the array has a proper selection box.
 [[nodiscard]] bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes);
 /// GelPane::ShowPeakAtCenter for each pane, the last first, then the panes are shown in their
