@@ -15,6 +15,7 @@
 #include "display/CropAreas.h"
 #include "display/GelPane.h"
 #include "display/GelPaneAdapter.h"
+#include "display/Warping1DManager.h"
 #include "native/XClipboard.h"
 #include "native/XExportImage.h"
 #include "native/XPrinting.h"
@@ -221,6 +222,17 @@ bool UserManual(NCmd&, CommandContext&)
     OpenUserManual(application->GetApplicationPreferences());
     return true;
 }
+bool AlignImage(NCmd& command, CommandContext& context)
+{
+    Sheet* sheet = context.GetSheet();
+    // Without the matching subsystem's warps nothing can be aligned.
+    if (sheet == nullptr || !Warping1DManager::HasMaker())
+        return false;
+    if (command.GetToggleState() != sheet->IsAligned())
+        sheet->SetAligned(command.GetToggleState());
+    return true;
+}
+
 bool ExportSelectionBox(NCmd&, CommandContext& context)
 {
     NDynamicArray<GelPane*> panes;
@@ -246,6 +258,7 @@ void InstallImageAreaExecutes()
     CommandExecutes::Set(40572, CloseAll);
     CommandExecutes::Set(40652, SaveAll);
     CommandExecutes::Set(6709, Crop);
+    CommandExecutes::Set(6901, AlignImage);
     CommandExecutes::Set(40565, ExportSelectionBox);
     CommandExecutes::Set(40566, ImportSelectionBox);
     CommandExecutes::Set(4202, PrintImages);

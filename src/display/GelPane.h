@@ -178,6 +178,9 @@ public:
     /// shows it, through a MapPointCmd; Esc stops.
     void SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPoint& imagePoint);
 
+    /// SynchronizeOnPoint at this pane's visible centre.
+    void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
+
     // Alignment.
     /// Warps the pane onto reference's image (null: UnalignImages), keeping a warp made against
     /// the same reference; false, unaligned, when no warp can be made.
@@ -270,8 +273,6 @@ public:
 protected:
     /// A move and zoom undo record on the pane's list, under "Move - Zoom MS-Run".
     void RecordMoveAndZoomUndo() override;
-    /// SynchronizeOnPoint at this pane's visible centre.
-    void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
 
 private:
     // The press handlers of the mouse modes; each answers handled.

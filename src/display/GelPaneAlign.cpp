@@ -37,22 +37,21 @@ bool GelPane::AlignImages(GelPane* reference, bool synchronize)
 {
     if (reference == nullptr)
         return UnalignImages(synchronize);
+    std::unique_ptr<Warping1DManager> made;
+    if (GetWarp() == nullptr || GetWarpReference() != reference)
+    {
+        made = Warping1DManager::Make(*reference, *this);
+        // No warp can be made here: nothing changes.
+        if (made == nullptr)
+            return false;
+    }
     GelPaneHost& host = GelPaneHost::Get();
     if (host.ShowsGridLines() && HasGridRuler())
         ShowGrid(false);
-
-    if (GetWarp() == nullptr || GetWarpReference() != reference)
+    if (made != nullptr)
     {
         ClearWarp();
-        std::unique_ptr<Warping1DManager> warp = Warping1DManager::Make(*reference, *this);
-        if (warp == nullptr)
-        {
-            // No warp can be made here: the pane stays as it is, unaligned.
-            (void)RefreshPixmap();
-            AfterAlignmentChange(false);
-            return false;
-        }
-        SetWarp(std::move(warp), reference);
+        SetWarp(std::move(made), reference);
     }
     RenewWarpTime();
 

@@ -18,3 +18,8 @@ std::unique_ptr<Warping1DManager> Warping1DManager::Make(WarpZoomPane& reference
 {
     return s_maker != nullptr ? s_maker(reference, pane) : nullptr;
 }
+
+bool Warping1DManager::HasMaker()
+{
+    return s_maker != nullptr;
+}

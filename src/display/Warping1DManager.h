@@ -33,6 +33,8 @@ public:
                                                          WarpZoomPane& pane);
     /// Installs the maker of the matching subsystem (null: none) and answers the previous one.
     static Maker InstallMaker(Maker maker);
+    /// Whether warps can be made (a maker is installed).
+    [[nodiscard]] static bool HasMaker();
     /// The installed maker's warp; null without a maker.
     [[nodiscard]] static std::unique_ptr<Warping1DManager> Make(WarpZoomPane& reference,
                                                                 WarpZoomPane& pane);
