@@ -13,4 +13,6 @@ public:
     [[nodiscard]] bool IsMatchedInSheet(Sheet& sheet, const NDynamicArray<Gel*>& gels) override;
     void PushMatchSetUndo(Sheet& sheet, NCmd& command) override;
     void ClearMatchTable(Sheet& sheet) override;
+    [[nodiscard]] int GetAnnotationId(Annotation& annotation) override;
+    void LinkAnnotations(Gel& gel, BaseSpot& spot, const NDynamicArray<int>& ids) override;
 };

@@ -12,8 +12,10 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NParameterList.h"
+#include "display/CropAreas.h"
 #include "display/GelPane.h"
 #include "display/GelPaneAdapter.h"
+#include "display/Warping1DManager.h"
 #include "native/XClipboard.h"
 #include "native/XExportImage.h"
 #include "native/XPrinting.h"
@@ -231,6 +233,33 @@ bool UserManual(NCmd&, CommandContext&)
     OpenUserManual(application->GetApplicationPreferences());
     return true;
 }
+bool AlignImage(NCmd& command, CommandContext& context)
+{
+    Sheet* sheet = context.GetSheet();
+    // Without the matching subsystem's warps nothing can be aligned.
+    if (sheet == nullptr || !Warping1DManager::HasMaker())
+        return false;
+    if (command.GetToggleState() != sheet->IsAligned())
+        sheet->SetAligned(command.GetToggleState());
+    return true;
+}
+
+bool ExportSelectionBox(NCmd&, CommandContext& context)
+{
+    NDynamicArray<GelPane*> panes;
+    for (GelPane* pane : context.GetSelectedPanes())
+        (void)panes.Add(pane);
+    ExportCropAreas(panes);
+    return true;
+}
+
+bool ImportSelectionBox(NCmd&, CommandContext& context)
+{
+    NDynamicArray<GelPane*> panes;
+    for (GelPane* pane : context.GetSelectedPanes())
+        (void)panes.Add(pane);
+    return ImportCropAreas(panes);
+}
 } // namespace
 
 void InstallImageAreaExecutes()
@@ -240,6 +269,9 @@ void InstallImageAreaExecutes()
     CommandExecutes::Set(40572, CloseAll);
     CommandExecutes::Set(40652, SaveAll);
     CommandExecutes::Set(6709, Crop);
+    CommandExecutes::Set(6901, AlignImage);
+    CommandExecutes::Set(40565, ExportSelectionBox);
+    CommandExecutes::Set(40566, ImportSelectionBox);
     CommandExecutes::Set(4202, PrintImages);
     CommandExecutes::Set(4201, PrintSheet);
     CommandExecutes::Set(4008, ExportImageAs);

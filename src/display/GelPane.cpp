@@ -376,6 +376,7 @@ bool GelPane::RefreshPixmap()
     if (TestState(kExtracting))
         return true;
     Gel& gel = GetGel();
+    m_warpFailed = false;
     const GalvImage* frame = GetDisplayImage();
     const MappingImageToPixmap* own = gel.GetContrastMapping();
     const GelPaneHost::SheetState sheet = GelPaneHost::Get().GetSheetState(*this);
@@ -385,7 +386,10 @@ bool GelPane::RefreshPixmap()
     {
         image = frame;
         if (const Warping1DManager* warp = GetWarp())
+        {
             image = warp->WarpImage(*frame, warped) ? &warped : nullptr;
+            m_warpFailed = image == nullptr;
+        }
     }
     if (image == nullptr)
     {
@@ -518,8 +522,11 @@ bool GelPane::HasSelectionBox() const
     return m_selectionBox->IsProper();
 }
 
-void GelPane::SetSelectionBox(const QRect& rect, const QPoint& anchor)
+void GelPane::SetSelectionBox(const QRect& wantedRect, const QPoint& wantedAnchor)
 {
+    // Copies: the caller may pass the box's own rectangle, which Clear empties.
+    const QRect rect = wantedRect;
+    const QPoint anchor = wantedAnchor;
     if (rect == m_selectionBox->GetRect() && anchor == m_selectionBox->GetAnchor())
         return;
     if (!m_selectionBox->IsCleared())
@@ -530,6 +537,11 @@ void GelPane::SetSelectionBox(const QRect& rect, const QPoint& anchor)
     m_selectionBox->Set(ClipToImage(rect), anchor);
     InvalidateRect(m_selectionBox->GetRedrawRect(), false);
     m_selectionBoxNotifier.Changed();
+}
+
+void GelPane::SetSelectionBoxEditing(bool editing)
+{
+    m_selectionBox->SetEditing(editing);
 }
 
 void GelPane::ClearSelectionBox(bool notify)

@@ -178,6 +178,21 @@ public:
     /// shows it, through a MapPointCmd; Esc stops.
     void SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPoint& imagePoint);
 
+    /// SynchronizeOnPoint at this pane's visible centre.
+    void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
+
+    // Alignment.
+    /// Warps the pane onto reference's image (null: UnalignImages), keeping a warp made against
+    /// the same reference; false, unaligned, when no warp can be made.
+    bool AlignImages(GelPane* reference, bool synchronize);
+    /// Removes the pane's warp; true.
+    bool UnalignImages(bool synchronize);
+    /// What follows either: the reference brings the pane to its centre (synchronize), the
+    /// title, and the grid lines.
+    void AfterAlignmentChange(bool synchronize);
+    /// The last RefreshPixmap had a warp that made no image.
+    [[nodiscard]] bool HasWarpFailed() const { return m_warpFailed; }
+
     // Visible area.
     /// The image point under the centre of the pane's visible part.
     [[nodiscard]] QPoint GetVisibleCenter() const;
@@ -193,6 +208,8 @@ public:
     /// rect is cut to the image; nothing when rect and anchor are the box's already.
     void SetSelectionBox(const QRect& rect, const QPoint& anchor);
     void ClearSelectionBox(bool notify);
+    /// Set while a mouse task edits the box.
+    void SetSelectionBoxEditing(bool editing);
     /// rect cut to the MS-Run's image; kEmptyRect when they do not meet.
     [[nodiscard]] QRect ClipToImage(const QRect& rect) const;
     [[nodiscard]] NModificationNotifier::Object& GetSelectionBoxNotifier()
@@ -256,14 +273,15 @@ public:
 protected:
     /// A move and zoom undo record on the pane's list, under "Move - Zoom MS-Run".
     void RecordMoveAndZoomUndo() override;
-    /// SynchronizeOnPoint at this pane's visible centre.
-    void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
 
 private:
     // The press handlers of the mouse modes; each answers handled.
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);
     bool MeasurePress(const NMouseEvent& event);
+    bool RegionPress(const NMouseEvent& event);
+    /// Selects the pane in its sheet: alone (mode 0) or in addition (mode 2).
+    void SelectInSheet(int mode);
     /// A move/zoom undo record for command on the pane's own list.
     void PushMoveZoomUndo(NCmd* command);
     /// Takes back the record that the press pushed, when it is still on top.
@@ -301,8 +319,12 @@ private:
     std::unique_ptr<PairsDisplay> m_pairs;
     NModificationNotifier::Object m_closeNotifier;
     NModificationNotifier::Object m_viewNotifier;
+    bool m_warpFailed = false; // the last RefreshPixmap had a warp that made no image
 };
 
+/// Unaligns (without synchronising) each pane, the last first, that is aligned in its sheet on
+/// a display reference showing gel.
+void UnalignPanesOnReference(Gel& gel, const NDynamicArray<GelPane*>& panes);
 /// Whether some pane of the array has a proper selection box.
 [[nodiscard]] bool AnyPaneHasSelectionBox(const NDynamicArray<GelPane*>& panes);
 /// GelPane::ShowPeakAtCenter for each pane, the last first, then the panes are shown in their

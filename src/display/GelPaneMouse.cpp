@@ -31,6 +31,7 @@ namespace
 /// Mouse modes the pane acts on.
 constexpr int kMoveMode = 0;
 constexpr int kZoomMode = 1;
+constexpr int kRegionMode = 2;
 constexpr int kMeasureMode = 7;
 constexpr int kLandmarkMode = 8;
 
@@ -88,6 +89,8 @@ bool GelPane::OnMouseDown(const NMouseEvent& event)
         return ScrollPress(event);
     case kZoomMode:
         return MagnifyPress(event);
+    case kRegionMode:
+        return RegionPress(event);
     case kMeasureMode:
         return MeasurePress(event);
     case kLandmarkMode:

@@ -44,6 +44,8 @@ public:
     [[nodiscard]] Warping1DManager* GetWarp() const { return m_warp.get(); }
     [[nodiscard]] WarpZoomPane* GetWarpReference() const { return m_warpReference; }
     [[nodiscard]] const NTime& GetWarpTime() const { return m_warpTime; }
+    /// The warp is kept and counts as made now.
+    void RenewWarpTime() { m_warpTime.SetNow(); }
 
 private:
     std::unique_ptr<Warping1DManager> m_warp; // null when not aligned

@@ -26,6 +26,7 @@
 #include "sheets/SheetPaneHost.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/ShowProgress.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
@@ -646,11 +647,33 @@ void Sheet::SetAligned(bool aligned)
     if (aligned == m_aligned)
         return;
     m_aligned = aligned;
-    // The panes' labels show whether they are aligned on the reference.
     NDynamicArray<GelPane*> panes;
     GetAllPanes(panes);
+    if (panes.GetCount() == 0)
+        return;
+    NString message(NStr(aligned ? "Aligning" : "Unaligning"));
+    message.Append(NStr(". Please wait..."));
+    ShowProgress progress(NStr("Align Images"), message, panes.GetCount(), false, 0.1, true, false,
+                          -1, ShowProgress::kProgressWindow);
     for (int i = 0; i < panes.GetCount(); ++i)
-        panes[i]->UpdateTitle();
+    {
+        GelPane* pane = panes[i];
+        if (aligned && pane != m_reference)
+            (void)pane->AlignImages(m_reference, false);
+        else
+            (void)pane->UnalignImages(false);
+        // The panes' labels show whether they are aligned on the reference.
+        pane->UpdateTitle();
+        progress.Step();
+    }
+    if (m_reference != nullptr)
+    {
+        NDynamicArray<GelPaneMS*> others;
+        for (GelPane* pane : panes)
+            if (pane != m_reference)
+                (void)others.Add(pane);
+        m_reference->SynchronizeOnCenter(others);
+    }
 }
 
 void Sheet::SetReference(GelPane* pane)

@@ -9,6 +9,7 @@
 #include "display/MoveGelParam.h"
 #include "display/PaneStatusHost.h"
 #include "display/ScrollingMouseTask.h"
+#include "display/SelectionBox.h"
 #include "msrun/Gel.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
@@ -258,7 +259,7 @@ TEST_F(GelPaneMouseTest, APressGoesToTheHandlerOfTheMouseModeOrToNone)
         {"Landmark without a manager", 8, NMouseEvent::kLeft, true, {0, 0}, 1.0f},
         {"mode 4", 4, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
         {"mode 5", 5, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
-        {"Region, not here", 2, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
+        {"Region", 2, NMouseEvent::kLeft, true, {0, 0}, 1.0f},
         {"adding isotopes, not here", 16, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
         {"removing isotopes, not here", 17, NMouseEvent::kLeft, false, {0, 0}, 1.0f},
         {"right click in Zoom", 1, NMouseEvent::kRight, true, kUnsetPoint, 0.5f},
@@ -741,4 +742,53 @@ TEST_F(GelPaneMouseTest, PeakEditingIsRefusedWithAWarningWhileTheSheetIsAligned)
         EXPECT_EQ(box.detail, "Please unalign this gel if you want to modify peaks.");
     }
     m_host.state.aligned = false;
+}
+
+TEST_F(GelPaneMouseTest, RegionPressesEditTheBoxWithOneUndoRecordPerChangedPane)
+{
+    const MouseMode mode(2);
+    const auto top = [](GelPane& pane) -> std::string
+    {
+        const NAction* last = pane.GetUndoList().GetLast();
+        return last != nullptr ? std::string(last->GetCommandName().GetText()) : std::string();
+    };
+    const int undosA = a->GetUndoList().GetUndoStack().GetCount();
+    const int undosC = c->GetUndoList().GetUndoStack().GetCount();
+    m_input.Drag(QPoint(10, 10), {QPoint(20, 15), QPoint(30, 20)});
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(10, 10), NMouseEvent::kLeft)));
+    EXPECT_EQ(a->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+    EXPECT_EQ(b->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20)) << "the stack follows";
+    EXPECT_TRUE(c->GetSelectionBox().IsCleared());
+    EXPECT_EQ(a->GetUndoList().GetUndoStack().GetCount(), undosA + 1);
+    EXPECT_EQ(c->GetUndoList().GetUndoStack().GetCount(), undosC);
+    EXPECT_EQ(top(*a), "New Selection Box");
+    EXPECT_EQ(top(*b), "New Selection Box");
+
+    // Alt with the right button takes the anchor only.
+    a->SetSelectionBox(QRect(10, 10, 30, 20), QPoint(15, 15));
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(40, 40), NMouseEvent::kRight,
+                                     NMouseEvent::kAlt)));
+    EXPECT_EQ(a->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+    EXPECT_FALSE(a->GetSelectionBox().HasAnchor());
+    EXPECT_EQ(top(*a), "Delete Selection Box Anchor");
+    a->GetUndoList().UndoRedoBatch(true, -1);
+    EXPECT_EQ(a->GetSelectionBox().GetAnchor(), QPoint(15, 15));
+
+    // Without Alt the whole box goes, on the followers that have one too.
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(40, 40), NMouseEvent::kRight)));
+    EXPECT_TRUE(a->GetSelectionBox().IsCleared());
+    EXPECT_TRUE(b->GetSelectionBox().IsCleared());
+    EXPECT_EQ(top(*a), "Delete Selection Box");
+    a->GetUndoList().UndoRedoBatch(true, -1);
+    EXPECT_EQ(a->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+
+    // A double click copies the box to every pane of the sheet.
+    m_doubleClick.answer = true;
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(40, 40), NMouseEvent::kLeft)));
+    m_doubleClick.answer = false;
+    EXPECT_EQ(c->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+    EXPECT_EQ(c->GetSelectionBox().GetAnchor(), QPoint(15, 15));
+    EXPECT_EQ(top(*c), "Move Selection Box");
+    c->GetUndoList().UndoRedoBatch(true, -1);
+    EXPECT_TRUE(c->GetSelectionBox().IsCleared());
 }

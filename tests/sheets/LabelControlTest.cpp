@@ -140,6 +140,8 @@ TEST_F(LabelWorld, OnlyTheAlignedPanesOfAnAlignedSheetAreCut)
     {
         SCOPED_TRACE(c.aligned);
         sheet->SetAligned(c.aligned);
+        // The panes brought to the reference's centre read their frames first.
+        Settle();
         EXPECT_STREQ(LabelOf("abcdefghijklmno*ref").GetShownText().GetText(), c.reference);
         EXPECT_STREQ(LabelOf("abcdefghijklmno*run").GetShownText().GetText(), c.other);
         EXPECT_STREQ(LabelOf("*starts-with-a-star").GetShownText().GetText(), c.star);

@@ -1,0 +1,164 @@
+#include "display/GelPane.h"
+
+#include "display/Warping1DManager.h"
+#include "msrun/Gel.h"
+
+#include "GelPaneWorld.h"
+#include "LinearWarp.h"
+#include "MessageRecorder.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Panes aligned on the sheet's display reference through a linear test warp.
+namespace
+{
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+/// What the installed maker gives: a shift by 2 rows, or one that makes no image, with the
+/// foldover count told.
+struct WarpPlan
+{
+    int factorX = 1;
+    int foldovers = 0;
+    int made = 0;
+};
+WarpPlan s_plan;
+
+class CountedWarp : public LinearWarp
+{
+public:
+    CountedWarp(int factorX, int foldovers, const QRect& image)
+        : LinearWarp(factorX, 0, 1, 2, image), m_foldovers(foldovers)
+    {
+    }
+    int GetFoldoverCount() const override { return m_foldovers; }
+
+private:
+    int m_foldovers;
+};
+
+std::unique_ptr<Warping1DManager> MakeWarp(WarpZoomPane&, WarpZoomPane&)
+{
+    ++s_plan.made;
+    return std::make_unique<CountedWarp>(s_plan.factorX, s_plan.foldovers,
+                                         QRect(0, 0, kWidth - 1, kHeight - 1));
+}
+
+class GelPaneAlignTest : public ::testing::Test
+{
+protected:
+    GelPaneAlignTest()
+    {
+        s_plan = WarpPlan();
+        m_previous = Warping1DManager::InstallMaker(MakeWarp);
+        WriteIms(m_folder / "run.ims", kWidth, kHeight);
+        WriteIms(m_folder / "other.ims", kWidth, kHeight);
+        m_gel = OpenRun(m_folder / "run.ims");
+        m_other = OpenRun(m_folder / "other.ims");
+        SetContrast(*m_gel, 0, 6000, 1.0f, 0);
+        SetContrast(*m_other, 0, 6000, 1.0f, 0);
+        reference = ShowPane(*m_gel, m_clipA, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        pane = ShowPane(*m_other, m_clipB, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        reference->SetName(NStr("B"));
+        pane->SetName(NStr("A"));
+        m_host.sheetPanes = {reference.get(), pane.get()};
+        m_host.state.reference = reference.get();
+    }
+    ~GelPaneAlignTest() override { Warping1DManager::InstallMaker(m_previous); }
+
+    /// The frames the alignments asked for are read and installed.
+    void Settle()
+    {
+        m_pump.Pump();
+        m_pump.WaitForWorker({reference.get(), pane.get()});
+        m_pump.Pump();
+    }
+
+    ProgramPalettes m_palettes;
+    IdlePump m_pump;
+    TempFolder m_folder;
+    Ptr<Gel> m_gel;
+    Ptr<Gel> m_other;
+    ClipView m_clipA{QPoint(kWidth, kHeight)};
+    ClipView m_clipB{QPoint(kWidth, kHeight)};
+    TestSheetHost m_host;
+    MessageRecorder m_messages;
+    Warping1DManager::Maker m_previous = nullptr;
+    std::unique_ptr<GelPane> reference;
+    std::unique_ptr<GelPane> pane;
+};
+} // namespace
+
+TEST_F(GelPaneAlignTest, ASecondAlignmentOnTheSameReferenceKeepsTheWarp)
+{
+    ASSERT_TRUE(pane->AlignImages(reference.get(), false));
+    Warping1DManager* warp = pane->GetWarp();
+    ASSERT_NE(warp, nullptr);
+    EXPECT_EQ(pane->GetWarpReference(), reference.get());
+    const NTime first = pane->GetWarpTime();
+    EXPECT_TRUE(pane->AlignImages(reference.get(), false));
+    EXPECT_EQ(pane->GetWarp(), warp);
+    EXPECT_EQ(s_plan.made, 1);
+    EXPECT_FALSE(pane->GetWarpTime() < first);
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(GelPaneAlignTest, NoReferenceUnalignsAndUnaligningTwiceDoesNothing)
+{
+    ASSERT_TRUE(pane->AlignImages(reference.get(), false));
+    EXPECT_TRUE(pane->AlignImages(nullptr, false));
+    EXPECT_EQ(pane->GetWarp(), nullptr);
+    EXPECT_EQ(pane->GetWarpReference(), nullptr);
+    const NTime cleared = pane->GetWarpTime();
+    EXPECT_TRUE(pane->UnalignImages(true));
+    EXPECT_EQ(pane->GetWarpTime(), cleared) << "nothing was cleared again";
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(GelPaneAlignTest, FoldoversWarnAndAFailedWarpLeavesThePaneUnaligned)
+{
+    s_plan.foldovers = 3;
+    ASSERT_TRUE(pane->AlignImages(reference.get(), false));
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].kind, NMessageKind::Warning);
+    EXPECT_EQ(m_messages.Messages()[0].title, "Align Images");
+    EXPECT_EQ(m_messages.Messages()[0].text,
+              "The resulting warping from A to B has 3 foldover triangles.");
+    EXPECT_NE(pane->GetWarp(), nullptr) << "foldovers only warn";
+
+    Settle();
+    ASSERT_TRUE(pane->UnalignImages(false));
+    Settle();
+    s_plan.factorX = 2; // makes no warped image
+    s_plan.foldovers = 0;
+    EXPECT_TRUE(pane->AlignImages(reference.get(), false));
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    EXPECT_EQ(m_messages.Messages()[1].kind, NMessageKind::Error);
+    EXPECT_EQ(m_messages.Messages()[1].text, "An error has occured during the warping.");
+    EXPECT_EQ(pane->GetWarp(), nullptr);
+}
+
+TEST_F(GelPaneAlignTest, WithoutAWarpMakerNothingIsAligned)
+{
+    Warping1DManager::InstallMaker(nullptr);
+    EXPECT_FALSE(pane->AlignImages(reference.get(), false));
+    EXPECT_EQ(pane->GetWarp(), nullptr);
+}
+
+TEST_F(GelPaneAlignTest, PanesAlignedOnAGoingRunAreUnaligned)
+{
+    ASSERT_TRUE(pane->AlignImages(reference.get(), false));
+    m_host.state.aligned = true;
+    NDynamicArray<GelPane*> panes;
+    panes.Add(reference.get());
+    panes.Add(pane.get());
+    UnalignPanesOnReference(*m_other, panes);
+    EXPECT_NE(pane->GetWarp(), nullptr) << "its reference shows another run";
+    UnalignPanesOnReference(*m_gel, panes);
+    EXPECT_EQ(pane->GetWarp(), nullptr);
+}
