@@ -1,0 +1,262 @@
+#include "detection/DetectionRun.h"
+
+#include "DetectionRuns.h"
+#include "ManualClock.h"
+#include "NoticeRecorder.h"
+#include "TempFolder.h"
+#include "command/NCommandManager.h"
+#include "command/NUndo.h"
+#include "detection/SegmentationProgress.h"
+#include "display/GelPane.h"
+#include "ui/ShowProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace detection_test;
+
+namespace
+{
+/// A record that logs its applications as "gel:tag".
+class ProbeUndo : public NUndo
+{
+public:
+    ProbeUndo(NCmd* command, std::string label, std::vector<std::string>& log)
+        : NUndo(command), m_label(std::move(label)), m_log(log)
+    {
+    }
+    void SaveState() override {}
+    void Apply() override { m_log.push_back(m_label); }
+
+private:
+    std::string m_label;
+    std::vector<std::string>& m_log;
+};
+
+/// The run's commands, registered while the fixture lives.
+class RunCmd : public NCmd
+{
+public:
+    RunCmd(const char* name, int id) : NCmd(NStr(name), 16, 1, 14, -1, -1, false), m_id(id) {}
+    int GetId() const override { return m_id; }
+    bool Execute(CommandContext&) override { return true; }
+
+private:
+    int m_id;
+};
+
+/// Records pushed by the run as probes; names what it was asked.
+class ProbeGelHost : public GelHost
+{
+public:
+    ProbeGelHost() : m_previous(Install(this)) {}
+    ProbeGelHost(const ProbeGelHost&) = delete;
+    ProbeGelHost& operator=(const ProbeGelHost&) = delete;
+    ~ProbeGelHost() override { Install(m_previous); }
+
+    void PushDetectionUndo(Gel& gel, NCmd* command) override
+    {
+        Push(gel, command, "detect");
+    }
+    void PushPeaksUndo(Gel& gel, NCmd& command) override { Push(gel, &command, "groups"); }
+    void PushNewChargesUndo(Gel& gel, NCmd& command, const NDynamicArray<BaseSpot*>&) override
+    {
+        Push(gel, &command, "charges");
+    }
+
+    std::vector<std::string> pushed; // "gel:what:command"
+    std::vector<std::string> applied;
+
+private:
+    void Push(Gel& gel, NCmd* command, const char* what)
+    {
+        const std::string label = std::string(gel.GetName().GetText()) + ":" + what;
+        pushed.push_back(label + ":" + (command ? command->GetName().GetName().GetText() : "none"));
+        gel.GetUndoList().Push(std::make_unique<ProbeUndo>(command, label, applied));
+    }
+
+    GelHost* m_previous;
+};
+
+/// Esc while the run progress of a title shows a message beginning with prefix.
+class EscDuring : public ShowProgress::Input
+{
+public:
+    EscDuring(std::string title, std::string prefix)
+        : m_title(std::move(title)), m_prefix(std::move(prefix)),
+          m_previous(ShowProgress::InstallInput(this))
+    {
+    }
+    ~EscDuring() override { ShowProgress::InstallInput(m_previous); }
+    bool TakeEscape() override
+    {
+        SegmentationProgress* progress = SegmentationProgress::GetCurrent();
+        if (m_prefix.empty() || progress == nullptr)
+            return false;
+        const std::string message = progress->GetScope().GetMessage().GetText();
+        return progress->GetScope().GetTitle().GetText() == m_title &&
+               message.rfind(m_prefix, 0) == 0;
+    }
+    void DropMouseClicks() override {}
+
+private:
+    std::string m_title;
+    std::string m_prefix;
+    ShowProgress::Input* m_previous;
+};
+
+std::vector<int> Ids(Gel& gel)
+{
+    std::vector<int> ids;
+    for (const BaseSpot* peak : gel.GetSpotsManager()->GetSpots())
+        ids.push_back(peak->GetId());
+    return ids;
+}
+
+class DetectionRunTest : public ::testing::Test
+{
+protected:
+    DetectionRunTest()
+    {
+        for (RunCmd* command : {&m_detect, &m_deisotope, &m_both})
+            NCommandManager::Instance().AddCommand(command);
+        m_run.sheet = nullptr;
+        m_run.title = NStr("Detect Peaks");
+    }
+    ~DetectionRunTest() override
+    {
+        for (RunCmd* command : {&m_detect, &m_deisotope, &m_both})
+            NCommandManager::Instance().RemoveCommand(command);
+    }
+
+    /// An MS-Run of three traces (isotopes of a charge 1 feature) and its pane.
+    GelPane& AddRun(const std::string& name, double step = 0.05)
+    {
+        Image image = Blank(60, 80);
+        AddTrace(image, {10, 30, 8000});
+        AddTrace(image, {30, 30, 6000});
+        AddTrace(image, {50, 30, 3000});
+        m_gels.push_back(OpenRun(m_temp / (name + ".ims"), image, step));
+        m_panes.push_back(std::make_unique<GelPane>(*m_gels.back(), nullptr));
+        m_list.Add(m_panes.back().get());
+        return *m_panes.back();
+    }
+
+    TestCommandHost m_commands;
+    ProbeGelHost m_host;
+    RunningClock m_clock;
+    NoticeRecorder m_notices;
+    TempFolder m_temp;
+    RunCmd m_detect{"Detect Peaks", 40657};
+    RunCmd m_deisotope{"Deisotope", 40658};
+    RunCmd m_both{"Detect Peaks and Deisotope", 40659};
+    DetectionRun m_run;
+    std::vector<Ptr<Gel>> m_gels;
+    std::vector<std::unique_ptr<GelPane>> m_panes;
+    NDynamicArray<GelPane*> m_list;
+};
+} // namespace
+
+TEST_F(DetectionRunTest, OkRunStoresPeaksSetsAndRecordsOnEveryRun)
+{
+    AddRun("a");
+    AddRun("b");
+    m_run.deisotopeChecked = false;
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    EXPECT_TRUE(m_notices.notices.empty()) << m_notices.Describe();
+    EXPECT_EQ(m_host.pushed, (std::vector<std::string>{"a:detect:Detect Peaks",
+                                                       "b:detect:Detect Peaks"}));
+    for (const Ptr<Gel>& gel : m_gels)
+    {
+        EXPECT_EQ(Ids(*gel).size(), 3u) << gel->GetName().GetText();
+        const auto* set = dynamic_cast<const MSDetectionParameters2*>(gel->GetDetectionParameters());
+        ASSERT_NE(set, nullptr);
+        EXPECT_TRUE(set->IsSameAs(*MSDetectionParameters2::Create(m_run.detectionValues)));
+        EXPECT_EQ(gel->GetDeisotopeParameters(), nullptr);
+        EXPECT_TRUE(gel->ArePeaksModified());
+    }
+}
+
+TEST_F(DetectionRunTest, CombinedRunNamesOneCommandAndDeisotopesTheNewPeaks)
+{
+    AddRun("a");
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    EXPECT_EQ(m_host.pushed,
+              (std::vector<std::string>{"a:detect:Detect Peaks and Deisotope",
+                                        "a:groups:Detect Peaks and Deisotope",
+                                        "a:charges:Detect Peaks and Deisotope"}));
+    Gel& gel = *m_gels[0];
+    ASSERT_NE(gel.GetDeisotopeParameters(), nullptr);
+    int groups = 0;
+    for (const BaseSpot* peak : gel.GetSpotsManager()->GetSpots())
+        groups += peak->GetKind() == BaseSpot::kCharge;
+    EXPECT_EQ(groups, 1);
+}
+
+TEST_F(DetectionRunTest, CancelTakesBackTheRunsAlreadyChanged)
+{
+    struct CancelCase
+    {
+        const char* name;
+        bool deisotope;
+        const char* escTitle;
+        const char* escPrefix; // Esc while that progress's message begins so
+        std::vector<std::string> applied;
+        std::vector<std::string> keptPeaksOf; // MS-Runs left with their former peaks
+    };
+    const CancelCase cases[] = {
+        // The run's own test between MS-Runs sees Esc.
+        {"BetweenRuns", false, "Peaks detection", "'b'", {"a:detect"}, {"b"}},
+        // The detector sees Esc on the last MS-Run: a cancel too, not a success.
+        {"InsideDetector", false, "Peaks detection", "'b': Detecting", {"a:detect"}, {"b"}},
+        // During deisotoping of b: a's whole batch (both phases) and b's removed groups and its
+        // detection go back; deisotoping never records new charges.
+        {"DuringDeisotoping", true, "Peaks deisotoping", "'b'",
+         {"b:groups", "b:detect", "a:charges", "a:groups", "a:detect"}, {}},
+    };
+    for (const CancelCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_host.pushed.clear();
+        m_host.applied.clear();
+        m_gels.clear();
+        m_panes.clear();
+        m_list.RemoveLast(m_list.GetCount());
+        AddRun(std::string("a"));
+        AddRun(std::string("b"));
+        m_run.deisotopeChecked = c.deisotope;
+        const std::vector<int> before = Ids(*m_gels[1]);
+        NUndoList::OpenBatch();
+        EscDuring esc(c.escTitle, c.escPrefix);
+        try
+        {
+            m_run.RunOnPanes(m_list, nullptr, false);
+            ADD_FAILURE() << "no cancel";
+        }
+        catch (const SegmentationProgress::CancelException& e)
+        {
+            NException::Show(e);
+        }
+        EXPECT_EQ(m_host.applied, c.applied);
+        for (const Ptr<Gel>& gel : m_gels)
+        {
+            const std::string name = gel->GetName().GetText();
+            bool changed = false;
+            for (const std::string& label : c.applied)
+                changed = changed || label.rfind(name + ":", 0) == 0;
+            EXPECT_EQ(gel->GetUndoList().GetRedoStack().GetCount() > 0, changed)
+                << gel->GetName().GetText();
+        }
+        for (const std::string& kept : c.keptPeaksOf)
+            EXPECT_EQ(Ids(*m_gels[kept == "a" ? 0 : 1]), before) << kept;
+        ASSERT_EQ(m_notices.notices.size(), 1u);
+        EXPECT_EQ(m_notices.notices[0].title, "User Interruption");
+        EXPECT_EQ(m_notices.notices[0].text, "Peak detection was cancelled by the user.");
+        m_notices.notices.clear();
+    }
+}
