@@ -260,3 +260,134 @@ TEST_F(DetectionRunTest, CancelTakesBackTheRunsAlreadyChanged)
         m_notices.notices.clear();
     }
 }
+
+namespace
+{
+enum class Stored
+{
+    Nothing,        // never detected
+    SameNoPeak,     // the window's sets, but no peak
+    SameBoth,       // the window's detection and deisotope sets
+    SameDetection,  // the window's detection set, another deisotope set
+    OtherDetection, // another detection set
+};
+} // namespace
+
+TEST_F(DetectionRunTest, SelectsRunsAndAsksAboutThoseLeftOut)
+{
+    struct SkipCase
+    {
+        const char* name;
+        bool detection;
+        bool deisotope;
+        std::vector<Stored> runs; // MS-Runs "r0", "r1", ...
+        std::vector<int> detectList;
+        std::vector<int> deisotopeList;
+        const char* question; // empty: no question
+    };
+    const std::string excludedHead = "The following MS-Runs will be excluded because their "
+                                     "detection and deisotope parameters have not changed:\n";
+    const std::string onlyHead = "The following MS-Runs will only be deisotope because their "
+                                 "detection parameters have not changed:\n";
+    const SkipCase cases[] = {
+        {"UndefinedSet", true, true, {Stored::Nothing}, {0}, {0}, ""},
+        {"NoPeak", true, true, {Stored::SameNoPeak}, {0}, {0}, ""},
+        {"OtherSet", true, true, {Stored::OtherDetection}, {0}, {0}, ""},
+        {"EqualSets", true, true, {Stored::SameBoth, Stored::Nothing}, {1}, {1},
+         "The following MS-Runs will be excluded because their detection and deisotope "
+         "parameters have not changed:\n- r0\n"},
+        {"DeisotopeOnly", true, true, {Stored::SameDetection, Stored::Nothing}, {1}, {0, 1},
+         "The following MS-Runs will only be deisotope because their detection parameters have "
+         "not changed:\n- r0\n"},
+        {"BothLists", true, true, {Stored::SameBoth, Stored::SameDetection}, {}, {1},
+         "The following MS-Runs will be excluded because their detection and deisotope "
+         "parameters have not changed:\n- r0\n\nThe following MS-Runs will only be deisotope "
+         "because their detection parameters have not changed:\n- r1\n"},
+        {"AllExcluded", true, true, {Stored::SameBoth, Stored::SameBoth}, {}, {},
+         "The following MS-Runs will be excluded because their detection and deisotope "
+         "parameters have not changed:\n- r0\n- r1\n\nDetection will not be runned because all "
+         "MS-Runs were excluded.\n"},
+        {"AllExcludedDeisotopeOnly", false, true, {Stored::SameBoth}, {}, {},
+         "Deisotoping will not be runned because all MS-Runs were excluded.\n"},
+        {"DeisotopeOnlyUnchecked", true, false, {Stored::SameDetection}, {}, {0},
+         "Detection will not be runned because all MS-Runs were excluded.\n"},
+    };
+    MSDetectionValues2 other;
+    other.dilateValue = 3;
+    DeisotopeValues otherDeisotope;
+    otherDeisotope.maxCharge = 4;
+    for (const SkipCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_gels.clear();
+        m_panes.clear();
+        m_list.RemoveLast(m_list.GetCount());
+        m_notices.notices.clear();
+        m_run.detectionChecked = c.detection;
+        m_run.deisotopeChecked = c.deisotope;
+        for (std::size_t i = 0; i < c.runs.size(); ++i)
+        {
+            GelPane& pane = AddRun("r" + std::to_string(i));
+            Gel& gel = pane.GetGel();
+            const Stored stored = c.runs[i];
+            if (stored == Stored::Nothing)
+                continue;
+            if (stored != Stored::SameNoPeak)
+            {
+                NDynamicArray<BaseSpot*> peaks;
+                peaks.Add(GelMS::CreateSpot(BaseSpot::kLoneIsotope));
+                gel.ReplaceSpots(peaks, false);
+            }
+            gel.SetDetectionParameters(MSDetectionParameters2::Create(
+                stored == Stored::OtherDetection ? other : m_run.detectionValues));
+            gel.SetDeisotopeParameters(DeisotopeParameters::Create(
+                stored == Stored::SameDetection ? otherDeisotope : m_run.deisotopeValues));
+        }
+        NDynamicArray<GelPane*> detectList;
+        NDynamicArray<GelPane*> deisotopeList;
+        EXPECT_TRUE(m_run.SelectRunsToProcess(m_list, detectList, deisotopeList));
+        auto indices = [&](const NDynamicArray<GelPane*>& list)
+        {
+            std::vector<int> out;
+            for (GelPane* pane : list)
+                for (std::size_t i = 0; i < m_panes.size(); ++i)
+                    if (m_panes[i].get() == pane)
+                        out.push_back(int(i));
+            return out;
+        };
+        EXPECT_EQ(indices(detectList), c.detectList);
+        EXPECT_EQ(indices(deisotopeList), c.deisotopeList);
+        if (*c.question == 0)
+        {
+            EXPECT_TRUE(m_notices.notices.empty()) << m_notices.Describe();
+            continue;
+        }
+        ASSERT_EQ(m_notices.notices.size(), 1u);
+        EXPECT_EQ(m_notices.notices[0].title, "Detect Peaks");
+        EXPECT_EQ(m_notices.notices[0].text, "MS-Runs are already detected");
+        EXPECT_EQ(m_notices.notices[0].detail, c.question);
+    }
+}
+
+TEST_F(DetectionRunTest, RunWithoutMzAxisIsSkippedAndNamed)
+{
+    AddRun("plain");
+    AddRun("pixels", 0.0);
+    m_run.deisotopeChecked = false;
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    EXPECT_EQ(m_host.pushed, (std::vector<std::string>{"plain:detect:Detect Peaks"}));
+    ASSERT_EQ(m_notices.notices.size(), 1u);
+    EXPECT_EQ(m_notices.notices[0].detail,
+              "The following MS-Runs will be excluded because they have no m/z axis:\n- pixels\n");
+    EXPECT_EQ(m_gels[1]->GetDetectionParameters(), nullptr);
+}
+
+TEST_F(DetectionRunTest, RunForAnotherSheetDoesNothing)
+{
+    AddRun("a");
+    m_run.sheet = reinterpret_cast<Sheet*>(&m_run); // any sheet but the current one
+    EXPECT_FALSE(m_run.Detect(nullptr, nullptr, m_list, false));
+    EXPECT_FALSE(m_run.Deisotope(nullptr, nullptr, m_list, false));
+    EXPECT_TRUE(m_host.pushed.empty());
+}
