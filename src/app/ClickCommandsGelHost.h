@@ -9,4 +9,6 @@ class ClickCommandsGelHost : public PaneGelHost
 {
 public:
     [[nodiscard]] NCmd* GetClickCommand(Click click) override;
+    [[nodiscard]] int GetAnnotationId(Annotation& annotation) override;
+    void LinkAnnotations(Gel& gel, BaseSpot& spot, const NDynamicArray<int>& ids) override;
 };

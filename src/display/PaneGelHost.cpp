@@ -1,5 +1,6 @@
 #include "display/PaneGelHost.h"
 
+#include "command/CommandHost.h"
 #include "display/GelPane.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -8,6 +9,20 @@
 
 namespace
 {
+/// The panes of the current sheet that show gel; none without a current sheet.
+void CurrentSheetPanesShowing(Gel& gel, NDynamicArray<GelPane*>& out)
+{
+    CommandHost& commands = CommandHost::Get();
+    Sheet* sheet = commands.GetCurrentSheet();
+    if (sheet == nullptr)
+        return;
+    NDynamicArray<GelPane*> panes;
+    commands.GetAllPanes(*sheet, panes);
+    for (GelPane* pane : panes)
+        if (&pane->GetGel() == &gel)
+            (void)out.Add(pane);
+}
+
 BaseSpotOverlay* FindOverlay(GelPane& pane, const BaseSpot& spot)
 {
     SpotOverlayManager& layer = pane.GetSpotOverlays();
@@ -99,4 +114,24 @@ void PaneGelHost::ClearHiddenChargeLinks(const NDynamicArray<GelPane*>& panes)
 {
     for (GelPane* pane : panes)
         pane->GetSpotOverlays().ClearChargeLinks();
+}
+
+void PaneGelHost::ClearSheetSelectionShowing(Gel& gel)
+{
+    NDynamicArray<GelPane*> panes;
+    CurrentSheetPanesShowing(gel, panes);
+    UnselectAllObjectsOfPanes(panes);
+}
+
+void PaneGelHost::SelectSpotsInSheet(Gel& gel, const NDynamicArray<BaseSpot*>& spots)
+{
+    NDynamicArray<GelPane*> panes;
+    CurrentSheetPanesShowing(gel, panes);
+    for (GelPane* pane : panes)
+    {
+        for (BaseSpot* spot : spots)
+            if (BaseSpotOverlay* overlay = FindOverlay(*pane, *spot))
+                overlay->ChangeState(NVisualObject::kSetSelected);
+        pane->InvalidateRect(pane->GetLocalBounds(), false);
+    }
 }

@@ -15,4 +15,6 @@ public:
     void MarkPeaksForDeletion(const NDynamicArray<GelPane*>& panes,
                               const NDynamicArray<BaseSpot*>& spots) override;
     void ClearHiddenChargeLinks(const NDynamicArray<GelPane*>& panes) override;
+    void ClearSheetSelectionShowing(Gel& gel) override;
+    void SelectSpotsInSheet(Gel& gel, const NDynamicArray<BaseSpot*>& spots) override;
 };

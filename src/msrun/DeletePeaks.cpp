@@ -216,8 +216,9 @@ bool DeletePeaks(Sheet* sheet, const NDynamicArray<BaseSpot*>& peaks, bool follo
     NCmd* command = host.GetClickCommand(GelHost::Click::DeletePeak);
     if (command != nullptr)
     {
-        for (const auto& group : undoGroups.Get())
-            host.PushPeaksUndo(*group->gel, *command);
+        const auto& records = undoGroups.Get();
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+            host.PushPeaksUndo(*(*it)->gel, *command, (*it)->spots);
         if (sheet != nullptr)
             host.PushMatchSetUndo(*sheet, *command);
     }

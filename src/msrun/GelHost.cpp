@@ -1,5 +1,7 @@
 #include "msrun/GelHost.h"
 
+#include "msrun/SpotsUndo.h"
+
 namespace
 {
 // User-interface thread only.
@@ -86,7 +88,26 @@ bool GelHost::IsMatchedInSheet(Sheet&, const NDynamicArray<Gel*>&)
 
 void GelHost::PushMatchSetUndo(Sheet&, NCmd&) {}
 void GelHost::ClearMatchTable(Sheet&) {}
-void GelHost::PushPeaksUndo(Gel&, NCmd&) {}
-void GelHost::PushNewChargesUndo(Gel&, NCmd&, const NDynamicArray<BaseSpot*>&) {}
+void GelHost::PushPeaksUndo(Gel& gel, NCmd& command, const NDynamicArray<BaseSpot*>& spots)
+{
+    RecordSpotsUndo(gel, spots, &command);
+}
+
+void GelHost::PushNewChargesUndo(Gel&, NCmd& command, const NDynamicArray<BaseSpot*>& charges)
+{
+    SpotsUndoCreator creator(&command);
+    for (BaseSpot* charge : charges)
+        creator.RecordCreation(*charge);
+}
+
+void GelHost::ClearSheetSelectionShowing(Gel&) {}
+void GelHost::SelectSpotsInSheet(Gel&, const NDynamicArray<BaseSpot*>&) {}
+
+int GelHost::GetAnnotationId(Annotation&)
+{
+    return -1;
+}
+
+void GelHost::LinkAnnotations(Gel&, BaseSpot&, const NDynamicArray<int>&) {}
 void GelHost::PushDetectionUndo(Gel&, NCmd*) {}
 void GelHost::CompleteDetectionUndo(Gel&) {}

@@ -2,6 +2,7 @@
 
 #include "base/NDynamicArray.h"
 
+class Annotation;
 class BaseSpot;
 class Gel;
 class GelPane;
@@ -100,11 +101,23 @@ public:
     virtual void ClearMatchTable(Sheet& sheet);
 
     // Peak undo records (peak editing).
-    /// Pushes, on gel's undo list, the undo of its peak list for the command.
-    virtual void PushPeaksUndo(Gel& gel, NCmd& command);
-    /// Pushes, on gel's undo list, the undo record of new charges made by the command.
+    /// Pushes, on gel's undo list, a record of the present state of spots for the command
+    /// (RecordSpotsUndo).
+    virtual void PushPeaksUndo(Gel& gel, NCmd& command, const NDynamicArray<BaseSpot*>& spots);
+    /// Pushes, on gel's undo list, one record of the new charges made by the command, so that
+    /// undoing removes them (SpotsUndoCreator::RecordCreation).
     virtual void PushNewChargesUndo(Gel& gel, NCmd& command,
                                     const NDynamicArray<BaseSpot*>& charges);
+    /// When a sheet is current, unselects the annotation labels and peak overlays of its panes
+    /// that show gel (a peak record is being applied).
+    virtual void ClearSheetSelectionShowing(Gel& gel);
+    /// When a sheet is current, selects the overlays of spots in its panes that show gel.
+    virtual void SelectSpotsInSheet(Gel& gel, const NDynamicArray<BaseSpot*>& spots);
+    /// The identifier of the annotation; -1 while annotations are not known here.
+    [[nodiscard]] virtual int GetAnnotationId(Annotation& annotation);
+    /// Links to spot each annotation of ids found among spot's links or else in gel's
+    /// annotations; identifiers that find nothing are ignored.
+    virtual void LinkAnnotations(Gel& gel, BaseSpot& spot, const NDynamicArray<int>& ids);
     /// Pushes the undo record of a detection run on gel's undo list; completed by
     /// CompleteDetectionUndo once the new peaks are in place.
     virtual void PushDetectionUndo(Gel& gel, NCmd* command);
