@@ -258,8 +258,15 @@ bool DetectionRun::Deisotope(NCmd* command, Sheet* currentSheet,
         {
             // Deisotoping removes the MS-Run's charge groups: record them first, in the run's
             // batch, so that undo and a take-back bring them back.
-            AddOnce(m_changed, &msRun);
-            host.PushPeaksUndo(msRun, *command);
+            NDynamicArray<BaseSpot*> groups;
+            for (BaseSpot* peak : msRun.GetSpotsManager()->GetSpots())
+                if (peak->GetKind() == BaseSpot::kCharge)
+                    groups.Add(peak);
+            if (groups.GetCount() > 0)
+            {
+                AddOnce(m_changed, &msRun);
+                host.PushPeaksUndo(msRun, *command, groups);
+            }
         }
         if (!::Deisotope(command, pane, deisotopeValues, region, found.list))
             continue;

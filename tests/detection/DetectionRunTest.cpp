@@ -61,7 +61,10 @@ public:
     {
         Push(gel, command, "detect");
     }
-    void PushPeaksUndo(Gel& gel, NCmd& command) override { Push(gel, &command, "groups"); }
+    void PushPeaksUndo(Gel& gel, NCmd& command, const NDynamicArray<BaseSpot*>&) override
+    {
+        Push(gel, &command, "groups");
+    }
     void PushNewChargesUndo(Gel& gel, NCmd& command, const NDynamicArray<BaseSpot*>&) override
     {
         Push(gel, &command, "charges");
@@ -188,14 +191,26 @@ TEST_F(DetectionRunTest, CombinedRunNamesOneCommandAndDeisotopesTheNewPeaks)
     m_run.RunOnPanes(m_list, nullptr, false);
     EXPECT_EQ(m_host.pushed,
               (std::vector<std::string>{"a:detect:Detect Peaks and Deisotope",
-                                        "a:groups:Detect Peaks and Deisotope",
                                         "a:charges:Detect Peaks and Deisotope"}));
     Gel& gel = *m_gels[0];
     ASSERT_NE(gel.GetDeisotopeParameters(), nullptr);
-    int groups = 0;
-    for (const BaseSpot* peak : gel.GetSpotsManager()->GetSpots())
-        groups += peak->GetKind() == BaseSpot::kCharge;
-    EXPECT_EQ(groups, 1);
+    auto groups = [&]
+    {
+        int count = 0;
+        for (const BaseSpot* peak : gel.GetSpotsManager()->GetSpots())
+            count += peak->GetKind() == BaseSpot::kCharge;
+        return count;
+    };
+    EXPECT_EQ(groups(), 1);
+
+    // Deisotoping again alone: the groups it removes are recorded before the new ones.
+    m_host.pushed.clear();
+    m_run.deisotopeValues.nbIsotopeMin = 2;
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    EXPECT_EQ(m_host.pushed,
+              (std::vector<std::string>{"a:groups:Deisotope", "a:charges:Deisotope"}));
+    EXPECT_EQ(groups(), 1);
 }
 
 TEST_F(DetectionRunTest, CancelTakesBackTheRunsAlreadyChanged)
@@ -214,10 +229,9 @@ TEST_F(DetectionRunTest, CancelTakesBackTheRunsAlreadyChanged)
         {"BetweenRuns", false, "Peaks detection", "'b'", {"a:detect"}, {"b"}},
         // The detector sees Esc on the last MS-Run: a cancel too, not a success.
         {"InsideDetector", false, "Peaks detection", "'b': Detecting", {"a:detect"}, {"b"}},
-        // During deisotoping of b: a's whole batch (both phases) and b's removed groups and its
-        // detection go back; deisotoping never records new charges.
+        // During deisotoping of b: a's whole batch (both phases) and b's detection go back.
         {"DuringDeisotoping", true, "Peaks deisotoping", "'b'",
-         {"b:groups", "b:detect", "a:charges", "a:groups", "a:detect"}, {}},
+         {"b:detect", "a:charges", "a:detect"}, {}},
     };
     for (const CancelCase& c : cases)
     {
