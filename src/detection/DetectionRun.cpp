@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/NStr.h"
 #include "base/QuestionKey.h"
+#include "command/CommandHost.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "detection/Deisotope.h"
@@ -296,7 +297,7 @@ bool DetectionRun::Deisotope(NCmd* command, Sheet* currentSheet,
 void DetectionRun::TakeBack()
 {
     for (int i = m_changed.GetCount() - 1; i >= 0; --i)
-        m_changed[i]->GetUndoList().UndoRedoBatch(true, 16);
+        CommandHost::Get().GetGelUndoList(*m_changed[i]).UndoRedoBatch(true, 16);
 }
 
 void DetectionRun::SkipRunsWithoutMzAxis(NDynamicArray<GelPane*>& panes)
