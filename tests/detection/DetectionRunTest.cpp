@@ -405,3 +405,67 @@ TEST_F(DetectionRunTest, RunForAnotherSheetDoesNothing)
     EXPECT_FALSE(m_run.Deisotope(nullptr, nullptr, m_list, false));
     EXPECT_TRUE(m_host.pushed.empty());
 }
+
+namespace
+{
+/// The base host's records while it lives (over the fixture's probes).
+class RealRecords : public GelHost
+{
+public:
+    RealRecords() : m_previous(Install(this)) {}
+    RealRecords(const RealRecords&) = delete;
+    RealRecords& operator=(const RealRecords&) = delete;
+    ~RealRecords() override { Install(m_previous); }
+
+private:
+    GelHost* m_previous;
+};
+
+std::string PeaksText(Gel& gel)
+{
+    std::string text;
+    if (auto rows = gel.WriteSpotsText())
+        text = rows.get();
+    text += "|";
+    if (auto values = gel.WriteSpotValuesText())
+        text += values.get();
+    return text;
+}
+} // namespace
+
+TEST_F(DetectionRunTest, UndoOfACombinedRunGivesBackEachRunsFormerPeaks)
+{
+    RealRecords records;
+    std::vector<std::string> former;
+    for (const char* name : {"a", "b"})
+    {
+        Gel& gel = AddRun(name).GetGel();
+        NDynamicArray<BaseSpot*> peaks;
+        BaseSpot* lone = MakeIsotope(20, 10, 1, 50.0f);
+        lone->SetFirstStatus(true);
+        peaks.Add(lone);
+        gel.ReplaceSpots(peaks, false);
+        former.push_back(PeaksText(gel));
+    }
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    std::vector<std::string> detected;
+    std::vector<std::vector<int>> detectedIds;
+    for (const Ptr<Gel>& gel : m_gels)
+    {
+        detected.push_back(PeaksText(*gel));
+        detectedIds.push_back(Ids(*gel));
+        ASSERT_EQ(detectedIds.back().size(), 4u); // three isotopes and their group
+    }
+    for (std::size_t i = 0; i < m_gels.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        NUndoList& undo = m_gels[i]->GetUndoList();
+        undo.UndoRedoBatch(true, 16);
+        EXPECT_EQ(PeaksText(*m_gels[i]), former[i]);
+        EXPECT_EQ(m_gels[i]->GetDetectionParameters(), nullptr);
+        undo.UndoRedoBatch(false, 16);
+        EXPECT_EQ(PeaksText(*m_gels[i]), detected[i]);
+        EXPECT_EQ(Ids(*m_gels[i]), detectedIds[i]);
+    }
+}
