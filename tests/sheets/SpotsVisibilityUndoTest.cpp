@@ -3,12 +3,15 @@
 #include "GelWorld.h"
 #include "display/GelPane.h"
 #include "display/PaneGelHost.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetPeaksUndo.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -150,4 +153,38 @@ TEST(SpotsVisibilityUndo, ARecordDropsAPeakDeletedSince)
     gel->AddSpots(&gone, NDynamicArray<BaseSpot*>(), false, false);
     record->Apply();
     EXPECT_EQ(record->GetItemCount(), 1);
+}
+
+TEST(SheetPeaksUndo, AllPeaksRecordsGoOnEachShownRunOnce)
+{
+    TestCommandHost commands;
+    TestClickCmd command("Enable Peaks");
+    GelPane::InstallFactory();
+    std::map<std::string, Ptr<Gel>> gels;
+    for (const char* name : {"a", "b", "c"})
+        gels[name] = MakeGel(name);
+    NDynamicArray<BaseSpot*> peaks;
+    peaks.Add(MakeIsotope(100, 50));
+    peaks.Add(MakeIsotope(200, 50));
+    gels["a"]->AddSpots(nullptr, peaks, true, true);
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), Sheet::kRawDataSheet));
+    for (const char* entry : {"a", "b", "a"})
+        (void)sheet->AddPane(*gels[entry], NStr("A"), 0);
+    NUndoList::OpenBatch();
+    RecordAllSpotsUndoOfSheet(*sheet, &command);
+    for (const char* name : {"a", "b", "c"})
+    {
+        SCOPED_TRACE(name);
+        const NDynamicArray<NAction*>& stack = gels[name]->GetUndoList().GetUndoStack();
+        ASSERT_EQ(stack.GetCount(), *name == 'c' ? 0 : 1);
+        if (*name == 'a')
+        {
+            EXPECT_EQ(stack[0]->GetItemCount(), 2);
+        }
+    }
+    // The record of a brings the enabled flags back.
+    peaks[0]->SetEnabled(false);
+    gels["a"]->GetUndoList().UndoRedoBatch(true, 16);
+    EXPECT_TRUE(gels["a"]->GetSpotsManager()->FindSpot(peaks[0]->GetId())->IsEnabled());
+    sheet.reset();
 }
