@@ -288,7 +288,10 @@ bool DetectionRun::Deisotope(NCmd* command, Sheet* currentSheet,
         }
         found.Release();
         if (charges.GetCount() > 0 && command != nullptr)
+        {
+            AddOnce(m_changed, &msRun);
             host.PushNewChargesUndo(msRun, *command, charges);
+        }
         msRun.SetDeisotopeParameters(DeisotopeParameters::Create(deisotopeValues));
     }
     return true;

@@ -469,3 +469,20 @@ TEST_F(DetectionRunTest, UndoOfACombinedRunGivesBackEachRunsFormerPeaks)
         EXPECT_EQ(Ids(*m_gels[i]), detectedIds[i]);
     }
 }
+
+TEST_F(DetectionRunTest, CancelledDeisotopingTakesBackTheNewGroupsOfEarlierRuns)
+{
+    AddRun("a");
+    AddRun("b");
+    m_run.deisotopeChecked = false;
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    m_host.pushed.clear();
+    m_run.detectionChecked = false;
+    m_run.deisotopeChecked = true;
+    NUndoList::OpenBatch();
+    EscDuring esc("Peaks deisotoping", "'b'");
+    EXPECT_THROW(m_run.RunOnPanes(m_list, nullptr, false), SegmentationProgress::CancelException);
+    EXPECT_EQ(m_host.pushed, (std::vector<std::string>{"a:charges:Deisotope"}));
+    EXPECT_EQ(m_host.applied, (std::vector<std::string>{"a:charges"}));
+}
