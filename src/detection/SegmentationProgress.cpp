@@ -82,7 +82,9 @@ void SegmentationProgress::SetSubPosition(int subPosition)
 
 bool SegmentationProgress::IsCancelled()
 {
-    return m_progress->EscapePressed();
+    if (m_progress->EscapePressed())
+        m_cancelled = true;
+    return m_cancelled;
 }
 
 int SegmentationProgress::GetPosition() const

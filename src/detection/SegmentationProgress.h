@@ -40,6 +40,8 @@ public:
     void SetSubPosition(int subPosition);
     /// Whether Esc was pressed (the scope looks at the keyboard at most every 0.25 s).
     [[nodiscard]] bool IsCancelled();
+    /// Whether IsCancelled ever answered true in this run.
+    [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
     /// The scope's position: runs, steps and sub-steps done, in percent.
     [[nodiscard]] int GetPosition() const;
 
@@ -60,5 +62,6 @@ private:
     int m_runIndex = 0;
     int m_stepIndex = 0;
     int m_subPosition = 0;
+    bool m_cancelled = false;
     SegmentationProgress* m_previous = nullptr;
 };

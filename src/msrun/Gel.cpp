@@ -13,6 +13,7 @@
 #include "msrun/SpotsManager.h"
 #include "msrun/SpotsSet.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "prefs/UserParameterInformation.h"
 #include "ui/QDelayedCallbackManager.h"
 
 #include <algorithm>
@@ -432,16 +433,14 @@ void Gel::RemoveTemporarySpots(const NDynamicArray<BaseSpot*>& spots)
 }
 
 void Gel::ApplyDetection(NCmd* command, const NDynamicArray<BaseSpot*>& spots,
-                         const char* parametersText, const NBaseString& parametersName)
+                         std::unique_ptr<DetectionParameters> set)
 {
     GelHost& host = GelHost::Get();
     host.PushDetectionUndo(*this, command);
     m_spotsSets->DeleteAllSets();
     ReplaceSpots(spots, false);
     m_spots->SetModified(true);
-    SetParameterSetText(kDetectionSlot, parametersText);
-    if (!parametersName.IsEmpty())
-        (void)SetProperty(NStr("Detection"), parametersName);
+    SetDetectionParameters(std::move(set));
     m_spots->ResetNormalization();
     host.CompleteDetectionUndo(*this);
     host.PeaksDetected(*this);

@@ -151,11 +151,11 @@ public:
     void InstallTemporarySpots(const NDynamicArray<BaseSpot*>& spots, bool add);
     /// Takes the provisional peaks out again, putting spots back; nothing when none installed.
     void RemoveTemporarySpots(const NDynamicArray<BaseSpot*>& spots);
-    /// The end of a detection run: the peak sets go, spots replace the peaks, the detection
-    /// set's text (parametersText; name, when not empty, becomes the property "Detection") is
-    /// kept and the normalisation is reset.
+    /// The end of a detection run, recorded for undo under command: the peak sets go, spots
+    /// (taken over) replace the peaks with new identifiers, set becomes the detection set (its
+    /// description the property "Detection") and the normalisation is reset.
     void ApplyDetection(NCmd* command, const NDynamicArray<BaseSpot*>& spots,
-                        const char* parametersText, const NBaseString& parametersName);
+                        std::unique_ptr<DetectionParameters> set);
     /// Gives the peaks of target (which carry identifiers of this MS-Run's peaks) the group
     /// links of their counterparts here.
     void CopyPeakLinksTo(Gel& target, const NDynamicArray<BaseSpot*>& peaks);

@@ -1,5 +1,8 @@
 #include "msrun/GelHost.h"
 
+#include "command/CommandHost.h"
+#include "command/NUndoList.h"
+#include "msrun/SpotsDetectionUndo.h"
 #include "msrun/SpotsUndo.h"
 
 namespace
@@ -109,5 +112,13 @@ int GelHost::GetAnnotationId(Annotation&)
 }
 
 void GelHost::LinkAnnotations(Gel&, BaseSpot&, const NDynamicArray<int>&) {}
-void GelHost::PushDetectionUndo(Gel&, NCmd*) {}
-void GelHost::CompleteDetectionUndo(Gel&) {}
+void GelHost::PushDetectionUndo(Gel& gel, NCmd* command)
+{
+    (void)RecordDetectionUndo(command, gel);
+}
+
+void GelHost::CompleteDetectionUndo(Gel& gel)
+{
+    if (auto* record = dynamic_cast<SpotsDetectionUndo*>(CommandHost::Get().GetGelUndoList(gel).GetLast()))
+        record->AddNewPeaks(gel);
+}
