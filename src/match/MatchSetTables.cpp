@@ -50,6 +50,21 @@ void MatchSetTables::ClearAndScheduleUpdate()
     m_table.ClearAndScheduleUpdate();
 }
 
+int MatchSetTables::GetOwnMatchCount() const
+{
+    const int count = m_table.GetVectorPairCount();
+    return count >= 0 ? count : m_table.GetPairCount();
+}
+
+void MatchSetTables::GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out)
+{
+    std::vector<BaseSpot*> peaks;
+    m_table.GetMatchesInGel(match, &gel, peaks);
+    out.RemoveLast(out.GetCount());
+    for (BaseSpot* peak : peaks)
+        (void)out.Add(peak);
+}
+
 void MatchSetTables::Install()
 {
     (void)LoadedMatches::Install(&MakeTables);

@@ -2,6 +2,7 @@
 
 #include "base/NDynamicArray.h"
 #include "command/NUndoList.h"
+#include "display/PaneMatchTable.h"
 #include "match/BasePairTable.h"
 #include "project/LoadedMatches.h"
 
@@ -12,8 +13,9 @@ class Sheet;
 
 /// What a loaded match set holds here: the pair tables of its tree, read from the match-set
 /// file when it is made and dropped with it, the flat table (whose rebuilds tell the match set's
-/// listeners) and the undo list of the match-set undo records.
-class MatchSetTables : public LoadedMatches
+/// listeners) and the undo list of the match-set undo records. The panes of its sheets read
+/// the flat table through PaneMatchTable.
+class MatchSetTables : public LoadedMatches, public PaneMatchTable
 {
 public:
     explicit MatchSetTables(MatchSet& set);
@@ -26,6 +28,25 @@ public:
 
     void UpdatePairTable(NPopulation* node) override;
     void ClearAndScheduleUpdate() override;
+
+    // What the panes read.
+    [[nodiscard]] int GetMatchCount() const override { return m_table.GetPairCount(); }
+    /// The matches drawn as vectors.
+    [[nodiscard]] int GetOwnMatchCount() const override;
+    [[nodiscard]] std::uint64_t GetModificationStamp() const override
+    {
+        return m_table.GetModificationStamp();
+    }
+    /// The match set.
+    [[nodiscard]] NModificationNotifier::Object& GetNotifier() override
+    {
+        return m_table.GetNotifier();
+    }
+    void GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out) override;
+    [[nodiscard]] int GetMatchIndex(const BaseSpot& spot) override
+    {
+        return m_table.FindPairOfPeak(&spot);
+    }
 
     [[nodiscard]] BasePairTable& GetTable() { return m_table; }
     [[nodiscard]] NUndoList& GetUndoList() { return m_undoList; }
