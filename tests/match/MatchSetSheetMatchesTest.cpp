@@ -11,12 +11,17 @@
 #include "match/BasePairTable.h"
 #include "match/MatchSetTables.h"
 #include "msrun/Gel.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XImageWriters.h"
+#include "native/XPixelBuffer.h"
 #include "msrun/SpotsManager.h"
 #include "project/MatchSet.h"
 #include "project/NPopulationLeaf.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
 
 // The view fakes' root pane shares its name with the pane tests' pane.
 #define TestPane ViewTestPane
@@ -28,6 +33,7 @@
 #include "MatchSetTestTree.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
+#include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +47,29 @@
 // vectors and the selection of matched peaks.
 namespace
 {
+/// The program's colour table while it lives; the entries before it are put back.
+class ProgramColours
+{
+public:
+    ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            m_saved.push_back(GlobalColorTable::Get(i));
+        BuildColourTable();
+    }
+    ProgramColours(const ProgramColours&) = delete;
+    ProgramColours& operator=(const ProgramColours&) = delete;
+    ~ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            GlobalColorTable::Set(i, m_saved[std::size_t(i)]);
+    }
+
+private:
+    static constexpr int kEntries = 80;
+    std::vector<QColor> m_saved;
+};
+
 /// Match set "A" of three MS-Runs a, b and c with four peaks each, shown in one sheet with its
 /// matches loaded.
 class MatchSetSheetMatches : public ::testing::Test
@@ -137,12 +166,28 @@ protected:
         return out;
     }
 
+    /// The pane drawn alone, where it stands in the sheet, cut out at its size.
+    static XPixelBuffer Draw(GelPane& pane)
+    {
+        const QPoint size = pane.GetSize();
+        const QPoint at = pane.GetOrigin();
+        XPixelBuffer whole(at.x + size.x, at.y + size.y, 0);
+        XBufferDrawContext context(whole, &pane);
+        pane.Draw(context, QRect(0, 0, size.x - 1, size.y - 1));
+        XPixelBuffer buffer(size.x, size.y, 0);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                buffer.GetRow(y)[x] = whole.Get(at.x + x, at.y + y);
+        return buffer;
+    }
+
     void UnselectAll()
     {
         for (GelPane* pane : panes)
             pane->GetSpotOverlays().UnselectAll();
     }
 
+    ProgramColours colours;
     PaneGelHost m_gelHost;
     GelHost* m_previousGelHost = nullptr;
     LoadedMatches::Maker m_previousMaker = nullptr;
@@ -312,4 +357,61 @@ TEST(MatchCellValues, EachKindFoldsTheCellsPeaks)
         }
         EXPECT_FLOAT_EQ(ComputeCellValue(cell, c.kind), c.value) << "kind " << c.kind;
     }
+}
+
+TEST_F(MatchSetSheetMatches, VectorsAndSelectedPartnersShowInThePanes)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Flat().PairPeaks(Peaks("a0 b0 c0"));
+    Flat().PairPeaks(Peaks("a1 b2"));
+    Pump();
+    std::vector<GelPaneMS*> shown;
+    for (GelPane* pane : panes)
+        shown.push_back(static_cast<GelPaneMS*>(pane));
+    pump.WaitForWorker(shown);
+    pump.Pump();
+    GelPane& a = PaneOf("a");
+    GelPane& b = PaneOf("b");
+    GelPane& c = PaneOf("c");
+    ASSERT_EQ(sheet->GetReference(), &a);
+    ASSERT_GT(b.GetSize().x, 8);
+    ASSERT_GT(b.GetSize().y, 8);
+
+    // b's matched peaks point at their partners in the reference a.
+    sheet->SetShowVectors(false);
+    const XPixelBuffer plain = Draw(b);
+    sheet->SetShowVectors(true);
+    const XPixelBuffer vectors = Draw(b);
+    EXPECT_NE(plain.GetPixels(), vectors.GetPixels());
+
+    // A click on an unmatched peak of a leaves c as it was; on a matched one it selects c0.
+    UnselectAll();
+    const XPixelBuffer before = Draw(c);
+    SelectPeakWithMatches(sheet, Peaks("a2")[0], true);
+    EXPECT_EQ(Draw(c).GetPixels(), before.GetPixels());
+    SelectPeakWithMatches(sheet, Peaks("a0")[0], true);
+    EXPECT_EQ(Selected(), "a0 a2 b0 c0");
+    const XPixelBuffer after = Draw(c);
+    EXPECT_NE(after.GetPixels(), before.GetPixels());
+
+    // The three panes side by side.
+    const XPixelBuffer shots[] = {Draw(a), Draw(b), after};
+    int width = 0;
+    int height = 0;
+    for (const XPixelBuffer& shot : shots)
+    {
+        width += shot.GetWidth() + 4;
+        height = std::max(height, shot.GetHeight());
+    }
+    XPixelBuffer sheetShot(width, height, 0x808080);
+    int x0 = 0;
+    for (const XPixelBuffer& shot : shots)
+    {
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                sheetShot.GetRow(y)[x0 + x] = shot.Get(x, y);
+        x0 += shot.GetWidth() + 4;
+    }
+    const std::string path = (OutputFolder() / "match-set-sheet-matches.png").string();
+    EXPECT_TRUE(WritePNG(ViewOf(sheetShot), path.c_str()));
 }
