@@ -4,7 +4,10 @@
 #include "command/NUndoList.h"
 #include "display/PaneMatchTable.h"
 #include "match/BasePairTable.h"
+#include "msrun/GelPtr.h"
 #include "project/LoadedMatches.h"
+
+#include <vector>
 
 class Gel;
 class MatchSet;
@@ -28,6 +31,12 @@ public:
 
     void UpdatePairTable(NPopulation* node) override;
     void ClearAndScheduleUpdate() override;
+    [[nodiscard]] bool HoldsAllGels() const override { return m_holdsAllGels; }
+    /// Opens the MS-Runs of new leaves ("Loading error" when one cannot be opened) and lets
+    /// go of those of leaves gone; the caller rebuilds the flat table.
+    bool SyncGels() override;
+    /// The MS-Runs held open while the matches are loaded.
+    [[nodiscard]] const std::vector<Ptr<Gel>>& GetGels() const { return m_gels; }
 
     // What the panes read.
     [[nodiscard]] int GetMatchCount() const override { return m_table.GetPairCount(); }
@@ -56,6 +65,8 @@ public:
 private:
     MatchSet& m_set; // not owned; owns this
     bool m_loaded = false;
+    bool m_holdsAllGels = false;
+    std::vector<Ptr<Gel>> m_gels; // declared before the table, which lets go of them first
     BasePairTable m_table;
     NUndoList m_undoList{nullptr, nullptr};
 };

@@ -10,6 +10,9 @@
 #include "display/PaneGelHost.h"
 #include "match/BasePairTable.h"
 #include "match/MatchSetTables.h"
+#include "command/ClickCmd.h"
+#include "command/NUndoList.h"
+#include "msrun/DeletePeaks.h"
 #include "msrun/Gel.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XImageWriters.h"
@@ -17,6 +20,7 @@
 #include "msrun/SpotsManager.h"
 #include "project/MatchSet.h"
 #include "project/NPopulationLeaf.h"
+#include "project/PopulationLoader.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -31,12 +35,14 @@
 #include "GelWorld.h"
 #include "MSRunFixtures.h"
 #include "MatchSetTestTree.h"
+#include "MessageRecorder.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -68,6 +74,26 @@ public:
 private:
     static constexpr int kEntries = 80;
     std::vector<QColor> m_saved;
+};
+
+/// The panes' host with the program's match-set parts: "Delete Peak" asks about matches,
+/// records the match-set undo and empties the flat table.
+class MatchingGelHost : public PaneGelHost
+{
+public:
+    NCmd* GetClickCommand(Click click) override
+    {
+        return click == Click::DeletePeak ? &::GetClickCommand(ClickAction::DeletePeak) : nullptr;
+    }
+    bool IsMatchedInSheet(Sheet& sheet, const NDynamicArray<Gel*>& gels) override
+    {
+        return AnyGelMatchedInSheet(sheet, gels);
+    }
+    void PushMatchSetUndo(Sheet& sheet, NCmd& command) override
+    {
+        PushMatchSetUndoOfSheet(&command, sheet);
+    }
+    void ClearMatchTable(Sheet& sheet) override { ClearMatchTableOfSheet(sheet); }
 };
 
 /// Match set "A" of three MS-Runs a, b and c with four peaks each, shown in one sheet with its
@@ -188,7 +214,7 @@ protected:
     }
 
     ProgramColours colours;
-    PaneGelHost m_gelHost;
+    MatchingGelHost m_gelHost;
     GelHost* m_previousGelHost = nullptr;
     LoadedMatches::Maker m_previousMaker = nullptr;
     FakeRootPanePeerFactory peers;
@@ -414,4 +440,118 @@ TEST_F(MatchSetSheetMatches, VectorsAndSelectedPartnersShowInThePanes)
     }
     const std::string path = (OutputFolder() / "match-set-sheet-matches.png").string();
     EXPECT_TRUE(WritePNG(ViewOf(sheetShot), path.c_str()));
+}
+
+TEST_F(MatchSetSheetMatches, LoadingOpensTheMatchSetsRunsAndHoldsThemWhileLoaded)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Flat().PairPeaks(Peaks("a0 b0 c0"));
+    Flat().PairPeaks(Peaks("a1 b2"));
+    Pump();
+    const std::string before = std::to_string(Flat().GetPairCount());
+    for (const char* run : {"a", "b", "c"})
+        ASSERT_TRUE(NPopulationLeaf::SaveMSRun(*leaves[run])) << run;
+    ASSERT_TRUE(root->WriteFile());
+    delete sheet;
+    sheet = nullptr;
+    RunDelayedCallbacks();
+    NModificationNotifier::DeliverPending();
+    for (const char* run : {"a", "b", "c"})
+        ASSERT_EQ(leaves[run]->GetOpenGel(), nullptr) << run;
+    ASSERT_EQ(root->GetRootData()->GetMatchSet(), nullptr);
+
+    // No MS-Run is open: loading the matches opens each one, whose peaks are the leaves' rows.
+    {
+        MessageRecorder messages;
+        PopulationLoader loader;
+        ASSERT_TRUE(
+            loader.Load(root, PopulationLoader::kMatches | PopulationLoader::kReleaseMatches));
+        MatchSetTables* tables = MatchSetTables::Of(root->GetRootData()->GetMatchSet());
+        ASSERT_NE(tables, nullptr);
+        EXPECT_TRUE(tables->IsLoaded());
+        EXPECT_EQ(tables->GetGels().size(), 3u);
+        for (const char* run : {"a", "b", "c"})
+            EXPECT_NE(leaves[run]->GetOpenGel(), nullptr) << run;
+        EXPECT_EQ(std::to_string(tables->GetTable().GetPairCount()), before);
+        Gel* a = leaves["a"]->GetOpenGel();
+        Gel* c = leaves["c"]->GetOpenGel();
+        const int match = tables->GetTable().FindPairOfPeak(a->GetSpotsManager()->GetSpots()[0]);
+        ASSERT_GE(match, 0);
+        EXPECT_EQ(tables->GetTable().FindPairOfPeak(c->GetSpotsManager()->GetSpots()[0]), match);
+        EXPECT_TRUE(messages.Messages().empty());
+
+        // A leaf added later is opened and held; its run gets a column at the rebuild.
+        NPopulationLeaf* d = NPopulation::AddMSRun(root, AddImage(files, "d", 9),
+                                                   Tree<NPopulation>::kLast, false);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(tables->SyncGels());
+        EXPECT_EQ(tables->GetGels().size(), 4u);
+        ASSERT_NE(d->GetOpenGel(), nullptr);
+        tables->UpdatePairTable(root);
+        ASSERT_TRUE(tables->GetTable().UpdateAllMatches(false));
+        EXPECT_GE(tables->GetTable().FindColumnOfGel(d->GetOpenGel()), 0);
+        EXPECT_EQ(std::to_string(tables->GetTable().GetPairCount()), before);
+
+        // A leaf removed lets its run go.
+        (void)root->RemoveChild(d, true, true);
+        ASSERT_TRUE(tables->SyncGels());
+        EXPECT_EQ(tables->GetGels().size(), 3u);
+        loader.Unload(root);
+    }
+    for (const char* run : {"a", "b", "c"})
+        EXPECT_EQ(leaves[run]->GetOpenGel(), nullptr) << run;
+
+    // An MS-Run that cannot be opened: nothing of the load stays.
+    std::filesystem::remove(leaves["c"]->GetDataID().GetPath().GetText());
+    std::filesystem::remove(leaves["c"]->GetImageID().GetPath().GetText());
+    PopulationLoader loader;
+    EXPECT_FALSE(
+        loader.Load(root, PopulationLoader::kMatches | PopulationLoader::kReleaseMatches));
+    EXPECT_EQ(root->GetRootData()->GetMatchSet(), nullptr);
+    EXPECT_EQ(root->GetRootData()->matchUsers, 0);
+    EXPECT_EQ(leaves["a"]->GetOpenGel(), nullptr);
+}
+
+TEST_F(MatchSetSheetMatches, DeletingMatchedPeaksAsksAboutTheMatchesAndRebuildsWithoutThem)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Flat().PairPeaks(Peaks("a0 b0 c0"));
+    Flat().PairPeaks(Peaks("a1 b2"));
+    Pump();
+    ASSERT_EQ(Flat().GetPairCount(), 2);
+    BaseSpot* a0 = Peaks("a0")[0];
+    BaseSpot* a1 = Peaks("a1")[0];
+    BaseSpot* c0 = Peaks("c0")[0];
+    BaseSpot* b1 = Peaks("b1")[0];
+    const int undos = Tables().GetUndoList().GetUndoStack().GetCount();
+
+    MessageRecorder messages;
+    NDynamicArray<BaseSpot*> doomed;
+    for (BaseSpot* peak : Peaks("b0 b2"))
+        (void)doomed.Add(peak);
+    ASSERT_TRUE(DeletePeaks(sheet, doomed, false, true));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Delete Peak");
+    EXPECT_NE(messages.Messages()[0].detail.find("lose the associated matches"),
+              std::string::npos)
+        << messages.Messages()[0].detail;
+    // The match-set record is on the match set's list; the flat table is empty at once.
+    EXPECT_EQ(Tables().GetUndoList().GetUndoStack().GetCount(), undos + 1);
+    EXPECT_EQ(Flat().GetPairCount(), 0);
+    EXPECT_EQ(Flat().FindPairOfPeak(a0), -1);
+
+    const int updates = Flat().GetUpdateCount();
+    Pump();
+    EXPECT_EQ(Flat().GetUpdateCount(), updates + 1);
+    // a0 and c0 stay matched; a1 kept no partner and its match is gone.
+    ASSERT_EQ(Flat().GetPairCount(), 1);
+    std::vector<BaseSpot*> match;
+    Flat().GetPairPeaks(0, match);
+    std::sort(match.begin(), match.end());
+    std::vector<BaseSpot*> expected{a0, c0};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(match, expected);
+    EXPECT_EQ(Flat().FindPairOfPeak(a1), -1);
+    EXPECT_EQ(Flat().FindPairOfPeak(b1), -1);
+    EXPECT_EQ(PaneOf("b").GetGel().GetSpotsManager()->GetCount(), 2);
 }
