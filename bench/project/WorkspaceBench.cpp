@@ -140,6 +140,7 @@ void BM_Workspace_SaveAllModified(benchmark::State& state)
 {
     EnsureWorkspace();
     OpenWorkspace open;
+    const int reads = NPopulation::GetStoredPartsReadCount();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -153,6 +154,9 @@ void BM_Workspace_SaveAllModified(benchmark::State& state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(open.workspace.Save());
     }
+    // Match sets whose matches were never loaded are written from the text kept at reading.
+    state.counters["mda_reads_per_save"] =
+        double(NPopulation::GetStoredPartsReadCount() - reads) / double(state.iterations());
 }
 
 /// The same bytes written through the atomic save alone.

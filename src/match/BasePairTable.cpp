@@ -175,6 +175,7 @@ bool BasePairTable::UpdateAllMatches(bool withProgress)
     SetColumns(gels);
     BuildFromPopulation(m_root);
     ++m_updateCount;
+    ++m_stamp;
     m_told->Changed();
     return true;
 }
@@ -190,6 +191,7 @@ void BasePairTable::Clear()
     m_pairStart.assign(1, 0);
     m_columns.clear();
     m_columnOfFile.clear();
+    ++m_stamp;
 }
 
 void BasePairTable::SetColumns(const std::vector<Gel*>& gels)

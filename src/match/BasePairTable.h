@@ -87,6 +87,8 @@ public:
     void GetGels(std::vector<Gel*>& out) const;
     /// The peaks below every row of node's stored table that has entries in two columns or more.
     void CollectMatchedPeaks(NPopulation* node, std::vector<BaseSpot*>& out) const;
+    /// Grows at every emptying and every rebuild.
+    [[nodiscard]] std::uint64_t GetModificationStamp() const { return m_stamp; }
     /// How many rebuilds ran; for the tests and the benchmark.
     [[nodiscard]] int GetUpdateCount() const { return m_updateCount; }
 
@@ -142,6 +144,7 @@ private:
     std::deque<std::pair<const NPopulation*, std::vector<ChildColumn>>> m_childColumns;
     int m_vectorPairCount = -1;
     int m_updateCount = 0;
+    std::uint64_t m_stamp = 0;
 };
 
 /// The peaks below row of node's stored table: a leaf entry is the peak at that position of

@@ -8,6 +8,11 @@
 #include "project/NPopulationLeaf.h"
 #include "sheets/Sheet.h"
 
+#include "base/NStr.h"
+#include "base/NString.h"
+#include "base/MessageBox.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -21,6 +26,17 @@ std::unique_ptr<LoadedMatches> MakeTables(MatchSet& set)
 MatchSetTables::MatchSetTables(MatchSet& set) : m_set(set), m_table(&set.GetRoot(), &set)
 {
     NPopulation* root = &set.GetRoot();
+    // The MS-Runs stay open while the matches are loaded: the leaves' rows are their peaks.
+    std::vector<NPopulationLeaf*> leaves;
+    root->CollectAllLeaves(leaves, false);
+    m_gels.resize(leaves.size());
+    for (std::size_t i = leaves.size(); i-- > 0;)
+        if (!NPopulationLeaf::OpenGel(*leaves[i], m_gels[i]))
+        {
+            m_gels.clear();
+            return;
+        }
+    m_holdsAllGels = true;
     // The loader kept the stored elements as text: the tables read them instead.
     std::vector<NPopulation*> nodes;
     NPopulation::CollectAllNodes(root, nodes);
@@ -45,9 +61,56 @@ void MatchSetTables::UpdatePairTable(NPopulation* node)
     ::UpdatePairTable(node);
 }
 
+bool MatchSetTables::SyncGels()
+{
+    std::vector<NPopulationLeaf*> leaves;
+    m_set.GetRoot().CollectAllLeaves(leaves, false);
+    for (std::size_t i = leaves.size(); i-- > 0;)
+    {
+        Gel* open = leaves[i]->GetOpenGel();
+        const auto holds = [open](const Ptr<Gel>& held) { return held.Get() == open; };
+        if (open != nullptr && std::any_of(m_gels.begin(), m_gels.end(), holds))
+            continue;
+        Ptr<Gel> gel;
+        if (!NPopulationLeaf::OpenGel(*leaves[i], gel))
+        {
+            NString name;
+            leaves[i]->GetDataID().GetPath().GetBaseNameAndExtension(name);
+            ShowMessage(nullptr, NMessageKind::Error, NStr("Load MatchSet"), NStr("Loading error"),
+                        NString(NStr("The MS-Run '"), name, NStr("' could not be loaded.")), -1);
+            return false;
+        }
+        m_gels.push_back(gel);
+    }
+    for (std::size_t i = m_gels.size(); i-- > 0;)
+    {
+        const Gel* held = m_gels[i].Get();
+        const auto opens = [held](const NPopulationLeaf* leaf)
+        { return leaf->GetOpenGel() == held; };
+        if (std::none_of(leaves.begin(), leaves.end(), opens))
+            m_gels.erase(m_gels.begin() + std::ptrdiff_t(i));
+    }
+    return true;
+}
+
 void MatchSetTables::ClearAndScheduleUpdate()
 {
     m_table.ClearAndScheduleUpdate();
+}
+
+int MatchSetTables::GetOwnMatchCount() const
+{
+    const int count = m_table.GetVectorPairCount();
+    return count >= 0 ? count : m_table.GetPairCount();
+}
+
+void MatchSetTables::GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out)
+{
+    std::vector<BaseSpot*> peaks;
+    m_table.GetMatchesInGel(match, &gel, peaks);
+    out.RemoveLast(out.GetCount());
+    for (BaseSpot* peak : peaks)
+        (void)out.Add(peak);
 }
 
 void MatchSetTables::Install()

@@ -2,8 +2,12 @@
 
 #include "base/NDynamicArray.h"
 #include "command/NUndoList.h"
+#include "display/PaneMatchTable.h"
 #include "match/BasePairTable.h"
+#include "msrun/GelPtr.h"
 #include "project/LoadedMatches.h"
+
+#include <vector>
 
 class Gel;
 class MatchSet;
@@ -12,8 +16,9 @@ class Sheet;
 
 /// What a loaded match set holds here: the pair tables of its tree, read from the match-set
 /// file when it is made and dropped with it, the flat table (whose rebuilds tell the match set's
-/// listeners) and the undo list of the match-set undo records.
-class MatchSetTables : public LoadedMatches
+/// listeners) and the undo list of the match-set undo records. The panes of its sheets read
+/// the flat table through PaneMatchTable.
+class MatchSetTables : public LoadedMatches, public PaneMatchTable
 {
 public:
     explicit MatchSetTables(MatchSet& set);
@@ -26,6 +31,31 @@ public:
 
     void UpdatePairTable(NPopulation* node) override;
     void ClearAndScheduleUpdate() override;
+    [[nodiscard]] bool HoldsAllGels() const override { return m_holdsAllGels; }
+    /// Opens the MS-Runs of new leaves ("Loading error" when one cannot be opened) and lets
+    /// go of those of leaves gone; the caller rebuilds the flat table.
+    bool SyncGels() override;
+    /// The MS-Runs held open while the matches are loaded.
+    [[nodiscard]] const std::vector<Ptr<Gel>>& GetGels() const { return m_gels; }
+
+    // What the panes read.
+    [[nodiscard]] int GetMatchCount() const override { return m_table.GetPairCount(); }
+    /// The matches drawn as vectors.
+    [[nodiscard]] int GetOwnMatchCount() const override;
+    [[nodiscard]] std::uint64_t GetModificationStamp() const override
+    {
+        return m_table.GetModificationStamp();
+    }
+    /// The match set.
+    [[nodiscard]] NModificationNotifier::Object& GetNotifier() override
+    {
+        return m_table.GetNotifier();
+    }
+    void GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out) override;
+    [[nodiscard]] int GetMatchIndex(const BaseSpot& spot) override
+    {
+        return m_table.FindPairOfPeak(&spot);
+    }
 
     [[nodiscard]] BasePairTable& GetTable() { return m_table; }
     [[nodiscard]] NUndoList& GetUndoList() { return m_undoList; }
@@ -35,6 +65,8 @@ public:
 private:
     MatchSet& m_set; // not owned; owns this
     bool m_loaded = false;
+    bool m_holdsAllGels = false;
+    std::vector<Ptr<Gel>> m_gels; // declared before the table, which lets go of them first
     BasePairTable m_table;
     NUndoList m_undoList{nullptr, nullptr};
 };

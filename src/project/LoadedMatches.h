@@ -19,6 +19,12 @@ public:
     virtual void UpdatePairTable(NPopulation* node) = 0;
     /// Empties the flat table and schedules its rebuild.
     virtual void ClearAndScheduleUpdate() = 0;
+    /// Whether every MS-Run of the match set opened when it was made; a match set that could
+    /// not open one is not kept.
+    [[nodiscard]] virtual bool HoldsAllGels() const { return true; }
+    /// After the tree changed: opens the MS-Runs of new leaves and lets go of those that are no
+    /// longer leaves of the match set; false when one could not be opened.
+    virtual bool SyncGels() { return true; }
 
     /// Installs maker (null for none) and answers the one it replaces.
     static Maker Install(Maker maker);

@@ -26,6 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace
@@ -318,12 +319,25 @@ bool NPopulation::WriteFile()
                     path.GetString(), -1);
         return false;
     }
-    // What the file holds and no part of the program has loaded is written again as it was.
+    // What the file holds and no part of the program has loaded is written again as it was:
+    // from the text kept when the file was read, while the file is still the same.
     PopulationLoader loader;
     std::vector<NPopulation*> built;
+    const bool kept = m_rootData != nullptr && m_rootData->keptValid &&
+                      m_rootData->storedStamp.IsValid() &&
+                      m_rootData->storedStamp == NFile::Stamp::Of(path);
+    if (!kept && m_rootData != nullptr && m_rootData->keptValid)
+    {
+        // The file changed since: what it holds now is read for the parts not loaded.
+        m_rootData->keptValid = false;
+        m_rootData->keptLandmarks.reset();
+        if (m_matchTable == nullptr)
+            UnloadPairTables(this);
+    }
     if (path.Exists())
     {
-        if (!loader.Load(this, PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches))
+        if (!kept &&
+            !loader.Load(this, PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches))
             return false;
         if (!m_pairTableLoaded)
         {
@@ -339,17 +353,35 @@ bool NPopulation::WriteFile()
     if (m_rootData != nullptr)
         m_rootData->GetClassRoot().Write(writer);
     writer.EndNode();
-    if (m_rootData != nullptr && m_rootData->GetLandmarks() != nullptr)
-        m_rootData->GetLandmarks()->WriteInto(writer.GetNode());
+    const KeptXMLElement* landmarks = nullptr;
+    if (m_rootData != nullptr)
+        landmarks = m_rootData->GetLandmarks() != nullptr ? m_rootData->GetLandmarks()
+                    : kept                                ? m_rootData->keptLandmarks.get()
+                                                          : nullptr;
+    if (landmarks != nullptr)
+        landmarks->WriteInto(writer.GetNode());
+    // What the new file holds for the landmarks, copied now: the loaded ones go with the loader.
+    std::shared_ptr<KeptXMLElement> written;
+    if (landmarks != nullptr &&
+        (m_rootData == nullptr || landmarks != m_rootData->keptLandmarks.get()))
+        written = std::make_shared<KeptXMLElement>(landmarks->GetElement());
+    const bool keepsKept = landmarks != nullptr && written == nullptr;
     const bool hasParts = HoldsStoredParts(writer.GetNode());
     // Within a batch the file is replaced, and the match set saved, when the batch commits.
     const bool saved = writer.SaveThen(path,
-                                       [this, path, hasParts]
+                                       [this, path, hasParts, written, keepsKept]
                                        {
                                            if (m_rootData != nullptr)
                                            {
                                                m_rootData->storedStamp = NFile::Stamp::Of(path);
                                                m_rootData->storedHasParts = hasParts;
+                                               if (!keepsKept)
+                                                   m_rootData->keptLandmarks.reset(
+                                                       written != nullptr
+                                                           ? new KeptXMLElement(
+                                                                 written->GetElement())
+                                                           : nullptr);
+                                               m_rootData->keptValid = true;
                                            }
                                            ClearModifiedDeep();
                                            std::vector<NPopulation*> nodes;
@@ -364,6 +396,16 @@ bool NPopulation::WriteFile()
     if (!built.empty())
         UnloadPairTables(this);
     return saved;
+}
+
+namespace
+{
+int s_storedPartsReads = 0;
+} // namespace
+
+int NPopulation::GetStoredPartsReadCount()
+{
+    return s_storedPartsReads;
 }
 
 bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
@@ -382,6 +424,7 @@ bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
     }
     NInputXML reader;
     reader.IgnoreCase(true);
+    ++s_storedPartsReads;
     if (!reader.Open(path, Tag().matchSet, false, false))
         return false;
     matchesRead = true;
@@ -394,6 +437,21 @@ bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
             m_rootData->SetLandmarks(std::make_unique<KeptXMLElement>(landmarks));
     }
     return true;
+}
+
+void NPopulation::KeepStoredText(const XMLNode& fileRoot)
+{
+    if (m_rootData == nullptr)
+        return;
+    if (!ReadMatches(this, fileRoot))
+    {
+        UnloadPairTables(this);
+        return;
+    }
+    XMLNode landmarks;
+    if (GoToNodeIgnoringCase(fileRoot, Tag().landmarks, &landmarks, false))
+        m_rootData->keptLandmarks = std::make_unique<KeptXMLElement>(landmarks);
+    m_rootData->keptValid = true;
 }
 
 bool NPopulation::LoadFile(int parts)
@@ -825,6 +883,10 @@ NPopulation* ReadMatchSetFile(const NFilePath& path, NProject* project,
     if (stamp == NFile::Stamp::Of(path))
         data.storedStamp = stamp;
     data.storedHasParts = HoldsStoredParts(fileRoot);
+    // The stored pair tables and landmarks are kept as text, so that a save does not read the
+    // file again for them.
+    if (data.storedHasParts && data.storedStamp.IsValid())
+        root->KeepStoredText(fileRoot);
     return root;
 }
 

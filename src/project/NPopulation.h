@@ -91,6 +91,10 @@ public:
         /// pair table and no landmarks is not read back before it is written again.
         NFile::Stamp storedStamp;
         bool storedHasParts = true;
+        /// The landmark elements as that file holds them (null: none), while keptValid: a save
+        /// of a file still the same writes them without reading it again.
+        std::unique_ptr<KeptXMLElement> keptLandmarks;
+        bool keptValid = false;
 
     private:
         std::unique_ptr<NClassRoot> m_classRoot;
@@ -366,6 +370,12 @@ public:
     static void CheckNormalizationReference(NPopulation* node);
     /// The match-set file of the root exists.
     [[nodiscard]] bool StoredFileExists() const;
+    /// The root keeps the stored pair tables and landmarks of fileRoot, the element of its
+    /// match-set file just read, as text.
+    void KeepStoredText(const XMLNode& fileRoot);
+    /// How many times a match-set file was read for its stored parts; for the tests and the
+    /// benchmarks.
+    [[nodiscard]] static int GetStoredPartsReadCount();
     /// Reads the pair tables (and the landmarks when asked) for the whole tree; an absent file
     /// gives empty ones. False, with a message and nothing kept, when they cannot be read.
     bool ReadStoredMatches(bool withLandmarks);

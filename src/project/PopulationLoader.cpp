@@ -55,7 +55,20 @@ bool PopulationLoader::Load(NPopulation* root, int mask)
         return false;
     }
     if ((mask & kMatches) != 0 && data->GetMatchSet() == nullptr)
+    {
         data->SetMatchSet(std::make_unique<MatchSet>(*root));
+        const LoadedMatches* loaded = data->GetMatchSet()->GetLoaded();
+        if (loaded != nullptr && !loaded->HoldsAllGels())
+        {
+            // An MS-Run of the match set could not be opened: nothing of this load stays.
+            data->SetMatchSet(nullptr);
+            if ((mask & kLandmarks) != 0 && --data->landmarkUsers == 0)
+                data->SetLandmarks(nullptr);
+            if (--data->matchUsers == 0)
+                root->DropStoredMatches();
+            return false;
+        }
+    }
     if (at < 0)
     {
         m_roots.push_back(root);

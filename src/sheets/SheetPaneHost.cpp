@@ -2,6 +2,8 @@
 
 #include "base/NString.h"
 #include "display/GelPane.h"
+#include "display/PaneMatchTable.h"
+#include "project/MatchSet.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/SheetCloser.h"
 #include "sheets/GelGridCell.h"
@@ -75,6 +77,13 @@ GelPaneHost::SheetState SheetPaneHost::GetSheetState(const GelPane& pane)
     state.showRegion = sheet->ShowsRegionOfInterest();
     state.overlappedShape = sheet->GetOverlappedShape();
     return state;
+}
+
+PaneMatchTable* SheetPaneHost::GetMatchTable(const GelPane& pane)
+{
+    Sheet* sheet = SheetOf(pane);
+    MatchSet* set = sheet != nullptr ? sheet->GetMatchSet() : nullptr;
+    return set != nullptr ? dynamic_cast<PaneMatchTable*>(set->GetLoaded()) : nullptr;
 }
 
 void SheetPaneHost::GetSheetPanes(Sheet& sheet, NDynamicArray<GelPane*>& out)

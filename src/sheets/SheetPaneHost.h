@@ -27,6 +27,9 @@ public:
     void RemoveFromStack(GelPane& pane) override;
     /// The sheet's selection channel.
     void OnPaneSelectionChanged(GelPane& pane) override;
+    /// The loaded matches of the sheet's match set when the matching library keeps them as a
+    /// pane table; null otherwise.
+    [[nodiscard]] PaneMatchTable* GetMatchTable(const GelPane& pane) override;
     void ShowPanesInStacks(const NDynamicArray<GelPane*>& panes) override;
     [[nodiscard]] NView* GetStackView(const GelPane& pane) override;
     /// The sheets manager's switches; without one, run labels are shown and the rest off.

@@ -614,3 +614,45 @@ TEST(MatchSetSave, OpenRunsFollowARenameAndAMove)
         EXPECT_EQ(std::count(peaks.begin(), peaks.end(), '\n'), 5) << peaks;
     }
 }
+
+TEST(MatchSetSave, AReadFileIsWrittenBackFromItsKeptTextWithoutReadingItAgain)
+{
+    std::string stored;
+    {
+        StoredMatches s;
+        stored = TempFolder::ReadBytes(s.File());
+    }
+    // The same file in another project, read as a project opening reads it.
+    ProjectInFolder q;
+    const std::string file = q.MatchSetFolder() + "/A/A.mda";
+    std::filesystem::create_directories(q.MatchSetFolder() + "/A");
+    TempFolder::WriteBytes(file, stored);
+    NPopulation* root = ReadMatchSetFile(PathOf(file), q.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    q.project->GetContainer().Append(root);
+
+    const int reads = NPopulation::GetStoredPartsReadCount();
+    ASSERT_TRUE(root->WriteFile());
+    EXPECT_EQ(NPopulation::GetStoredPartsReadCount(), reads);
+    // The stored parts in the program's own layout; a second save writes the same bytes.
+    const std::string first = TempFolder::ReadBytes(file);
+    ASSERT_TRUE(root->WriteFile());
+    EXPECT_EQ(TempFolder::ReadBytes(file), first);
+    root->SetComment(NStr("changed"));
+    ASSERT_TRUE(root->WriteFile());
+    EXPECT_EQ(NPopulation::GetStoredPartsReadCount(), reads);
+    std::string text = TempFolder::ReadBytes(file);
+    EXPECT_NE(text.find("<PairsTable>sub</PairsTable>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<PairsTable>root</PairsTable>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Landmarks>first</Landmarks>"), std::string::npos) << text;
+
+    // A file changed behind the program's back is read again for what it now holds.
+    text = ReplaceFirst(text, "<PairsTable>sub<", "<PairsTable>sub2<");
+    text = ReplaceFirst(text, "<Landmarks>first<", "<Landmarks>second<");
+    TempFolder::WriteBytes(file, text + "\n");
+    ASSERT_TRUE(root->WriteFile());
+    EXPECT_EQ(NPopulation::GetStoredPartsReadCount(), reads + 2);
+    text = TempFolder::ReadBytes(file);
+    EXPECT_NE(text.find("<PairsTable>sub2</PairsTable>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Landmarks>second</Landmarks>"), std::string::npos) << text;
+}
