@@ -166,6 +166,18 @@ public:
     /// Empties the measure status pane.
     static void ClearDeltaStatus();
 
+    /// The magnifier square is the view rectangle it covers last; empty when none.
+    static constexpr int kMagnifierSize = 256;
+    static constexpr int kMagnifierFrameColor = 1;
+    /// A 256 x 256 square centred on the view point showing the image around it at twice the
+    /// pane's zoom with the peaks over it; the uncovered parts of the previous square are
+    /// repainted. A point outside the pane repaints the previous square and shows none.
+    void DrawMagnifier(const QPoint& viewPoint);
+    void DrawMagnifier(QDrawContext& context, const QPoint& viewPoint);
+    /// Forgets the square and redraws the whole image now.
+    void ResetMagnifier();
+    [[nodiscard]] const QRect& GetMagnifierRect() const { return m_magnifierRect; }
+
     // Zoom and synchronisation.
     /// The wheel zooms by 2 (notches away from the user) or by 1/2 about the image point under
     /// the pointer, which stays there; the followers for the event's keys come to that point.

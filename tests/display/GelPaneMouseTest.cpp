@@ -742,3 +742,65 @@ TEST_F(GelPaneMouseTest, PeakEditingIsRefusedWithAWarningWhileTheSheetIsAligned)
     }
     m_host.state.aligned = false;
 }
+
+TEST_F(GelPaneMouseTest, TheMagnifierShowsTwiceTheZoomAndGivesBackWhatItLeaves)
+{
+    // A run whose every pixel differs from its neighbours on both axes, at zoom 4.
+    WriteIms(m_folder / "checker.ims", kWidth, kHeight,
+             [](int x, int y) { return ((x * 7 + y * 13) % 32) * 100; });
+    Ptr<Gel> gel = OpenRun(m_folder / "checker.ims");
+    SetContrast(*gel, 0, 3200, 1.0f, 0);
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    pane->DrawMagnifier(QPoint(300, 40)); // outside, with no square yet: nothing
+    EXPECT_TRUE(pane->GetMagnifierRect().IsEmpty());
+    {
+        const std::unique_ptr<QDrawContext> context = QDrawContext::Create(*pane);
+        ASSERT_NE(context, nullptr);
+        pane->DrawAll(*context, nullptr);
+    }
+    const XPixelBuffer plain = raster;
+
+    // Image pixel (32, 24) under the pointer: pixel c lands at 8c - 128 in x, 8r - 96 in y.
+    pane->DrawMagnifier(QPoint(128, 96));
+    EXPECT_TRUE(pane->GetMagnifierRect().Contains(QPoint(128, 96)));
+    for (int r = 16; r <= 34; r += 3)
+        for (int c = 20; c <= 44; c += 3)
+        {
+            SCOPED_TRACE(::testing::Message() << "image " << c << ", " << r);
+            EXPECT_EQ(raster.Get(8 * c - 128 + 3, 8 * r - 96 + 3), plain.Get(4 * c + 1, 4 * r + 1));
+        }
+
+    // A new square far off: the old one's uncovered part shows the image again.
+    pane->DrawMagnifier(QPoint(20, 20));
+    EXPECT_EQ(raster.Get(230, 180), plain.Get(230, 180));
+    EXPECT_EQ(raster.Get(200, 150), plain.Get(200, 150));
+    EXPECT_NE(raster.Get(20 + 8 + 3, 20 + 3), plain.Get(20 + 8 + 3, 20 + 3));
+
+    // Out of the pane: the square goes and none is shown.
+    pane->DrawMagnifier(QPoint(256, 10));
+    EXPECT_TRUE(pane->GetMagnifierRect().IsEmpty());
+    EXPECT_EQ(raster.GetPixels(), plain.GetPixels());
+}
+
+TEST_F(GelPaneMouseTest, ACtrlPressInZoomMagnifiesWithoutZoomingOrRecording)
+{
+    XPixelBuffer raster(kWidth, kHeight);
+    const XOffscreenTarget::Scope scope(raster);
+    const MouseMode mode(1);
+    const int undos = a->GetUndoList().GetUndoStack().GetCount();
+    const int recorded = m_zoom.GetRecordedParameters().GetCount();
+    m_input.keys = NMouseEvent::kControl;
+    m_input.Drag(QPoint(20, 20), {QPoint(30, 25)});
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(20, 20), NMouseEvent::kLeft,
+                                     NMouseEvent::kControl)));
+    m_input.keys = 0;
+    EXPECT_EQ(a->GetPaneZoom().x, 1.0f);
+    EXPECT_EQ(a->GetOffset(), QPoint(0, 0));
+    EXPECT_EQ(a->GetUndoList().GetUndoStack().GetCount(), undos);
+    EXPECT_EQ(m_zoom.GetRecordedParameters().GetCount(), recorded);
+    EXPECT_TRUE(a->GetMagnifierRect().Contains(QPoint(30, 25)));
+}
