@@ -11,6 +11,7 @@
 #include "resources/AcceleratorResources.h"
 #include "resources/ToolBarResources.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QCursor.h"
 
 namespace
 {
@@ -58,6 +59,12 @@ public:
         const Application* application = m_frame.GetApplication();
         return application != nullptr ? application->GetUserPreferences().displayedUnit
                                        : PaneStatusHost::GetCoordinateUnit();
+    }
+    void ShowMouseModeCursor() override
+    {
+        const Application* application = m_frame.GetApplication();
+        if (application != nullptr && application->GetMouseModeCursor() != nullptr)
+            (void)application->GetMouseModeCursor()->Apply();
     }
 
 private:

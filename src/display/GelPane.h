@@ -142,13 +142,17 @@ public:
         NString spectrumId;
     };
 
-    /// The texts of the pointer's pane, then the read-outs: the x, y and intensity texts in
-    /// the cursor status pane. Nothing while the pane's frame is being extracted.
+    /// The texts of the pointer's pane, the mouse mode's cursor (unless a mouse task runs; the
+    /// region mode's shapes are the region code's), then the read-outs: the x, y and intensity
+    /// texts in the cursor status pane. Nothing while the pane's frame is being extracted.
     void OnMouseMove(const NMouseEvent& event, bool& handled) override;
-    /// The read-out panes are emptied and the profiles erased.
+    /// The read-out panes are emptied, the profiles erased and the pointer pane cleared.
     void OnMouseLeave() override;
-    /// The read-outs of the view point; nothing when it lies outside the MS-Run's image.
+    /// The read-outs of the view point; nothing when it lies outside the MS-Run's image. The
+    /// pane becomes the pointer pane.
     virtual void UpdateCursorReadout(const QPoint& viewPoint);
+    /// The pane under the pointer, until the pointer leaves it or it goes; null when none.
+    [[nodiscard]] static GelPane* GetPointerPane();
     /// imagePoint: MS-Run pixel; paneImagePoint: the same in the pane's frame image. On an
     /// inverted axis the coordinates, values and units are exchanged.
     [[nodiscard]] CursorData GetCursorData(const QPoint& imagePoint,
@@ -272,6 +276,8 @@ protected:
     void SynchronizeOnCenter(const NDynamicArray<GelPaneMS*>& panes) override;
 
 private:
+    /// Clears the pointer pane when it is pane.
+    static void ForgetPointerPane(const GelPane& pane);
     // The press handlers of the mouse modes; each answers handled.
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);

@@ -3,12 +3,14 @@
 #include "display/GelPane.h"
 
 #include "base/NNumberStr.h"
+#include "command/CommandHost.h"
 #include "display/GelPaneHost.h"
 #include "display/PaneStatusHost.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
+#include "ui/QApplication.h"
 #include "view/NMouseEvent.h"
 #include "view/QDrawContext.h"
 
@@ -18,6 +20,12 @@
 
 namespace
 {
+/// The mouse mode whose pointer shapes follow the selection box.
+constexpr int kRegionMode = 2;
+
+/// The pane under the pointer; user-interface thread only.
+GelPane* s_pointerPane = nullptr;
+
 /// value (7 significant digits; "-" when negative and not forced) followed by [unit].
 NString ValueText(double value, const NBaseString& unit, bool evenNegative)
 {
@@ -43,6 +51,11 @@ void GelPane::OnMouseMove(const NMouseEvent& event, bool& handled)
     GelPaneMS::OnMouseMove(event, handled);
     if (IsFrameExtractionPending())
         return;
+    const QApplication* application = QApplication::Get();
+    const bool inTask =
+        application != nullptr && application->GetState() == QApplication::State::MouseTask;
+    if (!inTask && CommandHost::Get().GetMouseModeKind() != kRegionMode)
+        PaneStatusHost::Get().ShowMouseModeCursor();
     UpdateCursorReadout(event.GetPositionIn(*this));
     handled = true;
 }
@@ -56,6 +69,18 @@ void GelPane::OnMouseLeave()
     PaneStatusHost& status = PaneStatusHost::Get();
     status.SetStatusText(PaneStatusHost::kCursorPane, NString());
     status.SetStatusText(PaneStatusHost::kMeasurePane, NString());
+    s_pointerPane = nullptr;
+}
+
+GelPane* GelPane::GetPointerPane()
+{
+    return s_pointerPane;
+}
+
+void GelPane::ForgetPointerPane(const GelPane& pane)
+{
+    if (s_pointerPane == &pane)
+        s_pointerPane = nullptr;
 }
 
 void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
@@ -64,6 +89,7 @@ void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
     const QPoint paneImagePoint = GelToPanePixel(imagePoint);
     if (!GelToPaneRect(GetGel().GetImageRect()).Contains(paneImagePoint))
         return;
+    s_pointerPane = this;
     NString xText;
     NString yText;
     NString intensityText;

@@ -144,9 +144,11 @@ public:
         texts.emplace_back(index, std::string(text.GetText()));
     }
     int GetCoordinateUnit() override { return unit; }
+    void ShowMouseModeCursor() override { ++cursorsShown; }
 
     std::vector<std::pair<int, std::string>> texts;
     int unit = 1;
+    int cursorsShown = 0;
 
 private:
     PaneStatusHost* m_previous;
@@ -803,4 +805,41 @@ TEST_F(GelPaneMouseTest, ACtrlPressInZoomMagnifiesWithoutZoomingOrRecording)
     EXPECT_EQ(a->GetUndoList().GetUndoStack().GetCount(), undos);
     EXPECT_EQ(m_zoom.GetRecordedParameters().GetCount(), recorded);
     EXPECT_TRUE(a->GetMagnifierRect().Contains(QPoint(30, 25)));
+}
+
+TEST_F(GelPaneMouseTest, AMoveShowsTheModeCursorAndMakesThePaneThePointerPane)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool cursor;
+    };
+    const Case cases[] = {
+        {"Move", 0, true},
+        {"Measure", 7, true},
+        {"Region: its shapes follow the box", 2, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        const MouseMode mode(k.mode);
+        m_status.cursorsShown = 0;
+        bool handled = false;
+        a->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, a.get()), handled);
+        EXPECT_EQ(m_status.cursorsShown, k.cursor ? 1 : 0);
+    }
+
+    ClipView clip(QPoint(100, kHeight));
+    auto pane = ShowPane(*m_gel, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    bool handled = false;
+    pane->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, pane.get()), handled);
+    EXPECT_EQ(GelPane::GetPointerPane(), pane.get());
+    a->OnMouseMove(NMouseEvent(QPoint(70, 5), 0, a.get()), handled); // beside a's image
+    EXPECT_EQ(GelPane::GetPointerPane(), pane.get());
+    pane->OnMouseLeave();
+    EXPECT_EQ(GelPane::GetPointerPane(), nullptr);
+    pane->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, pane.get()), handled);
+    pane.reset();
+    EXPECT_EQ(GelPane::GetPointerPane(), nullptr);
 }
