@@ -90,6 +90,7 @@ GelPane::~GelPane()
     ReleaseFromRefresh();
     QDelayedCallbackManager::Get().RemoveAll(this);
     ForgetPointerPane(*this);
+    ForgetProfilePane(*this);
     if (GetGridCell() != nullptr)
         GelPaneHost::Get().RemoveFromStack(*this);
     GetGel().RemovePane(this);

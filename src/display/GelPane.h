@@ -170,6 +170,28 @@ public:
     /// Empties the measure status pane.
     static void ClearDeltaStatus();
 
+    /// Profiles: drawn at most once per interval (seconds) in strips of at most kProfileStrip
+    /// pixels, curves and marks in these colour-table entries, texts in a 12-point font.
+    static constexpr double kProfileInterval = 0.1;
+    static constexpr int kProfileStrip = 100;
+    static constexpr int kProfileFontSize = 12;
+    static constexpr int kProfileCurveColor = 7;
+    static constexpr int kProfileMarkColor = 19;
+    static constexpr int kProfileTextBackground = 28;
+    /// The intensities of the frame's column and row through the image point, over the
+    /// visible part of the image, as curves along the right and bottom edges with their
+    /// minimum and maximum. The pane and point are kept; a drawing sooner than the interval
+    /// after the last one is left to a delayed redraw at the latest point. A point outside the
+    /// visible image erases the profiles.
+    void DrawProfiles(QDrawContext& context, const QPoint& imagePoint);
+    /// The pane that drew profiles last redraws its two strips; the profile state is cleared.
+    static void EraseProfiles();
+    /// DrawProfiles at the kept point when pane is still the profile pane.
+    static void RedrawProfilesLater(GelPane* pane);
+    /// The pane and image point of the last profile drawing; null and (-1, -1) when none.
+    [[nodiscard]] static GelPane* GetProfilePane();
+    [[nodiscard]] static QPoint GetProfilePoint();
+
     /// The magnifier square is the view rectangle it covers last; empty when none.
     static constexpr int kMagnifierSize = 256;
     static constexpr int kMagnifierFrameColor = 1;
@@ -278,6 +300,8 @@ protected:
 private:
     /// Clears the pointer pane when it is pane.
     static void ForgetPointerPane(const GelPane& pane);
+    /// Clears the profile state when pane drew the profiles.
+    static void ForgetProfilePane(const GelPane& pane);
     // The press handlers of the mouse modes; each answers handled.
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);

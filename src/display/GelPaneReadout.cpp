@@ -64,6 +64,7 @@ void GelPane::OnMouseLeave()
 {
     GelPaneMS::OnMouseLeave();
     GelPaneHost& host = GelPaneHost::Get();
+    host.UpdateZoomWindows(nullptr, QPoint(-1, -1));
     if (host.ShowsProfiles())
         host.EraseProfiles();
     PaneStatusHost& status = PaneStatusHost::Get();
@@ -90,6 +91,11 @@ void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
     if (!GelToPaneRect(GetGel().GetImageRect()).Contains(paneImagePoint))
         return;
     s_pointerPane = this;
+    GelPaneHost& host = GelPaneHost::Get();
+    if (host.ShowsProfiles())
+        if (std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this))
+            DrawProfiles(*context, imagePoint);
+    host.UpdateZoomWindows(this, imagePoint);
     NString xText;
     NString yText;
     NString intensityText;

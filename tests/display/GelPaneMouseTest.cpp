@@ -12,9 +12,12 @@
 #include "msrun/Gel.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
+#include "ui/QDelayedCallbackManager.h"
 #include "ui/QMouseCapture.h"
 #include "view/NGridCell.h"
 #include "view/NGridPane.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
 #include "view/NMouseEvent.h"
 #include "view/QInputDevice.h"
 
@@ -842,4 +845,122 @@ TEST_F(GelPaneMouseTest, AMoveShowsTheModeCursorAndMakesThePaneThePointerPane)
     pane->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, pane.get()), handled);
     pane.reset();
     EXPECT_EQ(GelPane::GetPointerPane(), nullptr);
+}
+
+namespace
+{
+/// The program's colour table while it lives; the entries before it are put back.
+class ProgramColours
+{
+public:
+    ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            m_saved.push_back(GlobalColorTable::Get(i));
+        BuildColourTable();
+    }
+    ProgramColours(const ProgramColours&) = delete;
+    ProgramColours& operator=(const ProgramColours&) = delete;
+    ~ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            GlobalColorTable::Set(i, m_saved[std::size_t(i)]);
+    }
+
+private:
+    static constexpr int kEntries = 64;
+    std::vector<QColor> m_saved;
+};
+
+/// The colour-table entry as the pixel buffer holds it.
+std::uint32_t BufferColour(int entry)
+{
+    const QColor c = GlobalColorTable::Get(entry);
+    return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+}
+
+/// The checker run of the profile tests with row 10 and column 40 flat.
+std::int32_t ProfileValue(int x, int y)
+{
+    if (y == 10 || x == 40)
+        return 500;
+    return ((x * 7 + y * 13) % 32) * 100;
+}
+} // namespace
+
+TEST_F(GelPaneMouseTest, ProfilesAreDrawnAtMostEveryTenthOfASecondAtTheLatestPoint)
+{
+    WriteIms(m_folder / "profile.ims", kWidth, kHeight, ProfileValue);
+    Ptr<Gel> gel = OpenRun(m_folder / "profile.ims");
+    SetContrast(*gel, 0, 3200, 1.0f, 0);
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    const ProgramColours colours;
+    m_host.profiles = true;
+    const std::uint32_t mark = BufferColour(GelPane::kProfileMarkColor);
+    // The mark of the pointer's row ends at the right edge.
+    const auto marked = [&](int row)
+    { return raster.Get(255, pane->ModelToViewPoint(QPoint(20, row)).y) == mark; };
+    const auto move = [&](int row)
+    {
+        bool handled = false;
+        pane->OnMouseMove(NMouseEvent(QPoint(81, 4 * row + 1), 0, pane.get()), handled);
+    };
+
+    m_timeline.Advance(10.0); // well after any drawing of the program so far
+    move(20);
+    m_timeline.Advance(0.2);
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_TRUE(marked(20));
+
+    m_timeline.Advance(0.5);
+    move(25); // long after the last drawing: at once
+    EXPECT_TRUE(marked(25));
+    m_timeline.Advance(0.05);
+    move(30); // too soon: later, at this point
+    EXPECT_FALSE(marked(30));
+    m_timeline.Advance(0.1);
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_TRUE(marked(30));
+    EXPECT_EQ(GelPane::GetProfilePane(), pane.get());
+    EXPECT_EQ(GelPane::GetProfilePoint(), QPoint(20, 30));
+
+    pane->OnMouseLeave();
+    EXPECT_EQ(GelPane::GetProfilePane(), nullptr);
+    m_host.profiles = false;
+}
+
+TEST_F(GelPaneMouseTest, AFlatRowOrColumnDrawsItsProfileOnTheStripEdge)
+{
+    WriteIms(m_folder / "profile.ims", kWidth, kHeight, ProfileValue);
+    Ptr<Gel> gel = OpenRun(m_folder / "profile.ims");
+    SetContrast(*gel, 0, 3200, 1.0f, 0);
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    const ProgramColours colours;
+    const std::uint32_t curve = BufferColour(GelPane::kProfileCurveColor);
+    ASSERT_NE(curve, 0u);
+    m_timeline.Advance(10.0); // well after any drawing of the program so far
+    {
+        auto context = QDrawContext::Create(*pane);
+        pane->DrawProfiles(*context, QPoint(5, 10)); // a first use only starts the clock
+        m_timeline.Advance(1.0);
+        pane->DrawProfiles(*context, QPoint(40, 10)); // row 10 and column 40 are flat
+    }
+    // The row's curve lies on the bottom edge, the column's on the right edge.
+    for (int x : {100, 150, 180})
+        EXPECT_EQ(raster.Get(x, 191), curve) << "column " << x;
+    for (int y : {60, 100, 140})
+        EXPECT_EQ(raster.Get(255, y), curve) << "row " << y;
+
+    // A point outside the image erases the profiles.
+    m_timeline.Advance(1.0);
+    pane->DrawProfiles(*QDrawContext::Create(*pane), QPoint(70, 10));
+    EXPECT_EQ(GelPane::GetProfilePane(), nullptr);
 }
