@@ -3,13 +3,17 @@
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
 #include "app/OpenFiles.h"
+#include "command/CommandContext.h"
 #include "command/CommandHost.h"
+#include "command/EmptyUndo.h"
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
 #include "display/MoveGelParam.h"
 #include "display/ZoomGelParam.h"
+#include "sheets/SheetsCommandHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
 
 #include <map>
@@ -99,6 +103,22 @@ bool ZoomImage(NCmd& command, CommandContext&)
     }
     return true;
 }
+
+// "Show/Hide Profiles": an empty undo record, then the sheets manager takes the toggle's state.
+bool ShowHideProfiles(NCmd& command, CommandContext& context)
+{
+    (void)EmptyUndo::Create(&command);
+    SheetsManager* manager = context.GetSheetsManager();
+    if (manager == nullptr)
+        return false;
+    const bool show = command.GetToggleState();
+    if (show != manager->GetShowProfiles())
+    {
+        manager->SetShowProfiles(show);
+        manager->ApplyProfiles();
+    }
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -130,6 +150,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(41067, ImportMSData);
     Set(GelPane::kMoveImageCommand, MoveImage);
     Set(GelPane::kZoomImageCommand, ZoomImage);
+    Set(SheetsCommandHost::kProfilesSwitch, ShowHideProfiles);
     Set(2006, Quit);
     InstallImageAreaExecutes();
 }

@@ -4,12 +4,15 @@
 
 #include "base/NNumberStr.h"
 #include "command/CommandHost.h"
+#include "display/CursorInformation.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
 #include "display/PaneStatusHost.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
+#include "msrun/SpotsManager.h"
 #include "ui/QApplication.h"
 #include "view/NMouseEvent.h"
 #include "view/QDrawContext.h"
@@ -65,6 +68,9 @@ void GelPane::OnMouseLeave()
     GelPaneMS::OnMouseLeave();
     GelPaneHost& host = GelPaneHost::Get();
     host.UpdateZoomWindows(nullptr, QPoint(-1, -1));
+    CursorInformationHost& information = CursorInformationHost::Get();
+    if (information.IsShown())
+        information.SetCursorInformation(CursorInformation());
     if (host.ShowsProfiles())
         host.EraseProfiles();
     PaneStatusHost& status = PaneStatusHost::Get();
@@ -99,10 +105,32 @@ void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
     NString xText;
     NString yText;
     NString intensityText;
-    FormatCursorTexts(GetCursorData(imagePoint, paneImagePoint), xText, yText, intensityText);
+    const CursorData data = GetCursorData(imagePoint, paneImagePoint);
+    FormatCursorTexts(data, xText, yText, intensityText);
     NString text;
     text.AssignConcat(xText, NStr(" "), yText, NStr(" "), intensityText);
     PaneStatusHost::Get().SetStatusText(PaneStatusHost::kCursorPane, text);
+
+    CursorInformationHost& information = CursorInformationHost::Get();
+    if (!information.IsShown())
+        return;
+    CursorInformation shown;
+    shown.hasName = true;
+    shown.name = GetName();
+    shown.pixel = data.point;
+    shown.values[0] = data.values[0];
+    shown.values[1] = data.values[1];
+    shown.raw = data.raw;
+    shown.shown = data.calibrated;
+    shown.xUnit = data.xUnit;
+    shown.yUnit = data.yUnit;
+    shown.spectrumId = data.spectrumId;
+    if (SpotsManager* spots = GetGel().GetSpotsManager())
+        shown.peak = spots->FindSpotAt(imagePoint);
+    if (shown.peak != nullptr)
+        if (PaneMatchTable* matches = host.GetMatchTable(*this))
+            shown.matchIndex = matches->GetMatchIndex(*shown.peak);
+    information.SetCursorInformation(shown);
 }
 
 GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,

@@ -5,6 +5,7 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "display/CursorInformation.h"
 #include "display/DeltaMouseTask.h"
 #include "display/MoveGelParam.h"
 #include "display/PaneStatusHost.h"
@@ -963,4 +964,55 @@ TEST_F(GelPaneMouseTest, AFlatRowOrColumnDrawsItsProfileOnTheStripEdge)
     m_timeline.Advance(1.0);
     pane->DrawProfiles(*QDrawContext::Create(*pane), QPoint(70, 10));
     EXPECT_EQ(GelPane::GetProfilePane(), nullptr);
+}
+
+namespace
+{
+/// The cursor information window's feed.
+class InformationLog : public CursorInformationHost
+{
+public:
+    InformationLog() : m_previous(Install(this)) {}
+    InformationLog(const InformationLog&) = delete;
+    InformationLog& operator=(const InformationLog&) = delete;
+    ~InformationLog() override { Install(m_previous); }
+    bool IsShown() override { return shown; }
+    void SetCursorInformation(const CursorInformation& information) override
+    {
+        received.push_back(information);
+    }
+
+    bool shown = false;
+    std::vector<CursorInformation> received;
+
+private:
+    CursorInformationHost* m_previous;
+};
+} // namespace
+
+TEST_F(GelPaneMouseTest, TheCursorInformationFollowsThePointerOnlyWhileItsWindowIsShown)
+{
+    InformationLog log;
+    a->SetName(NStr("run A"));
+    bool handled = false;
+    a->OnMouseMove(NMouseEvent(QPoint(12, 34), 0, a.get()), handled);
+    a->OnMouseLeave();
+    EXPECT_TRUE(log.received.empty());
+
+    log.shown = true;
+    a->OnMouseMove(NMouseEvent(QPoint(12, 34), 0, a.get()), handled);
+    ASSERT_EQ(log.received.size(), 1u);
+    const CursorInformation& over = log.received[0];
+    EXPECT_TRUE(over.hasName);
+    EXPECT_STREQ(over.name.GetText(), "run A");
+    EXPECT_EQ(over.pixel, QPoint(12, 34));
+    EXPECT_EQ(over.shown, 3455.0f); // (34 x 97 + 12 x 13) mod 60000 + 1
+    EXPECT_EQ(over.peak, nullptr);
+    EXPECT_EQ(over.matchIndex, -1);
+
+    a->OnMouseLeave();
+    ASSERT_EQ(log.received.size(), 2u);
+    EXPECT_FALSE(log.received[1].hasName);
+    EXPECT_EQ(log.received[1].pixel, QPoint(-1, -1));
+    EXPECT_EQ(log.received[1].raw, -1.0f);
 }
