@@ -1,5 +1,6 @@
 #include "app/CommandExecutes.h"
 
+#include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
 #include "app/OpenFiles.h"
@@ -119,6 +120,19 @@ bool ShowHideProfiles(NCmd& command, CommandContext& context)
     }
     return true;
 }
+
+// "Cursor Information Window": on, the window is shown with the outside values; off, hidden.
+bool CursorInformationWindow(NCmd& command, CommandContext&)
+{
+    Application* application = Application::Get();
+    if (application == nullptr)
+        return false;
+    if (command.GetToggleState())
+        application->UpdateCursorInformationWindow(true);
+    else
+        application->HideCursorInformationWindow();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -151,6 +165,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(GelPane::kMoveImageCommand, MoveImage);
     Set(GelPane::kZoomImageCommand, ZoomImage);
     Set(SheetsCommandHost::kProfilesSwitch, ShowHideProfiles);
+    Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();
 }

@@ -62,9 +62,11 @@ public:
     }
     void ShowMouseModeCursor() override
     {
+        // Shown once: showing a cursor again may move the pointer's events round in a loop.
         const Application* application = m_frame.GetApplication();
-        if (application != nullptr && application->GetMouseModeCursor() != nullptr)
-            (void)application->GetMouseModeCursor()->Apply();
+        QCursor* cursor = application != nullptr ? application->GetMouseModeCursor() : nullptr;
+        if (cursor != nullptr && QCursor::GetCurrent() != cursor)
+            (void)cursor->Apply();
     }
 
 private:
