@@ -18,8 +18,10 @@
 #include "base/Vocabulary.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "display/CursorInformation.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
+#include "display/InfoDialog.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
 #include "match/MatchSetTables.h"
@@ -48,6 +50,9 @@ namespace
 constexpr int kMoveCommand = 20001;
 constexpr NFileType::Type kCropAreaFiles = 36;
 constexpr NFileType::Type kWorkspaceFiles = 17;
+/// The report type whose "Current" columns are the cursor information window's rows.
+constexpr int kCursorInformationReportType = 2;
+constexpr int kCursorInformationCommand = 6222;
 constexpr NFileType::Type kProjectFiles = 18;
 constexpr int kAllFilesType = 51;
 
@@ -67,6 +72,12 @@ public:
     int GetMouseMode() override { return m_application.GetMouseModeNumber(); }
     int GetMouseModeKind() override { return m_application.GetMouseModeKind(); }
     void SetMouseMode(int number, int kind) override { m_application.SetMouseMode(number, kind); }
+    bool IsToolWindowShown(int number) override
+    {
+        if (number == kCursorInformationCommand)
+            return GetSheetsManager() != nullptr && m_application.IsCursorInformationShown();
+        return SheetsCommandHost::IsToolWindowShown(number);
+    }
     bool HasUnsavedChanges() override
     {
         // The workspace window's changes (its own and the workspace's), else any open sheet's.
@@ -191,6 +202,8 @@ Application::~Application()
     m_viewServices.reset();
     (void)m_userPreferences->WriteFile();
     (void)m_applicationPreferences->WriteFileIfChanged();
+    delete m_infoDialog;
+    m_infoDialog = nullptr;
     // The workspace window shows the workspace and follows the sheets: it goes before both.
     delete m_workspaceWindow;
     m_workspaceWindow = nullptr;
@@ -281,9 +294,41 @@ void Application::OpenStartupWorkspace()
     m_workspace->RemoveUnusedFiles();
     if (m_workspaceWindow == nullptr)
         m_workspaceWindow = new NWorkspaceWindow();
+    if (m_infoDialog == nullptr)
+    {
+        m_infoDialog = new InfoDialog(NStr("Cursor Information"), NStr(""));
+        UpdateCursorInformationWindow(false);
+    }
     (void)m_workspace->ReadDesktopAndView();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
+}
+
+void Application::UpdateCursorInformationWindow(bool reset)
+{
+    if (m_infoDialog == nullptr)
+        return;
+    NColumnArray columns;
+    if (!m_userPreferences->templates.ApplyReportColumnsTemplate(
+            kCursorInformationReportType, NStr("Current"), columns) ||
+        columns.empty())
+        CursorInformation::GetDefaultRows(columns);
+    m_infoDialog->SetRows(columns);
+    if (!reset)
+        return;
+    m_infoDialog->Show();
+    m_infoDialog->SetCursorInformation(CursorInformation());
+}
+
+void Application::HideCursorInformationWindow()
+{
+    if (m_infoDialog != nullptr)
+        m_infoDialog->Hide();
+}
+
+bool Application::IsCursorInformationShown() const
+{
+    return m_infoDialog != nullptr && m_infoDialog->IsShown();
 }
 
 void Application::OfferStartupProject()

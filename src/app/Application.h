@@ -11,6 +11,7 @@ class CommandHost;
 class GelHost;
 class NUserPreferences;
 class NWorkspace;
+class InfoDialog;
 class NWorkspaceWindow;
 class ProjectsManager;
 struct WorkspaceLocations;
@@ -25,8 +26,7 @@ class WorkspaceDesktop;
 /// mode, the image area's sheets manager). It reads both preference files when built and writes
 /// them when destroyed, and only then. While it lives it answers the view framework's services
 /// (QViewServices) and gives the import window its preferences and the image pool. The workspace
-/// window and the cursor information window are not part of the program yet: the start-up and
-/// exit sequences skip them. User-interface thread only.
+/// window and the cursor information window are made with the start-up workspace. User-interface thread only.
 class Application : public QApplication
 {
 public:
@@ -82,6 +82,15 @@ public:
     [[nodiscard]] ProjectsManager& GetProjectsManager() const { return *m_projects; }
     /// Null until OpenStartupWorkspace made it.
     [[nodiscard]] NWorkspaceWindow* GetWorkspaceWindow() const { return m_workspaceWindow; }
+    /// Null before the start-up workspace opened.
+    [[nodiscard]] InfoDialog* GetCursorInformationWindow() const { return m_infoDialog; }
+    /// The cursor information window's rows from the "Current" columns of its report type (the
+    /// built-in rows when that set is empty); with reset it is shown and lists the values of a
+    /// pointer outside every MS-Run.
+    void UpdateCursorInformationWindow(bool reset);
+    void HideCursorInformationWindow();
+    /// The window exists and is shown.
+    [[nodiscard]] bool IsCursorInformationShown() const;
     /// Tells its listeners that the mouse mode changed.
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return *m_notifier; }
 
@@ -111,6 +120,7 @@ private:
     std::unique_ptr<ProjectsManager> m_projects;
     std::unique_ptr<NWorkspace> m_workspace;
     NWorkspaceWindow* m_workspaceWindow = nullptr; // owned; a window, deleted before m_workspace
+    InfoDialog* m_infoDialog = nullptr;            // owned; a window
     std::unique_ptr<GelHost> m_gelHost;
     GelHost* m_previousGelHost = nullptr; // not owned
     std::unique_ptr<SheetsManager> m_sheets;

@@ -1,16 +1,21 @@
 #include "app/CommandExecutes.h"
 
+#include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
+#include "command/CommandContext.h"
 #include "command/CommandHost.h"
+#include "command/EmptyUndo.h"
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
 #include "display/MoveGelParam.h"
 #include "display/ZoomGelParam.h"
+#include "sheets/SheetsCommandHost.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
 #include "workspace/AddFilesToProject.h"
 
@@ -113,6 +118,35 @@ bool AddFiles(NCmd&, CommandContext&)
     AddFilesToProject();
     return true;
 }
+
+// "Show/Hide Profiles": an empty undo record, then the sheets manager takes the toggle's state.
+bool ShowHideProfiles(NCmd& command, CommandContext& context)
+{
+    (void)EmptyUndo::Create(&command);
+    SheetsManager* manager = context.GetSheetsManager();
+    if (manager == nullptr)
+        return false;
+    const bool show = command.GetToggleState();
+    if (show != manager->GetShowProfiles())
+    {
+        manager->SetShowProfiles(show);
+        manager->ApplyProfiles();
+    }
+    return true;
+}
+
+// "Cursor Information Window": on, the window is shown with the outside values; off, hidden.
+bool CursorInformationWindow(NCmd& command, CommandContext&)
+{
+    Application* application = Application::Get();
+    if (application == nullptr)
+        return false;
+    if (command.GetToggleState())
+        application->UpdateCursorInformationWindow(true);
+    else
+        application->HideCursorInformationWindow();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -144,6 +178,8 @@ void CommandExecutes::InstallShellExecutes()
     Set(41067, ImportMSData);
     Set(GelPane::kMoveImageCommand, MoveImage);
     Set(GelPane::kZoomImageCommand, ZoomImage);
+    Set(SheetsCommandHost::kProfilesSwitch, ShowHideProfiles);
+    Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();
     Set(6710, AddFiles);

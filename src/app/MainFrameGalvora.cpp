@@ -11,6 +11,7 @@
 #include "resources/AcceleratorResources.h"
 #include "resources/ToolBarResources.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QCursor.h"
 
 namespace
 {
@@ -58,6 +59,14 @@ public:
         const Application* application = m_frame.GetApplication();
         return application != nullptr ? application->GetUserPreferences().displayedUnit
                                        : PaneStatusHost::GetCoordinateUnit();
+    }
+    void ShowMouseModeCursor() override
+    {
+        // Shown once: showing a cursor again may move the pointer's events round in a loop.
+        const Application* application = m_frame.GetApplication();
+        QCursor* cursor = application != nullptr ? application->GetMouseModeCursor() : nullptr;
+        if (cursor != nullptr && QCursor::GetCurrent() != cursor)
+            (void)cursor->Apply();
     }
 
 private:

@@ -89,6 +89,8 @@ GelPane::~GelPane()
     // The refresh thread may still read the pane through its virtual operations until then.
     ReleaseFromRefresh();
     QDelayedCallbackManager::Get().RemoveAll(this);
+    ForgetPointerPane(*this);
+    ForgetProfilePane(*this);
     if (GetGridCell() != nullptr)
         GelPaneHost::Get().RemoveFromStack(*this);
     GetGel().RemovePane(this);

@@ -142,13 +142,17 @@ public:
         NString spectrumId;
     };
 
-    /// The texts of the pointer's pane, then the read-outs: the x, y and intensity texts in
-    /// the cursor status pane. Nothing while the pane's frame is being extracted.
+    /// The texts of the pointer's pane, the mouse mode's cursor (unless a mouse task runs; the
+    /// region mode's shapes are the region code's), then the read-outs: the x, y and intensity
+    /// texts in the cursor status pane. Nothing while the pane's frame is being extracted.
     void OnMouseMove(const NMouseEvent& event, bool& handled) override;
-    /// The read-out panes are emptied and the profiles erased.
+    /// The read-out panes are emptied, the profiles erased and the pointer pane cleared.
     void OnMouseLeave() override;
-    /// The read-outs of the view point; nothing when it lies outside the MS-Run's image.
+    /// The read-outs of the view point; nothing when it lies outside the MS-Run's image. The
+    /// pane becomes the pointer pane.
     virtual void UpdateCursorReadout(const QPoint& viewPoint);
+    /// The pane under the pointer, until the pointer leaves it or it goes; null when none.
+    [[nodiscard]] static GelPane* GetPointerPane();
     /// imagePoint: MS-Run pixel; paneImagePoint: the same in the pane's frame image. On an
     /// inverted axis the coordinates, values and units are exchanged.
     [[nodiscard]] CursorData GetCursorData(const QPoint& imagePoint,
@@ -165,6 +169,40 @@ public:
     void ShowDelta(const QRect& rect) const;
     /// Empties the measure status pane.
     static void ClearDeltaStatus();
+
+    /// Profiles: drawn at most once per interval (seconds) in strips of at most kProfileStrip
+    /// pixels, curves and marks in these colour-table entries, texts in a 12-point font.
+    static constexpr double kProfileInterval = 0.1;
+    static constexpr int kProfileStrip = 100;
+    static constexpr int kProfileFontSize = 12;
+    static constexpr int kProfileCurveColor = 7;
+    static constexpr int kProfileMarkColor = 19;
+    static constexpr int kProfileTextBackground = 28;
+    /// The intensities of the frame's column and row through the image point, over the
+    /// visible part of the image, as curves along the right and bottom edges with their
+    /// minimum and maximum. The pane and point are kept; a drawing sooner than the interval
+    /// after the last one is left to a delayed redraw at the latest point. A point outside the
+    /// visible image erases the profiles.
+    void DrawProfiles(QDrawContext& context, const QPoint& imagePoint);
+    /// The pane that drew profiles last redraws its two strips; the profile state is cleared.
+    static void EraseProfiles();
+    /// DrawProfiles at the kept point when pane is still the profile pane.
+    static void RedrawProfilesLater(GelPane* pane);
+    /// The pane and image point of the last profile drawing; null and (-1, -1) when none.
+    [[nodiscard]] static GelPane* GetProfilePane();
+    [[nodiscard]] static QPoint GetProfilePoint();
+
+    /// The magnifier square is the view rectangle it covers last; empty when none.
+    static constexpr int kMagnifierSize = 256;
+    static constexpr int kMagnifierFrameColor = 1;
+    /// A 256 x 256 square centred on the view point showing the image around it at twice the
+    /// pane's zoom with the peaks over it; the uncovered parts of the previous square are
+    /// repainted. A point outside the pane repaints the previous square and shows none.
+    void DrawMagnifier(const QPoint& viewPoint);
+    void DrawMagnifier(QDrawContext& context, const QPoint& viewPoint);
+    /// Forgets the square and redraws the whole image now.
+    void ResetMagnifier();
+    [[nodiscard]] const QRect& GetMagnifierRect() const { return m_magnifierRect; }
 
     // Zoom and synchronisation.
     /// The wheel zooms by 2 (notches away from the user) or by 1/2 about the image point under
@@ -275,6 +313,10 @@ protected:
     void RecordMoveAndZoomUndo() override;
 
 private:
+    /// Clears the pointer pane when it is pane.
+    static void ForgetPointerPane(const GelPane& pane);
+    /// Clears the profile state when pane drew the profiles.
+    static void ForgetProfilePane(const GelPane& pane);
     // The press handlers of the mouse modes; each answers handled.
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);

@@ -87,3 +87,5 @@ void GelPaneHost::DrawLandmarks(GelPane&, QDrawContext&, const QRect&) {}
 void GelPaneHost::DrawProfiles(GelPane&, QDrawContext&) {}
 void GelPaneHost::EraseProfiles() {}
 void GelPaneHost::RedrawZoomWindowsOf(GelPane&) {}
+
+void GelPaneHost::UpdateZoomWindows(GelPane* /*pane*/, const QPoint& /*imagePoint*/) {}

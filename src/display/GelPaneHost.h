@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/QPoint.h"
 #include "base/QRect.h"
 
 class GelPane;
@@ -91,4 +92,7 @@ public:
     virtual void EraseProfiles();
     /// The zoom windows that show a part of the pane redraw now.
     virtual void RedrawZoomWindowsOf(GelPane& pane);
+    /// The zoom windows follow the pointer in pane at the image point (pane null: in none);
+    /// there are none in the base.
+    virtual void UpdateZoomWindows(GelPane* pane, const QPoint& imagePoint);
 };

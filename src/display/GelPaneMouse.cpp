@@ -13,6 +13,7 @@
 #include "display/DeltaMouseTask.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneHost.h"
+#include "display/MagnifyMouseTask.h"
 #include "display/MagnifyZoneSelectionMouseTask.h"
 #include "display/MoveGelParam.h"
 #include "display/PaneStatusHost.h"
@@ -185,7 +186,12 @@ bool GelPane::ScrollPress(const NMouseEvent& event)
 bool GelPane::MagnifyPress(const NMouseEvent& event)
 {
     if ((event.keys & NMouseEvent::kControl) != 0)
-        return false; // the magnifier is not built yet
+    {
+        ResetMagnifier();
+        MagnifyMouseTask task(*this);
+        task.Run(event.GetPositionIn(*this));
+        return true;
+    }
     NCmd* command = FindCommand(kZoomImageCommand);
     const NCommandManager::Record record(command);
     PushMoveZoomUndo(command);

@@ -3,17 +3,32 @@
 #include "display/GelPane.h"
 
 #include "base/NNumberStr.h"
+#include "command/CommandHost.h"
+#include "display/CursorInformation.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
 #include "display/PaneStatusHost.h"
+#include "display/SpotOverlayManager.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
+#include "msrun/SpotsManager.h"
+#include "ui/QApplication.h"
 #include "view/NMouseEvent.h"
+#include "view/QDrawContext.h"
 
+#include <array>
+#include <memory>
 #include <utility>
 
 namespace
 {
+/// The mouse mode whose pointer shapes follow the selection box.
+constexpr int kRegionMode = 2;
+
+/// The pane under the pointer; user-interface thread only.
+GelPane* s_pointerPane = nullptr;
+
 /// value (7 significant digits; "-" when negative and not forced) followed by [unit].
 NString ValueText(double value, const NBaseString& unit, bool evenNegative)
 {
@@ -39,6 +54,11 @@ void GelPane::OnMouseMove(const NMouseEvent& event, bool& handled)
     GelPaneMS::OnMouseMove(event, handled);
     if (IsFrameExtractionPending())
         return;
+    const QApplication* application = QApplication::Get();
+    const bool inTask =
+        application != nullptr && application->GetState() == QApplication::State::MouseTask;
+    if (!inTask && CommandHost::Get().GetMouseModeKind() != kRegionMode)
+        PaneStatusHost::Get().ShowMouseModeCursor();
     UpdateCursorReadout(event.GetPositionIn(*this));
     handled = true;
 }
@@ -47,11 +67,27 @@ void GelPane::OnMouseLeave()
 {
     GelPaneMS::OnMouseLeave();
     GelPaneHost& host = GelPaneHost::Get();
+    host.UpdateZoomWindows(nullptr, QPoint(-1, -1));
+    CursorInformationHost& information = CursorInformationHost::Get();
+    if (information.IsShown())
+        information.SetCursorInformation(CursorInformation());
     if (host.ShowsProfiles())
         host.EraseProfiles();
     PaneStatusHost& status = PaneStatusHost::Get();
     status.SetStatusText(PaneStatusHost::kCursorPane, NString());
     status.SetStatusText(PaneStatusHost::kMeasurePane, NString());
+    s_pointerPane = nullptr;
+}
+
+GelPane* GelPane::GetPointerPane()
+{
+    return s_pointerPane;
+}
+
+void GelPane::ForgetPointerPane(const GelPane& pane)
+{
+    if (s_pointerPane == &pane)
+        s_pointerPane = nullptr;
 }
 
 void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
@@ -60,13 +96,41 @@ void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
     const QPoint paneImagePoint = GelToPanePixel(imagePoint);
     if (!GelToPaneRect(GetGel().GetImageRect()).Contains(paneImagePoint))
         return;
+    s_pointerPane = this;
+    GelPaneHost& host = GelPaneHost::Get();
+    if (host.ShowsProfiles())
+        if (std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this))
+            DrawProfiles(*context, imagePoint);
+    host.UpdateZoomWindows(this, imagePoint);
     NString xText;
     NString yText;
     NString intensityText;
-    FormatCursorTexts(GetCursorData(imagePoint, paneImagePoint), xText, yText, intensityText);
+    const CursorData data = GetCursorData(imagePoint, paneImagePoint);
+    FormatCursorTexts(data, xText, yText, intensityText);
     NString text;
     text.AssignConcat(xText, NStr(" "), yText, NStr(" "), intensityText);
     PaneStatusHost::Get().SetStatusText(PaneStatusHost::kCursorPane, text);
+
+    CursorInformationHost& information = CursorInformationHost::Get();
+    if (!information.IsShown())
+        return;
+    CursorInformation shown;
+    shown.hasName = true;
+    shown.name = GetName();
+    shown.pixel = data.point;
+    shown.values[0] = data.values[0];
+    shown.values[1] = data.values[1];
+    shown.raw = data.raw;
+    shown.shown = data.calibrated;
+    shown.xUnit = data.xUnit;
+    shown.yUnit = data.yUnit;
+    shown.spectrumId = data.spectrumId;
+    if (SpotsManager* spots = GetGel().GetSpotsManager())
+        shown.peak = spots->FindSpotAt(imagePoint);
+    if (shown.peak != nullptr)
+        if (PaneMatchTable* matches = host.GetMatchTable(*this))
+            shown.matchIndex = matches->GetMatchIndex(*shown.peak);
+    information.SetCursorInformation(shown);
 }
 
 GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,
@@ -130,4 +194,83 @@ void GelPane::FormatCursorTexts(const CursorData& data, NString& xText, NString&
         intensityText = "unloaded";
     else
         intensityText = NNumberStr(double(data.calibrated), 5, 3);
+}
+
+void GelPane::DrawMagnifier(const QPoint& viewPoint)
+{
+    if (std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this))
+        DrawMagnifier(*context, viewPoint);
+}
+
+void GelPane::DrawMagnifier(QDrawContext& context, const QPoint& viewPoint)
+{
+    const QPoint size = GetSize();
+    if (viewPoint.x < 0 || viewPoint.y < 0 || viewPoint.x >= size.x || viewPoint.y >= size.y)
+    {
+        if (!m_magnifierRect.IsEmpty())
+        {
+            DrawPixmapIn(context, m_magnifierRect, false, nullptr);
+            m_magnifierRect = kEmptyRect;
+        }
+        return;
+    }
+    const ZoomScale& zoom = GetZoom();
+    const QPoint center = WarpPoint(GelToPanePixel(ViewToModelPoint(viewPoint)));
+    constexpr int kHalf = kMagnifierSize / 2;
+    const QPoint topLeft = ZoomPoint(center, zoom) - QPoint(kHalf, kHalf);
+    QRect shown(center.x, center.y, center.x, center.y);
+    const int growX = int(float(kHalf / 2) / zoom.x);
+    const int growY = int(float(kHalf / 2) / zoom.y);
+    shown.Inset(-growX, -growY);
+
+    // The square shows what of the image lies in it, where it lies.
+    const ZoomScale scale{2.0f * zoom.x, 2.0f * zoom.y};
+    const QPoint pixmapSize = GetPixmapSize();
+    const QRect source = shown.Intersected(QRect(0, 0, pixmapSize.x - 1, pixmapSize.y - 1));
+    QRect drawn = kEmptyRect;
+    if (!source.IsEmpty())
+    {
+        const QPoint at = topLeft + ZoomPoint(QPoint(source.left, source.top), scale) -
+                          ZoomPoint(QPoint(shown.left, shown.top), scale);
+        DrawPixmap(context, source, true, scale, at, &drawn);
+    }
+
+    // The parts of the previous square that the new one leaves get the image back.
+    if (!m_magnifierRect.IsEmpty())
+    {
+        std::array<QRect, 4> pieces;
+        int count = 0;
+        m_magnifierRect.Subtract(drawn, pieces, count);
+        for (int i = 0; i < count; ++i)
+            DrawPixmapIn(context, pieces[i], false, nullptr);
+    }
+    m_magnifierRect = drawn;
+    if (drawn.IsEmpty())
+        return;
+
+    // The peaks at the magnified scale, clipped to the square.
+    WarpZoomMapping mapping(*this, scale, QPoint(0, 0),
+                            topLeft - ZoomPoint(QPoint(shown.left, shown.top), scale));
+    NBaseView* savedMapping = context.GetMappingView();
+    const QRect savedClip = context.GetClip();
+    context.SetMappingView(&mapping);
+    context.SetClip(savedClip.Intersected(
+        QRect::Translated(drawn.Intersected(GetBounds()), context.GetOrigin())));
+    QRect area(0, 0, -1, -1);
+    area.Include(PaneToGelPixel(UnwarpPoint(QPoint(shown.left, shown.top))));
+    area.Include(PaneToGelPixel(UnwarpPoint(QPoint(shown.right, shown.bottom))));
+    area.Inset(-growX, -growY);
+    GetSpotOverlays().DrawPeaks(context, mapping.ModelToViewRect(area), mapping, false, false);
+    context.SetClip(savedClip);
+    context.SetMappingView(savedMapping);
+    context.SetPen(kMagnifierFrameColor, 1);
+    context.DrawRectangle(drawn);
+}
+
+void GelPane::ResetMagnifier()
+{
+    m_magnifierRect = kEmptyRect;
+    if (std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this))
+        DrawAll(*context, nullptr);
+    InvalidateRect(GetBounds());
 }

@@ -25,3 +25,5 @@ int PaneStatusHost::GetCoordinateUnit()
 {
     return 1;
 }
+
+void PaneStatusHost::ShowMouseModeCursor() {}

@@ -3,7 +3,7 @@
 class NBaseString;
 
 /// What the MS-Run panes' read-outs reach of the application: its status bar and the user's
-/// coordinate unit. The application installs one; the base shows nothing and, without user
+/// coordinate unit and the mouse mode's cursor. The application installs one; the base shows nothing and, without user
 /// preferences, answers pixels. User-interface thread only.
 class PaneStatusHost
 {
@@ -23,4 +23,6 @@ public:
     virtual void SetStatusText(int index, const NBaseString& text);
     /// 0 axis values, 1 pixels, 2 axis value and spectrum identifier (others show "-").
     [[nodiscard]] virtual int GetCoordinateUnit();
+    /// The pointer shows the cursor of the application's mouse mode; nothing in the base.
+    virtual void ShowMouseModeCursor();
 };

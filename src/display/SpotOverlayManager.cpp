@@ -657,7 +657,7 @@ SpotOverlayManager::DrawScope::~DrawScope()
 }
 
 void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
-                                   const NBaseView& mapping, bool overlapped)
+                                   const NBaseView& mapping, bool overlapped, bool outlines)
 {
     const bool any = GetShownCount() > 0;
     if (!any && !overlapped)
@@ -691,7 +691,8 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
         return;
     for (const ChargeLink& link : m_chargeLinks)
         link.charge->DrawLink(context, link.k, mode, BaseSpotOverlay::kSelectedColor);
-    m_outliner->DrawBoxes(context);
+    if (outlines)
+        m_outliner->DrawBoxes(context);
 }
 
 void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)

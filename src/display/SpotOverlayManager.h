@@ -147,9 +147,10 @@ public:
 
     // Drawing.
     /// The peaks under rect (view coordinates of mapping); the overlapped pass draws every
-    /// peak in colour 5 without outlines.
+    /// peak in colour 5 without outlines; without outlines the normal pass leaves out the
+    /// selection outlines.
     void DrawPeaks(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
-                   bool overlapped);
+                   bool overlapped, bool outlines = true);
     /// The shown labels that meet rect; nothing while no label is shown.
     void DrawLabels(QDrawContext& context, const QRect& rect);
     /// A label of that index was shown (1) or hidden (-1); the first match label listens to

@@ -167,3 +167,14 @@ void SheetPaneHost::RedrawCellLabel(GelPane& pane, QDrawContext& context)
     if (GelGridCell* cell = pane.GetGridCell())
         cell->GetLabel().Draw(context);
 }
+
+void SheetPaneHost::DrawProfiles(GelPane& pane, QDrawContext& context)
+{
+    if (GelPane::GetProfilePane() == &pane)
+        pane.DrawProfiles(context, GelPane::GetProfilePoint());
+}
+
+void SheetPaneHost::EraseProfiles()
+{
+    GelPane::EraseProfiles();
+}

@@ -42,4 +42,7 @@ public:
                       bool aligned) override;
     /// The cell's label.
     void RedrawCellLabel(GelPane& pane, QDrawContext& context) override;
+    /// The pane's profiles at the last pointer position, when it drew them last.
+    void DrawProfiles(GelPane& pane, QDrawContext& context) override;
+    void EraseProfiles() override;
 };

@@ -5,6 +5,7 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "display/CursorInformation.h"
 #include "display/DeltaMouseTask.h"
 #include "display/MoveGelParam.h"
 #include "display/PaneStatusHost.h"
@@ -13,9 +14,12 @@
 #include "msrun/Gel.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
+#include "ui/QDelayedCallbackManager.h"
 #include "ui/QMouseCapture.h"
 #include "view/NGridCell.h"
 #include "view/NGridPane.h"
+#include "view/DisplayPalettes.h"
+#include "view/GlobalColorTable.h"
 #include "view/NMouseEvent.h"
 #include "view/QInputDevice.h"
 
@@ -145,9 +149,11 @@ public:
         texts.emplace_back(index, std::string(text.GetText()));
     }
     int GetCoordinateUnit() override { return unit; }
+    void ShowMouseModeCursor() override { ++cursorsShown; }
 
     std::vector<std::pair<int, std::string>> texts;
     int unit = 1;
+    int cursorsShown = 0;
 
 private:
     PaneStatusHost* m_previous;
@@ -791,4 +797,272 @@ TEST_F(GelPaneMouseTest, RegionPressesEditTheBoxWithOneUndoRecordPerChangedPane)
     EXPECT_EQ(top(*c), "Move Selection Box");
     c->GetUndoList().UndoRedoBatch(true, -1);
     EXPECT_TRUE(c->GetSelectionBox().IsCleared());
+}
+
+TEST_F(GelPaneMouseTest, TheMagnifierShowsTwiceTheZoomAndGivesBackWhatItLeaves)
+{
+    // A run whose every pixel differs from its neighbours on both axes, at zoom 4.
+    WriteIms(m_folder / "checker.ims", kWidth, kHeight,
+             [](int x, int y) { return ((x * 7 + y * 13) % 32) * 100; });
+    Ptr<Gel> gel = OpenRun(m_folder / "checker.ims");
+    SetContrast(*gel, 0, 3200, 1.0f, 0);
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    pane->DrawMagnifier(QPoint(300, 40)); // outside, with no square yet: nothing
+    EXPECT_TRUE(pane->GetMagnifierRect().IsEmpty());
+    {
+        const std::unique_ptr<QDrawContext> context = QDrawContext::Create(*pane);
+        ASSERT_NE(context, nullptr);
+        pane->DrawAll(*context, nullptr);
+    }
+    const XPixelBuffer plain = raster;
+
+    // Image pixel (32, 24) under the pointer: pixel c lands at 8c - 128 in x, 8r - 96 in y.
+    pane->DrawMagnifier(QPoint(128, 96));
+    EXPECT_TRUE(pane->GetMagnifierRect().Contains(QPoint(128, 96)));
+    for (int r = 16; r <= 34; r += 3)
+        for (int c = 20; c <= 44; c += 3)
+        {
+            SCOPED_TRACE(::testing::Message() << "image " << c << ", " << r);
+            EXPECT_EQ(raster.Get(8 * c - 128 + 3, 8 * r - 96 + 3), plain.Get(4 * c + 1, 4 * r + 1));
+        }
+
+    // A new square far off: the old one's uncovered part shows the image again.
+    pane->DrawMagnifier(QPoint(20, 20));
+    EXPECT_EQ(raster.Get(230, 180), plain.Get(230, 180));
+    EXPECT_EQ(raster.Get(200, 150), plain.Get(200, 150));
+    EXPECT_NE(raster.Get(20 + 8 + 3, 20 + 3), plain.Get(20 + 8 + 3, 20 + 3));
+
+    // Out of the pane: the square goes and none is shown.
+    pane->DrawMagnifier(QPoint(256, 10));
+    EXPECT_TRUE(pane->GetMagnifierRect().IsEmpty());
+    EXPECT_EQ(raster.GetPixels(), plain.GetPixels());
+}
+
+TEST_F(GelPaneMouseTest, ACtrlPressInZoomMagnifiesWithoutZoomingOrRecording)
+{
+    XPixelBuffer raster(kWidth, kHeight);
+    const XOffscreenTarget::Scope scope(raster);
+    const MouseMode mode(1);
+    const int undos = a->GetUndoList().GetUndoStack().GetCount();
+    const int recorded = m_zoom.GetRecordedParameters().GetCount();
+    m_input.keys = NMouseEvent::kControl;
+    m_input.Drag(QPoint(20, 20), {QPoint(30, 25)});
+    EXPECT_TRUE(a->OnMouseDown(Press(*a, QPoint(20, 20), NMouseEvent::kLeft,
+                                     NMouseEvent::kControl)));
+    m_input.keys = 0;
+    EXPECT_EQ(a->GetPaneZoom().x, 1.0f);
+    EXPECT_EQ(a->GetOffset(), QPoint(0, 0));
+    EXPECT_EQ(a->GetUndoList().GetUndoStack().GetCount(), undos);
+    EXPECT_EQ(m_zoom.GetRecordedParameters().GetCount(), recorded);
+    EXPECT_TRUE(a->GetMagnifierRect().Contains(QPoint(30, 25)));
+}
+
+TEST_F(GelPaneMouseTest, AMoveShowsTheModeCursorAndMakesThePaneThePointerPane)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool cursor;
+    };
+    const Case cases[] = {
+        {"Move", 0, true},
+        {"Measure", 7, true},
+        {"Region: its shapes follow the box", 2, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        const MouseMode mode(k.mode);
+        m_status.cursorsShown = 0;
+        bool handled = false;
+        a->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, a.get()), handled);
+        EXPECT_EQ(m_status.cursorsShown, k.cursor ? 1 : 0);
+    }
+
+    ClipView clip(QPoint(100, kHeight));
+    auto pane = ShowPane(*m_gel, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    bool handled = false;
+    pane->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, pane.get()), handled);
+    EXPECT_EQ(GelPane::GetPointerPane(), pane.get());
+    a->OnMouseMove(NMouseEvent(QPoint(70, 5), 0, a.get()), handled); // beside a's image
+    EXPECT_EQ(GelPane::GetPointerPane(), pane.get());
+    pane->OnMouseLeave();
+    EXPECT_EQ(GelPane::GetPointerPane(), nullptr);
+    pane->OnMouseMove(NMouseEvent(QPoint(5, 5), 0, pane.get()), handled);
+    pane.reset();
+    EXPECT_EQ(GelPane::GetPointerPane(), nullptr);
+}
+
+namespace
+{
+/// The program's colour table while it lives; the entries before it are put back.
+class ProgramColours
+{
+public:
+    ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            m_saved.push_back(GlobalColorTable::Get(i));
+        BuildColourTable();
+    }
+    ProgramColours(const ProgramColours&) = delete;
+    ProgramColours& operator=(const ProgramColours&) = delete;
+    ~ProgramColours()
+    {
+        for (int i = 0; i < kEntries; ++i)
+            GlobalColorTable::Set(i, m_saved[std::size_t(i)]);
+    }
+
+private:
+    static constexpr int kEntries = 64;
+    std::vector<QColor> m_saved;
+};
+
+/// The colour-table entry as the pixel buffer holds it.
+std::uint32_t BufferColour(int entry)
+{
+    const QColor c = GlobalColorTable::Get(entry);
+    return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+}
+
+/// The checker run of the profile tests with row 10 and column 40 flat.
+std::int32_t ProfileValue(int x, int y)
+{
+    if (y == 10 || x == 40)
+        return 500;
+    return ((x * 7 + y * 13) % 32) * 100;
+}
+} // namespace
+
+TEST_F(GelPaneMouseTest, ProfilesAreDrawnAtMostEveryTenthOfASecondAtTheLatestPoint)
+{
+    WriteIms(m_folder / "profile.ims", kWidth, kHeight, ProfileValue);
+    Ptr<Gel> gel = OpenRun(m_folder / "profile.ims");
+    SetContrast(*gel, 0, 3200, 1.0f, 0);
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    const ProgramColours colours;
+    m_host.profiles = true;
+    const std::uint32_t mark = BufferColour(GelPane::kProfileMarkColor);
+    // The mark of the pointer's row ends at the right edge.
+    const auto marked = [&](int row)
+    { return raster.Get(255, pane->ModelToViewPoint(QPoint(20, row)).y) == mark; };
+    const auto move = [&](int row)
+    {
+        bool handled = false;
+        pane->OnMouseMove(NMouseEvent(QPoint(81, 4 * row + 1), 0, pane.get()), handled);
+    };
+
+    m_timeline.Advance(10.0); // well after any drawing of the program so far
+    move(20);
+    m_timeline.Advance(0.2);
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_TRUE(marked(20));
+
+    m_timeline.Advance(0.5);
+    move(25); // long after the last drawing: at once
+    EXPECT_TRUE(marked(25));
+    m_timeline.Advance(0.05);
+    move(30); // too soon: later, at this point
+    EXPECT_FALSE(marked(30));
+    m_timeline.Advance(0.1);
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_TRUE(marked(30));
+    EXPECT_EQ(GelPane::GetProfilePane(), pane.get());
+    EXPECT_EQ(GelPane::GetProfilePoint(), QPoint(20, 30));
+
+    pane->OnMouseLeave();
+    EXPECT_EQ(GelPane::GetProfilePane(), nullptr);
+    m_host.profiles = false;
+}
+
+TEST_F(GelPaneMouseTest, AFlatRowOrColumnDrawsItsProfileOnTheStripEdge)
+{
+    WriteIms(m_folder / "profile.ims", kWidth, kHeight, ProfileValue);
+    Ptr<Gel> gel = OpenRun(m_folder / "profile.ims");
+    SetContrast(*gel, 0, 3200, 1.0f, 0);
+    ClipView clip(QPoint(256, 192));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*gel, clip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    XPixelBuffer raster(256, 192);
+    const XOffscreenTarget::Scope scope(raster);
+    const ProgramColours colours;
+    const std::uint32_t curve = BufferColour(GelPane::kProfileCurveColor);
+    ASSERT_NE(curve, 0u);
+    m_timeline.Advance(10.0); // well after any drawing of the program so far
+    {
+        auto context = QDrawContext::Create(*pane);
+        pane->DrawProfiles(*context, QPoint(5, 10)); // a first use only starts the clock
+        m_timeline.Advance(1.0);
+        pane->DrawProfiles(*context, QPoint(40, 10)); // row 10 and column 40 are flat
+    }
+    // The row's curve lies on the bottom edge, the column's on the right edge.
+    for (int x : {100, 150, 180})
+        EXPECT_EQ(raster.Get(x, 191), curve) << "column " << x;
+    for (int y : {60, 100, 140})
+        EXPECT_EQ(raster.Get(255, y), curve) << "row " << y;
+
+    // A point outside the image erases the profiles.
+    m_timeline.Advance(1.0);
+    pane->DrawProfiles(*QDrawContext::Create(*pane), QPoint(70, 10));
+    EXPECT_EQ(GelPane::GetProfilePane(), nullptr);
+}
+
+namespace
+{
+/// The cursor information window's feed.
+class InformationLog : public CursorInformationHost
+{
+public:
+    InformationLog() : m_previous(Install(this)) {}
+    InformationLog(const InformationLog&) = delete;
+    InformationLog& operator=(const InformationLog&) = delete;
+    ~InformationLog() override { Install(m_previous); }
+    bool IsShown() override { return shown; }
+    void SetCursorInformation(const CursorInformation& information) override
+    {
+        received.push_back(information);
+    }
+
+    bool shown = false;
+    std::vector<CursorInformation> received;
+
+private:
+    CursorInformationHost* m_previous;
+};
+} // namespace
+
+TEST_F(GelPaneMouseTest, TheCursorInformationFollowsThePointerOnlyWhileItsWindowIsShown)
+{
+    InformationLog log;
+    a->SetName(NStr("run A"));
+    bool handled = false;
+    a->OnMouseMove(NMouseEvent(QPoint(12, 34), 0, a.get()), handled);
+    a->OnMouseLeave();
+    EXPECT_TRUE(log.received.empty());
+
+    log.shown = true;
+    a->OnMouseMove(NMouseEvent(QPoint(12, 34), 0, a.get()), handled);
+    ASSERT_EQ(log.received.size(), 1u);
+    const CursorInformation& over = log.received[0];
+    EXPECT_TRUE(over.hasName);
+    EXPECT_STREQ(over.name.GetText(), "run A");
+    EXPECT_EQ(over.pixel, QPoint(12, 34));
+    EXPECT_EQ(over.shown, 3455.0f); // (34 x 97 + 12 x 13) mod 60000 + 1
+    EXPECT_EQ(over.peak, nullptr);
+    EXPECT_EQ(over.matchIndex, -1);
+
+    a->OnMouseLeave();
+    ASSERT_EQ(log.received.size(), 2u);
+    EXPECT_FALSE(log.received[1].hasName);
+    EXPECT_EQ(log.received[1].pixel, QPoint(-1, -1));
+    EXPECT_EQ(log.received[1].raw, -1.0f);
 }

@@ -40,7 +40,7 @@ private:
 };
 
 /// A sheet as the panes read it: one state for every pane, the panes of the sheet and of the
-/// stack, the stack's title and the MS-Run label switch.
+/// stack, the stack's title, the MS-Run label and profile switches.
 class TestSheetHost : public GelPaneHost
 {
 public:
@@ -57,12 +57,15 @@ public:
     }
     void GetStackTitle(const GelPane&, NString& out) override { out = stackTitle.c_str(); }
     bool ShowsRunLabels() override { return labels; }
+    bool ShowsProfiles() override { return profiles; }
+    void EraseProfiles() override { GelPane::EraseProfiles(); }
 
     SheetState state;
     std::vector<GelPane*> sheetPanes;
     std::vector<GelPane*> stackPanes;
     std::string stackTitle;
     bool labels = false;
+    bool profiles = false;
 
 private:
     static void Fill(const std::vector<GelPane*>& from, NDynamicArray<GelPane*>& out)
