@@ -122,18 +122,5 @@ AnalysisSetSheet* RestoreAnalysisSetSheet(const NBaseString& name,
                 (void)classes.AddUnique(cls);
         }
     }
-    SheetsManager* manager = GetSheetsManager();
-    if (manager == nullptr)
-        return nullptr;
-    Sheet* sheet = manager->CreateSheet(name, Sheet::kAnalysisSetSheet);
-    if (sheet == nullptr)
-        return nullptr;
-    auto* opened =
-        static_cast<AnalysisSetSheet*>(sheet->RuntimeCast(AnalysisSetSheet::s_runtimeInfo));
-    if (opened == nullptr || !opened->OpenClasses(classes))
-    {
-        delete sheet;
-        return nullptr;
-    }
-    return opened;
+    return OpenAnalysisSetSheet(name, classes);
 }
