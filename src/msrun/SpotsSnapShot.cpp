@@ -15,15 +15,13 @@ std::int32_t ResolvedId(const SpotID& id)
     return id.spotId & 0x7fffffff;
 }
 
-BaseSpot* Resolve(Gel& gel, const SpotID& id, const NDynamicArray<BaseSpot*>& created)
+BaseSpot* Resolve(Gel& gel, const SpotID& id, const CreatedSpots& created)
 {
     const std::int32_t wanted = ResolvedId(id);
     if (BaseSpot* found = gel.GetSpotsManager()->FindSpot(wanted))
         return found;
-    for (BaseSpot* spot : created)
-        if (spot->GetId() == wanted)
-            return spot;
-    return nullptr;
+    const auto made = created.find(wanted);
+    return made != created.end() ? made->second : nullptr;
 }
 
 /// Makes member a member of owner, leaving any other owner first so that both sides agree.
@@ -72,7 +70,7 @@ void BaseSpotSnapShot::Capture(const BaseSpot& spot)
     m_secondStatus = spot.GetSecondStatus();
 }
 
-void BaseSpotSnapShot::Restore(Gel& gel, BaseSpot& spot, const NDynamicArray<BaseSpot*>& created)
+void BaseSpotSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created)
 {
     spot.SetEnabled(m_enabled);
     spot.SetPosition(m_position.x, m_position.y);
@@ -149,7 +147,7 @@ ChargeSnapShot::ChargeSnapShot(BaseSpot& charge)
     m_charge = static_cast<const Charge&>(charge).GetCharge();
 }
 
-void ChargeSnapShot::Restore(Gel& gel, BaseSpot& spot, const NDynamicArray<BaseSpot*>& created)
+void ChargeSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created)
 {
     static_cast<Charge&>(spot).SetCharge(m_charge);
     BaseSpotSnapShot::Restore(gel, spot, created);
@@ -167,7 +165,7 @@ IsotopeSnapShot::IsotopeSnapShot(BaseSpot& isotope)
     m_rects = static_cast<const Isotope&>(isotope).GetRects();
 }
 
-void IsotopeSnapShot::Restore(Gel& gel, BaseSpot& spot, const NDynamicArray<BaseSpot*>& created)
+void IsotopeSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created)
 {
     auto& isotope = static_cast<Isotope&>(spot);
     BaseSpotSnapShot::Restore(gel, spot, created);
@@ -219,6 +217,7 @@ void SpotsSnapShot::Restore(Gel& gel)
     SpotsSnapShot replacement;
     NDynamicArray<BaseSpot*> removed;
     NDynamicArray<BaseSpot*> created;
+    CreatedSpots createdById;
     for (int i = m_items.GetCount() - 1; i >= 0; --i)
     {
         BaseSpotSnapShot& held = *m_items[i];
@@ -228,7 +227,7 @@ void SpotsSnapShot::Restore(Gel& gel)
             if (held.IsAbsent())
                 (void)removed.Add(found);
             else
-                held.Restore(gel, *found, created);
+                held.Restore(gel, *found, createdById);
             continue;
         }
         BaseSpot* kept = held.GetSpot();
@@ -244,8 +243,9 @@ void SpotsSnapShot::Restore(Gel& gel)
             continue;
         spot->SetGel(&gel);
         spot->SetId(held.GetId());
-        held.Restore(gel, *spot, created);
+        held.Restore(gel, *spot, createdById);
         (void)created.Add(spot);
+        (void)createdById.emplace(spot->GetId(), spot);
     }
     gel.AddSpots(&removed, created, false, false);
 

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Gel;
+
+/// The peaks a restore has re-created so far, by identifier.
+using CreatedSpots = std::unordered_map<std::int32_t, BaseSpot*>;
 
 /// The state of one peak, enough to put it back: identity, kind, values, links and status.
 /// Holds one counted reference on the peak, so a deleted peak object stays alive for re-creation.
@@ -20,7 +24,7 @@ public:
     virtual ~BaseSpotSnapShot();
 
     /// Puts the recorded state into spot; links resolve among gel's peaks, then among created.
-    virtual void Restore(Gel& gel, BaseSpot& spot, const NDynamicArray<BaseSpot*>& created);
+    virtual void Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created);
     /// 1 charge group, 2 isotope in a group, 4 isotope on its own.
     [[nodiscard]] virtual int GetKind() const = 0;
 
@@ -65,7 +69,7 @@ public:
     /// A full snapshot of charge.
     explicit ChargeSnapShot(BaseSpot& charge);
 
-    void Restore(Gel& gel, BaseSpot& spot, const NDynamicArray<BaseSpot*>& created) override;
+    void Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created) override;
     [[nodiscard]] int GetKind() const override { return BaseSpot::kCharge; }
 
 private:
@@ -80,7 +84,7 @@ public:
     /// A full snapshot of isotope.
     explicit IsotopeSnapShot(BaseSpot& isotope);
 
-    void Restore(Gel& gel, BaseSpot& spot, const NDynamicArray<BaseSpot*>& created) override;
+    void Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created) override;
     /// 2 with an owner, else 4.
     [[nodiscard]] int GetKind() const override;
 
