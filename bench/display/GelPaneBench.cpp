@@ -1,11 +1,7 @@
-#include "base/NFilePath.h"
-#include "base/NStr.h"
 #include "display/GelPane.h"
 #include "msrun/DecodedRowCache.h"
-#include "msrun/FileIDManager.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/Gel.h"
-#include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
 #include "native/QGrayPixmap.h"
 #include "native/XBufferDrawContext.h"
@@ -16,7 +12,7 @@
 #include "view/DisplayPalettes.h"
 #include "view/NView.h"
 
-#include "../SyntheticMSRun.h"
+#include "BenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,64 +20,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 namespace
 {
-constexpr int kColumns = 20000; // m/z bins
-constexpr int kRows = 4000;     // scans
+using benchrun::kColumns;
+using benchrun::kRows;
+using benchrun::ShowFrame;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-/// The parent the pane is laid out in: the screen's size, shown.
-class Screen : public NView
-{
-public:
-    Screen() : NView(nullptr, QPoint(kScreenWidth, kScreenHeight))
-    {
-        SetRootPane(nullptr, QRect(0, 0, kScreenWidth - 1, kScreenHeight - 1));
-        ChangeState(kVisibleNotSelected);
-    }
-    bool UpdateFromParent() override { return ComputeState(kVisible); }
-};
-
-/// The benchmark run, written once under $TMPDIR and kept there, opened as an MS-Run with a
-/// contrast window over its peaks, shown in a pane of the screen.
+/// The benchmark run shown in a pane of the screen.
 class World
 {
 public:
     World()
     {
         BuildPalettes();
-        const char* root = std::getenv("TMPDIR");
-        const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                                 "/spx-bench-gelpane-20000x4000.ims";
-        if (!std::filesystem::exists(path))
-        {
-            const std::string partial = path + ".part";
-            WriteSyntheticMSRun(partial, kColumns, kRows);
-            std::filesystem::rename(partial, path);
-        }
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(path.c_str()));
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        m_gel = Ptr<Gel>(new Gel(id));
-        if (!m_gel->EnsureImage() || m_gel->GetDataAccess() == nullptr)
-            throw std::runtime_error("cannot open the benchmark run");
-        // Every case reads through the run's complete row index, unless SPX_ROW_INDEX asks for
-        // another state (SetRowIndexState).
-        if (std::getenv("SPX_ROW_INDEX") == nullptr)
-            m_gel->GetDataAccess()->BuildRowIndex();
-        MappingImageToPixmap mapping;
-        mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
-        (void)m_gel->SetContrastMapping(mapping, false);
+        m_gel = benchrun::OpenRun();
         m_pane = std::make_unique<GelPane>(*m_gel, nullptr);
         m_pane->SetParent(&m_screen);
         m_pane->ChangeState(NVisualObject::kVisibleNotSelected);
@@ -92,7 +50,7 @@ public:
     [[nodiscard]] XPixelBuffer& GetRaster() { return m_raster; }
 
 private:
-    Screen m_screen;
+    benchrun::Screen m_screen{QPoint(kScreenWidth, kScreenHeight)};
     Ptr<Gel> m_gel;
     std::unique_ptr<GelPane> m_pane;
     XPixelBuffer m_raster{kScreenWidth, kScreenHeight};
@@ -180,19 +138,6 @@ private:
     int m_x = 0;
     int m_y = 0;
 };
-
-/// Reads the frame of the view and installs it with its display image and pixmap.
-bool ShowFrame(GelPane& pane, const ZoomScale& zoom, const QPoint& offset)
-{
-    const GelPaneMS::FrameGeometry g = pane.ComputeFrameGeometry(zoom, offset);
-    GelPaneMS::ExtractFrameParam request;
-    request.pane = &pane;
-    request.rect = g.extraction;
-    request.size = g.size;
-    request.origin = g.origin;
-    request.force = true;
-    return pane.ExtractFrame(request) && pane.InstallFrame(g.extraction, g.size, g.origin);
-}
 
 /// One frame as the user waits for it: read, installed with its display image and pixmap
 /// through the contrast mapping, and the whole pane drawn into the raster.
