@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -1097,16 +1098,19 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
 namespace
 {
 // Lists the pixels the drawing rules colour, from the peaks in pane pixels, as "x y rrggbb".
-// Input lines: "colours enabled selected bar", then one line per peak:
+// Input lines: "colours enabled selected bar vector width height", then one line per vector,
+// "vector x y qx qy" (the partner's pane position, "- -" without one), and one per peak:
 // "peak <name> <selected> <group or -> <main> <px> <py> <l t r b>..." (pane rectangles, each
 // with its size in image pixels appended: "<l t r b w h>").
 constexpr const char* kRulesScript = R"PY(
 import sys
 mode = int(sys.argv[2])
 lines = [l.split() for l in open(sys.argv[1]) if l.strip()]
-enabled, selected, bar = lines[0][1:4]
+enabled, selected, bar, vector = lines[0][1:5]
+width, height = int(lines[0][5]), int(lines[0][6])
 peaks = []
-for f in lines[1:]:
+vectors = [[int(v) if v != '-' else None for v in f[1:5]] for f in lines[1:] if f[0] == 'vector']
+for f in (f for f in lines[1:] if f[0] == 'peak'):
     rects = [tuple(int(v) for v in f[7 + 6 * i:13 + 6 * i]) for i in range((len(f) - 7) // 6)]
     peaks.append(dict(name=f[1], selected=f[2] == '1', group=f[3], main=f[4] == '1',
                       pos=(int(f[5]), int(f[6])), rects=rects))
@@ -1123,6 +1127,25 @@ def run(a, b):
         return [(x, a[1]) for x in range(a[0], b[0] + step, step)]
     step = 1 if b[1] >= a[1] else -1
     return [(a[0], y) for y in range(a[1], b[1] + step, step)]
+def line(a, b):
+    dx, dy = abs(b[0] - a[0]), abs(b[1] - a[1])
+    sx = 1 if a[0] < b[0] else -1
+    sy = 1 if a[1] < b[1] else -1
+    err, x, y, pixels = dx - dy, a[0], a[1], []
+    for i in range(max(dx, dy)):
+        pixels.append((x, y))
+        e2 = 2 * err
+        if e2 > -dy:
+            err -= dy
+            x += sx
+        if e2 < dx:
+            err += dx
+            y += sy
+    return pixels
+def lines_of(segments):
+    for a, b in segments:
+        for x, y in line(a, b):
+            put(x, y, vector)
 def perimeter(l, t, r, b):
     return ([(x, t) for x in range(l, r)] + [(r, y) for y in range(t, b)] +
             [(x, b) for x in range(r, l, -1)] + [(l, y) for y in range(b, t, -1)])
@@ -1135,6 +1158,17 @@ def circle(c, colour):
         for sx in (1, -1):
             for sy in (1, -1):
                 put(c[0] + sx * dx, c[1] + sy * dy, colour)
+for x, y, qx, qy in vectors:
+    if qx is None:
+        lines_of([((x + 4, y - 3), (x, y + 6)), ((x - 4, y - 3), (x, y + 5)),
+                  ((x + 4, y - 3), (x - 4, y - 3))])
+    elif not (0 <= qx < width and 0 <= qy < height):
+        lines_of([((x + 4, y + 3), (x, y - 6)), ((x - 4, y + 3), (x, y - 5)),
+                  ((x + 4, y + 3), (x - 4, y + 3))])
+    else:
+        for px, py in perimeter(qx - 1, qy - 1, qx + 1, qy + 1):
+            put(px, py, vector)
+        lines_of([((x, y), (qx, qy))])
 groups = {}
 for p in peaks:
     if p['group'] != '-':
@@ -1248,12 +1282,27 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
     // A one-pixel-high bar before a rectangle, and a selected peak.
     auto* barred = MakeIsotope(QPoint(32, 35), {QRect(30, 30, 39, 30), QRect(30, 33, 35, 37)});
     auto* chosen = MakeIsotope(QPoint(42, 12), {QRect(40, 10, 45, 15)});
-    Add(*gel, {notched, main, second, third, group, barred, chosen});
+    // Matched peaks: a partner in the pane, one scrolled out of it, none.
+    auto* near = MakeIsotope(QPoint(50, 30), {QRect(49, 29, 51, 31)});
+    auto* far = MakeIsotope(QPoint(50, 5), {QRect(49, 4, 51, 6)});
+    auto* alone = MakeIsotope(QPoint(56, 20), {QRect(55, 19, 57, 21)});
+    Add(*gel, {notched, main, second, third, group, barred, chosen, near, far, alone});
+    WriteIms(m_folder / "reference.ims", 4 * kRampWidth, kRampHeight, Ramp);
+    Ptr<Gel> reference = OpenRun(m_folder / "reference.ims");
+    SetContrast(*reference, 0, 4096, 2.0f, 0);
+    auto* nearPartner = MakeIsotope(QPoint(58, 42), {QRect(57, 41, 59, 43)});
+    auto* farPartner = MakeIsotope(QPoint(150, 5), {QRect(149, 4, 151, 6)});
+    Add(*reference, {nearPartner, farPartner});
+    MatchingSheetHost sheet;
+    sheet.table.matches = {{near, nearPartner}, {far, farPartner}, {alone}};
     group->UpdateFromIsotopes();
     ASSERT_EQ(group->GetMainIsotope(), main);
 
     ClipView clip(QPoint(2 * kRampWidth, 2 * kRampHeight));
     std::unique_ptr<GelPane> pane = Show(*gel, clip, 2.0f);
+    std::unique_ptr<GelPane> referencePane = Show(*reference, clip, 2.0f);
+    referencePane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeNone);
+    sheet.state.reference = referencePane.get();
     SpotOverlayManager& layer = pane->GetSpotOverlays();
     layer.GetOverlayOf(*chosen)->ChangeState(NVisualObject::kSetSelected);
 
@@ -1266,14 +1315,34 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
     };
     std::string peaks = "colours " + hex(Rgb(BaseSpotOverlay::kEnabledColor)) + " " +
                         hex(Rgb(BaseSpotOverlay::kSelectedColor)) + " " +
-                        hex(Rgb(BaseSpotOverlay::kBarColor)) + "\n";
+                        hex(Rgb(BaseSpotOverlay::kBarColor)) + " " +
+                        hex(Rgb(PairsDisplay::kVectorColor)) + " " +
+                        std::to_string(2 * kRampWidth) + " " + std::to_string(2 * kRampHeight) +
+                        "\n";
+    for (const auto& [peak, partner] : {std::pair<Isotope*, Isotope*>{near, nearPartner},
+                                        {far, farPartner},
+                                        {alone, nullptr}})
+    {
+        const QPoint at = pane->ModelToViewPoint(peak->GetPosition());
+        peaks += "vector " + std::to_string(at.x) + " " + std::to_string(at.y);
+        if (partner != nullptr)
+        {
+            const QPoint q = referencePane->ModelToViewPoint(partner->GetPosition());
+            peaks += " " + std::to_string(q.x) + " " + std::to_string(q.y) + "\n";
+        }
+        else
+        {
+            peaks += " - -\n";
+        }
+    }
     const struct
     {
         const char* name;
         Isotope* peak;
         const char* group;
     } listed[] = {{"notched", notched, "-"}, {"main", main, "g"},     {"second", second, "g"},
-                  {"third", third, "g"},     {"barred", barred, "-"}, {"chosen", chosen, "-"}};
+                  {"third", third, "g"},     {"barred", barred, "-"}, {"chosen", chosen, "-"},
+                  {"near", near, "-"},       {"far", far, "-"},       {"alone", alone, "-"}};
     for (const auto& p : listed)
     {
         const QPoint at = pane->ModelToViewPoint(p.peak->GetPosition());
@@ -1297,6 +1366,7 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
     }
 
     layer.SetShapeMode(SpotOverlayManager::kModeNone);
+    sheet.state.showVectors = false;
     const Pixels bare = DrawAndReadBack(*pane, m_folder / "bare.png");
     ASSERT_EQ(bare.size(), std::size_t(4 * kRampWidth * kRampHeight));
     for (const int mode : {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeCrossed})
@@ -1318,6 +1388,7 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
         EXPECT_GT(expected.size(), 60u);
 
         layer.SetShapeMode(mode);
+        sheet.state.showVectors = true;
         const Pixels drawn =
             DrawAndReadBack(*pane, m_folder / ("peaks" + std::to_string(mode) + ".png"));
         ASSERT_EQ(drawn.size(), bare.size());
@@ -1333,5 +1404,10 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
                               << (listedPixel != expected.end() ? " (listed)" : " (bare)");
         }
         EXPECT_EQ(wrong, 0);
+        // The vectors are there to be compared.
+        const std::uint32_t blue = Rgb(PairsDisplay::kVectorColor);
+        EXPECT_GT(std::count_if(drawn.begin(), drawn.end(),
+                                [&](const auto& pixel) { return pixel.second == blue; }),
+                  30);
     }
 }
