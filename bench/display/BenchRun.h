@@ -40,7 +40,8 @@ public:
 /// The benchmark run, written once under $TMPDIR and kept there, opened as an MS-Run with a
 /// contrast window over its peaks. Its complete row index is built, unless SPX_ROW_INDEX asks
 /// for another state.
-inline Ptr<Gel> OpenRun()
+/// The path of the benchmark run's file under $TMPDIR, written there the first time.
+inline std::string EnsureRunFile()
 {
     const char* root = std::getenv("TMPDIR");
     const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
@@ -51,6 +52,12 @@ inline Ptr<Gel> OpenRun()
         WriteSyntheticMSRun(partial, kColumns, kRows);
         std::filesystem::rename(partial, path);
     }
+    return path;
+}
+
+inline Ptr<Gel> OpenRun()
+{
+    const std::string path = EnsureRunFile();
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
     GlobalID identifier;

@@ -16,7 +16,7 @@
 #include "view/DisplayPalettes.h"
 #include "view/NView.h"
 
-#include "../SyntheticMSRun.h"
+#include "BenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +34,8 @@
 // of the selected peaks of several panes.
 namespace
 {
-constexpr int kColumns = 20000;
-constexpr int kRows = 4000;
+using benchrun::kColumns;
+using benchrun::kRows;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kPeaks = 100000;
@@ -83,15 +83,7 @@ public:
     {
         BuildPalettes();
         BuildColourTable();
-        const char* root = std::getenv("TMPDIR");
-        const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                                 "/spx-bench-gelpane-20000x4000.ims";
-        if (!std::filesystem::exists(path))
-        {
-            const std::string partial = path + ".part";
-            WriteSyntheticMSRun(partial, kColumns, kRows);
-            std::filesystem::rename(partial, path);
-        }
+        const std::string path = benchrun::EnsureRunFile();
         NFilePath file;
         file.Set(NFilePath::Empty(), NStr(path.c_str()));
         GlobalID identifier;
