@@ -58,6 +58,16 @@ void PaneGelHost::SetSpotOverlayState(GelPane& pane, BaseSpot& spot, int state)
         overlay->ChangeState(state);
 }
 
+bool PaneGelHost::IsSpotSelected(Gel& gel, const BaseSpot& spot)
+{
+    const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (const BaseSpotOverlay* overlay = FindOverlay(*panes[i], spot);
+            overlay != nullptr && overlay->IsSelected())
+            return true;
+    return false;
+}
+
 void PaneGelHost::DestroySpotOverlays(Gel& gel, BaseSpot& spot)
 {
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();

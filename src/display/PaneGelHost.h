@@ -11,6 +11,7 @@ public:
     void PeaksDetected(Gel& gel) override;
     void SetSpotOverlayState(GelPane& pane, BaseSpot& spot, int state) override;
     void DestroySpotOverlays(Gel& gel, BaseSpot& spot) override;
+    [[nodiscard]] bool IsSpotSelected(Gel& gel, const BaseSpot& spot) override;
     void SpotEnabledChanged(Gel& gel, BaseSpot& spot) override;
     void MarkPeaksForDeletion(const NDynamicArray<GelPane*>& panes,
                               const NDynamicArray<BaseSpot*>& spots) override;

@@ -98,6 +98,11 @@ void MatchSetTables::ClearAndScheduleUpdate()
     m_table.ClearAndScheduleUpdate();
 }
 
+void MatchSetTables::UpdateAllMatches()
+{
+    (void)m_table.UpdateAllMatches(false);
+}
+
 int MatchSetTables::GetOwnMatchCount() const
 {
     const int count = m_table.GetVectorPairCount();
@@ -116,6 +121,7 @@ void MatchSetTables::GetMatchesInGel(int match, const Gel& gel, NDynamicArray<Ba
 void MatchSetTables::Install()
 {
     (void)LoadedMatches::Install(&MakeTables);
+    (void)NodePairTable::Install(&PopulationPairTable::Make);
 }
 
 MatchSetTables* MatchSetTables::Of(const MatchSet* set)

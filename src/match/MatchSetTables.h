@@ -31,6 +31,7 @@ public:
 
     void UpdatePairTable(NPopulation* node) override;
     void ClearAndScheduleUpdate() override;
+    void UpdateAllMatches() override;
     [[nodiscard]] bool HoldsAllGels() const override { return m_holdsAllGels; }
     /// Opens the MS-Runs of new leaves ("Loading error" when one cannot be opened) and lets
     /// go of those of leaves gone; the caller rebuilds the flat table.

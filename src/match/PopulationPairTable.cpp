@@ -212,6 +212,23 @@ void PopulationPairTable::RemoveColumns(const std::vector<NPopulation*>& columns
     m_modified = true;
 }
 
+void PopulationPairTable::FollowChildren()
+{
+    if (m_owner->IsLeaf())
+        return;
+    const std::vector<NPopulation*>& children = m_owner->GetChildren();
+    std::vector<NPopulation*> added;
+    for (NPopulation* child : children)
+        if (FindGelColumn(child) < 0)
+            added.push_back(child);
+    AddColumns(added);
+    std::vector<NPopulation*> removed;
+    for (NPopulation* column : m_columns)
+        if (std::find(children.begin(), children.end(), column) == children.end())
+            removed.push_back(column);
+    RemoveColumns(removed);
+}
+
 int PopulationPairTable::FindGelColumn(const NPopulation* child) const
 {
     for (int c = GetColumnCount() - 1; c >= 0; --c)
@@ -244,6 +261,25 @@ int PopulationPairTable::CountCommonPairs(int columnA, int columnB) const
         if (!row.cells[std::size_t(columnA)].empty() && !row.cells[std::size_t(columnB)].empty())
             ++count;
     return count;
+}
+
+std::span<const std::int32_t> PopulationPairTable::GetEntries(int row, int column) const
+{
+    if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetColumnCount())
+        return {};
+    const Cell& cell = m_rows[std::size_t(row)].cells[std::size_t(column)];
+    return {cell.data(), cell.size()};
+}
+
+std::unique_ptr<NodePairTable> PopulationPairTable::Make(NPopulation& node)
+{
+    auto table = std::make_unique<PopulationPairTable>(&node);
+    if (node.IsLeaf())
+        table->SetColumns({&node});
+    else
+        table->SetColumns(node.GetChildren());
+    table->SetModified(false);
+    return table;
 }
 
 int PopulationPairTable::CountFilledRows(int column) const

@@ -3,6 +3,8 @@
 #include "project/NodePairTable.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 class BaseSpot;
@@ -49,9 +51,9 @@ public:
     [[nodiscard]] static PopulationPairTable* Of(const NPopulation* node);
 
     [[nodiscard]] NPopulation* GetOwner() const { return m_owner; }
-    [[nodiscard]] int GetColumnCount() const { return int(m_columns.size()); }
+    [[nodiscard]] int GetColumnCount() const override { return int(m_columns.size()); }
     [[nodiscard]] const std::vector<NPopulation*>& GetColumns() const { return m_columns; }
-    [[nodiscard]] int GetRowCount() const { return int(m_rows.size()); }
+    [[nodiscard]] int GetRowCount() const override { return int(m_rows.size()); }
     [[nodiscard]] PairRow& GetRow(int row) { return m_rows[std::size_t(row)]; }
     [[nodiscard]] const PairRow& GetRow(int row) const { return m_rows[std::size_t(row)]; }
     /// Rows of the whole table, for snapshots; changing them through here leaves modified alone.
@@ -69,16 +71,18 @@ public:
     void AddColumns(const std::vector<NPopulation*>& columns);
     /// Drops the columns of the nodes and their cells.
     void RemoveColumns(const std::vector<NPopulation*>& columns);
+    void FollowChildren() override;
     /// Column of child, searched from the last; -1 when absent.
-    [[nodiscard]] int FindGelColumn(const NPopulation* child) const;
+    [[nodiscard]] int FindGelColumn(const NPopulation* child) const override;
 
     // Rows.
     /// Appends a row of empty cells; sets modified. The new row.
     PairRow& AddRow(int id);
     void ClearRows();
     /// Rows with non-empty cells in both columns; 0 for a column outside the table.
-    [[nodiscard]] int CountCommonPairs(int columnA, int columnB) const;
-    [[nodiscard]] int CountFilledRows(int column) const;
+    [[nodiscard]] int CountCommonPairs(int columnA, int columnB) const override;
+    [[nodiscard]] int CountFilledRows(int column) const override;
+    [[nodiscard]] std::span<const std::int32_t> GetEntries(int row, int column) const override;
     /// Unites source into row target and links the child rows of source to target.
     void MergeIntoRow(int target, const PairRow& source);
 
@@ -108,6 +112,10 @@ public:
     [[nodiscard]] bool Read(const XMLNode& nodeElement) override;
     [[nodiscard]] bool IsModified() const override { return m_modified; }
     void SetModified(bool modified) override { m_modified = modified; }
+
+    /// A table for node with no rows, its children as columns (a leaf: itself); the maker
+    /// the tree uses for its tables (NodePairTable::Install).
+    static std::unique_ptr<NodePairTable> Make(NPopulation& node);
 
 private:
     NPopulation* m_owner;                // not owned; owns this table

@@ -54,6 +54,11 @@ bool GelHost::GetLeafImagePath(NPopulationLeaf&, NFilePath&)
 
 void GelHost::MarkMatchSetChanged(NPopulationLeaf&) {}
 void GelHost::NotifyMatchSetData(NPopulationLeaf&) {}
+
+bool GelHost::IsSpotSelected(Gel&, const BaseSpot&)
+{
+    return false;
+}
 void GelHost::CropLandmarks(NPopulationLeaf&, Gel&, const QRect&) {}
 void GelHost::LinkSpotsManager(NPopulationLeaf&, SpotsManager&) {}
 

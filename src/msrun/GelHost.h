@@ -57,6 +57,8 @@ public:
     virtual void SetSpotOverlayState(GelPane& pane, BaseSpot& spot, int state);
     /// The peak leaves its MS-Run: its overlays are destroyed.
     virtual void DestroySpotOverlays(Gel& gel, BaseSpot& spot);
+    /// The peak's overlay is selected in a pane showing gel; false without panes.
+    [[nodiscard]] virtual bool IsSpotSelected(Gel& gel, const BaseSpot& spot);
     /// The peak's enabled flag changed: its overlays are redrawn.
     virtual void SpotEnabledChanged(Gel& gel, BaseSpot& spot);
 

@@ -1,5 +1,7 @@
 #include "project/LoadedMatches.h"
 
+#include "project/NodePairTable.h"
+
 namespace
 {
 LoadedMatches::Maker s_maker = nullptr;
@@ -15,4 +17,21 @@ LoadedMatches::Maker LoadedMatches::Install(Maker maker)
 LoadedMatches::Maker LoadedMatches::Get()
 {
     return s_maker;
+}
+
+namespace
+{
+NodePairTable::Maker s_tableMaker = nullptr;
+} // namespace
+
+NodePairTable::Maker NodePairTable::Install(Maker maker)
+{
+    const Maker previous = s_tableMaker;
+    s_tableMaker = maker;
+    return previous;
+}
+
+NodePairTable::Maker NodePairTable::Get()
+{
+    return s_tableMaker;
 }

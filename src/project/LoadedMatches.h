@@ -19,6 +19,8 @@ public:
     virtual void UpdatePairTable(NPopulation* node) = 0;
     /// Empties the flat table and schedules its rebuild.
     virtual void ClearAndScheduleUpdate() = 0;
+    /// Repairs the stored tables and rebuilds the flat table now, without progress.
+    virtual void UpdateAllMatches() = 0;
     /// Whether every MS-Run of the match set opened when it was made; a match set that could
     /// not open one is not kept.
     [[nodiscard]] virtual bool HoldsAllGels() const { return true; }

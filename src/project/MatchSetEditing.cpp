@@ -16,6 +16,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
+#include "project/NodePairTable.h"
 #include "project/PopulationLoader.h"
 #include "project/SelectionPresenter.h"
 #include "project/SeriesManager.h"
@@ -27,6 +28,14 @@
 namespace
 {
 constexpr NFileType::Type kDataFileType = 19;
+
+/// What a move loads of the trees it changes: the landmarks, and the matches as text when no
+/// match storage makes pair tables.
+int MoveLoadParts()
+{
+    return PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches |
+           (NodePairTable::Get() == nullptr ? PopulationLoader::kMatches : 0);
+}
 
 NFolder FolderAt(const NFilePath& path)
 {
@@ -220,17 +229,29 @@ bool NPopulation::MoveTo(NPopulation* newParent, int& index)
         return false;
     NPopulation* oldRoot = GetRoot();
     NPopulation* newRoot = newParent->GetRoot();
-    // The matches of both trees are read, so that each file keeps what it held.
+    // The matches of both trees are read, so that each file keeps what it held: into pair
+    // tables, or kept as text where no match storage makes tables.
     PopulationLoader loader;
-    const int parts = PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches |
-                      PopulationLoader::kMatches;
+    const int parts = MoveLoadParts();
     if (!loader.Load(oldRoot, parts) || (newRoot != oldRoot && !loader.Load(newRoot, parts)))
         return false;
+    std::vector<NPopulation*> builtForNode;
+    std::vector<NPopulation*> builtForParent;
+    if (!EnsurePairTables(this, newParent, builtForNode, builtForParent))
+    {
+        DeletePairTables(builtForNode);
+        return false;
+    }
     const bool wasRoot = GetParent() == nullptr;
+    NPopulation* oldParent = GetParent();
     NFilePath target;
     newParent->GetFolder(target);
     if (!MoveNodeFiles(this, target) || !Tree<NPopulation>::MoveTo(newParent, index))
+    {
+        DeletePairTables(builtForNode);
+        DeletePairTables(builtForParent);
         return false;
+    }
     // The landmarks of moved MS-Runs stay in the old root's until matching carries them.
     if (wasRoot)
     {
@@ -239,10 +260,19 @@ bool NPopulation::MoveTo(NPopulation* newParent, int& index)
             (void)m_project->GetContainer().Remove(this, false);
     }
     RebindFiles(this);
+    // The old parent's table loses the node's column, the new parent's gets one.
+    if (oldParent != nullptr && oldParent->GetMatchTable() != nullptr)
+        oldParent->GetMatchTable()->FollowChildren();
+    DeletePairTables(builtForParent);
+    std::vector<NPopulation*> rebuilt;
+    if (!newParent->IsLeaf() && !IsDigeOfEachRunTree(newParent))
+        (void)LoadPairTables(newParent, rebuilt);
     (void)newRoot->WriteFile();
     // The tree the node left is written too, so that no file on disk lists it twice.
     if (!wasRoot && oldRoot != newRoot)
         (void)oldRoot->WriteFile();
+    DeletePairTables(builtForNode);
+    DeletePairTables(rebuilt);
     if (wasRoot)
     {
         // Its former match-set file moved with its folder.

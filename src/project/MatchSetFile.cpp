@@ -7,6 +7,7 @@
 #include "base/NTagName.h"
 #include "base/QuestionKey.h"
 #include "base/XMLNode.h"
+#include "base/XMLTree.h"
 #include "msrun/FileID.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/GelID.h"
@@ -555,6 +556,105 @@ void NPopulation::UnloadPairTables(NPopulation* node)
     node->SetPairTableLoaded(false);
     for (NPopulation* child : node->GetChildren())
         UnloadPairTables(child);
+}
+
+// Pair tables of tree operations.
+
+void NPopulation::CreatePairTable()
+{
+    if (m_matchTable != nullptr)
+        return;
+    if (const NodePairTable::Maker maker = NodePairTable::Get())
+        m_matchTable = maker(*this);
+}
+
+void NPopulation::DeletePairTable()
+{
+    if (m_matchTable == nullptr)
+        return;
+    std::unique_ptr<NodePairTable> table = std::move(m_matchTable);
+    if (!m_pairTableLoaded || IsLeaf() || IsDigeOfEachRunTree(this))
+        return;
+    // The rows stay as the node's stored element: a later write must not put back what the
+    // node held before the table was made.
+    m_pairTableModified = m_pairTableModified || table->IsModified();
+    XMLTree holder;
+    if (!holder.CreateDocument(NTagName(NStr("Kept"))))
+        return;
+    XMLNode element = holder.GetRoot();
+    table->Write(element);
+    XMLNode stored;
+    if (element.FindChild(Tag().pairsTable, stored))
+        m_pairTable = std::make_unique<KeptXMLElement>(stored);
+    else
+        m_pairTable.reset();
+}
+
+void NPopulation::DeletePairTables(const std::vector<NPopulation*>& nodes)
+{
+    for (NPopulation* node : nodes)
+        node->DeletePairTable();
+}
+
+bool NPopulation::LoadPairTables(NPopulation* node, std::vector<NPopulation*>& built)
+{
+    NPopulation* root = node->GetRoot();
+    if (root->m_matchTable != nullptr || NodePairTable::Get() == nullptr)
+        return true;
+    std::vector<NPopulation*> nodes;
+    CollectAllNodes(root, nodes);
+    std::vector<NPopulation*> fresh;
+    for (NPopulation* n : nodes)
+        if (n->m_matchTable == nullptr && !n->IsLeaf() && !IsDigeOfEachRunTree(n))
+            fresh.push_back(n);
+    for (std::size_t i = fresh.size(); i-- > 0;)
+        fresh[i]->CreatePairTable();
+    bool read = true;
+    const bool fromKept = root->m_pairTableLoaded;
+    if (fromKept)
+    {
+        // The tree holds what the file held, or what changed since: the tables take it.
+        for (NPopulation* n : fresh)
+        {
+            if (n->m_pairTable == nullptr)
+                continue;
+            XMLTree holder;
+            if (!holder.CreateDocument(NTagName(NStr("Kept"))))
+            {
+                read = false;
+                break;
+            }
+            XMLNode element = holder.GetRoot();
+            n->m_pairTable->WriteInto(element);
+            const bool modified = n->m_pairTableModified;
+            read = n->m_matchTable->Read(element) && read;
+            n->m_matchTable->SetModified(modified);
+        }
+    }
+    else if (!root->StoredFileExists())
+        MarkEmptyPairTablesLoaded(root);
+    else
+        read = root->LoadFile(4);
+    if (!read)
+    {
+        for (NPopulation* n : fresh)
+            n->m_matchTable.reset();
+        // A partial read of the file is not kept; the kept elements stay as they were.
+        if (!fromKept)
+            UnloadPairTables(root);
+        return false;
+    }
+    built.insert(built.end(), fresh.begin(), fresh.end());
+    return true;
+}
+
+bool NPopulation::EnsurePairTables(NPopulation* a, NPopulation* b,
+                                   std::vector<NPopulation*>& builtA,
+                                   std::vector<NPopulation*>& builtB)
+{
+    if (a != nullptr && !a->IsLeaf() && !IsDigeOfEachRunTree(a) && !LoadPairTables(a, builtA))
+        return false;
+    return b == nullptr || b->IsLeaf() || IsDigeOfEachRunTree(b) || LoadPairTables(b, builtB);
 }
 
 bool WriteMatchSetList(const NPopulationContainer& container, NOutputXML& writer)

@@ -5,6 +5,7 @@
 #include "msrun/SpotsSet.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/EnabledPeaks.h"
+#include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
@@ -26,9 +27,10 @@ bool NPopulation::Load()
         RemoveAllFusions(this);
         return false;
     }
-    // The listeners of the matches come with the matches themselves.
     std::vector<NPopulation*> nodes;
     CollectAllNodes(this, nodes);
+    for (NPopulation* node : nodes)
+        node->m_matchesListener.Attach(m_rootData->GetMatchSet());
     for (NPopulation* node : nodes)
         CheckNormalizationReference(node);
     if (!hadMatches)
@@ -107,8 +109,28 @@ void NPopulation::DropRootData()
 
 void NPopulation::RemoveFusion(NPopulation* node)
 {
-    // The matches that would follow the fusion's removal come with matching.
-    SetFusionSimple(node, nullptr, {});
+    const RootData* data = node->GetTreeRootData();
+    LoadedMatches* loaded = data != nullptr && data->GetMatchSet() != nullptr
+                                ? data->GetMatchSet()->GetLoaded()
+                                : nullptr;
+    if (loaded != nullptr)
+    {
+        // The matches follow the tree without the fusion MS-Run. The landmarks of the fusion
+        // are kept as the file holds them.
+        if (NPopulationLeaf* fusion = node->m_fusionLeaf)
+        {
+            node->m_fusionLeaf = nullptr;
+            if (!node->RemoveChild(fusion, true, true))
+                delete fusion;
+        }
+        node->m_fusionSources.clear();
+        (void)loaded->SyncGels();
+        loaded->UpdatePairTable(node);
+        loaded->UpdateAllMatches();
+        node->m_modified = true;
+    }
+    else
+        SetFusionSimple(node, nullptr, {});
     for (NPopulation* child : node->GetChildren())
         if (child->IsLeaf())
             static_cast<NPopulationLeaf*>(child)->SetPropagated(false);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class BaseSpot;
 class FilePathConvert;
 class Gel;
 class GelID;
@@ -104,6 +105,18 @@ public:
         std::unique_ptr<MatchSet> m_matchSet;
     };
 
+    /// Observes the root's loaded matches (MatchSet): the node's has-matches flag follows its
+    /// column in the parent's pair table, and its tree item is refreshed.
+    class MatchesListener : public NModificationNotifier::Listener
+    {
+    public:
+        explicit MatchesListener(NPopulation& node) : m_node(node) {}
+        void OnNotify() override;
+
+    private:
+        NPopulation& m_node; // owns this
+    };
+
     /// A match-set node of project (may be null), with a new identifier and user info.
     explicit NPopulation(NProject* project);
     /// Removes the name from the project's list, destroys the fusion leaf when it is no child,
@@ -158,6 +171,12 @@ public:
     virtual void GetFileName(NString& out) const;
     /// After a project's match sets are read: passed down, the last child first.
     virtual void AfterRead();
+    /// Some peak below row match of the node's pair table is selected in a pane (a leaf: the
+    /// peak at that position of its open MS-Run).
+    [[nodiscard]] virtual bool IsMatchSelected(int match);
+    /// Appends the peaks below row match of the node's pair table, the last column first (a
+    /// leaf: the peak at that position of its open MS-Run, unless peaks are being detected).
+    virtual void CollectMatchPeaks(int match, std::vector<BaseSpot*>& peaks);
 
     // Kind and fields.
     [[nodiscard]] std::uint32_t GetKind() const { return m_kind; }
@@ -183,6 +202,7 @@ public:
     [[nodiscard]] std::int32_t GetVisitMark() const { return m_visitMark; }
     void SetVisitMark(std::int32_t mark) { m_visitMark = mark; }
     [[nodiscard]] ViewManager& GetView() { return m_view; }
+    [[nodiscard]] MatchesListener& GetMatchesListener() { return m_matchesListener; }
     [[nodiscard]] RootData* GetRootData() const { return m_rootData.get(); }
     /// The root data of this node's root.
     [[nodiscard]] RootData* GetTreeRootData() const;
@@ -193,6 +213,24 @@ public:
     [[nodiscard]] NodePairTable* GetMatchTable() const { return m_matchTable.get(); }
     void SetMatchTable(std::unique_ptr<NodePairTable> table);
     [[nodiscard]] bool HasPairTableLoaded() const { return m_pairTableLoaded; }
+    /// A table for the node, its children as columns, when it has none (through the installed
+    /// NodePairTable maker; nothing without one).
+    void CreatePairTable();
+    /// Drops the node's table; what it held stays as the node's kept stored element (with its
+    /// modified mark), so that the next write keeps it.
+    void DeletePairTable();
+    /// Tables for node's tree: when its root has none, the root and every node lacking one get
+    /// one (built, breadth first) and take the stored rows, from the kept elements when the
+    /// tree holds them, else from the match-set file (none without a file). False, the built
+    /// tables dropped again, when they cannot be read. True, nothing built, without a maker:
+    /// the stored elements are then kept as text.
+    static bool LoadPairTables(NPopulation* node, std::vector<NPopulation*>& built);
+    /// LoadPairTables for a and b, each unless it is a leaf or a DIGE node of a tree detected
+    /// MS-Run by MS-Run; false at the first failure.
+    static bool EnsurePairTables(NPopulation* a, NPopulation* b, std::vector<NPopulation*>& builtA,
+                                 std::vector<NPopulation*>& builtB);
+    /// DeletePairTable of each node.
+    static void DeletePairTables(const std::vector<NPopulation*>& nodes);
     void SetPairTableLoaded(bool loaded);
     /// The matches change the node's pair table; a written match-set file clears the mark.
     [[nodiscard]] bool IsPairTableModified() const { return m_pairTableModified; }
@@ -214,6 +252,9 @@ public:
     void CollectSubMatchSets(std::vector<NPopulation*>& out);
     /// Fires the change notifier of the root data (called on a root).
     void NotifyRootChanged();
+    /// Tells the listeners of the peaks of every open MS-Run of root's tree (fusions skipped)
+    /// that peak values changed: the normalised values of one MS-Run depend on its reference's.
+    static void NotifyPeakListeners(NPopulation* root);
 
     [[nodiscard]] static NPopulation* CommonAncestor(NPopulation* a, NPopulation* b);
     [[nodiscard]] static NPopulation* FindCommonAncestor(const std::vector<NPopulation*>& nodes);
@@ -312,6 +353,15 @@ public:
     static bool ChooseDetectionType(NPopulation* node, bool offerPerMSRun);
     /// When different, the root's detection type becomes type and the root is modified.
     static void SetDetectionType(NPopulation* root, std::int32_t type);
+    /// The match sets holding two or more of gels (the nearest common ancestor of each pair of
+    /// their leaves; DIGE nodes only when allowed), by increasing depth, with labels for a
+    /// choice: "name   ( reference, child, ...)", a child's name marked "~" when the node's
+    /// pair table holds no match between it and the reference and, when asked, "*" when its
+    /// open MS-Run is not normalised.
+    static void ListCandidateMatchSets(const std::vector<Gel*>& gels,
+                                       std::vector<NPopulation*>& nodes,
+                                       std::vector<NString>& labels, bool allowDige,
+                                       bool markUnnormalised);
     /// The leaves (fusion leaves skipped) of every match set of node's project whose image path
     /// is imagePath.
     static void FindLeavesOfImage(const NFilePath& imagePath, const NPopulation* node,
@@ -411,6 +461,7 @@ private:
 
     ViewManager m_view;
     NProject* m_project = nullptr; // not owned
+    MatchesListener m_matchesListener{*this};
     NString m_name;
     NString m_comment;
     std::unique_ptr<NUserInfo> m_userInfo;
@@ -428,6 +479,13 @@ private:
     std::int32_t m_visitMark;
     std::unique_ptr<RootData> m_rootData; // roots only
 };
+
+/// The question of the quantitation-result import about a match set: under the application's
+/// shared question key with "Apply to all"; cancelling is offered when allowCancel is set. True
+/// for yes.
+[[nodiscard]] bool AskMatchSetQuestion(const NBaseString& title, const NBaseString& text,
+                                       const NBaseString& detail, const NBaseString& yesText,
+                                       const NBaseString& noText, bool allowCancel);
 
 /// Appends to out every leaf of node (every leaf of its subtree when deep) that test accepts.
 void CollectMatchingLeaves(NPopulation* node, bool deep, NPopulation::LeafPredicate test,

@@ -6,6 +6,7 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "project/NodePairTable.h"
 #include "project/PopulationLoader.h"
 #include "project/Tree.h"
 
@@ -112,17 +113,24 @@ bool NPopulationContainer::Move(NPopulation* matchSet, int position)
     if (parent == nullptr || IndexOf(oldRoot) < 0)
         return false;
     QBusyState busy;
-    // The old tree's matches and landmarks are read, so that its file keeps what it held.
+    // The old tree's matches and landmarks are read, so that its file keeps what it held:
+    // into pair tables, or kept as text where no match storage makes tables.
     PopulationLoader loader;
     const int parts = PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches |
-                      PopulationLoader::kMatches;
-    if (!loader.Load(oldRoot, parts))
+                      (NodePairTable::Get() == nullptr ? PopulationLoader::kMatches : 0);
+    std::vector<NPopulation*> built;
+    if (!loader.Load(oldRoot, parts) || !NPopulation::LoadPairTables(oldRoot, built))
         return false;
     NFolder matchSets;
     m_project.GetMatchSetFolder(matchSets);
     if (!NPopulation::MoveNodeFiles(matchSet, matchSets))
+    {
+        NPopulation::DeletePairTables(built);
         return false;
+    }
     (void)parent->RemoveChild(matchSet, false, true);
+    if (NodePairTable* table = parent->GetMatchTable())
+        table->FollowChildren();
     m_roots.push_back(matchSet);
     Reorder(matchSet, position);
     matchSet->CreateRootData();
@@ -134,6 +142,8 @@ bool NPopulationContainer::Move(NPopulation* matchSet, int position)
     (void)own.Load(matchSet, parts);
     (void)oldRoot->Save();
     (void)matchSet->WriteFile();
+    // The tables made for this move go; what they hold stays as the nodes' stored elements.
+    NPopulation::DeletePairTables(built);
     m_project.SetModified(true);
     return true;
 }

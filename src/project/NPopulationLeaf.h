@@ -50,6 +50,8 @@ public:
     [[nodiscard]] bool ChildrenAreLeaves() const override { return false; }
     void GetFileName(NString& out) const override;
     void AfterRead() override {}
+    [[nodiscard]] bool IsMatchSelected(int match) override;
+    void CollectMatchPeaks(int match, std::vector<BaseSpot*>& peaks) override;
     /// RenameMSRun.
     bool Rename(const NBaseString& newName) override;
 
