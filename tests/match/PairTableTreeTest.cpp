@@ -2,12 +2,17 @@
 
 #include "GelWorld.h"
 #include "MatchSetTestTree.h"
+#include "MessageRecorder.h"
 #include "PairTableWorld.h"
 #include "base/NModificationNotifier.h"
 #include "match/BasePairTable.h"
+#include "match/MatchSetTables.h"
+#include "project/MatchSet.h"
+#include "project/PopulationLoader.h"
 #include "msrun/GelHost.h"
 #include "msrun/SpotsManager.h"
 #include "project/NodePairTable.h"
+#include "ui/ApplicationQuestion.h"
 #include "ui/QDelayedCallbackManager.h"
 
 #include <gtest/gtest.h>
@@ -324,5 +329,97 @@ TEST(PairTableTree, CandidateMatchSetsAreListedOncePerCommonAncestorByDepth)
     NPopulation::ListCandidateMatchSets({a, c}, nodes, labels, false, false);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(Str(labels[0]), "M   ( " + fa + ", ~S)");
+}
+
+TEST(PairTableTree, RemovingTheFusionOfALoadedMatchSetDropsItsColumnAndRebuilds)
+{
+    TreeWorld world;
+    world.AddLeaf(world.sub, "f");
+    auto* fusion = static_cast<NPopulationLeaf*>(world.gels.at("f")->GetLeaf());
+    (void)world.sub->RemoveChild(fusion, false, true);
+    NPopulation::SetFusionSimple(world.sub, fusion,
+                                 {world.gels.at("c")->GetLeaf(), world.gels.at("d")->GetLeaf()});
+    const LoadedMatches::Maker previous = LoadedMatches::Install(nullptr);
+    MatchSetTables::Install();
+    {
+        PopulationLoader loader;
+        ASSERT_TRUE(loader.Load(world.root, PopulationLoader::kMatches |
+                                                PopulationLoader::kReleaseMatches));
+        MatchSetTables* tables = MatchSetTables::Of(world.root->GetRootData()->GetMatchSet());
+        ASSERT_NE(tables, nullptr);
+        EXPECT_EQ(tables->GetGels().size(), 4u);
+        BasePairTable& flat = tables->GetTable();
+        flat.PairPeaks(world.Peaks("c3 f2"));
+        QDelayedCallbackManager::Get().FireDue();
+        ASSERT_EQ(flat.GetPairCount(), 4);
+        world.sub->SetModified(false);
+
+        NPopulation::RemoveFusion(world.sub);
+        world.gels.at("f")->SetLeaf(nullptr);
+        EXPECT_EQ(world.sub->GetFusionLeaf(), nullptr);
+        EXPECT_EQ(world.sub->GetChildCount(), 2);
+        EXPECT_EQ(PopulationPairTable::Of(world.sub)->GetColumnCount(), 2);
+        // Rebuilt at once, without the fusion's MS-Run.
+        EXPECT_EQ(flat.GetPairCount(), 3);
+        EXPECT_EQ(flat.FindColumnOfGel(world.gels.at("f").Get()), -1);
+        EXPECT_EQ(tables->GetGels().size(), 3u);
+        EXPECT_TRUE(world.sub->GetOwnModified());
+        loader.Unload(world.root);
+    }
+    (void)LoadedMatches::Install(previous);
+}
+
+TEST(PairTableTree, MatchSetQuestionUsesTheSharedKeyWithApplyToAll)
+{
+    for (const bool cancel : {false, true})
+    {
+        MessageRecorder messages;
+        messages.Answer(NTaskDialogPresenter::kFirstButton);
+        EXPECT_TRUE(AskMatchSetQuestion(NStr("Import"), NStr("Replace 'M' ?"), NStr("detail"),
+                                        NStr("Replace"), NStr("Keep"), cancel));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        const MessageRecorder::Message& m = messages.Messages()[0];
+        EXPECT_EQ(m.title, "Import");
+        EXPECT_EQ(m.text, "Replace 'M' ?");
+        EXPECT_EQ(m.detail, "detail");
+        EXPECT_EQ(m.buttons, (std::vector<std::string>{"Replace", "Keep"}));
+        EXPECT_EQ(m.checkBox, NTaskDialogPresenter::kApplyToAll);
+        EXPECT_TRUE(m.commandLinks);
+        EXPECT_EQ(m.allowCancel, cancel);
+    }
+}
+
+TEST(PairTableTree, PeakListenersOfEveryOpenRunAreTold)
+{
+    TreeWorld world;
+    struct Counter : NModificationNotifier::Listener
+    {
+        using Listener::Listener;
+        void OnNotify() override { ++count; }
+        int count = 0;
+    };
+    Counter a(world.gels.at("a")->GetSpotsManager());
+    Counter d(world.gels.at("d")->GetSpotsManager());
+    Counter e(world.gels.at("e")->GetSpotsManager());
+    NPopulation::NotifyPeakListeners(world.root);
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(d.count, 1);
+    EXPECT_EQ(e.count, 0);
+}
+
+TEST(PairTableTree, SubMatchSetMadeARootWritesItsMatchesAndReleasesTheTables)
+{
+    TreeWorld world;
+    ASSERT_TRUE(world.p.project->GetContainer().Move(world.sub, Tree<NPopulation>::kLast));
+    EXPECT_EQ(world.sub->GetParent(), nullptr);
+    for (NPopulation* node : {world.root, world.sub})
+        EXPECT_EQ(node->GetMatchTable(), nullptr);
+    EXPECT_EQ(world.Text("M").find(world.sub->GetIdentifier().GetText().GetText()),
+              std::string::npos);
+    TreeWorld::Unload(world.sub);
+    ASSERT_TRUE(LoadPairTables(world.sub));
+    EXPECT_EQ(MatchesOf(*PopulationPairTable::Of(world.sub)),
+              (std::vector<std::string>{"c0 d3", "c1", "c2 d0"}));
+    DropPairTables(world.sub);
 }
 } // namespace
