@@ -8,6 +8,7 @@
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
 #include "msrun/SpotsManager.h"
+#include "prefs/NUserPreferences.h"
 #include "sheets/Sheet.h"
 #include "view/NVisualObject.h"
 
@@ -26,6 +27,14 @@ MatchSet* MatchSetOf(Sheet* sheet)
     return sheet != nullptr ? sheet->GetMatchSet() : nullptr;
 }
 } // namespace
+
+void GroupsManager::Init(Sheet* sheet)
+{
+    if (const NUserPreferences* preferences = Sheet::GetUserPreferences())
+        SetValueKind(ValueKind{preferences->defaultValueType.GetType()},
+                     preferences->defaultValueType.GetName());
+    SetFromEnabledPeaks(sheet);
+}
 
 void GroupsManager::SetFromEnabledPeaks(Sheet* sheet)
 {

@@ -23,6 +23,9 @@ public:
 
     virtual ~GroupsManager() = default;
 
+    /// The value kind and name of the user preferences' default value type (kept without
+    /// preferences), then SetFromEnabledPeaks.
+    void Init(Sheet* sheet);
     /// Without a match set on the sheet the groups become empty; otherwise they are the
     /// matches holding any enabled peak of the MS-Runs the sheet shows.
     void SetFromEnabledPeaks(Sheet* sheet);

@@ -18,6 +18,9 @@
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "msrun/SpotsManager.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
+#include "prefs/ValueTypes.h"
 #include "project/MatchSet.h"
 #include "project/NPopulationLeaf.h"
 #include "project/PopulationLoader.h"
@@ -345,6 +348,18 @@ TEST_F(MatchSetSheetMatches, GroupsAreTheMatchesOfTheEnabledOrGivenPeaks)
     std::vector<float> values;
     groups.GetValues(m1, {cb, ca, cc, 7}, values);
     EXPECT_EQ(values, (std::vector<float>{3.0f, 2.0f, 0.0f, 0.0f}));
+
+    // Init takes the value of the user preferences and the matches of the enabled peaks.
+    ApplicationPreferences application;
+    NUserPreferences preferences(application);
+    preferences.defaultValueType.Set(2, NStr(""));
+    Sheet::SetUserPreferences(&preferences);
+    GroupsManager initialised;
+    initialised.Init(sheet);
+    Sheet::SetUserPreferences(nullptr);
+    EXPECT_EQ(initialised.GetValueKind().kind, 2);
+    EXPECT_TRUE(initialised.GetValueName().IsEqual(GetValueTypeName(2)));
+    EXPECT_EQ(initialised.GetGroups(), std::vector<int>{m1});
 }
 
 TEST(MatchCellValues, EachKindFoldsTheCellsPeaks)
