@@ -59,7 +59,7 @@ public:
     }
 
     [[nodiscard]] BasePairTable& GetTable() { return m_table; }
-    [[nodiscard]] NUndoList& GetUndoList() { return m_undoList; }
+    [[nodiscard]] NUndoList& GetUndoList() override { return m_undoList; }
     /// Whether the stored matches read whole.
     [[nodiscard]] bool IsLoaded() const { return m_loaded; }
 

@@ -14,8 +14,10 @@ void MatchSetUndo::TakeSnapshots()
     m_taken = true;
     std::vector<NPopulation*> nodes;
     NPopulation::CollectAllNodes(m_set.GetRoot(), nodes);
+    // The MS-Run leaves too: their rows tell which peak each stored entry names, and peaks
+    // restored by the same command's peak records come back at the positions they had.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        if (!(*it)->IsLeaf() && PopulationPairTable::Of(*it) != nullptr)
+        if (PopulationPairTable::Of(*it) != nullptr)
             m_snapshots.push_back(std::make_unique<PairTableSnapShot>(*it));
 }
 

@@ -35,9 +35,19 @@ NPopulation* FindById(NPopulation* node, const GlobalID& identifier)
 } // namespace
 
 PairTableSnapShot::PairTableSnapShot(NPopulation* node)
-    : m_root(node->GetRoot()), m_name(node->GetName()), m_identifier(node->GetIdentifier())
+    : m_root(node->GetRoot()), m_name(node->GetName()), m_identifier(node->GetIdentifier()),
+      m_leaf(node->IsLeaf())
 {
-    if (const PopulationPairTable* table = PopulationPairTable::Of(node))
+    const PopulationPairTable* table = PopulationPairTable::Of(node);
+    if (table == nullptr)
+        return;
+    if (m_leaf)
+    {
+        m_peakIds.reserve(table->GetRows().size());
+        for (const PopulationPairTable::PairRow& row : table->GetRows())
+            m_peakIds.push_back(row.id);
+    }
+    else
         m_rows.assign(table->GetRows().begin(), table->GetRows().end());
 }
 
@@ -60,6 +70,22 @@ void PairTableSnapShot::Swap()
     PopulationPairTable* table = node != nullptr ? PopulationPairTable::Of(node) : nullptr;
     if (table == nullptr)
         return;
+    if (m_leaf)
+    {
+        // The restored rows of the parents name peaks by these positions; the rebuild finds
+        // each peak again by its identifier.
+        std::vector<PopulationPairTable::PairRow>& rows = table->GetRows();
+        std::vector<std::int32_t> current;
+        current.reserve(rows.size());
+        for (const PopulationPairTable::PairRow& row : rows)
+            current.push_back(row.id);
+        rows.clear();
+        rows.reserve(m_peakIds.size());
+        for (std::size_t k = 0; k < m_peakIds.size(); ++k)
+            rows.emplace_back(1, m_peakIds[k]).cells[0].push_back(std::int32_t(k));
+        m_peakIds = std::move(current);
+        return;
+    }
     std::vector<PopulationPairTable::PairRow> current(table->GetRows());
     table->ClearRows();
     table->GetRows() = std::move(m_rows);

@@ -3,6 +3,7 @@
 #include <memory>
 
 class MatchSet;
+class NUndoList;
 class NPopulation;
 
 /// What the matching library keeps for a loaded match set (its stored tables, flat table and
@@ -21,6 +22,8 @@ public:
     virtual void ClearAndScheduleUpdate() = 0;
     /// Repairs the stored tables and rebuilds the flat table now, without progress.
     virtual void UpdateAllMatches() = 0;
+    /// The undo list of the match-set records; the sheets showing the match set undo from it.
+    [[nodiscard]] virtual NUndoList& GetUndoList() = 0;
     /// Whether every MS-Run of the match set opened when it was made; a match set that could
     /// not open one is not kept.
     [[nodiscard]] virtual bool HoldsAllGels() const { return true; }

@@ -1,5 +1,7 @@
 #include "sheets/Sheet.h"
 
+#include "project/MatchSet.h"
+
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
 #include "base/NPopUpDialogManager.h"
@@ -537,7 +539,11 @@ void Sheet::GetUndoLists(NDynamicArray<NUndoList*>& out) const
 {
     out.RemoveLast(out.GetCount());
     (void)out.Add(m_undoList.get());
-    // The match table's list comes with the match-set sheets.
+    // The match-set records of a command undo with its peak records.
+    // The sheet kinds answer GetMatchSet without changing the sheet.
+    if (const MatchSet* set = const_cast<Sheet*>(this)->GetMatchSet())
+        if (LoadedMatches* loaded = set->GetLoaded())
+            (void)out.Add(&loaded->GetUndoList());
 }
 
 bool Sheet::ActsOnAllPanes(int keys)

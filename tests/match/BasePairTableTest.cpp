@@ -218,7 +218,8 @@ TEST(MatchSetUndo, SiblingsNamedAlikeGetTheirOwnRows)
 
     MatchSetUndo record(nullptr, flat);
     record.TakeSnapshots();
-    EXPECT_EQ(record.GetSnapshotCount(), 3);
+    // The three match-set nodes and the four MS-Run leaves.
+    EXPECT_EQ(record.GetSnapshotCount(), 7);
     flat.PairPeaks(world.Peaks("a1 b2"));
     flat.PairPeaks(world.Peaks("c0 d0"));
     record.Apply();

@@ -25,6 +25,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/PopulationLoader.h"
 #include "sheets/MatchSetSheet.h"
+#include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "view/DisplayPalettes.h"
@@ -539,6 +540,12 @@ TEST_F(MatchSetSheetMatches, DeletingMatchedPeaksAsksAboutTheMatchesAndRebuildsW
     BaseSpot* c0 = Peaks("c0")[0];
     BaseSpot* b1 = Peaks("b1")[0];
     const int undos = Tables().GetUndoList().GetUndoStack().GetCount();
+    // The program's host: each MS-Run keeps its own undo list, the sheet collects them.
+    struct ProgramHost : SheetsCommandHost
+    {
+        int GetApplicationMode() override { return 2; }
+    } commandHost;
+    CommandHost* const previousHost = CommandHost::Install(&commandHost);
 
     MessageRecorder messages;
     NDynamicArray<BaseSpot*> doomed;
@@ -569,4 +576,18 @@ TEST_F(MatchSetSheetMatches, DeletingMatchedPeaksAsksAboutTheMatchesAndRebuildsW
     EXPECT_EQ(Flat().FindPairOfPeak(a1), -1);
     EXPECT_EQ(Flat().FindPairOfPeak(b1), -1);
     EXPECT_EQ(PaneOf("b").GetGel().GetSpotsManager()->GetCount(), 2);
+
+    // One undo of the sheet brings back the peaks and, after the rebuild, their matches.
+    EXPECT_NE(UndoRedo(sheet, true, 31), NUndoList::kNoBatch);
+    Pump();
+    ASSERT_EQ(PaneOf("b").GetGel().GetSpotsManager()->GetCount(), 4);
+    ASSERT_EQ(Flat().GetPairCount(), 2);
+    EXPECT_EQ(Tables().GetUndoList().GetUndoStack().GetCount(), undos);
+    for (const char* pair : {"a0 b0", "a0 c0", "a1 b2"})
+    {
+        const std::vector<BaseSpot*> two = Peaks(pair);
+        EXPECT_GE(Flat().FindPairOfPeak(two[0]), 0) << pair;
+        EXPECT_EQ(Flat().FindPairOfPeak(two[0]), Flat().FindPairOfPeak(two[1])) << pair;
+    }
+    (void)CommandHost::Install(previousHost);
 }
