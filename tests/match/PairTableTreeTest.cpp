@@ -422,4 +422,56 @@ TEST(PairTableTree, SubMatchSetMadeARootWritesItsMatchesAndReleasesTheTables)
               (std::vector<std::string>{"c0 d3", "c1", "c2 d0"}));
     DropPairTables(world.sub);
 }
+
+/// The matches of table as the second process prints them: "<file name>:<position>" words.
+void CollectFileNamePeaks(const PopulationPairTable& table, int row, std::vector<std::string>& out)
+{
+    for (int c = 0; c < table.GetColumnCount(); ++c)
+    {
+        NPopulation* child = table.GetColumns()[std::size_t(c)];
+        const PopulationPairTable* sub = PopulationPairTable::Of(child);
+        for (const std::int32_t v : table.GetRow(row).cells[std::size_t(c)])
+            if (child->IsLeaf())
+            {
+                NString name;
+                child->GetFileName(name);
+                out.push_back(Str(name) + ":" + std::to_string(v));
+            }
+            else if (sub != nullptr)
+                CollectFileNamePeaks(*sub, v, out);
+    }
+}
+
+TEST(PairTableTree, ASecondProcessReadsTheSameMatchesIntoReorderedChildren)
+{
+    TreeWorld world;
+    ASSERT_TRUE(LoadPairTables(world.root));
+    const PopulationPairTable& top = *PopulationPairTable::Of(world.root);
+    std::vector<std::string> lines;
+    for (int r = 0; r < top.GetRowCount(); ++r)
+    {
+        std::vector<std::string> peaks;
+        CollectFileNamePeaks(top, r, peaks);
+        std::sort(peaks.begin(), peaks.end());
+        std::string line;
+        for (const std::string& peak : peaks)
+            line += (line.empty() ? "" : " ") + peak;
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 3u);
+    std::string expected;
+    for (const std::string& line : lines)
+        expected += line + "\n";
+
+    const std::string output = world.p.temp / "matches.txt";
+    ASSERT_EQ(Spawn({SPX_MATCH_TABLES_DRIVER, world.p.Folder(),
+                     world.p.MatchSetFolder() + "/M/M.mda"},
+                    output),
+              0);
+    std::ifstream in(output);
+    std::ostringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), expected);
+}
 } // namespace
