@@ -1,6 +1,10 @@
 #include "match/BasePairTable.h"
 
 #include "PairTableWorld.h"
+#include "base/NBigString.h"
+#include "base/NStr.h"
+#include "base/NTagName.h"
+#include "base/XMLTree.h"
 #include "match/PopulationPairTable.h"
 #include "ui/QDelayedCallbackManager.h"
 
@@ -106,4 +110,49 @@ void BM_BasePairTable_FindPairOfPeak(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(state.iterations()));
 }
 BENCHMARK(BM_BasePairTable_FindPairOfPeak);
+
+/// The root's stored table as the match-set file holds it, written to text and read back.
+void BM_PopulationPairTable_WriteAndRead(benchmark::State& state)
+{
+    BigMatchSet& set = Shared();
+    PopulationPairTable& table = *PopulationPairTable::Of(set.world.root);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+    {
+        XMLTree out;
+        (void)out.CreateDocument(NTagName(NStr("Match_Set")));
+        XMLNode element = out.GetRoot();
+        table.Write(element);
+        NBigString text;
+        (void)out.WriteToString(text);
+        bytes = std::size_t(text.GetLength());
+        XMLTree in;
+        (void)in.ParseMemory(text);
+        PopulationPairTable read(set.world.root);
+        read.SetColumns(table.GetColumns());
+        benchmark::DoNotOptimize(read.Read(in.GetRoot()));
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PopulationPairTable_WriteAndRead)->Unit(benchmark::kMillisecond);
+
+/// The baseline: the same text parsed and written by the XML library alone.
+void BM_Baseline_XMLParseAndWrite(benchmark::State& state)
+{
+    BigMatchSet& set = Shared();
+    XMLTree made;
+    (void)made.CreateDocument(NTagName(NStr("Match_Set")));
+    XMLNode element = made.GetRoot();
+    PopulationPairTable::Of(set.world.root)->Write(element);
+    NBigString text;
+    (void)made.WriteToString(text);
+    for (auto _ : state)
+    {
+        XMLTree in;
+        (void)in.ParseMemory(text);
+        NBigString out;
+        benchmark::DoNotOptimize(in.WriteToString(out));
+    }
+}
+BENCHMARK(BM_Baseline_XMLParseAndWrite)->Unit(benchmark::kMillisecond);
 } // namespace
