@@ -462,8 +462,18 @@ void OpenDetectPeaksWindow(Sheet* sheet)
     DetectPeptideDialog2::GetInstance().Open(sheet);
 }
 
+namespace
+{
+WindowFinder g_finder;
+}
+
 void InstallDetectPeaksWindowFinder()
 {
-    static WindowFinder finder;
-    (void)DetectPeaksWindowFinder::Install(&finder);
+    (void)DetectPeaksWindowFinder::Install(&g_finder);
+}
+
+void UninstallDetectPeaksWindowFinder()
+{
+    if (DetectPeaksWindowFinder::Get() == &g_finder)
+        (void)DetectPeaksWindowFinder::Install(nullptr);
 }

@@ -134,3 +134,5 @@ private:
 void OpenDetectPeaksWindow(Sheet* sheet);
 /// Makes FindOpenDetectPeaksWindow the match sets' and sheets' finder.
 void InstallDetectPeaksWindowFinder();
+/// Takes it out again when it is the installed one.
+void UninstallDetectPeaksWindowFinder();
