@@ -190,7 +190,7 @@ void BaseDetectDialog::Open(Sheet* sheet)
             firstShown->SetSelectionBox(QRect(left, top, left + w / 2 - 1, top + h / 2 - 1),
                                         QPoint(-32000, -32000));
         }
-        if (!panes[0]->GetSpotOverlays().IsVisible())
+        if (panes[0]->GetSpotOverlays().IsHiddenAsAWhole())
         {
             for (GelPane* pane : panes)
                 pane->GetSpotOverlays().SetPeaksVisibility(NVisualObject::kSetVisible);
