@@ -143,7 +143,24 @@ void BaseDetectDialog::CloseWindow()
 
 void BaseDetectDialog::PreviewPanes(const NDynamicArray<GelPane*>& panes)
 {
-    RunOnPanes(panes, true);
+    // The run shows its progress and lets input through: a change callback that comes in
+    // meanwhile starts no second preview; the running one goes again once with the new values.
+    if (m_previewRunning)
+    {
+        m_previewAgain = true;
+        return;
+    }
+    struct Running
+    {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{m_previewRunning};
+    m_previewRunning = true;
+    do
+    {
+        m_previewAgain = false;
+        RunOnPanes(panes, true);
+    } while (m_previewAgain);
 }
 
 void BaseDetectDialog::Preview()

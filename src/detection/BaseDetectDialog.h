@@ -49,7 +49,7 @@ public:
     // Its own operations.
     [[nodiscard]] virtual bool IsDetectionChecked() const = 0;
     [[nodiscard]] virtual bool IsDeisotopeChecked() const = 0;
-    /// RunOnPanes in preview mode.
+    /// RunOnPanes in preview mode; asked again while it runs, it runs once more afterwards.
     virtual void PreviewPanes(const NDynamicArray<GelPane*>& panes);
     /// ReadControls with preview.
     virtual void Preview();
@@ -124,6 +124,8 @@ private:
 
     DelegateDrawingManager::DataSet m_previewSet;
     bool m_previewEnabled = false;
+    bool m_previewRunning = false;
+    bool m_previewAgain = false;
     Sheet* m_sheet = nullptr;
     NPopulation* m_rootNode = nullptr;
 };
