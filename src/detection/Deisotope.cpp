@@ -106,6 +106,17 @@ void RemoveChargeGroups(Gel& msRun, const NDynamicArray<BaseSpot*>& groups)
         (void)msRun.AddSpots(&groups, NDynamicArray<BaseSpot*>(), false, false);
 }
 
+bool IsGroupInRegion(const BaseSpot& group, const QRect& region)
+{
+    const NDynamicArray<BaseSpot*>& members = group.GetChildren();
+    if (members.GetCount() == 0)
+        return region.Contains(group.GetPosition());
+    for (const BaseSpot* member : members)
+        if (region.Contains(member->GetPosition()))
+            return true;
+    return false;
+}
+
 void CollectRegionIsotopes(Gel& msRun, const QRect& region, SortedIsotopeList& xList,
                            SortedIsotopeList* intensityList)
 {
@@ -118,7 +129,11 @@ void CollectRegionIsotopes(Gel& msRun, const QRect& region, SortedIsotopeList& x
     {
         const int kind = peak->GetKind();
         if (kind != BaseSpot::kGroupedIsotope && kind != BaseSpot::kLoneIsotope)
-            AddTo(groups, peak);
+        {
+            // Only the region's groups go: those outside keep their members.
+            if (IsGroupInRegion(*peak, region))
+                AddTo(groups, peak);
+        }
         else if (region.Contains(peak->GetPosition()))
             first.Append(peak, -1);
     }

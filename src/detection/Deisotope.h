@@ -45,11 +45,14 @@ private:
     bool m_changed = true;
 };
 
+/// Whether deisotoping region takes the charge group apart: a member lies in region (a group
+/// without members: its own position).
+[[nodiscard]] bool IsGroupInRegion(const BaseSpot& group, const QRect& region);
 /// Deletes the charge groups of msRun (its members become lone peaks again).
 void RemoveChargeGroups(Gel& msRun, const NDynamicArray<BaseSpot*>& groups);
 /// The isotope peaks of msRun whose position lies in region, into xList sorted by column and,
-/// when given, into intensityList sorted by intensity with the cross positions; then every charge
-/// group of msRun, in the region or not, is removed.
+/// when given, into intensityList sorted by intensity with the cross positions; then the charge
+/// groups of the region (IsGroupInRegion) are removed, those outside stay.
 void CollectRegionIsotopes(Gel& msRun, const QRect& region, SortedIsotopeList& xList,
                            SortedIsotopeList* intensityList);
 

@@ -257,11 +257,11 @@ bool DetectionRun::Deisotope(NCmd* command, Sheet* currentSheet,
         found.Clear();
         if (!preview && command != nullptr)
         {
-            // Deisotoping removes the MS-Run's charge groups: record them first, in the run's
+            // Deisotoping removes the region's charge groups: record them first, in the run's
             // batch, so that undo and a take-back bring them back.
             NDynamicArray<BaseSpot*> groups;
             for (BaseSpot* peak : msRun.GetSpotsManager()->GetSpots())
-                if (peak->GetKind() == BaseSpot::kCharge)
+                if (peak->GetKind() == BaseSpot::kCharge && IsGroupInRegion(*peak, region))
                     groups.Add(peak);
             if (groups.GetCount() > 0)
             {

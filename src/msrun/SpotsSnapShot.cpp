@@ -214,11 +214,15 @@ void SpotsSnapShot::Restore(Gel& gel)
     host.ClearSheetSelectionShowing(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
+    // Sized for the whole snapshot at once: a detection swaps every peak of the MS-Run.
+    const int count = m_items.GetCount();
     SpotsSnapShot replacement;
+    (void)replacement.m_items.SetCapacity(count, false);
     NDynamicArray<BaseSpot*> removed;
-    NDynamicArray<BaseSpot*> created;
+    NDynamicArray<BaseSpot*> created(count);
     CreatedSpots createdById;
-    for (int i = m_items.GetCount() - 1; i >= 0; --i)
+    createdById.reserve(std::size_t(count));
+    for (int i = count - 1; i >= 0; --i)
     {
         BaseSpotSnapShot& held = *m_items[i];
         if (BaseSpot* found = manager.FindSpot(held.GetId()))

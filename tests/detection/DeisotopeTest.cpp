@@ -261,7 +261,7 @@ TEST_F(DeisotopeTest, LinkingCases)
         }
 }
 
-TEST_F(DeisotopeTest, ChargeGroupsOfTheRunAreRemovedWhateverTheRegion)
+TEST_F(DeisotopeTest, OnlyTheRegionsChargeGroupsAreRemoved)
 {
     std::vector<PlannedPeak> planned;
     AddLadder(planned, 2, 600.0, 10, 1e5, 3);
@@ -280,6 +280,16 @@ TEST_F(DeisotopeTest, ChargeGroupsOfTheRunAreRemovedWhateverTheRegion)
     SortedIsotopeList intensityList(false);
     CollectRegionIsotopes(*run.gel, QRect(0, 500, 100, 600), xList, &intensityList);
     EXPECT_EQ(xList.GetCount(), 0);
+    EXPECT_EQ(run.gel->GetSpotsManager()->GetCount(), 4) << "the group outside stays";
+    EXPECT_EQ(run.peaks[0]->GetParent(), old);
+    EXPECT_EQ(run.peaks[0]->GetKind(), BaseSpot::kGroupedIsotope);
+
+    // A region holding one of its members takes it apart.
+    const QPoint member = run.peaks[1]->GetPosition();
+    SortedIsotopeList memberList(true);
+    CollectRegionIsotopes(*run.gel, QRect(member.x, member.y, member.x, member.y), memberList,
+                          nullptr);
+    EXPECT_EQ(memberList.GetCount(), 1);
     EXPECT_EQ(run.gel->GetSpotsManager()->GetCount(), 3);
     EXPECT_EQ(run.peaks[0]->GetParent(), nullptr);
     EXPECT_EQ(run.peaks[0]->GetKind(), BaseSpot::kLoneIsotope);
