@@ -123,6 +123,17 @@ public:
     /// checkDige and without allowOnDige, on a DIGE MS-Run (an error box over parent).
     [[nodiscard]] bool CheckPeakEditing(bool allowOnDige, bool checkDige,
                                         QBaseWindow* parent) const;
+    /// Mode 16: a drag from one isotope to another links them (a new peptide, an isotope added
+    /// or two peptides merged, each after a question); a press without two isotopes is a
+    /// selection click (ToggleClickedPeakSelection).
+    bool AddIsotopes(const NMouseEvent& event);
+    /// Mode 17: the clicked isotope or link of a peptide is cut out after a question; false
+    /// when the click found no peptide.
+    bool RemoveIsotopes(const NMouseEvent& event);
+    /// The peak exactly at the image point becomes the only selected one (any of Shift, Ctrl
+    /// and Alt in keys: its selection toggles), across the sheet with its matches; nothing hit
+    /// unselects.
+    void ToggleClickedPeakSelection(const QPoint& imagePoint, int keys);
     /// The measure reference shared by every pane, in MS-Run pixels; kUnsetPoint until set.
     [[nodiscard]] static QPoint GetMeasureReference();
     static void SetMeasureReference(const QPoint& point);

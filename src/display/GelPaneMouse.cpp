@@ -35,6 +35,8 @@ constexpr int kZoomMode = 1;
 constexpr int kRegionMode = 2;
 constexpr int kMeasureMode = 7;
 constexpr int kLandmarkMode = 8;
+constexpr int kAddIsotopesMode = 16;
+constexpr int kRemoveIsotopesMode = 17;
 
 /// Shared by every pane and sheet; user-interface thread only.
 QPoint s_measureReference = kUnsetPoint;
@@ -96,6 +98,11 @@ bool GelPane::OnMouseDown(const NMouseEvent& event)
         return MeasurePress(event);
     case kLandmarkMode:
         return true; // the landmark manager had its chance
+    case kAddIsotopesMode:
+        return AddIsotopes(event);
+    case kRemoveIsotopesMode:
+        (void)RemoveIsotopes(event);
+        return true;
     default:
         return false;
     }

@@ -1,0 +1,516 @@
+#include "display/EditSpotAddIsotopeTask.h"
+#include "display/GelPane.h"
+#include "display/PaneGelHost.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
+#include "command/NUndoList.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/MSRunCommandHost.h"
+#include "msrun/SpotsManager.h"
+
+#include "GelPaneWorld.h"
+#include "MessageRecorder.h"
+#include "PaneMouseScript.h"
+#include "PaneWorld.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The isotope tools of the MS-Run pane over a run of 0.01 m/z per pixel: the link check, the
+// peak search, drags in "Add Isotopes" and clicks in "Remove Isotopes" answered through a
+// scripted question box, each edit undone and redone in one step.
+namespace
+{
+constexpr int kWidth = 400;
+constexpr int kHeight = 40;
+constexpr double kMassStep = 0.01;
+
+/// The runs' own undo lists and identities, so that peak records find their run again.
+class RunCommandHost : public MSRunCommandHost
+{
+public:
+    RunCommandHost() : m_previous(Install(this)) {}
+    RunCommandHost(const RunCommandHost&) = delete;
+    RunCommandHost& operator=(const RunCommandHost&) = delete;
+    ~RunCommandHost() override { Install(m_previous); }
+
+    int GetApplicationMode() override { return 1; }
+    SheetsManager* GetSheetsManager() override { return nullptr; }
+    Sheet* GetCurrentSheet() override { return nullptr; }
+    int GetSheetKind(Sheet&) override { return 3; }
+    void GetSelectedPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Clear(out); }
+    void GetAllPanes(Sheet&, NDynamicArray<GelPane*>& out) override { Clear(out); }
+    void CollectSheetUndoLists(Sheet&, NDynamicArray<NUndoList*>& out) override { Clear(out); }
+    Gel* GetPaneGel(GelPane&) override { return nullptr; }
+    bool HasSelectionBox(GelPane&) override { return false; }
+    int GetPeakOverlayCount(GelPane&) override { return 0; }
+    bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&) override { return false; }
+    NUndoList& GetPaneUndoList(GelPane& pane) override { return pane.GetUndoList(); }
+    void CollectPaneUndoLists(GelPane&, NDynamicArray<NUndoList*>& out) override { Clear(out); }
+    /// The run of the tests when the file registry holds no object for it.
+    Gel* GetOpenGel(const NAction::GelIdentity& identity) override
+    {
+        Gel* open = MSRunCommandHost::GetOpenGel(identity);
+        return open != nullptr ? open : run;
+    }
+
+    Gel* run = nullptr;
+
+private:
+    template <class T> static void Clear(NDynamicArray<T>& out) { out.RemoveLast(out.GetCount()); }
+
+    CommandHost* m_previous;
+};
+
+/// The MS-Run host's pane part while it lives.
+class InstalledPaneHost
+{
+public:
+    InstalledPaneHost() : m_previous(GelHost::Install(&m_host)) {}
+    InstalledPaneHost(const InstalledPaneHost&) = delete;
+    InstalledPaneHost& operator=(const InstalledPaneHost&) = delete;
+    ~InstalledPaneHost() { (void)GelHost::Install(m_previous); }
+
+private:
+    PaneGelHost m_host;
+    GelHost* m_previous;
+};
+
+std::string PeaksText(Gel& gel)
+{
+    std::string text;
+    if (auto rows = gel.WriteSpotsText())
+        text = rows.get();
+    text += "|";
+    if (auto values = gel.WriteSpotValuesText())
+        text += values.get();
+    return text;
+}
+
+int CountOfKind(Gel& gel, int kind)
+{
+    int count = 0;
+    for (BaseSpot* spot : gel.GetSpotsManager()->GetSpots())
+        count += spot->GetKind() == kind ? 1 : 0;
+    return count;
+}
+
+/// The isotope counts of the run's peptides, by their first isotope's x.
+std::vector<int> PeptideSizes(Gel& gel)
+{
+    std::vector<std::pair<int, int>> found;
+    for (BaseSpot* spot : gel.GetSpotsManager()->GetSpots())
+        if (spot->GetKind() == BaseSpot::kCharge)
+            found.emplace_back(spot->GetChildren()[0]->GetX(), spot->GetChildren().GetCount());
+    std::sort(found.begin(), found.end());
+    std::vector<int> sizes;
+    for (const auto& f : found)
+        sizes.push_back(f.second);
+    return sizes;
+}
+
+class PeakEditingTest : public ::testing::Test
+{
+protected:
+    PeakEditingTest()
+    {
+        WriteIms(m_folder / "peaks.ims", kWidth, kHeight);
+        m_gel = OpenRun(m_folder / "peaks.ims");
+        SetContrast(*m_gel, 0, 6000, 1.0f, 0);
+        auto axes = std::make_unique<MSImageAxes>();
+        auto x = std::make_unique<MSAxis>();
+        for (int i = 0; i < kWidth; ++i)
+            (void)x->GetValues().Add(400.0 + kMassStep * i);
+        auto y = std::make_unique<MSAxis>();
+        for (int i = 0; i < kHeight; ++i)
+            (void)y->GetValues().Add(double(i));
+        axes->SetXAxis(std::move(x));
+        axes->SetYAxis(std::move(y));
+        m_gel->SetAxes(std::move(axes));
+        m_commands.run = m_gel.Get();
+        m_pane = ShowPane(*m_gel, m_clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        m_host.sheetPanes = {m_pane.get()};
+        m_host.state.sheet = FakeSheet();
+        m_host.state.kind = 3;
+    }
+
+    /// A free isotope at (x, y) with a 3 x 3 box.
+    Isotope* Free(int x, int y, float intensity = 10.0f)
+    {
+        auto* iso = new Isotope();
+        iso->SetPositionAndBox(QPoint(x, y), QRect(x - 1, y - 1, x + 1, y + 1));
+        iso->SetMeasures(intensity, intensity / 2, 1.0f, 0.0f);
+        Add({iso});
+        return iso;
+    }
+
+    /// A peptide of charge z with isotopes from x0 spaced 1/z in m/z in row y; the isotopes
+    /// fall in intensity from top (or rise steeply from it).
+    Charge* Peptide(int x0, int y, int count, int z, float top = 100.0f, bool rising = false)
+    {
+        auto* charge = new Charge();
+        charge->SetCharge(z);
+        std::vector<BaseSpot*> peaks;
+        for (int k = 0; k < count; ++k)
+        {
+            const int x = x0 + k * 100 / std::max(z, 1);
+            auto* iso = new Isotope();
+            iso->SetPositionAndBox(QPoint(x, y), QRect(x - 1, y - 1, x + 1, y + 1));
+            iso->SetMeasures(rising ? top + 50.0f * float(k) : top - float(k), 1.0f, 1.0f,
+                             0.0f);
+            charge->AddChild(iso);
+            peaks.push_back(iso);
+        }
+        peaks.push_back(charge);
+        Add(peaks);
+        charge->UpdateFromIsotopes();
+        return charge;
+    }
+
+    void Add(const std::vector<BaseSpot*>& peaks)
+    {
+        NDynamicArray<BaseSpot*> list;
+        for (BaseSpot* peak : peaks)
+            (void)list.Add(peak);
+        ASSERT_TRUE(m_gel->AddSpots(nullptr, list, true, false));
+        m_pane->GetSpotOverlays().SyncOverlays();
+    }
+
+    QPoint ViewOf(const BaseSpot& spot) const
+    {
+        return m_pane->ModelToViewPoint(spot.GetPosition());
+    }
+
+    /// A drag in mode 16 from one view point to another.
+    void DragAdd(const QPoint& from, const QPoint& to, int keys = 0)
+    {
+        const MouseMode mode(16);
+        m_input.keys = keys;
+        const QPoint middle((from.x + to.x) / 2, (from.y + to.y) / 2);
+        m_input.Drag(from, {middle, to});
+        EXPECT_TRUE(m_pane->OnMouseDown(NMouseEvent(from, keys, m_pane.get(),
+                                                    NMouseEvent::kLeft, false)));
+        m_input.keys = 0;
+    }
+
+    /// A click in mode 17 at a view point.
+    void ClickRemove(const QPoint& at)
+    {
+        const MouseMode mode(17);
+        m_input.Drag(at, {at});
+        EXPECT_TRUE(
+            m_pane->OnMouseDown(NMouseEvent(at, 0, m_pane.get(), NMouseEvent::kLeft, false)));
+    }
+
+    void Undo(bool undo) { UndoList().UndoRedoBatch(undo, -1); }
+    /// Where the peak records of the run go.
+    NUndoList& UndoList() { return CommandHost::Get().GetGelUndoList(*m_gel); }
+
+    /// One undo gives before back, one redo the edited text.
+    void ExpectOneStepUndo(const std::string& before)
+    {
+        const std::string after = PeaksText(*m_gel);
+        ASSERT_NE(after, before);
+        Undo(true);
+        EXPECT_EQ(PeaksText(*m_gel), before);
+        Undo(false);
+        EXPECT_EQ(PeaksText(*m_gel), after);
+    }
+
+    std::vector<BaseSpot*> Selected() const
+    {
+        NDynamicArray<BaseSpot*> out;
+        m_pane->GetSpotOverlays().GetSelectedPeaks(out);
+        return std::vector<BaseSpot*>(out.begin(), out.end());
+    }
+
+    RunCommandHost m_commands;
+    InstalledPaneHost m_gelHost;
+    ProgramPalettes m_palettes;
+    IdlePump m_pump;
+    TempFolder m_folder;
+    Ptr<Gel> m_gel;
+    ClipView m_clip{QPoint(kWidth, kHeight)};
+    TestSheetHost m_host;
+    FakeTimeline m_timeline;
+    ScriptedInput m_input{m_timeline};
+    FixedDoubleClick m_doubleClick;
+    StatusLog m_status;
+    MessageRecorder m_boxes;
+    std::unique_ptr<GelPane> m_pane;
+};
+} // namespace
+
+TEST_F(PeakEditingTest, TheLinkCheckGivesItsVerdictInOrder)
+{
+    Isotope* a = Free(20, 5);
+    Isotope* b = Free(70, 5);  // 0.5 from a
+    Isotope* c = Free(86, 5);  // 0.66 from a
+    Isotope* d = Free(50, 35); // 0.3 below p2's first
+    Charge* p2 = Peptide(80, 15, 3, 2);   // x 80, 130, 180
+    Charge* p3 = Peptide(230, 25, 3, 3);  // x 230, 263, 296
+    Charge* zero = Peptide(100, 30, 2, 1); // charge set to 0 below
+    Charge* unset = Peptide(300, 30, 2, 1);
+    zero->SetCharge(0);
+    unset->SetCharge(-1);
+    auto* twin = new Charge(); // two isotopes at one m/z
+    twin->SetCharge(2);
+    Isotope* t0 = Free(350, 10);
+    Isotope* t1 = Free(350, 20);
+    twin->AddChild(t0);
+    twin->AddChild(t1);
+    Add({twin});
+    const BaseSpot* m2 = p2->GetChildren()[1];
+    const BaseSpot* f2 = p2->GetChildren()[0];
+    const BaseSpot* l2 = p2->GetChildren()[2];
+    const BaseSpot* f3 = p3->GetChildren()[0];
+    Isotope* afterP2 = Free(230, 5); // 0.5 above p2's last
+    Isotope* beforeZero = Free(50, 30);
+    Isotope* beforeUnset = Free(250, 30);
+    struct Case
+    {
+        const char* name;
+        const BaseSpot* first;
+        const BaseSpot* second;
+        const char* text;
+        int charge;
+    };
+    const Case cases[] = {
+        {"no second", a, nullptr, "", -1},
+        {"free to free at 0.5", a, b, "Ok for charge 2", 2},
+        {"free to free at 0.66", a, c, "No charge for dist", -1},
+        {"free to free at 1.0", a, Free(120, 5), "Ok for charge 1", 1},
+        {"from a middle isotope", m2, a, "Start on a middle isotope", -1},
+        {"first isotope to higher m/z", f2, afterP2, "Right of first isotope", -1},
+        {"last isotope to lower m/z", l2, a, "Left of last isotope", -1},
+        {"to a middle isotope", a, m2, "End on a middle isotope", -1},
+        {"from higher m/z to a first isotope", afterP2, f2, "Right of first isotope", -1},
+        {"from lower m/z to a last isotope", a, l2, "Left of last isotope", -1},
+        {"same peptide", t0, t1, "Same peptide", -1},
+        {"different charges", l2, f3, "Different charges 2 and 3", -1},
+        {"free onto a last isotope", afterP2, l2, "Ok for charge 2", 2},
+        {"free onto a first isotope", d, f2, "Not ok for charge 2", -1},
+        {"last isotope to a free one", l2, afterP2, "Ok for charge 2", 2},
+        {"charge 0", beforeZero, zero->GetChildren()[0], "Not ok for charge 0", -1},
+        {"charge unset", beforeUnset, unset->GetChildren()[0], "Not ok for charge -1", -1},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        NString text("stale");
+        int charge = 9;
+        EXPECT_EQ(EditSpotAddIsotopeTask::CheckLink(*k.first, k.second, text, charge),
+                  k.charge > 0);
+        EXPECT_STREQ(text.GetText(), k.text);
+        EXPECT_EQ(charge, k.charge);
+    }
+}
+
+TEST_F(PeakEditingTest, FindPeakAtTakesTheShapeThenTheNearestOfTheMask)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* tieEarlier = Free(200, 16);
+    Isotope* tieLater = Free(200, 24);
+    Charge* p = Peptide(300, 10, 2, 2); // isotopes at 300 and 350
+    SpotOverlayManager& layer = m_pane->GetSpotOverlays();
+    // The layer lists the overlays in a region from the last; visited from the list's end, a
+    // tie goes to the overlay of the lower slot.
+    const BaseSpot* lower = layer.GetOverlayOf(*tieLater)->GetSlot() <
+                                    layer.GetOverlayOf(*tieEarlier)->GetSlot()
+                                ? tieLater
+                                : tieEarlier;
+    struct Case
+    {
+        const char* name;
+        QPoint image;
+        int mask;
+        const BaseSpot* found;
+    };
+    const Case cases[] = {
+        {"inside the shape", QPoint(101, 21), 6, a},
+        {"near, within 5 pixels", QPoint(104, 23), 6, a},
+        {"beyond 5 pixels of its box", QPoint(107, 20), 6, nullptr},
+        {"free isotopes left out", QPoint(104, 20), 2, nullptr},
+        {"a tie", QPoint(200, 20), 6, lower},
+        {"a peptide's isotope", QPoint(352, 12), 2, p->GetChildren()[1]},
+        {"the peptide along its link", QPoint(325, 10), 1, p},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(FindPeakAt(*m_pane, m_pane->ModelToViewPoint(k.image), k.mask), k.found);
+    }
+}
+
+TEST_F(PeakEditingTest, ADragBetweenFreeIsotopesCreatesAPeptideOnYesOnly)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(150, 20);
+    for (bool yes : {false, true})
+    {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        const std::string before = PeaksText(*m_gel);
+        const int records = UndoList().GetUndoStack().GetCount();
+        m_boxes.Answer(yes ? MessageRecorder::kFirstButton : (MessageRecorder::kFirstButton + 1));
+        DragAdd(ViewOf(*a), ViewOf(*b));
+        ASSERT_FALSE(m_boxes.Messages().empty());
+        const MessageRecorder::Message& asked = m_boxes.Messages().back();
+        EXPECT_EQ(asked.title, "Create peptide");
+        EXPECT_EQ(asked.text, "Do you really want to create a new peptide from these two isotopes?");
+        EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Yes", "No"}));
+        if (!yes)
+        {
+            EXPECT_EQ(PeaksText(*m_gel), before);
+            EXPECT_EQ(UndoList().GetUndoStack().GetCount(), records);
+            continue;
+        }
+        Charge* made = static_cast<Charge*>(a->GetParent());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetCharge(), 2);
+        EXPECT_EQ(b->GetParent(), made);
+        EXPECT_EQ(Selected().front() == made || Selected().back() == made, true);
+        ExpectOneStepUndo(before);
+    }
+    EXPECT_NE(std::find(m_status.tableCursors.begin(), m_status.tableCursors.end(),
+                        EditSpotAddIsotopeTask::kCursor),
+              m_status.tableCursors.end());
+}
+
+TEST_F(PeakEditingTest, ARejectedLinkAsksNothingAndChangesNothing)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* c = Free(166, 20); // 0.66 m/z
+    const std::string before = PeaksText(*m_gel);
+    DragAdd(ViewOf(*a), ViewOf(*c));
+    EXPECT_TRUE(m_boxes.Messages().empty());
+    EXPECT_EQ(PeaksText(*m_gel), before);
+}
+
+TEST_F(PeakEditingTest, MergeKeepsTheStrongerPeptideAndIsUndoneInOneStep)
+{
+    Charge* p1 = Peptide(20, 10, 3, 2, 200.0f);  // 20, 70, 120
+    Charge* p2 = Peptide(170, 30, 3, 2, 100.0f); // 170, 220, 270
+    const std::string before = PeaksText(*m_gel);
+    m_boxes.Answer(MessageRecorder::kFirstButton);
+    DragAdd(ViewOf(*p1->GetChildren()[2]), ViewOf(*p2->GetChildren()[0]));
+    ASSERT_EQ(m_boxes.Messages().size(), 1u);
+    EXPECT_EQ(m_boxes.Messages()[0].title, "Merge peptides");
+    EXPECT_EQ(m_boxes.Messages()[0].text,
+              "Do you really want to merge these two peptides together?");
+    EXPECT_EQ(PeptideSizes(*m_gel), std::vector<int>{6});
+    EXPECT_EQ(p1->GetChildren().GetCount(), 6) << "the stronger peptide stays";
+    ExpectOneStepUndo(before);
+}
+
+TEST_F(PeakEditingTest, AddingAFreeIsotopeIsUndoneInOneStep)
+{
+    Charge* p = Peptide(20, 10, 2, 2); // 20, 70
+    Isotope* free = Free(120, 10);
+    const std::string before = PeaksText(*m_gel);
+    m_boxes.Answer(MessageRecorder::kFirstButton);
+    DragAdd(ViewOf(*free), ViewOf(*p->GetChildren()[1]));
+    ASSERT_EQ(m_boxes.Messages().size(), 1u);
+    EXPECT_EQ(m_boxes.Messages()[0].title, "Add isotope");
+    EXPECT_EQ(m_boxes.Messages()[0].text,
+              "Do you really want to add this isotope to the existing peptide?");
+    EXPECT_EQ(free->GetParent(), p);
+    EXPECT_EQ(p->GetChildren().GetCount(), 3);
+    ExpectOneStepUndo(before);
+}
+
+TEST_F(PeakEditingTest, APressWithoutTwoIsotopesSelectsLikeAClick)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(200, 20);
+    // On a peak: it alone is selected.
+    m_pane->GetSpotOverlays().GetOverlayOf(*b)->ChangeState(NVisualObject::kSetSelected);
+    DragAdd(ViewOf(*a), ViewOf(*a));
+    EXPECT_EQ(Selected(), std::vector<BaseSpot*>{a});
+    // Ctrl on a peak: Begin selected it alone, the click toggles it off.
+    DragAdd(ViewOf(*b), ViewOf(*b), NMouseEvent::kControl);
+    EXPECT_TRUE(Selected().empty());
+    // On empty space: nothing stays selected.
+    m_pane->GetSpotOverlays().GetOverlayOf(*a)->ChangeState(NVisualObject::kSetSelected);
+    DragAdd(QPoint(300, 5), QPoint(300, 5));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_TRUE(m_boxes.Messages().empty());
+}
+
+TEST_F(PeakEditingTest, RemovingCutsIsotopesAndLinksAfterTheQuestion)
+{
+    struct Case
+    {
+        const char* name;
+        int n;
+        bool link;
+        int index;
+        const char* detail;
+        std::vector<int> sizes;
+        int freed;
+    };
+    const Case cases[] = {
+        {"second of four", 4, false, 1, "This part of the peptide will be removed.", {2}, 2},
+        {"third of six", 6, false, 2, "Removing this middle part will split the peptide in two.",
+         {2, 3}, 1},
+        {"middle link of four", 4, true, 1,
+         "Removing this middle part will split the peptide in two.", {2, 2}, 0},
+        {"first link of four", 4, true, 0, "This part of the peptide will be removed.", {3}, 1},
+        {"last link of four", 4, true, 2, "This part of the peptide will be removed.", {3}, 1},
+        {"a lone isotope", 1, false, 0, "This part of the peptide will be removed.", {}, 1},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_gel->GetSpotsManager()->DeleteAll();
+        m_pane->GetSpotOverlays().SyncOverlays();
+        UndoList().Clear();
+        // Isotopes 16 pixels apart, the last the strongest: a click on another isotope finds
+        // that isotope, not the peptide placed at its main isotope.
+        Charge* p = Peptide(20, 20, k.n, 6, 1.0f, true);
+        const std::string before = PeaksText(*m_gel);
+        const std::size_t asked = m_boxes.Messages().size();
+        QPoint at = p->GetChildren()[k.index]->GetPosition();
+        if (k.link)
+            at.x = (at.x + p->GetChildren()[k.index + 1]->GetPosition().x) / 2;
+        m_boxes.Answer((MessageRecorder::kFirstButton + 1));
+        ClickRemove(m_pane->ModelToViewPoint(at));
+        ASSERT_EQ(m_boxes.Messages().size(), asked + 1);
+        EXPECT_EQ(m_boxes.Messages().back().title, "Remove isotope");
+        EXPECT_EQ(m_boxes.Messages().back().text, "Do you really want to proceed?");
+        EXPECT_EQ(m_boxes.Messages().back().detail, k.detail);
+        EXPECT_EQ(PeaksText(*m_gel), before) << "No leaves the peaks as they were";
+
+        m_boxes.Answer(MessageRecorder::kFirstButton);
+        ClickRemove(m_pane->ModelToViewPoint(at));
+        EXPECT_EQ(PeptideSizes(*m_gel), k.sizes);
+        EXPECT_EQ(CountOfKind(*m_gel, BaseSpot::kLoneIsotope), k.freed);
+        ExpectOneStepUndo(before);
+        Undo(true);
+    }
+}
+
+TEST_F(PeakEditingTest, TheGuardRefusesAlignedSheetsAndDigeRunsForAdding)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(150, 20);
+    m_host.state.aligned = true;
+    const std::string before = PeaksText(*m_gel);
+    DragAdd(ViewOf(*a), ViewOf(*b));
+    ClickRemove(ViewOf(*a));
+    ASSERT_EQ(m_boxes.Messages().size(), 2u);
+    for (const MessageRecorder::Message& box : m_boxes.Messages())
+    {
+        EXPECT_EQ(box.title, "Peak Editing");
+        EXPECT_EQ(box.text, "Peaks cannot be edited when MS-Runs are aligned");
+    }
+    EXPECT_EQ(PeaksText(*m_gel), before);
+}
