@@ -314,8 +314,13 @@ public:
     [[nodiscard]] NModificationNotifier::Object& GetViewNotifier() { return m_viewNotifier; }
     /// The listeners of the close notifier are asked before the pane closes.
     [[nodiscard]] NModificationNotifier::Object& GetCloseNotifier() { return m_closeNotifier; }
-    /// Every listener of the close notifier agrees.
-    [[nodiscard]] bool CanClose() { return m_closeNotifier.AllListenersAgree(); }
+    /// No isotope edit is pending in the pane and every listener of the close notifier agrees.
+    [[nodiscard]] bool CanClose()
+    {
+        return !IsPeakEditPending() && m_closeNotifier.AllListenersAgree();
+    }
+    /// An isotope edit runs in the pane: from its press until its question is answered.
+    [[nodiscard]] bool IsPeakEditPending() const;
     /// What observing pointers to the pane observe.
     [[nodiscard]] Listener::Target& GetWatchers() { return m_watchers; }
 
@@ -328,6 +333,8 @@ private:
     static void ForgetPointerPane(const GelPane& pane);
     /// Clears the profile state when pane drew the profiles.
     static void ForgetProfilePane(const GelPane& pane);
+    /// Ends the pending isotope edit of pane.
+    static void ForgetPeakEditingPane(const GelPane& pane);
     // The press handlers of the mouse modes; each answers handled.
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);

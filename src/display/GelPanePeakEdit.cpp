@@ -8,6 +8,7 @@
 #include "command/ClickCmd.h"
 #include "command/NCommandManager.h"
 #include "display/EditSpotAddIsotopeTask.h"
+#include "display/GelPaneHost.h"
 #include "display/SelectionsUndo.h"
 #include "display/SheetPeakSelection.h"
 #include "display/SpotOverlay.h"
@@ -21,6 +22,27 @@
 
 namespace
 {
+/// The pane whose isotope edit is pending; user-interface thread only.
+GelPane* s_editingPane = nullptr;
+
+/// Marks the pane's isotope edit as pending while it lives.
+class PendingEdit
+{
+public:
+    explicit PendingEdit(GelPane& pane)
+    {
+        s_editingPane = &pane;
+        GelPaneHost::Get().SetPeakEditing(true);
+    }
+    PendingEdit(const PendingEdit&) = delete;
+    PendingEdit& operator=(const PendingEdit&) = delete;
+    ~PendingEdit()
+    {
+        s_editingPane = nullptr;
+        GelPaneHost::Get().SetPeakEditing(false);
+    }
+};
+
 /// Image pixels around the click within which a link is cut.
 constexpr int kLinkReach = 5;
 /// "Unselect All".
@@ -66,10 +88,22 @@ void SelectPeptide(GelPane& pane, Charge& peptide)
 }
 } // namespace
 
+bool GelPane::IsPeakEditPending() const
+{
+    return s_editingPane == this;
+}
+
+void GelPane::ForgetPeakEditingPane(const GelPane& pane)
+{
+    if (s_editingPane == &pane)
+        s_editingPane = nullptr;
+}
+
 bool GelPane::AddIsotopes(const NMouseEvent& event)
 {
     if (!CheckPeakEditing(false, true, nullptr) || event.button == NMouseEvent::kRight)
         return true;
+    const PendingEdit pending(*this);
     const QPoint press = event.GetPositionIn(*this);
     EditSpotAddIsotopeTask task(*this);
     {
@@ -146,6 +180,7 @@ bool GelPane::RemoveIsotopes(const NMouseEvent& event)
 {
     if (!CheckPeakEditing(true, true, nullptr) || event.button == NMouseEvent::kRight)
         return true;
+    const PendingEdit pending(*this);
     RenewSheetSelection(*this);
     const QPoint inPane = event.GetPositionIn(*this);
     BaseSpot* found = FindPeakAt(*this, inPane, BaseSpot::kCharge | BaseSpot::kGroupedIsotope);

@@ -85,6 +85,34 @@ private:
     GelHost* m_previous;
 };
 
+/// The sheet host with the peak-editing flag.
+class EditingSheetHost : public TestSheetHost
+{
+public:
+    void SetPeakEditing(bool on) override
+    {
+        editing = on;
+        ++changes;
+    }
+    bool editing = false;
+    int changes = 0;
+};
+
+/// Notes, at each question, whether the pane could close and the sheet's flag was set.
+class WatchingRecorder : public MessageRecorder
+{
+public:
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        if (pane != nullptr && host != nullptr)
+            seen.emplace_back(pane->CanClose(), host->editing);
+        return MessageRecorder::RunTaskDialog(dialog);
+    }
+    GelPane* pane = nullptr;
+    EditingSheetHost* host = nullptr;
+    std::vector<std::pair<bool, bool>> seen; // could close, editing
+};
+
 std::string PeaksText(Gel& gel)
 {
     std::string text;
@@ -240,12 +268,12 @@ protected:
     TempFolder m_folder;
     Ptr<Gel> m_gel;
     ClipView m_clip{QPoint(kWidth, kHeight)};
-    TestSheetHost m_host;
+    EditingSheetHost m_host;
     FakeTimeline m_timeline;
     ScriptedInput m_input{m_timeline};
     FixedDoubleClick m_doubleClick;
     StatusLog m_status;
-    MessageRecorder m_boxes;
+    WatchingRecorder m_boxes;
     std::unique_ptr<GelPane> m_pane;
 };
 } // namespace
@@ -496,6 +524,25 @@ TEST_F(PeakEditingTest, RemovingCutsIsotopesAndLinksAfterTheQuestion)
         ExpectOneStepUndo(before);
         Undo(true);
     }
+}
+
+TEST_F(PeakEditingTest, APendingEditKeepsThePaneOpenAndFlagsTheSheet)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(150, 20);
+    m_boxes.pane = m_pane.get();
+    m_boxes.host = &m_host;
+    EXPECT_TRUE(m_pane->CanClose());
+    m_boxes.Answer(MessageRecorder::kFirstButton + 1);
+    DragAdd(ViewOf(*a), ViewOf(*b));
+    Charge* p = Peptide(20, 30, 3, 2);
+    m_boxes.Answer(MessageRecorder::kFirstButton + 1);
+    ClickRemove(ViewOf(*p->GetChildren()[1]));
+    const std::vector<std::pair<bool, bool>> expected = {{false, true}, {false, true}};
+    EXPECT_EQ(m_boxes.seen, expected);
+    EXPECT_TRUE(m_pane->CanClose());
+    EXPECT_FALSE(m_host.editing);
+    EXPECT_EQ(m_host.changes, 4);
 }
 
 TEST_F(PeakEditingTest, TheGuardRefusesAlignedSheetsAndDigeRunsForAdding)
