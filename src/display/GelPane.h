@@ -340,6 +340,7 @@ private:
     bool MagnifyPress(const NMouseEvent& event);
     bool MeasurePress(const NMouseEvent& event);
     bool RegionPress(const NMouseEvent& event);
+    bool SelectionPress(const NMouseEvent& event);
     /// Selects the pane in its sheet: alone (mode 0) or in addition (mode 2).
     void SelectInSheet(int mode);
     /// A move/zoom undo record for command on the pane's own list.

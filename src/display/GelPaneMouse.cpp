@@ -33,6 +33,7 @@ namespace
 constexpr int kMoveMode = 0;
 constexpr int kZoomMode = 1;
 constexpr int kRegionMode = 2;
+constexpr int kSelectionMode = 3;
 constexpr int kMeasureMode = 7;
 constexpr int kLandmarkMode = 8;
 constexpr int kAddIsotopesMode = 16;
@@ -94,6 +95,8 @@ bool GelPane::OnMouseDown(const NMouseEvent& event)
         return MagnifyPress(event);
     case kRegionMode:
         return RegionPress(event);
+    case kSelectionMode:
+        return SelectionPress(event);
     case kMeasureMode:
         return MeasurePress(event);
     case kLandmarkMode:

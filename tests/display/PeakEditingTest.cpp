@@ -1,6 +1,7 @@
 #include "display/EditSpotAddIsotopeTask.h"
 #include "display/GelPane.h"
 #include "display/PaneGelHost.h"
+#include "display/SelectionBoxMouseTask.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "command/NUndoList.h"
@@ -560,4 +561,91 @@ TEST_F(PeakEditingTest, TheGuardRefusesAlignedSheetsAndDigeRunsForAdding)
         EXPECT_EQ(box.text, "Peaks cannot be edited when MS-Runs are aligned");
     }
     EXPECT_EQ(PeaksText(*m_gel), before);
+}
+
+namespace
+{
+/// The "Selection" mode over the same run.
+class SelectionModeTest : public PeakEditingTest
+{
+protected:
+    /// A drag (or click) in mode 3 with the button and keys.
+    void Select(const QPoint& from, const QPoint& to, int button = NMouseEvent::kLeft,
+                int keys = 0)
+    {
+        const MouseMode mode(3);
+        m_input.keys = keys;
+        m_input.Drag(from, {to});
+        EXPECT_TRUE(m_pane->OnMouseDown(NMouseEvent(from, keys, m_pane.get(), button, false)));
+        m_input.keys = 0;
+    }
+    int PaneRecords() const { return m_pane->GetUndoList().GetUndoStack().GetCount(); }
+};
+} // namespace
+
+TEST_F(SelectionModeTest, ClicksSelectTheIsotopeNearThePressAndModifiersToggle)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(200, 20);
+    Select(ViewOf(*a) + QPoint(3, 0), ViewOf(*a) + QPoint(3, 0));
+    EXPECT_EQ(Selected(), std::vector<BaseSpot*>{a});
+    Select(ViewOf(*b), ViewOf(*b), NMouseEvent::kLeft, NMouseEvent::kControl);
+    EXPECT_EQ(Selected().size(), 2u);
+    Select(ViewOf(*a), ViewOf(*a), NMouseEvent::kLeft, NMouseEvent::kShift);
+    EXPECT_EQ(Selected(), std::vector<BaseSpot*>{b});
+    Select(ViewOf(*b), ViewOf(*b), NMouseEvent::kRight);
+    EXPECT_TRUE(Selected().empty());
+    Select(ViewOf(*b), ViewOf(*b));
+    Select(QPoint(300, 5), QPoint(300, 5), NMouseEvent::kRight);
+    EXPECT_TRUE(Selected().empty()) << "a right click on nothing clears";
+}
+
+TEST_F(SelectionModeTest, ABandSelectsOrRemovesThePeaksInsideAndAClickOnNothingRecordsNothing)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(120, 22);
+    Isotope* c = Free(300, 20);
+    Select(QPoint(90, 10), QPoint(130, 30));
+    std::vector<BaseSpot*> selected = Selected();
+    std::sort(selected.begin(), selected.end());
+    std::vector<BaseSpot*> expected{a, b};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+    Select(QPoint(110, 10), QPoint(130, 30), NMouseEvent::kRight);
+    EXPECT_EQ(Selected(), std::vector<BaseSpot*>{a});
+    (void)c;
+
+    Select(QPoint(0, 0), QPoint(0, 0), NMouseEvent::kRight);
+    ASSERT_TRUE(Selected().empty());
+    const int records = PaneRecords();
+    Select(QPoint(350, 35), QPoint(352, 36)); // a click on nothing with nothing selected
+    EXPECT_EQ(PaneRecords(), records);
+}
+
+TEST_F(SelectionModeTest, TheBandIsEmptyBelowTheMinimumAndEndsAtTheImage)
+{
+    m_pane->SetZoomAndOffset(ZoomScale{0.5f, 0.5f}, QPoint(0, 0));
+    const auto image = [&](const QPoint& view) { return m_pane->ViewToModelPoint(view); };
+    struct Case
+    {
+        const char* name;
+        QPoint from;
+        QPoint to;
+        QRect box; // in image pixels; empty: none
+    };
+    const Case cases[] = {
+        {"9 x 9 view pixels", QPoint(10, 10), QPoint(18, 18), kEmptyRect},
+        {"10 wide, 1 high", QPoint(10, 10), QPoint(19, 10),
+         QRect(image({10, 10}).x, image({10, 10}).y, image({19, 10}).x, image({10, 10}).y)},
+        {"past the pane's corner: kept to the pane", QPoint(150, 5), QPoint(390, 38),
+         QRect(image({150, 5}).x, image({150, 5}).y, kWidth - 1, kHeight - 1)},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_input.Drag(k.from, {k.to});
+        SelectionBoxMouseTask task(*m_pane, kEmptyRect, QPoint(10, 10));
+        task.Run(k.from);
+        EXPECT_EQ(task.GetBox(), k.box);
+    }
 }
