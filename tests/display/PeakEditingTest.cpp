@@ -649,3 +649,41 @@ TEST_F(SelectionModeTest, TheBandIsEmptyBelowTheMinimumAndEndsAtTheImage)
         EXPECT_EQ(task.GetBox(), k.box);
     }
 }
+
+TEST_F(SelectionModeTest, TheRegionModesPointerFollowsTheBoxUnderIt)
+{
+    m_pane->SetSelectionBox(QRect(100, 10, 200, 30), QPoint(150, 20));
+    const MouseMode mode(2);
+    const auto shapeAt = [&](const QPoint& image)
+    {
+        m_status.tableCursors.clear();
+        const int shown = m_status.cursorsShown;
+        bool handled = false;
+        m_pane->OnMouseMove(
+            NMouseEvent(m_pane->ModelToViewPoint(image), 0, m_pane.get(), NMouseEvent::kLeft,
+                        false),
+            handled);
+        if (m_status.cursorsShown > shown)
+            return -1;
+        return m_status.tableCursors.empty() ? -2 : m_status.tableCursors.back();
+    };
+    const struct
+    {
+        const char* name;
+        QPoint image;
+        int cursor; // -1: the mode's own
+    } cases[] = {
+        {"top-left handle", {100, 10}, 27},    {"bottom-right handle", {200, 30}, 27},
+        {"top-right handle", {200, 10}, 28},   {"bottom-left handle", {100, 30}, 28},
+        {"top edge", {130, 10}, 26},           {"left edge", {100, 20}, 25},
+        {"inside", {120, 25}, 14},             {"on the anchor", {150, 20}, 14},
+        {"elsewhere", {300, 20}, -1},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(shapeAt(k.image), k.cursor);
+    }
+    m_pane->SetSelectionBoxEditing(true);
+    EXPECT_EQ(shapeAt(QPoint(130, 10)), -2) << "no shape while the box is edited";
+}
