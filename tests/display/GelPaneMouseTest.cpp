@@ -751,7 +751,7 @@ TEST_F(GelPaneMouseTest, AMoveShowsTheModeCursorAndMakesThePaneThePointerPane)
     const Case cases[] = {
         {"Move", 0, true},
         {"Measure", 7, true},
-        {"Region: its shapes follow the box", 2, false},
+        {"Region away from any box", 2, true},
     };
     for (const Case& k : cases)
     {
