@@ -213,9 +213,30 @@ void EditSpotAddIsotopeTask::End()
     m_pane.Invalidate();
 }
 
+void EditSpotAddIsotopeTask::BeginAt(const QPoint& pressPoint)
+{
+    SetPressPoint(pressPoint);
+    Begin(pressPoint);
+}
+
+void EditSpotAddIsotopeTask::StepInto(QDrawContext& context, const QPoint& point)
+{
+    m_stepContext = &context;
+    if (m_stepDrawn)
+        Erase();
+    Track(point);
+    m_stepDrawn = true;
+    m_stepContext = nullptr;
+}
+
+QDrawContext* EditSpotAddIsotopeTask::Context() const
+{
+    return m_stepContext != nullptr ? m_stepContext : GetDrawContext();
+}
+
 void EditSpotAddIsotopeTask::DrawLink(bool erase)
 {
-    QDrawContext* context = GetDrawContext();
+    QDrawContext* context = Context();
     if (context == nullptr)
         return;
     context->SetFont(LabelFont());
@@ -232,12 +253,29 @@ void EditSpotAddIsotopeTask::DrawLink(bool erase)
     context->DrawLine(from, to);
     if (erase || m_label.IsEmpty())
         return;
-    const QPoint size = context->GetTextSize(m_label);
+    const DrawnLabel* drawn = nullptr;
+    for (const auto& label : m_drawnLabels)
+        if (label->accepted == m_accepted && label->text.IsEqual(m_label))
+            drawn = label.get();
+    const QPoint size = drawn != nullptr ? drawn->size : context->GetTextSize(m_label);
     const QPoint press = GetPressPoint();
     const QPoint middle((press.x + to.x) / 2, (press.y + to.y) / 2);
     const QPoint at(middle.x - size.x / 2, middle.y - size.y);
     m_labelRect = QRect(at.x, at.y, at.x + size.x - 1, at.y + size.y - 1);
     context->SaveArea(m_labelRect, m_saved);
+    if (drawn != nullptr && drawn->image.HasBitmap())
+    {
+        context->RestoreArea(m_labelRect, drawn->image);
+        return;
+    }
     context->DrawText(at, m_label, m_accepted ? kAcceptedColor : kRejectedColor,
                       kLabelBackground, 0);
+    // Kept whole only when the label lay wholly inside the drawing area.
+    auto label = std::make_unique<DrawnLabel>();
+    label->text = m_label;
+    label->accepted = m_accepted;
+    label->size = size;
+    if (m_pane.GetLocalBounds().Intersected(m_labelRect) == m_labelRect)
+        context->SaveArea(m_labelRect, label->image);
+    m_drawnLabels.push_back(std::move(label));
 }

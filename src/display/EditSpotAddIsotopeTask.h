@@ -6,8 +6,12 @@
 #include "native/QPixmap.h"
 #include "view/QMouseTrack.h"
 
+#include <memory>
+#include <vector>
+
 class BaseSpot;
 class GelPane;
+class QDrawContext;
 
 /// The peak of a kind in mask (bits of BaseSpot kinds) under the view point of pane: the one
 /// whose shape holds the point, else the nearest position among those met by the 11 x 11 image
@@ -54,6 +58,11 @@ public:
     static bool CheckLink(const BaseSpot& first, const BaseSpot* second, NString& text,
                           int& charge);
 
+    /// The drag without the modal loop, drawn into context: Begin at the press, then each step
+    /// erases the last link and tracks the point, as Run does at each pointer move.
+    void BeginAt(const QPoint& pressPoint);
+    void StepInto(QDrawContext& context, const QPoint& point);
+
 protected:
     void Begin(const QPoint& pressPoint) override;
     void End() override;
@@ -63,6 +72,7 @@ protected:
 private:
     /// The line and label; erase puts the screen back under the label first.
     void DrawLink(bool erase);
+    [[nodiscard]] QDrawContext* Context() const;
 
     GelPane& m_pane;
     BaseSpot* m_first = nullptr;  // a peak of the pane's MS-Run, or null
@@ -74,4 +84,15 @@ private:
     NString m_label;
     QRect m_labelRect = kEmptyRect;
     QPixmap m_saved; // the screen under the label while shown
+    /// A label as drawn once: its box is opaque, so it is put back for the same verdict.
+    struct DrawnLabel
+    {
+        NString text;
+        bool accepted;
+        QPoint size;
+        QPixmap image;
+    };
+    std::vector<std::unique_ptr<DrawnLabel>> m_drawnLabels; // the verdicts met in this drag
+    QDrawContext* m_stepContext = nullptr; // during StepInto; not owned
+    bool m_stepDrawn = false;
 };

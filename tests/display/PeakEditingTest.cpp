@@ -12,6 +12,8 @@
 #include "msrun/MSImageAxes.h"
 #include "msrun/MSRunCommandHost.h"
 #include "msrun/SpotsManager.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
 
 #include "GelPaneWorld.h"
 #include "MessageRecorder.h"
@@ -686,4 +688,44 @@ TEST_F(SelectionModeTest, TheRegionModesPointerFollowsTheBoxUnderIt)
     }
     m_pane->SetSelectionBoxEditing(true);
     EXPECT_EQ(shapeAt(QPoint(130, 10)), -2) << "no shape while the box is edited";
+}
+
+TEST_F(PeakEditingTest, TheDragDrawsItsVerdictAboveTheLinkAndPutsTheScreenBack)
+{
+    Isotope* a = Free(100, 20);
+    Isotope* b = Free(150, 20);
+    XPixelBuffer raster(kWidth, kHeight, 0x202020);
+    const XPixelBuffer blank = raster;
+    XBufferDrawContext context(raster, m_pane.get());
+    EditSpotAddIsotopeTask task(*m_pane);
+    task.BeginAt(ViewOf(*a));
+    ASSERT_EQ(task.GetFirst(), a);
+    const auto labelPixels = [&]
+    {
+        std::vector<std::uint32_t> pixels;
+        const QRect r = task.GetLabelRect();
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                pixels.push_back(raster.Get(x, y));
+        return pixels;
+    };
+    task.StepInto(context, ViewOf(*b));
+    EXPECT_STREQ(task.GetLabelText().GetText(), "Ok for charge 2");
+    EXPECT_TRUE(task.IsLinkAccepted());
+    ASSERT_FALSE(task.GetLabelRect().IsEmpty());
+    const std::vector<std::uint32_t> first = labelPixels();
+    const QRect firstRect = task.GetLabelRect();
+    task.StepInto(context, QPoint(300, 5)); // nothing there: no label
+    EXPECT_TRUE(task.GetLabelRect().IsEmpty());
+    task.StepInto(context, ViewOf(*b)); // the same verdict again
+    EXPECT_EQ(task.GetLabelRect(), firstRect);
+    EXPECT_EQ(labelPixels(), first);
+    task.StepInto(context, QPoint(300, 5));
+    task.StepInto(context, QPoint(300, 5)); // the same line drawn and erased
+    EXPECT_EQ(task.GetSecond(), nullptr);
+    int changed = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            changed += raster.Get(x, y) != blank.Get(x, y) ? 1 : 0;
+    EXPECT_LT(changed, 400) << "at most the last line is shown: no label is left behind";
 }
