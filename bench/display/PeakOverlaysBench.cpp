@@ -17,6 +17,7 @@
 #include "view/NView.h"
 
 #include "BenchRun.h"
+#include "PeakRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,28 +53,6 @@ public:
     bool UpdateFromParent() override { return ComputeState(kVisible); }
 };
 
-Isotope* RandomIsotope(std::mt19937& random, int x, int y)
-{
-    std::uniform_int_distribution<int> count(1, 4);
-    std::uniform_int_distribution<int> half(1, 6);
-    std::uniform_int_distribution<int> shift(-3, 3);
-    std::vector<QRect> rects;
-    const int n = count(random);
-    for (int i = 0; i < n; ++i)
-    {
-        const int cx = x + shift(random);
-        const int cy = y + shift(random);
-        const int hx = half(random);
-        const int hy = half(random);
-        rects.push_back(QRect(std::max(cx - hx, 0), std::max(cy - hy, 0),
-                              std::min(cx + hx, kColumns - 1), std::min(cy + hy, kRows - 1)));
-    }
-    auto* isotope = new Isotope();
-    isotope->SetPosition(x, y);
-    isotope->SetRects(rects);
-    return isotope;
-}
-
 /// The run with its peaks in kPanes panes of the screen; 1000 peaks selected and 1000 with
 /// their identifier shown in the first pane, the same selection in the others.
 class PeakWorld
@@ -96,7 +75,7 @@ public:
         MappingImageToPixmap mapping;
         mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
         (void)m_gel->SetContrastMapping(mapping, false);
-        AddPeaks();
+        benchrun::AddPeaks(*m_gel, kPeaks);
         for (int i = 0; i < kPanes; ++i)
         {
             auto pane = std::make_unique<GelPane>(*m_gel, nullptr);
@@ -129,36 +108,6 @@ public:
     [[nodiscard]] XPixelBuffer& GetRaster() { return m_raster; }
 
 private:
-    /// Two thirds isotopes in charge groups of 2 to 5, the rest alone.
-    void AddPeaks()
-    {
-        std::mt19937 random(4242);
-        std::uniform_int_distribution<int> xs(10, kColumns - 40);
-        std::uniform_int_distribution<int> ys(10, kRows - 10);
-        std::uniform_int_distribution<int> members(2, 5);
-        NDynamicArray<BaseSpot*> peaks;
-        int isotopes = 0;
-        while (isotopes < kPeaks * 2 / 3)
-        {
-            const int n = members(random);
-            const int x = xs(random);
-            const int y = ys(random);
-            auto* group = new Charge();
-            group->SetCharge(2);
-            for (int k = 0; k < n; ++k)
-            {
-                Isotope* isotope = RandomIsotope(random, x + 6 * k, y);
-                group->AddChild(isotope);
-                (void)peaks.Add(isotope);
-            }
-            (void)peaks.Add(group);
-            isotopes += n;
-        }
-        while (peaks.GetCount() < kPeaks)
-            (void)peaks.Add(RandomIsotope(random, xs(random), ys(random)));
-        (void)m_gel->AddSpots(nullptr, peaks, true, false);
-    }
-
     PeakScreen m_screen;
     Ptr<Gel> m_gel;
     std::vector<std::unique_ptr<GelPane>> m_panes;

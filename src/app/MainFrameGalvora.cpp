@@ -1,6 +1,7 @@
 #include "app/MainFrameGalvora.h"
 
 #include "app/Application.h"
+#include "app/CursorTable.h"
 #include "app/CommandTests.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
@@ -65,6 +66,12 @@ public:
         // Shown once: showing a cursor again may move the pointer's events round in a loop.
         const Application* application = m_frame.GetApplication();
         QCursor* cursor = application != nullptr ? application->GetMouseModeCursor() : nullptr;
+        if (cursor != nullptr && QCursor::GetCurrent() != cursor)
+            (void)cursor->Apply();
+    }
+    void ShowTableCursor(int entry) override
+    {
+        QCursor* cursor = GetTableCursor(entry);
         if (cursor != nullptr && QCursor::GetCurrent() != cursor)
             (void)cursor->Apply();
     }

@@ -91,6 +91,7 @@ GelPane::~GelPane()
     QDelayedCallbackManager::Get().RemoveAll(this);
     ForgetPointerPane(*this);
     ForgetProfilePane(*this);
+    ForgetPeakEditingPane(*this);
     if (GetGridCell() != nullptr)
         GelPaneHost::Get().RemoveFromStack(*this);
     GetGel().RemovePane(this);

@@ -123,6 +123,17 @@ public:
     /// checkDige and without allowOnDige, on a DIGE MS-Run (an error box over parent).
     [[nodiscard]] bool CheckPeakEditing(bool allowOnDige, bool checkDige,
                                         QBaseWindow* parent) const;
+    /// Mode 16: a drag from one isotope to another links them (a new peptide, an isotope added
+    /// or two peptides merged, each after a question); a press without two isotopes is a
+    /// selection click (ToggleClickedPeakSelection).
+    bool AddIsotopes(const NMouseEvent& event);
+    /// Mode 17: the clicked isotope or link of a peptide is cut out after a question; false
+    /// when the click found no peptide.
+    bool RemoveIsotopes(const NMouseEvent& event);
+    /// The peak exactly at the image point becomes the only selected one (any of Shift, Ctrl
+    /// and Alt in keys: its selection toggles), across the sheet with its matches; nothing hit
+    /// unselects.
+    void ToggleClickedPeakSelection(const QPoint& imagePoint, int keys);
     /// The measure reference shared by every pane, in MS-Run pixels; kUnsetPoint until set.
     [[nodiscard]] static QPoint GetMeasureReference();
     static void SetMeasureReference(const QPoint& point);
@@ -303,8 +314,13 @@ public:
     [[nodiscard]] NModificationNotifier::Object& GetViewNotifier() { return m_viewNotifier; }
     /// The listeners of the close notifier are asked before the pane closes.
     [[nodiscard]] NModificationNotifier::Object& GetCloseNotifier() { return m_closeNotifier; }
-    /// Every listener of the close notifier agrees.
-    [[nodiscard]] bool CanClose() { return m_closeNotifier.AllListenersAgree(); }
+    /// No isotope edit is pending in the pane and every listener of the close notifier agrees.
+    [[nodiscard]] bool CanClose()
+    {
+        return !IsPeakEditPending() && m_closeNotifier.AllListenersAgree();
+    }
+    /// An isotope edit runs in the pane: from its press until its question is answered.
+    [[nodiscard]] bool IsPeakEditPending() const;
     /// What observing pointers to the pane observe.
     [[nodiscard]] Listener::Target& GetWatchers() { return m_watchers; }
 
@@ -317,11 +333,14 @@ private:
     static void ForgetPointerPane(const GelPane& pane);
     /// Clears the profile state when pane drew the profiles.
     static void ForgetProfilePane(const GelPane& pane);
+    /// Ends the pending isotope edit of pane.
+    static void ForgetPeakEditingPane(const GelPane& pane);
     // The press handlers of the mouse modes; each answers handled.
     bool ScrollPress(const NMouseEvent& event);
     bool MagnifyPress(const NMouseEvent& event);
     bool MeasurePress(const NMouseEvent& event);
     bool RegionPress(const NMouseEvent& event);
+    bool SelectionPress(const NMouseEvent& event);
     /// Selects the pane in its sheet: alone (mode 0) or in addition (mode 2).
     void SelectInSheet(int mode);
     /// A move/zoom undo record for command on the pane's own list.

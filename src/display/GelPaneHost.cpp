@@ -75,6 +75,8 @@ bool GelPaneHost::ShowsRunLabels()
     return false;
 }
 
+void GelPaneHost::SetPeakEditing(bool) {}
+
 bool GelPaneHost::IsDetectPeaksWindowOpen()
 {
     return false;

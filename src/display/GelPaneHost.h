@@ -73,6 +73,8 @@ public:
     [[nodiscard]] virtual bool ShowsRunLabels();
     /// Whether a "Detect Peaks" window is open (and not minimised).
     [[nodiscard]] virtual bool IsDetectPeaksWindowOpen();
+    /// A pane began (true) or ended an isotope edit; nothing in the base.
+    virtual void SetPeakEditing(bool editing);
 
     // The cell.
     /// The texts of the pane's grid cell, and whether its label shows the pane aligned.

@@ -33,8 +33,11 @@ namespace
 constexpr int kMoveMode = 0;
 constexpr int kZoomMode = 1;
 constexpr int kRegionMode = 2;
+constexpr int kSelectionMode = 3;
 constexpr int kMeasureMode = 7;
 constexpr int kLandmarkMode = 8;
+constexpr int kAddIsotopesMode = 16;
+constexpr int kRemoveIsotopesMode = 17;
 
 /// Shared by every pane and sheet; user-interface thread only.
 QPoint s_measureReference = kUnsetPoint;
@@ -92,10 +95,17 @@ bool GelPane::OnMouseDown(const NMouseEvent& event)
         return MagnifyPress(event);
     case kRegionMode:
         return RegionPress(event);
+    case kSelectionMode:
+        return SelectionPress(event);
     case kMeasureMode:
         return MeasurePress(event);
     case kLandmarkMode:
         return true; // the landmark manager had its chance
+    case kAddIsotopesMode:
+        return AddIsotopes(event);
+    case kRemoveIsotopesMode:
+        (void)RemoveIsotopes(event);
+        return true;
     default:
         return false;
     }

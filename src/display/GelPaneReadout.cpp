@@ -8,6 +8,7 @@
 #include "display/GelPaneHost.h"
 #include "display/PaneMatchTable.h"
 #include "display/PaneStatusHost.h"
+#include "display/SelectionBox.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
@@ -25,6 +26,30 @@ namespace
 {
 /// The mouse mode whose pointer shapes follow the selection box.
 constexpr int kRegionMode = 2;
+
+/// Cursor-table entries of the region mode's pointer shapes.
+constexpr int kInsideBoxCursor = 14;
+constexpr int kHorizontalEdgeCursor = 25;
+constexpr int kVerticalEdgeCursor = 26;
+constexpr int kFallingDiagonalCursor = 27;
+constexpr int kRisingDiagonalCursor = 28;
+
+/// The pointer shape over the box at point: a cursor entry, or -1 for the mode's own.
+int RegionCursor(const SelectionBox& box, const QPoint& point, bool inverted)
+{
+    const int code = box.HitTest(point);
+    const bool vertical = (code & 3) != 0;
+    const bool horizontal = (code & 12) != 0;
+    if (vertical && horizontal)
+        return code == 5 || code == 10 ? kFallingDiagonalCursor : kRisingDiagonalCursor;
+    if (vertical)
+        return inverted ? kHorizontalEdgeCursor : kVerticalEdgeCursor;
+    if (horizontal)
+        return inverted ? kVerticalEdgeCursor : kHorizontalEdgeCursor;
+    if (box.Contains(point) || box.IsOnAnchor(point))
+        return kInsideBoxCursor;
+    return -1;
+}
 
 /// The pane under the pointer; user-interface thread only.
 GelPane* s_pointerPane = nullptr;
@@ -58,7 +83,18 @@ void GelPane::OnMouseMove(const NMouseEvent& event, bool& handled)
     const bool inTask =
         application != nullptr && application->GetState() == QApplication::State::MouseTask;
     if (!inTask && CommandHost::Get().GetMouseModeKind() != kRegionMode)
+    {
         PaneStatusHost::Get().ShowMouseModeCursor();
+    }
+    else if (!inTask && !m_selectionBox->IsEditing())
+    {
+        const int cursor =
+            RegionCursor(*m_selectionBox, event.GetPositionIn(*this), IsAxisInverted());
+        if (cursor < 0)
+            PaneStatusHost::Get().ShowMouseModeCursor();
+        else
+            PaneStatusHost::Get().ShowTableCursor(cursor);
+    }
     UpdateCursorReadout(event.GetPositionIn(*this));
     handled = true;
 }

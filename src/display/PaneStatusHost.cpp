@@ -27,3 +27,4 @@ int PaneStatusHost::GetCoordinateUnit()
 }
 
 void PaneStatusHost::ShowMouseModeCursor() {}
+void PaneStatusHost::ShowTableCursor(int) {}

@@ -25,4 +25,6 @@ public:
     [[nodiscard]] virtual int GetCoordinateUnit();
     /// The pointer shows the cursor of the application's mouse mode; nothing in the base.
     virtual void ShowMouseModeCursor();
+    /// The pointer shows entry of the application's cursor table; nothing in the base.
+    virtual void ShowTableCursor(int entry);
 };

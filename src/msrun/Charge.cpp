@@ -152,24 +152,34 @@ int Charge::CentreRow() const
     return int(std::lround((double(top) + bottom) / 2.0));
 }
 
-bool Charge::LinkMeets(const QRect& rect, bool byPosition) const
+bool Charge::FindLinkNear(const QRect& rect, bool centreMode, int& link) const
 {
+    link = -1;
     const NDynamicArray<BaseSpot*>& members = GetChildren();
     if (members.GetCount() == 0)
         return false;
     if (members.GetCount() == 1)
         return rect.Contains(members[0]->GetPosition());
-    const int row = byPosition ? 0 : CentreRow();
+    const int row = centreMode ? 0 : CentreRow();
     for (int i = members.GetCount() - 1; i >= 1; --i)
     {
         const BaseSpot& lower = *members[i - 1];
         const BaseSpot& upper = *members[i];
-        const QPoint a = byPosition ? lower.GetPosition() : QPoint(lower.GetBounds().right, row);
-        const QPoint b = byPosition ? upper.GetPosition() : QPoint(upper.GetBounds().left, row);
+        const QPoint a = centreMode ? lower.GetPosition() : QPoint(lower.GetBounds().right, row);
+        const QPoint b = centreMode ? upper.GetPosition() : QPoint(upper.GetBounds().left, row);
         if (rect.SegmentIntersects(a, b))
+        {
+            link = i - 1;
             return true;
+        }
     }
     return false;
+}
+
+bool Charge::LinkMeets(const QRect& rect, bool byPosition) const
+{
+    int link = -1;
+    return FindLinkNear(rect, byPosition, link);
 }
 
 bool Charge::IsInRegion(const QRect& region, bool byPosition) const

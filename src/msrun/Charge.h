@@ -51,6 +51,13 @@ public:
     void UpdateFromIsotopes();
     /// The image row the group's links lie on.
     [[nodiscard]] int CentreRow() const;
+    /// At least two members, each neighbour gap within 0.15/z of 1/z in m/z (false for a
+    /// charge of 0 or below).
+    [[nodiscard]] bool IsConsistent() const { return KeepsChildrenWithout(nullptr, false); }
+    /// The highest link (j joins members j and j + 1) whose segment meets rect: between the
+    /// members' positions in centre mode, else between the facing box edges on the centre row.
+    /// With one member: whether its position lies in rect, link -1. link is -1 when false.
+    bool FindLinkNear(const QRect& rect, bool centreMode, int& link) const;
 
 private:
     void MoveToBoxCentre();

@@ -147,6 +147,12 @@ bool SheetPaneHost::ShowsRunLabels()
     return manager == nullptr || manager->GetShowRunLabels();
 }
 
+void SheetPaneHost::SetPeakEditing(bool editing)
+{
+    if (SheetsManager* manager = GetSheetsManager())
+        manager->SetPeakEditing(editing);
+}
+
 bool SheetPaneHost::IsDetectPeaksWindowOpen()
 {
     return ::IsDetectPeaksWindowOpen();

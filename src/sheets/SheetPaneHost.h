@@ -37,6 +37,8 @@ public:
     [[nodiscard]] bool ShowsProfiles() override;
     [[nodiscard]] bool ShowsRunLabels() override;
     [[nodiscard]] bool IsDetectPeaksWindowOpen() override;
+    /// The sheets manager's peak-editing flag.
+    void SetPeakEditing(bool editing) override;
     /// The cell's title and subtitle, and its label's text with the aligned flag.
     void SetCellTexts(GelPane& pane, const NString& title, const NString& subtitle,
                       bool aligned) override;

@@ -415,6 +415,14 @@ void SheetsManager::ApplyRunLabels()
     RedrawCurrentSheet();
 }
 
+void SheetsManager::SetPeakEditing(bool editing)
+{
+    if (m_peakEditing == editing)
+        return;
+    m_peakEditing = editing;
+    RequestCommandStateRefresh();
+}
+
 void SheetsManager::RequestCommandStateRefresh()
 {
     if (m_commandBarsPending)

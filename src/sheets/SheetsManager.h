@@ -180,8 +180,10 @@ public:
     /// requests came in between.
     void RequestCommandStateRefresh();
     [[nodiscard]] bool IsCommandStateRefreshPending() const { return m_commandBarsPending; }
-    /// The peak-editing flag: false from the start, and nothing sets it.
+    /// The peak-editing flag: set while a pane's isotope edit is pending.
     [[nodiscard]] bool IsPeakEditing() const { return m_peakEditing; }
+    /// A change of the flag refreshes the command bars (the shell's sheet mode follows it).
+    void SetPeakEditing(bool editing);
     /// Installs what refreshes the command bars (the main frame's re-layout and tool states)
     /// and answers the one it replaces.
     static std::function<void()> InstallCommandBarsRefresh(std::function<void()> refresh);
