@@ -32,12 +32,24 @@ int CutHalfWidth(int k, int n)
     return n < 2 * k ? n / 2 : k;
 }
 
+MaxMinFilter<std::int32_t>& FilterFor(int halfWidth, bool isMax)
+{
+    // Kept from row to row: a filter's work vectors are as long as a row.
+    thread_local std::vector<std::unique_ptr<MaxMinFilter<std::int32_t>>> filters;
+    for (const auto& filter : filters)
+        if (filter->GetHalfWidth() == halfWidth && filter->IsMax() == isMax)
+            return *filter;
+    if (filters.size() >= 8)
+        filters.erase(filters.begin());
+    filters.push_back(std::make_unique<MaxMinFilter<std::int32_t>>(halfWidth, isMax));
+    return *filters.back();
+}
+
 void RunPass(NVector<std::int32_t>& values, int halfWidth, bool isMax)
 {
     if (halfWidth <= 0)
         return;
-    MaxMinFilter<std::int32_t> filter(halfWidth, isMax);
-    filter.Apply(values, values);
+    FilterFor(halfWidth, isMax).Apply(values, values);
 }
 
 void Copy(const NVector<std::int32_t>& from, NVector<std::int32_t>& to)
@@ -119,11 +131,15 @@ void SubtractRowBackground(const NVector<std::int32_t>& vector, std::int64_t ran
     if (c <= 0 || n == 0)
         return;
     const std::int32_t* v = vector.GetElements();
-    std::vector<std::int32_t> mask(v, v + n);
-    std::vector<std::int32_t> marker(std::size_t(n), 0);
+    // Kept from row to row to spare the allocations.
+    thread_local std::vector<std::int32_t> mask;
+    thread_local std::vector<std::int32_t> marker;
+    thread_local std::vector<std::int32_t> next;
+    mask.assign(v, v + n);
+    marker.resize(std::size_t(n));
+    next.resize(std::size_t(n));
     for (int j = 0; j < n; ++j)
         marker[std::size_t(j)] = mask[std::size_t(j)] < c ? 0 : std::int32_t(mask[std::size_t(j)] - c);
-    std::vector<std::int32_t> next(std::size_t(n), 0);
     for (int iteration = 0; iteration < parameters.contextLength; ++iteration)
     {
         bool changed = false;
@@ -142,7 +158,7 @@ void SubtractRowBackground(const NVector<std::int32_t>& vector, std::int64_t ran
             break;
         marker.swap(next);
     }
-    std::copy(marker.begin(), marker.end(), result.GetElements());
+    std::copy(marker.begin(), marker.begin() + n, result.GetElements());
 }
 
 void MarkRowMaxima(const std::int32_t* values, std::uint8_t* marks, int n)
