@@ -18,6 +18,7 @@
 #include "base/Vocabulary.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "detection/BaseDetectDialog.h"
 #include "display/CursorInformation.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
@@ -189,6 +190,10 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     GelPane::InstallFactory();
     InstallAlignWarp();
     m_sheets = std::make_unique<SheetsManager>();
+    // The "Detect Peaks" windows: the sheets and match sets ask them, "Last" reads the
+    // preferences and OK writes them.
+    InstallDetectPeaksWindowFinder();
+    BaseDetectDialog::SetUserPreferences(m_userPreferences.get());
     m_desktop = std::make_unique<SheetsDesktop>();
     m_workspace->SetDesktop(m_desktop.get());
     m_importWatch = std::make_unique<ImportWatch>();
@@ -210,6 +215,10 @@ Application::~Application()
     // The workspace window shows the workspace and follows the sheets: it goes before both.
     delete m_workspaceWindow;
     m_workspaceWindow = nullptr;
+    // The detection windows give back the peaks they preview while the panes still exist.
+    BaseDetectDialog::DeleteWindows();
+    BaseDetectDialog::SetUserPreferences(nullptr);
+    UninstallDetectPeaksWindowFinder();
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
     (void)InstallPoolOpenFilesDialog(nullptr);

@@ -11,6 +11,7 @@
 #include "command/EmptyUndo.h"
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
+#include "detection/BaseDetectDialog.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
 #include "display/MoveGelParam.h"
@@ -114,6 +115,14 @@ bool ZoomImage(NCmd& command, CommandContext&)
     return true;
 }
 
+// "Detect Peaks": the window of the current detector opens on the context's sheet.
+bool DetectPeaks(NCmd&, CommandContext& context)
+{
+    if (Sheet* sheet = context.GetSheet())
+        OpenDetectPeaksWindow(sheet);
+    return true;
+}
+
 bool AddFiles(NCmd&, CommandContext&)
 {
     AddFilesToProject();
@@ -185,5 +194,6 @@ void CommandExecutes::InstallShellExecutes()
     InstallImageAreaExecutes();
     InstallPeakCommandExecutes();
     Set(6710, AddFiles);
+    Set(40657, DetectPeaks);
     InstallOptionsExecutes();
 }

@@ -10,6 +10,7 @@ const std::vector<DialogTemplate>& WorkspaceDialogs();
 const std::vector<DialogTemplate>& ProjectDialogs();
 const std::vector<DialogTemplate>& DisplayDialogs();
 const std::vector<DialogTemplate>& OptionsDialogs();
+const std::vector<DialogTemplate>& DetectionDialogs();
 
 namespace
 {
@@ -20,10 +21,10 @@ std::vector<const DialogTemplate*>& AddedDialogs()
     return dialogs;
 }
 
-std::array<const std::vector<DialogTemplate>*, 6> CompiledGroups()
+std::array<const std::vector<DialogTemplate>*, 7> CompiledGroups()
 {
     return {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs(),
-            &DisplayDialogs(), &OptionsDialogs()};
+            &DisplayDialogs(), &OptionsDialogs(), &DetectionDialogs()};
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#include "resources/DialogTemplate.h"
+
+using enum ControlClass;
+using namespace ControlFlag;
+
+// The peak detection windows. 10210, the second detector's: the detection page under its check
+// box 1601 (labels 1201-1207 and 1214 beside edits 1301-1307 and 1313), the deisotope page under
+// 1602 (labels 1209, 1211-1213 beside edits 1309-1312), the "Auto Preview" box 1600 and the
+// buttons OK, Cancel and Preview. The labels hold placeholders: the window sets their texts.
+// clang-format off
+const std::vector<DialogTemplate>& DetectionDialogs()
+{
+    static const std::vector<DialogTemplate> dialogs = {
+        {10210, "Param", 8, "MS Sans Serif", 205, 320, DialogFlag::kSysMenu,
+         {
+             {Button, 3, kTabStop | kGroup, 1601, "Detection", 7, 7, 120, 10},
+             {Static, 0, 0, 1201, "Static", 17, 25, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 130, 22, 68, 14},
+             {Static, 0, 0, 1202, "Static", 17, 43, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1302, "", 130, 40, 68, 14},
+             {Static, 0, 0, 1203, "Static", 17, 61, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1303, "", 130, 58, 68, 14},
+             {Static, 0, 0, 1204, "Static", 17, 79, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1304, "", 130, 76, 68, 14},
+             {Static, 0, 0, 1205, "Static", 17, 97, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1305, "", 130, 94, 68, 14},
+             {Static, 0, 0, 1206, "Static", 17, 115, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1306, "", 130, 112, 68, 14},
+             {Static, 0, 0, 1207, "Static", 17, 133, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1307, "", 130, 130, 68, 14},
+             {Static, 0, 0, 1214, "Static", 17, 151, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1313, "", 130, 148, 68, 14},
+             {Button, 3, kTabStop | kGroup, 1602, "Deisotope", 7, 172, 120, 10},
+             {Static, 0, 0, 1209, "Static", 17, 190, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1309, "", 130, 187, 68, 14},
+             {Static, 0, 0, 1211, "Static", 17, 208, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1310, "", 130, 205, 68, 14},
+             {Static, 0, 0, 1212, "Static", 17, 226, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1311, "", 130, 223, 68, 14},
+             {Static, 0, 0, 1213, "Static", 17, 244, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1312, "", 130, 241, 68, 14},
+             {Button, 3, kTabStop | kGroup, 1600, "Check", 7, 268, 120, 10},
+             {Button, 1, kTabStop | kGroup, 1, "OK", 7, 299, 60, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 72, 299, 60, 14},
+             {Button, 0, kTabStop, 3, "Preview", 138, 299, 60, 14},
+         }},
+    };
+    return dialogs;
+}
+// clang-format on
