@@ -83,6 +83,14 @@ int ShapeModeOf(int number)
     return SpotOverlayManager::kModeNone;
 }
 
+/// The sheet as a match-set sheet; null for any other sheet or none.
+MatchSetSheet* AsMatchSetSheet(Sheet* sheet)
+{
+    return sheet != nullptr
+               ? static_cast<MatchSetSheet*>(sheet->RuntimeCast(MatchSetSheet::s_runtimeInfo))
+               : nullptr;
+}
+
 /// Runs a command of the table inside another one: its execute alone, with the same context.
 bool ExecuteNested(int number, CommandContext& context)
 {
@@ -171,7 +179,7 @@ bool ShowOnlyEnabledPeaks(NCmd& command, CommandContext& context)
     RecordUndoForGel(nullptr, &command,
                      [](NCmd* c) -> std::unique_ptr<NUndo>
                      { return std::unique_ptr<NUndo>(EmptyUndo::Create(c)); });
-    auto* sheet = CheckedRuntimeCast<MatchSetSheet>(context.GetSheet());
+    MatchSetSheet* sheet = AsMatchSetSheet(context.GetSheet());
     if (sheet == nullptr)
         return true;
     sheet->SetShowOnlyEnabledPeaks(!sheet->ShowsOnlyEnabledPeaks());
@@ -431,7 +439,7 @@ bool IsPeakToggleChecked(int number, bool& handled)
         sheet->GetAllPanes(panes);
     if (number == kShowOnlyEnabled)
     {
-        auto* matchSet = CheckedRuntimeCast<MatchSetSheet>(sheet);
+        const MatchSetSheet* matchSet = AsMatchSetSheet(sheet);
         return matchSet != nullptr && matchSet->ShowsOnlyEnabledPeaks();
     }
     if (number == kShapeNone)

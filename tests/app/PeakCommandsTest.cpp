@@ -1,6 +1,8 @@
 // The peak display, selection and peptide commands over a real sheet of two panes.
 #include "app/PeakCommands.h"
 
+#include "app/IdParam.h"
+
 #include "GelWorld.h"
 #include "SheetPanesWorld.h"
 #include "app/CommandExecutes.h"
@@ -20,6 +22,7 @@
 #include "msrun/SpotsManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SpotShapeUndo.h"
 
@@ -44,6 +47,32 @@ public:
     }
 
     Gel* onlyGel = nullptr;
+};
+
+/// Answers the identifier dialog with one text, or cancels without one.
+class IdAnswer : public IdParam::Presenter
+{
+public:
+    IdAnswer() : m_previous(IdParam::Install(this)) {}
+    IdAnswer(const IdAnswer&) = delete;
+    IdAnswer& operator=(const IdAnswer&) = delete;
+    ~IdAnswer() override { IdParam::Install(m_previous); }
+
+    bool RunIdDialog(const NBaseString& title, const NBaseString& message, IdParam::Validator,
+                     NString& text) override
+    {
+        shown = std::string(title.GetText()) + " / " + message.GetText();
+        if (answer.empty())
+            return false;
+        text = NStr(answer.c_str());
+        return true;
+    }
+
+    std::string answer;
+    std::string shown;
+
+private:
+    IdParam::Presenter* m_previous;
 };
 
 class PeakCommandsTest : public SheetPanesWorld
@@ -284,4 +313,67 @@ TEST_F(PeakCommandsTest, PeakIdLabelsShowOnTheSelectionAndHideWithOneRecordPerPa
     const NAction* last = left.GetUndoList().GetLast();
     ASSERT_TRUE(Run(5714));
     EXPECT_EQ(left.GetUndoList().GetLast(), last);
+}
+
+TEST_F(PeakCommandsTest, SelectPeaksByIdAsksAndSelectsInTheSelectedPanes)
+{
+    GelPane& left = *m_panes["left"];
+    GelPane& right = *m_panes["right"];
+    left.ChangeState(NVisualObject::kSetSelected);
+    Select(right, {m_point});
+    IdAnswer dialog;
+    dialog.answer = std::to_string(m_lone->GetId());
+    ASSERT_TRUE(Run(5201));
+    EXPECT_EQ(dialog.shown, "Select Peaks by Id / Enter the peak identifier.");
+    EXPECT_EQ(Selection(left), "..s..");
+    EXPECT_EQ(Selection(right), ".....");
+
+    dialog.answer.clear();
+    EXPECT_FALSE(Run(5201));
+    EXPECT_EQ(Selection(left), "..s..") << "a cancel changes nothing";
+}
+
+TEST_F(PeakCommandsTest, ShowOnlyEnabledPeaksOnMatchSetSheetsOnly)
+{
+    m_lone->SetEnabled(false);
+    m_point->SetEnabled(false);
+    // On a raw-data sheet: nothing changes.
+    ASSERT_TRUE(Run(41024));
+    for (GelPane* pane : Panes())
+        EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 5);
+
+    m_sheet = AddSheet(1, {"m:one"});
+    GelPane& pane = *m_panes["one"];
+    pane.GetSpotOverlays().SyncOverlays();
+    auto* matchSet = static_cast<MatchSetSheet*>(m_sheet->RuntimeCast(MatchSetSheet::s_runtimeInfo));
+    ASSERT_NE(matchSet, nullptr);
+    ASSERT_TRUE(Run(41024));
+    EXPECT_TRUE(matchSet->ShowsOnlyEnabledPeaks());
+    EXPECT_FALSE(pane.GetSpotOverlays().GetOverlayOf(*m_lone)->IsVisible());
+    EXPECT_TRUE(pane.GetSpotOverlays().GetOverlayOf(*m_a)->IsVisible());
+    // None enabled: every peak hidden.
+    for (BaseSpot* peak : std::initializer_list<BaseSpot*>{m_a, m_b, m_group})
+        peak->SetEnabled(false);
+    matchSet->ApplyEnabledPeaksDisplay();
+    EXPECT_EQ(pane.GetSpotOverlays().GetVisibleCount(), 0);
+    ASSERT_TRUE(Run(41024));
+    EXPECT_FALSE(matchSet->ShowsOnlyEnabledPeaks());
+    EXPECT_EQ(pane.GetSpotOverlays().GetVisibleCount(), 5);
+}
+
+TEST_F(PeakCommandsTest, ShowAllShowsThePeaksInTheirOwnBatch)
+{
+    ASSERT_TRUE(Run(5712));
+    ASSERT_TRUE(Run(6101));
+    for (GelPane* pane : Panes())
+        EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 5);
+    EXPECT_TRUE(m_preferences->defaultPeakVisible);
+    for (GelPane* pane : Panes())
+        Undo(*pane);
+    for (GelPane* pane : Panes())
+        EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 0);
+    for (GelPane* pane : Panes())
+        Undo(*pane, false);
+    for (GelPane* pane : Panes())
+        EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 5);
 }
