@@ -4,7 +4,9 @@
 #include "app/IdParam.h"
 
 #include "GelWorld.h"
+#include "MessageRecorder.h"
 #include "SheetPanesWorld.h"
+#include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
 #include "app/CommandTable.h"
 #include "app/UnbuiltCommands.h"
@@ -376,4 +378,38 @@ TEST_F(PeakCommandsTest, ShowAllShowsThePeaksInTheirOwnBatch)
         Undo(*pane, false);
     for (GelPane* pane : Panes())
         EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 5);
+}
+
+TEST_F(PeakCommandsTest, DeletePeaksAsksThenDeletesWithUndoAndRedo)
+{
+    GelPane& left = *m_panes["left"];
+    left.ChangeState(NVisualObject::kSetSelected);
+    Select(left, {m_group, m_lone});
+    // The program's MS-Run host, under whose "Delete Peak" the deletion records its undo.
+    struct InstalledHost
+    {
+        InstalledHost() : previous(GelHost::Install(&host)) {}
+        ~InstalledHost() { (void)GelHost::Install(previous); }
+        ClickCommandsGelHost host;
+        GelHost* previous;
+    } installed;
+    MessageRecorder boxes;
+    ASSERT_TRUE(Run(4603));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    const MessageRecorder::Message& question = boxes.Messages()[0];
+    EXPECT_EQ(question.title, "Delete Peak");
+    EXPECT_EQ(question.text, "Are you sure you want to delete peaks?");
+    EXPECT_EQ(question.detail, "You will delete 3 peaks and 1 peptides from 1 MS-Runs.");
+    EXPECT_EQ(m_gel->GetSpotsManager()->GetCount(), 1);
+
+    NUndoList& list = CommandHost::Get().GetGelUndoList(*m_gel);
+    list.UndoRedoBatch(true, 0xFF);
+    EXPECT_EQ(m_gel->GetSpotsManager()->GetCount(), 5);
+    list.UndoRedoBatch(false, 0xFF);
+    EXPECT_EQ(m_gel->GetSpotsManager()->GetCount(), 1);
+
+    // Without a selected peak nothing is asked.
+    left.UnselectAllObjects();
+    EXPECT_FALSE(Run(4603));
+    EXPECT_EQ(boxes.Messages().size(), 1u);
 }
