@@ -1,6 +1,7 @@
 #include "app/PeakCommands.h"
 
 #include "app/CommandExecutes.h"
+#include "app/IdDialog.h"
 #include "app/IdParam.h"
 #include "base/NStr.h"
 #include "base/QBusyState.h"
@@ -453,6 +454,8 @@ bool IsPeakToggleChecked(int number, bool& handled)
 
 void InstallPeakCommandExecutes()
 {
+    // "Select Peaks by Id" asks in the program's identifier dialog.
+    InstallIdDialog();
     CommandExecutes::Set(kShowAll, ShowAll);
     CommandExecutes::Set(kHideAll, HideAll);
     CommandExecutes::Set(kShowAllPeaks, ShowAllPeaks);
