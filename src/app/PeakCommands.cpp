@@ -169,6 +169,12 @@ bool HideAll(NCmd&, CommandContext& context)
     NUndoList::OpenBatch();
     (void)ExecuteNested(kHideAllAnnotations, context);
     NUndoList::OpenBatch();
+    Sheet* sheet = context.GetSheet();
+    if (sheet != nullptr && sheet->ShowsVectors())
+    {
+        sheet->SetShowVectors(false);
+        NUndoList::OpenBatch();
+    }
     (void)ExecuteNested(kHidePeakId, context);
     NUndoList::OpenBatch();
     (void)ExecuteNested(kHideMatchId, context);

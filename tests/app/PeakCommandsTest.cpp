@@ -413,3 +413,17 @@ TEST_F(PeakCommandsTest, DeletePeaksAsksThenDeletesWithUndoAndRedo)
     EXPECT_FALSE(Run(4603));
     EXPECT_EQ(boxes.Messages().size(), 1u);
 }
+
+TEST_F(PeakCommandsTest, HideAllHidesPeaksLabelsAndVectors)
+{
+    GelPane& left = *m_panes["left"];
+    left.ChangeState(NVisualObject::kSetSelected);
+    left.GetSpotOverlays().GetOverlayOf(*m_lone)->SetLabel(1, true);
+    m_sheet->SetShowVectors(true);
+    ASSERT_TRUE(Run(6102));
+    for (GelPane* pane : Panes())
+        EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 0);
+    EXPECT_FALSE(left.GetSpotOverlays().GetOverlayOf(*m_lone)->IsLabelShown(1));
+    EXPECT_FALSE(m_sheet->ShowsVectors());
+    EXPECT_FALSE(m_preferences->defaultPeakVisible);
+}
