@@ -1,13 +1,16 @@
-// Detects the peaks of an MS-Run file with the second detector, deisotopes them and writes the
-// charge groups (and, when asked, the isotope peaks) as tab-separated tables; prints the time
-// of reading, detection and deisotoping. Nothing is written into the MS-Run.
-// Usage: detect_run [--parameters FILE.xml] [--region L,T,R,B] [--no-deisotope]
-//                   INPUT.ims FEATURES.tsv [ISOTOPES.tsv]
+// Detects the peaks of an MS-Run file with the second detector (or the first with --detector 1),
+// deisotopes them and writes the charge groups (and, when asked, the isotope peaks) as
+// tab-separated tables; prints the time of reading, detection and deisotoping. Nothing is
+// written into the MS-Run. The first detector reads its region itself: its reading time is
+// part of the detection time.
+// Usage: detect_run [--detector 1|2] [--parameters FILE.xml] [--region L,T,R,B]
+//                   [--no-deisotope] INPUT.ims FEATURES.tsv [ISOTOPES.tsv]
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
 #include "base/NStr.h"
 #include "base/NTagName.h"
 #include "detection/Deisotope.h"
+#include "detection/PeakDetector1.h"
 #include "detection/PeakDetector2.h"
 #include "detection/RowExtractManager.h"
 #include "msrun/Charge.h"
@@ -69,8 +72,8 @@ std::string RootName(const std::string& text)
 }
 
 /// The sets of the file: each element read as an MS-Run reads its stored set.
-bool ReadParameters(const std::string& path, MSDetectionValues2& detection,
-                    DeisotopeValues& deisotope)
+bool ReadParameters(const std::string& path, bool firstDetector, MSDetectionValues& first,
+                    MSDetectionValues2& detection, DeisotopeValues& deisotope)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -87,7 +90,20 @@ bool ReadParameters(const std::string& path, MSDetectionValues2& detection,
         std::fprintf(stderr, "detect_run: %s is no XML document\n", path.c_str());
         return false;
     }
-    if (reader.EnterNode(NTagName(NStr("Detection Parameters")), false))
+    if (firstDetector && reader.EnterNode(NTagName(NStr("Detection Parameters")), false))
+    {
+        MSDetectionParameters set;
+        const bool read = set.ReadXML(reader);
+        reader.LeaveNode();
+        if (!read)
+        {
+            std::fprintf(stderr, "detect_run: the detection parameters of %s do not read\n",
+                         path.c_str());
+            return false;
+        }
+        first = set.values;
+    }
+    else if (reader.EnterNode(NTagName(NStr("Detection Parameters")), false))
     {
         MSDetectionParameters2 set;
         const bool read = set.ReadXML(reader);
@@ -134,8 +150,9 @@ void AxisValues(const Gel& gel, const BaseSpot& peak, double& mz, double& rt)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: detect_run [--parameters FILE.xml] [--region L,T,R,B] "
-                         "[--no-deisotope] INPUT.ims FEATURES.tsv [ISOTOPES.tsv]\n");
+    std::fprintf(stderr, "usage: detect_run [--detector 1|2] [--parameters FILE.xml] "
+                         "[--region L,T,R,B] [--no-deisotope] INPUT.ims FEATURES.tsv "
+                         "[ISOTOPES.tsv]\n");
     return 2;
 }
 } // namespace
@@ -146,6 +163,7 @@ int main(int argc, char** argv)
     QRect region(0, 0, -1, -1);
     bool hasRegion = false;
     bool deisotope = true;
+    bool firstDetector = false;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i)
     {
@@ -159,6 +177,13 @@ int main(int argc, char** argv)
         }
         else if (std::strcmp(argv[i], "--no-deisotope") == 0)
             deisotope = false;
+        else if (std::strcmp(argv[i], "--detector") == 0 && i + 1 < argc)
+        {
+            const std::string which = argv[++i];
+            if (which != "1" && which != "2")
+                return Usage();
+            firstDetector = which == "1";
+        }
         else
             return Usage();
     }
@@ -168,9 +193,14 @@ int main(int argc, char** argv)
     const char* featuresPath = argv[i + 1];
     const char* isotopesPath = argc - i == 3 ? argv[i + 2] : nullptr;
 
+    // The preference decides how stored sets and deisotoping read.
+    SetCurrentDetector(firstDetector ? 0 : 1);
+    MSDetectionValues first;
+    first.SetDefaultsForMassStep(0.0);
     MSDetectionValues2 detection;
     DeisotopeValues deisotopeValues;
-    if (!parameters.empty() && !ReadParameters(parameters, detection, deisotopeValues))
+    if (!parameters.empty() &&
+        !ReadParameters(parameters, firstDetector, first, detection, deisotopeValues))
         return 1;
 
     const Clock::time_point openStart = Clock::now();
@@ -185,11 +215,18 @@ int main(int argc, char** argv)
     double readSeconds = Since(openStart);
     if (!hasRegion)
         region = gel->GetImageRect();
+    double massStep = 0.0;
+    // Without a file the first detector takes the Detect Peaks window's defaults for the run.
+    if (firstDetector && parameters.empty() && GetMassStep(*gel, massStep))
+        first.SetDefaultsForMassStep(massStep);
 
     const Clock::time_point detectStart = Clock::now();
     TimedReader reader(*gel);
     NDynamicArray<BaseSpot*> peaks;
-    if (!DetectPeaksByRowExtrema(*gel, detection, region, reader, peaks))
+    const bool detected = firstDetector
+                              ? DetectOneMSRun(*gel, first, region, peaks)
+                              : DetectPeaksByRowExtrema(*gel, detection, region, reader, peaks);
+    if (!detected)
     {
         std::fprintf(stderr, "detect_run: the detection failed (no m/z axis, or rows that do "
                              "not read)\n");
@@ -202,7 +239,6 @@ int main(int argc, char** argv)
 
     const Clock::time_point deisotopeStart = Clock::now();
     NDynamicArray<BaseSpot*> groups;
-    SetCurrentDetector(1);
     if (deisotope && !Deisotope(*gel, deisotopeValues, region, groups))
     {
         std::fprintf(stderr, "detect_run: the deisotoping failed\n");

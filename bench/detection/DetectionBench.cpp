@@ -6,10 +6,14 @@
 
 #include "base/NFilePath.h"
 #include "base/NStr.h"
+#include "detection/PeakDetector1.h"
+#include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
 #include "msrun/MSDataAccess.h"
 #include "numeric/MaxMinFilter.h"
+#include "prefs/MSDetectionParameters.h"
+#include "prefs/UserParameterInformation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -325,6 +330,136 @@ BENCHMARK(BM_Detection_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 BENCHMARK(BM_Detection_Small)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_DetectionDefaults_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_DetectionDefaults_Small)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+/// The first detector with its committed set beside the second with its own, on the same run:
+/// wall times (best of three), their ratio and both detectors' scores.
+void DetectFirst(benchmark::State& state, bool full)
+{
+    const Input& input = GetInput(full);
+    const std::string first = input.run.GetFolder() + "/found-detector1.tsv";
+    const std::string second = input.run.GetFolder() + "/found-detector2.tsv";
+    ChildRun one;
+    ChildRun two;
+    for (auto _ : state)
+    {
+        one = BestOfThree({SPX_DETECT_RUN, "--detector", "1", "--parameters",
+                           SPX_BENCH_DETECTION_DIR "/parameters1.xml", input.ims, first});
+        state.SetIterationTime(one.seconds);
+        two = BestOfThree({SPX_DETECT_RUN, "--parameters", SPX_BENCH_DETECTION_DIR "/parameters.xml",
+                           input.ims, second});
+    }
+    const Score scoreOne = ScoreFeatures(input.run.GetTruthPath(), first);
+    const Score scoreTwo = ScoreFeatures(input.run.GetTruthPath(), second);
+    state.counters["recall"] = scoreOne.recall;
+    state.counters["precision"] = scoreOne.precision;
+    state.counters["detector2_recall"] = scoreTwo.recall;
+    state.counters["detector2_precision"] = scoreTwo.precision;
+    state.counters["peak_RSS_MB"] = one.peakMegabytes;
+    state.counters["detector2_s"] = two.seconds;
+    state.counters["vs_detector2"] = one.seconds / two.seconds;
+    state.counters["vs_peer_time"] = one.seconds / input.peer.seconds;
+}
+
+void BM_Detector1_Full(benchmark::State& state)
+{
+    DetectFirst(state, true);
+}
+void BM_Detector1_Small(benchmark::State& state)
+{
+    DetectFirst(state, false);
+}
+BENCHMARK(BM_Detector1_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Detector1_Small)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+std::int64_t s_forcedMemory = 0;
+std::int64_t ForcedMemory()
+{
+    return s_forcedMemory;
+}
+
+/// Peaks as "x y left top right bottom" texts.
+std::multiset<std::string> Describe(const NDynamicArray<BaseSpot*>& peaks)
+{
+    std::multiset<std::string> out;
+    for (const BaseSpot* peak : peaks)
+    {
+        const QRect& box = peak->GetBounds();
+        out.insert(std::to_string(peak->GetX()) + " " + std::to_string(peak->GetY()) + " " +
+                   std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+                   std::to_string(box.right) + " " + std::to_string(box.bottom));
+    }
+    return out;
+}
+
+/// The first detector over the whole small run in memory, then in four strips forced by a small
+/// memory figure: the strips' time against the whole region's, and whether they find the same
+/// peaks.
+void BM_Detector1Strips_Small(benchmark::State& state)
+{
+    const Input& input = GetInput(false);
+    GelID id;
+    Ptr<Gel> gel;
+    if (!id.Register(NFilePath(NFilePath::Empty(), NStr(input.ims.c_str()))) || !OpenGel(id, gel) ||
+        !gel->EnsureImage())
+    {
+        state.SkipWithError("the run does not open");
+        return;
+    }
+    SetCurrentDetector(0);
+    MSDetectionValues values;
+    values.massInDa = 0.05f;
+    values.timeMin = 1;
+    values.contrast = 50;
+    const QRect region = gel->GetImageRect();
+    const QPoint size = region.GetSize();
+    const AvailableMemoryReader previous = InstallAvailableMemoryReader(&ForcedMemory);
+    const auto time = [&](std::int64_t megabytes, NDynamicArray<BaseSpot*>& peaks)
+    {
+        s_forcedMemory = megabytes * 1048576;
+        const auto start = std::chrono::steady_clock::now();
+        if (!DetectOneMSRun(*gel, values, region, peaks))
+            throw std::runtime_error("the detection failed");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Four strips: a quarter of the columns at 4 bytes over all rows, above the 70 MB reserve.
+    const std::int64_t quarter = (std::int64_t(size.x) / 4) * size.y * 4;
+    const std::int64_t stripMegabytes = 70 + (quarter + 1048575) / 1048576;
+    double whole = 0;
+    double strips = 0;
+    bool same = false;
+    int count = 0;
+    int columns = 0;
+    {
+        // The first read warms the decoded-row cache for both.
+        NDynamicArray<BaseSpot*> warm;
+        (void)time(1024, warm);
+        for (BaseSpot* peak : warm)
+            delete peak;
+    }
+    for (auto _ : state)
+    {
+        NDynamicArray<BaseSpot*> a;
+        NDynamicArray<BaseSpot*> b;
+        whole = time(1024, a);
+        strips = time(stripMegabytes, b);
+        columns = StripColumns(size.y);
+        state.SetIterationTime(strips);
+        same = Describe(a) == Describe(b);
+        count = a.GetCount();
+        for (BaseSpot* peak : a)
+            delete peak;
+        for (BaseSpot* peak : b)
+            delete peak;
+    }
+    (void)InstallAvailableMemoryReader(previous);
+    state.counters["whole_s"] = whole;
+    state.counters["vs_whole"] = strips / whole;
+    state.counters["strip_columns"] = columns;
+    state.counters["columns"] = size.x;
+    state.counters["peaks"] = count;
+    state.counters["same_peaks"] = same ? 1 : 0;
+}
+BENCHMARK(BM_Detector1Strips_Small)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_ReadAndFilter_Full(benchmark::State& state)
 {

@@ -44,6 +44,7 @@
 #include "view/QRootPane.h"
 #include "view/QViewServices.h"
 #include "sheets/ImagePoolItems.h"
+#include "sheets/SpotShapeUndo.h"
 #include "workspace/NWorkspaceWindow.h"
 
 namespace
@@ -165,6 +166,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
+    // The peak display commands remember their shape and visibility there.
+    SetPeakDisplayPreferences(m_userPreferences.get());
     // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.
     static PrecursorAnnotationMaker precursors;
     (void)ParsingList::InstallPrecursorAnnotations(&precursors);
@@ -229,6 +232,7 @@ Application::~Application()
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
+    SetPeakDisplayPreferences(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     DestroyCategoryRegistry();

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
+#include "app/PeakCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
 #include "command/CommandContext.h"
@@ -191,6 +192,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();
+    InstallPeakCommandExecutes();
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();

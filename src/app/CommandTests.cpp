@@ -1,5 +1,6 @@
 #include "app/CommandTests.h"
 
+#include "app/PeakCommands.h"
 #include "command/CommandContext.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
@@ -85,5 +86,9 @@ bool IsToggleChecked(int number)
         return host.GetMouseMode() == number;
     if (IsToolWindowCommand(number))
         return host.IsToolWindowShown(number);
+    bool peakToggle = false;
+    const bool peakChecked = IsPeakToggleChecked(number, peakToggle);
+    if (peakToggle)
+        return peakChecked;
     return host.IsDisplaySwitchOn(number);
 }

@@ -3,6 +3,7 @@
 #include "base/NException.h"
 #include "base/NStr.h"
 #include "command/CommandHost.h"
+#include "detection/DetectPeptideDialog.h"
 #include "detection/DetectPeptideDialog2.h"
 #include "display/GelPane.h"
 #include "display/SpotOverlayManager.h"
@@ -472,11 +473,10 @@ BaseDetectDialog* FindOpenDetectPeaksWindow()
 
 void OpenDetectPeaksWindow(Sheet* sheet)
 {
-    // The first detector's window comes with that detector; until then the second one opens
-    // only for its own choice.
     if (GetCurrentDetector() == 0)
-        return;
-    DetectPeptideDialog2::GetInstance().Open(sheet);
+        DetectPeptideDialog::GetInstance().Open(sheet);
+    else
+        DetectPeptideDialog2::GetInstance().Open(sheet);
 }
 
 namespace

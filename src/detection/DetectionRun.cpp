@@ -7,6 +7,7 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "detection/Deisotope.h"
+#include "detection/PeakDetector1.h"
 #include "detection/PeakDetector2.h"
 #include "detection/SegmentationProgress.h"
 #include "display/GelPane.h"
@@ -140,8 +141,7 @@ bool DetectionRun::SelectRunsToProcess(const NDynamicArray<GelPane*>& panes,
 {
     detectList.RemoveLast(detectList.GetCount());
     deisotopeList.RemoveLast(deisotopeList.GetCount());
-    const std::unique_ptr<DetectionParameters> detection =
-        MSDetectionParameters2::Create(detectionValues);
+    const std::unique_ptr<DetectionParameters> detection = CreateDetectionSet();
     const std::unique_ptr<DeisotopeParameters> deisotope =
         DeisotopeParameters::Create(deisotopeValues);
     NStringArray excluded;
@@ -209,15 +209,25 @@ bool DetectionRun::Detect(NCmd* command, Sheet* currentSheet,
     for (GelPane* pane : panes)
     {
         Gel& msRun = pane->GetGel();
-        progress.BeginRun(msRun.GetName(), 1);
+        if (!firstDetector)
+            progress.BeginRun(msRun.GetName(), 1);
         const QRect region = RegionOf(*pane, preview);
         if (!IsProper(region))
             continue;
         found.Clear();
-        if (progress.IsCancelled())
-            throw SegmentationProgress::CancelException();
-        msRun.SetDeisotopeParameters(nullptr);
-        if (!DetectPeaksByRowExtrema(msRun, detectionValues, region, found.list))
+        if (firstDetector)
+        {
+            // The driver announces the MS-Run, checks Esc and clears the deisotope set.
+            if (!DetectOneMSRun(msRun, firstDetectorValues, region, found.list))
+                continue;
+        }
+        else
+        {
+            if (progress.IsCancelled())
+                throw SegmentationProgress::CancelException();
+            msRun.SetDeisotopeParameters(nullptr);
+        }
+        if (!firstDetector && !DetectPeaksByRowExtrema(msRun, detectionValues, region, found.list))
         {
             // Esc seen by the detector ends the run as a cancel, not as a success.
             if (progress.WasCancelled())
@@ -231,7 +241,7 @@ bool DetectionRun::Detect(NCmd* command, Sheet* currentSheet,
         else
         {
             AddOnce(m_changed, &msRun);
-            msRun.ApplyDetection(command, found.list, MSDetectionParameters2::Create(detectionValues));
+            msRun.ApplyDetection(command, found.list, CreateDetectionSet());
         }
         found.Release();
     }
@@ -244,13 +254,15 @@ bool DetectionRun::Deisotope(NCmd* command, Sheet* currentSheet,
     if (currentSheet != sheet)
         return false;
     command = CommandOr(command, kDeisotopeCommand);
-    SegmentationProgress progress(NStr("Peaks deisotoping"), panes.GetCount(), true);
+    SegmentationProgress progress(firstDetector ? NStr("Peaks detection") : NStr("Peaks deisotoping"),
+                                  panes.GetCount(), true);
     GelHost& host = GelHost::Get();
     FoundPeaks found;
     for (GelPane* pane : panes)
     {
         Gel& msRun = pane->GetGel();
-        progress.BeginRun(msRun.GetName(), 1);
+        if (!firstDetector)
+            progress.BeginRun(msRun.GetName(), 1);
         const QRect region = RegionOf(*pane, preview);
         if (!IsProper(region))
             continue;
@@ -295,6 +307,13 @@ bool DetectionRun::Deisotope(NCmd* command, Sheet* currentSheet,
         msRun.SetDeisotopeParameters(DeisotopeParameters::Create(deisotopeValues));
     }
     return true;
+}
+
+std::unique_ptr<DetectionParameters> DetectionRun::CreateDetectionSet() const
+{
+    if (firstDetector)
+        return MSDetectionParameters::Create(firstDetectorValues);
+    return MSDetectionParameters2::Create(detectionValues);
 }
 
 void DetectionRun::TakeBack()

@@ -25,6 +25,9 @@ public:
 
     bool detectionChecked = true;
     bool deisotopeChecked = true;
+    /// The first detector's window: firstDetectorValues detect, through DetectOneMSRun.
+    bool firstDetector = false;
+    MSDetectionValues firstDetectorValues;
     MSDetectionValues2 detectionValues;
     DeisotopeValues deisotopeValues;
     /// The window's sheet: a run for another sheet does nothing.
@@ -53,6 +56,8 @@ public:
 private:
     /// Takes back the run's batch on each MS-Run the run changed, latest first.
     void TakeBack();
+    /// The detection set of the run's detector, stamped.
+    [[nodiscard]] std::unique_ptr<DetectionParameters> CreateDetectionSet() const;
     /// Warns about, and drops, the panes whose MS-Run has no m/z axis.
     void SkipRunsWithoutMzAxis(NDynamicArray<GelPane*>& panes);
 

@@ -7,6 +7,9 @@ using namespace ControlFlag;
 // box 1601 (labels 1201-1207 and 1214 beside edits 1301-1307 and 1313), the deisotope page under
 // 1602 (labels 1209, 1211-1213 beside edits 1309-1312), the "Auto Preview" box 1600 and the
 // buttons OK, Cancel and Preview. The labels hold placeholders: the window sets their texts.
+// 10173, the first detector's: under its check box 1601 the mass window 1300 (Da), the time
+// half-width 1301 (scans) and the contrast slider 1400; under 1602 the spectrum tolerance 1304;
+// "Auto Preview" 1600 and the three buttons.
 // clang-format off
 const std::vector<DialogTemplate>& DetectionDialogs()
 {
@@ -43,6 +46,23 @@ const std::vector<DialogTemplate>& DetectionDialogs()
              {Button, 1, kTabStop | kGroup, 1, "OK", 7, 299, 60, 14},
              {Button, 0, kTabStop, 2, "Cancel", 72, 299, 60, 14},
              {Button, 0, kTabStop, 3, "Preview", 138, 299, 60, 14},
+         }},
+        {10173, "Param", 8, "MS Sans Serif", 205, 160, DialogFlag::kSysMenu,
+         {
+             {Button, 3, kTabStop | kGroup, 1601, "Detection", 7, 7, 120, 10},
+             {Static, 0, 0, 1200, "Mass (Da)", 17, 25, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 130, 22, 68, 14},
+             {Static, 0, 0, 1201, "Time (scans)", 17, 43, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 130, 40, 68, 14},
+             {Static, 0, 0, 1202, "Contrast", 17, 61, 110, 10},
+             {TrackBar, 0, kTabStop, 1400, "", 17, 73, 181, 15},
+             {Button, 3, kTabStop | kGroup, 1602, "Deisotope", 7, 96, 120, 10},
+             {Static, 0, 0, 1204, "Spectrum tolerance", 17, 114, 110, 10},
+             {Edit, 0, kTabStop | kBorder, 1304, "", 130, 111, 68, 14},
+             {Button, 3, kTabStop | kGroup, 1600, "Check", 7, 131, 120, 10},
+             {Button, 1, kTabStop | kGroup, 1, "OK", 7, 143, 60, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 72, 143, 60, 14},
+             {Button, 0, kTabStop, 3, "Preview", 138, 143, 60, 14},
          }},
     };
     return dialogs;

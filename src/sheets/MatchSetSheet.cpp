@@ -5,6 +5,7 @@
 #include "display/GelPane.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
+#include "msrun/BaseSpot.h"
 #include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
@@ -135,6 +136,33 @@ void MatchSetSheet::SetShowOnlyEnabledPeaks(bool on)
         return;
     m_onlyEnabledPeaks = on;
     Invalidate();
+}
+
+void MatchSetSheet::ApplyEnabledPeaksDisplay()
+{
+    NDynamicArray<GelPane*> panes;
+    GetAllPanes(panes);
+    bool anyEnabled = false;
+    for (GelPane* pane : panes)
+    {
+        SpotOverlayManager& layer = pane->GetSpotOverlays();
+        layer.SetPeaksVisibility(NVisualObject::kSetVisible);
+        for (int i = 0; i < layer.GetOverlayCount() && !anyEnabled; ++i)
+            if (const BaseSpotOverlay* overlay = layer.GetOverlay(i))
+                anyEnabled = overlay->GetSpot().IsEnabled();
+    }
+    if (!m_onlyEnabledPeaks)
+        return;
+    for (GelPane* pane : panes)
+    {
+        SpotOverlayManager& layer = pane->GetSpotOverlays();
+        for (int i = 0; i < layer.GetOverlayCount(); ++i)
+        {
+            BaseSpotOverlay* overlay = layer.GetOverlay(i);
+            if (overlay != nullptr && (!anyEnabled || !overlay->GetSpot().IsEnabled()))
+                overlay->ChangeState(NVisualObject::kClearVisible);
+        }
+    }
 }
 
 bool MatchSetSheet::Save(const NDynamicArray<Gel*>& /*gels*/)

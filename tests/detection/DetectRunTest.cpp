@@ -84,6 +84,42 @@ TEST(DetectRun, FindsTheFeaturesOfARunWrittenOutside)
     }
 }
 
+TEST(DetectRun, FirstDetectorFindsTheIsotopesOfARunWrittenOutside)
+{
+    TempFolder temp;
+    const std::string mzxml = temp / "run.mzXML";
+    const std::string truth = temp / "truth.tsv";
+    const std::string ims = temp / "run.ims";
+    const std::string found = temp / "found.tsv";
+    const std::string isotopes = temp / "isotopes.tsv";
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 " + Quoted(std::string(SPX_TEST_DATA_DIR) +
+                                               "/../detection/write_small_mzxml.py") +
+                      " " + Quoted(mzxml) + " " + Quoted(truth),
+                  output),
+              0)
+        << output;
+    ASSERT_EQ(RunShell(std::string(SPX_IMPORT_TOOL) + " --mass-step 0.05 " + Quoted(mzxml) + " " +
+                      Quoted(ims),
+                  output),
+              0)
+        << output;
+    ASSERT_EQ(RunShell(std::string(SPX_DETECT_RUN) + " --detector 1 --parameters " +
+                      Quoted(SPX_BENCH_DETECTION_DIR "/parameters1.xml") + " " + Quoted(ims) +
+                      " " + Quoted(found) + " " + Quoted(isotopes),
+                  output),
+              0)
+        << output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 " + Quoted(SPX_BENCH_DETECTION_DIR "/score_features.py") +
+                      " --isotopes " + Quoted(truth) + " " + Quoted(isotopes),
+                  output),
+              0)
+        << output;
+    const std::map<std::string, double> scores = Scores(output);
+    EXPECT_GE(scores.at("recall"), 0.95) << output;
+    EXPECT_GE(scores.at("precision"), 0.95) << output;
+}
+
 TEST(DetectRun, FailsWithTheFirstError)
 {
     TempFolder temp;
@@ -101,6 +137,7 @@ TEST(DetectRun, FailsWithTheFirstError)
         {"no arguments", "", 2},
         {"unknown option", "--fast a.ims b.tsv", 2},
         {"bad region", "--region 1,2,3 a.ims b.tsv", 2},
+        {"unknown detector", "--detector 3 a.ims b.tsv", 2},
         {"missing run", Quoted(temp / "none.ims") + " " + Quoted(temp / "f.tsv"), 1},
         {"missing parameters", "--parameters " + Quoted(temp / "none.xml") + " a.ims b.tsv", 1},
         {"parameters out of range", "--parameters " + Quoted(bad) + " a.ims b.tsv", 1},

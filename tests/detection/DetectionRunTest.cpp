@@ -486,3 +486,28 @@ TEST_F(DetectionRunTest, CancelledDeisotopingTakesBackTheNewGroupsOfEarlierRuns)
     EXPECT_EQ(m_host.pushed, (std::vector<std::string>{"a:charges:Deisotope"}));
     EXPECT_EQ(m_host.applied, (std::vector<std::string>{"a:charges"}));
 }
+
+TEST_F(DetectionRunTest, FirstDetectorRunStoresItsSetAndIsNotRunTwice)
+{
+    AddRun("a");
+    m_run.firstDetector = true;
+    m_run.firstDetectorValues.SetDefaultsForMassStep(0.05);
+    m_run.deisotopeChecked = false;
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    EXPECT_TRUE(m_notices.notices.empty()) << m_notices.Describe();
+    EXPECT_EQ(m_host.pushed, (std::vector<std::string>{"a:detect:Detect Peaks"}));
+    Gel& gel = *m_gels[0];
+    EXPECT_EQ(Ids(gel).size(), 3u);
+    const auto* set = dynamic_cast<const MSDetectionParameters*>(gel.GetDetectionParameters());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->values, m_run.firstDetectorValues);
+
+    // The same values again leave the MS-Run out, with the question.
+    m_host.pushed.clear();
+    NUndoList::OpenBatch();
+    m_run.RunOnPanes(m_list, nullptr, false);
+    EXPECT_TRUE(m_host.pushed.empty());
+    EXPECT_NE(m_notices.Describe().find("Detection will not be runned"), std::string::npos)
+        << m_notices.Describe();
+}
