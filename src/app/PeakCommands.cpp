@@ -183,9 +183,7 @@ bool HideAll(NCmd&, CommandContext& context)
 
 bool ShowOnlyEnabledPeaks(NCmd& command, CommandContext& context)
 {
-    RecordUndoForGel(nullptr, &command,
-                     [](NCmd* c) -> std::unique_ptr<NUndo>
-                     { return std::unique_ptr<NUndo>(EmptyUndo::Create(c)); });
+    (void)EmptyUndo::Create(&command);  // pushes itself on the global list
     MatchSetSheet* sheet = AsMatchSetSheet(context.GetSheet());
     if (sheet == nullptr)
         return true;
