@@ -5,6 +5,7 @@
 #include "msrun/SpotsSet.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/EnabledPeaks.h"
+#include "project/LandmarkModel.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
@@ -109,6 +110,11 @@ void NPopulation::RemoveFusion(NPopulation* node)
 {
     // The matches that would follow the fusion's removal come with matching.
     SetFusionSimple(node, nullptr, {});
+    if (RootData* data = node->GetTreeRootData(); data != nullptr && data->landmarkManager)
+    {
+        data->landmarkManager->SyncWithMatchSet();
+        (void)data->landmarkManager->UpdateAll(false);
+    }
     for (NPopulation* child : node->GetChildren())
         if (child->IsLeaf())
             static_cast<NPopulationLeaf*>(child)->SetPropagated(false);
