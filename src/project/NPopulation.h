@@ -291,11 +291,13 @@ public:
                                      bool checkSheets);
     /// A leaf in parent for a copy of source's MS-Run data over imagePath; none on failure.
     static NPopulationLeaf* CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
-                                         const NFilePath& imagePath, bool withoutPeaks, int index);
+                                         const NFilePath& imagePath, bool withoutPeaks,
+                                         int index);
     /// The sheet guard: true when no pane shows an MS-Run of node's match set. Otherwise the
     /// guard's message, and when asked, a question whose "Yes" closes those sheets (true when
     /// all closed; the message is then empty).
-    static bool CanModify(NPopulation* node, const NBaseString& title, NString& message, bool ask);
+    static bool CanModify(NPopulation* node, const NBaseString& title, NString& message,
+                          bool ask);
     /// True unless node is a series with matched children and the user refuses the question.
     static bool ConfirmSeriesModification(NPopulation* node, const NBaseString& question);
     /// A series' matched children are no longer matched (the matches are not loaded).
@@ -329,7 +331,8 @@ public:
     bool WriteFile();
     /// Items 1 to 15 of the node element, then the MS-Run entry and the children.
     static void WriteTree(NPopulation* node, bool withMatches, bool withPath, NOutputXML& writer);
-    static void WriteNode(NPopulation* node, bool withMatches, bool withPath, NOutputXML& writer);
+    static void WriteNode(NPopulation* node, bool withMatches, bool withPath,
+                          NOutputXML& writer);
     static void WriteGelEntry(const NPopulationLeaf& leaf, NOutputXML& writer);
     static void WriteFusion(const NPopulation& node, NOutputXML& writer);
     /// The description of the node element under the reader. Names that fail the file-name
@@ -341,7 +344,8 @@ public:
     static void ReadChildren(NPopulation* node, const PopulationProperties& description,
                              NInputXML& reader, const FilePathConvert* converter,
                              const NFilePath& file);
-    static void ReadFusion(NPopulation* node, NInputXML& reader, const FilePathConvert* converter);
+    static void ReadFusion(NPopulation* node, NInputXML& reader,
+                           const FilePathConvert* converter);
     static void ReadLeafGels(NInputXML& reader, const FilePathConvert* converter,
                              NPopulation* parent, std::vector<NPopulationLeaf*>& out);
     static void ReadClasses(NPopulation* root, NInputXML& reader);
@@ -414,10 +418,10 @@ private:
     NString m_name;
     NString m_comment;
     std::unique_ptr<NUserInfo> m_userInfo;
-    NPopulationLeaf* m_fusionLeaf = nullptr;       // one of the children, or none
-    std::vector<NPopulationLeaf*> m_fusionSources; // not owned
-    std::unique_ptr<KeptXMLElement> m_pairTable;   // while the matches are loaded
-    std::unique_ptr<NodePairTable> m_matchTable;   // the loaded match set's
+    NPopulationLeaf* m_fusionLeaf = nullptr;          // one of the children, or none
+    std::vector<NPopulationLeaf*> m_fusionSources;     // not owned
+    std::unique_ptr<KeptXMLElement> m_pairTable;      // while the matches are loaded
+    std::unique_ptr<NodePairTable> m_matchTable;      // the loaded match set's
     bool m_pairTableLoaded = false;
     bool m_pairTableModified = false;
     GlobalID m_identifier;
