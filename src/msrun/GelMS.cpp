@@ -595,11 +595,12 @@ void GelMS::BuildDisplayImage(const QRect& rect, const NImage<int>& frame, bool 
     NImage<int>::CopyTransposed(frame, out, transposed);
 }
 
-long double PeakDistance(const PeakDistanceRecord& a, const PeakDistanceRecord& b, long double wv,
-                         long double wx, long double wy)
+long double PeakDistance(const PeakDistanceRecord& a, const PeakDistanceRecord& b,
+                         long double wv, long double wx, long double wy)
 {
     const auto term = [](long double difference, long double weight)
     { return weight == 0 ? 0.0L : std::fabs(difference) / weight; };
     const float dv = a.value - b.value;
-    return (term(dv, wv) + term((long double)a.x - b.x, wx) + term((long double)a.y - b.y, wy)) / 9;
+    return (term(dv, wv) + term((long double)a.x - b.x, wx) + term((long double)a.y - b.y, wy)) /
+           9;
 }

@@ -220,9 +220,9 @@ TEST(GelParts, MatchSetPartsOpenOverTheirBaseImage)
 
     TagParts again;
     ASSERT_TRUE(gel->WriteMSRunDataParts(again, false, false));
-    for (int slot :
-         {Gel::kPeaksSlot, Gel::kPeakValuesSlot, Gel::kPairsSlot, Gel::kNormalizationSlot,
-          Gel::kSpotsSetsSlot, Gel::kContrastSlot, Gel::kAnnotationsSlot})
+    for (int slot : {Gel::kPeaksSlot, Gel::kPeakValuesSlot, Gel::kPairsSlot,
+                     Gel::kNormalizationSlot, Gel::kSpotsSetsSlot, Gel::kContrastSlot,
+                     Gel::kAnnotationsSlot})
     {
         SCOPED_TRACE(slot);
         ASSERT_NE(again.Get(slot), nullptr);
