@@ -45,16 +45,6 @@ bool ByMz(const std::unique_ptr<MatchingElt>& a, const std::unique_ptr<MatchingE
 }
 } // namespace
 
-MatchingTool::MatchingTool(const NBaseString& title, BasePairTable* matchSet, bool silent)
-    : title(title), matchSet(matchSet), silent(silent)
-{
-}
-
-bool MatchingTool::Match(NPopulation* /*partner*/, NPopulation* /*run*/, int& /*created*/)
-{
-    return false;
-}
-
 MatchingElt::MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel,
                          const BaseMapping* warp)
     : peak(peak)

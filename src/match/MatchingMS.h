@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/NString.h"
+#include "match/MatchingTool.h"
 #include "prefs/MSMatchingParameters.h"
 
 #include <cstdint>
@@ -13,28 +13,6 @@ class BaseSpot;
 class Gel;
 class NPopulation;
 class Warp1D;
-
-/// The matcher base: one matching of the MS-Run of a child node against its partner's; the
-/// counters of a run over a selection.
-class MatchingTool
-{
-public:
-    /// title: the command's name; matchSet: the flat table of the sheet's match set (not owned).
-    MatchingTool(const NBaseString& title, BasePairTable* matchSet, bool silent);
-    virtual ~MatchingTool() = default;
-    MatchingTool(const MatchingTool&) = delete;
-    MatchingTool& operator=(const MatchingTool&) = delete;
-
-    /// Matches run's MS-Run against partner's; false stops the whole run. The base: false.
-    virtual bool Match(NPopulation* partner, NPopulation* run, int& created);
-
-    NString title;
-    BasePairTable* matchSet;
-    bool silent;
-    int nodesDone = 0;
-    int matchesCreated = 0;
-    int runsMatched = 0;
-};
 
 /// One peak taking part in a matching, with its position in the reference's axes.
 struct MatchingElt

@@ -2,6 +2,7 @@
 
 #include "GelWorld.h"
 #include "MSImageReference.h"
+#include "MessageRecorder.h"
 #include "match/BasePairTable.h"
 #include "match/LandmarkManager.h"
 #include "match/PopulationPairTable.h"
@@ -267,4 +268,158 @@ TEST(MatchingMS, LandmarksCarryTheRunOntoTheReference)
     // Without them the rows are 20 s apart.
     EXPECT_EQ(world.Match(0.5, 2.0), std::vector<std::string>{});
     LandmarkManager::Release(manager);
+}
+
+TEST(MatchingTool, OfferedTolerances)
+{
+    Ptr<Gel> reference = MakeGel("offered-reference");
+    auto axes = std::make_unique<MSImageAxes>();
+    axes->SetXAxis(std::make_unique<LinearAxis>(400.0, 0.01, 6000));
+    axes->SetYAxis(std::make_unique<LinearAxis>(0.0, 3600.0 / 999.0, 1000));
+    reference->SetAxes(std::move(axes));
+    Ptr<Gel> first = MakeGel("offered-first");
+    Ptr<Gel> last = MakeGel("offered-last");
+    Ptr<Gel> bare = MakeGel("offered-bare");
+    bare->SetAxes(std::make_unique<MSImageAxes>());
+    first->SetMatchingParameters(*MSMatchingParameters::Create({0.3, 5.0, true}));
+
+    // No stored set: twice the m/z step, 60 x 3600 / 1000 / 10 s.
+    MatchTolerances offered = OfferedMatchingTolerances(*reference, {});
+    EXPECT_DOUBLE_EQ(offered.massTolerance, 2.0 * reference->GetMzStepPerPixel());
+    EXPECT_DOUBLE_EQ(offered.timeTolerance, 21.6);
+    EXPECT_FALSE(offered.resetPeptideModifications);
+    // Without rows the time tolerance is 0.
+    EXPECT_EQ(OfferedMatchingTolerances(*bare, {}).timeTolerance, 0.0);
+    // The last chosen MS-Run with a set.
+    offered = OfferedMatchingTolerances(*reference, {first.Get(), last.Get()});
+    EXPECT_EQ(offered.massTolerance, 0.3);
+    EXPECT_EQ(offered.timeTolerance, 5.0);
+    EXPECT_FALSE(offered.resetPeptideModifications);
+    // The reference's own set first.
+    reference->SetMatchingParameters(*MSMatchingParameters::Create({0.1, 12.0, false}));
+    offered = OfferedMatchingTolerances(*reference, {first.Get()});
+    EXPECT_EQ(offered.massTolerance, 0.1);
+    EXPECT_EQ(offered.timeTolerance, 12.0);
+}
+
+namespace
+{
+/// A run over the match set of a world whose MS-Run b is chosen.
+struct RunFixture
+{
+    RunFixture(const std::vector<PeakDef>& a, const std::vector<PeakDef>& b) : world(a, b)
+    {
+        BuildPairTables(world.root);
+        world.flat = std::make_unique<BasePairTable>(world.root);
+        matcher = std::make_unique<MatchingMS>(NStr("Match MS-Runs"), world.flat.get(), false);
+        matcher->tolerances = {1.0, 12.0, false};
+        matcher->runs = {world.gels["b"].Get()};
+        matcher->nodes = {world.root};
+    }
+
+    MatcherWorld world;
+    std::unique_ptr<MatchingMS> matcher;
+};
+
+const std::vector<PeakDef> kTwins = {{"0", 50, 50, 10.0f}, {"1", 80, 90, 20.0f}};
+} // namespace
+
+TEST(MatchingTool, MatchNodeCountsAndTells)
+{
+    MessageRecorder boxes;
+    {
+        SCOPED_TRACE("Matched");
+        RunFixture run(kTwins, kTwins);
+        EXPECT_TRUE(run.matcher->MatchNode(run.world.root));
+        EXPECT_EQ(run.matcher->matchesCreated, 2);
+        EXPECT_EQ(run.matcher->runsMatched, 1);
+        EXPECT_EQ(run.matcher->nodesDone, 1);
+        EXPECT_EQ(run.matcher->matchedNodes, std::vector<NPopulation*>{run.world.leaves["b"]});
+        EXPECT_TRUE(boxes.Messages().empty());
+    }
+    {
+        SCOPED_TRACE("OnlyTheReferenceChosen");
+        RunFixture run(kTwins, kTwins);
+        run.matcher->runs = {run.world.gels["a"].Get()};
+        EXPECT_TRUE(run.matcher->MatchNode(run.world.root));
+        EXPECT_EQ(run.matcher->nodesDone, 1);
+        EXPECT_EQ(run.matcher->matchesCreated, 0);
+        EXPECT_TRUE(boxes.Messages().empty());
+    }
+    {
+        SCOPED_TRACE("NothingChosen");
+        RunFixture run(kTwins, kTwins);
+        run.matcher->runs.clear();
+        EXPECT_TRUE(run.matcher->MatchNode(run.world.root));
+        EXPECT_EQ(run.matcher->nodesDone, 0);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].text, "Nothing to match");
+        EXPECT_EQ(boxes.Messages()[0].detail, "The reference do not need to be matched.");
+    }
+    {
+        SCOPED_TRACE("WithoutPeaks");
+        RunFixture run(kTwins, {});
+        EXPECT_TRUE(run.matcher->MatchNode(run.world.root));
+        EXPECT_EQ(run.matcher->nodesDone, 1);
+        ASSERT_EQ(boxes.Messages().size(), 2u);
+        EXPECT_EQ(boxes.Messages()[1].kind, NMessageKind::Error);
+        EXPECT_EQ(boxes.Messages()[1].text, "Some selected MS-Runs cannot be matched");
+    }
+}
+
+// Matched already: the per-run question; a cancel stops the run, a no skips the MS-Run.
+TEST(MatchingTool, ThePerRunQuestionTellsNoFromCancel)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool ok;
+        int nodesDone;
+        int created;
+    };
+    const Case cases[] = {
+        {"Yes", NTaskDialogPresenter::kFirstButton, true, 1, 2},
+        {"No", NTaskDialogPresenter::kFirstButton + 1, true, 1, 0},
+        {"Closed", NTaskDialogPresenter::kClosed, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageRecorder boxes;
+        RunFixture run(kTwins, kTwins);
+        int created = 0;
+        ASSERT_TRUE(run.matcher->Match(run.world.leaves["a"], run.world.leaves["b"], created));
+        MatchingMS again(NStr("Match MS-Runs"), run.world.flat.get(), false);
+        again.tolerances = run.matcher->tolerances;
+        again.runs = run.matcher->runs;
+        boxes.Answer(c.answer);
+        EXPECT_EQ(again.MatchNode(run.world.root), c.ok);
+        EXPECT_EQ(again.nodesDone, c.nodesDone);
+        EXPECT_EQ(again.matchesCreated, c.created);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const MessageRecorder::Message& box = boxes.Messages()[0];
+        EXPECT_EQ(box.title, "Matching ");
+        EXPECT_EQ(box.text, "Do you want to clear your matches before rematching?");
+        EXPECT_NE(box.detail.find("' are already matched. The 2 pairs will be cleared."),
+                  std::string::npos)
+            << box.detail;
+        EXPECT_FALSE(box.defaultIsFirst);
+    }
+}
+
+TEST(MatchingTool, TheClosingMessage)
+{
+    MessageRecorder boxes;
+    MatchingTool tool(NStr("Match MS-Runs"), nullptr, false);
+    tool.matchesCreated = 120 + 80;
+    tool.runsMatched = 2;
+    tool.nodesDone = 1;
+    tool.ReportResults();
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Information);
+    EXPECT_EQ(boxes.Messages()[0].title, "Match MS-Runs");
+    EXPECT_EQ(boxes.Messages()[0].text, "Matching MS-Runs is finished");
+    EXPECT_EQ(boxes.Messages()[0].detail,
+              "200 matches have been created to 2 MS-Runs in 1 matchSets.");
 }
