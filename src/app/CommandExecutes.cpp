@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
+#include "app/MatchingCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
 #include "command/CommandContext.h"
@@ -184,4 +185,5 @@ void CommandExecutes::InstallShellExecutes()
     InstallImageAreaExecutes();
     Set(6710, AddFiles);
     InstallOptionsExecutes();
+    InstallMatchingExecutes();
 }
