@@ -25,12 +25,13 @@ bool MatchMSRuns(NCmd& command, CommandContext& context)
     if (sheet == nullptr)
         return true;
     MatchSetTables* tables = MatchSetTablesOfSheet(*sheet);
-    MatchingMS matcher(command.GetName().GetName(), tables != nullptr ? &tables->GetTable() : nullptr,
-                       false);
+    MatchingMS matcher(command.GetName().GetName(),
+                       tables != nullptr ? &tables->GetTable() : nullptr, false);
     if (!matcher.GatherSelection(sheet, false) || matcher.nodes.empty())
         return true;
     NPopulation* referenceChild = matcher.nodes[0]->GetReference();
-    NPopulationLeaf* leaf = referenceChild != nullptr ? referenceChild->GetReferenceLeaf() : nullptr;
+    NPopulationLeaf* leaf =
+        referenceChild != nullptr ? referenceChild->GetReferenceLeaf() : nullptr;
     Gel* reference = leaf != nullptr ? leaf->GetOpenGel() : nullptr;
     // Without the reference's axes and parameters there is nothing to offer.
     if (reference == nullptr)
@@ -42,7 +43,8 @@ bool MatchMSRuns(NCmd& command, CommandContext& context)
     if (!AskMatchingTolerances(values, xUnit, yUnit))
         return true;
     matcher.tolerances = values;
-    if (!matcher.ConfirmClearingMatches(NStr("Do you want to clear your matches before rematching?")))
+    if (!matcher.ConfirmClearingMatches(
+            NStr("Do you want to clear your matches before rematching?")))
         return true;
     PushMatchSetUndoOfSheet(&command, *sheet);
     matcher.UnmatchAgainstReference();

@@ -29,7 +29,7 @@ const DialogTemplate kResource{MatchTolerancesDialog::kResourceId, "Matching par
         {Static, 0, 0, MatchTolerancesDialog::kTimeLabelId, "in time", 7, 41, 80, 10},
         {Edit, 0, kTabStop | kBorder, MatchTolerancesDialog::kTimeId, "", 90, 39, 80, 14},
         {Button, 3, kTabStop, MatchTolerancesDialog::kKeepId,
-         "Keep peptide modifications done by old matching", 7, 57, 163, 10},
+         "Keep peptide modifications done by old matching", 7, 57, 168, 10},
         {Button, 1, kTabStop, 1, "OK", 66, 71, 50, 14},
         {Button, 0, kTabStop, 2, "Cancel", 120, 71, 50, 14},
     }};
@@ -95,8 +95,8 @@ bool MatchTolerancesDialog::Accept()
     m_values.resetPeptideModifications = !m_keep->IsChecked();
     if (m_values.massTolerance >= 0.0 && m_values.timeTolerance >= 0.0)
         return true;
-    ShowMessage(this, NMessageKind::Error, NStr("Invalid Delta value"),
-                NStr("Invalid Delta value"), NStr("Delta have to be greater than zero."), -1);
+    ShowMessage(this, NMessageKind::Error, NStr("Invalid Delta value"), NStr("Invalid Delta value"),
+                NStr("Delta have to be greater than zero."), -1);
     Fill();
     return false;
 }
