@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -422,4 +423,62 @@ TEST(MatchingTool, TheClosingMessage)
     EXPECT_EQ(boxes.Messages()[0].text, "Matching MS-Runs is finished");
     EXPECT_EQ(boxes.Messages()[0].detail,
               "200 matches have been created to 2 MS-Runs in 1 matchSets.");
+}
+
+// A match without the reference's peak is emptied once new pairs come in.
+TEST(MatchingMS, RowsWithoutTheReferenceAreEmptied)
+{
+    MatcherWorld world(kTwins, kTwins);
+    Ptr<Gel> c = OpenRun("c");
+    world.AddPeaks(*c, {{"c0", 50, 50, 10.0f}});
+    auto* leaf = new NPopulationLeaf(c->GetId(), c->GetId(), nullptr);
+    c->SetLeaf(leaf);
+    (void)world.root->AddChild(leaf, Tree<NPopulation>::kLast);
+    world.gels["c"] = c;
+    BuildPairTables(world.root);
+    world.flat = std::make_unique<BasePairTable>(world.root);
+    world.flat->PairPeaks(
+        {world.gels["b"]->GetSpotsManager()->GetSpots()[0], c->GetSpotsManager()->GetSpots()[0]});
+    (void)world.flat->UpdateAllMatches(false);
+    ASSERT_EQ(world.flat->GetPairCount(), 1);
+
+    MatchingMS matcher(NStr("Match MS-Runs"), world.flat.get(), true);
+    matcher.tolerances = {1.0, 12.0, false};
+    int created = 0;
+    // c against a: c0 pairs with a0; the row of b0 and c0 had no peak of a.
+    EXPECT_TRUE(matcher.Match(world.leaves["a"], leaf, created));
+    EXPECT_EQ(created, 1);
+    (void)world.flat->UpdateAllMatches(false);
+    std::vector<std::string> matches;
+    for (int m = 0; m < world.flat->GetPairCount(); ++m)
+    {
+        std::vector<BaseSpot*> peaks;
+        world.flat->GetPairPeaks(m, peaks);
+        std::vector<std::string> names;
+        for (const BaseSpot* peak : peaks)
+            names.push_back(world.names[peak]);
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& n : names)
+            text += n + " ";
+        matches.push_back(text);
+    }
+    EXPECT_EQ(matches, (std::vector<std::string>{"0 c0 "}));
+}
+
+// A run peak whose warped position is undefined takes no part, whatever the tolerances.
+TEST(MatchingMS, AnUnmappedPeakFindsNoCandidate)
+{
+    // y lies beyond the run's grid and its margins: the warp has no row for it.
+    MatcherWorld world({{"r", 100, 5, 10.0f}}, {{"x", 100, 2, 1.0f}, {"y", 100, 5000, 10.0f}});
+    MatchingState state;
+    ASSERT_TRUE(state.BuildElements(*world.gels["a"], *world.gels["b"], {}, {}));
+    for (const auto& e : state.runElements)
+    {
+        EXPECT_EQ(e->HasPosition(), world.names[e->peak] == "x") << world.names[e->peak];
+    }
+    const double all = std::numeric_limits<double>::infinity();
+    state.FindCandidates(all, all);
+    state.AssignGreedy();
+    EXPECT_EQ(world.Pairs(state), std::vector<std::string>{"r-x"});
 }
