@@ -227,6 +227,24 @@ TEST(LandmarkManager, UpdatePredictsTheMissingAnchors)
     }
 }
 
+// A source position outside the warp's domain (a landmark of a cropped MS-Run) predicts
+// nothing, instead of a point on the image's edge.
+TEST(LandmarkManager, AnUnmappablePositionIsNotPredicted)
+{
+    LandmarkWorld world;
+    world.AddLeaf(world.root, "a");
+    world.AddLeaf(world.root, "b");
+    world.AddLeaf(world.root, "c");
+    world.Open();
+    world.AddRow({{"a", {5, 40}}, {"b", {6, 45}}});
+    world.AddRow({{"a", {5, 5000}}, {"b", {6, 47}}});
+    world.Update();
+    ASSERT_EQ(world.manager->GetRowCount(), 2);
+    EXPECT_EQ(world.AnchorOf(0, "c").state, Manager::Predicted);
+    EXPECT_EQ(world.AnchorOf(1, "c").state, Manager::None);
+    EXPECT_EQ(world.AnchorOf(1, "c").y, Manager::kNoPosition);
+}
+
 // In the second pass a predicted anchor of a reference MS-Run is predicted again from its
 // parent's reference.
 TEST(LandmarkManager, TheSecondPassPredictsFromTheParentsReference)
