@@ -482,3 +482,55 @@ TEST(MatchingMS, AnUnmappedPeakFindsNoCandidate)
     state.AssignGreedy();
     EXPECT_EQ(world.Pairs(state), std::vector<std::string>{"r-x"});
 }
+
+TEST(MatchingTool, CommonMatchSetsOfTheChosenMSRuns)
+{
+    MatcherWorld world(kTwins, kTwins);
+    Ptr<Gel> loose = OpenRun("loose");
+    Gel* a = world.gels["a"].Get();
+    Gel* b = world.gels["b"].Get();
+    struct Case
+    {
+        const char* name;
+        std::vector<Gel*> runs;
+        bool found;
+        const char* detail; // the warning's, when none is found
+    };
+    const Case cases[] = {
+        {"Both", {a, b}, true, nullptr},
+        // One MS-Run is compared with the one it is matched against.
+        {"OneRun", {b}, true, nullptr},
+        {"OnlyTheReference", {a}, false, "You have to select more than one MS-Runs."},
+        {"OutsideEveryMatchSet",
+         {loose.Get(), b},
+         false,
+         "The selected MS-Runs are not in the same matchSet."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageRecorder boxes;
+        std::vector<NPopulation*> nodes;
+        EXPECT_EQ(ResolveCommonMatchSets(NStr("Match MS-Runs"), nullptr, c.runs, false, nodes, true,
+                                         false),
+                  c.found);
+        if (c.found)
+        {
+            EXPECT_EQ(nodes, std::vector<NPopulation*>{world.root});
+            EXPECT_TRUE(boxes.Messages().empty());
+        }
+        else
+        {
+            EXPECT_TRUE(nodes.empty());
+            ASSERT_EQ(boxes.Messages().size(), 1u);
+            EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Warning);
+            EXPECT_EQ(boxes.Messages()[0].text, "Cannot be done");
+            EXPECT_EQ(boxes.Messages()[0].detail, c.detail);
+        }
+    }
+    MessageRecorder boxes;
+    EXPECT_EQ(FindCommonMatchSet(NStr("Add Matches"), {a, b}), world.root);
+    EXPECT_EQ(FindCommonMatchSet(NStr("Add Matches"), {a, loose.Get()}), nullptr);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].text, "Cannnot be done");
+}
