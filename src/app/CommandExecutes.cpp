@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
+#include "app/MatchingCommands.h"
 #include "app/PeakCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
@@ -196,4 +197,5 @@ void CommandExecutes::InstallShellExecutes()
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();
+    InstallMatchingExecutes();
 }

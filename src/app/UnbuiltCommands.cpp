@@ -35,7 +35,7 @@ constexpr int kUnbuilt[] = {
     // MS-Run model
     41036, 41037,
     // Matching and normalisation
-    7003, 41053, 41054, 41055,
+    41053, 41054, 41055,
     // 1D plots
     40699, 40700, 40701, 40696, 40697, 40698,
     // Identification and quantitation results

@@ -1,6 +1,7 @@
 #include "match/Warp1D.h"
 
 #include "base/QPoint.h"
+#include "match/LandmarkManager.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
 #include "msrun/MSImageAxes.h"
@@ -298,9 +299,24 @@ bool ComputeWarp1DFromAnchors(Gel* reference, Gel* other, const AnchorList& anch
 }
 
 bool ComputeWarp1DFromLandmarks(Gel* reference, Gel* other, Warp1D* forward, Warp1D* inverse,
-                                bool /*updateLandmarks*/, int* foldovers)
+                                bool updateLandmarks, int* foldovers)
 {
-    // No MS-Run has a landmark manager: no anchors, the axis calibration alone.
-    const AnchorList anchors;
+    AnchorList anchors;
+    LandmarkManager* manager =
+        reference != nullptr ? LandmarkManager::FromGel(*reference) : nullptr;
+    if (manager != nullptr && manager->GetRowCount() > 0 && other != nullptr)
+    {
+        const int a = manager->FindGel(*reference);
+        const int b = manager->FindGel(*other);
+        if (a >= 0 && b >= 0)
+        {
+            if (updateLandmarks)
+                (void)manager->UpdateAll(true);
+            std::vector<Anchor> pairs;
+            manager->GetAnchorPairs(a, b, 2, pairs);
+            for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+                anchors.Add(int(it->y1), int(it->y2));
+        }
+    }
     return ComputeWarp1DFromAnchors(reference, other, anchors, forward, inverse, foldovers);
 }

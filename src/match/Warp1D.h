@@ -91,7 +91,8 @@ bool ComputeWarp1DFromAnchors(Gel* reference, Gel* other, const AnchorList& anch
 bool ComputeWarp1DFromGrids(const WarpGrid& reference, const WarpGrid& other,
                             const AnchorList& anchors, Warp1D* forward, Warp1D* inverse,
                             int* foldovers);
-/// The warp from the landmarks placed on both MS-Runs. MS-Runs do not carry a landmark manager
-/// yet, so the anchor list is empty and the warp is the axis calibration alone.
+/// The warp from the rows of the landmarks placed on both MS-Runs (LandmarkManager::FromGel of
+/// the reference); without such landmarks, the axis calibration alone. updateLandmarks: the
+/// manager's pending update runs first.
 bool ComputeWarp1DFromLandmarks(Gel* reference, Gel* other, Warp1D* forward, Warp1D* inverse,
                                 bool updateLandmarks, int* foldovers);

@@ -17,6 +17,7 @@
 #include "numeric/MappingImageToPixmap.h"
 #include "prefs/DeisotopeParameters.h"
 #include "prefs/MSDetectionParameters.h"
+#include "prefs/MSMatchingParameters.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +33,7 @@ constexpr int kAxesTextCapacity = 1024;
 constexpr char kGrayLevelsRoot[] = "GrayLevels";
 constexpr char kDetectionRoot[] = "Detection Parameters";
 constexpr char kDeisotopeRoot[] = "Deisotope Parameters";
+constexpr char kMatchingRoot[] = "Matching Parameters";
 constexpr char kDetectionProperty[] = "Detection";
 
 const DisplayMassStep* s_massStep = nullptr;
@@ -248,7 +250,30 @@ bool GelMS::ReadParameterSetText(int slot, const char* text)
         SetDeisotopeParameters(std::move(set));
     }
     else
-        m_parameterSets[std::size_t(index)] = std::make_unique<std::string>(text);
+        return ReadMatchingParameters(text);
+    return true;
+}
+
+void GelMS::SetMatchingParameters(const MSMatchingParameters& set)
+{
+    m_matching = set.Clone();
+    m_parameterSets[std::size_t(ParameterIndex(kMatchingSlot))] =
+        m_matching->IsDefined() ? ParameterSetText(m_matching.get(), kMatchingRoot) : nullptr;
+}
+
+bool GelMS::ReadMatchingParameters(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    NInputXML reader;
+    if (!reader.OpenText(NStr(text), NTagName(NStr(kMatchingRoot)), NStr(kMatchingRoot), false))
+        return false;
+    auto set = std::make_unique<MSMatchingParameters>();
+    if (!set->ReadXML(reader))
+        return false;
+    m_matching = std::move(set);
+    m_parameterSets[std::size_t(ParameterIndex(kMatchingSlot))] =
+        ParameterSetText(m_matching.get(), kMatchingRoot);
     return true;
 }
 

@@ -19,6 +19,7 @@ class Gel;
 class GelPane;
 class MappingImageToPixmap;
 class MSDataAccess;
+class MSMatchingParameters;
 class NFilePath;
 class NString;
 class QRect;
@@ -93,15 +94,14 @@ public:
     /// when the text does not parse (no level is added then).
     bool ReadGrayLevelsText(const TagParts& parts);
 
-    // Parameter sets: the detection and deisotoping sets as objects, saved as XML rooted at
-    // "Detection Parameters" and "Deisotope Parameters"; the matching set as the text it was read
-    // from.
+    // Parameter sets: the detection, deisotoping and matching sets, saved as XML rooted at
+    // "Detection Parameters", "Deisotope Parameters" and "Matching Parameters".
     /// The saved text of slot 20, 21 or 22 (a kept stored text that did not read, see
     /// ReadParameterSets); null when no set is held.
     [[nodiscard]] const std::string* GetParameterSetText(int slot) const;
-    /// The set of slot 20 or 21 read from text (the detection set of the second detector's class
-    /// while that detector is current, else of the first's); a text that is no such document
-    /// leaves the set held. Slot 22 keeps text as it is.
+    /// The set of slot 20, 21 or 22 read from text (the detection set of the second detector's
+    /// class while that detector is current, else of the first's); a text that is no such
+    /// document leaves the set held.
     void SetParameterSetText(int slot, const char* text);
     /// Null when none is held.
     [[nodiscard]] DetectionParameters* GetDetectionParameters() const { return m_detection.get(); }
@@ -109,6 +109,13 @@ public:
     void SetDetectionParameters(std::unique_ptr<DetectionParameters> set);
     [[nodiscard]] DeisotopeParameters* GetDeisotopeParameters() const { return m_deisotope.get(); }
     void SetDeisotopeParameters(std::unique_ptr<DeisotopeParameters> set);
+    /// Null when none is held.
+    [[nodiscard]] MSMatchingParameters* GetMatchingParameters() const { return m_matching.get(); }
+    /// Holds a clone of set in place of the held one; an undefined set writes no text.
+    void SetMatchingParameters(const MSMatchingParameters& set);
+    /// Slot 22's text read into a new matching set; false (the held set and text unchanged) when
+    /// it is no "Matching Parameters" document or its values do not read.
+    bool ReadMatchingParameters(const char* text);
     /// The slot's text of parts kept when it has one; a set already held stays otherwise. A
     /// text that does not read is kept as the slot's text, written back unchanged until the set
     /// is replaced.
@@ -213,6 +220,7 @@ private:
     std::array<std::unique_ptr<std::string>, 3> m_parameterSets; // texts of slots 20, 21, 22
     std::unique_ptr<DetectionParameters> m_detection;
     std::unique_ptr<DeisotopeParameters> m_deisotope;
+    std::unique_ptr<MSMatchingParameters> m_matching;
 };
 
 /// Writes region of gel's image file as a file of the same kind at destination: an MS image file

@@ -6,6 +6,7 @@
 #include "project/DetectPeaksWindow.h"
 #include "project/EnabledPeaks.h"
 #include "project/MatchSet.h"
+#include "project/LandmarkModel.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
@@ -115,8 +116,7 @@ void NPopulation::RemoveFusion(NPopulation* node)
                                 : nullptr;
     if (loaded != nullptr)
     {
-        // The matches follow the tree without the fusion MS-Run. The landmarks of the fusion
-        // are kept as the file holds them.
+        // The matches follow the tree without the fusion MS-Run.
         if (NPopulationLeaf* fusion = node->m_fusionLeaf)
         {
             node->m_fusionLeaf = nullptr;
@@ -131,6 +131,11 @@ void NPopulation::RemoveFusion(NPopulation* node)
     }
     else
         SetFusionSimple(node, nullptr, {});
+    if (data != nullptr && data->landmarkManager)
+    {
+        data->landmarkManager->SyncWithMatchSet();
+        (void)data->landmarkManager->UpdateAll(false);
+    }
     for (NPopulation* child : node->GetChildren())
         if (child->IsLeaf())
             static_cast<NPopulationLeaf*>(child)->SetPropagated(false);

@@ -9,6 +9,7 @@
 #include "msrun/SpotsManager.h"
 #include "project/Dige.h"
 #include "project/KeptXMLElement.h"
+#include "project/LandmarkModel.h"
 #include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulationLeaf.h"
@@ -59,6 +60,8 @@ NPopulation::RootData::~RootData()
 {
     // Its entries are this root's own, which goes with it.
     m_loader->Forget();
+    if (landmarkManager != nullptr)
+        landmarkManager->ForgetNode();
 }
 
 void NPopulation::RootData::SetLandmarks(std::unique_ptr<KeptXMLElement> landmarks)

@@ -20,6 +20,7 @@ class Gel;
 class GelID;
 class GelPane;
 class KeptXMLElement;
+class LandmarkModel;
 class MatchSet;
 class NClassRoot;
 class NFilePath;
@@ -81,6 +82,9 @@ public:
         [[nodiscard]] MatchSet* GetMatchSet() const { return m_matchSet.get(); }
         void SetMatchSet(std::unique_ptr<MatchSet> matchSet);
 
+        /// The landmark manager of the tree while one lives (not owned; it lets go of the node
+        /// when this data goes).
+        LandmarkModel* landmarkManager = nullptr;
         /// References taken on the landmarks and on the matches by the loaders.
         int landmarkUsers = 0;
         int matchUsers = 0;

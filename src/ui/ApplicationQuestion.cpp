@@ -1,6 +1,7 @@
 #include "ui/ApplicationQuestion.h"
 
 #include "base/MessageBox.h"
+#include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
 #include "base/QuestionKey.h"
 
@@ -30,4 +31,18 @@ bool AskApplicationQuestionRemembered(const QuestionKey& key, const NBaseString&
 {
     return AskQuestion(nullptr, key, title, text, detail, NStr(""), true, yesText, noText, false,
                        false);
+}
+
+bool AskApplicationQuestionRememberedWithDefault(const QuestionKey& key, const NBaseString& title,
+                                                 const NBaseString& text, const NBaseString& detail,
+                                                 bool defaultFirst, const NBaseString& firstText,
+                                                 const NBaseString& secondText)
+{
+    return AskQuestion(nullptr, key, title, text, detail, NStr(""), defaultFirst, firstText,
+                       secondText, false, true);
+}
+
+bool IsApplicationQuestionCancelled()
+{
+    return NPopUpDialogManager::Get().IsQuestionCancelled();
 }

@@ -19,9 +19,18 @@ void ShowApplicationMessage(int kind, const NBaseString& title, const NBaseStrin
 /// A yes/no question with no parent window under the caller's own key: an answer remembered
 /// for the key earlier in the run ("Apply to all"), or given by a running script for a named
 /// key, is returned without asking. True for yes.
-[[nodiscard]] bool AskApplicationQuestionRemembered(const QuestionKey& key,
-                                                    const NBaseString& title,
-                                                    const NBaseString& text,
-                                                    const NBaseString& detail,
-                                                    const NBaseString& yesText,
-                                                    const NBaseString& noText);
+[[nodiscard]] bool
+AskApplicationQuestionRemembered(const QuestionKey& key, const NBaseString& title,
+                                 const NBaseString& text, const NBaseString& detail,
+                                 const NBaseString& yesText, const NBaseString& noText);
+/// A two-button question with no parent window under the caller's key, whose default button is
+/// the first when defaultFirst is set; answered like AskApplicationQuestionRemembered. True for
+/// the first button. Closing the box without choosing answers false and sets the question-
+/// cancelled flag (IsApplicationQuestionCancelled).
+[[nodiscard]] bool
+AskApplicationQuestionRememberedWithDefault(const QuestionKey& key, const NBaseString& title,
+                                            const NBaseString& text, const NBaseString& detail,
+                                            bool defaultFirst, const NBaseString& firstText,
+                                            const NBaseString& secondText);
+/// Whether the last question was closed without an answer.
+[[nodiscard]] bool IsApplicationQuestionCancelled();

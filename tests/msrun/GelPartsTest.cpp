@@ -25,6 +25,7 @@
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "prefs/MSMatchingParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,7 @@ TEST(GelParts, ADamagedPartIsToldAndWrittenBackAsStored)
         int slot;
         const char* text;
         const char* line;
+        const char* parseError = nullptr; // the parameter reader's own notice
     };
     const Case cases[] = {
         {"PeakKind5", Gel::kPeaksSlot, "5 1 10 20 0 \n", "  - peaks\n"},
@@ -245,6 +247,9 @@ TEST(GelParts, ADamagedPartIsToldAndWrittenBackAsStored)
         {"DetectionOfOtherRoot", Gel::kDetectionSlot, "<Other/>", nullptr},
         {"DeisotopeNotXML", Gel::kDeisotopeSlot, "not XML", nullptr},
         {"MatchingNotXML", Gel::kMatchingSlot, "not XML", nullptr},
+        {"MatchingWithoutTolerances", Gel::kMatchingSlot,
+         "<Matching_Parameters User=\"bob\"><Tolerance>0.5</Tolerance></Matching_Parameters>",
+         nullptr, "The node 'Matching_Parameters->Box_X' was not found."},
     };
     for (const Case& c : cases)
     {
@@ -269,7 +274,12 @@ TEST(GelParts, ADamagedPartIsToldAndWrittenBackAsStored)
         }
         Ptr<Gel> gel;
         ASSERT_TRUE(OpenGel(dataId, gel));
-        if (c.line == nullptr)
+        if (c.parseError != nullptr)
+        {
+            ASSERT_EQ(notices.notices.size(), 1u) << notices.Describe();
+            EXPECT_EQ(notices.notices[0].detail, c.parseError);
+        }
+        else if (c.line == nullptr)
         {
             EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
         }
@@ -488,10 +498,9 @@ TEST(GelParts, ContrastAndSelectionBoxEdges)
     EXPECT_FALSE(gel->GetContrastMapping()->invert);
     EXPECT_FALSE(gel->ReadContrast("2000\t100\t0.5\t2"));
     // A colour table number outside 0 to 26 falls back to the grey table 0.
-    for (const auto& [text, table] : {std::pair{"2000\t100\t0.5\t26\t0", 26},
-                                      std::pair{"2000\t100\t0.5\t27\t0", 0},
-                                      std::pair{"2000\t100\t0.5\t-1\t1", 0},
-                                      std::pair{"2000\t100\t0.5\t2147483647\t0", 0}})
+    for (const auto& [text, table] :
+         {std::pair{"2000\t100\t0.5\t26\t0", 26}, std::pair{"2000\t100\t0.5\t27\t0", 0},
+          std::pair{"2000\t100\t0.5\t-1\t1", 0}, std::pair{"2000\t100\t0.5\t2147483647\t0", 0}})
     {
         SCOPED_TRACE(text);
         EXPECT_TRUE(gel->ReadContrast(text));
@@ -516,10 +525,10 @@ TEST(GelParts, ContrastAndSelectionBoxEdges)
     {
         SCOPED_TRACE(b.name);
         gel->SetSelectionBox(QRect(0, 0, 0, 0));
-        const std::string text =
-            "<RegionOfInterest><box><left>" + std::to_string(b.left) + "</left><top>" +
-            std::to_string(b.top) + "</top><width>" + std::to_string(b.width) +
-            "</width><height>" + std::to_string(b.height) + "</height></box></RegionOfInterest>";
+        const std::string text = "<RegionOfInterest><box><left>" + std::to_string(b.left) +
+                                 "</left><top>" + std::to_string(b.top) + "</top><width>" +
+                                 std::to_string(b.width) + "</width><height>" +
+                                 std::to_string(b.height) + "</height></box></RegionOfInterest>";
         gel->ReadSelectionBox(text.c_str());
         EXPECT_EQ(gel->GetSelectionBox(), b.expected);
         EXPECT_EQ(gel->HasSelectionBox(), b.expected != whole && b.width > 0);
@@ -754,9 +763,8 @@ TEST(GelCrop, AFileCopyTakesTheWholeImageOrItsSelectionBox)
         ASSERT_TRUE(SaveFileCopy(PathOf(path), PathOf(folder / c.name), &identifier, c.crop))
             << notices.Describe();
         EXPECT_FALSE(identifier.IsNil());
-        EXPECT_EQ(PixelsOf(folder / c.name),
-                  Crop(RandomImage(60, 40, 11, false), c.rect.left, c.rect.top, c.rect.right,
-                       c.rect.bottom));
+        EXPECT_EQ(PixelsOf(folder / c.name), Crop(RandomImage(60, 40, 11, false), c.rect.left,
+                                                  c.rect.top, c.rect.right, c.rect.bottom));
         GlobalID stored;
         ASSERT_TRUE(MSDataAccess::ReadFileIdentifier(PathOf(folder / c.name), stored));
         EXPECT_EQ(stored, identifier);
@@ -843,9 +851,7 @@ GelID MakeFullRun(const std::string& imagePath, const std::string& dataPath, std
                              "<Deisotope_Parameters User=\"alice\" Date=\"2024-05-06 07:08:09\" "
                              "Version=\"1\"><MinCharge>1</MinCharge><MaxCharge>7</MaxCharge>"
                              "</Deisotope_Parameters>");
-    gel->SetParameterSetText(GelMS::kMatchingSlot,
-                             "<Matching_Parameters User=\"bob\"><Tolerance>0.5</Tolerance>"
-                             "</Matching_Parameters>");
+    gel->SetMatchingParameters(*MSMatchingParameters::Create({0.1, 12.0, true}));
     gel->SetKeptPart(Gel::kAnnotationsSlot,
                      "<Annotations><Category Name=\"MS/MS\"/></Annotations>");
     EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
@@ -884,8 +890,9 @@ TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
     for (const char* part :
          {"peak 4 kind 1", "children 1 2 3", "pairs: 1 5", "peak set up: 1 5", "peak set down: 3",
           "contrast 2000 100 0.5 3 1", "box 2 3 10 12", "record 1", "property Sample = liver",
-          "X_Max_Dist", "MinCharge", "Tolerance", "labels: 101 103", "axes units 8 6",
-          "gray level 90", "property Detection = Dilate_Value=1 ;"})
+          "X_Max_Dist", "MinCharge", "Box_X", "matching 1 0.10000000000000001 12\n",
+          "labels: 101 103", "axes units 8 6", "gray level 90",
+          "property Detection = Dilate_Value=1 ;"})
         EXPECT_NE(first.find(part), std::string::npos) << part << " in\n" << first;
 
     const std::string image = ReadBytes(imagePath);
@@ -918,6 +925,9 @@ TEST(GelParts, ASecondProcessOpensAndSavesTheSameMSRun)
     ASSERT_GT(pid, 0);
     ASSERT_EQ(ProgramRun::WaitForExit(pid, std::chrono::seconds(60)), 0)
         << ReadBytes(driver.ErrorPath(1));
+    // The mass tolerance is stored as a float: the second process holds the float nearest 0.1.
+    const std::string exact = "matching 1 0.10000000000000001 12\n";
+    first.replace(first.find(exact), exact.size(), "matching 1 0.10000000149011612 12\n");
     EXPECT_EQ(ReadBytes(described), first);
     EXPECT_EQ(Cmp(folder, "image", MaskStoreSlot(folder / "run.ims", kIdentifiersSlot),
                   [&]

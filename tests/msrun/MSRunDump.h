@@ -9,6 +9,7 @@
 #include "msrun/SpotsManager.h"
 #include "msrun/SpotsSet.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "prefs/MSMatchingParameters.h"
 
 #include <cstdio>
 #include <string>
@@ -67,6 +68,10 @@ inline std::string Describe(Gel& gel)
         const std::string* text = gel.GetParameterSetText(slot);
         out += "parameters " + std::to_string(slot) + ": " + (text ? *text : "(none)") + "\n";
     }
+    if (const MSMatchingParameters* matching = gel.GetMatchingParameters())
+        out += "matching " + std::to_string(int(matching->IsDefined())) + " " +
+               Real(matching->tolerances.massTolerance) + " " +
+               Real(matching->tolerances.timeTolerance) + "\n";
 
     SpotsManager& spots = *gel.GetSpotsManager();
     for (const BaseSpot* spot : spots.GetSpots())

@@ -42,8 +42,8 @@ private:
 
 bool Ask(const QuestionKey& key)
 {
-    return AskApplicationQuestionRemembered(key, NStr("Projects"), NStr("Reload?"),
-                                            NStr("  - 'P'"), NStr("Yes"), NStr("No"));
+    return AskApplicationQuestionRemembered(key, NStr("Projects"), NStr("Reload?"), NStr("  - 'P'"),
+                                            NStr("Yes"), NStr("No"));
 }
 
 constexpr int kYes = NTaskDialogPresenter::kFirstButton;
@@ -122,4 +122,49 @@ TEST(AskApplicationQuestionRemembered, ARunningScriptAnswersANamedKey)
     EXPECT_TRUE(Ask(unanswered));
     EXPECT_EQ(boxes.Messages().size(), 2u);
     EXPECT_EQ(script.recorded["Other"], true);
+}
+
+TEST(AskApplicationQuestionRememberedWithDefault, TellsNoFromCancelAndRemembersOnlyAnAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        int result;      // the box's result
+        bool answer;     // what the question answers
+        bool cancelled;  // the question-cancelled flag afterwards
+        bool askedAgain; // a second question under the key shows a box
+    };
+    constexpr int kClosed = NTaskDialogPresenter::kClosed;
+    const Case cases[] = {
+        {"First", kYes, true, false, true},
+        {"Second", kNo, false, false, true},
+        {"Closed", kClosed, false, true, true},
+        {"ClosedWhileTicked", kClosed | kTicked, false, true, true},
+        {"TickedSecond", kNo | kTicked, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageRecorder boxes;
+        const QuestionKey key;
+        boxes.Answer(c.result);
+        EXPECT_EQ(AskApplicationQuestionRememberedWithDefault(key, NStr("Matching"), NStr("Clear?"),
+                                                              NStr("d"), false, NStr("Keep"),
+                                                              NStr("Clear")),
+                  c.answer);
+        EXPECT_EQ(IsApplicationQuestionCancelled(), c.cancelled);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        const MessageRecorder::Message& box = boxes.Messages()[0];
+        EXPECT_EQ(box.buttons, (std::vector<std::string>{"Keep", "Clear"}));
+        EXPECT_FALSE(box.defaultIsFirst);
+        EXPECT_TRUE(box.allowCancel);
+        EXPECT_EQ(box.checkBox, kTicked);
+        boxes.Answer(kYes);
+        const bool again = AskApplicationQuestionRememberedWithDefault(
+            key, NStr("Matching"), NStr("Clear?"), NStr("d"), true, NStr("Keep"), NStr("Clear"));
+        EXPECT_EQ(boxes.Messages().size(), c.askedAgain ? 2u : 1u);
+        EXPECT_EQ(again, c.askedAgain ? true : c.answer);
+        // A remembered answer is no cancellation.
+        EXPECT_FALSE(IsApplicationQuestionCancelled());
+    }
 }

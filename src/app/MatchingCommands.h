@@ -1,0 +1,4 @@
+#pragma once
+
+/// Installs the execute of "Match MS-Runs".
+void InstallMatchingExecutes();

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "base/NModificationNotifier.h"
+#include "base/NTime.h"
+#include "project/LandmarkModel.h"
+
+#include <memory>
+#include <vector>
+
+class Annotation;
+class FileID;
+class Gel;
+class GelID;
+class GlobalID;
+class NPopulation;
+class Sheet;
+
+/// One landmark point pair handed to warping: positions in the first and the second MS-Run.
+struct Anchor
+{
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    float y2 = 0.0f;
+    float weight = 1.0f;
+};
+
+/// The landmarks of one match-set tree: rows of anchors, one anchor per MS-Run leaf (column).
+/// Placed anchors are the user's; the update predicts the others through the retention-time
+/// warps between parents' reference MS-Runs and their children. User-interface thread only.
+class LandmarkManager : public LandmarkModel
+{
+public:
+    static constexpr int kNoPosition = -32000;
+
+    enum AnchorState : int
+    {
+        None = 0,
+        Predicted = 1,
+        Placed = 2,
+    };
+
+    class Row;
+
+    class LandmarkAnchor
+    {
+    public:
+        explicit LandmarkAnchor(Row* row) : row(row) {}
+        virtual ~LandmarkAnchor() = default;
+
+        int x = kNoPosition; // m/z column
+        int y = kNoPosition; // scan row
+        int state = None;
+        bool shown = false;
+        Annotation* annotation = nullptr; // carries the landmark label; not owned
+        int spotId = -1;
+        Row* row;
+    };
+
+    class Row
+    {
+    public:
+        Row(LandmarkManager& manager, int anchorCount);
+        virtual ~Row() = default;
+
+        [[nodiscard]] int CountPlaced() const;
+        /// Predicts the anchor of to's column from from's, when the first is placed and the
+        /// second is not.
+        void PredictAnchor(LandmarkManager& manager, NPopulation* from, NPopulation* to);
+
+        LandmarkManager* manager;
+        std::vector<LandmarkAnchor> anchors;
+        int index = -1;
+    };
+
+    ~LandmarkManager() override;
+    LandmarkManager(const LandmarkManager&) = delete;
+    LandmarkManager& operator=(const LandmarkManager&) = delete;
+
+    /// The node's manager, made on first use; one more reference.
+    [[nodiscard]] static LandmarkManager* Get(NPopulation* node);
+    /// One reference less; the last deletes the manager.
+    static void Release(LandmarkManager* manager);
+    /// The manager of the root of gel's match-set tree; null outside every match set.
+    [[nodiscard]] static LandmarkManager* FromGel(const Gel& gel);
+    /// The manager of the root match set a sheet shows; null for other sheets and sub-sets.
+    [[nodiscard]] static LandmarkManager* FromSheet(Sheet* sheet);
+
+    /// Columns; -1 when absent.
+    [[nodiscard]] int FindGel(const Gel& gel) const;
+    [[nodiscard]] int FindGelOfNode(NPopulation* node) const;
+    [[nodiscard]] int FindGelByIdentifier(const GlobalID& identifier) const;
+    [[nodiscard]] int FindGelByFileID(const FileID& id) const;
+
+    /// The positions of the row's anchors in columns a and b, whatever their state.
+    void GetPointPair(const Row& row, int a, int b, int& xa, int& ya, int& xb, int& yb) const;
+    /// The pairs of the rows, the last row first, whose anchor b is placed and whose anchor a is
+    /// placed (mode 5: not None).
+    void GetAnchorPairs(int a, int b, int mode, std::vector<Anchor>& out) const;
+
+    void ClearRows();
+    void RebuildGelList();
+    void SyncWithMatchSet() override;
+    /// Marks the landmarks changed and schedules one update at the next idle time.
+    void SetModified();
+    bool UpdateAll(bool withProgress) override;
+    void ForgetNode() override { m_node = nullptr; }
+    void PropagateAnchors(NPopulation* from, NPopulation* to, int mode);
+
+    void SetVisible(bool show);
+    [[nodiscard]] bool IsVisible() const { return m_visible; }
+    /// Invalidates the row's landmark boxes in the current sheet's panes (column -1: all).
+    void InvalidateRow(const Row* row, int column);
+    void InvalidateAll();
+    void ReleaseCurrentRow();
+
+    /// Appends row (owned from now on) and sets its index.
+    void AppendRow(std::unique_ptr<Row> row);
+    [[nodiscard]] int GetRowCount() const { return int(m_rows.size()); }
+    [[nodiscard]] Row* GetRow(int index) const { return m_rows[std::size_t(index)].get(); }
+    [[nodiscard]] int GetGelCount() const { return int(m_gels.size()); }
+    [[nodiscard]] const GelID& GetGelID(int column) const { return *m_gels[std::size_t(column)]; }
+    /// The open MS-Run of a column, or null.
+    [[nodiscard]] Gel* GetGel(int column) const;
+    [[nodiscard]] NPopulation* GetNode() const { return m_node; }
+    [[nodiscard]] Row* GetCurrentRow() const { return m_currentRow; }
+    /// Makes row the current one; a row outside the list is owned through this field.
+    void SetCurrentRow(Row* row) { m_currentRow = row; }
+    [[nodiscard]] bool IsModified() const { return m_modified; }
+    void ClearModified() { m_modified = false; }
+    [[nodiscard]] bool NeedsUpdate() const { return m_needsUpdate; }
+    [[nodiscard]] const NTime& GetLastUpdate() const { return m_lastUpdate; }
+    [[nodiscard]] int GetReferenceCount() const { return m_referenceCount; }
+    [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }
+
+private:
+    explicit LandmarkManager(NPopulation* node);
+    static void OnScheduledUpdate(void* data);
+    /// Maps anchor a of row through warp onto column b; an unmappable position leaves b as it
+    /// was.
+    void PredictInto(Row& row, int a, int b, const class Warp1D& warp) const;
+    /// The warp from column a's MS-Run to column b's; null when either is not open.
+    [[nodiscard]] std::unique_ptr<class Warp1D> ComputeWarp(int a, int b) const;
+
+    NPopulation* m_node;
+    int m_referenceCount = 0;
+    bool m_visible = false;
+    std::vector<std::unique_ptr<Row>> m_rows;
+    std::vector<std::unique_ptr<GelID>> m_gels;
+    Row* m_currentRow = nullptr;
+    bool m_modified = false;
+    NTime m_lastUpdate;
+    bool m_needsUpdate = false;
+    NModificationNotifier::Object m_notifier;
+};

@@ -1,0 +1,332 @@
+#include "match/MatchingMS.h"
+
+#include "base/QPoint.h"
+#include "match/BasePairTable.h"
+#include "match/LandmarkManager.h"
+#include "match/PopulationPairTable.h"
+#include "match/Warp1D.h"
+#include "msrun/BaseSpot.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/ImageAxes.h"
+#include "msrun/SpotsManager.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+bool IsIsotope(const BaseSpot& peak)
+{
+    const int kind = peak.GetKind();
+    return kind == BaseSpot::kGroupedIsotope || kind == BaseSpot::kLoneIsotope;
+}
+
+/// The charge of a grouped isotope's group; 0 otherwise.
+int GroupCharge(const BaseSpot& peak)
+{
+    if (peak.GetKind() != BaseSpot::kGroupedIsotope)
+        return 0;
+    const auto* group = dynamic_cast<const Charge*>(peak.GetParent());
+    return group != nullptr ? group->GetCharge() : 0;
+}
+
+Gel* ReferenceGelOf(NPopulation* node)
+{
+    NPopulationLeaf* leaf = node != nullptr ? node->GetReferenceLeaf() : nullptr;
+    return leaf != nullptr ? leaf->GetOpenGel() : nullptr;
+}
+
+bool ByMz(const std::unique_ptr<MatchingElt>& a, const std::unique_ptr<MatchingElt>& b)
+{
+    return a->mz < b->mz;
+}
+} // namespace
+
+MatchingElt::MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel,
+                         const BaseMapping* warp)
+    : peak(peak)
+{
+    QPoint position(peak->GetX(), peak->GetY());
+    if (warp != nullptr)
+    {
+        QPoint mapped;
+        warp->Map(position, mapped);
+        position = mapped;
+    }
+    double values[2] = {kNoValue, kNoValue};
+    if (position.x != kNoPixel && position.y != kNoPixel)
+        axesGel.PixelToValue(position, values);
+    mz = values[0];
+    rt = values[1];
+    float slope = 1.0f;
+    float offset = 0.0f;
+    if (const SpotsManager* spots = const_cast<Gel&>(ownGel).GetSpotsManager())
+        spots->GetNormalization(slope, offset);
+    intensity = peak->GetValue(0) * slope + offset;
+}
+
+bool MatchingElt::HasPosition() const
+{
+    return std::isfinite(mz) && std::isfinite(rt) && mz != kNoValue && rt != kNoValue;
+}
+
+MatchingState::MatchingState() : forward(CreateWarp1D()), inverse(CreateWarp1D()) {}
+
+MatchingState::~MatchingState() = default;
+
+bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
+                                  const std::vector<int>& referenceRows,
+                                  const std::vector<int>& runRows)
+{
+    AnchorList anchors;
+    for (std::size_t i = 0; i < std::min(referenceRows.size(), runRows.size()); ++i)
+        anchors.Add(referenceRows[i], runRows[i]);
+    int scratch = 0;
+    (void)ComputeWarp1DFromAnchors(const_cast<Gel*>(&reference), const_cast<Gel*>(&run), anchors,
+                                   forward.get(), inverse.get(), &scratch);
+    referenceElements.clear();
+    runElements.clear();
+    for (BaseSpot* peak : const_cast<Gel&>(reference).GetSpotsManager()->GetSpots())
+        if (IsIsotope(*peak))
+            referenceElements.push_back(
+                std::make_unique<MatchingElt>(peak, reference, reference, nullptr));
+    for (BaseSpot* peak : const_cast<Gel&>(run).GetSpotsManager()->GetSpots())
+        if (IsIsotope(*peak))
+            runElements.push_back(
+                std::make_unique<MatchingElt>(peak, run, reference, inverse.get()));
+    return !referenceElements.empty() && !runElements.empty();
+}
+
+void MatchingState::FindCandidates(double dm, double dt)
+{
+    // Elements without a position take no part (and no undefined value reaches a comparison).
+    std::vector<MatchingElt*> refs;
+    std::vector<MatchingElt*> runs;
+    std::sort(referenceElements.begin(), referenceElements.end(), ByMz);
+    std::sort(runElements.begin(), runElements.end(), ByMz);
+    for (const auto& e : referenceElements)
+        if (e->HasPosition())
+            refs.push_back(e.get());
+    for (const auto& e : runElements)
+        if (e->HasPosition())
+            runs.push_back(e.get());
+
+    std::size_t s = 0;
+    for (MatchingElt* q : refs)
+    {
+        while (s < runs.size() && runs[s]->mz < q->mz - dm)
+            ++s;
+        if (s == runs.size())
+            break;
+        const int charge = GroupCharge(*q->peak);
+        for (std::size_t k = s; k < runs.size() && runs[k]->mz <= q->mz + dm; ++k)
+        {
+            MatchingElt* r = runs[k];
+            if (r->rt < q->rt - dt || r->rt > q->rt + dt)
+                continue;
+            const int other = GroupCharge(*r->peak);
+            if (charge != 0 && other != 0 && charge != other)
+                continue;
+            q->candidates.push_back(r);
+            r->candidates.push_back(q);
+        }
+    }
+}
+
+double CandidateScore(const MatchingElt& a, const MatchingElt& c, double si, double sm, double sr)
+{
+    const auto term = [](double difference, double sum)
+    { return sum != 0.0 ? difference / sum : 0.0; };
+    return (term(std::fabs(double(a.intensity - c.intensity)), si) +
+            term(std::fabs(a.mz - c.mz), sm) + term(std::fabs(a.rt - c.rt), sr)) /
+           9.0;
+}
+
+MatchingElt* MatchingState::ChooseBestCandidate(MatchingElt& e, bool& takeOver)
+{
+    takeOver = false;
+    if (e.candidates.empty())
+        return nullptr;
+    MatchingElt* best = e.candidates.front();
+    if (e.candidates.size() > 1)
+    {
+        double si = 0.0;
+        double sm = 0.0;
+        double sr = 0.0;
+        for (const MatchingElt* c : e.candidates)
+        {
+            si += std::fabs(e.intensity - c->intensity);
+            sm += std::fabs(e.mz - c->mz);
+            sr += std::fabs(e.rt - c->rt);
+        }
+        best = nullptr;
+        double bestScore = 0.0;
+        for (auto it = e.candidates.rbegin(); it != e.candidates.rend(); ++it)
+        {
+            const double score = CandidateScore(e, **it, si, sm, sr);
+            if (best == nullptr || score < bestScore)
+            {
+                best = *it;
+                bestScore = score;
+            }
+        }
+    }
+    MatchingElt* p = best->partner;
+    if (p == nullptr)
+        return best;
+    takeOver = true;
+    const double mi =
+        std::fabs(e.intensity - best->intensity) + std::fabs(p->intensity - best->intensity);
+    const double mm = std::fabs(e.mz - best->mz) + std::fabs(p->mz - best->mz);
+    const double mr = std::fabs(e.rt - best->rt) + std::fabs(p->rt - best->rt);
+    const auto drop = [](MatchingElt& from, MatchingElt* candidate)
+    {
+        auto at = std::find(from.candidates.begin(), from.candidates.end(), candidate);
+        if (at != from.candidates.end())
+            from.candidates.erase(at);
+    };
+    if (CandidateScore(*p, *best, mi, mm, mr) < CandidateScore(e, *best, mi, mm, mr))
+    {
+        drop(e, best);
+        return nullptr;
+    }
+    drop(*p, best);
+    p->partner = nullptr;
+    return best;
+}
+
+void MatchingState::AssignGreedy()
+{
+    std::sort(referenceElements.begin(), referenceElements.end(),
+              [](const auto& a, const auto& b) { return a->intensity < b->intensity; });
+    bool again = true;
+    while (again)
+    {
+        again = false;
+        for (auto it = referenceElements.rbegin(); it != referenceElements.rend(); ++it)
+        {
+            MatchingElt& e = **it;
+            if (e.partner != nullptr)
+                continue;
+            bool takeOver = false;
+            MatchingElt* chosen = ChooseBestCandidate(e, takeOver);
+            again = again || takeOver;
+            if (chosen == nullptr)
+                continue;
+            e.partner = chosen;
+            chosen->partner = &e;
+        }
+    }
+}
+
+void MatchingState::ExtractPairs(std::vector<BaseSpot*>& reference,
+                                 std::vector<BaseSpot*>& run) const
+{
+    reference.clear();
+    run.clear();
+    for (const auto& e : referenceElements)
+        if (e->partner != nullptr)
+        {
+            reference.push_back(e->peak);
+            run.push_back(e->partner->peak);
+        }
+}
+
+void MatchingMS::GetLandmarkAnchors(const Gel& reference, const Gel& run,
+                                    std::vector<int>& referenceRows, std::vector<int>& runRows)
+{
+    referenceRows.clear();
+    runRows.clear();
+    LandmarkManager* manager = LandmarkManager::FromGel(reference);
+    if (manager == nullptr)
+        return;
+    const int a = manager->FindGel(reference);
+    const int b = manager->FindGel(run);
+    if (a < 0 || b < 0)
+        return;
+    constexpr int kNone = LandmarkManager::kNoPosition;
+    for (int i = manager->GetRowCount() - 1; i >= 0; --i)
+    {
+        int xa = 0;
+        int ya = 0;
+        int xb = 0;
+        int yb = 0;
+        manager->GetPointPair(*manager->GetRow(i), a, b, xa, ya, xb, yb);
+        if ((xa != kNone || ya != kNone) && (xb != kNone || yb != kNone))
+        {
+            referenceRows.push_back(ya);
+            runRows.push_back(yb);
+        }
+    }
+}
+
+void MatchingMS::RefinePeptideMatching(MatchingState& /*state*/, Gel& /*reference*/, Gel& /*run*/)
+{
+    // The peptide-level refinement is not built: the pairs stay those of the isotopes.
+}
+
+bool MatchingMS::Match(NPopulation* partner, NPopulation* run, int& created)
+{
+    created = 0;
+    Gel* reference = ReferenceGelOf(partner);
+    Gel* runGel = ReferenceGelOf(run);
+    if (reference == nullptr || runGel == nullptr)
+        return true;
+    // Resetting the peptide modifications comes with the peptide-level refinement.
+    std::vector<int> referenceRows;
+    std::vector<int> runRows;
+    GetLandmarkAnchors(*reference, *runGel, referenceRows, runRows);
+    MatchingState state;
+    if (state.BuildElements(*reference, *runGel, referenceRows, runRows))
+    {
+        state.FindCandidates(tolerances.massTolerance, tolerances.timeTolerance);
+        state.AssignGreedy();
+    }
+    RefinePeptideMatching(state, *reference, *runGel);
+    std::vector<BaseSpot*> referencePeaks;
+    std::vector<BaseSpot*> runPeaks;
+    state.ExtractPairs(referencePeaks, runPeaks);
+    if (referencePeaks.empty())
+        return true;
+    std::vector<std::int32_t> referenceIds;
+    std::vector<std::int32_t> runIds;
+    for (std::size_t i = 0; i < referencePeaks.size(); ++i)
+    {
+        referenceIds.push_back(referencePeaks[i]->GetId());
+        runIds.push_back(runPeaks[i]->GetId());
+    }
+    NPopulation* node = partner->GetParent();
+    if (matchSet != nullptr)
+    {
+        matchSet->AddMatchesByIds(node, reference, runGel, referenceIds, runIds, 0);
+        ClearRowsWithoutReference(node, *matchSet);
+    }
+    created = int(referencePeaks.size());
+    runGel->SetMatchingParameters(*MSMatchingParameters::Create(tolerances));
+    return true;
+}
+
+void ClearRowsWithoutReference(NPopulation* node, BasePairTable& matchSet)
+{
+    PopulationPairTable* table = node != nullptr ? PopulationPairTable::Of(node) : nullptr;
+    if (table == nullptr)
+        return;
+    const int column = table->FindGelColumn(node->GetReferenceLeaf());
+    if (column < 0)
+        return;
+    bool cleared = false;
+    for (int r = table->GetRowCount() - 1; r >= 0; --r)
+    {
+        PopulationPairTable::PairRow& row = table->GetRow(r);
+        if (row.cells[std::size_t(column)].empty())
+        {
+            row.Clear();
+            cleared = true;
+        }
+    }
+    if (cleared)
+        (void)matchSet.UpdateAllMatches(true);
+}

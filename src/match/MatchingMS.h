@@ -1,0 +1,90 @@
+#pragma once
+
+#include "match/MatchingTool.h"
+#include "prefs/MSMatchingParameters.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BasePairTable;
+class BaseMapping;
+class BaseSpot;
+class Gel;
+class NPopulation;
+class Warp1D;
+
+/// One peak taking part in a matching, with its position in the reference's axes.
+struct MatchingElt
+{
+    /// warp (when given) carries the peak's pixel onto axesGel's grid; ownGel gives the
+    /// normalisation of the intensity.
+    MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel, const BaseMapping* warp);
+    /// Both axis values are defined.
+    [[nodiscard]] bool HasPosition() const;
+
+    std::vector<MatchingElt*> candidates; // the other side's, not owned
+    MatchingElt* partner = nullptr;
+    BaseSpot* peak;
+    double mz = 0.0;
+    double rt = 0.0;
+    float intensity = 0.0f;
+};
+
+/// The working state of one matching.
+class MatchingState
+{
+public:
+    MatchingState();
+    ~MatchingState();
+    MatchingState(const MatchingState&) = delete;
+    MatchingState& operator=(const MatchingState&) = delete;
+
+    /// Elements of the isotope peaks (kinds 2 and 4) of both MS-Runs, the run's carried onto
+    /// the reference's grid through the warp of the row pairs; true when both sides have one.
+    bool BuildElements(const Gel& reference, const Gel& run, const std::vector<int>& referenceRows,
+                       const std::vector<int>& runRows);
+    /// Candidates within dm in m/z and dt in time, bounds included; isotopes of groups of other
+    /// charges are never candidates of one another.
+    void FindCandidates(double dm, double dt);
+    /// Pairs by decreasing intensity, with take-overs, until a pass takes none over.
+    void AssignGreedy();
+    /// The peaks of the paired reference elements, in list order, and of their partners.
+    void ExtractPairs(std::vector<BaseSpot*>& reference, std::vector<BaseSpot*>& run) const;
+
+    std::vector<std::unique_ptr<MatchingElt>> referenceElements;
+    std::vector<std::unique_ptr<MatchingElt>> runElements;
+    std::unique_ptr<Warp1D> forward;
+    std::unique_ptr<Warp1D> inverse;
+
+private:
+    /// The chosen candidate of e (null: none); takeOver tells that it had a partner.
+    MatchingElt* ChooseBestCandidate(MatchingElt& e, bool& takeOver);
+};
+
+/// (|a.intensity - c.intensity| / si + |a.mz - c.mz| / sm + |a.rt - c.rt| / sr) / 9; a term whose
+/// sum is 0 counts 0.
+[[nodiscard]] double CandidateScore(const MatchingElt& a, const MatchingElt& c, double si,
+                                    double sm, double sr);
+
+/// The MS matcher.
+class MatchingMS : public MatchingTool
+{
+public:
+    using MatchingTool::MatchingTool;
+
+    /// Pairs the isotopes of run's MS-Run with those of partner's and writes the pairs into the
+    /// partner's parent's table; the tolerances go with the run's MS-Run. Always true.
+    bool Match(NPopulation* partner, NPopulation* run, int& created) override;
+    /// The landmark rows of both MS-Runs, the last landmark first.
+    static void GetLandmarkAnchors(const Gel& reference, const Gel& run,
+                                   std::vector<int>& referenceRows, std::vector<int>& runRows);
+    /// The peptide-level refinement; it changes nothing yet.
+    void RefinePeptideMatching(MatchingState& state, Gel& reference, Gel& run);
+
+    MatchTolerances tolerances;
+};
+
+/// Empties the rows of node's table without an entry of its reference leaf; when any was
+/// emptied, the matches are rebuilt.
+void ClearRowsWithoutReference(NPopulation* node, BasePairTable& matchSet);
