@@ -137,7 +137,7 @@ public:
     NProject* GetProject() override { return m_project; }
     /// The handler owner of the items below.
     QTreeItem* GetParent() override { return this; }
-    /// The menus come with the item commands: every pair is empty until then.
+    /// SelectMenuAndHandler: the menu and handler of every item below by its kind.
     void GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback) override;
     /// Renames the project; the label follows only when that succeeded.
     void SetName(const NBaseString& name) override;

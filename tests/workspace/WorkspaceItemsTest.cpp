@@ -115,7 +115,7 @@ TEST_F(ItemTreeTest, ShowsProjectWithMatchSetsClassesAndRuns)
     EXPECT_NE(p.project->GetContainer().GetView().GetItem(), nullptr);
 }
 
-TEST_F(ItemTreeTest, ItemsOfferNoCommandYet)
+TEST_F(ItemTreeTest, EveryItemGetsAMenuAndHandler)
 {
     SampleTree t(p);
     ShowProject();
@@ -125,8 +125,8 @@ TEST_F(ItemTreeTest, ItemsOfferNoCommandYet)
     for (QTreeItem* item : items)
     {
         SCOPED_TRACE(Label(item));
-        EXPECT_EQ(item->GetMenu(), nullptr);
-        EXPECT_EQ(item->GetCallback(), nullptr);
+        EXPECT_NE(item->GetMenu(), nullptr);
+        EXPECT_NE(item->GetCallback(), nullptr);
     }
 }
 
