@@ -135,6 +135,9 @@ public:
     ~QProjectItem() override;
 
     NProject* GetProject() override { return m_project; }
+    /// Asks (when ask) and closes the project's sheets, saves the project and removes the item;
+    /// the project leaves the workspace's visible list too.
+    bool Delete(bool withSubtree, bool ask) override;
     /// The handler owner of the items below.
     QTreeItem* GetParent() override { return this; }
     /// SelectMenuAndHandler: the menu and handler of every item below by its kind.
@@ -184,6 +187,10 @@ public:
 
     NProject* GetProject() override;
     int GetImage() override;
+    /// The sheet and series checks, the question (when ask), the referring class entries go;
+    /// with withSubtree the node and its folder go too (nothing changes when the folder could
+    /// not be deleted). The "Match" item stands for its root.
+    bool Delete(bool withSubtree, bool ask) override;
     /// Renames the node; the label, and the items that refer to this one, follow only when
     /// that succeeded.
     void SetName(const NBaseString& name) override;
@@ -337,6 +344,9 @@ public:
     ~QGelMatchSetItem() override;
 
     [[nodiscard]] NPopulationLeaf* GetLeaf() const { return m_leaf; }
+    /// The match set's sheet and series checks, the question (when ask), the class entries of
+    /// the MS-Run go, the leaf leaves its match set (its files stay); the parents' menus follow.
+    bool Delete(bool withSubtree, bool ask) override;
 
     /// The parent's image, then this one's, then the referring items are told.
     void UpdateImage() override;
@@ -391,6 +401,8 @@ public:
 
     [[nodiscard]] NClass::ClassGel* GetEntry() const { return m_entry; }
     [[nodiscard]] QClassItem* GetClassItem() const { return m_classItem; }
+    /// The class's sheet check, the question (when ask); the entry leaves the class only.
+    bool Delete(bool withSubtree, bool ask) override;
 
     void RefreshImage() override;
     int GetMissingImage() override { return 1; }
