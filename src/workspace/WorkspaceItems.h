@@ -7,6 +7,7 @@
 #include "ui/QTreeItem.h"
 #include "workspace/LinkItems.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QClassManagerItem;
 class QGelClassItem;
 class QGelMatchSetItem;
 class QMatchManagerItem;
+class QMatchSetItem;
 class QProjectItem;
 
 /// Indexes into the workspace tree's image list (resource 500 + index).
@@ -116,6 +118,13 @@ public:
 
     /// The project item populates itself again.
     void Refresh() override;
+    /// "Create MatchSet" (no dialog with a name): a root match set of kind at the end of the
+    /// project, its item last and visible; null when cancelled or not made.
+    QMatchSetItem* CreateMatchSet(std::uint32_t kind, const NBaseString& name);
+    /// The same without a dialog; position as NPopulationContainer::CreateMatchSet.
+    QMatchSetItem* CreateMatchSetNamed(const NBaseString& name, std::uint32_t kind,
+                                       const NBaseString& comment, bool series, bool normalize,
+                                       int position);
     [[nodiscard]] QProjectItem& GetProjectItem() const { return m_item; }
 
 private:
@@ -207,6 +216,15 @@ public:
 
     /// Populates the class tree of the nearest root match-set item above (this one included).
     void RefreshClassTree();
+    /// The sheet and series checks, "Create MatchSet", then a child node of kind at the end
+    /// with its item, made visible; null when refused or cancelled.
+    QMatchSetItem* CreateSubMatchSet(std::uint32_t kind, const NBaseString& name);
+    /// A DIGE child at position named uniquely in the project (name, name_1 ...), its item at
+    /// the same position; null when the series check refuses.
+    QMatchSetItem* CreateDige(const NBaseString& name, int position);
+    /// "MatchSet Properties": name (checked unless only its letter case changes), comment and
+    /// the "Series" and "Normalize" flags; false when nothing changed.
+    bool EditProperties();
 
 protected:
     /// The items of the node's children under parent, in order; fusion leaves get none.
@@ -276,6 +294,8 @@ public:
     bool Open(bool flag) override;
     /// One class item per top-level class.
     void Rebuild() override;
+    /// "Create Class", then CreateClassNamed at the top of the class tree; null on cancel.
+    QClassItem* CreateClass(const NBaseString& name, const NBaseString& comment);
     void Refresh() override;
 
 private:
@@ -304,6 +324,13 @@ public:
     void CollectSheetClasses(NString& title, NDynamicArray<NClass*>& classes);
     /// The class-tree item above, climbing through parent class items.
     [[nodiscard]] QClassManagerItem* GetClassManager();
+    /// The class's sheet check (asking), "Create Class", then CreateClassNamed in this class.
+    QClassItem* CreateSubClass(const NBaseString& name, const NBaseString& comment, bool ask);
+    /// An entry of leaf at position with its item; null, told, when the class's own entries
+    /// already hold its MS-Run.
+    QGelClassItem* AddRun(NPopulationLeaf* leaf, int position);
+    /// The class properties; a new name unused below the class renames it. True when changed.
+    bool EditProperties();
 
     NProject* GetProject() override;
     void SetName(const NBaseString& name) override;
@@ -364,6 +391,9 @@ public:
     bool OpenFile() override;
     /// The leaf's current MS-Run path and name, announced to the referring items.
     void RefreshText();
+    /// "Properties..." of the MS-Run: a new name (none while a pane shows it) renames its files
+    /// through the leaf; true when renamed.
+    bool EditProperties();
     /// A change announced through this item's own part: the image first.
     void OnManagerChanged(QTreeItem* item) override;
     void Refresh() override;
@@ -427,6 +457,19 @@ private:
 
 /// The tree item a model object records, or null.
 [[nodiscard]] QTreeItem* TreeItemOf(const ViewManager& view);
+/// A direct child of container named name (ignoring case) gives its item; a class of that
+/// name elsewhere in the class tree is refused ("Add Class"); else a new class at the end with
+/// its item under parentItem, which expands.
+QClassItem* CreateClassNamed(QTreeItem* parentItem, NClass* container, const NBaseString& name,
+                             const NBaseString& comment);
+/// The children of cls, each followed by its own descendants, depth first.
+void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
+/// The name chooser over the classes of root's class tree: a listed name (with its letter
+/// case, else ignoring it) gives cls; another name passes CheckClassName and comes back in
+/// newName, cls null, for the caller to create. False when cancelled.
+bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
+/// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
+bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
 /// The item's menu and handler fetched again from its handler owner.
 void RefreshHandler(QTreeItem& item);
 /// The project of the nearest container at or above item; null without one (image pool).

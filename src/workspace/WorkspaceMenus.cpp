@@ -198,6 +198,18 @@ void SetAsReference(QGelMatchSetItem& run)
     if (QTreeItem* parent = run.GetParentItem())
         parent->UpdateChildImages();
 }
+/// "Add In Class...": the selected MS-Runs of match sets into a class of the clicked one's root.
+void AddSelectedRunsInClass(QGelMatchSetItem& run)
+{
+    QTreeCtrl* tree = run.GetTreeCtrl();
+    NPopulation* set = run.GetLeaf()->GetParent();
+    if (tree == nullptr || set == nullptr)
+        return;
+    QTreeItemArray runs;
+    tree->GetItems(runs, QGelMatchSetItem::kType,
+                   QTreeItem::kSelectedOnly | QTreeItem::kRecursive);
+    (void)AddRunsInClass(set->GetRoot(), runs);
+}
 } // namespace
 
 Menu& GetTreeMenu(TreeMenu which)
@@ -303,6 +315,9 @@ void ProjectMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, in
     case C::kPaste:
         Paste(item);
         break;
+    case C::kCreate:
+        (void)project->GetMatchSetView().CreateMatchSet(NPopulation::kNode, NStr(""));
+        break;
     case C::kProperties:
         if (project->GetProject()->EditProperties())
             item->SetText(project->GetProject()->GetName());
@@ -338,6 +353,12 @@ void MatchSetMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
     case C::kDisplay:
         OpenMatchSets(item, false);
         break;
+    case C::kCreate:
+        (void)set->CreateSubMatchSet(NPopulation::kNode, NStr(""));
+        break;
+    case C::kProperties:
+        (void)set->EditProperties();
+        break;
     case C::kDetectionType:
         RunDetectionType(item);
         break;
@@ -367,6 +388,9 @@ void MatchNodeMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, 
         break;
     case C::kDisplay:
         OpenMatchSets(item, true);
+        break;
+    case C::kCreate:
+        (void)set->CreateSubMatchSet(NPopulation::kNode, NStr(""));
         break;
     default:
         break;
@@ -398,6 +422,12 @@ void MatchSetRunMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item
     case C::kSetReference:
         SetAsReference(*run);
         break;
+    case C::kClass:
+        AddSelectedRunsInClass(*run);
+        break;
+    case C::kProperties:
+        (void)run->EditProperties();
+        break;
     default:
         break;
     }
@@ -421,6 +451,9 @@ void ClassManagerMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* ite
         break;
     case C::kDisplay:
         (void)OpenSelectedItems(number, item);
+        break;
+    case C::kClass:
+        (void)classes->CreateClass(NStr(""), NStr(""));
         break;
     default:
         break;
@@ -449,6 +482,12 @@ void ClassMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, int 
     case C::kDisplay:
         OpenClasses(item, number);
         break;
+    case C::kCreate:
+        (void)cls->CreateSubClass(NStr(""), NStr(""), true);
+        break;
+    case C::kProperties:
+        (void)cls->EditProperties();
+        break;
     default:
         break;
     }
@@ -475,6 +514,13 @@ void ClassRunMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
         break;
     case C::kDisplay:
         OpenClasses(item, number);
+        break;
+    case C::kProperties:
+        if (LinkItemManager* manager = run->GetManager())
+        {
+            if (auto* source = dynamic_cast<QGelMatchSetItem*>(manager->GetOwner()))
+                (void)source->EditProperties();
+        }
         break;
     default:
         break;
