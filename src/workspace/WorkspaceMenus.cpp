@@ -664,11 +664,11 @@ void OpenMatchSetsOfRuns(QTreeItem* clicked)
     }
 }
 
-void OpenClasses(QTreeItem* clicked, int /*number*/)
+bool CollectSelectedClasses(QTreeItem* clicked, NDynamicArray<NClass*>& list, NString& title)
 {
     QTreeCtrl* tree = clicked->GetTreeCtrl();
     if (tree == nullptr)
-        return;
+        return false;
     const int mode = QTreeItem::kSelectedOnly | QTreeItem::kExactType | QTreeItem::kRecursive;
     std::vector<NClass*> classes;
     auto add = [&classes](NClass* cls) {
@@ -691,16 +691,20 @@ void OpenClasses(QTreeItem* clicked, int /*number*/)
     if (classes.size() == 1 && !classes[0]->GetChildren().empty())
         classes.assign(classes[0]->GetChildren().begin(), classes[0]->GetChildren().end());
     QTreeItemArray classItems;
-    NDynamicArray<NClass*> list;
     for (NClass* cls : classes)
     {
         (void)list.Add(cls);
         if (QTreeItem* item = TreeItemOf(cls->GetView()))
             (void)classItems.Add(item);
     }
-    if (list.GetCount() == 0)
-        return;
-    NString title;
     JoinGroupNames(classItems, title);
-    (void)OpenAnalysisSetSheet(title, list);
+    return list.GetCount() > 0;
+}
+
+void OpenClasses(QTreeItem* clicked, int /*number*/)
+{
+    NDynamicArray<NClass*> classes;
+    NString title;
+    if (CollectSelectedClasses(clicked, classes, title))
+        (void)OpenAnalysisSetSheet(title, classes);
 }

@@ -3,6 +3,8 @@
 #include "ui/QTreeItem.h"
 
 class Menu;
+class NClass;
+class NString;
 class QControlsSupervisor;
 
 /// The context menus of the workspace tree, built once and never changed afterwards.
@@ -71,5 +73,9 @@ bool OpenSelectedItems(int number, QTreeItem* clicked);
 [[nodiscard]] QTreeItem* CommonAncestorItem(const QTreeItemArray& items);
 /// The match sets that hold the selected MS-Runs of the clicked one's kind, each once.
 void OpenMatchSetsOfRuns(QTreeItem* clicked);
+/// The selected classes (topmost of selected class chains) and the classes of the selected
+/// class MS-Runs, once each; a single class with sub-classes gives its sub-classes. title joins
+/// their group names. False when none.
+bool CollectSelectedClasses(QTreeItem* clicked, NDynamicArray<NClass*>& classes, NString& title);
 /// One analysis sheet of the selected classes and of the classes of the selected class MS-Runs.
 void OpenClasses(QTreeItem* clicked, int number);

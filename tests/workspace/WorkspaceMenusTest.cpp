@@ -131,3 +131,58 @@ TEST_F(ItemTreeTest, MenuFollowsKindAndContent)
     EXPECT_EQ(project->GetCallback(), &ProjectMenuHandler);
     EXPECT_EQ(TreeItemOf(t.d1->GetView())->GetCallback(), &MatchSetRunMenuHandler);
 }
+
+TEST_F(ItemTreeTest, DisplayFindsTheCommonMatchSetAndTheSelectedClasses)
+{
+    SampleTree t(p);
+    NPopulation* other = p.AddRoot("B");
+    ShowProject();
+    const auto items = [](std::initializer_list<NPopulation*> nodes)
+    {
+        QTreeItemArray out;
+        for (NPopulation* node : nodes)
+            (void)out.Add(TreeItemOf(node->GetView()));
+        return out;
+    };
+    // Two siblings: their parent (the root's "Match" item); one: itself; two trees: none.
+    EXPECT_EQ(SingleOrCommonMatchSetItem(items({t.sub, t.dige})), TreeItemOf(t.root->GetView()));
+    EXPECT_EQ(SingleOrCommonMatchSetItem(items({t.sub})), TreeItemOf(t.sub->GetView()));
+    EXPECT_EQ(SingleOrCommonMatchSetItem(items({t.sub, other})), nullptr);
+
+    // A single class with sub-classes gives them; a class MS-Run adds its class once.
+    QTreeItem* group = TreeItemOf(t.group->GetView());
+    group->SetSelected(nullptr, true);
+    NDynamicArray<NClass*> classes;
+    NString title;
+    ASSERT_TRUE(CollectSelectedClasses(group, classes, title));
+    EXPECT_EQ(std::vector<NClass*>(classes.begin(), classes.end()), std::vector<NClass*>{t.c1});
+    group->QTreeItem::SetSelected(nullptr, false);
+    TreeItemOf(t.c2->GetView())->SetSelected(nullptr, true);
+    TreeItemOf(t.c1->GetGels()[0]->GetView())->SetSelected(nullptr, true);
+    TreeItemOf(t.c1->GetGels()[1]->GetView())->SetSelected(nullptr, true);
+    classes.SetCount(0);
+    title = NStr("");
+    ASSERT_TRUE(CollectSelectedClasses(group, classes, title));
+    EXPECT_EQ(std::vector<NClass*>(classes.begin(), classes.end()),
+              (std::vector<NClass*>{t.c2, t.c1}));
+    EXPECT_EQ(Str(title), "C2 - C1");
+}
+
+// Ctrl+X on the "Class" item does nothing; on a class it holds the selected classes.
+TEST_F(ItemTreeTest, CutOnlyWhereTheHandlerOffersIt)
+{
+    SampleTree t(p);
+    ShowProject();
+    QTreeItem* classTree = TreeItemOf(t.root->GetRootData()->GetClassRoot().GetView());
+    classTree->SetSelected(nullptr, true);
+    ClassManagerMenuHandler(nullptr, classTree, TreeCommand::kCut);
+    EXPECT_EQ(tree->GetClipboard().GetMode(), QTreeCtrl::Clipboard::kEmpty);
+    QTreeItem* c2 = TreeItemOf(t.c2->GetView());
+    c2->SetSelected(nullptr, true);
+    ClassMenuHandler(nullptr, c2, TreeCommand::kCut);
+    EXPECT_EQ(tree->GetClipboard().GetMode(), QTreeCtrl::Clipboard::kCut);
+    QTreeItemArray held;
+    tree->GetClipboard().GetItems(held);
+    ASSERT_EQ(held.GetCount(), 1);
+    EXPECT_EQ(held[0], c2);
+}
