@@ -14,16 +14,20 @@
 #include "project/SeriesManager.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QTreeCtrl.h"
 #include "workspace/NWorkspaceView.h"
 #include "workspace/NWorkspaceWindow.h"
 #include "workspace/WorkspaceQuestions.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -82,6 +86,39 @@ bool ReferringClassesFree(const LinkItemManager& manager, const NBaseString& tit
     return true;
 }
 
+struct PendingRefresh
+{
+    int depth = 0;
+    std::vector<QTreeItem*> parents; // of removed MS-Run items, each once
+};
+
+PendingRefresh& Pending()
+{
+    static PendingRefresh pending;
+    return pending;
+}
+
+/// The images of parent's children, then the menus of parent and its parent.
+void RefreshRunParent(QTreeItem& parent)
+{
+    parent.UpdateChildImages();
+    RefreshHandler(parent);
+    if (QTreeItem* grandparent = parent.GetParentItem())
+        RefreshHandler(*grandparent);
+}
+
+void AfterRunRemoved(QTreeItem* parent)
+{
+    if (parent == nullptr)
+        return;
+    PendingRefresh& pending = Pending();
+    if (pending.depth == 0)
+        RefreshRunParent(*parent);
+    else if (std::find(pending.parents.begin(), pending.parents.end(), parent) ==
+             pending.parents.end())
+        pending.parents.push_back(parent);
+}
+
 NString FileName(const NFilePath& path)
 {
     NString name;
@@ -89,6 +126,37 @@ NString FileName(const NFilePath& path)
     return name;
 }
 } // namespace
+
+RemovalBatch::RemovalBatch()
+{
+    ++Pending().depth;
+}
+
+RemovalBatch::~RemovalBatch()
+{
+    PendingRefresh& pending = Pending();
+    if (--pending.depth > 0 || pending.parents.empty())
+        return;
+    std::vector<QTreeItem*> parents;
+    parents.swap(pending.parents);
+    // A parent may have gone with a later removal: only those still in their tree.
+    std::unordered_set<QTreeItem*> live;
+    for (QTreeItem* parent : parents)
+    {
+        QTreeCtrl* tree = parent->GetTreeCtrl();
+        if (tree == nullptr)
+            continue;
+        QTreeItemArray items;
+        tree->GetItems(items, 0, QTreeItem::kRecursive);
+        live.insert(items.begin(), items.end());
+        break;
+    }
+    for (QTreeItem* parent : parents)
+    {
+        if (live.count(parent) != 0)
+            RefreshRunParent(*parent);
+    }
+}
 
 bool QProjectItem::Delete(bool withSubtree, bool ask)
 {
@@ -197,13 +265,7 @@ bool QGelMatchSetItem::Delete(bool withSubtree, bool ask)
     QTreeItem* parent = GetParentItem();
     (void)QTreeItem::Delete(withSubtree, ask);
     leaf->Delete();
-    if (parent != nullptr)
-    {
-        parent->UpdateChildImages();
-        RefreshHandler(*parent);
-        if (QTreeItem* grandparent = parent->GetParentItem())
-            RefreshHandler(*grandparent);
-    }
+    AfterRunRemoved(parent);
     return true;
 }
 

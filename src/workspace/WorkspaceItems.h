@@ -457,6 +457,16 @@ private:
 
 /// The tree item a model object records, or null.
 [[nodiscard]] QTreeItem* TreeItemOf(const ViewManager& view);
+/// While one lives, the removals of MS-Run items refresh their parents' images and menus once,
+/// when the last one ends, instead of after each removal.
+class RemovalBatch
+{
+public:
+    RemovalBatch();
+    RemovalBatch(const RemovalBatch&) = delete;
+    RemovalBatch& operator=(const RemovalBatch&) = delete;
+    ~RemovalBatch();
+};
 /// A direct child of container named name (ignoring case) gives its item; a class of that
 /// name elsewhere in the class tree is refused ("Add Class"); else a new class at the end with
 /// its item under parentItem, which expands.

@@ -575,6 +575,7 @@ bool RemoveSelectedItems(int /*number*/, QTreeItem* clicked)
             items.push_back(item);
     }
     bool removed = false;
+    const RemovalBatch batch;
     // A removal may take other listed items with it (the class entries of a match set).
     for (QTreeItem* item : items)
     {
