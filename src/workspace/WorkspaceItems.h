@@ -125,6 +125,10 @@ public:
     QMatchSetItem* CreateMatchSetNamed(const NBaseString& name, std::uint32_t kind,
                                        const NBaseString& comment, bool series, bool normalize,
                                        int position);
+    /// A dropped sub-match set moved to the top level of the project (after the reference
+    /// question when its MS-Runs are in classes); its new item, or null. Copies come with the
+    /// copy of match sets: null.
+    QMatchSetItem* MoveOrCopyToProject(QMatchSetItem* item, bool copy);
     [[nodiscard]] QProjectItem& GetProjectItem() const { return m_item; }
 
 private:
@@ -222,6 +226,14 @@ public:
     /// A DIGE child at position named uniquely in the project (name, name_1 ...), its item at
     /// the same position; null when the series check refuses.
     QMatchSetItem* CreateDige(const NBaseString& name, int position);
+    /// The item of moved's node made again under container at position; the references of its
+    /// MS-Run items move to the new ones, then moved leaves the tree.
+    static QMatchSetItem* MoveItem(QTreeItem* container, QMatchSetItem* moved, int position);
+    /// A match set dropped on this one: into it at position (into), else beside it. Null when
+    /// refused: this one lies in the dropped one's subtree, a sheet stays open, a name clashes,
+    /// or a copy (copies come with the copy of match sets).
+    QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
+                                int position);
     /// "MatchSet Properties": name (checked unless only its letter case changes), comment and
     /// the "Series" and "Normalize" flags; false when nothing changed.
     bool EditProperties();
@@ -296,6 +308,9 @@ public:
     void Rebuild() override;
     /// "Create Class", then CreateClassNamed at the top of the class tree; null on cancel.
     QClassItem* CreateClass(const NBaseString& name, const NBaseString& comment);
+    /// A class named after the match set (through "Create Class" when ask) holding every
+    /// MS-Run of it and of its sub-match sets, in order; null when cancelled or refused.
+    QClassItem* AddMatchSetAsClass(QMatchSetItem* item, bool ask);
     void Refresh() override;
 
 private:
@@ -329,6 +344,9 @@ public:
     /// An entry of leaf at position with its item; null, told, when the class's own entries
     /// already hold its MS-Run.
     QGelClassItem* AddRun(NPopulationLeaf* leaf, int position);
+    /// A class MS-Run dropped here at position: moved within the class, or added here (and,
+    /// without copy, taken out of its class); the new item, or null when refused.
+    QGelClassItem* MoveRunItem(QGelClassItem* item, NString& message, int position, bool copy);
     /// The class properties; a new name unused below the class renames it. True when changed.
     bool EditProperties();
 
@@ -480,6 +498,9 @@ void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
 bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
 /// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
 bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
+/// The DIGE set for a DIGE group dropped on target: beside a sub-match set holding MS-Runs
+/// (right after it), else inside target at position.
+QMatchSetItem* CreateDigeForDrop(int position, const NBaseString& name, QMatchSetItem* target);
 /// The item's menu and handler fetched again from its handler owner.
 void RefreshHandler(QTreeItem& item);
 /// The project of the nearest container at or above item; null without one (image pool).
