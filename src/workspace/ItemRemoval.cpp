@@ -158,6 +158,29 @@ RemovalBatch::~RemovalBatch()
     }
 }
 
+bool QBaseContainerItem::DeleteDescendantsOfType(int type, bool selectedOnly)
+{
+    const int mode = selectedOnly ? kSelectedOnly : 0;
+    // A removal may take other items with it (the class entries of an MS-Run): each child is
+    // looked for again before it is asked.
+    const auto stillChild = [this](QTreeItem* child)
+    {
+        QTreeItemArray now;
+        GetChildren(now, 0, 0);
+        return std::find(now.begin(), now.end(), child) != now.end();
+    };
+    QTreeItemArray children;
+    GetChildren(children, type, mode);
+    bool result = true;
+    for (QTreeItem* child : children)
+        result = (!stillChild(child) || child->Delete(true, true)) && result;
+    GetChildren(children, 0, mode);
+    for (QTreeItem* child : children)
+        result = (!stillChild(child) || child->DeleteDescendantsOfType(type, selectedOnly)) &&
+                 result;
+    return result;
+}
+
 bool QProjectItem::Delete(bool withSubtree, bool ask)
 {
     static const QuestionKey key(NStr("RemoveProject"));

@@ -98,6 +98,9 @@ public:
 
     /// Acts only when select is true.
     void SetSelected(QTreeItem* asker, bool select) override;
+    /// Removes (asking) the direct children whose type has every bit of type (0: all), only
+    /// the selected ones when told, then passes the request to the children left; the AND.
+    bool DeleteDescendantsOfType(int type, bool selectedOnly) override;
     /// Opens every child (every descendant with flag) under a progress scope that Esc stops;
     /// the AND of the answers.
     bool Open(bool flag) override;

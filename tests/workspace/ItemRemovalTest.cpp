@@ -271,3 +271,22 @@ TEST_F(ItemTreeTest, FolderThatCannotGoLeavesEverythingAsItWas)
     ASSERT_EQ(messages.Messages().size(), 2u); // the question, then why not
     EXPECT_EQ(messages.Messages()[1].text, "The folder of the MatchSet 'S' cannot be deleted.");
 }
+
+// MS-Run items (every bit of 161) of the whole tree below the root, asked for one by one.
+TEST_F(ItemTreeTest, ContainersRemoveTheirChildrenOfAKind)
+{
+    SampleTree t(p);
+    ShowProject();
+    MessageRecorder messages;
+    // The "Match" item's own MS-Runs first (r1, r2), then those of S (s2, s1) and D.
+    for (int answer : {0, 0, 0, 1, 0, 0})
+        messages.Answer(NTaskDialogPresenter::kFirstButton + answer);
+    QTreeItem* rootItem = TreeItemOf(t.root->GetView())->GetParentItem();
+
+    EXPECT_FALSE(rootItem->DeleteDescendantsOfType(QGelMatchSetItem::kType, false));
+    EXPECT_EQ(t.sub->GetChildren(), std::vector<NPopulation*>{t.s1});
+    EXPECT_TRUE(t.dige->GetChildren().empty());
+    EXPECT_EQ(t.root->IndexOfChild(t.r1), -1);
+    EXPECT_EQ(messages.Messages().size(), 6u);
+    EXPECT_EQ(Dump().find("\ts2\t"), std::string::npos);
+}
