@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceDialogs.h"
 
+#include "base/MessageBox.h"
 #include "base/NStr.h"
 #include "base/NString.h"
 #include "base/NStringArray.h"
@@ -8,6 +9,7 @@
 #include "project/NameAndCommentDlg.h"
 #include "project/PropertiesDlg.h"
 #include "ui/NDialogComboSelector.h"
+#include "ui/QPopUpList.h"
 #include "ui/QResource.h"
 #include "workspace/WorkspaceQuestions.h"
 
@@ -38,7 +40,21 @@ bool WorkspaceDialogsPresenter::ChooseName(const NBaseString& title, const NBase
     NStringArray sorted;
     (void)sorted.Assign(names);
     sorted.Sort();
-    NDialogComboSelector dialog(title, label, sorted, QWindowResource(NDialogComboSelector::kResourceId));
+    NDialogComboSelector dialog(title, label, sorted,
+                                QWindowResource(NDialogComboSelector::kResourceId));
+    const NString caption(title);
+    // An empty name is refused with the chooser's own warning, the dialog staying open.
+    dialog.SetOkCallback(
+        [caption](QDialog& shown)
+        {
+            NString text;
+            static_cast<NDialogComboSelector&>(shown).GetCombo()->GetText(text);
+            if (!text.GetTrimmedRange().IsEmpty())
+                return true;
+            ShowMessage(nullptr, NMessageKind::Warning, caption, NStr("Enter a valid name"),
+                        NStr("Name cannot be empty."), -1);
+            return false;
+        });
     return dialog.RunAndGetText(name);
 }
 
