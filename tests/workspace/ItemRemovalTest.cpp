@@ -290,3 +290,19 @@ TEST_F(ItemTreeTest, ContainersRemoveTheirChildrenOfAKind)
     EXPECT_EQ(messages.Messages().size(), 6u);
     EXPECT_EQ(Dump().find("\ts2\t"), std::string::npos);
 }
+
+// A DIGE MS-Run passes the series check as any MS-Run does: refusing it keeps the MS-Run.
+TEST_F(ItemTreeTest, DigeRunRemovalAsksForAMatchedSeries)
+{
+    SampleTree t(p);
+    t.dige->SetSeries(true);
+    t.d1->SetHasMatches(true);
+    ShowProject();
+    MessageRecorder messages;
+    messages.Answer(NTaskDialogPresenter::kFirstButton + 1);
+
+    EXPECT_FALSE(TreeItemOf(t.d2->GetView())->Delete(true, true));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Are you sure you want to modify series ?");
+    EXPECT_EQ(t.dige->GetChildren().size(), 2u);
+}
