@@ -84,8 +84,7 @@ struct Fixture
         const std::string folder = temp / "P";
         project->SetPathInFolder(PathOf(folder));
         (void)project->CreateFolders(false);
-        root = NPopulation::NewNode(project.get(), NStr("A"), NPopulation::kNode, NStr(""),
-                                    false);
+        root = NPopulation::NewNode(project.get(), NStr("A"), NPopulation::kNode, NStr(""), false);
         root->CreateRootData();
         project->GetContainer().Append(root);
         NClassRoot& classes = root->GetRootData()->GetClassRoot();
@@ -104,8 +103,7 @@ struct Fixture
                 GelID image;
                 GlobalID id;
                 id.Generate();
-                image.Bind(id, PathOf(folder + "/Raw Images/run " + std::to_string(n) + ".ims"),
-                           1);
+                image.Bind(id, PathOf(folder + "/Raw Images/run " + std::to_string(n) + ".ims"), 1);
                 NFilePath dataPath;
                 NPopulation::GetDataFilePathFor(sub, image.GetPath(), dataPath);
                 GelID data;

@@ -93,8 +93,7 @@ QMatchSetItem* NMatchSetView::CreateMatchSet(std::uint32_t kind, const NBaseStri
     bool normalize = false;
     if (!CreateMatchSetDialog(newName, comment, series, normalize, project))
         return nullptr;
-    return CreateMatchSetNamed(newName, kind, comment, series, normalize,
-                               Tree<NPopulation>::kLast);
+    return CreateMatchSetNamed(newName, kind, comment, series, normalize, Tree<NPopulation>::kLast);
 }
 
 QMatchSetItem* NMatchSetView::CreateMatchSetNamed(const NBaseString& name, std::uint32_t kind,
@@ -264,9 +263,8 @@ bool QClassItem::EditProperties()
     {
         NString newName;
         NString newComment;
-        if (!WorkspaceDialogsPresenter::Get().ClassProperties(name, comment,
-                                                              m_class->GetUserInfo(), path,
-                                                              newName, newComment, editable))
+        if (!WorkspaceDialogsPresenter::Get().ClassProperties(name, comment, m_class->GetUserInfo(),
+                                                              path, newName, newComment, editable))
             return false;
         if (SameText(newName, m_class->GetName(), true))
         {

@@ -135,8 +135,7 @@ QMatchSetItem* QMatchSetItem::DropMatchSet(QMatchSetItem* dropped, NString& mess
 QMatchSetItem* CreateDigeForDrop(int position, const NBaseString& name, QMatchSetItem* target)
 {
     NPopulation* node = target->GetNode();
-    const bool holdsRuns =
-        node->GetChildCount() == 0 || node->GetChild(0)->IsLeaf();
+    const bool holdsRuns = node->GetChildCount() == 0 || node->GetChild(0)->IsLeaf();
     if (node->GetParent() != nullptr && holdsRuns &&
         dynamic_cast<QMatchManagerItem*>(target) == nullptr)
     {

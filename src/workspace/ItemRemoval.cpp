@@ -51,8 +51,8 @@ bool IsLocked(const std::filesystem::path& path, bool folder)
 bool FolderTreeDeletable(const NFilePath& folder)
 {
     namespace fs = std::filesystem;
-    const fs::path root(std::string(folder.GetString().GetText(),
-                                    std::size_t(folder.GetString().GetLength())));
+    const fs::path root(
+        std::string(folder.GetString().GetText(), std::size_t(folder.GetString().GetLength())));
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(root, error)))
         return true;
@@ -176,8 +176,8 @@ bool QBaseContainerItem::DeleteDescendantsOfType(int type, bool selectedOnly)
         result = (!stillChild(child) || child->Delete(true, true)) && result;
     GetChildren(children, 0, mode);
     for (QTreeItem* child : children)
-        result = (!stillChild(child) || child->DeleteDescendantsOfType(type, selectedOnly)) &&
-                 result;
+        result =
+            (!stillChild(child) || child->DeleteDescendantsOfType(type, selectedOnly)) && result;
     return result;
 }
 
@@ -236,8 +236,8 @@ bool QMatchSetItem::Delete(bool withSubtree, bool ask)
         return false;
     NDynamicArray<GelPane*> panes;
     node->CollectPanes(panes);
-    if (!ConfirmRemoveContainer(NStr("MatchSet"), panes, *this, NStr("Class"), node->GetName(),
-                                key, ask))
+    if (!ConfirmRemoveContainer(NStr("MatchSet"), panes, *this, NStr("Class"), node->GetName(), key,
+                                ask))
         return false;
     NFilePath folder;
     node->GetFolder(folder);

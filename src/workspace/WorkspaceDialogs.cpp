@@ -59,15 +59,13 @@ bool WorkspaceDialogsPresenter::ChooseName(const NBaseString& title, const NBase
 }
 
 bool WorkspaceDialogsPresenter::MatchSetProperties(NPopulation& node, NString& name,
-                                                   NString& comment, bool& series,
-                                                   bool& normalize)
+                                                   NString& comment, bool& series, bool& normalize)
 {
     PropertiesDlg dialog(PropertiesDlg::kMatchSetResource, NStr("MatchSet"));
     return dialog.RunForMatchSet(node, name, comment, series, normalize);
 }
 
-bool WorkspaceDialogsPresenter::ClassProperties(const NBaseString& name,
-                                                const NBaseString& comment,
+bool WorkspaceDialogsPresenter::ClassProperties(const NBaseString& name, const NBaseString& comment,
                                                 const NUserInfo& user, const NFilePath& path,
                                                 NString& newName, NString& newComment,
                                                 bool nameEditable)
@@ -76,10 +74,9 @@ bool WorkspaceDialogsPresenter::ClassProperties(const NBaseString& name,
     return dialog.Run(name, comment, user, path, newName, newComment, nameEditable);
 }
 
-bool WorkspaceDialogsPresenter::RunProperties(const NFilePath& runPath,
-                                              const NFilePath& imagePath, NString& newName,
-                                              bool allowRename, const NBaseString& refusal,
-                                              bool& rename)
+bool WorkspaceDialogsPresenter::RunProperties(const NFilePath& runPath, const NFilePath& imagePath,
+                                              NString& newName, bool allowRename,
+                                              const NBaseString& refusal, bool& rename)
 {
     GelPropertiesDlg dialog;
     return dialog.Run(runPath, imagePath, newName, allowRename, refusal, rename);
@@ -127,8 +124,8 @@ bool CreateClassDialog(NString& name, NString& comment, NPopulation* node)
     }
 }
 
-bool ChooseNameDialog(const NStringArray& names, const NBaseString& title,
-                      const NBaseString& label, NString& name, int& index)
+bool ChooseNameDialog(const NStringArray& names, const NBaseString& title, const NBaseString& label,
+                      NString& name, int& index)
 {
     if (!WorkspaceDialogsPresenter::Get().ChooseName(title, label, names, name))
         return false;

@@ -47,5 +47,5 @@ bool CreateMatchSetDialog(NString& name, NString& comment, bool& series, bool& n
 /// "Create Class" until the name passes CheckClassName in node's project, or cancel (false).
 bool CreateClassDialog(NString& name, NString& comment, NPopulation* node);
 /// The name chooser: name as typed, index its place in names compared with case (-1: new).
-bool ChooseNameDialog(const NStringArray& names, const NBaseString& title,
-                      const NBaseString& label, NString& name, int& index);
+bool ChooseNameDialog(const NStringArray& names, const NBaseString& title, const NBaseString& label,
+                      NString& name, int& index);

@@ -44,8 +44,8 @@ TEST(ChooseNameGui, RefusesABlankNameAndComparesWithCase)
         DialogSteps steps({type("  "), type("classb")});
         NString name;
         int index = 0;
-        EXPECT_TRUE(ChooseNameDialog(names, NStr("Add MS-Runs in Class"), NStr("Class:"), name,
-                                     index));
+        EXPECT_TRUE(
+            ChooseNameDialog(names, NStr("Add MS-Runs in Class"), NStr("Class:"), name, index));
         EXPECT_EQ(std::string(name.GetText()), "classb");
         EXPECT_EQ(index, -1);
         ASSERT_EQ(presenter.boxes.size(), 1u);

@@ -74,8 +74,7 @@ private:
     }
 };
 
-template <class T>
-T* ItemOf(ViewManager& view)
+template <class T> T* ItemOf(ViewManager& view)
 {
     return dynamic_cast<T*>(TreeItemOf(view));
 }
@@ -127,13 +126,15 @@ TEST_F(CommandsWindowTest, ASecondProcessShowsWhatTheCommandsMade)
     for (int i = 0; i < 2; ++i)
     {
         const std::string path = fixture.temp / ("outside" + std::to_string(i) + ".ims");
-        ASSERT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, 40 + i, false)));
+        ASSERT_TRUE(
+            msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, 40 + i, false)));
         Ptr<Gel> gel;
         CreateGelForNewFile(PathOf(path), gel);
         ASSERT_TRUE(gel->EnsureImage() && gel->Save(Gel::kDefaultParts));
         (void)outside.Add(PathOf(path));
     }
-    const bool imported = ImportFilesIntoMatchSet(subItem, outside, Tree<NPopulation>::kLast, false);
+    const bool imported =
+        ImportFilesIntoMatchSet(subItem, outside, Tree<NPopulation>::kLast, false);
     ASSERT_TRUE(imported);
     ASSERT_EQ(sub->GetChildCount(), 2);
     EXPECT_TRUE(std::filesystem::exists(fixture.temp / "Projects/Alpha/Raw Images/outside0.ims"));
@@ -150,8 +151,7 @@ TEST_F(CommandsWindowTest, ASecondProcessShowsWhatTheCommandsMade)
     ClassMenuHandler(nullptr, ItemOf<QClassItem>(k->GetView()), TreeCommand::kCreate);
     ASSERT_EQ(k->GetChildCount(), 1);
     auto* k1Item = ItemOf<QClassItem>(k->GetChild(0)->GetView());
-    ASSERT_NE(k1Item->AddRun(static_cast<NPopulationLeaf*>(sub->GetChild(0)),
-                             Tree<NClass>::kLast),
+    ASSERT_NE(k1Item->AddRun(static_cast<NPopulationLeaf*>(sub->GetChild(0)), Tree<NClass>::kLast),
               nullptr);
 
     dialogs.names = {{"Renamed", "changed", false, false}};

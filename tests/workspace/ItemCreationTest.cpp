@@ -46,8 +46,8 @@ TEST_P(NameChecks, RefuseWhatCannotNameAFolderOrIsTaken)
     const NameCase& c = GetParam();
     SampleTree t(p);
     NPopulation* other = p.AddRoot("B");
-    (void)other->GetRootData()->GetClassRoot().CreateChild(NStr("Z"), NStr(""),
-                                                           Tree<NClass>::kLast, false);
+    (void)other->GetRootData()->GetClassRoot().CreateChild(NStr("Z"), NStr(""), Tree<NClass>::kLast,
+                                                           false);
     MessageRecorder messages;
     NString name(NStr(c.typed));
     const bool ok = c.isClass ? CheckClassName(name, NStr("Title"), p.project.get())
@@ -74,15 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"MatchSetControl", false, "a\001b", nullptr, ""},
         NameCase{"MatchSetBlanks", false, "   ", nullptr, ""},
         NameCase{"MatchSetSlash", false, "a/b", nullptr, ""},
-        NameCase{"MatchSetTakenOtherCase", false, "s", nullptr,
-                 "The MatchSet 's' already exists."},
+        NameCase{"MatchSetTakenOtherCase", false, "s", nullptr, "The MatchSet 's' already exists."},
         NameCase{"MatchSetTrimmed", false, "  New  ", "New", ""},
         NameCase{"ClassDotDot", true, "..", nullptr, ""},
         NameCase{"ClassControl", true, "x\ty", nullptr, ""},
         NameCase{"ClassBlanks", true, "  ", nullptr, ""},
         NameCase{"ClassTakenInTree", true, "c1", nullptr, "The class 'c1' already exists."},
-        NameCase{"ClassTakenInOtherMatchSet", true, "z", nullptr,
-                 "The class 'z' already exists."},
+        NameCase{"ClassTakenInOtherMatchSet", true, "z", nullptr, "The class 'z' already exists."},
         NameCase{"ClassNew", true, " K ", "K", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

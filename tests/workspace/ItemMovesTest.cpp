@@ -96,8 +96,8 @@ TEST_F(ItemTreeTest, MatchSetDroppedOnTheClassTreeBecomesAClass)
     SampleTree t(p);
     ShowProject();
     MessageRecorder messages;
-    auto* classes =
-        dynamic_cast<QClassManagerItem*>(TreeItemOf(t.root->GetRootData()->GetClassRoot().GetView()));
+    auto* classes = dynamic_cast<QClassManagerItem*>(
+        TreeItemOf(t.root->GetRootData()->GetClassRoot().GetView()));
     auto* sub = dynamic_cast<QMatchSetItem*>(TreeItemOf(t.sub->GetView()));
     QClassItem* made = classes->AddMatchSetAsClass(sub, false);
     ASSERT_NE(made, nullptr);

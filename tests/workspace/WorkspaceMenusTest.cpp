@@ -92,8 +92,7 @@ TEST_F(ItemTreeTest, MenuFollowsKindAndContent)
 {
     SampleTree t(p);
     NPopulation* empty = p.AddRoot("E");
-    NPopulation* emptySub =
-        t.root->CreateChild(NStr("ES"), NPopulation::kNode, NStr(""), false, 0);
+    NPopulation* emptySub = t.root->CreateChild(NStr("ES"), NPopulation::kNode, NStr(""), false, 0);
     QProjectItem* project = ShowProject();
     (void)emptySub;
     struct Row
