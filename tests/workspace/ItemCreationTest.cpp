@@ -302,3 +302,21 @@ TEST_F(ItemTreeTest, ReferenceQuestionOnlyWithReferences)
     EXPECT_TRUE(t.c2->GetGels().empty());
     EXPECT_EQ(t.c1->GetGels().size(), 2u); // d1 and r2 stay
 }
+
+// "Properties..." of an MS-Run, from its match set or from a class, renames its files.
+TEST_F(ItemTreeTest, RunPropertiesRenameTheMSRun)
+{
+    SampleTree t(p);
+    ShowProject();
+    MessageRecorder messages;
+    ScriptedWorkspaceDialogs dialogs;
+    dialogs.names = {{"renamed", "", false, false}};
+    QTreeItem* entry = TreeItemOf(t.c1->GetGels()[0]->GetView());
+
+    ClassRunMenuHandler(nullptr, entry, TreeCommand::kProperties);
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"run properties"}));
+    EXPECT_EQ(Label(TreeItemOf(t.s1->GetView())), "renamed");
+    EXPECT_EQ(Label(entry), "renamed");
+    EXPECT_TRUE(std::filesystem::exists(p.RawImages() + "/renamed.ims"));
+    EXPECT_FALSE(std::filesystem::exists(p.RawImages() + "/s1.ims"));
+}
