@@ -74,7 +74,7 @@ void ImportAsDigeSet(NPopulation& parent, const DigeStack& stack)
         ImportFilesIntoMatchSet(item, *stack.paths, LeafOptions{}.index, true))
         return;
     if (item != nullptr)
-        (void)item->Delete(true, false);
+        (void)item->QTreeItem::Delete(true, false);
     dige->Delete();
 }
 } // namespace

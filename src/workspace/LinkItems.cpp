@@ -1,10 +1,14 @@
 #include "workspace/LinkItems.h"
 
+#include "base/NStr.h"
 #include "base/NString.h"
+#include "base/QuestionKey.h"
 #include "ui/QTreeCtrl.h"
 #include "ui/QTreeItem.h"
+#include "workspace/WorkspaceQuestions.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -162,4 +166,24 @@ void LinkedItem::Unlink(bool propagate)
         return;
     (void)m_manager->RemoveLink(this, propagate);
     m_manager = nullptr;
+}
+
+bool LinkItemManager::ConfirmRemove(const NBaseString& typeWord, const NBaseString& referringWord,
+                                    bool ask)
+{
+    static const QuestionKey key(NStr("RemoveReferences"));
+    if (!HasLinks())
+        return true;
+    const std::string type(typeWord.GetText(), std::size_t(typeWord.GetLength()));
+    const std::string referring(referringWord.GetText(), std::size_t(referringWord.GetLength()));
+    const std::string title = "Remove " + type;
+    const std::string text = "Do you really want to remove this " + type + " and its dependencies?";
+    const std::string detail = "This " + type + " is referenced by " +
+                               (DirectCount() > 0 ? std::to_string(DirectCount()) : "a") + " " +
+                               referring + ".";
+    if (ask && !AskYesNoApplyToAll(key, NStr(title.c_str()), NStr(text.c_str()),
+                                   NStr(detail.c_str()), NStr("Yes"), NStr("No")))
+        return false;
+    RemoveLinkedItems();
+    return true;
 }

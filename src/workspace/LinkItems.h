@@ -3,6 +3,7 @@
 #include <vector>
 
 class LinkedItem;
+class NBaseString;
 class QTreeItem;
 
 /// The references to a tree item: the referring parts that name the item itself (direct) or an
@@ -50,6 +51,10 @@ public:
     /// Deletes from the tree the items of the direct list, from the last to the first, then
     /// those of the indirect list, without asking; both lists end empty.
     void RemoveLinkedItems();
+    /// Without references true at once. Otherwise asks, when ask, "Do you really want to remove
+    /// this <type> and its dependencies?" under the reference questions' key ("Apply to all");
+    /// on yes the referring items leave the tree. False on no.
+    bool ConfirmRemove(const NBaseString& typeWord, const NBaseString& referringWord, bool ask);
 
     [[nodiscard]] const std::vector<LinkedItem*>& GetDirectLinks() const { return m_direct; }
     [[nodiscard]] const std::vector<LinkedItem*>& GetIndirectLinks() const { return m_indirect; }

@@ -7,6 +7,7 @@
 #include "ui/ShellServices.h"
 #include "ui/ShowProgress.h"
 #include "workspace/FileExistenceCache.h"
+#include "workspace/WorkspaceMenus.h"
 
 #include <vector>
 
@@ -235,10 +236,9 @@ QProjectItem::~QProjectItem()
         m_project->GetView().SetItem(nullptr);
 }
 
-void QProjectItem::GetHandlerFor(QTreeItem* /*item*/, Menu*& menu, TreeItemCallback& callback)
+void QProjectItem::GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback)
 {
-    menu = nullptr;
-    callback = nullptr;
+    SelectMenuAndHandler(item, menu, callback);
 }
 
 void QProjectItem::SetName(const NBaseString& name)

@@ -7,6 +7,7 @@
 #include "ui/QTreeItem.h"
 #include "workspace/LinkItems.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QClassManagerItem;
 class QGelClassItem;
 class QGelMatchSetItem;
 class QMatchManagerItem;
+class QMatchSetItem;
 class QProjectItem;
 
 /// Indexes into the workspace tree's image list (resource 500 + index).
@@ -96,6 +98,9 @@ public:
 
     /// Acts only when select is true.
     void SetSelected(QTreeItem* asker, bool select) override;
+    /// Removes (asking) the direct children whose type has every bit of type (0: all), only
+    /// the selected ones when told, then passes the request to the children left; the AND.
+    bool DeleteDescendantsOfType(int type, bool selectedOnly) override;
     /// Opens every child (every descendant with flag) under a progress scope that Esc stops;
     /// the AND of the answers.
     bool Open(bool flag) override;
@@ -116,6 +121,17 @@ public:
 
     /// The project item populates itself again.
     void Refresh() override;
+    /// "Create MatchSet" (no dialog with a name): a root match set of kind at the end of the
+    /// project, its item last and visible; null when cancelled or not made.
+    QMatchSetItem* CreateMatchSet(std::uint32_t kind, const NBaseString& name);
+    /// The same without a dialog; position as NPopulationContainer::CreateMatchSet.
+    QMatchSetItem* CreateMatchSetNamed(const NBaseString& name, std::uint32_t kind,
+                                       const NBaseString& comment, bool series, bool normalize,
+                                       int position);
+    /// A dropped sub-match set moved to the top level of the project (after the reference
+    /// question when its MS-Runs are in classes); its new item, or null. Copies come with the
+    /// copy of match sets: null.
+    QMatchSetItem* MoveOrCopyToProject(QMatchSetItem* item, bool copy);
     [[nodiscard]] QProjectItem& GetProjectItem() const { return m_item; }
 
 private:
@@ -135,9 +151,12 @@ public:
     ~QProjectItem() override;
 
     NProject* GetProject() override { return m_project; }
+    /// Asks (when ask) and closes the project's sheets, saves the project and removes the item;
+    /// the project leaves the workspace's visible list too.
+    bool Delete(bool withSubtree, bool ask) override;
     /// The handler owner of the items below.
     QTreeItem* GetParent() override { return this; }
-    /// The menus come with the item commands: every pair is empty until then.
+    /// SelectMenuAndHandler: the menu and handler of every item below by its kind.
     void GetHandlerFor(QTreeItem* item, Menu*& menu, TreeItemCallback& callback) override;
     /// Renames the project; the label follows only when that succeeded.
     void SetName(const NBaseString& name) override;
@@ -184,6 +203,10 @@ public:
 
     NProject* GetProject() override;
     int GetImage() override;
+    /// The sheet and series checks, the question (when ask), the referring class entries go;
+    /// with withSubtree the node and its folder go too (nothing changes when the folder could
+    /// not be deleted). The "Match" item stands for its root.
+    bool Delete(bool withSubtree, bool ask) override;
     /// Renames the node; the label, and the items that refer to this one, follow only when
     /// that succeeded.
     void SetName(const NBaseString& name) override;
@@ -200,6 +223,23 @@ public:
 
     /// Populates the class tree of the nearest root match-set item above (this one included).
     void RefreshClassTree();
+    /// The sheet and series checks, "Create MatchSet", then a child node of kind at the end
+    /// with its item, made visible; null when refused or cancelled.
+    QMatchSetItem* CreateSubMatchSet(std::uint32_t kind, const NBaseString& name);
+    /// A DIGE child at position named uniquely in the project (name, name_1 ...), its item at
+    /// the same position; null when the series check refuses.
+    QMatchSetItem* CreateDige(const NBaseString& name, int position);
+    /// The item of moved's node made again under container at position; the references of its
+    /// MS-Run items move to the new ones, then moved leaves the tree.
+    static QMatchSetItem* MoveItem(QTreeItem* container, QMatchSetItem* moved, int position);
+    /// A match set dropped on this one: into it at position (into), else beside it. Null when
+    /// refused: this one lies in the dropped one's subtree, a sheet stays open, a name clashes,
+    /// or a copy (copies come with the copy of match sets).
+    QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
+                                int position);
+    /// "MatchSet Properties": name (checked unless only its letter case changes), comment and
+    /// the "Series" and "Normalize" flags; false when nothing changed.
+    bool EditProperties();
 
 protected:
     /// The items of the node's children under parent, in order; fusion leaves get none.
@@ -269,6 +309,11 @@ public:
     bool Open(bool flag) override;
     /// One class item per top-level class.
     void Rebuild() override;
+    /// "Create Class", then CreateClassNamed at the top of the class tree; null on cancel.
+    QClassItem* CreateClass(const NBaseString& name, const NBaseString& comment);
+    /// A class named after the match set (through "Create Class" when ask) holding every
+    /// MS-Run of it and of its sub-match sets, in order; null when cancelled or refused.
+    QClassItem* AddMatchSetAsClass(QMatchSetItem* item, bool ask);
     void Refresh() override;
 
 private:
@@ -297,6 +342,16 @@ public:
     void CollectSheetClasses(NString& title, NDynamicArray<NClass*>& classes);
     /// The class-tree item above, climbing through parent class items.
     [[nodiscard]] QClassManagerItem* GetClassManager();
+    /// The class's sheet check (asking), "Create Class", then CreateClassNamed in this class.
+    QClassItem* CreateSubClass(const NBaseString& name, const NBaseString& comment, bool ask);
+    /// An entry of leaf at position with its item; null, told, when the class's own entries
+    /// already hold its MS-Run.
+    QGelClassItem* AddRun(NPopulationLeaf* leaf, int position);
+    /// A class MS-Run dropped here at position: moved within the class, or added here (and,
+    /// without copy, taken out of its class); the new item, or null when refused.
+    QGelClassItem* MoveRunItem(QGelClassItem* item, NString& message, int position, bool copy);
+    /// The class properties; a new name unused below the class renames it. True when changed.
+    bool EditProperties();
 
     NProject* GetProject() override;
     void SetName(const NBaseString& name) override;
@@ -337,6 +392,9 @@ public:
     ~QGelMatchSetItem() override;
 
     [[nodiscard]] NPopulationLeaf* GetLeaf() const { return m_leaf; }
+    /// The match set's sheet and series checks, the question (when ask), the class entries of
+    /// the MS-Run go, the leaf leaves its match set (its files stay); the parents' menus follow.
+    bool Delete(bool withSubtree, bool ask) override;
 
     /// The parent's image, then this one's, then the referring items are told.
     void UpdateImage() override;
@@ -354,6 +412,9 @@ public:
     bool OpenFile() override;
     /// The leaf's current MS-Run path and name, announced to the referring items.
     void RefreshText();
+    /// "Properties..." of the MS-Run: a new name (none while a pane shows it) renames its files
+    /// through the leaf; true when renamed.
+    bool EditProperties();
     /// A change announced through this item's own part: the image first.
     void OnManagerChanged(QTreeItem* item) override;
     void Refresh() override;
@@ -391,6 +452,8 @@ public:
 
     [[nodiscard]] NClass::ClassGel* GetEntry() const { return m_entry; }
     [[nodiscard]] QClassItem* GetClassItem() const { return m_classItem; }
+    /// The class's sheet check, the question (when ask); the entry leaves the class only.
+    bool Delete(bool withSubtree, bool ask) override;
 
     void RefreshImage() override;
     int GetMissingImage() override { return 1; }
@@ -415,6 +478,32 @@ private:
 
 /// The tree item a model object records, or null.
 [[nodiscard]] QTreeItem* TreeItemOf(const ViewManager& view);
+/// While one lives, the removals of MS-Run items refresh their parents' images and menus once,
+/// when the last one ends, instead of after each removal.
+class RemovalBatch
+{
+public:
+    RemovalBatch();
+    RemovalBatch(const RemovalBatch&) = delete;
+    RemovalBatch& operator=(const RemovalBatch&) = delete;
+    ~RemovalBatch();
+};
+/// A direct child of container named name (ignoring case) gives its item; a class of that
+/// name elsewhere in the class tree is refused ("Add Class"); else a new class at the end with
+/// its item under parentItem, which expands.
+QClassItem* CreateClassNamed(QTreeItem* parentItem, NClass* container, const NBaseString& name,
+                             const NBaseString& comment);
+/// The children of cls, each followed by its own descendants, depth first.
+void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
+/// The name chooser over the classes of root's class tree: a listed name (with its letter
+/// case, else ignoring it) gives cls; another name passes CheckClassName and comes back in
+/// newName, cls null, for the caller to create. False when cancelled.
+bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
+/// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
+bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
+/// The DIGE set for a DIGE group dropped on target: beside a sub-match set holding MS-Runs
+/// (right after it), else inside target at position.
+QMatchSetItem* CreateDigeForDrop(int position, const NBaseString& name, QMatchSetItem* target);
 /// The item's menu and handler fetched again from its handler owner.
 void RefreshHandler(QTreeItem& item);
 /// The project of the nearest container at or above item; null without one (image pool).

@@ -137,7 +137,7 @@ TEST_F(LinkTreeTest, RunItemRemovedFirstLeavesEntriesUnbound)
 {
     const std::vector<QGelClassItem*> entries = EntryItems(t.s1);
     LinkItemManager& match = Manager(t.root);
-    ASSERT_TRUE(TreeItemOf(t.s1->GetView())->Delete(true, false));
+    ASSERT_TRUE(TreeItemOf(t.s1->GetView())->QTreeItem::Delete(true, false));
 
     EXPECT_EQ(match.GetIndirectLinks().size(), 3u);
     EXPECT_EQ(Manager(t.sub).GetIndirectLinks().size(), 1u);

@@ -115,7 +115,7 @@ TEST_F(ItemTreeTest, ShowsProjectWithMatchSetsClassesAndRuns)
     EXPECT_NE(p.project->GetContainer().GetView().GetItem(), nullptr);
 }
 
-TEST_F(ItemTreeTest, ItemsOfferNoCommandYet)
+TEST_F(ItemTreeTest, EveryItemGetsAMenuAndHandler)
 {
     SampleTree t(p);
     ShowProject();
@@ -125,8 +125,8 @@ TEST_F(ItemTreeTest, ItemsOfferNoCommandYet)
     for (QTreeItem* item : items)
     {
         SCOPED_TRACE(Label(item));
-        EXPECT_EQ(item->GetMenu(), nullptr);
-        EXPECT_EQ(item->GetCallback(), nullptr);
+        EXPECT_NE(item->GetMenu(), nullptr);
+        EXPECT_NE(item->GetCallback(), nullptr);
     }
 }
 
@@ -503,10 +503,10 @@ TEST_F(ItemTreeTest, BackPointerClearedOnlyWhileItDesignatesTheItem)
     QTreeItem* newRun = TreeItemOf(leaf->GetView());
     ASSERT_NE(newRun, oldRun);
 
-    EXPECT_TRUE(older->Delete(true, false));
+    EXPECT_TRUE(older->QTreeItem::Delete(true, false));
     EXPECT_EQ(TreeItemOf(sub->GetView()), newer);
     EXPECT_EQ(TreeItemOf(leaf->GetView()), newRun);
-    EXPECT_TRUE(newer->Delete(true, false));
+    EXPECT_TRUE(newer->QTreeItem::Delete(true, false));
     EXPECT_EQ(sub->GetView().GetItem(), nullptr);
     EXPECT_EQ(leaf->GetView().GetItem(), nullptr);
 
@@ -549,7 +549,7 @@ TEST_P(MatchSetPlace, FollowsPosition)
     }
     QProjectItem* project = ShowProject();
     QTreeItem* rootItem = tree->GetFirstChild(project);
-    (void)TreeItemOf(y->GetView())->Delete(true, false);
+    (void)TreeItemOf(y->GetView())->QTreeItem::Delete(true, false);
     QTreeItem* container = GetParam().underRoot ? rootItem : TreeItemOf(parent->GetView());
 
     QMatchSetItem* item = QMatchSetItem::MakeMatchSetItem(container, y, GetParam().position);

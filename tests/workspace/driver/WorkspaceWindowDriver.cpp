@@ -5,6 +5,8 @@
 // every box shown ("box <title> | <text> | <detail lines joined by '|'>", answered "Yes"), the
 // changed project's state ("modified <0|1> <comment>") and "end".
 // Usage: WorkspaceWindowDriver <root> <changed project name>
+// With "--dump" in place of the project name it prints one line per tree item ("<depth>
+// <label> <kind>", tab-separated) and ends.
 #include "ui/QTableControl.h"
 
 #include "FakeTablePeer.h"
@@ -89,6 +91,18 @@ void PrintExpanded(QTreeCtrl& tree, const QTreeItem* parent, const std::string& 
         PrintExpanded(tree, item, path + "/");
     }
 }
+void PrintItems(QTreeCtrl& tree, const QTreeItem* parent, int depth)
+{
+    QTreeItemArray items;
+    tree.CollectItems(parent, items, 0, 0);
+    for (QTreeItem* item : items)
+    {
+        NString label;
+        item->GetText(label);
+        std::printf("%d\t%s\t%d\n", depth, Text(label).c_str(), item->GetType());
+        PrintItems(tree, item, depth + 1);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +126,15 @@ int main(int argc, char** argv)
     auto window = std::make_unique<NWorkspaceWindow>();
     if (!workspace.ReadDesktopAndView())
         return 4;
+    if (std::string(argv[2]) == "--dump")
+    {
+        PrintItems(*window->GetTree(), nullptr, 0);
+        std::fflush(stdout);
+        window.reset();
+        InstallWorkspace(nullptr);
+        QDelayedCallbackManager::Get().DeleteAll();
+        return 0;
+    }
     PrintExpanded(*window->GetTree(), nullptr, "");
     std::printf("ready\n");
     std::fflush(stdout);
