@@ -165,6 +165,17 @@ TEST(NLayerManager, StartsShownWithItsLayersAsChildrenSortedByKey)
 struct Layers
 {
     Layers() : display(nullptr, nullptr), group(&display, &display) {}
+    Layers(const Layers&) = delete;
+    Layers& operator=(const Layers&) = delete;
+    ~Layers()
+    {
+        // Removals are reported before the items go, as the overlay owners do.
+        for (auto& item : items)
+        {
+            group.OnChildStateChanged(*item, item->GetState(), -1);
+            item.reset();
+        }
+    }
     Item& Add(const std::string& name)
     {
         items.push_back(std::make_unique<Item>(&group, name));
