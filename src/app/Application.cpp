@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/OverlayAnnotationManager.h"
 #include "annotation/PrecursorAnnotationMaker.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
@@ -164,6 +165,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
+    // MS-Run panes show their annotations through the annotation library's layer.
+    InstallAnnotationOverlays();
     // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.
     static PrecursorAnnotationMaker precursors;
     (void)ParsingList::InstallPrecursorAnnotations(&precursors);

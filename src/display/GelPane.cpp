@@ -5,7 +5,7 @@
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
-#include "display/OverlayAnnotationManager.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/OverviewInset.h"
 #include "display/PairsDisplay.h"
 #include "display/SelectionBox.h"
@@ -76,7 +76,7 @@ const NRuntimeInfo& GelPane::GetRuntimeInfo() const
 GelPane::GelPane(Gel& gel, Sheet* sheet) : GelPaneMS(nullptr, gel)
 {
     m_spotOverlays = std::make_unique<SpotOverlayManager>(*this);
-    m_annotationOverlays = std::make_unique<OverlayAnnotationManager>(sheet, *this);
+    m_annotationOverlays = PaneAnnotationLayer::Create(sheet, *this);
     m_pairs = std::make_unique<PairsDisplay>(*this);
     m_selectionBox = std::make_unique<SelectionBox>(*this);
     m_overview = std::make_unique<OverviewInset>(*this);

@@ -15,7 +15,7 @@ class GelPaneGridRuler;
 class NPopulation;
 class NCmd;
 class NUndoList;
-class OverlayAnnotationManager;
+class PaneAnnotationLayer;
 class OverviewInset;
 class PairsDisplay;
 class QBaseWindow;
@@ -267,7 +267,7 @@ public:
     void UnselectAllObjects();
     [[nodiscard]] SpotOverlayManager& GetSpotOverlays() const { return *m_spotOverlays; }
     [[nodiscard]] PairsDisplay& GetPairsDisplay() const { return *m_pairs; }
-    [[nodiscard]] OverlayAnnotationManager& GetAnnotationOverlays() const
+    [[nodiscard]] PaneAnnotationLayer& GetAnnotationOverlays() const
     {
         return *m_annotationOverlays;
     }
@@ -348,7 +348,7 @@ private:
     std::unique_ptr<GelPaneGridRuler> m_gridRuler; // null while the grid is hidden
     QRect m_magnifierRect = kEmptyRect;
     std::unique_ptr<SpotOverlayManager> m_spotOverlays;
-    std::unique_ptr<OverlayAnnotationManager> m_annotationOverlays;
+    std::unique_ptr<PaneAnnotationLayer> m_annotationOverlays;
     QRect m_pendingImage = kEmptyRect;
     QRect m_pendingOverlay = kEmptyRect;
     DelayedRefreshRequest::Ring m_requests; // the pending refresh requests

@@ -1,6 +1,7 @@
 #include "sheets/SheetsCommandHost.h"
 
 #include "display/GelPane.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/SpotOverlayManager.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/NPopulation.h"
@@ -58,8 +59,11 @@ int SheetsCommandHost::CountSelectedPeaks(const NDynamicArray<GelPane*>& panes)
     return CountSelectedPeaksOfPanes(panes);
 }
 
-bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&)
+bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes)
 {
+    for (GelPane* pane : panes)
+        if (pane->GetAnnotationOverlays().HasShownAnnotations())
+            return true;
     return false;
 }
 

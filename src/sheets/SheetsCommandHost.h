@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool HasSelectionBox(GelPane& pane) override;
     /// The overlays of the pane's peak layer.
     [[nodiscard]] int GetPeakOverlayCount(GelPane& pane) override;
-    /// False: the annotation layer holds no overlays yet.
+    /// Whether a pane's annotation layer shows an annotation.
     [[nodiscard]] bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override;
     /// CountSelectedPeaksOfPanes.
     [[nodiscard]] int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes) override;

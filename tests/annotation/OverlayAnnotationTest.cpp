@@ -1,0 +1,215 @@
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationOverlayHost.h"
+#include "annotation/CategoryLabel.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "base/NString.h"
+#include "prefs/SharedCategoryData.h"
+#include "view/GlobalColorTable.h"
+
+#include "GelPaneWorld.h"
+#include "PaneRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+/// The ramp run shown at zoom 2 in a 128 x 96 pane, with the real annotation layer installed.
+class OverlayWorld : public ::testing::Test
+{
+protected:
+    OverlayWorld()
+    {
+        InitCategoryRegistry(NStr(""));
+        InstallAnnotationModel(nullptr);
+        InstallAnnotationOverlays();
+        gel = OpenRampRun(folder);
+        manager = gel->GetAnnotationManager();
+        pane = ShowPane(*gel, clip, pump, ZoomScale{2.0f, 2.0f}, QPoint(0, 0));
+    }
+    ~OverlayWorld() override
+    {
+        panes.clear();
+        pane.reset();
+        gel.Release();
+        (void)PaneAnnotationLayer::InstallFactory(nullptr);
+        (void)AnnotationOverlayHost::Install(nullptr);
+        DestroyCategoryRegistry();
+    }
+
+    Annotation* PointAt(int x, int y)
+    {
+        return Annotation::CreateAt(*manager, QRect(x, y, x, y), nullptr);
+    }
+    OverlayAnnotationManager& Layer(GelPane& of) { return *OverlayAnnotationManager::Of(of); }
+    OverlayAnnotation& Overlay(GelPane& of, const Annotation& annotation)
+    {
+        return *Layer(of).GetContainer()->GetOverlay(annotation.GetIndex());
+    }
+    /// The pane point of an image pixel's anchor.
+    QPoint Anchor(const QPoint& image)
+    {
+        const QRect r = pane->ModelToViewRect(QRect(image.x, image.y, image.x, image.y));
+        return {r.right, r.bottom};
+    }
+
+    ProgramPalettes palettes;
+    TestSheetHost sheetHost;
+    IdlePump pump;
+    TempFolder folder;
+    Ptr<Gel> gel;
+    AnnotationManager* manager = nullptr;
+    ClipView clip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> pane;
+    std::vector<std::unique_ptr<GelPane>> panes;
+};
+
+std::uint32_t Rgb(int entry)
+{
+    const QColor c = GlobalColorTable::Get(entry);
+    return (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | std::uint32_t(c.blue);
+}
+
+TEST_F(OverlayWorld, PointAnnotationDrawsItsCrossLeaderAndLabelBox)
+{
+    Annotation* annotation = PointAt(10, 10);
+    ASSERT_NE(annotation->SetLabel(NStr("Comment"), NStr("peak one")), nullptr);
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    ASSERT_TRUE(overlay.IsVisible());
+    ASSERT_GT(overlay.GetBlockSize().x, 0);
+    const Pixels shown = DrawAndReadBack(*pane, folder / "point.png");
+    const QPoint p = Anchor({10, 10});
+    // Arms 4 pixels long (lines leave out their end pixel), nothing 5 out.
+    for (const QPoint d : {QPoint(4, 0), QPoint(-4, 0), QPoint(0, -4), QPoint(0, 4), QPoint(0, 0)})
+        EXPECT_EQ(shown.at({p.x + d.x, p.y + d.y}), Rgb(10)) << d.x << "," << d.y;
+    EXPECT_NE(shown.at({p.x + 5, p.y}), Rgb(10));
+    EXPECT_NE(shown.at({p.x, p.y - 5}), Rgb(10));
+    // The block hangs at the text offset (4, 8) with its outline in entry 14.
+    const QPoint origin = overlay.GetLabelBlockOrigin();
+    EXPECT_EQ(origin, QPoint(p.x + 4, p.y + 8));
+    EXPECT_EQ(shown.at({origin.x, origin.y}), Rgb(14));
+    const QPoint size = overlay.GetBlockSize();
+    EXPECT_EQ(shown.at({origin.x + size.x - 1, origin.y + size.y - 1}), Rgb(14));
+    // The leader line leaves the anchor towards the block.
+    EXPECT_EQ(shown.at({p.x + 1, p.y + 2}), Rgb(10));
+}
+
+TEST_F(OverlayWorld, SelectedAnnotationDrawsInTheSelectionColourAndTheSelectedLabelInItsColours)
+{
+    Annotation* annotation = PointAt(20, 20);
+    AnnotationLabel* label = annotation->SetLabel(NStr("Comment"), NStr("x"));
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(overlay.FindLabelOf(*label)->IsSelected());
+    EXPECT_TRUE(pane->GetAnnotationOverlays().HasSelectedAnnotations());
+    const Pixels shown = DrawAndReadBack(*pane, folder / "selected.png");
+    const QPoint p = Anchor({20, 20});
+    EXPECT_EQ(shown.at({p.x + 3, p.y}), Rgb(4));
+    const QPoint origin = overlay.GetLabelBlockOrigin();
+    EXPECT_EQ(shown.at({origin.x + 1, origin.y + 1}), Rgb(4)); // the selected background
+    pane->UnselectAllObjects();
+    EXPECT_FALSE(pane->GetAnnotationOverlays().HasSelectedAnnotations());
+}
+
+TEST_F(OverlayWorld, RectangleOutlineLiesOnTheMappedRectangle)
+{
+    Annotation* annotation = Annotation::CreateAt(*manager, QRect(5, 6, 15, 20), nullptr);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("area"));
+    const Pixels shown = DrawAndReadBack(*pane, folder / "rect.png");
+    const QRect r = pane->ModelToViewRect(annotation->GetRect());
+    EXPECT_EQ(shown.at({r.left, r.top}), Rgb(10));
+    EXPECT_EQ(shown.at({r.right, r.top + 5}), Rgb(10));
+    EXPECT_EQ(shown.at({r.left + 5, r.bottom}), Rgb(10));
+    // The block hangs from the top-left corner.
+    EXPECT_EQ(Overlay(*pane, *annotation).GetLabelBlockOrigin(), QPoint(r.left + 4, r.top + 8));
+}
+
+TEST_F(OverlayWorld, LabelsStackByTheCategoriesOrderAndShareBorders)
+{
+    for (const char* name : {"Cat C", "Cat A", "Cat B"})
+        (void)manager->FindOrCreateCategory(NStr(name));
+    Annotation* annotation = PointAt(8, 8);
+    AnnotationLabel* a = annotation->SetLabel(NStr("Cat A"), NStr("alpha"));
+    AnnotationLabel* b = annotation->SetLabel(NStr("Cat B"), NStr("beta"));
+    AnnotationLabel* c = annotation->SetLabel(NStr("Cat C"), NStr("gamma"));
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    const auto& drawn = overlay.GetDrawLabels();
+    ASSERT_EQ(drawn.GetCount(), 3);
+    EXPECT_EQ(drawn[0], overlay.FindLabelOf(*c));
+    EXPECT_EQ(drawn[1], overlay.FindLabelOf(*a));
+    EXPECT_EQ(drawn[2], overlay.FindLabelOf(*b));
+    const int heights = a->GetValue().GetHeight() + b->GetValue().GetHeight() +
+                        c->GetValue().GetHeight();
+    EXPECT_EQ(overlay.GetBlockSize().y, heights - 2);
+    EXPECT_EQ(overlay.FindLabelOf(*a)->GetOffsets().y, c->GetValue().GetHeight() - 1);
+}
+
+TEST_F(OverlayWorld, HidingAllItsCategoriesHidesAnAnnotationAndSelectingShowsEveryLabel)
+{
+    Annotation* annotation = PointAt(12, 12);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("one"));
+    OverlayAnnotationManager& layer = Layer(*pane);
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    OverlayAnnotationCategory* comment = layer.FindOverlayCategory(NStr("Comment"));
+    ASSERT_NE(comment, nullptr);
+    comment->SetState(NVisualObject::kClearVisible);
+    EXPECT_FALSE(overlay.IsVisible());
+    EXPECT_EQ(overlay.GetBlockSize(), QPoint(0, 0));
+    EXPECT_FALSE(pane->GetAnnotationOverlays().HasShownAnnotations());
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(overlay.GetDrawLabels().GetCount(), 1); // shown selected despite its category
+    EXPECT_TRUE(overlay.IsVisible());
+    overlay.ChangeState(NVisualObject::kClearSelected);
+    EXPECT_FALSE(overlay.IsVisible());
+    comment->SetState(NVisualObject::kSetVisible);
+    EXPECT_TRUE(overlay.IsVisible());
+    EXPECT_GT(overlay.GetBlockSize().y, 0);
+}
+
+TEST_F(OverlayWorld, NewPaneTakesTheHiddenCategoriesOfItsSheet)
+{
+    (void)PointAt(3, 3)->SetLabel(NStr("Comment"), NStr("x"));
+    sheetHost.sheetPanes = {pane.get()};
+    Layer(*pane).FindOverlayCategory(NStr("Comment"))->SetState(NVisualObject::kClearVisible);
+    panes.push_back(std::make_unique<GelPane>(*gel, FakeSheet()));
+    EXPECT_FALSE(Layer(*panes.back()).FindOverlayCategory(NStr("Comment"))->IsVisible());
+    sheetHost.sheetPanes.clear();
+    panes.push_back(std::make_unique<GelPane>(*gel, FakeSheet()));
+    EXPECT_TRUE(Layer(*panes.back()).FindOverlayCategory(NStr("Comment"))->IsVisible());
+}
+
+TEST_F(OverlayWorld, SelectionQueriesOverPanes)
+{
+    Annotation* first = PointAt(3, 3);
+    (void)first->SetLabel(NStr("Comment"), NStr("x"));
+    Annotation* second = PointAt(30, 30);
+    (void)second->SetLabel(NStr("Comment"), NStr("y"));
+    panes.push_back(std::make_unique<GelPane>(*gel, nullptr));
+    NDynamicArray<GelPane*> both;
+    (void)both.Add(pane.get());
+    (void)both.Add(panes.back().get());
+    GelPane* only = nullptr;
+    EXPECT_FALSE(FindOnlyPaneWithSelectedAnnotations(both, only));
+    EXPECT_TRUE(pane->GetAnnotationOverlays().SelectAnnotation(second->GetId()));
+    EXPECT_TRUE(FindOnlyPaneWithSelectedAnnotations(both, only));
+    EXPECT_EQ(only, pane.get());
+    Overlay(*panes.back(), *first).ChangeState(NVisualObject::kSetSelected);
+    EXPECT_FALSE(FindOnlyPaneWithSelectedAnnotations(both, only));
+    NDynamicArray<Annotation*> selected;
+    GetSelectedAnnotationsOfPanes(both, selected);
+    EXPECT_EQ(selected.GetCount(), 2);
+    NDynamicArray<std::int32_t> ids;
+    pane->GetAnnotationOverlays().GetSelectedAnnotationIds(ids);
+    ASSERT_EQ(ids.GetCount(), 1);
+    EXPECT_EQ(ids[0], second->GetId());
+    // Deleting annotations takes their overlays out of every pane.
+    delete first;
+    EXPECT_EQ(Layer(*pane).GetContainer()->GetCount(), 1);
+    EXPECT_EQ(Layer(*panes.back()).GetContainer()->GetCount(), 1);
+    EXPECT_FALSE(panes.back()->GetAnnotationOverlays().HasSelectedAnnotations());
+}
+} // namespace
