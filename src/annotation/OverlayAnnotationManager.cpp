@@ -1002,6 +1002,24 @@ bool OverlayAnnotationManager::SelectAnnotation(std::int32_t id)
     return true;
 }
 
+bool OverlayAnnotationManager::AreAnnotationsHidden() const
+{
+    return m_container != nullptr && m_container->IsHiddenAsAWhole();
+}
+
+void OverlayAnnotationManager::SetAnnotationsState(int event)
+{
+    if (m_container != nullptr)
+        m_container->ChangeState(event);
+}
+
+void OverlayAnnotationManager::HideUnflaggedCategories()
+{
+    for (auto& category : m_categories)
+        if (!category->IsVisible())
+            category->SetState(kClearVisible);
+}
+
 AnnotationManager* OverlayAnnotationManager::GetAnnotationManager() const
 {
     return GetPane().GetGel().GetAnnotationManager();

@@ -257,6 +257,9 @@ public:
     [[nodiscard]] int GetSelectedCount() const override;
     [[nodiscard]] bool IsPeakShownSelected(std::int32_t peakId) const override;
     bool SelectAnnotation(std::int32_t id) override;
+    [[nodiscard]] bool AreAnnotationsHidden() const override;
+    void SetAnnotationsState(int event) override;
+    void HideUnflaggedCategories() override;
 
     [[nodiscard]] AnnotationManager* GetAnnotationManager() const;
     void AddCategory(AnnotationCategory& category);

@@ -42,6 +42,12 @@ public:
     [[nodiscard]] virtual bool IsPeakShownSelected(std::int32_t /*peakId*/) const { return false; }
     /// Selects the object of the annotation; false when the MS-Run has no such annotation.
     virtual bool SelectAnnotation(std::int32_t /*id*/) { return false; }
+    /// Whether the last show or hide event for the annotations as a whole was a hide.
+    [[nodiscard]] virtual bool AreAnnotationsHidden() const { return false; }
+    /// A state event to every annotation object (show, hide ...).
+    virtual void SetAnnotationsState(int /*event*/) {}
+    /// Hides every category whose visible flag is off.
+    virtual void HideUnflaggedCategories() {}
 
     [[nodiscard]] Sheet* GetSheet() const { return m_sheet; }
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }

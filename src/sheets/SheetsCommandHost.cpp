@@ -9,6 +9,9 @@
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 
+#include <set>
+#include <utility>
+
 SheetsManager* SheetsCommandHost::GetSheetsManager()
 {
     return ::GetSheetsManager();
@@ -57,6 +60,20 @@ int SheetsCommandHost::GetPeakOverlayCount(GelPane& pane)
 int SheetsCommandHost::CountSelectedPeaks(const NDynamicArray<GelPane*>& panes)
 {
     return CountSelectedPeaksOfPanes(panes);
+}
+
+int SheetsCommandHost::CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
+{
+    std::set<std::pair<const Gel*, std::int32_t>> seen;
+    NDynamicArray<std::int32_t> ids;
+    for (GelPane* pane : panes)
+    {
+        ids.RemoveLast(ids.GetCount());
+        pane->GetAnnotationOverlays().GetSelectedAnnotationIds(ids);
+        for (const std::int32_t id : ids)
+            (void)seen.insert({&pane->GetGel(), id});
+    }
+    return int(seen.size());
 }
 
 bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes)

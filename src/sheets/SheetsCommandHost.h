@@ -30,6 +30,8 @@ public:
     [[nodiscard]] bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override;
     /// CountSelectedPeaksOfPanes.
     [[nodiscard]] int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes) override;
+    /// The distinct (MS-Run, identifier) pairs selected in the panes' annotation layers.
+    [[nodiscard]] int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes) override;
     [[nodiscard]] NUndoList& GetPaneUndoList(GelPane& pane) override;
     void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override;
 
