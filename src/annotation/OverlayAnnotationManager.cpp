@@ -216,7 +216,7 @@ void OverlayAnnotation::OnStateChanged(int previousState)
         {
             auto* label = static_cast<OverlayAnnotationLabel*>(object);
             const OverlayAnnotationCategory* category = label->GetOverlayCategory();
-            label->SetOwnVisible(visible && category != nullptr && category->IsVisible());
+            label->SetVisibleDirectly(visible && category != nullptr && category->IsVisible());
         }
     }
     if ((changed & kSelected) != 0)
@@ -597,9 +597,18 @@ OverlayAnnotationLabel::OverlayAnnotationLabel(OverlayAnnotation& annotation,
 
 OverlayAnnotationLabel::~OverlayAnnotationLabel() = default;
 
+void OverlayAnnotationLabel::SetVisibleDirectly(bool visible)
+{
+    m_quiet = true;
+    SetOwnVisible(visible);
+    m_quiet = false;
+}
+
 void OverlayAnnotationLabel::OnStateChanged(int previousState)
 {
     NOverlay::OnStateChanged(previousState);
+    if (m_quiet)
+        return;
     const int state = GetState();
     if (previousState == 0 || state == 0)
         m_annotation.SetChildOrderPending(true);

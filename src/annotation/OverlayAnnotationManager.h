@@ -171,9 +171,12 @@ public:
     [[nodiscard]] OverlayAnnotation& GetAnnotationOverlay() const { return m_annotation; }
     void SetOffsets(int x, int y);
     [[nodiscard]] QPoint GetOffsets() const { return {m_offsetX, m_offsetY}; }
+    /// The visible bit set directly, without the label's own reaction to a state change.
+    void SetVisibleDirectly(bool visible);
 
 private:
     OverlayAnnotation& m_annotation;
+    bool m_quiet = false;
     AnnotationLabel& m_label;
     int m_offsetX = 0;
     int m_offsetY = 0;

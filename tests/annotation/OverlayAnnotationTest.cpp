@@ -6,6 +6,12 @@
 #include "annotation/CategoryLabel.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NString.h"
+#include "display/PaneGelHost.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/Isotope.h"
+#include "msrun/SpotsManager.h"
+#include "sheets/SheetsCommandHost.h"
 #include "prefs/SharedCategoryData.h"
 #include "view/GlobalColorTable.h"
 
@@ -211,5 +217,159 @@ TEST_F(OverlayWorld, SelectionQueriesOverPanes)
     EXPECT_EQ(Layer(*pane).GetContainer()->GetCount(), 1);
     EXPECT_EQ(Layer(*panes.back()).GetContainer()->GetCount(), 1);
     EXPECT_FALSE(panes.back()->GetAnnotationOverlays().HasSelectedAnnotations());
+}
+
+/// Counts the selection notices the panes send to their sheet.
+class NoticeCounter : public TestSheetHost
+{
+public:
+    void OnPaneSelectionChanged(GelPane&) override { ++notices; }
+    int notices = 0;
+};
+
+TEST_F(OverlayWorld, LinkedPointShowsASquareAndFollowsItsPeak)
+{
+    PaneGelHost peakLayers; // keeps the panes' peak layers in step with the run
+    GelHost* previousHost = GelHost::Install(&peakLayers);
+    auto* peak = new Isotope();
+    peak->SetPositionAndBox(QPoint(16, 16), QRect(14, 15, 18, 17));
+    NDynamicArray<BaseSpot*> peaks;
+    (void)peaks.Add(peak);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    Annotation* annotation = Annotation::CreateAt(*manager, QRect(16, 16, 16, 16), peak);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("linked"));
+    const Pixels shown = DrawAndReadBack(*pane, folder / "linked.png");
+    const QPoint p = Anchor({16, 16});
+    EXPECT_EQ(shown.at({p.x - 2, p.y - 2}), Rgb(10));
+    EXPECT_EQ(shown.at({p.x + 2, p.y + 2}), Rgb(10));
+    EXPECT_EQ(shown.at({p.x - 2, p.y + 1}), Rgb(10));
+    EXPECT_NE(shown.at({p.x - 4, p.y}), Rgb(10)); // no cross arm
+
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    BaseSpotOverlay* peakOverlay = overlay.GetLinkedPeakOverlay();
+    ASSERT_NE(peakOverlay, nullptr);
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(peakOverlay->IsSelected());
+    EXPECT_TRUE(pane->GetAnnotationOverlays().IsPeakShownSelected(peak->GetId()));
+    overlay.ChangeState(NVisualObject::kClearSelected);
+    EXPECT_FALSE(peakOverlay->IsSelected());
+    // Shown while its peak is selected: selected too.
+    overlay.ChangeState(NVisualObject::kClearVisible);
+    peakOverlay->ChangeState(NVisualObject::kSetSelected);
+    overlay.ChangeState(NVisualObject::kSetVisible);
+    EXPECT_TRUE(overlay.IsSelected());
+    (void)GelHost::Install(previousHost);
+}
+
+TEST_F(OverlayWorld, LandmarkLineCrossesThePaneInDotsAndGapColour)
+{
+    Annotation* landmark = PointAt(10, 20);
+    ASSERT_NE(landmark->SetLabel(NStr("Landmark"), NStr("1")), nullptr);
+    ASSERT_TRUE(landmark->IsLandmark());
+    const Pixels shown = DrawAndReadBack(*pane, folder / "landmark.png");
+    const QPoint p = Anchor({10, 20});
+    int dots = 0;
+    int gaps = 0;
+    for (int x = 0; x < 127; ++x)
+    {
+        if (x >= p.x - 5 && x <= p.x + 5)
+            continue; // the cross
+        const std::uint32_t c = shown.at({x, p.y});
+        dots += c == Rgb(10) ? 1 : 0;
+        gaps += c == Rgb(44) ? 1 : 0;
+        if (x + 1 < p.x - 5 || x > p.x + 5)
+            EXPECT_TRUE(c == Rgb(10) || c == Rgb(44)) << x;
+    }
+    EXPECT_GT(dots, 20);
+    EXPECT_GT(gaps, 20);
+}
+
+TEST_F(OverlayWorld, OutsideTheViewAPointDrawsNothingWhileALandmarkHangsFromTheEdge)
+{
+    ClipView wide{QPoint(128, 96)};
+    std::unique_ptr<GelPane> zoomed = ShowPane(*gel, wide, pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    Annotation* point = PointAt(50, 10);
+    (void)point->SetLabel(NStr("Comment"), NStr("far"));
+    Annotation* landmark = PointAt(50, 12);
+    (void)landmark->SetLabel(NStr("Landmark"), NStr("2"));
+    const Pixels shown = DrawAndReadBack(*zoomed, folder / "outside.png");
+    OverlayAnnotation& far = Overlay(*zoomed, *point);
+    QPoint p;
+    far.ComputeAnchor(point->GetRect(), p, nullptr);
+    EXPECT_EQ(p, QPoint(OverlayAnnotation::kNone, OverlayAnnotation::kNone));
+    const QRect mapped = zoomed->ModelToViewRect(point->GetRect());
+    for (int x = 0; x < 128; ++x)
+        EXPECT_NE(shown.at({x, mapped.bottom}), Rgb(10)) << x;
+    // The landmark anchors on the right edge; its block is moved back inside the pane.
+    OverlayAnnotation& line = Overlay(*zoomed, *landmark);
+    line.ComputeAnchor(landmark->GetRect(), p, nullptr);
+    EXPECT_EQ(p.x, zoomed->GetLocalBounds().right);
+    const QPoint origin = line.GetLabelBlockOrigin();
+    EXPECT_EQ(origin.x + line.GetBlockSize().x - 1, zoomed->GetLocalBounds().right);
+    EXPECT_EQ(shown.at({origin.x, origin.y}), Rgb(14));
+}
+
+TEST_F(OverlayWorld, ShowAllOnACategoryThatHidesLabelsShowsTheSymbolWithoutBoxes)
+{
+    Annotation* annotation = PointAt(9, 9);
+    AnnotationLabel* result = annotation->SetLabel(NStr("MS/MS"), NStr("12"));
+    ASSERT_NE(result, nullptr);
+    OverlayAnnotationManager& layer = Layer(*pane);
+    OverlayAnnotationCategory* msms = layer.FindOverlayCategory(NStr("MS/MS"));
+    ASSERT_NE(msms, nullptr);
+    ASSERT_TRUE(msms->HidesLabels());
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    msms->SetState(NVisualObject::kSetVisible);
+    EXPECT_TRUE(overlay.IsVisible());
+    EXPECT_EQ(overlay.FindLabelOf(*result)->GetState(), 0);
+    EXPECT_EQ(overlay.GetBlockSize(), QPoint(0, 0));
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    EXPECT_GT(overlay.GetBlockSize().y, 0);
+    overlay.ChangeState(NVisualObject::kClearSelected);
+    EXPECT_EQ(overlay.GetBlockSize(), QPoint(0, 0));
+    msms->SetState(NVisualObject::kClearVisible);
+    EXPECT_FALSE(overlay.IsVisible());
+}
+
+TEST_F(OverlayWorld, SelectionChangesOfASheetsPaneAreToldToItsSheet)
+{
+    NoticeCounter counter;
+    Annotation* annotation = PointAt(5, 5);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    panes.push_back(std::make_unique<GelPane>(*gel, FakeSheet()));
+    OverlayAnnotation& overlay = Overlay(*panes.back(), *annotation);
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    overlay.ChangeState(NVisualObject::kClearSelected);
+    EXPECT_EQ(counter.notices, 2);
+    Overlay(*pane, *annotation).ChangeState(NVisualObject::kSetSelected); // no sheet
+    EXPECT_EQ(counter.notices, 2);
+}
+
+TEST_F(OverlayWorld, CommandContextAndStatusBarCountTheSelectedAnnotations)
+{
+    Annotation* annotation = PointAt(5, 5);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    Annotation* other = PointAt(25, 25);
+    (void)other->SetLabel(NStr("Comment"), NStr("y"));
+    panes.push_back(std::make_unique<GelPane>(*gel, nullptr));
+    NDynamicArray<GelPane*> both;
+    (void)both.Add(pane.get());
+    (void)both.Add(panes.back().get());
+    struct Host : SheetsCommandHost
+    {
+        int GetApplicationMode() override { return 0; }
+    } host;
+    EXPECT_TRUE(host.AnyPaneHasAnnotations(both));
+    EXPECT_EQ(host.CountSelectedAnnotations(both), 0);
+    Overlay(*pane, *annotation).ChangeState(NVisualObject::kSetSelected);
+    Overlay(*panes.back(), *annotation).ChangeState(NVisualObject::kSetSelected);
+    Overlay(*panes.back(), *other).ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(host.CountSelectedAnnotations(both), 2); // each annotation once
+    pane->UnselectAllObjects();
+    panes.back()->UnselectAllObjects();
+    EXPECT_EQ(host.CountSelectedAnnotations(both), 0);
+    SetAnnotationLayersState(both, NVisualObject::kClearVisible);
+    EXPECT_FALSE(host.AnyPaneHasAnnotations(both));
+    EXPECT_TRUE(pane->GetAnnotationOverlays().AreAnnotationsHidden());
 }
 } // namespace
