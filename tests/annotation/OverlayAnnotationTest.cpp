@@ -373,3 +373,72 @@ TEST_F(OverlayWorld, CommandContextAndStatusBarCountTheSelectedAnnotations)
     EXPECT_TRUE(pane->GetAnnotationOverlays().AreAnnotationsHidden());
 }
 } // namespace
+
+#include "annotation/AnnotationsVisibilityUndo.h"
+#include "base/NStringArray.h"
+#include "command/NUndoList.h"
+
+namespace
+{
+TEST_F(OverlayWorld, LabelBlockMoveUndoesAndRedoesWithThePaneUnselected)
+{
+    Annotation* annotation = PointAt(6, 6);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    Annotation* gone = PointAt(7, 30);
+    (void)gone->SetLabel(NStr("Comment"), NStr("y"));
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    AnnotationsVisibilityUndoCreator creator(nullptr, *pane);
+    creator.Record(overlay);
+    creator.Record(Overlay(*pane, *gone));
+    overlay.SetTextOffset(30, -12);
+    ASSERT_NE(creator.GetUndo(), nullptr);
+    EXPECT_EQ(creator.GetUndo()->GetObjectCount(), 2);
+    delete gone; // its record is dropped at the next apply
+    NUndo& undo = *creator.GetUndo();
+    undo.Apply();
+    EXPECT_EQ(overlay.GetTextOffset(), QPoint(4, 8));
+    EXPECT_FALSE(pane->GetAnnotationOverlays().HasSelectedAnnotations());
+    undo.Apply(); // redo
+    EXPECT_EQ(overlay.GetTextOffset(), QPoint(30, -12));
+    EXPECT_FALSE(overlay.IsSelected());
+}
+
+TEST_F(OverlayWorld, CategoryUndoComparesTheFirstPaneFoundOnly)
+{
+    (void)PointAt(4, 4)->SetLabel(NStr("Comment"), NStr("x"));
+    (void)manager->FindOrCreateCategory(NStr("Other"));
+    (void)PointAt(5, 5)->SetLabel(NStr("Other"), NStr("y"));
+    panes.push_back(std::make_unique<GelPane>(*gel, FakeSheet()));
+    GelPane& last = *panes.back();
+    sheetHost.sheetPanes = {pane.get(), &last};
+    // Hide All, recorded first.
+    CategoryUndo hideAll(nullptr);
+    hideAll.GetSnapShot().TakeAll(*FakeSheet());
+    EXPECT_EQ(hideAll.GetSnapShot().GetRecords().size(), std::size_t(manager->GetCategoryCount()));
+    NDynamicArray<GelPane*> both;
+    (void)both.Add(pane.get());
+    (void)both.Add(&last);
+    SetAllCategoriesStateOfPanes(both, NVisualObject::kClearVisible);
+    EXPECT_FALSE(Layer(*pane).FindOverlayCategory(NStr("Comment"))->IsVisible());
+    hideAll.GetSnapShot().Restore(*FakeSheet());
+    for (GelPane* shown : {pane.get(), &last})
+        EXPECT_TRUE(Layer(*shown).FindOverlayCategory(NStr("Comment"))->IsVisible());
+
+    // Only the named categories are recorded; the last pane's flag decides.
+    NStringArray names;
+    (void)names.Add(NStr("Other"));
+    CategoryUndo named(nullptr);
+    named.GetSnapShot().TakeNamed(*FakeSheet(), names);
+    ASSERT_EQ(named.GetSnapShot().GetRecords().size(), 1u);
+    Layer(*pane).FindOverlayCategory(NStr("Other"))->SetState(NVisualObject::kClearVisible);
+    Layer(*pane).FindOverlayCategory(NStr("Comment"))->SetState(NVisualObject::kClearVisible);
+    named.GetSnapShot().Restore(*FakeSheet());
+    EXPECT_FALSE(Layer(*pane).FindOverlayCategory(NStr("Other"))->IsVisible()); // last agreed
+    EXPECT_FALSE(Layer(*pane).FindOverlayCategory(NStr("Comment"))->IsVisible());
+    Layer(last).FindOverlayCategory(NStr("Other"))->SetState(NVisualObject::kClearVisible);
+    named.GetSnapShot().Restore(*FakeSheet());
+    EXPECT_TRUE(Layer(*pane).FindOverlayCategory(NStr("Other"))->IsVisible());
+    EXPECT_TRUE(Layer(last).FindOverlayCategory(NStr("Other"))->IsVisible());
+}
+} // namespace
