@@ -80,6 +80,7 @@ void OverlayAnnotationCategory::SetState(int event)
     OverlayAnnotationContainer* container = m_manager.GetContainer();
     if (container == nullptr)
         return;
+    m_manager.BeginPass();
     for (int i = container->GetCount() - 1; i >= 0; --i)
     {
         OverlayAnnotation& overlay = *container->GetOverlay(i);
@@ -94,6 +95,7 @@ void OverlayAnnotationCategory::SetState(int event)
             break;
         }
     }
+    m_manager.EndPass();
 }
 
 bool OverlayAnnotationCategory::HidesLabels() const
@@ -158,6 +160,8 @@ OverlayAnnotation::OverlayAnnotation(OverlayAnnotationContainer& container, Anno
 
 OverlayAnnotation::~OverlayAnnotation()
 {
+    if (!m_dying)
+        (void)GetBoundsIn(GetPane()); // the area to redraw once the overlay is gone
     m_dying = true;
     for (NVisualObject* label : m_labels)
         label->ChangeState(kClearBoth);
@@ -193,9 +197,11 @@ void OverlayAnnotation::SetChildOrderPending(bool pending)
         NOverlay::SetChildOrderPending(false);
         return;
     }
+    if (m_dying)
+        return;
     Invalidate();
     NOverlay::SetChildOrderPending(true);
-    if (m_sorting || m_dying)
+    if (m_sorting)
         return;
     SortChildren();
     Invalidate();
@@ -253,8 +259,12 @@ void OverlayAnnotation::RemoveChild(NVisualObject* child)
 
 QRect OverlayAnnotation::GetBoundsIn(NBaseView& /*view*/) const
 {
+    if (m_dying)
+        return m_lastBounds;
     GelPane& pane = GetPane();
-    QRect bounds = pane.ModelToViewRect(m_annotation.GetRect());
+    QPoint p;
+    QRect bounds;
+    Locate(p, nullptr, &bounds);
     bounds.Inset(-kNearDistance, -kNearDistance);
     if (m_annotation.IsLandmark())
     {
@@ -276,14 +286,17 @@ QRect OverlayAnnotation::GetBoundsIn(NBaseView& /*view*/) const
         bounds.Unite(QRect(origin.x, origin.y, origin.x + m_blockWidth - 1,
                            origin.y + m_blockHeight - 1));
     }
+    m_lastBounds = bounds;
     return bounds;
 }
 
 bool OverlayAnnotation::HitTest(const QPoint& point, NBaseView& /*view*/) const
 {
-    if (!IsAnchorVisible())
+    QPoint p;
+    QRect r;
+    Locate(p, nullptr, &r);
+    if (!GetPane().GetLocalBounds().Contains(p))
         return false;
-    const QRect r = GetPane().ModelToViewRect(m_annotation.GetRect());
     QRect outer = r;
     outer.Inset(-kNearDistance, -kNearDistance);
     QRect inner = r;
@@ -299,7 +312,8 @@ void OverlayAnnotation::Draw(QDrawContext& context, const QDrawArea& /*area*/)
     const QRect rect = m_annotation.GetRect();
     QPoint p;
     QPoint q;
-    ComputeAnchor(rect, p, &q);
+    QRect mapped;
+    Locate(p, &q, &mapped);
     m_anchorX = q.x;
     m_anchorY = q.y;
     const QRect b = pane.GetLocalBounds();
@@ -324,7 +338,7 @@ void OverlayAnnotation::Draw(QDrawContext& context, const QDrawArea& /*area*/)
     const int blockColor = lastSelected >= 0 ? kAnnotationSelectionColor : m_color;
     if (!isPoint)
     {
-        context.DrawRectangle(pane.ModelToViewRect(rect));
+        context.DrawRectangle(mapped);
     }
     else if (m_annotation.IsLandmark())
     {
@@ -458,10 +472,51 @@ OverlayAnnotationLabel* OverlayAnnotation::FindLabelOf(const AnnotationLabel& la
 
 void OverlayAnnotation::ComputeAnchor(const QRect& r, QPoint& p, QPoint* q) const
 {
+    if (r == m_annotation.GetRect())
+    {
+        Locate(p, q, nullptr);
+        return;
+    }
     GelPane& pane = GetPane();
     const QRect b = pane.GetLocalBounds();
-    const QRect v = pane.ViewToModelRect(b);
-    const QRect mapped = pane.ModelToViewRect(r);
+    ComputeAnchorIn(b, pane.ViewToModelRect(b), r, pane.ModelToViewRect(r), p, q);
+}
+
+void OverlayAnnotation::Locate(QPoint& p, QPoint* q, QRect* mapped) const
+{
+    const OverlayAnnotationManager::Pass* pass = m_container.GetManager().GetPass();
+    if (m_dying)
+    {
+        p = m_locatedP;
+        if (q != nullptr)
+            *q = m_locatedQ;
+        if (mapped != nullptr)
+            *mapped = m_locatedMapped;
+        return;
+    }
+    const QRect r = m_annotation.GetRect();
+    if (pass == nullptr || pass->stamp != m_locatedStamp || r != m_locatedRect)
+    {
+        GelPane& pane = GetPane();
+        const QRect b = pass != nullptr ? pass->bounds : pane.GetLocalBounds();
+        const QRect v = pass != nullptr ? pass->visible : pane.ViewToModelRect(b);
+        m_locatedMapped = pane.ModelToViewRect(r);
+        m_locatedQ = QPoint(r.right, r.bottom);
+        ComputeAnchorIn(b, v, r, m_locatedMapped, m_locatedP, &m_locatedQ);
+        m_locatedRect = r;
+        m_locatedStamp = pass != nullptr ? pass->stamp : -1;
+    }
+    p = m_locatedP;
+    if (q != nullptr)
+        *q = m_locatedQ;
+    if (mapped != nullptr)
+        *mapped = m_locatedMapped;
+}
+
+void OverlayAnnotation::ComputeAnchorIn(const QRect& b, const QRect& v, const QRect& r,
+                                        const QRect& mapped, QPoint& p, QPoint* q) const
+{
+    GelPane& pane = GetPane();
     const QPoint none(kNone, kNone);
     if (r.left == r.right && r.top == r.bottom)
     {
@@ -518,7 +573,7 @@ void OverlayAnnotation::ComputeAnchor(const QRect& r, QPoint& p, QPoint* q) cons
 QPoint OverlayAnnotation::CurrentAnchor() const
 {
     QPoint p;
-    ComputeAnchor(m_annotation.GetRect(), p, nullptr);
+    Locate(p, nullptr, nullptr);
     return p;
 }
 
@@ -753,6 +808,16 @@ OverlayAnnotation& OverlayAnnotationContainer::AddOverlay(Annotation& annotation
 
 void OverlayAnnotationContainer::RemoveOverlays(const std::vector<int>& indices)
 {
+    // Their annotations may be gone already; none stays selected while the slots empty.
+    for (const int index : indices)
+        if (index >= 0 && index < GetCount() && m_overlays[std::size_t(index)] != nullptr)
+        {
+            OverlayAnnotation& overlay = *GetOverlay(index);
+            overlay.Forget();
+            overlay.NOverlay::ChangeState(kClearBoth);
+        }
+    // One pass over the display list instead of a search per removal.
+    m_manager.GetDisplayLayer().DropHidden();
     for (auto it = indices.rbegin(); it != indices.rend(); ++it)
     {
         if (*it < 0 || *it >= GetCount() || m_overlays[std::size_t(*it)] == nullptr)
@@ -949,9 +1014,34 @@ void OverlayAnnotationManager::OnChildStateChanged(NOverlay& /*child*/, int oldS
         GelPaneHost::Get().OnPaneSelectionChanged(GetPane());
 }
 
+void OverlayAnnotationManager::BeginPass()
+{
+    if (m_passDepth++ > 0)
+        return;
+    const QRect bounds = GetPane().GetLocalBounds();
+    const QRect visible = GetPane().ViewToModelRect(bounds);
+    if (bounds != m_pass.bounds || visible != m_pass.visible || m_pass.stamp == 0)
+    {
+        m_pass.bounds = bounds;
+        m_pass.visible = visible;
+        ++m_pass.stamp;
+    }
+}
+
 void OverlayAnnotationManager::Draw(QDrawContext& context, const QRect& rect)
 {
+    BeginPass();
     DrawTo(context, rect);
+    --m_passDepth;
+}
+
+NDrawable* OverlayAnnotationManager::FindDrawableAt(const QPoint& point, NBaseView& view,
+                                                    int minimumState)
+{
+    BeginPass();
+    NDrawable* found = NLayerManager::FindDrawableAt(point, view, minimumState);
+    --m_passDepth;
+    return found;
 }
 
 void OverlayAnnotationManager::UnselectAll()

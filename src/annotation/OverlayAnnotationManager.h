@@ -90,6 +90,8 @@ public:
     /// Rebuilds the label block: visibility, order by category, layout.
     void SortChildren() override;
 
+    /// The annotation may be gone: from now on the overlay answers from what it last computed.
+    void Forget() { m_dying = true; }
     OverlayAnnotationLabel& AddLabelOverlay(AnnotationLabel& label);
     /// Deletes the label overlay at index.
     void RemoveLabelOverlay(int index);
@@ -125,6 +127,11 @@ public:
 private:
     /// The anchor's pane point now; kNone when none.
     [[nodiscard]] QPoint CurrentAnchor() const;
+    /// The anchor of the annotation's rectangle and that rectangle in the pane, kept for the
+    /// manager's drawing or hit-testing pass while the mapping stays.
+    void Locate(QPoint& p, QPoint* q, QRect* mapped) const;
+    void ComputeAnchorIn(const QRect& b, const QRect& v, const QRect& r, const QRect& mapped,
+                         QPoint& p, QPoint* q) const;
 
     OverlayAnnotationContainer& m_container;
     std::vector<NVisualObject*> m_labels; // owned OverlayAnnotationLabels
@@ -139,6 +146,13 @@ private:
     int m_color = kAnnotationDefaultColor;
     bool m_sorting = false;
     bool m_dying = false;
+    // What Locate found in the pass of the manager's mapping stamp.
+    mutable int m_locatedStamp = -1;
+    mutable QRect m_locatedRect;
+    mutable QRect m_locatedMapped;
+    mutable QPoint m_locatedP;
+    mutable QPoint m_locatedQ;
+    mutable QRect m_lastBounds{0, 0, -1, -1};
 };
 
 /// The box of one label of an annotation in one pane.
@@ -280,11 +294,29 @@ public:
     [[nodiscard]] DisplayLayer& GetDisplayLayer() const { return *m_display; }
     using PaneAnnotationLayer::GetPane;
 
+    /// The pane's bounds and visible image area fixed for one drawing or hit-testing pass.
+    struct Pass
+    {
+        QRect bounds;
+        QRect visible;
+        int stamp = 0;
+    };
+    /// The current pass; null outside one.
+    [[nodiscard]] const Pass* GetPass() const { return m_passDepth > 0 ? &m_pass : nullptr; }
+    /// Fixes the pass until the matching EndPass (passes nest); the pane's mapping must not
+    /// change meanwhile.
+    void BeginPass();
+    void EndPass() { --m_passDepth; }
+    [[nodiscard]] NDrawable* FindDrawableAt(const QPoint& point, NBaseView& view,
+                                            int minimumState) override;
+
 private:
     std::vector<std::unique_ptr<OverlayAnnotationCategory>> m_categories;
     std::unique_ptr<DisplayLayer> m_display;
     std::unique_ptr<OverlayAnnotationContainer> m_container;
     bool m_building = false; // no invalidation or notice while built or taken down
+    Pass m_pass;
+    int m_passDepth = 0;
 };
 
 /// The event to each pane's annotation container.

@@ -1,5 +1,6 @@
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
@@ -440,5 +441,37 @@ TEST_F(OverlayWorld, CategoryUndoComparesTheFirstPaneFoundOnly)
     named.GetSnapShot().Restore(*FakeSheet());
     EXPECT_TRUE(Layer(*pane).FindOverlayCategory(NStr("Other"))->IsVisible());
     EXPECT_TRUE(Layer(last).FindOverlayCategory(NStr("Other"))->IsVisible());
+}
+} // namespace
+
+namespace
+{
+TEST_F(OverlayWorld, DeletingSelectedAnnotationsTogetherTakesTheirOverlaysOutOfEveryPane)
+{
+    panes.push_back(std::make_unique<GelPane>(*gel, nullptr));
+    std::vector<Annotation*> doomed;
+    Annotation* kept = PointAt(1, 1);
+    (void)kept->SetLabel(NStr("Comment"), NStr("kept"));
+    for (int i = 0; i < 6; ++i)
+    {
+        Annotation* annotation = PointAt(2 + i, 3 + i);
+        (void)annotation->SetLabel(NStr("Comment"), NStr("gone"));
+        if (i % 2 == 0)
+            doomed.push_back(annotation);
+    }
+    for (GelPane* shown : {pane.get(), panes.back().get()})
+        for (Annotation* annotation : doomed)
+            Overlay(*shown, *annotation).ChangeState(NVisualObject::kSetSelected);
+    (void)DrawPane(*pane);
+    manager->GetContainer().DeleteAnnotations(doomed);
+    for (GelPane* shown : {pane.get(), panes.back().get()})
+    {
+        OverlayAnnotationContainer& container = *Layer(*shown).GetContainer();
+        ASSERT_EQ(container.GetCount(), 4);
+        EXPECT_EQ(&container.GetOverlay(0)->GetAnnotation(), kept);
+        EXPECT_EQ(container.GetSelectedCount(), 0);
+        EXPECT_FALSE(shown->GetAnnotationOverlays().HasSelectedAnnotations());
+    }
+    (void)DrawPane(*pane);
 }
 } // namespace
