@@ -6,14 +6,22 @@
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
+#include "annotation/AnnotationUndo.h"
+#include "annotation/AnnotationsVisibilityUndo.h"
 #include "annotation/CategoryLabel.h"
+#include "base/NNumberStr.h"
+#include "base/NStr.h"
+#include "base/NString.h"
+#include "command/ClickCmd.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
 #include "prefs/CategoryData.h"
+#include "ui/ApplicationQuestion.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
@@ -622,6 +630,136 @@ bool OverlayAnnotation::IsNearAnchor(const QPoint& point) const
 void OverlayAnnotation::Invalidate()
 {
     (void)InvalidateObject(*this);
+}
+
+int OverlayAnnotation::ChooseMoveKind(const QPoint& point) const
+{
+    const QPoint origin = GetLabelBlockOrigin();
+    const QRect block(origin.x, origin.y, origin.x + m_blockWidth - 1,
+                      origin.y + m_blockHeight - 1);
+    if (block.Contains(point))
+        return AnnotationMove::kLabels;
+    if (IsNearAnchor(point))
+        return AnnotationMove::kAnchor;
+    GelPane& pane = GetPane();
+    if (!HitTest(point, pane))
+        return -1;
+    QPoint p;
+    QRect r;
+    Locate(p, nullptr, &r);
+    int kind = 0;
+    if (std::abs(point.x - r.left) <= kNearDistance)
+        kind |= AnnotationMove::kLeft;
+    else if (std::abs(point.x - r.right) <= kNearDistance)
+        kind |= AnnotationMove::kRight;
+    if (std::abs(point.y - r.top) <= kNearDistance)
+        kind |= AnnotationMove::kTop;
+    else if (std::abs(point.y - r.bottom) <= kNearDistance)
+        kind |= AnnotationMove::kBottom;
+    return kind;
+}
+
+bool OverlayAnnotation::FindForbiddingCategory(NString& name) const
+{
+    constexpr std::uint32_t kMovable = 1u << 7;
+    for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it)
+    {
+        const AnnotationCategory& category =
+            static_cast<OverlayAnnotationLabel*>(*it)->GetCategory();
+        if (!category.GetDefinition().HasAttribute(kMovable))
+        {
+            name = category.GetName();
+            return true;
+        }
+    }
+    return false;
+}
+
+void OverlayAnnotation::CopyToMoveTask(AnnotationMove& move, const QPoint& press) const
+{
+    move.rect = m_annotation.GetRect();
+    move.textOffset = GetTextOffset();
+    move.blockSize = GetBlockSize();
+    move.press = press;
+}
+
+void OverlayAnnotation::TrackMove(AnnotationMove& move, const QPoint& point) const
+{
+    GelPane& pane = GetPane();
+    const QRect r = m_annotation.GetRect();
+    const QPoint delta = pane.ViewToModelPoint(point) - pane.ViewToModelPoint(move.press);
+    if (move.kind == AnnotationMove::kAnchor)
+    {
+        move.rect = QRect::Translated(r, delta);
+        return;
+    }
+    if (move.kind == AnnotationMove::kLabels)
+    {
+        move.textOffset = GetTextOffset() + (point - move.press);
+        return;
+    }
+    if ((move.kind & AnnotationMove::kTop) != 0)
+        move.rect.top = r.top + delta.y;
+    else if ((move.kind & AnnotationMove::kBottom) != 0)
+        move.rect.bottom = r.bottom + delta.y;
+    if ((move.kind & AnnotationMove::kLeft) != 0)
+        move.rect.left = r.left + delta.x;
+    else if ((move.kind & AnnotationMove::kRight) != 0)
+        move.rect.right = r.right + delta.x;
+}
+
+void OverlayAnnotation::EndMove(const AnnotationMove& move)
+{
+    if (move.kind == 0)
+        return;
+    if (move.kind == AnnotationMove::kLabels)
+    {
+        AnnotationsVisibilityUndoCreator creator(&GetClickCommand(ClickAction::MoveLabels),
+                                                 GetPane());
+        creator.Record(*this);
+        SetTextOffset(move.textOffset.x, move.textOffset.y);
+        return;
+    }
+    ApplyMove(move.rect);
+}
+
+void OverlayAnnotation::ApplyMove(const QRect& rect)
+{
+    SpotsManager* spots = GetPane().GetGel().GetSpotsManager();
+    BaseSpot* peak = spots != nullptr ? spots->FindSpotAt(QPoint(rect.left, rect.top)) : nullptr;
+    BaseSpot* linked = m_annotation.GetLinkedPeak();
+    if (linked != nullptr && linked == peak)
+        return;
+    const NStr title("Move Annotation");
+    if (linked != nullptr)
+    {
+        NString question;
+        question.Append(NStr("Do you want to remove the link with the peak"), NStr(" "),
+                        NNumberStr(linked->GetId(), 0), NStr("?"));
+        if (!AskApplicationQuestion(title, question, NStr("Annotation is linked with a peak."),
+                                    false, NStr("Yes"), NStr("No")))
+            return;
+    }
+    AnnotationsUndoCreator undo(&GetClickCommand(ClickAction::MoveAnnotation));
+    undo.Record(m_annotation);
+    if (peak != nullptr)
+    {
+        NString detail;
+        detail.Append(NStr("The annotation is now inside the peak "), NNumberStr(peak->GetId(), 0),
+                      NStr("."));
+        if (AskApplicationQuestion(title, NStr("Do you want to link the annotation with the peak?"),
+                                   detail, false, NStr("Yes"), NStr("No")))
+        {
+            m_annotation.LinkToPeak(peak);
+            ChangeState(kSetSelected);
+        }
+        else
+        {
+            m_annotation.SetRect(rect);
+        }
+        return;
+    }
+    m_annotation.SetRect(rect);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class AnnotationManager;
 class BaseSpotOverlay;
 class CategoryLabel;
 class NBaseString;
+class NString;
 class OverlayAnnotation;
 class OverlayAnnotationContainer;
 class OverlayAnnotationLabel;
@@ -58,6 +59,25 @@ private:
     unsigned char m_visible = 1;
 };
 
+/// What a drag of an annotation changes: the kind (1 anchor, 2 label block, edge bits 4 top,
+/// 8 bottom, 16 left, 32 right), the rectangle (image), the label-block offset and size, and the
+/// press point (pane).
+struct AnnotationMove
+{
+    static constexpr int kAnchor = 1;
+    static constexpr int kLabels = 2;
+    static constexpr int kTop = 4;
+    static constexpr int kBottom = 8;
+    static constexpr int kLeft = 16;
+    static constexpr int kRight = 32;
+
+    int kind = 0;
+    QRect rect{0, 0, 0, 0};
+    QPoint press{0, 0};
+    QPoint textOffset{0, 0};
+    QPoint blockSize{0, 0};
+};
+
 /// The label overlays of one annotation in one pane and its symbol, frame or landmark line.
 class OverlayAnnotation : public NOverlay, public Listener::Target
 {
@@ -90,6 +110,21 @@ public:
     /// Rebuilds the label block: visibility, order by category, layout.
     void SortChildren() override;
 
+    /// The move kind of a press at the pane point; -1 when the press misses the label block, the
+    /// anchor and the outline.
+    [[nodiscard]] int ChooseMoveKind(const QPoint& point) const;
+    /// The name of a label's category that forbids moving the annotation (attribute bit 7
+    /// missing), searched from the last label; false when none does.
+    [[nodiscard]] bool FindForbiddingCategory(NString& name) const;
+    /// The annotation's rectangle, the text offset, block size and press point into move.
+    void CopyToMoveTask(AnnotationMove& move, const QPoint& press) const;
+    /// The move's rectangle or text offset for the pointer at the pane point.
+    void TrackMove(AnnotationMove& move, const QPoint& point) const;
+    /// Applies a finished drag: the label block's offset (display undo under "Move Labels") or
+    /// the annotation's rectangle.
+    void EndMove(const AnnotationMove& move);
+    /// Moves or resizes the annotation, asking about peak links; undo under "Move Annotation".
+    void ApplyMove(const QRect& rect);
     /// The annotation may be gone: from now on the overlay answers from what it last computed.
     void Forget() { m_dying = true; }
     OverlayAnnotationLabel& AddLabelOverlay(AnnotationLabel& label);

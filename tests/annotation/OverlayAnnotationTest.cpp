@@ -475,3 +475,144 @@ TEST_F(OverlayWorld, DeletingSelectedAnnotationsTogetherTakesTheirOverlaysOutOfE
     (void)DrawPane(*pane);
 }
 } // namespace
+
+#include "MessageRecorder.h"
+
+namespace
+{
+TEST_F(OverlayWorld, PressKindsFollowTheBlockTheAnchorAndTheEdges)
+{
+    Annotation* area = Annotation::CreateAt(*manager, QRect(10, 10, 30, 30), nullptr);
+    (void)area->SetLabel(NStr("Comment"), NStr("frame"));
+    OverlayAnnotation& overlay = Overlay(*pane, *area);
+    const QRect r = pane->ModelToViewRect(area->GetRect());
+    const QPoint origin = overlay.GetLabelBlockOrigin();
+    struct Case
+    {
+        QPoint point;
+        int kind;
+    };
+    const Case cases[] = {
+        {origin + QPoint(1, 1), AnnotationMove::kLabels},
+        {QPoint(r.left + 2, r.top - 3), AnnotationMove::kAnchor}, // the anchor is the top left
+        {QPoint(r.right + 4, r.top + 20), AnnotationMove::kRight},
+        {QPoint(r.right - 3, r.bottom + 2), AnnotationMove::kRight | AnnotationMove::kBottom},
+        {QPoint(r.left + 20, r.bottom - 3), AnnotationMove::kBottom},
+        {QPoint(r.left - 4, r.bottom), AnnotationMove::kLeft | AnnotationMove::kBottom},
+        {QPoint(r.left + 20, r.top + 20), -1}, // inside, away from the outline
+        {QPoint(r.right + 5, r.top + 20), -1},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(overlay.ChooseMoveKind(test.point), test.kind)
+            << test.point.x << "," << test.point.y;
+}
+
+TEST_F(OverlayWorld, DragsMoveCornersOrTheWholeRectangleByTheImageOffset)
+{
+    Annotation* area = Annotation::CreateAt(*manager, QRect(10, 10, 30, 30), nullptr);
+    (void)area->SetLabel(NStr("Comment"), NStr("frame"));
+    OverlayAnnotation& overlay = Overlay(*pane, *area);
+    AnnotationMove move;
+    move.kind = AnnotationMove::kAnchor;
+    overlay.CopyToMoveTask(move, QPoint(20, 20));
+    overlay.TrackMove(move, QPoint(30, 26)); // zoom 2: (5, 3) image pixels
+    EXPECT_EQ(move.rect, QRect(15, 13, 35, 33));
+    move.kind = AnnotationMove::kTop | AnnotationMove::kRight;
+    overlay.CopyToMoveTask(move, QPoint(61, 20));
+    overlay.TrackMove(move, QPoint(21, 60)); // past the opposite corners
+    EXPECT_EQ(move.rect, QRect(10, 30, 10, 30));
+    move.kind = AnnotationMove::kLabels;
+    overlay.CopyToMoveTask(move, QPoint(40, 40));
+    overlay.TrackMove(move, QPoint(47, 35));
+    EXPECT_EQ(move.textOffset, QPoint(4 + 7, 8 - 5));
+    EXPECT_EQ(move.rect, area->GetRect());
+}
+
+TEST_F(OverlayWorld, LabelBlockMoveChangesOnePaneAndUndoesThere)
+{
+    Annotation* annotation = PointAt(8, 8);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    panes.push_back(std::make_unique<GelPane>(*gel, nullptr));
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    overlay.ChangeState(NVisualObject::kSetSelected);
+    AnnotationMove move;
+    move.kind = AnnotationMove::kLabels;
+    overlay.CopyToMoveTask(move, QPoint(30, 30));
+    overlay.TrackMove(move, QPoint(50, 40));
+    overlay.EndMove(move);
+    EXPECT_EQ(overlay.GetTextOffset(), QPoint(24, 18));
+    EXPECT_EQ(Overlay(*panes.back(), *annotation).GetTextOffset(), QPoint(4, 8));
+    ASSERT_NE(pane->GetUndoList().GetLast(), nullptr);
+    pane->GetUndoList().GetLast()->Apply();
+    EXPECT_EQ(overlay.GetTextOffset(), QPoint(4, 8));
+    EXPECT_FALSE(pane->GetAnnotationOverlays().HasSelectedAnnotations());
+}
+
+TEST_F(OverlayWorld, MovesAskAboutPeakLinks)
+{
+    PaneGelHost peakLayers;
+    GelHost* previousHost = GelHost::Install(&peakLayers);
+    auto addPeak = [&](const QPoint& at) {
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(at, QRect(at.x - 2, at.y - 2, at.x + 2, at.y + 2));
+        NDynamicArray<BaseSpot*> peaks;
+        (void)peaks.Add(peak);
+        gel->GetSpotsManager()->AddSpots(peaks, false);
+        return peak;
+    };
+    BaseSpot* first = addPeak(QPoint(10, 10));
+    BaseSpot* second = addPeak(QPoint(30, 30));
+    Annotation* annotation = Annotation::CreateAt(*manager, QRect(10, 10, 10, 10), first);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    {
+        MessageRecorder questions;
+        overlay.ApplyMove(QRect(11, 11, 11, 11)); // within its own peak: nothing asked
+        EXPECT_TRUE(questions.Messages().empty());
+        EXPECT_EQ(annotation->GetLinkedPeak(), first);
+    }
+    {
+        MessageRecorder questions; // Yes, Yes
+        overlay.ApplyMove(QRect(31, 30, 31, 30));
+        ASSERT_EQ(questions.Messages().size(), 2u);
+        EXPECT_EQ(questions.Messages()[0].title, "Move Annotation");
+        EXPECT_EQ(questions.Messages()[0].text,
+                  "Do you want to remove the link with the peak " +
+                      std::to_string(first->GetId()) + "?");
+        EXPECT_EQ(questions.Messages()[0].detail, "Annotation is linked with a peak.");
+        EXPECT_EQ(questions.Messages()[1].text,
+                  "Do you want to link the annotation with the peak?");
+        EXPECT_EQ(questions.Messages()[1].detail,
+                  "The annotation is now inside the peak " + std::to_string(second->GetId()) +
+                      ".");
+        EXPECT_EQ(annotation->GetLinkedPeak(), second);
+        EXPECT_TRUE(overlay.IsSelected());
+    }
+    const QRect linkedRect = annotation->GetRect();
+    {
+        MessageRecorder questions; // Yes, then No: moved and unlinked
+        questions.Answer(MessageRecorder::kFirstButton);
+        questions.Answer(MessageRecorder::kFirstButton + 1);
+        overlay.ApplyMove(QRect(9, 9, 9, 9));
+        EXPECT_EQ(questions.Messages().size(), 2u);
+        EXPECT_EQ(annotation->GetLinkedPeak(), nullptr);
+        EXPECT_EQ(annotation->GetRect(), QRect(9, 9, 9, 9));
+    }
+    // The moves were recorded on the MS-Run's undo list.
+    EXPECT_GT(gel->GetUndoList().GetUndoStack().GetCount(), 0);
+    EXPECT_NE(annotation->GetRect(), linkedRect);
+    (void)GelHost::Install(previousHost);
+}
+
+TEST_F(OverlayWorld, ACategoryWithoutTheMoveAttributeForbidsMovingTheAnnotation)
+{
+    Annotation* annotation = PointAt(8, 8);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    NString name;
+    EXPECT_FALSE(Overlay(*pane, *annotation).FindForbiddingCategory(name));
+    CategoryData& fixed = *SharedCategoryData::Find(NStr("Comment"));
+    fixed.SetAttributes(fixed.GetAttributes() & ~(1u << 7));
+    EXPECT_TRUE(Overlay(*pane, *annotation).FindForbiddingCategory(name));
+    EXPECT_EQ(std::string(name.GetText(), std::size_t(name.GetLength())), "Comment");
+}
+} // namespace
