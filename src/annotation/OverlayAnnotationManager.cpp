@@ -4,6 +4,7 @@
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationMouseTask.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
@@ -22,6 +23,7 @@
 #include "msrun/SpotsManager.h"
 #include "prefs/CategoryData.h"
 #include "ui/ApplicationQuestion.h"
+#include "view/NMouseEvent.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
@@ -632,6 +634,27 @@ void OverlayAnnotation::Invalidate()
     (void)InvalidateObject(*this);
 }
 
+bool OverlayAnnotation::OnClicked(const NMouseEvent& event)
+{
+    bool moved = false;
+    return HandlePress(event, moved);
+}
+
+bool OverlayAnnotation::HandlePress(const NMouseEvent& event, bool& moved)
+{
+    GelPane& pane = GetPane();
+    const QPoint point = event.GetPositionIn(pane);
+    const int kind = ChooseMoveKind(point);
+    moved = false;
+    if (kind < 0)
+        return false;
+    AnnotationMouseTask task(pane, *this, kind);
+    task.Run(point);
+    moved = task.IsMoving();
+    task.Finish();
+    return true;
+}
+
 int OverlayAnnotation::ChooseMoveKind(const QPoint& point) const
 {
     const QPoint origin = GetLabelBlockOrigin();
@@ -836,6 +859,15 @@ int OverlayAnnotationLabel::GetOrderKey() const
 QPoint OverlayAnnotationLabel::GetPosition() const
 {
     return m_annotation.GetLabelBlockOrigin() + GetOffsets();
+}
+
+bool OverlayAnnotationLabel::OnClicked(const NMouseEvent& event)
+{
+    bool moved = false;
+    (void)m_annotation.HandlePress(event, moved);
+    if (!moved && event.doubleClick)
+        (void)GetCategoryLabel().OpenLink();
+    return true;
 }
 
 CategoryLabel& OverlayAnnotationLabel::GetCategoryLabel() const

@@ -109,6 +109,11 @@ public:
                                                  int minimumState) override;
     /// Rebuilds the label block: visibility, order by category, layout.
     void SortChildren() override;
+    /// HandlePress.
+    bool OnClicked(const NMouseEvent& event) override;
+    /// Runs the drag the press point chooses (label block, anchor or edges); false when the press
+    /// misses them. moved tells whether anything was dragged.
+    bool HandlePress(const NMouseEvent& event, bool& moved);
 
     /// The move kind of a press at the pane point; -1 when the press misses the label block, the
     /// anchor and the outline.
@@ -212,6 +217,8 @@ public:
 
     /// The block origin plus the offsets.
     [[nodiscard]] QPoint GetPosition() const;
+    /// A press on the label drags its block; a double click without a move opens its value.
+    bool OnClicked(const NMouseEvent& event) override;
     [[nodiscard]] CategoryLabel& GetCategoryLabel() const;
     [[nodiscard]] AnnotationCategory& GetCategory() const;
     [[nodiscard]] OverlayAnnotationCategory* GetOverlayCategory() const;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -614,5 +615,75 @@ TEST_F(OverlayWorld, ACategoryWithoutTheMoveAttributeForbidsMovingTheAnnotation)
     fixed.SetAttributes(fixed.GetAttributes() & ~(1u << 7));
     EXPECT_TRUE(Overlay(*pane, *annotation).FindForbiddingCategory(name));
     EXPECT_EQ(std::string(name.GetText(), std::size_t(name.GetLength())), "Comment");
+}
+} // namespace
+
+#include "annotation/AnnotationMouseTask.h"
+
+namespace
+{
+/// The drag's steps called one by one, as the modal loop calls them.
+class SteppedTask : public AnnotationMouseTask
+{
+public:
+    using AnnotationMouseTask::AnnotationMouseTask;
+    void Drag(const QPoint& press, const std::vector<QPoint>& points,
+              const std::function<void()>& during = {})
+    {
+        Begin(press);
+        for (const QPoint& p : points)
+        {
+            Erase();
+            Track(p);
+        }
+        if (during)
+            during();
+        Erase();
+        End();
+        Finish();
+    }
+};
+
+TEST_F(OverlayWorld, AnchorDragMovesPastTheDeadZoneOnly)
+{
+    Annotation* annotation = PointAt(10, 10);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+    const QPoint press = Anchor({10, 10});
+    SteppedTask still(*pane, overlay, AnnotationMove::kAnchor);
+    still.Drag(press, {press + QPoint(5, 5)});
+    EXPECT_FALSE(still.IsMoving());
+    EXPECT_EQ(annotation->GetRect(), QRect(10, 10, 10, 10));
+
+    SteppedTask drag(*pane, overlay, AnnotationMove::kAnchor);
+    drag.Drag(press, {press + QPoint(5, 5), press + QPoint(40, 20)},
+              [&] { EXPECT_FALSE(overlay.IsVisible()) << "hidden while dragged"; });
+    EXPECT_TRUE(drag.IsMoving());
+    EXPECT_EQ(annotation->GetRect(), QRect(30, 20, 30, 20)); // zoom 2
+    EXPECT_TRUE(overlay.IsVisible());
+    EXPECT_TRUE(overlay.IsSelected());
+}
+
+TEST_F(OverlayWorld, ACategoryWithoutTheMoveAttributeRefusesTheDragAfterTheCapture)
+{
+    Annotation* annotation = PointAt(10, 10);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    CategoryData& fixed = *SharedCategoryData::Find(NStr("Comment"));
+    fixed.SetAttributes(fixed.GetAttributes() & ~(1u << 7));
+    MessageRecorder messages;
+    const QPoint press = Anchor({10, 10});
+    SteppedTask drag(*pane, Overlay(*pane, *annotation), AnnotationMove::kAnchor);
+    drag.Drag(press, {press + QPoint(40, 0)},
+              [&] { EXPECT_TRUE(messages.Messages().empty()) << "nothing during the drag"; });
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Move Annotation");
+    EXPECT_EQ(messages.Messages()[0].text,
+              "An annotation with a label of category 'Comment' cannot be moved.");
+    EXPECT_EQ(annotation->GetRect(), QRect(10, 10, 10, 10));
+    // The label block may still be moved.
+    SteppedTask labels(*pane, Overlay(*pane, *annotation), AnnotationMove::kLabels);
+    const QPoint origin = Overlay(*pane, *annotation).GetLabelBlockOrigin();
+    labels.Drag(origin, {origin + QPoint(0, 30)});
+    EXPECT_EQ(Overlay(*pane, *annotation).GetTextOffset(), QPoint(4, 38));
 }
 } // namespace
