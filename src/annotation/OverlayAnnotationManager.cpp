@@ -1289,6 +1289,21 @@ void OverlayAnnotationManager::HideUnflaggedCategories()
             category->SetState(kClearVisible);
 }
 
+bool OverlayAnnotationManager::FindNearestSelected(const QRect& imageArea, QPoint& point) const
+{
+    OverlayAnnotation* overlay = nullptr;
+    return m_container != nullptr && m_container->FindNearestSelected(imageArea, overlay, point);
+}
+
+void OverlayAnnotationManager::GetSelectedRects(NDynamicArray<QRect>& out) const
+{
+    if (m_container == nullptr)
+        return;
+    for (int i = 0; i < m_container->GetCount(); ++i)
+        if (m_container->GetOverlay(i)->IsSelected())
+            (void)out.Add(m_container->GetOverlay(i)->GetAnnotation().GetRect());
+}
+
 AnnotationManager* OverlayAnnotationManager::GetAnnotationManager() const
 {
     return GetPane().GetGel().GetAnnotationManager();

@@ -319,6 +319,8 @@ public:
     [[nodiscard]] bool AreAnnotationsHidden() const override;
     void SetAnnotationsState(int event) override;
     void HideUnflaggedCategories() override;
+    bool FindNearestSelected(const QRect& imageArea, QPoint& point) const override;
+    void GetSelectedRects(NDynamicArray<QRect>& out) const override;
 
     [[nodiscard]] AnnotationManager* GetAnnotationManager() const;
     void AddCategory(AnnotationCategory& category);

@@ -602,6 +602,43 @@ bool GelPane::FitSelectedPeaks(int margin)
     return true;
 }
 
+bool GelPane::ShowAnnotationAtCenter(bool exact)
+{
+    QRect area = ViewToModelRect(GetLocalBounds());
+    int margin = 50;
+    if (exact)
+    {
+        const QPoint centre = area.GetCenter();
+        area = QRect(centre.x, centre.y, centre.x, centre.y);
+        margin = 10000;
+    }
+    QPoint point;
+    if (!m_annotationOverlays->FindNearestSelected(area, point))
+        return false;
+    ShowPoint(point, margin);
+    return true;
+}
+
+bool GelPane::FitSelectedAnnotations(int margin)
+{
+    NDynamicArray<QRect> rects;
+    m_annotationOverlays->GetSelectedRects(rects);
+    QRect area = kEmptyRect;
+    for (QRect rect : rects)
+    {
+        const QPoint size = rect.GetSize();
+        if (size.x == 1 && size.y == 1)
+            rect.Inset(-std::max(margin, 10), -std::max(margin, 10));
+        else if (margin > 0)
+            rect.Inset(-margin, -margin);
+        area.Unite(rect);
+    }
+    if (area.IsEmpty())
+        return false;
+    FitRect(area, true);
+    return true;
+}
+
 bool GelPane::HasSelectedObjects() const
 {
     return m_spotOverlays->HasSelectedOverlays() || m_annotationOverlays->HasSelectedAnnotations();
@@ -656,6 +693,20 @@ void FitSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes, int margin)
 {
     for (int i = panes.GetCount() - 1; i >= 0; --i)
         (void)panes[i]->FitSelectedPeaks(margin);
+    GelPaneHost::Get().ShowPanesInStacks(panes);
+}
+
+void ShowAnnotationAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        (void)panes[i]->ShowAnnotationAtCenter(exact);
+    GelPaneHost::Get().ShowPanesInStacks(panes);
+}
+
+void FitSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes, int margin)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        (void)panes[i]->FitSelectedAnnotations(margin);
     GelPaneHost::Get().ShowPanesInStacks(panes);
 }
 

@@ -262,6 +262,10 @@ public:
     /// Fits the union of the selected peaks' rectangles, each grown by margin (a single point
     /// by at least 10), recording the move; false when none is selected.
     bool FitSelectedPeaks(int margin);
+    /// ShowPeakAtCenter over the selected annotations.
+    bool ShowAnnotationAtCenter(bool exact);
+    /// FitSelectedPeaks over the rectangles of the selected annotations.
+    bool FitSelectedAnnotations(int margin);
     [[nodiscard]] bool HasSelectedObjects() const;
     /// Unselects every annotation, then every peak.
     void UnselectAllObjects();
@@ -375,5 +379,11 @@ void ShowPeakAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact);
 /// GelPane::FitSelectedPeaks for each pane, the last first, then the panes are shown in their
 /// stacks.
 void FitSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes, int margin);
+/// GelPane::ShowAnnotationAtCenter for each pane, the last first, then the panes are shown in
+/// their stacks.
+void ShowAnnotationAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact);
+/// GelPane::FitSelectedAnnotations for each pane, the last first, then the panes are shown in
+/// their stacks.
+void FitSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes, int margin);
 /// GelPane::UnselectAllObjects for each pane, the last first.
 void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes);

@@ -48,6 +48,13 @@ public:
     virtual void SetAnnotationsState(int /*event*/) {}
     /// Hides every category whose visible flag is off.
     virtual void HideUnflaggedCategories() {}
+    /// The selected annotation nearest to the image area and its point; false when none.
+    virtual bool FindNearestSelected(const QRect& /*imageArea*/, QPoint& /*point*/) const
+    {
+        return false;
+    }
+    /// Appends the rectangles (image) of the selected annotations.
+    virtual void GetSelectedRects(NDynamicArray<QRect>& /*out*/) const {}
 
     [[nodiscard]] Sheet* GetSheet() const { return m_sheet; }
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }

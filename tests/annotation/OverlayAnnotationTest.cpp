@@ -687,3 +687,22 @@ TEST_F(OverlayWorld, ACategoryWithoutTheMoveAttributeRefusesTheDragAfterTheCaptu
     EXPECT_EQ(Overlay(*pane, *annotation).GetTextOffset(), QPoint(4, 38));
 }
 } // namespace
+
+namespace
+{
+TEST_F(OverlayWorld, PanesFitAndCentreTheSelectedAnnotations)
+{
+    Annotation* annotation = Annotation::CreateAt(*manager, QRect(40, 30, 50, 40), nullptr);
+    (void)annotation->SetLabel(NStr("Comment"), NStr("x"));
+    EXPECT_FALSE(pane->FitSelectedAnnotations(0));
+    EXPECT_FALSE(pane->ShowAnnotationAtCenter(false));
+    Overlay(*pane, *annotation).ChangeState(NVisualObject::kSetSelected);
+    ASSERT_TRUE(pane->FitSelectedAnnotations(0));
+    // Zoomed onto the 11 x 11 rectangle (where the test's clip view lets the pane scroll is
+    // the frame's business).
+    const QRect visible = pane->GetSpotOverlays().GetVisibleImageRect();
+    EXPECT_EQ(visible.GetSize().x, 12);
+    EXPECT_LE(std::abs(visible.GetSize().y - 11), 1);
+    EXPECT_TRUE(pane->ShowAnnotationAtCenter(true));
+}
+} // namespace
