@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/OverlayAnnotationManager.h"
 #include "annotation/PrecursorAnnotationMaker.h"
 #include "app/ClickCommandsGelHost.h"
 #include "app/CommandExecutes.h"
@@ -168,6 +169,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
     // The peak display commands remember their shape and visibility there.
     SetPeakDisplayPreferences(m_userPreferences.get());
+    // MS-Run panes show their annotations through the annotation library's layer.
+    InstallAnnotationOverlays();
     // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.
     static PrecursorAnnotationMaker precursors;
     (void)ParsingList::InstallPrecursorAnnotations(&precursors);

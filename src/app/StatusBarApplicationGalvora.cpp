@@ -78,8 +78,9 @@ void StatusBarApplicationGalvora::UpdateCounters()
     host.GetSelectedPanes(*sheet, panes);
     NDynamicArray<Gel*> runs;
     CollectDistinctGels(panes, runs);
-    // Panes select no annotations yet, and no sheet has a match set.
-    SetCounters(runs.GetCount(), host.CountSelectedPeaks(panes), 0, 0);
+    // No sheet has a match set yet.
+    SetCounters(runs.GetCount(), host.CountSelectedPeaks(panes), 0,
+                host.CountSelectedAnnotations(panes));
 }
 
 void StatusBarApplicationGalvora::UpdateTooltips()

@@ -83,6 +83,11 @@ int CommandHost::CountSelectedPeaks(const NDynamicArray<GelPane*>&)
     return 0;
 }
 
+int CommandHost::CountSelectedAnnotations(const NDynamicArray<GelPane*>&)
+{
+    return 0;
+}
+
 bool CommandHost::ShowsDigeMatchSet(Sheet&)
 {
     return false;

@@ -82,6 +82,8 @@ public:
     [[nodiscard]] virtual int GetClassCount(Sheet& sheet);
     /// The selected peaks of the panes' peak layers; 0 here (no peak layers).
     [[nodiscard]] virtual int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes);
+    /// The selected annotations of the panes' annotation layers, each once; 0 here.
+    [[nodiscard]] virtual int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes);
     /// True when the sheet shows a DIGE match set.
     [[nodiscard]] virtual bool ShowsDigeMatchSet(Sheet& sheet);
     /// True when the stack whose page was switched last is remembered and shown.

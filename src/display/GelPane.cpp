@@ -5,7 +5,7 @@
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
-#include "display/OverlayAnnotationManager.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/OverviewInset.h"
 #include "display/PairsDisplay.h"
 #include "display/SelectionBox.h"
@@ -76,7 +76,7 @@ const NRuntimeInfo& GelPane::GetRuntimeInfo() const
 GelPane::GelPane(Gel& gel, Sheet* sheet) : GelPaneMS(nullptr, gel)
 {
     m_spotOverlays = std::make_unique<SpotOverlayManager>(*this);
-    m_annotationOverlays = std::make_unique<OverlayAnnotationManager>(sheet, *this);
+    m_annotationOverlays = PaneAnnotationLayer::Create(sheet, *this);
     m_pairs = std::make_unique<PairsDisplay>(*this);
     m_selectionBox = std::make_unique<SelectionBox>(*this);
     m_overview = std::make_unique<OverviewInset>(*this);
@@ -603,6 +603,43 @@ bool GelPane::FitSelectedPeaks(int margin)
     return true;
 }
 
+bool GelPane::ShowAnnotationAtCenter(bool exact)
+{
+    QRect area = ViewToModelRect(GetLocalBounds());
+    int margin = 50;
+    if (exact)
+    {
+        const QPoint centre = area.GetCenter();
+        area = QRect(centre.x, centre.y, centre.x, centre.y);
+        margin = 10000;
+    }
+    QPoint point;
+    if (!m_annotationOverlays->FindNearestSelected(area, point))
+        return false;
+    ShowPoint(point, margin);
+    return true;
+}
+
+bool GelPane::FitSelectedAnnotations(int margin)
+{
+    NDynamicArray<QRect> rects;
+    m_annotationOverlays->GetSelectedRects(rects);
+    QRect area = kEmptyRect;
+    for (QRect rect : rects)
+    {
+        const QPoint size = rect.GetSize();
+        if (size.x == 1 && size.y == 1)
+            rect.Inset(-std::max(margin, 10), -std::max(margin, 10));
+        else if (margin > 0)
+            rect.Inset(-margin, -margin);
+        area.Unite(rect);
+    }
+    if (area.IsEmpty())
+        return false;
+    FitRect(area, true);
+    return true;
+}
+
 bool GelPane::HasSelectedObjects() const
 {
     return m_spotOverlays->HasSelectedOverlays() || m_annotationOverlays->HasSelectedAnnotations();
@@ -657,6 +694,20 @@ void FitSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes, int margin)
 {
     for (int i = panes.GetCount() - 1; i >= 0; --i)
         (void)panes[i]->FitSelectedPeaks(margin);
+    GelPaneHost::Get().ShowPanesInStacks(panes);
+}
+
+void ShowAnnotationAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        (void)panes[i]->ShowAnnotationAtCenter(exact);
+    GelPaneHost::Get().ShowPanesInStacks(panes);
+}
+
+void FitSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes, int margin)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        (void)panes[i]->FitSelectedAnnotations(margin);
     GelPaneHost::Get().ShowPanesInStacks(panes);
 }
 

@@ -15,7 +15,7 @@ class GelPaneGridRuler;
 class NPopulation;
 class NCmd;
 class NUndoList;
-class OverlayAnnotationManager;
+class PaneAnnotationLayer;
 class OverviewInset;
 class PairsDisplay;
 class QBaseWindow;
@@ -273,12 +273,16 @@ public:
     /// Fits the union of the selected peaks' rectangles, each grown by margin (a single point
     /// by at least 10), recording the move; false when none is selected.
     bool FitSelectedPeaks(int margin);
+    /// ShowPeakAtCenter over the selected annotations.
+    bool ShowAnnotationAtCenter(bool exact);
+    /// FitSelectedPeaks over the rectangles of the selected annotations.
+    bool FitSelectedAnnotations(int margin);
     [[nodiscard]] bool HasSelectedObjects() const;
     /// Unselects every annotation, then every peak.
     void UnselectAllObjects();
     [[nodiscard]] SpotOverlayManager& GetSpotOverlays() const { return *m_spotOverlays; }
     [[nodiscard]] PairsDisplay& GetPairsDisplay() const { return *m_pairs; }
-    [[nodiscard]] OverlayAnnotationManager& GetAnnotationOverlays() const
+    [[nodiscard]] PaneAnnotationLayer& GetAnnotationOverlays() const
     {
         return *m_annotationOverlays;
     }
@@ -367,7 +371,7 @@ private:
     std::unique_ptr<GelPaneGridRuler> m_gridRuler; // null while the grid is hidden
     QRect m_magnifierRect = kEmptyRect;
     std::unique_ptr<SpotOverlayManager> m_spotOverlays;
-    std::unique_ptr<OverlayAnnotationManager> m_annotationOverlays;
+    std::unique_ptr<PaneAnnotationLayer> m_annotationOverlays;
     QRect m_pendingImage = kEmptyRect;
     QRect m_pendingOverlay = kEmptyRect;
     DelayedRefreshRequest::Ring m_requests; // the pending refresh requests
@@ -394,5 +398,11 @@ void ShowPeakAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact);
 /// GelPane::FitSelectedPeaks for each pane, the last first, then the panes are shown in their
 /// stacks.
 void FitSelectedPeaksOfPanes(const NDynamicArray<GelPane*>& panes, int margin);
+/// GelPane::ShowAnnotationAtCenter for each pane, the last first, then the panes are shown in
+/// their stacks.
+void ShowAnnotationAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool exact);
+/// GelPane::FitSelectedAnnotations for each pane, the last first, then the panes are shown in
+/// their stacks.
+void FitSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes, int margin);
 /// GelPane::UnselectAllObjects for each pane, the last first.
 void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes);

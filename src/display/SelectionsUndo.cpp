@@ -4,7 +4,7 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
-#include "display/OverlayAnnotationManager.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/SpotOverlayManager.h"
 
 #include <memory>
@@ -49,7 +49,7 @@ void SelectionsUndo::Gather(const GelPane& pane, NDynamicArray<std::int32_t>& pe
 {
     peaks.RemoveLast(peaks.GetCount());
     annotations.RemoveLast(annotations.GetCount());
-    const OverlayAnnotationManager& layer = pane.GetAnnotationOverlays();
+    const PaneAnnotationLayer& layer = pane.GetAnnotationOverlays();
     layer.GetSelectedAnnotationIds(annotations);
     NDynamicArray<std::int32_t> selected;
     pane.GetSpotOverlays().GetSelectedPeakIds(selected);

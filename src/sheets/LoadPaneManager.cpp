@@ -248,7 +248,8 @@ bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
             gels.push_back(&made[i]->GetGel());
         check(gels, true);
     }
-    // The MS-Runs' annotation categories come with the annotation layers.
+    // The overlays' display state of the current sheet: peak shape and visibility, annotations
+    // and their categories.
     ApplyDisplayDefaultsToPanes(made);
     sheet.UpdateDualColorCodes(false);
     sheet.ApplyBlinkAlpha();

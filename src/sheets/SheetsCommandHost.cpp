@@ -1,12 +1,16 @@
 #include "sheets/SheetsCommandHost.h"
 
 #include "display/GelPane.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/SpotOverlayManager.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/NPopulation.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+
+#include <set>
+#include <utility>
 
 SheetsManager* SheetsCommandHost::GetSheetsManager()
 {
@@ -58,8 +62,25 @@ int SheetsCommandHost::CountSelectedPeaks(const NDynamicArray<GelPane*>& panes)
     return CountSelectedPeaksOfPanes(panes);
 }
 
-bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&)
+int SheetsCommandHost::CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
 {
+    std::set<std::pair<const Gel*, std::int32_t>> seen;
+    NDynamicArray<std::int32_t> ids;
+    for (GelPane* pane : panes)
+    {
+        ids.RemoveLast(ids.GetCount());
+        pane->GetAnnotationOverlays().GetSelectedAnnotationIds(ids);
+        for (const std::int32_t id : ids)
+            (void)seen.insert({&pane->GetGel(), id});
+    }
+    return int(seen.size());
+}
+
+bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes)
+{
+    for (GelPane* pane : panes)
+        if (pane->GetAnnotationOverlays().HasShownAnnotations())
+            return true;
     return false;
 }
 

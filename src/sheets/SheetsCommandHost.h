@@ -26,10 +26,12 @@ public:
     [[nodiscard]] bool HasSelectionBox(GelPane& pane) override;
     /// The overlays of the pane's peak layer.
     [[nodiscard]] int GetPeakOverlayCount(GelPane& pane) override;
-    /// False: the annotation layer holds no overlays yet.
+    /// Whether a pane's annotation layer shows an annotation.
     [[nodiscard]] bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override;
     /// CountSelectedPeaksOfPanes.
     [[nodiscard]] int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes) override;
+    /// The distinct (MS-Run, identifier) pairs selected in the panes' annotation layers.
+    [[nodiscard]] int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes) override;
     [[nodiscard]] NUndoList& GetPaneUndoList(GelPane& pane) override;
     void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override;
 

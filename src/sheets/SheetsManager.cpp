@@ -9,6 +9,7 @@
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
@@ -489,7 +490,31 @@ void ApplyDisplayDefaultsToPanes(const NDynamicArray<GelPane*>& panes)
         if (!visible)
             peaks.SetPeaksVisibility(NVisualObject::kClearVisible);
     }
-    // The annotation layers hold no display state of their own yet: their half waits for them.
+    // Annotations hidden when every other pane of the current sheet hides them.
+    bool hideAnnotations = false;
+    if (Sheet* sheet = GetCurrentSheet())
+    {
+        NDynamicArray<GelPane*> shown;
+        sheet->GetAllPanes(shown);
+        int others = 0;
+        hideAnnotations = true;
+        for (GelPane* pane : shown)
+        {
+            if (panes.IndexOf(pane) >= 0)
+                continue;
+            ++others;
+            if (!pane->GetAnnotationOverlays().AreAnnotationsHidden())
+                hideAnnotations = false;
+        }
+        hideAnnotations = hideAnnotations && others > 0;
+    }
+    for (int i = 0; i < panes.GetCount(); ++i)
+    {
+        PaneAnnotationLayer& annotations = panes[i]->GetAnnotationOverlays();
+        if (hideAnnotations)
+            annotations.SetAnnotationsState(NVisualObject::kClearVisible);
+        annotations.HideUnflaggedCategories();
+    }
 }
 
 void SheetsManager::GetAllStacks(NDynamicArray<GelStackPane*>& out) const

@@ -41,14 +41,15 @@ void DisplayLayer::OnChildStateChanged(NOverlay& child, int oldState, int newSta
     NOverlayLayer::OnChildStateChanged(child, oldState, newState);
     if (newState == -1)
     {
-        (void)m_displayList.Remove(&child);
+        if (m_listed.erase(&child) != 0)
+            (void)m_displayList.Remove(&child);
         SetChildOrderPending(true);
         (void)InvalidateObject(child);
     }
     else
     {
-        if (oldState == 0)
-            (void)m_displayList.AddUnique(&child);
+        if (oldState == 0 && m_listed.insert(&child).second)
+            (void)m_displayList.Add(&child);
         if (oldState != 0 || newState != 0)
         {
             SetChildOrderPending(true);
@@ -60,8 +61,24 @@ void DisplayLayer::OnChildStateChanged(NOverlay& child, int oldState, int newSta
             static_cast<NOverlay*>(overlay)->OnChildStateChanged(child, oldState, newState);
 }
 
+void DisplayLayer::DropHidden()
+{
+    int kept = 0;
+    for (int i = 0; i < m_displayList.GetCount(); ++i)
+    {
+        NVisualObject* item = m_displayList[i];
+        if (item->GetState() == 0)
+            (void)m_listed.erase(item);
+        else
+            m_displayList[kept++] = item;
+    }
+    m_displayList.SetCount(kept);
+}
+
 void DisplayLayer::SortChildren()
 {
     const int shown = SortByVisibilityOrder(m_displayList.GetItems(), m_displayList.GetCount());
+    for (int i = shown; i < m_displayList.GetCount(); ++i)
+        (void)m_listed.erase(m_displayList[i]);
     m_displayList.SetCount(shown);
 }

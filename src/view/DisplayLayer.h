@@ -3,6 +3,8 @@
 #include "base/NDynamicArray.h"
 #include "view/NOverlayLayer.h"
 
+#include <unordered_set>
+
 /// A layer that keeps a flat display list of the overlays reported to it that are visible or
 /// selected, in display order (selected in front after the next sort). The list is its child
 /// and draw list; it does not own the overlays. User-interface thread only.
@@ -27,6 +29,8 @@ public:
     void OnChildStateChanged(NOverlay& child, int oldState, int newState) override;
     /// Sorts the display list and cuts the overlays in state 0 off it.
     void SortChildren() override;
+    /// Takes the overlays in state 0 off the display list, keeping the order of the others.
+    void DropHidden();
 
     [[nodiscard]] const NDynamicArray<NVisualObject*>& GetDisplayList() const
     {
@@ -35,4 +39,6 @@ public:
 
 private:
     NDynamicArray<NVisualObject*> m_displayList; // not owned
+    // The members of the display list: appending once stays constant-time for long lists.
+    std::unordered_set<const NVisualObject*> m_listed;
 };

@@ -8,6 +8,13 @@
 
 const NRuntimeInfo NOverlay::s_runtimeInfo("NOverlay");
 
+namespace
+{
+// Where the library's reports have always placed this check.
+constexpr const char* kAssertionSource = ".\\Vexo\\Annotation\\NOverlay";
+constexpr int kAssertionLine = 46;
+} // namespace
+
 int NOverlay::RuntimeDistance(const NRuntimeInfo& info) const
 {
     return RuntimeClass::Distance(this, info);
@@ -46,7 +53,8 @@ void NOverlay::AdjustChildsVisibilityOrder()
     if (CanOrderChildren())
         SortChildren();
     else
-        ReportAssertion("AdjustChildsVisibilityOrder", __FILE__, __DATE__, __LINE__);
+        ReportAssertion("AdjustChildsVisibilityOrder", kAssertionSource, __DATE__,
+                        kAssertionLine);
     SetChildOrderPending(false);
 }
 
