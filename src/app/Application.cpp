@@ -19,6 +19,7 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/CursorInformation.h"
+#include "display/BaseGelPaneGridRuler.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
 #include "display/InfoDialog.h"
@@ -125,6 +126,16 @@ public:
 private:
     Application& m_application;
 };
+
+/// The grid ruler of the user's grid settings (the defaults without an application).
+std::unique_ptr<GelPaneGridRuler> MakeGridRuler(GelPane& pane,
+                                                std::unique_ptr<GelPaneGridRuler> current)
+{
+    const Application* application = Application::Get();
+    const GridLineSettings settings =
+        application != nullptr ? application->GetUserPreferences().grid : GridLineSettings();
+    return BaseGelPaneGridRuler::MakeFor(pane, std::move(current), settings);
+}
 } // namespace
 
 /// The disk watch of the image area waits while the import window writes files.
@@ -184,6 +195,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
+    (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
     m_sheets = std::make_unique<SheetsManager>();
     m_desktop = std::make_unique<SheetsDesktop>();

@@ -11,7 +11,7 @@ constexpr int kHorizontalItem = 2;
 constexpr int kVerticalItem = 3;
 } // namespace
 
-void GridLineSettings::Reset()
+void GridLineSettings::SetDefaults()
 {
     const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
     gridType = list->GetAt(kTypeItem)->GetInt();
@@ -33,15 +33,20 @@ bool GridLineSettings::Read(NInputXML& reader)
     const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
     if (!reader.ReadParameters(*list))
     {
-        Reset();
+        SetDefaults();
         return false;
     }
-    const int type = list->GetAt(kTypeItem)->GetInt();
+    Set(list->GetAt(kTypeItem)->GetInt(), list->GetAt(kHorizontalItem)->GetInt(),
+        list->GetAt(kVerticalItem)->GetInt());
+    return true;
+}
+
+void GridLineSettings::Set(int type, int horizontal, int vertical)
+{
     if (type == 0 || type == 1)
         gridType = type;
-    if (const int h = list->GetAt(kHorizontalItem)->GetInt(); h > 0)
-        horizontalSubdivisions = h;
-    if (const int v = list->GetAt(kVerticalItem)->GetInt(); v > 0)
-        verticalSubdivisions = v;
-    return true;
+    if (horizontal > 0)
+        horizontalSubdivisions = horizontal;
+    if (vertical > 0)
+        verticalSubdivisions = vertical;
 }

@@ -8,10 +8,12 @@ class NOutputXML;
 class GridLineSettings
 {
 public:
-    GridLineSettings() { Reset(); }
+    GridLineSettings() { SetDefaults(); }
 
     /// Type 0, 10 and 10: the defaults of the "Grid" list.
-    void Reset();
+    void SetDefaults();
+    /// Takes the type only when 0 or 1 and each count only when above 0.
+    void Set(int type, int horizontal, int vertical);
     /// A "Grid" list under the cursor; "Grid Units" keeps its default.
     void Write(NOutputXML& writer) const;
     /// On success applies the type (when 0 or 1) and the subdivisions (when above 0); on failure
