@@ -183,6 +183,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
+    Sheet::SetUserPreferences(m_userPreferences.get());
     SetDefaultFolders();
     m_projects = std::make_unique<ProjectsManager>();
     m_workspace = std::make_unique<NWorkspace>(*m_projects, GetWorkspaceLocations());
@@ -232,6 +233,8 @@ Application::~Application()
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
+    (void)GelPaneGridRuler::InstallMaker(nullptr);
+    Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     DestroyCategoryRegistry();

@@ -22,9 +22,7 @@ void GridLineSettings::SetDefaults()
 void GridLineSettings::Write(NOutputXML& writer) const
 {
     const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
-    list->GetAt(kTypeItem)->SetInt(gridType);
-    list->GetAt(kHorizontalItem)->SetInt(horizontalSubdivisions);
-    list->GetAt(kVerticalItem)->SetInt(verticalSubdivisions);
+    FillGridLinesParam(*this, *list);
     writer.WriteParameters(*list);
 }
 
@@ -36,8 +34,7 @@ bool GridLineSettings::Read(NInputXML& reader)
         SetDefaults();
         return false;
     }
-    Set(list->GetAt(kTypeItem)->GetInt(), list->GetAt(kHorizontalItem)->GetInt(),
-        list->GetAt(kVerticalItem)->GetInt());
+    ReadGridLinesParam(*list, *this);
     return true;
 }
 
@@ -49,4 +46,17 @@ void GridLineSettings::Set(int type, int horizontal, int vertical)
         horizontalSubdivisions = horizontal;
     if (vertical > 0)
         verticalSubdivisions = vertical;
+}
+
+void ReadGridLinesParam(NParameterList& list, GridLineSettings& settings)
+{
+    settings.Set(list.GetAt(kTypeItem)->GetInt(), list.GetAt(kHorizontalItem)->GetInt(),
+                 list.GetAt(kVerticalItem)->GetInt());
+}
+
+void FillGridLinesParam(const GridLineSettings& settings, NParameterList& list)
+{
+    list.GetAt(kTypeItem)->SetInt(settings.gridType);
+    list.GetAt(kHorizontalItem)->SetInt(settings.horizontalSubdivisions);
+    list.GetAt(kVerticalItem)->SetInt(settings.verticalSubdivisions);
 }

@@ -2,6 +2,7 @@
 
 class NInputXML;
 class NOutputXML;
+class NParameterList;
 
 /// The grid lines of the image panes as the user preferences keep them: grid type (0 or 1) and
 /// the horizontal and vertical subdivisions (both above 0). The image panes own its use.
@@ -26,3 +27,8 @@ public:
     int horizontalSubdivisions = 10;
     int verticalSubdivisions = 10;
 };
+
+/// Set with the three values of a "Grid" list.
+void ReadGridLinesParam(NParameterList& list, GridLineSettings& settings);
+/// "Grid Type" and both subdivisions of a "Grid" list from settings; "Grid Units" is untouched.
+void FillGridLinesParam(const GridLineSettings& settings, NParameterList& list);
