@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
+#include "app/ViewCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
 #include "command/CommandContext.h"
@@ -182,6 +183,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();
+    InstallViewCommandExecutes();
     Set(6710, AddFiles);
     InstallOptionsExecutes();
 }
