@@ -230,7 +230,7 @@ bool EditGridLines(NCmd& command, CommandContext& context)
     if (preferences == nullptr)
         return false;
     GridLineSettings settings = preferences->grid;
-    // The "Grid Settings" dialog is not built yet: only a script gives new settings.
+    // The "Grid Settings" dialog (NGridDlg) is not wired yet: only a script gives settings.
     if (!EditGridLinesParam(settings))
         return false;
     PushGridLinesUndo(&command);

@@ -139,3 +139,4 @@ TEST(ViewCommandsGuiTest, AScriptMovesZoomsUndoesAndSetsTheSheetAndGrid)
     RunSteps("<Dual_Color/>");
     EXPECT_FALSE(sheet->IsDualColor());
 }
+
