@@ -21,6 +21,7 @@
 #include "command/NUndoList.h"
 #include "detection/BaseDetectDialog.h"
 #include "display/CursorInformation.h"
+#include "display/BaseGelPaneGridRuler.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
 #include "display/InfoDialog.h"
@@ -128,6 +129,16 @@ public:
 private:
     Application& m_application;
 };
+
+/// The grid ruler of the user's grid settings (the defaults without an application).
+std::unique_ptr<GelPaneGridRuler> MakeGridRuler(GelPane& pane,
+                                                std::unique_ptr<GelPaneGridRuler> current)
+{
+    const Application* application = Application::Get();
+    const GridLineSettings settings =
+        application != nullptr ? application->GetUserPreferences().grid : GridLineSettings();
+    return BaseGelPaneGridRuler::MakeFor(pane, std::move(current), settings);
+}
 } // namespace
 
 /// The disk watch of the image area waits while the import window writes files.
@@ -167,8 +178,6 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
-    // The peak display commands remember their shape and visibility there.
-    SetPeakDisplayPreferences(m_userPreferences.get());
     // MS-Run panes show their annotations through the annotation library's layer.
     InstallAnnotationOverlays();
     // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.
@@ -179,6 +188,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
+    Sheet::SetUserPreferences(m_userPreferences.get());
     SetDefaultFolders();
     m_projects = std::make_unique<ProjectsManager>();
     m_workspace = std::make_unique<NWorkspace>(*m_projects, GetWorkspaceLocations());
@@ -191,6 +201,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
+    (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
     m_sheets = std::make_unique<SheetsManager>();
     // The "Detect Peaks" windows: the sheets and match sets ask them, "Last" reads the
@@ -235,7 +246,8 @@ Application::~Application()
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
-    SetPeakDisplayPreferences(nullptr);
+    (void)GelPaneGridRuler::InstallMaker(nullptr);
+    Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
     DestroyCategoryRegistry();

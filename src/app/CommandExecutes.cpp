@@ -5,6 +5,7 @@
 #include "app/ImageAreaCommands.h"
 #include "app/MatchingCommands.h"
 #include "app/PeakCommands.h"
+#include "app/ViewCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
 #include "command/CommandContext.h"
@@ -194,6 +195,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(2006, Quit);
     InstallImageAreaExecutes();
     InstallPeakCommandExecutes();
+    InstallViewCommandExecutes();
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();

@@ -106,7 +106,7 @@ void SetPeakLayersShown(const NDynamicArray<GelPane*>& panes, bool shown)
 
 int DefaultPeakShape()
 {
-    const NUserPreferences* preferences = GetPeakDisplayPreferences();
+    const NUserPreferences* preferences = Sheet::GetUserPreferences();
     return preferences != nullptr ? preferences->defaultPeakShape : SpotOverlayManager::kModeOutlined;
 }
 

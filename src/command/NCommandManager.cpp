@@ -352,6 +352,9 @@ bool NCommandManager::RunScriptCommands(const NBaseString& batchName, NInputXML&
                 continue;
             const Record record(found);
             reader.SetNode(elements[i]);
+            // A toggle turns as when run by number.
+            if (found->IsToggle())
+                found->SetToggleState(!found->IsChecked());
             if (!found->Execute(m_context))
             {
                 ShowScriptError(NString(NStr("The script was stopped at the command: "),

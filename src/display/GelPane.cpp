@@ -82,6 +82,8 @@ GelPane::GelPane(Gel& gel, Sheet* sheet) : GelPaneMS(nullptr, gel)
     m_overview = std::make_unique<OverviewInset>(*this);
     m_undo = std::make_unique<NUndoList>(this, &gel);
     gel.AddPane(this);
+    if (GelPaneHost::Get().ShowsGridLines())
+        ShowGrid(true);
 }
 
 GelPane::~GelPane()

@@ -11,7 +11,7 @@ constexpr int kHorizontalItem = 2;
 constexpr int kVerticalItem = 3;
 } // namespace
 
-void GridLineSettings::Reset()
+void GridLineSettings::SetDefaults()
 {
     const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
     gridType = list->GetAt(kTypeItem)->GetInt();
@@ -22,9 +22,7 @@ void GridLineSettings::Reset()
 void GridLineSettings::Write(NOutputXML& writer) const
 {
     const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
-    list->GetAt(kTypeItem)->SetInt(gridType);
-    list->GetAt(kHorizontalItem)->SetInt(horizontalSubdivisions);
-    list->GetAt(kVerticalItem)->SetInt(verticalSubdivisions);
+    FillGridLinesParam(*this, *list);
     writer.WriteParameters(*list);
 }
 
@@ -33,15 +31,32 @@ bool GridLineSettings::Read(NInputXML& reader)
     const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
     if (!reader.ReadParameters(*list))
     {
-        Reset();
+        SetDefaults();
         return false;
     }
-    const int type = list->GetAt(kTypeItem)->GetInt();
+    ReadGridLinesParam(*list, *this);
+    return true;
+}
+
+void GridLineSettings::Set(int type, int horizontal, int vertical)
+{
     if (type == 0 || type == 1)
         gridType = type;
-    if (const int h = list->GetAt(kHorizontalItem)->GetInt(); h > 0)
-        horizontalSubdivisions = h;
-    if (const int v = list->GetAt(kVerticalItem)->GetInt(); v > 0)
-        verticalSubdivisions = v;
-    return true;
+    if (horizontal > 0)
+        horizontalSubdivisions = horizontal;
+    if (vertical > 0)
+        verticalSubdivisions = vertical;
+}
+
+void ReadGridLinesParam(NParameterList& list, GridLineSettings& settings)
+{
+    settings.Set(list.GetAt(kTypeItem)->GetInt(), list.GetAt(kHorizontalItem)->GetInt(),
+                 list.GetAt(kVerticalItem)->GetInt());
+}
+
+void FillGridLinesParam(const GridLineSettings& settings, NParameterList& list)
+{
+    list.GetAt(kTypeItem)->SetInt(settings.gridType);
+    list.GetAt(kHorizontalItem)->SetInt(settings.horizontalSubdivisions);
+    list.GetAt(kVerticalItem)->SetInt(settings.verticalSubdivisions);
 }

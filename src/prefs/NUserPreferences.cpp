@@ -103,7 +103,7 @@ void NUserPreferences::ResetToDefaults()
     lastFileType = kResetFileType;
     annotationLinkFolder = NFilePath(m_application.GetProgramFolder(), NStr("Annotations"));
     database.Reset();
-    grid.Reset();
+    grid.SetDefaults();
     areaInMm = true;
     ResetParameterSets();
 }

@@ -5,7 +5,9 @@ using namespace ControlFlag;
 
 // The small dialogs of the image area. "Spots Visibility": its message line 1001, the track bar
 // 1108 between the captions of its ends (1200, 1201), a note under it (1500) and the button that
-// ends it. "Cursor Information": the placeholder 1100 of its table, filling the window.
+// ends it. "Cursor Information": the placeholder 1100 of its table, filling the window. "Grid
+// Settings": the radios 1600 and 1601 of "Attached to", the subdivision edits 1300 and 1301 with
+// their labels 1200 and 1201. "Adjust Zoom": the track bar 1108 between 1200 and 1201, and 1500.
 // clang-format off
 const std::vector<DialogTemplate>& DisplayDialogs()
 {
@@ -18,6 +20,29 @@ const std::vector<DialogTemplate>& DisplayDialogs()
              {Static, 0, 0, 1201, "More", 169, 24, 24, 10},
              {Static, 0, 0, 1500, "", 7, 39, 186, 10},
              {Button, 1, kTabStop, 1, "Close", 143, 51, 50, 14},
+         }},
+        {10029, "Grid Settings", 8, "MS Sans Serif", 186, 118, DialogFlag::kSysMenu,
+         {
+             {Button, 7, 0, -1, "Attached to", 7, 4, 172, 28},
+             {Button, 9, kGroup | kTabStop, 1600, "MS-Run", 14, 16, 70, 10},
+             {Button, 9, 0, 1601, "Screen", 96, 16, 70, 10},
+             {Button, 7, 0, -1, "Number of subdivisions", 7, 38, 172, 50},
+             {Static, 0, 0, 1200, "Mass Spectrum", 14, 52, 80, 10},
+             {Edit, 0, kGroup | kTabStop | kBorder, 1300, "", 100, 50, 70, 14},
+             {Static, 0, 0, 1201, "Chromatogram", 14, 70, 80, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 100, 68, 70, 14},
+             {Button, 1, kTabStop, 1, "OK", 75, 97, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 129, 97, 50, 14},
+         }},
+        {10145, "Adjust Zoom", 8, "MS Sans Serif", 200, 72, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, -1, "Set Zoom factor:", 7, 7, 186, 10},
+             {Static, 0, 0, 1200, "1/32", 7, 24, 24, 10},
+             {TrackBar, 0, kTabStop, 1108, "", 33, 21, 134, 15},
+             {Static, 0, 0, 1201, "32", 169, 24, 24, 10},
+             {Static, 0, 0, 1500, "", 7, 39, 80, 10},
+             {Button, 1, kTabStop, 1, "OK", 89, 51, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 143, 51, 50, 14},
          }},
         {10138, "Cursor Information", 8, "MS Sans Serif", 147, 156,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

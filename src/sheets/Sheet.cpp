@@ -40,7 +40,7 @@
 
 namespace
 {
-const NUserPreferences* s_preferences = nullptr; // user-interface thread only
+NUserPreferences* s_preferences = nullptr; // user-interface thread only
 
 /// The modifier keys with which an action covers all panes of the sheet: Shift, Ctrl.
 constexpr int kAllPanesKeys = 1 | 2;
@@ -209,12 +209,12 @@ const NRuntimeInfo& Sheet::GetRuntimeInfo() const
     return s_runtimeInfo;
 }
 
-void Sheet::SetUserPreferences(const NUserPreferences* preferences)
+void Sheet::SetUserPreferences(NUserPreferences* preferences)
 {
     s_preferences = preferences;
 }
 
-const NUserPreferences* Sheet::GetUserPreferences()
+NUserPreferences* Sheet::GetUserPreferences()
 {
     return s_preferences;
 }

@@ -124,10 +124,11 @@ public:
         bool operator==(const CurrentObject&) const = default;
     };
 
-    /// The preferences new sheets and panes read (not owned; null: the defaults).
-    static void SetUserPreferences(const NUserPreferences* preferences);
+    /// The preferences new sheets and panes read and the sheet records write (not owned; null:
+    /// the defaults).
+    static void SetUserPreferences(NUserPreferences* preferences);
     /// Null while none are set.
-    [[nodiscard]] static const NUserPreferences* GetUserPreferences();
+    [[nodiscard]] static NUserPreferences* GetUserPreferences();
 
     /// A sheet of kind for manager (not owned; may be null: a sheet of its own), titled after
     /// name.

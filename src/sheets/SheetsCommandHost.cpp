@@ -99,6 +99,23 @@ bool SheetsCommandHost::IsDisplaySwitchOn(int number)
     const SheetsManager* manager = ::GetSheetsManager();
     if (manager == nullptr)
         return false;
+    // The current sheet's display modes.
+    const Sheet* sheet = manager->GetCurrentSheet();
+    switch (number)
+    {
+    case kDualColorSwitch:
+        return sheet != nullptr && sheet->IsDualColor();
+    case kBlinkSwitch:
+        return sheet != nullptr && sheet->IsTransparentBlink();
+    case kOverlappedCrossed:
+        return sheet != nullptr && sheet->GetOverlappedShape() == 2;
+    case kOverlappedOutlined:
+        return sheet != nullptr && sheet->GetOverlappedShape() == 3;
+    case kOverlappedNone:
+        return sheet != nullptr && sheet->GetOverlappedShape() == -1;
+    default:
+        break;
+    }
     switch (number)
     {
     case kGridLinesSwitch:

@@ -14,6 +14,12 @@ public:
     static constexpr int kScrollbarsSwitch = 40623;
     static constexpr int kProfilesSwitch = 40624;
     static constexpr int kRunLabelsSwitch = 40690;
+    // The current sheet's display modes.
+    static constexpr int kDualColorSwitch = 40651;
+    static constexpr int kBlinkSwitch = 40653;
+    static constexpr int kOverlappedCrossed = 40359;
+    static constexpr int kOverlappedOutlined = 40360;
+    static constexpr int kOverlappedNone = 40361;
 
     [[nodiscard]] SheetsManager* GetSheetsManager() override;
     [[nodiscard]] Sheet* GetCurrentSheet() override;
@@ -35,7 +41,8 @@ public:
     [[nodiscard]] NUndoList& GetPaneUndoList(GelPane& pane) override;
     void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override;
 
-    /// The manager's switch of that toggle; false without a manager or for another number.
+    /// The manager's switch of that toggle, or the current sheet's dual colour, blink or
+    /// overlapped-shape mode; false without a manager or for another number.
     [[nodiscard]] bool IsDisplaySwitchOn(int number) override;
     [[nodiscard]] bool IsDetectionWindowOpen() override;
     /// The classes of an analysis-set sheet; 0 for another sheet.

@@ -3,22 +3,37 @@
 #include "display/GelPane.h"
 #include "display/SpotOverlayManager.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/Sheet.h"
 
-namespace
+#include <new>
+
+const NRuntimeInfo SpotShapeUndo::s_runtimeInfo("SpotShapeUndo");
+
+int SpotShapeUndo::RuntimeDistance(const NRuntimeInfo& info) const
 {
-NUserPreferences* s_preferences = nullptr; // user-interface thread only; not owned
-} // namespace
+    return RuntimeClass::Distance(this, info);
+}
+
+void* SpotShapeUndo::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& SpotShapeUndo::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
 
 SpotShapeUndo::SpotShapeUndo(NCmd* command) : NUndo(command) {}
 
 std::unique_ptr<NUndo> SpotShapeUndo::Create(NCmd* command)
 {
-    return std::make_unique<SpotShapeUndo>(command);
+    return std::unique_ptr<NUndo>(new (std::nothrow) SpotShapeUndo(command));
 }
 
 void SpotShapeUndo::SaveState()
 {
-    if (GelPane* pane = GetOwner())
+    if (const GelPane* pane = GetOwner())
         m_mode = pane->GetSpotOverlays().GetEffectiveShapeMode();
 }
 
@@ -34,24 +49,14 @@ void SpotShapeUndo::Apply()
     m_mode = present;
 }
 
-void SetPeakDisplayPreferences(NUserPreferences* preferences)
-{
-    s_preferences = preferences;
-}
-
-NUserPreferences* GetPeakDisplayPreferences()
-{
-    return s_preferences;
-}
-
 void StoreDefaultPeakShape(int mode)
 {
-    if (s_preferences != nullptr)
-        s_preferences->defaultPeakShape = mode;
+    if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+        preferences->defaultPeakShape = mode;
 }
 
 void StoreDefaultPeakVisibility(bool visible)
 {
-    if (s_preferences != nullptr)
-        s_preferences->defaultPeakVisible = visible;
+    if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+        preferences->defaultPeakVisible = visible;
 }

@@ -2,33 +2,33 @@
 
 #include "command/NUndo.h"
 
+#include <cstdint>
 #include <memory>
 
-class NCmd;
-class NUserPreferences;
-
-/// The undo record of a pane's peak shape: it keeps the pane's effective shape mode and
-/// exchanges it with the pane's on apply, storing the applied mode as "Default Spot Shape".
+/// The undo record of a pane's peak shape: the effective mode (an adaptive mode resolved to
+/// the mode it shows). Applying it also makes the mode the default of the user preferences.
 class SpotShapeUndo : public NUndo
 {
 public:
-    explicit SpotShapeUndo(NCmd* command);
+    using RuntimeClass = TRuntimeClass<SpotShapeUndo, NUndo>;
+    static const NRuntimeInfo s_runtimeInfo;
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
 
-    /// The creation function for RecordUndo.
+    explicit SpotShapeUndo(NCmd* command);
     [[nodiscard]] static std::unique_ptr<NUndo> Create(NCmd* command);
 
-    void SaveState() override;
     void Apply() override;
+    void SaveState() override;
 
-    [[nodiscard]] int GetMode() const { return m_mode; }
+    [[nodiscard]] int GetSavedMode() const { return m_mode; }
 
 private:
-    int m_mode = 3;
+    std::int32_t m_mode = 0;
 };
 
-/// The preferences that the peak display commands and records write ("Default Spot Shape",
-/// "Default Spot Visibility"); not owned, null for none. The application installs its own.
-void SetPeakDisplayPreferences(NUserPreferences* preferences);
-[[nodiscard]] NUserPreferences* GetPeakDisplayPreferences();
+/// Store the peak display defaults in the sheets' user preferences ("Default Spot Shape",
+/// "Default Spot Visibility"); nothing while none are installed.
 void StoreDefaultPeakShape(int mode);
 void StoreDefaultPeakVisibility(bool visible);

@@ -88,7 +88,7 @@ protected:
         BuildCommandTable();
         CommandExecutes::InstallShellExecutes();
         m_preferences = std::make_unique<NUserPreferences>(m_application);
-        SetPeakDisplayPreferences(m_preferences.get());
+        Sheet::SetUserPreferences(m_preferences.get());
 
         // One MS-Run: a charge group of two isotopes, a lone isotope, and a one-point peak.
         m_a = MakeIsotope(3, 3);
@@ -110,7 +110,7 @@ protected:
     }
     ~PeakCommandsTest() override
     {
-        SetPeakDisplayPreferences(nullptr);
+        Sheet::SetUserPreferences(nullptr);
         NCommandManager::Instance().DeleteAllCommands();
         (void)CommandHost::Install(m_previousHost);
     }

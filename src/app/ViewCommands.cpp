@@ -1,0 +1,362 @@
+#include "app/ViewCommands.h"
+
+#include "app/Application.h"
+#include "app/CommandExecutes.h"
+#include "base/MessageBox.h"
+#include "base/NNumberStr.h"
+#include "base/NString.h"
+#include "base/QBusyState.h"
+#include "base/QuestionKey.h"
+#include "base/Vocabulary.h"
+#include "command/CommandContext.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
+#include "command/NParameter.h"
+#include "command/NParameterList.h"
+#include "command/NUndoList.h"
+#include "display/GelMoveZoomUndo.h"
+#include "display/GelPane.h"
+#include "prefs/NUserPreferences.h"
+#include "prefs/PreferenceSchemas.h"
+#include "sheets/ClearHistoryUndo.h"
+#include "sheets/GridLinesUndo.h"
+#include "sheets/HistoryMarkerParamUndo.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetUndo.h"
+#include "sheets/SheetsManager.h"
+#include "ui/ApplicationQuestion.h"
+#include "ui/AskTextValue.h"
+
+#include <memory>
+
+namespace
+{
+/// The navigation undo kind.
+constexpr int kMoveZoomKind = 4;
+
+// Scroll directions of GelPaneMS::Scroll.
+constexpr int kLeft = 0;
+constexpr int kRight = 1;
+constexpr int kUp = 2;
+constexpr int kDown = 3;
+
+bool UndoRedoMoveZoom(CommandContext& context, bool undo)
+{
+    if (Sheet* sheet = context.GetSheet())
+        (void)UndoRedo(sheet, undo, kMoveZoomKind);
+    return true;
+}
+
+bool UndoMoveZoom(NCmd&, CommandContext& context)
+{
+    return UndoRedoMoveZoom(context, true);
+}
+
+bool RedoMoveZoom(NCmd&, CommandContext& context)
+{
+    return UndoRedoMoveZoom(context, false);
+}
+
+bool MoveSelectedPanes(NCmd& command, CommandContext& context, int direction)
+{
+    const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    RecordUndoForEach(panes, &command, GelMoveZoomUndo::Create);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        panes[i]->Scroll(direction);
+    return true;
+}
+
+template <int Direction> bool MoveImages(NCmd& command, CommandContext& context)
+{
+    return MoveSelectedPanes(command, context, Direction);
+}
+
+bool MoveImagesSameLocation(NCmd& command, CommandContext& context)
+{
+    const NDynamicArray<GelPane*>& selected = context.GetSelectedPanes();
+    if (selected.GetCount() != 1)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, command.GetName().GetName(),
+                    NStr("Only one image should be selected."), NStr(""), -1);
+        return false;
+    }
+    GelPane& pane = *selected[0];
+    RecordUndo(pane, &command, GelMoveZoomUndo::Create);
+    NDynamicArray<GelPaneMS*> all;
+    if (Sheet* sheet = pane.GetSheet())
+    {
+        NDynamicArray<GelPane*> panes;
+        sheet->GetAllPanes(panes);
+        for (GelPane* each : panes)
+            (void)all.Add(each);
+    }
+    pane.SynchronizeOnCenter(all);
+    return true;
+}
+
+bool ZoomSelectedPanes(NCmd& command, CommandContext& context, float factor)
+{
+    const QBusyState busy;
+    const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    RecordUndoForEach(panes, &command, GelMoveZoomUndo::Create);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        panes[i]->ZoomAtPoint(panes[i]->GetVisibleCenter(), ZoomScale{factor, factor});
+    return true;
+}
+
+/// The fixed zoom commands, 1:32 to 32, and their factors.
+struct FixedZoom
+{
+    int number;
+    float factor;
+};
+constexpr FixedZoom kFixedZooms[] = {
+    {40232, 0.03125f}, {40233, 0.0625f}, {40230, 0.125f}, {6271, 0.25f},
+    {6272, 0.5f},      {6273, 1.0f},     {6274, 2.0f},    {6275, 4.0f},
+    {6276, 8.0f},      {6277, 16.0f},    {6278, 32.0f},
+};
+
+template <int Index> bool ZoomImages(NCmd& command, CommandContext& context)
+{
+    return ZoomSelectedPanes(command, context, kFixedZooms[Index].factor);
+}
+
+bool ZoomSelectedPanesInOut(NCmd& command, CommandContext& context, bool in)
+{
+    const QBusyState busy;
+    const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    RecordUndoForEach(panes, &command, GelMoveZoomUndo::Create);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        GelPane& pane = *panes[i];
+        const QPoint center = pane.GetVisibleCenter();
+        pane.ZoomBy(center, pane.ModelToViewPoint(center), 2.0f, in);
+    }
+    return true;
+}
+
+bool ZoomImagesIn(NCmd& command, CommandContext& context)
+{
+    return ZoomSelectedPanesInOut(command, context, true);
+}
+
+bool ZoomImagesOut(NCmd& command, CommandContext& context)
+{
+    return ZoomSelectedPanesInOut(command, context, false);
+}
+
+bool FitSelectedPanes(NCmd&, CommandContext& context)
+{
+    const QBusyState busy;
+    const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        panes[i]->ExtractWholeImage(true);
+    return true;
+}
+
+bool DualColor(NCmd& command, CommandContext& context)
+{
+    if (Sheet* sheet = context.GetSheet())
+    {
+        PushSheetUndo(&command);
+        sheet->SetDualColor(command.GetToggleState());
+    }
+    return true;
+}
+
+bool TransparentBlink(NCmd& command, CommandContext& context)
+{
+    if (Sheet* sheet = context.GetSheet())
+    {
+        PushSheetUndo(&command);
+        sheet->SetTransparentBlink(command.GetToggleState());
+    }
+    return true;
+}
+
+bool RunOverlappedShapeCommand(NCmd& command, CommandContext& context, int mode)
+{
+    Sheet* sheet = context.GetSheet();
+    if (sheet == nullptr)
+        return false;
+    PushSheetUndo(&command);
+    sheet->SetOverlappedShape(mode);
+    return true;
+}
+
+template <int Mode> bool OverlappedShape(NCmd& command, CommandContext& context)
+{
+    return RunOverlappedShapeCommand(command, context, Mode);
+}
+
+bool SetReference(NCmd&, CommandContext& context)
+{
+    if (Sheet* sheet = context.GetSheet())
+        (void)sheet->ChooseReference();
+    return true;
+}
+
+NUserPreferences* UserPreferences()
+{
+    Application* application = Application::Get();
+    return application != nullptr ? &application->GetUserPreferences() : nullptr;
+}
+
+bool ShowHideGridLines(NCmd& command, CommandContext& context)
+{
+    PushGridLinesUndo(&command);
+    SheetsManager* manager = context.GetSheetsManager();
+    if (manager != nullptr && command.GetToggleState() != manager->GetShowGridLines())
+    {
+        manager->SetShowGridLines(command.GetToggleState());
+        manager->ApplyGridLines();
+    }
+    return true;
+}
+
+/// The grid settings a script gives; false without script parameters.
+bool EditGridLinesParam(GridLineSettings& settings)
+{
+    const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
+    if (!NCommandManager::Instance().GetScriptParameters(*list))
+        return false;
+    ReadGridLinesParam(*list, settings);
+    return true;
+}
+
+bool EditGridLines(NCmd& command, CommandContext& context)
+{
+    NUserPreferences* preferences = UserPreferences();
+    if (preferences == nullptr)
+        return false;
+    GridLineSettings settings = preferences->grid;
+    // The "Grid Settings" dialog (NGridDlg) is not wired yet: only a script gives settings.
+    if (!EditGridLinesParam(settings))
+        return false;
+    PushGridLinesUndo(&command);
+    preferences->grid = settings;
+    if (SheetsManager* manager = context.GetSheetsManager())
+    {
+        // Shown grids are made again so that they follow the new settings.
+        manager->SetShowGridLines(true);
+        manager->ApplyGridLines();
+    }
+    return true;
+}
+
+/// The last marker name entered in this run.
+NString& LastMarkerName()
+{
+    static NString name;
+    return name;
+}
+
+bool AskHistoryMarkerName(const HistoryMarkerParam& definition, NString& name)
+{
+    NCommandManager& commands = NCommandManager::Instance();
+    const std::unique_ptr<NParameterList> list = definition.NewList();
+    if (!commands.GetScriptParameters(*list))
+    {
+        if (!AskTextValue(NStr("History Marker"), NStr("Marker Name"), LastMarkerName(), name,
+                          false, nullptr))
+            return false;
+        LastMarkerName() = name;
+        list->GetAt(0)->SetString(name);
+    }
+    else
+    {
+        name = list->GetAt(0)->GetString();
+    }
+    commands.RecordParameters(*list);
+    return true;
+}
+
+bool InsertMarkInHistory(NCmd& command, CommandContext& context)
+{
+    NString name;
+    if (!AskHistoryMarkerName(HistoryMarkerParam::Instance(), name))
+        return false;
+    RecordUndoForEach(context.GetSelectedPanes(), &command, HistoryMarkerParamUndo::Create);
+    return true;
+}
+
+const QuestionKey& ClearHistoryKey()
+{
+    static const QuestionKey key;
+    return key;
+}
+
+bool ClearHistory(NCmd& command, CommandContext& context)
+{
+    const NDynamicArray<Gel*>& gels = context.GetSelectedGels();
+    if (gels.GetCount() > 0)
+    {
+        NString detail;
+        detail.AssignConcat(NStr("History from "), NNumberStr(gels.GetCount(), 0), NStr(" "),
+                            GetRunsTerm(), NStr(" will be cleared."));
+        if (!AskApplicationQuestionRemembered(ClearHistoryKey(), NStr("Clear History"),
+                                              NStr("Are you sure you want to clear history?"),
+                                              detail, NStr("Yes"), NStr("No")))
+            return false;
+    }
+    const NDynamicArray<GelPane*>& selected = context.GetSelectedPanes();
+    for (int g = gels.GetCount() - 1; g >= 0; --g)
+    {
+        Gel* gel = gels[g];
+        for (int p = selected.GetCount() - 1; p >= 0; --p)
+            if (&selected[p]->GetGel() == gel)
+                RecordUndo(*selected[p], &command, ClearHistoryUndo::Create);
+        RecordUndoForGel(gel, &command, ClearHistoryUndo::Create);
+    }
+    int allPanes = 0;
+    if (SheetsManager* manager = context.GetSheetsManager())
+    {
+        NDynamicArray<Sheet*> sheets;
+        manager->GetSheets(sheets);
+        NDynamicArray<GelPane*> panes;
+        for (Sheet* sheet : sheets)
+        {
+            sheet->GetAllPanes(panes);
+            allPanes += panes.GetCount();
+        }
+    }
+    if (selected.GetCount() == allPanes)
+        RecordUndoForGel(nullptr, &command, ClearHistoryUndo::Create);
+    return true;
+}
+} // namespace
+
+void InstallViewCommandExecutes()
+{
+    CommandExecutes::Set(40678, UndoMoveZoom);
+    CommandExecutes::Set(40679, RedoMoveZoom);
+    CommandExecutes::Set(40282, InsertMarkInHistory);
+    CommandExecutes::Set(40283, ClearHistory);
+    CommandExecutes::Set(6201, ShowHideGridLines);
+    CommandExecutes::Set(6202, EditGridLines);
+    CommandExecutes::Set(6005, MoveImages<kUp>);
+    CommandExecutes::Set(6006, MoveImages<kDown>);
+    CommandExecutes::Set(6007, MoveImages<kLeft>);
+    CommandExecutes::Set(6008, MoveImages<kRight>);
+    CommandExecutes::Set(40251, MoveImagesSameLocation);
+    CommandExecutes::Set(40232, ZoomImages<0>);
+    CommandExecutes::Set(40233, ZoomImages<1>);
+    CommandExecutes::Set(40230, ZoomImages<2>);
+    CommandExecutes::Set(6271, ZoomImages<3>);
+    CommandExecutes::Set(6272, ZoomImages<4>);
+    CommandExecutes::Set(6273, ZoomImages<5>);
+    CommandExecutes::Set(6274, ZoomImages<6>);
+    CommandExecutes::Set(6275, ZoomImages<7>);
+    CommandExecutes::Set(6276, ZoomImages<8>);
+    CommandExecutes::Set(6277, ZoomImages<9>);
+    CommandExecutes::Set(6278, ZoomImages<10>);
+    CommandExecutes::Set(6279, ZoomImagesIn);
+    CommandExecutes::Set(6280, ZoomImagesOut);
+    CommandExecutes::Set(40625, FitSelectedPanes);
+    CommandExecutes::Set(40651, DualColor);
+    CommandExecutes::Set(40653, TransparentBlink);
+    CommandExecutes::Set(40359, OverlappedShape<2>);
+    CommandExecutes::Set(40360, OverlappedShape<3>);
+    CommandExecutes::Set(40361, OverlappedShape<-1>);
+    CommandExecutes::Set(41027, SetReference);
+}
