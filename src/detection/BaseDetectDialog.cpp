@@ -12,6 +12,7 @@
 #include "project/LoadedMatches.h"
 #include "project/MatchSet.h"
 #include "project/NPopulation.h"
+#include "prefs/NUserPreferences.h"
 #include "prefs/UserParameterInformation.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -401,9 +402,59 @@ void BaseDetectDialog::OnParameterChanged(QControlsSupervisor* supervisor, QCont
         window->ReadControls(g_autoPreview);
 }
 
-void BaseDetectDialog::OnDetectionBox() {}
+void BaseDetectDialog::OnDetectionBox()
+{
+    m_run.detectionChecked = IsChecked(kDetectionBox);
+    ApplyDetectionState();
+    ClearPreview(GetPreviewSet());
+    if (m_run.detectionChecked || m_run.deisotopeChecked)
+        RefreshPreviewSet(GetPreviewSet());
+}
 
-void BaseDetectDialog::OnDeisotopeBox() {}
+void BaseDetectDialog::OnDeisotopeBox()
+{
+    m_run.deisotopeChecked = IsChecked(kDeisotopeBox);
+    ApplyDeisotopeState();
+    if (m_run.detectionChecked)
+    {
+        RunPreview(GetPreviewSet());
+    }
+    else
+    {
+        ClearPreview(GetPreviewSet());
+        if (m_run.deisotopeChecked)
+            RefreshPreviewSet(GetPreviewSet());
+    }
+}
+
+void BaseDetectDialog::StoreDeisotopeValues(const DeisotopeValues& values, bool preview)
+{
+    m_run.deisotopeValues = values;
+    ShowDeisotopeValues();
+    AfterValuesStored(preview);
+}
+
+void BaseDetectDialog::RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview)
+{
+    m_run.sheet = GetSheet();
+    m_run.parent = this;
+    m_run.RunOnPanes(panes, CommandHost::Get().GetCurrentSheet(), preview);
+}
+
+void BaseDetectDialog::StoreLastValues()
+{
+    NUserPreferences* preferences = GetUserPreferences();
+    if (preferences == nullptr)
+        return;
+    if (m_run.detectionChecked)
+        StoreLastDetectionValues(*preferences);
+    if (m_run.deisotopeChecked)
+    {
+        preferences->deisotope.values = m_run.deisotopeValues;
+        preferences->deisotope.SetDefined(true);
+        preferences->deisotope.Stamp();
+    }
+}
 
 void BaseDetectDialog::OnAutoPreviewBox()
 {

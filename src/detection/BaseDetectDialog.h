@@ -2,6 +2,7 @@
 
 #include "base/NDynamicArray.h"
 #include "detection/DelegateDrawingManager.h"
+#include "detection/DetectionRun.h"
 #include "ui/QWindow.h"
 
 #include <vector>
@@ -47,8 +48,8 @@ public:
     void CloseWindow() override;
 
     // Its own operations.
-    [[nodiscard]] virtual bool IsDetectionChecked() const = 0;
-    [[nodiscard]] virtual bool IsDeisotopeChecked() const = 0;
+    [[nodiscard]] bool IsDetectionChecked() const { return m_run.detectionChecked; }
+    [[nodiscard]] bool IsDeisotopeChecked() const { return m_run.deisotopeChecked; }
     /// RunOnPanes in preview mode; asked again while it runs, it runs once more afterwards.
     virtual void PreviewPanes(const NDynamicArray<GelPane*>& panes);
     /// ReadControls with preview.
@@ -62,9 +63,13 @@ public:
     virtual void SetLast(bool preview) = 0;
     virtual void SetFromMSRun(Gel& msRun, bool preview) = 0;
     /// The detector's run on panes of the window's sheet (all of them in preview mode).
-    virtual void RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview) = 0;
+    virtual void RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview);
     /// The checked pages' values become the preferences' sets ("Last").
-    virtual void StoreLastValues() = 0;
+    void StoreLastValues();
+    [[nodiscard]] const DeisotopeValues& GetDeisotopeValues() const
+    {
+        return m_run.deisotopeValues;
+    }
 
     /// Opens the window on sheet; nothing without one.
     void Open(Sheet* sheet);
@@ -108,14 +113,23 @@ protected:
     /// The change callback of every parameter control: ReadControls with "Auto Preview".
     static void OnParameterChanged(QControlsSupervisor* supervisor, QControl* control);
     /// The check boxes' handlers.
-    virtual void OnDetectionBox();
-    virtual void OnDeisotopeBox();
+    void OnDetectionBox();
+    void OnDeisotopeBox();
+    /// Stores and shows the values, then the preview step.
+    void StoreDeisotopeValues(const DeisotopeValues& values, bool preview);
+    /// The detector's own parts: its "Last" set, its controls' texts and enable states.
+    virtual void StoreLastDetectionValues(NUserPreferences& preferences) = 0;
+    virtual void ShowDeisotopeValues() = 0;
+    virtual void ApplyDetectionState() = 0;
+    virtual void ApplyDeisotopeState() = 0;
     void OnAutoPreviewBox();
     /// The action of the buttons and check boxes.
     static void OnButton(QControlsSupervisor* supervisor, QControl* control);
 
     bool m_firstOpen = true;
     bool m_peaksShownByWindow = false;
+    /// The values, the ticked pages and the runs of the window.
+    DetectionRun m_run;
 
 private:
     static void FillLoadMenu(void* data, class CommandWithDynamicPopup& popup);

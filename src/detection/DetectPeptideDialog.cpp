@@ -76,16 +76,6 @@ DetectPeptideDialog::~DetectPeptideDialog()
         g_instance = nullptr;
 }
 
-bool DetectPeptideDialog::IsDetectionChecked() const
-{
-    return m_run.detectionChecked;
-}
-
-bool DetectPeptideDialog::IsDeisotopeChecked() const
-{
-    return m_run.deisotopeChecked;
-}
-
 void DetectPeptideDialog::FirstOpen()
 {
     m_run.detectionChecked = true;
@@ -162,68 +152,17 @@ void DetectPeptideDialog::SetFromMSRun(Gel& msRun, bool preview)
     StoreDeisotopeValues(deisotope, preview);
 }
 
-void DetectPeptideDialog::RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview)
+void DetectPeptideDialog::StoreLastDetectionValues(NUserPreferences& preferences)
 {
-    m_run.sheet = GetSheet();
-    m_run.parent = this;
-    m_run.RunOnPanes(panes, CommandHost::Get().GetCurrentSheet(), preview);
-}
-
-void DetectPeptideDialog::StoreLastValues()
-{
-    NUserPreferences* preferences = GetUserPreferences();
-    if (preferences == nullptr)
-        return;
-    if (m_run.detectionChecked)
-    {
-        preferences->detection.values = m_run.firstDetectorValues;
-        preferences->detection.SetDefined(true);
-        preferences->detection.Stamp();
-    }
-    if (m_run.deisotopeChecked)
-    {
-        preferences->deisotope.values = m_run.deisotopeValues;
-        preferences->deisotope.SetDefined(true);
-        preferences->deisotope.Stamp();
-    }
-}
-
-void DetectPeptideDialog::OnDetectionBox()
-{
-    m_run.detectionChecked = IsChecked(kDetectionBox);
-    ApplyDetectionState();
-    ClearPreview(GetPreviewSet());
-    if (m_run.detectionChecked || m_run.deisotopeChecked)
-        RefreshPreviewSet(GetPreviewSet());
-}
-
-void DetectPeptideDialog::OnDeisotopeBox()
-{
-    m_run.deisotopeChecked = IsChecked(kDeisotopeBox);
-    ApplyDeisotopeState();
-    if (m_run.detectionChecked)
-    {
-        RunPreview(GetPreviewSet());
-    }
-    else
-    {
-        ClearPreview(GetPreviewSet());
-        if (m_run.deisotopeChecked)
-            RefreshPreviewSet(GetPreviewSet());
-    }
+    preferences.detection.values = m_run.firstDetectorValues;
+    preferences.detection.SetDefined(true);
+    preferences.detection.Stamp();
 }
 
 void DetectPeptideDialog::StoreDetectionValues(const MSDetectionValues& values, bool preview)
 {
     m_run.firstDetectorValues = values;
     ShowDetectionValues();
-    AfterValuesStored(preview);
-}
-
-void DetectPeptideDialog::StoreDeisotopeValues(const DeisotopeValues& values, bool preview)
-{
-    m_run.deisotopeValues = values;
-    ShowDeisotopeValues();
     AfterValuesStored(preview);
 }
 

@@ -25,37 +25,24 @@ public:
     ~DetectPeptideDialog() override;
 
     // BaseDetectDialog.
-    [[nodiscard]] bool IsDetectionChecked() const override;
-    [[nodiscard]] bool IsDeisotopeChecked() const override;
     void FirstOpen() override;
     void ReadControls(bool preview) override;
     /// 3 x the mass step of the sheet's first MS-Run (0.1 without one), 1 scan, contrast 50.
     void SetDefault(bool preview) override;
     void SetLast(bool preview) override;
     void SetFromMSRun(Gel& msRun, bool preview) override;
-    void RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview) override;
-    void StoreLastValues() override;
 
     [[nodiscard]] const MSDetectionValues& GetDetectionValues() const
     {
         return m_run.firstDetectorValues;
     }
-    [[nodiscard]] const DeisotopeValues& GetDeisotopeValues() const
-    {
-        return m_run.deisotopeValues;
-    }
-
-protected:
-    void OnDetectionBox() override;
-    void OnDeisotopeBox() override;
 
 private:
+    void StoreLastDetectionValues(NUserPreferences& preferences) override;
+    void ShowDeisotopeValues() override;
+    void ApplyDetectionState() override;
+    void ApplyDeisotopeState() override;
+    /// Stores and shows the values, then the preview step.
     void StoreDetectionValues(const MSDetectionValues& values, bool preview);
-    void StoreDeisotopeValues(const DeisotopeValues& values, bool preview);
     void ShowDetectionValues();
-    void ShowDeisotopeValues();
-    void ApplyDetectionState();
-    void ApplyDeisotopeState();
-
-    DetectionRun m_run;
 };

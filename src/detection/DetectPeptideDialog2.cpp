@@ -94,16 +94,6 @@ void DetectPeptideDialog2::SetParameterLabels()
     ApplyDeisotopeState();
 }
 
-bool DetectPeptideDialog2::IsDetectionChecked() const
-{
-    return m_run.detectionChecked;
-}
-
-bool DetectPeptideDialog2::IsDeisotopeChecked() const
-{
-    return m_run.deisotopeChecked;
-}
-
 void DetectPeptideDialog2::FirstOpen()
 {
     m_run.detectionChecked = true;
@@ -207,68 +197,17 @@ void DetectPeptideDialog2::SetFromMSRun(Gel& msRun, bool preview)
     StoreDeisotopeValues(deisotope, preview);
 }
 
-void DetectPeptideDialog2::RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview)
+void DetectPeptideDialog2::StoreLastDetectionValues(NUserPreferences& preferences)
 {
-    m_run.sheet = GetSheet();
-    m_run.parent = this;
-    m_run.RunOnPanes(panes, CommandHost::Get().GetCurrentSheet(), preview);
-}
-
-void DetectPeptideDialog2::StoreLastValues()
-{
-    NUserPreferences* preferences = GetUserPreferences();
-    if (preferences == nullptr)
-        return;
-    if (m_run.detectionChecked)
-    {
-        preferences->detection2.values = m_run.detectionValues;
-        preferences->detection2.SetDefined(true);
-        preferences->detection2.Stamp();
-    }
-    if (m_run.deisotopeChecked)
-    {
-        preferences->deisotope.values = m_run.deisotopeValues;
-        preferences->deisotope.SetDefined(true);
-        preferences->deisotope.Stamp();
-    }
-}
-
-void DetectPeptideDialog2::OnDetectionBox()
-{
-    m_run.detectionChecked = IsChecked(kDetectionBox);
-    ApplyDetectionState();
-    ClearPreview(GetPreviewSet());
-    if (m_run.detectionChecked || m_run.deisotopeChecked)
-        RefreshPreviewSet(GetPreviewSet());
-}
-
-void DetectPeptideDialog2::OnDeisotopeBox()
-{
-    m_run.deisotopeChecked = IsChecked(kDeisotopeBox);
-    ApplyDeisotopeState();
-    if (m_run.detectionChecked)
-    {
-        RunPreview(GetPreviewSet());
-    }
-    else
-    {
-        ClearPreview(GetPreviewSet());
-        if (m_run.deisotopeChecked)
-            RefreshPreviewSet(GetPreviewSet());
-    }
+    preferences.detection2.values = m_run.detectionValues;
+    preferences.detection2.SetDefined(true);
+    preferences.detection2.Stamp();
 }
 
 void DetectPeptideDialog2::StoreDetectionValues(const MSDetectionValues2& values, bool preview)
 {
     m_run.detectionValues = values;
     ShowDetectionValues();
-    AfterValuesStored(preview);
-}
-
-void DetectPeptideDialog2::StoreDeisotopeValues(const DeisotopeValues& values, bool preview)
-{
-    m_run.deisotopeValues = values;
-    ShowDeisotopeValues();
     AfterValuesStored(preview);
 }
 

@@ -13,14 +13,15 @@ class ReenteringWindow : public BaseDetectDialog
 public:
     ReenteringWindow() : BaseDetectDialog(10210, false) {}
 
-    bool IsDetectionChecked() const override { return true; }
-    bool IsDeisotopeChecked() const override { return true; }
     void FirstOpen() override {}
     void ReadControls(bool) override {}
     void SetDefault(bool) override {}
     void SetLast(bool) override {}
     void SetFromMSRun(Gel&, bool) override {}
-    void StoreLastValues() override {}
+    void StoreLastDetectionValues(NUserPreferences&) override {}
+    void ShowDeisotopeValues() override {}
+    void ApplyDetectionState() override {}
+    void ApplyDeisotopeState() override {}
     void RunOnPanes(const NDynamicArray<GelPane*>& panes, bool preview) override
     {
         EXPECT_TRUE(preview);

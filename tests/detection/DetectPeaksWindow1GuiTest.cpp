@@ -1,5 +1,7 @@
 #include "detection/DetectPeptideDialog.h"
 
+#include "DetectPeaksWindowWorld.h"
+
 #include "detection/DetectPeptideDialog2.h"
 #include "prefs/UserParameterInformation.h"
 #include "DetectionRuns.h"
@@ -48,155 +50,7 @@
 using namespace std::chrono_literals;
 using namespace detection_test;
 
-// The first detector's "Detect Peaks" window in the program's sheets manager, under Xvfb: two
-// MS-Runs that were detected once, in panes of one sheet.
-namespace
-{
-constexpr int kHostId = 990751;
-const DialogTemplate kHost{kHostId, "Sheets", 8, "MS Sans Serif", 320, 200, 0, {}};
-
-class HostWindow : public QWindow
-{
-public:
-    HostWindow() : QWindow(QWindowResource(kHostId), QApplication::Get(), nullptr, true) {}
-};
-
-class SheetModeHost : public SheetsCommandHost
-{
-public:
-    int GetApplicationMode() override { return 2; }
-};
-
-class RunCmd : public NCmd
-{
-public:
-    RunCmd(const char* name, int id) : NCmd(NStr(name), 16, 1, 14, -1, -1, false), m_id(id) {}
-    int GetId() const override { return m_id; }
-    bool Execute(CommandContext&) override { return true; }
-
-private:
-    int m_id;
-};
-
-std::vector<int> Ids(Gel& gel)
-{
-    std::vector<int> ids;
-    for (const BaseSpot* peak : gel.GetSpotsManager()->GetSpots())
-        ids.push_back(peak->GetId());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-std::string TextOf(QBaseWindow& window, int identifier)
-{
-    NString text;
-    if (QTextControl* control = window.GetTextControl(identifier))
-        control->GetText(text);
-    return Text(text);
-}
-
-struct World
-{
-    World()
-    {
-        BuildPalettes();
-        BuildColourTable();
-        GelPane::InstallFactory();
-        previousHost = CommandHost::Install(&host);
-        ResourceRegistry::AddDialog(&kHost);
-        for (RunCmd* command : {&detect, &deisotope, &both})
-            NCommandManager::Instance().AddCommand(command);
-        InstallDetectPeaksWindowFinder();
-        BaseDetectDialog::SetUserPreferences(&preferences);
-        BaseDetectDialog::SetAutoPreview(true);
-        // Two MS-Runs of three isotope traces each, detected once with the defaults.
-        DetectionRun run;
-        run.title = NStr("Detect Peaks");
-        run.deisotopeChecked = false;
-        for (const char* name : {"a.ims", "b.ims"})
-        {
-            Image image = Blank(60, 80);
-            AddTrace(image, {10, 30, 8000});
-            AddTrace(image, {30, 30, 6000});
-            AddTrace(image, {50, 30, 3000});
-            gels.push_back(OpenRun(folder / name, image));
-            GelPane pane(*gels.back(), nullptr);
-            NDynamicArray<GelPane*> panes;
-            panes.Add(&pane);
-            NUndoList::OpenBatch();
-            run.RunOnPanes(panes, nullptr, false);
-            own.push_back(Ids(*gels.back()));
-        }
-        window = new HostWindow;
-        window->Show();
-        manager = new SheetsManager(*window, QPoint(0, 0), QPoint(420, 260));
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-    ~World()
-    {
-        BaseDetectDialog::DeleteWindows();
-        BaseDetectDialog::SetUserPreferences(nullptr);
-        UninstallDetectPeaksWindowFinder();
-        delete manager;
-        RefreshMSImageManager::Get().Shutdown();
-        delete window;
-        RunLoopFor(50ms);
-        for (RunCmd* command : {&detect, &deisotope, &both})
-            NCommandManager::Instance().RemoveCommand(command);
-        ResourceRegistry::RemoveDialog(&kHost);
-        (void)CommandHost::Install(previousHost);
-        SetCommandTarget(nullptr);
-    }
-
-    /// A sheet of kind with a pane of each MS-Run, the first pane selected.
-    Sheet* MakeSheet(int kind)
-    {
-        Sheet* sheet = manager->CreateSheet(NStr("Runs"), kind);
-        EXPECT_NE(sheet, nullptr);
-        if (sheet == nullptr)
-            return nullptr;
-        panes.clear();
-        for (const Ptr<Gel>& gel : gels)
-            panes.push_back(sheet->AddPane(*gel, NStr("Stack"), 0));
-        NDynamicArray<GelPane*> first;
-        first.Add(panes[0]);
-        sheet->SelectPanes(first, true);
-        return sheet;
-    }
-
-    /// Types text into an edit of the window as a user does.
-    static void Type(BaseDetectDialog& dialog, int identifier, const char* text)
-    {
-        auto* edit = dynamic_cast<wxTextCtrl*>(PeerOf(dialog).FindNativeControl(identifier));
-        ASSERT_NE(edit, nullptr);
-        edit->SetValue(text);
-    }
-
-    static void Press(BaseDetectDialog& dialog, int identifier)
-    {
-        auto* button = dynamic_cast<QPushText*>(dialog.FindControl(identifier));
-        ASSERT_NE(button, nullptr);
-        button->Press();
-    }
-
-    ShownApplication shown;
-    RecordingPresenter presenter;
-    SheetModeHost host;
-    CommandHost* previousHost = nullptr;
-    RunCmd detect{"Detect Peaks", 40657};
-    RunCmd deisotope{"Deisotope", 40658};
-    RunCmd both{"Detect Peaks and Deisotope", 40659};
-    ApplicationPreferences applicationPreferences;
-    NUserPreferences preferences{applicationPreferences};
-    TempFolder folder;
-    std::vector<Ptr<Gel>> gels;
-    std::vector<std::vector<int>> own;
-    HostWindow* window = nullptr;
-    SheetsManager* manager = nullptr;
-    std::vector<GelPane*> panes;
-};
-} // namespace
+using namespace detect_window_test;
 
 // The first detector's preference opens the first window on its template, written out as a
 // table; "Default" takes the sheet's mass step; the slider shows the contrast within 1 to 100
@@ -208,20 +62,7 @@ TEST(DetectPeaksWindow1GuiTest, TheFirstWindowOnItsTemplate)
     ASSERT_NE(sheet, nullptr);
     const DialogTemplate* resource = ResourceRegistry::Dialog(DetectPeptideDialog::kResourceId);
     ASSERT_NE(resource, nullptr);
-    {
-        std::ofstream table(OutputFolder() / "dialog-10173.tsv");
-        static const char* const kClasses[] = {"Button", "ListBox", "Static", "ScrollBar",
-                                               "ComboBox", "Edit", "Tree", "Progress",
-                                               "TrackBar", "RichEdit"};
-        table << "id\tclass\ttext\tx\ty\tcx\tcy\n";
-        table << resource->id << "\tDialog\t" << resource->caption << "\t0\t0\t" << resource->cx
-              << '\t' << resource->cy << '\n';
-        for (const ControlTemplate& control : resource->controls)
-            table << control.id << '\t' << kClasses[int(control.controlClass)] << '\t'
-                  << control.text << '\t' << control.x << '\t' << control.y << '\t' << control.cx
-                  << '\t' << control.cy << '\n';
-        EXPECT_TRUE(table.good());
-    }
+    WriteDialogTable(*resource, "dialog-10173.tsv");
     for (const int identifier : {1300, 1301, 1400, 1304, 1600, 1601, 1602, 1, 2, 3})
         EXPECT_TRUE(std::any_of(resource->controls.begin(), resource->controls.end(),
                                 [&](const ControlTemplate& c) { return c.id == identifier; }))
