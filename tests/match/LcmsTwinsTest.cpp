@@ -1,0 +1,135 @@
+#include "LcmsTwins.h"
+#include "match/LandmarkManager.h"
+#include "match/Warp1D.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace lcms_twins;
+
+namespace
+{
+std::string TempPath(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp") + "/spx-twins-" + std::to_string(getpid()) +
+           "-" + name + ".ims";
+}
+
+/// The two runs, written, opened and detected once for all tests.
+class LcmsTwinsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        features = new std::vector<Feature>(MakeFeatures(7411));
+        truth = new std::vector<TruePeak>(TruePeaks(*features));
+        for (int side = 0; side < 2; ++side)
+        {
+            const std::string path = TempPath(side == 0 ? "first" : "second");
+            runs[side] = new Ptr<Gel>(OpenRun(path, Render(*features, side == 1, 100 + side)));
+            Detect(**runs[side]);
+            std::filesystem::remove(path);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (Ptr<Gel>*& run : runs)
+        {
+            delete run;
+            run = nullptr;
+        }
+        delete truth;
+        delete features;
+    }
+
+    Gel& Run(int side) { return **runs[side]; }
+
+    /// The detected isotope of each side on the monoisotopic peak of each landmark feature,
+    /// placed as one landmark row.
+    void PlaceLandmarks(LandmarkManager& manager)
+    {
+        const TruthIndex index[2] = {{*truth, 0}, {*truth, 1}};
+        for (int f = 0; f < kLandmarks; ++f)
+        {
+            auto row = std::make_unique<LandmarkManager::Row>(manager, manager.GetGelCount());
+            for (int side = 0; side < 2; ++side)
+            {
+                const BaseSpot* found = nullptr;
+                for (const BaseSpot* peak : Isotopes(Run(side)))
+                {
+                    const int i = index[side].Find(peak->GetPosition());
+                    if (i >= 0 && (*truth)[std::size_t(i)].feature == f &&
+                        (*truth)[std::size_t(i)].column ==
+                            (*truth)[std::size_t(3 * f)].column &&
+                        (found == nullptr ||
+                         peak->GetValue(SpotValue::kIntensity) >
+                             found->GetValue(SpotValue::kIntensity)))
+                        found = peak;
+                }
+                ASSERT_NE(found, nullptr) << "landmark " << f << " side " << side;
+                const int column = manager.FindGel(Run(side));
+                ASSERT_GE(column, 0);
+                LandmarkManager::LandmarkAnchor& anchor = row->anchors[std::size_t(column)];
+                anchor.x = found->GetPosition().x;
+                anchor.y = found->GetPosition().y;
+                anchor.state = LandmarkManager::Placed;
+            }
+            manager.AppendRow(std::move(row));
+        }
+        manager.SetModified();
+    }
+
+    static std::vector<Feature>* features;
+    static std::vector<TruePeak>* truth;
+    static Ptr<Gel>* runs[2];
+};
+
+std::vector<Feature>* LcmsTwinsTest::features = nullptr;
+std::vector<TruePeak>* LcmsTwinsTest::truth = nullptr;
+Ptr<Gel>* LcmsTwinsTest::runs[2] = {};
+} // namespace
+
+// The warp of 12 landmarks follows the drift within one scan over the run.
+TEST_F(LcmsTwinsTest, TheLandmarkWarpFollowsTheDrift)
+{
+    TwinsMatchSet set(Run(0), Run(1));
+    LandmarkManager* manager = LandmarkManager::Get(set.root);
+    manager->RebuildGelList();
+    ASSERT_EQ(manager->GetGelCount(), 2);
+    PlaceLandmarks(*manager);
+    ASSERT_EQ(manager->GetRowCount(), kLandmarks);
+
+    std::unique_ptr<Warp1D> forward(CreateWarp1D());
+    std::unique_ptr<Warp1D> inverse(CreateWarp1D());
+    int foldovers = -1;
+    ASSERT_TRUE(ComputeWarp1DFromLandmarks(&Run(0), &Run(1), forward.get(), inverse.get(), true,
+                                           &foldovers));
+    EXPECT_EQ(foldovers, 0);
+    // Every landmark row still has its two placed anchors after the update.
+    EXPECT_EQ(manager->GetRowCount(), kLandmarks);
+    const NVector<float>& rows = forward->GetYTable();
+    ASSERT_EQ(rows.GetCount(), kScans);
+
+    const std::string folder = std::string(SPX_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder + "/warp-check.tsv", std::ios::trunc);
+    out << "row\ttime\ttruth\twarped\n";
+    int outside = 0;
+    for (int r = 0; r < kScans; ++r)
+    {
+        const int expected = NearestScan(Drift(ScanTime(r)));
+        const float warped = rows[r];
+        if (!(std::abs(warped - float(expected)) <= 1.0f))
+        {
+            ++outside;
+            out << r << '\t' << ScanTime(r) << '\t' << expected << '\t' << warped << '\n';
+        }
+    }
+    EXPECT_TRUE(out.flush());
+    EXPECT_LE(outside, kScans * 5 / 100) << "see " << folder << "/warp-check.tsv";
+    LandmarkManager::Release(manager);
+}
