@@ -1,11 +1,14 @@
 #include "LcmsTwins.h"
+#include "match/BasePairTable.h"
 #include "match/LandmarkManager.h"
+#include "match/MatchingMS.h"
 #include "match/Warp1D.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <memory>
 
 using namespace lcms_twins;
@@ -131,5 +134,64 @@ TEST_F(LcmsTwinsTest, TheLandmarkWarpFollowsTheDrift)
     }
     EXPECT_TRUE(out.flush());
     EXPECT_LE(outside, kScans * 5 / 100) << "see " << folder << "/warp-check.tsv";
+    LandmarkManager::Release(manager);
+}
+
+// The matcher, through the landmark warp, pairs the twins' isotopes and few others.
+TEST_F(LcmsTwinsTest, TheMatcherPairsTheTwins)
+{
+    TwinsMatchSet set(Run(0), Run(1));
+    LandmarkManager* manager = LandmarkManager::Get(set.root);
+    manager->RebuildGelList();
+    PlaceLandmarks(*manager);
+    BuildPairTables(set.root);
+    {
+        BasePairTable flat(set.root);
+        MatchingMS matcher(NStr("Match MS-Runs"), &flat, true);
+        matcher.tolerances = {0.1, 12.0, false};
+        int created = 0;
+        ASSERT_TRUE(matcher.Match(set.leaves[0], set.leaves[1], created));
+        (void)flat.UpdateAllMatches(false);
+
+        const TruthIndex index[2] = {{*truth, 0}, {*truth, 1}};
+        std::map<const BaseSpot*, int> onTruth[2];
+        std::vector<int> seen(truth->size(), 0);
+        for (int side = 0; side < 2; ++side)
+            for (const BaseSpot* peak : Isotopes(Run(side)))
+            {
+                const int i = index[side].Find(peak->GetPosition());
+                onTruth[side][peak] = i;
+                if (i >= 0)
+                    seen[std::size_t(i)] |= 1 << side;
+            }
+        const int inBoth = int(std::count(seen.begin(), seen.end(), 3));
+        // The detection finds most features in both runs, or the check says little.
+        EXPECT_GE(inBoth, int(truth->size()) * 8 / 10);
+
+        int paired = 0;
+        int twins = 0;
+        int wrong = 0;
+        for (int m = 0; m < flat.GetPairCount(); ++m)
+        {
+            std::vector<BaseSpot*> peaks;
+            flat.GetPairPeaks(m, peaks);
+            if (peaks.size() < 2)
+                continue;
+            ASSERT_EQ(peaks.size(), 2u);
+            const int side = onTruth[0].count(peaks[0]) != 0 ? 0 : 1;
+            const int first = onTruth[side].at(peaks[0]);
+            const int second = onTruth[1 - side].at(peaks[1]);
+            ++paired;
+            if (first >= 0 && first == second && seen[std::size_t(first)] == 3)
+                ++twins;
+            else if (first < 0 || first != second)
+                ++wrong;
+        }
+        EXPECT_EQ(paired, created);
+        EXPECT_GE(twins * 100, inBoth * 95) << twins << " of " << inBoth;
+        EXPECT_LE(wrong * 100, paired * 2) << wrong << " of " << paired;
+        std::printf("%d isotopes in both runs, %d pairs, %d twins, %d wrong\n", inBoth, paired,
+                    twins, wrong);
+    }
     LandmarkManager::Release(manager);
 }
