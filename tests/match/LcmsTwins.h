@@ -8,6 +8,7 @@
 #include "MSImageReference.h"
 #include "detection/Deisotope.h"
 #include "detection/PeakDetector2.h"
+#include "match/LandmarkManager.h"
 #include "match/PopulationPairTable.h"
 #include "msrun/Charge.h"
 #include "msrun/MSImageAxes.h"
@@ -19,11 +20,13 @@
 #include "ui/QDelayedCallbackManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -314,4 +317,82 @@ public:
     std::vector<NPopulationLeaf*> leaves;
     std::vector<Gel*> gels;
 };
+/// One landmark row per landmark feature, placed on the most intense detected isotope of each
+/// run on the feature's monoisotopic peak; the manager is marked changed.
+inline void PlaceLandmarks(LandmarkManager& manager, const std::vector<TruePeak>& truth,
+                           const std::array<Gel*, 2>& runs)
+{
+    for (int f = 0; f < kLandmarks; ++f)
+    {
+        auto row = std::make_unique<LandmarkManager::Row>(manager, manager.GetGelCount());
+        for (int side = 0; side < 2; ++side)
+        {
+            const TruthIndex index(truth, side);
+            const BaseSpot* found = nullptr;
+            for (const BaseSpot* peak : Isotopes(*runs[std::size_t(side)]))
+            {
+                const int i = index.Find(peak->GetPosition());
+                if (i == 3 * f &&
+                    (found == nullptr || peak->GetValue(SpotValue::kIntensity) >
+                                             found->GetValue(SpotValue::kIntensity)))
+                    found = peak;
+            }
+            ASSERT_NE(found, nullptr) << "landmark " << f << " side " << side;
+            const int column = manager.FindGel(*runs[std::size_t(side)]);
+            ASSERT_GE(column, 0);
+            LandmarkManager::LandmarkAnchor& anchor = row->anchors[std::size_t(column)];
+            anchor.x = found->GetPosition().x;
+            anchor.y = found->GetPosition().y;
+            anchor.state = LandmarkManager::Placed;
+        }
+        manager.AppendRow(std::move(row));
+    }
+    manager.SetModified();
+}
+
+/// How pairs of peaks of the two runs compare with the truth: isotopes detected in both runs on
+/// the same true peak, pairs, pairs of such twins, and pairs of peaks on different true peaks or
+/// off every true peak.
+struct Quality
+{
+    int inBoth = 0;
+    int paired = 0;
+    int twins = 0;
+    int wrong = 0;
+};
+
+inline Quality JudgePairs(const std::vector<TruePeak>& truth, const std::array<Gel*, 2>& runs,
+                          const std::vector<std::pair<BaseSpot*, BaseSpot*>>& pairs)
+{
+    Quality quality;
+    std::map<const BaseSpot*, int> onTruth[2];
+    std::vector<int> seen(truth.size(), 0);
+    for (int side = 0; side < 2; ++side)
+    {
+        const TruthIndex index(truth, side);
+        for (const BaseSpot* peak : Isotopes(*runs[std::size_t(side)]))
+        {
+            const int i = index.Find(peak->GetPosition());
+            onTruth[side][peak] = i;
+            if (i >= 0)
+                seen[std::size_t(i)] |= 1 << side;
+        }
+    }
+    quality.inBoth = int(std::count(seen.begin(), seen.end(), 3));
+    for (const auto& [a, b] : pairs)
+    {
+        const bool swapped = onTruth[0].count(a) == 0;
+        const BaseSpot* first = swapped ? b : a;
+        const BaseSpot* second = swapped ? a : b;
+        const auto i = onTruth[0].find(first);
+        const auto j = onTruth[1].find(second);
+        ++quality.paired;
+        if (i == onTruth[0].end() || j == onTruth[1].end() || i->second < 0 ||
+            i->second != j->second)
+            ++quality.wrong;
+        else if (seen[std::size_t(i->second)] == 3)
+            ++quality.twins;
+    }
+    return quality;
+}
 } // namespace lcms_twins

@@ -51,39 +51,9 @@ protected:
 
     Gel& Run(int side) { return **runs[side]; }
 
-    /// The detected isotope of each side on the monoisotopic peak of each landmark feature,
-    /// placed as one landmark row.
     void PlaceLandmarks(LandmarkManager& manager)
     {
-        const TruthIndex index[2] = {{*truth, 0}, {*truth, 1}};
-        for (int f = 0; f < kLandmarks; ++f)
-        {
-            auto row = std::make_unique<LandmarkManager::Row>(manager, manager.GetGelCount());
-            for (int side = 0; side < 2; ++side)
-            {
-                const BaseSpot* found = nullptr;
-                for (const BaseSpot* peak : Isotopes(Run(side)))
-                {
-                    const int i = index[side].Find(peak->GetPosition());
-                    if (i >= 0 && (*truth)[std::size_t(i)].feature == f &&
-                        (*truth)[std::size_t(i)].column ==
-                            (*truth)[std::size_t(3 * f)].column &&
-                        (found == nullptr ||
-                         peak->GetValue(SpotValue::kIntensity) >
-                             found->GetValue(SpotValue::kIntensity)))
-                        found = peak;
-                }
-                ASSERT_NE(found, nullptr) << "landmark " << f << " side " << side;
-                const int column = manager.FindGel(Run(side));
-                ASSERT_GE(column, 0);
-                LandmarkManager::LandmarkAnchor& anchor = row->anchors[std::size_t(column)];
-                anchor.x = found->GetPosition().x;
-                anchor.y = found->GetPosition().y;
-                anchor.state = LandmarkManager::Placed;
-            }
-            manager.AppendRow(std::move(row));
-        }
-        manager.SetModified();
+        lcms_twins::PlaceLandmarks(manager, *truth, {&Run(0), &Run(1)});
     }
 
     static std::vector<Feature>* features;
@@ -153,40 +123,21 @@ TEST_F(LcmsTwinsTest, TheMatcherPairsTheTwins)
         ASSERT_TRUE(matcher.Match(set.leaves[0], set.leaves[1], created));
         (void)flat.UpdateAllMatches(false);
 
-        const TruthIndex index[2] = {{*truth, 0}, {*truth, 1}};
-        std::map<const BaseSpot*, int> onTruth[2];
-        std::vector<int> seen(truth->size(), 0);
-        for (int side = 0; side < 2; ++side)
-            for (const BaseSpot* peak : Isotopes(Run(side)))
-            {
-                const int i = index[side].Find(peak->GetPosition());
-                onTruth[side][peak] = i;
-                if (i >= 0)
-                    seen[std::size_t(i)] |= 1 << side;
-            }
-        const int inBoth = int(std::count(seen.begin(), seen.end(), 3));
-        // The detection finds most features in both runs, or the check says little.
-        EXPECT_GE(inBoth, int(truth->size()) * 8 / 10);
-
-        int paired = 0;
-        int twins = 0;
-        int wrong = 0;
+        std::vector<std::pair<BaseSpot*, BaseSpot*>> pairs;
         for (int m = 0; m < flat.GetPairCount(); ++m)
         {
             std::vector<BaseSpot*> peaks;
             flat.GetPairPeaks(m, peaks);
-            if (peaks.size() < 2)
-                continue;
             ASSERT_EQ(peaks.size(), 2u);
-            const int side = onTruth[0].count(peaks[0]) != 0 ? 0 : 1;
-            const int first = onTruth[side].at(peaks[0]);
-            const int second = onTruth[1 - side].at(peaks[1]);
-            ++paired;
-            if (first >= 0 && first == second && seen[std::size_t(first)] == 3)
-                ++twins;
-            else if (first < 0 || first != second)
-                ++wrong;
+            pairs.emplace_back(peaks[0], peaks[1]);
         }
+        const Quality quality = JudgePairs(*truth, {&Run(0), &Run(1)}, pairs);
+        // The detection finds most features in both runs, or the check says little.
+        EXPECT_GE(quality.inBoth, int(truth->size()) * 8 / 10);
+        const int paired = quality.paired;
+        const int twins = quality.twins;
+        const int wrong = quality.wrong;
+        const int inBoth = quality.inBoth;
         EXPECT_EQ(paired, created);
         EXPECT_GE(twins * 100, inBoth * 95) << twins << " of " << inBoth;
         EXPECT_LE(wrong * 100, paired * 2) << wrong << " of " << paired;
