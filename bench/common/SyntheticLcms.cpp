@@ -76,8 +76,8 @@ SyntheticLcms::SyntheticLcms(const Size& size, const std::string& folder, const 
 
 double SyntheticLcms::Twin::Warp(double t) const
 {
-    return t + shift + amplitude * std::sin(3.14159265358979323846 * (t - kFirstTime) / 3540.0 +
-                                            phase);
+    return t + shift +
+           amplitude * std::sin(3.14159265358979323846 * (t - kFirstTime) / 3540.0 + phase);
 }
 
 void SyntheticLcms::Write()

@@ -26,7 +26,10 @@ public:
         s_release = release;
     }
     /// One more reference of root's model; null when no taker is installed.
-    static LandmarkModel* Take(NPopulation* root) { return s_take != nullptr ? s_take(root) : nullptr; }
+    static LandmarkModel* Take(NPopulation* root)
+    {
+        return s_take != nullptr ? s_take(root) : nullptr;
+    }
     /// One reference of model less.
     static void Release(LandmarkModel* model)
     {

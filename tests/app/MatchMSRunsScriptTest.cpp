@@ -228,9 +228,9 @@ TEST_F(MatchMSRunsScript, PairsTheTwinsSavesThePairsAndUndoTakesThemBack)
     ToleranceAnswer tolerances;
     // Without confirmations the script is not interactive: no closing message then.
     NCommandManager::Instance().SetWithConfirmation(false);
-    NCommandManager::Instance().RunScript(
-        NStr("Match"), NStr("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                            "<Script><Match_MS-Runs/></Script>"));
+    NCommandManager::Instance().RunScript(NStr("Match"),
+                                          NStr("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                               "<Script><Match_MS-Runs/></Script>"));
     NCommandManager::Instance().SetWithConfirmation(true);
     EXPECT_EQ(tolerances.asked, 1);
     // Only the script's own question.
@@ -240,10 +240,9 @@ TEST_F(MatchMSRunsScript, PairsTheTwinsSavesThePairsAndUndoTakesThemBack)
 
     const Quality quality = JudgePairs(truth, {runs[0], runs[1]}, Pairs());
     EXPECT_GE(quality.inBoth, int(truth.size()) * 8 / 10);
-    EXPECT_GE(quality.twins * 100, quality.inBoth * 95) << quality.twins << " of "
-                                                         << quality.inBoth;
-    EXPECT_LE(quality.wrong * 100, quality.paired * 2) << quality.wrong << " of "
-                                                       << quality.paired;
+    EXPECT_GE(quality.twins * 100, quality.inBoth * 95)
+        << quality.twins << " of " << quality.inBoth;
+    EXPECT_LE(quality.wrong * 100, quality.paired * 2) << quality.wrong << " of " << quality.paired;
     const MSMatchingParameters* kept = runs[1]->GetMatchingParameters();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->tolerances.timeTolerance, 12.0);

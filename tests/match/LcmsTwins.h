@@ -126,8 +126,8 @@ inline std::vector<Feature> MakeFeatures(std::uint32_t seed)
     for (int i = 0; i < kLandmarks; ++i)
     {
         const double t = 75.0 + (1780.0 - 75.0) * i / (kLandmarks - 1);
-        features.push_back({450.0 + 500.0 * ((i * 5) % kLandmarks) / kLandmarks, t, 1 + i % 2,
-                            150000.0});
+        features.push_back(
+            {450.0 + 500.0 * ((i * 5) % kLandmarks) / kLandmarks, t, 1 + i % 2, 150000.0});
     }
     while (int(features.size()) < kFeatures)
     {
@@ -146,7 +146,8 @@ inline std::vector<TruePeak> TruePeaks(const std::vector<Feature>& features)
         {
             const Feature& feature = features[std::size_t(f)];
             const double mz = feature.mz + k * 1.00335 / feature.charge;
-            out.push_back({f, int(std::lround((mz - kMz0) / kMzStep)),
+            out.push_back({f,
+                           int(std::lround((mz - kMz0) / kMzStep)),
                            {NearestScan(feature.rt), NearestScan(Drift(feature.rt))}});
         }
     return out;
@@ -332,9 +333,8 @@ inline void PlaceLandmarks(LandmarkManager& manager, const std::vector<TruePeak>
             for (const BaseSpot* peak : Isotopes(*runs[std::size_t(side)]))
             {
                 const int i = index.Find(peak->GetPosition());
-                if (i == 3 * f &&
-                    (found == nullptr || peak->GetValue(SpotValue::kIntensity) >
-                                             found->GetValue(SpotValue::kIntensity)))
+                if (i == 3 * f && (found == nullptr || peak->GetValue(SpotValue::kIntensity) >
+                                                           found->GetValue(SpotValue::kIntensity)))
                     found = peak;
             }
             ASSERT_NE(found, nullptr) << "landmark " << f << " side " << side;

@@ -25,8 +25,7 @@ public:
     ChooserAnswer& operator=(const ChooserAnswer&) = delete;
     ~ChooserAnswer() override { (void)Install(m_previous); }
 
-    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int,
-                   int&) override
+    bool SelectOne(const NBaseString&, const NBaseString&, const NStringArray&, int, int&) override
     {
         return false;
     }
@@ -123,15 +122,18 @@ TEST(MatchSetChooser, SeveralCandidatesAreOfferedAndChosen)
         std::vector<NPopulation*> nodes;
     };
     const Case cases[] = {
-        {"ChooseTheSubSet", {1}, false, false, {"A   ( a, ~S)", "S   ( c, ~d)"}, true,
-         {world.sub}},
-        {"ChooseBoth", {0, 1}, false, false, {"A   ( a, ~S)", "S   ( c, ~d)"}, true,
+        {"ChooseTheSubSet", {1}, false, false, {"A   ( a, ~S)", "S   ( c, ~d)"}, true, {world.sub}},
+        {"ChooseBoth",
+         {0, 1},
+         false,
+         false,
+         {"A   ( a, ~S)", "S   ( c, ~d)"},
+         true,
          {world.root, world.sub}},
         // Cancel keeps the nodes as they were.
         {"Cancel", {}, false, false, {"A   ( a, ~S)", "S   ( c, ~d)"}, false, {world.root}},
         // Paired children lose their "~"; MS-Runs without normalisation get "*" when asked.
-        {"PairedAndMarks", {0}, true, true, {"A   ( a, ~*S)", "S   ( c, *d)"}, true,
-         {world.root}},
+        {"PairedAndMarks", {0}, true, true, {"A   ( a, ~*S)", "S   ( c, *d)"}, true, {world.root}},
     };
     for (const Case& c : cases)
     {
@@ -144,9 +146,9 @@ TEST(MatchSetChooser, SeveralCandidatesAreOfferedAndChosen)
         }
         chooser.answer = c.answer;
         std::vector<NPopulation*> nodes{world.root};
-        EXPECT_EQ(ResolveCommonMatchSets(title, nullptr, world.Runs("acd"), false, nodes, true,
-                                         c.marks),
-                  c.ok);
+        EXPECT_EQ(
+            ResolveCommonMatchSets(title, nullptr, world.Runs("acd"), false, nodes, true, c.marks),
+            c.ok);
         EXPECT_EQ(chooser.asked, "Match MS-Runs|Please choose the MatchSet.|several");
         EXPECT_EQ(chooser.labels, c.labels);
         EXPECT_EQ(chooser.preselected, std::vector<int>{0});

@@ -136,12 +136,12 @@ struct CommandWorld
                     strongest = &f;
             if (strongest == nullptr)
                 continue;
-            auto row = std::make_unique<LandmarkManager::Row>(*landmarks,
-                                                              landmarks->GetGelCount());
+            auto row = std::make_unique<LandmarkManager::Row>(*landmarks, landmarks->GetGelCount());
             for (std::size_t k = 0; k < gels.size(); ++k)
             {
                 const double rt = k == 0 ? strongest->rt : TwinOf(int(k)).Warp(strongest->rt);
-                BaseSpot* peak = gels[k] != nullptr ? PeakNear(*gels[k], strongest->mz, rt) : nullptr;
+                BaseSpot* peak =
+                    gels[k] != nullptr ? PeakNear(*gels[k], strongest->mz, rt) : nullptr;
                 const int column = gels[k] != nullptr ? landmarks->FindGel(*gels[k]) : -1;
                 if (peak == nullptr || column < 0)
                     continue;
@@ -207,7 +207,8 @@ void BM_MatchMSRunsCommand_TenRuns(benchmark::State& state)
     MessageRecorder boxes;
     ToleranceAnswer tolerances;
     NCommandManager::Instance().SetWithConfirmation(false);
-    const NStr script("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Match_MS-Runs/></Script>");
+    const NStr script(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Match_MS-Runs/></Script>");
     for (auto _ : state)
     {
         NCommandManager::Instance().RunScript(NStr("Match"), script);
