@@ -61,10 +61,32 @@ SyntheticLcms::SyntheticLcms(const Size& size, const std::string& folder, const 
     m_size = std::int64_t(std::filesystem::file_size(m_path));
 }
 
+SyntheticLcms::SyntheticLcms(const Size& size, const std::string& folder, const std::string& name,
+                             const Twin& twin)
+    : m_run(size), m_twin(twin)
+{
+    const char* root = std::getenv("TMPDIR");
+    m_folder = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/" + folder;
+    std::filesystem::create_directories(m_folder);
+    m_path = m_folder + "/" + name;
+    if (!std::filesystem::exists(m_path) || !std::filesystem::exists(GetTruthPath()))
+        Write();
+    m_size = std::int64_t(std::filesystem::file_size(m_path));
+}
+
+double SyntheticLcms::Twin::Warp(double t) const
+{
+    return t + shift +
+           amplitude * std::sin(3.14159265358979323846 * (t - kFirstTime) / 3540.0 + phase);
+}
+
 void SyntheticLcms::Write()
 {
-    // The order of the draws fixes the file: keep it.
+    // The order of the draws fixes the file: keep it. A twin draws its noise from its own
+    // generator, so that its features are the run's.
     std::mt19937_64 random(20240613);
+    std::mt19937_64 twinRandom(m_twin ? m_twin->seed : 0);
+    std::mt19937_64& noiseRandom = m_twin ? twinRandom : random;
     std::uniform_real_distribution<double> mass(300, 1800);
     std::uniform_real_distribution<double> time(kFirstTime, kLastTime);
     std::uniform_real_distribution<double> exponent(3, 6);
@@ -75,6 +97,9 @@ void SyntheticLcms::Write()
     for (Feature& feature : features)
         feature = Feature{mass(random), charge(random), time(random),
                           std::pow(10.0, exponent(random)), width(random)};
+    if (m_twin)
+        for (Feature& feature : features)
+            feature.apex = m_twin->Warp(feature.apex);
 
     const std::string truthPart = GetTruthPath() + ".part";
     {
@@ -105,7 +130,7 @@ void SyntheticLcms::Write()
         const double t = kFirstTime + (kLastTime - kFirstTime) * i / (m_run.scans - 1);
         pairs.clear();
         for (int p = 0; p < m_run.noisePeaks; ++p)
-            pairs.emplace_back(float(mass(random)), float(noise(random)));
+            pairs.emplace_back(float(mass(noiseRandom)), float(noise(noiseRandom)));
         for (const Feature& feature : features)
         {
             const double distance = (t - feature.apex) / feature.width;

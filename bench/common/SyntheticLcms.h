@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 /// A synthetic LC-MS run as mzXML with its truth table, written once per machine (fixed seed)
@@ -19,8 +20,23 @@ public:
     static constexpr Size kFull{2000, 5000, 3000};
     static constexpr Size kSmall{600, 1000, 300};
 
+    /// A twin of the run: the same features eluting at Warp(t) instead of t, with noise drawn
+    /// afresh from seed.
+    struct Twin
+    {
+        std::uint64_t seed;
+        double shift = 15.0;     // s
+        double amplitude = 20.0; // s
+        double phase = 0.0;      // rad
+        /// t + shift + amplitude x sin(pi (t - 60 s) / 3540 s + phase).
+        [[nodiscard]] double Warp(double t) const;
+    };
+
     /// The run of size in $TMPDIR/folder/name, written when missing.
     SyntheticLcms(const Size& size, const std::string& folder, const std::string& name);
+    /// A twin of that run, written when missing; its truth table holds the warped times.
+    SyntheticLcms(const Size& size, const std::string& folder, const std::string& name,
+                  const Twin& twin);
 
     [[nodiscard]] const std::string& GetPath() const { return m_path; }
     [[nodiscard]] const std::string& GetFolder() const { return m_folder; }
@@ -31,6 +47,7 @@ private:
     void Write();
 
     Size m_run;
+    std::optional<Twin> m_twin;
     std::string m_folder;
     std::string m_path;
     std::int64_t m_size = 0;

@@ -27,6 +27,7 @@
 #include "display/InfoDialog.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
+#include "match/LandmarkManager.h"
 #include "match/MatchSetTables.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
@@ -198,6 +199,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     InstallProjectCommandExecutes();
     m_gelHost = std::make_unique<ClickCommandsGelHost>();
     MatchSetTables::Install();
+    LandmarkManager::InstallLoaderHolders();
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();

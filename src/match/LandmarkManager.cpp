@@ -111,6 +111,13 @@ void LandmarkManager::Release(LandmarkManager* manager)
     delete manager;
 }
 
+void LandmarkManager::InstallLoaderHolders()
+{
+    LandmarkModel::InstallHolders([](NPopulation* root) -> LandmarkModel* { return Get(root); },
+                                  [](LandmarkModel* model)
+                                  { Release(static_cast<LandmarkManager*>(model)); });
+}
+
 LandmarkManager* LandmarkManager::FromGel(const Gel& gel)
 {
     NPopulationLeaf* leaf = gel.GetLeaf();

@@ -81,6 +81,8 @@ public:
     [[nodiscard]] static LandmarkManager* Get(NPopulation* node);
     /// One reference less; the last deletes the manager.
     static void Release(LandmarkManager* manager);
+    /// Lets the match-set loaders hold the manager of the roots they load with landmarks.
+    static void InstallLoaderHolders();
     /// The manager of the root of gel's match-set tree; null outside every match set.
     [[nodiscard]] static LandmarkManager* FromGel(const Gel& gel);
     /// The manager of the root match set a sheet shows; null for other sheets and sub-sets.

@@ -1,6 +1,7 @@
 #include "project/PopulationLoader.h"
 
 #include "project/KeptXMLElement.h"
+#include "project/LandmarkModel.h"
 #include "project/MatchSet.h"
 #include "project/NPopulation.h"
 
@@ -69,16 +70,20 @@ bool PopulationLoader::Load(NPopulation* root, int mask)
             return false;
         }
     }
+    // The landmark model starts empty: the stored landmarks stay in their element.
+    const int held = (mask & kLandmarks) != 0 && LandmarkModel::Take(root) != nullptr ? 1 : 0;
     if (at < 0)
     {
         m_roots.push_back(root);
         m_masks.push_back(mask);
         m_loads.push_back(1);
+        m_landmarkHolds.push_back(held);
     }
     else
     {
         m_masks[std::size_t(at)] = mask;
         ++m_loads[std::size_t(at)];
+        m_landmarkHolds[std::size_t(at)] += held;
     }
     return true;
 }
@@ -92,6 +97,11 @@ void PopulationLoader::Unload(NPopulation* root)
     NPopulation::RootData* data = root->GetRootData();
     if (data != nullptr)
     {
+        if (m_landmarkHolds[std::size_t(at)] > 0)
+        {
+            --m_landmarkHolds[std::size_t(at)];
+            LandmarkModel::Release(data->landmarkManager);
+        }
         if ((mask & kLandmarks) != 0 && data->landmarkUsers > 0 && --data->landmarkUsers == 0)
             data->SetLandmarks(nullptr);
         if ((mask & (kMatches | kReleaseMatches)) == (kMatches | kReleaseMatches) &&
@@ -109,9 +119,14 @@ void PopulationLoader::Unload(NPopulation* root)
 
 void PopulationLoader::Erase(int at)
 {
+    // References of loads that are not given back one by one go with the entry.
+    if (NPopulation::RootData* data = m_roots[std::size_t(at)]->GetRootData())
+        for (; m_landmarkHolds[std::size_t(at)] > 0; --m_landmarkHolds[std::size_t(at)])
+            LandmarkModel::Release(data->landmarkManager);
     m_roots.erase(m_roots.begin() + at);
     m_masks.erase(m_masks.begin() + at);
     m_loads.erase(m_loads.begin() + at);
+    m_landmarkHolds.erase(m_landmarkHolds.begin() + at);
 }
 
 void PopulationLoader::UnloadAll()
@@ -133,4 +148,5 @@ void PopulationLoader::Forget()
     m_roots.clear();
     m_masks.clear();
     m_loads.clear();
+    m_landmarkHolds.clear();
 }

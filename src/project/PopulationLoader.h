@@ -7,7 +7,8 @@ class NPopulation;
 /// Which parts of match-set roots a user (a sheet, a report, an operation) has loaded, so that
 /// it can release them again. Parts: kLandmarks, kMatches, and kReleaseMatches (with kMatches:
 /// the matches are released on unload). Each load takes one reference of each part on the
-/// root; each unload gives them back, and the last reference drops what was read.
+/// root; each unload gives them back, and the last reference drops what was read. A load of
+/// the landmarks also holds one reference of the root's landmark model while it lasts.
 class PopulationLoader
 {
 public:
@@ -44,4 +45,5 @@ private:
     std::vector<NPopulation*> m_roots; // not owned
     std::vector<int> m_masks;          // parallel to m_roots
     std::vector<int> m_loads;          // parallel to m_roots: loads not yet unloaded
+    std::vector<int> m_landmarkHolds;  // parallel to m_roots: references of the root's landmarks
 };
