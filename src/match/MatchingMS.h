@@ -11,6 +11,7 @@ class BasePairTable;
 class BaseMapping;
 class BaseSpot;
 class Gel;
+class NCmd;
 class NPopulation;
 class Warp1D;
 
@@ -79,10 +80,17 @@ public:
     /// The landmark rows of both MS-Runs, the last landmark first.
     static void GetLandmarkAnchors(const Gel& reference, const Gel& run,
                                    std::vector<int>& referenceRows, std::vector<int>& runRows);
-    /// The peptide-level refinement; it changes nothing yet.
+    /// Makes the isotope pairs agree for whole charge groups, pairs the groups, gathers matched
+    /// lone isotopes into groups and completes isotope envelopes; then rebuilds the matches.
     void RefinePeptideMatching(MatchingState& state, Gel& reference, Gel& run);
+    /// With a command, an all-peaks undo record of gel before its first change in this run.
+    void RecordPeaksUndo(Gel& gel);
 
     MatchTolerances tolerances;
+    NCmd* command = nullptr; // the running command, for the peak undo records (not owned)
+
+private:
+    std::vector<const Gel*> m_recordedGels;
 };
 
 /// Empties the rows of node's table without an entry of its reference leaf; when any was
