@@ -123,8 +123,11 @@ bool AddMatches(NCmd& command, CommandContext& context)
     }
     matchSet->PairPeaks(members);
     (void)matchSet->UpdateAllMatches(true);
+    // The match holds the group of a selected isotope, not the isotope.
+    const BaseSpot* first =
+        peaks.front()->GetParent() != nullptr ? peaks.front()->GetParent() : peaks.front();
     std::vector<BaseSpot*> match;
-    matchSet->GetPairPeaks(matchSet->FindPairOfPeak(peaks.front()), match);
+    matchSet->GetPairPeaks(matchSet->FindPairOfPeak(first), match);
     const auto enabled = std::count_if(match.begin(), match.end(),
                                        [](const BaseSpot* p) { return p->IsEnabled(); });
     if (enabled > 0 && std::size_t(enabled) < match.size())
@@ -382,7 +385,8 @@ bool InverseMatchSelection(NCmd& command, CommandContext& context)
         NCmd* selectAll = NCommandManager::Instance().FindCommand(kSelectAllMatches);
         return selectAll != nullptr && selectAll->Execute(context);
     }
-    PushSelectionsUndoOfSheet(sheet, &command, true, false);
+    // Recorded without clearing: the selection stays and the other matches join it.
+    PushSelectionsUndosOfSheet(sheet, &command, true);
     std::vector<bool> flags;
     matchSet->FlagPairsOfPeaks(selected, flags);
     std::vector<BaseSpot*> match;
