@@ -128,8 +128,8 @@ bool AddMatches(NCmd& command, CommandContext& context)
         peaks.front()->GetParent() != nullptr ? peaks.front()->GetParent() : peaks.front();
     std::vector<BaseSpot*> match;
     matchSet->GetPairPeaks(matchSet->FindPairOfPeak(first), match);
-    const auto enabled = std::count_if(match.begin(), match.end(),
-                                       [](const BaseSpot* p) { return p->IsEnabled(); });
+    const auto enabled =
+        std::count_if(match.begin(), match.end(), [](const BaseSpot* p) { return p->IsEnabled(); });
     if (enabled > 0 && std::size_t(enabled) < match.size())
     {
         RecordAllSpotsUndoOfSheet(*sheet, &command);

@@ -156,6 +156,47 @@ double MzOf(const BaseSpot& peak)
     return values[0];
 }
 
+/// The isotopes of an MS-Run by column, with their store order, for the 5 x 5 windows of one
+/// envelope completion (peaks it creates are not in the MS-Run yet, so they are never found).
+class IsotopeColumns
+{
+public:
+    explicit IsotopeColumns(Gel& gel)
+    {
+        const NDynamicArray<BaseSpot*>& all = gel.GetSpotsManager()->GetSpots();
+        const int width = std::max(gel.GetImageRect().right + 1, 1);
+        m_columns.resize(std::size_t(width));
+        for (int i = 0; i < all.GetCount(); ++i)
+        {
+            BaseSpot* peak = all[i];
+            if ((peak->GetKind() & (BaseSpot::kGroupedIsotope | BaseSpot::kLoneIsotope)) == 0 ||
+                peak->GetX() < 0 || peak->GetX() >= width)
+                continue;
+            m_columns[std::size_t(peak->GetX())].push_back({i, peak});
+        }
+    }
+
+    /// The isotopes whose position lies in the window, the last in store order first.
+    void Find(const QRect& window, std::vector<BaseSpot*>& out) const
+    {
+        m_found.clear();
+        for (int x = std::max(window.left, 0);
+             x <= std::min(window.right, int(m_columns.size()) - 1); ++x)
+            for (const auto& entry : m_columns[std::size_t(x)])
+                if (window.Contains(entry.second->GetPosition()))
+                    m_found.push_back(entry);
+        std::sort(m_found.begin(), m_found.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        out.clear();
+        for (const auto& entry : m_found)
+            out.push_back(entry.second);
+    }
+
+private:
+    std::vector<std::vector<std::pair<int, BaseSpot*>>> m_columns;
+    mutable std::vector<std::pair<int, BaseSpot*>> m_found;
+};
+
 /// The refinement of one matching: its two sides, MS-Runs and the undo hook.
 class PeptideRefiner
 {
@@ -183,8 +224,8 @@ private:
     void ExtendIsotopeRun(Charge& q, const std::vector<MatchingElt*>& partners, int from, int to,
                           int& count);
     bool AddIsotopeNextTo(Charge& g, BaseSpot& anchor, double step,
-                          NDynamicArray<BaseSpot*>& newPeaks, Side& side,
-                          const PeptideView& view);
+                          NDynamicArray<BaseSpot*>& newPeaks, Side& side, const PeptideView& view,
+                          const IsotopeColumns& isotopes);
     BaseSpot* IsotopeFromImage(Gel& gel, const BaseSpot& anchor, const QPoint& target);
 
     Gel& m_reference;
@@ -200,8 +241,8 @@ void PeptideRefiner::Attach(Charge& group, BaseSpot& isotope)
         parent->RemoveChild(&isotope);
     group.AddChild(&isotope);
     isotope.SetSecondStatus(true);
-    if (SpotsManager* spots = isotope.GetGel() != nullptr ? isotope.GetGel()->GetSpotsManager()
-                                                          : nullptr)
+    if (SpotsManager* spots =
+            isotope.GetGel() != nullptr ? isotope.GetGel()->GetSpotsManager() : nullptr)
         spots->MembersChanged();
 }
 
@@ -305,7 +346,8 @@ void PeptideRefiner::ExtendIsotopeRun(Charge& q, const std::vector<MatchingElt*>
     for (int i = from + direction; direction > 0 ? i <= to : i >= to; i += direction)
     {
         const MatchingElt* e = partners[std::size_t(i)];
-        if (e == nullptr || std::abs(e->peak->GetY() - previous->GetY()) > ScanToleranceOf(*e->peak))
+        if (e == nullptr ||
+            std::abs(e->peak->GetY() - previous->GetY()) > ScanToleranceOf(*e->peak))
             return;
         if (e->peak->GetParent() != &q)
         {
@@ -345,6 +387,15 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
     GroupElementsByPeptide(a, viewA);
     GroupElementsByPeptide(b, viewB);
     NDynamicArray<BaseSpot*> newGroups;
+    // Only group peaks are looked up; a later element of a peak replaces an earlier one.
+    std::unordered_map<const BaseSpot*, MatchingElt*> groupElementsA;
+    std::unordered_map<const BaseSpot*, MatchingElt*> groupElementsB;
+    for (const auto& e : a)
+        if (e->peak->GetKind() == BaseSpot::kCharge)
+            groupElementsA[e->peak] = e.get();
+    for (const auto& e : b)
+        if (e->peak->GetKind() == BaseSpot::kCharge)
+            groupElementsB[e->peak] = e.get();
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
         Charge& peptide = *viewA.peptides[std::size_t(p)];
@@ -430,14 +481,15 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
             Unpair(paired[i]);
         if (own >= 0)
             continue;
-        MatchingElt* elementA = nullptr;
-        MatchingElt* elementB = nullptr;
-        for (auto it = a.rbegin(); it != a.rend() && elementA == nullptr; ++it)
-            if ((*it)->peak == &peptide)
-                elementA = it->get();
-        for (auto it = b.rbegin(); it != b.rend() && elementB == nullptr; ++it)
-            if ((*it)->peak == partnerGroup)
-                elementB = it->get();
+        // The last element of each group's peak.
+        const auto find =
+            [](const std::unordered_map<const BaseSpot*, MatchingElt*>& last, const BaseSpot* peak)
+        {
+            const auto at = last.find(peak);
+            return at != last.end() ? at->second : nullptr;
+        };
+        MatchingElt* elementA = find(groupElementsA, &peptide);
+        MatchingElt* elementB = find(groupElementsB, partnerGroup);
         const auto make = [this](Side& side, BaseSpot* group, Gel& gel)
         {
             side.push_back(std::make_unique<MatchingElt>(
@@ -445,9 +497,9 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
             return side.back().get();
         };
         if (elementA == nullptr)
-            elementA = make(a, &peptide, gelA);
+            groupElementsA[&peptide] = elementA = make(a, &peptide, gelA);
         if (elementB == nullptr)
-            elementB = make(b, partnerGroup, gelB);
+            groupElementsB[partnerGroup] = elementB = make(b, partnerGroup, gelB);
         Pair(elementA, elementB);
     }
     if (newGroups.GetCount() == 0)
@@ -458,8 +510,7 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
         CheckedRuntimeCast<Charge>(group)->UpdateFromIsotopes();
 }
 
-BaseSpot* PeptideRefiner::IsotopeFromImage(Gel& gel, const BaseSpot& anchor,
-                                           const QPoint& target)
+BaseSpot* PeptideRefiner::IsotopeFromImage(Gel& gel, const BaseSpot& anchor, const QPoint& target)
 {
     // The anchor's box, widened by its own width on both sides, centred on the target.
     const QRect box = anchor.GetBounds();
@@ -475,8 +526,8 @@ BaseSpot* PeptideRefiner::IsotopeFromImage(Gel& gel, const BaseSpot& anchor,
         return nullptr;
     const QPoint regionSize = region.GetSize();
     NImage<std::int32_t> image;
-    if (!access->ReadRegion(region.left, region.top, region.right, region.bottom, regionSize,
-                            image, nullptr) ||
+    if (!access->ReadRegion(region.left, region.top, region.right, region.bottom, regionSize, image,
+                            nullptr) ||
         image.GetWidth() != regionSize.x || image.GetHeight() != regionSize.y)
         return nullptr;
     NImage<std::uint8_t> mask;
@@ -513,7 +564,7 @@ BaseSpot* PeptideRefiner::IsotopeFromImage(Gel& gel, const BaseSpot& anchor,
 
 bool PeptideRefiner::AddIsotopeNextTo(Charge& g, BaseSpot& anchor, double step,
                                       NDynamicArray<BaseSpot*>& newPeaks, Side& side,
-                                      const PeptideView& view)
+                                      const PeptideView& view, const IsotopeColumns& isotopes)
 {
     Gel* gel = g.GetGel();
     if (gel == nullptr)
@@ -527,9 +578,8 @@ bool PeptideRefiner::AddIsotopeNextTo(Charge& g, BaseSpot& anchor, double step,
     if (!gel->GetImageRect().Contains(target))
         return false;
 
-    NDynamicArray<BaseSpot*> found;
-    (void)gel->GetSpotsManager()->GetSpotsInRegion(
-        QRect(target.x - 2, target.y - 2, target.x + 2, target.y + 2), true, found);
+    std::vector<BaseSpot*> found;
+    isotopes.Find(QRect(target.x - 2, target.y - 2, target.x + 2, target.y + 2), found);
     BaseSpot* lone = nullptr;
     long loneDistance = 0;
     BaseSpot* end = nullptr;
@@ -609,6 +659,8 @@ void PeptideRefiner::CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& 
     GroupElementsByPeptide(b, viewB);
     NDynamicArray<BaseSpot*> newA;
     NDynamicArray<BaseSpot*> newB;
+    const IsotopeColumns isotopesA(gelA);
+    const IsotopeColumns isotopesB(gelB);
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
         const int own = viewA.ownElements[std::size_t(p)];
@@ -646,22 +698,24 @@ void PeptideRefiner::CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& 
         {
             const int before = q->GetChildren().GetCount();
             for (int k = 0; k < d; ++k)
-                (void)AddIsotopeNextTo(*q, *q->GetChildren()[0], -step, newB, b, viewB);
+                (void)AddIsotopeNextTo(*q, *q->GetChildren()[0], -step, newB, b, viewB, isotopesB);
             d -= q->GetChildren().GetCount() - before;
         }
         else if (d < 0)
         {
             const int before = peptide.GetChildren().GetCount();
             for (int k = 0; k < -d; ++k)
-                (void)AddIsotopeNextTo(peptide, *peptide.GetChildren()[0], -step, newA, a, viewA);
+                (void)AddIsotopeNextTo(peptide, *peptide.GetChildren()[0], -step, newA, a, viewA,
+                                       isotopesA);
             d += peptide.GetChildren().GetCount() - before;
         }
         const int e = q->GetChildren().GetCount() + d - peptide.GetChildren().GetCount();
         for (int k = 0; k < -e; ++k)
-            (void)AddIsotopeNextTo(*q, *q->GetChildren().GetLast(), step, newB, b, viewB);
+            (void)AddIsotopeNextTo(*q, *q->GetChildren().GetLast(), step, newB, b, viewB,
+                                   isotopesB);
         for (int k = 0; k < e; ++k)
-            (void)AddIsotopeNextTo(peptide, *peptide.GetChildren().GetLast(), step, newA, a,
-                                   viewA);
+            (void)AddIsotopeNextTo(peptide, *peptide.GetChildren().GetLast(), step, newA, a, viewA,
+                                   isotopesA);
         if (peptide.GetChildren().GetCount() != countP)
             peptide.UpdateFromIsotopes();
         if (q->GetChildren().GetCount() != countQ)
@@ -723,7 +777,8 @@ void RestoreMovedIsotopes(Gel& gel)
     {
         BaseSpot* group = it->first;
         BaseSpot* isotope = it->second;
-        if (spots->FindSpot(group->GetId()) != group || spots->FindSpot(isotope->GetId()) != isotope)
+        if (spots->FindSpot(group->GetId()) != group ||
+            spots->FindSpot(isotope->GetId()) != isotope)
             continue;
         if (BaseSpot* parent = isotope->GetParent(); parent != nullptr && parent != group)
             parent->RemoveChild(isotope);

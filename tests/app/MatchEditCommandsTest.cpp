@@ -433,9 +433,8 @@ TEST_F(MatchEditCommands, UnmatchRunsRemovesMatchesAndPeaksOfMatchingUnderOneUnd
     EXPECT_EQ(messages.Messages()[0].text, "Are you sure you want to delete matches?");
     EXPECT_EQ(messages.Messages()[1].title, "Unmatch MS-Runs");
     EXPECT_EQ(messages.Messages()[1].text, "Do you want to remove peaks added by old matching?");
-    EXPECT_EQ(messages.Messages()[1].detail,
-              "Peaks on following MS-Runs will be removed:\n- " +
-                  std::string(b.GetName().GetText()) + "\n");
+    EXPECT_EQ(messages.Messages()[1].detail, "Peaks on following MS-Runs will be removed:\n- " +
+                                                 std::string(b.GetName().GetText()) + "\n");
     EXPECT_EQ(Matches(), "");
     EXPECT_EQ(b.GetSpotsManager()->GetCount(), before - 1);
     for (BaseSpot* isotope : Peaks("b2 b3"))
@@ -473,10 +472,9 @@ TEST_F(MatchEditCommands, SelectionCommands)
         const char* after;
     };
     const Case cases[] = {
-        {"match by identifier beyond the last selects nothing and clears", 5431, "ab", "a1",
-         "3", ""},
-        {"multiple matches: peaks of one MS-Run sharing a match", 5403, "ab", "", "",
-         "a2 a3"},
+        {"match by identifier beyond the last selects nothing and clears", 5431, "ab", "a1", "3",
+         ""},
+        {"multiple matches: peaks of one MS-Run sharing a match", 5403, "ab", "", "", "a2 a3"},
         {"all matches of the sheet's MS-Runs", 5434, "", "", "", "a0 a1 a2 a3 b0 b1 b2 c0"},
         // The match of the selected b1 is left as it is; a1 stays unselected.
         {"inverse keeps the selection and adds the other matches", 40212, "ab", "b1", "",
@@ -521,9 +519,8 @@ TEST_F(MatchEditCommands, MatchIdentifiersAndVectors)
     EXPECT_TRUE(layerA.GetOverlayOf(*Peaks("a0")[0])->IsLabelShown(BaseSpotOverlay::kMatchLabel));
     EXPECT_FALSE(layerA.GetOverlayOf(*Peaks("a1")[0])->IsLabelShown(BaseSpotOverlay::kMatchLabel));
     const int undosB = PaneOf("b").GetUndoList().GetUndoStack().GetCount();
-    const int undosA = layerA.GetOverlayCount() > 0
-                           ? PaneOf("a").GetUndoList().GetUndoStack().GetCount()
-                           : 0;
+    const int undosA =
+        layerA.GetOverlayCount() > 0 ? PaneOf("a").GetUndoList().GetUndoStack().GetCount() : 0;
     ASSERT_TRUE(Run(40095));
     EXPECT_FALSE(layerA.GetOverlayOf(*Peaks("a0")[0])->IsLabelShown(BaseSpotOverlay::kMatchLabel));
     // Only the pane that showed a label gets a record.
