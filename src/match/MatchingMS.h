@@ -1,12 +1,15 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
 #include "match/MatchingTool.h"
 #include "prefs/MSMatchingParameters.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class AllSpotsUndo;
 class BasePairTable;
 class BaseMapping;
 class BaseSpot;
@@ -83,14 +86,15 @@ public:
     /// Makes the isotope pairs agree for whole charge groups, pairs the groups, gathers matched
     /// lone isotopes into groups and completes isotope envelopes; then rebuilds the matches.
     void RefinePeptideMatching(MatchingState& state, Gel& reference, Gel& run);
-    /// With a command, an all-peaks undo record of gel before its first change in this run.
-    void RecordPeaksUndo(Gel& gel);
+    /// With a command: before gel's first change in this run, an all-peaks undo record of it;
+    /// created (after they joined gel) are stated absent in that record, so undoing removes them.
+    void RecordPeaksUndo(Gel& gel, const NDynamicArray<BaseSpot*>* created = nullptr);
 
     MatchTolerances tolerances;
     NCmd* command = nullptr; // the running command, for the peak undo records (not owned)
 
 private:
-    std::vector<const Gel*> m_recordedGels;
+    std::vector<std::pair<const Gel*, AllSpotsUndo*>> m_records; // owned by the undo lists
 };
 
 /// Empties the rows of node's table without an entry of its reference leaf; when any was

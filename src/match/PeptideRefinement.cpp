@@ -4,6 +4,7 @@
 #include "base/NString.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
+#include "command/CommandHost.h"
 #include "command/NUndoList.h"
 #include "match/BasePairTable.h"
 #include "match/MatchingMS.h"
@@ -16,6 +17,7 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/SpotsDetectionUndo.h"
 #include "msrun/SpotsManager.h"
+#include "msrun/SpotsSnapShot.h"
 #include "numeric/FindRegionalExtrema.h"
 #include "numeric/NImage.h"
 #include "prefs/DeisotopeParameters.h"
@@ -201,7 +203,10 @@ private:
 class PeptideRefiner
 {
 public:
-    PeptideRefiner(Gel& reference, const BaseMapping* inverse, std::function<void(Gel&)> touch)
+    /// touch(gel, null) comes before a change of gel's peaks, touch(gel, list) after list
+    /// joined gel.
+    using TouchHook = std::function<void(Gel&, const NDynamicArray<BaseSpot*>*)>;
+    PeptideRefiner(Gel& reference, const BaseMapping* inverse, TouchHook touch)
         : m_reference(reference), m_inverse(inverse), m_touch(std::move(touch))
     {
     }
@@ -211,10 +216,10 @@ public:
 
 private:
     /// Before a peak of gel changes.
-    void Touch(Gel* gel)
+    void Touch(Gel* gel, const NDynamicArray<BaseSpot*>* created = nullptr)
     {
         if (gel != nullptr && m_touch)
-            m_touch(*gel);
+            m_touch(*gel, created);
     }
     /// Attaches isotope to group with the attached mark, taking it out of another group first.
     void Attach(Charge& group, BaseSpot& isotope);
@@ -230,7 +235,7 @@ private:
 
     Gel& m_reference;
     const BaseMapping* m_inverse;
-    std::function<void(Gel&)> m_touch;
+    TouchHook m_touch;
 };
 
 void PeptideRefiner::Attach(Charge& group, BaseSpot& isotope)
@@ -506,6 +511,7 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
         return;
     Touch(&gelB);
     (void)gelB.AddSpots(nullptr, newGroups, true, true);
+    Touch(&gelB, &newGroups);
     for (BaseSpot* group : newGroups)
         CheckedRuntimeCast<Charge>(group)->UpdateFromIsotopes();
 }
@@ -725,11 +731,13 @@ void PeptideRefiner::CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& 
     {
         Touch(&gelA);
         (void)gelA.AddSpots(nullptr, newA, true, true);
+        Touch(&gelA, &newA);
     }
     if (newB.GetCount() > 0)
     {
         Touch(&gelB);
         (void)gelB.AddSpots(nullptr, newB, true, true);
+        Touch(&gelB, &newB);
     }
 }
 } // namespace
@@ -740,7 +748,8 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
                           NStr("Refining Peptide Matching. Please wait..."), 6, false, 0.1, false,
                           false, -1, ShowProgress::kProgressWindow);
     PeptideRefiner refiner(reference, state.inverse.get(),
-                           [this](Gel& gel) { RecordPeaksUndo(gel); });
+                           [this](Gel& gel, const NDynamicArray<BaseSpot*>* created)
+                           { RecordPeaksUndo(gel, created); });
     Side& a = state.referenceElements;
     Side& b = state.runElements;
     RealignPeptideIsotopes(a, b);
@@ -758,13 +767,28 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
     progress.Step();
 }
 
-void MatchingMS::RecordPeaksUndo(Gel& gel)
+void MatchingMS::RecordPeaksUndo(Gel& gel, const NDynamicArray<BaseSpot*>* created)
 {
-    if (command == nullptr ||
-        std::find(m_recordedGels.begin(), m_recordedGels.end(), &gel) != m_recordedGels.end())
+    if (command == nullptr)
         return;
-    m_recordedGels.push_back(&gel);
-    RecordUndoForGel(&gel, command, AllSpotsUndo::Create);
+    auto at = std::find_if(m_records.begin(), m_records.end(),
+                           [&gel](const auto& entry) { return entry.first == &gel; });
+    if (at == m_records.end())
+    {
+        auto record = std::make_unique<AllSpotsUndo>(command);
+        AllSpotsUndo* pushed = record.get();
+        CommandHost::Get().GetGelUndoList(gel).Push(std::move(record));
+        at = m_records.insert(m_records.end(), {&gel, pushed});
+    }
+    if (created == nullptr)
+        return;
+    SpotsSnapShot& snapshot = at->second->GetSnapShot();
+    for (int i = created->GetCount() - 1; i >= 0; --i)
+    {
+        BaseSpot* peak = (*created)[i];
+        snapshot.Add(BaseSpotSnapShot::CreateAbsent(peak->GetId(), peak->GetKind(), peak));
+    }
+    at->second->SetObjectCount(snapshot.GetCount());
 }
 
 void RestoreMovedIsotopes(Gel& gel)

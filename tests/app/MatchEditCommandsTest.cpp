@@ -17,8 +17,10 @@
 #include "display/SpotOverlayManager.h"
 #include "match/BasePairTable.h"
 #include "match/MatchSetTables.h"
+#include "match/MatchingMS.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
+#include "msrun/Isotope.h"
 #include "msrun/SpotsManager.h"
 #include "project/NPopulationLeaf.h"
 #include "project/PopulationLoader.h"
@@ -551,4 +553,55 @@ TEST_F(MatchEditCommands, EnableTests)
     // Class analyses need an analysis-set sheet of more than one class.
     for (int number : {40135, 40136})
         EXPECT_FALSE(Enabled(number)) << number;
+}
+
+TEST_F(MatchEditCommands, UndoOfMatchingTakesBackThePeaksOfTheRefinement)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    // Two lone isotopes on b where a's group g lies, within the scan tolerance of each other.
+    Gel& b = PaneOf("b").GetGel();
+    Isotope* x0 = MakeIsotope(25, 20);
+    Isotope* x1 = MakeIsotope(27, 21);
+    NDynamicArray<BaseSpot*> list;
+    list.Add(x0);
+    list.Add(x1);
+    (void)b.AddSpots(nullptr, list, true, false);
+    b.GetSpotsManager()->Reindex();
+    const int before = b.GetSpotsManager()->GetCount();
+
+    MatchingState state;
+    ASSERT_TRUE(state.BuildElements(PaneOf("a").GetGel(), b, {}, {}));
+    const auto element = [&](BaseSpot* peak)
+    {
+        for (auto* side : {&state.referenceElements, &state.runElements})
+            for (const auto& e : *side)
+                if (e->peak == peak)
+                    return e.get();
+        return static_cast<MatchingElt*>(nullptr);
+    };
+    for (auto [p, q] : {std::pair<BaseSpot*, BaseSpot*>{Peaks("a4")[0], x0}, {Peaks("a5")[0], x1}})
+    {
+        element(p)->partner = element(q);
+        element(q)->partner = element(p);
+    }
+    NCmd* command = NCommandManager::Instance().FindCommand(7003);
+    ASSERT_NE(command, nullptr);
+    NUndoList::OpenBatch();
+    PushMatchSetUndoOfSheet(command, *sheet);
+    MatchingMS matcher(NStr("Match MS-Runs"), &Flat(), true);
+    matcher.command = command;
+    matcher.RefinePeptideMatching(state, PaneOf("a").GetGel(), b);
+    ASSERT_EQ(b.GetSpotsManager()->GetCount(), before + 1);
+    EXPECT_EQ(b.GetUndoList().GetUndoStack().GetCount(), 1);
+    EXPECT_EQ(PaneOf("a").GetGel().GetUndoList().GetUndoStack().GetCount(), 0);
+    ASSERT_NE(x0->GetParent(), nullptr);
+    EXPECT_EQ(x0->GetParent()->GetFirstStatus(), 1);
+
+    Undo();
+    EXPECT_EQ(b.GetSpotsManager()->GetCount(), before);
+    for (BaseSpot* peak : b.GetSpotsManager()->GetSpots())
+    {
+        EXPECT_EQ(peak->GetFirstStatus(), 0);
+        EXPECT_EQ(peak->GetKind(), BaseSpot::kLoneIsotope);
+    }
 }
