@@ -605,3 +605,23 @@ TEST_F(MatchEditCommands, UndoOfMatchingTakesBackThePeaksOfTheRefinement)
         EXPECT_EQ(peak->GetKind(), BaseSpot::kLoneIsotope);
     }
 }
+
+TEST_F(MatchEditCommands, MatchingIsDisabledOnAnIndividuallyDetectedGroup)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    NPopulation* dige = files.AddRoot("D", NPopulation::kDige);
+    std::uint32_t seed = 7;
+    for (const char* name : {"d", "e"})
+        (void)NPopulation::AddMSRun(dige, AddImage(files, name, seed++), Tree<NPopulation>::kLast,
+                                    false);
+    MatchSetSheet* digeSheet = OpenMatchSetSheet(dige);
+    ASSERT_NE(digeSheet, nullptr) << notices.Describe();
+    Pump();
+    NDynamicArray<GelPane*> digePanes;
+    digeSheet->GetAllPanes(digePanes);
+    digeSheet->SelectPanes(digePanes, true);
+    context.Update(digeSheet);
+    for (int number : {7003, 7004})
+        EXPECT_FALSE(NCommandManager::Instance().FindCommand(number)->IsEnabled(context)) << number;
+    EXPECT_TRUE(NCommandManager::Instance().FindCommand(5434)->IsEnabled(context));
+}
