@@ -24,6 +24,7 @@
 #include "ui/ShowProgress.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -50,15 +51,18 @@ struct PeptideView
     }
 };
 
+/// The group of a kind 1 or kind 2 peak; only charges have kind 1 and only charges have
+/// grouped isotopes, so the casts need no run-time check on this hot path.
 Charge* GroupOf(BaseSpot* peak)
 {
     if (peak == nullptr)
         return nullptr;
-    if (peak->GetKind() == BaseSpot::kCharge)
-        return CheckedRuntimeCast<Charge>(peak);
-    if (peak->GetKind() == BaseSpot::kGroupedIsotope)
-        return CheckedRuntimeCast<Charge>(peak->GetParent());
-    return nullptr;
+    const int kind = peak->GetKind();
+    BaseSpot* group = kind == BaseSpot::kCharge           ? peak
+                      : kind == BaseSpot::kGroupedIsotope ? peak->GetParent()
+                                                          : nullptr;
+    assert(group == nullptr || group->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+    return static_cast<Charge*>(group);
 }
 
 void GroupElementsByPeptide(const Side& elements, PeptideView& view)
