@@ -240,13 +240,13 @@ bool UnmatchRuns(NCmd& command, CommandContext& context)
 
 bool SelectMatchesById(NCmd& command, CommandContext&)
 {
-    int id = 0;
-    if (!IdParam::GetId(id, command.GetName().GetName(), NStr("Enter the match identifier.")))
-        return false;
     Sheet* sheet = GetCurrentSheet();
     BasePairTable* matchSet = MatchSetOf(sheet);
     if (matchSet == nullptr)
         return true;
+    int id = 0;
+    if (!IdParam::GetId(id, command.GetName().GetName(), NStr("Enter the match identifier.")))
+        return false;
     PushSelectionsUndoOfSheet(sheet, &command, true, false);
     const QBusyState busy;
     NDynamicArray<GelPane*> panes;
