@@ -749,7 +749,7 @@ void PeptideRefiner::CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& 
 void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel& run)
 {
     ShowProgress progress(NStr("Refine Peptide Matching"),
-                          NStr("Refining Peptide Matching. Please wait..."), 6, false, 0.1, false,
+                          NStr("Refining Peptide Matching. Please wait..."), 6, false, 0.1, true,
                           false, -1, ShowProgress::kProgressWindow);
     PeptideRefiner refiner(reference, state.inverse.get(),
                            [this](Gel& gel, const NDynamicArray<BaseSpot*>* created)
