@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
+#include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
 #include "app/PeakCommands.h"
 #include "app/ViewCommands.h"
@@ -200,4 +201,5 @@ void CommandExecutes::InstallShellExecutes()
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();
     InstallMatchingExecutes();
+    InstallMatchEditExecutes();
 }

@@ -1,5 +1,6 @@
 #include "app/CommandTests.h"
 
+#include "app/MatchEditCommands.h"
 #include "app/PeakCommands.h"
 #include "command/CommandContext.h"
 #include "command/CommandHost.h"
@@ -90,5 +91,9 @@ bool IsToggleChecked(int number)
     const bool peakChecked = IsPeakToggleChecked(number, peakToggle);
     if (peakToggle)
         return peakChecked;
+    bool matchToggle = false;
+    const bool matchChecked = IsMatchToggleChecked(number, matchToggle);
+    if (matchToggle)
+        return matchChecked;
     return host.IsDisplaySwitchOn(number);
 }

@@ -43,6 +43,7 @@ bool MatchMSRuns(NCmd& command, CommandContext& context)
     if (!AskMatchingTolerances(values, xUnit, yUnit))
         return true;
     matcher.tolerances = values;
+    matcher.command = &command;
     if (!matcher.ConfirmClearingMatches(
             NStr("Do you want to clear your matches before rematching?")))
         return true;

@@ -3,6 +3,7 @@
 #include "base/QPoint.h"
 #include "match/BasePairTable.h"
 #include "match/LandmarkManager.h"
+#include "match/PeptideRefinement.h"
 #include "match/PopulationPairTable.h"
 #include "match/Warp1D.h"
 #include "msrun/BaseSpot.h"
@@ -263,11 +264,6 @@ void MatchingMS::GetLandmarkAnchors(const Gel& reference, const Gel& run,
     }
 }
 
-void MatchingMS::RefinePeptideMatching(MatchingState& /*state*/, Gel& /*reference*/, Gel& /*run*/)
-{
-    // The peptide-level refinement is not built: the pairs stay those of the isotopes.
-}
-
 bool MatchingMS::Match(NPopulation* partner, NPopulation* run, int& created)
 {
     created = 0;
@@ -275,7 +271,13 @@ bool MatchingMS::Match(NPopulation* partner, NPopulation* run, int& created)
     Gel* runGel = ReferenceGelOf(run);
     if (reference == nullptr || runGel == nullptr)
         return true;
-    // Resetting the peptide modifications comes with the peptide-level refinement.
+    if (tolerances.resetPeptideModifications)
+    {
+        RecordPeaksUndo(*reference);
+        (void)ResetPeptideModifications(matchSet, *reference, nullptr);
+        RecordPeaksUndo(*runGel);
+        (void)ResetPeptideModifications(matchSet, *runGel, nullptr);
+    }
     std::vector<int> referenceRows;
     std::vector<int> runRows;
     GetLandmarkAnchors(*reference, *runGel, referenceRows, runRows);

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
 #include "match/MatchingTool.h"
 #include "prefs/MSMatchingParameters.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class AllSpotsUndo;
 class BasePairTable;
 class BaseMapping;
 class BaseSpot;
 class Gel;
+class NCmd;
 class NPopulation;
 class Warp1D;
 
@@ -79,10 +83,18 @@ public:
     /// The landmark rows of both MS-Runs, the last landmark first.
     static void GetLandmarkAnchors(const Gel& reference, const Gel& run,
                                    std::vector<int>& referenceRows, std::vector<int>& runRows);
-    /// The peptide-level refinement; it changes nothing yet.
+    /// Makes the isotope pairs agree for whole charge groups, pairs the groups, gathers matched
+    /// lone isotopes into groups and completes isotope envelopes; then rebuilds the matches.
     void RefinePeptideMatching(MatchingState& state, Gel& reference, Gel& run);
+    /// With a command: before gel's first change in this run, an all-peaks undo record of it;
+    /// created (after they joined gel) are stated absent in that record, so undoing removes them.
+    void RecordPeaksUndo(Gel& gel, const NDynamicArray<BaseSpot*>* created = nullptr);
 
     MatchTolerances tolerances;
+    NCmd* command = nullptr; // the running command, for the peak undo records (not owned)
+
+private:
+    std::vector<std::pair<const Gel*, AllSpotsUndo*>> m_records; // owned by the undo lists
 };
 
 /// Empties the rows of node's table without an entry of its reference leaf; when any was

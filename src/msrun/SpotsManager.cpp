@@ -231,6 +231,31 @@ SpotsManager::~SpotsManager()
     Empty(m_spots);
     Empty(m_topLevel);
     Empty(m_pairs);
+    ClearMovedIsotopes();
+}
+
+void SpotsManager::MembersChanged()
+{
+    m_indexed = false;
+    m_modified = true;
+    ChangedPeaks();
+}
+
+void SpotsManager::AddMovedIsotope(BaseSpot* group, BaseSpot* isotope)
+{
+    group->AddRef();
+    isotope->AddRef();
+    m_moved.emplace_back(group, isotope);
+}
+
+void SpotsManager::ClearMovedIsotopes()
+{
+    for (auto& [group, isotope] : m_moved)
+    {
+        group->Release();
+        isotope->Release();
+    }
+    m_moved.clear();
 }
 
 void SpotsManager::Append(BaseSpot* spot)

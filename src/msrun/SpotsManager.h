@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Gel;
 class NormalizationParameter;
@@ -100,6 +102,18 @@ public:
     /// without a peak (the pairs read so far stay).
     bool ReadPairs(const char* text);
 
+    /// Group memberships changed: the top-level list is rebuilt on its next read and the peaks
+    /// count as modified.
+    void MembersChanged();
+    // Isotopes that matching took out of one group for another: (group, isotope) pairs kept in
+    // memory only, each peak with a reference of the list.
+    void AddMovedIsotope(BaseSpot* group, BaseSpot* isotope);
+    [[nodiscard]] const std::vector<std::pair<BaseSpot*, BaseSpot*>>& GetMovedIsotopes() const
+    {
+        return m_moved;
+    }
+    /// Empties the list, releasing its references.
+    void ClearMovedIsotopes();
     /// Sorts the peak list, numbers the peaks and rebuilds the top-level list, unless that was
     /// done since the last change. Changes only mark the list for it: the next lookup, index or
     /// top-level read does it once.
@@ -129,6 +143,7 @@ private:
     std::unique_ptr<SpatialIndex> m_index; // rebuilt lazily
     std::uint64_t m_indexEpoch = 0;        // geometry epoch the index was built at
     bool m_indexValid = false;
+    std::vector<std::pair<BaseSpot*, BaseSpot*>> m_moved; // one reference each
 };
 
 /// The top-most ancestors (withParents) and the childless descendants (withChildren) of the
