@@ -343,3 +343,35 @@ bool ChooseLabelPattern(const NParameterList::Def& definition, RegexSearchField&
     commands.RecordParameters(*list);
     return true;
 }
+
+bool ChooseCategoryAndLabel(const NParameterList::Def& definition, CategoryData*& category,
+                            NString& text, const NBaseString& title,
+                            const NDynamicArray<GelPane*>& panes)
+{
+    AnnotationManager* manager = nullptr;
+    if (panes.GetCount() > 0)
+        manager = panes[0]->GetGel().GetAnnotationManager();
+    if (manager == nullptr)
+        return false;
+    return ChooseCategoryAndLabelForRun(definition, category, text, title, *manager, nullptr);
+}
+
+bool ChooseCategoryAndLabelForRun(const NParameterList::Def& definition, CategoryData*& category,
+                                  NString& text, const NBaseString& title,
+                                  AnnotationManager& manager, Annotation* annotation)
+{
+    const std::unique_ptr<NParameterList> list = definition.NewList();
+    NCommandManager& commands = NCommandManager::Instance();
+    if (commands.GetScriptParameters(*list))
+    {
+        category = &SharedCategoryData::FindOrCreate(list->GetAt(0)->GetString());
+        text = list->GetAt(1)->GetString();
+        return true;
+    }
+    if (!manager.AskCategoryAndLabelText(title, annotation, category, text))
+        return false;
+    list->GetAt(0)->SetString(category->GetName());
+    list->GetAt(1)->SetString(text);
+    commands.RecordParameters(*list);
+    return true;
+}

@@ -2,6 +2,8 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/LabelQuestions.h"
+#include "app/CategoryEditorDialogs.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "annotation/PrecursorAnnotationMaker.h"
 #include "app/ClickCommandsGelHost.h"
@@ -139,6 +141,13 @@ std::unique_ptr<GelPaneGridRuler> MakeGridRuler(GelPane& pane,
         application != nullptr ? application->GetUserPreferences().grid : GridLineSettings();
     return BaseGelPaneGridRuler::MakeFor(pane, std::move(current), settings);
 }
+/// A category among offered or a new one defined in the "Create Category" dialog.
+bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<CategoryData*>& offered,
+                               const CategoryFilter& filter, const NBaseString& word,
+                               CategoryData& out)
+{
+    return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
+}
 } // namespace
 
 /// The disk watch of the image area waits while the import window writes files.
@@ -185,6 +194,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)ParsingList::InstallPrecursorAnnotations(&precursors);
     // Labels loaded into a sheet are checked against their categories' constraints.
     (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
+    // The label questions choose or define their category through the preferences' dialogs.
+    (void)InstallCategoryDefinitionAsker(&AskCategoryThroughDialogs);
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -246,6 +257,7 @@ Application::~Application()
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
+    (void)InstallCategoryDefinitionAsker(nullptr);
     (void)GelPaneGridRuler::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();

@@ -23,7 +23,7 @@ DescriptionTextPresenter* DescriptionTextPresenter::Install(DescriptionTextPrese
 }
 
 bool AskDescriptionText(const NBaseString& title, const NBaseString& message, NString& text,
-                        const std::function<bool(QDialog& dialog)>& accept)
+                        const DescriptionCheck& accept)
 {
     if (s_presenter != nullptr)
         return s_presenter->AskDescriptionText(title, message, text, accept);
@@ -44,7 +44,12 @@ bool AskDescriptionText(const NBaseString& title, const NBaseString& message, NS
         ok->SetText(NStr("OK"));
     dialog.SetTitle(title);
     if (accept)
-        dialog.SetOkCallback(accept);
+        dialog.SetOkCallback([accept, edit](QDialog&) {
+            NString typed;
+            if (edit != nullptr)
+                edit->GetText(typed);
+            return accept(typed);
+        });
     if (!dialog.RunModal())
         return false;
     if (edit != nullptr)
