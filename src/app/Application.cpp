@@ -16,6 +16,7 @@
 #include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
 #include "base/NFileType.h"
+#include "base/NStringArray.h"
 #include "base/NFolder.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
