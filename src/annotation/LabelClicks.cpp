@@ -7,7 +7,10 @@
 #include "annotation/AnnotationUndo.h"
 #include "annotation/CategoryCommandRoutines.h"
 #include "annotation/CategoryParams.h"
+#include "annotation/CopyPasteManager.h"
+#include "annotation/NCopyLabels.h"
 #include "annotation/OverlayAnnotationManager.h"
+#include "base/MessageBox.h"
 #include "base/NString.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
@@ -158,4 +161,33 @@ Annotation* CreateAnnotationWithLabel(GelPane& pane, const CategoryData& definit
     }
     SelectLabelOverlay(pane, *annotation, *label);
     return annotation;
+}
+
+bool EditLabel(AnnotationLabel* label, const NDynamicArray<GelPane*>& panes, bool askReplace)
+{
+    NCopyLabels copy;
+    copy.CollectSelection(panes, false);
+    if (copy.GetSelections().empty() || label == nullptr)
+        return false;
+    AnnotationCategory& category = label->GetCategory();
+    const CategoryData& definition = category.GetDefinition();
+    const int type = definition.GetType();
+    if (!definition.HasAttribute(1u << 4) || type == CategoryDataBase::kSet ||
+        type == CategoryDataBase::kAutoNumbering)
+    {
+        ShowMessage(nullptr, NMessageKind::Information, NStr("Edit Label"),
+                    NStr("Not possible to edit label"),
+                    NString(NStr("Editing label from category '"), category.GetName(),
+                            NStr("' is not allowed.")),
+                    -1);
+        return false;
+    }
+    Annotation& annotation = label->GetAnnotation();
+    NString text;
+    if (!annotation.GetManager().AskLabelText(NStr("Edit Label"), &annotation, definition, text))
+        return false;
+    const PasteLabelStruct entry(category.GetName(), text);
+    (void)copy.Apply(askReplace ? 1 : 0, NCommandManager::Instance().FindCommand(40083), {&entry},
+                     NStr("edit"));
+    return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 class Annotation;
+class AnnotationLabel;
 class AnnotationsUndoCreator;
 class CategoryData;
 class GelPane;
 class NBaseString;
-struct QPoint;
-struct QRect;
+class QPoint;
+class QRect;
+template <class T> class NDynamicArray;
 
 /// The click actions of the annotation mode: labels go to annotation, else to the single
 /// annotation of the peak at point, else to a new one-pixel annotation there ("Create Annotation
@@ -24,6 +26,12 @@ void AnnotateAtPoint(GelPane& pane, const QPoint& point, bool repeatLast);
 Annotation* CreateAnnotationWithLabel(GelPane& pane, const CategoryData& definition,
                                       const NBaseString& text, const QRect& rect,
                                       AnnotationsUndoCreator* undo = nullptr);
+
+/// Gives a new text of label's category (asked, starting from label's) to the selected
+/// annotations of panes ("Edit Labels"; askReplace: confirmed, the first annotation of each
+/// MS-Run asking before a replacement). False when nothing is selected, the category's labels
+/// may not be edited, or the user cancelled.
+bool EditLabel(AnnotationLabel* label, const NDynamicArray<GelPane*>& panes, bool askReplace);
 
 /// Forgets the remembered click choice (tests).
 void ResetClickChoice();

@@ -874,8 +874,12 @@ bool OverlayAnnotationLabel::OnClicked(const NMouseEvent& event)
 {
     bool moved = false;
     (void)m_annotation.HandlePress(event, moved);
-    if (!moved && event.doubleClick)
-        (void)GetCategoryLabel().OpenLink();
+    if (!moved && event.doubleClick && !GetCategoryLabel().OpenLink())
+    {
+        NDynamicArray<GelPane*> panes;
+        (void)panes.Add(&GetPane());
+        (void)EditLabel(&m_label, panes, true);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/CopyPasteManager.h"
 #include "annotation/LabelQuestions.h"
 #include "app/CategoryEditorDialogs.h"
 #include "annotation/OverlayAnnotationManager.h"
@@ -69,6 +70,12 @@ class ApplicationCommandHost : public SheetsCommandHost
 {
 public:
     explicit ApplicationCommandHost(Application& application) : m_application(application) {}
+
+    int GetLabelClipboardCount() override
+    {
+        const CopyPasteManager* copyPaste = CopyPasteManager::Get();
+        return copyPaste != nullptr ? int(copyPaste->GetBuffer().size()) : 0;
+    }
 
     int GetApplicationMode() override
     {
@@ -197,6 +204,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
     // The label questions choose or define their category through the preferences' dialogs.
     (void)InstallCategoryDefinitionAsker(&AskCategoryThroughDialogs);
+    m_copyPaste = std::make_unique<CopyPasteManager>();
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -259,6 +267,7 @@ Application::~Application()
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
     (void)InstallCategoryDefinitionAsker(nullptr);
+    m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();
