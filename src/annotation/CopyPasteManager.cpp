@@ -141,15 +141,19 @@ bool CopyPasteParam::AskKeepExisting(const AnnotationLabel& existing, const NBas
     return true;
 }
 
-CopyPasteManager::CopyPasteManager()
-{
-    s_manager = this;
-}
+CopyPasteManager::CopyPasteManager() = default;
 
 CopyPasteManager::~CopyPasteManager()
 {
     if (s_manager == this)
         s_manager = nullptr;
+}
+
+CopyPasteManager* CopyPasteManager::Install(CopyPasteManager* manager)
+{
+    CopyPasteManager* previous = s_manager;
+    s_manager = manager;
+    return previous;
 }
 
 CopyPasteManager* CopyPasteManager::Get()

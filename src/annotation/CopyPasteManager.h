@@ -57,8 +57,10 @@ public:
     CopyPasteManager& operator=(const CopyPasteManager&) = delete;
     virtual ~CopyPasteManager();
 
-    /// The living manager; null before start and after exit.
+    /// The program's manager; null before start and after exit.
     [[nodiscard]] static CopyPasteManager* Get();
+    /// manager (not owned; null: none) becomes the program's; answers the one it replaces.
+    static CopyPasteManager* Install(CopyPasteManager* manager);
 
     /// The selected labels of the pane's selected annotations; several texts of one category
     /// copy nothing (error), categories that may not be copied are left out (warning).

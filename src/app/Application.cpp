@@ -205,6 +205,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The label questions choose or define their category through the preferences' dialogs.
     (void)InstallCategoryDefinitionAsker(&AskCategoryThroughDialogs);
     m_copyPaste = std::make_unique<CopyPasteManager>();
+    (void)CopyPasteManager::Install(m_copyPaste.get());
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -267,6 +268,7 @@ Application::~Application()
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
     (void)InstallCategoryDefinitionAsker(nullptr);
+    (void)CopyPasteManager::Install(nullptr);
     m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);

@@ -4,9 +4,6 @@
 #include "command/CommandContext.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
-#include "display/GelPane.h"
-#include "display/PaneAnnotationLayer.h"
-#include "display/SpotOverlayManager.h"
 
 namespace
 {
@@ -29,17 +26,6 @@ struct MouseMode
 constexpr MouseMode kMouseModes[] = {
     {20001, 0}, {20005, 1}, {20002, 2}, {20003, 3}, {20007, 7}, {20008, 8}, {20015, 16}, {20016, 17},
 };
-/// Whether a selected pane of the sheet has selected annotations or selected peaks.
-bool SelectedPanesHaveSelection(CommandHost& host, Sheet& sheet)
-{
-    NDynamicArray<GelPane*> panes;
-    host.GetSelectedPanes(sheet, panes);
-    for (GelPane* pane : panes)
-        if (pane->GetAnnotationOverlays().HasSelectedAnnotations() ||
-            pane->GetSpotOverlays().HasSelectedOverlays())
-            return true;
-    return false;
-}
 } // namespace
 
 int GetMouseModeKind(int number)
@@ -71,8 +57,8 @@ bool RunOwnEnableTest(char test, const NCmd& command, const CommandContext& cont
     case 'P':
         return kind == kImagePoolSheet && mask;
     case 'L':
-        return sheet != nullptr && host.GetLabelClipboardCount() > 0 &&
-               SelectedPanesHaveSelection(host, *sheet);
+        return (context.SelectionShowsPeaks() || context.SelectionShowsAnnotations()) &&
+               host.GetLabelClipboardCount() > 0;
     case 'W':
         return host.IsSwitchedStackShown();
     case 'N':
