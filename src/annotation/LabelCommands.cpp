@@ -283,8 +283,13 @@ bool EditLabelsCommand(NCmd& command, CommandContext& context)
 
 bool AddAnnotationFromBoxCommand(NCmd& command, CommandContext& context)
 {
+    return AddAnnotationFromBox(command, context.GetSelectedPanes());
+}
+
+bool AddAnnotationFromBox(NCmd& command, const NDynamicArray<GelPane*>& panes)
+{
     NDynamicArray<GelPane*> boxed;
-    for (GelPane* pane : context.GetSelectedPanes())
+    for (GelPane* pane : panes)
         if (pane->HasSelectionBox())
             (void)boxed.Add(pane);
     if (boxed.GetCount() == 0)
@@ -355,7 +360,11 @@ bool PasteLabelsCommand(NCmd& command, CommandContext& context)
 
 bool DuplicateLabelsCommand(NCmd& command, CommandContext& context)
 {
-    const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    return DuplicateLabels(command, context.GetSelectedPanes());
+}
+
+bool DuplicateLabels(NCmd& command, const NDynamicArray<GelPane*>& panes)
+{
     CategoryFilter filter;
     filter.Require(kCopyBit, true);
     const bool interactive = NCommandManager::Instance().IsInteractive();

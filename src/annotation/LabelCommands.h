@@ -36,6 +36,10 @@ bool AddAnnotationFromBoxCommand(NCmd& command, CommandContext& context); // 409
 bool CopyLabelsCommand(NCmd& command, CommandContext& context);          // 40120
 bool PasteLabelsCommand(NCmd& command, CommandContext& context);         // 40148
 bool DuplicateLabelsCommand(NCmd& command, CommandContext& context);     // 40187
+/// "Add Annotation from Box" in those of panes that have a selection box.
+bool AddAnnotationFromBox(NCmd& command, const NDynamicArray<GelPane*>& panes);
+/// "Duplicate Labels" over the selected labels of panes.
+bool DuplicateLabels(NCmd& command, const NDynamicArray<GelPane*>& panes);
 /// Whether "Paste Labels" can run: a selected pane has selected annotations or peaks, and the
 /// copy buffer has an entry.
 [[nodiscard]] bool CanPasteLabels(const NDynamicArray<GelPane*>& selectedPanes);

@@ -4,8 +4,15 @@
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
+#include "annotation/AnnotationUndo.h"
 #include "annotation/CopyPasteManager.h"
 #include "annotation/LabelClicks.h"
+#include "annotation/LabelCommands.h"
+#include "annotation/CategoryCommandRoutines.h"
+#include "command/Cmd.h"
+#include "command/CommandContext.h"
+#include "command/NCommandManager.h"
+#include "prefs/CategoryFilter.h"
 #include "annotation/NCopyLabels.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NPopUpDialogManager.h"
@@ -274,4 +281,151 @@ TEST_F(LabelApply, EditLabelAppliesToTheSelection)
     EXPECT_NE(texts.shown[0].find("/ one"), std::string::npos);
     EXPECT_EQ(Std(a->FindLabel(NStr("Comment"))->GetValueText()), "both");
     EXPECT_EQ(Std(b->FindLabel(NStr("Comment"))->GetValueText()), "both");
+}
+
+namespace
+{
+/// A stand-in for a label command of the table, for its name and undo records.
+class LabelCmd : public Cmd<31291>
+{
+public:
+    explicit LabelCmd(const char* name) : Cmd<31291>(NStr(name), 16, CommandContext::kAlways, 15, -1, true) {}
+    bool Execute(CommandContext&) override { return true; }
+};
+
+/// Answers the choice dialogs with a typed name.
+class TypedCategory : public CategoryChoicePresenter
+{
+public:
+    TypedCategory() : m_previous(Install(this)) {}
+    ~TypedCategory() override { (void)Install(m_previous); }
+    bool SelectOneCategory(const NBaseString&, const NBaseString&, const std::vector<CategoryData*>&,
+                           NString& out) override
+    {
+        out = NStr(name.c_str());
+        return true;
+    }
+    bool SelectOrTypeCategory(const NBaseString&, const NBaseString&,
+                              const std::vector<CategoryData*>&, NString& out) override
+    {
+        out = NStr(name.c_str());
+        return true;
+    }
+    bool SelectCategories(const NBaseString&, const NBaseString&, const NStringArray&,
+                          NStringArray&) override
+    {
+        return false;
+    }
+    bool RunCheckList(const NBaseString&, const NStringArray&, const NDynamicArray<bool>&,
+                      NStringArray&, NDynamicArray<bool>&) override
+    {
+        return false;
+    }
+    bool SetupSearchField(RegexSearchField&, const NBaseString&) override { return false; }
+    std::string name;
+
+private:
+    CategoryChoicePresenter* m_previous;
+};
+} // namespace
+
+// The confirmation of an operation on selected labels names counts word for word.
+TEST_F(LabelApply, ConfirmationCountsLabelsCategoriesRunsAndEmptiedAnnotations)
+{
+    Annotation* a = Labelled(5, 5, "Gene", "g1");
+    Annotation* b = Labelled(9, 9, "Gene", "g2");
+    Annotation* c = Labelled(13, 13, "Gene", "g3");
+    (void)b->SetLabel(NStr("Comment"), NStr("keep"));
+    (void)c->SetLabel(NStr("Comment"), NStr("keep too"));
+    for (Annotation* x : {a, b, c})
+    {
+        OverlayAnnotation& overlay = Overlay(*first, *x);
+        overlay.ChangeState(4);
+        for (int l = 0; l < overlay.GetLabelCount(); ++l)
+            overlay.GetLabel(l)->ChangeState(
+                overlay.GetLabel(l)->GetLabel().GetCategory().GetName().IsEqual(NStr("Gene")) ? 4
+                                                                                             : 5);
+    }
+    NDynamicArray<GelPane*> one;
+    (void)one.Add(first.get());
+    CategoryFilter all;
+    ASSERT_TRUE(ConfirmLabelOperation(one, NStr("Delete Labels"), NStr("delete"), true, all));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].text, "Are you sure you want to delete 3 labels?");
+    EXPECT_EQ(boxes.Messages()[0].detail,
+              "3 labels of 1 categories on 1 MS-Runs will be deleted (1 annotations).");
+
+    CategoryFilter none;
+    none.Require(0x101, true);
+    EXPECT_FALSE(ConfirmLabelOperation(one, NStr("Delete Labels"), NStr("delete"), true, none));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].text, "Problem with some labels");
+    EXPECT_EQ(boxes.Messages()[1].detail,
+              "3 labels among 3 selected were ignored because following categories do not "
+              "allowed to delete labels:\n           'Gene'");
+}
+
+// "Duplicate Labels" into an existing definition keeps its type; into a new name it makes a
+// "Text" category; a name the category rules refuse changes nothing.
+TEST_F(LabelApply, DuplicateLabelsKeepsTypesAndChecksNames)
+{
+    Annotation* a = Labelled(5, 5, "Gene", "42");
+    Select(*first, *a);
+    LabelCmd command("Duplicate Labels");
+    TypedCategory choice;
+    struct Case
+    {
+        const char* name;
+        const char* output;
+        bool result;
+        int type; // -1: no definition afterwards
+    };
+    const std::vector<Case> cases{
+        {"NewName", "Gene copy", true, CategoryDataBase::kText},
+        {"ExistingNumber", "MS/MS", true, CategoryDataBase::kNumber},
+        {"RefusedName", "Bad[name]", false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        choice.name = c.output;
+        NDynamicArray<GelPane*> selected;
+        (void)selected.Add(first.get());
+        boxes.Answer(MessageRecorder::kFirstButton);
+        EXPECT_EQ(DuplicateLabels(command, selected), c.result);
+        const CategoryData* definition = SharedCategoryData::Find(NStr(c.output));
+        if (c.type < 0)
+            EXPECT_EQ(definition, nullptr);
+        else
+        {
+            ASSERT_NE(definition, nullptr);
+            EXPECT_EQ(definition->GetType(), c.type);
+            ASSERT_NE(a->FindLabel(NStr(c.output)), nullptr);
+        }
+    }
+}
+
+// "Add Annotation from Box" makes one annotation per boxed pane and records each before its
+// label, so that the command's undo takes them away.
+TEST_F(LabelApply, AnnotationsFromBoxesAreUndone)
+{
+    first->SetSelectionBox(QRect(4, 4, 20, 16), QPoint(4, 4));
+    second->SetSelectionBox(QRect(30, 20, 40, 30), QPoint(30, 20));
+    LabelCmd command("Add Annotation from Box");
+    DefinitionAnswer::name = "Comment";
+    CategoryDefinitionAsker previous = InstallCategoryDefinitionAsker(&DefinitionAnswer::Ask);
+    texts.typed = {"boxed"};
+    {
+        const NCommandManager::Record record(&command);
+        ASSERT_TRUE(AddAnnotationFromBox(command, panes));
+    }
+    (void)InstallCategoryDefinitionAsker(previous);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(manager->GetContainer()[0]->GetRect(), QRect(30, 20, 40, 30));
+    EXPECT_EQ(manager->GetContainer()[1]->GetRect(), QRect(4, 4, 20, 16));
+    const NDynamicArray<NAction*>& stack = gel->GetUndoList().GetUndoStack();
+    ASSERT_EQ(stack.GetCount(), 1);
+    auto* undo = dynamic_cast<AnnotationsUndo*>(stack[0]);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->GetObjectCount(), 2);
 }
