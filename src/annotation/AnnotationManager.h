@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+class Annotation;
 class AnnotationCategory;
 class AnnotationContainer;
 class CategoryData;
 class CategoryLabel;
+class NString;
 class NInputXML;
 class Gel;
 class NBaseString;
@@ -44,6 +46,17 @@ public:
     /// CheckValue with the value being replaced left out of the category's check.
     [[nodiscard]] bool CheckLabel(const NBaseString& name, const NBaseString& text,
                                   const CategoryLabel* replaced);
+
+    /// A category (definition in/out: a copy of it is asked about; null: chosen or defined by the
+    /// user) and a label text for it; definition becomes the registered one of that name, which
+    /// remembers the text. False when cancelled.
+    bool AskCategoryAndLabelText(const NBaseString& title, Annotation* annotation,
+                                 CategoryData*& definition, NString& text);
+    /// A label text for definition: its name for "Set", "0" for "Auto-Numbering", else the
+    /// description dialog under AcceptLabelText, starting with annotation's label of it or the
+    /// definition's last text. False when cancelled.
+    bool AskLabelText(const NBaseString& title, Annotation* annotation,
+                      const CategoryData& definition, NString& text);
 
     /// Empties the category of that name (it may go), when present.
     void DeleteCategory(const NBaseString& name);

@@ -8,6 +8,7 @@
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
+#include "annotation/LabelClicks.h"
 #include "annotation/AnnotationsVisibilityUndo.h"
 #include "annotation/CategoryLabel.h"
 #include "base/NNumberStr.h"
@@ -24,6 +25,7 @@
 #include "prefs/CategoryData.h"
 #include "ui/ApplicationQuestion.h"
 #include "view/NMouseEvent.h"
+#include "view/NView.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
@@ -648,6 +650,13 @@ bool OverlayAnnotation::HandlePress(const NMouseEvent& event, bool& moved)
     moved = false;
     if (kind < 0)
         return false;
+    if (kind == AnnotationMove::kAnchor && event.doubleClick)
+    {
+        RedrawPendingViews();
+        AddLabelByClick(pane, m_annotation,
+                        (event.keys & (NMouseEvent::kShift | NMouseEvent::kControl)) != 0);
+        return true;
+    }
     AnnotationMouseTask task(pane, *this, kind);
     task.Run(point);
     moved = task.IsMoving();
@@ -865,8 +874,12 @@ bool OverlayAnnotationLabel::OnClicked(const NMouseEvent& event)
 {
     bool moved = false;
     (void)m_annotation.HandlePress(event, moved);
-    if (!moved && event.doubleClick)
-        (void)GetCategoryLabel().OpenLink();
+    if (!moved && event.doubleClick && !GetCategoryLabel().OpenLink())
+    {
+        NDynamicArray<GelPane*> panes;
+        (void)panes.Add(&GetPane());
+        (void)EditLabel(&m_label, panes, true);
+    }
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/CopyPasteManager.h"
+#include "annotation/LabelQuestions.h"
+#include "app/CategoryEditorDialogs.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "annotation/PrecursorAnnotationMaker.h"
 #include "app/ClickCommandsGelHost.h"
@@ -14,6 +17,7 @@
 #include "base/MessageBox.h"
 #include "base/NFilePathArray.h"
 #include "base/NFileType.h"
+#include "base/NStringArray.h"
 #include "base/NFolder.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
@@ -67,6 +71,12 @@ class ApplicationCommandHost : public SheetsCommandHost
 {
 public:
     explicit ApplicationCommandHost(Application& application) : m_application(application) {}
+
+    int GetLabelClipboardCount() override
+    {
+        const CopyPasteManager* copyPaste = CopyPasteManager::Get();
+        return copyPaste != nullptr ? int(copyPaste->GetBuffer().size()) : 0;
+    }
 
     int GetApplicationMode() override
     {
@@ -140,6 +150,13 @@ std::unique_ptr<GelPaneGridRuler> MakeGridRuler(GelPane& pane,
         application != nullptr ? application->GetUserPreferences().grid : GridLineSettings();
     return BaseGelPaneGridRuler::MakeFor(pane, std::move(current), settings);
 }
+/// A category among offered or a new one defined in the "Create Category" dialog.
+bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<CategoryData*>& offered,
+                               const CategoryFilter& filter, const NBaseString& word,
+                               CategoryData& out)
+{
+    return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
+}
 } // namespace
 
 /// The disk watch of the image area waits while the import window writes files.
@@ -186,6 +203,10 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)ParsingList::InstallPrecursorAnnotations(&precursors);
     // Labels loaded into a sheet are checked against their categories' constraints.
     (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
+    // The label questions choose or define their category through the preferences' dialogs.
+    (void)InstallCategoryDefinitionAsker(&AskCategoryThroughDialogs);
+    m_copyPaste = std::make_unique<CopyPasteManager>();
+    (void)CopyPasteManager::Install(m_copyPaste.get());
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
     (void)m_applicationPreferences->ReadFile();
@@ -248,6 +269,9 @@ Application::~Application()
     // File links no longer open in the folder of the preferences that go.
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
+    (void)InstallCategoryDefinitionAsker(nullptr);
+    (void)CopyPasteManager::Install(nullptr);
+    m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CopyPasteManager;
 class ApplicationPreferences;
 class CommandHost;
 class GelHost;
@@ -117,6 +118,7 @@ private:
     QViewServices* m_previousViewServices = nullptr; // not owned
     std::unique_ptr<ApplicationPreferences> m_applicationPreferences;
     std::unique_ptr<NUserPreferences> m_userPreferences;
+    std::unique_ptr<CopyPasteManager> m_copyPaste; // the labels' copy buffer
     std::unique_ptr<ProjectsManager> m_projects;
     std::unique_ptr<NWorkspace> m_workspace;
     NWorkspaceWindow* m_workspaceWindow = nullptr; // owned; a window, deleted before m_workspace

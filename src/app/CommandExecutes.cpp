@@ -1,5 +1,6 @@
 #include "app/CommandExecutes.h"
 
+#include "annotation/LabelCommands.h"
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
@@ -202,4 +203,11 @@ void CommandExecutes::InstallShellExecutes()
     InstallOptionsExecutes();
     InstallMatchingExecutes();
     InstallMatchEditExecutes();
+    Set(40082, AddAnnotationCommand);
+    Set(41048, AddLabelsCommand);
+    Set(40083, EditLabelsCommand);
+    Set(40992, AddAnnotationFromBoxCommand);
+    Set(40120, CopyLabelsCommand);
+    Set(40148, PasteLabelsCommand);
+    Set(40187, DuplicateLabelsCommand);
 }

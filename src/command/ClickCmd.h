@@ -61,6 +61,8 @@ enum class ClickAction
     // Made when the isotope tools are first used, after the command table.
     AddIsotopes,
     RemoveIsotopes,
+    // Made when a label is first added to an annotation by a click.
+    AddLabelByClick,
 };
 
 /// Registers the click commands that exist from the start, in the order of ClickAction; the

@@ -76,6 +76,8 @@ public:
     bool engineFromSettings = false;
     /// The name written to annotation files; empty: the name.
     NString storedName;
+    /// The label text entered last for this category; the default of the next question.
+    NString lastLabelText;
 
     [[nodiscard]] const NString& GetStoredName() const
     {

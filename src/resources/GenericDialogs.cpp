@@ -38,6 +38,14 @@ const std::vector<DialogTemplate>& GenericDialogs()
              {Button, 1, kTabStop, 1, "OK", 89, 143, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 143, 143, 50, 14},
          }},
+        // A multi-line text under a message.
+        {5400, "Description", 8, "MS Sans Serif", 220, 140, DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1001, ":L:T:R", 7, 7, 206, 18},
+             {Edit, 4, kTabStop | kBorder, 1300, ":L:T:R:B", 7, 28, 206, 86},
+             {Button, 1, kTabStop, 1, "OK:R:B", 109, 120, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel:R:B", 163, 120, 50, 14},
+         }},
         // One named text value.
         {10049, "Value", 8, "MS Sans Serif", 200, 52, DialogFlag::kSysMenu,
          {

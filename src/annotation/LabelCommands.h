@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+
+#include <string>
+
+class CategoryData;
+class CategoryFilter;
+class CommandContext;
+class GelPane;
+class NBaseString;
+class NCmd;
+
+/// Collects the selected annotations (and with add the selected peaks) of panes, asks a
+/// category and a value (category preset when given) and applies it; interactive confirms and
+/// lets every annotation ask before a replacement. False when nothing is selected or cancelled.
+bool AddLabelToSelection(NCmd& command, CategoryData* category,
+                         const NDynamicArray<GelPane*>& panes, bool interactive, bool add);
+/// Asks whether to word the selected labels of panes that filter allows, telling which
+/// selected labels are left out; false when none is allowed (told) or the user declined.
+bool ConfirmLabelOperation(const NDynamicArray<GelPane*>& panes, const NBaseString& title,
+                           const NBaseString& word, bool countAnnotations,
+                           const CategoryFilter& filter);
+/// The detail text of that question, for tests: labels N of K categories on R runs.
+[[nodiscard]] std::string BuildLabelOperationDetail(const NDynamicArray<GelPane*>& panes,
+                                                    const NBaseString& word,
+                                                    bool countAnnotations,
+                                                    const CategoryFilter& filter, int& allowed,
+                                                    int& runs);
+
+// The label commands, as the command table runs them.
+bool AddAnnotationCommand(NCmd& command, CommandContext& context);       // 40082
+bool AddLabelsCommand(NCmd& command, CommandContext& context);           // 41048
+bool EditLabelsCommand(NCmd& command, CommandContext& context);          // 40083
+bool AddAnnotationFromBoxCommand(NCmd& command, CommandContext& context); // 40992
+bool CopyLabelsCommand(NCmd& command, CommandContext& context);          // 40120
+bool PasteLabelsCommand(NCmd& command, CommandContext& context);         // 40148
+bool DuplicateLabelsCommand(NCmd& command, CommandContext& context);     // 40187
+/// "Add Annotation from Box" in those of panes that have a selection box.
+bool AddAnnotationFromBox(NCmd& command, const NDynamicArray<GelPane*>& panes);
+/// "Duplicate Labels" over the selected labels of panes.
+bool DuplicateLabels(NCmd& command, const NDynamicArray<GelPane*>& panes);
+/// Whether "Paste Labels" can run: a selected pane has selected annotations or peaks, and the
+/// copy buffer has an entry.
+[[nodiscard]] bool CanPasteLabels(const NDynamicArray<GelPane*>& selectedPanes);
