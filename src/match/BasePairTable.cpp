@@ -158,13 +158,14 @@ bool BasePairTable::UpdateAllMatches(bool withProgress)
             true, false, -1, ShowProgress::kProgressWindow);
     if (PopulationPairTable* t = PopulationPairTable::Of(m_root))
     {
+        // Synchronise reads no parent links, and the second pass only compacts what
+        // RemoveSingletonRows emptied: links are rebuilt only where rows moved.
         std::vector<int> map;
-        t->RebuildParentLinks();
         t->Synchronise(map);
         t->RebuildParentLinks();
         t->RemoveSingletonRows();
-        t->Synchronise(map);
-        t->RebuildParentLinks();
+        if (t->Resynchronise(map))
+            t->RebuildParentLinks();
     }
     std::vector<NPopulationLeaf*> leaves;
     m_root->CollectAllLeaves(leaves, false);
