@@ -11,7 +11,7 @@ class Sheet;
 
 /// What the panes read of the match table of their sheet: the matches, the peaks of a match in
 /// one MS-Run and the match of a peak, with a modification stamp that grows at each change and a
-/// notifier. User-interface thread only.
+/// notifier; and the selection of a clicked peak with its match. User-interface thread only.
 class PaneMatchTable
 {
 public:
