@@ -89,6 +89,7 @@ public:
         const auto found = m_matches.find(&spot);
         return found != m_matches.end() ? found->second : -1;
     }
+    void SelectPeakWithMatches(Sheet&, BaseSpot&, bool) override {}
 
     void Add(const BaseSpot& spot) { m_matches.emplace(&spot, int(m_matches.size())); }
 

@@ -7,10 +7,11 @@
 
 class BaseSpot;
 class Gel;
+class Sheet;
 
 /// What the panes read of the match table of their sheet: the matches, the peaks of a match in
 /// one MS-Run and the match of a peak, with a modification stamp that grows at each change and a
-/// notifier. User-interface thread only.
+/// notifier; and the selection of a clicked peak with its match. User-interface thread only.
 class PaneMatchTable
 {
 public:
@@ -25,4 +26,7 @@ public:
     virtual void GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out) = 0;
     /// The index of the match that holds the peak, or -1.
     [[nodiscard]] virtual int GetMatchIndex(const BaseSpot& spot) = 0;
+    /// A peak clicked in a pane of sheet: selects (or unselects) it in every pane of the sheet,
+    /// or every peak of its match when it is matched.
+    virtual void SelectPeakWithMatches(Sheet& sheet, BaseSpot& peak, bool select) = 0;
 };

@@ -27,24 +27,18 @@ void PushSelectionsUndoOfSheetOf(GelPane& pane, NCmd* command, bool forced, bool
 
 void SetPeakSelectionInSheet(GelPane& pane, BaseSpot& spot, bool select)
 {
+    Sheet* sheet = pane.GetSheet();
+    if (PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(pane);
+        table != nullptr && sheet != nullptr)
+    {
+        table->SelectPeakWithMatches(*sheet, spot, select);
+        return;
+    }
     const int event = select ? NVisualObject::kSetSelected : NVisualObject::kClearSelected;
     NDynamicArray<GelPane*> panes;
     GetSheetPanesOf(pane, panes);
-    PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(pane);
-    const int match = table != nullptr ? table->GetMatchIndex(spot) : -1;
-    NDynamicArray<BaseSpot*> matched;
     for (GelPane* shown : panes)
-    {
-        SpotOverlayManager& layer = shown->GetSpotOverlays();
         if (&shown->GetGel() == spot.GetGel())
-            if (BaseSpotOverlay* overlay = layer.GetOverlayOf(spot))
+            if (BaseSpotOverlay* overlay = shown->GetSpotOverlays().GetOverlayOf(spot))
                 overlay->ChangeState(event);
-        if (match < 0)
-            continue;
-        table->GetMatchesInGel(match, shown->GetGel(), matched);
-        for (BaseSpot* other : matched)
-            if (other != &spot)
-                if (BaseSpotOverlay* overlay = layer.GetOverlayOf(*other))
-                    overlay->ChangeState(event);
-    }
 }

@@ -14,5 +14,5 @@ void GetSheetPanesOf(GelPane& pane, NDynamicArray<GelPane*>& out);
 /// Saves and clears the selection of every pane of pane's sheet (PushSelectionsUndoOfPanes).
 void PushSelectionsUndoOfSheetOf(GelPane& pane, NCmd* command, bool forced, bool keep);
 /// Selects (event 4) or unselects (event 5) the peak's overlay in every pane of pane's sheet
-/// that shows its MS-Run; a matched peak takes the peaks of its match along.
+/// that shows its MS-Run; with the sheet's match table, the table's SelectPeakWithMatches.
 void SetPeakSelectionInSheet(GelPane& pane, BaseSpot& spot, bool select);

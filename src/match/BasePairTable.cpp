@@ -158,13 +158,14 @@ bool BasePairTable::UpdateAllMatches(bool withProgress)
             true, false, -1, ShowProgress::kProgressWindow);
     if (PopulationPairTable* t = PopulationPairTable::Of(m_root))
     {
+        // Synchronise reads no parent links, and the second pass only compacts what
+        // RemoveSingletonRows emptied: links are rebuilt only where rows moved.
         std::vector<int> map;
-        t->RebuildParentLinks();
         t->Synchronise(map);
         t->RebuildParentLinks();
         t->RemoveSingletonRows();
-        t->Synchronise(map);
-        t->RebuildParentLinks();
+        if (t->Resynchronise(map))
+            t->RebuildParentLinks();
     }
     std::vector<NPopulationLeaf*> leaves;
     m_root->CollectAllLeaves(leaves, false);
@@ -191,6 +192,8 @@ void BasePairTable::Clear()
     m_pairStart.assign(1, 0);
     m_columns.clear();
     m_columnOfFile.clear();
+    m_lastGel = nullptr;
+    m_lastColumn = -1;
     ++m_stamp;
 }
 
@@ -358,7 +361,14 @@ int BasePairTable::FindPairOfPeak(const BaseSpot* peak) const
 {
     if (peak == nullptr)
         return -1;
-    const int column = FindColumnOfGel(peak->GetGel());
+    // Lookups come in runs of peaks of one MS-Run.
+    const Gel* gel = peak->GetGel();
+    if (gel != m_lastGel)
+    {
+        m_lastColumn = FindColumnOfGel(gel);
+        m_lastGel = gel;
+    }
+    const int column = m_lastColumn;
     if (column < 0)
         return -1;
     // The table may lag behind the peaks until the pending rebuild: answer none there.

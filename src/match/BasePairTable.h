@@ -142,6 +142,9 @@ private:
     std::vector<std::size_t> m_pairStart{0}; // match i holds entries [start[i], start[i + 1])
     // A deque: a rebuild walks one node's columns while it adds those of the nodes below.
     std::deque<std::pair<const NPopulation*, std::vector<ChildColumn>>> m_childColumns;
+    // The column of the MS-Run last looked up; reset with the columns.
+    mutable const Gel* m_lastGel = nullptr;
+    mutable int m_lastColumn = -1;
     int m_vectorPairCount = -1;
     int m_updateCount = 0;
     std::uint64_t m_stamp = 0;

@@ -26,6 +26,16 @@ MatchSet* MatchSetOf(Sheet* sheet)
 {
     return sheet != nullptr ? sheet->GetMatchSet() : nullptr;
 }
+
+/// The event to the peak's overlays; only the panes of its MS-Run hold them.
+void SetStateInPanesOfGel(BaseSpot& peak, const NDynamicArray<GelPane*>& panes, int event)
+{
+    NDynamicArray<GelPane*> shown;
+    for (GelPane* pane : panes)
+        if (&pane->GetGel() == peak.GetGel())
+            (void)shown.Add(pane);
+    peak.SetOverlaysState(shown, event);
+}
 } // namespace
 
 void GroupsManager::Init(Sheet* sheet)
@@ -129,7 +139,7 @@ void SelectMatchedPeaks(Sheet* sheet, const std::vector<BaseSpot*>& peaks,
     {
         table->GetPairPeaks(match, members);
         for (auto it = members.rbegin(); it != members.rend(); ++it)
-            (*it)->SetOverlaysState(panes, NVisualObject::kSetSelected);
+            SetStateInPanesOfGel(**it, panes, NVisualObject::kSetSelected);
     }
 }
 
@@ -144,13 +154,13 @@ void SelectPeakWithMatches(Sheet* sheet, BaseSpot* peak, bool select)
     const int match = table != nullptr ? table->FindPairOfPeak(peak) : -1;
     if (match < 0)
     {
-        peak->SetOverlaysState(panes, event);
+        SetStateInPanesOfGel(*peak, panes, event);
         return;
     }
     std::vector<BaseSpot*> members;
     table->GetPairPeaks(match, members);
     for (auto it = members.rbegin(); it != members.rend(); ++it)
-        (*it)->SetOverlaysState(panes, event);
+        SetStateInPanesOfGel(**it, panes, event);
 }
 
 void InvalidateMatchOverlays(Sheet* sheet)

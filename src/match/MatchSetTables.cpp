@@ -1,5 +1,6 @@
 #include "match/MatchSetTables.h"
 
+#include "match/MatchGroups.h"
 #include "match/MatchSetUndo.h"
 #include "match/PopulationPairTable.h"
 #include "msrun/Gel.h"
@@ -107,6 +108,11 @@ int MatchSetTables::GetOwnMatchCount() const
 {
     const int count = m_table.GetVectorPairCount();
     return count >= 0 ? count : m_table.GetPairCount();
+}
+
+void MatchSetTables::SelectPeakWithMatches(Sheet& sheet, BaseSpot& peak, bool select)
+{
+    ::SelectPeakWithMatches(&sheet, &peak, select);
 }
 
 void MatchSetTables::GetMatchesInGel(int match, const Gel& gel, NDynamicArray<BaseSpot*>& out)

@@ -57,6 +57,8 @@ public:
     {
         return m_table.FindPairOfPeak(&spot);
     }
+    /// The free SelectPeakWithMatches.
+    void SelectPeakWithMatches(Sheet& sheet, BaseSpot& peak, bool select) override;
 
     [[nodiscard]] BasePairTable& GetTable() { return m_table; }
     [[nodiscard]] NUndoList& GetUndoList() override { return m_undoList; }

@@ -398,7 +398,7 @@ int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
         else
         {
             for (const PairToRemove& r : toRemove)
-                std::erase(GetCell(r.row, r.column), r.entry);
+                (void)GetCell(r.row, r.column).Erase(r.entry);
         }
         m_modified = true;
         ++m_rowIdSeed;
@@ -462,7 +462,7 @@ void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
             if (r < 0 || r >= GetRowCount())
                 continue;
             if (m_rows[std::size_t(r)].CountFilledCells() > 1)
-                std::erase(GetCell(r, c), *idx);
+                (void)GetCell(r, c).Erase(*idx);
         }
     }
     m_modified = true;
@@ -507,38 +507,50 @@ void PopulationPairTable::RebuildParentLinks()
 
 void PopulationPairTable::Synchronise(std::vector<int>& map)
 {
+    bool anyMoved = false;
+    (void)SynchroniseRows(map, true, anyMoved);
+}
+
+bool PopulationPairTable::Resynchronise(std::vector<int>& map)
+{
+    bool anyMoved = false;
+    return SynchroniseRows(map, false, anyMoved) || anyMoved;
+}
+
+bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks,
+                                          bool& anyMoved)
+{
+    const auto same = [&map]()
+    {
+        for (std::size_t k = 0; k < map.size(); ++k)
+            map[k] = int(k);
+        return false;
+    };
     if (m_owner->IsLeaf())
     {
         map.assign(m_rows.size(), -1);
         Gel* gel = OpenGelOf(m_owner);
-        if (gel == nullptr)
-        {
-            // Without its MS-Run the leaf cannot tell which peaks went: keep every row.
-            for (std::size_t j = 0; j < map.size(); ++j)
-                map[j] = int(j);
-            return;
-        }
+        // Without its MS-Run the leaf cannot tell which peaks went: keep every row.
+        if (gel == nullptr || !checkPeaks)
+            return same();
         SpotsManager& spots = *gel->GetSpotsManager();
         spots.Reindex();
         const NDynamicArray<BaseSpot*>& peaks = spots.GetSpots();
         if (int(m_rows.size()) == peaks.GetCount())
         {
             // Usually the peaks did not change: every row keeps its place.
-            bool same = true;
-            for (int k = 0; k < peaks.GetCount() && same; ++k)
-                same = m_rows[std::size_t(k)].id == peaks[k]->GetId();
-            if (same)
-            {
-                for (std::size_t k = 0; k < map.size(); ++k)
-                    map[k] = int(k);
-                return;
-            }
+            bool kept = true;
+            for (int k = 0; k < peaks.GetCount() && kept; ++k)
+                kept = m_rows[std::size_t(k)].id == peaks[k]->GetId();
+            if (kept)
+                return same();
         }
         std::vector<PairRow> old;
         old.swap(m_rows);
         m_rows.reserve(std::size_t(peaks.GetCount()));
         const int peakCount = peaks.GetCount();
         const int oldCount = int(old.size());
+        bool moved = false;
         int i = 0;
         int j = 0;
         while (i < peakCount || j < oldCount)
@@ -554,33 +566,42 @@ void PopulationPairTable::Synchronise(std::vector<int>& map)
             {
                 map[std::size_t(j)] = -1;
                 m_modified = true;
+                moved = true;
                 ++j;
             }
             else
             {
                 m_rows.push_back(std::move(old[std::size_t(j)]));
                 map[std::size_t(j)] = i;
+                moved = moved || i != j;
                 ++i;
                 ++j;
             }
         }
-        return;
+        return moved;
     }
 
     const std::size_t columnCount = m_columns.size();
     std::vector<std::vector<int>> childMaps(columnCount);
-    std::vector<bool> synchronised(columnCount, false);
+    // Entries of a column are mapped when its child's rows moved, and checked against the
+    // child's rows whenever the peaks are.
+    std::vector<bool> remap(columnCount, false);
+    bool anyRemap = false;
     for (std::size_t i = columnCount; i-- > 0;)
         if (PopulationPairTable* child = Of(m_columns[i]))
         {
-            child->Synchronise(childMaps[i]);
-            synchronised[i] = true;
+            const bool moved = child->SynchroniseRows(childMaps[i], checkPeaks, anyMoved);
+            anyMoved = anyMoved || moved;
+            remap[i] = moved || checkPeaks;
+            anyRemap = anyRemap || remap[i];
         }
     for (PairRow& row : m_rows)
     {
+        if (!anyRemap)
+            break;
         for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
         {
-            if (!synchronised[i])
+            if (!remap[i])
                 continue;
             const std::vector<int>& childMap = childMaps[i];
             Cell& cell = row.cells[i];
@@ -600,10 +621,10 @@ void PopulationPairTable::Synchronise(std::vector<int>& map)
                 m_modified = true;
         }
     }
-    Compact(map);
+    return Compact(map);
 }
 
-void PopulationPairTable::Compact(std::vector<int>& map)
+bool PopulationPairTable::Compact(std::vector<int>& map)
 {
     map.assign(m_rows.size(), -1);
     std::size_t a = 0;
@@ -619,7 +640,9 @@ void PopulationPairTable::Compact(std::vector<int>& map)
         map[j] = int(a);
         ++a;
     }
+    const bool dropped = a != m_rows.size();
     m_rows.resize(a, PairRow(0, -1));
+    return dropped;
 }
 
 void PopulationPairTable::RemoveSingletonRows()
@@ -660,8 +683,8 @@ bool PopulationPairTable::RemoveInvalidReferences()
         const int childRows = child->GetRowCount();
         for (int j = GetRowCount() - 1; j >= 0; --j)
         {
-            const std::size_t erased = std::erase_if(
-                GetCell(j, i), [childRows](std::int32_t v) { return v < 0 || v >= childRows; });
+            const std::size_t erased = GetCell(j, i).EraseIf(
+                [childRows](std::int32_t v) { return v < 0 || v >= childRows; });
             if (erased > 0)
             {
                 m_modified = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "match/PairCell.h"
 #include "project/NodePairTable.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class PopulationPairTable : public NodePairTable
 {
 public:
     /// One cell's entries; their order carries no meaning.
-    using Cell = std::vector<std::int32_t>;
+    using Cell = PairCell;
 
     /// One row: a cell per column and the row's identifier (-1 for none).
     class PairRow
@@ -99,8 +100,11 @@ public:
     /// Leaf tables follow the current peaks, all entries are renumbered. map receives, for
     /// each row the table had, its new index or -1.
     void Synchronise(std::vector<int>& map);
-    /// Deletes the rows whose cells are all empty; map as for Synchronise.
-    void Compact(std::vector<int>& map);
+    /// Synchronise with the leaves' peaks as the last Synchronise left them and no entry added
+    /// since: compacts the rows emptied in between. Whether a row of any table moved or went.
+    bool Resynchronise(std::vector<int>& map);
+    /// Deletes the rows whose cells are all empty; map as for Synchronise. Whether any went.
+    bool Compact(std::vector<int>& map);
     void RemoveSingletonRows();
     /// Drops entries outside the child tables, below too; whether this table lost any.
     bool RemoveInvalidReferences();
@@ -118,6 +122,10 @@ public:
     static std::unique_ptr<NodePairTable> Make(NPopulation& node);
 
 private:
+    /// Synchronise; without checkPeaks as Resynchronise. Whether a row of this table moved
+    /// or went; anyMoved is set when one of any table below did too.
+    bool SynchroniseRows(std::vector<int>& map, bool checkPeaks, bool& anyMoved);
+
     NPopulation* m_owner;                // not owned; owns this table
     std::vector<NPopulation*> m_columns; // not owned; the owner's children
     std::vector<PairRow> m_rows;

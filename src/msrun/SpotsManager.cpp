@@ -528,7 +528,7 @@ void SpotsManager::DropPairsOf(const NDynamicArray<BaseSpot*>& removed)
     m_pairs.RemoveLast(m_pairs.GetCount() - kept);
 }
 
-void SpotsManager::Reindex()
+void SpotsManager::Renumber()
 {
     SortIfNeeded();
     if (m_indexed)

@@ -117,13 +117,19 @@ public:
     /// Sorts the peak list, numbers the peaks and rebuilds the top-level list, unless that was
     /// done since the last change. Changes only mark the list for it: the next lookup, index or
     /// top-level read does it once.
-    void Reindex();
+    void Reindex()
+    {
+        if (!m_sorted || !m_indexed)
+            Renumber();
+    }
 
 private:
     class SpatialIndex;
 
     void Append(BaseSpot* spot);
     void SortIfNeeded();
+    /// The work of Reindex.
+    void Renumber();
     [[nodiscard]] int FindIndex(std::int32_t id, int from);
     SpatialIndex& GetIndex();
     void DropPairsOf(const NDynamicArray<BaseSpot*>& removed);

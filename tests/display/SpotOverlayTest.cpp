@@ -119,6 +119,7 @@ public:
                     return int(i);
         return -1;
     }
+    void SelectPeakWithMatches(Sheet&, BaseSpot&, bool) override {}
     /// A change: a new stamp, the listeners told.
     void Change()
     {

@@ -30,6 +30,7 @@
 #include "ui/QDelayedCallbackManager.h"
 #include "view/DisplayPalettes.h"
 #include "view/GlobalColorTable.h"
+#include "view/NMouseEvent.h"
 
 // The view fakes' root pane shares its name with the pane tests' pane.
 #define TestPane ViewTestPane
@@ -456,6 +457,62 @@ TEST_F(MatchSetSheetMatches, VectorsAndSelectedPartnersShowInThePanes)
     }
     const std::string path = (OutputFolder() / "match-set-sheet-matches.png").string();
     EXPECT_TRUE(WritePNG(ViewOf(sheetShot), path.c_str()));
+}
+
+TEST_F(MatchSetSheetMatches, APaneClickOnAMatchedPeakSelectsItsPartnersInTheOtherPanes)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Flat().PairPeaks(Peaks("a0 b0 c0"));
+    Flat().PairPeaks(Peaks("a1 b2"));
+    Pump();
+    std::vector<GelPaneMS*> shown;
+    for (GelPane* pane : panes)
+        shown.push_back(static_cast<GelPaneMS*>(pane));
+    pump.WaitForWorker(shown);
+    pump.Pump();
+    GelPane& a = PaneOf("a");
+    GelPane& b = PaneOf("b");
+    GelPane& c = PaneOf("c");
+    const auto click = [&](GelPane& pane, const char* peak, int keys)
+    { pane.ToggleClickedPeakSelection(Peaks(peak)[0]->GetPosition(), keys); };
+
+    // The pane's own click: a plain click on a matched peak takes its partners along.
+    UnselectAll();
+    const XPixelBuffer before = Draw(c);
+    click(b, "b0", 0);
+    EXPECT_EQ(Selected(), "a0 b0 c0");
+    const XPixelBuffer after = Draw(c);
+    EXPECT_NE(after.GetPixels(), before.GetPixels());
+    const XPixelBuffer shots[] = {Draw(a), Draw(b), after};
+    int width = 0;
+    int height = 0;
+    for (const XPixelBuffer& shot : shots)
+    {
+        width += shot.GetWidth() + 4;
+        height = std::max(height, shot.GetHeight());
+    }
+    XPixelBuffer sheetShot(width, height, 0x808080);
+    int x0 = 0;
+    for (const XPixelBuffer& shot : shots)
+    {
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                sheetShot.GetRow(y)[x0 + x] = shot.Get(x, y);
+        x0 += shot.GetWidth() + 4;
+    }
+    const std::string path = (OutputFolder() / "match-set-sheet-click.png").string();
+    EXPECT_TRUE(WritePNG(ViewOf(sheetShot), path.c_str()));
+
+    // A new plain click replaces the selection; an unmatched peak comes alone.
+    click(a, "a2", 0);
+    EXPECT_EQ(Selected(), "a2");
+    click(c, "c0", NMouseEvent::kControl);
+    EXPECT_EQ(Selected(), "a0 a2 b0 c0");
+    // Ctrl on a selected matched peak unselects the whole match.
+    click(a, "a0", NMouseEvent::kControl);
+    EXPECT_EQ(Selected(), "a2");
+    click(a, "a1", NMouseEvent::kShift);
+    EXPECT_EQ(Selected(), "a1 a2 b2");
 }
 
 TEST_F(MatchSetSheetMatches, LoadingOpensTheMatchSetsRunsAndHoldsThemWhileLoaded)

@@ -1,10 +1,12 @@
 #include "match/PopulationPairTable.h"
+#include "match/BasePairTable.h"
 
 #include "PairTableWorld.h"
 #include "base/NBigString.h"
 #include "base/NTagName.h"
 #include "base/XMLNode.h"
 #include "base/XMLTree.h"
+#include "ui/QDelayedCallbackManager.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,28 @@ TEST(PopulationPairTable, SynchroniseDropsEntriesBeyondTheChildRows)
     std::vector<int> map;
     world.Table().Synchronise(map);
     EXPECT_EQ(RowsOf(world.Table()), (std::vector<std::string>{"1:0;0;"}));
+}
+
+TEST(PopulationPairTable, RowsCompactedBelowTheRootAreRelinkedBeforeTheFlatTable)
+{
+    // A lone sub-match-set row that no match lists goes at the rebuild; the rows after it move
+    // up under an unchanged root, whose links must follow.
+    DeepWorld world;
+    (void)world.Pair("a0 c1");
+    PopulationPairTable& sub = *PopulationPairTable::Of(world.sub);
+    sub.AddRow(9).cells[0].push_back(3);
+    (void)world.Pair("a1 d2 c4");
+    world.Table().RebuildParentLinks();
+    ASSERT_EQ(sub.GetRowCount(), 3);
+    BasePairTable flat(world.root);
+    ASSERT_TRUE(flat.UpdateAllMatches(false));
+    QDelayedCallbackManager::Get().DeleteAll();
+    EXPECT_EQ(sub.GetRowCount(), 2);
+    EXPECT_EQ(MatchesOf(world.Table()), (std::vector<std::string>{"a0 c1", "a1 c4 d2"}));
+    ASSERT_EQ(flat.GetPairCount(), 2);
+    std::vector<BaseSpot*> peaks;
+    flat.GetPairPeaks(flat.FindPairOfPeak(world.Peaks("d2")[0]), peaks);
+    EXPECT_EQ(peaks.size(), 3u);
 }
 
 TEST(PopulationPairTable, RemoveInvalidReferencesTellsOnlyOfItsOwnLosses)
