@@ -13,7 +13,7 @@
 namespace
 {
 /// The peaks below one cell of a column.
-void CollectCellPeaks(NPopulation* child, const std::vector<std::int32_t>& cell,
+void CollectCellPeaks(NPopulation* child, const PopulationPairTable::Cell& cell,
                       std::vector<BaseSpot*>& out)
 {
     if (child->IsLeaf())
