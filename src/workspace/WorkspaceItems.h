@@ -129,9 +129,13 @@ public:
                                        const NBaseString& comment, bool series, bool normalize,
                                        int position);
     /// A dropped sub-match set moved to the top level of the project (after the reference
-    /// question when its MS-Runs are in classes); its new item, or null. Copies come with the
-    /// copy of match sets: null.
+    /// question when its MS-Runs are in classes), or copied there as its first root match set;
+    /// its new item, or null.
     QMatchSetItem* MoveOrCopyToProject(QMatchSetItem* item, bool copy);
+    /// A copy of source as a root match set of the project at position (container positions),
+    /// its MS-Run files copied first when it lies in another project (asking about files that
+    /// exist); the copy's classes appear under its "Class" item. Its item, or null.
+    QMatchSetItem* CopyMatchSetToProject(NPopulation* source, int position);
     [[nodiscard]] QProjectItem& GetProjectItem() const { return m_item; }
 
 private:
@@ -232,11 +236,20 @@ public:
     /// The item of moved's node made again under container at position; the references of its
     /// MS-Run items move to the new ones, then moved leaves the tree.
     static QMatchSetItem* MoveItem(QTreeItem* container, QMatchSetItem* moved, int position);
-    /// A match set dropped on this one: into it at position (into), else beside it. Null when
-    /// refused: this one lies in the dropped one's subtree, a sheet stays open, a name clashes,
-    /// or a copy (copies come with the copy of match sets).
+    /// A match set dropped on this one: moved or copied into it at position (into), else
+    /// beside it. Null when refused: this one lies in the dropped one's subtree, a sheet stays
+    /// open, a name clashes or the copy failed.
     QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
                                 int position);
+    /// A copy of source's match set: into target at position (into), beside a sub-match-set
+    /// target, or as a root of the project beside a root target. Its item, or null.
+    static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,
+                                       int position);
+    /// A copy of source as a child of this match set at position (refused by the series
+    /// check), its MS-Run files copied first from another project (asking when ask). Its item,
+    /// or null.
+    QMatchSetItem* CopyMatchSetAsChild(NPopulation* source, int position, bool landmarksNotCopied,
+                                       bool ask);
     /// "MatchSet Properties": name (checked unless only its letter case changes), comment and
     /// the "Series" and "Normalize" flags; false when nothing changed.
     bool EditProperties();

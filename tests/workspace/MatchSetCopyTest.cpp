@@ -1,11 +1,15 @@
 #include "workspace/MatchSetCopy.h"
 
+#include "FakeTreePeer.h"
 #include "MatchedProject.h"
 #include "MessageRecorder.h"
 #include "base/NStringArray.h"
 #include "project/NClass.h"
 #include "match/PopulationPairTable.h"
 #include "project/NPopulationContainer.h"
+#include "ui/QControlsSupervisor.h"
+#include "ui/QTreeCtrl.h"
+#include "workspace/WorkspaceItems.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +189,67 @@ TEST_F(CopyWorld, ACopyFailingAtItsPairTablesLeavesNothingBehind)
     ASSERT_EQ(messages.Messages().size(), 2u);
     EXPECT_EQ(messages.Messages()[0].title, "Copy MatchSet");
     EXPECT_EQ(messages.Messages()[0].text, "The match set 'A_2' could not be copied.");
+}
+
+namespace
+{
+/// The copy world shown in a workspace tree over the fake peer.
+class CopyTreeWorld : public CopyWorld
+{
+protected:
+    CopyTreeWorld() : peer(new FakeTreePeer), tree(new QTreeCtrl(peer, &supervisor, 1072))
+    {
+        projectItem = new QProjectItem(tree, p.project.get(), nullptr);
+    }
+
+    static std::string Label(const QTreeItem* item)
+    {
+        NString text;
+        item->GetText(text);
+        return Str(text);
+    }
+
+    static QMatchSetItem* ItemOf(NPopulation* node)
+    {
+        return dynamic_cast<QMatchSetItem*>(TreeItemOf(node->GetView()));
+    }
+
+    QControlsSupervisor supervisor;
+    FakeTreePeer* peer; // owned by tree
+    QTreeCtrl* tree;    // owned by supervisor
+    QProjectItem* projectItem = nullptr;
+};
+} // namespace
+
+TEST_F(CopyTreeWorld, ACopyDroppedOnASiblingGoesBesideItAndTheSourceStays)
+{
+    MessageRecorder messages;
+    NString message;
+    QMatchSetItem* made = ItemOf(c)->DropMatchSet(ItemOf(b), message, true, false, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DumpNode(a), "A(C(c,),B_2(a,b,),B(a,b,),)");
+    EXPECT_EQ(Label(made), "B_2");
+    EXPECT_EQ(made->GetNode(), a->GetChild(1));
+    EXPECT_EQ(tree->GetNextSibling(ItemOf(c)), made);
+    EXPECT_EQ(tree->GetNextSibling(made), ItemOf(b));
+    // Its MS-Run items are there.
+    EXPECT_NE(tree->GetFirstChild(made), nullptr);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CopyTreeWorld, ACopyToTheProjectBecomesItsFirstRootWithItsClasses)
+{
+    MessageRecorder messages;
+    QMatchSetItem* made = projectItem->GetMatchSetView().MoveOrCopyToProject(ItemOf(a), true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(p.project->GetContainer().GetAt(0), made->GetNode());
+    EXPECT_EQ(Label(made), "A_2");
+    EXPECT_EQ(tree->GetFirstChild(projectItem), made);
+    ASSERT_NE(made->GetClassItem(), nullptr);
+    QTreeItem* cls = tree->GetFirstChild(made->GetClassItem());
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(Label(cls), "K_1");
+    // The source is still there, unchanged.
+    EXPECT_EQ(p.project->GetContainer().GetAt(1), a);
+    EXPECT_EQ(DumpNode(a), "A(C(c,),B(a,b,),)");
 }
