@@ -241,6 +241,15 @@ public:
     /// open, a name clashes or the copy failed.
     QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
                                 int position);
+    /// Takes dragged MS-Runs of match sets of this project: asked questions first, then the
+    /// runs are added (or, from this match set, reordered) and the matches of the moved runs
+    /// re-created among their new leaves. Other dragged kinds are not taken yet.
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
+    /// The MS-Run of dragged at position of this match set (-1 first, past the end last): a
+    /// run of this match set is reordered, one of another match set of the project gets a new
+    /// leaf here and stays where it is. Its new item, or null with the reason in message.
+    QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
     /// A copy of source's match set: into target at position (into), beside a sub-match-set
     /// target, or as a root of the project beside a root target. Its item, or null.
     static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,

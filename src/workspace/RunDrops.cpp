@@ -1,0 +1,250 @@
+// MS-Runs of match sets dropped on match sets: reordering, adding to another match set and
+// carrying their matches over to the new leaves.
+
+#include "workspace/WorkspaceItems.h"
+
+#include "base/MessageBox.h"
+#include "base/NStr.h"
+#include "base/QBusyState.h"
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "project/NProject.h"
+#include "project/SeriesManager.h"
+#include "ui/ApplicationQuestion.h"
+#include "ui/ShowProgress.h"
+#include "workspace/MatchManagerTool.h"
+#include "workspace/WorkspaceQuestions.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+bool HasMatchedChild(const NPopulation* node)
+{
+    const auto& children = node->GetChildren();
+    return std::any_of(children.begin(), children.end(),
+                       [](const NPopulation* child) { return child->HasMatches(); });
+}
+
+bool HasDetectedRun(const NPopulation* node)
+{
+    for (NPopulation* child : node->GetChildren())
+        if (child->IsLeaf() && static_cast<NPopulationLeaf*>(child)->IsDetected())
+            return true;
+    return false;
+}
+
+bool HoldsSubMatchSets(const NPopulation* node)
+{
+    const auto& children = node->GetChildren();
+    return std::any_of(children.begin(), children.end(),
+                       [](const NPopulation* child) { return !child->IsLeaf(); });
+}
+
+/// "Cancel" of the reference warning for MS-Runs.
+bool RefusesRunReferenceChange()
+{
+    return AskApplicationQuestionRememberedWithDefault(
+        GetApplicationQuestionKey(), NStr("Move MS-Run"), NStr("Do you really want to move MS-Run?"),
+        NStr("It is not recommended to change reference when matches already exist."), false,
+        NStr("Cancel"), NStr("Move"));
+}
+
+/// Some leaf of node's subtree is of the same MS-Run file as leaf (by path or identity).
+bool IncludesRun(NPopulation* node, const NPopulationLeaf& leaf)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    NPopulation::CollectLeavesOf(node, true, leaves);
+    return std::any_of(leaves.begin(), leaves.end(), [&leaf](const NPopulationLeaf* other) {
+        return other->GetImageID().GetPath().IsEqual(leaf.GetImageID().GetPath()) ||
+               (!MatchManagerTool::FileIdOf(leaf).IsNil() &&
+                MatchManagerTool::FileIdOf(*other) == MatchManagerTool::FileIdOf(leaf));
+    });
+}
+
+/// The restore entry of a source root, made on first use.
+MatchManagerTool::RestoreSource& EntryOf(std::vector<MatchManagerTool::RestoreSource>& entries,
+                                         NPopulation* root)
+{
+    const NString& id = root->GetIdentifier().GetText();
+    for (MatchManagerTool::RestoreSource& entry : entries)
+        if (entry.rootId.GetLength() == id.GetLength() &&
+            std::equal(id.GetText(), id.GetText() + id.GetLength(), entry.rootId.GetText()))
+            return entry;
+    entries.emplace_back();
+    entries.back().rootId = id;
+    return entries.back();
+}
+} // namespace
+
+QGelMatchSetItem* QMatchSetItem::MoveRunHere(QGelMatchSetItem* dragged, NString& message,
+                                             int position)
+{
+    NPopulationLeaf* leaf = dragged->GetLeaf();
+    NPopulation* m = m_node;
+    const int count = m->GetChildCount();
+    NPopulation* anchor = nullptr;
+    if (position >= count)
+    {
+        position = Tree<NPopulation>::kLast;
+        anchor = count > 0 ? m->GetChild(count - 1) : nullptr;
+    }
+    else if (position > 0)
+        anchor = m->GetChild(position - 1);
+    SeriesManager series(m);
+    if (!series.CanModify(&message))
+        return nullptr;
+    QBusyState busy;
+    QMatchSetItem* container = GetChildContainer();
+    if (leaf->GetParent() == m)
+    {
+        NPopulation::RootData* data = m->GetRoot()->GetRootData();
+        if (data != nullptr && data->detectionType != NPopulation::kDetectEachRun &&
+            HasDetectedRun(m))
+        {
+            ShowMessage(nullptr, NMessageKind::Error, NStr("Move MS-Run"),
+                        NStr("It is not allowed to change reference when peaks already exist."),
+                        NStr(""), -1);
+            return nullptr;
+        }
+        if (!m->IsDige() && HasMatchedChild(m) &&
+            (leaf == m->GetReference() || anchor == nullptr) && RefusesRunReferenceChange())
+            return nullptr;
+        int index = -1;
+        if (anchor != nullptr && anchor != leaf)
+        {
+            std::vector<NPopulation*> others(m->GetChildren());
+            others.erase(std::remove(others.begin(), others.end(), leaf), others.end());
+            index = int(std::find(others.begin(), others.end(), anchor) - others.begin()) + 1;
+        }
+        else if (anchor == leaf)
+            index = m->IndexOfChild(leaf);
+        if (!leaf->MoveTo(m, index))
+            return nullptr;
+        QGelMatchSetItem* made = MakeRunItem(container, leaf);
+        if (LinkItemManager* from = LinkItemManager::Of(dragged))
+            if (LinkItemManager* to = LinkItemManager::Of(made))
+                from->TransferLinksTo(*to);
+        (void)dragged->QTreeItem::Delete(true, false);
+        return made;
+    }
+    if (IncludesRun(m, *leaf))
+    {
+        // The "Match" item stands for its root, whose item carries the name.
+        QTreeItem* named = this;
+        if (dynamic_cast<QMatchManagerItem*>(this) != nullptr && GetParentItem() != nullptr)
+            named = GetParentItem();
+        FileAlreadyIncludedText(*named, NStr("MatchSet"), leaf->GetImageID().GetPath(), message);
+        return nullptr;
+    }
+    NPopulationLeaf* made =
+        NPopulation::CopyLeafInto(m, *leaf, leaf->GetImageID().GetPath(), false, position);
+    if (made == nullptr)
+        return nullptr;
+    return MakeRunItem(container, made);
+}
+
+bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int /*flags*/,
+                              NString& message)
+{
+    QBusyState busy;
+    const NString title(NStr("Drag and Drop"));
+    NPopulation* t = m_node;
+    NProject* project = GetProject();
+    int position = t->GetChildCount();
+    bool refused = false;
+    bool newSubMatchSet = false;
+    std::vector<NPopulation*> recorded;
+    std::vector<NPopulation*> sourceRoots;
+    for (QTreeItem* item : items)
+    {
+        auto* run = dynamic_cast<QGelMatchSetItem*>(item);
+        NPopulation* parent = run != nullptr ? run->GetLeaf()->GetParent() : nullptr;
+        if (parent == nullptr || parent->GetProject() != project)
+        {
+            refused = true;
+            break;
+        }
+        if (!NPopulation::CanModify(t->GetRoot(), title, message, true))
+        {
+            refused = true;
+            break;
+        }
+        if (std::find(recorded.begin(), recorded.end(), parent) == recorded.end())
+            recorded.push_back(parent);
+        if (std::find(sourceRoots.begin(), sourceRoots.end(), parent->GetRoot()) ==
+            sourceRoots.end())
+            sourceRoots.push_back(parent->GetRoot());
+        if (!parent->IsDige() && HoldsSubMatchSets(t))
+            newSubMatchSet = true;
+        if (!HoldsSubMatchSets(t))
+            position = parent == t || t->GetChildCount() == 0 ? -1 : t->GetChildCount();
+    }
+    QMatchSetItem* receiving = this;
+    if (!refused && newSubMatchSet)
+    {
+        receiving = CreateSubMatchSet(NPopulation::kNode, NStr(""));
+        position = -1;
+        refused = receiving == nullptr;
+    }
+    for (std::size_t i = 0; !refused && i < recorded.size(); ++i)
+        refused = !NPopulation::CanModify(recorded[i], title, message, true);
+    if (refused)
+    {
+        (void)newItems.SetCount(0);
+        for (int i = 0; i < items.GetCount(); ++i)
+            (void)newItems.Add(nullptr);
+        return false;
+    }
+    MatchManagerTool::DataSnapShotManager snapShots;
+    for (NPopulation* root : sourceRoots)
+    {
+        (void)root->Load();
+        (void)snapShots.GetSnapShot(root);
+        root->Unload();
+    }
+    ShowProgress progress(title, NStr("Performing action. Please wait..."), items.GetCount(),
+                          false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+    bool result = true;
+    std::vector<MatchManagerTool::RestoreSource> entries;
+    for (QTreeItem* item : items)
+    {
+        auto* run = static_cast<QGelMatchSetItem*>(item);
+        NPopulationLeaf* leaf = run->GetLeaf();
+        NPopulation* sourceRoot = leaf->GetRoot();
+        const GlobalID file = MatchManagerTool::FileIdOf(*leaf);
+        QGelMatchSetItem* made = receiving->MoveRunHere(run, message, position);
+        (void)newItems.Add(made);
+        if (made == nullptr)
+        {
+            result = false;
+            continue;
+        }
+        MatchManagerTool::RestoreSource& entry = EntryOf(entries, sourceRoot);
+        if (entry.target == nullptr)
+            entry.target = made->GetLeaf()->GetRoot();
+        entry.sameRoot = entry.target == sourceRoot;
+        entry.files.push_back(file.GetText());
+        entry.leaves.push_back(made->GetLeaf());
+    }
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const auto& entry) { return entry.leaves.empty(); }),
+                  entries.end());
+    NString lostText;
+    if (!entries.empty())
+        MatchManagerTool::LostMatchesText(MatchManagerTool::RestoreMatches(entries, snapShots),
+                                          lostText);
+    if (result)
+        message = NString();
+    if (!lostText.IsEmpty())
+    {
+        message = message.IsEmpty() ? lostText : NString(message, NStr("\n"), lostText);
+        if (result)
+            ShowMessage(nullptr, NMessageKind::Warning, title, lostText, NStr(""), -1);
+    }
+    for (QTreeItem* made : newItems)
+        if (made != nullptr && made->GetParentItem() != nullptr)
+            made->GetParentItem()->UpdateChildImages();
+    return result;
+}
