@@ -42,6 +42,23 @@ bool HoldsSubMatchSets(const NPopulation* node)
                        [](const NPopulation* child) { return !child->IsLeaf(); });
 }
 
+constexpr int kPoolFileType = 513;
+constexpr int kPoolGroupType = 514;
+
+/// No child but the hidden fusion leaf.
+bool IsEmptyMatchSet(const NPopulation* node)
+{
+    for (const NPopulation* child : node->GetChildren())
+        if (!child->IsFusionLeaf())
+            return false;
+    return true;
+}
+
+bool HoldsRuns(const NPopulation* node)
+{
+    return IsEmptyMatchSet(node) || node->GetChild(0)->IsLeaf();
+}
+
 /// "Cancel" of the reference warning for MS-Runs.
 bool RefusesRunReferenceChange()
 {
@@ -246,5 +263,80 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
     for (QTreeItem* made : newItems)
         if (made != nullptr && made->GetParentItem() != nullptr)
             made->GetParentItem()->UpdateChildImages();
+    return result;
+}
+
+bool QMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
+{
+    NPopulation* t = m_node;
+    const bool dige = t->IsDige();
+    const bool matchItem = dynamic_cast<QMatchManagerItem*>(this) != nullptr;
+    if (matchItem && dige)
+        return false;
+    int type = item->GetType();
+    // An imported file inside a DIGE group is judged as its group.
+    if (type == kPoolFileType && item->GetParentItem() != nullptr &&
+        item->GetParentItem()->GetType() == kPoolGroupType)
+        type = kPoolGroupType;
+    switch (type)
+    {
+    case QMatchSetItem::kType:
+        return dynamic_cast<QMatchSetItem*>(item) != nullptr;
+    case QGelMatchSetItem::kType:
+        return !dige;
+    case QDigeGelMatchSetItem::kType:
+        return (dige && item->GetParentItem() == this) || IsEmptyMatchSet(t) || !HoldsRuns(t);
+    case kPoolFileType:
+        return !dige;
+    case kPoolGroupType:
+        if (matchItem)
+            return IsEmptyMatchSet(t) || !HoldsRuns(t);
+        return dige || IsEmptyMatchSet(t) || !HoldsRuns(t);
+    default:
+        return false;
+    }
+}
+
+bool QGelMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
+{
+    if (ProjectOfItem(item) != ProjectOfItem(this))
+        return false;
+    NPopulation* parent = m_leaf->GetParent();
+    if (parent != nullptr && parent->IsDige())
+        return item->GetParentItem() == GetParentItem();
+    return item->GetType() == GetType() || item->GetType() == kPoolFileType;
+}
+
+bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int /*flags*/,
+                                 NString& message)
+{
+    NPopulation* m = m_leaf->GetParent();
+    auto* owner = dynamic_cast<QMatchSetItem*>(GetParentItem());
+    bool allowed = m != nullptr && owner != nullptr &&
+                   NPopulation::CanModify(m, NStr("Drag and Drop"), message, true);
+    if (allowed)
+    {
+        SeriesManager series(m);
+        allowed = series.CanModify(&message);
+    }
+    (void)newItems.SetCount(0);
+    if (!allowed)
+    {
+        for (int i = 0; i < items.GetCount(); ++i)
+            (void)newItems.Add(nullptr);
+        return false;
+    }
+    bool result = true;
+    for (QTreeItem* item : items)
+    {
+        auto* run = dynamic_cast<QGelMatchSetItem*>(item);
+        // The place is taken afresh: the runs dropped before moved this one.
+        QGelMatchSetItem* made =
+            run != nullptr ? owner->MoveRunHere(run, message, m->IndexOfChild(m_leaf) + 1) : nullptr;
+        (void)newItems.Add(made);
+        result = result && made != nullptr;
+    }
+    if (result)
+        message = NString();
     return result;
 }

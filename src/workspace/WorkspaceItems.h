@@ -220,6 +220,12 @@ public:
     bool CanDrag() override { return true; }
     bool CanCopy() override { return true; }
     bool TakesDropFromItemBelow() override { return true; }
+    /// Match sets; MS-Runs of match sets unless this is a DIGE set; MS-Runs of DIGE sets when
+    /// reordered inside this DIGE set or when this match set is empty or holds sub-match sets;
+    /// imported files (judged as their group inside one) unless this is a DIGE set; image-pool
+    /// DIGE groups unless this match set holds MS-Runs and is no DIGE set. The "Match" item
+    /// of a DIGE root takes nothing, and DIGE groups only when its root holds no MS-Run.
+    bool CanAccept(QTreeItem* item, bool copy) override;
     /// A sub-match set: one item per child node; a root: its "Match" and class-tree items.
     void Rebuild() override;
     /// The label and the image follow the node.
@@ -427,8 +433,13 @@ public:
     /// image of the leaf's state.
     int GetImage() override;
     NString GetKindName() override;
-    /// Drops of MS-Runs come with the drag-and-drop operations: none is taken yet.
+    /// MS-Runs of match sets of the same project (of the same parent item in a DIGE set) and,
+    /// outside DIGE sets, imported files.
     bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Closes the match set's sheets (asking) and passes its series check, then puts each
+    /// dragged MS-Run just after this one; other kinds are not taken yet.
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
     bool CanDrag() override { return true; }
     /// Opens the parent item, never the MS-Run file.
     bool OpenFile() override;

@@ -171,3 +171,52 @@ TEST_F(RunDrops, ARunDroppedOnItsOwnMatchSetBecomesItsFirst)
     // The run's matches stay whole.
     EXPECT_EQ(MatchesOf(r1, Names(leaves)).size(), 5u);
 }
+
+TEST_F(RunDrops, RunsDroppedOnARunLandJustAfterIt)
+{
+    MessageRecorder messages;
+    QTreeItemArray made;
+    NString message;
+    // From below and from above, inside the match set.
+    QTreeItemArray below = Runs({"d"});
+    ASSERT_TRUE(RunItem("a")->DropItems(below, made, 0, message)) << Str(message);
+    EXPECT_EQ(FileNames(r1), (std::vector<std::string>{"a", "d", "b", "c"}));
+    QTreeItemArray above = Runs({"a"});
+    ASSERT_TRUE(RunItem("b")->DropItems(above, made, 0, message)) << Str(message);
+    EXPECT_EQ(FileNames(r1), (std::vector<std::string>{"d", "b", "a", "c"}));
+    // From another match set: a new leaf just after the target run.
+    QTreeItemArray other = Runs({"e"});
+    ASSERT_TRUE(RunItem("b")->DropItems(other, made, 0, message)) << Str(message);
+    EXPECT_EQ(FileNames(r1), (std::vector<std::string>{"d", "b", "e", "a", "c"}));
+    EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e"}));
+}
+
+TEST_F(RunDrops, WhatMatchSetsAndRunsAccept)
+{
+    ScriptedWorkspaceDialogs dialogs;
+    dialogs.names.push_back({"S", "", false, false});
+    QMatchSetItem* sub = ItemOf(r2)->CreateSubMatchSet(NPopulation::kNode, NStr(""));
+    ASSERT_NE(sub, nullptr);
+    QMatchSetItem* dige = ItemOf(r1)->CreateDige(NStr("D"), Tree<NPopulation>::kLast);
+    ASSERT_NE(dige, nullptr);
+    QMatchSetItem* r1Item = dynamic_cast<QMatchSetItem*>(ItemOf(r1)->GetParentItem());
+    struct Case
+    {
+        const char* what;
+        QTreeItem* target;
+        QTreeItem* dragged;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"run on another root", ItemOf(r2), RunItem("a"), true},
+        {"run on the root's own item", r1Item, RunItem("a"), true},
+        {"run on an empty sub-match set", sub, RunItem("a"), true},
+        {"run on a DIGE set", dige, RunItem("a"), false},
+        {"match set on a match set", ItemOf(r2), sub, true},
+        {"run on a run of the project", RunItem("a"), RunItem("e"), true},
+        {"match set on a run", RunItem("a"), sub, false},
+        {"project on a match set", ItemOf(r2), projectItem, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.target->CanAccept(c.dragged, false), c.accepted) << c.what;
+}
