@@ -162,9 +162,11 @@ QGelMatchSetItem* QMatchSetItem::MoveRunHere(QGelMatchSetItem* dragged, NString&
     return MakeRunItem(container, made);
 }
 
-bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int /*flags*/,
+bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                               NString& message)
 {
+    if ((flags & kDropMerge) != 0)
+        return DropMerged(items, newItems, message);
     QBusyState busy;
     const NString title(NStr("Drag and Drop"));
     NPopulation* t = m_node;
@@ -339,4 +341,146 @@ bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems
     if (result)
         message = NString();
     return result;
+}
+
+bool QMatchSetItem::DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, NString& message)
+{
+    QBusyState busy;
+    const NString title(NStr("Drag and Drop"));
+    NProject* project = GetProject();
+    (void)newItems.SetCount(0);
+    std::vector<NPopulation*> sourceRoots;
+    bool refused = false;
+    for (QTreeItem* item : items)
+    {
+        auto* set = dynamic_cast<QMatchSetItem*>(item);
+        if (set == nullptr)
+        {
+            refused = true;
+            break;
+        }
+        NPopulation* root = set->GetNode()->GetRoot();
+        const bool copy = set->GetProject() != project;
+        if (copy)
+            refused = !root->Save();
+        else
+            refused = !NPopulation::CanModify(set->GetNode(), title, message, true);
+        if (refused)
+            break;
+        if (std::find(sourceRoots.begin(), sourceRoots.end(), root) == sourceRoots.end())
+            sourceRoots.push_back(root);
+    }
+    if (refused)
+    {
+        for (int i = 0; i < items.GetCount(); ++i)
+            (void)newItems.Add(nullptr);
+        return false;
+    }
+    MatchManagerTool::DataSnapShotManager snapShots;
+    for (NPopulation* root : sourceRoots)
+    {
+        (void)root->Load();
+        (void)snapShots.GetSnapShot(root);
+        root->Unload();
+    }
+    ShowProgress progress(title, NStr("Performing action. Please wait..."), items.GetCount(),
+                          false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+    bool result = true;
+    std::vector<MatchManagerTool::RestoreSource> entries;
+    for (QTreeItem* item : items)
+    {
+        auto* set = static_cast<QMatchSetItem*>(item);
+        NPopulation* sourceRoot = set->GetNode()->GetRoot();
+        const NString rootId = sourceRoot->GetIdentifier().GetText();
+        std::vector<NPopulationLeaf*> moved;
+        set->GetNode()->CollectAllLeaves(moved, true);
+        std::vector<NString> files;
+        for (NPopulationLeaf* leaf : moved)
+            files.push_back(MatchManagerTool::FileIdOf(*leaf).GetText());
+        const bool copy = set->GetProject() != GetProject();
+        QMatchSetItem* made =
+            copy ? CopyMatchSet(set, this, true, -1) : DropMatchSet(set, message, false, true, -1);
+        (void)newItems.Add(made);
+        if (made == nullptr)
+        {
+            result = false;
+            continue;
+        }
+        MatchManagerTool::RestoreSource& entry = EntryOf(entries, sourceRoot);
+        entry.rootId = rootId;
+        if (entry.target == nullptr)
+            entry.target = made->GetNode()->GetRoot();
+        entry.sameRoot = entry.target->GetIdentifier().GetText().GetLength() == rootId.GetLength() &&
+                         entry.target->GetIdentifier() == GlobalID(rootId);
+        std::vector<NPopulationLeaf*> leaves;
+        made->GetNode()->CollectAllLeaves(leaves, true);
+        entry.files.insert(entry.files.end(), files.begin(), files.end());
+        entry.leaves.insert(entry.leaves.end(), leaves.begin(), leaves.end());
+    }
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const auto& entry) { return entry.leaves.empty(); }),
+                  entries.end());
+    NString lostText;
+    if (!entries.empty())
+        MatchManagerTool::LostMatchesText(MatchManagerTool::RestoreMatches(entries, snapShots),
+                                          lostText);
+    if (result)
+        message = NString();
+    if (!lostText.IsEmpty())
+        message = message.IsEmpty() ? lostText : NString(message, NStr("\n"), lostText);
+    for (QTreeItem* made : newItems)
+        if (made != nullptr && made->GetParentItem() != nullptr)
+            made->GetParentItem()->UpdateChildImages();
+    return result;
+}
+
+bool CollectMergeSources(const NBaseString& title, QMatchSetItem* clicked, QTreeItemArray& out)
+{
+    (void)out.SetCount(0);
+    QTreeItem* parent = clicked->GetParentItem();
+    QTreeItemArray siblings;
+    if (parent != nullptr)
+        parent->GetChildren(siblings, 0, 0);
+    std::vector<QMatchSetItem*> selected;
+    for (QTreeItem* item : siblings)
+        if (auto* set = dynamic_cast<QMatchSetItem*>(item);
+            set != nullptr && dynamic_cast<QMatchManagerItem*>(item) == nullptr &&
+            (item == clicked || item->IsSelected()))
+            selected.push_back(set);
+    if (selected.size() < 2)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, title, NStr("You have to select at least 2 MatchSets."),
+                    NStr(""), -1);
+        return false;
+    }
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+    {
+        NString message;
+        if (!NPopulation::CanModify((*it)->GetNode(), title, message, true))
+            return false;
+        (void)out.Add(*it);
+    }
+    return true;
+}
+
+bool MergeMatchSets(QMatchSetItem* clicked)
+{
+    const NString title(NStr("Merge MatchSet"));
+    QTreeItemArray sources;
+    if (!CollectMergeSources(title, clicked, sources))
+        return false;
+    QMatchSetItem* receiving = nullptr;
+    QTreeItem* parent = clicked->GetParentItem();
+    if (auto* projectItem = dynamic_cast<QProjectItem*>(parent))
+        receiving = projectItem->GetMatchSetView().CreateMatchSet(NPopulation::kNode, NStr(""));
+    else if (auto* parentSet = dynamic_cast<QMatchSetItem*>(parent))
+        receiving = parentSet->CreateSubMatchSet(NPopulation::kNode, NStr(""));
+    if (receiving == nullptr)
+        return false;
+    QTreeItemArray made;
+    NString message;
+    const bool dropped = receiving->DropItems(sources, made, 2 | kDropMerge, message);
+    if (!dropped && !message.IsEmpty())
+        ShowMessage(nullptr, NMessageKind::Error, title, message, NStr(""), -1);
+    return dropped;
 }

@@ -247,15 +247,18 @@ public:
     /// open, a name clashes or the copy failed.
     QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
                                 int position);
-    /// Takes dragged MS-Runs of match sets of this project: asked questions first, then the
-    /// runs are added (or, from this match set, reordered) and the matches of the moved runs
-    /// re-created among their new leaves. Other dragged kinds are not taken yet.
+    /// Takes dragged MS-Runs of match sets of this project, and match sets in merge mode
+    /// (flag 8: each goes inside at the first place, moved within the project, copied from
+    /// another, without questions): questions first, then the items move and the matches of
+    /// the moved runs are re-created among their new leaves. Other drops are not taken yet.
     bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                    NString& message) override;
     /// The MS-Run of dragged at position of this match set (-1 first, past the end last): a
     /// run of this match set is reordered, one of another match set of the project gets a new
     /// leaf here and stays where it is. Its new item, or null with the reason in message.
     QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
+    /// The merge-mode drop of match sets.
+    bool DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, NString& message);
     /// A copy of source's match set: into target at position (into), beside a sub-match-set
     /// target, or as a root of the project beside a root target. Its item, or null.
     static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,
@@ -534,6 +537,15 @@ void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
 bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
 /// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
 bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
+/// The drop flag of a merge (with the inside flag 2).
+constexpr int kDropMerge = 8;
+/// "Merge MatchSets...": the selected siblings of clicked (itself included) move into a new
+/// match set beside them; false when refused, cancelled or failed (told to the user).
+bool MergeMatchSets(QMatchSetItem* clicked);
+/// The selected match-set items among clicked's parent item's children (clicked included),
+/// the last sibling first, each of whose sheets were closed (asking, under title); false when
+/// fewer than two are selected (told) or a sheet stays open.
+bool CollectMergeSources(const NBaseString& title, QMatchSetItem* clicked, QTreeItemArray& out);
 /// The DIGE set for a DIGE group dropped on target: beside a sub-match set holding MS-Runs
 /// (right after it), else inside target at position.
 QMatchSetItem* CreateDigeForDrop(int position, const NBaseString& name, QMatchSetItem* target);

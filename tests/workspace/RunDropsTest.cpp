@@ -220,3 +220,32 @@ TEST_F(RunDrops, WhatMatchSetsAndRunsAccept)
     for (const Case& c : cases)
         EXPECT_EQ(c.target->CanAccept(c.dragged, false), c.accepted) << c.what;
 }
+
+TEST_F(RunDrops, MergingTwoRootsPutsThemUnderANewRootWithTheirMatches)
+{
+    MessageRecorder messages;
+    ScriptedWorkspaceDialogs dialogs;
+    QMatchSetItem* r1Item = dynamic_cast<QMatchSetItem*>(ItemOf(r1)->GetParentItem());
+    QMatchSetItem* r2Item = dynamic_cast<QMatchSetItem*>(ItemOf(r2)->GetParentItem());
+    ASSERT_TRUE(r1Item != nullptr && r2Item != nullptr);
+    // The clicked one alone is not enough.
+    EXPECT_FALSE(MergeMatchSets(r1Item));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Merge MatchSet");
+    EXPECT_EQ(messages.Messages()[0].text, "You have to select at least 2 MatchSets.");
+    EXPECT_EQ(p.project->GetContainer().GetCount(), 2);
+
+    r2Item->SetSelected(nullptr, true);
+    dialogs.names.push_back({"M", "", false, false});
+    ASSERT_TRUE(MergeMatchSets(r1Item));
+    ASSERT_EQ(p.project->GetContainer().GetCount(), 1);
+    NPopulation* merged = p.project->GetContainer().GetAt(0);
+    EXPECT_EQ(Str(merged->GetName()), "M");
+    ASSERT_EQ(merged->GetChildCount(), 2);
+    EXPECT_EQ(merged->GetChild(0), r1);
+    EXPECT_EQ(merged->GetChild(1), r2);
+    // R1's matches came along, each once.
+    std::map<NPopulationLeaf*, std::string> names = Names(leaves);
+    EXPECT_EQ(MatchesOf(merged, names),
+              (std::vector<std::string>{"a0 b0 c0", "a1 b1", "a2 d2", "b4 c4 d4", "c3 d3"}));
+}
