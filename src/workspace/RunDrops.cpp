@@ -4,8 +4,10 @@
 #include "workspace/WorkspaceItems.h"
 
 #include "base/MessageBox.h"
+#include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
 #include "base/QBusyState.h"
+#include "base/QuestionKey.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -59,6 +61,46 @@ bool HoldsRuns(const NPopulation* node)
     return IsEmptyMatchSet(node) || node->GetChild(0)->IsLeaf();
 }
 
+/// "Cancel" of the reference warning for match sets.
+bool RefusesMatchSetReferenceChange()
+{
+    return AskApplicationQuestionRememberedWithDefault(
+        GetApplicationQuestionKey(), NStr("Move matchSet"),
+        NStr("Do you really want to move matchSet?"),
+        NStr("It is not recommended to change reference when matches already exist"), false,
+        NStr("Cancel"), NStr("Move"));
+}
+
+/// The copy-or-move question: 1 copy, 0 move, -1 cancelled.
+int AskCopyOrMove(const NPopulation* s)
+{
+    static const QuestionKey key;
+    const bool copy = AskQuestion(nullptr, key, NStr("MatchSet"),
+                                  NString(NStr("Do you want to copy or move '"), s->GetName(),
+                                          NStr("'?")),
+                                  NStr(""), NStr(""), true, NStr("Copy"), NStr("Move"), false, true);
+    if (copy)
+        return 1;
+    return NPopUpDialogManager::Get().IsQuestionCancelled() ? -1 : 0;
+}
+
+/// The inside-or-after question: 1 inside, 0 after, -1 cancelled.
+int AskInsideOrAfter(const NPopulation* s, const NPopulation* t, bool copy)
+{
+    static const QuestionKey key;
+    const NString verb(copy ? NStr("copy") : NStr("move"));
+    const bool inside = AskQuestion(
+        nullptr, key, NString(NStr("MatchSet "), verb),
+        NString(NStr("Where do you want to "), verb, NStr(" '"), s->GetName(), NStr("'?")),
+        NString(NStr("You can "), verb, NStr(" the matchSet '"), s->GetName(),
+                NString(NStr("' inside or after the matchSet '"), t->GetName(), NStr("'."))),
+        NStr(""), true, NString(NStr("Inside '"), t->GetName(), NStr("'")),
+        NString(NStr("After '"), t->GetName(), NStr("'")), false, true);
+    if (inside)
+        return 1;
+    return NPopUpDialogManager::Get().IsQuestionCancelled() ? -1 : 0;
+}
+
 /// "Cancel" of the reference warning for MS-Runs.
 bool RefusesRunReferenceChange()
 {
@@ -94,6 +136,90 @@ MatchManagerTool::RestoreSource& EntryOf(std::vector<MatchManagerTool::RestoreSo
     return entries.back();
 }
 } // namespace
+
+bool ConfirmMatchSetMove(NPopulation* s, NPopulation* t, bool sameProject, bool& copy,
+                         bool& sibling)
+{
+    sibling = false;
+    if (!sameProject)
+    {
+        copy = true;
+        return true;
+    }
+    if (copy)
+        return true;
+    if (t != nullptr && t == s->GetParent())
+    {
+        if (HasMatchedChild(t) && RefusesMatchSetReferenceChange())
+            return false;
+    }
+    else
+    {
+        NPopulation* parent = s->GetParent();
+        sibling = t != nullptr && parent != nullptr && t->GetParent() == parent;
+        if (sibling && HasMatchedChild(parent) && parent->GetReference() == s &&
+            RefusesMatchSetReferenceChange())
+            return false;
+    }
+    if (s->HasMatches())
+    {
+        if (!sibling)
+            copy = true;
+        return true;
+    }
+    if (t == nullptr || s->GetParent() == nullptr || t->GetParent() == nullptr)
+    {
+        const int answer = AskCopyOrMove(s);
+        if (answer < 0)
+            return false;
+        copy = answer == 1;
+    }
+    return true;
+}
+
+bool AskMatchSetDropPlace(QMatchSetItem* dragged, QMatchSetItem* target, bool& inside,
+                          bool& copy, bool& sibling, int& position)
+{
+    NPopulation* s = dragged->GetNode();
+    NPopulation* t = target->GetNode();
+    const bool same = dragged->GetProject() == target->GetProject();
+    if (s->GetParent() == nullptr && t->GetParent() == nullptr && !copy && !same)
+        copy = true;
+    inside = false;
+    const auto indexOf = [](NPopulation* node) {
+        NPopulation* parent = node->GetParent();
+        if (parent != nullptr)
+            return parent->IndexOfChild(node);
+        NProject* project = node->GetProject();
+        return project != nullptr ? project->GetContainer().IndexOf(node) : 0;
+    };
+    if (HoldsRuns(t))
+    {
+        position = indexOf(t) + 1;
+        return ConfirmMatchSetMove(s, t, same, copy, sibling);
+    }
+    if (copy && t == s->GetParent())
+    {
+        inside = true;
+        position = t->GetChildCount();
+        return true;
+    }
+    if (!ConfirmMatchSetMove(s, t, same, copy, sibling))
+        return false;
+    const int insidePosition = !copy && t == s->GetParent() ? -1 : t->GetChildCount();
+    if (dynamic_cast<QMatchManagerItem*>(target) != nullptr)
+    {
+        inside = true;
+        position = insidePosition;
+        return true;
+    }
+    const int answer = AskInsideOrAfter(s, t, copy);
+    if (answer < 0)
+        return false;
+    inside = answer == 1;
+    position = inside ? insidePosition : indexOf(t) + 1;
+    return true;
+}
 
 QGelMatchSetItem* QMatchSetItem::MoveRunHere(QGelMatchSetItem* dragged, NString& message,
                                              int position)
@@ -165,8 +291,9 @@ QGelMatchSetItem* QMatchSetItem::MoveRunHere(QGelMatchSetItem* dragged, NString&
 bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                               NString& message)
 {
-    if ((flags & kDropMerge) != 0)
-        return DropMerged(items, newItems, message);
+    if ((flags & kDropMerge) != 0 || (items.GetCount() > 0 &&
+                                      dynamic_cast<QMatchSetItem*>(items[0]) != nullptr))
+        return DropMerged(items, newItems, flags, message);
     QBusyState busy;
     const NString title(NStr("Drag and Drop"));
     NPopulation* t = m_node;
@@ -343,7 +470,8 @@ bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems
     return result;
 }
 
-bool QMatchSetItem::DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, NString& message)
+bool QMatchSetItem::DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                               NString& message)
 {
     QBusyState busy;
     const NString title(NStr("Drag and Drop"));
@@ -351,16 +479,31 @@ bool QMatchSetItem::DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, 
     (void)newItems.SetCount(0);
     std::vector<NPopulation*> sourceRoots;
     bool refused = false;
-    for (QTreeItem* item : items)
+    const bool merge = (flags & kDropMerge) != 0;
+    bool copy = (flags & 1) != 0;
+    bool inside = (flags & 2) != 0;
+    bool sibling = false;
+    int position = m_node->GetChildCount();
+    for (int i = 0; i < items.GetCount(); ++i)
     {
-        auto* set = dynamic_cast<QMatchSetItem*>(item);
+        auto* set = dynamic_cast<QMatchSetItem*>(items[i]);
         if (set == nullptr)
         {
             refused = true;
             break;
         }
         NPopulation* root = set->GetNode()->GetRoot();
-        const bool copy = set->GetProject() != project;
+        if (i == 0 && merge)
+        {
+            position = -1;
+            inside = true;
+            copy = set->GetProject() != project;
+        }
+        else if (i == 0 && !AskMatchSetDropPlace(set, this, inside, copy, sibling, position))
+        {
+            refused = true;
+            break;
+        }
         if (copy)
             refused = !root->Save();
         else
@@ -397,9 +540,13 @@ bool QMatchSetItem::DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, 
         std::vector<NString> files;
         for (NPopulationLeaf* leaf : moved)
             files.push_back(MatchManagerTool::FileIdOf(*leaf).GetText());
-        const bool copy = set->GetProject() != GetProject();
-        QMatchSetItem* made =
-            copy ? CopyMatchSet(set, this, true, -1) : DropMatchSet(set, message, false, true, -1);
+        QMatchSetItem* made = nullptr;
+        if (!copy && !NPopulation::CanModify(set->GetNode(), title, message, true))
+            made = nullptr;
+        else if (set->GetProject() == GetProject())
+            made = DropMatchSet(set, message, copy, inside, position);
+        else
+            made = CopyMatchSet(set, this, inside, position);
         (void)newItems.Add(made);
         if (made == nullptr)
         {

@@ -257,8 +257,9 @@ public:
     /// run of this match set is reordered, one of another match set of the project gets a new
     /// leaf here and stays where it is. Its new item, or null with the reason in message.
     QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
-    /// The merge-mode drop of match sets.
-    bool DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, NString& message);
+    /// The drop of match sets: the place asked for the first (no question in merge mode), then
+    /// each moved or copied with the matches of the moved runs restored.
+    bool DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, int flags, NString& message);
     /// A copy of source's match set: into target at position (into), beside a sub-match-set
     /// target, or as a root of the project beside a root target. Its item, or null.
     static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,
@@ -539,6 +540,15 @@ bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NStr
 bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
 /// The drop flag of a merge (with the inside flag 2).
 constexpr int kDropMerge = 8;
+/// The move-or-copy rules of a dragged match set s dropped on t: a copy across projects, the
+/// reference warning, a matched match set leaving its parent only as a copy, the copy-or-move
+/// question beside roots; false when cancelled.
+bool ConfirmMatchSetMove(NPopulation* s, NPopulation* t, bool sameProject, bool& copy,
+                         bool& sibling);
+/// The questions for a dragged match set: inside or after, the position, copy; false when
+/// cancelled.
+bool AskMatchSetDropPlace(QMatchSetItem* dragged, QMatchSetItem* target, bool& inside,
+                          bool& copy, bool& sibling, int& position);
 /// "Merge MatchSets...": the selected siblings of clicked (itself included) move into a new
 /// match set beside them; false when refused, cancelled or failed (told to the user).
 bool MergeMatchSets(QMatchSetItem* clicked);

@@ -253,3 +253,21 @@ TEST_F(CopyTreeWorld, ACopyToTheProjectBecomesItsFirstRootWithItsClasses)
     EXPECT_EQ(p.project->GetContainer().GetAt(1), a);
     EXPECT_EQ(DumpNode(a), "A(C(c,),B(a,b,),)");
 }
+
+// Ctrl+C then Ctrl+V of a sub-match set onto its sibling drops with the copy flags: a copy.
+TEST_F(CopyTreeWorld, ASubMatchSetPastedOnItsSiblingIsCopiedWithoutAQuestion)
+{
+    MessageRecorder messages;
+    QTreeItemArray dragged;
+    (void)dragged.Add(ItemOf(b));
+    ASSERT_TRUE(ItemOf(c)->CanAccept(ItemOf(b), true));
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(ItemOf(c)->DropItems(dragged, made, QTreeItem::kDropMayCopy | QTreeItem::kDropCopy,
+                                     message))
+        << Str(message);
+    EXPECT_EQ(DumpNode(a), "A(C(c,),B_2(a,b,),B(a,b,),)");
+    ASSERT_EQ(made.GetCount(), 1);
+    EXPECT_EQ(made[0], ItemOf(a->GetChild(1)));
+    EXPECT_TRUE(messages.Messages().empty());
+}

@@ -249,3 +249,27 @@ TEST_F(RunDrops, MergingTwoRootsPutsThemUnderANewRootWithTheirMatches)
     EXPECT_EQ(MatchesOf(merged, names),
               (std::vector<std::string>{"a0 b0 c0", "a1 b1", "a2 d2", "b4 c4 d4", "c3 d3"}));
 }
+
+TEST_F(RunDrops, ARootDroppedOnARootAsksCopyOrMove)
+{
+    MessageRecorder messages;
+    messages.Answer(NTaskDialogPresenter::kFirstButton + 1); // "Move"
+    QMatchSetItem* r1Item = dynamic_cast<QMatchSetItem*>(ItemOf(r1)->GetParentItem());
+    QMatchSetItem* r2Item = dynamic_cast<QMatchSetItem*>(ItemOf(r2)->GetParentItem());
+    QTreeItemArray dragged;
+    (void)dragged.Add(r2Item);
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(r1Item->DropItems(dragged, made, 0, message)) << Str(message);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    const MessageRecorder::Message& asked = messages.Messages()[0];
+    EXPECT_EQ(asked.title, "MatchSet");
+    EXPECT_EQ(asked.text, "Do you want to copy or move 'R2'?");
+    EXPECT_EQ(asked.detail, "");
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Copy", "Move"}));
+    EXPECT_TRUE(asked.defaultIsFirst);
+    EXPECT_TRUE(asked.allowCancel);
+    // R1 holds MS-Runs: R2 goes just after it, still a root, moved.
+    ASSERT_EQ(p.project->GetContainer().GetCount(), 2);
+    EXPECT_EQ(p.project->GetContainer().GetAt(1), r2);
+}
