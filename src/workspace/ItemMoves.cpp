@@ -83,7 +83,11 @@ QMatchSetItem* QMatchSetItem::MoveItem(QTreeItem* container, QMatchSetItem* move
 
 QMatchSetItem* NMatchSetView::MoveOrCopyToProject(QMatchSetItem* item, bool copy)
 {
-    if (copy || item == nullptr || item->GetNode()->GetParent() == nullptr)
+    if (item == nullptr)
+        return nullptr;
+    if (copy)
+        return CopyMatchSetToProject(item->GetNode(), -1);
+    if (item->GetNode()->GetParent() == nullptr)
         return nullptr;
     if (!item->ConfirmRemove(item->GetKindName(), NStr("Class"), true))
         return nullptr;
@@ -117,7 +121,7 @@ QMatchSetItem* QMatchSetItem::DropMatchSet(QMatchSetItem* dropped, NString& mess
             return nullptr;
     }
     if (copy)
-        return nullptr;
+        return CopyMatchSet(dropped, this, into, position);
     if (into)
     {
         if (s->GetRoot() != t->GetRoot() && SubtreeHasName(t, s->GetName()))

@@ -334,10 +334,6 @@ NString QGelMatchSetItem::GetKindName()
     return NString(NStr("MS-Run"));
 }
 
-bool QGelMatchSetItem::CanAccept(QTreeItem* item, bool copy)
-{
-    return QTreeItem::CanAccept(item, copy);
-}
 
 bool QGelMatchSetItem::OpenFile()
 {

@@ -129,9 +129,13 @@ public:
                                        const NBaseString& comment, bool series, bool normalize,
                                        int position);
     /// A dropped sub-match set moved to the top level of the project (after the reference
-    /// question when its MS-Runs are in classes); its new item, or null. Copies come with the
-    /// copy of match sets: null.
+    /// question when its MS-Runs are in classes), or copied there as its first root match set;
+    /// its new item, or null.
     QMatchSetItem* MoveOrCopyToProject(QMatchSetItem* item, bool copy);
+    /// A copy of source as a root match set of the project at position (container positions),
+    /// its MS-Run files copied first when it lies in another project (asking about files that
+    /// exist); the copy's classes appear under its "Class" item. Its item, or null.
+    QMatchSetItem* CopyMatchSetToProject(NPopulation* source, int position);
     [[nodiscard]] QProjectItem& GetProjectItem() const { return m_item; }
 
 private:
@@ -216,6 +220,12 @@ public:
     bool CanDrag() override { return true; }
     bool CanCopy() override { return true; }
     bool TakesDropFromItemBelow() override { return true; }
+    /// Match sets; MS-Runs of match sets unless this is a DIGE set; MS-Runs of DIGE sets when
+    /// reordered inside this DIGE set or when this match set is empty or holds sub-match sets;
+    /// imported files (judged as their group inside one) unless this is a DIGE set; image-pool
+    /// DIGE groups unless this match set holds MS-Runs and is no DIGE set. The "Match" item
+    /// of a DIGE root takes nothing, and DIGE groups only when its root holds no MS-Run.
+    bool CanAccept(QTreeItem* item, bool copy) override;
     /// A sub-match set: one item per child node; a root: its "Match" and class-tree items.
     void Rebuild() override;
     /// The label and the image follow the node.
@@ -232,11 +242,33 @@ public:
     /// The item of moved's node made again under container at position; the references of its
     /// MS-Run items move to the new ones, then moved leaves the tree.
     static QMatchSetItem* MoveItem(QTreeItem* container, QMatchSetItem* moved, int position);
-    /// A match set dropped on this one: into it at position (into), else beside it. Null when
-    /// refused: this one lies in the dropped one's subtree, a sheet stays open, a name clashes,
-    /// or a copy (copies come with the copy of match sets).
+    /// A match set dropped on this one: moved or copied into it at position (into), else
+    /// beside it. Null when refused: this one lies in the dropped one's subtree, a sheet stays
+    /// open, a name clashes or the copy failed.
     QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
                                 int position);
+    /// Takes dragged MS-Runs of match sets of this project, and match sets in merge mode
+    /// (flag 8: each goes inside at the first place, moved within the project, copied from
+    /// another, without questions): questions first, then the items move and the matches of
+    /// the moved runs are re-created among their new leaves. Other drops are not taken yet.
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
+    /// The MS-Run of dragged at position of this match set (-1 first, past the end last): a
+    /// run of this match set is reordered, one of another match set of the project gets a new
+    /// leaf here and stays where it is. Its new item, or null with the reason in message.
+    QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
+    /// The drop of match sets: the place asked for the first (no question in merge mode), then
+    /// each moved or copied with the matches of the moved runs restored.
+    bool DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, int flags, NString& message);
+    /// A copy of source's match set: into target at position (into), beside a sub-match-set
+    /// target, or as a root of the project beside a root target. Its item, or null.
+    static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,
+                                       int position);
+    /// A copy of source as a child of this match set at position (refused by the series
+    /// check), its MS-Run files copied first from another project (asking when ask). Its item,
+    /// or null.
+    QMatchSetItem* CopyMatchSetAsChild(NPopulation* source, int position, bool landmarksNotCopied,
+                                       bool ask);
     /// "MatchSet Properties": name (checked unless only its letter case changes), comment and
     /// the "Series" and "Normalize" flags; false when nothing changed.
     bool EditProperties();
@@ -405,8 +437,13 @@ public:
     /// image of the leaf's state.
     int GetImage() override;
     NString GetKindName() override;
-    /// Drops of MS-Runs come with the drag-and-drop operations: none is taken yet.
+    /// MS-Runs of match sets of the same project (of the same parent item in a DIGE set) and,
+    /// outside DIGE sets, imported files.
     bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Closes the match set's sheets (asking) and passes its series check, then puts each
+    /// dragged MS-Run just after this one; other kinds are not taken yet.
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
     bool CanDrag() override { return true; }
     /// Opens the parent item, never the MS-Run file.
     bool OpenFile() override;
@@ -501,6 +538,24 @@ void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
 bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
 /// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
 bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
+/// The drop flag of a merge (with the inside flag 2).
+constexpr int kDropMerge = 8;
+/// The move-or-copy rules of a dragged match set s dropped on t: a copy across projects, the
+/// reference warning, a matched match set leaving its parent only as a copy, the copy-or-move
+/// question beside roots; false when cancelled.
+bool ConfirmMatchSetMove(NPopulation* s, NPopulation* t, bool sameProject, bool& copy,
+                         bool& sibling);
+/// The questions for a dragged match set: inside or after, the position, copy; false when
+/// cancelled.
+bool AskMatchSetDropPlace(QMatchSetItem* dragged, QMatchSetItem* target, bool& inside,
+                          bool& copy, bool& sibling, int& position);
+/// "Merge MatchSets...": the selected siblings of clicked (itself included) move into a new
+/// match set beside them; false when refused, cancelled or failed (told to the user).
+bool MergeMatchSets(QMatchSetItem* clicked);
+/// The selected match-set items among clicked's parent item's children (clicked included),
+/// the last sibling first, each of whose sheets were closed (asking, under title); false when
+/// fewer than two are selected (told) or a sheet stays open.
+bool CollectMergeSources(const NBaseString& title, QMatchSetItem* clicked, QTreeItemArray& out);
 /// The DIGE set for a DIGE group dropped on target: beside a sub-match set holding MS-Runs
 /// (right after it), else inside target at position.
 QMatchSetItem* CreateDigeForDrop(int position, const NBaseString& name, QMatchSetItem* target);

@@ -40,9 +40,7 @@ Menu* BuildMenu(std::initializer_list<Entry> entries)
         if (entry.number < 0)
             (void)menu->AddSeparator();
         else
-            // Merging comes with the drag-and-drop operations: shown disabled until then.
-            (void)menu->AddItem(entry.number, NStr(entry.text), -1, false,
-                                entry.number != C::kMerge);
+            (void)menu->AddItem(entry.number, NStr(entry.text), -1, false, true);
     }
     return menu;
 }
@@ -416,6 +414,9 @@ void MatchSetMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
         break;
     case C::kCreate:
         (void)set->CreateSubMatchSet(NPopulation::kNode, NStr(""));
+        break;
+    case C::kMerge:
+        (void)MergeMatchSets(set);
         break;
     case C::kProperties:
         (void)set->EditProperties();

@@ -62,8 +62,7 @@ TEST(WorkspaceMenus, WrittenAsTable)
         {
             EXPECT_FALSE(item->IsChecked());
             EXPECT_EQ(item->GetIcon(), -1);
-            // Only merging waits for its operation.
-            EXPECT_EQ(item->IsEnabled(), item->GetNumber() != TreeCommand::kMerge);
+            EXPECT_TRUE(item->IsEnabled());
             out << GetTreeMenuName(TreeMenu(i)) << '\t' << position++ << '\t'
                 << int(item->GetKind()) << '\t' << item->GetNumber() << '\t'
                 << Escaped(Str(item->GetText())) << '\n';
