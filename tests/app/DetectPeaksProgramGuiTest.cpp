@@ -12,6 +12,7 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
+#include "detection/DetectPeptideDialog.h"
 #include "detection/DetectPeptideDialog2.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
@@ -43,7 +44,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -129,6 +133,57 @@ void Press(BaseDetectDialog& dialog, int identifier)
     auto* button = dynamic_cast<QPushText*>(dialog.FindControl(identifier));
     ASSERT_NE(button, nullptr) << identifier;
     button->Press();
+}
+
+/// Waits until 40657 can run on the current sheet.
+bool WaitForDetectPeaks()
+{
+    return RunLoopUntil(
+        []
+        {
+            NCommandManager::Instance().UpdateContext();
+            return NCommandManager::Instance().FindCommand(40657)->CanRun();
+        },
+        5s);
+}
+
+/// The screen as the X server shows it, written to file (a PNG under the output folder), then
+/// the part of area read back through ImageMagick, 0x00RRGGBB by (x, y) in area's pixels.
+std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+{
+    RunLoopFor(400ms);
+    const std::filesystem::path shot = OutputFolder() / file;
+    std::filesystem::remove(shot);
+    if (std::system(("import -window root " + Quoted(shot.string())).c_str()) != 0)
+        return {};
+    const wxPoint at = area.GetScreenPosition();
+    const wxSize size = area.GetClientSize();
+    const std::filesystem::path part = OutputFolder() / ("part-" + file);
+    const std::string crop = std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
+                             std::to_string(at.x) + "+" + std::to_string(at.y);
+    if (std::system(("convert " + Quoted(shot.string()) + " -crop " + crop + " +repage " +
+                     Quoted(part.string()))
+                        .c_str()) != 0)
+        return {};
+    return PixelsByConvert(part.string());
+}
+
+/// How many pixels differ between two shots, and how many of them lie outside near.
+std::pair<int, int> Changes(const std::map<std::pair<int, int>, std::uint32_t>& before,
+                            const std::map<std::pair<int, int>, std::uint32_t>& after,
+                            const QRect& near)
+{
+    int changed = 0;
+    int far = 0;
+    for (const auto& [at, colour] : after)
+    {
+        const auto old = before.find(at);
+        if (old == before.end() || old->second == colour)
+            continue;
+        ++changed;
+        far += near.Contains(QPoint(at.first, at.second)) ? 0 : 1;
+    }
+    return {changed, far};
 }
 } // namespace
 
@@ -450,5 +505,147 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
     EXPECT_EQ(EditText(*dialog, 1302), "0");
     Press(*dialog, BaseDetectDialog::kCancelButton);
     EXPECT_EQ(FindOpenDetectPeaksWindow(), nullptr);
+    BaseDetectDialog::SetAutoPreview(true);
+    ASSERT_TRUE(window.shell->Close());
+}
+
+// With the first detector chosen ("Version 1"), "Detect Peaks" opens the first window, which
+// previews on the selection box of a match set's run; "Show Peak Shape Filled", "Show Peak Id" and
+// "Select All Peaks" from the menus change the screen where the peaks are; OK detects and the
+// sheet's undo takes it back.
+TEST(DetectPeaksProgramGuiTest, TheFirstDetectorPreviewsAndShowsItsPeaks)
+{
+    TempFolder home;
+    std::string output;
+    ASSERT_TRUE(WriteRun(home, "run.mzXML", output)) << output;
+    ProjectInFolder project; // outlives the sheets of its match set
+    FirstButton answers;
+    ShellWindow window(home.Path());
+    Application& application = window.App();
+    application.GetUserPreferences().lcms.endImportMessage = false;
+    RunLoopFor(300ms);
+    ImportIntoPool(application, {home / "run.mzXML"});
+    Sheet* pool = GetImagePoolSheet();
+    ASSERT_NE(pool, nullptr);
+    NDynamicArray<GelPane*> poolPanes;
+    pool->GetAllPanes(poolPanes);
+    ASSERT_EQ(poolPanes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
+
+    // The Options dialog's detection list is hidden and has no entries, so its OK always
+    // chooses the second detector: the first one is chosen as the list's "Version 1" would.
+    EXPECT_EQ(GetCurrentDetector(), 1) << "the second detector at every start";
+    struct Detector
+    {
+        Detector() { SetCurrentDetector(0); }
+        ~Detector() { SetCurrentDetector(1); }
+    } first;
+
+    NPopulation* root = project.AddRoot("M");
+    NPopulationLeaf* leaf = NPopulation::AddMSRun(root, poolPanes[0]->GetGel().GetId(),
+                                                  Tree<NPopulation>::kLast, false);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_TRUE(root->Save());
+    Sheet* sheet = OpenMatchSetSheet(root);
+    ASSERT_NE(sheet, nullptr) << ::testing::PrintToString(answers.boxes);
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    ASSERT_EQ(panes.GetCount(), 1);
+    GelPane& pane = *panes[0];
+    Gel& run = pane.GetGel();
+    const std::vector<int> own = IdsOf(run);
+    const auto settled = [&]
+    {
+        RefreshMSImageManager::Get().InstallFinishedFrames();
+        return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
+               pane.GetDisplayImage() != nullptr;
+    };
+    ASSERT_TRUE(RunLoopUntil(settled, 10s)) << "the pane got its frame";
+    sheet->SelectAllPanes(true);
+    ASSERT_TRUE(WaitForDetectPeaks());
+    ASSERT_TRUE(application.HandleMenuCommand(40657));
+    BaseDetectDialog* dialog = FindOpenDetectPeaksWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog, DetectPeptideDialog::GetMadeInstance()) << "the first window";
+    EXPECT_EQ(DetectPeptideDialog2::GetMadeInstance(), nullptr);
+    NString title;
+    dialog->GetTitle(title);
+    EXPECT_STREQ(title.GetText(), "Detect Peaks");
+    ASSERT_TRUE(pane.HasSelectionBox()) << "the window puts a box on the first pane";
+    const QRect box = pane.GetSelectionBox().GetRect();
+
+    // "Auto Preview" on: the values typed preview after the change delay.
+    BaseDetectDialog::SetAutoPreview(true);
+    QMessage defaults(BaseDetectDialog::kDefaultCommand);
+    EXPECT_TRUE(dialog->DoCommand(defaults));
+    // A mass window of one m/z step of the import and single-scan peaks.
+    TypeInto(*dialog, DetectPeptideDialog::kMassEdit, "0.05");
+    TypeInto(*dialog, DetectPeptideDialog::kTimeEdit, "1");
+    const auto previewed = [&]
+    {
+        RunDelayedCallbacks();
+        const MSDetectionValues& values =
+            DetectPeptideDialog::GetMadeInstance()->GetDetectionValues();
+        if (std::abs(values.massInDa - 0.05f) > 1e-6f || values.timeMin != 1)
+            return false;
+        const std::vector<int> ids = IdsOf(run);
+        return run.AreTemporarySpotsInstalled() && !ids.empty() &&
+               std::all_of(ids.begin(), ids.end(), [](int id) { return id > INT_MAX - 1000000; });
+    };
+    ASSERT_TRUE(RunLoopUntil(previewed, 20s))
+        << "no preview: installed " << run.AreTemporarySpotsInstalled() << ", peaks "
+        << IdsOf(run).size() << ", records " << dialog->GetPreviewSet().size() << ", mass "
+        << DetectPeptideDialog::GetMadeInstance()->GetDetectionValues().massInDa << ", contrast "
+        << DetectPeptideDialog::GetMadeInstance()->GetDetectionValues().contrast << ", box "
+        << box.left << "," << box.top << "," << box.right << "," << box.bottom << ", boxes "
+        << ::testing::PrintToString(answers.boxes);
+    // The selection box in the image area's pixels.
+    const QRect local = pane.GetLocalBounds();
+    const QRect shown = pane.GetBounds();
+    const QRect view = pane.ModelToViewRect(box);
+    const QPoint offset(shown.left - local.left, shown.top - local.top);
+    for (const BaseSpot* peak : run.GetSpotsManager()->GetSpots())
+        EXPECT_TRUE(box.Contains(peak->GetPosition()))
+            << peak->GetX() << "," << peak->GetY() << " outside the selection box";
+
+    const wxWindow& area = window.frame->GetImageArea();
+    auto before = ShotOf(area, "detect1-preview.png");
+    ASSERT_FALSE(before.empty());
+    // Each command changes the screen around the previewed peaks only: filled shapes reach
+    // along their elution, the selection marks and the box's handles, the identifiers of the
+    // selected peaks beside them.
+    const struct
+    {
+        int command;
+        const char* shot;
+        int margin;
+    } steps[] = {{40189, "detect1-filled.png", 20},
+                 {5203, "detect1-selected.png", 20},
+                 {5713, "detect1-ids.png", 60}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.shot);
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(step.command)) << step.command;
+        auto after = ShotOf(area, step.shot);
+        const QRect near(view.left + offset.x - step.margin, view.top + offset.y - step.margin,
+                         view.right + offset.x + step.margin, view.bottom + offset.y + step.margin);
+        const auto [changed, far] = Changes(before, after, near);
+        EXPECT_GT(changed, 10);
+        EXPECT_LE(far, changed / 100) << changed << " pixels changed";
+        before = std::move(after);
+    }
+
+    Press(*dialog, BaseDetectDialog::kOkButton);
+    EXPECT_EQ(FindOpenDetectPeaksWindow(), nullptr);
+    EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
+    const std::vector<int> detected = IdsOf(run);
+    EXPECT_FALSE(detected.empty());
+    EXPECT_NE(detected, own);
+    EXPECT_FALSE(run.AreTemporarySpotsInstalled());
+    EXPECT_NE(dynamic_cast<const MSDetectionParameters*>(run.GetDetectionParameters()), nullptr);
+    EXPECT_NE(UndoRedo(sheet, true, 31), NUndoList::kNoBatch);
+    EXPECT_EQ(IdsOf(run), own);
+    EXPECT_NE(UndoRedo(sheet, false, 31), NUndoList::kNoBatch);
+    EXPECT_EQ(IdsOf(run), detected);
     ASSERT_TRUE(window.shell->Close());
 }
