@@ -53,6 +53,10 @@ public:
     [[nodiscard]] const_iterator end() const { return data() + m_size; }
     std::int32_t& operator[](std::size_t i) { return data()[i]; }
     std::int32_t operator[](std::size_t i) const { return data()[i]; }
+    friend bool operator==(const PairCell& a, const PairCell& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
 
     void push_back(std::int32_t value)
     {
