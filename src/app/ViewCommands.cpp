@@ -14,8 +14,10 @@
 #include "command/NParameter.h"
 #include "command/NParameterList.h"
 #include "command/NUndoList.h"
+#include "command/UndoBatchChooser.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
+#include "display/NGridDlg.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/PreferenceSchemas.h"
 #include "sheets/ClearHistoryUndo.h"
@@ -26,6 +28,11 @@
 #include "sheets/SheetsManager.h"
 #include "ui/ApplicationQuestion.h"
 #include "ui/AskTextValue.h"
+#include "ui/QApplication.h"
+#include "ui/QDialog.h"
+#include "ui/QResource.h"
+#include "ui/QStaticText.h"
+#include "ui/QTrackBar.h"
 
 #include <memory>
 
@@ -39,6 +46,34 @@ constexpr int kLeft = 0;
 constexpr int kRight = 1;
 constexpr int kUp = 2;
 constexpr int kDown = 3;
+
+/// Undoes (or redoes) batch after batch until the one answered is not above the picked one.
+bool UndoRedoWithDialog(CommandContext& context, bool undo)
+{
+    Sheet* sheet = context.GetSheet();
+    UndoBatchChooser* chooser = UndoBatchChooser::Get();
+    if (sheet == nullptr || chooser == nullptr)
+        return false;
+    int picked = 0;
+    int mask = UndoBatchChooser::kAllKinds;
+    if (!chooser->Choose(*sheet, undo, picked, mask))
+        return false;
+    const QBusyState busy;
+    while (UndoRedo(sheet, undo, mask) > picked)
+    {
+    }
+    return true;
+}
+
+bool UndoWithDialog(NCmd&, CommandContext& context)
+{
+    return UndoRedoWithDialog(context, true);
+}
+
+bool RedoWithDialog(NCmd&, CommandContext& context)
+{
+    return UndoRedoWithDialog(context, false);
+}
 
 bool UndoRedoMoveZoom(CommandContext& context, bool undo)
 {
@@ -119,6 +154,50 @@ constexpr FixedZoom kFixedZooms[] = {
 template <int Index> bool ZoomImages(NCmd& command, CommandContext& context)
 {
     return ZoomSelectedPanes(command, context, kFixedZooms[Index].factor);
+}
+
+/// "Adjust Zoom" (resource 10145): the track bar's position, 0 to 10 from 5; false when
+/// cancelled.
+bool AskZoomPosition(int& position)
+{
+    constexpr int kMiddle = 5;
+    QDialog dialog(QWindowResource(10145), nullptr, QApplication::Get(), false, nullptr);
+    QTrackBar* bar = dialog.GetTrackBar(1108);
+    if (bar != nullptr)
+    {
+        bar->SetRange(0, 2 * kMiddle);
+        bar->SetPosition(kMiddle);
+    }
+    const NString largest = NNumberStr(1 << kMiddle, 0);
+    if (QStaticText* label = dialog.GetStaticText(1200))
+    {
+        NString text;
+        text.AssignConcat(NStr("1/"), largest);
+        label->SetText(text);
+    }
+    if (QStaticText* label = dialog.GetStaticText(1201))
+        label->SetText(largest);
+    if (!dialog.RunModal())
+        return false;
+    position = bar != nullptr ? bar->GetPosition() : kMiddle;
+    return true;
+}
+
+/// The fixed zoom of position p, 2^(p - 5), run as its own command so that the undo records
+/// carry its name.
+bool AdjustZoom(NCmd&, CommandContext& context)
+{
+    int position = 0;
+    {
+        const QBusyState busy;
+        if (!AskZoomPosition(position))
+            return false;
+    }
+    const FixedZoom& zoom = kFixedZooms[position];
+    NCmd* fixed = NCommandManager::Instance().FindCommand(zoom.number);
+    if (fixed == nullptr)
+        return false;
+    return ZoomSelectedPanes(*fixed, context, zoom.factor);
 }
 
 bool ZoomSelectedPanesInOut(NCmd& command, CommandContext& context, bool in)
@@ -230,12 +309,26 @@ bool EditGridLines(NCmd& command, CommandContext& context)
     if (preferences == nullptr)
         return false;
     GridLineSettings settings = preferences->grid;
-    // The "Grid Settings" dialog (NGridDlg) is not wired yet: only a script gives settings.
-    if (!EditGridLinesParam(settings))
+    const bool scripted = EditGridLinesParam(settings);
+    if (!scripted && NCommandManager::Instance().HasScriptReadFailed())
         return false;
+    if (!scripted)
+    {
+        NGridDlg dialog(nullptr, settings);
+        if (!dialog.RunModal())
+            return false;
+        dialog.GetSettings(settings);
+    }
     PushGridLinesUndo(&command);
     preferences->grid = settings;
-    if (SheetsManager* manager = context.GetSheetsManager())
+    SheetsManager* manager = context.GetSheetsManager();
+    if (!scripted)
+    {
+        const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
+        FillGridLinesParam(settings, *list);
+        NCommandManager::Instance().RecordParameters(*list);
+    }
+    if (manager != nullptr)
     {
         // Shown grids are made again so that they follow the new settings.
         manager->SetShowGridLines(true);
@@ -257,6 +350,8 @@ bool AskHistoryMarkerName(const HistoryMarkerParam& definition, NString& name)
     const std::unique_ptr<NParameterList> list = definition.NewList();
     if (!commands.GetScriptParameters(*list))
     {
+        if (commands.HasScriptReadFailed())
+            return false;
         if (!AskTextValue(NStr("History Marker"), NStr("Marker Name"), LastMarkerName(), name,
                           false, nullptr))
             return false;
@@ -328,6 +423,9 @@ bool ClearHistory(NCmd& command, CommandContext& context)
 
 void InstallViewCommandExecutes()
 {
+    CommandExecutes::Set(40257, UndoWithDialog);
+    CommandExecutes::Set(40259, RedoWithDialog);
+    CommandExecutes::Set(40717, AdjustZoom);
     CommandExecutes::Set(40678, UndoMoveZoom);
     CommandExecutes::Set(40679, RedoMoveZoom);
     CommandExecutes::Set(40282, InsertMarkInHistory);

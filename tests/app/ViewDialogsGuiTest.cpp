@@ -1,0 +1,353 @@
+#include "DialogSteps.h"
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "ShellWindow.h"
+#include "TempFolder.h"
+
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "command/NAction.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
+#include "command/NUndoList.h"
+#include "command/UndoBatchChooser.h"
+#include "display/GelPane.h"
+#include "display/NGridDlg.h"
+#include "msrun/Gel.h"
+#include "msrun/MSImageFile.h"
+#include "prefs/NUserPreferences.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/QEditField.h"
+#include "ui/QPushText.h"
+#include "ui/QRadioControl.h"
+#include "ui/QStaticText.h"
+#include "ui/QTrackBar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The view commands that ask through dialogs, and undo and redo down to a picked batch.
+namespace
+{
+Ptr<Gel> WriteRun(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    MSImageFile::Writer writer;
+    EXPECT_TRUE(writer.Open(file, QPoint(400, 200), 100.0, 0.5, 0.0, 1.0));
+    const std::vector<std::int32_t> row(400, 100);
+    for (int y = 0; y < 200; ++y)
+        (void)writer.AddRow(row);
+    EXPECT_TRUE(writer.Close());
+    Ptr<Gel> gel;
+    CreateGelForNewFile(file, gel);
+    EXPECT_TRUE(gel->EnsureImage());
+    return gel;
+}
+
+void RunSteps(const std::string& body)
+{
+    NCommandManager::Instance().RunScript(
+        NStr("Test"), NStr(("<?xml version=\"1.0\"?><Script>" + body + "</Script>").c_str()));
+}
+
+/// Picks through a function of the batches listed: the batch numbers on the stacks of the
+/// sheet's lists in the asked direction, as the undo dialog lists them.
+class ScriptedChooser : public UndoBatchChooser
+{
+public:
+    using Pick = std::function<bool(const std::vector<int>& batches, int& batch)>;
+
+    ScriptedChooser() { Install(this); }
+    ~ScriptedChooser() override { Install(nullptr); }
+
+    bool Choose(Sheet& sheet, bool undo, int& batch, int& mask) override
+    {
+        ++runs;
+        NDynamicArray<NUndoList*> lists;
+        CollectUndoLists(&sheet, lists);
+        std::vector<int> batches;
+        for (NUndoList* list : lists)
+        {
+            const NDynamicArray<NAction*>& stack =
+                undo ? list->GetUndoStack() : list->GetRedoStack();
+            for (const NAction* record : stack)
+                batches.push_back(record->GetBatch());
+        }
+        std::sort(batches.begin(), batches.end());
+        batches.erase(std::unique(batches.begin(), batches.end()), batches.end());
+        if (batches.empty() || !pick || !pick(batches, batch))
+            return false;
+        mask = kAllKinds;
+        return true;
+    }
+
+    Pick pick;
+    int runs = 0;
+};
+
+struct PaneState
+{
+    ZoomScale zoom;
+    QPoint offset;
+    bool operator==(const PaneState&) const = default;
+};
+
+/// The program's shell with a sheet of two selected panes, laid out and current.
+class ViewDialogsGuiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<ShellWindow>(home.Path());
+        sheets = window->App().GetSheetsManager();
+        ASSERT_NE(sheets, nullptr);
+        alpha = WriteRun(home / "alpha.ims");
+        beta = WriteRun(home / "beta.ims");
+        sheet = sheets->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+        ASSERT_NE(sheet, nullptr);
+        panes = {sheet->AddPane(*alpha, NStr("A"), 0), sheet->AddPane(*beta, NStr("B"), 0)};
+        ASSERT_NE(panes[0], nullptr);
+        ASSERT_NE(panes[1], nullptr);
+        sheet->SelectAllPanes(true);
+        NCommandManager& commands = NCommandManager::Instance();
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                commands.UpdateContext();
+                return sheets->GetCurrentSheet() == sheet && panes[0]->GetSize().x > 0 &&
+                       panes[1]->GetSize().x > 0 && commands.FindCommand(6274)->CanRun();
+            },
+            std::chrono::seconds(10)));
+        RunLoopFor(std::chrono::milliseconds(200));
+    }
+
+    void TearDown() override
+    {
+        panes.clear();
+        window.reset();
+    }
+
+    [[nodiscard]] std::vector<PaneState> States() const
+    {
+        std::vector<PaneState> out;
+        for (GelPane* pane : panes)
+            out.push_back({pane->GetPaneZoom(), pane->GetOffset()});
+        return out;
+    }
+
+    TempFolder home;
+    FirstButton answers;
+    std::unique_ptr<ShellWindow> window;
+    SheetsManager* sheets = nullptr;
+    Ptr<Gel> alpha;
+    Ptr<Gel> beta;
+    Sheet* sheet = nullptr;
+    std::vector<GelPane*> panes;
+};
+
+std::string LabelText(QDialog& dialog, int identifier)
+{
+    NString text;
+    dialog.GetStaticText(identifier)->GetText(text);
+    return Text(text);
+}
+} // namespace
+
+TEST_F(ViewDialogsGuiTest, UndoAndRedoGoDownToThePickedBatch)
+{
+    NCommandManager& commands = NCommandManager::Instance();
+    // No chooser installed, then nothing listed: nothing happens.
+    EXPECT_TRUE(commands.RunCommand(40257));
+    ScriptedChooser chooser;
+    chooser.pick = [](const std::vector<int>&, int&) { return false; };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_EQ(chooser.runs, 1);
+
+    const std::vector<PaneState> start = States();
+    // Batches of the sheet's set-up stay.
+    const int before = NUndoList::GetBatchNumber();
+    RunSteps("<Zoom_Images_2/>");
+    const std::vector<PaneState> zoomed = States();
+    RunSteps("<Move_Images_Left/>");
+    RunSteps("<Dual_Color/>");
+    RunSteps("<Zoom_Images_4/>");
+    const std::vector<PaneState> end = States();
+    ASSERT_NE(end, start);
+    ASSERT_TRUE(sheet->IsDualColor());
+
+    // Cancelled: nothing changes.
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_EQ(States(), end);
+
+    // The most recent batch only.
+    chooser.pick = [](const std::vector<int>& batches, int& batch)
+    {
+        batch = batches.back();
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_TRUE(sheet->IsDualColor());
+    for (GelPane* pane : panes)
+        EXPECT_EQ(pane->GetPaneZoom(), (ZoomScale{2.0f, 2.0f}));
+
+    // Down to the first batch of the script steps: the start again.
+    chooser.pick = [before](const std::vector<int>& batches, int& batch)
+    {
+        batch = *std::upper_bound(batches.begin(), batches.end(), before);
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_EQ(States(), start);
+    EXPECT_FALSE(sheet->IsDualColor());
+
+    // Redo of the first batch only (redo numbers are negated: the first is the largest).
+    chooser.pick = [](const std::vector<int>& batches, int& batch)
+    {
+        batch = batches.back();
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40259));
+    EXPECT_EQ(States(), zoomed);
+    EXPECT_FALSE(sheet->IsDualColor());
+
+    // Redo down to the last batch: the end again.
+    chooser.pick = [](const std::vector<int>& batches, int& batch)
+    {
+        batch = batches.front();
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40259));
+    EXPECT_EQ(States(), end);
+    EXPECT_TRUE(sheet->IsDualColor());
+
+    // "Truncate history" undoes every batch.
+    chooser.pick = [](const std::vector<int>&, int& batch)
+    {
+        batch = UndoBatchChooser::kTruncateHistory;
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_EQ(States(), start);
+    EXPECT_FALSE(sheet->IsDualColor());
+}
+
+TEST_F(ViewDialogsGuiTest, AdjustZoomRunsTheFixedZoomOfThePickedPosition)
+{
+    std::vector<std::string> labels;
+    int minimum = -1;
+    int maximum = -1;
+    int position = -1;
+    bool screenshot = false;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            NString title;
+            dialog.GetTitle(title);
+            labels = {Text(title), LabelText(dialog, 1200), LabelText(dialog, 1201)};
+            QTrackBar* bar = dialog.GetTrackBar(1108);
+            minimum = bar->GetMinimum();
+            maximum = bar->GetMaximum();
+            position = bar->GetPosition();
+            RunLoopFor(std::chrono::milliseconds(150));
+            screenshot = SaveScreenshot(dialog, "adjust-zoom-dialog.png");
+            bar->SetPosition(0);
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog) { dialog.GetPushText(2)->Click(); },
+    });
+    NCommandManager& commands = NCommandManager::Instance();
+    EXPECT_TRUE(commands.RunCommand(40717));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Adjust Zoom", "1/32", "32"}));
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, 10);
+    EXPECT_EQ(position, 5);
+    EXPECT_TRUE(screenshot);
+    for (GelPane* pane : panes)
+    {
+        EXPECT_EQ(pane->GetPaneZoom(), (ZoomScale{0.03125f, 0.03125f}));
+        const NAction* record = GetLastUndo(*pane);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(Text(record->GetCommandName()), "Zoom Images 1:32");
+    }
+
+    // Cancelled: nothing recorded.
+    const std::vector<PaneState> before = States();
+    const NAction* last = GetLastUndo(*panes[0]);
+    EXPECT_TRUE(commands.RunCommand(40717));
+    EXPECT_EQ(States(), before);
+    EXPECT_EQ(GetLastUndo(*panes[0]), last);
+    EXPECT_FALSE(steps.HadToCancel());
+}
+
+TEST_F(ViewDialogsGuiTest, EditGridLinesThroughTheDialogKeepsBadCountsAndIsUndone)
+{
+    GridLineSettings& grid = window->App().GetUserPreferences().grid;
+    grid.Set(0, 4, 6);
+    ASSERT_FALSE(sheets->GetShowGridLines());
+    std::vector<std::string> shown;
+    bool runChecked = false;
+    bool screenshot = false;
+    DialogSteps steps({
+        // Cancelled first: nothing changes.
+        [&](QDialog& dialog) { dialog.GetPushText(2)->Click(); },
+        [&](QDialog& dialog)
+        {
+            NString title;
+            dialog.GetTitle(title);
+            NString horizontal;
+            NString vertical;
+            dialog.GetEditField(NGridDlg::kHorizontalEdit)->GetText(horizontal);
+            dialog.GetEditField(NGridDlg::kVerticalEdit)->GetText(vertical);
+            shown = {Text(title), LabelText(dialog, 1200), LabelText(dialog, 1201),
+                     Text(horizontal), Text(vertical)};
+            runChecked = dialog.GetRadioControl(NGridDlg::kRunRadio)->IsChecked();
+            RunLoopFor(std::chrono::milliseconds(150));
+            screenshot = SaveScreenshot(dialog, "grid-settings-dialog.png");
+            // Letters keep the old count; "Screen" is type 1.
+            dialog.GetEditField(NGridDlg::kHorizontalEdit)->SetText(NStr("abc"));
+            dialog.GetEditField(NGridDlg::kVerticalEdit)->SetText(NStr("9"));
+            dialog.GetRadioControl(NGridDlg::kScreenRadio)->Check(true);
+            dialog.GetPushText(1)->Click();
+        },
+    });
+    NCommandManager& commands = NCommandManager::Instance();
+    const NAction* globalTop = NUndoList::GetGlobal().GetLast();
+    EXPECT_TRUE(commands.RunCommand(6202));
+    EXPECT_EQ(grid.gridType, 0);
+    EXPECT_EQ(grid.horizontalSubdivisions, 4);
+    EXPECT_FALSE(sheets->GetShowGridLines());
+    EXPECT_EQ(NUndoList::GetGlobal().GetLast(), globalTop);
+
+    EXPECT_TRUE(commands.RunCommand(6202));
+    EXPECT_FALSE(steps.HadToCancel());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Grid Settings", "Mass Spectrum", "Chromatogram",
+                                               "4", "6"}));
+    EXPECT_TRUE(runChecked);
+    EXPECT_TRUE(screenshot);
+    EXPECT_EQ(grid.gridType, 1);
+    EXPECT_EQ(grid.horizontalSubdivisions, 4);
+    EXPECT_EQ(grid.verticalSubdivisions, 9);
+    EXPECT_TRUE(sheets->GetShowGridLines());
+    for (GelPane* pane : panes)
+        EXPECT_TRUE(pane->HasGridRuler());
+
+    // Undo brings back the hidden grid and the former settings.
+    ScriptedChooser chooser;
+    chooser.pick = [](const std::vector<int>& batches, int& batch)
+    {
+        batch = batches.back();
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_FALSE(sheets->GetShowGridLines());
+    EXPECT_EQ(grid.gridType, 0);
+    EXPECT_EQ(grid.horizontalSubdivisions, 4);
+    EXPECT_EQ(grid.verticalSubdivisions, 6);
+}
