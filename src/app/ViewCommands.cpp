@@ -21,11 +21,13 @@
 #include "prefs/NUserPreferences.h"
 #include "prefs/PreferenceSchemas.h"
 #include "sheets/ClearHistoryUndo.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/GridLinesUndo.h"
 #include "sheets/HistoryMarkerParamUndo.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetUndo.h"
 #include "sheets/SheetsManager.h"
+#include "sheets/StackLayoutSettingsParam.h"
 #include "ui/ApplicationQuestion.h"
 #include "ui/AskTextValue.h"
 #include "ui/QApplication.h"
@@ -33,6 +35,8 @@
 #include "ui/QResource.h"
 #include "ui/QStaticText.h"
 #include "ui/QTrackBar.h"
+#include "view/NGridPane.h"
+#include "view/QRootPane.h"
 
 #include <memory>
 
@@ -419,6 +423,71 @@ bool ClearHistory(NCmd& command, CommandContext& context)
         RecordUndoForGel(nullptr, &command, ClearHistoryUndo::Create);
     return true;
 }
+/// The current sheet's stack grid takes the layout (0 or less: automatic) after its stacks
+/// return to their own order; "Free..." asks first and answers false when refused.
+bool RunSheetLayout(NCmd& command, CommandContext& context, int columns, int rows, bool ask)
+{
+    Sheet* sheet = context.GetSheet();
+    if (sheet == nullptr)
+        return false;
+    if (ask)
+    {
+        const QPoint current = sheet->GetGridSize();
+        columns = current.x;
+        rows = current.y;
+        if (!StackLayoutSettingsParam::Ask(NStr("Sheet Settings"),
+                                           NStr("Choose the number of panes to display"), columns,
+                                           rows))
+            return false;
+    }
+    PushSheetUndo(&command);
+    sheet->RestoreStackOrder();
+    sheet->SetGridSize(columns, rows);
+    sheet->Invalidate();
+    return true;
+}
+
+template <int Columns, int Rows> bool SheetLayout(NCmd& command, CommandContext& context)
+{
+    return RunSheetLayout(command, context, Columns, Rows, false);
+}
+
+bool SheetLayoutFree(NCmd& command, CommandContext& context)
+{
+    return RunSheetLayout(command, context, 0, 0, true);
+}
+
+/// Every selected stack of the current sheet turns one page.
+bool TurnSelectedStacks(CommandContext& context, bool forward)
+{
+    Sheet* sheet = context.GetSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
+        if (stacks[i]->IsSelected())
+            stacks[i]->TurnPage(forward);
+    PostMouseLocationUpdate();
+    return true;
+}
+
+bool NextPage(NCmd&, CommandContext& context)
+{
+    return TurnSelectedStacks(context, true);
+}
+
+bool PreviousPage(NCmd&, CommandContext& context)
+{
+    return TurnSelectedStacks(context, false);
+}
+
+bool SwitchLastMove(NCmd&, CommandContext&)
+{
+    NGridPane::SwitchLastMove();
+    PostMouseLocationUpdate();
+    return true;
+}
 } // namespace
 
 void InstallViewCommandExecutes()
@@ -457,4 +526,12 @@ void InstallViewCommandExecutes()
     CommandExecutes::Set(40360, OverlappedShape<3>);
     CommandExecutes::Set(40361, OverlappedShape<-1>);
     CommandExecutes::Set(41027, SetReference);
+    CommandExecutes::Set(40608, SheetLayout<1, 1>);
+    CommandExecutes::Set(40606, SheetLayout<-1, -1>);
+    CommandExecutes::Set(40607, SheetLayoutFree);
+    CommandExecutes::Set(40610, SheetLayout<-1, 1>);
+    CommandExecutes::Set(40611, SheetLayout<1, -1>);
+    CommandExecutes::Set(6243, SwitchLastMove);
+    CommandExecutes::Set(6246, NextPage);
+    CommandExecutes::Set(6247, PreviousPage);
 }

@@ -16,6 +16,7 @@
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QEditField.h"
@@ -23,6 +24,7 @@
 #include "ui/QRadioControl.h"
 #include "ui/QStaticText.h"
 #include "ui/QTrackBar.h"
+#include "view/NGridPane.h"
 
 #include <gtest/gtest.h>
 
@@ -350,4 +352,125 @@ TEST_F(ViewDialogsGuiTest, EditGridLinesThroughTheDialogKeepsBadCountsAndIsUndon
     EXPECT_EQ(grid.gridType, 0);
     EXPECT_EQ(grid.horizontalSubdivisions, 4);
     EXPECT_EQ(grid.verticalSubdivisions, 6);
+}
+
+TEST_F(ViewDialogsGuiTest, SheetLayoutsFromScriptDialogAndMenuAreUndone)
+{
+    NCommandManager& commands = NCommandManager::Instance();
+    RunSteps("<Sheet_Settings_Free><Number_Columns>2</Number_Columns><Number_Rows>1</Number_Rows>"
+             "</Sheet_Settings_Free>");
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(2, 1));
+
+    // Outside the definition: the script stops at the command and nothing changes.
+    answers.boxes.clear();
+    RunSteps("<Sheet_Settings_Free><Number_Columns>1000000</Number_Columns><Number_Rows>1"
+             "</Number_Rows></Sheet_Settings_Free>");
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(2, 1));
+    ASSERT_FALSE(answers.boxes.empty());
+    EXPECT_EQ(answers.boxes.back(), "The script was stopped at the command: Sheet Settings Free.");
+
+    const int before = NUndoList::GetBatchNumber();
+    EXPECT_TRUE(commands.RunCommand(40606));
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(0, 0)) << "tiled: automatic both ways";
+    EXPECT_TRUE(commands.RunCommand(40610));
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(0, 1));
+
+    // The dialog: typed counts; letters or Cancel change nothing and record nothing.
+    std::vector<std::string> prefilled;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            for (const int field : {1300, 1301})
+            {
+                NString text;
+                dialog.GetEditField(field)->GetText(text);
+                prefilled.push_back(Text(text));
+            }
+            prefilled.push_back(LabelText(dialog, 1200));
+            prefilled.push_back(LabelText(dialog, 1201));
+            prefilled.push_back(LabelText(dialog, 1001));
+            dialog.GetEditField(1300)->SetText(NStr("3"));
+            dialog.GetEditField(1301)->SetText(NStr("2"));
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            dialog.GetEditField(1300)->SetText(NStr("two"));
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog) { dialog.GetPushText(2)->Click(); },
+    });
+    EXPECT_TRUE(commands.RunCommand(40607));
+    EXPECT_EQ(prefilled,
+              (std::vector<std::string>{"0", "1", "Number of Columns:", "Number of Rows:",
+                                        "Choose the number of panes to display"}));
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(3, 2));
+    const NAction* top = sheet->GetUndoList().GetLast();
+    EXPECT_TRUE(commands.RunCommand(40607));
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(3, 2));
+    EXPECT_TRUE(commands.RunCommand(40607));
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(3, 2));
+    EXPECT_EQ(sheet->GetUndoList().GetLast(), top);
+    EXPECT_EQ(steps.GetDone(), 3u);
+
+    // Undo down to the first menu layout: the scripted one again.
+    ScriptedChooser chooser;
+    chooser.pick = [before](const std::vector<int>& batches, int& batch)
+    {
+        batch = *std::upper_bound(batches.begin(), batches.end(), before);
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(2, 1));
+}
+
+TEST_F(ViewDialogsGuiTest, PagesTurnTheSelectedStacksAndSwitchUndoesTheLastMove)
+{
+    std::vector<Ptr<Gel>> runs;
+    std::vector<GelPane*> added;
+    for (const char* name : {"p1.ims", "p2.ims", "p3.ims"})
+    {
+        runs.push_back(WriteRun(home / name));
+        added.push_back(sheet->AddPane(*runs.back(), NStr("S"), 0));
+        ASSERT_NE(added.back(), nullptr);
+    }
+    GelStackPane* stack = sheet->FindStackByName(NStr("S"));
+    ASSERT_NE(stack, nullptr);
+    stack->SetLayout(1, 1);
+    NCommandManager& commands = NCommandManager::Instance();
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            commands.UpdateContext();
+            return added[2]->GetSize().x > 0 || stack->GetPaneAt(0) == added[0];
+        },
+        std::chrono::seconds(5)));
+    sheet->SelectAllPanes(false);
+    stack->SetSelected(true);
+    commands.UpdateContext();
+    ASSERT_TRUE(commands.FindCommand(6246)->CanRun());
+
+    RunSteps("<Next_MS-Run/>");
+    EXPECT_EQ(stack->GetPaneAt(0), added[2]) << "forward: the last page comes to the front";
+    ASSERT_TRUE(commands.RunCommand(6247));
+    EXPECT_EQ(stack->GetPaneAt(0), added[0]);
+    ASSERT_TRUE(commands.RunCommand(6247));
+    EXPECT_EQ(stack->GetPaneAt(0), added[1]) << "back: the second page comes to the front";
+
+    // "Switch" twice restores the arrangement before the first.
+    NGridPane& grid = sheet->GetStackGrid();
+    ASSERT_GT(grid.GetCount(), 2);
+    void* first = grid.GetCellItem(0);
+    void* last = grid.GetCellItem(grid.GetCount() - 1);
+    const int end = grid.GetCount() - 1;
+    ASSERT_EQ(grid.MoveCell(0, end, false), end);
+    ASSERT_EQ(grid.GetCellItem(end), first);
+    ASSERT_NE(grid.GetCellItem(0), first);
+    commands.UpdateContext();
+    ASSERT_TRUE(commands.FindCommand(6243)->CanRun());
+    ASSERT_TRUE(commands.RunCommand(6243));
+    EXPECT_EQ(grid.GetCellItem(0), first);
+    EXPECT_EQ(grid.GetCellItem(end), last);
+    ASSERT_TRUE(commands.RunCommand(6243));
+    EXPECT_EQ(grid.GetCellItem(end), first);
 }
