@@ -7,6 +7,7 @@
 #include "command/NParameter.h"
 #include "ui/ParameterHandler.h"
 #include "ui/QResource.h"
+#include "ui/QWindowPeer.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -57,7 +58,8 @@ bool StackLayoutSettingsParam::Ask(const NBaseString& title, const NBaseString& 
         rows = list->GetAt(1)->GetInt();
         return true;
     }
-    if (commands.HasScriptReadFailed())
+    // Without native windows there is no dialog to ask with.
+    if (commands.HasScriptReadFailed() || QWindowPeer::GetFactory() == nullptr)
         return false;
     const std::string columnText = std::to_string(columns);
     const std::string rowText = std::to_string(rows);

@@ -474,3 +474,18 @@ TEST_F(ViewDialogsGuiTest, PagesTurnTheSelectedStacksAndSwitchUndoesTheLastMove)
     ASSERT_TRUE(commands.RunCommand(6243));
     EXPECT_EQ(grid.GetCellItem(end), first);
 }
+
+TEST_F(ViewDialogsGuiTest, CommandsNamedWithASlashRunFromScripts)
+{
+    const std::vector<PaneState> start = States();
+    RunSteps("<Show_Hide_Grid_Lines/>");
+    EXPECT_TRUE(sheets->GetShowGridLines());
+    RunSteps("<Zoom_Images_4/>");
+    ASSERT_NE(States(), start);
+    answers.boxes.clear();
+    RunSteps("<Undo_Move_Zoom/>");
+    for (const std::string& box : answers.boxes)
+        EXPECT_EQ(box.find("The script was stopped"), std::string::npos) << box;
+    EXPECT_EQ(States(), start);
+    EXPECT_TRUE(sheets->GetShowGridLines());
+}
