@@ -1,11 +1,14 @@
 #include "DialogSteps.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "RunXmllint.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 
 #include "base/NFilePath.h"
+#include "base/NOutputXML.h"
 #include "base/NStr.h"
+#include "base/NTagName.h"
 #include "command/NAction.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
@@ -30,7 +33,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -488,4 +494,71 @@ TEST_F(ViewDialogsGuiTest, CommandsNamedWithASlashRunFromScripts)
         EXPECT_EQ(box.find("The script was stopped"), std::string::npos) << box;
     EXPECT_EQ(States(), start);
     EXPECT_TRUE(sheets->GetShowGridLines());
+}
+
+TEST_F(ViewDialogsGuiTest, TheHistoryIsWellFormedXmlWithTheCommandsParameters)
+{
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            dialog.GetEditField(NGridDlg::kHorizontalEdit)->SetText(NStr("5"));
+            dialog.GetEditField(NGridDlg::kVerticalEdit)->SetText(NStr("7"));
+            dialog.GetRadioControl(NGridDlg::kScreenRadio)->Check(true);
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            dialog.GetEditField(1300)->SetText(NStr("2"));
+            dialog.GetEditField(1301)->SetText(NStr("1"));
+            dialog.GetPushText(1)->Click();
+        },
+    });
+    NCommandManager& commands = NCommandManager::Instance();
+    for (const int number : {6274, 6007, 40678, 40651, 40359, 6202, 40607, 6201})
+        ASSERT_TRUE(commands.RunCommand(number)) << number;
+    EXPECT_EQ(steps.GetDone(), 2u);
+    EXPECT_EQ(sheet->GetGridSize(), QPoint(2, 1));
+    EXPECT_TRUE(sheet->IsDualColor());
+    EXPECT_EQ(window->App().GetUserPreferences().grid.horizontalSubdivisions, 5);
+
+    // Every record of the sheet's lists, in batch order, as the history writes them.
+    NDynamicArray<NUndoList*> lists;
+    CollectUndoLists(sheet, lists);
+    std::vector<const NAction*> records;
+    for (NUndoList* list : lists)
+        for (const NAction* record : list->GetUndoStack())
+            if (std::find(records.begin(), records.end(), record) == records.end())
+                records.push_back(record);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const NAction* a, const NAction* b)
+                     { return a->GetBatch() < b->GetBatch(); });
+    // The undone move sits on the redo stacks, out of the history.
+    NOutputXML writer(NTagName(NStr("History")));
+    for (const NAction* record : records)
+        record->WriteXML(writer);
+    const std::string path = home / "history.xml";
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    ASSERT_TRUE(writer.Save(file));
+    EXPECT_EQ(RunXmllint(path), 0);
+
+    const std::string check = home / "check.py";
+    std::ofstream(check) << R"(import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+names = [e.tag for e in root.iter()]
+for tag in ["Zoom_Images_2", "Dual_Color", "Show_Peak_Overlapped_Shape_Crossed",
+            "Edit_Grid_Lines", "Sheet_Settings_Free", "Show_Hide_Grid_Lines"]:
+    assert tag in names, (tag, names)
+grid = root.find(".//Edit_Grid_Lines/Grid")
+assert grid.find("Grid_Type").text == "1", ET.tostring(grid)
+assert grid.find("Horizontal_Subdivisions").text == "5", ET.tostring(grid)
+assert grid.find("Vertical_Subdivisions").text == "7", ET.tostring(grid)
+layout = root.find(".//Sheet_Settings_Free")
+assert [c.text for c in layout.iter() if c.tag.startswith("Number_")] == ["2", "1"], ET.tostring(layout)
+)";
+    const std::string command = "python3 " + check + " " + path + " > " + (home / "check.txt");
+    const int status = std::system(command.c_str());
+    std::ifstream report(home / "check.txt");
+    std::ifstream written(path);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(written), {});
 }
