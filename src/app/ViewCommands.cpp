@@ -14,18 +14,29 @@
 #include "command/NParameter.h"
 #include "command/NParameterList.h"
 #include "command/NUndoList.h"
+#include "command/UndoBatchChooser.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
+#include "display/NGridDlg.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/PreferenceSchemas.h"
 #include "sheets/ClearHistoryUndo.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/GridLinesUndo.h"
 #include "sheets/HistoryMarkerParamUndo.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetUndo.h"
 #include "sheets/SheetsManager.h"
+#include "sheets/StackLayoutSettingsParam.h"
 #include "ui/ApplicationQuestion.h"
 #include "ui/AskTextValue.h"
+#include "ui/QApplication.h"
+#include "ui/QDialog.h"
+#include "ui/QResource.h"
+#include "ui/QStaticText.h"
+#include "ui/QTrackBar.h"
+#include "view/NGridPane.h"
+#include "view/QRootPane.h"
 
 #include <memory>
 
@@ -39,6 +50,34 @@ constexpr int kLeft = 0;
 constexpr int kRight = 1;
 constexpr int kUp = 2;
 constexpr int kDown = 3;
+
+/// Undoes (or redoes) batch after batch until the one answered is not above the picked one.
+bool UndoRedoWithDialog(CommandContext& context, bool undo)
+{
+    Sheet* sheet = context.GetSheet();
+    UndoBatchChooser* chooser = UndoBatchChooser::Get();
+    if (sheet == nullptr || chooser == nullptr)
+        return false;
+    int picked = 0;
+    int mask = UndoBatchChooser::kAllKinds;
+    if (!chooser->Choose(*sheet, undo, picked, mask))
+        return false;
+    const QBusyState busy;
+    while (UndoRedo(sheet, undo, mask) > picked)
+    {
+    }
+    return true;
+}
+
+bool UndoWithDialog(NCmd&, CommandContext& context)
+{
+    return UndoRedoWithDialog(context, true);
+}
+
+bool RedoWithDialog(NCmd&, CommandContext& context)
+{
+    return UndoRedoWithDialog(context, false);
+}
 
 bool UndoRedoMoveZoom(CommandContext& context, bool undo)
 {
@@ -119,6 +158,50 @@ constexpr FixedZoom kFixedZooms[] = {
 template <int Index> bool ZoomImages(NCmd& command, CommandContext& context)
 {
     return ZoomSelectedPanes(command, context, kFixedZooms[Index].factor);
+}
+
+/// "Adjust Zoom" (resource 10145): the track bar's position, 0 to 10 from 5; false when
+/// cancelled.
+bool AskZoomPosition(int& position)
+{
+    constexpr int kMiddle = 5;
+    QDialog dialog(QWindowResource(10145), nullptr, QApplication::Get(), false, nullptr);
+    QTrackBar* bar = dialog.GetTrackBar(1108);
+    if (bar != nullptr)
+    {
+        bar->SetRange(0, 2 * kMiddle);
+        bar->SetPosition(kMiddle);
+    }
+    const NString largest = NNumberStr(1 << kMiddle, 0);
+    if (QStaticText* label = dialog.GetStaticText(1200))
+    {
+        NString text;
+        text.AssignConcat(NStr("1/"), largest);
+        label->SetText(text);
+    }
+    if (QStaticText* label = dialog.GetStaticText(1201))
+        label->SetText(largest);
+    if (!dialog.RunModal())
+        return false;
+    position = bar != nullptr ? bar->GetPosition() : kMiddle;
+    return true;
+}
+
+/// The fixed zoom of position p, 2^(p - 5), run as its own command so that the undo records
+/// carry its name.
+bool AdjustZoom(NCmd&, CommandContext& context)
+{
+    int position = 0;
+    {
+        const QBusyState busy;
+        if (!AskZoomPosition(position))
+            return false;
+    }
+    const FixedZoom& zoom = kFixedZooms[position];
+    NCmd* fixed = NCommandManager::Instance().FindCommand(zoom.number);
+    if (fixed == nullptr)
+        return false;
+    return ZoomSelectedPanes(*fixed, context, zoom.factor);
 }
 
 bool ZoomSelectedPanesInOut(NCmd& command, CommandContext& context, bool in)
@@ -230,12 +313,26 @@ bool EditGridLines(NCmd& command, CommandContext& context)
     if (preferences == nullptr)
         return false;
     GridLineSettings settings = preferences->grid;
-    // The "Grid Settings" dialog (NGridDlg) is not wired yet: only a script gives settings.
-    if (!EditGridLinesParam(settings))
+    const bool scripted = EditGridLinesParam(settings);
+    if (!scripted && NCommandManager::Instance().HasScriptReadFailed())
         return false;
+    if (!scripted)
+    {
+        NGridDlg dialog(nullptr, settings);
+        if (!dialog.RunModal())
+            return false;
+        dialog.GetSettings(settings);
+    }
     PushGridLinesUndo(&command);
     preferences->grid = settings;
-    if (SheetsManager* manager = context.GetSheetsManager())
+    SheetsManager* manager = context.GetSheetsManager();
+    if (!scripted)
+    {
+        const std::unique_ptr<NParameterList> list = GridParam::Instance().NewList();
+        FillGridLinesParam(settings, *list);
+        NCommandManager::Instance().RecordParameters(*list);
+    }
+    if (manager != nullptr)
     {
         // Shown grids are made again so that they follow the new settings.
         manager->SetShowGridLines(true);
@@ -257,6 +354,8 @@ bool AskHistoryMarkerName(const HistoryMarkerParam& definition, NString& name)
     const std::unique_ptr<NParameterList> list = definition.NewList();
     if (!commands.GetScriptParameters(*list))
     {
+        if (commands.HasScriptReadFailed())
+            return false;
         if (!AskTextValue(NStr("History Marker"), NStr("Marker Name"), LastMarkerName(), name,
                           false, nullptr))
             return false;
@@ -324,10 +423,78 @@ bool ClearHistory(NCmd& command, CommandContext& context)
         RecordUndoForGel(nullptr, &command, ClearHistoryUndo::Create);
     return true;
 }
+/// The current sheet's stack grid takes the layout (0 or less: automatic) after its stacks
+/// return to their own order; "Free..." asks first and answers false when refused.
+bool RunSheetLayout(NCmd& command, CommandContext& context, int columns, int rows, bool ask)
+{
+    Sheet* sheet = context.GetSheet();
+    if (sheet == nullptr)
+        return false;
+    if (ask)
+    {
+        const QPoint current = sheet->GetGridSize();
+        columns = current.x;
+        rows = current.y;
+        if (!StackLayoutSettingsParam::Ask(NStr("Sheet Settings"),
+                                           NStr("Choose the number of panes to display"), columns,
+                                           rows))
+            return false;
+    }
+    PushSheetUndo(&command);
+    sheet->RestoreStackOrder();
+    sheet->SetGridSize(columns, rows);
+    sheet->Invalidate();
+    return true;
+}
+
+template <int Columns, int Rows> bool SheetLayout(NCmd& command, CommandContext& context)
+{
+    return RunSheetLayout(command, context, Columns, Rows, false);
+}
+
+bool SheetLayoutFree(NCmd& command, CommandContext& context)
+{
+    return RunSheetLayout(command, context, 0, 0, true);
+}
+
+/// Every selected stack of the current sheet turns one page.
+bool TurnSelectedStacks(CommandContext& context, bool forward)
+{
+    Sheet* sheet = context.GetSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
+        if (stacks[i]->IsSelected())
+            stacks[i]->TurnPage(forward);
+    PostMouseLocationUpdate();
+    return true;
+}
+
+bool NextPage(NCmd&, CommandContext& context)
+{
+    return TurnSelectedStacks(context, true);
+}
+
+bool PreviousPage(NCmd&, CommandContext& context)
+{
+    return TurnSelectedStacks(context, false);
+}
+
+bool SwitchLastMove(NCmd&, CommandContext&)
+{
+    NGridPane::SwitchLastMove();
+    PostMouseLocationUpdate();
+    return true;
+}
 } // namespace
 
 void InstallViewCommandExecutes()
 {
+    CommandExecutes::Set(40257, UndoWithDialog);
+    CommandExecutes::Set(40259, RedoWithDialog);
+    CommandExecutes::Set(40717, AdjustZoom);
     CommandExecutes::Set(40678, UndoMoveZoom);
     CommandExecutes::Set(40679, RedoMoveZoom);
     CommandExecutes::Set(40282, InsertMarkInHistory);
@@ -359,4 +526,12 @@ void InstallViewCommandExecutes()
     CommandExecutes::Set(40360, OverlappedShape<3>);
     CommandExecutes::Set(40361, OverlappedShape<-1>);
     CommandExecutes::Set(41027, SetReference);
+    CommandExecutes::Set(40608, SheetLayout<1, 1>);
+    CommandExecutes::Set(40606, SheetLayout<-1, -1>);
+    CommandExecutes::Set(40607, SheetLayoutFree);
+    CommandExecutes::Set(40610, SheetLayout<-1, 1>);
+    CommandExecutes::Set(40611, SheetLayout<1, -1>);
+    CommandExecutes::Set(6243, SwitchLastMove);
+    CommandExecutes::Set(6246, NextPage);
+    CommandExecutes::Set(6247, PreviousPage);
 }

@@ -11,7 +11,7 @@ void NTagName::Set(const NBaseString& displayName)
     NString key(m_name);
     char* text = key.GetBuffer();
     for (int i = 0; i < key.GetLength(); ++i)
-        if (text[i] == ' ' || text[i] == ':')
+        if (text[i] == ' ' || text[i] == ':' || text[i] == '/')
             text[i] = '_';
     m_key.Set(key);
 }

@@ -3,7 +3,8 @@
 #include "base/NHashString.h"
 #include "base/NString.h"
 
-/// A display name with the key it is compared by: ' ' and ':' become '_' in the key.
+/// A display name with the key it is compared by: ' ', ':' and '/' become '_' in the key, so
+/// that names like "Show/Hide Grid Lines" make valid XML element names.
 class NTagName
 {
 public:

@@ -92,6 +92,12 @@ public:
     /// Commands ask their confirmation questions only when it is true.
     [[nodiscard]] bool IsInteractive() const;
     [[nodiscard]] bool IsScriptRunning() const { return m_runningScript != nullptr; }
+    /// Whether the running script failed to read parameters; a command then answers false
+    /// instead of asking the user.
+    [[nodiscard]] bool HasScriptReadFailed() const
+    {
+        return m_runningScript != nullptr && !m_runningScript->ok;
+    }
     /// The innermost running script's reader, on the element of the command being run; null
     /// when no script runs.
     [[nodiscard]] const NInputXML* GetScriptReader() const;

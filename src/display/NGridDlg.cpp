@@ -5,9 +5,9 @@
 #include "prefs/GridLineSettings.h"
 #include "ui/QApplication.h"
 #include "ui/QEditField.h"
+#include "ui/QRadioControl.h"
 #include "ui/QResource.h"
 #include "ui/QStaticText.h"
-#include "ui/QToggleControl.h"
 
 #include <cstdlib>
 
@@ -29,10 +29,8 @@ NGridDlg::NGridDlg(QBaseWindow* parent, const GridLineSettings& settings)
 {
     SetTitle(NStr("Grid Settings"));
     // The radios carry "MS-Run" and "Screen" from the resource.
-    if (QToggleControl* run = GetToggleControl(kRunRadio))
-        run->SetChecked(settings.gridType == 0);
-    if (QToggleControl* screen = GetToggleControl(kScreenRadio))
-        screen->SetChecked(settings.gridType != 0);
+    if (QRadioControl* radio = GetRadioControl(settings.gridType != 0 ? kScreenRadio : kRunRadio))
+        radio->Check(false);
     if (QStaticText* label = GetStaticText(1200))
         label->SetText(NStr("Mass Spectrum"));
     if (QStaticText* label = GetStaticText(1201))
@@ -45,7 +43,7 @@ NGridDlg::NGridDlg(QBaseWindow* parent, const GridLineSettings& settings)
 
 void NGridDlg::GetSettings(GridLineSettings& settings)
 {
-    QToggleControl* screen = GetToggleControl(kScreenRadio);
+    QRadioControl* screen = GetRadioControl(kScreenRadio);
     const int type = screen != nullptr && screen->IsChecked() ? 1 : 0;
     settings.Set(type, ReadCount(GetEditField(kHorizontalEdit)),
                  ReadCount(GetEditField(kVerticalEdit)));

@@ -46,6 +46,17 @@ const std::vector<DialogTemplate>& GenericDialogs()
              {Button, 1, kTabStop, 1, "OK:R:B", 109, 120, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel:R:B", 163, 120, 50, 14},
          }},
+        // Two named values under a message line.
+        {3900, "Parameters", 8, "MS Sans Serif", 200, 80, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1001, ":L:T:R", 7, 5, 186, 10},
+             {Static, 0, 0, 1200, "", 7, 21, 80, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 90, 19, 103, 14},
+             {Static, 0, 0, 1201, "", 7, 39, 80, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 90, 37, 103, 14},
+             {Button, 1, kTabStop, 1, "OK", 89, 59, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 143, 59, 50, 14},
+         }},
         // One named text value.
         {10049, "Value", 8, "MS Sans Serif", 200, 52, DialogFlag::kSysMenu,
          {

@@ -5,9 +5,11 @@
 #include "display/SpotOverlayManager.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/NPopulation.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "view/NGridPane.h"
 
 #include <set>
 #include <utility>
@@ -149,4 +151,20 @@ bool SheetsCommandHost::ShowsDigeMatchSet(Sheet& sheet)
 {
     const NPopulation* node = sheet.GetPopulation();
     return node != nullptr && node->IsDige();
+}
+
+bool SheetsCommandHost::IsSwitchedStackShown()
+{
+    const NGridPane* grid = NGridPane::GetLastMoveGrid();
+    return grid != nullptr && grid->IsVisible();
+}
+
+bool SheetsCommandHost::HasSelectedMultiRunStack(Sheet& sheet)
+{
+    NDynamicArray<GelStackPane*> stacks;
+    sheet.GetStacks(stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
+        if (stacks[i]->IsSelected() && stacks[i]->GetPaneCount() > 1)
+            return true;
+    return false;
 }

@@ -49,4 +49,8 @@ public:
     [[nodiscard]] int GetClassCount(Sheet& sheet) override;
     /// The sheet's match-set node is a DIGE set.
     [[nodiscard]] bool ShowsDigeMatchSet(Sheet& sheet) override;
+    /// The grid of the last cell move is visible.
+    [[nodiscard]] bool IsSwitchedStackShown() override;
+    /// A selected stack of the sheet holds more than one pane.
+    [[nodiscard]] bool HasSelectedMultiRunStack(Sheet& sheet) override;
 };

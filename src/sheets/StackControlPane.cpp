@@ -462,8 +462,6 @@ void StackControlPane::OpenLayoutMenu(const NMouseEvent& event)
         menu.AddItem(entry.command, NStr(entry.text));
     PopUpMenu popUp(menu);
     popUp.EnableAll(m_stack.GetPaneCount() > 1);
-    // The counts of "Free..." are asked by a dialog this strip does not have.
-    popUp.EnableItem(kStackLayoutFree, false);
     const int chosen = popUp.Track(MapToScreen(event.GetPositionIn(*this)));
     if (chosen != 0)
         (void)ApplyStackLayout(m_stack, chosen);

@@ -23,6 +23,6 @@ inline constexpr StackLayoutEntry kStackLayouts[] = {
 
 /// The stacks a layout chosen on clicked applies to: the selected stacks of its sheet holding
 /// more than one pane when clicked is one of them, else clicked alone; each, the last first,
-/// returns to its added order and takes the layout. False for "Free..." (its dialog is not
-/// here) and unknown commands.
+/// returns to its added order and takes the layout. "Free..." asks for the counts, starting
+/// from the smallest current ones. False for unknown commands and a refused "Free...".
 bool ApplyStackLayout(GelStackPane& clicked, int command);

@@ -112,6 +112,7 @@ TEST(NTagName, KeyReplacesBlanksAndColons)
         {"ColonAndBlank", "a:b c", "a_b_c"},
         {"Digits", "Zoom Images 1:2", "Zoom_Images_1_2"},
         {"EdgesAndRuns", " ::x  ", "___x__"},
+        {"Slash", "Show/Hide Grid Lines", "Show_Hide_Grid_Lines"},
         {"Unchanged", "Peptide", "Peptide"},
         {"Empty", "", ""},
     };

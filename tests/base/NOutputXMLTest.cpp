@@ -82,7 +82,7 @@ TEST(NOutputXML, EmptyTagAppendsNothingAndEndGoesUp)
 TEST(NOutputXML, NameThatXmlRefusesThrowsInsteadOfDroppingTheSubtree)
 {
     NOutputXML writer(Tag("Root"));
-    EXPECT_THROW(writer.BeginNode(Tag("m/z window")), NXMLException);
+    EXPECT_THROW(writer.BeginNode(Tag("m<z window")), NXMLException);
     EXPECT_THROW(writer.WriteInt(Tag("2nd"), 1), NXMLException);
     writer.WriteInt(Tag("Kept"), 1);
     EXPECT_EQ(Written(writer), kDeclaration + "<Root>\n  <Kept>1</Kept>\n</Root>");

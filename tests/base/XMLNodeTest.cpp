@@ -302,10 +302,10 @@ TEST_F(XMLNodeTest, BuildingRefusesNamesXmlDoesNotAllow)
 {
     XMLNode root = Parse("<R/>");
     EXPECT_TRUE(root.AddElement(NTagName()).IsEmpty());
-    EXPECT_THROW(root.AddElement(Tag("m/z")), NXMLException);
+    EXPECT_THROW(root.AddElement(Tag("m<z")), NXMLException);
     EXPECT_THROW(root.AddElementWithText(Tag("2nd"), NStr("x")), NXMLException);
     EXPECT_TRUE(XMLNode().AddElement(Tag("a")).IsEmpty());
-    EXPECT_THROW(root.SetAttribute(Tag("m/z"), NStr("1")), NXMLException);
+    EXPECT_THROW(root.SetAttribute(Tag("m<z"), NStr("1")), NXMLException);
     EXPECT_EQ(Written(root), "<R/>");
 }
 

@@ -483,7 +483,7 @@ TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)
         {"Tiled", 40603, 180, "0,0", "a b c d", 1},
         {"OneRow", 40605, 188, "0,1", "a b c d", 1},
         {"OneColumn", 40609, 185, "1,0", "a b c d", 1},
-        {"FreeAsksNothingHere", 40604, 185, "1,1", "b c d a", 1},
+        {"FreeWithoutADialogChangesNothing", 40604, 185, "1,1", "b c d a", 1},
         {"Cancelled", 0, 185, "1,1", "b c d a", 1},
         {"OutsideTheBox", 40602, 170, "1,1", "b c d a", 0},
     };
