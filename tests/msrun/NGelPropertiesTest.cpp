@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,4 +71,37 @@ TEST(NGelProperties, XmlFormReadsBackNamesTextsAndOrder)
     EXPECT_TRUE(read.ReadText(NStr("<Gel/>")));
     EXPECT_TRUE(read.ReadText(NStr("")));
     EXPECT_EQ(Values(read), Values(properties));
+}
+
+namespace
+{
+std::string ReadDataFile(const std::string& name)
+{
+    std::ifstream in(std::string(SPX_TEST_DATA_DIR) + "/msrun/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+} // namespace
+
+// The properties text of an MS-Run keeps the bytes earlier versions wrote: values made here, and
+// values read with another type and the persistent flag, which are written back as read.
+TEST(NGelProperties, TextKeepsItsBytes)
+{
+    const std::string expected = ReadDataFile("GelProperties.xml");
+    ASSERT_FALSE(expected.empty());
+
+    NGelProperties properties;
+    ASSERT_TRUE(properties.ReadText(NStr(
+        "<Gel><Gel_Properties><Category><Label>Operator</Label><Type>3</Type>"
+        "<Is_Persistent>1</Is_Persistent><Value>42</Value></Category></Gel_Properties></Gel>")));
+    properties.SetValue(NStr("Comment"), NStr("run <3> & \"quotes\" 'here'"));
+    properties.SetValue(NStr("Instrument"), NStr("Masse \xC3\xA9tendue"));
+    properties.SetValue(NStr("Empty"), NStr(""));
+    properties.SetValue(NStr("Lines"), NStr("one\ntwo"));
+    EXPECT_EQ(std::string(properties.WriteText().GetText()), expected);
+
+    NGelProperties read;
+    ASSERT_TRUE(read.ReadText(NStr(expected.c_str())));
+    EXPECT_EQ(std::string(read.WriteText().GetText()), expected);
 }
