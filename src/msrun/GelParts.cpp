@@ -506,7 +506,7 @@ bool Gel::ReadProperties(const char* text)
 {
     if (text == nullptr)
         return true;
-    if (!GetProperties().ReadText(NStr(text)))
+    if (!ReadGelPropertiesText(GetProperties(), NStr(text)))
     {
         SetKeptPart(kPropertiesSlot, text);
         return false;
@@ -782,7 +782,7 @@ std::unique_ptr<char[]> Gel::WritePropertiesText()
 {
     if (auto kept = KeptUnlessChanged(kPropertiesSlot, GetProperties().IsModified()))
         return kept;
-    return CopyText(GetProperties().WriteText());
+    return CopyText(WriteGelPropertiesText(GetProperties()));
 }
 
 std::unique_ptr<char[]> Gel::WriteSelectionBoxText() const
