@@ -131,10 +131,16 @@ bool HasAnnotations(const AnnotationManager& manager)
     return manager.GetContainer().GetCount() > 0;
 }
 
+void ClearCategory(AnnotationManager& manager, const char* name)
+{
+    manager.DeleteCategory(NStr(name));
+}
+
 const GelAnnotationText& AnnotationTextFunctions()
 {
-    static const GelAnnotationText functions{&LoadText,   &SaveText,   &ClearAll, &ClearLandmarks,
-                                             &CopyFromBase, &PushToBase, &HasAnnotations};
+    static const GelAnnotationText functions{
+        &LoadText,   &SaveText,      &ClearAll,      &ClearLandmarks,
+        &CopyFromBase, &PushToBase, &HasAnnotations, &ClearCategory};
     return functions;
 }
 } // namespace

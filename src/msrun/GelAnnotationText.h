@@ -25,6 +25,8 @@ struct GelAnnotationText
                        const NTime& baseTime) = nullptr;
     /// Whether the manager holds an annotation.
     bool (*hasAnnotations)(const AnnotationManager& manager) = nullptr;
+    /// Empties the category of that name when present (AnnotationManager::DeleteCategory).
+    void (*clearCategory)(AnnotationManager& manager, const char* name) = nullptr;
 
     /// Installs text (not owned; null: none).
     static void Install(const GelAnnotationText* text);

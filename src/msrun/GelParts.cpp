@@ -1125,6 +1125,33 @@ bool Gel::ReadMSRunAnnotations(const TagParts& table)
     return true;
 }
 
+bool Gel::ReadAnnotationsFromFile(const NFilePath& path)
+{
+    GlobalID identifier;
+    std::int32_t kind = 0;
+    GelInfo info;
+    if (!ReadFileIdentifiers(path, identifier, kind, info))
+        return false;
+    TagParts image;
+    TagParts data;
+    BaseImage base;
+    if (!ReadTables(path, nullptr, image, data, base, true, nullptr))
+        return false;
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    if (manager == nullptr)
+        return false;
+    annotations->clear(*manager);
+    const char* text = image.Get(kAnnotationsSlot);
+    if (info.dataVersion >= 73)
+    {
+        (void)ReadAnnotationsText(text, GetDataVersion());
+        m_annotationsModified = false;
+        return true;
+    }
+    return ReadAnnotationsText(text, info.dataVersion);
+}
+
 bool Gel::ReadOldMSRunAnnotations(const TagParts& table)
 {
     const char* text = table.Get(kAnnotationsSlot);
