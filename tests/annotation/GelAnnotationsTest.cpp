@@ -260,3 +260,44 @@ TEST_F(GelAnnotations, PrecursorsInsideTheImageBecomeMSMSAnnotationsOfTheSavedRu
     ASSERT_TRUE(OpenGel(id, gel));
     EXPECT_EQ(Labels(*gel), "A(4,5) MS/MS=0\nA(59,39) MS/MS=2\n");
 }
+
+// Another MS-Run file's annotations replace the run's own, landmarks left out, and leave it
+// unmodified; a file that does not read changes nothing.
+TEST_F(GelAnnotations, AnotherFilesAnnotationsReplaceTheRunsOwn)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    const std::string sourcePath = folder / "source.ims";
+    (void)MakeAnnotatedRun(sourcePath);
+    const GelID id = MakeAnnotatedRun(folder / "target.ims");
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    AnnotationManager& manager = *gel->GetAnnotationManager();
+    (void)Annotation::CreateAt(manager, QRect(1, 2, 1, 2), nullptr)
+        ->SetLabel(NStr("Comment"), NStr("own"));
+
+    EXPECT_FALSE(gel->ReadAnnotationsFromFile(PathOf(folder / "absent.ims")));
+    EXPECT_NE(Labels(*gel).find("Comment=own"), std::string::npos);
+
+    ASSERT_TRUE(gel->ReadAnnotationsFromFile(PathOf(sourcePath)));
+    EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) MS/MS=3 Comment=on a result\n");
+    EXPECT_FALSE(gel->AreAnnotationsModified());
+}
+
+// Emptying "MS/MS" takes its labels and the annotations left without any; the other
+// categories stay.
+TEST_F(GelAnnotations, RemovingTheMSMSAnnotationsKeepsTheOtherCategories)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    const GelID id = MakeAnnotatedRun(folder / "run.ims");
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    AnnotationManager& manager = *gel->GetAnnotationManager();
+    (void)Annotation::CreateAt(manager, QRect(7, 8, 7, 8), nullptr)
+        ->SetLabel(NStr("MS/MS"), NStr("4"));
+    gel->RemoveMSMSAnnotations();
+    EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) Comment=on a result\n");
+    gel->RemoveMSMSAnnotations(); // nothing left to remove
+    EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) Comment=on a result\n");
+}
