@@ -301,3 +301,57 @@ TEST_F(GelAnnotations, RemovingTheMSMSAnnotationsKeepsTheOtherCategories)
     gel->RemoveMSMSAnnotations(); // nothing left to remove
     EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) Comment=on a result\n");
 }
+
+// An in-place crop moves the annotations meeting the region to its origin (a row by its top,
+// its absent columns kept absent) and deletes the others; a crop into a new MS-Run copies them
+// there as single points.
+TEST_F(GelAnnotations, CropsTakeTheAnnotationsOfTheRegion)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    const QRect region(4, 5, 30, 25);
+    const auto annotate = [](Gel& gel)
+    {
+        AnnotationManager& manager = *gel.GetAnnotationManager();
+        (void)Annotation::CreateAt(manager, QRect(8, 9, 40, 30), nullptr)
+            ->SetLabel(NStr("Comment"), NStr("overlaps"));
+        (void)Annotation::CreateAt(manager, QRect(50, 35, 50, 35), nullptr)
+            ->SetLabel(NStr("Comment"), NStr("outside"));
+        (void)Annotation::CreateAt(manager, QRect(Annotation::kNoPosition, 8,
+                                                  Annotation::kNoPosition, 8),
+                                   nullptr)
+            ->SetLabel(NStr("Comment"), NStr("row"));
+        (void)Annotation::CreateAt(manager, QRect(Annotation::kNoPosition, 30,
+                                                  Annotation::kNoPosition, 30),
+                                   nullptr)
+            ->SetLabel(NStr("Comment"), NStr("row below"));
+    };
+    const std::string kept = "A(1,1) Comment=note\nA(6,7) MS/MS=3 Comment=on a result\n"
+                             "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n";
+    {
+        const GelID id = MakeAnnotatedRun(folder / "inplace.ims");
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel));
+        annotate(*gel);
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(region, gel->GetId().GetPath(), out)) << notices.Describe();
+        EXPECT_EQ(Labels(*gel), kept);
+        const QRect overlapping = gel->GetAnnotationManager()->GetContainer()[2]->GetRect();
+        EXPECT_EQ(overlapping, QRect(4, 4, 36, 25));
+    }
+    {
+        const GelID id = MakeAnnotatedRun(folder / "source.ims");
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel));
+        annotate(*gel);
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(region, PathOf(folder / "copy.ims"), out)) << notices.Describe();
+        gel->CopyRegionTo(region, *out);
+        // A copy takes the labels from the last to the first.
+        EXPECT_EQ(Labels(*out), "A(1,1) Comment=note\nA(6,7) Comment=on a result MS/MS=3\n"
+                                "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n");
+        EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[2]->GetRect(), QRect(4, 4, 4, 4));
+        EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[3]->GetRect(),
+                  QRect(Annotation::kNoPosition, 3, Annotation::kNoPosition, 3));
+    }
+}

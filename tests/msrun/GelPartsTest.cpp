@@ -725,7 +725,7 @@ TEST(GelCrop, ACropThatCannotBeMadeChangesNothing)
     EXPECT_EQ(out.Get(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 
-    // Annotations kept as text cannot follow the image: refused, told.
+    // Annotations kept as unread text cannot follow the image: refused, told.
     gel->SetKeptPart(Gel::kAnnotationsSlot, "<Annotations/>");
     EXPECT_FALSE(gel->CropTo(kRegion, PathOf(path), out));
     ASSERT_EQ(notices.notices.size(), 1u);
