@@ -11,6 +11,8 @@
 #include "msrun/GelAnnotationText.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
+#include "msrun/Isotope.h"
+#include "msrun/SpotsManager.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
@@ -353,5 +355,48 @@ TEST_F(GelAnnotations, CropsTakeTheAnnotationsOfTheRegion)
         EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[2]->GetRect(), QRect(4, 4, 4, 4));
         EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[3]->GetRect(),
                   QRect(Annotation::kNoPosition, 3, Annotation::kNoPosition, 3));
+    }
+}
+
+// Linked annotations stay on their peaks: moved with them by an in-place crop, put on the copied
+// peak by a crop into a new MS-Run; one whose peak lies outside goes.
+TEST_F(GelAnnotations, CropsKeepTheLinksOfThePeaksInside)
+{
+    const QRect region(4, 5, 30, 25);
+    const auto link = [](Gel& gel)
+    {
+        NDynamicArray<BaseSpot*> peaks;
+        for (const QPoint& at : {QPoint(16, 16), QPoint(50, 30)})
+        {
+            auto* peak = new Isotope();
+            peak->SetPositionAndBox(at, QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1));
+            (void)peaks.Add(peak);
+        }
+        gel.GetSpotsManager()->AddSpots(peaks, false);
+        AnnotationManager& manager = *gel.GetAnnotationManager();
+        manager.GetContainer().DeleteAll();
+        for (int i = 0; i < 2; ++i)
+            (void)Annotation::CreateAt(manager, QRect(0, 0, 0, 0), peaks[i])
+                ->SetLabel(NStr("MS/MS"), NStr(i == 0 ? "inside" : "outside"));
+    };
+    for (const bool inPlace : {true, false})
+    {
+        SCOPED_TRACE(inPlace);
+        const std::string path = folder / (inPlace ? "inplace.ims" : "source.ims");
+        const GelID id = MakeAnnotatedRun(path);
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel));
+        link(*gel);
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(region, inPlace ? gel->GetId().GetPath() : PathOf(folder / "c.ims"),
+                                out))
+            << notices.Describe();
+        if (!inPlace)
+            gel->CopyRegionTo(region, *out);
+        EXPECT_EQ(Labels(*out), "A(12,11) MS/MS=inside\n");
+        const Annotation& linked = *out->GetAnnotationManager()->GetContainer()[0];
+        ASSERT_NE(linked.GetLinkedPeak(), nullptr);
+        EXPECT_EQ(linked.GetLinkedPeak()->GetX(), 12);
+        EXPECT_EQ(linked.GetLinkedPeak()->GetY(), 11);
     }
 }
