@@ -131,10 +131,80 @@ bool HasAnnotations(const AnnotationManager& manager)
     return manager.GetContainer().GetCount() > 0;
 }
 
+void ClearCategory(AnnotationManager& manager, const char* name)
+{
+    manager.DeleteCategory(NStr(name));
+}
+
+/// Whether the annotation meets region: a row by its top, a column by its left, any other by
+/// its rectangle.
+bool MeetsRegion(const QRect& rect, const QRect& region)
+{
+    int kind = 0;
+    if (rect.left == Annotation::kNoPosition && rect.right == Annotation::kNoPosition)
+        kind = 2;
+    else if (rect.top == Annotation::kNoPosition && rect.bottom == Annotation::kNoPosition)
+        kind = 4;
+    return RectTouchesRegion(rect, region, kind);
+}
+
+/// A coordinate moved by delta; an absent one stays absent.
+int Moved(int coordinate, int delta)
+{
+    return coordinate == Annotation::kNoPosition ? coordinate : coordinate + delta;
+}
+
+void CropInPlace(AnnotationManager& manager, const QRect& region)
+{
+    AnnotationContainer& annotations = manager.GetContainer();
+    std::vector<Annotation*> outside;
+    for (int i = annotations.GetCount() - 1; i >= 0; --i)
+    {
+        Annotation& annotation = *annotations[i];
+        const QRect rect = annotation.GetRect();
+        if (!MeetsRegion(rect, region))
+        {
+            outside.push_back(&annotation);
+            continue;
+        }
+        BaseSpot* peak = annotation.GetLinkedPeak();
+        annotation.SetRect(QRect(Moved(rect.left, -region.left), Moved(rect.top, -region.top),
+                                 Moved(rect.right, -region.left),
+                                 Moved(rect.bottom, -region.top)));
+        if (peak != nullptr)
+            annotation.LinkToPeak(peak);
+    }
+    if (!outside.empty())
+        annotations.DeleteAnnotations(outside);
+}
+
+void CopyRegion(AnnotationManager& source, AnnotationManager& target, const QRect& region)
+{
+    SpotsManager* peaks = target.GetGel().GetSpotsManager();
+    const AnnotationContainer& annotations = source.GetContainer();
+    for (int i = 0; i < annotations.GetCount(); ++i)
+    {
+        const Annotation& annotation = *annotations[i];
+        if (const BaseSpot* peak = annotation.GetLinkedPeak())
+        {
+            BaseSpot* copied = peaks != nullptr ? peaks->FindSpot(peak->GetId()) : nullptr;
+            if (copied != nullptr)
+                annotation.CopyInto(target)->LinkToPeak(copied);
+            continue;
+        }
+        const QRect rect = annotation.GetRect();
+        if (MeetsRegion(rect, region))
+            annotation.CopyInto(target)->SetPosition(
+                QPoint(Moved(rect.left, -region.left), Moved(rect.top, -region.top)));
+    }
+}
+
 const GelAnnotationText& AnnotationTextFunctions()
 {
-    static const GelAnnotationText functions{&LoadText,   &SaveText,   &ClearAll, &ClearLandmarks,
-                                             &CopyFromBase, &PushToBase, &HasAnnotations};
+    static const GelAnnotationText functions{
+        &LoadText,   &SaveText,      &ClearAll,      &ClearLandmarks,
+        &CopyFromBase, &PushToBase, &HasAnnotations, &ClearCategory,
+        &CropInPlace,  &CopyRegion};
     return functions;
 }
 } // namespace

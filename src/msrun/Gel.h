@@ -220,6 +220,11 @@ public:
     bool ReadMSRunAnnotations(const TagParts& table);
     /// Slot 7 of table read with the data version; its answer.
     bool ReadOldMSRunAnnotations(const TagParts& table);
+    /// Replaces the annotations by those of the image table of the MS-Run file at path: from
+    /// data version 73 read with this MS-Run's version (true whatever the text gives, not
+    /// modified), else with the file's (the reader's answer). False, annotations kept, when the
+    /// file's version or tables do not read.
+    bool ReadAnnotationsFromFile(const NFilePath& path);
     /// New annotations with the rectangles and labels of the base's, linked to this MS-Run's
     /// peaks for "pI_MW" labels.
     void CopyImageAnnotationsFromBase();

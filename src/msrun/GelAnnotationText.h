@@ -5,6 +5,7 @@
 class AnnotationManager;
 class NFilePath;
 class NTime;
+class QRect;
 
 /// What the annotation library does with the annotation texts of the MS-Runs; the MS-Runs keep
 /// the stored text unread while none is installed.
@@ -25,6 +26,16 @@ struct GelAnnotationText
                        const NTime& baseTime) = nullptr;
     /// Whether the manager holds an annotation.
     bool (*hasAnnotations)(const AnnotationManager& manager) = nullptr;
+    /// Empties the category of that name when present (AnnotationManager::DeleteCategory).
+    void (*clearCategory)(AnnotationManager& manager, const char* name) = nullptr;
+    /// The annotations meeting region move to its origin (linked ones stay on their peaks);
+    /// the others are deleted.
+    void (*cropInPlace)(AnnotationManager& manager, const QRect& region) = nullptr;
+    /// Copies into target of the annotations of source meeting region: a linked one onto the
+    /// target's peak of the same identifier (none: not copied), an unlinked one as the single
+    /// point of its top-left corner moved to the region's origin.
+    void (*copyRegion)(AnnotationManager& source, AnnotationManager& target,
+                       const QRect& region) = nullptr;
 
     /// Installs text (not owned; null: none).
     static void Install(const GelAnnotationText* text);

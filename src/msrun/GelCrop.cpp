@@ -94,20 +94,17 @@ bool ExportRegionOf(const GelMS& gel, const QRect& region, const NFilePath& dest
     }
 }
 
+
 namespace
 {
-/// The crops do not move annotations yet: an MS-Run that has any is refused.
-bool RefuseAnnotated(Gel& gel)
+/// An annotation text kept unread cannot follow the image: an MS-Run with one is refused.
+bool RefuseUnreadAnnotations(Gel& gel)
 {
     const Gel* owner = gel.GetBase() != nullptr ? gel.GetBase() : &gel;
     for (const Gel* run : {static_cast<const Gel*>(&gel), owner})
     {
         const std::string* kept = run->GetKeptPart(Gel::kAnnotationsSlot);
-        const GelAnnotationText* text = GelAnnotationText::Get();
-        AnnotationManager* manager =
-            text != nullptr ? const_cast<Gel*>(run)->GetAnnotationManager() : nullptr;
-        if ((kept != nullptr && !kept->empty()) ||
-            (manager != nullptr && text->hasAnnotations(*manager)))
+        if (kept != nullptr && !kept->empty())
         {
             ShowMessage(nullptr, NMessageKind::Error, NStr("Crop"),
                         NString(NStr("The MS-Run "), gel.GetName(),
@@ -293,7 +290,7 @@ bool Gel::CropTo(const QRect& region, const NFilePath& path, Ptr<Gel>& out)
 
 bool Gel::CropInPlaceChecked(const QRect& region)
 {
-    if (RefuseAnnotated(*this) || !GelMS::CropInPlace(region))
+    if (RefuseUnreadAnnotations(*this) || !GelMS::CropInPlace(region))
         return false;
     CropInPlace(region);
     return true;
@@ -320,7 +317,9 @@ void Gel::CropInPlace(const QRect& region)
         StampPeaksChange();
         UpdateSpotValues();
     }
-    // The annotations would follow here: a run that has any is refused before the crop.
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    if (AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr)
+        annotations->cropInPlace(*manager, region);
     if (m_leaf != nullptr)
         GelHost::Get().CropLandmarks(*m_leaf, *this, region);
 }
@@ -342,6 +341,11 @@ void Gel::CopyRegionTo(const QRect& region, Gel& target)
     }
     target.ReplaceSpotsKeepIds(copies);
     CopyPeakLinksTo(target, copies);
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* own = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    AnnotationManager* other = own != nullptr ? target.GetAnnotationManager() : nullptr;
+    if (other != nullptr)
+        annotations->copyRegion(*own, *other, region);
 }
 
 bool SaveGelCopy(Gel& gel, const NFilePath& target, GlobalID* identifier, bool crop)

@@ -10,6 +10,7 @@
 #include "msrun/CNumericScope.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
+#include "msrun/GelAnnotationText.h"
 #include "msrun/GrayLevelsParam.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSDataAccess.h"
@@ -603,4 +604,12 @@ long double PeakDistance(const PeakDistanceRecord& a, const PeakDistanceRecord& 
     const float dv = a.value - b.value;
     return (term(dv, wv) + term((long double)a.x - b.x, wx) + term((long double)a.y - b.y, wy)) /
            9;
+}
+
+void GelMS::RemoveMSMSAnnotations()
+{
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    if (manager != nullptr)
+        annotations->clearCategory(*manager, "MS/MS");
 }

@@ -62,6 +62,10 @@ public:
     /// Writes the MS-Run's parts of mask; false when writing failed.
     virtual bool Save(int mask) = 0;
 
+    /// Empties the "MS/MS" category when present: its annotations go, and a category without
+    /// any goes itself unless its definition is permanent.
+    void RemoveMSMSAnnotations();
+
     /// A new empty peak of the kind: 1 a Charge, 2 or 4 an Isotope, any other kind null.
     [[nodiscard]] static BaseSpot* CreateSpot(int kind);
 

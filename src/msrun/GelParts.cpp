@@ -506,7 +506,7 @@ bool Gel::ReadProperties(const char* text)
 {
     if (text == nullptr)
         return true;
-    if (!GetProperties().ReadText(NStr(text)))
+    if (!ReadGelPropertiesText(GetProperties(), NStr(text)))
     {
         SetKeptPart(kPropertiesSlot, text);
         return false;
@@ -782,7 +782,7 @@ std::unique_ptr<char[]> Gel::WritePropertiesText()
 {
     if (auto kept = KeptUnlessChanged(kPropertiesSlot, GetProperties().IsModified()))
         return kept;
-    return CopyText(GetProperties().WriteText());
+    return CopyText(WriteGelPropertiesText(GetProperties()));
 }
 
 std::unique_ptr<char[]> Gel::WriteSelectionBoxText() const
@@ -1123,6 +1123,33 @@ bool Gel::ReadMSRunAnnotations(const TagParts& table)
         (void)ReadAnnotationsText(text, GetDataVersion());
     m_annotationsModified = false;
     return true;
+}
+
+bool Gel::ReadAnnotationsFromFile(const NFilePath& path)
+{
+    GlobalID identifier;
+    std::int32_t kind = 0;
+    GelInfo info;
+    if (!ReadFileIdentifiers(path, identifier, kind, info))
+        return false;
+    TagParts image;
+    TagParts data;
+    BaseImage base;
+    if (!ReadTables(path, nullptr, image, data, base, true, nullptr))
+        return false;
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    AnnotationManager* manager = annotations != nullptr ? GetAnnotationManager() : nullptr;
+    if (manager == nullptr)
+        return false;
+    annotations->clear(*manager);
+    const char* text = image.Get(kAnnotationsSlot);
+    if (info.dataVersion >= 73)
+    {
+        (void)ReadAnnotationsText(text, GetDataVersion());
+        m_annotationsModified = false;
+        return true;
+    }
+    return ReadAnnotationsText(text, info.dataVersion);
 }
 
 bool Gel::ReadOldMSRunAnnotations(const TagParts& table)

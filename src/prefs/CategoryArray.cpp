@@ -5,6 +5,7 @@
 #include "base/NStringArray.h"
 #include "command/NParameterList.h"
 #include "prefs/CategoryData.h"
+#include "prefs/GelCategoryData.h"
 #include "prefs/PreferenceSchemas.h"
 
 #include <string>
@@ -130,3 +131,4 @@ template <class T> void CategoryArray<T>::Write(NParameter& list) const
 
 template class CategoryArray<CategoryData>;
 template class CategoryArray<CategoryDataBase>;
+template class CategoryArray<CategoryDataValue>;

@@ -3,11 +3,15 @@
 #include "base/QColor.h"
 #include "command/BaseWindowParam.h"
 #include "prefs/CategoryData.h"
+#include "prefs/GelCategoryData.h"
 
 #include <algorithm>
+#include <new>
 
 namespace
 {
+constexpr int kValueItem = 3;
+
 /// Marks the item optional and answers it.
 template <class T> T* Optional(T* item)
 {
@@ -192,6 +196,30 @@ std::unique_ptr<CategoryDataBase> CategoryParam::CreateData(NParameter& entry) c
 {
     auto data = std::make_unique<CategoryData>();
     data->Read(entry);
+    return data;
+}
+
+CategoryValueParam::CategoryValueParam()
+{
+    AddString(NStr("Value"), NString::Empty(), true);
+}
+
+const CategoryValueParam& CategoryValueParam::Instance()
+{
+    static const CategoryValueParam instance;
+    return instance;
+}
+
+std::unique_ptr<NParameter::Def> CategoryValueParam::Create()
+{
+    return std::unique_ptr<NParameter::Def>(new (std::nothrow) CategoryValueParam());
+}
+
+std::unique_ptr<CategoryDataBase> CategoryValueParam::CreateData(NParameter& entry) const
+{
+    auto data = std::make_unique<CategoryDataValue>();
+    data->ReadBase(entry);
+    data->SetValue(entry.GetAt(kValueItem)->GetString());
     return data;
 }
 

@@ -108,6 +108,18 @@ public:
     [[nodiscard]] std::unique_ptr<CategoryDataBase> CreateData(NParameter& entry) const override;
 };
 
+/// "Category" of an MS-Run's description value: the three base items, then "Value" (may be
+/// empty).
+class CategoryValueParam : public CategoryBaseParam
+{
+public:
+    CategoryValueParam();
+    [[nodiscard]] static const CategoryValueParam& Instance();
+    /// A new definition; null when memory runs out.
+    [[nodiscard]] static std::unique_ptr<NParameter::Def> Create();
+    [[nodiscard]] std::unique_ptr<CategoryDataBase> CreateData(NParameter& entry) const override;
+};
+
 /// A named list of repeated "Category" elements.
 class CategoriesBaseParam : public NParameterList::Def
 {

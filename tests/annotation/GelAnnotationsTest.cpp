@@ -11,6 +11,8 @@
 #include "msrun/GelAnnotationText.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
+#include "msrun/Isotope.h"
+#include "msrun/SpotsManager.h"
 #include "msrun/MSRunDataFile.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
@@ -259,4 +261,142 @@ TEST_F(GelAnnotations, PrecursorsInsideTheImageBecomeMSMSAnnotationsOfTheSavedRu
     gel.Release();
     ASSERT_TRUE(OpenGel(id, gel));
     EXPECT_EQ(Labels(*gel), "A(4,5) MS/MS=0\nA(59,39) MS/MS=2\n");
+}
+
+// Another MS-Run file's annotations replace the run's own, landmarks left out, and leave it
+// unmodified; a file that does not read changes nothing.
+TEST_F(GelAnnotations, AnotherFilesAnnotationsReplaceTheRunsOwn)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    const std::string sourcePath = folder / "source.ims";
+    (void)MakeAnnotatedRun(sourcePath);
+    const GelID id = MakeAnnotatedRun(folder / "target.ims");
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    AnnotationManager& manager = *gel->GetAnnotationManager();
+    (void)Annotation::CreateAt(manager, QRect(1, 2, 1, 2), nullptr)
+        ->SetLabel(NStr("Comment"), NStr("own"));
+
+    EXPECT_FALSE(gel->ReadAnnotationsFromFile(PathOf(folder / "absent.ims")));
+    EXPECT_NE(Labels(*gel).find("Comment=own"), std::string::npos);
+
+    ASSERT_TRUE(gel->ReadAnnotationsFromFile(PathOf(sourcePath)));
+    EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) MS/MS=3 Comment=on a result\n");
+    EXPECT_FALSE(gel->AreAnnotationsModified());
+}
+
+// Emptying "MS/MS" takes its labels and the annotations left without any; the other
+// categories stay.
+TEST_F(GelAnnotations, RemovingTheMSMSAnnotationsKeepsTheOtherCategories)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    const GelID id = MakeAnnotatedRun(folder / "run.ims");
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(id, gel));
+    AnnotationManager& manager = *gel->GetAnnotationManager();
+    (void)Annotation::CreateAt(manager, QRect(7, 8, 7, 8), nullptr)
+        ->SetLabel(NStr("MS/MS"), NStr("4"));
+    gel->RemoveMSMSAnnotations();
+    EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) Comment=on a result\n");
+    gel->RemoveMSMSAnnotations(); // nothing left to remove
+    EXPECT_EQ(Labels(*gel), "A(5,6) Comment=note\nA(10,12) Comment=on a result\n");
+}
+
+// An in-place crop moves the annotations meeting the region to its origin (a row by its top,
+// its absent columns kept absent) and deletes the others; a crop into a new MS-Run copies them
+// there as single points.
+TEST_F(GelAnnotations, CropsTakeTheAnnotationsOfTheRegion)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    const QRect region(4, 5, 30, 25);
+    const auto annotate = [](Gel& gel)
+    {
+        AnnotationManager& manager = *gel.GetAnnotationManager();
+        (void)Annotation::CreateAt(manager, QRect(8, 9, 40, 30), nullptr)
+            ->SetLabel(NStr("Comment"), NStr("overlaps"));
+        (void)Annotation::CreateAt(manager, QRect(50, 35, 50, 35), nullptr)
+            ->SetLabel(NStr("Comment"), NStr("outside"));
+        (void)Annotation::CreateAt(manager, QRect(Annotation::kNoPosition, 8,
+                                                  Annotation::kNoPosition, 8),
+                                   nullptr)
+            ->SetLabel(NStr("Comment"), NStr("row"));
+        (void)Annotation::CreateAt(manager, QRect(Annotation::kNoPosition, 30,
+                                                  Annotation::kNoPosition, 30),
+                                   nullptr)
+            ->SetLabel(NStr("Comment"), NStr("row below"));
+    };
+    const std::string kept = "A(1,1) Comment=note\nA(6,7) MS/MS=3 Comment=on a result\n"
+                             "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n";
+    {
+        const GelID id = MakeAnnotatedRun(folder / "inplace.ims");
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel));
+        annotate(*gel);
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(region, gel->GetId().GetPath(), out)) << notices.Describe();
+        EXPECT_EQ(Labels(*gel), kept);
+        const QRect overlapping = gel->GetAnnotationManager()->GetContainer()[2]->GetRect();
+        EXPECT_EQ(overlapping, QRect(4, 4, 36, 25));
+    }
+    {
+        const GelID id = MakeAnnotatedRun(folder / "source.ims");
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel));
+        annotate(*gel);
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(region, PathOf(folder / "copy.ims"), out)) << notices.Describe();
+        gel->CopyRegionTo(region, *out);
+        // A copy takes the labels from the last to the first.
+        EXPECT_EQ(Labels(*out), "A(1,1) Comment=note\nA(6,7) Comment=on a result MS/MS=3\n"
+                                "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n");
+        EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[2]->GetRect(), QRect(4, 4, 4, 4));
+        EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[3]->GetRect(),
+                  QRect(Annotation::kNoPosition, 3, Annotation::kNoPosition, 3));
+    }
+}
+
+// Linked annotations stay on their peaks: moved with them by an in-place crop, put on the copied
+// peak by a crop into a new MS-Run; one whose peak lies outside goes.
+TEST_F(GelAnnotations, CropsKeepTheLinksOfThePeaksInside)
+{
+    const QRect region(4, 5, 30, 25);
+    const auto link = [](Gel& gel)
+    {
+        NDynamicArray<BaseSpot*> peaks;
+        for (const QPoint& at : {QPoint(16, 16), QPoint(50, 30)})
+        {
+            auto* peak = new Isotope();
+            peak->SetPositionAndBox(at, QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1));
+            (void)peaks.Add(peak);
+        }
+        gel.GetSpotsManager()->AddSpots(peaks, false);
+        AnnotationManager& manager = *gel.GetAnnotationManager();
+        manager.GetContainer().DeleteAll();
+        for (int i = 0; i < 2; ++i)
+            (void)Annotation::CreateAt(manager, QRect(0, 0, 0, 0), peaks[i])
+                ->SetLabel(NStr("MS/MS"), NStr(i == 0 ? "inside" : "outside"));
+    };
+    for (const bool inPlace : {true, false})
+    {
+        SCOPED_TRACE(inPlace);
+        const std::string path = folder / (inPlace ? "inplace.ims" : "source.ims");
+        const GelID id = MakeAnnotatedRun(path);
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel));
+        link(*gel);
+        Ptr<Gel> out;
+        ASSERT_TRUE(gel->CropTo(region, inPlace ? gel->GetId().GetPath() : PathOf(folder / "c.ims"),
+                                out))
+            << notices.Describe();
+        if (!inPlace)
+            gel->CopyRegionTo(region, *out);
+        EXPECT_EQ(Labels(*out), "A(12,11) MS/MS=inside\n");
+        const Annotation& linked = *out->GetAnnotationManager()->GetContainer()[0];
+        ASSERT_NE(linked.GetLinkedPeak(), nullptr);
+        EXPECT_EQ(linked.GetLinkedPeak()->GetX(), 12);
+        EXPECT_EQ(linked.GetLinkedPeak()->GetY(), 11);
+    }
 }

@@ -382,8 +382,8 @@ TEST(GelMS, SharingABaseUsesItsAxesAndLevels)
     // The base's axes and levels outlive the MS-Run that shared them.
     EXPECT_EQ(base.GetAxes()->GetRowLabels().GetCount(), 1);
     EXPECT_EQ(base.GetGrayLevels().GetLevels().size(), 1u);
-    ASSERT_EQ(base.GetProperties().GetValues().size(), 1u);
-    EXPECT_STREQ(base.GetProperties().GetValues()[0].text.GetText(), "shared");
+    ASSERT_EQ(base.GetProperties().GetValues().GetCount(), 1);
+    EXPECT_STREQ(base.GetProperties().GetValues()[0].GetValue().GetText(), "shared");
     EXPECT_TRUE(base.RemoveProperty(NStr("comment")));
     EXPECT_FALSE(base.RemoveProperty(NStr("comment")));
 }

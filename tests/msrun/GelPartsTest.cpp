@@ -158,8 +158,8 @@ TEST(GelParts, SavedImagePartsOpenAgainUnchanged)
     EXPECT_TRUE(contrast.invert);
     EXPECT_EQ(gel->GetSelectionBox(), QRect(2, 3, 10, 12));
     EXPECT_EQ(gel->GetIntensityFactor(), 2.5f);
-    ASSERT_EQ(gel->GetProperties().GetValues().size(), 1u);
-    EXPECT_STREQ(gel->GetProperties().GetValues()[0].text.GetText(), "liver");
+    ASSERT_EQ(gel->GetProperties().GetValues().GetCount(), 1);
+    EXPECT_STREQ(gel->GetProperties().GetValues()[0].GetValue().GetText(), "liver");
     EXPECT_EQ(gel->GetDataVersion(), Gel::kDataVersion);
     EXPECT_FALSE(gel->IsModified());
 
@@ -679,7 +679,7 @@ TEST(GelCrop, ANewMSRunHoldsTheRegionAndThePeaksInside)
     ASSERT_TRUE(OpenGel(id, reopened)) << notices.Describe();
     EXPECT_EQ(reopened->GetImageRect(), QRect(0, 0, 29, 24));
     EXPECT_EQ(reopened->GetIntensityFactor(), 3.0f);
-    ASSERT_EQ(reopened->GetProperties().GetValues().size(), 1u);
+    ASSERT_EQ(reopened->GetProperties().GetValues().GetCount(), 1);
     EXPECT_EQ(PixelsOf(cropped), Crop(RandomImage(60, 40, 11, false), 10, 5, 39, 29));
     // The source is untouched.
     EXPECT_EQ(PixelsOf(path), RandomImage(60, 40, 11, false));
@@ -725,7 +725,7 @@ TEST(GelCrop, ACropThatCannotBeMadeChangesNothing)
     EXPECT_EQ(out.Get(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 
-    // Annotations kept as text cannot follow the image: refused, told.
+    // Annotations kept as unread text cannot follow the image: refused, told.
     gel->SetKeptPart(Gel::kAnnotationsSlot, "<Annotations/>");
     EXPECT_FALSE(gel->CropTo(kRegion, PathOf(path), out));
     ASSERT_EQ(notices.notices.size(), 1u);

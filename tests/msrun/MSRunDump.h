@@ -60,9 +60,10 @@ inline std::string Describe(Gel& gel)
     out += "scale " + Real(gel.GetIntensityFactor()) + " " + Real(gel.GetIntensityOffset()) + "\n";
     for (const GrayLevel& level : gel.GetGrayLevels().GetLevels())
         out += "gray level " + std::to_string(level.level) + " " + Real(level.intensity) + "\n";
-    for (const NGelProperties::Value& value : gel.GetProperties().GetValues())
-        out +=
-            std::string("property ") + value.name.GetText() + " = " + value.text.GetText() + "\n";
+    const CategoryArray<CategoryDataValue>& values = gel.GetProperties().GetValues();
+    for (int i = 0; i < values.GetCount(); ++i)
+        out += std::string("property ") + values[i].GetName().GetText() + " = " +
+               values[i].GetValue().GetText() + "\n";
     for (int slot : {GelMS::kDetectionSlot, GelMS::kDeisotopeSlot, GelMS::kMatchingSlot})
     {
         const std::string* text = gel.GetParameterSetText(slot);
