@@ -238,7 +238,8 @@ TEST_F(MatchMSRunsScript, PairsTheTwinsSavesThePairsAndUndoTakesThemBack)
         EXPECT_EQ(box.title, "Run Script") << box.text;
     Pump();
 
-    const Quality quality = JudgePairs(truth, {runs[0], runs[1]}, Pairs());
+    const auto pairs = Pairs();
+    const Quality quality = JudgePairs(truth, {runs[0], runs[1]}, pairs);
     EXPECT_GE(quality.inBoth, int(truth.size()) * 8 / 10);
     EXPECT_GE(quality.twins * 100, quality.inBoth * 95)
         << quality.twins << " of " << quality.inBoth;
@@ -258,7 +259,7 @@ TEST_F(MatchMSRunsScript, PairsTheTwinsSavesThePairsAndUndoTakesThemBack)
     read << in.rdbuf();
     const std::string saved = read.str();
     EXPECT_EQ(saved, RootPairsText());
-    EXPECT_EQ(int(std::count(saved.begin(), saved.end(), '\n')), quality.paired);
+    EXPECT_EQ(int(std::count(saved.begin(), saved.end(), '\n')), int(pairs.size()));
 
     // Undo takes the matches back.
     Tables().GetUndoList().UndoRedoBatch(true, 0xFF);

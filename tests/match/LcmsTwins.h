@@ -379,19 +379,42 @@ inline Quality JudgePairs(const std::vector<TruePeak>& truth, const std::array<G
         }
     }
     quality.inBoth = int(std::count(seen.begin(), seen.end(), 3));
+    // A pair of charge groups (as peptide refinement leaves them) stands for the pairs of their
+    // isotopes: each isotope of the first group counts as a twin pair when the second group
+    // holds its twin, else as a wrong pair.
+    const auto isotopesOf = [](const BaseSpot* peak)
+    {
+        std::vector<const BaseSpot*> isotopes;
+        if (peak->GetKind() == BaseSpot::kCharge)
+            for (const BaseSpot* child : peak->GetChildren())
+                isotopes.push_back(child);
+        else
+            isotopes.push_back(peak);
+        return isotopes;
+    };
+    const auto truthOf = [&onTruth](int side, const BaseSpot* peak)
+    {
+        const auto at = onTruth[side].find(peak);
+        return at != onTruth[side].end() ? at->second : -1;
+    };
     for (const auto& [a, b] : pairs)
     {
-        const bool swapped = onTruth[0].count(a) == 0;
+        const bool swapped = a->GetGel() != runs[0];
         const BaseSpot* first = swapped ? b : a;
         const BaseSpot* second = swapped ? a : b;
-        const auto i = onTruth[0].find(first);
-        const auto j = onTruth[1].find(second);
-        ++quality.paired;
-        if (i == onTruth[0].end() || j == onTruth[1].end() || i->second < 0 ||
-            i->second != j->second)
-            ++quality.wrong;
-        else if (seen[std::size_t(i->second)] == 3)
-            ++quality.twins;
+        const std::vector<const BaseSpot*> others = isotopesOf(second);
+        for (const BaseSpot* isotope : isotopesOf(first))
+        {
+            ++quality.paired;
+            const int t = truthOf(0, isotope);
+            const bool twin = t >= 0 && std::any_of(others.begin(), others.end(),
+                                                    [&](const BaseSpot* other)
+                                                    { return truthOf(1, other) == t; });
+            if (!twin)
+                ++quality.wrong;
+            else if (seen[std::size_t(t)] == 3)
+                ++quality.twins;
+        }
     }
     return quality;
 }

@@ -138,7 +138,7 @@ TEST_F(LcmsTwinsTest, TheMatcherPairsTheTwins)
         const int twins = quality.twins;
         const int wrong = quality.wrong;
         const int inBoth = quality.inBoth;
-        EXPECT_EQ(paired, created);
+        EXPECT_EQ(int(pairs.size()), created);
         EXPECT_GE(twins * 100, inBoth * 95) << twins << " of " << inBoth;
         EXPECT_LE(wrong * 100, paired * 2) << wrong << " of " << paired;
         std::printf("%d isotopes in both runs, %d pairs, %d twins, %d wrong\n", inBoth, paired,
