@@ -429,9 +429,10 @@ void OverlayAnnotation::RemoveLabelOverlay(int index)
     if (index < 0 || index >= GetLabelCount())
         return;
     NVisualObject* label = m_labels[std::size_t(index)];
-    delete static_cast<OverlayAnnotationLabel*>(label);
+    // Out of the lists first: its destructor's state change reaches this annotation.
     std::erase(m_labels, label);
     (void)m_drawLabels.Remove(label);
+    delete static_cast<OverlayAnnotationLabel*>(label);
     SetChildOrderPending(true);
 }
 
