@@ -260,9 +260,10 @@ bool ChooseCategoriesVisibility(const NParameterList::Def& definition, const NBa
 {
     const std::unique_ptr<NParameterList> list = definition.NewList();
     NCommandManager& commands = NCommandManager::Instance();
-    NParameter* items = list->GetAt(0);
     if (commands.GetScriptParameters(*list))
     {
+        // Reading the script rebuilds the list's entries.
+        NParameter* items = list->GetAt(0);
         shown.DeleteAll();
         hidden.DeleteAll();
         for (int i = 0; i < items->GetCount(); ++i)
@@ -300,6 +301,7 @@ bool ChooseCategoriesVisibility(const NParameterList::Def& definition, const NBa
     hidden.DeleteAll();
     for (int i = 0; i < rows.GetCount(); ++i)
         (void)(ticks[i] ? shown : hidden).Add(*rows[i]);
+    NParameter* items = list->GetAt(0);
     for (int i = rows.GetCount() - 1; i >= 0; --i)
     {
         NParameter* item = items->AddNew();
