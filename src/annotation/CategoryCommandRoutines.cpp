@@ -321,9 +321,10 @@ bool ChooseLabelPattern(const NParameterList::Def& definition, RegexSearchField&
     filter.SetTypeRule(0, CategoryFilter::kReject);
     const std::unique_ptr<NParameterList> list = definition.NewList();
     NCommandManager& commands = NCommandManager::Instance();
-    NParameter* pattern = list->GetAt(1);
     if (commands.GetScriptParameters(*list))
     {
+        // Reading the script rebuilds the list's entries.
+        const NParameter* pattern = list->GetAt(1);
         (void)field.Set(pattern->GetAt(0)->GetString(), pattern->GetAt(1)->GetInt() != 0);
         ReadCategoryNames(*list->GetAt(0), out, runs, filter);
         return true;
@@ -334,6 +335,7 @@ bool ChooseLabelPattern(const NParameterList::Def& definition, RegexSearchField&
         return false;
     if (!AskPattern(field, title))
         return false;
+    NParameter* pattern = list->GetAt(1);
     pattern->GetAt(0)->SetString(field.GetText());
     pattern->GetAt(1)->SetInt(field.IsRegex() ? 1 : 0);
     NStringArray recorded;
