@@ -324,7 +324,7 @@ bool ChooseLabelPattern(const NParameterList::Def& definition, RegexSearchField&
     if (commands.GetScriptParameters(*list))
     {
         // Reading the script rebuilds the list's entries.
-        const NParameter* pattern = list->GetAt(1);
+        NParameter* pattern = list->GetAt(1);
         (void)field.Set(pattern->GetAt(0)->GetString(), pattern->GetAt(1)->GetInt() != 0);
         ReadCategoryNames(*list->GetAt(0), out, runs, filter);
         return true;
