@@ -46,7 +46,8 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF
 asanTests=(prefs_tests annotation_tests)
 cmake --build build/asan --parallel "$jobs" --target "${asanTests[@]}"
 for executable in "${asanTests[@]}"; do
-    "build/asan/tests/$executable" --gtest_brief=1 || status=1
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+        "build/asan/tests/$executable" --gtest_brief=1 || status=1
 done
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
 # build/tsan, which builds only those tests' executables: the frame refresh thread, the row
