@@ -360,6 +360,29 @@ void SelectMenuAndHandler(QTreeItem* item, Menu*& menu, TreeItemCallback& callba
     }
 }
 
+/// Del, copy, cut and paste, common to the items that offer all four; false for other numbers.
+bool HandleEditEntry(QTreeItem* item, int number)
+{
+    switch (number)
+    {
+    case C::kRemove:
+        (void)RemoveSelectedItems(number, item);
+        break;
+    case C::kCopy:
+        SetClipboard(item, QTreeCtrl::Clipboard::kCopy);
+        break;
+    case C::kCut:
+        SetClipboard(item, QTreeCtrl::Clipboard::kCut);
+        break;
+    case C::kPaste:
+        Paste(item);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 void ProjectMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, int number)
 {
     auto* project = dynamic_cast<QProjectItem*>(item);
@@ -395,20 +418,10 @@ void MatchSetMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
     auto* set = dynamic_cast<QMatchSetItem*>(item);
     if (set == nullptr)
         return;
+    if (HandleEditEntry(item, number))
+        return;
     switch (number)
     {
-    case C::kRemove:
-        (void)RemoveSelectedItems(number, item);
-        break;
-    case C::kCopy:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCopy);
-        break;
-    case C::kCut:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCut);
-        break;
-    case C::kPaste:
-        Paste(item);
-        break;
     case C::kDisplay:
         OpenMatchSets(item, false);
         break;
@@ -434,20 +447,10 @@ void MatchNodeMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, 
     auto* set = dynamic_cast<QMatchSetItem*>(item);
     if (set == nullptr)
         return;
+    if (HandleEditEntry(item, number))
+        return;
     switch (number)
     {
-    case C::kRemove:
-        (void)RemoveSelectedItems(number, item);
-        break;
-    case C::kCopy:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCopy);
-        break;
-    case C::kCut:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCut);
-        break;
-    case C::kPaste:
-        Paste(item);
-        break;
     case C::kDisplay:
         OpenMatchSets(item, true);
         break;
@@ -464,20 +467,10 @@ void MatchSetRunMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item
     auto* run = dynamic_cast<QGelMatchSetItem*>(item);
     if (run == nullptr)
         return;
+    if (HandleEditEntry(item, number))
+        return;
     switch (number)
     {
-    case C::kRemove:
-        (void)RemoveSelectedItems(number, item);
-        break;
-    case C::kCopy:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCopy);
-        break;
-    case C::kCut:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCut);
-        break;
-    case C::kPaste:
-        Paste(item);
-        break;
     case C::kDisplay:
         OpenMatchSetsOfRuns(item);
         break;
@@ -527,20 +520,10 @@ void ClassMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, int 
     auto* cls = dynamic_cast<QClassItem*>(item);
     if (cls == nullptr)
         return;
+    if (HandleEditEntry(item, number))
+        return;
     switch (number)
     {
-    case C::kRemove:
-        (void)RemoveSelectedItems(number, item);
-        break;
-    case C::kCopy:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCopy);
-        break;
-    case C::kCut:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCut);
-        break;
-    case C::kPaste:
-        Paste(item);
-        break;
     case C::kDisplay:
         OpenClasses(item, number);
         break;
@@ -560,20 +543,10 @@ void ClassRunMenuHandler(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
     auto* run = dynamic_cast<QGelClassItem*>(item);
     if (run == nullptr)
         return;
+    if (HandleEditEntry(item, number))
+        return;
     switch (number)
     {
-    case C::kRemove:
-        (void)RemoveSelectedItems(number, item);
-        break;
-    case C::kCopy:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCopy);
-        break;
-    case C::kCut:
-        SetClipboard(item, QTreeCtrl::Clipboard::kCut);
-        break;
-    case C::kPaste:
-        Paste(item);
-        break;
     case C::kDisplay:
         OpenClasses(item, number);
         break;
