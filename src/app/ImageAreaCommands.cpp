@@ -1,5 +1,6 @@
 #include "app/ImageAreaCommands.h"
 
+#include "annotation/SheetBookmarks.h"
 #include "app/Application.h"
 #include "app/CommandExecutes.h"
 #include "app/ObjectKindName.h"
@@ -132,6 +133,16 @@ bool Crop(NCmd&, CommandContext& context)
     if (matchSet == nullptr)
         return false; // raw-data sheets crop nothing
     matchSet->CropMSRuns(panes);
+    return true;
+}
+
+/// The bookmark commands run their body on the current sheet.
+template <void (*Body)(NCmd&, Sheet&)> bool OnCurrentSheet(NCmd& command, CommandContext& context)
+{
+    Sheet* sheet = context.GetSheet();
+    if (sheet == nullptr)
+        return false;
+    Body(command, *sheet);
     return true;
 }
 
@@ -269,6 +280,9 @@ void InstallImageAreaExecutes()
     CommandExecutes::Set(40572, CloseAll);
     CommandExecutes::Set(40652, SaveAll);
     CommandExecutes::Set(6709, Crop);
+    CommandExecutes::Set(40869, OnCurrentSheet<CreateBookmark>);
+    CommandExecutes::Set(40870, OnCurrentSheet<DeleteBookmarks>);
+    CommandExecutes::Set(40871, OnCurrentSheet<LoadBookmark>);
     CommandExecutes::Set(6901, AlignImage);
     CommandExecutes::Set(40565, ExportSelectionBox);
     CommandExecutes::Set(40566, ImportSelectionBox);
