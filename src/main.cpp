@@ -43,6 +43,7 @@
 #include <wx/treectrl.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -307,7 +308,9 @@ std::uint64_t MonotonicNanoseconds()
 
 /// The program: its start-up sequence, and the objects that live as long as its loop.
 /// "sheets" and per sheet in tab order " | <title> <kind> <current 0/1>", then per stack
-/// " [<name>" and per pane " <file name> <zoom x> <zoom y> <origin x> <origin y>" and "]".
+/// " [<name>" and per pane " <file name> <zoom x> <zoom y> <origin x> <origin y>" and "]",
+/// followed by "#<colour in six hex digits>" for a coloured stack; a sheet showing a match set
+/// ends with " ref <file name>" of its display reference.
 std::string DescribeSheets()
 {
     std::string line = "sheets";
@@ -339,6 +342,19 @@ std::string DescribeSheets()
                 line += view;
             }
             line += "]";
+            if (const std::uint32_t colour = stack->GetColour(); colour != 0)
+            {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "#%06x", unsigned(colour & 0xFFFFFFu));
+                line += hex;
+            }
+        }
+        if (GelPane* reference = sheet->GetReference(); reference != nullptr &&
+                                                        sheet->ShowsMatchSet())
+        {
+            NString name;
+            reference->GetGel().GetId().GetPath().GetBaseNameAndExtension(name);
+            line += std::string(" ref ") + name.GetText();
         }
     }
     return line;
