@@ -14,6 +14,7 @@
 #include "base/MessageBox.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -60,6 +61,55 @@ MatchSetTables::~MatchSetTables()
 void MatchSetTables::UpdatePairTable(NPopulation* node)
 {
     ::UpdatePairTable(node);
+}
+
+void MatchSetTables::CopyLeafMatches(NPopulationLeaf& source, NPopulationLeaf& copy)
+{
+    NPopulation* parent = copy.GetParent();
+    if (parent == nullptr || source.GetParent() != parent || !SyncGels())
+        return;
+    ::UpdatePairTable(parent);
+    PopulationPairTable* table = PopulationPairTable::Of(parent);
+    const PopulationPairTable* from = PopulationPairTable::Of(&source);
+    PopulationPairTable* to = PopulationPairTable::Of(&copy);
+    if (table == nullptr || from == nullptr || to == nullptr)
+        return;
+    // The copy's rows follow the peaks it was given after its table was made.
+    std::vector<int> moved;
+    to->Synchronise(moved);
+    const int sourceColumn = table->FindGelColumn(&source);
+    const int copyColumn = table->FindGelColumn(&copy);
+    if (sourceColumn < 0 || copyColumn < 0)
+        return;
+    // A leaf's rows are its peaks by identifier, each row named by its peak's identifier.
+    std::unordered_map<int, int> rowOfPeak;
+    for (int row = 0; row < to->GetRowCount(); ++row)
+        rowOfPeak.emplace(to->GetRow(row).id, row);
+    bool added = false;
+    for (int row = 0; row < table->GetRowCount(); ++row)
+    {
+        const PopulationPairTable::Cell& entries = table->GetCell(row, sourceColumn);
+        for (const std::int32_t entry : entries)
+        {
+            if (entry < 0 || entry >= from->GetRowCount())
+                continue;
+            const auto found = rowOfPeak.find(from->GetRow(entry).id);
+            if (found == rowOfPeak.end())
+                continue;
+            PopulationPairTable::Cell& cell = table->GetCell(row, copyColumn);
+            if (std::find(cell.begin(), cell.end(), found->second) == cell.end())
+            {
+                cell.push_back(found->second);
+                added = true;
+            }
+        }
+    }
+    if (added)
+    {
+        table->RebuildParentLinks();
+        table->SetModified(true);
+    }
+    m_table.ClearAndScheduleUpdate();
 }
 
 bool MatchSetTables::SyncGels()

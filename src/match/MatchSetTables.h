@@ -30,6 +30,7 @@ public:
     [[nodiscard]] static MatchSetTables* Of(const MatchSet* set);
 
     void UpdatePairTable(NPopulation* node) override;
+    void CopyLeafMatches(NPopulationLeaf& source, NPopulationLeaf& copy) override;
     void ClearAndScheduleUpdate() override;
     void UpdateAllMatches() override;
     [[nodiscard]] bool HoldsAllGels() const override { return m_holdsAllGels; }

@@ -183,6 +183,9 @@ bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box
     if (NPopulationLeaf::OpenGel(*made, fresh))
     {
         gel.CopyRegionTo(box, *fresh);
+        // The copied peaks join their sources' matches before the root is saved.
+        if (LoadedMatches* matches = m_matchSet != nullptr ? m_matchSet->GetLoaded() : nullptr)
+            matches->CopyLeafMatches(source, *made);
         (void)parent->GetRoot()->Save();
         LoadPaneManager loader;
         loader.AddLeaf(made);

@@ -69,8 +69,9 @@ public:
     void RefreshMatchIds();
 
     /// Crops each pane's MS-Run to its selection box into a new file of the project's "Raw
-    /// Images" folder, added as a leaf at the end of the source's match set; panes of one DIGE
-    /// set are cropped together with one box. Panes without a proper box are skipped.
+    /// Images" folder, added as a leaf at the end of the source's match set, its peaks in the
+    /// matches of the peaks they copy while the matches are loaded; panes of one DIGE set are
+    /// cropped together with one box. Panes without a proper box are skipped.
     void CropMSRuns(const NDynamicArray<GelPane*>& panes);
 
     /// The "Show only Enabled Peaks" state of the sheet.

@@ -51,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -647,4 +648,52 @@ TEST_F(MatchSetSheetMatches, DeletingMatchedPeaksAsksAboutTheMatchesAndRebuildsW
         EXPECT_EQ(Flat().FindPairOfPeak(two[0]), Flat().FindPairOfPeak(two[1])) << pair;
     }
     (void)CommandHost::Install(previousHost);
+}
+
+// A crop's copied peaks stay in the matches of the peaks they copy: the new run gets a column
+// in the match set's table, the flat table is rebuilt with them, and the saved match set keeps
+// them.
+TEST_F(MatchSetSheetMatches, ACroppedRunsPeaksJoinTheMatchesOfTheirSources)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Flat().PairPeaks(Peaks("a3 b0 c0"));
+    Flat().PairPeaks(Peaks("a2 b2"));
+    Pump();
+    GelPane& a = PaneOf("a");
+    // Peaks a3 at (3, 3) and a2 at (8, 7) lie inside the box, a1 and a0 outside.
+    a.SetSelectionBox(QRect(0, 0, 10, 9), QPoint(0, 0));
+    NDynamicArray<GelPane*> cropped;
+    (void)cropped.Add(&a);
+    sheet->CropMSRuns(cropped);
+    Pump();
+    NDynamicArray<GelPane*> all;
+    sheet->GetAllPanes(all);
+    ASSERT_EQ(all.GetCount(), 4) << notices.Describe();
+    const NDynamicArray<BaseSpot*>& copies = all[3]->GetGel().GetSpotsManager()->GetSpots();
+    ASSERT_EQ(copies.GetCount(), 2);
+    const auto copyOf = [&](const char* source) -> BaseSpot&
+    {
+        const int id = Peaks(source)[0]->GetId();
+        for (BaseSpot* peak : copies)
+            if (peak->GetId() == id)
+                return *peak;
+        throw std::out_of_range(source);
+    };
+    PaneMatchTable& table = Tables();
+    const int first = table.GetMatchIndex(*Peaks("c0")[0]);
+    const int second = table.GetMatchIndex(*Peaks("b2")[0]);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(table.GetMatchIndex(copyOf("a3")), first);
+    EXPECT_EQ(table.GetMatchIndex(copyOf("a2")), second);
+    EXPECT_EQ(table.GetMatchIndex(*Peaks("a3")[0]), first);
+    EXPECT_EQ(table.GetMatchIndex(*Peaks("a2")[0]), second);
+    NDynamicArray<BaseSpot*> inCopy;
+    table.GetMatchesInGel(first, all[3]->GetGel(), inCopy);
+    ASSERT_EQ(inCopy.GetCount(), 1);
+    EXPECT_EQ(inCopy[0], &copyOf("a3"));
+    const std::string saved = TempFolder::ReadBytes(files.MatchSetFolder() + "/A/A.mda");
+    EXPECT_NE(saved.find("column_cnt=\"4\""), std::string::npos) << saved;
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
 }
