@@ -430,3 +430,35 @@ TEST(LandmarkStorage, MovedSubMatchSetTakesItsLandmarks)
     EXPECT_EQ(w.Driver(w.FileOf("N"), false, status), "c.gda:1,1,-1 d.gda:2,2,-1\nc.gda:7,7,1 d.gda:8,8,2\n");
     EXPECT_EQ(w.Driver(w.FileOf("M"), false, status), "a.gda:3,3,-1 b.gda:4,4,-1\n");
 }
+
+// A file written without landmarks, with a "Landmarks" element put in by hand, reads and is
+// written back byte for byte.
+TEST(LandmarkStorage, InjectedLandmarksWriteBackByteForByte)
+{
+    DiskWorld w;
+    const std::string file = w.FileOf("M");
+    std::string text = TempFolder::ReadBytes(file);
+    ASSERT_EQ(text.find("Landmarks"), std::string::npos);
+    auto anchor = [&](const std::string& name, const std::string& attributes)
+    {
+        const GelID& id = w.leaves.at(name)->GetDataID();
+        return "      <Anchor " + attributes + ">\r\n        <Gel>\r\n          <Id>" +
+               Str(id.GetIdentifier().GetText()) + "</Id>\r\n          <Path>" +
+               Str(id.GetPath().GetString()) + "</Path>\r\n        </Gel>\r\n      </Anchor>\r\n";
+    };
+    const std::string landmarks =
+        "  <Landmarks>\r\n    <Landmark>\r\n" + anchor("d", R"(SpotId="-1" X="5" Y="6")") +
+        anchor("a", R"(SpotId="2" X="0" Y="7")") + "    </Landmark>\r\n    <Landmark>\r\n" +
+        anchor("c", R"(SpotId="4" X="12" Y="30")") + anchor("b", R"(SpotId="-1" X="3" Y="1")") +
+        anchor("a", R"(SpotId="0" X="1" Y="1")") + "    </Landmark>\r\n  </Landmarks>\r\n";
+    const std::size_t end = text.rfind("</Match_Set>");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, landmarks);
+    TempFolder::WriteBytes(file, text);
+
+    int status = -1;
+    EXPECT_EQ(w.Driver(file, true, status),
+              "a.gda:0,7,2 d.gda:5,6,-1\na.gda:1,1,0 b.gda:3,1,-1 c.gda:12,30,4\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(TempFolder::ReadBytes(file), text);
+}
