@@ -4,7 +4,7 @@
 #include "MatchedProject.h"
 #include "MessageRecorder.h"
 #include "base/NStringArray.h"
-#include "match/LandmarkManager.h"
+#include "LandmarkRows.h"
 #include "project/NClass.h"
 #include "match/PopulationPairTable.h"
 #include "project/NPopulationContainer.h"
@@ -274,44 +274,6 @@ TEST_F(CopyTreeWorld, ASubMatchSetPastedOnItsSiblingIsCopiedWithoutAQuestion)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-namespace
-{
-/// The loaders hold landmark managers while it lives.
-struct LandmarkHolders
-{
-    LandmarkHolders() { LandmarkManager::InstallLoaderHolders(); }
-    ~LandmarkHolders()
-    {
-        LandmarkModel::InstallHolders(nullptr, nullptr);
-        LandmarkModel::InstallMover(nullptr);
-    }
-};
-
-/// The placed anchors of manager's rows as "name:x,y,peak" texts per row, named by leaf.
-std::vector<std::string> AnchorsOf(const LandmarkManager& manager,
-                                   const std::map<NPopulationLeaf*, std::string>& names)
-{
-    std::vector<std::string> out;
-    for (int r = 0; r < manager.GetRowCount(); ++r)
-    {
-        std::map<std::string, std::string> placed;
-        for (const auto& [leaf, name] : names)
-        {
-            const int column = manager.FindGelByFileID(leaf->GetDataID());
-            const LandmarkManager::LandmarkAnchor* anchor =
-                column >= 0 ? &manager.GetRow(r)->anchors[std::size_t(column)] : nullptr;
-            if (anchor != nullptr && anchor->state == LandmarkManager::Placed)
-                placed[name] = std::to_string(anchor->x) + "," + std::to_string(anchor->y) + "," +
-                               std::to_string(anchor->spotId);
-        }
-        std::string text;
-        for (const auto& [name, at] : placed)
-            text += (text.empty() ? "" : " ") + name + ":" + at;
-        out.push_back(text);
-    }
-    return out;
-}
-} // namespace
 
 // A root copied as a root takes the landmark anchors of its MS-Runs into its own file.
 TEST_F(CopyWorld, ARootCopyTakesTheLandmarksOfItsMSRuns)
@@ -321,19 +283,8 @@ TEST_F(CopyWorld, ARootCopyTakesTheLandmarksOfItsMSRuns)
         PopulationLoader loader;
         ASSERT_TRUE(loader.Load(a, PopulationLoader::kLandmarks));
         auto& manager = *static_cast<LandmarkManager*>(a->GetRootData()->landmarkManager);
-        auto row = std::make_unique<LandmarkManager::Row>(manager, manager.GetGelCount());
-        const std::map<std::string, std::array<int, 3>> placed = {
-            {"a", {3, 3, 0}}, {"b", {8, 6, 1}}, {"c", {13, 9, -1}}};
-        for (const auto& [name, at] : placed)
-        {
-            LandmarkManager::LandmarkAnchor& anchor =
-                row->anchors[std::size_t(manager.FindGelByFileID(leaves[name]->GetDataID()))];
-            anchor.x = at[0];
-            anchor.y = at[1];
-            anchor.spotId = at[2];
-            anchor.state = LandmarkManager::Placed;
-        }
-        manager.AppendRow(std::move(row));
+        AddPlacedRow(manager, {{leaves["a"], {3, 3, 0}}, {leaves["b"], {8, 6, 1}},
+                               {leaves["c"], {13, 9, -1}}});
         ASSERT_TRUE(a->WriteFile());
     }
     CopyPaths paths;
