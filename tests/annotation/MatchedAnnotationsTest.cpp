@@ -187,7 +187,6 @@ TEST_F(MatchedAnnotations, LabelsGoOntoTheMatchedPeaksOfTheOtherRuns)
     Select("A", *Labelled("A", nullptr, 50, 40, {{"Gene", "z"}}));
 
     ASSERT_TRUE(CopyMatchedAnnotations(command, selectedPanes, selectedRuns, &matches));
-    for (const auto& m : boxes.Messages())
     ASSERT_EQ(boxes.Messages().size(), 2u);
     EXPECT_EQ(boxes.Messages()[0].text, "Are you sure you want to propagate labels?");
     EXPECT_EQ(boxes.Messages()[0].detail,
