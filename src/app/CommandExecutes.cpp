@@ -1,6 +1,7 @@
 #include "app/CommandExecutes.h"
 
 #include "annotation/LabelCommands.h"
+#include "annotation/MatchedAnnotations.h"
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
@@ -210,4 +211,5 @@ void CommandExecutes::InstallShellExecutes()
     Set(40120, CopyLabelsCommand);
     Set(40148, PasteLabelsCommand);
     Set(40187, DuplicateLabelsCommand);
+    Set(40141, CopyMatchedAnnotationsCommand);
 }

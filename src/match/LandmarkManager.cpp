@@ -4,6 +4,7 @@
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "display/GelPane.h"
+#include "match/LandmarkTransfers.h"
 #include "match/Warp1D.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
@@ -116,6 +117,7 @@ void LandmarkManager::InstallLoaderHolders()
     LandmarkModel::InstallHolders([](NPopulation* root) -> LandmarkModel* { return Get(root); },
                                   [](LandmarkModel* model)
                                   { Release(static_cast<LandmarkManager*>(model)); });
+    LandmarkModel::InstallMover(&::MoveLandmarks);
 }
 
 LandmarkManager* LandmarkManager::FromGel(const Gel& gel)

@@ -8,6 +8,9 @@
 #include <vector>
 
 class Annotation;
+class NCmd;
+class QRect;
+class XMLNode;
 class FileID;
 class Gel;
 class GelID;
@@ -81,7 +84,10 @@ public:
     [[nodiscard]] static LandmarkManager* Get(NPopulation* node);
     /// One reference less; the last deletes the manager.
     static void Release(LandmarkManager* manager);
-    /// Lets the match-set loaders hold the manager of the roots they load with landmarks.
+    /// One more reference of a living manager.
+    void AddReference() { ++m_referenceCount; }
+    /// Lets the match-set loaders hold the manager of the roots they load with landmarks, and
+    /// the moves of match-set nodes carry landmarks along.
     static void InstallLoaderHolders();
     /// The manager of the root of gel's match-set tree; null outside every match set.
     [[nodiscard]] static LandmarkManager* FromGel(const Gel& gel);
@@ -107,6 +113,24 @@ public:
     void SetModified();
     bool UpdateAll(bool withProgress) override;
     void ForgetNode() override { m_node = nullptr; }
+
+    // The stored form, under the match set's element.
+    /// Replaces the rows by the stored ones. Anchors of MS-Runs not in the match set, with a
+    /// missing or unreadable attribute, or outside their open MS-Run's image are dropped, and a
+    /// landmark left with fewer than two anchors; the update is scheduled; not modified after.
+    bool Read(const XMLNode& root) override;
+    /// Appends "Landmarks": the listed rows with their placed anchors, the last column first.
+    bool Write(XMLNode& root) override;
+    /// Anchors of gel inside region (inclusive) move by minus its origin; the others are cleared.
+    void CropGel(const Gel& gel, const QRect& region) override;
+    void RelinkFilePaths() override;
+    /// Records the current rows on the undo list of the node's match set before command
+    /// changes them; nothing without loaded matches.
+    void PushUndo(NCmd* command);
+    /// Clears an anchor: no position, state None, no annotation.
+    static void ClearAnchor(LandmarkAnchor& anchor);
+    /// Deletes the listed rows for which drop is true, keeping the order of the others.
+    void RemoveRows(const std::vector<bool>& drop);
     void PropagateAnchors(NPopulation* from, NPopulation* to, int mode);
 
     void SetVisible(bool show);
@@ -131,6 +155,7 @@ public:
     [[nodiscard]] bool IsModified() const { return m_modified; }
     void ClearModified() { m_modified = false; }
     [[nodiscard]] bool NeedsUpdate() const { return m_needsUpdate; }
+    void MarkNeedsUpdate() { m_needsUpdate = true; }
     [[nodiscard]] const NTime& GetLastUpdate() const { return m_lastUpdate; }
     [[nodiscard]] int GetReferenceCount() const { return m_referenceCount; }
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }

@@ -11,6 +11,7 @@
 #include "msrun/Gel.h"
 #include "project/MatchSet.h"
 #include "project/NClass.h"
+#include "project/LandmarkModel.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationContainer.h"
 #include "project/NPopulationLeaf.h"
@@ -252,7 +253,6 @@ bool NPopulation::MoveTo(NPopulation* newParent, int& index)
         DeletePairTables(builtForParent);
         return false;
     }
-    // The landmarks of moved MS-Runs stay in the old root's until matching carries them.
     if (wasRoot)
     {
         MergeClassTree(newParent, this);
@@ -260,6 +260,7 @@ bool NPopulation::MoveTo(NPopulation* newParent, int& index)
             (void)m_project->GetContainer().Remove(this, false);
     }
     RebindFiles(this);
+    LandmarkModel::MoveLandmarks(oldRoot, this, newParent);
     // The old parent's table loses the node's column, the new parent's gets one.
     if (oldParent != nullptr && oldParent->GetMatchTable() != nullptr)
         oldParent->GetMatchTable()->FollowChildren();

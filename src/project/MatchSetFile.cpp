@@ -13,6 +13,7 @@
 #include "msrun/GelID.h"
 #include "project/FilePathConvert.h"
 #include "project/KeptXMLElement.h"
+#include "project/LandmarkModel.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationContainer.h"
@@ -335,9 +336,11 @@ bool NPopulation::WriteFile()
         if (m_matchTable == nullptr)
             UnloadPairTables(this);
     }
+    // A living landmark model writes its rows: the file is not read for its landmarks.
+    LandmarkModel* model = m_rootData != nullptr ? m_rootData->landmarkManager : nullptr;
     if (path.Exists())
     {
-        if (!kept &&
+        if (!kept && model == nullptr &&
             !loader.Load(this, PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches))
             return false;
         if (!m_pairTableLoaded)
@@ -355,14 +358,21 @@ bool NPopulation::WriteFile()
         m_rootData->GetClassRoot().Write(writer);
     writer.EndNode();
     const KeptXMLElement* landmarks = nullptr;
-    if (m_rootData != nullptr)
+    // What the new file holds for the landmarks, copied now: the loaded ones go with the loader.
+    std::shared_ptr<KeptXMLElement> written;
+    if (model != nullptr)
+    {
+        (void)model->Write(writer.GetNode());
+        XMLNode element;
+        if (GoToNodeIgnoringCase(writer.GetNode(), Tag().landmarks, &element, false))
+            written = std::make_shared<KeptXMLElement>(element);
+    }
+    else if (m_rootData != nullptr)
         landmarks = m_rootData->GetLandmarks() != nullptr ? m_rootData->GetLandmarks()
                     : kept                                ? m_rootData->keptLandmarks.get()
                                                           : nullptr;
     if (landmarks != nullptr)
         landmarks->WriteInto(writer.GetNode());
-    // What the new file holds for the landmarks, copied now: the loaded ones go with the loader.
-    std::shared_ptr<KeptXMLElement> written;
     if (landmarks != nullptr &&
         (m_rootData == nullptr || landmarks != m_rootData->keptLandmarks.get()))
         written = std::make_shared<KeptXMLElement>(landmarks->GetElement());

@@ -3,6 +3,7 @@
 #include "base/NFolder.h"
 #include "base/QBusyState.h"
 #include "msrun/GlobalID.h"
+#include "project/LandmarkModel.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -140,6 +141,7 @@ bool NPopulationContainer::Move(NPopulation* matchSet, int position)
     // Its own file does not exist yet: the new root starts with empty tables.
     PopulationLoader own;
     (void)own.Load(matchSet, parts);
+    LandmarkModel::MoveLandmarks(oldRoot, matchSet, matchSet);
     (void)oldRoot->Save();
     (void)matchSet->WriteFile();
     // The tables made for this move go; what they hold stays as the nodes' stored elements.

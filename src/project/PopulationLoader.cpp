@@ -1,5 +1,6 @@
 #include "project/PopulationLoader.h"
 
+#include "base/XMLNode.h"
 #include "project/KeptXMLElement.h"
 #include "project/LandmarkModel.h"
 #include "project/MatchSet.h"
@@ -70,8 +71,17 @@ bool PopulationLoader::Load(NPopulation* root, int mask)
             return false;
         }
     }
-    // The landmark model starts empty: the stored landmarks stay in their element.
-    const int held = (mask & kLandmarks) != 0 && LandmarkModel::Take(root) != nullptr ? 1 : 0;
+    // A model made by this load takes the stored landmarks; a living one holds the latest.
+    const bool hadModel = data->landmarkManager != nullptr;
+    LandmarkModel* model = (mask & kLandmarks) != 0 ? LandmarkModel::Take(root) : nullptr;
+    const int held = model != nullptr ? 1 : 0;
+    if (model != nullptr && !hadModel)
+    {
+        XMLNode stored;
+        if (const KeptXMLElement* landmarks = data->GetLandmarks())
+            landmarks->GetElement().GetParent(stored);
+        (void)model->Read(stored);
+    }
     if (at < 0)
     {
         m_roots.push_back(root);

@@ -3,6 +3,7 @@
 #include "base/NFilePath.h"
 #include "msrun/BaseSpot.h"
 #include "project/Dige.h"
+#include "project/LandmarkModel.h"
 #include "project/NPopulationLeaf.h"
 
 #include <typeinfo>
@@ -24,6 +25,13 @@ bool ProjectGelHost::GetLeafImagePath(NPopulationLeaf& leaf, NFilePath& out)
         return false;
     out = leaf.GetImageID().GetPath();
     return !out.IsEmpty();
+}
+
+void ProjectGelHost::CropLandmarks(NPopulationLeaf& leaf, Gel& gel, const QRect& region)
+{
+    const NPopulation::RootData* data = leaf.GetRoot()->GetRootData();
+    if (data != nullptr && data->landmarkManager != nullptr)
+        data->landmarkManager->CropGel(gel, region);
 }
 
 void ProjectGelHost::MarkMatchSetChanged(NPopulationLeaf& leaf)

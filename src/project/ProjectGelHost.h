@@ -13,6 +13,7 @@ public:
     bool GetLeafImagePath(NPopulationLeaf& leaf, NFilePath& out) override;
     void MarkMatchSetChanged(NPopulationLeaf& leaf) override;
     void NotifyMatchSetData(NPopulationLeaf& leaf) override;
+    void CropLandmarks(NPopulationLeaf& leaf, Gel& gel, const QRect& region) override;
     void LinkSpotsManager(NPopulationLeaf& leaf, SpotsManager& spots) override;
     [[nodiscard]] int GetDetectionType(NPopulationLeaf& leaf) override;
     void GetMatchSetGels(NPopulationLeaf& leaf, NDynamicArray<Gel*>& out) override;

@@ -12,6 +12,7 @@
 #include "msrun/GelID.h"
 #include "project/FilePathConvert.h"
 #include "project/ImportFileManager.h"
+#include "project/LandmarkModel.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -175,6 +176,16 @@ void ApplyPathConverter(const FilePathConvert& converter, NProject& project)
     ConvertProjectMatchSets(converter, project.GetContainer());
 }
 
+namespace
+{
+void RelinkLandmarks(NPopulation& root)
+{
+    if (const NPopulation::RootData* data = root.GetRootData();
+        data != nullptr && data->landmarkManager != nullptr)
+        data->landmarkManager->RelinkFilePaths();
+}
+} // namespace
+
 void ConvertProjectMatchSets(const FilePathConvert& converter, NPopulationContainer& container)
 {
     NProject& project = container.GetProject();
@@ -185,6 +196,7 @@ void ConvertProjectMatchSets(const FilePathConvert& converter, NPopulationContai
         ConvertMatchSetRuns(converter, *root);
         loaded = root->Load() && loaded;
         NPopulation::RebindFiles(root);
+        RelinkLandmarks(*root);
     }
     // A project with a file that did not read keeps its files as they are on disk.
     if (loaded && !project.HasReadFailure())
@@ -229,6 +241,7 @@ bool ReloadAndSave(NProject& project)
                 UpdateDataFileImage(*leaf);
         // The match-set file is written again at its new place, with what it held.
         loaded = root->Load() && loaded;
+        RelinkLandmarks(*root);
         root->SetModified(true);
     }
     const bool saved = loaded && project.Save();

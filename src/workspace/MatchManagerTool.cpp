@@ -1,6 +1,10 @@
 #include "workspace/MatchManagerTool.h"
 
 #include "base/NStr.h"
+#include "base/NStringArray.h"
+#include "match/LandmarkManager.h"
+#include "match/LandmarkManagerSnapShot.h"
+#include "match/LandmarkTransfers.h"
 #include "match/BasePairTable.h"
 #include "match/MatchSetTables.h"
 #include "match/PopulationPairTable.h"
@@ -171,6 +175,22 @@ MatchManagerTool::DataSnapShot::DataSnapShot(NPopulation* root)
     : m_rootId(root->GetIdentifier()), m_rootHash(HashOf(root->GetIdentifier()))
 {
     m_pairs.Take(root);
+    const NPopulation::RootData* data = root->GetRootData();
+    m_landmarks = std::make_unique<LandmarkManagerSnapShot>(
+        data != nullptr ? static_cast<const LandmarkManager*>(data->landmarkManager) : nullptr);
+    // Landmarks know their MS-Runs by data file, drops by file identity.
+    std::vector<NPopulationLeaf*> leaves;
+    NPopulation::CollectLeavesOf(root, true, leaves);
+    for (const NPopulationLeaf* leaf : leaves)
+        m_dataIds[Key(FileIdOf(*leaf).GetText())] = leaf->GetDataID().GetIdentifier().GetText();
+}
+
+MatchManagerTool::DataSnapShot::~DataSnapShot() = default;
+
+NString MatchManagerTool::DataSnapShot::DataIdOf(const NString& file) const
+{
+    const auto found = m_dataIds.find(Key(file));
+    return found != m_dataIds.end() ? found->second : NString();
 }
 
 bool MatchManagerTool::DataSnapShot::HasRootId(const GlobalID& id, std::size_t idHash) const
@@ -229,6 +249,14 @@ int MatchManagerTool::RestoreMatches(const std::vector<RestoreSource>& sources,
             const DataSnapShot* snapShot = manager.FindSnapShot(GlobalID(source.rootId));
             if (snapShot == nullptr)
                 continue;
+            if (loaded)
+            {
+                NStringArray dataIds;
+                for (const NString& file : source.files)
+                    (void)dataIds.Add(snapShot->DataIdOf(file));
+                RestoreLandmarks(target, snapShot->GetLandmarks(), dataIds, source.leaves,
+                                 source.sameRoot);
+            }
             if (table == nullptr)
             {
                 // Nothing can be recorded: every match of two moved peaks or more is lost.

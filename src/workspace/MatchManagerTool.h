@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+class LandmarkManagerSnapShot;
 class NPopulation;
 class NPopulationLeaf;
 
@@ -49,15 +52,22 @@ public:
     {
     public:
         explicit DataSnapShot(NPopulation* root);
-        virtual ~DataSnapShot() = default;
 
+        virtual ~DataSnapShot();
         [[nodiscard]] const PairsSnapShot& GetPairs() const { return m_pairs; }
+        /// The root's landmarks when the snapshot was taken.
+        [[nodiscard]] const LandmarkManagerSnapShot& GetLandmarks() const { return *m_landmarks; }
+        /// The data-file identifier text of the MS-Run whose file identity text is file; empty
+        /// for none.
+        [[nodiscard]] NString DataIdOf(const NString& file) const;
         [[nodiscard]] const GlobalID& GetRootId() const { return m_rootId; }
         /// The identifier equals id: the hashes of the text forms, then the 16 bytes.
         [[nodiscard]] bool HasRootId(const GlobalID& id, std::size_t idHash) const;
 
     private:
         PairsSnapShot m_pairs;
+        std::unique_ptr<LandmarkManagerSnapShot> m_landmarks;
+        std::unordered_map<std::string, NString> m_dataIds; // by file identity text
         GlobalID m_rootId;
         std::size_t m_rootHash;
     };

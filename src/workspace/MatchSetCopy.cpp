@@ -5,6 +5,7 @@
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "match/BasePairTable.h"
+#include "match/LandmarkTransfers.h"
 #include "match/MatchSetTables.h"
 #include "match/PopulationPairTable.h"
 #include "msrun/BaseSpot.h"
@@ -17,6 +18,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "project/NameRules.h"
+#include "project/PopulationLoader.h"
 #include "base/MessageBox.h"
 #include "ui/ShowProgress.h"
 
@@ -205,10 +207,13 @@ void MakeCopyName(NPopulation* source, NProject& project, NString& name, NString
 bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyPaths& paths,
                          const NBaseString& suffix, bool landmarksNotCopied)
 {
-    // Landmark anchors are not carried yet: they stay in the source's stored landmarks.
-    (void)landmarksNotCopied;
     ShowProgress progress(NStr("Copy MatchSet"), NStr("Copying matchSet. Please wait..."), 1,
                           false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+    // The landmarks of both trees, for the time of the copy.
+    PopulationLoader landmarks;
+    (void)landmarks.Load(source->GetRoot(), PopulationLoader::kLandmarks);
+    if (newNode->GetRoot() != source->GetRoot())
+        (void)landmarks.Load(newNode->GetRoot(), PopulationLoader::kLandmarks);
     CopyState state{paths, NString(suffix), newNode->GetProject(), {}, {}, {}, {}};
     std::vector<NPopulation*> builtSource;
     std::vector<NPopulation*> builtTarget;
@@ -224,11 +229,15 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
         if (NodePairTable* parentTable =
                 newNode->GetParent() != nullptr ? newNode->GetParent()->GetMatchTable() : nullptr)
             parentTable->FollowChildren();
+        // The file written next holds the copied anchors.
+        if (!landmarksNotCopied)
+            CopyLandmarks(source, newNode, state.oldLeaves, state.newLeaves, false);
         ok = newNode->GetRoot()->WriteFile();
     }
     NPopulation::DeletePairTables(builtTarget);
     NPopulation::DeletePairTables(state.createdTables);
     NPopulation::DeletePairTables(builtSource);
+    landmarks.UnloadAll(); // before a failed copy's nodes go
     if (!ok)
     {
         NString name(newNode->GetName());

@@ -4,6 +4,7 @@
 #include "MatchedProject.h"
 #include "MessageRecorder.h"
 #include "base/NStringArray.h"
+#include "LandmarkRows.h"
 #include "project/NClass.h"
 #include "match/PopulationPairTable.h"
 #include "project/NPopulationContainer.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -270,4 +272,29 @@ TEST_F(CopyTreeWorld, ASubMatchSetPastedOnItsSiblingIsCopiedWithoutAQuestion)
     ASSERT_EQ(made.GetCount(), 1);
     EXPECT_EQ(made[0], ItemOf(a->GetChild(1)));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+
+// A root copied as a root takes the landmark anchors of its MS-Runs into its own file.
+TEST_F(CopyWorld, ARootCopyTakesTheLandmarksOfItsMSRuns)
+{
+    LandmarkHolders holders;
+    {
+        PopulationLoader loader;
+        ASSERT_TRUE(loader.Load(a, PopulationLoader::kLandmarks));
+        auto& manager = *static_cast<LandmarkManager*>(a->GetRootData()->landmarkManager);
+        AddPlacedRow(manager, {{leaves["a"], {3, 3, 0}}, {leaves["b"], {8, 6, 1}},
+                               {leaves["c"], {13, 9, -1}}});
+        ASSERT_TRUE(a->WriteFile());
+    }
+    CopyPaths paths;
+    ASSERT_TRUE(CollectFilesForCopy(a, *p.project, paths, false));
+    NPopulation* copy = CreateRootCopy(*p.project, a, paths, Tree<NPopulation>::kLast);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRootData()->landmarkManager, nullptr); // the copy's loads went
+    PopulationLoader loader;
+    ASSERT_TRUE(loader.Load(copy, PopulationLoader::kLandmarks));
+    const auto& made = *static_cast<LandmarkManager*>(copy->GetRootData()->landmarkManager);
+    EXPECT_EQ(AnchorsOf(made, CopyNames(copy)),
+              (std::vector<std::string>{"a:3,3,0 b:8,6,1 c:13,9,-1"}));
 }

@@ -1,4 +1,5 @@
 #include "FakeTreePeer.h"
+#include "LandmarkRows.h"
 #include "MatchedProject.h"
 #include "MessageRecorder.h"
 #include "ScriptedWorkspaceDialogs.h"
@@ -272,4 +273,30 @@ TEST_F(RunDrops, ARootDroppedOnARootAsksCopyOrMove)
     // R1 holds MS-Runs: R2 goes just after it, still a root, moved.
     ASSERT_EQ(p.project->GetContainer().GetCount(), 2);
     EXPECT_EQ(p.project->GetContainer().GetAt(1), r2);
+}
+
+// The landmarks of dropped runs come along: a landmark keeps the anchors of the dropped runs
+// when two or more of them were placed.
+TEST_F(RunDrops, DroppedRunsTakeTheirLandmarks)
+{
+    MessageRecorder messages;
+    LandmarkHolders holders;
+    {
+        PopulationLoader loader;
+        ASSERT_TRUE(loader.Load(r1, PopulationLoader::kLandmarks));
+        auto& manager = *static_cast<LandmarkManager*>(r1->GetRootData()->landmarkManager);
+        AddPlacedRow(manager, {{leaves["a"], {3, 3, 0}}, {leaves["b"], {8, 6, 1}},
+                               {leaves["d"], {18, 12, -1}}});
+        AddPlacedRow(manager, {{leaves["c"], {13, 9, 2}}, {leaves["d"], {18, 12, 3}}});
+        ASSERT_TRUE(r1->WriteFile());
+    }
+    QTreeItemArray dragged = Runs({"a", "b", "c"});
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(ItemOf(r2)->DropItems(dragged, made, 0, message)) << Str(message);
+    PopulationLoader loader;
+    ASSERT_TRUE(loader.Load(r2, PopulationLoader::kLandmarks));
+    const auto& target = *static_cast<LandmarkManager*>(r2->GetRootData()->landmarkManager);
+    EXPECT_EQ(AnchorsOf(target, NamesOf(made, {"a", "b", "c"})),
+              (std::vector<std::string>{"a:3,3,0 b:8,6,1"}));
 }

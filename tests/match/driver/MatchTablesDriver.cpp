@@ -2,13 +2,19 @@
 // reversing the order of every node's children, and prints each match of the root's table on a
 // line: its peaks as "<MS-Run file name>:<position>", sorted. The second process of the stored
 // pair-table tests. Usage: MatchTablesDriver <project folder> <match-set file>.
+// With --landmarks first, it loads the landmarks of the match set instead and prints each
+// landmark on a line, its placed anchors as "<data file name>:<x>,<y>,<peak>" in column order;
+// with --write last it then writes the match-set file again.
 #include "base/NFilePath.h"
 #include "base/NStr.h"
+#include "match/LandmarkManager.h"
+#include "msrun/GelID.h"
 #include "match/PopulationPairTable.h"
 #include "project/MatchSetFile.h"
 #include "project/NPopulation.h"
 #include "project/NProject.h"
 #include "project/NodePairTable.h"
+#include "project/PopulationLoader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,8 +53,46 @@ void CollectPeaks(const PopulationPairTable& table, int row, std::vector<std::st
 }
 } // namespace
 
+int PrintLandmarks(NPopulation* root, bool write)
+{
+    LandmarkManager::InstallLoaderHolders();
+    PopulationLoader loader;
+    if (!loader.Load(root, PopulationLoader::kLandmarks))
+        return 6;
+    auto* manager = static_cast<LandmarkManager*>(root->GetRootData()->landmarkManager);
+    if (manager == nullptr)
+        return 7;
+    for (int r = 0; r < manager->GetRowCount(); ++r)
+    {
+        std::string line;
+        const LandmarkManager::Row& row = *manager->GetRow(r);
+        for (int c = 0; c < int(row.anchors.size()); ++c)
+        {
+            const LandmarkManager::LandmarkAnchor& anchor = row.anchors[std::size_t(c)];
+            if (anchor.state != LandmarkManager::Placed)
+                continue;
+            NString name;
+            manager->GetGelID(c).GetPath().GetNameOf(name);
+            line += (line.empty() ? "" : " ") + std::string(name.GetText()) + ":" +
+                    std::to_string(anchor.x) + "," + std::to_string(anchor.y) + "," +
+                    std::to_string(anchor.spotId);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    if (write && !root->WriteFile())
+        return 8;
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    const bool landmarks = argc >= 2 && std::string(argv[1]) == "--landmarks";
+    const bool write = landmarks && std::string(argv[argc - 1]) == "--write";
+    if (landmarks)
+    {
+        ++argv;
+        argc -= write ? 2 : 1;
+    }
     if (argc != 3)
         return 2;
     (void)NodePairTable::Install(&PopulationPairTable::Make);
@@ -62,6 +106,8 @@ int main(int argc, char** argv)
     if (root == nullptr)
         return 3;
     project.GetContainer().Append(root);
+    if (landmarks)
+        return PrintLandmarks(root, write);
     ReverseChildren(root);
     std::vector<NPopulation*> built;
     if (!NPopulation::LoadPairTables(root, built))
