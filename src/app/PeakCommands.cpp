@@ -11,6 +11,7 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
+#include "display/GelPaneHost.h"
 #include "display/SelectionsUndo.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -22,12 +23,15 @@
 #include "prefs/NUserPreferences.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetSelectionsUndo.h"
+#include "sheets/SheetUndo.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/SpotShapeUndo.h"
 #include "sheets/SpotsVisibilityDialog.h"
 #include "sheets/SpotsVisibilityUndo.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <unordered_set>
 
 namespace
@@ -163,7 +167,7 @@ bool ShowAll(NCmd&, CommandContext& context)
     return true;
 }
 
-bool HideAll(NCmd&, CommandContext& context)
+bool HideAll(NCmd& command, CommandContext& context)
 {
     (void)ExecuteNested(kHideAllPeaks, context);
     NUndoList::OpenBatch();
@@ -172,6 +176,9 @@ bool HideAll(NCmd&, CommandContext& context)
     Sheet* sheet = context.GetSheet();
     if (sheet != nullptr && sheet->ShowsVectors())
     {
+        // Recorded as "Show/Hide Vectors" records its switch, so that undo shows them again.
+        sheet->GetUndoList().Push(
+            std::unique_ptr<NUndo>(new (std::nothrow) SheetUndo(&command, sheet)));
         sheet->SetShowVectors(false);
         NUndoList::OpenBatch();
     }
@@ -343,7 +350,7 @@ bool DeleteSelectedPeaks(NCmd&, CommandContext& context)
 
 bool RegionFromPeaks(NCmd&, CommandContext& context)
 {
-    bool done = false;
+    NDynamicArray<GelPane*> boxed;
     for (GelPane* pane : context.GetSelectedPanes())
     {
         NDynamicArray<BaseSpot*> peaks;
@@ -365,9 +372,12 @@ bool RegionFromPeaks(NCmd&, CommandContext& context)
                                std::max(region.bottom, box.bottom));
         }
         pane->SetSelectionBox(region, QPoint(region.left, region.top));
-        done = true;
+        (void)boxed.Add(pane);
     }
-    return done;
+    if (boxed.GetCount() == 0)
+        return false;
+    GelPaneHost::Get().ShowPanesInStacks(boxed);
+    return true;
 }
 
 bool ShapeCommandExecute(NCmd& command, CommandContext& context)

@@ -14,6 +14,7 @@
 #include "command/CommandHost.h"
 #include "command/CommandContext.h"
 #include "command/NCommandManager.h"
+#include "command/NParameter.h"
 #include "command/NAction.h"
 #include "command/NUndo.h"
 #include "command/NUndoList.h"
@@ -24,9 +25,12 @@
 #include "msrun/SpotsManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/GelGridCell.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SpotShapeUndo.h"
+#include "view/NGridPane.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,10 @@ class SheetModeHost : public SheetsCommandHost
 {
 public:
     int GetApplicationMode() override { return 2; }
+    Sheet* GetCurrentSheet() override
+    {
+        return current != nullptr ? current : SheetsCommandHost::GetCurrentSheet();
+    }
     Gel* GetOpenGel(const NAction::GelIdentity& identity) override
     {
         Gel* gel = SheetsCommandHost::GetOpenGel(identity);
@@ -49,6 +57,7 @@ public:
     }
 
     Gel* onlyGel = nullptr;
+    Sheet* current = nullptr; // the manager's runs and scripts act on it when set
 };
 
 /// Answers the identifier dialog with one text, or cancels without one.
@@ -335,6 +344,37 @@ TEST_F(PeakCommandsTest, SelectPeaksByIdAsksAndSelectsInTheSelectedPanes)
     EXPECT_EQ(Selection(left), "..s..") << "a cancel changes nothing";
 }
 
+TEST_F(PeakCommandsTest, SelectPeaksByIdRecordsTheEnteredIdentifierAndAScriptGivesIt)
+{
+    GelPane& left = *m_panes["left"];
+    left.ChangeState(NVisualObject::kSetSelected);
+    m_host.current = m_sheet;
+    NCommandManager& manager = NCommandManager::Instance();
+    IdAnswer dialog;
+    dialog.answer = std::to_string(m_lone->GetId());
+    ASSERT_TRUE(manager.RunCommand(5201));
+    EXPECT_EQ(Selection(left), "..s..");
+    const NDynamicArray<NParameter*>& recorded =
+        manager.FindCommand(5201)->GetRecordedParameters();
+    ASSERT_EQ(recorded.GetCount(), 1);
+    EXPECT_STREQ(recorded[0]->GetDefinition().GetKey().GetText(), "Id");
+    EXPECT_EQ(recorded[0]->GetInt(), m_lone->GetId());
+
+    // A script names another peak: no dialog, and its identifier is selected instead.
+    dialog.shown.clear();
+    MessageRecorder boxes; // "Run Script" answered with its first button
+    const std::string id = std::to_string(m_point->GetId());
+    manager.RunScript(NStr("Peaks"),
+                      NStr(("<?xml version=\"1.0\"?><Script><Select_Peaks_by_Id><Id>" + id +
+                            "</Id></Select_Peaks_by_Id></Script>")
+                               .c_str()));
+    EXPECT_EQ(dialog.shown, "");
+    EXPECT_EQ(Selection(left), "...s.");
+    for (const MessageRecorder::Message& box : boxes.Messages())
+        EXPECT_EQ(box.title, "Run Script") << box.text;
+    m_host.current = nullptr;
+}
+
 TEST_F(PeakCommandsTest, ShowOnlyEnabledPeaksOnMatchSetSheetsOnly)
 {
     m_lone->SetEnabled(false);
@@ -426,4 +466,49 @@ TEST_F(PeakCommandsTest, HideAllHidesPeaksLabelsAndVectors)
     EXPECT_FALSE(left.GetSpotOverlays().GetOverlayOf(*m_lone)->IsLabelShown(1));
     EXPECT_FALSE(m_sheet->ShowsVectors());
     EXPECT_FALSE(m_preferences->defaultPeakVisible);
+
+    // The vectors come back with their own batch of the sheet's list, and go again on redo.
+    NUndoList& sheetList = m_sheet->GetUndoList();
+    ASSERT_NE(sheetList.GetLast(), nullptr);
+    sheetList.UndoRedoBatch(true, 0xFF);
+    EXPECT_TRUE(m_sheet->ShowsVectors());
+    for (GelPane* pane : Panes())
+        EXPECT_EQ(pane->GetSpotOverlays().GetVisibleCount(), 0) << "peaks are another batch";
+    sheetList.UndoRedoBatch(false, 0xFF);
+    EXPECT_FALSE(m_sheet->ShowsVectors());
+
+    // Without vectors shown the sheet's list gets nothing.
+    const NAction* last = sheetList.GetLast();
+    ASSERT_TRUE(Run(6102));
+    EXPECT_EQ(sheetList.GetLast(), last);
+}
+
+TEST_F(PeakCommandsTest, RegionFromPeaksBringsTheBoxedPaneOntoItsStacksPage)
+{
+    // One pane a page: "far" is on the second page of stack "s".
+    m_sheet = AddSheet(0, {"s:near", "s:far"});
+    for (const char* name : {"near", "far"})
+        m_panes[name]->GetSpotOverlays().SyncOverlays();
+    GelPane& far = *m_panes["far"];
+    GelStackPane* stack = far.GetGridCell()->GetStackPane();
+    stack->SetLayout(1, 1);
+    stack->SetSize(QPoint(200, 100));
+    RunDelayedCallbacks();
+    const auto shown = [&](GelPane& pane)
+    {
+        const NDynamicArray<NVisualObject*>& list = stack->GetInnerGrid().GetShownList();
+        return std::count(list.begin(), list.end(), pane.GetGridCell()) == 1;
+    };
+    ASSERT_EQ(stack->GetInnerGrid().GetShownList().GetCount(), 1);
+    ASSERT_FALSE(shown(far));
+
+    far.ChangeState(NVisualObject::kSetSelected);
+    Select(far, {m_lone});
+    ASSERT_TRUE(Run(40994));
+    EXPECT_FALSE(far.GetSelectionBox().GetRect().IsEmpty());
+    EXPECT_TRUE(shown(far));
+
+    // No selected peak in a selected pane: nothing to box, nothing scrolls.
+    far.UnselectAllObjects();
+    EXPECT_FALSE(Run(40994));
 }

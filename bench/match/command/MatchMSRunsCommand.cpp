@@ -1,5 +1,6 @@
 // "Match MS-Runs" run by script on a match-set sheet of the detection benchmark's full run and
-// nine twins, each with its own retention-time warp, all detected and with 12 landmarks.
+// nine twins, each with its own retention-time warp, all detected and with 12 landmarks; then
+// "Unmatch MS-Runs" of one of them.
 #include "TwinRuns.h"
 
 #include "MatchSetTestTree.h"
@@ -16,6 +17,7 @@
 #include "match/LandmarkManager.h"
 #include "match/MatchSetTables.h"
 #include "match/MatchTolerancesDialog.h"
+#include "msrun/SpotsManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "project/LoadedMatches.h"
@@ -30,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -221,6 +225,53 @@ void BM_MatchMSRunsCommand_TenRuns(benchmark::State& state)
     }
     NCommandManager::Instance().SetWithConfirmation(true);
 }
+
+// "Unmatch MS-Runs" of the last of the ten matched MS-Runs, run as a key runs it: both questions
+// answered "Yes", so that the peaks that refinement added or moved are taken back. Undone
+// between iterations.
+void BM_MatchMSRunsCommand_UnmatchOneRun(benchmark::State& state)
+{
+    const auto world = std::make_unique<CommandWorld>();
+    MessageRecorder boxes;
+    ToleranceAnswer tolerances;
+    NCommandManager::Instance().SetWithConfirmation(false);
+    NCommandManager::Instance().RunScript(
+        NStr("Match"),
+        NStr("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Match_MS-Runs/></Script>"));
+    NCommandManager::Instance().SetWithConfirmation(true);
+    CommandWorld::Pump();
+    const int matched = world->Flat().GetPairCount();
+    NDynamicArray<GelPane*> panes;
+    world->sheet->GetAllPanes(panes);
+    world->sheet->SelectAllPanes(false);
+    GelPane* last = panes.GetLast();
+    last->ChangeState(NVisualObject::kSetSelected);
+    const int peaksBefore = last->GetGel().GetSpotsManager()->GetCount();
+    int peaksAfter = peaksBefore;
+    int left = matched;
+    const std::size_t asked = boxes.Messages().size();
+    for (auto _ : state)
+    {
+        if (!NCommandManager::Instance().RunCommand(7004))
+        {
+            state.SkipWithError("Unmatch MS-Runs did not run");
+            break;
+        }
+        CommandWorld::Pump();
+        state.PauseTiming();
+        left = world->Flat().GetPairCount();
+        peaksAfter = last->GetGel().GetSpotsManager()->GetCount();
+        (void)UndoRedo(world->sheet, true, 0xFF);
+        CommandWorld::Pump();
+        state.ResumeTiming();
+    }
+    state.counters["pairs"] = matched;
+    state.counters["pairs_left"] = left;
+    state.counters["peaks_taken_back"] = peaksBefore - peaksAfter;
+    state.counters["questions_per_run"] =
+        double(boxes.Messages().size() - asked) / double(std::max<std::int64_t>(state.iterations(), 1));
+}
 } // namespace
 
 BENCHMARK(BM_MatchMSRunsCommand_TenRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MatchMSRunsCommand_UnmatchOneRun)->Unit(benchmark::kMillisecond)->Iterations(5);
