@@ -235,6 +235,7 @@ class UndoListOnly : public LoadedMatches
 {
 public:
     void UpdatePairTable(NPopulation*) override {}
+    void CopyLeafMatches(NPopulationLeaf&, NPopulationLeaf&) override {}
     void ClearAndScheduleUpdate() override {}
     void UpdateAllMatches() override {}
     NUndoList& GetUndoList() override { return list; }
