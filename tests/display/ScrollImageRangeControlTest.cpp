@@ -178,7 +178,8 @@ TEST_F(ScrollImageRangeControlTest, ReleaseZoomsThePaneAndItsFollowersAsOneZoomI
         QPoint screen;
         ASSERT_EQ(m_zoom.GetRecordedParameters().GetCount(), 3);
         MoveGelParam::GetValues(*m_zoom.GetRecordedParameters()[0], image, screen);
-        EXPECT_EQ(screen, QPoint(31, 23));
+        EXPECT_EQ(screen, QPoint(32, 24));
+        EXPECT_EQ(image, QPoint(int(std::floor((32 - a->GetOffset().x) / 2.0)), 24));
         EXPECT_FLOAT_EQ(m_zoom.GetRecordedParameters()[1]->GetFloat(), 2.0f);
         EXPECT_FLOAT_EQ(m_zoom.GetRecordedParameters()[2]->GetFloat(), 1.0f);
         // The followers come to a's view after its next frame.
