@@ -25,18 +25,11 @@ namespace
 // User-interface thread only.
 ScrollImageDialog* s_instance = nullptr;
 
-/// The selected panes of the current sheet.
-void GetSelectedPanesOfCurrentSheet(NDynamicArray<GelPane*>& out)
-{
-    if (const Sheet* sheet = GetCurrentSheet())
-        sheet->GetSelectedPanes(out);
-}
-
 /// The first selected pane: the last one of the array, which is walked backwards.
 GelPane* FirstSelectedPane()
 {
     NDynamicArray<GelPane*> panes;
-    GetSelectedPanesOfCurrentSheet(panes);
+    ::GetSelectedPanesOfCurrentSheet(panes);
     return panes.GetCount() > 0 ? panes[0] : nullptr;
 }
 
