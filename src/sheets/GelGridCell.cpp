@@ -186,6 +186,7 @@ GelPane* GelGridCell::TakePane()
     GelPane* pane = m_pane;
     if (pane == nullptr)
         return nullptr;
+    QDelayedCallbackManager::Get().Remove(FollowVisibleArea, pane);
     m_pane = nullptr;
     if (pane->GetParent() != nullptr)
         pane->Detach();
@@ -313,11 +314,11 @@ void GelGridCell::OnResized()
 
 void GelGridCell::OnMoved(NBaseView* view)
 {
-    for (const ScrollControl kind : {ScrollControl::Horizontal, ScrollControl::Vertical})
-        if (ScrollPart* part = m_scrollControls[int(kind)].get())
-            part->UpdateFromPane();
     if (m_pane != nullptr)
     {
+        for (const ScrollControl kind : {ScrollControl::Horizontal, ScrollControl::Vertical})
+            if (ScrollPart* part = m_scrollControls[int(kind)].get())
+                part->UpdateFromPane();
         if (ScrollImageDialog::IsShown())
             (void)ScrollImageDialog::Instance().UpdateForPane(m_pane);
         if (s_visibleAreaFollower != nullptr)

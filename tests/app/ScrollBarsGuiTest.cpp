@@ -299,5 +299,14 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
         EXPECT_NEAR(pane->GetPaneZoom().y, fittedY.y, 1e-3);
     }
     EXPECT_FALSE(x.IsModified());
+
+    // "Close" hides the window; the command shows the same one again, its unit kept.
+    EXPECT_TRUE(dialog->Close(true));
+    EXPECT_FALSE(ScrollImageDialog::IsShown());
+    ASSERT_TRUE(commands.RunCommand(40542));
+    EXPECT_EQ(ScrollImageDialog::Find(), dialog);
+    EXPECT_TRUE(ScrollImageDialog::IsShown());
+    EXPECT_EQ(units->GetSelection(), 1);
+    EXPECT_EQ(dialog->GetSecondView().GetUnit(), 1);
     dialog->Hide();
 }
