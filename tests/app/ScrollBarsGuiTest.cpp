@@ -299,6 +299,11 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
         EXPECT_NEAR(pane->GetPaneZoom().y, fittedY.y, 1e-3);
     }
     EXPECT_FALSE(x.IsModified());
+    // The window follows the moved pane: the fields show what it now shows, from column 15
+    // (its last column depends on how the clipping pane's width divides).
+    EXPECT_TRUE(RunLoopUntil([&] { return Text(x.GetFromField()) == "23.81"; }, 3s))
+        << Text(x.GetFromField());
+    EXPECT_NE(Text(x.GetToField()), "50");
 
     // "Close" hides the window; the command shows the same one again, its unit kept.
     EXPECT_TRUE(dialog->Close(true));
