@@ -39,6 +39,8 @@
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "sheets/GelScrollControls.h"
+#include "sheets/ScrollImageDialog.h"
 #include "sheets/DesktopState.h"
 #include "sheets/LoadPaneManager.h"
 #include "sheets/SheetsCommandHost.h"
@@ -224,6 +226,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
+    InstallGelScrollControls();
     (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
     m_sheets = std::make_unique<SheetsManager>();
@@ -249,6 +252,7 @@ Application::~Application()
     (void)m_applicationPreferences->WriteFileIfChanged();
     delete m_infoDialog;
     m_infoDialog = nullptr;
+    ScrollImageDialog::DestroyInstance();
     // The workspace window shows the workspace and follows the sheets: it goes before both.
     delete m_workspaceWindow;
     m_workspaceWindow = nullptr;

@@ -21,6 +21,7 @@
 #include "display/GelPane.h"
 #include "display/MoveGelParam.h"
 #include "display/ZoomGelParam.h"
+#include "sheets/ScrollImageDialog.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
@@ -150,6 +151,36 @@ bool ShowHideProfiles(NCmd& command, CommandContext& context)
     return true;
 }
 
+// "Show/Hide Scrollbars": an empty undo record, then the sheets manager takes the toggle's
+// state and every stack of every sheet shows or hides its cells' scroll controls.
+bool ShowHideScrollbars(NCmd& command, CommandContext& context)
+{
+    (void)EmptyUndo::Create(&command);
+    SheetsManager* manager = context.GetSheetsManager();
+    if (manager == nullptr)
+        return false;
+    const bool show = command.GetToggleState();
+    if (show != manager->GetShowScrollbars())
+    {
+        manager->SetShowScrollbars(show);
+        manager->ApplyScrollbars();
+    }
+    return true;
+}
+
+// "Adjust Scrollbars": the visible-area window, shown when a pane of the current sheet is
+// selected.
+bool AdjustScrollbars(NCmd&, CommandContext&)
+{
+    ScrollImageDialog& dialog = ScrollImageDialog::Instance();
+    if (dialog.UpdateForPane(nullptr))
+    {
+        dialog.UpdateState();
+        dialog.Show();
+    }
+    return true;
+}
+
 // "Cursor Information Window": on, the window is shown with the outside values; off, hidden.
 bool CursorInformationWindow(NCmd& command, CommandContext&)
 {
@@ -194,6 +225,8 @@ void CommandExecutes::InstallShellExecutes()
     Set(GelPane::kMoveImageCommand, MoveImage);
     Set(GelPane::kZoomImageCommand, ZoomImage);
     Set(SheetsCommandHost::kProfilesSwitch, ShowHideProfiles);
+    Set(SheetsCommandHost::kScrollbarsSwitch, ShowHideScrollbars);
+    Set(40542, AdjustScrollbars);
     Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();

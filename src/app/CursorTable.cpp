@@ -1,6 +1,7 @@
 #include "app/CursorTable.h"
 
 #include "ui/QTreeCtrl.h"
+#include "view/RangeControl.h"
 
 #include <array>
 #include <memory>
@@ -34,11 +35,15 @@ void BuildCursorTable()
             std::make_unique<QCursor>(QCursorResource(kResources[std::size_t(entry)]));
     // The trees show their drag feedback from the table.
     (void)QTreeCtrl::InstallCursorSetter([](int entry) { (void)SetGlobalCursor(entry); });
+    // The bracket range controls point at their ends and bar.
+    (void)HorizontalRangeUControl::InstallCursorSetter(
+        [](int entry) { (void)SetGlobalCursor(entry); });
 }
 
 void ReleaseCursorTable()
 {
     (void)QTreeCtrl::InstallCursorSetter(nullptr);
+    (void)HorizontalRangeUControl::InstallCursorSetter(nullptr);
     for (auto& cursor : Cursors())
         cursor.reset();
 }

@@ -7,7 +7,10 @@ using namespace ControlFlag;
 // 1108 between the captions of its ends (1200, 1201), a note under it (1500) and the button that
 // ends it. "Cursor Information": the placeholder 1100 of its table, filling the window. "Grid
 // Settings": the radios 1600 and 1601 of "Attached to", the subdivision edits 1300 and 1301 with
-// their labels 1200 and 1201. "Adjust Zoom": the track bar 1108 between 1200 and 1201, and 1500.
+// their labels 1200 and 1201. "Adjust Visible Area": for each image axis its limits (1202 and
+// 1203, 1204 and 1205), title (1206, 1207), from and to fields (1300 and 1301, 1302 and 1303)
+// and the placeholder of its range bar (1200, 1201); the unit list 1350, Apply 4, Close 5.
+// "Adjust Zoom": the track bar 1108 between 1200 and 1201, and 1500.
 // clang-format off
 const std::vector<DialogTemplate>& DisplayDialogs()
 {
@@ -43,6 +46,25 @@ const std::vector<DialogTemplate>& DisplayDialogs()
              {Static, 0, 0, 1500, "", 7, 39, 80, 10},
              {Button, 1, kTabStop, 1, "OK", 89, 51, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 143, 51, 50, 14},
+         }},
+        {10122, "Adjust Visible Area", 8, "MS Sans Serif", 304, 97, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1202, "12345", 5, 5, 30, 8},
+             {Static, 1, 0, 1206, "Horizontal", 45, 5, 215, 8},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 5, 15, 30, 12},
+             {Static, 0, 0, 1200, ":L:T:R", 39, 15, 226, 12},
+             {Static, 0, 0, 1203, "12345", 269, 5, 30, 8},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 269, 15, 30, 12},
+             {Static, 0, 0, 1204, "12345", 5, 32, 30, 8},
+             {Static, 1, 0, 1207, "Vertical", 45, 32, 215, 8},
+             {Edit, 0, kTabStop | kBorder, 1302, "", 5, 42, 30, 12},
+             {Static, 0, 0, 1201, ":L:T:R", 39, 42, 226, 12},
+             {Static, 0, 0, 1205, "12345", 269, 32, 30, 8},
+             {Edit, 0, kTabStop | kBorder, 1303, "", 269, 42, 30, 12},
+             {Static, 0, 0, 1209, "Unit", 39, 62, 16, 12},
+             {ComboBox, 0, kTabStop | kDropDownList, 1350, "", 60, 62, 113, 56},
+             {Button, 0, kTabStop, 4, "Apply", 192, 78, 50, 14},
+             {Button, 1, kTabStop, 5, "Close", 249, 78, 50, 14},
          }},
         {10138, "Cursor Information", 8, "MS Sans Serif", 147, 156,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

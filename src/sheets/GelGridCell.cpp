@@ -4,8 +4,10 @@
 #include "msrun/Gel.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
+#include "sheets/ScrollImageDialog.h"
 #include "sheets/SheetsManager.h"
 #include "ui/DragAndDrop.h"
+#include "ui/QDelayedCallbackManager.h"
 #include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
 
@@ -16,6 +18,14 @@ namespace
 {
 // User-interface thread only.
 constinit GelGridCell::ScrollControlMaker s_scrollControlMaker = nullptr;
+constinit GelGridCell::VisibleAreaFollower s_visibleAreaFollower = nullptr;
+
+/// The follower of the visible area, for the pane given as data.
+void FollowVisibleArea(void* pane)
+{
+    if (s_visibleAreaFollower != nullptr)
+        s_visibleAreaFollower(*static_cast<GelPane*>(pane));
+}
 
 /// The clipping margins of a cell framed or not.
 QRect ClipMargins(bool framed)
@@ -127,6 +137,14 @@ GelGridCell::ScrollControlMaker GelGridCell::InstallScrollControlMaker(ScrollCon
     return std::exchange(s_scrollControlMaker, maker);
 }
 
+void GelGridCell::ScrollPart::UpdateFromPane() {}
+
+GelGridCell::VisibleAreaFollower GelGridCell::InstallVisibleAreaFollower(
+    VisibleAreaFollower follower)
+{
+    return std::exchange(s_visibleAreaFollower, follower);
+}
+
 GelGridCell::GelGridCell(GelPane* pane)
     : NGridCell(0, false), m_pane(pane), m_clip(new GelClippingPane(nullptr)),
       m_label(std::make_unique<LabelControl>(*this))
@@ -147,7 +165,10 @@ GelGridCell::~GelGridCell()
     RemoveScrollBars();
     // A pane deleted with the cell does not ask its stack to remove it.
     if (m_pane != nullptr)
+    {
+        QDelayedCallbackManager::Get().Remove(FollowVisibleArea, m_pane);
         m_pane->SetGridCell(nullptr);
+    }
     m_pane = nullptr;
 }
 
@@ -165,6 +186,7 @@ GelPane* GelGridCell::TakePane()
     GelPane* pane = m_pane;
     if (pane == nullptr)
         return nullptr;
+    QDelayedCallbackManager::Get().Remove(FollowVisibleArea, pane);
     m_pane = nullptr;
     if (pane->GetParent() != nullptr)
         pane->Detach();
@@ -203,7 +225,8 @@ bool GelGridCell::OnMouseDown(const NMouseEvent& event)
 
 NView* GelGridCell::GetScrollControl(ScrollControl kind) const
 {
-    return m_scrollControls[int(kind)].get();
+    ScrollPart* part = m_scrollControls[int(kind)].get();
+    return part != nullptr ? &part->GetView() : nullptr;
 }
 
 void GelGridCell::ShowScrollBars(bool on)
@@ -222,22 +245,22 @@ void GelGridCell::AddScrollBars()
     for (const ScrollControl kind :
          {ScrollControl::Horizontal, ScrollControl::Vertical, ScrollControl::Corner})
     {
-        std::unique_ptr<NView>& control = m_scrollControls[int(kind)];
+        std::unique_ptr<ScrollPart>& control = m_scrollControls[int(kind)];
         if (control != nullptr)
             continue;
         control = s_scrollControlMaker(*this, m_pane, kind);
         if (control != nullptr)
-            (void)m_children.Add(control.get());
+            (void)m_children.Add(&control->GetView());
     }
 }
 
 void GelGridCell::RemoveScrollBars()
 {
-    for (std::unique_ptr<NView>& control : m_scrollControls)
+    for (std::unique_ptr<ScrollPart>& control : m_scrollControls)
     {
         if (control == nullptr)
             continue;
-        (void)m_children.Remove(control.get());
+        (void)m_children.Remove(&control->GetView());
         control.reset();
     }
 }
@@ -291,6 +314,16 @@ void GelGridCell::OnResized()
 
 void GelGridCell::OnMoved(NBaseView* view)
 {
+    if (m_pane != nullptr)
+    {
+        for (const ScrollControl kind : {ScrollControl::Horizontal, ScrollControl::Vertical})
+            if (ScrollPart* part = m_scrollControls[int(kind)].get())
+                part->UpdateFromPane();
+        if (ScrollImageDialog::IsShown())
+            (void)ScrollImageDialog::Instance().UpdateForPane(m_pane);
+        if (s_visibleAreaFollower != nullptr)
+            QDelayedCallbackManager::Get().Schedule(0.3, FollowVisibleArea, m_pane);
+    }
     GelStackPane* stack = GetStackPane();
     if (stack != nullptr)
         stack->OnMoved(view);

@@ -62,13 +62,28 @@ public:
         Vertical,
         Corner,
     };
+    /// A scroll control as the cell holds it: its view, and its update from what the pane
+    /// shows, which the cell runs at every move.
+    class ScrollPart
+    {
+    public:
+        virtual ~ScrollPart() = default;
+        [[nodiscard]] virtual NView& GetView() = 0;
+        /// Nothing in the base.
+        virtual void UpdateFromPane();
+    };
     /// Makes a scroll range control of that kind on the cell for its pane (null: none); the
-    /// range controls install it. The cell owns the view.
-    using ScrollControlMaker = std::unique_ptr<NView> (*)(GelGridCell& cell, GelPane* pane,
-                                                          ScrollControl kind);
+    /// range controls install it. The cell owns the part.
+    using ScrollControlMaker = std::unique_ptr<ScrollPart> (*)(GelGridCell& cell, GelPane* pane,
+                                                               ScrollControl kind);
+    /// Refreshes what follows the visible area of a pane (the 1D plot windows); installed by
+    /// what shows them.
+    using VisibleAreaFollower = void (*)(GelPane& pane);
     /// Installs the maker (null: none, so cells get no scroll controls) and answers the one it
     /// replaces.
     static ScrollControlMaker InstallScrollControlMaker(ScrollControlMaker maker);
+    /// Installs the follower (null: none) and answers the one it replaces.
+    static VisibleAreaFollower InstallVisibleAreaFollower(VisibleAreaFollower follower);
 
     /// The thickness of a scroll bar along an area extent long: 0 for an empty area, the
     /// integer part of 0.175 x extent below 40, else 7.
@@ -111,7 +126,8 @@ public:
     /// the label at (3, 3) framed or (1, 1), then the pane's frame request and title for the
     /// new size, and OnMoved.
     void OnResized() override;
-    /// The scroll controls' follow-up; then the stack's move.
+    /// The scroll controls follow the pane, the visible-area window when it is shown, the
+    /// follower of the visible area after 0.3 s; then the stack's move.
     void OnMoved(NBaseView* view) override;
     /// Whether a selectable view is left below the cell.
     [[nodiscard]] bool IsEmpty() const override;
@@ -134,7 +150,7 @@ private:
 
     GelPane* m_pane;
     GelClippingPane* m_clip; // the content; owned through the base cell
-    std::unique_ptr<NView> m_scrollControls[3]; // by ScrollControl; null while off
+    std::unique_ptr<ScrollPart> m_scrollControls[3]; // by ScrollControl; null while off
     NDynamicArray<NVisualObject*> m_children;   // the clip, then the scroll controls
     std::unique_ptr<LabelControl> m_label;
 };

@@ -79,7 +79,12 @@ TEST(DialogTemplate, EveryTemplateIsBindable)
             EXPECT_GE(control.x, 0);
             EXPECT_GE(control.y, 0);
             EXPECT_LE(control.x + control.cx, dialog->cx) << "leaves the client area";
-            EXPECT_LE(control.y + control.cy, dialog->cy) << "leaves the client area";
+            // A drop-down list's height is that of its open list, which may pass the window's
+            // bottom; its closed line may not.
+            const bool dropDown = control.controlClass == ControlClass::ComboBox &&
+                                  (control.flags & ControlFlag::kDropDownList) != 0;
+            EXPECT_LE(control.y + (dropDown ? 12 : control.cy), dialog->cy)
+                << "leaves the client area";
         }
     }
 }

@@ -211,13 +211,15 @@ TEST_F(ManagerSwitches, APaneThatRefusesToCloseIsNotReopened)
 namespace
 {
 /// A scroll control that only takes its place.
-class PlainControl : public NView
+class PlainControl : public NView, public GelGridCell::ScrollPart
 {
 public:
     explicit PlainControl(NBaseView* parent) : NView(parent) {}
+    NView& GetView() override { return *this; }
 };
 
-std::unique_ptr<NView> MakeControl(GelGridCell& cell, GelPane*, GelGridCell::ScrollControl)
+std::unique_ptr<GelGridCell::ScrollPart> MakeControl(GelGridCell& cell, GelPane*,
+                                                     GelGridCell::ScrollControl)
 {
     return std::make_unique<PlainControl>(&cell);
 }
