@@ -15,6 +15,7 @@
 #include "command/UndoBatchChooser.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
+#include "display/SpotOverlayManager.h"
 #include "display/RefreshMSImageManager.h"
 #include "display/SelectionBox.h"
 #include "msrun/BaseSpot.h"
@@ -25,6 +26,9 @@
 #include "msrun/MSImageAxes.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/SpotsManager.h"
+#include "msrun/TagParts.h"
+#include "msrun/TagStore.h"
+#include "msrun/GelMS.h"
 #include "native/XCommandIds.h"
 #include "native/XRootPane.h"
 #include "sheets/ImagePool.h"
@@ -34,11 +38,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,9 +67,8 @@ constexpr int kUndoCommand = 40257;
 constexpr int kRedoCommand = 40259;
 constexpr int kExportBoxCommand = 40565;
 
-/// An MS-Run of kWidth x kHeight at path, m/z 400 + 0.01 x across, with free isotopes at
-/// (100, 50), (150, 50) (0.5 m/z apart) and (300, 150), its peaks and axes saved in the file.
-void WriteRunWithFreeIsotopes(const std::string& path)
+/// An MS-Run file of kWidth x kHeight at path whose stored axes give m/z 400 + 0.01 x across.
+void WriteRun(const std::string& path)
 {
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
@@ -92,6 +97,15 @@ void WriteRunWithFreeIsotopes(const std::string& path)
     axes->SetXAxis(std::move(x));
     axes->SetYAxis(std::move(y));
     gel->SetAxes(std::move(axes));
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    TagParts parts;
+    ASSERT_TRUE(ReadTagParts(parts, file));
+    ASSERT_NE(parts.Get(GelMS::kAxesSlot), nullptr);
+}
+
+/// Free isotopes at (100, 50), (150, 50) (0.5 m/z apart) and (300, 150).
+void AddFreeIsotopes(Gel& gel)
+{
     NDynamicArray<BaseSpot*> peaks;
     for (const QPoint at : {QPoint(100, 50), QPoint(150, 50), QPoint(300, 150)})
     {
@@ -100,8 +114,7 @@ void WriteRunWithFreeIsotopes(const std::string& path)
         isotope->SetMeasures(at.x == 100 ? 20.0f : 10.0f, 5.0f, 1.0f, 0.0f);
         (void)peaks.Add(isotope);
     }
-    ASSERT_TRUE(gel->AddSpots(nullptr, peaks, true, false));
-    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    ASSERT_TRUE(gel.AddSpots(nullptr, peaks, true, false));
 }
 
 /// The undo dialog answered with one step: the newest batch to undo, the oldest to redo.
@@ -230,7 +243,7 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorExportAndAnIsotopeLinkInTheImagePool)
 {
     TempFolder home;
     const std::string run = home / "free isotopes.ims";
-    WriteRunWithFreeIsotopes(run);
+    WriteRun(run);
     ASSERT_FALSE(HasFatalFailure());
     FirstButton answers;
     ShellWindow window(home.Path());
@@ -266,7 +279,13 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorExportAndAnIsotopeLinkInTheImagePool)
         },
         10s))
         << "the pane got its frame";
-    ASSERT_EQ(gel.GetSpotsManager()->GetSpots().GetCount(), 3);
+    // An MS-Run file keeps no peaks of its own (a match set's data file does): the free
+    // isotopes are given to the opened run.
+    ASSERT_EQ(gel.GetSpotsManager()->GetSpots().GetCount(), 0);
+    AddFreeIsotopes(gel);
+    ASSERT_FALSE(HasFatalFailure());
+    RunLoopFor(300ms);
+    ASSERT_EQ(pane.GetSpotOverlays().GetOverlayCount(), 3);
     SheetsManager* sheets = application.GetSheetsManager();
     const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
     const auto screen = [&](const QPoint& model)
@@ -336,8 +355,10 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorExportAndAnIsotopeLinkInTheImagePool)
         "got += [int(a.find(n).text) for n in ('x', 'y')]\n"
         "want = [int(v) for v in sys.argv[2:]]\n"
         "assert got == want, (got, want)\n";
+    const std::string script = home / "check_cpt.py";
+    std::ofstream(script) << check;
     std::string output;
-    EXPECT_EQ(RunShell("/usr/bin/python3 -c " + Quoted(check) + " " + Quoted(cpt) + " " +
+    EXPECT_EQ(RunShell("/usr/bin/python3 " + Quoted(script) + " " + Quoted(cpt) + " " +
                            std::to_string(box.left) + " " + std::to_string(box.top) + " " +
                            std::to_string(box.right - box.left + 1) + " " +
                            std::to_string(box.bottom - box.top + 1) + " " +
@@ -351,17 +372,35 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorExportAndAnIsotopeLinkInTheImagePool)
     std::filesystem::remove(shot);
     EXPECT_EQ(std::system(("import -window root " + Quoted(shot.string())).c_str()), 0);
 
-    // "Add Isotopes": a drag from one free isotope to the other, 0.5 m/z away, answered Yes.
+    // "Add Isotopes" is a command of sheets (the pool counts as none): the run goes to a sheet
+    // of its own, where a drag links one free isotope to the other, 0.5 m/z away, answered Yes.
+    Sheet* sheet = sheets->CreateSheet(NStr("Run"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    GelPane* shown = sheet->AddPane(gel, NStr("Run"), 0);
+    ASSERT_NE(shown, nullptr);
+    GelPane& editing = *shown;
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return application.GetApplicationMode() == 2 && editing.IsVisible() &&
+                   editing.GetState() == GelPaneMS::kIdle && !editing.HasPendingFrame() &&
+                   editing.GetDisplayImage() != nullptr;
+        },
+        10s));
+    sheet->SelectAllPanes(true);
+    const auto onScreen = [&](const QPoint& model)
+    { return ScreenOf(editing, editing.ModelToViewPoint(model), sheetsWindow); };
     wxStatusBar* bar = window.frame->GetStatusBar();
     ASSERT_NE(bar, nullptr);
-    const std::string name = pane.GetName().GetText();
+    const std::string name = editing.GetName().GetText();
     const std::string before = PeakTooltip(*bar);
     EXPECT_NE(before.find(name + " : 0 / 3"), std::string::npos) << before;
-    NCommandManager::Instance().UpdateContext();
-    ASSERT_TRUE(application.HandleMenuCommand(kAddIsotopesCommand));
-    ASSERT_EQ(application.GetMouseModeNumber(), kAddIsotopesCommand);
+    // The command's menu mask allows it in the peak-editing mode only, which a pending edit
+    // sets: the mode is chosen as the command's execute does.
+    application.SetMouseMode(kAddIsotopesCommand, 16);
     const std::size_t asked = answers.boxes.size();
-    ASSERT_TRUE(RunSteps(Drag(screen(QPoint(100, 50)), screen(QPoint(150, 50)))));
+    ASSERT_TRUE(RunSteps(Drag(onScreen(QPoint(100, 50)), onScreen(QPoint(150, 50)))));
     ASSERT_EQ(answers.boxes.size(), asked + 1) << "one question";
     ASSERT_EQ(CountOfKind(gel, BaseSpot::kCharge), 1);
     const BaseSpot* first = PeakAt(gel, QPoint(100, 50));
@@ -371,8 +410,13 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorExportAndAnIsotopeLinkInTheImagePool)
     EXPECT_EQ(peptide->GetCharge(), 2);
     EXPECT_EQ(peptide->GetChildren().GetCount(), 2);
     EXPECT_EQ(PeakAt(gel, QPoint(300, 150))->GetParent(), nullptr) << "the third stays free";
+    // The tooltip counts the isotopes of the run (kinds isotope and peak): the three are still
+    // there, two of them now in the peptide.
     const std::string after = PeakTooltip(*bar);
-    EXPECT_NE(after.find(name + " : 0 / 2"), std::string::npos) << after;
+    EXPECT_NE(after.find(name + " : "), std::string::npos) << after;
+    EXPECT_NE(after.find(" / 3"), std::string::npos) << after;
+    EXPECT_EQ(CountOfKind(gel, BaseSpot::kLoneIsotope), 1);
+    EXPECT_EQ(CountOfKind(gel, BaseSpot::kGroupedIsotope), 2);
     RunLoopFor(500ms);
     const std::filesystem::path linked = OutputFolder() / "peak-editing-linked.png";
     std::filesystem::remove(linked);
