@@ -239,7 +239,7 @@ const BaseSpot* PeakAt(Gel& gel, const QPoint& at)
 }
 } // namespace
 
-TEST(PeakEditingProgramGuiTest, BoxAnchorExportAndAnIsotopeLinkInTheImagePool)
+TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInASheet)
 {
     TempFolder home;
     const std::string run = home / "free isotopes.ims";
