@@ -1318,6 +1318,34 @@ void OverlayAnnotationManager::GetSelectedRects(NDynamicArray<QRect>& out) const
             (void)out.Add(m_container->GetOverlay(i)->GetAnnotation().GetRect());
 }
 
+bool OverlayAnnotationManager::TakePress(const NMouseEvent& event)
+{
+    if (m_container == nullptr)
+        return false;
+    GelPane& pane = GetPane();
+    const NMouseEvent inPane(event.GetPositionIn(pane), event.keys, &pane, event.button,
+                             event.doubleClick);
+    // As NDrawable::OnMouseDown, but unselecting through state events, which keep the
+    // selected counts and the display list in step.
+    NDrawable* hit = FindDrawableAt(inPane.point, pane, 1);
+    if (event.button != NMouseEvent::kRight && event.keys == 0)
+        UnselectAll();
+    if (hit == nullptr)
+        return false;
+    hit->ChangeState(hit->IsSelected() ? kClearSelected : kSetSelected);
+    return hit->OnClicked(inPane);
+}
+
+bool OverlayAnnotationManager::SelectInImageRect(const QRect& imageRect, int event)
+{
+    return m_container != nullptr && m_container->SelectInRect(imageRect, event);
+}
+
+void OverlayAnnotationManager::AnnotateAtImagePoint(const QPoint& point)
+{
+    AnnotateAtPoint(GetPane(), point, false);
+}
+
 AnnotationManager* OverlayAnnotationManager::GetAnnotationManager() const
 {
     return GetPane().GetGel().GetAnnotationManager();

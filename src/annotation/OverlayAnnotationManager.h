@@ -321,6 +321,9 @@ public:
     void HideUnflaggedCategories() override;
     bool FindNearestSelected(const QRect& imageArea, QPoint& point) const override;
     void GetSelectedRects(NDynamicArray<QRect>& out) const override;
+    bool TakePress(const NMouseEvent& event) override;
+    bool SelectInImageRect(const QRect& imageRect, int event) override;
+    void AnnotateAtImagePoint(const QPoint& point) override;
 
     [[nodiscard]] AnnotationManager* GetAnnotationManager() const;
     void AddCategory(AnnotationCategory& category);

@@ -1,8 +1,10 @@
-// The MS-Run pane's presses in the "Selection" mode: peaks selected by a click or a rubber
-// band, with the selection of the sheet's panes recorded for undo.
+// The MS-Run pane's presses in the "Selection" mode: peaks and annotations selected by a click
+// or a rubber band, an annotation made by a double click, with the selection of the sheet's
+// panes recorded for undo.
 
 #include "display/GelPane.h"
 
+#include "display/PaneAnnotationLayer.h"
 #include "command/ClickCmd.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
@@ -15,6 +17,7 @@
 #include "view/NMouseEvent.h"
 
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -25,18 +28,22 @@ constexpr int kPressReach = 5;
 constexpr int kMinimumBox = 10;
 constexpr int kUnselectAllCommand = 5441;
 
-/// The selected peaks of the panes, by pane and identifier.
-std::set<std::pair<const GelPane*, std::int32_t>> SelectedPeaks(
+/// The selected peaks (false) and annotations (true) of the panes, by pane and identifier.
+std::set<std::tuple<const GelPane*, bool, std::int32_t>> SelectedObjects(
     const NDynamicArray<GelPane*>& panes)
 {
-    std::set<std::pair<const GelPane*, std::int32_t>> selected;
+    std::set<std::tuple<const GelPane*, bool, std::int32_t>> selected;
     NDynamicArray<std::int32_t> ids;
     for (const GelPane* pane : panes)
     {
         ids.RemoveLast(ids.GetCount());
         pane->GetSpotOverlays().GetSelectedPeakIds(ids);
         for (const std::int32_t id : ids)
-            selected.emplace(pane, id);
+            selected.emplace(pane, false, id);
+        ids.RemoveLast(ids.GetCount());
+        pane->GetAnnotationOverlays().GetSelectedAnnotationIds(ids);
+        for (const std::int32_t id : ids)
+            selected.emplace(pane, true, id);
     }
     return selected;
 }
@@ -54,9 +61,15 @@ bool GelPane::SelectionPress(const NMouseEvent& event)
         press.DetectDoubleClick();
     if (press.doubleClick)
     {
-        NCmd* unselectAll = NCommandManager::Instance().FindCommand(kUnselectAllCommand);
-        const NCommandManager::Record record(unselectAll);
-        PushSelectionsUndoOfPanes(panes, unselectAll, false, true);
+        if (m_annotationOverlays->TakePress(press))
+            return true;
+        {
+            NCmd* unselectAll = NCommandManager::Instance().FindCommand(kUnselectAllCommand);
+            const NCommandManager::Record record(unselectAll);
+            PushSelectionsUndoOfPanes(panes, unselectAll, false, true);
+        }
+        // Recorded under its own click command, after the selection records.
+        m_annotationOverlays->AnnotateAtImagePoint(ViewToModelPoint(press.GetPositionIn(*this)));
         return true;
     }
 
@@ -64,7 +77,7 @@ bool GelPane::SelectionPress(const NMouseEvent& event)
     NCmd& command = GetClickCommand(fresh ? ClickAction::NewUserSelection
                                           : ClickAction::ModifyUserSelection);
     const NCommandManager::Record record(&command);
-    const auto before = SelectedPeaks(panes);
+    const auto before = SelectedObjects(panes);
     PushSelectionsUndos(panes, &command, fresh);
     if (fresh)
     {
@@ -88,40 +101,46 @@ bool GelPane::SelectionPress(const NMouseEvent& event)
             break;
         }
 
-    SelectionBoxMouseTask task(*this, kEmptyRect, QPoint(kMinimumBox, kMinimumBox));
-    task.Run(inPane);
-    const QRect box = task.GetBox();
-    if (box.IsEmpty())
+    // The annotation objects take the press first; the rubber band runs only without them.
+    if (!m_annotationOverlays->TakePress(press))
     {
-        if (hit != nullptr)
+        SelectionBoxMouseTask task(*this, kEmptyRect, QPoint(kMinimumBox, kMinimumBox));
+        task.Run(inPane);
+        const QRect box = task.GetBox();
+        if (box.IsEmpty())
         {
-            if ((modified && hit->IsSelected()) || right)
-                SetPeakSelectionInSheet(*this, hit->GetSpot(), false);
-            else
-                hit->ChangeState(NVisualObject::kSetSelected);
+            if (hit != nullptr)
+            {
+                if ((modified && hit->IsSelected()) || right)
+                    SetPeakSelectionInSheet(*this, hit->GetSpot(), false);
+                else
+                    hit->ChangeState(NVisualObject::kSetSelected);
+            }
+            else if (right)
+            {
+                for (GelPane* pane : panes)
+                    pane->UnselectAllObjects();
+            }
         }
         else if (right)
         {
-            for (GelPane* pane : panes)
-                pane->UnselectAllObjects();
+            NDynamicArray<BaseSpot*> selected;
+            m_spotOverlays->GetSelectedPeaks(selected);
+            if (m_spotOverlays->ApplyEventInRegion(box, true, NVisualObject::kClearSelected))
+                for (BaseSpot* spot : selected)
+                    if (BaseSpotOverlay* overlay = m_spotOverlays->GetOverlayOf(*spot))
+                        if (!overlay->IsSelected())
+                            SetPeakSelectionInSheet(*this, *spot, false);
+            (void)m_annotationOverlays->SelectInImageRect(box, NVisualObject::kClearSelected);
+        }
+        else
+        {
+            (void)m_spotOverlays->ApplyEventInRegion(box, true, NVisualObject::kSetSelected);
+            (void)m_annotationOverlays->SelectInImageRect(box, NVisualObject::kSetSelected);
         }
     }
-    else if (right)
-    {
-        NDynamicArray<BaseSpot*> selected;
-        m_spotOverlays->GetSelectedPeaks(selected);
-        if (m_spotOverlays->ApplyEventInRegion(box, true, NVisualObject::kClearSelected))
-            for (BaseSpot* spot : selected)
-                if (BaseSpotOverlay* overlay = m_spotOverlays->GetOverlayOf(*spot))
-                    if (!overlay->IsSelected())
-                        SetPeakSelectionInSheet(*this, *spot, false);
-    }
-    else
-    {
-        (void)m_spotOverlays->ApplyEventInRegion(box, true, NVisualObject::kSetSelected);
-    }
 
-    const auto after = SelectedPeaks(panes);
+    const auto after = SelectedObjects(panes);
     if (after == before && !(!before.empty() && (right || after.empty())))
         for (GelPane* pane : panes)
             pane->GetUndoList().DropBatch(NUndoList::GetBatchNumber());

@@ -7,6 +7,7 @@
 #include <memory>
 
 class GelPane;
+class NMouseEvent;
 class QDrawContext;
 class Sheet;
 
@@ -55,6 +56,14 @@ public:
     }
     /// Appends the rectangles (image) of the selected annotations.
     virtual void GetSelectedRects(NDynamicArray<QRect>& /*out*/) const {}
+    /// Offers a press of the selection mouse mode to the annotation objects first; true when
+    /// one of them took it (selected, dragged, labelled).
+    virtual bool TakePress(const NMouseEvent& /*event*/) { return false; }
+    /// The state event to every annotation object whose anchor lies in the image rectangle;
+    /// true when one changed.
+    virtual bool SelectInImageRect(const QRect& /*imageRect*/, int /*event*/) { return false; }
+    /// A new annotation at the image point, labelled as a click of the annotation mode asks.
+    virtual void AnnotateAtImagePoint(const QPoint& /*point*/) {}
 
     [[nodiscard]] Sheet* GetSheet() const { return m_sheet; }
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }

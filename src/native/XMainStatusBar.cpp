@@ -15,7 +15,9 @@ wxString ToWx(const NBaseString& text)
 } // namespace
 
 XMainStatusBar::XMainStatusBar(wxWindow& parent, int paneCount)
-    : wxStatusBar(&parent, wxID_ANY), m_texts(std::size_t(paneCount)),
+    // Without the toolkit's own tips: each pane's tip is set here, which that style forbids.
+    : wxStatusBar(&parent, wxID_ANY, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS),
+      m_texts(std::size_t(paneCount)),
       m_tips(std::size_t(paneCount)), m_visible(std::size_t(paneCount), false),
       m_widths(std::size_t(paneCount), 0)
 {

@@ -9,9 +9,25 @@ const NRuntimeInfo Dige::s_runtimeInfo("Dige");
 
 Dige::Dige(NProject* project) : NPopulation(project, kDige) {}
 
-void Dige::SetReference(NPopulation* /*child*/)
+void Dige::SetReference(NPopulation* child)
 {
     m_modified = true;
+    if (child == nullptr || (IndexOfChild(child) >= 0 && child != GetFusionLeaf()))
+        m_reference = child;
+}
+
+NPopulation* Dige::GetReference() const
+{
+    // A chosen child that left the node (deleted or moved) no longer counts.
+    if (m_reference != nullptr && IndexOfChild(m_reference) >= 0)
+        return m_reference;
+    return NPopulation::GetReference();
+}
+
+void Dige::DeleteChildren()
+{
+    m_reference = nullptr;
+    NPopulation::DeleteChildren();
 }
 
 Dige* Dige::GetParentDige(const NPopulation* node)

@@ -7,7 +7,8 @@
 class BaseSpot;
 
 /// A sub match set whose children are the channel images of one DIGE gel: their peaks
-/// correspond one to one by identifier, and the first child is always the reference.
+/// correspond one to one by identifier. The reference is the child chosen last, kept apart from
+/// the children's order; the first child until one is chosen or when the chosen one left.
 class Dige : public NPopulation
 {
 public:
@@ -22,8 +23,11 @@ public:
 
     explicit Dige(NProject* project);
 
-    /// Keeps the first child; only marks the node modified.
+    /// Chooses child (null: none chosen) and marks the node modified; the order stays. A node
+    /// that is not a child changes nothing else.
     void SetReference(NPopulation* child) override;
+    [[nodiscard]] NPopulation* GetReference() const override;
+    void DeleteChildren() override;
 
     /// node's parent when it is a Dige, else none.
     [[nodiscard]] static Dige* GetParentDige(const NPopulation* node);
@@ -31,4 +35,7 @@ public:
     /// owns it, the peak of the same identifier in every other child's open MS-Run, or null.
     static void GetCorrespondingPeaks(const NPopulation& node, BaseSpot& spot,
                                       std::vector<BaseSpot*>& out);
+
+private:
+    NPopulation* m_reference = nullptr; // a child, or null; compared only, never followed
 };

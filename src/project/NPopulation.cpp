@@ -118,6 +118,9 @@ void NPopulation::Delete()
         if (wasFusion)
             parent->m_fusionLeaf = nullptr;
         (void)parent->RemoveChild(this, true, true);
+        // A table the parent holds drops the column of the node gone: it names the node.
+        if (NodePairTable* table = parent->GetMatchTable())
+            table->FollowChildren();
         if (wasReference)
             parent->SetReference(nullptr);
         if (parent->IsEmpty() || wasFusion)

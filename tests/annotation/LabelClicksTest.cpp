@@ -18,6 +18,8 @@
 #include "GelPaneWorld.h"
 #include "LabelAnswers.h"
 #include "MessageRecorder.h"
+#include "PaneMouseScript.h"
+#include "PaneRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +189,56 @@ TEST_F(LabelClicks, DoubleClickOnTheAnchorAddsALabel)
     ASSERT_NE(a->FindLabel(NStr("Tag")), nullptr);
     EXPECT_EQ(Std(a->FindLabel(NStr("Tag"))->GetValueText()), "from click");
     EXPECT_EQ(Count(), 1);
+}
+
+// In the "Selection" mode a double click on the image makes a labelled annotation at the
+// clicked pixel; on an annotation's point the annotation takes the press and gets the label
+// instead; a band selects the annotations inside it and the right button's band removes them.
+TEST_F(LabelClicks, SelectionModePressesReachTheAnnotations)
+{
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    const MouseMode mode(3);
+    OverlayAnnotationManager& layer = *OverlayAnnotationManager::Of(*pane);
+    // A double click runs no mouse task: nothing is queued for it.
+    const auto press = [&](const QPoint& from, const QPoint& to, int button)
+    {
+        if (!doubleClick.answer)
+            input.Drag(from, {to});
+        EXPECT_TRUE(pane->OnMouseDown(NMouseEvent(from, 0, pane.get(), button, false)));
+    };
+
+    doubleClick.answer = true;
+    texts.typed = {"made"};
+    const QPoint at = pane->ModelToViewPoint(QPoint(10, 12));
+    press(at, at, NMouseEvent::kLeft);
+    ASSERT_EQ(Count(), 1);
+    Annotation& made = Last();
+    EXPECT_EQ(made.GetRect(), QRect(10, 12, 10, 12));
+    ASSERT_NE(made.FindLabel(NStr("Tag")), nullptr);
+    EXPECT_EQ(Std(made.FindLabel(NStr("Tag"))->GetValueText()), "made");
+    EXPECT_TRUE(layer.HasSelectedAnnotations());
+
+    const QRect mapped = pane->ModelToViewRect(made.GetRect());
+    const QPoint anchor(mapped.right, mapped.bottom);
+    DefinitionAnswer::name = "Note";
+    texts.typed = {"second"};
+    press(anchor, anchor, NMouseEvent::kLeft);
+    EXPECT_EQ(Count(), 1) << "the annotation took the double click";
+    ASSERT_NE(made.FindLabel(NStr("Note")), nullptr);
+    EXPECT_EQ(Std(made.FindLabel(NStr("Note"))->GetValueText()), "second");
+
+    // A band takes the annotations whose anchor was last drawn inside it.
+    (void)DrawPane(*pane);
+    doubleClick.answer = false;
+    const QPoint empty(2, 45); // left of the label block
+    press(empty, empty, NMouseEvent::kLeft);
+    EXPECT_FALSE(layer.HasSelectedAnnotations()) << "a plain click elsewhere unselects";
+    const QPoint from = pane->ModelToViewPoint(QPoint(2, 2));
+    const QPoint to = pane->ModelToViewPoint(QPoint(30, 30));
+    press(from, to, NMouseEvent::kLeft);
+    EXPECT_TRUE(layer.HasSelectedAnnotations()) << "the band took the annotation inside";
+    press(from, to, NMouseEvent::kRight);
+    EXPECT_FALSE(layer.HasSelectedAnnotations()) << "the right button's band removed it";
 }

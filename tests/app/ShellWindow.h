@@ -104,7 +104,18 @@ public:
     }
     ~ChoosingFileDialog() override { (void)QFileDialog::Install(m_previous); }
 
-    bool RunSaveFileDialog(const QFileDialog::Request&, NFilePath&, int&) override { return false; }
+    /// The next of savePaths, each asked title kept; false once they are used up.
+    bool RunSaveFileDialog(const QFileDialog::Request& request, NFilePath& path,
+                           int& typeIndex) override
+    {
+        saveTitles.emplace_back(request.title.GetText());
+        if (savePaths.empty())
+            return false;
+        path.Set(NFilePath::Empty(), NString(savePaths.front().c_str()));
+        savePaths.erase(savePaths.begin());
+        typeIndex = 0;
+        return true;
+    }
     bool RunLoadFileDialog(const QFileDialog::Request& request, NFilePathArray& paths,
                            int& typeIndex) override
     {
@@ -122,6 +133,8 @@ public:
 
     int runs = 0;
     int types = 0;
+    std::vector<std::string> savePaths;
+    std::vector<std::string> saveTitles;
 
 private:
     std::vector<std::string> m_files;

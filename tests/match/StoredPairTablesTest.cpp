@@ -262,3 +262,28 @@ TEST(StoredPairTables, SeriesChangeOfALoadedMatchSetUpdatesItsTable)
     (void)LoadedMatches::Install(previous);
 }
 } // namespace
+
+// A leaf deleted from a sub match set whose table is made takes its column with it: the saved
+// file names the children that are left, and reads back.
+TEST(StoredPairTables, DeletedLeafTakesItsColumnOutOfTheParentsTable)
+{
+    StoredWorld world;
+    NPopulation* c = world.sub->GetChild(0);
+    NPopulation* d = world.sub->GetChild(1);
+    world.gels.at("d")->SetLeaf(nullptr);
+    d->Delete();
+    const PopulationPairTable* table = PopulationPairTable::Of(world.sub);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetColumns(), std::vector<NPopulation*>{c});
+    ASSERT_TRUE(world.root->WriteFile());
+    const std::string check = R"(import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+sub = [c for c in root.findall('Match_Set') if c.get('Name') == 'S'][0]
+ids = [c.find('Id').text for c in sub.find('PairsTable').find('Columns').findall('Column')]
+children = [c.find('Id').text for c in sub.findall('Match_Set')]
+assert ids == children and len(ids) == 1, (ids, children)
+)";
+    EXPECT_EQ(RunPythonCheck(world.p.temp, check, world.FilePath()), 0);
+    EXPECT_TRUE(world.Reload());
+}

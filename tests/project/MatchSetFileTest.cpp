@@ -142,6 +142,44 @@ TEST(MatchSetFile, ReadsBackTheTree)
     EXPECT_EQ(Str(c1->GetGels()[2]->GetLeaf()->GetName()), "r2");
 }
 
+// A DIGE set's chosen reference is stored as its "Reference" and read back, the channels in
+// their order; a file naming the first channel (all that earlier files hold) reads as before.
+TEST(MatchSetFile, DigeSetKeepsItsChosenReference)
+{
+    for (const bool chooseSecond : {false, true})
+    {
+        SCOPED_TRACE(chooseSecond ? "second channel chosen" : "nothing chosen");
+        ProjectInFolder p;
+        SampleTree tree(p);
+        if (chooseSecond)
+            tree.dige->SetReference(tree.d2);
+        ASSERT_TRUE(tree.root->WriteFile());
+        const std::string file = p.MatchSetFolder() + "/A/A.mda";
+        const std::string expected =
+            Str((chooseSecond ? tree.d2 : tree.d1)->GetIdentifier().GetText());
+        const std::string script =
+            "import sys, xml.etree.ElementTree as E\n"
+            "d = E.parse(sys.argv[1]).getroot().findall('Match_Set')[1]\n"
+            "assert d.get('Name') == 'D', d.get('Name')\n"
+            "assert [e.get('Name') for e in d.findall('Match_Set')] == ['d1', 'd2']\n"
+            "assert d.find('Reference').text == '" + expected + "', d.find('Reference').text\n";
+        EXPECT_EQ(RunPythonCheck(p.temp, script, file), 0);
+        ProjectInFolder q;
+        std::filesystem::copy(p.Folder(), q.Folder(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        NPopulation* root =
+            ReadMatchSetFile(PathOf(q.MatchSetFolder() + "/A/A.mda"), q.project.get(), nullptr);
+        ASSERT_NE(root, nullptr);
+        q.project->GetContainer().Append(root);
+        NPopulation* dige = root->GetChild(1);
+        ASSERT_TRUE(dige->IsDige());
+        EXPECT_EQ(Str(dige->GetChild(0)->GetName()), "d1");
+        EXPECT_EQ(Str(dige->GetReference()->GetName()), chooseSecond ? "d2" : "d1");
+        EXPECT_FALSE(root->IsModified());
+    }
+}
+
 TEST(MatchSetFile, KeepsMatchesAndLandmarksItDoesNotRead)
 {
     ProjectInFolder p;

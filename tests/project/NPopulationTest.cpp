@@ -69,8 +69,20 @@ TEST(NPopulationTree, ReferencesAndTheFusionLeaf)
     NPopulationLeaf* d2 = p.AddLeaf(dige, "d2");
     dige->ClearModifiedDeep();
     dige->SetReference(d2);
-    EXPECT_EQ(dige->GetReference(), d1); // a DIGE node keeps its first child
+    // A DIGE node keeps the chosen child apart from the order of its channels.
+    EXPECT_EQ(dige->GetReference(), d2);
+    EXPECT_EQ(Names(*dige), "d1,d2");
     EXPECT_TRUE(dige->GetOwnModified());
+    dige->SetReference(x); // not a child
+    EXPECT_EQ(dige->GetReference(), d2);
+    NPopulationLeaf* d3 = p.AddLeaf(dige, "d3");
+    d2->Delete();
+    EXPECT_EQ(dige->GetReference(), d1); // the chosen one left: the first child again
+    dige->SetReference(d3);
+    EXPECT_EQ(dige->GetReferenceLeaf(), d3);
+    int last = Tree<NPopulation>::kLast;
+    ASSERT_TRUE(d3->MoveTo(root, last));
+    EXPECT_EQ(dige->GetReference(), d1);
 
     // A node whose only child is its fusion leaf is empty and has no reference.
     NPopulation* only = Child(root, "F");

@@ -320,3 +320,31 @@ TEST_F(ItemTreeTest, RunPropertiesRenameTheMSRun)
     EXPECT_TRUE(std::filesystem::exists(p.RawImages() + "/renamed.ims"));
     EXPECT_FALSE(std::filesystem::exists(p.RawImages() + "/s1.ims"));
 }
+
+// "Set As Reference" of a DIGE MS-Run makes its leaf the DIGE set's reference without moving
+// the channels; the reference's image follows, and choosing the reference again changes nothing.
+TEST_F(ItemTreeTest, SetAsReferenceChoosesTheDigeReferenceInPlace)
+{
+    SampleTree t(p);
+    t.d2->SetDetected(true);
+    ShowProject();
+    QTreeItem* d1 = TreeItemOf(t.d1->GetView());
+    QTreeItem* d2 = TreeItemOf(t.d2->GetView());
+    ASSERT_NE(d2, nullptr);
+    ASSERT_EQ(t.dige->GetReference(), t.d1);
+    EXPECT_EQ(Image(d1), 8);  // the reference, not detected
+    EXPECT_EQ(Image(d2), 23); // detected
+    t.root->ClearModifiedDeep();
+
+    MatchSetRunMenuHandler(nullptr, d2, TreeCommand::kSetReference);
+    EXPECT_EQ(t.dige->GetReference(), t.d2);
+    EXPECT_EQ(t.dige->GetChild(0), t.d1) << "the channels keep their order";
+    EXPECT_EQ(Label(tree->GetFirstChild(TreeItemOf(t.dige->GetView()))), "d1");
+    EXPECT_EQ(Image(d1), 0);
+    EXPECT_EQ(Image(d2), 24);
+    EXPECT_TRUE(t.dige->GetOwnModified());
+
+    t.root->ClearModifiedDeep();
+    MatchSetRunMenuHandler(nullptr, d2, TreeCommand::kSetReference);
+    EXPECT_FALSE(t.dige->GetOwnModified());
+}

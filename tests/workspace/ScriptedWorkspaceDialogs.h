@@ -82,10 +82,11 @@ public:
         return true;
     }
     bool RunProperties(const NFilePath& /*runPath*/, const NFilePath& /*imagePath*/,
-                       NString& newName, bool allowRename, const NBaseString& /*refusal*/,
+                       NString& newName, bool allowRename, const NBaseString& refusal,
                        bool& rename) override
     {
-        shown.push_back(std::string("run properties") + (allowRename ? "" : " locked"));
+        shown.push_back(std::string("run properties") +
+                        (allowRename ? "" : " locked: " + Std(refusal)));
         if (names.empty() || !allowRename)
             return false;
         newName = NStr(names.front().name.c_str());

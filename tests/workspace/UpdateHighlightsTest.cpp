@@ -14,6 +14,7 @@
 #include "view/GlobalColorTable.h"
 #include "workspace/NWorkspaceView.h"
 #include "workspace/ProjectCommands.h"
+#include "workspace/WorkspaceMenus.h"
 #include "workspace/WorkspaceItems.h"
 
 // The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
@@ -22,6 +23,7 @@
 #undef TestPane
 
 #include "MessageRecorder.h"
+#include "ScriptedWorkspaceDialogs.h"
 #include "PaneWorld.h"
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
@@ -292,4 +294,102 @@ TEST_F(ProjectClosing, RemoveProjectKeepsTheItemOfAProjectWhoseSheetRefuses)
     // The project stays known: only its place in the workspace window went.
     EXPECT_EQ(fixture.projects.FindByPath(PathOf(fixture.ProjectFile("Beta"))),
               fixture.beta.project);
+}
+
+namespace
+{
+/// The match-set nodes of the sheets that are match-set sheets (analysis sheets left out).
+std::set<NPopulation*> MatchSetsOfSheets(SheetsManager& manager)
+{
+    std::set<NPopulation*> out;
+    NDynamicArray<Sheet*> sheets;
+    manager.GetSheets(sheets);
+    for (Sheet* sheet : sheets)
+        if (auto* set = dynamic_cast<MatchSetSheet*>(sheet);
+            set != nullptr && dynamic_cast<AnalysisSetSheet*>(sheet) == nullptr)
+            out.insert(set->GetPopulation());
+    return out;
+}
+} // namespace
+
+/// The same world, for "Display" and "Properties..." from the items' menus.
+using ItemDisplay = Highlights;
+
+// "Display" on selected MS-Runs of two match sets opens one sheet for each match set, once.
+TEST_F(ItemDisplay, SelectedRunsOpenTheSheetsOfTheirMatchSets)
+{
+    FirstChoice references;
+    QTreeItem* a1 = TreeItemOf(fixture.alpha.s1->GetChild(0)->GetView());
+    QTreeItem* a2 = TreeItemOf(fixture.alpha.s1->GetChild(1)->GetView());
+    QTreeItem* b2 = TreeItemOf(fixture.alpha.s2->GetChild(1)->GetView());
+    ASSERT_NE(a1, nullptr);
+    for (QTreeItem* item : {a1, a2, b2})
+        item->SetSelected(nullptr, true);
+    MatchSetRunMenuHandler(nullptr, a1, TreeCommand::kDisplay);
+    EXPECT_EQ(MatchSetsOfSheets(*manager),
+              (std::set<NPopulation*>{fixture.alpha.s1, fixture.alpha.s2}));
+    auto* current = dynamic_cast<MatchSetSheet*>(GetCurrentSheet());
+    ASSERT_NE(current, nullptr);
+    NDynamicArray<GelPane*> panes;
+    current->GetAllPanes(panes);
+    EXPECT_EQ(panes.GetCount(), 2);
+}
+
+// "Display" on a class MS-Run opens the analysis sheet of the selected classes, each once,
+// whether chosen by its own item or by one of its MS-Runs.
+TEST_F(ItemDisplay, ClassesAndTheirRunsOpenOneAnalysisSheet)
+{
+    FirstChoice references;
+    QTreeItem* c1 = TreeItemOf(fixture.alpha.c1->GetView());
+    ASSERT_NE(c1, nullptr);
+    QTreeItem* c2run = TreeItemOf(fixture.alpha.c2->GetGels()[0]->GetView());
+    ASSERT_NE(c2run, nullptr);
+    QTreeItem* c1run = TreeItemOf(fixture.alpha.c1->GetGels()[0]->GetView());
+    for (QTreeItem* item : {c1, c2run, c1run})
+        item->SetSelected(nullptr, true);
+    ClassRunMenuHandler(nullptr, c2run, TreeCommand::kDisplay);
+    auto* sheet = dynamic_cast<AnalysisSetSheet*>(GetCurrentSheet());
+    ASSERT_NE(sheet, nullptr);
+    const NDynamicArray<NClass*>& classes = sheet->GetClasses();
+    EXPECT_EQ(std::set<NClass*>(classes.begin(), classes.end()),
+              (std::set<NClass*>{fixture.alpha.c1, fixture.alpha.c2}));
+    EXPECT_EQ(classes.GetCount(), 2);
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    EXPECT_EQ(panes.GetCount(), 4);
+}
+
+// An MS-Run shown in a pane keeps its name: "Properties..." from its match set or from a class
+// shows the dialog locked with the reason; once the sheet is closed the rename goes through.
+TEST_F(ItemDisplay, NoRenameWhileAPaneShowsTheRun)
+{
+    FirstChoice references;
+    ScriptedWorkspaceDialogs dialogs;
+    MatchSetSheet* sheet = OpenMatchSetSheet(fixture.alpha.s2);
+    ASSERT_NE(sheet, nullptr);
+    auto* b1 = static_cast<NPopulationLeaf*>(fixture.alpha.s2->GetChild(0));
+    QTreeItem* runItem = TreeItemOf(b1->GetView());
+    const auto label = [runItem]
+    {
+        NString text;
+        runItem->GetText(text);
+        return Str(text);
+    };
+    const std::string before = label();
+    QTreeItem* classEntry = TreeItemOf(fixture.alpha.c2->GetGels()[0]->GetView());
+    ASSERT_EQ(fixture.alpha.c2->GetGels()[0]->GetLeaf(), b1);
+    dialogs.names = {{"renamed", "", false, false}, {"renamed", "", false, false}};
+
+    MatchSetRunMenuHandler(nullptr, runItem, TreeCommand::kProperties);
+    ClassRunMenuHandler(nullptr, classEntry, TreeCommand::kProperties);
+    const std::string locked = "run properties locked: Name can not be edited while file is open.";
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{locked, locked}));
+    EXPECT_EQ(label(), before);
+    EXPECT_EQ(dialogs.names.size(), 2u);
+
+    delete sheet;
+    RunDelayedCallbacks();
+    MatchSetRunMenuHandler(nullptr, runItem, TreeCommand::kProperties);
+    EXPECT_EQ(dialogs.shown.back(), "run properties");
+    EXPECT_EQ(label(), "renamed");
 }
