@@ -208,6 +208,7 @@ void BasePairTable::SetColumns(const std::vector<Gel*>& gels)
         PairGel& column = m_columns.emplace_back();
         column.gel = gel;
         SpotsManager* spots = gel->GetSpotsManager();
+        column.spots = spots;
         spots->Reindex();
         column.pairOfPeak.assign(std::size_t(spots->GetCount()), -1);
         column.listener = std::make_unique<SpotsListener>(*this, spots);
@@ -372,8 +373,11 @@ int BasePairTable::FindPairOfPeak(const BaseSpot* peak) const
     if (column < 0)
         return -1;
     // The table may lag behind the peaks until the pending rebuild: answer none there.
-    const std::vector<int>& pairOfPeak = m_columns[std::size_t(column)].pairOfPeak;
-    const int position = peak->GetIndex();
+    const PairGel& pairGel = m_columns[std::size_t(column)];
+    const std::vector<int>& pairOfPeak = pairGel.pairOfPeak;
+    // The peak's MS-Run is the column's: its list is indexed here, as GetIndex would.
+    pairGel.spots->Reindex();
+    const int position = peak->GetNumberedIndex();
     if (position < 0 || std::size_t(position) >= pairOfPeak.size())
         return -1;
     return pairOfPeak[std::size_t(position)];

@@ -106,7 +106,8 @@ private:
     struct PairGel
     {
         Ptr<Gel> gel;
-        std::vector<int> pairOfPeak; // by peak position; -1 for none
+        SpotsManager* spots = nullptr; // gel's, which lives as long as gel
+        std::vector<int> pairOfPeak;   // by peak position; -1 for none
         std::unique_ptr<SpotsListener> listener;
     };
 

@@ -213,6 +213,8 @@ public:
     void SetSecondStatus(bool on) { m_secondStatus = on ? 1 : 0; }
     /// The position in the MS-Run's peak list (indexing it first when it changed); -1 outside.
     [[nodiscard]] int GetIndex() const;
+    /// The position as last numbered, for a caller that has just had the list indexed.
+    [[nodiscard]] int GetNumberedIndex() const { return m_index; }
     void SetIndex(int index) { m_index = index; }
 
     /// Copies identifier, owner (gel), enabled flag, position, measures and area; with gel, the

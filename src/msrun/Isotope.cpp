@@ -206,7 +206,7 @@ void Isotope::SetPositionAndBox(const QPoint& point, const QRect& box)
     GetValues().Set(SpotValue::kArea, float(GetArea()));
 }
 
-void Isotope::SetRects(const std::vector<QRect>& rects)
+void Isotope::SetRectsFrom(std::span<const QRect> rects)
 {
     if (rects.empty())
     {
@@ -215,7 +215,9 @@ void Isotope::SetRects(const std::vector<QRect>& rects)
     }
     else
     {
-        m_rects = rects;
+        // assign cannot take its own elements; given them whole, they are kept.
+        if (rects.data() != m_rects.data() || rects.size() != m_rects.size())
+            m_rects.assign(rects.begin(), rects.end());
         m_box = kEmptyRect;
         for (const QRect& r : rects)
             m_box.Unite(r);

@@ -2,6 +2,7 @@
 
 #include "msrun/BaseSpot.h"
 
+#include <span>
 #include <vector>
 
 /// One isotope peak found by a detector: a position and a shape made of rectangles of the
@@ -41,7 +42,8 @@ public:
     /// SetPosition, SetBox, and the area (integer and real) of the box.
     void SetPositionAndBox(const QPoint& point, const QRect& box);
     /// The shape; an empty list makes it the position's pixel.
-    void SetRects(const std::vector<QRect>& rects);
+    void SetRects(const std::vector<QRect>& rects) { SetRectsFrom(rects); }
+    void SetRectsFrom(std::span<const QRect> rects);
     [[nodiscard]] const std::vector<QRect>& GetRects() const { return m_rects; }
 
 private:

@@ -38,12 +38,12 @@ bool ById(const BaseSpot* a, const BaseSpot* b)
     return a->GetId() < b->GetId();
 }
 
-/// Keeps the entries that are not in removed, in order.
-void Compact(NDynamicArray<BaseSpot*>& list, const std::unordered_set<BaseSpot*>& removed)
+/// Keeps the entries not stamped with removed, in order.
+void Compact(NDynamicArray<BaseSpot*>& list, int removed)
 {
     int kept = 0;
     for (int i = 0; i < list.GetCount(); ++i)
-        if (removed.count(list[i]) == 0)
+        if (list[i]->GetVisitStamp() != removed)
             list[kept++] = list[i];
     list.RemoveLast(list.GetCount() - kept);
 }
@@ -272,7 +272,14 @@ void SpotsManager::SortIfNeeded()
         return;
     // Peaks are mostly appended in order: sort the tail after the sorted prefix and merge.
     BaseSpot** sortedEnd = std::is_sorted_until(m_spots.begin(), m_spots.end(), ById);
-    std::stable_sort(sortedEnd, m_spots.end(), ById);
+    // A tail appended in strictly falling order (AddSpots appends from the list's last) only
+    // turns.
+    if (std::adjacent_find(sortedEnd, m_spots.end(),
+                           [](const BaseSpot* a, const BaseSpot* b)
+                           { return !ById(b, a); }) == m_spots.end())
+        std::reverse(sortedEnd, m_spots.end());
+    else
+        std::stable_sort(sortedEnd, m_spots.end(), ById);
     std::inplace_merge(m_spots.begin(), sortedEnd, m_spots.end(), ById);
     m_sorted = true;
     m_indexed = false;
@@ -294,6 +301,52 @@ BaseSpot* SpotsManager::FindSpot(std::int32_t id)
 {
     const int index = FindIndex(id, 0);
     return index >= 0 ? m_spots[index] : nullptr;
+}
+
+BaseSpot* SpotsManager::FindSpotNear(std::int32_t id, int& hint)
+{
+    SortIfNeeded();
+    const int count = m_spots.GetCount();
+    const auto idAt = [this](int i) { return m_spots[i]->GetId(); };
+    // The first position whose identifier is not below id lies in [low, high]: galloped from
+    // the hint, then bisected. Below low every identifier is below id; at high (unless the
+    // end) none is.
+    const int at = std::clamp(hint, 0, count);
+    int low = 0;
+    int high = count;
+    if (at < count && idAt(at) < id)
+    {
+        low = at + 1;
+        for (int step = 1; low + step - 1 < count; step *= 2)
+        {
+            const int probe = low + step - 1;
+            if (idAt(probe) >= id)
+            {
+                high = probe;
+                break;
+            }
+            low = probe + 1;
+        }
+    }
+    else
+    {
+        high = at;
+        for (int step = 1; high - step >= 0; step *= 2)
+        {
+            const int probe = high - step;
+            if (idAt(probe) < id)
+            {
+                low = probe + 1;
+                break;
+            }
+            high = probe;
+        }
+    }
+    const auto first = std::lower_bound(m_spots.begin() + low, m_spots.begin() + high, id,
+                                        [](const BaseSpot* s, std::int32_t v)
+                                        { return s->GetId() < v; });
+    hint = int(first - m_spots.begin());
+    return hint < count && (*first)->GetId() == id ? *first : nullptr;
 }
 
 void SpotsManager::FindSpots(NDynamicArray<std::int32_t>& ids, NDynamicArray<BaseSpot*>& out)
@@ -456,19 +509,28 @@ void SpotsManager::ReplaceSpots(const NDynamicArray<BaseSpot*>& list)
 
 void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
 {
-    std::unordered_set<BaseSpot*> removed;
+    // Membership by visit stamps: the removed peaks, then the parents kept.
+    const int removed = NextSpotVisitEpoch();
     NDynamicArray<BaseSpot*> unique(list.GetCount());
     for (BaseSpot* spot : list)
-        if (spot != nullptr && removed.insert(spot).second)
+        if (spot != nullptr && spot->GetVisitStamp() != removed)
+        {
+            spot->SetVisitStamp(removed);
             Add(unique, spot);
+        }
     if (unique.GetCount() == 0)
         return;
+    const int listed = NextSpotVisitEpoch();
     NDynamicArray<BaseSpot*> parents;
     for (BaseSpot* spot : unique)
     {
         BaseSpot* parent = spot->GetParent();
-        if (parent != nullptr && removed.count(parent) == 0 && parents.IndexOf(parent) < 0)
+        if (parent != nullptr && parent->GetVisitStamp() != removed &&
+            parent->GetVisitStamp() != listed)
+        {
+            parent->SetVisitStamp(listed);
             Add(parents, parent);
+        }
     }
     Compact(m_spots, removed);
     Compact(m_topLevel, removed);

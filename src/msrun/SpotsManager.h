@@ -37,6 +37,9 @@ public:
     // Lookups.
     /// The peak with that identifier, or null.
     [[nodiscard]] BaseSpot* FindSpot(std::int32_t id);
+    /// FindSpot searching out from hint, a list position that the call leaves where id is or
+    /// would be: lookups of nearby identifiers in turn take a few steps.
+    [[nodiscard]] BaseSpot* FindSpotNear(std::int32_t id, int& hint);
     /// Sorts ids ascending (in place); out gets one entry per identifier, null where none.
     void FindSpots(NDynamicArray<std::int32_t>& ids, NDynamicArray<BaseSpot*>& out);
     /// The peak containing point whose position is nearest (squared distance below 1,000,000);

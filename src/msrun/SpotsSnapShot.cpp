@@ -7,21 +7,16 @@
 #include "msrun/Isotope.h"
 #include "msrun/SpotsManager.h"
 
+#include <algorithm>
+#include <span>
+#include <utility>
+
 namespace
 {
 /// Only the lower 31 bits name a peak within its MS-Run.
 std::int32_t ResolvedId(const SpotID& id)
 {
     return id.spotId & 0x7fffffff;
-}
-
-BaseSpot* Resolve(Gel& gel, const SpotID& id, const CreatedSpots& created)
-{
-    const std::int32_t wanted = ResolvedId(id);
-    if (BaseSpot* found = gel.GetSpotsManager()->FindSpot(wanted))
-        return found;
-    const auto made = created.find(wanted);
-    return made != created.end() ? made->second : nullptr;
 }
 
 /// Makes member a member of owner, leaving any other owner first so that both sides agree.
@@ -33,13 +28,121 @@ void Join(BaseSpot& owner, BaseSpot& member)
         previous->RemoveChild(&member);
     owner.AddChild(&member);
 }
+
+bool HasSnapShot(int kind)
+{
+    return kind == BaseSpot::kCharge || kind == BaseSpot::kGroupedIsotope ||
+           kind == BaseSpot::kLoneIsotope;
+}
 } // namespace
 
+/// The peaks a restore has re-created so far, by identifier: open addressing over a table
+/// sized once for the whole restore. The first peak of an identifier is kept.
+class SpotsSnapShot::CreatedSpots
+{
+public:
+    explicit CreatedSpots(int count)
+    {
+        std::size_t size = 16;
+        while (size < 2 * std::size_t(count))
+            size *= 2;
+        m_slots.resize(size);
+        m_mask = size - 1;
+    }
+
+    void Add(BaseSpot* spot)
+    {
+        const std::int32_t id = spot->GetId();
+        for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
+        {
+            Entry& entry = m_slots[at];
+            if (entry.spot == nullptr)
+            {
+                entry = {id, spot};
+                return;
+            }
+            if (entry.id == id)
+                return;
+        }
+    }
+
+    [[nodiscard]] BaseSpot* Find(std::int32_t id) const
+    {
+        for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
+        {
+            const Entry& entry = m_slots[at];
+            if (entry.spot == nullptr || entry.id == id)
+                return entry.spot;
+        }
+    }
+
+private:
+    struct Entry
+    {
+        std::int32_t id = 0;
+        BaseSpot* spot = nullptr;
+    };
+
+    [[nodiscard]] std::size_t Slot(std::int32_t id) const
+    {
+        return std::size_t(std::uint32_t(id) * 2654435761u) & m_mask;
+    }
+
+    std::vector<Entry> m_slots; // at most half full
+    std::size_t m_mask;
+};
+
 BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
-    : m_spot(spot), m_id(id), m_kind(kind)
+    : m_spot(spot), m_id(id), m_kind(HasSnapShot(kind) ? kind : 0)
 {
     if (m_spot != nullptr)
         m_spot->AddRef();
+}
+
+BaseSpotSnapShot::BaseSpotSnapShot(BaseSpotSnapShot&& other) noexcept
+    : m_spot(std::exchange(other.m_spot, nullptr)),
+      m_id(other.m_id),
+      m_kind(other.m_kind),
+      m_charge(other.m_charge),
+      m_absent(other.m_absent),
+      m_enabled(other.m_enabled),
+      m_hasOwner(other.m_hasOwner),
+      m_firstStatus(other.m_firstStatus),
+      m_secondStatus(other.m_secondStatus),
+      m_position(other.m_position),
+      m_area(other.m_area),
+      m_values(other.m_values),
+      m_owner(other.m_owner),
+      m_members(other.m_members),
+      m_rects(other.m_rects),
+      m_annotations(other.m_annotations)
+{
+}
+
+BaseSpotSnapShot& BaseSpotSnapShot::operator=(BaseSpotSnapShot&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (m_spot != nullptr)
+            m_spot->Release();
+        m_spot = std::exchange(other.m_spot, nullptr);
+        m_id = other.m_id;
+        m_kind = other.m_kind;
+        m_charge = other.m_charge;
+        m_absent = other.m_absent;
+        m_enabled = other.m_enabled;
+        m_hasOwner = other.m_hasOwner;
+        m_firstStatus = other.m_firstStatus;
+        m_secondStatus = other.m_secondStatus;
+        m_position = other.m_position;
+        m_area = other.m_area;
+        m_values = other.m_values;
+        m_owner = other.m_owner;
+        m_members = other.m_members;
+        m_rects = other.m_rects;
+        m_annotations = other.m_annotations;
+    }
+    return *this;
 }
 
 BaseSpotSnapShot::~BaseSpotSnapShot()
@@ -48,39 +151,110 @@ BaseSpotSnapShot::~BaseSpotSnapShot()
         m_spot->Release();
 }
 
-void BaseSpotSnapShot::Capture(const BaseSpot& spot)
+BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseSpot* spot)
 {
-    m_absent = false;
-    m_enabled = spot.IsEnabled();
-    m_position = spot.GetPosition();
-    m_values = spot.GetValues().Clone();
-    m_area = spot.GetArea();
-    GelHost& host = GelHost::Get();
-    for (Annotation* annotation : spot.GetLinkedAnnotations())
-    {
-        const int id = host.GetAnnotationId(*annotation);
-        if (id >= 0)
-            (void)m_annotations.Add(id);
-    }
-    for (BaseSpot* member : spot.GetChildren())
-        m_members.push_back(std::make_unique<SpotID>(*member));
-    if (spot.GetParent() != nullptr)
-        m_owner = std::make_unique<SpotID>(*spot.GetParent());
-    m_firstStatus = spot.GetFirstStatus();
-    m_secondStatus = spot.GetSecondStatus();
+    return BaseSpotSnapShot(spot, id, kind);
 }
 
-void BaseSpotSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created)
+int BaseSpotSnapShot::GetKind() const
 {
-    spot.SetEnabled(m_enabled);
-    spot.SetPosition(m_position.x, m_position.y);
-    if (m_values != nullptr)
-        spot.GetValues() = *m_values;
-    spot.SetArea(m_area);
-    if (m_annotations.GetCount() > 0)
-        GelHost::Get().LinkAnnotations(gel, spot, m_annotations);
+    if (m_kind != BaseSpot::kCharge && !m_absent)
+        return m_hasOwner ? BaseSpot::kGroupedIsotope : BaseSpot::kLoneIsotope;
+    return m_kind;
+}
 
-    BaseSpot* owner = m_owner != nullptr ? Resolve(gel, *m_owner, created) : nullptr;
+void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
+{
+    SpotsSnapShot empty;
+    Swap(empty);
+    m_items.reserve(std::size_t(spots.GetCount()));
+    for (int i = spots.GetCount() - 1; i >= 0; --i)
+        AddFull(*spots[i]);
+}
+
+void SpotsSnapShot::Add(BaseSpotSnapShot snapshot)
+{
+    if (snapshot.GetKind() == 0)
+        return;
+    m_items.push_back(std::move(snapshot));
+}
+
+void SpotsSnapShot::AddFull(BaseSpot& spot)
+{
+    BaseSpotSnapShot item(&spot, spot.GetId(), spot.GetKind());
+    if (item.m_kind == 0)
+        return;
+    item.m_absent = false;
+    item.m_enabled = spot.IsEnabled();
+    item.m_position = spot.GetPosition();
+    item.m_values = spot.GetValues();
+    item.m_area = spot.GetArea();
+    const std::vector<Annotation*>& annotations = spot.GetLinkedAnnotations();
+    if (!annotations.empty())
+    {
+        GelHost& host = GelHost::Get();
+        item.m_annotations.first = std::uint32_t(m_annotations.size());
+        for (Annotation* annotation : annotations)
+        {
+            const int id = host.GetAnnotationId(*annotation);
+            if (id >= 0)
+                m_annotations.push_back(id);
+        }
+        item.m_annotations.count =
+            std::uint32_t(m_annotations.size()) - item.m_annotations.first;
+    }
+    const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
+    item.m_members.first = std::uint32_t(m_members.size());
+    for (BaseSpot* member : children)
+        m_members.emplace_back(*member);
+    item.m_members.count = std::uint32_t(children.GetCount());
+    if (spot.GetParent() != nullptr)
+    {
+        item.m_owner = SpotID(*spot.GetParent());
+        item.m_hasOwner = true;
+    }
+    item.m_firstStatus = spot.GetFirstStatus();
+    item.m_secondStatus = spot.GetSecondStatus();
+    if (item.m_kind == BaseSpot::kCharge)
+        item.m_charge = static_cast<const Charge&>(spot).GetCharge();
+    else
+    {
+        const std::vector<QRect>& rects = static_cast<const Isotope&>(spot).GetRects();
+        item.m_rects = {std::uint32_t(m_rects.size()), std::uint32_t(rects.size())};
+        m_rects.insert(m_rects.end(), rects.begin(), rects.end());
+    }
+    m_items.push_back(std::move(item));
+}
+
+void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
+                                const CreatedSpots& created, int& hint) const
+{
+    SpotsManager& manager = *gel.GetSpotsManager();
+    // Links name peaks of the MS-Run or peaks this restore created (never both).
+    const auto resolve = [&](const SpotID& id)
+    {
+        const std::int32_t wanted = ResolvedId(id);
+        if (BaseSpot* made = created.Find(wanted))
+            return made;
+        return manager.FindSpotNear(wanted, hint);
+    };
+
+    if (item.m_kind == BaseSpot::kCharge)
+        static_cast<Charge&>(spot).SetCharge(item.m_charge);
+    spot.SetEnabled(item.m_enabled);
+    spot.SetPosition(item.m_position.x, item.m_position.y);
+    if (!item.m_absent)
+        spot.GetValues() = item.m_values;
+    spot.SetArea(item.m_area);
+    if (item.m_annotations.count > 0)
+    {
+        NDynamicArray<int> ids(int(item.m_annotations.count));
+        for (std::uint32_t i = 0; i < item.m_annotations.count; ++i)
+            (void)ids.Add(m_annotations[item.m_annotations.first + i]);
+        GelHost::Get().LinkAnnotations(gel, spot, ids);
+    }
+
+    BaseSpot* owner = item.m_hasOwner ? resolve(item.m_owner) : nullptr;
     if (owner != spot.GetParent())
     {
         if (BaseSpot* present = spot.GetParent())
@@ -89,123 +263,38 @@ void BaseSpotSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& cre
             Join(*owner, spot);
     }
 
-    NDynamicArray<BaseSpot*> members(int(m_members.size()));
-    for (const auto& id : m_members)
-        if (BaseSpot* member = Resolve(gel, *id, created))
-        {
-            (void)members.Add(member);
-            Join(spot, *member);
-        }
-    NDynamicArray<BaseSpot*> present(spot.GetChildren());
-    for (int i = present.GetCount() - 1; i >= 0; --i)
-        if (members.IndexOf(present[i]) < 0)
-            spot.RemoveChild(present[i]);
+    // Most peaks have no members to restore nor any to drop: no list is made for them.
+    if (item.m_members.count > 0 || spot.GetChildren().GetCount() > 0)
+    {
+        std::vector<BaseSpot*> members;
+        members.reserve(item.m_members.count);
+        for (std::uint32_t i = 0; i < item.m_members.count; ++i)
+            if (BaseSpot* member = resolve(m_members[item.m_members.first + i]))
+            {
+                members.push_back(member);
+                Join(spot, *member);
+            }
+        NDynamicArray<BaseSpot*> present(spot.GetChildren());
+        for (int i = present.GetCount() - 1; i >= 0; --i)
+            if (std::find(members.begin(), members.end(), present[i]) == members.end())
+                spot.RemoveChild(present[i]);
+    }
 
     // The setters take flags; the stored bytes are put back as they were.
-    spot.SetFirstStatus(m_firstStatus != 0);
-    spot.SetSecondStatus(m_secondStatus != 0);
-}
-
-std::unique_ptr<BaseSpotSnapShot> BaseSpotSnapShot::Create(BaseSpot& spot)
-{
-    switch (spot.GetKind())
-    {
-    case BaseSpot::kCharge:
-        return std::make_unique<ChargeSnapShot>(spot);
-    case BaseSpot::kGroupedIsotope:
-    case BaseSpot::kLoneIsotope:
-        return std::make_unique<IsotopeSnapShot>(spot);
-    default:
-        return nullptr;
-    }
-}
-
-std::unique_ptr<BaseSpotSnapShot> BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind,
-                                                                 BaseSpot* spot)
-{
-    switch (kind)
-    {
-    case BaseSpot::kCharge:
-        return std::make_unique<ChargeSnapShot>(spot, id);
-    case BaseSpot::kGroupedIsotope:
-    case BaseSpot::kLoneIsotope:
-        return std::make_unique<IsotopeSnapShot>(spot, id, kind);
-    default:
-        return nullptr;
-    }
-}
-
-ChargeSnapShot::ChargeSnapShot(BaseSpot* spot, std::int32_t id)
-    : BaseSpotSnapShot(spot, id, BaseSpot::kCharge)
-{
-}
-
-ChargeSnapShot::ChargeSnapShot(BaseSpot& charge)
-    : BaseSpotSnapShot(&charge, charge.GetId(), BaseSpot::kCharge)
-{
-    Capture(charge);
-    m_charge = static_cast<const Charge&>(charge).GetCharge();
-}
-
-void ChargeSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created)
-{
-    static_cast<Charge&>(spot).SetCharge(m_charge);
-    BaseSpotSnapShot::Restore(gel, spot, created);
-}
-
-IsotopeSnapShot::IsotopeSnapShot(BaseSpot* spot, std::int32_t id, int kind)
-    : BaseSpotSnapShot(spot, id, kind)
-{
-}
-
-IsotopeSnapShot::IsotopeSnapShot(BaseSpot& isotope)
-    : BaseSpotSnapShot(&isotope, isotope.GetId(), isotope.GetKind())
-{
-    Capture(isotope);
-    m_rects = static_cast<const Isotope&>(isotope).GetRects();
-}
-
-void IsotopeSnapShot::Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created)
-{
-    auto& isotope = static_cast<Isotope&>(spot);
-    BaseSpotSnapShot::Restore(gel, spot, created);
+    spot.SetFirstStatus(item.m_firstStatus != 0);
+    spot.SetSecondStatus(item.m_secondStatus != 0);
     // After the position, so that an empty outline becomes the restored position's pixel.
-    isotope.SetRects(m_rects);
+    if (item.m_kind != BaseSpot::kCharge)
+        static_cast<Isotope&>(spot).SetRectsFrom(
+            std::span<const QRect>(m_rects).subspan(item.m_rects.first, item.m_rects.count));
 }
 
-int IsotopeSnapShot::GetKind() const
+void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
 {
-    if (IsAbsent())
-        return GetStoredKind();
-    return HasOwner() ? BaseSpot::kGroupedIsotope : BaseSpot::kLoneIsotope;
-}
-
-SpotsSnapShot::~SpotsSnapShot()
-{
-    Clear();
-}
-
-void SpotsSnapShot::Clear()
-{
-    for (BaseSpotSnapShot* item : m_items)
-        delete item;
-    m_items.RemoveLast(m_items.GetCount());
-}
-
-void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
-{
-    Clear();
-    for (int i = spots.GetCount() - 1; i >= 0; --i)
-        Add(BaseSpotSnapShot::Create(*spots[i]));
-}
-
-void SpotsSnapShot::Add(std::unique_ptr<BaseSpotSnapShot> snapshot)
-{
-    if (snapshot == nullptr)
-        return;
-    if (!m_items.Add(snapshot.get()))
-        throw QMemoryException();
-    (void)snapshot.release();
+    m_items.swap(other.m_items);
+    m_members.swap(other.m_members);
+    m_rects.swap(other.m_rects);
+    m_annotations.swap(other.m_annotations);
 }
 
 void SpotsSnapShot::Restore(Gel& gel)
@@ -215,23 +304,26 @@ void SpotsSnapShot::Restore(Gel& gel)
     SpotsManager& manager = *gel.GetSpotsManager();
 
     // Sized for the whole snapshot at once: a detection swaps every peak of the MS-Run.
-    const int count = m_items.GetCount();
+    const int count = GetCount();
     SpotsSnapShot replacement;
-    (void)replacement.m_items.SetCapacity(count, false);
+    replacement.m_items.reserve(std::size_t(count));
     NDynamicArray<BaseSpot*> removed;
     NDynamicArray<BaseSpot*> created(count);
-    CreatedSpots createdById;
-    createdById.reserve(std::size_t(count));
+    CreatedSpots createdById(count);
+    // Snapshots list their peaks in order of identifiers, mostly: each search starts where
+    // the previous one ended.
+    int hint = 0;
+    int linkHint = 0;
     for (int i = count - 1; i >= 0; --i)
     {
-        BaseSpotSnapShot& held = *m_items[i];
-        if (BaseSpot* found = manager.FindSpot(held.GetId()))
+        const BaseSpotSnapShot& held = m_items[std::size_t(i)];
+        if (BaseSpot* found = manager.FindSpotNear(held.GetId(), hint))
         {
-            replacement.Add(BaseSpotSnapShot::Create(*found));
+            replacement.AddFull(*found);
             if (held.IsAbsent())
                 (void)removed.Add(found);
             else
-                held.Restore(gel, *found, createdById);
+                RestoreItem(held, gel, *found, createdById, linkHint);
             continue;
         }
         BaseSpot* kept = held.GetSpot();
@@ -247,9 +339,9 @@ void SpotsSnapShot::Restore(Gel& gel)
             continue;
         spot->SetGel(&gel);
         spot->SetId(held.GetId());
-        held.Restore(gel, *spot, createdById);
+        RestoreItem(held, gel, *spot, createdById, linkHint);
         (void)created.Add(spot);
-        (void)createdById.emplace(spot->GetId(), spot);
+        createdById.Add(spot);
     }
     gel.AddSpots(&removed, created, false, false);
 
@@ -258,6 +350,5 @@ void SpotsSnapShot::Restore(Gel& gel)
             static_cast<Charge*>(spot)->UpdateFromIsotopes();
     host.SelectSpotsInSheet(gel, created);
 
-    Clear();
-    m_items.Swap(replacement.m_items);
+    Swap(replacement);
 }

@@ -5,113 +5,96 @@
 #include "msrun/BaseSpot.h"
 
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 class Gel;
 
-/// The peaks a restore has re-created so far, by identifier.
-using CreatedSpots = std::unordered_map<std::int32_t, BaseSpot*>;
-
-/// The state of one peak, enough to put it back: identity, kind, values, links and status.
-/// Holds one counted reference on the peak, so a deleted peak object stays alive for re-creation.
+/// The state of one peak, enough to put it back: identity, kind, values, links and status, with
+/// a group's charge or an isotope's outline. Held by value in a SpotsSnapShot, which keeps the
+/// members, outlines and annotations of all its peaks in shared lists. Holds one counted
+/// reference on the peak, so a deleted peak object stays alive for re-creation.
 class BaseSpotSnapShot
 {
 public:
+    BaseSpotSnapShot(BaseSpotSnapShot&& other) noexcept;
+    BaseSpotSnapShot& operator=(BaseSpotSnapShot&& other) noexcept;
     BaseSpotSnapShot(const BaseSpotSnapShot&) = delete;
     BaseSpotSnapShot& operator=(const BaseSpotSnapShot&) = delete;
-    virtual ~BaseSpotSnapShot();
+    ~BaseSpotSnapShot();
 
-    /// Puts the recorded state into spot; links resolve among gel's peaks, then among created.
-    virtual void Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created);
-    /// 1 charge group, 2 isotope in a group, 4 isotope on its own.
-    [[nodiscard]] virtual int GetKind() const = 0;
-
-    /// A full snapshot of spot; null for a kind that has none.
-    [[nodiscard]] static std::unique_ptr<BaseSpotSnapShot> Create(BaseSpot& spot);
     /// A snapshot stating that the peak id of kind does not exist (spot: the object, or null).
-    [[nodiscard]] static std::unique_ptr<BaseSpotSnapShot> CreateAbsent(std::int32_t id, int kind,
-                                                                        BaseSpot* spot);
+    [[nodiscard]] static BaseSpotSnapShot CreateAbsent(std::int32_t id, int kind, BaseSpot* spot);
 
+    /// 1 charge group, 2 isotope in a group, 4 isotope on its own; 0 for a kind without
+    /// snapshots.
+    [[nodiscard]] int GetKind() const;
     [[nodiscard]] BaseSpot* GetSpot() const { return m_spot; }
     [[nodiscard]] std::int32_t GetId() const { return m_id; }
     [[nodiscard]] bool IsAbsent() const { return m_absent; }
-    [[nodiscard]] bool HasOwner() const { return m_owner != nullptr; }
-
-protected:
-    [[nodiscard]] int GetStoredKind() const { return m_kind; }
-    BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind);
-    /// Copies the common state of spot.
-    void Capture(const BaseSpot& spot);
+    [[nodiscard]] bool HasOwner() const { return m_hasOwner; }
 
 private:
+    friend class SpotsSnapShot;
+
+    /// A range of one of the snapshot's shared lists.
+    struct Range
+    {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+
+    BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind);
+
     BaseSpot* m_spot; // one counted reference, or null
     std::int32_t m_id;
-    int m_kind;
-    bool m_enabled = true;
-    QPoint m_position;
-    std::unique_ptr<SpotValue> m_values;
-    std::int32_t m_area = 0;
-    NDynamicArray<int> m_annotations;
+    int m_kind;        // as stored: 0 when the peak's kind has no snapshot
+    int m_charge = -1; // a group's
     bool m_absent = true;
-    std::vector<std::unique_ptr<SpotID>> m_members;
-    std::unique_ptr<SpotID> m_owner;
+    bool m_enabled = true;
+    bool m_hasOwner = false;
     std::uint8_t m_firstStatus = 0;
     std::uint8_t m_secondStatus = 0;
-};
-
-/// A charge group's snapshot: adds its charge.
-class ChargeSnapShot : public BaseSpotSnapShot
-{
-public:
-    ChargeSnapShot(BaseSpot* spot, std::int32_t id);
-    /// A full snapshot of charge.
-    explicit ChargeSnapShot(BaseSpot& charge);
-
-    void Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created) override;
-    [[nodiscard]] int GetKind() const override { return BaseSpot::kCharge; }
-
-private:
-    int m_charge = -1;
-};
-
-/// An isotope's snapshot: adds its outline rectangles.
-class IsotopeSnapShot : public BaseSpotSnapShot
-{
-public:
-    IsotopeSnapShot(BaseSpot* spot, std::int32_t id, int kind);
-    /// A full snapshot of isotope.
-    explicit IsotopeSnapShot(BaseSpot& isotope);
-
-    void Restore(Gel& gel, BaseSpot& spot, const CreatedSpots& created) override;
-    /// 2 with an owner, else 4.
-    [[nodiscard]] int GetKind() const override;
-
-private:
-    std::vector<QRect> m_rects;
+    QPoint m_position;
+    std::int32_t m_area = 0;
+    SpotValue m_values;
+    SpotID m_owner;
+    Range m_members;     // of the members list
+    Range m_rects;       // of the outlines list
+    Range m_annotations; // of the annotations list
 };
 
 /// The snapshots of several peaks, restored in one pass with one removal and addition step.
 class SpotsSnapShot
 {
 public:
-    SpotsSnapShot() : m_items(1024) {}
+    SpotsSnapShot() = default;
     SpotsSnapShot(const SpotsSnapShot&) = delete;
     SpotsSnapShot& operator=(const SpotsSnapShot&) = delete;
-    ~SpotsSnapShot();
 
     /// Replaces the held snapshots by full ones of spots, taken from the last to the first.
     void Capture(const NDynamicArray<BaseSpot*>& spots);
-    /// Appends a snapshot.
-    void Add(std::unique_ptr<BaseSpotSnapShot> snapshot);
+    /// Appends a snapshot; one of kind 0 is dropped.
+    void Add(BaseSpotSnapShot snapshot);
     /// Puts the held state back into gel and keeps the state it replaced in its place.
     void Restore(Gel& gel);
-    [[nodiscard]] int GetCount() const { return m_items.GetCount(); }
-    [[nodiscard]] const BaseSpotSnapShot& Get(int index) const { return *m_items[index]; }
+    [[nodiscard]] int GetCount() const { return int(m_items.size()); }
+    [[nodiscard]] const BaseSpotSnapShot& Get(int index) const
+    {
+        return m_items[std::size_t(index)];
+    }
 
 private:
-    void Clear();
+    class CreatedSpots;
 
-    NDynamicArray<BaseSpotSnapShot*> m_items; // owned
+    /// Appends a full snapshot of spot (nothing for a kind without snapshots).
+    void AddFull(BaseSpot& spot);
+    /// Puts the state of item into spot; links resolve among gel's peaks and those created.
+    void RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
+                     const CreatedSpots& created, int& hint) const;
+    void Swap(SpotsSnapShot& other) noexcept;
+
+    std::vector<BaseSpotSnapShot> m_items;
+    std::vector<SpotID> m_members;
+    std::vector<QRect> m_rects;
+    std::vector<int> m_annotations;
 };

@@ -193,6 +193,50 @@ TEST(SpotsManager, FindsByIdentifierAfterOutOfOrderAdditions)
     EXPECT_EQ(top[2], charge);
 }
 
+TEST(SpotsManager, SearchesNearAHintAsFindSpotFromAnyHint)
+{
+    TestCommandHost commands;
+    Ptr<Gel> gel = MakeGel("near");
+    // Identifiers 0, 3, ..., 297: a list in rising order is appended falling; then a batch in
+    // mixed order.
+    NDynamicArray<BaseSpot*> rising;
+    for (int id = 0; id < 240; id += 3)
+    {
+        BaseSpot* s = MakeIsotope(id, 1);
+        s->SetId(id);
+        rising.Add(s);
+    }
+    gel->AddSpots(nullptr, rising, false, false);
+    SpotsManager& manager = *gel->GetSpotsManager();
+    (void)manager.FindSpot(0);
+    NDynamicArray<BaseSpot*> mixed;
+    for (int id : {297, 240, 270, 243, 294, 246, 249, 252, 255, 258, 261, 264, 267, 273, 276, 279,
+                   282, 285, 288, 291})
+    {
+        BaseSpot* s = MakeIsotope(id, 1);
+        s->SetId(id);
+        mixed.Add(s);
+    }
+    gel->AddSpots(nullptr, mixed, false, false);
+    const NDynamicArray<BaseSpot*>& list = manager.GetSpots();
+    for (int i = 0; i < 3; ++i)
+    {
+        int hint = i == 0 ? 0 : 99;
+        for (int id = -1; id <= 300; ++id)
+        {
+            const int from = (id * 37 + i * 11) % 130 - 15; // hints of every kind, also outside
+            hint = i == 2 ? from : hint; // a fresh hint each time, or the one left
+            BaseSpot* near = manager.FindSpotNear(id, hint);
+            ASSERT_EQ(near, manager.FindSpot(id)) << id;
+            ASSERT_EQ(list.GetCount(), 100);
+            // The hint is left where id is or would be.
+            ASSERT_EQ(hint, id <= 0 ? 0 : std::min(100, (id + 2) / 3)) << id;
+        }
+    }
+    for (int i = 0; i + 1 < list.GetCount(); ++i)
+        ASSERT_LT(list[i]->GetId(), list[i + 1]->GetId());
+}
+
 TEST(SpotsManager, PairsAreWrittenReadAndDroppedWithTheirPeaks)
 {
     TestCommandHost commands;
