@@ -25,6 +25,7 @@
 #include "command/NUndoList.h"
 #include "detection/BaseDetectDialog.h"
 #include "display/CursorInformation.h"
+#include "display/ContrastWindowHost.h"
 #include "display/BaseGelPaneGridRuler.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
@@ -62,6 +63,7 @@ constexpr NFileType::Type kWorkspaceFiles = 17;
 /// The report type whose "Current" columns are the cursor information window's rows.
 constexpr int kCursorInformationReportType = 2;
 constexpr int kCursorInformationCommand = 6222;
+constexpr int kContrastMappingCommand = 6262;
 constexpr NFileType::Type kProjectFiles = 18;
 constexpr int kAllFilesType = 51;
 
@@ -91,6 +93,8 @@ public:
     {
         if (number == kCursorInformationCommand)
             return GetSheetsManager() != nullptr && m_application.IsCursorInformationShown();
+        if (number == kContrastMappingCommand)
+            return ContrastWindowHost::Get().IsShown();
         return SheetsCommandHost::IsToolWindowShown(number);
     }
     bool HasUnsavedChanges() override

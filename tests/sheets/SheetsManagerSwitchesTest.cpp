@@ -1,11 +1,15 @@
 #include "sheets/SheetsManager.h"
 
 #include "base/NStr.h"
+#include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
+#include "display/OverviewInset.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "sheets/GelGridCell.h"
@@ -21,6 +25,7 @@
 #undef TestPane
 
 #include "MSImageReference.h"
+#include "PaneMouseScript.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
 #include "WorkspaceFixture.h"
@@ -317,4 +322,45 @@ TEST_F(ManagerSwitches, AVisibilityChangeRedrawsTheImageAreaAndResolvesTheAdapti
             EXPECT_EQ(pane->GetSpotOverlays().GetEffectiveShapeMode(), step.effectiveMode);
         }
     }
+}
+
+// With the overview on, the clipping pane takes the pointer over the inset: cursor 14, and a
+// press there goes to the inset, never to the pane; with it off the pane gets the corner.
+TEST_F(ManagerSwitches, TheOverviewInsetTakesThePointerInItsCorner)
+{
+    GelPane* pane = first->FindPaneOfGel(*gels[0]);
+    ASSERT_NE(pane, nullptr);
+    auto* clip = static_cast<GelClippingPane*>(
+        pane->GetParentView()->RuntimeCast(GelClippingPane::s_runtimeInfo));
+    ASSERT_NE(clip, nullptr);
+    StatusLog status;
+    FakeTimeline timeline;
+    ScriptedInput input(timeline);
+    manager->SetShowOverview(true);
+    XPixelBuffer buffer(800, 600, 0);
+    {
+        XBufferDrawContext context(buffer, clip);
+        pane->GetOverviewInset().Draw(context);
+    }
+    const QRect inset = pane->GetOverviewInset().GetInsetRect();
+    ASSERT_FALSE(inset.IsEmpty());
+    const QPoint local(inset.left + 1, inset.top + 1);
+    const QPoint window = local + clip->GetOrigin();
+    EXPECT_EQ(clip->FindViewAt(window, 0), clip);
+
+    bool handled = false;
+    clip->OnMouseMove(NMouseEvent(window, 0, clip), handled);
+    EXPECT_TRUE(handled);
+    ASSERT_FALSE(status.tableCursors.empty());
+    EXPECT_EQ(status.tableCursors.back(), GelClippingPane::kInsetCursor);
+
+    const int undos = pane->GetUndoList().GetUndoStack().GetCount();
+    const QPoint offset = pane->GetOffset();
+    input.Drag(local, {local});
+    EXPECT_TRUE(clip->OnMouseDown(NMouseEvent(window, 0, clip, NMouseEvent::kLeft, false)));
+    EXPECT_EQ(pane->GetUndoList().GetUndoStack().GetCount(), undos);
+    EXPECT_EQ(pane->GetOffset(), offset);
+
+    manager->SetShowOverview(false);
+    EXPECT_NE(clip->FindViewAt(window, 0), clip);
 }
