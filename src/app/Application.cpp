@@ -25,7 +25,6 @@
 #include "command/NUndoList.h"
 #include "detection/BaseDetectDialog.h"
 #include "display/CursorInformation.h"
-#include "display/ContrastWindowHost.h"
 #include "display/BaseGelPaneGridRuler.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
@@ -63,7 +62,6 @@ constexpr NFileType::Type kWorkspaceFiles = 17;
 /// The report type whose "Current" columns are the cursor information window's rows.
 constexpr int kCursorInformationReportType = 2;
 constexpr int kCursorInformationCommand = 6222;
-constexpr int kContrastMappingCommand = 6262;
 constexpr NFileType::Type kProjectFiles = 18;
 constexpr int kAllFilesType = 51;
 
@@ -93,8 +91,6 @@ public:
     {
         if (number == kCursorInformationCommand)
             return GetSheetsManager() != nullptr && m_application.IsCursorInformationShown();
-        if (number == kContrastMappingCommand)
-            return ContrastWindowHost::Get().IsShown();
         return SheetsCommandHost::IsToolWindowShown(number);
     }
     bool HasUnsavedChanges() override

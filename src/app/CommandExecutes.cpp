@@ -56,7 +56,7 @@ bool NoEffect(NCmd&, CommandContext&)
     return true;
 }
 constexpr int kWithoutEffect[] = {40777, 40658, 40659};
-constexpr int kContrastMappingCommand = 6262;
+constexpr int kContrastMappingCommand = SheetsCommandHost::kContrastWindow;
 
 // "Quit": once the command has returned (closing deletes the application and its commands),
 // the application quits: state "closing", the main window's close with its exit questions,
