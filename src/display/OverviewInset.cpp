@@ -56,6 +56,16 @@ private:
     QRect m_clip;
 };
 
+/// The image pixel under a point of the pane's parent at the pane's zoom and offset.
+QPoint ImageUnder(const GelPane& pane, const QPoint& point)
+{
+    const ZoomScale zoom = pane.GetPaneZoom();
+    const QPoint offset = pane.GetOffset();
+    const QPoint pixel(TruncInt(Wide(point.x - offset.x) / zoom.x),
+                       TruncInt(Wide(point.y - offset.y) / zoom.y));
+    return pane.IsTransposed() ? QPoint(pixel.y, pixel.x) : pixel;
+}
+
 /// The two lines of a cross-hair at centre cut to the rectangle from centre - low to
 /// centre + high.
 void DrawCross(QDrawContext& context, const QPoint& centre, int low, int high, const QRect& cut)
@@ -213,10 +223,11 @@ void OverviewInset::Draw(QDrawContext& context)
 
     if (!m_dragging)
     {
-        const QRect visible = m_pane.GetLocalBounds();
-        m_frame.SetFromPoints(
-            ImageToInset(m_pane.ViewToModelPoint(QPoint(visible.left, visible.top))),
-            ImageToInset(m_pane.ViewToModelPoint(QPoint(visible.right, visible.bottom))));
+        // The image area the clipping pane shows at the pane's zoom and offset.
+        const QRect visible =
+            m_pane.ComputeFrameGeometry(m_pane.GetPaneZoom(), m_pane.GetOffset()).visible;
+        m_frame.SetFromPoints(ImageToInset(QPoint(visible.left, visible.top)),
+                              ImageToInset(QPoint(visible.right, visible.bottom)));
         m_center = m_frame.GetCenter();
     }
 
@@ -272,7 +283,7 @@ bool OverviewInset::OnMouseDown(int keys, const QPoint& point)
     task.Run(point);
 
     if (task.HasMoved())
-        MoveGelParam::Record(m_pane.ViewToModelPoint(point), m_pane.MapPointTo(point, clip));
+        MoveGelParam::Record(ImageUnder(m_pane, point), point);
     else
         m_pane.GetUndoList().DropBatch(NUndoList::GetBatchNumber());
 

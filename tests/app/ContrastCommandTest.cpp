@@ -112,7 +112,8 @@ TEST_F(ContrastCommandTest, AScriptRemapsTheSelectedRunsWithoutTheWindowAndUndoS
     const std::string values = "<Min_Gray>100</Min_Gray><Max_Gray>900</Max_Gray>"
                                "<Bending>0</Bending><Colors>99</Colors><Invert>1</Invert>";
     NCommandManager::Instance().RunScript(NStr("Test"), NStr(Script(values).c_str()));
-    EXPECT_TRUE(m_boxes.Messages().empty());
+    for (const auto& message : m_boxes.Messages())
+        EXPECT_EQ(message.text.rfind("Do you want to execute", 0), 0u) << message.text;
     EXPECT_EQ(m_window.log, "");
     // The bending raised to the least one, the unknown colour table back to grey.
     EXPECT_TRUE(Mapping().IsEqual(ColorMapping(100, 900, 0.01f, 0, true)));

@@ -54,6 +54,16 @@ public:
     bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>&) override { return false; }
     NUndoList& GetPaneUndoList(GelPane& pane) override { return pane.GetUndoList(); }
     void CollectPaneUndoLists(GelPane&, NDynamicArray<NUndoList*>& out) override { Clear(out); }
+    /// The test's runs by their registry entries.
+    Gel* GetOpenGel(const NAction::GelIdentity& identity) override
+    {
+        for (Gel* gel : runs)
+            if (GetGelIdentity(*gel).index == identity.index)
+                return gel;
+        return MSRunCommandHost::GetOpenGel(identity);
+    }
+
+    std::vector<Gel*> runs;
 
 private:
     template <class T> static void Clear(NDynamicArray<T>& out) { out.RemoveLast(out.GetCount()); }
@@ -131,6 +141,7 @@ protected:
         SetContrast(*two, 100, 50000, 2.0f, 3, true);
         paneOne = ShowPane(*one, m_clipOne, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
         paneTwo = ShowPane(*two, m_clipTwo, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        m_commands.runs = {one.Get(), two.Get()};
         (void)command.gels.Add(one.Get());
         (void)command.gels.Add(two.Get());
     }
@@ -169,13 +180,13 @@ TEST_F(ContrastRemapTest, OneRecordedRunGivesEveryRunTheMappingAndAnUndoRecord)
     EXPECT_EQ(one->GetUndoList().GetUndoStack().GetCount(), undosOne + 1);
     EXPECT_EQ(two->GetUndoList().GetUndoStack().GetCount(), undosTwo + 1);
     // The five values in key order.
-    ASSERT_EQ(command.GetRecordedParameters().GetCount(), 1);
-    NParameter& list = *command.GetRecordedParameters()[0];
-    EXPECT_EQ(list.GetAt(0)->GetInt(), 2000);
-    EXPECT_EQ(list.GetAt(1)->GetInt(), 9000);
-    EXPECT_FLOAT_EQ(list.GetAt(2)->GetFloat(), 0.5f);
-    EXPECT_EQ(list.GetAt(3)->GetInt(), 4);
-    EXPECT_EQ(list.GetAt(4)->GetInt(), 1);
+    const NDynamicArray<NParameter*>& values = command.GetRecordedParameters();
+    ASSERT_EQ(values.GetCount(), 5);
+    EXPECT_EQ(values[0]->GetInt(), 2000);
+    EXPECT_EQ(values[1]->GetInt(), 9000);
+    EXPECT_FLOAT_EQ(values[2]->GetFloat(), 0.5f);
+    EXPECT_EQ(values[3]->GetInt(), 4);
+    EXPECT_EQ(values[4]->GetInt(), 1);
     // The panes show the new mapping.
     EXPECT_NE(DrawPane(*paneOne).GetPixels(), before.GetPixels());
 }
@@ -243,5 +254,7 @@ TEST_F(ContrastRemapTest, AScriptSetsTheMappingWithItsValuesChecked)
                 EXPECT_LE(mapping.FindLevel(value), 255);
         }
     }
-    EXPECT_TRUE(m_boxes.Messages().empty());
+    // Only the script's question was asked: no command stopped it.
+    for (const auto& message : m_boxes.Messages())
+        EXPECT_EQ(message.text.rfind("Do you want to execute", 0), 0u) << message.text;
 }

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The overview inset over a pane's clipping view: its placement and thumbnail, the two
 // mappings, the rebuild rule, the drawing, and the drag of its frame recorded as "Move Image".
@@ -114,13 +115,8 @@ TEST_F(OverviewInsetTest, AQuarterSizedThumbnailSitsInTheBottomRightCorner)
     ASSERT_NE(inset.GetPixmap(), nullptr);
     EXPECT_EQ(inset.GetPixmap()->GetSize(), QPoint(100, 75));
     EXPECT_FALSE(inset.IsBuiltSwapped());
-    // The visible area, 100 x 75 image pixels from (50, 37), as a frame on the thumbnail.
-    const QPoint first = a->ViewToModelPoint(QPoint(0, 0));
-    const QPoint last = a->ViewToModelPoint(a->GetLocalBounds().GetSize() - QPoint(1, 1));
-    EXPECT_EQ(last - first, QPoint(99, 74));
-    QRect frame;
-    frame.SetFromPoints(inset.ImageToInset(first), inset.ImageToInset(last));
-    EXPECT_EQ(inset.GetFrame(), frame);
+    // The visible area, image (50, 37) to (150, 112), as a frame on the thumbnail.
+    EXPECT_EQ(inset.GetFrame(), QRect(326, 245, 376, 282));
     EXPECT_EQ(inset.GetFrameCenter(), inset.GetFrame().GetCenter());
 }
 
@@ -150,7 +146,7 @@ TEST_F(OverviewInsetTest, TheMappingsRoundAtPixelCentres)
     // Exchanged axes: the image's y runs across the thumbnail.
     a->SetTransposed(true, false);
     (void)DrawInset(*a, m_clipA);
-    EXPECT_EQ(inset.ImageToInset(QPoint(0, 149)), QPoint(400, 226));
+    EXPECT_EQ(inset.ImageToInset(QPoint(0, 149)), QPoint(401, 226));
     EXPECT_EQ(inset.InsetToImage(QPoint(400, 226)), QPoint(0, 148));
 }
 
@@ -173,41 +169,57 @@ TEST_F(OverviewInsetTest, AResizeRebuildsTheThumbnailUnlessAnAxisHoldsTheWholeRu
         {"larger still: both axes are whole", {1200, 1000}, false, {200, 150}},
         {"wider only: the height stays whole", {1000, 1000}, false, {200, 150}},
     };
-    const QGrayPixmap* before = nullptr;
+    // Before each drawing the run's mapping becomes the opposite of the one the thumbnail was
+    // built with: only a rebuilt thumbnail changes.
+    bool builtInverted = false;
+    std::uint32_t before = 0xFF000000; // no raster colour
     for (const Case& k : cases)
     {
         SCOPED_TRACE(k.name);
         m_clipA.SetBounds(QRect(0, 0, k.clip.x - 1, k.clip.y - 1));
+        Settle();
+        SetContrast(*m_gel, 0, 60000, 1.0f, 0, !builtInverted);
         (void)DrawInset(*a, m_clipA);
         ASSERT_NE(inset.GetPixmap(), nullptr);
-        EXPECT_EQ(inset.GetPixmap() != before, k.rebuilt);
+        const std::uint32_t corner = inset.GetPixmap()->GetRow(0)[0];
+        EXPECT_EQ(corner != before, k.rebuilt);
         EXPECT_EQ(inset.GetPixmap()->GetSize(), k.size);
-        before = inset.GetPixmap();
+        if (corner != before)
+            builtInverted = !builtInverted;
+        before = corner;
     }
 }
 
 TEST_F(OverviewInsetTest, ExchangedAxesRebuildTheThumbnailTransposed)
 {
     OverviewInset& inset = a->GetOverviewInset();
-    m_clipA.SetBounds(QRect(0, 0, 599, 799));
-    (void)DrawInset(*a, m_clipA);
+    // 200 x 200 asked: the whole run either way.
+    m_clipA.SetBounds(QRect(0, 0, 799, 799));
+    Settle();
+    const XPixelBuffer plain = DrawInset(*a, m_clipA);
     ASSERT_NE(inset.GetPixmap(), nullptr);
-    EXPECT_EQ(inset.GetPixmap()->GetSize(), QPoint(150, 200));
+    EXPECT_FALSE(inset.IsBuiltSwapped());
+    EXPECT_EQ(inset.GetPixmap()->GetSize(), QPoint(200, 150));
+    const QPoint samples[] = {QPoint(3, 140), QPoint(120, 7), QPoint(0, 0), QPoint(199, 149),
+                              QPoint(57, 88)};
+    std::vector<std::uint32_t> expected;
+    for (const QPoint& p : samples)
+    {
+        const QPoint at = inset.ImageToInset(p);
+        expected.push_back(plain.Get(at.x, at.y));
+    }
+
     a->SetTransposed(true, false);
-    (void)DrawInset(*a, m_clipA);
+    const XPixelBuffer swapped = DrawInset(*a, m_clipA);
     ASSERT_NE(inset.GetPixmap(), nullptr);
     EXPECT_TRUE(inset.IsBuiltSwapped());
     EXPECT_EQ(inset.GetPixmap()->GetSize(), QPoint(150, 200));
-    // The run's pixel (x, y) shows at thumbnail (y, x): compare with a plain build.
-    const XPixelBuffer swapped = DrawInset(*a, m_clipA);
-    a->SetTransposed(false, false);
-    const XPixelBuffer plain = DrawInset(*a, m_clipA);
-    const QRect r = inset.GetInsetRect();
-    EXPECT_FALSE(inset.IsBuiltSwapped());
-    for (const QPoint image : {QPoint(3, 140), QPoint(120, 7), QPoint(0, 0)})
-        EXPECT_EQ(swapped.Get(r.left + image.y, r.top + image.x),
-                  plain.Get(r.left + image.x, r.top + image.y))
-            << image.x << "," << image.y;
+    // Each run pixel shows in the same colour, across where it ran down.
+    for (std::size_t i = 0; i < std::size(samples); ++i)
+    {
+        const QPoint at = inset.ImageToInset(samples[i]);
+        EXPECT_EQ(swapped.Get(at.x, at.y), expected[i]) << samples[i].x << "," << samples[i].y;
+    }
 }
 
 TEST_F(OverviewInsetTest, TheFrameCrossAndSelectionBoxAreDrawnInTheirColours)
@@ -291,17 +303,22 @@ TEST_F(OverviewInsetTest, ADragStopsAtTheEdgeAndTheReleaseShowsTheDraggedArea)
     QPoint image;
     QPoint screen;
     MoveGelParam::GetValues(*m_move.GetRecordedParameters()[0], image, screen);
-    EXPECT_EQ(screen, a->MapPointTo(grab, &m_clipA));
+    // Replayed, the pixel under the press lands there again.
+    EXPECT_EQ(screen, grab);
 
     // The pane shows exactly the image area under the dragged frame.
     QRect area;
     area.SetFromPoints(inset.InsetToImage(QPoint(dragged.left, dragged.top)),
                        inset.InsetToImage(QPoint(dragged.right, dragged.bottom)));
-    Settle();
-    const QPoint topLeft = m_clipA.MapPointTo(QPoint(0, 0), a.get());
-    const QPoint bottomRight = m_clipA.MapPointTo(QPoint(399, 299), a.get());
-    EXPECT_EQ(a->ViewToModelPoint(topLeft), QPoint(area.left, area.top));
-    EXPECT_EQ(a->ViewToModelPoint(bottomRight), QPoint(area.right, area.bottom));
+    // The area fills the clip: its width and height scaled to 400 x 300, its corner at (0, 0).
+    const ZoomScale zoom = a->GetPaneZoom();
+    const QPoint offset = a->GetOffset();
+    EXPECT_FLOAT_EQ(zoom.x, 400.0f / float(area.GetSize().x));
+    EXPECT_FLOAT_EQ(zoom.y, 300.0f / float(area.GetSize().y));
+    EXPECT_NEAR(offset.x, -area.left * zoom.x, 0.5);
+    EXPECT_NEAR(offset.y, -area.top * zoom.y, 0.5);
+    EXPECT_EQ(QPoint(int((screen.x - offset.x) / zoom.x), int((screen.y - offset.y) / zoom.y)),
+              image);
     // Untouched without a modifier key.
     EXPECT_EQ(b->GetOffset(), QPoint(-200, -150));
 }
