@@ -13,7 +13,6 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/ContrastWindowHost.h"
-#include "display/GrayMappingUndo.h"
 #include "numeric/MappingImageToPixmap.h"
 #include "sheets/SheetsCommandHost.h"
 
@@ -109,6 +108,7 @@ protected:
 TEST_F(ContrastCommandTest, AScriptRemapsTheSelectedRunsWithoutTheWindowAndUndoSwapsBack)
 {
     m_panes["left"]->ChangeState(NVisualObject::kSetSelected);
+    const int records = m_gel->GetUndoList().GetUndoStack().GetCount();
     const std::string values = "<Min_Gray>100</Min_Gray><Max_Gray>900</Max_Gray>"
                                "<Bending>0</Bending><Colors>99</Colors><Invert>1</Invert>";
     NCommandManager::Instance().RunScript(NStr("Test"), NStr(Script(values).c_str()));
@@ -117,9 +117,8 @@ TEST_F(ContrastCommandTest, AScriptRemapsTheSelectedRunsWithoutTheWindowAndUndoS
     EXPECT_EQ(m_window.log, "");
     // The bending raised to the least one, the unknown colour table back to grey.
     EXPECT_TRUE(Mapping().IsEqual(ColorMapping(100, 900, 0.01f, 0, true)));
-    const NUndoList& list = m_gel->GetUndoList();
-    ASSERT_GE(list.GetUndoStack().GetCount(), 1);
-    ASSERT_NE(dynamic_cast<const GrayMappingUndo*>(list.GetLast()), nullptr);
+    // The script's batch holds the run's record.
+    ASSERT_EQ(m_gel->GetUndoList().GetUndoStack().GetCount(), records + 1);
 
     m_gel->GetUndoList().UndoRedoBatch(true, 0xFF);
     EXPECT_TRUE(Mapping().IsEqual(ColorMapping(0, 4096, 1.0f, 0, false)));

@@ -25,6 +25,7 @@
 #undef TestPane
 
 #include "MSImageReference.h"
+#include "GelPaneWorld.h"
 #include "PaneMouseScript.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
@@ -328,11 +329,24 @@ TEST_F(ManagerSwitches, AVisibilityChangeRedrawsTheImageAreaAndResolvesTheAdapti
 // press there goes to the inset, never to the pane; with it off the pane gets the corner.
 TEST_F(ManagerSwitches, TheOverviewInsetTakesThePointerInItsCorner)
 {
-    GelPane* pane = first->FindPaneOfGel(*gels[0]);
+    WriteIms(w.temp / "c.ims", 40, 30);
+    Ptr<Gel> run = OpenRun(w.temp / "c.ims");
+    Sheet* third = manager->CreateSheet(NStr("Third"), SheetsManager::kRawDataSheet);
+    GelPane* pane = third->AddPane(*run, NStr("C"), 0);
     ASSERT_NE(pane, nullptr);
+    pump.Pump();
+    // Zoomed in: the frame covers the thumbnail's top-left corner only.
+    pane->SetZoomAndOffset(ZoomScale{64.0f, 64.0f}, QPoint(0, 0));
+    pump.Pump();
+    pump.WaitForWorker({pane});
+    pump.Pump();
     auto* clip = static_cast<GelClippingPane*>(
         pane->GetParentView()->RuntimeCast(GelClippingPane::s_runtimeInfo));
     ASSERT_NE(clip, nullptr);
+    ProgramPalettes palettes;
+    MappingImageToPixmap contrast;
+    contrast.SetMapping(ColorMapping(0, 60000, 1.0f, 0, false));
+    (void)run->SetContrastMapping(contrast, false);
     StatusLog status;
     FakeTimeline timeline;
     ScriptedInput input(timeline);
@@ -344,7 +358,11 @@ TEST_F(ManagerSwitches, TheOverviewInsetTakesThePointerInItsCorner)
     }
     const QRect inset = pane->GetOverviewInset().GetInsetRect();
     ASSERT_FALSE(inset.IsEmpty());
-    const QPoint local(inset.left + 1, inset.top + 1);
+    // In the inset, more than 10 pixels from the frame.
+    const QPoint local(inset.right - 1, inset.bottom - 1);
+    QRect grab = pane->GetOverviewInset().GetFrame();
+    grab.Inset(-OverviewInset::kGrabMargin, -OverviewInset::kGrabMargin);
+    ASSERT_FALSE(grab.Contains(local));
     const QPoint window = local + clip->GetOrigin();
     EXPECT_EQ(clip->FindViewAt(window, 0), clip);
 
@@ -356,7 +374,7 @@ TEST_F(ManagerSwitches, TheOverviewInsetTakesThePointerInItsCorner)
 
     const int undos = pane->GetUndoList().GetUndoStack().GetCount();
     const QPoint offset = pane->GetOffset();
-    input.Drag(local, {local});
+    input.Drag(window, {window - QPoint(30, 30)});
     EXPECT_TRUE(clip->OnMouseDown(NMouseEvent(window, 0, clip, NMouseEvent::kLeft, false)));
     EXPECT_EQ(pane->GetUndoList().GetUndoStack().GetCount(), undos);
     EXPECT_EQ(pane->GetOffset(), offset);
