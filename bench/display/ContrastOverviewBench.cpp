@@ -62,7 +62,7 @@ OverviewWorld& TheOverviewWorld()
 }
 
 // Baseline: the whole run read at the thumbnail's 400 x 225.
-void BM_ReadWholeRunAtThumbnailSize(benchmark::State& state)
+void BM_OverviewThumbnail_Baseline(benchmark::State& state)
 {
     OverviewWorld& world = TheOverviewWorld();
     NImage<std::int32_t> image;
@@ -73,11 +73,11 @@ void BM_ReadWholeRunAtThumbnailSize(benchmark::State& state)
         benchmark::DoNotOptimize(read);
     }
 }
-BENCHMARK(BM_ReadWholeRunAtThumbnailSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewThumbnail_Baseline)->Unit(benchmark::kMillisecond);
 
 // The inset of a 1600 x 900 cell built afresh: the read, the 16-bit copy, the pixmap and the
 // drawing with its frame.
-void BM_BuildOverviewThumbnail(benchmark::State& state)
+void BM_OverviewThumbnail(benchmark::State& state)
 {
     OverviewWorld& world = TheOverviewWorld();
     XBufferDrawContext context(world.raster, &world.cell);
@@ -88,7 +88,7 @@ void BM_BuildOverviewThumbnail(benchmark::State& state)
         benchmark::DoNotOptimize(world.pane->GetOverviewInset().GetPixmap());
     }
 }
-BENCHMARK(BM_BuildOverviewThumbnail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewThumbnail)->Unit(benchmark::kMillisecond);
 
 /// One run shown in eight 960 x 540 panes at 1:1 in different places.
 struct PreviewWorld
@@ -125,18 +125,18 @@ PreviewWorld& ThePreviewWorld()
 }
 
 // Baseline: the eight pixmaps rebuilt from their frames with the mapping unchanged.
-void BM_RebuildEightPixmaps(benchmark::State& state)
+void BM_ContrastPreview_Baseline(benchmark::State& state)
 {
     PreviewWorld& world = ThePreviewWorld();
     for (auto _ : state)
         for (const std::unique_ptr<GelPane>& pane : world.panes)
             benchmark::DoNotOptimize(pane->RefreshPixmap());
 }
-BENCHMARK(BM_RebuildEightPixmaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContrastPreview_Baseline)->Unit(benchmark::kMillisecond);
 
 // The contrast preview: the run remapped, alternating between two windows so that every
 // iteration changes the mapping and rebuilds the eight pixmaps.
-void BM_RemapRunInEightPanes(benchmark::State& state)
+void BM_ContrastPreview(benchmark::State& state)
 {
     PreviewWorld& world = ThePreviewWorld();
     MappingImageToPixmap mappings[2];
@@ -149,5 +149,5 @@ void BM_RemapRunInEightPanes(benchmark::State& state)
         i = 1 - i;
     }
 }
-BENCHMARK(BM_RemapRunInEightPanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContrastPreview)->Unit(benchmark::kMillisecond);
 } // namespace
