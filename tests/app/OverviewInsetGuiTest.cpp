@@ -15,11 +15,14 @@
 #include "sheets/SheetsManager.h"
 
 #include <gtest/gtest.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,30 @@ Ptr<Gel> WriteRamp(const std::string& path)
     EXPECT_TRUE(gel->EnsureImage());
     return gel;
 }
+
+/// Pointer actions played one per tick of a timer, so that they go on inside the modal loop
+/// of the mouse task that a press starts.
+class PointerScript : public wxTimer
+{
+public:
+    explicit PointerScript(std::vector<std::function<void(wxUIActionSimulator&)>> steps)
+        : m_steps(std::move(steps))
+    {
+    }
+    void Notify() override
+    {
+        if (m_next < m_steps.size())
+            m_steps[m_next++](m_mouse);
+        if (m_next == m_steps.size())
+            Stop();
+    }
+    [[nodiscard]] bool IsDone() const { return m_next == m_steps.size(); }
+
+private:
+    std::vector<std::function<void(wxUIActionSimulator&)>> m_steps;
+    std::size_t m_next = 0;
+    wxUIActionSimulator m_mouse;
+};
 
 void Shoot(const std::string& name)
 {
@@ -104,18 +131,17 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
     const wxPoint start = sheetsWindow->ClientToScreen(wxPoint(inWindow.x, inWindow.y));
     const ZoomScale zoomBefore = pane->GetPaneZoom();
     const QPoint offsetBefore = pane->GetOffset();
-    wxUIActionSimulator mouse;
-    (void)mouse.MouseMove(start.x, start.y);
-    RunLoopFor(100ms);
-    (void)mouse.MouseDown();
-    RunLoopFor(100ms);
+    std::vector<std::function<void(wxUIActionSimulator&)>> steps;
+    steps.push_back([start](wxUIActionSimulator& m) { (void)m.MouseMove(start.x, start.y); });
+    steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseDown(); });
     for (int step = 1; step <= 10; ++step)
-    {
-        (void)mouse.MouseMove(start.x - 2 * step, start.y - step);
-        RunLoopFor(30ms);
-    }
-    RunLoopFor(100ms);
-    (void)mouse.MouseUp();
+        steps.push_back([start, step](wxUIActionSimulator& m)
+                        { (void)m.MouseMove(start.x - 2 * step, start.y - step); });
+    steps.push_back([](wxUIActionSimulator&) {});
+    steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseUp(); });
+    PointerScript script(std::move(steps));
+    script.Start(60);
+    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 10s));
     ASSERT_TRUE(RunLoopUntil([&] { return pane->GetOffset() != offsetBefore; }, 5s));
     ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 10s));
     RunLoopFor(300ms);
