@@ -68,8 +68,8 @@ void BM_OverviewThumbnail_Baseline(benchmark::State& state)
     NImage<std::int32_t> image;
     for (auto _ : state)
     {
-        const bool read = world.gel->GetDataAccess()->ReadRegion(
-            0, 0, kColumns - 1, kRows - 1, QPoint(400, 225), image, nullptr);
+        const bool read = world.gel->GetDataAccess()->ReadRegion(0, 0, kColumns - 1, kRows - 1,
+                                                                 QPoint(400, 225), image, nullptr);
         benchmark::DoNotOptimize(read);
     }
 }
@@ -104,8 +104,7 @@ struct PreviewWorld
             auto pane = std::make_unique<GelPane>(*gel, nullptr);
             pane->SetParent(screens.back().get());
             pane->ChangeState(NVisualObject::kVisibleNotSelected);
-            (void)benchrun::ShowFrame(*pane, ZoomScale{1.0f, 1.0f},
-                                      QPoint(-2000 * i, -400 * i));
+            (void)benchrun::ShowFrame(*pane, ZoomScale{1.0f, 1.0f}, QPoint(-2000 * i, -400 * i));
             panes.push_back(std::move(pane));
         }
         (void)gels.Add(gel.Get());

@@ -70,8 +70,8 @@ QPoint ImageUnder(const GelPane& pane, const QPoint& point)
 /// centre + high.
 void DrawCross(QDrawContext& context, const QPoint& centre, int low, int high, const QRect& cut)
 {
-    const QRect q = QRect(centre.x - low, centre.y - low, centre.x + high, centre.y + high)
-                        .Intersected(cut);
+    const QRect q =
+        QRect(centre.x - low, centre.y - low, centre.x + high, centre.y + high).Intersected(cut);
     if (q.IsEmpty())
         return;
     context.DrawLine(QPoint(q.left, centre.y), QPoint(q.right, centre.y));
@@ -116,9 +116,8 @@ QPoint OverviewInset::InsetToImage(const QPoint& point) const
     const QPoint size = m_inset.GetSize();
     if (size.x <= 0 || size.y <= 0)
         return QPoint(0, 0);
-    const QPoint result(
-        NearestInt(Wide(point.x - m_inset.left) * image.x / size.x - kPixelCentre),
-        NearestInt(Wide(point.y - m_inset.top) * image.y / size.y - kPixelCentre));
+    const QPoint result(NearestInt(Wide(point.x - m_inset.left) * image.x / size.x - kPixelCentre),
+                        NearestInt(Wide(point.y - m_inset.top) * image.y / size.y - kPixelCentre));
     return s ? QPoint(result.y, result.x) : result;
 }
 
@@ -217,8 +216,7 @@ void OverviewInset::Draw(QDrawContext& context)
     context.ClipToView(*clip);
     const QPoint at(bounds.right - (t.x - 2), bounds.bottom - (t.y - 2));
     const QPoint size = m_pixmap->GetSize();
-    context.DrawPixmap(*m_pixmap, QRect(0, 0, size.x - 1, size.y - 1), m_scale[0], m_scale[1],
-                       at);
+    context.DrawPixmap(*m_pixmap, QRect(0, 0, size.x - 1, size.y - 1), m_scale[0], m_scale[1], at);
     m_inset = QRect(at.x, at.y, at.x + t.x - 1, at.y + t.y - 1);
 
     if (!m_dragging)

@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 // "Show Overview" in the program's shell: the inset drawn over a pane, and its frame dragged
