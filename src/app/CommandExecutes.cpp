@@ -17,11 +17,15 @@
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
 #include "detection/BaseDetectDialog.h"
+#include "display/ConstrastMappingParam.h"
+#include "display/ContrastWindowHost.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
 #include "display/MoveGelParam.h"
+#include "display/RemapMSRuns.h"
 #include "display/ZoomGelParam.h"
 #include "sheets/ScrollImageDialog.h"
+#include "numeric/MappingImageToPixmap.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
@@ -54,6 +58,7 @@ bool NoEffect(NCmd&, CommandContext&)
     return true;
 }
 constexpr int kWithoutEffect[] = {40777, 40658, 40659};
+constexpr int kContrastMappingCommand = SheetsCommandHost::kContrastWindow;
 
 // "Quit": once the command has returned (closing deletes the application and its commands),
 // the application quits: state "closing", the main window's close with its exit questions,
@@ -181,6 +186,42 @@ bool AdjustScrollbars(NCmd&, CommandContext&)
     return true;
 }
 
+// "Show/Hide Overview": an empty undo record, then the sheets manager takes the toggle's state
+// and the current sheet is drawn again with or without the insets.
+bool ShowHideOverview(NCmd& command, CommandContext& context)
+{
+    (void)EmptyUndo::Create(&command);
+    SheetsManager* manager = context.GetSheetsManager();
+    if (manager == nullptr)
+        return false;
+    const bool show = command.GetToggleState();
+    if (show != manager->GetShowOverview())
+    {
+        manager->SetShowOverview(show);
+        manager->RedrawCurrentSheet();
+    }
+    return true;
+}
+
+// "Contrast Mapping": off, the contrast window closes; on, a script's mapping goes to the
+// context's selected MS-Runs without the window, else the window shows the current sheet.
+bool ContrastMapping(NCmd& command, CommandContext& context)
+{
+    ContrastWindowHost& window = ContrastWindowHost::Get();
+    if (!command.GetToggleState())
+    {
+        window.Close();
+        return true;
+    }
+    MappingImageToPixmap mapping;
+    if (ConstrastMappingParam::ReadScriptParameters(mapping))
+    {
+        RemapMSRuns(context.GetSelectedGels(), mapping, &command);
+        return true;
+    }
+    return window.Open();
+}
+
 // "Cursor Information Window": on, the window is shown with the outside values; off, hidden.
 bool CursorInformationWindow(NCmd& command, CommandContext&)
 {
@@ -227,6 +268,8 @@ void CommandExecutes::InstallShellExecutes()
     Set(SheetsCommandHost::kProfilesSwitch, ShowHideProfiles);
     Set(SheetsCommandHost::kScrollbarsSwitch, ShowHideScrollbars);
     Set(40542, AdjustScrollbars);
+    Set(SheetsCommandHost::kOverviewSwitch, ShowHideOverview);
+    Set(kContrastMappingCommand, ContrastMapping);
     Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();

@@ -4,12 +4,12 @@ namespace
 {
 constexpr int kUnbuilt[] = {
     // Sheets
-    7201, 40622,
+    7201,
     40395,
     40281,
     40854,
     // Image display
-    6262, 39902, 6221,
+    39902, 6221,
     // Peak detection and peak editing
     41042, 5715, 41021, 41022, 41023, 41017, 41018,
     41019, 41035, 5716, 5956, 5954, 5955, 40135,

@@ -282,6 +282,8 @@ public:
     void UnselectAllObjects();
     [[nodiscard]] SpotOverlayManager& GetSpotOverlays() const { return *m_spotOverlays; }
     [[nodiscard]] PairsDisplay& GetPairsDisplay() const { return *m_pairs; }
+    /// The thumbnail of the whole MS-Run drawn over the pane's clipping pane.
+    [[nodiscard]] OverviewInset& GetOverviewInset() const { return *m_overview; }
     [[nodiscard]] PaneAnnotationLayer& GetAnnotationOverlays() const
     {
         return *m_annotationOverlays;

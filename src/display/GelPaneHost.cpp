@@ -75,6 +75,11 @@ bool GelPaneHost::ShowsRunLabels()
     return false;
 }
 
+bool GelPaneHost::ShowsOverview()
+{
+    return false;
+}
+
 void GelPaneHost::SetPeakEditing(bool) {}
 
 bool GelPaneHost::IsDetectPeaksWindowOpen()

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] virtual bool ShowsGridLines();
     [[nodiscard]] virtual bool ShowsProfiles();
     [[nodiscard]] virtual bool ShowsRunLabels();
+    /// Whether every pane shows its overview inset.
+    [[nodiscard]] virtual bool ShowsOverview();
     /// Whether a "Detect Peaks" window is open (and not minimised).
     [[nodiscard]] virtual bool IsDetectPeaksWindowOpen();
     /// A pane began (true) or ended an isotope edit; nothing in the base.

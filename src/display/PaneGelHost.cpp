@@ -2,6 +2,7 @@
 
 #include "command/CommandHost.h"
 #include "display/GelPane.h"
+#include "display/OverviewInset.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Charge.h"
@@ -144,4 +145,13 @@ void PaneGelHost::SelectSpotsInSheet(Gel& gel, const NDynamicArray<BaseSpot*>& s
                 overlay->ChangeState(NVisualObject::kSetSelected);
         pane->InvalidateRect(pane->GetLocalBounds(), false);
     }
+}
+
+bool PaneGelHost::ReloadPane(GelPane& pane)
+{
+    if (pane.GetDisplayImage() != nullptr)
+        (void)pane.RefreshPixmap();
+    pane.GetOverviewInset().ReleasePixmap();
+    pane.InvalidateRect(pane.GetLocalBounds(), true);
+    return true;
 }

@@ -2,11 +2,14 @@
 
 #include "project/ProjectGelHost.h"
 
-/// The MS-Run host with the panes' part: peak layers follow the peak lists and the peaks'
-/// states. The application's host derives from it.
+/// The MS-Run host with the panes' part: panes follow their MS-Run's contrast, peak layers the
+/// peak lists and the peaks' states. The application's host derives from it.
 class PaneGelHost : public ProjectGelHost
 {
 public:
+    /// The pane's pixmap is rebuilt through the MS-Run's present contrast, its overview
+    /// thumbnail dropped to be read again, and the pane redrawn.
+    bool ReloadPane(GelPane& pane) override;
     void PeakLayersChanged(Gel& gel, bool added) override;
     void PeaksDetected(Gel& gel) override;
     void SetSpotOverlayState(GelPane& pane, BaseSpot& spot, int state) override;

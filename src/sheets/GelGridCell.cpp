@@ -1,6 +1,8 @@
 #include "sheets/GelGridCell.h"
 
 #include "display/GelPane.h"
+#include "display/OverviewInset.h"
+#include "display/PaneStatusHost.h"
 #include "msrun/Gel.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
@@ -8,6 +10,7 @@
 #include "sheets/SheetsManager.h"
 #include "ui/DragAndDrop.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QCursor.h"
 #include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
 
@@ -104,6 +107,55 @@ void GelClippingPane::OnMoved(NBaseView* view)
     NBaseView* cell = GetParentView();
     if (cell != nullptr)
         cell->OnMoved(view);
+}
+
+OverviewInset* GelClippingPane::InsetAt(const QPoint& point) const
+{
+    NView* content = GetContent();
+    auto* pane = content != nullptr
+                     ? static_cast<GelPane*>(content->RuntimeCast(GelPane::s_runtimeInfo))
+                     : nullptr;
+    if (pane == nullptr || !pane->GetOverviewInset().Contains(point))
+        return nullptr;
+    return &pane->GetOverviewInset();
+}
+
+void GelClippingPane::OnMouseMove(const NMouseEvent& event, bool& handled)
+{
+    if (InsetAt(event.GetPositionIn(*this)) != nullptr)
+        PaneStatusHost::Get().ShowTableCursor(kInsetCursor);
+    else
+        ShowArrowCursorUnlessBusy();
+    handled = true;
+}
+
+bool GelClippingPane::OnMouseDown(const NMouseEvent& event)
+{
+    const QPoint point = event.GetPositionIn(*this);
+    if (OverviewInset* inset = InsetAt(point))
+    {
+        (void)inset->OnMouseDown(event.keys, point);
+        return true;
+    }
+    return NClippingView::OnMouseDown(event);
+}
+
+NBaseView* GelClippingPane::FindChildViewAt(const QPoint& point, int minimumState)
+{
+    if (InsetAt(point - GetOrigin()) != nullptr)
+        return nullptr;
+    return NClippingView::FindChildViewAt(point, minimumState);
+}
+
+void GelClippingPane::DrawChildren(QDrawContext& context, const QRect& windowRect)
+{
+    NClippingView::DrawChildren(context, windowRect);
+    NView* content = GetContent();
+    auto* pane = content != nullptr
+                     ? static_cast<GelPane*>(content->RuntimeCast(GelPane::s_runtimeInfo))
+                     : nullptr;
+    if (pane != nullptr && pane->IsVisible())
+        pane->GetOverviewInset().Draw(context);
 }
 
 const NRuntimeInfo GelGridCell::s_runtimeInfo("GelGridCell");

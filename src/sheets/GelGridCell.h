@@ -9,6 +9,7 @@
 class GelPane;
 class GelStackPane;
 class LabelControl;
+class OverviewInset;
 
 /// The view that clips an MS-Run pane to the free area of its grid cell. Its anchors are the
 /// cell's margins: (2, 2, -2, -2) while the cell is framed, (0, 0, 0, 0) otherwise. Taking the
@@ -31,6 +32,22 @@ public:
     void RemoveChild(NVisualObject* child) override;
     /// Passed to the cell.
     void OnMoved(NBaseView* view) override;
+
+    /// Over the pane's overview inset the pointer shows cursor 14, elsewhere the arrow.
+    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
+    /// A press in the overview inset goes to the inset; others to the parent.
+    bool OnMouseDown(const NMouseEvent& event) override;
+    /// None over the overview inset, so that the clipping pane gets the pointer there.
+    [[nodiscard]] NBaseView* FindChildViewAt(const QPoint& point, int minimumState) override;
+    /// Then the pane's overview inset over them.
+    void DrawChildren(QDrawContext& context, const QRect& windowRect) override;
+
+    /// The cursor-table entry shown over the overview inset.
+    static constexpr int kInsetCursor = 14;
+
+private:
+    /// The inset of the pane inside, when it contains the point (local coordinates).
+    [[nodiscard]] OverviewInset* InsetAt(const QPoint& point) const;
 };
 
 /// The cell of an image stack's inner grid that frames one MS-Run pane: it is framed exactly

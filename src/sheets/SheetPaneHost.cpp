@@ -141,6 +141,12 @@ bool SheetPaneHost::ShowsProfiles()
     return manager != nullptr && manager->GetShowProfiles();
 }
 
+bool SheetPaneHost::ShowsOverview()
+{
+    const SheetsManager* manager = GetSheetsManager();
+    return manager != nullptr && manager->GetShowOverview();
+}
+
 bool SheetPaneHost::ShowsRunLabels()
 {
     const SheetsManager* manager = GetSheetsManager();

@@ -36,6 +36,7 @@ public:
     [[nodiscard]] bool ShowsGridLines() override;
     [[nodiscard]] bool ShowsProfiles() override;
     [[nodiscard]] bool ShowsRunLabels() override;
+    [[nodiscard]] bool ShowsOverview() override;
     [[nodiscard]] bool IsDetectPeaksWindowOpen() override;
     /// The sheets manager's peak-editing flag.
     void SetPeakEditing(bool editing) override;

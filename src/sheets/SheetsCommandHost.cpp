@@ -1,5 +1,6 @@
 #include "sheets/SheetsCommandHost.h"
 
+#include "display/ContrastWindowHost.h"
 #include "display/GelPane.h"
 #include "display/PaneAnnotationLayer.h"
 #include "display/SpotOverlayManager.h"
@@ -133,6 +134,13 @@ bool SheetsCommandHost::IsDisplaySwitchOn(int number)
     default:
         return false;
     }
+}
+
+bool SheetsCommandHost::IsToolWindowShown(int number)
+{
+    if (number == kContrastWindow)
+        return ContrastWindowHost::Get().IsShown();
+    return MSRunCommandHost::IsToolWindowShown(number);
 }
 
 bool SheetsCommandHost::IsDetectionWindowOpen()

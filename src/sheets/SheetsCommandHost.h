@@ -14,6 +14,8 @@ public:
     static constexpr int kScrollbarsSwitch = 40623;
     static constexpr int kProfilesSwitch = 40624;
     static constexpr int kRunLabelsSwitch = 40690;
+    /// The contrast window's toggle.
+    static constexpr int kContrastWindow = 6262;
     // The current sheet's display modes.
     static constexpr int kDualColorSwitch = 40651;
     static constexpr int kBlinkSwitch = 40653;
@@ -44,6 +46,8 @@ public:
     /// The manager's switch of that toggle, or the current sheet's dual colour, blink or
     /// overlapped-shape mode; false without a manager or for another number.
     [[nodiscard]] bool IsDisplaySwitchOn(int number) override;
+    /// The contrast window's "Contrast Mapping": whether it exists and is visible.
+    [[nodiscard]] bool IsToolWindowShown(int number) override;
     [[nodiscard]] bool IsDetectionWindowOpen() override;
     /// The classes of an analysis-set sheet; 0 for another sheet.
     [[nodiscard]] int GetClassCount(Sheet& sheet) override;

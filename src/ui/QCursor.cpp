@@ -41,8 +41,9 @@ QCursor::QCursor(const QCursorResource& resource)
 
 QCursor::~QCursor()
 {
+    // A cursor that goes while shown leaves no handle behind for a later restore to show.
     if (s_current.cursor == this)
-        s_current.cursor = nullptr;
+        s_current = State();
     if (s_device != nullptr && m_handle != nullptr && m_installation == s_installation)
         s_device->DestroyCursor(m_handle);
 }

@@ -58,6 +58,7 @@ public:
     void GetStackTitle(const GelPane&, NString& out) override { out = stackTitle.c_str(); }
     bool ShowsRunLabels() override { return labels; }
     bool ShowsProfiles() override { return profiles; }
+    bool ShowsOverview() override { return overview; }
     void EraseProfiles() override { GelPane::EraseProfiles(); }
 
     SheetState state;
@@ -66,6 +67,7 @@ public:
     std::string stackTitle;
     bool labels = false;
     bool profiles = false;
+    bool overview = false;
 
 private:
     static void Fill(const std::vector<GelPane*>& from, NDynamicArray<GelPane*>& out)

@@ -1,11 +1,15 @@
 #include "sheets/SheetsManager.h"
 
 #include "base/NStr.h"
+#include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
+#include "display/OverviewInset.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "sheets/GelGridCell.h"
@@ -21,6 +25,8 @@
 #undef TestPane
 
 #include "MSImageReference.h"
+#include "GelPaneWorld.h"
+#include "PaneMouseScript.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
 #include "WorkspaceFixture.h"
@@ -319,4 +325,62 @@ TEST_F(ManagerSwitches, AVisibilityChangeRedrawsTheImageAreaAndResolvesTheAdapti
             EXPECT_EQ(pane->GetSpotOverlays().GetEffectiveShapeMode(), step.effectiveMode);
         }
     }
+}
+
+// With the overview on, the clipping pane takes the pointer over the inset: cursor 14, and a
+// press there goes to the inset, never to the pane; with it off the pane gets the corner.
+TEST_F(ManagerSwitches, TheOverviewInsetTakesThePointerInItsCorner)
+{
+    WriteIms(w.temp / "c.ims", 40, 30);
+    Ptr<Gel> run = OpenRun(w.temp / "c.ims");
+    Sheet* third = manager->CreateSheet(NStr("Third"), SheetsManager::kRawDataSheet);
+    GelPane* pane = third->AddPane(*run, NStr("C"), 0);
+    ASSERT_NE(pane, nullptr);
+    pump.Pump();
+    // Zoomed in: the frame covers the thumbnail's top-left corner only.
+    pane->SetZoomAndOffset(ZoomScale{64.0f, 64.0f}, QPoint(0, 0));
+    pump.Pump();
+    pump.WaitForWorker({pane});
+    pump.Pump();
+    auto* clip = static_cast<GelClippingPane*>(
+        pane->GetParentView()->RuntimeCast(GelClippingPane::s_runtimeInfo));
+    ASSERT_NE(clip, nullptr);
+    ProgramPalettes palettes;
+    MappingImageToPixmap contrast;
+    contrast.SetMapping(ColorMapping(0, 60000, 1.0f, 0, false));
+    (void)run->SetContrastMapping(contrast, false);
+    StatusLog status;
+    FakeTimeline timeline;
+    ScriptedInput input(timeline);
+    manager->SetShowOverview(true);
+    XPixelBuffer buffer(800, 600, 0);
+    {
+        XBufferDrawContext context(buffer, clip);
+        pane->GetOverviewInset().Draw(context);
+    }
+    const QRect inset = pane->GetOverviewInset().GetInsetRect();
+    ASSERT_FALSE(inset.IsEmpty());
+    // In the inset, more than 10 pixels from the frame.
+    const QPoint local(inset.right - 1, inset.bottom - 1);
+    QRect grab = pane->GetOverviewInset().GetFrame();
+    grab.Inset(-OverviewInset::kGrabMargin, -OverviewInset::kGrabMargin);
+    ASSERT_FALSE(grab.Contains(local));
+    const QPoint window = local + clip->GetOrigin();
+    EXPECT_EQ(clip->FindViewAt(window, 0), clip);
+
+    bool handled = false;
+    clip->OnMouseMove(NMouseEvent(window, 0, clip), handled);
+    EXPECT_TRUE(handled);
+    ASSERT_FALSE(status.tableCursors.empty());
+    EXPECT_EQ(status.tableCursors.back(), GelClippingPane::kInsetCursor);
+
+    const int undos = pane->GetUndoList().GetUndoStack().GetCount();
+    const QPoint offset = pane->GetOffset();
+    input.Drag(window, {window - QPoint(30, 30)});
+    EXPECT_TRUE(clip->OnMouseDown(NMouseEvent(window, 0, clip, NMouseEvent::kLeft, false)));
+    EXPECT_EQ(pane->GetUndoList().GetUndoStack().GetCount(), undos);
+    EXPECT_EQ(pane->GetOffset(), offset);
+
+    manager->SetShowOverview(false);
+    EXPECT_NE(clip->FindViewAt(window, 0), clip);
 }

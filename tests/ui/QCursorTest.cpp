@@ -90,6 +90,21 @@ TEST_F(QCursorTest, NestedBusySectionsShowTheWaitCursorOnce)
     EXPECT_THAT(m_device.shown, ElementsAre(QCursor::kArrow, QCursor::kWait, QCursor::kArrow));
 }
 
+// A cursor deleted while it is shown (its window's table went) is not shown again when a busy
+// section ends: the default cursor comes back instead of a destroyed handle.
+TEST_F(QCursorTest, ABusySectionAfterTheShownCursorWentRestoresTheDefault)
+{
+    {
+        QCursor shown{QCursorResource(6)};
+        (void)shown.Apply();
+    }
+    m_device.shown.clear();
+    {
+        const QBusyState busy;
+    }
+    EXPECT_THAT(m_device.shown, ElementsAre(QCursor::kWait, 0));
+}
+
 TEST_F(QCursorTest, CursorsFollowTheInstalledDevice)
 {
     auto cursor = std::make_unique<QCursor>(QCursorResource(6));
