@@ -275,9 +275,9 @@ bool SelectLabelsByCategoryCommand(NCmd& command, CommandContext& context)
 
 bool SelectCommonLabelsCommand(NCmd& command, CommandContext& context)
 {
+    // A definition passes when one rule that is not "any" says so: "Set" and "Auto-Numbering"
+    // fail both of these.
     CategoryFilter filter;
-    filter.SetTypeRule(CategoryDataBase::kSet, CategoryFilter::kReject);
-    filter.SetTypeRule(CategoryDataBase::kAutoNumbering, CategoryFilter::kReject);
     filter.SetTypeRule(CategoryDataBase::kText, CategoryFilter::kAccept);
     filter.SetTypeRule(CategoryDataBase::kNumber, CategoryFilter::kAccept);
     NStringArray names;

@@ -226,6 +226,9 @@ protected:
     {
         Annotation* a = Annotation::CreateAt(Manager(run), QRect(x, y, x, y), nullptr);
         (void)a->SetLabel(NStr(category), NStr(text));
+        // As the category dialogs make them: bit 9 follows the persistence flag.
+        CategoryData& definition = *SharedCategoryData::Find(NStr(category));
+        definition.SetPersistent(definition.IsPersistent());
         return a;
     }
 
@@ -290,18 +293,32 @@ protected:
     {
         auto* command = static_cast<TableCommand*>(NCommandManager::Instance().FindCommand(number));
         command->result = false;
+        // Without the commands' confirmations, as a script run can be asked to.
+        NCommandManager::Instance().SetWithConfirmation(false);
         NCommandManager::Instance().RunScript(
             NStr("Replay"),
             NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script>" + body + "</Script>")
                      .c_str()));
+        NCommandManager::Instance().SetWithConfirmation(true);
         return command->result;
     }
-    /// The history of the global list, as a script body.
-    static std::string History()
+    /// The last command run over the sheet's undo lists, as a script body.
+    std::string History() const
     {
+        NDynamicArray<NUndoList*> lists;
+        CollectUndoLists(sheet, lists);
+        const NAction* last = nullptr;
+        for (const NUndoList* list : lists)
+        {
+            const NDynamicArray<NAction*>& stack = list->GetUndoStack();
+            if (stack.GetCount() > 0 &&
+                (last == nullptr || stack[stack.GetCount() - 1]->GetBatch() > last->GetBatch()))
+                last = stack[stack.GetCount() - 1];
+        }
+        if (last == nullptr)
+            return std::string();
         NOutputXML out(NTagName(NStr("Script")));
-        for (const NAction* action : NUndoList::GetGlobal().GetUndoStack())
-            action->WriteXML(out);
+        last->WriteXML(out);
         NBigString text;
         EXPECT_TRUE(out.WriteToString(text));
         std::string history(text.GetText(), std::size_t(text.GetLength()));
@@ -311,6 +328,16 @@ protected:
         if (begin == std::string::npos || end == std::string::npos)
             return std::string();
         return history.substr(begin + 8, end - begin - 8);
+    }
+    /// The titles of the boxes shown from the index on.
+    std::vector<std::string> TitlesSince(std::size_t index) const
+    {
+        std::vector<std::string> titles;
+        for (std::size_t i = index; i < boxes.Messages().size(); ++i)
+            titles.push_back(boxes.Messages()[i].title + ": " + boxes.Messages()[i].text);
+        for (std::string& title : titles)
+            title = title.substr(0, title.find(':'));
+        return titles;
     }
     void Undo(bool undo = true) { (void)UndoRedo(sheet, undo, 0xFF); }
 

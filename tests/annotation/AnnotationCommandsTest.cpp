@@ -313,8 +313,8 @@ TEST_F(AnnotationLinkCommands, QuestionsOnlyInteractiveAndUnlink)
     const std::size_t asked = boxes.Messages().size();
     EXPECT_TRUE(RunScript(40166, "<Link_Annotations_with_Peaks/>"));
     EXPECT_EQ(a->GetLinkedPeak(), peak);
-    ASSERT_EQ(boxes.Messages().size(), asked + 1); // the warning about the loose one only
-    EXPECT_EQ(boxes.Messages().back().title, "Link Annotations");
+    // The script's own question, then the warning about the loose one only.
+    EXPECT_EQ(TitlesSince(asked), (std::vector<std::string>{"Run Script", "Link Annotations"}));
 
     EXPECT_TRUE(Run(40167));
     EXPECT_EQ(boxes.Messages().back().text, "Are you sure you want to unlink annotations?");
@@ -326,7 +326,7 @@ TEST_F(AnnotationLinkCommands, QuestionsOnlyInteractiveAndUnlink)
     EXPECT_EQ(a->GetLinkedPeak(), peak);
     const std::size_t before = boxes.Messages().size();
     EXPECT_TRUE(RunScript(40167, "<Unlink_Annotations_from_Peaks/>"));
-    EXPECT_EQ(boxes.Messages().size(), before);
+    EXPECT_EQ(TitlesSince(before), std::vector<std::string>{"Run Script"});
     EXPECT_EQ(a->GetLinkedPeak(), nullptr);
 }
 
@@ -383,13 +383,14 @@ TEST_F(AnnotationDeleteCommands, DeleteAnnotationsAsksWithLandmarksAndUndoes)
     Select(*panes[1], *c);
     SelectPanes({0, 1});
 
+    boxes.Answer(NTaskDialogPresenter::kFirstButton); // the script's own question
     boxes.Answer(NTaskDialogPresenter::kFirstButton + 1);
     EXPECT_TRUE(RunScript(41047, "<Delete_Annotations/>"));
-    ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_EQ(boxes.Messages()[0].title, "Delete Annotations");
-    EXPECT_EQ(boxes.Messages()[0].text,
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].title, "Delete Annotations");
+    EXPECT_EQ(boxes.Messages()[1].text,
               "Are you sure you want to delete 3 annotations including 1 landmarks ?");
-    EXPECT_EQ(boxes.Messages()[0].detail,
+    EXPECT_EQ(boxes.Messages()[1].detail,
               "The selected annotations (including landmarks) on 2 MS-Runs will be deleted.");
     EXPECT_EQ(Manager(0).GetContainer().GetCount(), 2);
 

@@ -147,7 +147,14 @@ TEST_F(CategoryCommands, ScriptsCannotTouchProtectedCategories)
         EXPECT_FALSE(RunScript(41052, "<Delete_Category>" + category + "</Delete_Category>"));
         EXPECT_NE(Manager(0).FindCategory(NStr(name)), nullptr);
         EXPECT_EQ(Manager(0).FindCategory(NStr(name))->GetValueCount(), 1);
-        EXPECT_EQ(boxes.Messages().back().title, "Delete Category");
+        std::vector<std::string> refusals;
+        for (const auto& box : boxes.Messages())
+            if (box.text.rfind("Not possible to", 0) == 0)
+                refusals.push_back(box.title + " / " + box.detail);
+        ASSERT_GE(refusals.size(), 2u);
+        EXPECT_EQ(refusals.back(),
+                  "Delete Category / The category '" + std::string(name) +
+                      "' may not be deleted.");
     }
     EXPECT_EQ(Manager(0).FindCategory(NStr("Other")), nullptr);
     EXPECT_EQ(Manager(0).GetContainer().GetCount(), 4);
