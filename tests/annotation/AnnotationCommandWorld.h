@@ -26,17 +26,21 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
+#include "display/GelPaneHost.h"
 #include "display/GelPaneMS.h"
 #include "msrun/FileIDManager.h"
+#include "msrun/GelObjectsHost.h"
 #include "msrun/Isotope.h"
 #include "msrun/SpotsManager.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/SharedCategoryData.h"
+#include "project/SheetCloser.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsCommandHost.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "view/GlobalColorTable.h"
 
 #include "MessageRecorder.h"
 #include "PaneWorld.h"
@@ -179,7 +183,12 @@ protected:
         InstallAnnotationModel(nullptr);
         InstallAnnotationOverlays();
         GelPane::InstallFactory();
+        m_previousPaneHost = &GelPaneHost::Get();
+        m_previousObjectsHost = &GelObjectsHost::Get();
+        m_previousCloser = SheetCloser::Get();
         SheetPaneHost::Ensure();
+        for (int i = 0; i < kSavedColors; ++i)
+            m_savedColors.push_back(GlobalColorTable::Get(i));
         preferences = std::make_unique<NUserPreferences>(application);
         Sheet::SetUserPreferences(preferences.get());
         RegisterCommands();
@@ -187,6 +196,13 @@ protected:
     ~AnnotationCommandWorld() override
     {
         NPopUpDialogManager::Get().SetQuestionCancelled(false);
+        // The panes' frames finished, so that none is left for the next test's panes.
+        std::vector<GelPaneMS*> loading;
+        for (GelPane* pane : panes)
+            loading.push_back(pane);
+        pump.Pump();
+        pump.WaitForWorker(loading);
+        pump.Pump();
         delete sheet;
         sheet = nullptr;
         host.sheet = nullptr;
@@ -194,10 +210,17 @@ protected:
         NUndoList::GetGlobal().Clear();
         NCommandManager::Instance().DeleteAllCommands();
         Sheet::SetUserPreferences(nullptr);
+        // The preferences set display colours that the drawing tests read as they were.
+        for (int i = 0; i < kSavedColors; ++i)
+            GlobalColorTable::Set(i, m_savedColors[std::size_t(i)]);
         QDelayedCallbackManager::Get().DeleteAll();
         (void)PaneAnnotationLayer::InstallFactory(nullptr);
         (void)AnnotationOverlayHost::Install(nullptr);
         DestroyCategoryRegistry();
+        // The hosts of the sheets would otherwise answer the pane tests that follow.
+        (void)GelPaneHost::Install(m_previousPaneHost);
+        (void)GelObjectsHost::Install(m_previousObjectsHost);
+        (void)SheetCloser::Install(m_previousCloser);
         (void)CommandHost::Install(m_previousHost);
     }
 
@@ -346,6 +369,11 @@ protected:
 
     CurrentSheetHost host;
     CommandHost* m_previousHost = nullptr;
+    GelPaneHost* m_previousPaneHost = nullptr;
+    GelObjectsHost* m_previousObjectsHost = nullptr;
+    SheetCloser* m_previousCloser = nullptr;
+    static constexpr int kSavedColors = 64;
+    std::vector<QColor> m_savedColors;
     IdlePump pump;
     TempFolder folder;
     ApplicationPreferences application;
