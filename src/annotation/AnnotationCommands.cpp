@@ -2,6 +2,7 @@
 
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationUndo.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -169,8 +171,31 @@ void DeleteSelectedLabels(NCmd& command, CommandContext& context, const Category
         std::vector<AnnotationLabel*> labels;
         std::vector<CategoryLabel*> values;
         GetSelectedLabelsOfPanes(panes, filter, labels, values, runs[r]);
-        for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+        // Annotations that lose every label go in one pass of their container, which spares
+        // a renumbering of the overlays per annotation.
+        std::unordered_map<const Annotation*, int> counts;
+        for (const AnnotationLabel* label : labels)
+            ++counts[&label->GetAnnotation()];
+        std::vector<Annotation*> emptied;
+        std::vector<AnnotationLabel*> single;
+        for (AnnotationLabel* label : labels)
+        {
+            Annotation& annotation = label->GetAnnotation();
+            int& count = counts[&annotation];
+            if (count < 0)
+                continue; // goes with its annotation
+            if (count < annotation.GetLabelCount())
+                single.push_back(label);
+            else
+            {
+                emptied.push_back(&annotation);
+                count = -1;
+            }
+        }
+        for (auto it = single.rbegin(); it != single.rend(); ++it)
             (void)(*it)->GetAnnotation().DeleteLabel(*it, true);
+        if (!emptied.empty())
+            emptied.front()->GetManager().GetContainer().DeleteAnnotations(emptied);
     }
 }
 
