@@ -607,12 +607,26 @@ void AnnotationManager::RenameCategory(const NBaseString& oldName, const NBaseSt
     CategoryData& definition = category->GetDefinition();
     definition.SetNameAndType(newName, definition.GetType());
     definition.storedName = newName;
-    category->Touch();
-    if (definition.GetType() != CategoryDataBase::kSet)
-        return;
-    const std::vector<CategoryLabel*> values = category->GetValues();
-    for (auto it = values.rbegin(); it != values.rend(); ++it)
-        (void)(*it)->SetValue(newName);
+    // The definition is shared: every open MS-Run that uses it is touched, so that its file
+    // takes the new name, and its "Set" values follow the name.
+    std::vector<AnnotationCategory*> users{category};
+    for (Gel* gel : GetOpenGels())
+    {
+        AnnotationManager* other = gel != nullptr && gel != &m_gel ? gel->GetAnnotationManager()
+                                                                    : nullptr;
+        for (int i = 0; other != nullptr && i < other->GetCategoryCount(); ++i)
+            if (&other->GetCategory(i)->GetDefinition() == &definition)
+                users.push_back(other->GetCategory(i));
+    }
+    for (AnnotationCategory* user : users)
+    {
+        user->Touch();
+        if (definition.GetType() != CategoryDataBase::kSet)
+            continue;
+        const std::vector<CategoryLabel*> values = user->GetValues();
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            (void)(*it)->SetValue(newName);
+    }
 }
 
 bool AnnotationManager::CheckLabel(const NBaseString& name, const NBaseString& text,

@@ -4,11 +4,11 @@
 #include "annotation/AnnotationCategory.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStringArray.h"
+#include "command/CommandHost.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
 #include "sheets/Sheet.h"
-#include "sheets/SheetsManager.h"
 
 #include <memory>
 
@@ -168,7 +168,7 @@ void CategoriesSnapShot::Restore(Sheet& sheet)
 
 void CategoryUndo::Apply()
 {
-    if (Sheet* sheet = GetCurrentSheet())
+    if (Sheet* sheet = CommandHost::Get().GetCurrentSheet())
         m_snapShot.Restore(*sheet);
 }
 

@@ -61,11 +61,17 @@ template <class T> void AddOnce(std::vector<T*>& items, T* item)
         items.push_back(item);
 }
 
-/// The selected labels of the panes passing filter (with the pane's visibility) and their
-/// distinct values, pane by pane from the first.
+void SelectedRuns(const NDynamicArray<GelPane*>& panes, std::vector<Gel*>& runs)
+{
+    runs.clear();
+    for (GelPane* pane : panes)
+        AddOnce(runs, &pane->GetGel());
+}
+} // namespace
+
 void GetSelectedLabelsOfPanes(const NDynamicArray<GelPane*>& panes, const CategoryFilter& filter,
                               std::vector<AnnotationLabel*>& labels,
-                              std::vector<CategoryLabel*>& values, const Gel* only = nullptr)
+                              std::vector<CategoryLabel*>& values, const Gel* only)
 {
     labels.clear();
     values.clear();
@@ -98,14 +104,6 @@ void GetSelectedLabelsOfPanes(const NDynamicArray<GelPane*>& panes, const Catego
         }
     }
 }
-
-void SelectedRuns(const NDynamicArray<GelPane*>& panes, std::vector<Gel*>& runs)
-{
-    runs.clear();
-    for (GelPane* pane : panes)
-        AddOnce(runs, &pane->GetGel());
-}
-} // namespace
 
 bool AddLabelToSelection(NCmd& command, CategoryData* category,
                          const NDynamicArray<GelPane*>& panes, bool interactive, bool add)

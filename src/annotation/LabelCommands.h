@@ -3,14 +3,23 @@
 #include "base/NDynamicArray.h"
 
 #include <string>
+#include <vector>
 
+class AnnotationLabel;
 class CategoryData;
+class CategoryLabel;
+class Gel;
 class CategoryFilter;
 class CommandContext;
 class GelPane;
 class NBaseString;
 class NCmd;
 
+/// The selected labels of the panes (only those showing only, when given) whose category passes
+/// filter with the pane's visibility, and their distinct values, pane by pane from the first.
+void GetSelectedLabelsOfPanes(const NDynamicArray<GelPane*>& panes, const CategoryFilter& filter,
+                              std::vector<AnnotationLabel*>& labels,
+                              std::vector<CategoryLabel*>& values, const Gel* only = nullptr);
 /// Collects the selected annotations (and with add the selected peaks) of panes, asks a
 /// category and a value (category preset when given) and applies it; interactive confirms and
 /// lets every annotation ask before a replacement. False when nothing is selected or cancelled.

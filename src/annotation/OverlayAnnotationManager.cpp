@@ -1067,6 +1067,14 @@ bool OverlayAnnotationContainer::FindNearestSelected(const QRect& imageRect,
     return found;
 }
 
+bool OverlayAnnotationContainer::HasSelectedChild() const
+{
+    for (const NVisualObject* overlay : m_overlays)
+        if (overlay != nullptr && (overlay->GetOwnState() & kSelected) != 0)
+            return true;
+    return false;
+}
+
 void OverlayAnnotationContainer::CollectSelectedOverlays(
     NDynamicArray<OverlayAnnotation*>& out) const
 {

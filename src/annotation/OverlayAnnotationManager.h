@@ -256,6 +256,8 @@ public:
     bool UpdateFromParent() override;
     void GetChildren(RBaseArray& children) const override;
     void RemoveChild(NVisualObject* child) override;
+    /// Scans the overlays in place, from the first, stopping at a selected one.
+    [[nodiscard]] bool HasSelectedChild() const override;
 
     OverlayAnnotation& AddOverlay(Annotation& annotation);
     /// Deletes the overlays at indices (ascending) and closes the gaps in one pass.

@@ -1,5 +1,7 @@
 #include "app/CommandExecutes.h"
 
+#include "annotation/AnnotationCommands.h"
+#include "annotation/CategoryCommands.h"
 #include "annotation/LabelCommands.h"
 #include "annotation/MatchedAnnotations.h"
 #include "app/Application.h"
@@ -288,4 +290,20 @@ void CommandExecutes::InstallShellExecutes()
     Set(40148, PasteLabelsCommand);
     Set(40187, DuplicateLabelsCommand);
     Set(40141, CopyMatchedAnnotationsCommand);
+    Set(40131, ShowAllAnnotationsCommand);
+    Set(40090, HideAllAnnotationsCommand);
+    Set(7111, ShowLinkedDataCommand);
+    Set(40376, SetCategoryVisibilityCommand);
+    Set(40121, SelectLabelsByContentCommand);
+    Set(40122, SelectLabelsByCategoryCommand);
+    Set(40146, SelectCommonLabelsCommand);
+    Set(40086, SelectAllAnnotationsCommand);
+    Set(5441, UnselectAllCommand);
+    Set(40993, RegionFromAnnotationsCommand);
+    Set(40166, LinkAnnotationsCommand);
+    Set(40167, UnlinkAnnotationsCommand);
+    Set(40149, RenameCategoryCommand);
+    Set(41052, DeleteCategoryCommand);
+    Set(40084, DeleteLabelsCommand);
+    Set(41047, DeleteAnnotationsCommand);
 }

@@ -1,5 +1,6 @@
 #include "app/OptionsDialog.h"
 
+#include "annotation/CategoryCommands.h"
 #include "app/Application.h"
 #include "app/CategoryEditing.h"
 #include "app/CategoryEditorDialogs.h"
@@ -382,18 +383,6 @@ bool AskNewDescriptionCategoryName(const NBaseString& title, const NBaseString& 
             "The category \"" + std::string(name.GetText()) + "\" already exists.";
         ShowMessage(&dialog, NMessageKind::Warning, title, NStr(text.c_str()), NString(), -1);
     }
-}
-
-bool AskNewCategoryName(NString& newName, const NBaseString& oldName)
-{
-    NString answer;
-    if (!AskTextValue(NStr("Rename Category"), NStr("Category Name"), oldName, answer, false,
-                      nullptr))
-        return false;
-    if (SameTextIgnoringCase(answer, oldName))
-        return false;
-    newName = answer;
-    return true;
 }
 
 DlgPreference_TabAnnotations::DlgPreference_TabAnnotations(NUserPreferences& preferences)

@@ -98,10 +98,6 @@ private:
 bool AskNewDescriptionCategoryName(const NBaseString& title, const NBaseString& prompt,
                                    const NStringArray& refused, NString& out, QBaseWindow* parent);
 
-/// The rename box of categories: "Rename Category" starting with old; true only when accepted
-/// with a name that differs from old ignoring case.
-bool AskNewCategoryName(NString& newName, const NBaseString& oldName);
-
 /// Runs the Options dialog over the preferences; true when left with OK (the five pages then
 /// applied in tab order).
 bool ShowOptionsDialog(NUserPreferences& preferences, OptionsRefresh& refresh);

@@ -10,6 +10,11 @@ EmptyUndo* EmptyUndo::Create(NCmd* command)
     return pushed;
 }
 
+std::unique_ptr<NUndo> EmptyUndo::CreateForCommand(NCmd* command)
+{
+    return std::make_unique<EmptyUndo>(command);
+}
+
 bool EmptyUndo::IsUndoable() const
 {
     return false;

@@ -624,6 +624,15 @@ bool GelPane::ShowAnnotationAtCenter(bool exact)
 
 bool GelPane::FitSelectedAnnotations(int margin)
 {
+    const QRect area = GetSelectedAnnotationsArea(margin);
+    if (area.IsEmpty())
+        return false;
+    FitRect(area, true);
+    return true;
+}
+
+QRect GelPane::GetSelectedAnnotationsArea(int margin) const
+{
     NDynamicArray<QRect> rects;
     m_annotationOverlays->GetSelectedRects(rects);
     QRect area = kEmptyRect;
@@ -636,9 +645,15 @@ bool GelPane::FitSelectedAnnotations(int margin)
             rect.Inset(-margin, -margin);
         area.Unite(rect);
     }
+    return area;
+}
+
+bool GelPane::SetSelectionBoxAroundSelection(int margin)
+{
+    const QRect area = GetSelectedAnnotationsArea(margin);
     if (area.IsEmpty())
         return false;
-    FitRect(area, true);
+    SetSelectionBox(area, QPoint(area.left, area.top));
     return true;
 }
 
@@ -711,6 +726,34 @@ void FitSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes, int mar
     for (int i = panes.GetCount() - 1; i >= 0; --i)
         (void)panes[i]->FitSelectedAnnotations(margin);
     GelPaneHost::Get().ShowPanesInStacks(panes);
+}
+
+void ShowSelectedAnnotations(const NDynamicArray<GelPane*>& panes, bool centred)
+{
+    NDynamicArray<GelPane*> shown;
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        const QRect area = panes[i]->GetSelectedAnnotationsArea(0);
+        if (area.IsEmpty())
+            continue;
+        if (centred)
+            panes[i]->CenterOn(area.GetCenter());
+        else
+            panes[i]->ScrollToShow(area, 0);
+        (void)shown.Add(panes[i]);
+    }
+    if (shown.GetCount() > 0)
+        GelPaneHost::Get().ShowPanesInStacks(shown);
+}
+
+void SetSelectionBoxToAnnotations(const NDynamicArray<GelPane*>& panes, int margin)
+{
+    NDynamicArray<GelPane*> boxed;
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (panes[i]->SetSelectionBoxAroundSelection(margin))
+            (void)boxed.Add(panes[i]);
+    if (boxed.GetCount() > 0)
+        GelPaneHost::Get().ShowPanesInStacks(boxed);
 }
 
 void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes)

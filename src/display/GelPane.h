@@ -277,6 +277,11 @@ public:
     bool ShowAnnotationAtCenter(bool exact);
     /// FitSelectedPeaks over the rectangles of the selected annotations.
     bool FitSelectedAnnotations(int margin);
+    /// The union of the selected annotations' rectangles (a single pixel grown by
+    /// max(margin, 10) on each side, the others by a positive margin); kEmptyRect when none.
+    [[nodiscard]] QRect GetSelectedAnnotationsArea(int margin) const;
+    /// That area becomes the selection box; false, nothing changed, when none is selected.
+    bool SetSelectionBoxAroundSelection(int margin);
     [[nodiscard]] bool HasSelectedObjects() const;
     /// Unselects every annotation, then every peak.
     void UnselectAllObjects();
@@ -406,5 +411,11 @@ void ShowAnnotationAtCenterOfPanes(const NDynamicArray<GelPane*>& panes, bool ex
 /// GelPane::FitSelectedAnnotations for each pane, the last first, then the panes are shown in
 /// their stacks.
 void FitSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes, int margin);
+/// Each pane, the last first, scrolls to its selected annotations (centred: centres on their
+/// area); then the panes that have some are shown in their stacks.
+void ShowSelectedAnnotations(const NDynamicArray<GelPane*>& panes, bool centred);
+/// GelPane::SetSelectionBoxAroundSelection for each pane, the last first; then the panes whose
+/// box changed are shown in their stacks.
+void SetSelectionBoxToAnnotations(const NDynamicArray<GelPane*>& panes, int margin);
 /// GelPane::UnselectAllObjects for each pane, the last first.
 void UnselectAllObjectsOfPanes(const NDynamicArray<GelPane*>& panes);

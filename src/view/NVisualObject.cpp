@@ -202,7 +202,7 @@ void NVisualObject::SelectAncestors(NVisualObject* ancestor)
 
 void NVisualObject::DeselectAncestorsIfLast(NVisualObject* ancestor)
 {
-    if ((ancestor->GetOwnState() & kSelected) == 0 || ancestor->CountSelectedChildren() > 0)
+    if ((ancestor->GetOwnState() & kSelected) == 0 || ancestor->HasSelectedChild())
         return;
     ancestor->SetOwnSelectedBit(false);
     if (ancestor->m_parent != nullptr)
@@ -221,6 +221,16 @@ int NVisualObject::CountSelectedChildren() const
             ++count;
     }
     return count;
+}
+
+bool NVisualObject::HasSelectedChild() const
+{
+    ChildArray<NVisualObject> children;
+    GetChildren(children);
+    for (int i = 0; i < children.GetCount(); ++i)
+        if ((children[i]->GetOwnState() & kSelected) != 0)
+            return true;
+    return false;
 }
 
 void NVisualObject::UpdateSubtree()

@@ -132,6 +132,8 @@ public:
     /// What ChangeState does with a new own state: selection propagation, then the subtree.
     void ApplyOwnState(int ownState);
     [[nodiscard]] int CountSelectedChildren() const;
+    /// Whether a child has its own selected bit; layers of many children answer without a copy.
+    [[nodiscard]] virtual bool HasSelectedChild() const;
     /// UpdateFromParent, and when the state changed the children's subtrees.
     void UpdateSubtree();
     void UpdateFromParentState(int parentState);
