@@ -29,6 +29,7 @@
 #include "sheets/GelStackPane.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsCommandHost.h"
+#include "sheets/SheetUndo.h"
 #include "sheets/SpotShapeUndo.h"
 #include "view/NGridPane.h"
 
@@ -477,10 +478,12 @@ TEST_F(PeakCommandsTest, HideAllHidesPeaksLabelsAndVectors)
     sheetList.UndoRedoBatch(false, 0xFF);
     EXPECT_FALSE(m_sheet->ShowsVectors());
 
-    // Without vectors shown the sheet's list gets nothing.
+    // Without vectors shown the sheet's list gets no vectors record (the annotations' own
+    // visibility record may come).
     const NAction* last = sheetList.GetLast();
     ASSERT_TRUE(Run(6102));
-    EXPECT_EQ(sheetList.GetLast(), last);
+    const NAction* after = sheetList.GetLast();
+    EXPECT_TRUE(after == last || dynamic_cast<const SheetUndo*>(after) == nullptr);
 }
 
 TEST_F(PeakCommandsTest, RegionFromPeaksBringsTheBoxedPaneOntoItsStacksPage)
