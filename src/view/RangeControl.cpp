@@ -397,14 +397,19 @@ void PlaceEnds(double& startEnd, double& endEnd, int a, int b, double s, double 
 }
 } // namespace
 
-bool HorizontalRangeRectControl::SetRange(double start, double end)
+bool RangeControl::SetRangeRect(double start, double end)
 {
     if (start == -1.0 && end == -1.0)
         return StoreEnds(kUnset, kUnset);
     const double before[] = {m_start, m_end};
     OnResized();
-    PlaceEnds(m_start, m_end, m_track.left, m_track.right, start, end);
+    PlaceEnds(m_start, m_end, TrackLow(), TrackHigh(), start, end);
     return m_start != before[0] || m_end != before[1];
+}
+
+bool HorizontalRangeRectControl::SetRange(double start, double end)
+{
+    return SetRangeRect(start, end);
 }
 
 bool HorizontalRangeRectControl::IsHorizontal() const
@@ -462,12 +467,7 @@ void VerticalRangeRectControl::GetRange(double& start, double& end) const
 
 bool VerticalRangeRectControl::SetRange(double start, double end)
 {
-    if (start == -1.0 && end == -1.0)
-        return StoreEnds(kUnset, kUnset);
-    const double before[] = {m_start, m_end};
-    OnResized();
-    PlaceEnds(m_start, m_end, m_track.top, m_track.bottom, start, end);
-    return m_start != before[0] || m_end != before[1];
+    return SetRangeRect(start, end);
 }
 
 bool VerticalRangeRectControl::IsHorizontal() const

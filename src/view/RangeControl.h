@@ -95,6 +95,8 @@ protected:
     void DrawRect(QDrawContext& context);
     void HoverRect(const NMouseEvent& event, bool& handled);
     bool MouseDownRect(const NMouseEvent& event);
+    /// SetRange of the rectangular controls: the layout runs, then the ends go to the fractions.
+    bool SetRangeRect(double start, double end);
     /// Redraws now; the horizontal control redraws its parent when it is at most 26 high.
     virtual void RedrawAfterChange();
 
