@@ -67,6 +67,8 @@ Charge* GroupOf(BaseSpot* peak)
 
 void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
+    // At most one group per element: no rehash while the view grows.
+    view.index.reserve(elements.size());
     for (int e = int(elements.size()) - 1; e >= 0; --e)
     {
         BaseSpot* peak = elements[std::size_t(e)]->peak;
