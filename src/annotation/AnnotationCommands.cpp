@@ -183,8 +183,7 @@ int CountRunsWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
     return int(runs.size());
 }
 
-void DeleteSelectedLandmarkLabels(Sheet* sheet, const NDynamicArray<GelPane*>& panes,
-                                  NCmd& command)
+void DeleteSelectedLandmarkLabels(Sheet* sheet, const NDynamicArray<GelPane*>& panes, NCmd& command)
 {
     LandmarkModel* landmarks = LandmarksOfRootSheet(sheet);
     if (landmarks == nullptr)

@@ -210,8 +210,7 @@ void PrintTo(const AllCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class DeleteAllLandmarks : public LandmarkDeletion,
-                           public ::testing::WithParamInterface<AllCase>
+class DeleteAllLandmarks : public LandmarkDeletion, public ::testing::WithParamInterface<AllCase>
 {
 };
 } // namespace
