@@ -27,6 +27,9 @@
 #include "msrun/Gel.h"
 #include "prefs/CategoryDataBase.h"
 #include "prefs/CategoryFilter.h"
+#include "project/LandmarkModel.h"
+#include "project/NPopulation.h"
+#include "sheets/Sheet.h"
 #include "sheets/SheetSelectionsUndo.h"
 
 #include <algorithm>
@@ -92,6 +95,25 @@ int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
     GetSelectedAnnotationsOfPanes(panes, all);
     std::unordered_set<const Annotation*> distinct(all.begin(), all.end());
     return int(distinct.size());
+}
+
+/// The landmarks of the tree whose root match set sheet shows; null for other sheets and for
+/// sheets of sub-match sets.
+LandmarkModel* LandmarksOfRootSheet(Sheet* sheet)
+{
+    NPopulation* node = sheet != nullptr ? sheet->GetPopulation() : nullptr;
+    if (node == nullptr || node->GetParent() != nullptr)
+        return nullptr;
+    NPopulation::RootData* data = node->GetRootData();
+    return data != nullptr ? data->landmarkManager : nullptr;
+}
+
+/// The landmarks of the root of the match set sheet shows, also from a sub-match set.
+LandmarkModel* LandmarksOfSheetTree(Sheet* sheet)
+{
+    NPopulation* node = sheet != nullptr ? sheet->GetPopulation() : nullptr;
+    NPopulation::RootData* data = node != nullptr ? node->GetTreeRootData() : nullptr;
+    return data != nullptr ? data->landmarkManager : nullptr;
 }
 
 bool SetAllCategories(CommandContext& context, NCmd& command, int event)
@@ -161,9 +183,30 @@ int CountRunsWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
     return int(runs.size());
 }
 
+void DeleteSelectedLandmarkLabels(Sheet* sheet, const NDynamicArray<GelPane*>& panes, NCmd& command)
+{
+    LandmarkModel* landmarks = LandmarksOfRootSheet(sheet);
+    if (landmarks == nullptr)
+        return;
+    std::vector<AnnotationLabel*> selected;
+    std::vector<CategoryLabel*> values;
+    GetSelectedLabelsOfPanes(panes, CategoryFilter(), selected, values);
+    std::vector<AnnotationLabel*> labels;
+    std::unordered_set<const AnnotationLabel*> seen;
+    for (AnnotationLabel* label : selected)
+        if (label->GetCategory().HasName(NStr("Landmark")) && seen.insert(label).second)
+            labels.push_back(label);
+    if (labels.empty())
+        return;
+    (void)landmarks->PushUndo(&command);
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+        (void)(*it)->GetAnnotation().DeleteLabel(*it, true);
+}
+
 void DeleteSelectedLabels(NCmd& command, CommandContext& context, const CategoryFilter& filter)
 {
     const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    DeleteSelectedLandmarkLabels(context.GetSheet(), panes, command);
     RecordAnnotationsUndoOfSelection(panes, &command);
     const NDynamicArray<Gel*>& runs = context.GetSelectedGels();
     for (int r = runs.GetCount() - 1; r >= 0; --r)
@@ -472,5 +515,30 @@ bool DeleteAnnotationsCommand(NCmd& command, CommandContext& context)
                 label->ChangeState(kSelect);
     }
     DeleteSelectedLabels(command, context, CategoryFilter());
+    return true;
+}
+
+bool DeleteAllLandmarksCommand(NCmd& command, CommandContext& context)
+{
+    const NDynamicArray<Gel*>& runs = context.GetAllGels();
+    bool recorded = false;
+    for (int r = runs.GetCount() - 1; r >= 0; --r)
+    {
+        AnnotationManager* manager = runs[r]->GetAnnotationManager();
+        AnnotationCategory* category =
+            manager != nullptr ? manager->FindCategory(NStr("Landmark")) : nullptr;
+        if (category == nullptr)
+            continue;
+        // Landmark labels are outside the annotation undo: without a match set to hold the
+        // landmark undo they stay.
+        if (!recorded)
+        {
+            LandmarkModel* landmarks = LandmarksOfSheetTree(context.GetSheet());
+            if (landmarks == nullptr || !landmarks->PushUndo(&command))
+                return true;
+            recorded = true;
+        }
+        category->DeleteAllValues();
+    }
     return true;
 }

@@ -9,6 +9,7 @@ class GelPane;
 class NCmd;
 class NStringArray;
 class RegexSearchField;
+class Sheet;
 
 // The annotation view, selection, link and deletion commands, as the command table runs them.
 // Each answers true when done or when there was nothing to do, false when cancelled or refused.
@@ -26,6 +27,7 @@ bool LinkAnnotationsCommand(NCmd& command, CommandContext& context);        // 4
 bool UnlinkAnnotationsCommand(NCmd& command, CommandContext& context);      // 40167
 bool DeleteLabelsCommand(NCmd& command, CommandContext& context);           // 40084
 bool DeleteAnnotationsCommand(NCmd& command, CommandContext& context);      // 41047
+bool DeleteAllLandmarksCommand(NCmd& command, CommandContext& context);     // 41025
 
 /// OverlayAnnotationCategory::SetState(event) of the categories named in every pane.
 void SetCategoriesStateOfPanes(const NDynamicArray<GelPane*>& panes, const NStringArray& names,
@@ -36,6 +38,11 @@ void SelectLabelsByContent(const NDynamicArray<GelPane*>& panes, const NStringAr
                            const RegexSearchField& field);
 /// The number of distinct MS-Runs that have selected annotations in the panes.
 [[nodiscard]] int CountRunsWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes);
-/// Deletes the selected labels of the selected panes whose category passes filter, after one
-/// annotation undo per MS-Run; an annotation left without labels goes too.
+/// When sheet shows a root match set with landmarks: the selected "Landmark" labels of panes go
+/// (an annotation left without labels too) after one landmark undo; nothing otherwise.
+void DeleteSelectedLandmarkLabels(Sheet* sheet, const NDynamicArray<GelPane*>& panes,
+                                  NCmd& command);
+/// Deletes the selected labels of the selected panes whose category passes filter, the landmark
+/// labels first through the landmark undo, then after one annotation undo per MS-Run; an
+/// annotation left without labels goes too.
 void DeleteSelectedLabels(NCmd& command, CommandContext& context, const CategoryFilter& filter);

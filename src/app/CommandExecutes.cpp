@@ -306,4 +306,5 @@ void CommandExecutes::InstallShellExecutes()
     Set(41052, DeleteCategoryCommand);
     Set(40084, DeleteLabelsCommand);
     Set(41047, DeleteAnnotationsCommand);
+    Set(41025, DeleteAllLandmarksCommand);
 }

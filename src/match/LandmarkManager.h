@@ -125,8 +125,8 @@ public:
     void CropGel(const Gel& gel, const QRect& region) override;
     void RelinkFilePaths() override;
     /// Records the current rows on the undo list of the node's match set before command
-    /// changes them; nothing without loaded matches.
-    void PushUndo(NCmd* command);
+    /// changes them; nothing (false) without loaded matches.
+    bool PushUndo(NCmd* command) override;
     /// Clears an anchor: no position, state None, no annotation.
     static void ClearAnchor(LandmarkAnchor& anchor);
     /// Deletes the listed rows for which drop is true, keeping the order of the others.

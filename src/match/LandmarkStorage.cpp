@@ -222,15 +222,16 @@ void LandmarkManager::RelinkFilePaths()
     }
 }
 
-void LandmarkManager::PushUndo(NCmd* command)
+bool LandmarkManager::PushUndo(NCmd* command)
 {
     NPopulation* root = m_node != nullptr ? m_node->GetRoot() : nullptr;
     NPopulation::RootData* data = root != nullptr ? root->GetRootData() : nullptr;
     MatchSet* set = data != nullptr ? data->GetMatchSet() : nullptr;
     LoadedMatches* loaded = set != nullptr ? set->GetLoaded() : nullptr;
     if (loaded == nullptr)
-        return;
+        return false;
     loaded->GetUndoList().Push(std::make_unique<LandmarkManagerUndo>(command, *this));
+    return true;
 }
 
 // Snapshots and the undo record.

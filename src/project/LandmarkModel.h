@@ -1,6 +1,7 @@
 #pragma once
 
 class Gel;
+class NCmd;
 class NPopulation;
 class QRect;
 class XMLNode;
@@ -32,6 +33,9 @@ public:
     virtual void CropGel(const Gel& gel, const QRect& region) = 0;
     /// The columns' file entries take the paths of the tree's leaves of the same files.
     virtual void RelinkFilePaths() = 0;
+    /// Records the current rows on the match set's undo list before command changes them;
+    /// false when there is no match set to hold the record.
+    virtual bool PushUndo(NCmd* command) = 0;
 
     /// Installed by the matching library at start-up; without them loaders hold no model.
     static void InstallHolders(Taker take, Releaser release)

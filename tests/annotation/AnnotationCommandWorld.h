@@ -227,7 +227,7 @@ protected:
     /// n MS-Runs, each in a pane of its own stack of one new sheet.
     void MakeSheet(int n, int panesPerRun = 1)
     {
-        sheet = NewSheetOfKind(nullptr, NStr("Runs"), 0);
+        sheet = NewSheet();
         host.sheet = sheet;
         for (int i = 0; i < n; ++i)
         {
@@ -242,6 +242,9 @@ protected:
                     gel, NStr(("s" + std::to_string(i) + "_" + std::to_string(k)).c_str()), 0));
         }
     }
+
+    /// The sheet MakeSheet fills: a raw-data sheet.
+    virtual Sheet* NewSheet() { return NewSheetOfKind(nullptr, NStr("Runs"), 0); }
 
     AnnotationManager& Manager(int run) { return *runs[std::size_t(run)]->GetAnnotationManager(); }
 
@@ -413,6 +416,7 @@ private:
             {41052, "Delete Category", 16, 1, DeleteCategoryCommand},
             {40084, "Delete Labels", 16, 8, DeleteLabelsCommand},
             {41047, "Delete Annotations", 16, 8, DeleteAnnotationsCommand},
+            {41025, "Delete All Landmarks", 16, 32, DeleteAllLandmarksCommand},
         };
         // The manager owns them once made (DeleteAllCommands).
         for (const Row& row : rows)

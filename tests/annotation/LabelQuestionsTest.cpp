@@ -107,15 +107,15 @@ TEST_F(LabelQuestions, CategoryAndLabelAreRecordedUnderTheirScriptNames)
     CategoryData* definition = SharedCategoryData::Find(NStr("Comment"));
     NString text;
     texts.typed = {"seen"};
-    NCmd* recorder = nullptr;
+    // Unregistered when the test ends, so that no later DeleteAllCommands frees it.
+    struct Probe : Cmd<31282>
     {
-        struct Probe : Cmd<31282>
-        {
-            Probe() : Cmd<31282>(NStr("Label Test"), 16, CommandContext::kAlways, 15, -1, true) {}
-            bool Execute(CommandContext&) override { return true; }
-        };
-        static Probe probe;
-        recorder = &probe;
+        Probe() : Cmd<31282>(NStr("Label Test"), 16, CommandContext::kAlways, 15, -1, true) {}
+        bool Execute(CommandContext&) override { return true; }
+    };
+    Probe probe;
+    NCmd* recorder = &probe;
+    {
         const NCommandManager::Record record(recorder);
         ASSERT_TRUE(ChooseCategoryAndLabelForRun(SetLabelParam::Get(), definition, text,
                                                  NStr("Add Labels"), *manager, nullptr));
