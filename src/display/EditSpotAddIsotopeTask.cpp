@@ -244,9 +244,9 @@ void EditSpotAddIsotopeTask::DrawLink(bool erase)
     const QPoint to = m_pane.ModelToViewPoint(m_end);
     if (erase)
     {
-        if (m_saved.HasBitmap())
+        // The saved pixels' buffer is kept for the next label.
+        if (!m_labelRect.IsEmpty() && m_saved.HasBitmap())
             context->RestoreArea(m_labelRect, m_saved);
-        m_saved.Clear();
         m_labelRect = kEmptyRect;
     }
     context->SetXorPen(kLineColor, 1);

@@ -623,11 +623,23 @@ void XBufferDrawContext::SaveArea(const QRect& rect, QPixmap& store)
     if (!store.CreateUnfilled(size.x, size.y, size.x))
         return;
     const QRect device = QRect::Translated(rect, GetOrigin());
+    const QRect inside = device.Intersected(m_buffer.GetBounds());
+    // Pixels outside the buffer read as 0.
     for (int y = 0; y < size.y; ++y)
     {
         std::uint32_t* row = store.GetRow(y);
-        for (int x = 0; x < size.x; ++x)
-            row[x] = m_buffer.Get(device.left + x, device.top + y);
+        const int by = device.top + y;
+        if (inside.IsEmpty() || by < inside.top || by > inside.bottom)
+        {
+            std::fill(row, row + size.x, 0u);
+            continue;
+        }
+        const int left = inside.left - device.left;
+        const int count = inside.right - inside.left + 1;
+        std::fill(row, row + left, 0u);
+        std::memcpy(row + left, m_buffer.GetRow(by) + inside.left,
+                    std::size_t(count) * sizeof(std::uint32_t));
+        std::fill(row + left + count, row + size.x, 0u);
     }
 }
 
@@ -640,13 +652,12 @@ void XBufferDrawContext::RestoreArea(const QRect& rect, const QPixmap& store)
     const QRect device = QRect::Translated(
         QRect(rect.left, rect.top, rect.left + size.x - 1, rect.top + size.y - 1), GetOrigin());
     const QRect visible = device.Intersected(m_deviceClip);
+    if (visible.IsEmpty())
+        return;
+    const std::size_t bytes = std::size_t(visible.right - visible.left + 1) * sizeof(std::uint32_t);
     for (int y = visible.top; y <= visible.bottom; ++y)
-    {
-        const std::uint32_t* from = store.GetRow(y - device.top);
-        std::uint32_t* row = m_buffer.GetRow(y);
-        for (int x = visible.left; x <= visible.right; ++x)
-            row[x] = from[x - device.left];
-    }
+        std::memcpy(m_buffer.GetRow(y) + visible.left,
+                    store.GetRow(y - device.top) + (visible.left - device.left), bytes);
 }
 
 void XBufferDrawContext::CompositeCoverage(const QPoint& topLeft, int width, int height,

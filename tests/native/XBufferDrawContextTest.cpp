@@ -416,6 +416,51 @@ TEST_F(XBufferDrawContextTest, SavedAreaRepairsTheBackgroundAfterDrawing)
     EXPECT_FALSE(store.HasBitmap());
 }
 
+TEST_F(XBufferDrawContextTest, SavedAreaAcrossTheBufferEdgesReadsZeroOutsideAndRestoresOnlyInside)
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            buffer.GetRow(y)[x] = std::uint32_t(y * 64 + x + 1);
+    const XPixelBuffer pattern = buffer;
+    const QPoint origin(2, -3);
+    dc.SetOrigin(origin);
+    // One store, first filled with nonzero pixels that each area must overwrite.
+    QPixmap store;
+    dc.SaveArea(QRect(0, 5, 29, 34), store);
+    // Areas in drawing coordinates: over the top-left corner, the bottom-right corner, one
+    // row inside, and wholly outside.
+    for (const QRect area : {QRect(-6, -1, 4, 7), QRect(33, 38, 45, 50), QRect(-10, 10, 50, 10),
+                             QRect(60, 0, 70, 5)})
+    {
+        SCOPED_TRACE(std::to_string(area.left) + "," + std::to_string(area.top));
+        buffer = pattern;
+        dc.SaveArea(area, store);
+        ASSERT_EQ(store.GetSize(), area.GetSize());
+        for (int y = 0; y < store.GetSize().y; ++y)
+            for (int x = 0; x < store.GetSize().x; ++x)
+                ASSERT_EQ(store.GetRow(y)[x],
+                          pattern.Get(area.left + origin.x + x, area.top + origin.y + y))
+                    << x << "," << y;
+
+        // Put back 3 right and 5 down under a clip: only the clipped part changes.
+        const QRect clip(4, 4, 30, 33);
+        dc.SetClip(clip);
+        const QRect moved = QRect::Translated(area, QPoint(3, 5));
+        dc.RestoreArea(moved, store);
+        dc.SetClip(buffer.GetBounds());
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const QPoint at(x - origin.x, y - origin.y);
+                const bool written = clip.Contains(QPoint(x, y)) && moved.Contains(at);
+                const std::uint32_t expected =
+                    written ? store.GetRow(at.y - moved.top)[at.x - moved.left]
+                            : pattern.Get(x, y);
+                ASSERT_EQ(buffer.Get(x, y), expected) << x << "," << y;
+            }
+    }
+}
+
 /// Maps model points by halving them (a zoomed-out image pane), or not at all.
 class HalvingView : public NBaseView
 {
