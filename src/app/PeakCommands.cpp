@@ -267,12 +267,7 @@ bool InversePeakSelection(NCmd& command, CommandContext& context)
     const NDynamicArray<GelPane*>& selected = context.GetSelectedPanes();
     std::unordered_set<const GelPane*> isSelected(selected.begin(), selected.end());
     for (GelPane* pane : selected)
-    {
-        SpotOverlayManager& layer = pane->GetSpotOverlays();
-        for (int i = 0; i < layer.GetOverlayCount(); ++i)
-            if (BaseSpotOverlay* overlay = layer.GetOverlay(i))
-                overlay->ChangeState(NVisualObject::kToggleSelected);
-    }
+        pane->GetSpotOverlays().ApplyEventToAll(NVisualObject::kToggleSelected);
     for (GelPane* pane : context.GetAllPanes())
         if (isSelected.count(pane) == 0)
             pane->UnselectAllObjects();
@@ -284,12 +279,7 @@ bool SelectAllPeaks(NCmd& command, CommandContext& context)
 {
     PushSelectionsUndoOfSheet(context.GetSheet(), &command, false, false);
     for (GelPane* pane : context.GetSelectedPanes())
-    {
-        SpotOverlayManager& layer = pane->GetSpotOverlays();
-        for (int i = 0; i < layer.GetOverlayCount(); ++i)
-            if (BaseSpotOverlay* overlay = layer.GetOverlay(i))
-                overlay->ChangeState(NVisualObject::kSetSelected);
-    }
+        pane->GetSpotOverlays().ApplyEventToAll(NVisualObject::kSetSelected);
     ScheduleSelectionUpdate(context);
     return true;
 }
@@ -300,6 +290,7 @@ bool SelectEnabledPeaks(NCmd& command, CommandContext& context)
     for (GelPane* pane : context.GetAllPanes())
     {
         SpotOverlayManager& layer = pane->GetSpotOverlays();
+        const SpotOverlayManager::RedrawBatch batch(layer);
         for (int i = 0; i < layer.GetOverlayCount(); ++i)
         {
             BaseSpotOverlay* overlay = layer.GetOverlay(i);
@@ -400,9 +391,8 @@ bool SelectAllPeptides(NCmd&, CommandContext& context)
     for (int p = panes.GetCount() - 1; p >= 0; --p)
     {
         SpotOverlayManager& layer = panes[p]->GetSpotOverlays();
-        for (int i = 0; i < layer.GetOverlayCount(); ++i)
-            if (BaseSpotOverlay* overlay = layer.GetOverlay(i))
-                overlay->ChangeState(NVisualObject::kClearSelected);
+        const SpotOverlayManager::RedrawBatch batch(layer);
+        layer.ApplyEventToAll(NVisualObject::kClearSelected);
         for (int i = 0; i < layer.GetOverlayCount(); ++i)
         {
             BaseSpotOverlay* overlay = layer.GetOverlay(i);

@@ -116,6 +116,11 @@ void BaseSpotOverlay::ChangeState(int event)
 
 void BaseSpotOverlay::ApplyEvent(int event, bool /*syncLinks*/)
 {
+    ApplyOwnEvent(event);
+}
+
+void BaseSpotOverlay::ApplyOwnEvent(int event)
+{
     const int own = NVisualObject::OwnStateAfter(event, GetOwnState());
     if (own == GetOwnState())
         return;
@@ -179,6 +184,8 @@ int BaseSpotOverlay::GetColour() const
 
 void BaseSpotOverlay::InvalidateArea()
 {
+    if (!m_layer.AdmitOverlayRedraw())
+        return;
     QRect area = GetBounds();
     if (area.IsEmpty())
     {

@@ -55,6 +55,8 @@ public:
     virtual void DrawShape(QDrawContext& context, int mode, int colour);
     /// The event's own state, stored when it differs, then the area invalidated.
     virtual void ApplyEvent(int event, bool syncLinks);
+    /// ApplyEvent of this overlay alone: a group's members are left to their own events.
+    void ApplyOwnEvent(int event);
 
     /// The peak's hit tests on image coordinates, by position in mode 2.
     [[nodiscard]] bool ContainsPoint(const QPoint& point, int mode) const;

@@ -281,12 +281,51 @@ bool SpotOverlayManager::UpdateFromParent()
     return ComputeState(kVisible | kSelected);
 }
 
+SpotOverlayManager::RedrawBatch::RedrawBatch(SpotOverlayManager& layer) : m_layer(layer)
+{
+    if (m_layer.m_batchDepth++ == 0)
+        m_layer.m_batchRedraws = 0;
+}
+
+SpotOverlayManager::RedrawBatch::~RedrawBatch()
+{
+    if (--m_layer.m_batchDepth != 0 || !m_layer.m_batchSelectionChanged)
+        return;
+    m_layer.m_batchSelectionChanged = false;
+    m_layer.OnSelectionChanged();
+}
+
+bool SpotOverlayManager::AdmitOverlayRedraw()
+{
+    if (m_batchDepth == 0)
+        return true;
+    ++m_batchRedraws;
+    if (m_batchRedraws <= kPreciseRedraws)
+        return true;
+    if (m_batchRedraws == kPreciseRedraws + 1)
+        m_pane.InvalidateRect(m_pane.GetLocalBounds(), false);
+    return false;
+}
+
 void SpotOverlayManager::ChangeState(int event)
 {
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-        if (m_overlays[i] != nullptr)
-            m_overlays[i]->ChangeState(event);
+    ApplyOwnEvents(event, true);
     (void)RecordShownState(event);
+}
+
+void SpotOverlayManager::ApplyEventToAll(int event)
+{
+    ApplyOwnEvents(event, false);
+}
+
+void SpotOverlayManager::ApplyOwnEvents(int event, bool lastFirst)
+{
+    // Every overlay takes the same event, so a group need not pass it to its members.
+    const RedrawBatch batch(*this);
+    const int count = m_overlays.GetCount();
+    for (int k = 0; k < count; ++k)
+        if (BaseSpotOverlay* overlay = m_overlays[lastFirst ? count - 1 - k : k])
+            overlay->ApplyOwnEvent(event);
 }
 
 void SpotOverlayManager::SetShapeMode(int mode)
@@ -355,9 +394,7 @@ void SpotOverlayManager::UnselectAll()
 {
     if (GetSelectedCount() == 0)
         return;
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
-        if (m_overlays[i] != nullptr)
-            m_overlays[i]->ChangeState(kClearSelected);
+    ApplyOwnEvents(kClearSelected, true);
 }
 
 bool SpotOverlayManager::GetCandidates(const QRect& area, int mode, std::vector<int>& out)
@@ -600,9 +637,16 @@ void SpotOverlayManager::GetSelectedPeakIds(NDynamicArray<std::int32_t>& out) co
 {
     if (GetSelectedCount() == 0)
         return;
+    (void)out.Reserve(out.GetCount() + GetSelectedCount());
+    // The peaks lie apart from their overlays: fetched a few overlays ahead.
+    constexpr int kAhead = 16;
     for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+    {
+        if (i >= kAhead && m_overlays[i - kAhead] != nullptr)
+            __builtin_prefetch(&m_overlays[i - kAhead]->GetSpot());
         if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
             (void)out.Add(m_overlays[i]->GetSpot().GetId());
+    }
 }
 
 bool SpotOverlayManager::SelectPeak(std::int32_t id)
@@ -751,6 +795,12 @@ void SpotOverlayManager::RefreshOutlines()
 
 void SpotOverlayManager::OnSelectionChanged()
 {
+    // Told once when the batch ends.
+    if (m_batchDepth > 0)
+    {
+        m_batchSelectionChanged = true;
+        return;
+    }
     RefreshOutlines();
     GelPaneHost::Get().OnPaneSelectionChanged(m_pane);
 }

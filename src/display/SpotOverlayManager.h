@@ -125,6 +125,9 @@ public:
     // State and selection.
     void SetPeaksVisibility(int event) { ChangeState(event); }
     void UnselectAll();
+    /// The event to every overlay, the first first, in one redraw batch. Every overlay takes it
+    /// alone: a group's members get the same event from their own slots.
+    void ApplyEventToAll(int event);
     [[nodiscard]] bool HasSelectedOverlays() const { return GetSelectedCount() > 0; }
     bool ApplyEventInRegion(const QRect& imageRegion, bool visibleOnly, int event);
     bool GetOverlaysInRegion(const QRect& imageRegion, NDynamicArray<BaseSpotOverlay*>& out);
@@ -140,6 +143,24 @@ public:
     void GetSelectedPeakIds(NDynamicArray<std::int32_t>& out) const;
     /// Selects the overlay of the peak; false when the layer has none for it.
     bool SelectPeak(std::int32_t id);
+
+    /// While a batch lives, the first kPreciseRedraws overlays that change invalidate their
+    /// own areas; past that the pane is invalidated once as a whole. A selection change is
+    /// told once, when the outermost batch ends.
+    class RedrawBatch
+    {
+    public:
+        explicit RedrawBatch(SpotOverlayManager& layer);
+        RedrawBatch(const RedrawBatch&) = delete;
+        RedrawBatch& operator=(const RedrawBatch&) = delete;
+        ~RedrawBatch();
+
+    private:
+        SpotOverlayManager& m_layer;
+    };
+    static constexpr int kPreciseRedraws = 64;
+    /// Whether a changed overlay is to invalidate its own area (false: the pane is covered).
+    bool AdmitOverlayRedraw();
 
     // Charge links shown by the peak editing tools.
     void AddChargeLink(ChargeOverlay& charge, int k);
@@ -164,7 +185,7 @@ public:
     /// The selection outline is redrawn with the pane's next redraw.
     void FlagOutlineForRedraw() { RefreshOutlines(); }
     void RefreshOutlines();
-    /// The overlay's selection changed.
+    /// An overlay's selection changed; within a batch, told when the batch ends.
     void OnSelectionChanged();
 
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }
@@ -222,6 +243,8 @@ private:
     /// first; false when the grid does not serve (all overlays are to be scanned).
     bool GetCandidates(const QRect& area, int mode, std::vector<int>& out);
 
+    /// ApplyOwnEvent(event) on every overlay, the last first or the first first.
+    void ApplyOwnEvents(int event, bool lastFirst);
     /// The mode a pass draws with (5 resolved).
     [[nodiscard]] int PassMode(bool overlapped) const;
     /// mode, with 5 resolved at the pane's zoom.
@@ -248,6 +271,9 @@ private:
     std::vector<std::uint64_t> m_candidateBits; // scratch of GetCandidates
     int m_peakLabels = 0;
     int m_matchLabels = 0;
+    int m_batchDepth = 0;
+    int m_batchRedraws = 0; // overlays that changed in the outermost batch
+    bool m_batchSelectionChanged = false;
 };
 
 /// The number of peaks of that kind.

@@ -521,6 +521,88 @@ TEST_F(SpotOverlayTest, AStateChangeInvalidatesAtLeastTenPixelsAroundThePeak)
     }
 }
 
+namespace
+{
+/// The sheet host counting the panes' selection notices.
+class CountingSheetHost : public TestSheetHost
+{
+public:
+    void OnPaneSelectionChanged(GelPane&) override { ++notices; }
+    int notices = 0;
+};
+} // namespace
+
+TEST_F(SpotOverlayTest, AnEventToManyOverlaysInvalidatesThePaneOnceAndTellsTheSelectionOnce)
+{
+    // Dots two pixels apart, and a group whose members also take the event from their slots.
+    constexpr int kDots = SpotOverlayManager::kPreciseRedraws + 20;
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < kDots; ++i)
+        peaks.push_back(
+            MakeIsotope(QPoint(10 + 2 * i, 20), {QRect(10 + 2 * i, 20, 10 + 2 * i, 20)}));
+    auto* a = MakeIsotope(QPoint(500, 10), {QRect(499, 9, 501, 11)});
+    auto* b = MakeIsotope(QPoint(510, 10), {QRect(509, 9, 511, 11)});
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(a);
+    group->AddChild(b);
+    peaks.insert(peaks.end(), {a, b, group});
+    Add(*m_gel, peaks);
+    CountingSheetHost host;
+    ClipView clip(QPoint(600, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto drawn = [&]
+    {
+        XPixelBuffer buffer(600, 60, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        pane->Draw(context, pane->GetLocalBounds());
+        return buffer;
+    };
+
+    // Few changes in a batch keep their own areas.
+    (void)drawn();
+    host.notices = 0;
+    {
+        const SpotOverlayManager::RedrawBatch batch(layer);
+        layer.GetOverlayOf(*peaks[0])->ChangeState(NVisualObject::kSetSelected);
+        layer.GetOverlayOf(*peaks[3])->ChangeState(NVisualObject::kSetSelected);
+        EXPECT_EQ(host.notices, 0) << "told when the batch ends";
+    }
+    EXPECT_EQ(pane->GetPendingOverlayRect(), QRect(5, 15, 20, 24));
+    EXPECT_EQ(host.notices, 1);
+
+    // Every overlay: the whole pane once, one notice, the same state as one by one.
+    const struct
+    {
+        int event;
+        int selected;
+    } cases[] = {{NVisualObject::kSetSelected, kDots + 3},
+                 {NVisualObject::kToggleSelected, 0},
+                 {NVisualObject::kToggleSelected, kDots + 3},
+                 {NVisualObject::kClearSelected, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.event);
+        (void)drawn();
+        host.notices = 0;
+        layer.ApplyEventToAll(c.event);
+        EXPECT_EQ(layer.GetSelectedCount(), c.selected);
+        EXPECT_EQ(layer.GetOverlayOf(*a)->IsSelected(), c.selected > 0);
+        EXPECT_EQ(pane->GetPendingOverlayRect(), pane->GetLocalBounds());
+        EXPECT_EQ(host.notices, 1);
+    }
+
+    // The picture is the one of the same selection made peak by peak.
+    layer.ApplyEventToAll(NVisualObject::kSetSelected);
+    const XPixelBuffer batched = drawn();
+    layer.UnselectAll();
+    EXPECT_EQ(layer.GetSelectedCount(), 0);
+    for (int i = 0; i < layer.GetOverlayCount(); ++i)
+        layer.GetOverlay(i)->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_EQ(drawn().GetPixels(), batched.GetPixels());
+}
+
 TEST_F(SpotOverlayTest, ThePaneShowsAndFitsItsSelectedPeaks)
 {
     auto* dot = MakeIsotope(QPoint(600, 20), {QRect(600, 20, 600, 20)});
