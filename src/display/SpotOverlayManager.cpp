@@ -588,6 +588,12 @@ BaseSpotOverlay* SpotOverlayManager::FindSelectedOverlayNear(const QRect& imageR
 
 BaseSpotOverlay* SpotOverlayManager::GetOverlayOfPeakId(std::int32_t id) const
 {
+    // The run's peak list finds the peak by a binary search; overlays of other peaks (a preview)
+    // or not yet in step with the list are found by the scan.
+    if (SpotsManager* spots = m_pane.GetGel().GetSpotsManager())
+        if (const BaseSpot* spot = spots->FindSpot(id))
+            if (BaseSpotOverlay* overlay = GetOverlayOf(*spot))
+                return overlay;
     for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
         if (m_overlays[i] != nullptr && m_overlays[i]->GetSpot().GetId() == id)
             return m_overlays[i];
