@@ -103,11 +103,13 @@ private:
 } // namespace
 
 const NRuntimeInfo AnnotationCategory::s_runtimeInfo("AnnotationCategory");
+std::uint64_t AnnotationCategory::s_lastSerial = 0;
 const NRuntimeInfo MSMSAnnotationManager::s_runtimeInfo("MSMSAnnotationManager");
 
 AnnotationCategory::AnnotationCategory(CategoryData& definition, AnnotationManager& manager,
                                        int saveKind)
-    : m_manager(manager), m_saveKind(saveKind), m_visitStamp(GetAnnotationVisitCounter() - 1)
+    : m_manager(manager), m_saveKind(saveKind), m_visitStamp(GetAnnotationVisitCounter() - 1),
+      m_serial(++s_lastSerial)
 {
     m_modificationTime.SetNow();
     const int index = definition.GetRegistryIndex();

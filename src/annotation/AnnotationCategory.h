@@ -117,6 +117,9 @@ public:
 
     [[nodiscard]] int GetIndex() const { return m_index; }
     void SetIndex(int index) { m_index = index; }
+    /// Rises with each category made in the program: tells a category made again under a name
+    /// from the one it replaces.
+    [[nodiscard]] std::uint64_t GetSerial() const { return m_serial; }
     [[nodiscard]] int GetVisitStamp() const { return m_visitStamp; }
     void SetVisitStamp(int stamp) { m_visitStamp = stamp; }
 
@@ -124,6 +127,8 @@ private:
     void IndexValue(CategoryLabel& value);
     void UnindexValue(CategoryLabel& value, const std::string& key, double number);
     void CompactValues() const;
+
+    static std::uint64_t s_lastSerial; // user-interface thread only
 
     int m_index = -1;
     AnnotationManager& m_manager;
@@ -133,6 +138,7 @@ private:
     NModificationNotifier::Object m_notifier;
     SharedCategoryData::Ptr m_definition; // keeps the definition while the category lives
     int m_visitStamp;
+    std::uint64_t m_serial;
 
     // Values in creation order; a removed value leaves a hole until the next compaction.
     mutable std::vector<CategoryLabel*> m_values;

@@ -4,6 +4,7 @@
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
 #include "annotation/Data1dPlotAnnotationManager.h"
 #include "annotation/LandmarkCategory.h"
@@ -13,6 +14,8 @@
 #include "msrun/GelAnnotationText.h"
 #include "msrun/SpotsManager.h"
 #include "prefs/SharedCategoryData.h"
+
+#include <cassert>
 
 const NRuntimeInfo LandmarkLabel::s_runtimeInfo("LandmarkLabel");
 const NRuntimeInfo LandmarkCategory::s_runtimeInfo("LandmarkCategory");
@@ -239,6 +242,19 @@ AnnotationCategory& AnnotationManager::FindOrCreateCategory(const NBaseString& n
     const CategoryKind::Factory factory =
         definition.GetKind().factory != nullptr ? definition.GetKind().factory : &MakeDefault;
     return *factory(definition, *this);
+}
+
+void AnnotationManager::MoveCategory(AnnotationCategory& category, int index)
+{
+    assert(m_categories.Contains(&category) && index >= 0 && index < m_categories.GetCount());
+    const int from = category.GetIndex();
+    if (from == index)
+        return;
+    m_categories.Move(from, index);
+    const NDynamicArray<GelPane*>& panes = m_gel.GetPanes();
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        host.MoveCategory(*panes[i], from, index);
 }
 
 bool AnnotationManager::CheckValue(const NBaseString& name, const NBaseString& text)

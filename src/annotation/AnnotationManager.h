@@ -58,6 +58,9 @@ public:
     bool AskLabelText(const NBaseString& title, Annotation* annotation,
                       const CategoryData& definition, NString& text);
 
+    /// Puts category at index of the categories (the panes' overlays follow); the others keep
+    /// their order.
+    void MoveCategory(AnnotationCategory& category, int index);
     /// Empties the category of that name (it may go), when present.
     void DeleteCategory(const NBaseString& name);
     /// DeleteCategory of every category, from the last.

@@ -30,6 +30,7 @@ AnnotationOverlayHost* AnnotationOverlayHost::Install(AnnotationOverlayHost* hos
 
 void AnnotationOverlayHost::AddCategory(GelPane& /*pane*/, AnnotationCategory& /*category*/) {}
 void AnnotationOverlayHost::RemoveCategory(GelPane& /*pane*/, int /*index*/) {}
+void AnnotationOverlayHost::MoveCategory(GelPane& /*pane*/, int /*from*/, int /*to*/) {}
 void AnnotationOverlayHost::AddAnnotation(GelPane& /*pane*/, Annotation& /*annotation*/) {}
 void AnnotationOverlayHost::RemoveAnnotations(GelPane& /*pane*/,
                                               const std::vector<int>& /*indices*/)

@@ -27,6 +27,8 @@ public:
     virtual void AddCategory(GelPane& pane, AnnotationCategory& category);
     /// The category at index leaves; later ones move down one place.
     virtual void RemoveCategory(GelPane& pane, int index);
+    /// The category at from moved to index to of its manager; those in between shift one place.
+    virtual void MoveCategory(GelPane& pane, int from, int to);
     /// The annotation joined its container at its index (the end).
     virtual void AddAnnotation(GelPane& pane, Annotation& annotation);
     /// The annotations at indices (ascending, former positions) leave together; the others keep

@@ -13,6 +13,7 @@
 #include "msrun/Gel.h"
 #include "msrun/SpotsManager.h"
 
+#include <cstdint>
 #include <unordered_set>
 
 namespace
@@ -30,6 +31,51 @@ CategoryLabel& ValueOf(AnnotationCategory& category, const NBaseString& text)
     if (found != nullptr && found->GetText().IsEqual(text))
         return *found;
     return *category.CreateValue(text);
+}
+
+std::vector<NString> CategoryNames(const AnnotationManager& manager)
+{
+    std::vector<NString> names;
+    names.reserve(std::size_t(manager.GetCategoryCount()));
+    for (int i = 0; i < manager.GetCategoryCount(); ++i)
+        names.push_back(manager.GetCategory(i)->GetName());
+    return names;
+}
+
+/// Moves each category made since before (the serials of the categories then) to just after
+/// the nearest category before it in order that stands in place; the first place when none
+/// does. The others keep where they are.
+void PlaceMadeCategories(AnnotationManager& manager, const std::vector<NString>& order,
+                         const std::unordered_set<std::uint64_t>& before)
+{
+    bool anyMade = false;
+    for (int i = 0; i < manager.GetCategoryCount() && !anyMade; ++i)
+        anyMade = before.count(manager.GetCategory(i)->GetSerial()) == 0;
+    if (!anyMade)
+        return;
+    std::vector<AnnotationCategory*> named;
+    named.reserve(order.size());
+    for (const NString& name : order)
+        named.push_back(manager.FindCategory(name));
+    std::unordered_set<std::uint64_t> placed = before;
+    for (std::size_t k = 0; k < order.size(); ++k)
+    {
+        AnnotationCategory* made = named[k];
+        if (made == nullptr || placed.count(made->GetSerial()) != 0)
+            continue;
+        int index = 0;
+        for (std::size_t j = k; j-- > 0;)
+        {
+            const AnnotationCategory* anchor = named[j];
+            if (anchor != nullptr && placed.count(anchor->GetSerial()) != 0)
+            {
+                index = anchor->GetIndex() + (anchor->GetIndex() < made->GetIndex() ? 1 : 0);
+                break;
+            }
+        }
+        manager.MoveCategory(*made, index);
+        placed.insert(made->GetSerial());
+    }
 }
 
 bool IsAnnotationsUndo(const NAction& record)
@@ -104,6 +150,9 @@ void AnnotationSnapShot::ApplyTo(Annotation& annotation) const
 void AnnotationsSnapShot::TakeList(const std::vector<Annotation*>& annotations)
 {
     m_items.clear();
+    m_categoryOrder.clear();
+    if (!annotations.empty())
+        m_categoryOrder = CategoryNames(annotations.front()->GetManager());
     m_items.reserve(annotations.size());
     for (auto it = annotations.rbegin(); it != annotations.rend(); ++it)
         m_items.push_back(std::make_unique<AnnotationSnapShot>(**it));
@@ -111,6 +160,8 @@ void AnnotationsSnapShot::TakeList(const std::vector<Annotation*>& annotations)
 
 void AnnotationsSnapShot::Add(const Annotation& annotation)
 {
+    if (m_items.empty())
+        m_categoryOrder = CategoryNames(annotation.GetManager());
     m_items.push_back(std::make_unique<AnnotationSnapShot>(annotation));
 }
 
@@ -119,6 +170,10 @@ void AnnotationsSnapShot::Restore(Gel& gel)
     AnnotationManager* manager = gel.GetAnnotationManager();
     if (manager == nullptr)
         return;
+    std::vector<NString> order = CategoryNames(*manager);
+    std::unordered_set<std::uint64_t> before;
+    for (int i = 0; i < manager->GetCategoryCount(); ++i)
+        before.insert(manager->GetCategory(i)->GetSerial());
     std::vector<std::unique_ptr<AnnotationSnapShot>> replaced;
     replaced.reserve(m_items.size());
     AnnotationContainer& container = manager->GetContainer();
@@ -131,7 +186,9 @@ void AnnotationsSnapShot::Restore(Gel& gel)
         replaced.push_back(std::make_unique<AnnotationSnapShot>(*annotation));
         snapshot.ApplyTo(*annotation);
     }
+    PlaceMadeCategories(*manager, m_categoryOrder, before);
     m_items.swap(replaced);
+    m_categoryOrder.swap(order);
 }
 
 void AnnotationsUndo::Apply()

@@ -44,7 +44,8 @@ private:
     QRect m_rect;
 };
 
-/// Snapshots of annotations of one MS-Run.
+/// Snapshots of annotations of one MS-Run, with the order of its categories then: a category
+/// that comes back takes its recorded place again.
 class AnnotationsSnapShot
 {
 public:
@@ -53,14 +54,16 @@ public:
 
     /// Replaces the held snapshots by one per annotation, walking the list from its end.
     void TakeList(const std::vector<Annotation*>& annotations);
+    /// The first snapshot also records the category order.
     void Add(const Annotation& annotation);
     /// Puts the recorded annotations of gel back, from the last snapshot, and holds the
-    /// replaced states instead.
+    /// replaced states instead. Categories made on the way move to their recorded places.
     void Restore(Gel& gel);
     [[nodiscard]] int GetCount() const { return int(m_items.size()); }
 
 private:
     std::vector<std::unique_ptr<AnnotationSnapShot>> m_items;
+    std::vector<NString> m_categoryOrder; // names, in the manager's order
 };
 
 /// The undo of annotations of one MS-Run: each Apply exchanges the held states with the current

@@ -1370,6 +1370,17 @@ void OverlayAnnotationManager::RemoveCategory(int index)
         m_categories.erase(m_categories.begin() + index);
 }
 
+void OverlayAnnotationManager::MoveCategory(int from, int to)
+{
+    if (from < 0 || from >= GetCategoryCount() || to < 0 || to >= GetCategoryCount())
+        return;
+    const auto first = m_categories.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+}
+
 OverlayAnnotationCategory* OverlayAnnotationManager::FindOverlayCategory(
     const NBaseString& name) const
 {
@@ -1471,6 +1482,11 @@ public:
     {
         if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
             manager->RemoveCategory(index);
+    }
+    void MoveCategory(GelPane& pane, int from, int to) override
+    {
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
+            manager->MoveCategory(from, to);
     }
     void AddAnnotation(GelPane& pane, Annotation& annotation) override
     {

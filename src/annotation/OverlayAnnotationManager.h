@@ -330,6 +330,8 @@ public:
     [[nodiscard]] AnnotationManager* GetAnnotationManager() const;
     void AddCategory(AnnotationCategory& category);
     void RemoveCategory(int index);
+    /// The overlay at from moves to index to, as its category did.
+    void MoveCategory(int from, int to);
     [[nodiscard]] OverlayAnnotationCategory* FindOverlayCategory(const NBaseString& name) const;
     [[nodiscard]] OverlayAnnotationCategory* FindOverlayCategoryByName(const NBaseString& name) const;
     [[nodiscard]] OverlayAnnotationCategory* GetOverlayCategory(const AnnotationCategory& category) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <vector>
@@ -32,6 +33,19 @@ public:
         m_items.erase(m_items.begin() + index);
         for (std::size_t i = std::size_t(index); i < m_items.size(); ++i)
             m_items[i]->SetIndex(int(i));
+    }
+    /// The element at from moves to index to; those in between shift one place and take their
+    /// new index.
+    void Move(int from, int to)
+    {
+        assert(from >= 0 && from < GetCount() && to >= 0 && to < GetCount());
+        const auto first = m_items.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else if (to < from)
+            std::rotate(first + to, first + from, first + from + 1);
+        for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+            m_items[std::size_t(i)]->SetIndex(i);
     }
     /// Removes every element for which drop(element) is true in one pass; the others keep their
     /// order and take their new index. The removed ones are not touched (they may be gone).

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,37 +51,6 @@ for path in sys.argv[1:]:
         items.append(labels + ('@' + a.get('Spot_Id') if a.get('Spot_Id') else ''))
     print(' '.join(names), '|', ' '.join(sorted(items)))
 )";
-
-/// The annotation text with its category blocks in name order: undo brings back a category
-/// that emptied at its manager's end, which changes only where its block stands.
-std::string CategoriesSorted(const std::string& text)
-{
-    const std::size_t begin = text.find("<Category>");
-    const std::size_t end = text.find("</Categories>");
-    if (begin == std::string::npos || end == std::string::npos)
-        return text;
-    std::vector<std::string> blocks;
-    for (std::size_t at = begin; at < end;)
-    {
-        const std::size_t next = text.find("</Category>", at);
-        const std::size_t stop = text.find('<', next + 1);
-        blocks.push_back(text.substr(at, stop - at));
-        at = stop;
-    }
-    std::sort(blocks.begin(), blocks.end());
-    std::string sorted = text.substr(0, begin);
-    for (const std::string& block : blocks)
-        sorted += block;
-    return sorted + text.substr(end);
-}
-
-std::vector<std::string> CategoriesSorted(const std::vector<std::string>& texts)
-{
-    std::vector<std::string> sorted;
-    for (const std::string& text : texts)
-        sorted.push_back(CategoriesSorted(text));
-    return sorted;
-}
 
 /// Runs args as a process of its own; its exit status and standard output.
 int SpawnAndRead(const std::vector<std::string>& args, const std::string& outputPath,
@@ -146,8 +114,7 @@ protected:
 // linked, the shared category renamed from two of the three panes, labels and annotations
 // deleted (the question answered while the script runs), another category deleted. The saved
 // files read by another process hold the new name only, none of what was deleted, and the
-// peak link; undoing step by step gives back every earlier annotation text (its category
-// blocks compared in name order).
+// peak link; undoing step by step gives back every earlier annotation text byte for byte.
 TEST_F(AnnotationCommandFiles, ScriptedCommandsSaveAndUndoStepByStep)
 {
     MakeSheet(3);
@@ -252,7 +219,7 @@ TEST_F(AnnotationCommandFiles, ScriptedCommandsSaveAndUndoStepByStep)
     {
         SCOPED_TRACE(i);
         Undo();
-        EXPECT_EQ(CategoriesSorted(Texts()), CategoriesSorted(kept[i - 1]));
+        EXPECT_EQ(Texts(), kept[i - 1]);
     }
 }
 } // namespace

@@ -368,6 +368,65 @@ TEST_F(AnnotationDeleteCommands, DeleteLabelsKeepsWhatIsNotSelectedOrAllowed)
     EXPECT_EQ(Manager(0).GetContainer().GetCount(), 3);
 }
 
+// "Delete Labels" that empties the first and a middle category and takes the last annotation
+// (an only label): undo gives back the saved annotation text byte for byte and the categories
+// at their places in the manager and in both panes' overlays; redo and a second undo do the
+// same.
+TEST_F(AnnotationDeleteCommands, UndoOfDeleteLabelsPutsEmptiedCategoriesBackInPlace)
+{
+    MakeSheet(1, 2);
+    Annotation* first = Labelled(0, 10, 10, "Alpha", "x");
+    (void)first->SetLabel(NStr("Gene"), NStr("a"));
+    Annotation* middle = Labelled(0, 20, 10, "Note", "n");
+    (void)middle->SetLabel(NStr("Zone"), NStr("z"));
+    Annotation* last = Labelled(0, 40, 10, "Gene", "b");
+    Overlay(*panes[0], *first).FindLabelOfCategory(NStr("Alpha"))->ChangeState(4);
+    Overlay(*panes[0], *middle).FindLabelOfCategory(NStr("Note"))->ChangeState(4);
+    Select(*panes[0], *last);
+    SelectPanes({0});
+    auto text = [&] {
+        std::string saved;
+        Manager(0).Save(saved, AnnotationManager::kSelectResults |
+                                   AnnotationManager::kSelectOrdinary);
+        return saved;
+    };
+    auto expectOverlaysInOrder = [&] {
+        for (GelPane* pane : panes)
+        {
+            const OverlayAnnotationManager& overlays = *OverlayAnnotationManager::Of(*pane);
+            ASSERT_EQ(overlays.GetCategoryCount(), Manager(0).GetCategoryCount());
+            for (int i = 0; i < overlays.GetCategoryCount(); ++i)
+                EXPECT_EQ(&overlays.GetCategory(i).GetCategory(), Manager(0).GetCategory(i)) << i;
+        }
+    };
+    const std::string before = text();
+    std::vector<std::string> order;
+    for (int i = 0; i < Manager(0).GetCategoryCount(); ++i)
+        order.push_back(Std(Manager(0).GetCategory(i)->GetName()));
+    ASSERT_EQ(order, (std::vector<std::string>{"Alpha", "Gene", "Note", "Zone"}));
+
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(Run(40084));
+    const std::string after = text();
+    ASSERT_EQ(Manager(0).GetCategoryCount(), 2);
+    EXPECT_EQ(Manager(0).GetContainer().GetCount(), 2);
+    expectOverlaysInOrder();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Undo();
+        EXPECT_EQ(text(), before);
+        std::vector<std::string> back;
+        for (int i = 0; i < Manager(0).GetCategoryCount(); ++i)
+            back.push_back(Std(Manager(0).GetCategory(i)->GetName()));
+        EXPECT_EQ(back, order);
+        expectOverlaysInOrder();
+        Undo(false);
+        EXPECT_EQ(text(), after);
+        expectOverlaysInOrder();
+    }
+}
+
 // "Delete Annotations" counts landmarks in its question, which a script run asks too; "No"
 // answers true with nothing changed; "Yes" deletes over both MS-Runs and one undo restores.
 TEST_F(AnnotationDeleteCommands, DeleteAnnotationsAsksWithLandmarksAndUndoes)

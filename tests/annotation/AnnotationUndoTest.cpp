@@ -241,3 +241,49 @@ TEST_F(AnnotationUndoing, TwoLabelsOfOneCategorySurviveAndAReloadDropsTheEntries
     EXPECT_EQ(Entries(), 0);
     EXPECT_EQ(gel->GetUndoList().GetRedoStack().GetCount(), 0);
 }
+
+// Categories emptied by a run (first, middle, last, several) are made again on undo at their
+// former places, in the manager and in every pane's overlays; redo empties them again.
+TEST_F(AnnotationUndoing, EmptiedCategoriesComeBackInPlace)
+{
+    const std::vector<std::string> names = {"A", "B", "C", "D"};
+    const std::vector<std::vector<std::string>> emptied = {
+        {"A"}, {"B"}, {"D"}, {"A", "C"}, {"B", "C", "D"}, {"A", "B", "C", "D"}};
+    auto order = [&] {
+        std::vector<std::string> now;
+        for (int i = 0; i < manager->GetCategoryCount(); ++i)
+            now.push_back(S(manager->GetCategory(i)->GetName()));
+        return now;
+    };
+    for (const std::vector<std::string>& gone : emptied)
+    {
+        SCOPED_TRACE(gone.front() + " .. " + gone.back());
+        manager->GetContainer().DeleteAll();
+        gel->GetUndoList().Clear();
+        ASSERT_EQ(manager->GetCategoryCount(), 0);
+        Annotation* a = AnnotationAt(5, 5);
+        for (const std::string& name : names)
+            (void)a->SetLabel(NStr(name.c_str()), NStr("v"));
+        (void)AnnotationAt(9, 9)->SetLabel(NStr("Keep"), NStr("k"));
+        const std::vector<std::string> before = order();
+        ASSERT_EQ(before, (std::vector<std::string>{"A", "B", "C", "D", "Keep"}));
+        NUndoList::OpenBatch();
+        {
+            AnnotationsUndoCreator creator(&command);
+            creator.Record(*a);
+            for (const std::string& name : gone)
+                (void)a->DeleteLabel(a->FindLabel(NStr(name.c_str())), true);
+        }
+        const std::vector<std::string> after = order();
+        ASSERT_EQ(after.size(), before.size() - gone.size());
+        for (int round = 0; round < 2; ++round)
+        {
+            Undo(true);
+            EXPECT_EQ(order(), before);
+            overlays.ExpectMirrors(*manager, panes);
+            Undo(false);
+            EXPECT_EQ(order(), after);
+            overlays.ExpectMirrors(*manager, panes);
+        }
+    }
+}

@@ -50,6 +50,15 @@ public:
         ASSERT_LT(std::size_t(index), list.size());
         list.erase(list.begin() + index);
     }
+    void MoveCategory(GelPane& pane, int from, int to) override
+    {
+        auto& list = m_panes[&pane].categories;
+        ASSERT_LT(std::size_t(from), list.size());
+        ASSERT_LT(std::size_t(to), list.size());
+        AnnotationCategory* moved = list[std::size_t(from)];
+        list.erase(list.begin() + from);
+        list.insert(list.begin() + to, moved);
+    }
     void AddAnnotation(GelPane& pane, Annotation& annotation) override
     {
         auto& list = m_panes[&pane].annotations;
