@@ -75,7 +75,8 @@ void QTreeCtrl::Clipboard::Remove(QTreeItem* item)
 
 void QTreeCtrlPeer::ReleaseItems()
 {
-    auto* tree = static_cast<QTreeCtrl*>(GetControl());
+    // A tree being destroyed is a plain control by now: the cast answers null for it.
+    auto* tree = dynamic_cast<QTreeCtrl*>(GetControl());
     if (tree == nullptr || tree->IsDetached())
         return;
     tree->DeleteAllItems();
