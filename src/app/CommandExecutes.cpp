@@ -142,37 +142,37 @@ bool AddFiles(NCmd&, CommandContext&)
     return true;
 }
 
-// "Show/Hide Profiles": an empty undo record, then the sheets manager takes the toggle's state.
-bool ShowHideProfiles(NCmd& command, CommandContext& context)
+// A display switch of the sheets: an empty undo record, then the sheets manager takes the
+// toggle's state and applies it when it changed.
+bool ApplyDisplaySwitch(NCmd& command, CommandContext& context,
+                        bool (SheetsManager::*get)() const, void (SheetsManager::*set)(bool),
+                        void (SheetsManager::*apply)())
 {
     (void)EmptyUndo::Create(&command);
     SheetsManager* manager = context.GetSheetsManager();
     if (manager == nullptr)
         return false;
     const bool show = command.GetToggleState();
-    if (show != manager->GetShowProfiles())
+    if (show != (manager->*get)())
     {
-        manager->SetShowProfiles(show);
-        manager->ApplyProfiles();
+        (manager->*set)(show);
+        (manager->*apply)();
     }
     return true;
 }
 
-// "Show/Hide Scrollbars": an empty undo record, then the sheets manager takes the toggle's
-// state and every stack of every sheet shows or hides its cells' scroll controls.
+// "Show/Hide Profiles": the profiles along the panes' edges.
+bool ShowHideProfiles(NCmd& command, CommandContext& context)
+{
+    return ApplyDisplaySwitch(command, context, &SheetsManager::GetShowProfiles,
+                              &SheetsManager::SetShowProfiles, &SheetsManager::ApplyProfiles);
+}
+
+// "Show/Hide Scrollbars": the cells' scroll controls in every stack of every sheet.
 bool ShowHideScrollbars(NCmd& command, CommandContext& context)
 {
-    (void)EmptyUndo::Create(&command);
-    SheetsManager* manager = context.GetSheetsManager();
-    if (manager == nullptr)
-        return false;
-    const bool show = command.GetToggleState();
-    if (show != manager->GetShowScrollbars())
-    {
-        manager->SetShowScrollbars(show);
-        manager->ApplyScrollbars();
-    }
-    return true;
+    return ApplyDisplaySwitch(command, context, &SheetsManager::GetShowScrollbars,
+                              &SheetsManager::SetShowScrollbars, &SheetsManager::ApplyScrollbars);
 }
 
 // "Adjust Scrollbars": the visible-area window, shown when a pane of the current sheet is
@@ -188,21 +188,11 @@ bool AdjustScrollbars(NCmd&, CommandContext&)
     return true;
 }
 
-// "Show/Hide Overview": an empty undo record, then the sheets manager takes the toggle's state
-// and the current sheet is drawn again with or without the insets.
+// "Show/Hide Overview": the current sheet drawn again with or without the insets.
 bool ShowHideOverview(NCmd& command, CommandContext& context)
 {
-    (void)EmptyUndo::Create(&command);
-    SheetsManager* manager = context.GetSheetsManager();
-    if (manager == nullptr)
-        return false;
-    const bool show = command.GetToggleState();
-    if (show != manager->GetShowOverview())
-    {
-        manager->SetShowOverview(show);
-        manager->RedrawCurrentSheet();
-    }
-    return true;
+    return ApplyDisplaySwitch(command, context, &SheetsManager::GetShowOverview,
+                              &SheetsManager::SetShowOverview, &SheetsManager::RedrawCurrentSheet);
 }
 
 // "Contrast Mapping": off, the contrast window closes; on, a script's mapping goes to the
