@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/NFilePath.h"
+#include "base/NStringArray.h"
+#include "tables/NDescription.h"
+
+#include <memory>
+#include <vector>
+
+/// Reads a saved table (the XML table, else the tab-separated text), checks that it has the
+/// columns an import needs and hands over its rows, required columns first. The base path is
+/// the file last read.
+class TableFileReader : public NFilePath
+{
+public:
+    /// The caption of a property id in the report tables' property catalogue.
+    using CaptionLookup = NString (*)(int propertyId);
+
+    TableFileReader();
+    TableFileReader(const TableFileReader&) = delete;
+    TableFileReader& operator=(const TableFileReader&) = delete;
+    ~TableFileReader() override;
+
+    /// The title of the reader's messages; "Import" at first.
+    void SetTitle(const NBaseString& title) { m_title = title; }
+    [[nodiscard]] const NString& GetTitle() const { return m_title; }
+
+    /// Keeps path and parses the whole file. A file that cannot be read is told and gives false.
+    bool ReadFile(const NFilePath& path, bool descriptionOnly);
+    /// Empties everything, then reads text: the XML table (or, with descriptionOnly, a
+    /// "Description" document) first, the tab-separated text when that fails. An empty text
+    /// gives no columns and true. A text table whose rows do not match its header is told, with
+    /// the row's number, and gives false with nothing read.
+    bool Parse(const NBaseString& text, bool descriptionOnly);
+
+    /// Puts the columns captioned as requiredIds' properties (letter case ignored, the last such
+    /// column) first in the column map, in the order asked, then every other column in file
+    /// order. false when one is missing; with showMessage that is told with the captions.
+    bool CheckColumns(const std::vector<int>& requiredIds, bool showMessage);
+
+    /// The column labels in column-map order (file order before CheckColumns); the strings are
+    /// the reader's.
+    void GetHeader(std::vector<const NString*>& out) const;
+    /// The cells of row in column-map order; the strings are the reader's.
+    void GetRow(int row, std::vector<const NString*>& out) const;
+    [[nodiscard]] int GetRowCount() const { return int(m_rows.size()); }
+    [[nodiscard]] int GetColumnCount() const { return m_labels.GetCount(); }
+    [[nodiscard]] const NStringArray& GetLabels() const { return m_labels; }
+    /// Parallel to the labels: the columns' "Id" attributes of an XML table (empty when absent),
+    /// empty texts for a text table.
+    [[nodiscard]] const NStringArray& GetIdentifiers() const { return m_identifiers; }
+    [[nodiscard]] const std::vector<int>& GetColumnMap() const { return m_columnMap; }
+    [[nodiscard]] const NDescription& GetDescription() const { return m_description; }
+
+    /// Installs the catalogue's captions (null for none: every caption is empty) and answers the
+    /// lookup it replaces.
+    static CaptionLookup InstallCaptionLookup(CaptionLookup lookup);
+
+private:
+    void Clear();
+    bool ReadXml(const NBaseString& text, bool descriptionOnly);
+    bool ReadText(const NBaseString& text);
+    /// An error box under the title: the reading error text with the path, and detail.
+    void ShowReadError(const NBaseString& detail) const;
+
+    NString m_title;
+    NStringArray m_labels;
+    NStringArray m_identifiers;                       // parallel to m_labels
+    std::vector<int> m_columnMap;                     // CheckColumns
+    std::vector<std::unique_ptr<NStringArray>> m_rows; // each at least as long as m_labels
+    NDescription m_description;
+};
