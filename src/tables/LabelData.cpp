@@ -5,11 +5,11 @@ const NRuntimeInfo LabelData::s_runtimeInfo("LabelData");
 
 LabelBaseData::~LabelBaseData() = default;
 
-LabelData::LabelData(const NBaseString& text, double x, double y, double secondX, double secondY,
-                     int firstNumber, int secondNumber, const NBaseString& category,
+LabelData::LabelData(const NBaseString& runName, double x, double y, double width, double height,
+                     int peakId, int secondNumber, const NBaseString& category,
                      const NBaseString& value)
-    : LabelBaseData(text), x(x), y(y), secondX(secondX), secondY(secondY),
-      firstNumber(firstNumber), secondNumber(secondNumber), category(category), value(value)
+    : LabelBaseData(runName), x(x), y(y), width(width), height(height), peakId(peakId),
+      secondNumber(secondNumber), category(category), value(value)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "base/NHashString.h"
 #include "base/NRuntimeInfo.h"
 #include "base/NString.h"
+#include "base/QRect.h"
 
 /// The text part of an imported label record.
 class LabelBaseData
@@ -14,10 +15,10 @@ public:
     explicit LabelBaseData(const NBaseString& text) : text(text) {}
     virtual ~LabelBaseData();
 
-    NString text;
+    NString text; // the MS-Run the label goes to (its row's "FileName" cell); empty: none named
 };
 
-/// One label as an import reads it from a table row; what the numbers mean is the importer's.
+/// One label as the annotation import reads it from a table row.
 class LabelData : public LabelBaseData
 {
 public:
@@ -26,20 +27,20 @@ public:
     static constexpr double kNoPosition = -3.4028234663852886e38;
 
     LabelData() = default;
-    LabelData(const NBaseString& text, double x, double y, double secondX, double secondY,
-              int firstNumber, int secondNumber, const NBaseString& category,
-              const NBaseString& value);
+    LabelData(const NBaseString& runName, double x, double y, double width, double height,
+              int peakId, int secondNumber, const NBaseString& category, const NBaseString& value);
     ~LabelData() override;
 
     double reserved1 = 0.0;
     double reserved2 = 0.0;
-    double x = kNoPosition;
+    double x = kNoPosition; // axis values
     double y = kNoPosition;
-    double secondX = 0.0; // the second point
-    double secondY = 0.0;
-    int firstNumber = -1;
-    int secondNumber = -1;
-    NHashString category;
-    NHashString value;
-    void* link = nullptr; // not owned; left to the importer
+    double width = 0.0; // the extent, in axis values
+    double height = 0.0;
+    QRect rectangle;       // in image pixels; the import computes it
+    int peakId = -1;       // -1: none
+    int secondNumber = -1; // left to the importer
+    NHashString category;  // the column's caption
+    NHashString value;     // the cell's text
+    void* link = nullptr;  // not owned; left to the importer
 };

@@ -4,9 +4,7 @@
 
 const NRuntimeInfo NSubDescription::s_runtimeInfo("NSubDescription");
 
-NSubDescription::NSubDescription(const NTagName& name) : m_name(name)
-{
-}
+NSubDescription::NSubDescription(const NTagName& name) : m_name(name) {}
 
 NSubDescription::~NSubDescription() = default;
 

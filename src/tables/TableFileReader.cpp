@@ -74,9 +74,7 @@ void ReadField(const NBaseString& text, int& position, NStr& field, char& ended)
 }
 } // namespace
 
-TableFileReader::TableFileReader() : m_title("Import")
-{
-}
+TableFileReader::TableFileReader() : m_title("Import") {}
 
 TableFileReader::~TableFileReader() = default;
 
@@ -222,9 +220,9 @@ bool TableFileReader::ReadText(const NBaseString& text)
                 const std::string row = std::to_string(m_rows.size() + 1);
                 const std::string count = std::to_string(columnCount);
                 Clear();
-                ShowReadError(NStr(("Row " + row + " does not have the " + count +
-                                    " fields of the header line.")
-                                       .c_str()));
+                ShowReadError(NStr(
+                    ("Row " + row + " does not have the " + count + " fields of the header line.")
+                        .c_str()));
                 return false;
             }
         }
@@ -241,7 +239,7 @@ bool TableFileReader::CheckColumns(const std::vector<int>& requiredIds, bool sho
     NString captions;
     for (const int id : requiredIds)
     {
-        const NString caption = s_captionLookup != nullptr ? s_captionLookup(id) : NString();
+        const NStr caption = s_captionLookup != nullptr ? s_captionLookup(id) : NStr();
         captions.Append(caption, NStr("\n"));
         const int index = m_labels.IndexOf(caption, false);
         if (index >= 0)

@@ -14,7 +14,7 @@ class TableFileReader : public NFilePath
 {
 public:
     /// The caption of a property id in the report tables' property catalogue.
-    using CaptionLookup = NString (*)(int propertyId);
+    using CaptionLookup = NStr (*)(int propertyId);
 
     TableFileReader();
     TableFileReader(const TableFileReader&) = delete;
@@ -52,8 +52,8 @@ public:
     [[nodiscard]] const std::vector<int>& GetColumnMap() const { return m_columnMap; }
     [[nodiscard]] const NDescription& GetDescription() const { return m_description; }
 
-    /// Installs the catalogue's captions (null for none: every caption is empty) and answers the
-    /// lookup it replaces.
+    /// Installs the catalogue's captions (its GetPropertyCaption; null for none, when every
+    /// caption is empty) and answers the lookup it replaces.
     static CaptionLookup InstallCaptionLookup(CaptionLookup lookup);
 
 private:
@@ -65,8 +65,8 @@ private:
 
     NString m_title;
     NStringArray m_labels;
-    NStringArray m_identifiers;                       // parallel to m_labels
-    std::vector<int> m_columnMap;                     // CheckColumns
+    NStringArray m_identifiers;                        // parallel to m_labels
+    std::vector<int> m_columnMap;                      // CheckColumns
     std::vector<std::unique_ptr<NStringArray>> m_rows; // each at least as long as m_labels
     NDescription m_description;
 };

@@ -56,7 +56,7 @@ Rows Cells(const TableFileReader& reader)
 }
 
 /// A few captions of the property catalogue, for the column checks.
-NString FakeCaption(int id)
+NStr FakeCaption(int id)
 {
     switch (id)
     {
@@ -69,7 +69,7 @@ NString FakeCaption(int id)
     case 41:
         return "Real Y";
     default:
-        return NString();
+        return NStr();
     }
 }
 
@@ -188,8 +188,8 @@ TEST_P(TableFileDamaged, ReportsTheRowAndImportsNothing)
     EXPECT_EQ(message.kind, NMessageKind::Error);
     EXPECT_EQ(message.title, "Import");
     EXPECT_EQ(message.text, "An error has occured when reading the file\n" + path);
-    EXPECT_EQ(message.detail, "Row " + std::to_string(c.row) +
-                                  " does not have the 3 fields of the header line.");
+    EXPECT_EQ(message.detail,
+              "Row " + std::to_string(c.row) + " does not have the 3 fields of the header line.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,19 +244,19 @@ TEST(TableFileReader, ReadsTheDescriptionOfAnXmlTable)
                                   "</Description>"),
                              true));
     EXPECT_EQ(reader.GetColumnCount(), 0);
-    EXPECT_TRUE(reader.GetDescription().GetText(NTagName(NStr("fileinfo")),
-                                                NTagName(NStr("Type")), title));
+    EXPECT_TRUE(
+        reader.GetDescription().GetText(NTagName(NStr("fileinfo")), NTagName(NStr("Type")), title));
     EXPECT_EQ(Std(title), "History");
 }
 
 TEST(TableFileReader, KeepsTheIdentifiersOfXmlColumns)
 {
     TableFileReader reader;
-    ASSERT_TRUE(reader.Parse(Text(kXmlHead +
-                                  "<ColumnSet><Column Label=\"run\" Id=\"/data/run 1.ims\"/>"
-                                  "<Column Label=\"B\"/></ColumnSet><RowSet/>"
-                                  "</Report_Property></Report>"),
-                             false));
+    ASSERT_TRUE(
+        reader.Parse(Text(kXmlHead + "<ColumnSet><Column Label=\"run\" Id=\"/data/run 1.ims\"/>"
+                                     "<Column Label=\"B\"/></ColumnSet><RowSet/>"
+                                     "</Report_Property></Report>"),
+                     false));
     ASSERT_EQ(reader.GetIdentifiers().GetCount(), 2);
     EXPECT_EQ(Std(*reader.GetIdentifiers()[0]), "/data/run 1.ims");
     EXPECT_EQ(Std(*reader.GetIdentifiers()[1]), "");
@@ -327,8 +327,8 @@ TEST(TableFileReader, NeverReadsAFileThatTheTableNames)
                               "</Report_Property></Report>";
     const std::vector<std::pair<std::string, std::string>> files = {
         {"Dtd", "<!DOCTYPE Report SYSTEM \"" + (folder / "secret.dtd") + "\">" + table},
-        {"ExternalEntity", "<!DOCTYPE Report [<!ENTITY leak SYSTEM \"" +
-                               (folder / "secret.txt") + "\">]>" + table},
+        {"ExternalEntity",
+         "<!DOCTYPE Report [<!ENTITY leak SYSTEM \"" + (folder / "secret.txt") + "\">]>" + table},
     };
     for (const auto& [name, text] : files)
     {
