@@ -4,6 +4,7 @@
 #include "base/NBigString.h"
 #include "base/NFile.h"
 #include "base/NTagName.h"
+#include "base/ReportAssertion.h"
 #include "base/XMLTree.h"
 
 #include <algorithm>
@@ -257,6 +258,15 @@ bool TableFileReader::CheckColumns(const std::vector<int>& requiredIds, bool sho
     return accepted;
 }
 
+int TableFileReader::FindColumn(int propertyId) const
+{
+    const NStr caption = s_captionLookup != nullptr ? s_captionLookup(propertyId) : NStr();
+    const int index = m_labels.IndexOf(caption, false);
+    if (index < 0 || m_columnMap.empty())
+        return index;
+    return int(std::find(m_columnMap.begin(), m_columnMap.end(), index) - m_columnMap.begin());
+}
+
 void TableFileReader::GetHeader(std::vector<const NString*>& out) const
 {
     out.clear();
@@ -271,6 +281,8 @@ void TableFileReader::GetHeader(std::vector<const NString*>& out) const
 void TableFileReader::GetRow(int row, std::vector<const NString*>& out) const
 {
     out.clear();
+    if (row < 0 || row >= GetRowCount())
+        ReportAssertion("row >= 0 && row < GetRowCount()", __FILE__, __DATE__, __LINE__);
     const NStringArray& cells = *m_rows[std::size_t(row)];
     if (m_columnMap.empty())
         for (int i = 0; i < m_labels.GetCount(); ++i)

@@ -38,10 +38,15 @@ public:
     /// order. false when one is missing; with showMessage that is told with the captions.
     bool CheckColumns(const std::vector<int>& requiredIds, bool showMessage);
 
+    /// The position, in column-map order, of the last column captioned as propertyId's property
+    /// (letter case ignored); -1 when there is none.
+    [[nodiscard]] int FindColumn(int propertyId) const;
+
     /// The column labels in column-map order (file order before CheckColumns); the strings are
     /// the reader's.
     void GetHeader(std::vector<const NString*>& out) const;
-    /// The cells of row in column-map order; the strings are the reader's.
+    /// The cells of row (0 to GetRowCount() - 1) in column-map order; the strings are the
+    /// reader's.
     void GetRow(int row, std::vector<const NString*>& out) const;
     [[nodiscard]] int GetRowCount() const { return int(m_rows.size()); }
     [[nodiscard]] int GetColumnCount() const { return m_labels.GetCount(); }

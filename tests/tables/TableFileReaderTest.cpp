@@ -68,6 +68,8 @@ NStr FakeCaption(int id)
         return "Real X";
     case 41:
         return "Real Y";
+    case 108:
+        return "Real width";
     default:
         return NStr();
     }
@@ -290,9 +292,28 @@ TEST(TableFileReader, CheckColumnsPutsTheRequiredColumnsFirst)
 
     TableFileReader reader;
     ASSERT_TRUE(reader.Parse(NStr("\"Label\"\t\"Id\"\t\"PeakID\"\n\"a\"\t\"b\"\t7\n"), false));
+    EXPECT_EQ(reader.FindColumn(4), 1);
     ASSERT_TRUE(reader.CheckColumns({30, 4}, true));
     EXPECT_EQ(Header(reader), (std::vector<std::string>{"PeakID", "Id", "Label"}));
     EXPECT_EQ(Cells(reader), (Rows{{"7", "b", "a"}}));
+}
+
+TEST(TableFileReader, FindColumnCountsInTheOrderOfTheRows)
+{
+    CaptionScope captions;
+    TableFileReader reader;
+    ASSERT_TRUE(reader.Parse(NStr("Name\treal WIDTH\tReal Y\tReal X\tReal width\n"
+                                  "a\t1\t2\t3\t4\n"),
+                             false));
+    EXPECT_EQ(reader.FindColumn(108), 4); // the last one, in file order before any check
+    EXPECT_EQ(reader.FindColumn(30), -1);
+    ASSERT_TRUE(reader.CheckColumns({40, 41}, false));
+    EXPECT_EQ(reader.FindColumn(40), 0);
+    EXPECT_EQ(reader.FindColumn(108), 4);
+    std::vector<const NString*> cells;
+    reader.GetRow(0, cells);
+    EXPECT_EQ(Std(*cells[std::size_t(reader.FindColumn(108))]), "4");
+    EXPECT_EQ(Std(*cells[std::size_t(reader.FindColumn(41))]), "2");
 }
 
 TEST(TableFileReader, TellsTheMissingColumns)
