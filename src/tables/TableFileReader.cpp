@@ -92,6 +92,7 @@ bool TableFileReader::ReadFile(const NFilePath& path, bool descriptionOnly)
     NBigString text;
     if (!NFile::ReadAll(path, text))
     {
+        Clear();
         ShowReadError(NStr());
         return false;
     }

@@ -225,7 +225,10 @@ TEST(TableFileReader, TellsAFileThatCannotBeRead)
     const std::string path = folder / "missing.txt";
     TableFileReader reader;
     reader.SetTitle(NStr("Import Annotations"));
+    ASSERT_TRUE(reader.Parse(NStr("A\tB\n1\t2\n"), false));
     EXPECT_FALSE(reader.ReadFile(NFilePath(NFilePath::Empty(), Text(path)), false));
+    EXPECT_EQ(reader.GetColumnCount(), 0); // nothing of the table read before
+    EXPECT_EQ(reader.GetRowCount(), 0);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].title, "Import Annotations");
     EXPECT_EQ(messages.Messages()[0].text, "An error has occured when reading the file\n" + path);
