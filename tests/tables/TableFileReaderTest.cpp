@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ostream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -93,6 +94,11 @@ struct ReadCase
     Rows rows;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TableFileReading : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -169,6 +175,11 @@ struct DamagedCase
     std::string text;
     int row; // the row named by the message
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TableFileDamaged : public ::testing::TestWithParam<DamagedCase>
 {
