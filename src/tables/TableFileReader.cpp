@@ -209,7 +209,14 @@ bool TableFileReader::ReadText(const NBaseString& text)
     // Rows are counted in fields, since a quoted cell may hold a line feed; a row is sound when
     // its fields end at tabs and its last one at a line feed or the end of the text. Anything
     // else would shift every later row onto the wrong columns.
-    while (position < length)
+    // Blank lines at the end of the text (editors and spreadsheets often leave them) are no rows
+    // of a table with several columns.
+    const char* s = text.GetText();
+    int end = length;
+    if (columnCount > 1)
+        while (end > position && (s[end - 1] == '\n' || s[end - 1] == '\r'))
+            --end;
+    while (position < end)
     {
         auto cells = std::make_unique<NStringArray>(columnCount);
         for (int c = 0; c < columnCount; ++c)

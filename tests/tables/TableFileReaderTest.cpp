@@ -123,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, TableFileReading,
     ::testing::Values(
         ReadCase{"Empty", "", {}, {}},
+        ReadCase{"BlankLinesAtTheEndAreNoRows",
+                 "X\tY\n1\t2\n\n\r\n",
+                 {"X", "Y"},
+                 {{"1", "2"}}},
+        ReadCase{"EmptyLastCellBeforeBlankLines", "X\tY\n1\t\n\n", {"X", "Y"}, {{"1", ""}}},
         ReadCase{"WrittenByTheTableReport",
                  "\"Label\"\t\"Vol\"\t\"PeakID\"\n\"a\"\t1.5\t3\n\"b\"\t-2e-05\t4\n",
                  {"Label", "Vol", "PeakID"},
