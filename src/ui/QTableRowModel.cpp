@@ -151,7 +151,7 @@ void QTableCell::SetCaption(const NBaseString& caption)
 void QTableCell::SetEditedText(const NBaseString& text)
 {
     if (IsBound())
-        m_table->SetItemText(m_record->GetIndex(), m_column, text);
+        (void)m_table->SetItemText(m_record->GetIndex(), m_column, GetBoundText(), text);
     else
         m_caption = text;
     Changed();
@@ -170,19 +170,21 @@ int QTableCell::GetValue() const
     }
     NTable::ItemValue value;
     m_table->GetItemValue(m_record->GetIndex(), m_column, value);
-    return static_cast<int>(value.integer);
+    const double number = value.GetValue();
+    return value.IsNumeric() && std::fabs(number) < 2147483647.0 ? static_cast<int>(number) : 0;
 }
 
 void QTableCell::SetValue(int value)
 {
     if (IsBound() && m_kind == Kind::Check)
-        m_table->SetItemValue(m_record->GetIndex(), m_column, NTable::ItemValue::Boolean(value != 0));
+        (void)m_table->SetItemValue(m_record->GetIndex(), m_column,
+                                    NTable::ItemValue::Boolean(value != 0));
     else if (IsBound() && m_kind == Kind::CheckWithDefault)
-        m_table->SetItemValue(m_record->GetIndex(), m_column, NTable::ItemValue::Integer(value));
+        (void)m_table->SetItemValue(m_record->GetIndex(), m_column, NTable::ItemValue::Integer(value));
     else if (IsBound() && m_kind == Kind::Combo)
     {
         const QTableColumn* column = m_record->GetRows().FindColumnOfItem(m_item);
-        m_table->SetItemValue(
+        (void)m_table->SetItemValue(
             m_record->GetIndex(), m_column,
             NTable::ItemValue::Text(column != nullptr ? column->GetConstraintCaption(value)
                                                       : NString()));
