@@ -237,7 +237,9 @@ void NTableControl::UpdateColumnCaption(const NColumn& column)
         return;
     Column& c = m_columns[std::size_t(index)];
     c.column.caption = column.caption;
-    c.peer->title = c.column.GetFullCaption();
+    // The stored copy has no suffix: the model's column keeps it.
+    c.peer->title = NString(column.caption,
+                            m_table->GetColumns()[std::size_t(index)].captionSuffix);
 }
 
 void NTableControl::SetSortColumn(const QTableColumn& column, bool ascending)

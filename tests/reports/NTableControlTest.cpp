@@ -302,3 +302,23 @@ TEST_F(NTableControlFixture, CellKindsFollowTheValueKind)
     EXPECT_EQ(Rows().GetRecord(0)->GetCell(1)->GetValue(), 1);
     EXPECT_EQ(Rows().GetRecord(1)->GetCell(1)->GetValue(), 0);
 }
+
+TEST_F(NTableControlFixture, CaptionSuffixChangesRetitleTheSameColumn)
+{
+    GridTable table;
+    table.rows = 1;
+    NColumn vol = Col(36, "Vol");
+    vol.captionSuffix = " (ppm)";
+    table.Add(vol, {1});
+    table.GetColumns()[0].captionSuffix = " (ppm)"; // a copy leaves the suffix behind
+    m_control->SetTable(table);
+    QTableColumn* peer = &PeerOf(0);
+    EXPECT_STREQ(peer->title.GetText(), "Vol (ppm)");
+
+    table.GetColumns()[0].captionSuffix = " (Da)";
+    m_control->SetTable(table);
+    EXPECT_EQ(&PeerOf(0), peer);
+    EXPECT_STREQ(peer->title.GetText(), "Vol (Da)");
+    m_control->UpdateColumnCaption(Col(36, "Vol"));
+    EXPECT_STREQ(peer->title.GetText(), "Vol (Da)");
+}
