@@ -28,7 +28,8 @@ class BenchTable : public NTable
 public:
     BenchTable()
     {
-        const int properties[kColumns] = {2, 29, 36, 37, 38, 39, 40, 41, 30, 31, 32, 95, 75, 28, 22};
+        const int properties[kColumns] = {2,  29, 36, 37, 38, 39, 40, 41,
+                                          30, 31, 32, 95, 75, 28, 22};
         for (const int property : properties)
             m_columns.emplace_back(property, true);
         m_columns[11].SetKind(kKindBoolean);

@@ -23,8 +23,7 @@ protected:
 
 /// Fixed columns whose values come from a function of the row's data object: entry i of the
 /// callbacks gives column i's value; an empty entry leaves the value to the table.
-template <class Table, class Data>
-class ColumnWithCallback : public DefaultColumns
+template <class Table, class Data> class ColumnWithCallback : public DefaultColumns
 {
 public:
     using Callback = void (*)(Data& data, NTable::ItemValue& value);

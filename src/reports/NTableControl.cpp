@@ -2,8 +2,8 @@
 
 #include "ui/NTable.h"
 #include "ui/PropertyCatalogue.h"
-#include "view/NView.h"
 #include "ui/QTableRowModel.h"
+#include "view/NView.h"
 
 #include <algorithm>
 #include <memory>
@@ -238,8 +238,8 @@ void NTableControl::UpdateColumnCaption(const NColumn& column)
     Column& c = m_columns[std::size_t(index)];
     c.column.caption = column.caption;
     // The stored copy has no suffix: the model's column keeps it.
-    c.peer->title = NString(column.caption,
-                            m_table->GetColumns()[std::size_t(index)].captionSuffix);
+    c.peer->title =
+        NString(column.caption, m_table->GetColumns()[std::size_t(index)].captionSuffix);
 }
 
 void NTableControl::SetSortColumn(const QTableColumn& column, bool ascending)

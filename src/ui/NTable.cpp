@@ -179,9 +179,7 @@ bool NTable::IsExportMode()
     return s_exportMode;
 }
 
-void NTable::AddDescription(NDescription& /*description*/)
-{
-}
+void NTable::AddDescription(NDescription& /*description*/) {}
 
 bool NTable::SetItemValue(int /*row*/, int /*column*/, const ItemValue& /*value*/)
 {
@@ -194,13 +192,9 @@ bool NTable::SetItemText(int /*row*/, int /*column*/, const NBaseString& /*oldTe
     return false;
 }
 
-void NTable::GetItemValue(int /*row*/, int /*column*/, ItemValue& /*out*/)
-{
-}
+void NTable::GetItemValue(int /*row*/, int /*column*/, ItemValue& /*out*/) {}
 
-void NTable::GetItemDrawArgs(int /*row*/, int /*column*/, ItemDrawArgs& /*args*/)
-{
-}
+void NTable::GetItemDrawArgs(int /*row*/, int /*column*/, ItemDrawArgs& /*args*/) {}
 
 int NTable::CompareRows(int column, int rowA, int rowB)
 {
@@ -217,7 +211,8 @@ int NTable::FindColumn(const NBaseString& caption) const
     {
         const NString& candidate = m_columns[std::size_t(i)].caption;
         if (candidate.GetLength() == caption.GetLength() &&
-            strncasecmp(candidate.GetText(), caption.GetText(), std::size_t(caption.GetLength())) == 0)
+            strncasecmp(candidate.GetText(), caption.GetText(), std::size_t(caption.GetLength())) ==
+                0)
             return i;
     }
     return -1;

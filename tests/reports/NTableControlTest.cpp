@@ -228,8 +228,7 @@ TEST_F(NTableControlFixture, ValueQueriesGiveDefinedNumbersOnly)
     EXPECT_EQ(Values(1, false), std::vector<double>{});
     EXPECT_EQ(Values(2, false), std::vector<double>{});
     Rows().SetFocusedPosition(Rows().GetPositionOfRecord(0));
-    EXPECT_EQ(m_control->GetFocusedValue(PeerOf(0)), NTableControl::kNoValue)
-        << "no row selected";
+    EXPECT_EQ(m_control->GetFocusedValue(PeerOf(0)), NTableControl::kNoValue) << "no row selected";
     // The user picks 3, then 1, then 0.
     for (const int record : {3, 1, 0})
         Rows().SelectRecord(record, true);

@@ -61,8 +61,8 @@ TEST(PropertyCatalogue, FindsNamesIgnoringCaseAndFallsBackToLabel)
 
 TEST(PropertyCatalogue, KindNames)
 {
-    const char* const expected[] = {"String", "Float",  "Int",  "Boolean",         "String",
-                                    "String", "Date",   "",     "String",          "View",
+    const char* const expected[] = {"String",          "Float", "Int",      "Boolean", "String",
+                                    "String",          "Date",  "",         "String",  "View",
                                     "BoolWithDefault", "Combo", "Undefined"};
     for (int kind = 0; kind <= 12; ++kind)
         EXPECT_EQ(Std(GetPropertyKindName(kind)), expected[kind]) << kind;
@@ -89,10 +89,14 @@ TEST(NColumn, KindSetsAlignmentSortingAndGrouping)
         int alignment;
         bool ordered;
     };
-    const Case cases[] = {{kKindFloat, NColumn::kRight, true}, {kKindInt, NColumn::kRight, true},
-                          {kKindString, NColumn::kLeft, true}, {kKindCombo, NColumn::kLeft, true},
-                          {kKindView, NColumn::kLeft, false},  {kKindEmpty, NColumn::kLeft, false},
-                          {kKindUndefined, NColumn::kLeft, false}, {13, NColumn::kLeft, false},
+    const Case cases[] = {{kKindFloat, NColumn::kRight, true},
+                          {kKindInt, NColumn::kRight, true},
+                          {kKindString, NColumn::kLeft, true},
+                          {kKindCombo, NColumn::kLeft, true},
+                          {kKindView, NColumn::kLeft, false},
+                          {kKindEmpty, NColumn::kLeft, false},
+                          {kKindUndefined, NColumn::kLeft, false},
+                          {13, NColumn::kLeft, false},
                           {-1, NColumn::kLeft, false}};
     for (const Case& c : cases)
     {
@@ -173,8 +177,8 @@ TEST(NColumn, PlaceColumnOfPropertyCollapsesItsColumnsAtTheAnchor)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        NColumnArray list = {make(4, "Id", true), make(26, "Run A", false),
-                             make(36, "Vol", true), make(26, "Run B", true)};
+        NColumnArray list = {make(4, "Id", true), make(26, "Run A", false), make(36, "Vol", true),
+                             make(26, "Run B", true)};
         PlaceColumnOfProperty(26, NStr("Runs"), list, NStr(c.anchor));
         EXPECT_EQ(Captions(list), c.expected);
     }

@@ -58,20 +58,21 @@ TEST_P(ItemValueText, ShowsTheTextOrTheNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, ItemValueText,
-    ::testing::Values(TextCase{"Half", 0.5, NTable::ItemValue::kReal, nullptr, "0.5"},
-                      TextCase{"SixDigits", 3.14159265, NTable::ItemValue::kReal, nullptr, "3.14159"},
-                      TextCase{"SmallIsScientific", 0.0001, NTable::ItemValue::kReal, nullptr, "1e-4"},
-                      TextCase{"IntegerDigitsKept", 1234567, NTable::ItemValue::kReal, nullptr, "1234567"},
-                      TextCase{"MillionIsScientific", 1000000, NTable::ItemValue::kReal, nullptr, "1e6"},
-                      TextCase{"NegativeReal", -2.5, NTable::ItemValue::kReal, nullptr, "-2.5"},
-                      TextCase{"IntegerTruncates", 3.9, NTable::ItemValue::kInteger, nullptr, "3"},
-                      TextCase{"NegativeIntegerTruncates", -3.9, NTable::ItemValue::kInteger, nullptr, "-3"},
-                      TextCase{"Byte", 1, NTable::ItemValue::kByte, nullptr, "1"},
-                      TextCase{"TextInsteadOfNumber", 7, NTable::ItemValue::kReal, "seven", "seven"},
-                      TextCase{"NaNIsUndefined", std::nan(""), NTable::ItemValue::kReal, nullptr, "-"},
-                      TextCase{"InfinityIsUndefined", std::numeric_limits<double>::infinity(),
-                               NTable::ItemValue::kInteger, nullptr, "-"},
-                      TextCase{"TextKindWithoutText", 4, NTable::ItemValue::kText, nullptr, "-"}),
+    ::testing::Values(
+        TextCase{"Half", 0.5, NTable::ItemValue::kReal, nullptr, "0.5"},
+        TextCase{"SixDigits", 3.14159265, NTable::ItemValue::kReal, nullptr, "3.14159"},
+        TextCase{"SmallIsScientific", 0.0001, NTable::ItemValue::kReal, nullptr, "1e-4"},
+        TextCase{"IntegerDigitsKept", 1234567, NTable::ItemValue::kReal, nullptr, "1234567"},
+        TextCase{"MillionIsScientific", 1000000, NTable::ItemValue::kReal, nullptr, "1e6"},
+        TextCase{"NegativeReal", -2.5, NTable::ItemValue::kReal, nullptr, "-2.5"},
+        TextCase{"IntegerTruncates", 3.9, NTable::ItemValue::kInteger, nullptr, "3"},
+        TextCase{"NegativeIntegerTruncates", -3.9, NTable::ItemValue::kInteger, nullptr, "-3"},
+        TextCase{"Byte", 1, NTable::ItemValue::kByte, nullptr, "1"},
+        TextCase{"TextInsteadOfNumber", 7, NTable::ItemValue::kReal, "seven", "seven"},
+        TextCase{"NaNIsUndefined", std::nan(""), NTable::ItemValue::kReal, nullptr, "-"},
+        TextCase{"InfinityIsUndefined", std::numeric_limits<double>::infinity(),
+                 NTable::ItemValue::kInteger, nullptr, "-"},
+        TextCase{"TextKindWithoutText", 4, NTable::ItemValue::kText, nullptr, "-"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ItemValue, NonFiniteNumbersAreStoredAsTheUndefinedValue)
@@ -142,8 +143,12 @@ TEST(ItemValue, TenThousandValuesWithNonFiniteOnesSortIntoAnOrderedColumn)
     std::mt19937 random(84);
     std::uniform_real_distribution<double> spread(-1000.0, 1000.0);
     RealTable table;
-    const double specials[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(), 0.0, 1.0, 1.000000001};
+    const double specials[] = {std::nan(""),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               0.0,
+                               1.0,
+                               1.000000001};
     for (int i = 0; i < 10000; ++i)
         table.values.push_back(i % 7 == 0 ? specials[random() % 6] : spread(random));
 
@@ -198,8 +203,8 @@ TEST(NTable, ExportModeLastsForItsScopeAlsoWhenTheExportThrows)
 TEST(NTable, FindColumnTakesTheLaterOfCaptionsThatDifferInCase)
 {
     RealTable table;
-    table.SetColumns({NColumn(36, true, NStr("Vol")), NColumn(38, true, NStr("vol")),
-                      NColumn(39, true)});
+    table.SetColumns(
+        {NColumn(36, true, NStr("Vol")), NColumn(38, true, NStr("vol")), NColumn(39, true)});
     EXPECT_EQ(table.FindColumn(NStr("VOL")), 1);
     EXPECT_EQ(table.FindColumn(NStr("Intensity")), 2);
     EXPECT_EQ(table.FindColumn(NStr("Area")), -1);
