@@ -2,8 +2,8 @@
 
 #include "base/MessageBox.h"
 #include "base/NStr.h"
-#include "prefs/NColumn.h"
 #include "prefs/SharedCategoryData.h"
+#include "ui/PropertyCatalogue.h"
 
 #include <string>
 #include <strings.h>
@@ -14,17 +14,6 @@ std::string Std(const NBaseString& s)
 {
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
-
-// Property captions that stay reserved while the report tables' catalogue is not installed.
-bool IsKnownPropertyCaption(const std::string& name)
-{
-    static const char* const captions[] = {"FileName", "PeakID", "Real X", "Real Y",
-                                           "Real width", "Real height"};
-    for (const char* caption : captions)
-        if (strcasecmp(caption, name.c_str()) == 0)
-            return true;
-    return false;
-}
 } // namespace
 
 bool CheckCategoryName(const NBaseString& title, const NBaseString& name, bool report)
@@ -33,7 +22,7 @@ bool CheckCategoryName(const NBaseString& title, const NBaseString& name, bool r
     std::string errors;
     if (text.empty())
         errors = "The category name cannot be empty.";
-    else if (FindPropertyByName(name) != NColumn::kLabelProperty || IsKnownPropertyCaption(text))
+    else if (FindPropertyByName(name) != kLabelProperty)
         errors = "The category name '" + text + "' is a reserved word.";
     if (SharedCategoryData::Find(name) == nullptr && text.find_first_of("[]") != std::string::npos)
         errors = "Category name cannot include '[]'.";

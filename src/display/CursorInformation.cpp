@@ -62,11 +62,7 @@ void CursorInformation::GetDefaultRows(NColumnArray& out)
     out.clear();
     for (const Row& row : kRows)
     {
-        NColumn column;
-        column.propertyId = row.property;
-        column.caption = row.name;
-        column.name = row.name;
-        out.push_back(column);
+        out.emplace_back(row.property, true, NStr(row.name), NStr(row.name));
     }
 }
 

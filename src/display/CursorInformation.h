@@ -2,7 +2,7 @@
 
 #include "base/NString.h"
 #include "base/QPoint.h"
-#include "prefs/NColumn.h"
+#include "ui/NColumn.h"
 
 #include <cfloat>
 #include <vector>

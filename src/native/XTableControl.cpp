@@ -432,6 +432,8 @@ XTableControl::XTableControl(wxWindow* parent, const QRect& rect, bool border)
     m_table->SetAttrProvider(new XTableAttrProvider(*this));
     m_grid->SetTable(m_table, true, wxGrid::wxGridSelectRows);
     m_grid->SetRowLabelSize(0);
+    // wxGrid ignores widths below its minimum (15 by default); ours go down to 10.
+    m_grid->SetColMinimalAcceptableWidth(10);
     m_grid->SetColLabelSize(m_grid->GetCharHeight() + 8);
     m_grid->SetDefaultRowSize(m_grid->GetCharHeight() + 6, true);
     m_grid->SetCellHighlightPenWidth(0);

@@ -56,13 +56,10 @@ void WriteColumn(const NColumn& column, NParameter& element)
 
 NColumn ReadColumn(NParameter& element)
 {
-    NColumn column;
-    column.name = element.GetAt(kTagItem)->GetString();
-    column.propertyId = FindPropertyByName(column.name);
-    column.caption = element.GetAt(kLabelItem)->GetString();
-    column.visible = element.GetAt(kVisibleItem)->GetInt() != 0;
-    column.identifier = element.GetAt(kIdItem)->GetString();
-    return column;
+    const NString name = element.GetAt(kTagItem)->GetString();
+    return NColumn(FindPropertyByName(name), element.GetAt(kVisibleItem)->GetInt() != 0,
+                   element.GetAt(kLabelItem)->GetString(), name,
+                   element.GetAt(kIdItem)->GetString());
 }
 
 void ReadColumns(NParameter& elements, NColumnArray& columns)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/NString.h"
-#include "prefs/NColumn.h"
+#include "prefs/ReportColumnDefaults.h"
 #include "prefs/StatisticSettings.h"
 
 #include <array>

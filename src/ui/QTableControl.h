@@ -141,6 +141,7 @@ public:
     void SetFocusCallback(FocusCallback callback) { m_focusCallback = callback; }
     void SetSelectionCallback(TableCallback callback) { m_selectionCallback = callback; }
     void SetColumnCallback(ColumnCallback callback) { m_columnCallback = callback; }
+    [[nodiscard]] ColumnCallback GetColumnCallback() const { return m_columnCallback; }
     void SetDropCallback(TableCallback callback) { m_dropCallback = callback; }
     void SetDelayFocusCallback(bool delay) { m_delayFocus = delay; }
     void SetDelaySelectionCallback(bool delay) { m_delaySelection = delay; }

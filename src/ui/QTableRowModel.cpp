@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -151,7 +152,7 @@ void QTableCell::SetCaption(const NBaseString& caption)
 void QTableCell::SetEditedText(const NBaseString& text)
 {
     if (IsBound())
-        m_table->SetItemText(m_record->GetIndex(), m_column, text);
+        (void)m_table->SetItemText(m_record->GetIndex(), m_column, GetBoundText(), text);
     else
         m_caption = text;
     Changed();
@@ -170,19 +171,21 @@ int QTableCell::GetValue() const
     }
     NTable::ItemValue value;
     m_table->GetItemValue(m_record->GetIndex(), m_column, value);
-    return static_cast<int>(value.integer);
+    const double number = value.GetValue();
+    return value.IsNumeric() && std::fabs(number) < 2147483647.0 ? static_cast<int>(number) : 0;
 }
 
 void QTableCell::SetValue(int value)
 {
     if (IsBound() && m_kind == Kind::Check)
-        m_table->SetItemValue(m_record->GetIndex(), m_column, NTable::ItemValue::Boolean(value != 0));
+        (void)m_table->SetItemValue(m_record->GetIndex(), m_column,
+                                    NTable::ItemValue::Boolean(value != 0));
     else if (IsBound() && m_kind == Kind::CheckWithDefault)
-        m_table->SetItemValue(m_record->GetIndex(), m_column, NTable::ItemValue::Integer(value));
+        (void)m_table->SetItemValue(m_record->GetIndex(), m_column, NTable::ItemValue::Integer(value));
     else if (IsBound() && m_kind == Kind::Combo)
     {
         const QTableColumn* column = m_record->GetRows().FindColumnOfItem(m_item);
-        m_table->SetItemValue(
+        (void)m_table->SetItemValue(
             m_record->GetIndex(), m_column,
             NTable::ItemValue::Text(column != nullptr ? column->GetConstraintCaption(value)
                                                       : NString()));
@@ -419,6 +422,16 @@ int QTableRowModel::GetColumnPosition(const QTableColumn& column) const
     return -1;
 }
 
+void QTableRowModel::RemoveColumn(int position)
+{
+    if (position < 0 || position >= GetColumnCount())
+        return;
+    const int item = m_columns[std::size_t(position)]->item;
+    m_columns.erase(m_columns.begin() + position);
+    m_sortItems.erase(std::remove(m_sortItems.begin(), m_sortItems.end(), item), m_sortItems.end());
+    RemoveFromGroupOrder(item);
+}
+
 void QTableRowModel::MoveColumn(int from, int to)
 {
     if (from < 0 || from >= GetColumnCount() || to < 0 || to >= GetColumnCount() || from == to)
@@ -458,6 +471,7 @@ void QTableRowModel::RemoveFromGroupOrder(int item)
 
 QTableRecord& QTableRowModel::AddRecord()
 {
+    assert(m_virtualCount < 0);
     m_records.push_back(std::make_unique<QTableRecord>(*this, GetRecordCount()));
     m_recordSelected.push_back(0);
     m_recordPosition.push_back(-1);
@@ -468,7 +482,22 @@ QTableRecord& QTableRowModel::AddRecord()
 
 QTableRecord* QTableRowModel::GetRecord(int index) const
 {
-    return index >= 0 && index < GetRecordCount() ? m_records[std::size_t(index)].get() : nullptr;
+    if (index < 0 || index >= GetRecordCount())
+        return nullptr;
+    if (m_virtualCount < 0)
+        return m_records[std::size_t(index)].get();
+    m_records.front()->m_index = index;
+    return m_records.front().get();
+}
+
+void QTableRowModel::SetVirtualRecords(int count)
+{
+    assert(m_records.size() == 1 && count >= 0);
+    m_virtualCount = count;
+    m_recordSelected.assign(std::size_t(count), 0);
+    m_recordPosition.assign(std::size_t(count), -1);
+    m_recordOrdered.assign(std::size_t(count), -1);
+    m_keys.clear();
 }
 
 void QTableRowModel::Renumber(int from)
@@ -479,7 +508,7 @@ void QTableRowModel::Renumber(int from)
 
 void QTableRowModel::RemoveRecord(int index)
 {
-    if (GetRecord(index) == nullptr)
+    if (m_virtualCount >= 0 || GetRecord(index) == nullptr)
         return;
     const bool hadRow = HasRow(index);
     if (m_recordSelected[std::size_t(index)] != 0)
@@ -503,7 +532,7 @@ void QTableRowModel::RemoveRecord(int index)
 
 void QTableRowModel::MoveRecord(int from, int to)
 {
-    if (GetRecord(from) == nullptr || GetRecord(to) == nullptr || from == to)
+    if (m_virtualCount >= 0 || GetRecord(from) == nullptr || GetRecord(to) == nullptr || from == to)
         return;
     // Old index -> new index, for the selection and the focus.
     std::vector<int> moved(m_records.size());
@@ -536,6 +565,7 @@ void QTableRowModel::ResetContent()
     if (!m_selection.empty())
         m_selectionChanged = true;
     m_records.clear();
+    m_virtualCount = -1;
     m_groups.clear();
     m_ordered.clear();
     m_visible.clear();
@@ -599,10 +629,10 @@ QTableRowModel::ColumnKeys& QTableRowModel::KeysOf(int item)
         return *slot;
     slot = std::make_unique<ColumnKeys>();
     ++m_keyBuilds;
-    slot->keys.resize(m_records.size());
-    for (std::size_t r = 0; r < m_records.size(); ++r)
+    slot->keys.resize(std::size_t(GetRecordCount()));
+    for (std::size_t r = 0; r < slot->keys.size(); ++r)
     {
-        const QTableCell* cell = m_records[r]->GetCell(item);
+        const QTableCell* cell = GetRecord(int(r))->GetCell(item);
         if (cell == nullptr)
             continue;
         if (cell->IsBound() && cell->GetKind() != QTableCell::Kind::CheckWithDefault)
@@ -641,9 +671,9 @@ int QTableRowModel::CompareRecords(int item, int a, int b)
     ColumnKeys& keys = KeysOf(item);
     if (keys.bound)
     {
-        const QTableCell* cell = m_records[std::size_t(a)]->GetCell(item);
+        const QTableCell* cell = GetRecord(a)->GetCell(item);
         if (cell == nullptr)
-            cell = m_records[std::size_t(b)]->GetCell(item);
+            cell = GetRecord(b)->GetCell(item);
         if (cell != nullptr && cell->IsBound())
             return cell->GetBoundTable()->CompareRows(cell->GetBoundColumn(), a, b);
     }
@@ -732,7 +762,7 @@ void QTableRowModel::Populate()
             group.parent = level > 0 ? open[std::size_t(level - 1)] : -1;
             group.level = level;
             const QTableColumn* column = FindColumnOfItem(item);
-            const QTableCell* cell = m_records[std::size_t(record)]->GetCell(item);
+            const QTableCell* cell = GetRecord(record)->GetCell(item);
             group.text = NString(column != nullptr ? column->title : NString(), NStr(": "),
                                  cell != nullptr ? cell->GetGroupCaption() : NString());
             group.path = (group.parent >= 0 ? m_groups[std::size_t(group.parent)].path : std::string()) +

@@ -244,6 +244,8 @@ public:
     /// The column of that cell item; null when none.
     [[nodiscard]] QTableColumn* FindColumnOfItem(int item) const;
     [[nodiscard]] int GetColumnPosition(const QTableColumn& column) const;
+    /// Removes the column at position; it leaves the sort and group orders.
+    void RemoveColumn(int position);
     /// Moves the column at from to position to (the user dragged its header).
     void MoveColumn(int from, int to);
     /// A column at the front for item 0 that shows the row number (display position + 1); the
@@ -267,9 +269,18 @@ public:
 
     // Records.
     QTableRecord& AddRecord();
-    [[nodiscard]] int GetRecordCount() const { return int(m_records.size()); }
-    /// Null for an index that names no record.
+    [[nodiscard]] int GetRecordCount() const
+    {
+        return m_virtualCount >= 0 ? m_virtualCount : int(m_records.size());
+    }
+    /// Null for an index that names no record. In virtual mode every index gives the one
+    /// record, set to that index: use it before asking for another.
     [[nodiscard]] QTableRecord* GetRecord(int index) const;
+    /// Virtual mode: the one record added stands for count records 0 ... count - 1, whose cells
+    /// are bound to a model (nothing is stored per record). Records are then neither added,
+    /// removed nor moved until ResetContent.
+    void SetVirtualRecords(int count);
+    [[nodiscard]] bool IsVirtual() const { return m_virtualCount >= 0; }
     /// Removes the record and its row; the later records move down by one index.
     void RemoveRecord(int index);
     /// The record at from moves to index to (the records between shift by one); the rows follow
@@ -378,6 +389,7 @@ private:
 
     std::vector<std::unique_ptr<QTableColumn>> m_columns;
     std::vector<std::unique_ptr<QTableRecord>> m_records;
+    int m_virtualCount = -1; // -1: every record is stored
     int m_rowNumberColumns = 0;
     std::vector<int> m_sortItems;
     bool m_sortIncreasing = true;

@@ -1,7 +1,6 @@
 #include "annotation/CategoryName.h"
 
 #include "MessageRecorder.h"
-#include "prefs/NColumn.h"
 #include "prefs/SharedCategoryData.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +14,12 @@ struct NameCase
     const char* name;
     const char* error; // empty: accepted
 };
-
-int FindReportProperty(const NBaseString& name)
-{
-    return MessageRecorder::Std(name) == "Intensity" ? 3 : -1;
-}
 } // namespace
 
 TEST(CheckCategoryName, RefusesEmptyReservedAndBracketedNewNamesWithTheirMessage)
 {
     InitCategoryRegistry(NStr(""));
     SharedCategoryData::FindOrCreate(NStr("Organ[1]"));
-    const PropertyLookup previous = InstallPropertyLookup(FindReportProperty);
 
     const NameCase cases[] = {
         {"Peptide", ""},
@@ -64,6 +57,5 @@ TEST(CheckCategoryName, RefusesEmptyReservedAndBracketedNewNamesWithTheirMessage
         EXPECT_TRUE(silent.Messages().empty());
     }
 
-    (void)InstallPropertyLookup(previous);
     DestroyCategoryRegistry();
 }

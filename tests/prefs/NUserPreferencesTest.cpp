@@ -42,16 +42,11 @@ void FillNonDefault(NUserPreferences& p)
     p.dualColor = 3;
     p.selectionOutliner = false;
     p.checkUpdateAtStartup = false;
-    NColumn mass;
-    mass.name = "Real X";
-    mass.caption = "m/z";
-    mass.identifier = "mz";
-    mass.propertyId = NColumn::kLabelProperty;
-    NColumn hidden = mass;
-    hidden.name = "Vol";
-    hidden.caption = "Volume";
-    hidden.visible = false;
-    p.templates.StoreReportColumnsTemplate(0, NStr("Mass only"), {mass, hidden});
+    // Names as files write them, in any letter case: the catalogue gives their properties back.
+    NColumn mass(37, true, NStr("m/z"), NStr("percentvol"), NStr("mz"));
+    NColumn hidden(112, false, NStr("Volume"), NStr("Gel Images"));
+    NColumn free(kLabelProperty, true, NStr("Notes"), NStr("No such property"));
+    p.templates.StoreReportColumnsTemplate(0, NStr("Mass only"), {mass, hidden, free});
     p.templates.StoreReportColumnsTemplate(1, NStr("Current"), {hidden});
     StatisticSettings classes;
     classes.location = 2;

@@ -20,13 +20,9 @@ namespace
 {
 NColumn Column(const char* name, bool visible)
 {
-    NColumn column;
-    column.name = name;
-    column.caption = NString(NStr(name), NStr(" caption"));
-    column.identifier = NString(NStr("id-"), NStr(name));
-    column.visible = visible;
-    column.propertyId = NColumn::kLabelProperty;
-    return column;
+    return NColumn(FindPropertyByName(NStr(name)), visible,
+                   NString(NStr(name), NStr(" caption")), NStr(name),
+                   NString(NStr("id-"), NStr(name)));
 }
 
 std::vector<std::string> Strings(const NStringArray& names)

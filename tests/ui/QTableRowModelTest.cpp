@@ -84,19 +84,26 @@ std::string RunWithInput(const std::vector<std::string>& arguments, const std::s
 class CountingTable : public NTable
 {
 public:
+    NString GetName() const override { return NString("Counting Table"); }
+    void GetObjects(const std::vector<int>& /*records*/, GelObjects& /*out*/) override {}
+    int GetRowCount() const override { return int(values.size()); }
     void GetItemValue(int row, int /*column*/, ItemValue& out) override
     {
         out = ItemValue::Integer(values[std::size_t(row)]);
     }
-    void SetItemValue(int row, int /*column*/, const ItemValue& value) override
+    bool SetItemValue(int row, int /*column*/, const ItemValue& value) override
     {
-        values[std::size_t(row)] = int(value.integer);
-        if (value.type == ItemValue::Type::Text)
-            texts[std::size_t(row)] = value.text.GetText();
+        if (value.GetKind() == ItemValue::kText)
+            texts[std::size_t(row)] = value.GetText().GetText();
+        else
+            values[std::size_t(row)] = int(value.GetValue());
+        return true;
     }
-    void SetItemText(int row, int /*column*/, const NBaseString& text) override
+    bool SetItemText(int row, int /*column*/, const NBaseString& /*oldText*/,
+                     const NBaseString& text) override
     {
         texts[std::size_t(row)] = text.GetText();
+        return true;
     }
     int CompareRows(int /*column*/, int a, int b) override
     {

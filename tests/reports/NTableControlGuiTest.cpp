@@ -1,0 +1,124 @@
+#include "reports/NTableControl.h"
+
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "GuiScreens.h"
+#include "native/XImageWriters.h"
+#include "native/XTableControl.h"
+#include "native/XTableGridTable.h"
+#include "resources/ResourceRegistry.h"
+#include "ui/NTable.h"
+#include "ui/QResource.h"
+#include "ui/QWindow.h"
+#include "view/GlobalColorTable.h"
+
+#include <gtest/gtest.h>
+#include <wx/grid.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+using enum ControlClass;
+
+constexpr int kDialogId = 7952;
+constexpr int kPlaceholderId = 1082;
+constexpr int kRows = 100000;
+
+// clang-format off
+const DialogTemplate kReportDialog{
+    kDialogId, "Peak Table", 8, "MS Sans Serif", 291, 186,
+    DialogFlag::kSizable | DialogFlag::kSysMenu,
+    {
+        {ListBox, 0, ControlFlag::kBorder, kPlaceholderId, "", 0, 29, 291, 156},
+    }};
+// clang-format on
+
+/// kRows peaks: a real volume, a name, a peak-set flag; columns as listed.
+class PeakTable : public NTable
+{
+public:
+    explicit PeakTable(const std::vector<int>& properties)
+    {
+        for (const int property : properties)
+            m_columns.emplace_back(property, true);
+    }
+    NString GetName() const override { return NString("Peak Table"); }
+    void GetObjects(const std::vector<int>& /*records*/, GelObjects& /*out*/) override {}
+    int GetRowCount() const override { return kRows; }
+    void GetItemValue(int row, int column, ItemValue& out) override
+    {
+        switch (m_columns[std::size_t(column)].propertyId)
+        {
+        case 36:
+            out.SetNumber(row * 0.5, ItemValue::kReal);
+            break;
+        case kSpotsSetProperty:
+            out.SetByte(row % 2);
+            break;
+        default:
+            out.SetText(NStr(("peak " + std::to_string(row)).c_str()));
+            break;
+        }
+    }
+};
+} // namespace
+
+TEST(NTableControlGui, BindsAHundredThousandRowsAndRebindsKeepingItsColumns)
+{
+    ShownApplication shown;
+    ResourceRegistry::AddDialog(&kReportDialog);
+    // The colour table as the application fills it.
+    const std::pair<int, QColor> colours[] = {
+        {0, QColor(255, 255, 255)},  {1, QColor(0, 0, 0)},        {45, QColor(255, 255, 255)},
+        {46, QColor(245, 245, 245)}, {47, QColor(242, 250, 255)}, {48, QColor(232, 240, 245)},
+        {49, QColor(180, 210, 255)}, {50, QColor(215, 215, 215)}};
+    for (const auto& [number, color] : colours)
+        GlobalColorTable::Set(number, color);
+    {
+        QWindow window(QWindowResource(kDialogId), QApplication::Get(), nullptr, false);
+        auto* control = new NTableControl(&window, kPlaceholderId);
+        auto* peer = static_cast<XTableControl*>(control->GetTablePeer());
+        ASSERT_NE(peer, nullptr);
+        wxGrid* grid = peer->GetGrid();
+
+        PeakTable first({36, 29, kSpotsSetProperty});
+        first.GetColumns()[2].caption = "Set A";
+        first.GetColumns()[2].SetKind(kKindBoolean);
+        control->SetTable(first);
+        window.Show();
+        wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
+        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+        EXPECT_EQ(grid->GetNumberRows(), kRows);
+        EXPECT_EQ(grid->GetNumberCols(), 4);
+        const int volCol = peer->GetGridTable().GetGridColumn(1);
+        ASSERT_GE(volCol, 0);
+        EXPECT_EQ(grid->GetCellValue(kRows - 1, volCol), "49999.5");
+        EXPECT_EQ(grid->GetColSize(peer->GetGridTable().GetGridColumn(0)), 10) << "leading column";
+        QTableColumn* vol = control->GetPeerColumns()[0].peer;
+        vol->width = 83;
+
+        // The next model drops the peak set and puts the name first.
+        PeakTable next({29, 36});
+        control->SetTable(next);
+        RunLoopFor(100ms);
+        EXPECT_EQ(grid->GetNumberCols(), 3);
+        EXPECT_EQ(grid->GetNumberRows(), kRows);
+        EXPECT_EQ(control->GetPeerColumns()[1].peer, vol);
+        EXPECT_EQ(vol->width, 83);
+        const int nameCol = peer->GetGridTable().GetGridColumn(1);
+        EXPECT_EQ(grid->GetCellValue(kRows - 1, nameCol), "peak 99999");
+        EXPECT_EQ(grid->GetCellValue(2, peer->GetGridTable().GetGridColumn(2)), "1");
+
+        wxSize size;
+        const std::vector<std::uint32_t> pixels = Grab(PeerOf(window).GetClientPanel(), size);
+        const std::string path = (OutputFolder() / "report-table.png").string();
+        EXPECT_TRUE(WritePNG(XPixelView{pixels.data(), size.x, size.y, size.x}, path.c_str()));
+        delete control;
+    }
+    ResourceRegistry::RemoveDialog(&kReportDialog);
+}
