@@ -6,6 +6,7 @@
 #include "base/NTagName.h"
 #include "base/ReportAssertion.h"
 #include "base/XMLTree.h"
+#include "ui/PropertyCatalogue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +14,6 @@
 
 namespace
 {
-TableFileReader::CaptionLookup s_captionLookup = nullptr;
-
 NTagName Tag(const char* name)
 {
     return NTagName(NStr(name));
@@ -78,13 +77,6 @@ void ReadField(const NBaseString& text, int& position, NStr& field, char& ended)
 TableFileReader::TableFileReader() : m_title("Import") {}
 
 TableFileReader::~TableFileReader() = default;
-
-TableFileReader::CaptionLookup TableFileReader::InstallCaptionLookup(CaptionLookup lookup)
-{
-    const CaptionLookup previous = s_captionLookup;
-    s_captionLookup = lookup;
-    return previous;
-}
 
 bool TableFileReader::ReadFile(const NFilePath& path, bool descriptionOnly)
 {
@@ -248,7 +240,7 @@ bool TableFileReader::CheckColumns(const std::vector<int>& requiredIds, bool sho
     NString captions;
     for (const int id : requiredIds)
     {
-        const NStr caption = s_captionLookup != nullptr ? s_captionLookup(id) : NStr();
+        const NStr caption = GetPropertyCaption(id);
         captions.Append(caption, NStr("\n"));
         const int index = m_labels.IndexOf(caption, false);
         if (index >= 0)
@@ -268,7 +260,7 @@ bool TableFileReader::CheckColumns(const std::vector<int>& requiredIds, bool sho
 
 int TableFileReader::FindColumn(int propertyId) const
 {
-    const NStr caption = s_captionLookup != nullptr ? s_captionLookup(propertyId) : NStr();
+    const NStr caption = GetPropertyCaption(propertyId);
     const int index = m_labels.IndexOf(caption, false);
     if (index < 0 || m_columnMap.empty())
         return index;

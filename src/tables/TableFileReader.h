@@ -13,9 +13,6 @@
 class TableFileReader : public NFilePath
 {
 public:
-    /// The caption of a property id in the report tables' property catalogue.
-    using CaptionLookup = NStr (*)(int propertyId);
-
     TableFileReader();
     TableFileReader(const TableFileReader&) = delete;
     TableFileReader& operator=(const TableFileReader&) = delete;
@@ -56,10 +53,6 @@ public:
     [[nodiscard]] const NStringArray& GetIdentifiers() const { return m_identifiers; }
     [[nodiscard]] const std::vector<int>& GetColumnMap() const { return m_columnMap; }
     [[nodiscard]] const NDescription& GetDescription() const { return m_description; }
-
-    /// Installs the catalogue's captions (its GetPropertyCaption; null for none, when every
-    /// caption is empty) and answers the lookup it replaces.
-    static CaptionLookup InstallCaptionLookup(CaptionLookup lookup);
 
 private:
     void Clear();

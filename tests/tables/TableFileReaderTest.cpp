@@ -56,36 +56,6 @@ Rows Cells(const TableFileReader& reader)
     return out;
 }
 
-/// A few captions of the property catalogue, for the column checks.
-NStr FakeCaption(int id)
-{
-    switch (id)
-    {
-    case 4:
-        return "Id";
-    case 30:
-        return "PeakID";
-    case 40:
-        return "Real X";
-    case 41:
-        return "Real Y";
-    case 108:
-        return "Real width";
-    default:
-        return NStr();
-    }
-}
-
-class CaptionScope
-{
-public:
-    CaptionScope() : m_previous(TableFileReader::InstallCaptionLookup(FakeCaption)) {}
-    ~CaptionScope() { TableFileReader::InstallCaptionLookup(m_previous); }
-
-private:
-    TableFileReader::CaptionLookup m_previous;
-};
-
 struct ReadCase
 {
     const char* name;
@@ -285,7 +255,6 @@ TEST(TableFileReader, KeepsTheIdentifiersOfXmlColumns)
 
 TEST(TableFileReader, CheckColumnsPutsTheRequiredColumnsFirst)
 {
-    CaptionScope captions;
     struct Case
     {
         const char* text;
@@ -319,7 +288,6 @@ TEST(TableFileReader, CheckColumnsPutsTheRequiredColumnsFirst)
 
 TEST(TableFileReader, FindColumnCountsInTheOrderOfTheRows)
 {
-    CaptionScope captions;
     TableFileReader reader;
     ASSERT_TRUE(reader.Parse(NStr("Name\treal WIDTH\tReal Y\tReal X\tReal width\n"
                                   "a\t1\t2\t3\t4\n"),
@@ -337,7 +305,6 @@ TEST(TableFileReader, FindColumnCountsInTheOrderOfTheRows)
 
 TEST(TableFileReader, TellsTheMissingColumns)
 {
-    CaptionScope captions;
     MessageRecorder messages;
     TempFolder folder;
     const std::string path = folder / "labels.txt";
