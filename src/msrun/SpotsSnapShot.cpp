@@ -54,18 +54,10 @@ public:
     /// After spot was appended to the list of peaks.
     void Add(BaseSpot* spot)
     {
-        const std::int32_t id = spot->GetId();
-        for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
-        {
-            Entry& entry = m_slots[at];
-            if (entry.index == 0)
-            {
-                entry = {id, m_spots.GetCount()};
-                return;
-            }
-            if (entry.id == id)
-                return;
-        }
+        if (2 * (m_used + 1) > m_slots.size())
+            Grow();
+        if (Put(spot->GetId(), m_spots.GetCount()))
+            ++m_used;
     }
 
     [[nodiscard]] BaseSpot* Find(std::int32_t id) const
@@ -92,9 +84,37 @@ private:
         return std::size_t(std::uint32_t(id) * 2654435761u) & m_mask;
     }
 
+    /// False when id is there already.
+    bool Put(std::int32_t id, int index)
+    {
+        for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
+        {
+            Entry& entry = m_slots[at];
+            if (entry.index == 0)
+            {
+                entry = {id, index};
+                return true;
+            }
+            if (entry.id == id)
+                return false;
+        }
+    }
+
+    /// Twice the room, for more peaks than the table was made for.
+    void Grow()
+    {
+        std::vector<Entry> old(2 * m_slots.size());
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Entry& entry : old)
+            if (entry.index != 0)
+                (void)Put(entry.id, entry.index);
+    }
+
     const NDynamicArray<BaseSpot*>& m_spots;
     std::vector<Entry> m_slots; // at most half full
     std::size_t m_mask;
+    std::size_t m_used = 0;
 };
 
 BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
@@ -368,8 +388,8 @@ void SpotsSnapShot::Restore(Gel& gel)
                 spot->SetGel(&gel);
                 spot->SetId(held.GetId());
                 RestoreItem(held, gel, *spot, createdById, linkHint, members);
-                (void)created.Add(spot);
-                createdById.Add(spot);
+                if (created.Add(spot))
+                    createdById.Add(spot);
             }
         }
         held = std::move(absent);
