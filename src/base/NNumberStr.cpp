@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,13 @@ bool FitsFixedNotation(int n, int e)
 int RoundToSignificant(double value, int count, char* digits)
 {
     // d.ddd...e-ddd with up to kMaxLength digits
+    // As printf's "%.*e" in the C locale writes it, without switching locales.
     char text[NNumberStr::kMaxLength + 16];
+    const std::to_chars_result written = std::to_chars(
+        text, text + sizeof text - 1, value, std::chars_format::scientific, count - 1);
+    if (written.ec == std::errc())
+        *written.ptr = 0;
+    else
     {
         const CLocaleScope cLocale;
         std::snprintf(text, sizeof text, "%.*e", count - 1, value);
@@ -107,6 +114,14 @@ NNumberStr& NNumberStr::operator=(const NNumberStr& other)
 int NNumberStr::SetInt(int value, int width)
 {
     // Integers without the ' flag are written the same in every locale.
+    if (width <= 1)
+    {
+        const std::to_chars_result written =
+            std::to_chars(m_buffer, m_buffer + sizeof m_buffer - 1, value);
+        *written.ptr = 0;
+        TakeBuffer(int(written.ptr - m_buffer));
+        return m_length;
+    }
     TakeBuffer(std::snprintf(m_buffer, sizeof m_buffer, "%0*d", ClampWidth(width), value));
     return m_length;
 }

@@ -101,12 +101,13 @@ void DeltaMouseTask::DrawMeasure(bool erase)
     if (!Fits(yAt, ySize, bounds))
         yAt.x += sx >= 0 ? -(ySize.x + 2 * kLegGap) : ySize.x + 2 * kLegGap;
 
+    // The saved pixels' buffers are kept for the next labels; an empty rectangle marks a
+    // label not shown.
     if (erase)
         for (Label& label : m_labels)
         {
-            if (label.saved.HasBitmap())
+            if (!label.rect.IsEmpty() && label.saved.HasBitmap())
                 context->RestoreArea(label.rect, label.saved);
-            label.saved.Clear();
             label.rect = kEmptyRect;
         }
 

@@ -71,32 +71,13 @@ NString WithNumber(const char* text, int number)
 
 BaseSpot* FindPeakAt(GelPane& pane, const QPoint& viewPoint, int mask)
 {
+    // The peak under the point, else the nearest in the square around it.
     const QPoint point = pane.ViewToModelPoint(viewPoint);
-    SpotOverlayManager& layer = pane.GetSpotOverlays();
-    if (BaseSpotOverlay* overlay = layer.FindOverlayAt(point, true))
-        if ((overlay->GetSpot().GetKind() & mask) != 0)
-            return &overlay->GetSpot();
-    NDynamicArray<BaseSpotOverlay*> near;
-    layer.GetOverlaysInRegion(QRect(point.x - kSearchReach, point.y - kSearchReach,
-                                    point.x + kSearchReach, point.y + kSearchReach),
-                              near);
-    BaseSpot* best = nullptr;
-    std::int64_t bestDistance = 0;
-    for (int i = near.GetCount() - 1; i >= 0; --i)
-    {
-        BaseSpot& spot = near[i]->GetSpot();
-        if ((spot.GetKind() & mask) == 0)
-            continue;
-        const std::int64_t dx = std::int64_t(spot.GetX()) - point.x;
-        const std::int64_t dy = std::int64_t(spot.GetY()) - point.y;
-        const std::int64_t distance = dx * dx + dy * dy;
-        if (best == nullptr || distance < bestDistance)
-        {
-            best = &spot;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return pane.GetSpotOverlays().FindPeakNear(
+        point,
+        QRect(point.x - kSearchReach, point.y - kSearchReach, point.x + kSearchReach,
+              point.y + kSearchReach),
+        mask);
 }
 
 EditSpotAddIsotopeTask::EditSpotAddIsotopeTask(GelPane& pane)

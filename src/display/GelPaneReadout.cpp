@@ -57,20 +57,15 @@ GelPane* s_pointerPane = nullptr;
 /// value (7 significant digits; "-" when negative and not forced) followed by [unit].
 NString ValueText(double value, const NBaseString& unit, bool evenNegative)
 {
-    NString text;
+    // Made in one piece: the readout is written at every pointer move.
     if (value >= 0.0 || evenNegative)
-        text = NNumberStr(value, 7, 3);
-    else
-        text = "-";
-    text.Append(NStr("["), unit, NStr("]"));
-    return text;
+        return NString(NNumberStr(value, 7, 3), NStr("["), unit, NStr("]"));
+    return NString(NStr("-"), NStr("["), unit, NStr("]"));
 }
 
 NString PixelText(int pixel)
 {
-    NString text(NNumberStr(pixel, 0));
-    text.Append(NStr("[pix]"));
-    return text;
+    return NString(NNumberStr(pixel, 0), NStr("[pix]"));
 }
 } // namespace
 

@@ -562,6 +562,77 @@ BaseSpotOverlay* SpotOverlayManager::FindOverlayAt(const QPoint& imagePoint, boo
     return best;
 }
 
+BaseSpot* SpotOverlayManager::FindPeakNear(const QPoint& imagePoint, const QRect& region,
+                                           int mask)
+{
+    const int mode = GetEffectiveShapeMode();
+    std::vector<int>& candidates = m_pressCandidates;
+    const bool grid = GetCandidates(region, mode, candidates);
+    const int count = m_overlays.GetCount();
+
+    // The point's own candidates are among the region's: those outside the grid and those of
+    // the point's cell, both lists ascending, walked down beside the region's.
+    static const std::vector<int> kNone;
+    const std::vector<int>* cell = &kNone;
+    if (grid && m_gridExtent.Contains(imagePoint))
+        cell = &m_gridCells[std::size_t((imagePoint.y - m_gridExtent.top) / kGridCell) *
+                                std::size_t(m_gridColumns) +
+                            std::size_t((imagePoint.x - m_gridExtent.left) / kGridCell)];
+    auto outside = m_gridOutside.rbegin();
+    auto inCell = cell->rbegin();
+    const auto isPointCandidate = [&](int i)
+    {
+        while (outside != m_gridOutside.rend() && *outside > i)
+            ++outside;
+        while (inCell != cell->rend() && *inCell > i)
+            ++inCell;
+        return (outside != m_gridOutside.rend() && *outside == i) ||
+               (inCell != cell->rend() && *inCell == i);
+    };
+    BaseSpotOverlay* hit = nullptr;
+    long long hitDistance = LLONG_MAX;
+    ForEachIndex(grid, candidates, count,
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (grid && !isPointCandidate(i)) ||
+                         overlay->GetState() == 0 || !overlay->ContainsPoint(imagePoint, mode))
+                         return;
+                     const QPoint p = overlay->GetSpot().GetPosition();
+                     const long long dx = p.x - imagePoint.x;
+                     const long long dy = p.y - imagePoint.y;
+                     if (dx * dx + dy * dy < hitDistance)
+                     {
+                         hitDistance = dx * dx + dy * dy;
+                         hit = overlay;
+                     }
+                 });
+    if (hit != nullptr && (hit->GetSpot().GetKind() & mask) != 0)
+        return &hit->GetSpot();
+
+    BaseSpot* nearest = nullptr;
+    std::int64_t nearDistance = 0;
+    ForEachIndex(grid, candidates, count,
+                 [&](int i)
+                 {
+                     BaseSpotOverlay* overlay = m_overlays[i];
+                     if (overlay == nullptr || (overlay->GetSpot().GetKind() & mask) == 0 ||
+                         !overlay->IntersectsRect(region, mode))
+                         return;
+                     BaseSpot& spot = overlay->GetSpot();
+                     const std::int64_t dx = std::int64_t(spot.GetX()) - imagePoint.x;
+                     const std::int64_t dy = std::int64_t(spot.GetY()) - imagePoint.y;
+                     const std::int64_t distance = dx * dx + dy * dy;
+                     // Visited from the last, so the last listed of equally near ones stays.
+                     if (nearest == nullptr || distance <= nearDistance)
+                     {
+                         nearest = &spot;
+                         nearDistance = distance;
+                     }
+                 });
+    return nearest;
+}
+
 BaseSpotOverlay* SpotOverlayManager::FindSelectedOverlayNear(const QRect& imageRect)
 {
     BaseSpotOverlay* best = nullptr;

@@ -132,6 +132,11 @@ public:
     bool ApplyEventInRegion(const QRect& imageRegion, bool visibleOnly, int event);
     bool GetOverlaysInRegion(const QRect& imageRegion, NDynamicArray<BaseSpotOverlay*>& out);
     [[nodiscard]] BaseSpotOverlay* FindOverlayAt(const QPoint& imagePoint, bool visibleOnly);
+    /// The search of a press, over one look-up of region (which must hold imagePoint): the
+    /// peak of FindOverlayAt(imagePoint, true) when its kind is in mask; else, of the overlays
+    /// GetOverlaysInRegion(region) lists, the peak of a kind in mask nearest to imagePoint (the
+    /// last listed of equally near ones); null when none.
+    [[nodiscard]] BaseSpot* FindPeakNear(const QPoint& imagePoint, const QRect& region, int mask);
     [[nodiscard]] BaseSpotOverlay* FindSelectedOverlayNear(const QRect& imageRect);
     [[nodiscard]] BaseSpotOverlay* GetOverlayOfPeakId(std::int32_t id) const;
     [[nodiscard]] BaseSpotOverlay* GetOverlayOf(const BaseSpot& spot) const;
@@ -269,6 +274,7 @@ private:
     std::vector<std::vector<int>> m_gridCells;
     std::vector<int> m_gridOutside; // overlays with no rectangle in the image
     std::vector<std::uint64_t> m_candidateBits; // scratch of GetCandidates
+    std::vector<int> m_pressCandidates;         // scratch of FindPeakNear
     int m_peakLabels = 0;
     int m_matchLabels = 0;
     int m_batchDepth = 0;

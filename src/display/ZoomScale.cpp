@@ -9,6 +9,11 @@ int Extent(int first, int last)
 {
     return last >= first ? last - first + 1 : 0;
 }
+
+bool IsUnitScale(const ZoomScale& scale)
+{
+    return scale.x == 1.0f && scale.y == 1.0f;
+}
 } // namespace
 
 int NearestInt(long double value)
@@ -23,12 +28,18 @@ int TruncInt(long double value)
 
 QPoint ZoomPoint(const QPoint& point, const ZoomScale& scale)
 {
+    // 1:1 maps every point to itself (and spares the long double conversions).
+    if (IsUnitScale(scale))
+        return point;
     return QPoint(NearestInt(Wide(point.x) * Wide(scale.x)),
                   NearestInt(Wide(point.y) * Wide(scale.y)));
 }
 
 QPoint ZoomPixelCenter(const QPoint& point, const ZoomScale& scale)
 {
+    // At 1:1 a pixel's centre rounds back to the pixel.
+    if (IsUnitScale(scale))
+        return point;
     return QPoint(NearestInt((Wide(point.x) + 0.49999L) * Wide(scale.x)),
                   NearestInt((Wide(point.y) + 0.49999L) * Wide(scale.y)));
 }
@@ -40,6 +51,8 @@ QPoint ZoomCorner(const QRect& rect, const ZoomScale& scale)
 
 QPoint UnzoomPoint(const QPoint& point, const ZoomScale& scale)
 {
+    if (IsUnitScale(scale))
+        return point;
     return QPoint(TruncInt(Wide(point.x) / Wide(scale.x)), TruncInt(Wide(point.y) / Wide(scale.y)));
 }
 

@@ -70,7 +70,6 @@ MainIsotopes FindMainIsotopes(const Charge& group)
     MainIsotopes best;
     const NDynamicArray<BaseSpot*>& members = group.GetChildren();
     const int n = members.GetCount();
-    std::vector<double> model;
     for (int j = 0; j < n; ++j)
     {
         double mz = 0.0;
@@ -80,13 +79,13 @@ MainIsotopes FindMainIsotopes(const Charge& group)
             gel->PixelToValue(members[j]->GetPosition(), values);
             mz = values[0];
         }
-        ComputeIsotopeModel(group.GetCharge(), mz, n - j, model);
+        // The model's terms one by one, as ComputeIsotopeModel gives them.
         double score = 0.0;
         int apex = 0;
         double apexP = 0.0;
         for (int k = j; k < n; ++k)
         {
-            const double p = model[std::size_t(k - j)];
+            const double p = IsotopeAbundance(group.GetCharge(), mz, k - j);
             score += p * members[k]->GetValue(SpotValue::kIntensity);
             if (p > apexP)
             {

@@ -14,9 +14,9 @@
 namespace
 {
 /// Only the lower 31 bits name a peak within its MS-Run.
-std::int32_t ResolvedId(const SpotID& id)
+std::int32_t ResolvedId(const BaseSpot& spot)
 {
-    return id.spotId & 0x7fffffff;
+    return spot.GetId() & 0x7fffffff;
 }
 
 /// Makes member a member of owner, leaving any other owner first so that both sides agree.
@@ -41,7 +41,8 @@ bool HasSnapShot(int kind)
 class SpotsSnapShot::CreatedSpots
 {
 public:
-    explicit CreatedSpots(int count)
+    /// For at most count peaks, held in spots (which the table indexes).
+    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots)
     {
         std::size_t size = 16;
         while (size < 2 * std::size_t(count))
@@ -50,20 +51,13 @@ public:
         m_mask = size - 1;
     }
 
+    /// After spot was appended to the list of peaks.
     void Add(BaseSpot* spot)
     {
-        const std::int32_t id = spot->GetId();
-        for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
-        {
-            Entry& entry = m_slots[at];
-            if (entry.spot == nullptr)
-            {
-                entry = {id, spot};
-                return;
-            }
-            if (entry.id == id)
-                return;
-        }
+        if (2 * (m_used + 1) > m_slots.size())
+            Grow();
+        if (Put(spot->GetId(), m_spots.GetCount()))
+            ++m_used;
     }
 
     [[nodiscard]] BaseSpot* Find(std::int32_t id) const
@@ -71,8 +65,10 @@ public:
         for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
         {
             const Entry& entry = m_slots[at];
-            if (entry.spot == nullptr || entry.id == id)
-                return entry.spot;
+            if (entry.index == 0)
+                return nullptr;
+            if (entry.id == id)
+                return m_spots[entry.index - 1];
         }
     }
 
@@ -80,7 +76,7 @@ private:
     struct Entry
     {
         std::int32_t id = 0;
-        BaseSpot* spot = nullptr;
+        int index = 0; // in the list of peaks, plus one; 0 for a free slot
     };
 
     [[nodiscard]] std::size_t Slot(std::int32_t id) const
@@ -88,8 +84,37 @@ private:
         return std::size_t(std::uint32_t(id) * 2654435761u) & m_mask;
     }
 
+    /// False when id is there already.
+    bool Put(std::int32_t id, int index)
+    {
+        for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
+        {
+            Entry& entry = m_slots[at];
+            if (entry.index == 0)
+            {
+                entry = {id, index};
+                return true;
+            }
+            if (entry.id == id)
+                return false;
+        }
+    }
+
+    /// Twice the room, for more peaks than the table was made for.
+    void Grow()
+    {
+        std::vector<Entry> old(2 * m_slots.size());
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Entry& entry : old)
+            if (entry.index != 0)
+                (void)Put(entry.id, entry.index);
+    }
+
+    const NDynamicArray<BaseSpot*>& m_spots;
     std::vector<Entry> m_slots; // at most half full
     std::size_t m_mask;
+    std::size_t m_used = 0;
 };
 
 BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
@@ -176,14 +201,28 @@ void SpotsSnapShot::Add(BaseSpotSnapShot snapshot)
 {
     if (snapshot.GetKind() == 0)
         return;
+    if (m_reversed)
+    {
+        std::reverse(m_items.begin(), m_items.end());
+        m_reversed = false;
+    }
+    if (!snapshot.IsAbsent())
+        ++m_present;
     m_items.push_back(std::move(snapshot));
 }
 
 void SpotsSnapShot::AddFull(BaseSpot& spot)
 {
+    BaseSpotSnapShot item = MakeFull(spot);
+    if (item.m_kind != 0)
+        Add(std::move(item));
+}
+
+BaseSpotSnapShot SpotsSnapShot::MakeFull(BaseSpot& spot)
+{
     BaseSpotSnapShot item(&spot, spot.GetId(), spot.GetKind());
     if (item.m_kind == 0)
-        return;
+        return item;
     item.m_absent = false;
     item.m_enabled = spot.IsEnabled();
     item.m_position = spot.GetPosition();
@@ -205,12 +244,12 @@ void SpotsSnapShot::AddFull(BaseSpot& spot)
     }
     const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
     item.m_members.first = std::uint32_t(m_members.size());
-    for (BaseSpot* member : children)
-        m_members.emplace_back(*member);
+    for (const BaseSpot* member : children)
+        m_members.push_back(ResolvedId(*member));
     item.m_members.count = std::uint32_t(children.GetCount());
-    if (spot.GetParent() != nullptr)
+    if (const BaseSpot* owner = spot.GetParent())
     {
-        item.m_owner = SpotID(*spot.GetParent());
+        item.m_owner = ResolvedId(*owner);
         item.m_hasOwner = true;
     }
     item.m_firstStatus = spot.GetFirstStatus();
@@ -223,17 +262,17 @@ void SpotsSnapShot::AddFull(BaseSpot& spot)
         item.m_rects = {std::uint32_t(m_rects.size()), std::uint32_t(rects.size())};
         m_rects.insert(m_rects.end(), rects.begin(), rects.end());
     }
-    m_items.push_back(std::move(item));
+    return item;
 }
 
 void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
-                                const CreatedSpots& created, int& hint) const
+                                const CreatedSpots& created, int& hint,
+                                std::vector<BaseSpot*>& members) const
 {
     SpotsManager& manager = *gel.GetSpotsManager();
     // Links name peaks of the MS-Run or peaks this restore created (never both).
-    const auto resolve = [&](const SpotID& id)
+    const auto resolve = [&](std::int32_t wanted)
     {
-        const std::int32_t wanted = ResolvedId(id);
         if (BaseSpot* made = created.Find(wanted))
             return made;
         return manager.FindSpotNear(wanted, hint);
@@ -263,18 +302,18 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
             Join(*owner, spot);
     }
 
-    // Most peaks have no members to restore nor any to drop: no list is made for them.
+    // Most peaks have no members to restore nor any to drop.
     if (item.m_members.count > 0 || spot.GetChildren().GetCount() > 0)
     {
-        std::vector<BaseSpot*> members;
-        members.reserve(item.m_members.count);
+        members.clear();
         for (std::uint32_t i = 0; i < item.m_members.count; ++i)
             if (BaseSpot* member = resolve(m_members[item.m_members.first + i]))
             {
                 members.push_back(member);
                 Join(spot, *member);
             }
-        NDynamicArray<BaseSpot*> present(spot.GetChildren());
+        // From the last: a removal moves only the members already looked at.
+        const NDynamicArray<BaseSpot*>& present = spot.GetChildren();
         for (int i = present.GetCount() - 1; i >= 0; --i)
             if (std::find(members.begin(), members.end(), present[i]) == members.end())
                 spot.RemoveChild(present[i]);
@@ -292,6 +331,8 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
 {
     m_items.swap(other.m_items);
+    std::swap(m_reversed, other.m_reversed);
+    std::swap(m_present, other.m_present);
     m_members.swap(other.m_members);
     m_rects.swap(other.m_rects);
     m_annotations.swap(other.m_annotations);
@@ -303,52 +344,69 @@ void SpotsSnapShot::Restore(Gel& gel)
     host.ClearSheetSelectionShowing(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // Sized for the whole snapshot at once: a detection swaps every peak of the MS-Run.
+    // The state replaced takes the place of each item as it is read, so a detection, which
+    // swaps every peak of the MS-Run, needs no second set of items; only the lists are new.
     const int count = GetCount();
-    SpotsSnapShot replacement;
-    replacement.m_items.reserve(std::size_t(count));
+    SpotsSnapShot replaced;
+    replaced.m_members.reserve(m_members.size());
+    replaced.m_rects.reserve(m_rects.size());
     NDynamicArray<BaseSpot*> removed;
-    NDynamicArray<BaseSpot*> created(count);
-    CreatedSpots createdById(count);
+    NDynamicArray<BaseSpot*> created(m_present);
+    CreatedSpots createdById(m_present, created);
+    std::vector<BaseSpot*> members;
+    bool dropped = false;
     // Snapshots list their peaks in order of identifiers, mostly: each search starts where
     // the previous one ended.
     int hint = 0;
     int linkHint = 0;
     for (int i = count - 1; i >= 0; --i)
     {
-        const BaseSpotSnapShot& held = m_items[std::size_t(i)];
+        BaseSpotSnapShot& held = At(i);
         if (BaseSpot* found = manager.FindSpotNear(held.GetId(), hint))
         {
-            replacement.AddFull(*found);
+            BaseSpotSnapShot present = replaced.MakeFull(*found);
             if (held.IsAbsent())
                 (void)removed.Add(found);
             else
-                RestoreItem(held, gel, *found, createdById, linkHint);
+                RestoreItem(held, gel, *found, createdById, linkHint, members);
+            dropped = dropped || present.m_kind == 0;
+            replaced.m_present += present.m_kind != 0 ? 1 : 0;
+            held = std::move(present);
             continue;
         }
         BaseSpot* kept = held.GetSpot();
-        replacement.Add(BaseSpotSnapShot::CreateAbsent(held.GetId(), held.GetKind(), kept));
-        if (held.IsAbsent())
-            continue;
-        BaseSpot* spot = kept;
-        if (spot != nullptr)
-            spot->Attach();
-        else
-            spot = GelMS::CreateSpot(held.GetKind());
-        if (spot == nullptr)
-            continue;
-        spot->SetGel(&gel);
-        spot->SetId(held.GetId());
-        RestoreItem(held, gel, *spot, createdById, linkHint);
-        (void)created.Add(spot);
-        createdById.Add(spot);
+        BaseSpotSnapShot absent = BaseSpotSnapShot::CreateAbsent(held.GetId(), held.GetKind(), kept);
+        if (!held.IsAbsent())
+        {
+            BaseSpot* spot = kept;
+            if (spot != nullptr)
+                spot->Attach();
+            else
+                spot = GelMS::CreateSpot(held.GetKind());
+            if (spot != nullptr)
+            {
+                spot->SetGel(&gel);
+                spot->SetId(held.GetId());
+                RestoreItem(held, gel, *spot, createdById, linkHint, members);
+                if (created.Add(spot))
+                    createdById.Add(spot);
+            }
+        }
+        held = std::move(absent);
     }
+    // The items now run from the first read to the last: the reverse of their former order.
+    m_reversed = !m_reversed;
+    if (dropped)
+        std::erase_if(m_items, [](const BaseSpotSnapShot& item) { return item.m_kind == 0; });
+    m_present = replaced.m_present;
+    m_members.swap(replaced.m_members);
+    m_rects.swap(replaced.m_rects);
+    m_annotations.swap(replaced.m_annotations);
+
     gel.AddSpots(&removed, created, false, false);
 
     for (BaseSpot* spot : created)
         if (spot->GetKind() == BaseSpot::kCharge)
             static_cast<Charge*>(spot)->UpdateFromIsotopes();
     host.SelectSpotsInSheet(gel, created);
-
-    Swap(replacement);
 }

@@ -57,7 +57,7 @@ private:
     QPoint m_position;
     std::int32_t m_area = 0;
     SpotValue m_values;
-    SpotID m_owner;
+    std::int32_t m_owner = 0; // the owner's identifier within the MS-Run
     Range m_members;     // of the members list
     Range m_rects;       // of the outlines list
     Range m_annotations; // of the annotations list
@@ -78,23 +78,38 @@ public:
     /// Puts the held state back into gel and keeps the state it replaced in its place.
     void Restore(Gel& gel);
     [[nodiscard]] int GetCount() const { return int(m_items.size()); }
-    [[nodiscard]] const BaseSpotSnapShot& Get(int index) const
-    {
-        return m_items[std::size_t(index)];
-    }
+    [[nodiscard]] const BaseSpotSnapShot& Get(int index) const { return At(index); }
 
 private:
     class CreatedSpots;
 
+    /// The item of index in the order of Get, wherever the storage holds it.
+    [[nodiscard]] BaseSpotSnapShot& At(int index)
+    {
+        return m_items[std::size_t(m_reversed ? GetCount() - 1 - index : index)];
+    }
+    [[nodiscard]] const BaseSpotSnapShot& At(int index) const
+    {
+        return m_items[std::size_t(m_reversed ? GetCount() - 1 - index : index)];
+    }
+    /// A full snapshot of spot, its lists appended to this one's (kind 0 and no lists for a
+    /// kind without snapshots).
+    [[nodiscard]] BaseSpotSnapShot MakeFull(BaseSpot& spot);
     /// Appends a full snapshot of spot (nothing for a kind without snapshots).
     void AddFull(BaseSpot& spot);
     /// Puts the state of item into spot; links resolve among gel's peaks and those created.
+    /// members: scratch room for the members found.
     void RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
-                     const CreatedSpots& created, int& hint) const;
+                     const CreatedSpots& created, int& hint,
+                     std::vector<BaseSpot*>& members) const;
     void Swap(SpotsSnapShot& other) noexcept;
 
+    // A restore writes the replaced state over the items it reads, the last first: the storage
+    // then holds the items in reverse order.
     std::vector<BaseSpotSnapShot> m_items;
-    std::vector<SpotID> m_members;
+    bool m_reversed = false;
+    int m_present = 0; // items that are not absent
+    std::vector<std::int32_t> m_members; // identifiers within the MS-Run
     std::vector<QRect> m_rects;
     std::vector<int> m_annotations;
 };

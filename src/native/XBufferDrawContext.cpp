@@ -287,6 +287,29 @@ void XBufferDrawContext::StrokeLine(const QPoint& a, const QPoint& b)
     int err = dx - dy;
     int x = a.x;
     int y = a.y;
+    if (m_pen.width <= 1 && PatternOf(m_pen.style) == nullptr)
+    {
+        // A thin solid pen: the walk's pixels combined in place, as PenPixel would.
+        const QRect& clip = m_deviceClip;
+        const std::uint32_t color = m_pen.color;
+        for (int i = 0; i < steps; ++i)
+        {
+            if (clip.Contains(QPoint(x, y)))
+                Combine(m_buffer.GetRow(y)[x], color, m_mode);
+            const int e2 = 2 * err;
+            if (e2 > -dy)
+            {
+                err -= dy;
+                x += sx;
+            }
+            if (e2 < dx)
+            {
+                err += dx;
+                y += sy;
+            }
+        }
+        return;
+    }
     for (int i = 0; i < steps; ++i)
     {
         PenPixel(x, y);

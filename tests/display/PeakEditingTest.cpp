@@ -382,6 +382,56 @@ TEST_F(PeakEditingTest, FindPeakAtTakesTheShapeThenTheNearestOfTheMask)
     }
 }
 
+TEST_F(PeakEditingTest, FindPeakAtAgreesWithThePointAndSquareSearchesAcrossGridCells)
+{
+    // Peaks on both sides of the grid's cell edges at x 64 and 128, two reaching out of the
+    // image (listed outside the grid), and a peptide crossing an edge.
+    for (const QPoint& at : {QPoint(62, 20), QPoint(65, 21), QPoint(66, 19), QPoint(127, 5),
+                             QPoint(129, 6), QPoint(0, 1), QPoint(61, 39), QPoint(70, 24)})
+        (void)Free(at.x, at.y);
+    (void)Peptide(100, 30, 3, 2);
+    SpotOverlayManager& layer = m_pane->GetSpotOverlays();
+    // The press's two searches one after the other: the shape under the point, then the
+    // nearest in the square, a tie to the overlay listed last.
+    const auto bySearches = [&](const QPoint& image, int mask) -> BaseSpot*
+    {
+        if (BaseSpotOverlay* hit = layer.FindOverlayAt(image, true))
+            if ((hit->GetSpot().GetKind() & mask) != 0)
+                return &hit->GetSpot();
+        NDynamicArray<BaseSpotOverlay*> near;
+        layer.GetOverlaysInRegion(QRect(image.x - 5, image.y - 5, image.x + 5, image.y + 5),
+                                  near);
+        BaseSpot* best = nullptr;
+        long long bestDistance = 0;
+        for (int i = near.GetCount() - 1; i >= 0; --i)
+        {
+            BaseSpot& spot = near[i]->GetSpot();
+            const long long dx = spot.GetX() - image.x;
+            const long long dy = spot.GetY() - image.y;
+            if ((spot.GetKind() & mask) != 0 && (best == nullptr || dx * dx + dy * dy < bestDistance))
+            {
+                best = &spot;
+                bestDistance = dx * dx + dy * dy;
+            }
+        }
+        return best;
+    };
+    int compared = 0;
+    int found = 0;
+    for (const int mask : {1, 2, 4, 6, 7})
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < 220; ++x)
+            {
+                const QPoint image(x, y);
+                BaseSpot* expected = bySearches(image, mask);
+                ASSERT_EQ(FindPeakAt(*m_pane, m_pane->ModelToViewPoint(image), mask), expected)
+                    << "at " << x << ", " << y << " mask " << mask;
+                ++compared;
+                found += expected != nullptr ? 1 : 0;
+            }
+    EXPECT_GT(found, compared / 20); // the points meet peaks often enough to tell
+}
+
 TEST_F(PeakEditingTest, ADragBetweenFreeIsotopesCreatesAPeptideOnYesOnly)
 {
     Isotope* a = Free(100, 20);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <functional>
 #include <string>
 
@@ -51,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         PointCase{"HalvesAwayFromZero", ZoomPoint, {3, -3}, {0.5f, 0.5f}, {2, -2}},
         PointCase{"NegativeCenter", ZoomPixelCenter, {-2, -1}, {1.0f, 3.0f}, {-2, -2}},
         PointCase{"AxesApart", ZoomPoint, {10, 10}, {0.25f, 4.0f}, {3, 40}},
+        PointCase{"UnitCenterOfNegativePixel", ZoomPixelCenter, {-3, -7}, {1.0f, 1.0f}, {-3, -7}},
+        PointCase{"UnitCenterOfExtremes", ZoomPixelCenter, {INT_MIN, INT_MAX}, {1.0f, 1.0f},
+                  {INT_MIN, INT_MAX}},
+        PointCase{"UnitUnzoomOfExtremes", UnzoomPoint, {INT_MIN, INT_MAX}, {1.0f, 1.0f},
+                  {INT_MIN, INT_MAX}},
+        PointCase{"UnitOnOneAxisOnly", UnzoomPoint, {-3, -3}, {1.0f, 2.0f}, {-3, -1}},
         // 0.7f lies below 0.7: 5 x 0.7f is just under the half.
         PointCase{"FloatFactorNotDecimal", ZoomPoint, {5, 5}, {0.7f, 0.7f}, {3, 3}}),
     [](const auto& info) { return std::string(info.param.name); });

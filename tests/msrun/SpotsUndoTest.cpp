@@ -218,3 +218,33 @@ TEST(SpotsSnapShot, RestoresValuesStatusShapeAndChargeInPlace)
     snapshot.Restore(*w.gel);
     EXPECT_EQ(PeaksText(*w.gel), changed);
 }
+
+TEST(SpotsSnapShot, HoldsTheReplacedStateInTheOrderReadAndAppendsAfterIt)
+{
+    PeakWorld w("order", 3);
+    const std::string before = PeaksText(*w.gel);
+    NDynamicArray<BaseSpot*> spots;
+    spots.Add(w.lone);
+    spots.Add(w.charge);
+    SpotsSnapShot snapshot;
+    snapshot.Capture(spots);
+    snapshot.Restore(*w.gel);
+    // Read from the last: the lone isotope's replaced state comes first.
+    ASSERT_EQ(snapshot.GetCount(), 2);
+    EXPECT_EQ(snapshot.Get(0).GetId(), w.lone->GetId());
+    EXPECT_EQ(snapshot.Get(1).GetId(), w.charge->GetId());
+
+    snapshot.Add(BaseSpotSnapShot::CreateAbsent(999, BaseSpot::kLoneIsotope, nullptr));
+    ASSERT_EQ(snapshot.GetCount(), 3);
+    EXPECT_EQ(snapshot.Get(0).GetId(), w.lone->GetId());
+    EXPECT_EQ(snapshot.Get(2).GetId(), 999);
+    EXPECT_TRUE(snapshot.Get(2).IsAbsent());
+
+    for (int round = 0; round < 3; ++round)
+    {
+        snapshot.Restore(*w.gel);
+        EXPECT_EQ(PeaksText(*w.gel), before) << "round " << round;
+        ASSERT_EQ(snapshot.GetCount(), 3);
+        EXPECT_EQ(snapshot.Get(round % 2 == 0 ? 0 : 2).GetId(), 999) << "round " << round;
+    }
+}
