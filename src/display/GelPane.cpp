@@ -5,6 +5,7 @@
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
+#include "display/ZoomWindow.h"
 #include "display/PaneAnnotationLayer.h"
 #include "display/OverviewInset.h"
 #include "display/PairsDisplay.h"
@@ -93,6 +94,7 @@ GelPane::~GelPane()
     QDelayedCallbackManager::Get().RemoveAll(this);
     ForgetPointerPane(*this);
     ForgetProfilePane(*this);
+    ForgetPaneInZoomWindows(*this);
     ForgetPeakEditingPane(*this);
     if (GetGridCell() != nullptr)
         GelPaneHost::Get().RemoveFromStack(*this);
