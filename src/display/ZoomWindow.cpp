@@ -277,6 +277,14 @@ void ZoomedAreaPane::Draw(QDrawContext& context, const QRect& /*rect*/)
     {
         const ZoomScale scale{m_factor[0], m_factor[1]};
         m_source->DrawPixmap(context, m_visible, true, scale, QPoint(0, 0), &drawn);
+        // The overlays cost more than the pixels: only at rest, and only magnified.
+        if (m_factor[0] >= 1.0f && QClock::GetNow() >= m_due && !drawn.IsEmpty())
+        {
+            NBaseView* previous = context.GetMappingView();
+            context.SetMappingView(this);
+            m_source->DrawOverlayLayers(context, drawn, *this);
+            context.SetMappingView(previous);
+        }
     }
     // The background goes first where no pixel was drawn, so that the cross-hair stays whole.
     const QColor background = GetBackgroundColor();
