@@ -421,6 +421,25 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
                               .GetText()),
               "Zoom Window Factor");
 
+    // A scripted factor names its window; from just below 1, + stops at 32.
+    const auto factorScript = [](int id, const char* factor)
+    {
+        return "<?xml version=\"1.0\"?><Script><Zoom_Window_Factor><Window><Title>Zoom "
+               "window</Title><Id>" +
+               std::to_string(id) + "</Id></Window><Zoom_Factor>" + factor +
+               "</Zoom_Factor></Zoom_Window_Factor></Script>";
+    };
+    NCommandManager::Instance().RunScript(
+        NStr("Test"), NStr(factorScript(zoom->GetScriptId(), "0.99").c_str()));
+    EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 0.99f);
+    strip->Press(QPoint((plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2));
+    EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 32.0f);
+    // A window that does not exist: nothing changes.
+    NCommandManager::Instance().RunScript(NStr("Test"),
+                                          NStr(factorScript(zoom->GetScriptId() + 77, "5").c_str()));
+    EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 32.0f);
+    Shoot("zoom-window-factor.png");
+
     // Leaving the pane empties the zoomed area; closing the window leaves the registry.
     area->Follow(nullptr, QPoint(0, 0));
     EXPECT_EQ(area->GetSourcePane(), nullptr);
