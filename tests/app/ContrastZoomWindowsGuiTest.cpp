@@ -440,10 +440,28 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 32.0f);
     Shoot("zoom-window-factor.png");
 
-    // Leaving the pane empties the zoomed area; closing the window leaves the registry.
-    area->Follow(nullptr, QPoint(0, 0));
+    // A second window at factor 8 shows the same point at its own scale.
+    EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
+    const NDynamicArray<ZoomedAreaPane*>& registry = ZoomedAreaPane::GetRegistry();
+    ZoomedAreaPane* second = registry[registry.GetCount() - 1];
+    ASSERT_NE(second, area);
+    auto* secondWindow = static_cast<ZoomWindow*>(second->GetWindow());
+    secondWindow->SetZoomFactor(8.0f);
+    UpdateZoomWindows(pane, QPoint(120, 90));
+    EXPECT_EQ(area->GetCursorPoint(), QPoint(120, 90));
+    EXPECT_EQ(second->GetCursorPoint(), QPoint(120, 90));
+    // The first stands at 32 now: it shows fewer pixels than the second at 8.
+    EXPECT_GT(second->GetVisibleArea().GetSize().x, area->GetVisibleArea().GetSize().x);
+
+    // Leaving the pane empties the zoomed areas; closing a window leaves the other working.
+    UpdateZoomWindows(nullptr, QPoint(0, 0));
     EXPECT_EQ(area->GetSourcePane(), nullptr);
+    EXPECT_EQ(second->GetSourcePane(), nullptr);
     const int count = ZoomedAreaPane::GetRegistry().GetCount();
     zoom->CloseWindow();
     EXPECT_EQ(ZoomedAreaPane::GetRegistry().GetCount(), count - 1);
+    UpdateZoomWindows(pane, QPoint(60, 40));
+    EXPECT_EQ(second->GetSourcePane(), pane);
+    EXPECT_EQ(second->GetCursorPoint(), QPoint(60, 40));
+    secondWindow->CloseWindow();
 }
