@@ -144,7 +144,8 @@ void HistogramView::RecomputeCurve()
     for (int i = 0; i < table.GetCount(); ++i)
     {
         const double t = std::min(double(table[i]), double(last));
-        (void)m_curve.Add(m_inner.left + xl + Round((xr - xl) * (t - first) / (double(last) - first)));
+        (void)m_curve.Add(m_inner.left + xl +
+                          Round((xr - xl) * (t - first) / (double(last) - first)));
     }
 }
 
@@ -268,8 +269,8 @@ bool ContrastMappingRangeControl::BeginDrag(const QPoint& point)
     if (!m_bar.Contains(point))
         return false;
     const MappingImageToPixmap& mapping = m_editor.GetEditedMapping();
-    m_drag = std::make_unique<Drag>(
-        Drag{HandleDrag(m_bar.left, m_bar.right, m_xmin, m_xmax), mapping.minGray, mapping.maxGray});
+    m_drag = std::make_unique<Drag>(Drag{HandleDrag(m_bar.left, m_bar.right, m_xmin, m_xmax),
+                                         mapping.minGray, mapping.maxGray});
     return m_drag->rule.Press(point.x) != HandleDrag::Grab::None;
 }
 
@@ -386,7 +387,8 @@ void ColorListView::DrawStrip(QDrawContext& context, const QRect& bounds,
         const int end = StripColumnEnd(inner.left, c, width);
         const int entry = mapping.invert ? 255 - c : c;
         if (end > x)
-            context.FillRectRGB(QRect(x, inner.top, end - 1, inner.bottom), TableColor(mapping, entry));
+            context.FillRectRGB(QRect(x, inner.top, end - 1, inner.bottom),
+                                TableColor(mapping, entry));
         x = std::max(x, end);
     }
 }

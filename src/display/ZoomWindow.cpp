@@ -191,9 +191,8 @@ void ZoomedAreaPane::Follow(GelPane* pane, const QPoint& point)
 {
     if (pane == m_source && point == m_cursor)
         return;
-    m_due = QClock::GetNow() +
-            std::chrono::duration_cast<QClock::TimePoint::duration>(
-                std::chrono::duration<double>(kSettle));
+    m_due = QClock::GetNow() + std::chrono::duration_cast<QClock::TimePoint::duration>(
+                                   std::chrono::duration<double>(kSettle));
     m_source = pane;
     m_cursor = point;
     if (pane == nullptr)
@@ -340,7 +339,8 @@ const NRuntimeInfo& ZoomWindow::GetRuntimeInfo() const
     return s_runtimeInfo;
 }
 
-ZoomWindow::ZoomWindow() : QWindow(QWindowResource(kResourceId), QApplication::Get(), nullptr, false)
+ZoomWindow::ZoomWindow()
+    : QWindow(QWindowResource(kResourceId), QApplication::Get(), nullptr, false)
 {
     SetTitle(NStr("Zoom window"));
     if (FindControl(kStripId) != nullptr)
@@ -358,7 +358,8 @@ ZoomWindow::ZoomWindow() : QWindow(QWindowResource(kResourceId), QApplication::G
         const QRect strip = m_strip->GetPaneRect();
         const QRect area = m_area->GetPaneRect();
         const int height = area.bottom - area.top;
-        m_area->PlacePane(QRect(area.left, strip.bottom + 2, area.right, strip.bottom + 2 + height));
+        m_area->PlacePane(
+            QRect(area.left, strip.bottom + 2, area.right, strip.bottom + 2 + height));
     }
     SetMinSize(QPoint(kMinimumSize, kMinimumSize));
     SetSize(QPoint(kOuterSize, kOuterSize));
@@ -394,7 +395,9 @@ float ZoomWindow::GetZoomFactor() const
 
 ZoomParam::ZoomParam()
 {
-    AddDef([] { return std::unique_ptr<NParameter::Def>(std::make_unique<WindowParam<ZoomWindow>>()); });
+    AddDef(
+        []
+        { return std::unique_ptr<NParameter::Def>(std::make_unique<WindowParam<ZoomWindow>>()); });
     AddFloat(NStr("Zoom Factor"), 1.0, 0.01f, FLT_MAX);
 }
 

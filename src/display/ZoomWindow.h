@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/NString.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
-#include "base/NString.h"
 #include "command/NParameterList.h"
 #include "ui/QClock.h"
 #include "ui/QWindow.h"

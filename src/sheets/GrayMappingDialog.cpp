@@ -36,9 +36,9 @@ namespace
 GrayMappingDialog* s_instance = nullptr;
 
 constexpr const char* kTableNames[GrayMappingDialog::kListedTables] = {
-    "Gray",          "Gray+Saturation",  "Coomassie Blue",  "Silver Stain",
-    "Hot Iron",      "Halvern Color",    "White-Green-Blue", "Yellow-Red-Blue",
-    "Red Green Blue", "Cyan Mangeta Yellow", "Spectrum",      "Ramps"};
+    "Gray",           "Gray+Saturation",     "Coomassie Blue",   "Silver Stain",
+    "Hot Iron",       "Halvern Color",       "White-Green-Blue", "Yellow-Red-Blue",
+    "Red Green Blue", "Cyan Mangeta Yellow", "Spectrum",         "Ramps"};
 
 /// The text read as a real; false when it does not read completely.
 bool ParseReal(const NBaseString& text, double& value)
@@ -208,9 +208,8 @@ GrayMappingDialog::GrayMappingDialog()
             {
                 auto* self = static_cast<GrayMappingDialog*>(dialog);
                 const int index = static_cast<QPopUpList*>(control)->GetSelection();
-                self->SetCurrentMSRun(index >= 0 && index < self->m_gels.GetCount()
-                                          ? self->m_gels[index]
-                                          : nullptr);
+                self->SetCurrentMSRun(
+                    index >= 0 && index < self->m_gels.GetCount() ? self->m_gels[index] : nullptr);
             },
             this);
     if (m_apply != nullptr)
@@ -268,7 +267,8 @@ void GrayMappingDialog::RefreshFromSheet()
     Gel* choice = nullptr;
     if (Sheet* sheet = GetCurrentSheet())
     {
-        m_sheetListener = std::make_unique<Listener>(*this, &sheet->GetNotifier(Sheet::kPanesChannel));
+        m_sheetListener =
+            std::make_unique<Listener>(*this, &sheet->GetNotifier(Sheet::kPanesChannel));
         sheet->GetAllGels(m_gels);
         if (m_gels.GetCount() > 0)
         {

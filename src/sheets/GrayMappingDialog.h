@@ -90,7 +90,10 @@ public:
     [[nodiscard]] static bool IsWritingFields() { return s_writingFields; }
 
     // GrayMappingEditor.
-    [[nodiscard]] const MappingImageToPixmap& GetEditedMapping() const override { return m_mapping; }
+    [[nodiscard]] const MappingImageToPixmap& GetEditedMapping() const override
+    {
+        return m_mapping;
+    }
     [[nodiscard]] const IntensityHistogram& GetHistogram() const override { return m_histogram; }
     void OnHandlesDragged(std::int32_t minGray, std::int32_t maxGray) override;
 

@@ -193,8 +193,7 @@ protected:
     std::string LastRunRecord()
     {
         const auto& stack = ramp->GetUndoList().GetUndoStack();
-        return stack.GetCount() > 0 ? stack[stack.GetCount() - 1]->GetCommandName().GetText()
-                                    : "";
+        return stack.GetCount() > 0 ? stack[stack.GetCount() - 1]->GetCommandName().GetText() : "";
     }
 
     TempFolder home;
@@ -376,7 +375,8 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     const int globalRecords = global.GetUndoStack().GetCount();
     EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
     ASSERT_FALSE(ZoomedAreaPane::GetRegistry().GetCount() == 0);
-    ZoomedAreaPane* area = ZoomedAreaPane::GetRegistry()[ZoomedAreaPane::GetRegistry().GetCount() - 1];
+    ZoomedAreaPane* area =
+        ZoomedAreaPane::GetRegistry()[ZoomedAreaPane::GetRegistry().GetCount() - 1];
     auto* zoom = static_cast<ZoomWindow*>(area->GetWindow());
     EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 2.0f);
     // Opening records no factor change.
@@ -429,14 +429,14 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
                std::to_string(id) + "</Id></Window><Zoom_Factor>" + factor +
                "</Zoom_Factor></Zoom_Window_Factor></Script>";
     };
-    NCommandManager::Instance().RunScript(
-        NStr("Test"), NStr(factorScript(zoom->GetScriptId(), "0.99").c_str()));
+    NCommandManager::Instance().RunScript(NStr("Test"),
+                                          NStr(factorScript(zoom->GetScriptId(), "0.99").c_str()));
     EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 0.99f);
     strip->Press(QPoint((plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2));
     EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 32.0f);
     // A window that does not exist: nothing changes.
-    NCommandManager::Instance().RunScript(NStr("Test"),
-                                          NStr(factorScript(zoom->GetScriptId() + 77, "5").c_str()));
+    NCommandManager::Instance().RunScript(
+        NStr("Test"), NStr(factorScript(zoom->GetScriptId() + 77, "5").c_str()));
     EXPECT_FLOAT_EQ(zoom->GetZoomFactor(), 32.0f);
     Shoot("zoom-window-factor.png");
 

@@ -1,10 +1,10 @@
 #include "display/GrayMappingViews.h"
 
-#include "numeric/DisplayColorTables.h"
-#include "numeric/MappingImageToPixmap.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
+#include "numeric/DisplayColorTables.h"
+#include "numeric/MappingImageToPixmap.h"
 #include "view/DisplayPalettes.h"
 
 #include "ShellRun.h"
@@ -70,8 +70,8 @@ TEST(ColorStrip, EveryColumnHasThePaletteEntryOfItsRuleInverted)
         std::ofstream(script) << kCheck;
     }
     std::string output;
-    EXPECT_EQ(RunShell("/usr/bin/python3 '" + script + "' '" + tsv + "' " +
-                           std::to_string(width) + " 1 '" + png + "'",
+    EXPECT_EQ(RunShell("/usr/bin/python3 '" + script + "' '" + tsv + "' " + std::to_string(width) +
+                           " 1 '" + png + "'",
                        output),
               0)
         << output;

@@ -13,8 +13,8 @@ TEST(ContrastMappingRules, TrackBarAndBendingConvertBothWays)
         int b;
         double bending;
     };
-    for (const Case& c : {Case{10, 5.0}, Case{-10, 0.2}, Case{0, 1.0}, Case{5, 3.0},
-                          Case{-5, 1.0 / 3.0}})
+    for (const Case& c :
+         {Case{10, 5.0}, Case{-10, 0.2}, Case{0, 1.0}, Case{5, 3.0}, Case{-5, 1.0 / 3.0}})
     {
         SCOPED_TRACE(c.b);
         EXPECT_NEAR(BendingOfTrackBar(c.b), c.bending, 1e-9);
@@ -73,12 +73,21 @@ TEST(ContrastMappingRules, RampRunsBetweenTheHandlesAndIsOneColourWithoutRoom)
         int entry;
     };
     const Case cases[] = {
-        {2, 10, 20, false, 0},    {30, 10, 20, false, 255}, {10, 10, 20, false, 0},
-        {19, 10, 20, false, 255}, {20, 10, 20, false, 255}, {14, 10, 20, false, 113},
-        {2, 10, 20, true, 255},   {30, 10, 20, true, 0},    {14, 10, 20, true, 142},
+        {2, 10, 20, false, 0},
+        {30, 10, 20, false, 255},
+        {10, 10, 20, false, 0},
+        {19, 10, 20, false, 255},
+        {20, 10, 20, false, 255},
+        {14, 10, 20, false, 113},
+        {2, 10, 20, true, 255},
+        {30, 10, 20, true, 0},
+        {14, 10, 20, true, 142},
         // One pixel apart: a single colour, not a division by zero.
-        {10, 10, 11, false, 0},   {11, 10, 11, false, 0},   {12, 10, 11, false, 255},
-        {10, 10, 10, false, 0},   {10, 10, 10, true, 255},
+        {10, 10, 11, false, 0},
+        {11, 10, 11, false, 0},
+        {12, 10, 11, false, 255},
+        {10, 10, 10, false, 0},
+        {10, 10, 10, true, 255},
     };
     for (const Case& c : cases)
     {

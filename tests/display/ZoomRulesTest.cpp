@@ -13,12 +13,22 @@ TEST(ZoomRules, ButtonsWalkTheFactorsAndStopAt32)
         double next;
     };
     const Case cases[] = {
-        {1.0, false, 0.5},        {1.0 / 32, false, 1.0 / 32}, {1.0 / 31, false, 1.0 / 32},
-        {31.0, true, 32.0},       {32.0, true, 32.0},          {0.5, true, 1.0},
-        {2.5, false, 1.5},        {1.5, false, 0.5},           {2.0, false, 1.0},
+        {1.0, false, 0.5},
+        {1.0 / 32, false, 1.0 / 32},
+        {1.0 / 31, false, 1.0 / 32},
+        {31.0, true, 32.0},
+        {32.0, true, 32.0},
+        {0.5, true, 1.0},
+        {2.5, false, 1.5},
+        {1.5, false, 0.5},
+        {2.0, false, 1.0},
         // A scripted factor just below 1: + must not pass 32.
-        {0.99, true, 32.0},       {0.999, true, 32.0},         {0.97, true, 32.0},
-        {0.95, true, 19.0},       {100.0, true, 100.0},        {0.001, false, 0.001},
+        {0.99, true, 32.0},
+        {0.999, true, 32.0},
+        {0.97, true, 32.0},
+        {0.95, true, 19.0},
+        {100.0, true, 100.0},
+        {0.001, false, 0.001},
     };
     for (const Case& c : cases)
     {
