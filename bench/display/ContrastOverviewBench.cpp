@@ -3,6 +3,7 @@
 #include "display/OverviewInset.h"
 #include "display/PaneGelHost.h"
 #include "display/RemapMSRuns.h"
+#include "display/ZoomWindow.h"
 #include "msrun/Gel.h"
 #include "msrun/GelHost.h"
 #include "msrun/MSDataAccess.h"
@@ -11,6 +12,9 @@
 #include "numeric/ColorMapping.h"
 #include "numeric/MappingImageToPixmap.h"
 #include "numeric/NImage.h"
+#include "ui/QControl.h"
+#include "ui/QDelayedCallbackManager.h"
+#include "ui/QResource.h"
 #include "view/DisplayPalettes.h"
 
 #include "BenchRun.h"
@@ -21,8 +25,9 @@
 #include <memory>
 #include <vector>
 
-// The overview thumbnail of a large cell against the bare region read it needs, and the
-// contrast preview of a run shown in eight panes against rebuilding the same eight pixmaps.
+// The overview thumbnail of a large cell against the bare region read it needs, the contrast
+// preview of a run shown in eight panes against rebuilding the same eight pixmaps, and one
+// pointer move under a zoom window.
 namespace
 {
 using benchrun::kColumns;
@@ -149,4 +154,107 @@ void BM_ContrastPreview(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ContrastPreview)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// One move of the pointer under a zoom window: the zoomed area follows it and redraws its
+// 400 x 400 pixels at factor 4 at once (the magnified pixels and the cross-hair).
+namespace
+{
+/// The native window of a root pane, reduced to its size.
+class BenchRootPeer : public QRootPane::Peer
+{
+public:
+    explicit BenchRootPeer(const QPoint& size) : m_size(size) {}
+    QPoint GetClientSize() override { return m_size; }
+    void Invalidate(const QRect&) override {}
+    void Validate(const QRect&) override {}
+    QPoint ClientToScreen(const QPoint& point) override { return point; }
+    QPoint ScreenToClient(const QPoint& point) override { return point; }
+    bool HasFocus() override { return false; }
+    bool ContainsScreenPoint(const QPoint&) override { return false; }
+    QRect GetRectInParent() override { return QRect(0, 0, m_size.x - 1, m_size.y - 1); }
+    void Place(const QRect& rect) override { m_size = rect.GetSize(); }
+    int GetScrollPosition(QRootPane::ScrollBar) override { return 0; }
+    void SetScrollPosition(QRootPane::ScrollBar, int) override {}
+    QRootPane::ScrollRange GetScrollRange(QRootPane::ScrollBar) override { return {}; }
+    void SetScrollRange(QRootPane::ScrollBar, const QRootPane::ScrollRange&) override {}
+    void ScrollPixels(const QPoint&) override {}
+
+private:
+    QPoint m_size;
+};
+
+class BenchRootPeers : public QRootPane::PeerFactory
+{
+public:
+    std::unique_ptr<QRootPane::Peer> Create(QRootPane&, QBaseWindow*, bool, bool, const QPoint&,
+                                            const QPoint&) override
+    {
+        return std::make_unique<BenchRootPeer>(QPoint(400, 400));
+    }
+};
+
+/// The placeholder the zoomed area takes the place of.
+class BenchPlaceholder : public QControl
+{
+public:
+    explicit BenchPlaceholder(QControlsSupervisor* supervisor)
+        : QControl(supervisor, 0, ZoomWindow::kAreaId, nullptr)
+    {
+    }
+};
+
+class BenchWindow : public QBaseWindow
+{
+public:
+    BenchWindow() : QBaseWindow(nullptr) {}
+};
+
+struct ZoomWorld
+{
+    ZoomWorld()
+    {
+        BuildPalettes();
+        (void)QRootPane::InstallPeerFactory(&peers);
+        gel = benchrun::OpenRun();
+        pane = std::make_unique<GelPane>(*gel, nullptr);
+        pane->SetParent(&screen);
+        pane->ChangeState(NVisualObject::kVisibleNotSelected);
+        (void)benchrun::ShowFrame(*pane, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        new BenchPlaceholder(&window); // deleted by the area that takes its place
+        area = new ZoomedAreaPane(window, QResource(ZoomWindow::kAreaId));
+        area->SetZoomFactor(4.0);
+    }
+
+    BenchRootPeers peers;
+    benchrun::Screen screen{QPoint(1600, 900)};
+    Ptr<Gel> gel;
+    std::unique_ptr<GelPane> pane;
+    BenchWindow window;
+    ZoomedAreaPane* area = nullptr; // owned by the window
+    XPixelBuffer raster{400, 400};
+};
+
+ZoomWorld& TheZoomWorld()
+{
+    static ZoomWorld world;
+    return world;
+}
+
+void BM_ZoomedAreaFollow(benchmark::State& state)
+{
+    ZoomWorld& world = TheZoomWorld();
+    int step = 0;
+    for (auto _ : state)
+    {
+        const QPoint point(400 + step % 200, 300 + step % 150);
+        ++step;
+        world.area->Follow(world.pane.get(), point);
+        XBufferDrawContext context(world.raster, world.area);
+        world.area->Draw(context, world.area->GetLocalBounds());
+        benchmark::DoNotOptimize(world.raster.GetPixels().data());
+    }
+    QDelayedCallbackManager::Get().RemoveAll(world.area);
+}
+BENCHMARK(BM_ZoomedAreaFollow)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -40,6 +40,7 @@
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelScrollControls.h"
+#include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
 #include "sheets/DesktopState.h"
 #include "sheets/LoadPaneManager.h"
@@ -253,6 +254,8 @@ Application::~Application()
     delete m_infoDialog;
     m_infoDialog = nullptr;
     ScrollImageDialog::DestroyInstance();
+    GrayMappingDialog::InstallHost(false);
+    GrayMappingDialog::DestroyInstance();
     // The workspace window shows the workspace and follows the sheets: it goes before both.
     delete m_workspaceWindow;
     m_workspaceWindow = nullptr;
@@ -352,6 +355,7 @@ void Application::OpenStartupWorkspace()
     m_workspace->RemoveUnusedFiles();
     if (m_workspaceWindow == nullptr)
         m_workspaceWindow = new NWorkspaceWindow();
+    GrayMappingDialog::InstallHost(true);
     if (m_infoDialog == nullptr)
     {
         m_infoDialog = new InfoDialog(NStr("Cursor Information"), NStr(""));

@@ -25,6 +25,7 @@
 #include "display/GelPane.h"
 #include "display/MoveGelParam.h"
 #include "display/RemapMSRuns.h"
+#include "display/ZoomWindow.h"
 #include "display/ZoomGelParam.h"
 #include "sheets/ScrollImageDialog.h"
 #include "numeric/MappingImageToPixmap.h"
@@ -214,6 +215,25 @@ bool ContrastMapping(NCmd& command, CommandContext& context)
     return window.Open();
 }
 
+// "Zoom Window": one more zoom window.
+bool OpenZoomWindow(NCmd& command, CommandContext&)
+{
+    (void)ZoomWindow::Open();
+    (void)EmptyUndo::Create(&command);
+    return true;
+}
+
+// "Zoom Window Factor": the replayed factor to the window the script names.
+bool ZoomWindowFactor(NCmd&, CommandContext&)
+{
+    ZoomWindow* window = nullptr;
+    float factor = 0.0f;
+    if (!ZoomParam::ReadFromScript(window, factor))
+        return false;
+    window->SetZoomFactor(factor);
+    return true;
+}
+
 // "Cursor Information Window": on, the window is shown with the outside values; off, hidden.
 bool CursorInformationWindow(NCmd& command, CommandContext&)
 {
@@ -262,6 +282,8 @@ void CommandExecutes::InstallShellExecutes()
     Set(40542, AdjustScrollbars);
     Set(SheetsCommandHost::kOverviewSwitch, ShowHideOverview);
     Set(kContrastMappingCommand, ContrastMapping);
+    Set(ZoomWindow::kOpenCommand, OpenZoomWindow);
+    Set(ZoomWindow::kFactorCommand, ZoomWindowFactor);
     Set(6222, CursorInformationWindow);
     Set(2006, Quit);
     InstallImageAreaExecutes();

@@ -8,8 +8,6 @@ constexpr int kUnbuilt[] = {
     40395,
     40281,
     40854,
-    // Image display
-    39902, 6221,
     // Peak detection and peak editing
     41042, 5715, 41021, 41022, 41023, 41017, 41018,
     41019, 41035, 5716, 5956, 5954, 5955, 40135,

@@ -5,6 +5,7 @@
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
+#include "display/ZoomWindow.h"
 #include "display/PaneAnnotationLayer.h"
 #include "display/OverviewInset.h"
 #include "display/PairsDisplay.h"
@@ -93,6 +94,7 @@ GelPane::~GelPane()
     QDelayedCallbackManager::Get().RemoveAll(this);
     ForgetPointerPane(*this);
     ForgetProfilePane(*this);
+    ForgetPaneInZoomWindows(*this);
     ForgetPeakEditingPane(*this);
     if (GetGridCell() != nullptr)
         GelPaneHost::Get().RemoveFromStack(*this);
@@ -280,11 +282,28 @@ void GelPane::DrawOverlays(QDrawContext& context, const QRect& rect)
 {
     GelPaneHost& host = GelPaneHost::Get();
     const GelPaneHost::SheetState sheet = host.GetSheetState(*this);
+    DrawOverlayLayers(context, rect, *this);
+    if (sheet.showRegion)
+        DrawRegionMask(context);
+    m_selectionBox->Draw(context);
+    host.RedrawZoomWindowsOf(*this);
+    if (GetMouseTarget() == this && host.ShowsProfiles())
+        host.DrawProfiles(*this, context);
+}
+
+void GelPane::DrawOverlayLayers(QDrawContext& context, const QRect& rect, const NBaseView& mapping)
+{
+    GelPaneHost& host = GelPaneHost::Get();
+    const GelPaneHost::SheetState sheet = host.GetSheetState(*this);
     const bool detecting = host.IsDetectPeaksWindowOpen();
-    DrawFrameEdges(context);
-    if (m_gridRuler != nullptr)
-        m_gridRuler->Draw(context, rect);
-    if (GelPane* reference = sheet.reference)
+    const bool own = &mapping == this;
+    if (own)
+    {
+        DrawFrameEdges(context);
+        if (m_gridRuler != nullptr)
+            m_gridRuler->Draw(context, rect);
+    }
+    if (GelPane* reference = sheet.reference; reference != nullptr && own)
     {
         // The reference's peaks through its own mapping, where its image stands.
         const QPoint shift = reference->GetOrigin() - GetOrigin();
@@ -296,27 +315,21 @@ void GelPane::DrawOverlays(QDrawContext& context, const QRect& rect)
         context.SetMappingView(this);
         context.SetOrigin(savedOrigin);
     }
-    if (sheet.showVectors)
+    if (sheet.showVectors && own)
     {
         m_pairs->Rebuild();
         m_pairs->Draw(context, rect);
     }
     if (detecting)
         DrawDelegates(context, rect);
-    m_spotOverlays->DrawPeaks(context, rect, *this, false);
-    if (GetWarp() != nullptr && sheet.reference != this)
+    m_spotOverlays->DrawPeaks(context, rect, mapping, false);
+    if (GetWarp() != nullptr && sheet.reference != this && own)
         host.DrawWarp(*this, context, rect);
     m_spotOverlays->DrawLabels(context, rect);
     m_annotationOverlays->Draw(context, rect);
     if (!detecting)
         DrawDelegates(context, rect);
     host.DrawLandmarks(*this, context, rect);
-    if (sheet.showRegion)
-        DrawRegionMask(context);
-    m_selectionBox->Draw(context);
-    host.RedrawZoomWindowsOf(*this);
-    if (GetMouseTarget() == this && host.ShowsProfiles())
-        host.DrawProfiles(*this, context);
 }
 
 void GelPane::DrawRegionMask(QDrawContext& context)

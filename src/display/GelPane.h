@@ -79,6 +79,10 @@ public:
                     const QPoint& offset, QRect* drawn) override;
     /// The overlays over rect (view coordinates), in their fixed order.
     virtual void DrawOverlays(QDrawContext& context, const QRect& rect);
+    /// The layers below the region mask over rect, through the context's mapping view;
+    /// mapping is that view (the pane itself, or a zoomed area that shows the pane, which
+    /// gets the peaks, labels, annotations, delegates and landmarks).
+    void DrawOverlayLayers(QDrawContext& context, const QRect& rect, const NBaseView& mapping);
 
     // Frames.
     /// Rebuilds the pixmap from the frame (warped, in the dual-colour table when the sheet shows

@@ -1,6 +1,7 @@
 #include "display/GelPaneHost.h"
 
 #include "base/NString.h"
+#include "display/ZoomWindow.h"
 
 namespace
 {
@@ -93,6 +94,12 @@ void GelPaneHost::DrawWarp(GelPane&, QDrawContext&, const QRect&) {}
 void GelPaneHost::DrawLandmarks(GelPane&, QDrawContext&, const QRect&) {}
 void GelPaneHost::DrawProfiles(GelPane&, QDrawContext&) {}
 void GelPaneHost::EraseProfiles() {}
-void GelPaneHost::RedrawZoomWindowsOf(GelPane&) {}
+void GelPaneHost::RedrawZoomWindowsOf(GelPane& pane)
+{
+    ::RedrawZoomWindowsOf(pane);
+}
 
-void GelPaneHost::UpdateZoomWindows(GelPane* /*pane*/, const QPoint& /*imagePoint*/) {}
+void GelPaneHost::UpdateZoomWindows(GelPane* pane, const QPoint& imagePoint)
+{
+    ::UpdateZoomWindows(pane, imagePoint);
+}

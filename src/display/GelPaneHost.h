@@ -96,7 +96,6 @@ public:
     virtual void EraseProfiles();
     /// The zoom windows that show a part of the pane redraw now.
     virtual void RedrawZoomWindowsOf(GelPane& pane);
-    /// The zoom windows follow the pointer in pane at the image point (pane null: in none);
-    /// there are none in the base.
+    /// The zoom windows follow the pointer in pane at the image point (pane null: in none).
     virtual void UpdateZoomWindows(GelPane* pane, const QPoint& imagePoint);
 };

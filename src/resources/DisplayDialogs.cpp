@@ -10,7 +10,13 @@ using namespace ControlFlag;
 // their labels 1200 and 1201. "Adjust Visible Area": for each image axis its limits (1202 and
 // 1203, 1204 and 1205), title (1206, 1207), from and to fields (1300 and 1301, 1302 and 1303)
 // and the placeholder of its range bar (1200, 1201); the unit list 1350, Apply 4, Close 5.
-// "Adjust Zoom": the track bar 1108 between 1200 and 1201, and 1500.
+// "Adjust Zoom": the track bar 1108 between 1200 and 1201, and 1500. "Adjust Contrast": the
+// MS-Run list 1353, the placeholders of the histogram (1201) and the colour strip (1200), the
+// bending track bar 1108 with its label 1205, the minimum and maximum fields 1301 and 1300, the
+// colours list 1351 with its label 1209 and the invert box 1603, the unit list 1352 with its
+// label 1207, and the button 1 that applies to the selection. The zoom window: the placeholders
+// of the zoomed area (1200) and the control strip (1201), a hidden text 1202 and a hidden push
+// button 6.
 // clang-format off
 const std::vector<DialogTemplate>& DisplayDialogs()
 {
@@ -65,6 +71,31 @@ const std::vector<DialogTemplate>& DisplayDialogs()
              {ComboBox, 0, kTabStop | kDropDownList, 1350, "", 60, 62, 113, 56},
              {Button, 0, kTabStop, 4, "Apply", 192, 78, 50, 14},
              {Button, 1, kTabStop, 5, "Close", 249, 78, 50, 14},
+         }},
+        {10082, "Adjust Contrast", 8, "MS Sans Serif", 140, 190,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {ComboBox, 0, kTabStop | kDropDownList, 1353, "", 4, 4, 132, 80},
+             {Static, 0, 0, 1201, "", 4, 20, 132, 80},
+             {Static, 0, 0, 1205, "Contrast", 4, 105, 30, 8},
+             {TrackBar, 0, kTabStop, 1108, "", 36, 102, 100, 14},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 4, 120, 40, 12},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 96, 120, 40, 12},
+             {Static, 0, 0, 1209, "Colors", 4, 138, 24, 8},
+             {ComboBox, 0, kTabStop | kDropDownList, 1351, "", 30, 136, 70, 80},
+             {Button, 3, kTabStop, 1603, "Invert", 104, 137, 32, 10},
+             {Static, 0, 0, 1207, "Unit", 4, 154, 24, 8},
+             {ComboBox, 0, kTabStop | kDropDownList, 1352, "", 30, 152, 50, 40},
+             {Static, 0, 0, 1200, "", 4, 168, 132, 6},
+             {Button, 0, kTabStop, 1, "Apply to Selection", 66, 176, 70, 14},
+         }},
+        {2501, "Zoom window", 8, "MS Sans Serif", 196, 156,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 7, 0, 1200, "", 7, 14, 182, 134},
+             {Static, 7, 0, 1201, "", 7, 3, 39, 4},
+             {Static, 0, 0, 1202, "Static", 8, 3, 181, 9},
+             {Button, 0, kHidden | kTabStop, 6, "Options", 140, 132, 50, 14},
          }},
         {10138, "Cursor Information", 8, "MS Sans Serif", 147, 156,
          DialogFlag::kSizable | DialogFlag::kSysMenu,
