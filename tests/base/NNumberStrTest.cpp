@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"SignCountsInWidth", -5, 3, false, "-05"},
                       IntCase{"NegativeWidthIsZero", 5, -3, false, "5"},
                       IntCase{"WidthBelowLength", -1234, 2, false, "-1234"},
+                      IntCase{"WidthOneNegative", -3, 1, false, "-3"},
+                      IntCase{"WideZero", 0, 0, true, "0"},
                       IntCase{"Smallest", INT32_MIN, 0, false, "-2147483648"},
                       IntCase{"Wide", 1234567890123LL, 0, true, "1234567890123"},
                       IntCase{"WidePadded", -7, 4, true, "-007"},
