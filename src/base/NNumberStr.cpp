@@ -49,6 +49,14 @@ int RoundToSignificant(double value, int count, char* digits)
 {
     // d.ddd...e-ddd with up to kMaxLength digits
     char text[NNumberStr::kMaxLength + 16];
+    // to_chars writes what printf's "%.*e" writes in the C locale, at a fraction of its cost.
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, value,
+                                                   std::chars_format::scientific, count - 1);
+    if (end.ec == std::errc())
+    {
+        *end.ptr = 0;
+    }
+    else
     {
         const CLocaleScope cLocale;
         std::snprintf(text, sizeof text, "%.*e", count - 1, value);
