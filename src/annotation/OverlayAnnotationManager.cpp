@@ -1586,6 +1586,39 @@ public:
             if (OverlayAnnotationLabel* labelOverlay = overlay->FindLabelOf(label))
                 labelOverlay->ChangeState(state);
     }
+    void SetLabelsState(GelPane& pane, const std::vector<AnnotationLabel*>& labels,
+                        int state) override
+    {
+        OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane);
+        OverlayAnnotationContainer* container =
+            manager != nullptr ? manager->GetContainer() : nullptr;
+        if (container == nullptr)
+            return;
+        // The annotations and their overlays lie apart in memory: fetched a few labels ahead.
+        constexpr std::size_t kAnnotationsAhead = 8;
+        constexpr std::size_t kOverlaysAhead = 4;
+        const std::size_t count = labels.size();
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            if (k + kAnnotationsAhead < count)
+                __builtin_prefetch(&labels[k + kAnnotationsAhead]->GetAnnotation());
+            if (k + kOverlaysAhead < count)
+            {
+                const int index = labels[k + kOverlaysAhead]->GetAnnotation().GetIndex();
+                if (index >= 0 && index < container->GetCount())
+                    __builtin_prefetch(container->GetOverlay(index));
+            }
+            AnnotationLabel& label = *labels[k];
+            const int index = label.GetAnnotation().GetIndex();
+            if (index < 0 || index >= container->GetCount())
+                continue;
+            OverlayAnnotation* overlay = container->GetOverlay(index);
+            if (&overlay->GetAnnotation() != &label.GetAnnotation())
+                continue;
+            if (OverlayAnnotationLabel* labelOverlay = overlay->FindLabelOf(label))
+                labelOverlay->ChangeState(state);
+        }
+    }
     bool IsAnnotationSelected(GelPane& pane, Annotation& annotation) override
     {
         const OverlayAnnotation* overlay = OverlayOf(pane, annotation);
