@@ -6,6 +6,7 @@
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
+#include "msrun/DecodedRowCache.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
 #include "project/NPopulation.h"
@@ -354,8 +355,15 @@ void BM_MatchSetSheet_CropMSRuns_Baseline(benchmark::State& state)
 {
     CropWorld world;
     const std::string target = world.project.RawImages() + "/baseline.ims";
+    DecodedRowCache& rows = DecodedRowCache::Get();
+    const std::size_t budget = rows.GetBudget();
     for (auto _ : state)
     {
+        // Read from the file each time, as the crop of a freshly opened run is: rows decoded by
+        // the iteration before would otherwise be served from memory.
+        state.PauseTiming();
+        rows.SetBudget(budget);
+        state.ResumeTiming();
         Ptr<Gel> written;
         const bool cropped = world.gel->CropTo(kBox, PathOf(target), written);
         state.PauseTiming();

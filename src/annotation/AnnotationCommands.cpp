@@ -33,6 +33,7 @@
 #include "sheets/SheetSelectionsUndo.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,6 +140,24 @@ void SetCategoriesStateOfPanes(const NDynamicArray<GelPane*>& panes, const NStri
     }
 }
 
+namespace
+{
+/// A change batch of each pane's annotation layer while it lives.
+class LayerBatches
+{
+public:
+    explicit LayerBatches(const NDynamicArray<GelPane*>& panes)
+    {
+        for (GelPane* pane : panes)
+            if (OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane))
+                m_batches.push_back(std::make_unique<OverlayAnnotationManager::ChangeBatch>(*layer));
+    }
+
+private:
+    std::vector<std::unique_ptr<OverlayAnnotationManager::ChangeBatch>> m_batches;
+};
+} // namespace
+
 void SelectLabelsByContent(const NDynamicArray<GelPane*>& panes, const NStringArray& names,
                            const RegexSearchField& field)
 {
@@ -154,6 +173,7 @@ void SelectLabelsByContent(const NDynamicArray<GelPane*>& panes, const NStringAr
         for (GelPane* pane : panes)
             if (&pane->GetGel() == runs[r])
                 (void)shown.Add(pane);
+        const LayerBatches batches(shown);
         for (int n = names.GetCount() - 1; n >= 0; --n)
         {
             AnnotationCategory* category = manager->FindCategory(*names[n]);

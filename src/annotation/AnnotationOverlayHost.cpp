@@ -62,6 +62,13 @@ void AnnotationOverlayHost::SetLabelState(GelPane& /*pane*/, AnnotationLabel& /*
 {
 }
 
+void AnnotationOverlayHost::SetLabelsState(GelPane& pane, const std::vector<AnnotationLabel*>& labels,
+                                           int state)
+{
+    for (AnnotationLabel* label : labels)
+        SetLabelState(pane, *label, state);
+}
+
 bool AnnotationOverlayHost::IsAnnotationSelected(GelPane&, Annotation&)
 {
     return false;

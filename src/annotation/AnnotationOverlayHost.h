@@ -48,6 +48,9 @@ public:
     virtual void SetAnnotationState(GelPane& pane, Annotation& annotation, int state);
     /// A state event for the label's overlay.
     virtual void SetLabelState(GelPane& pane, AnnotationLabel& label, int state);
+    /// SetLabelState for each of the labels, in their order.
+    virtual void SetLabelsState(GelPane& pane, const std::vector<AnnotationLabel*>& labels,
+                                int state);
     /// The annotation's overlay in pane is selected; the base: never.
     [[nodiscard]] virtual bool IsAnnotationSelected(GelPane& pane, Annotation& annotation);
 };

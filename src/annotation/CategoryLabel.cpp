@@ -202,17 +202,28 @@ void CategoryLabel::Draw(QDrawContext& context, const QPoint& point, int state) 
                         0);
 }
 
+void CategoryLabel::CollectUsers(std::vector<AnnotationLabel*>& out) const
+{
+    out.clear();
+    out.reserve(std::size_t(std::max(m_userCount, 0)));
+    for (AnnotationLabel* user = m_lastUser; user != nullptr; user = user->m_previousUser)
+        out.push_back(user);
+}
+
 void CategoryLabel::SetOverlayState(GelPane& pane, int event)
 {
-    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
-    for (AnnotationLabel* user = m_lastUser; user != nullptr; user = user->m_previousUser)
-        host.SetLabelState(pane, *user, event);
+    std::vector<AnnotationLabel*> users;
+    CollectUsers(users);
+    AnnotationOverlayHost::Get().SetLabelsState(pane, users, event);
 }
 
 void CategoryLabel::SetOverlaysState(const NDynamicArray<GelPane*>& panes, int event)
 {
+    std::vector<AnnotationLabel*> users;
+    CollectUsers(users);
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
     for (int i = panes.GetCount() - 1; i >= 0; --i)
-        SetOverlayState(*panes[i], event);
+        host.SetLabelsState(*panes[i], users, event);
 }
 
 bool CategoryLabel::GetHttpLink(std::string& out) const

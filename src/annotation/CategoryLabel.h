@@ -85,6 +85,8 @@ public:
     void SetIndex(int index) { m_index = index; }
 
 private:
+    /// The users, from the last to the first.
+    void CollectUsers(std::vector<AnnotationLabel*>& out) const;
     void InvalidateUsers(bool relayout);
     void MeasureBox() const;
 

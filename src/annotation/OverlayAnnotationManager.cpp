@@ -47,6 +47,9 @@ bool IsNone(const QPoint& p)
     return p.x == OverlayAnnotation::kNone && p.y == OverlayAnnotation::kNone;
 }
 
+/// How far the scans over every overlay fetch ahead: the overlays lie apart in memory.
+constexpr int kScanAhead = 8;
+
 OverlayAnnotation* OverlayOf(GelPane& pane, const Annotation& annotation)
 {
     OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane);
@@ -1078,10 +1081,17 @@ bool OverlayAnnotationContainer::HasSelectedChild() const
 void OverlayAnnotationContainer::CollectSelectedOverlays(
     NDynamicArray<OverlayAnnotation*>& out) const
 {
+    if (GetSelectedCount() == 0)
+        return;
     (void)out.SetCapacity(out.GetCount() + GetSelectedCount(), true);
-    for (int i = 0; i < GetCount(); ++i)
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        if (i + kScanAhead < count)
+            __builtin_prefetch(GetOverlay(i + kScanAhead));
         if (GetOverlay(i)->IsSelected())
             (void)out.Add(GetOverlay(i));
+    }
 }
 
 void OverlayAnnotationContainer::GetSelectedOverlays(NDynamicArray<OverlayAnnotation*>& out) const
@@ -1194,9 +1204,30 @@ OverlayAnnotationManager* OverlayAnnotationManager::Of(GelPane& pane)
 
 bool OverlayAnnotationManager::InvalidateObject(NDrawable& drawable)
 {
-    if (!m_building)
-        GetPane().InvalidateRect(drawable.GetBoundsIn(GetPane()));
+    if (m_building)
+        return true;
+    if (m_batchDepth > 0 && ++m_batchRedraws > kPreciseRedraws)
+    {
+        if (m_batchRedraws == kPreciseRedraws + 1)
+            GetPane().InvalidateRect(GetPane().GetLocalBounds());
+        return true;
+    }
+    GetPane().InvalidateRect(drawable.GetBoundsIn(GetPane()));
     return true;
+}
+
+OverlayAnnotationManager::ChangeBatch::ChangeBatch(OverlayAnnotationManager& layer)
+    : m_layer(layer)
+{
+    m_layer.BeginPass();
+    if (m_layer.m_batchDepth++ == 0)
+        m_layer.m_batchRedraws = 0;
+}
+
+OverlayAnnotationManager::ChangeBatch::~ChangeBatch()
+{
+    --m_layer.m_batchDepth;
+    m_layer.EndPass();
 }
 
 void OverlayAnnotationManager::OnChildStateChanged(NOverlay& /*child*/, int oldState, int newState)
@@ -1242,6 +1273,7 @@ void OverlayAnnotationManager::UnselectAll()
         return;
     NDynamicArray<OverlayAnnotation*> selected;
     m_container->GetSelectedOverlays(selected);
+    const ChangeBatch batch(*this);
     for (int i = selected.GetCount() - 1; i >= 0; --i)
         selected[i]->ChangeState(kClearSelected);
 }
@@ -1258,11 +1290,16 @@ bool OverlayAnnotationManager::HasShownAnnotations() const
 
 void OverlayAnnotationManager::GetSelectedAnnotationIds(NDynamicArray<std::int32_t>& out) const
 {
-    if (m_container == nullptr)
+    if (m_container == nullptr || m_container->GetSelectedCount() == 0)
         return;
+    (void)out.Reserve(out.GetCount() + m_container->GetSelectedCount());
     for (int i = m_container->GetCount() - 1; i >= 0; --i)
+    {
+        if (i >= kScanAhead)
+            __builtin_prefetch(m_container->GetOverlay(i - kScanAhead));
         if (m_container->GetOverlay(i)->IsSelected())
             (void)out.Add(m_container->GetOverlay(i)->GetAnnotation().GetId());
+    }
 }
 
 int OverlayAnnotationManager::GetSelectedCount() const
@@ -1319,11 +1356,17 @@ bool OverlayAnnotationManager::FindNearestSelected(const QRect& imageArea, QPoin
 
 void OverlayAnnotationManager::GetSelectedRects(NDynamicArray<QRect>& out) const
 {
-    if (m_container == nullptr)
+    if (m_container == nullptr || m_container->GetSelectedCount() == 0)
         return;
-    for (int i = 0; i < m_container->GetCount(); ++i)
+    (void)out.Reserve(out.GetCount() + m_container->GetSelectedCount());
+    const int count = m_container->GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        if (i + kScanAhead < count)
+            __builtin_prefetch(m_container->GetOverlay(i + kScanAhead));
         if (m_container->GetOverlay(i)->IsSelected())
             (void)out.Add(m_container->GetOverlay(i)->GetAnnotation().GetRect());
+    }
 }
 
 bool OverlayAnnotationManager::TakePress(const NMouseEvent& event)
@@ -1542,6 +1585,39 @@ public:
         if (OverlayAnnotation* overlay = OverlayOf(pane, label.GetAnnotation()))
             if (OverlayAnnotationLabel* labelOverlay = overlay->FindLabelOf(label))
                 labelOverlay->ChangeState(state);
+    }
+    void SetLabelsState(GelPane& pane, const std::vector<AnnotationLabel*>& labels,
+                        int state) override
+    {
+        OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane);
+        OverlayAnnotationContainer* container =
+            manager != nullptr ? manager->GetContainer() : nullptr;
+        if (container == nullptr)
+            return;
+        // The annotations and their overlays lie apart in memory: fetched a few labels ahead.
+        constexpr std::size_t kAnnotationsAhead = 8;
+        constexpr std::size_t kOverlaysAhead = 4;
+        const std::size_t count = labels.size();
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            if (k + kAnnotationsAhead < count)
+                __builtin_prefetch(&labels[k + kAnnotationsAhead]->GetAnnotation());
+            if (k + kOverlaysAhead < count)
+            {
+                const int index = labels[k + kOverlaysAhead]->GetAnnotation().GetIndex();
+                if (index >= 0 && index < container->GetCount())
+                    __builtin_prefetch(container->GetOverlay(index));
+            }
+            AnnotationLabel& label = *labels[k];
+            const int index = label.GetAnnotation().GetIndex();
+            if (index < 0 || index >= container->GetCount())
+                continue;
+            OverlayAnnotation* overlay = container->GetOverlay(index);
+            if (&overlay->GetAnnotation() != &label.GetAnnotation())
+                continue;
+            if (OverlayAnnotationLabel* labelOverlay = overlay->FindLabelOf(label))
+                labelOverlay->ChangeState(state);
+        }
     }
     bool IsAnnotationSelected(GelPane& pane, Annotation& annotation) override
     {

@@ -358,6 +358,21 @@ public:
     /// change meanwhile.
     void BeginPass();
     void EndPass() { --m_passDepth; }
+
+    /// Many overlays changing state at once: one pass, and past the first kPreciseRedraws
+    /// areas the pane is invalidated once as a whole instead of area by area.
+    class ChangeBatch
+    {
+    public:
+        explicit ChangeBatch(OverlayAnnotationManager& layer);
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+        ~ChangeBatch();
+
+    private:
+        OverlayAnnotationManager& m_layer;
+    };
+    static constexpr int kPreciseRedraws = 256;
     [[nodiscard]] NDrawable* FindDrawableAt(const QPoint& point, NBaseView& view,
                                             int minimumState) override;
 
@@ -368,6 +383,8 @@ private:
     bool m_building = false; // no invalidation or notice while built or taken down
     Pass m_pass;
     int m_passDepth = 0;
+    int m_batchDepth = 0;
+    int m_batchRedraws = 0; // areas invalidated in the outermost batch
 };
 
 /// The event to each pane's annotation container.

@@ -12,6 +12,7 @@
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneAnnotationLayer.h"
 #include "display/SelectionsUndo.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -277,8 +278,27 @@ bool InversePeakSelection(NCmd& command, CommandContext& context)
 
 bool SelectAllPeaks(NCmd& command, CommandContext& context)
 {
-    PushSelectionsUndoOfSheet(context.GetSheet(), &command, false, false);
-    for (GelPane* pane : context.GetSelectedPanes())
+    // As PushSelectionsUndoOfSheet, except that the peaks of the selected panes are not
+    // unselected first: every one of them is selected next.
+    const NDynamicArray<GelPane*>& selected = context.GetSelectedPanes();
+    if (Sheet* sheet = context.GetSheet())
+    {
+        const std::unordered_set<const GelPane*> isSelected(selected.begin(), selected.end());
+        NDynamicArray<GelPane*> panes;
+        sheet->GetAllPanes(panes);
+        for (int i = panes.GetCount() - 1; i >= 0; --i)
+        {
+            GelPane& pane = *panes[i];
+            if (!pane.HasSelectedObjects())
+                continue;
+            PushSelectionsUndo(pane, &command, false);
+            if (isSelected.count(&pane) != 0)
+                pane.GetAnnotationOverlays().UnselectAll();
+            else
+                pane.UnselectAllObjects();
+        }
+    }
+    for (GelPane* pane : selected)
         pane->GetSpotOverlays().ApplyEventToAll(NVisualObject::kSetSelected);
     ScheduleSelectionUpdate(context);
     return true;

@@ -113,21 +113,25 @@ NNumberStr& NNumberStr::operator=(const NNumberStr& other)
 
 int NNumberStr::SetInt(int value, int width)
 {
-    // Integers without the ' flag are written the same in every locale.
     if (width <= 1)
-    {
-        const std::to_chars_result written =
-            std::to_chars(m_buffer, m_buffer + sizeof m_buffer - 1, value);
-        *written.ptr = 0;
-        TakeBuffer(int(written.ptr - m_buffer));
-        return m_length;
-    }
+        return SetInt64(value, width);
+    // Integers without the ' flag are written the same in every locale.
     TakeBuffer(std::snprintf(m_buffer, sizeof m_buffer, "%0*d", ClampWidth(width), value));
     return m_length;
 }
 
 int NNumberStr::SetInt64(std::int64_t value, int width)
 {
+    if (width <= 1)
+    {
+        // No padding: the digits as printf writes them, without its cost (peak tables write
+        // millions of these).
+        const std::to_chars_result end =
+            std::to_chars(m_buffer, m_buffer + kMaxLength, static_cast<long long>(value));
+        *end.ptr = 0;
+        TakeBuffer(int(end.ptr - m_buffer));
+        return m_length;
+    }
     TakeBuffer(std::snprintf(m_buffer, sizeof m_buffer, "%0*lld", ClampWidth(width),
                              static_cast<long long>(value)));
     return m_length;

@@ -51,12 +51,15 @@ void SelectionsUndo::Gather(const GelPane& pane, NDynamicArray<std::int32_t>& pe
     annotations.RemoveLast(annotations.GetCount());
     const PaneAnnotationLayer& layer = pane.GetAnnotationOverlays();
     layer.GetSelectedAnnotationIds(annotations);
-    NDynamicArray<std::int32_t> selected;
-    pane.GetSpotOverlays().GetSelectedPeakIds(selected);
+    pane.GetSpotOverlays().GetSelectedPeakIds(peaks);
+    if (annotations.GetCount() == 0)
+        return;
     // A peak selected through its annotation comes back with the annotation.
-    for (const std::int32_t id : selected)
-        if (!layer.IsPeakShownSelected(id))
-            (void)peaks.Add(id);
+    int kept = 0;
+    for (int i = 0; i < peaks.GetCount(); ++i)
+        if (!layer.IsPeakShownSelected(peaks[i]))
+            peaks[kept++] = peaks[i];
+    peaks.RemoveLast(peaks.GetCount() - kept);
 }
 
 void SelectionsUndo::SaveState()

@@ -58,8 +58,56 @@ void NOverlay::AdjustChildsVisibilityOrder()
     SetChildOrderPending(false);
 }
 
+namespace
+{
+constexpr int kFew = 16;
+
+int OrderKeyOf(NVisualObject& item)
+{
+    const auto* overlay = static_cast<const NOverlay*>(item.RuntimeCast(NOverlay::s_runtimeInfo));
+    const int key = overlay != nullptr ? std::min(overlay->GetOrderKey(), NOverlay::kMaxOrderKey) : 0;
+    return std::max(key, 0);
+}
+
+/// The sort of a few items (an annotation's labels): the shown ones, met from the last,
+/// inserted after those of smaller or equal keys.
+int SortFewByVisibilityOrder(NVisualObject** items, int count)
+{
+    std::array<NVisualObject*, kFew> shownItems{};
+    std::array<int, kFew> keys{};
+    std::array<NVisualObject*, kFew> hidden{};
+    int shown = 0;
+    int hiddenCount = 0;
+    for (int i = count - 1; i >= 0; --i)
+    {
+        NVisualObject* item = items[i];
+        if (item->GetState() == 0)
+        {
+            hidden[std::size_t(hiddenCount++)] = item;
+            continue;
+        }
+        const int key = OrderKeyOf(*item);
+        int j = shown++;
+        for (; j > 0 && keys[std::size_t(j - 1)] > key; --j)
+        {
+            keys[std::size_t(j)] = keys[std::size_t(j - 1)];
+            shownItems[std::size_t(j)] = shownItems[std::size_t(j - 1)];
+        }
+        keys[std::size_t(j)] = key;
+        shownItems[std::size_t(j)] = item;
+    }
+    for (int j = 0; j < shown; ++j)
+        items[j] = shownItems[std::size_t(j)];
+    for (int k = 0; k < hiddenCount; ++k)
+        items[count - 1 - k] = hidden[std::size_t(k)];
+    return shown;
+}
+} // namespace
+
 int NOverlay::SortByVisibilityOrder(NVisualObject** items, int count)
 {
+    if (count <= kFew)
+        return SortFewByVisibilityOrder(items, count);
     // Shared by every sort; sorts do not nest.
     static std::vector<NVisualObject*> scratch(1000);
     if (int(scratch.size()) < count)
@@ -77,9 +125,7 @@ int NOverlay::SortByVisibilityOrder(NVisualObject** items, int count)
             continue;
         }
         scratch[std::size_t(shown++)] = item;
-        const auto* overlay = static_cast<const NOverlay*>(item->RuntimeCast(s_runtimeInfo));
-        const int key = overlay != nullptr ? std::min(overlay->GetOrderKey(), kMaxOrderKey) : 0;
-        ++buckets[std::size_t(std::max(key, 0)) + 1];
+        ++buckets[std::size_t(OrderKeyOf(*item)) + 1];
     }
     for (std::size_t k = 1; k < buckets.size(); ++k)
         buckets[k] += buckets[k - 1];
@@ -90,9 +136,7 @@ int NOverlay::SortByVisibilityOrder(NVisualObject** items, int count)
     for (int j = shown - 1; j >= 0; --j)
     {
         NVisualObject* item = scratch[std::size_t(j)];
-        const auto* overlay = static_cast<const NOverlay*>(item->RuntimeCast(s_runtimeInfo));
-        const int key = overlay != nullptr ? std::min(overlay->GetOrderKey(), kMaxOrderKey) : 0;
-        items[--ends[std::size_t(std::max(key, 0))]] = item;
+        items[--ends[std::size_t(OrderKeyOf(*item))]] = item;
     }
     for (NVisualObject* item : hidden)
         items[--hiddenEnd] = item;

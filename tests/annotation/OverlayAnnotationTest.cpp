@@ -221,6 +221,38 @@ TEST_F(OverlayWorld, SelectionQueriesOverPanes)
     EXPECT_FALSE(panes.back()->GetAnnotationOverlays().HasSelectedAnnotations());
 }
 
+TEST_F(OverlayWorld, UnselectingAFewAnnotationsRedrawsTheirAreasAndManyTheWholePane)
+{
+    std::vector<Annotation*> annotations;
+    for (int i = 0; i < 300; ++i)
+    {
+        annotations.push_back(PointAt(2 + i % 20, 2 + i / 20));
+        (void)annotations.back()->SetLabel(NStr("Comment"), NStr("x"));
+    }
+    const QRect whole = pane->GetLocalBounds();
+    struct Case
+    {
+        const char* what;
+        int selected;
+        bool wholePane;
+    };
+    const Case cases[] = {{"one", 1, false}, {"all", 300, true}};
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < c.selected; ++i)
+            Overlay(*pane, *annotations[std::size_t(i)]).ChangeState(NVisualObject::kSetSelected);
+        (void)DrawPane(*pane);
+        ASSERT_TRUE(pane->GetPendingImageRect().IsEmpty()) << c.what;
+        Layer(*pane).UnselectAll();
+        EXPECT_FALSE(Layer(*pane).HasSelectedAnnotations()) << c.what;
+        const QRect pending = pane->GetPendingImageRect();
+        EXPECT_FALSE(pending.IsEmpty()) << c.what;
+        EXPECT_EQ(pending == whole, c.wholePane) << c.what;
+        if (!c.wholePane)
+            EXPECT_TRUE(pending.Contains(Anchor({2, 2}))) << c.what;
+    }
+}
+
 /// Counts the selection notices the panes send to their sheet.
 class NoticeCounter : public TestSheetHost
 {

@@ -229,6 +229,27 @@ TEST_F(PeakCommandsTest, SelectionCommandsAndTheirUndo)
     }
 }
 
+TEST_F(PeakCommandsTest, SelectAllPeaksUndoGivesBackEachPanesSelection)
+{
+    GelPane& left = *m_panes["left"];
+    GelPane& right = *m_panes["right"];
+    left.ChangeState(NVisualObject::kSetSelected);
+    right.ChangeState(NVisualObject::kClearSelected);
+    Select(left, {m_lone});
+    Select(right, {m_point, m_a});
+    ASSERT_TRUE(Run(5203));
+    ASSERT_EQ(Selection(left), "sssss");
+    ASSERT_EQ(Selection(right), ".....");
+    for (GelPane* pane : Panes())
+        Undo(*pane);
+    EXPECT_EQ(Selection(left), "..s..");
+    EXPECT_EQ(Selection(right), "s..s.");
+    for (GelPane* pane : Panes())
+        Undo(*pane, false);
+    EXPECT_EQ(Selection(left), "sssss");
+    EXPECT_EQ(Selection(right), ".....");
+}
+
 TEST_F(PeakCommandsTest, DeletePeptidesDeletesOnlyTheGroupsAndUndoBringsThemBack)
 {
     GelPane& left = *m_panes["left"];

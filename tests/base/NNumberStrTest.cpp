@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"SignCountsInWidth", -5, 3, false, "-05"},
                       IntCase{"NegativeWidthIsZero", 5, -3, false, "5"},
                       IntCase{"WidthBelowLength", -1234, 2, false, "-1234"},
+                      IntCase{"WidthOneNegative", -3, 1, false, "-3"},
+                      IntCase{"WideZero", 0, 0, true, "0"},
                       IntCase{"Smallest", INT32_MIN, 0, false, "-2147483648"},
                       IntCase{"Zero", 0, 0, false, "0"},
                       IntCase{"WidthOneNegative", -5, 1, false, "-5"},

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +102,41 @@ TEST(NOverlaySort, HiddenChildrenGoBehindInTheirOrderAndLargeKeysCountAsTheLarge
     EXPECT_EQ(holder.shown, 3);
     // 250 sorts with 100 (reversed among themselves); the hidden keep "h" before "i".
     EXPECT_EQ(holder.Order(), "zyxhi");
+}
+
+TEST(NOverlaySort, ShortAndLongListsSortAsAStableSortOfTheReversedShownItems)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> keyOf(0, 130);
+    for (int count : {1, 2, 3, 15, 16, 17, 40})
+    {
+        Holder holder;
+        for (int i = 0; i < count; ++i)
+        {
+            Item& item = holder.Add(std::string(1, char('A' + i)), keyOf(random));
+            if (random() % 4 != 0)
+                Show(item);
+        }
+        // Shown items from the last, stable by key (clamped to the largest); then the hidden
+        // ones in their order.
+        std::vector<Item*> shown;
+        std::string hidden;
+        for (auto it = holder.items.rbegin(); it != holder.items.rend(); ++it)
+            if ((*it)->GetState() != 0)
+                shown.push_back(it->get());
+        for (const auto& item : holder.items)
+            if (item->GetState() == 0)
+                hidden += item->name;
+        std::stable_sort(shown.begin(), shown.end(), [](const Item* a, const Item* b) {
+            return std::min(a->key, NOverlay::kMaxOrderKey) < std::min(b->key, NOverlay::kMaxOrderKey);
+        });
+        std::string expected;
+        for (const Item* item : shown)
+            expected += item->name;
+        holder.SortChildren();
+        EXPECT_EQ(holder.Order(), expected + hidden) << count;
+        EXPECT_EQ(holder.shown, int(shown.size())) << count;
+    }
 }
 
 TEST(NOverlayOrder, StaleOrderSortsOnceBeforeDrawingAndAnUnorderedOverlayIsReported)
