@@ -29,10 +29,12 @@
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
 #include "display/InfoDialog.h"
+#include "display/WarpingManager.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
 #include "match/LandmarkManager.h"
 #include "match/MatchSetTables.h"
+#include "match/Warping1DManager.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -229,6 +231,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     InstallGelScrollControls();
     (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
+    Warping1DManager::Install();
     m_sheets = std::make_unique<SheetsManager>();
     // The "Detect Peaks" windows: the sheets and match sets ask them, "Last" reads the
     // preferences and OK writes them.
@@ -277,6 +280,7 @@ Application::~Application()
     (void)CopyPasteManager::Install(nullptr);
     m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);
+    (void)WarpingManager::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
