@@ -255,8 +255,10 @@ GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
     // Extents in frame order: along the pane's x, then its y. An aligned pane's frame shows
     // the reference grid, so its size follows the visible part of that grid.
     const QRect& shown = warp != nullptr ? v : e;
-    const int first = m_transposed ? Extent(shown.top, shown.bottom) : Extent(shown.left, shown.right);
-    const int second = m_transposed ? Extent(shown.left, shown.right) : Extent(shown.top, shown.bottom);
+    const int first =
+        m_transposed ? Extent(shown.top, shown.bottom) : Extent(shown.left, shown.right);
+    const int second =
+        m_transposed ? Extent(shown.left, shown.right) : Extent(shown.top, shown.bottom);
     g.size = QPoint(NearestInt(first * zx), NearestInt(second * zy));
     const QPoint corner = m_transposed ? QPoint(v.top, v.left) : QPoint(v.left, v.top);
     g.origin = QPoint(NearestInt(corner.x * zx + offset.x), NearestInt(corner.y * zy + offset.y));

@@ -13,8 +13,7 @@ WarpingManager::Maker WarpingManager::InstallMaker(Maker maker)
     return previous;
 }
 
-std::unique_ptr<WarpingManager> WarpingManager::Make(WarpZoomPane& reference,
-                                                         WarpZoomPane& pane)
+std::unique_ptr<WarpingManager> WarpingManager::Make(WarpZoomPane& reference, WarpZoomPane& pane)
 {
     return s_maker != nullptr ? s_maker(reference, pane) : nullptr;
 }

@@ -45,13 +45,12 @@ public:
     virtual void Draw(QDrawContext& /*context*/, const QRect& /*rect*/) {}
 
     /// Makes the warp of pane onto reference; null when it cannot.
-    using Maker = std::unique_ptr<WarpingManager> (*)(WarpZoomPane& reference,
-                                                         WarpZoomPane& pane);
+    using Maker = std::unique_ptr<WarpingManager> (*)(WarpZoomPane& reference, WarpZoomPane& pane);
     /// Installs the maker of the matching subsystem (null: none) and answers the previous one.
     static Maker InstallMaker(Maker maker);
     /// Whether warps can be made (a maker is installed).
     [[nodiscard]] static bool HasMaker();
     /// The installed maker's warp; null without a maker.
     [[nodiscard]] static std::unique_ptr<WarpingManager> Make(WarpZoomPane& reference,
-                                                                WarpZoomPane& pane);
+                                                              WarpZoomPane& pane);
 };

@@ -300,8 +300,7 @@ QRect Warping1DManager::GetCoveredRange() const
     return range;
 }
 
-bool Warping1DManager::BuildPaneDisplayTables(const QPoint& displaySize, Warp1D& t,
-                                              Warp1D& u) const
+bool Warping1DManager::BuildPaneDisplayTables(const QPoint& displaySize, Warp1D& t, Warp1D& u) const
 {
     DisplayTableInput input;
     input.region = m_pane.GetVisibleRect();
@@ -326,8 +325,7 @@ bool Warping1DManager::WarpImage(const NImage<std::uint16_t>& frame, NImage<std:
     return true;
 }
 
-std::unique_ptr<WarpingManager> Warping1DManager::Make(WarpZoomPane& reference,
-                                                       WarpZoomPane& pane)
+std::unique_ptr<WarpingManager> Warping1DManager::Make(WarpZoomPane& reference, WarpZoomPane& pane)
 {
     GelPane* referencePane = AsGelPane(reference);
     GelPane* gelPane = AsGelPane(pane);

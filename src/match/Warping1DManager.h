@@ -17,11 +17,11 @@ class WarpZoomPane;
 /// What an aligned pane's display tables are made from.
 struct DisplayTableInput
 {
-    QRect region;             // the shown part of the reference grid (image orientation)
+    QRect region;              // the shown part of the reference grid (image orientation)
     QRect margins{0, 0, 0, 0}; // reference pixels added on each side
-    QPoint displaySize;       // frame pixels in the pane's order (columns, then rows)
-    bool transposed = false;  // the pane shows image rows along its x
-    QPoint imageSize;         // of the pane's MS-Run
+    QPoint displaySize;        // frame pixels in the pane's order (columns, then rows)
+    bool transposed = false;   // the pane shows image rows along its x
+    QPoint imageSize;          // of the pane's MS-Run
     /// An MS-Run image pixel to the pane's frame pixel (pane order); the identity when empty.
     std::function<QPoint(const QPoint&)> gelToPane;
 };
@@ -98,8 +98,8 @@ public:
     static void Install();
 
 private:
-    GelPane& m_pane;                  // owns the manager
-    std::int32_t m_referenceEntry;    // the reference MS-Run's file entry
+    GelPane& m_pane;               // owns the manager
+    std::int32_t m_referenceEntry; // the reference MS-Run's file entry
     int m_foldoverCount = 0;
     std::unique_ptr<Warp1D> m_forward;
     std::unique_ptr<Warp1D> m_inverse;

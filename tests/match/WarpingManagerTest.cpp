@@ -58,8 +58,8 @@ protected:
         m_world.AddRow({{"a", {3, 10}}, {"b", {3, 20}}});
         m_world.AddRow({{"a", {3, 80}}, {"b", {3, 90}}});
         m_world.Update();
-        reference = ShowPane(*m_world.gels["a"], m_clipA, m_pump, ZoomScale{1.0f, 1.0f},
-                             QPoint(0, 0));
+        reference =
+            ShowPane(*m_world.gels["a"], m_clipA, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
         pane = ShowPane(*m_world.gels["b"], m_clipB, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
         m_host.sheetPanes = {reference.get(), pane.get()};
         m_host.state.reference = reference.get();
