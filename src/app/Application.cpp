@@ -33,6 +33,7 @@
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
 #include "match/LandmarkManager.h"
+#include "annotation/LandmarkTool.h"
 #include "match/MatchSetTables.h"
 #include "match/Warping1DManager.h"
 #include "msrun/GelInfo.h"
@@ -232,6 +233,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
     Warping1DManager::Install();
+    InstallLandmarkTool();
     m_sheets = std::make_unique<SheetsManager>();
     // The "Detect Peaks" windows: the sheets and match sets ask them, "Last" reads the
     // preferences and OK writes them.
