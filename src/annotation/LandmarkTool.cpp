@@ -303,13 +303,19 @@ void LabelRow(Manager::Row& row)
                 found = nullptr;
             if (found == nullptr)
             {
-                found = Annotation::Create(*annotations, -1);
+                // A landmark brought back by undo takes its annotation's identifier again.
+                const int id = anchor.annotationId >= 0 && annotations->GetContainer().Find(
+                                                               anchor.annotationId) == nullptr
+                                   ? anchor.annotationId
+                                   : -1;
+                found = Annotation::Create(*annotations, id);
                 found->SetPosition(point);
                 if (anchor.spotId >= 0)
                     if (SpotsManager* spots = gel->GetSpotsManager())
                         if (BaseSpot* peak = spots->FindSpot(anchor.spotId))
                             found->LinkToPeak(peak);
             }
+            anchor.annotationId = -1;
             anchor.SetAnnotation(found);
             // The annotation's corner, not the peak's, is the anchor's point.
             anchor.x = point.x;
@@ -694,6 +700,7 @@ void InstallLandmarkTool()
     Manager::LabelHooks hooks;
     hooks.unlink = &UnlinkLabel;
     hooks.label = &LabelRow;
+    hooks.idOf = [](const Annotation* annotation) { return annotation->GetId(); };
     (void)Manager::InstallLabelHooks(hooks);
     SheetPaneHost::InstallLandmarkHooks(&OfferPress, &DrawOf);
     LandmarkLabel::InstallHooks(&OnMoved, &OnDestroyed);

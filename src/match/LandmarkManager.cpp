@@ -52,13 +52,25 @@ LandmarkManager::Row::Row(LandmarkManager& manager, int anchorCount) : manager(&
 LandmarkManager::Row::~Row()
 {
     for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
-        if (Annotation* annotation = it->annotation)
-        {
-            // Unlinked first: the label's going finds no anchor.
-            it->annotation = nullptr;
-            if (s_labelHooks.unlink != nullptr)
-                s_labelHooks.unlink(annotation);
-        }
+        UnlinkAnnotation(*it);
+}
+
+int LandmarkManager::AnnotationIdOf(const LandmarkAnchor& anchor)
+{
+    if (anchor.annotation == nullptr || s_labelHooks.idOf == nullptr)
+        return -1;
+    return s_labelHooks.idOf(anchor.annotation);
+}
+
+void LandmarkManager::UnlinkAnnotation(LandmarkAnchor& anchor)
+{
+    if (Annotation* annotation = anchor.annotation)
+    {
+        // Unlinked first: the label's going finds no anchor.
+        anchor.annotation = nullptr;
+        if (s_labelHooks.unlink != nullptr)
+            s_labelHooks.unlink(annotation);
+    }
 }
 
 void LandmarkManager::Row::SetIndex(int i)

@@ -65,6 +65,7 @@ public:
         int state = None;
         bool shown = false;
         Annotation* annotation = nullptr; // carries the landmark label; not owned
+        int annotationId = -1; // the identifier a re-made annotation takes (undo); -1: a new one
         int spotId = -1;
         Row* row;
     };
@@ -103,7 +104,10 @@ public:
     {
         void (*unlink)(Annotation* annotation) = nullptr;
         void (*label)(Row& row) = nullptr;
+        int (*idOf)(const Annotation* annotation) = nullptr;
     };
+    /// The identifier of the anchor's annotation; -1 without one.
+    [[nodiscard]] static int AnnotationIdOf(const LandmarkAnchor& anchor);
     /// Installs hooks (empty: no labels) and answers the hooks before.
     static LabelHooks InstallLabelHooks(const LabelHooks& hooks);
 
@@ -158,8 +162,10 @@ public:
     /// Records the current rows on the undo list of the node's match set before command
     /// changes them; nothing (false) without loaded matches.
     bool PushUndo(NCmd* command) override;
-    /// Clears an anchor: no position, state None, no annotation.
+    /// Clears an anchor: no position, state None, no annotation (its landmark label goes).
     static void ClearAnchor(LandmarkAnchor& anchor);
+    /// The anchor no longer links its annotation, whose landmark label goes.
+    static void UnlinkAnnotation(LandmarkAnchor& anchor);
     /// Deletes the listed rows for which drop is true, keeping the order of the others.
     void RemoveRows(const std::vector<bool>& drop);
     void PropagateAnchors(NPopulation* from, NPopulation* to, int mode);

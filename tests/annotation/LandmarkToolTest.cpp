@@ -207,3 +207,36 @@ TEST_F(LandmarkToolTest, HiddenLandmarksLeaveThePressToTheOtherTools)
     EXPECT_FALSE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
     EXPECT_EQ(world.manager->GetCurrentRow(), nullptr);
 }
+
+TEST_F(LandmarkToolTest, UndoBringsALandmarkBackWithItsAnnotationIdentifiers)
+{
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    const auto& inB = world.manager->GetCurrentRow()->anchors[std::size_t(world.Column("b"))];
+    ASSERT_TRUE(Press(*b, QPoint(inB.x, inB.y), NMouseEvent::kLeft, true));
+    Update();
+    const auto idOf = [&](const char* name)
+    {
+        const auto& anchor = world.manager->GetRow(0)->anchors[std::size_t(world.Column(name))];
+        return anchor.annotation != nullptr ? anchor.annotation->GetId() : -1;
+    };
+    const int idA = idOf("a");
+    const int idB = idOf("b");
+    ASSERT_GE(idA, 0);
+    ASSERT_GE(idB, 0);
+    // The confirmed anchor again: its record holds the landmark with its annotations.
+    ASSERT_TRUE(Press(*b, QPoint(inB.x, inB.y), NMouseEvent::kLeft, true));
+    NAction* record = UndoList().GetUndoStack()[1];
+
+    m_answers.Answer(NTaskDialogPresenter::kFirstButton);
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kRight));
+    Update();
+    ASSERT_EQ(world.manager->GetRowCount(), 0);
+
+    record->Apply();
+    Update();
+    ASSERT_EQ(world.manager->GetRowCount(), 1);
+    EXPECT_EQ(idOf("a"), idA);
+    EXPECT_EQ(idOf("b"), idB);
+    EXPECT_EQ(LabelOf(*world.manager->GetRow(0), "a"), "1");
+    EXPECT_EQ(LabelOf(*world.manager->GetRow(0), "b"), "1");
+}
