@@ -688,8 +688,18 @@ Manager::Row* Manager::FindRowOfAnnotation(int column, const Annotation* annotat
 
 namespace
 {
-void UnlinkLabel(Annotation* annotation)
+void UnlinkLabel(Gel* gel, Annotation* annotation)
 {
+    // Only an annotation the open MS-Run still holds.
+    AnnotationManager* annotations = gel != nullptr ? AnnotationsOf(*gel) : nullptr;
+    if (annotations == nullptr)
+        return;
+    const AnnotationContainer& container = annotations->GetContainer();
+    int i = container.GetCount() - 1;
+    while (i >= 0 && container[i] != annotation)
+        --i;
+    if (i < 0)
+        return;
     if (AnnotationLabel* label = annotation->FindLabel(kLandmark))
         (void)annotation->DeleteLabel(label, true);
 }

@@ -34,6 +34,7 @@
 #include "match/AlignWarp.h"
 #include "match/LandmarkManager.h"
 #include "annotation/LandmarkTool.h"
+#include "app/UserToolListener.h"
 #include "match/MatchSetTables.h"
 #include "match/Warping1DManager.h"
 #include "msrun/GelInfo.h"
@@ -234,6 +235,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     InstallAlignWarp();
     Warping1DManager::Install();
     InstallLandmarkTool();
+    m_userTool = std::make_unique<UserToolListener>(m_notifier.get());
     m_sheets = std::make_unique<SheetsManager>();
     // The "Detect Peaks" windows: the sheets and match sets ask them, "Last" reads the
     // preferences and OK writes them.
@@ -297,6 +299,7 @@ Application::~Application()
     NCommandManager::Instance().DeleteAllCommands();
     (void)CommandHost::Install(m_previousHost);
     m_commandHost.reset();
+    m_userTool.reset();
     m_notifier.reset();
 }
 

@@ -68,8 +68,13 @@ void LandmarkManager::UnlinkAnnotation(LandmarkAnchor& anchor)
     {
         // Unlinked first: the label's going finds no anchor.
         anchor.annotation = nullptr;
+        const Row* row = anchor.row;
+        const auto column = row != nullptr ? &anchor - row->anchors.data() : -1;
+        Gel* gel = column >= 0 && column < std::ptrdiff_t(row->anchors.size())
+                       ? row->manager->GetGel(int(column))
+                       : nullptr;
         if (s_labelHooks.unlink != nullptr)
-            s_labelHooks.unlink(annotation);
+            s_labelHooks.unlink(gel, annotation);
     }
 }
 

@@ -98,11 +98,12 @@ public:
     };
 
     /// What the landmark labels (the annotation library) do for the rows: unlink takes the
-    /// "Landmark" label from an annotation an anchor no longer links; label gives the placed
+    /// "Landmark" label from an annotation an anchor no longer links, when the annotation is
+    /// still one of its open MS-Run's (gel; null: not open); label gives the placed
     /// anchors of a renumbered row their annotations and labels.
     struct LabelHooks
     {
-        void (*unlink)(Annotation* annotation) = nullptr;
+        void (*unlink)(Gel* gel, Annotation* annotation) = nullptr;
         void (*label)(Row& row) = nullptr;
         int (*idOf)(const Annotation* annotation) = nullptr;
     };

@@ -7,6 +7,7 @@
 #include "AnnotationWorld.h"
 #include "GelPaneWorld.h"
 #include "MessageRecorder.h"
+#include "PaneMouseScript.h"
 #include "annotation/LandmarkCategory.h"
 #include "command/NAction.h"
 #include "command/NUndoList.h"
@@ -239,4 +240,31 @@ TEST_F(LandmarkToolTest, UndoBringsALandmarkBackWithItsAnnotationIdentifiers)
     EXPECT_EQ(idOf("b"), idB);
     EXPECT_EQ(LabelOf(*world.manager->GetRow(0), "a"), "1");
     EXPECT_EQ(LabelOf(*world.manager->GetRow(0), "b"), "1");
+}
+
+TEST_F(LandmarkToolTest, ADragFollowsThePointerOnlyPastTwelvePixels)
+{
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    const auto& inB = world.manager->GetCurrentRow()->anchors[std::size_t(world.Column("b"))];
+    ASSERT_TRUE(Press(*b, QPoint(inB.x, inB.y), NMouseEvent::kLeft, true));
+    Update();
+    const auto& inA = world.manager->GetRow(0)->anchors[std::size_t(world.Column("a"))];
+    const QPoint start = a->MapPointTo(a->ModelToViewPoint(QPoint(5, 30)), &m_clipA);
+
+    input.Drag(start, {start + QPoint(5, 12), start + QPoint(-12, 12)});
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    EXPECT_EQ(QPoint(inA.x, inA.y), QPoint(5, 30));
+    EXPECT_EQ(inA.state, LandmarkManager::Placed) << "its state comes back after the drag";
+    EXPECT_EQ(UndoList().GetUndoStack().GetCount(), 1);
+
+    input.Drag(start, {start + QPoint(0, 13), start + QPoint(0, 20)});
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    EXPECT_EQ(QPoint(inA.x, inA.y), QPoint(5, 50));
+    ASSERT_EQ(UndoList().GetUndoStack().GetCount(), 2);
+    EXPECT_EQ(Text(UndoList().GetUndoStack()[1]->GetCommand()->GetName().GetName()),
+              "Move Landmark");
+    Update();
+    EXPECT_EQ(LabelOf(*world.manager->GetRow(0), "a"), "1");
 }
