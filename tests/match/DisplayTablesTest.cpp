@@ -37,6 +37,11 @@ struct TableCase
 
 void Fill(NVector<float>& table, const std::vector<float>& entries, int margin)
 {
+    if (entries.empty())
+    {
+        ASSERT_TRUE(table.SetCount(0, 0, 0));
+        return;
+    }
     ASSERT_TRUE(table.SetCount(int(entries.size()), margin, margin));
     for (int i = -margin; i < int(entries.size()) + margin; ++i)
         table[i] = entries[std::size_t(std::clamp(i, 0, int(entries.size()) - 1))];
@@ -121,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 2, 3}, true, 1, {0}, true, QRect(0, 0, 1, 0),
                   QRect(3, 0, 0, 0), {5, 1}, false, {20, 1}, FrameMap::Identity,
                   {0, 0, 0, 0, 1}, {0}, {0, 4}, {0}},
+        // A reference without columns: every display column shows the image's first.
+        TableCase{"EmptyWarpShowsTheFirstColumn",
+                  {}, true, 0, {0}, true, QRect(0, 0, 3, 0),
+                  QRect(0, 0, 0, 0), {3, 1}, false, {5, 1}, FrameMap::Identity,
+                  {0, 0, 0}, {0}, {0}, {0}},
         // Built along the image's axes, then exchanged: T's x serves the pane's columns,
         // which are the image's rows.
         TableCase{"TransposedExchangesTheTables",
