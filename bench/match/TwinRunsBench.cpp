@@ -8,6 +8,8 @@
 #include "match/MatchingMS.h"
 #include "match/PopulationPairTable.h"
 #include "match/Warp1D.h"
+#include "match/Warping1DManager.h"
+#include "numeric/NImage.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -165,8 +167,63 @@ void BM_TwinRuns_ComputeWarp1DFromLandmarks(benchmark::State& state)
         benchmark::DoNotOptimize(ok);
     }
 }
+// An aligned pane's picture at a 1920 x 1080 display showing the whole twin on the run's grid:
+// the warp from the landmarks, the display tables, and the frame resampled through them.
+void BM_TwinRuns_AlignedPicture1920x1080(benchmark::State& state)
+{
+    TwinWorld& world = World();
+    const QPoint display(1920, 1080);
+    const QPoint image = world.gels[1]->GetImageRect().GetSize();
+    NImage<std::uint16_t> frame;
+    if (!frame.Allocate(display, 0, false))
+    {
+        state.SkipWithError("no frame");
+        return;
+    }
+    for (int r = 0; r < display.y; ++r)
+        for (int c = 0; c < display.x; ++c)
+            frame[r][c] = std::uint16_t((r * 31 + c * 7) & 0xFFFF);
+    DisplayTableInput input;
+    input.region = world.gels[0]->GetImageRect();
+    input.displaySize = display;
+    input.imageSize = image;
+    // The frame shows the whole image at the display's size.
+    input.gelToPane = [&](const QPoint& p)
+    {
+        return QPoint(int((long long)p.x * display.x / std::max(image.x, 1)),
+                      int((long long)p.y * display.y / std::max(image.y, 1)));
+    };
+    Warp1D forward;
+    Warp1D inverse;
+    NImage<std::uint16_t> target;
+    for (auto _ : state)
+    {
+        (void)ComputeWarp1DFromLandmarks(world.gels[0].Get(), world.gels[1].Get(), &forward,
+                                         &inverse, true, nullptr);
+        Warp1D t;
+        Warp1D u;
+        (void)BuildPaneDisplayTables(forward, input, t, u);
+        benchmark::DoNotOptimize(t.ApplyToImage(frame, target));
+    }
+}
+
+// Baseline: the same frame copied once, pixel for pixel.
+void BM_TwinRuns_AlignedPicture1920x1080_Baseline(benchmark::State& state)
+{
+    NImage<std::uint16_t> frame;
+    NImage<std::uint16_t> target;
+    if (!frame.Allocate(QPoint(1920, 1080), 0, false))
+    {
+        state.SkipWithError("no frame");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(target.CopyFrom(frame, false));
+}
 } // namespace
 
+BENCHMARK(BM_TwinRuns_AlignedPicture1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwinRuns_AlignedPicture1920x1080_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_Match)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_Match_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_ComputeWarp1DFromLandmarks)->Unit(benchmark::kMillisecond);

@@ -101,7 +101,7 @@ QRect VisibleRegion(const GelPane& pane)
     if (region.IsEmpty())
         return kEmptyRect;
     if (pane.GetWarp() != nullptr)
-        region = pane.UnwarpRect(region);
+        region = pane.UnwarpImageRect(region);
     return region.Intersected(pane.GetGel().GetImageRect());
 }
 
@@ -130,10 +130,10 @@ void PlaceLike(GelPane& pane, const GelPane& other)
     if (region.IsEmpty())
         return;
     const QPoint centre = region.GetCenter();
-    const QPoint at = PositionInParent(other, other.WarpPoint(centre));
+    const QPoint at = PositionInParent(other, other.WarpImagePoint(centre));
     const QPoint from = ParentCenter(other);
     const QPoint to = ParentCenter(pane);
-    pane.ShowImagePointAt(pane.WarpPoint(centre),
+    pane.ShowImagePointAt(pane.WarpImagePoint(centre),
                           QPoint(to.x + at.x - from.x, to.y + at.y - from.y), other.GetPaneZoom());
 }
 } // namespace

@@ -29,10 +29,14 @@
 #include "display/GelPane.h"
 #include "importwin/ParsingList.h"
 #include "display/InfoDialog.h"
+#include "display/WarpingManager.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "match/AlignWarp.h"
 #include "match/LandmarkManager.h"
+#include "annotation/LandmarkTool.h"
+#include "app/UserToolListener.h"
 #include "match/MatchSetTables.h"
+#include "match/Warping1DManager.h"
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -230,6 +234,9 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     InstallGelScrollControls();
     (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
+    Warping1DManager::Install();
+    InstallLandmarkTool();
+    m_userTool = std::make_unique<UserToolListener>(m_notifier.get());
     m_sheets = std::make_unique<SheetsManager>();
     // The "Detect Peaks" windows: the sheets and match sets ask them, "Last" reads the
     // preferences and OK writes them.
@@ -280,6 +287,7 @@ Application::~Application()
     (void)CopyPasteManager::Install(nullptr);
     m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);
+    (void)WarpingManager::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();
     m_applicationPreferences.reset();
@@ -294,6 +302,7 @@ Application::~Application()
     NCommandManager::Instance().DeleteAllCommands();
     (void)CommandHost::Install(m_previousHost);
     m_commandHost.reset();
+    m_userTool.reset();
     m_notifier.reset();
 }
 

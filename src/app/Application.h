@@ -112,6 +112,7 @@ private:
     int m_mouseModeNumber = 20001;
     QCursor* m_mouseModeCursor = nullptr; // not owned; the cursor table's
     std::unique_ptr<NModificationNotifier::Object> m_notifier;
+    std::unique_ptr<class UserToolListener> m_userTool; // shows landmarks in the landmark mode
     std::unique_ptr<CommandHost> m_commandHost;
     CommandHost* m_previousHost = nullptr; // not owned
     std::unique_ptr<QViewServices> m_viewServices;

@@ -16,7 +16,7 @@
 #include "display/CropAreas.h"
 #include "display/GelPane.h"
 #include "display/GelPaneAdapter.h"
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 #include "native/XClipboard.h"
 #include "native/XExportImage.h"
 #include "native/XPrinting.h"
@@ -248,7 +248,7 @@ bool AlignImage(NCmd& command, CommandContext& context)
 {
     Sheet* sheet = context.GetSheet();
     // Without the matching subsystem's warps nothing can be aligned.
-    if (sheet == nullptr || !Warping1DManager::HasMaker())
+    if (sheet == nullptr || !WarpingManager::HasMaker())
         return false;
     if (command.GetToggleState() != sheet->IsAligned())
         sheet->SetAligned(command.GetToggleState());

@@ -1,7 +1,7 @@
 #include "display/CreateBoxCmd.h"
 
 #include "display/GelPane.h"
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 
 CreateBoxCmd::CreateBoxCmd(GelPane& sourcePane, const QRect& box, const QPoint& anchor)
     : BaseAlignCmd(sourcePane), m_box(box), m_anchor(anchor)
@@ -18,7 +18,7 @@ void CreateBoxCmd::Apply(GelPane& pane)
     QPoint topLeft = MapPoint(QPoint(m_box.left, m_box.top), nullptr);
     QPoint bottomRight = MapPoint(QPoint(m_box.right, m_box.bottom), nullptr);
     // The corners are on the display reference's grid: back onto the pane's own image.
-    if (const Warping1DManager* warp = pane.GetWarp();
+    if (const WarpingManager* warp = pane.GetWarp();
         warp != nullptr && pane.IsAlignedToReference())
     {
         topLeft = warp->ReferenceToImage(topLeft);

@@ -403,7 +403,7 @@ bool GelPane::RefreshPixmap()
     if (frame != nullptr && frame->GetWidth() > 0 && frame->GetHeight() > 0 && own != nullptr)
     {
         image = frame;
-        if (const Warping1DManager* warp = GetWarp())
+        if (WarpingManager* warp = GetWarp())
         {
             image = warp->WarpImage(*frame, warped) ? &warped : nullptr;
             m_warpFailed = image == nullptr;

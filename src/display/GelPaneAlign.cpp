@@ -9,7 +9,7 @@
 #include "base/QuestionKey.h"
 #include "display/GelPaneHost.h"
 #include "display/SpotOverlayManager.h"
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 
 namespace
 {
@@ -37,10 +37,10 @@ bool GelPane::AlignImages(GelPane* reference, bool synchronize)
 {
     if (reference == nullptr)
         return UnalignImages(synchronize);
-    std::unique_ptr<Warping1DManager> made;
+    std::unique_ptr<WarpingManager> made;
     if (GetWarp() == nullptr || GetWarpReference() != reference)
     {
-        made = Warping1DManager::Make(*reference, *this);
+        made = WarpingManager::Make(*reference, *this);
         // No warp can be made here: nothing changes.
         if (made == nullptr)
             return false;

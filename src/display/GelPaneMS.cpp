@@ -200,8 +200,8 @@ QRect GelPaneMS::GetImageRectInView() const
     if (GetWarp() == nullptr)
         return image;
     QRect warped;
-    warped.SetFromPoints(WarpPoint(QPoint(image.left, image.top)),
-                         WarpPoint(QPoint(image.right, image.bottom)));
+    warped.SetFromPoints(WarpImagePoint(QPoint(image.left, image.top)),
+                         WarpImagePoint(QPoint(image.right, image.bottom)));
     return warped;
 }
 
@@ -233,7 +233,8 @@ GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
     if (m_transposed)
         v = Exchanged(v);
     QRect e;
-    if (const Warping1DManager* warp = GetWarp())
+    const WarpingManager* warp = GetWarp();
+    if (warp != nullptr)
     {
         const QRect covered = warp->GetCoveredRange();
         v.left = std::max(v.left, covered.left);
@@ -251,28 +252,39 @@ GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
         v.Intersect(image);
         e = v;
     }
-    // Extents in frame order: along the pane's x, then its y.
-    const int first = m_transposed ? Extent(e.top, e.bottom) : Extent(e.left, e.right);
-    const int second = m_transposed ? Extent(e.left, e.right) : Extent(e.top, e.bottom);
+    // Extents in frame order: along the pane's x, then its y. An aligned pane's frame shows
+    // the reference grid, so its size follows the visible part of that grid.
+    const QRect& shown = warp != nullptr ? v : e;
+    const int first =
+        m_transposed ? Extent(shown.top, shown.bottom) : Extent(shown.left, shown.right);
+    const int second =
+        m_transposed ? Extent(shown.left, shown.right) : Extent(shown.top, shown.bottom);
     g.size = QPoint(NearestInt(first * zx), NearestInt(second * zy));
     const QPoint corner = m_transposed ? QPoint(v.top, v.left) : QPoint(v.left, v.top);
     g.origin = QPoint(NearestInt(corner.x * zx + offset.x), NearestInt(corner.y * zy + offset.y));
     if (g.size.x == 0 && g.size.y == 0)
         g.size = m_transposed ? Exchanged(bounds) : bounds;
-    if (GetWarp() != nullptr && g.size.x > 0 && g.size.y > 0)
+    if (warp != nullptr && g.size.x > 0 && g.size.y > 0)
     {
-        // Aligned: the extraction grows into the part of the parent the frame leaves empty.
+        // Aligned: the extraction grows into the part of the parent the frame leaves empty, by
+        // reference pixels as far as the image reaches, then read from the image through the
+        // warp.
         const Wide s1 = Wide(first) / g.size.x;
         const Wide s2 = Wide(second) / g.size.y;
-        // Image coordinates of the pane's near and far edges along each of its axes.
-        int& nearX = m_transposed ? e.top : e.left;
-        int& farX = m_transposed ? e.bottom : e.right;
-        int& nearY = m_transposed ? e.left : e.top;
-        int& farY = m_transposed ? e.right : e.bottom;
-        const int imageNearX = m_transposed ? image.top : image.left;
-        const int imageFarX = m_transposed ? image.bottom : image.right;
-        const int imageNearY = m_transposed ? image.left : image.top;
-        const int imageFarY = m_transposed ? image.right : image.bottom;
+        QRect grown = v;
+        // Reference coordinates of the pane's near and far edges along each of its axes.
+        int& nearX = m_transposed ? grown.top : grown.left;
+        int& farX = m_transposed ? grown.bottom : grown.right;
+        int& nearY = m_transposed ? grown.left : grown.top;
+        int& farY = m_transposed ? grown.right : grown.bottom;
+        // The room is the image's, on the reference grid.
+        QRect onGrid;
+        onGrid.SetFromPoints(warp->ImageToReference(QPoint(image.left, image.top)),
+                             warp->ImageToReference(QPoint(image.right, image.bottom)));
+        const int coveredNearX = m_transposed ? onGrid.top : onGrid.left;
+        const int coveredFarX = m_transposed ? onGrid.bottom : onGrid.right;
+        const int coveredNearY = m_transposed ? onGrid.left : onGrid.top;
+        const int coveredFarY = m_transposed ? onGrid.right : onGrid.bottom;
         int& marginNearX = m_transposed ? g.margins.top : g.margins.left;
         int& marginFarX = m_transposed ? g.margins.bottom : g.margins.right;
         int& marginNearY = m_transposed ? g.margins.left : g.margins.top;
@@ -288,17 +300,20 @@ GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
         const int gapRight = bounds.x - g.size.x - g.origin.x;
         const int gapTop = g.origin.y;
         const int gapBottom = bounds.y - g.size.y - g.origin.y;
-        const int left = grow(gapLeft, s1, nearX - imageNearX, marginNearX);
+        const int left = grow(gapLeft, s1, nearX - coveredNearX, marginNearX);
         nearX -= marginNearX;
         g.origin.x -= left;
-        const int right = grow(gapRight, s1, imageFarX - farX, marginFarX);
+        const int right = grow(gapRight, s1, coveredFarX - farX, marginFarX);
         farX += marginFarX;
-        const int top = grow(gapTop, s2, nearY - imageNearY, marginNearY);
+        const int top = grow(gapTop, s2, nearY - coveredNearY, marginNearY);
         nearY -= marginNearY;
         g.origin.y -= top;
-        const int bottom = grow(gapBottom, s2, imageFarY - farY, marginFarY);
+        const int bottom = grow(gapBottom, s2, coveredFarY - farY, marginFarY);
         farY += marginFarY;
         g.size += QPoint(left + right, top + bottom);
+        e.SetFromPoints(warp->ReferenceToImage(QPoint(grown.left, grown.top)),
+                        warp->ReferenceToImage(QPoint(grown.right, grown.bottom)));
+        e.Intersect(image);
     }
     g.visible = v;
     g.extraction = e;
@@ -527,7 +542,7 @@ void GelPaneMS::FitRect(const QRect& rect, bool recordUndo)
 {
     if (recordUndo)
         RecordMoveAndZoomUndo();
-    QRect r = GetWarp() != nullptr ? WarpRect(rect) : rect;
+    QRect r = GetWarp() != nullptr ? WarpImageRect(rect) : rect;
     if (m_transposed)
         r = Exchanged(r);
     const QPoint bounds = GetParentBounds().GetSize();

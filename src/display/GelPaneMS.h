@@ -54,7 +54,7 @@ public:
         QRect extraction = kEmptyRect; // image rectangle to read
         QPoint size;                   // frame size in view order
         QPoint origin;                 // frame origin in the parent
-        QRect margins{0, 0, 0, 0};     // image pixels added on each side (aligned panes)
+        QRect margins{0, 0, 0, 0};     // reference pixels added on each side (aligned panes)
     };
 
     /// State idle, transposed from the orientation preference.

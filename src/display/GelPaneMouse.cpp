@@ -18,7 +18,7 @@
 #include "display/MoveGelParam.h"
 #include "display/PaneStatusHost.h"
 #include "display/ScrollingMouseTask.h"
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 #include "display/ZoomGelParam.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
@@ -287,7 +287,7 @@ void GelPane::ZoomAtPress(const QPoint& inPane, bool zoomIn, int keys, NCmd* com
 
 QPoint GelPane::ToReference(const QPoint& point) const
 {
-    const Warping1DManager* warp = GetWarp();
+    const WarpingManager* warp = GetWarp();
     if (warp == nullptr || !IsAlignedToReference())
         return point;
     return warp->ImageToReference(point);

@@ -30,7 +30,9 @@ void GelPane::SynchronizeOnPoint(const NDynamicArray<GelPane*>& panes, const QPo
 {
     // Where the point stands in the parent, from the zoom and offset just asked for.
     const ZoomScale zoom = GetPaneZoom();
-    const QPoint p = IsTransposed() ? QPoint(imagePoint.y, imagePoint.x) : imagePoint;
+    // An aligned pane's zoom and offset place the reference grid.
+    const QPoint onGrid = ToReference(imagePoint);
+    const QPoint p = IsTransposed() ? QPoint(onGrid.y, onGrid.x) : onGrid;
     const QPoint viewPoint(
         NearestInt(GetOffset().x + (static_cast<long double>(p.x) + 0.49999L) * zoom.x),
         NearestInt(GetOffset().y + (static_cast<long double>(p.y) + 0.49999L) * zoom.y));

@@ -73,29 +73,48 @@ QRect WarpZoomPane::ViewToModelArea(const QRect& rect) const
 
 QPoint WarpZoomPane::WarpPoint(const QPoint& point) const
 {
-    return m_warp != nullptr ? m_warp->ImageToReference(point) : point;
+    return m_warp != nullptr ? m_warp->MapInverse(point) : point;
 }
 
 QPoint WarpZoomPane::UnwarpPoint(const QPoint& point) const
 {
-    return m_warp != nullptr ? m_warp->ReferenceToImage(point) : point;
+    return m_warp != nullptr ? m_warp->MapForward(point) : point;
 }
 
 QRect WarpZoomPane::WarpRect(const QRect& rect) const
 {
     if (m_warp == nullptr)
         return rect;
-    return MapCorners(rect, [this](const QPoint& p) { return m_warp->ImageToReference(p); });
+    return MapCorners(rect, [this](const QPoint& p) { return m_warp->MapInverse(p); });
 }
 
 QRect WarpZoomPane::UnwarpRect(const QRect& rect) const
 {
     if (m_warp == nullptr)
         return rect;
+    return MapCorners(rect, [this](const QPoint& p) { return m_warp->MapForward(p); });
+}
+
+QPoint WarpZoomPane::WarpImagePoint(const QPoint& point) const
+{
+    return m_warp != nullptr ? m_warp->ImageToReference(point) : point;
+}
+
+QRect WarpZoomPane::WarpImageRect(const QRect& rect) const
+{
+    if (m_warp == nullptr)
+        return rect;
+    return MapCorners(rect, [this](const QPoint& p) { return m_warp->ImageToReference(p); });
+}
+
+QRect WarpZoomPane::UnwarpImageRect(const QRect& rect) const
+{
+    if (m_warp == nullptr)
+        return rect;
     return MapCorners(rect, [this](const QPoint& p) { return m_warp->ReferenceToImage(p); });
 }
 
-void WarpZoomPane::SetWarp(std::unique_ptr<Warping1DManager> warp, WarpZoomPane* reference)
+void WarpZoomPane::SetWarp(std::unique_ptr<WarpingManager> warp, WarpZoomPane* reference)
 {
     m_warp = std::move(warp);
     m_warpReference = reference;

@@ -2,7 +2,7 @@
 
 #include "base/NTime.h"
 #include "display/PixmapPane.h"
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 
 #include <memory>
 
@@ -29,26 +29,32 @@ public:
     [[nodiscard]] QPoint ViewToModelPoint(const QPoint& point) const override;
     [[nodiscard]] QRect ViewToModelArea(const QRect& rect) const override;
 
-    /// Image to warped coordinates: the box of the four warped corners; unchanged without a warp.
+    /// Frame to display coordinates (the warp's MapInverse): the box of the four mapped corners;
+    /// unchanged without a warp.
     [[nodiscard]] QRect WarpRect(const QRect& rect) const;
-    /// Warped to image coordinates, the same way through the reverse mapping.
+    /// Display to frame coordinates, the same way through MapForward.
     [[nodiscard]] QRect UnwarpRect(const QRect& rect) const;
-    /// The point through the warp; unchanged without one.
+    /// The point through the warp's MapInverse (Unwarp: MapForward); unchanged without one.
     [[nodiscard]] QPoint WarpPoint(const QPoint& point) const;
     [[nodiscard]] QPoint UnwarpPoint(const QPoint& point) const;
+    /// An MS-Run image point or rectangle onto the reference grid (the warp's ImageToReference)
+    /// and back (ReferenceToImage); unchanged without a warp.
+    [[nodiscard]] QPoint WarpImagePoint(const QPoint& point) const;
+    [[nodiscard]] QRect WarpImageRect(const QRect& rect) const;
+    [[nodiscard]] QRect UnwarpImageRect(const QRect& rect) const;
     /// Takes warp (computed against reference, not owned); the warp time becomes now.
-    void SetWarp(std::unique_ptr<Warping1DManager> warp, WarpZoomPane* reference);
+    void SetWarp(std::unique_ptr<WarpingManager> warp, WarpZoomPane* reference);
     /// Deletes the warp (the warp time becomes now) and forgets the reference.
     void ClearWarp();
     /// Null when the pane is not aligned.
-    [[nodiscard]] Warping1DManager* GetWarp() const { return m_warp.get(); }
+    [[nodiscard]] WarpingManager* GetWarp() const { return m_warp.get(); }
     [[nodiscard]] WarpZoomPane* GetWarpReference() const { return m_warpReference; }
     [[nodiscard]] const NTime& GetWarpTime() const { return m_warpTime; }
     /// The warp is kept and counts as made now.
     void RenewWarpTime() { m_warpTime.SetNow(); }
 
 private:
-    std::unique_ptr<Warping1DManager> m_warp; // null when not aligned
+    std::unique_ptr<WarpingManager> m_warp; // null when not aligned
     NTime m_warpTime;
     WarpZoomPane* m_warpReference = nullptr; // not owned
 };

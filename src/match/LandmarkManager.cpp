@@ -23,6 +23,9 @@ namespace
 {
 constexpr int kBoxHalf = 15;
 
+// User-interface thread only.
+LandmarkManager::LabelHooks s_labelHooks;
+
 std::vector<NPopulationLeaf*> LeavesOf(NPopulation* node)
 {
     std::vector<NPopulationLeaf*> leaves;
@@ -44,6 +47,49 @@ LandmarkManager::Row::Row(LandmarkManager& manager, int anchorCount) : manager(&
     anchors.reserve(std::size_t(std::max(anchorCount, 0)));
     for (int i = 0; i < anchorCount; ++i)
         anchors.emplace_back(this);
+}
+
+LandmarkManager::Row::~Row()
+{
+    for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+        UnlinkAnnotation(*it);
+}
+
+int LandmarkManager::AnnotationIdOf(const LandmarkAnchor& anchor)
+{
+    if (anchor.annotation == nullptr || s_labelHooks.idOf == nullptr)
+        return -1;
+    return s_labelHooks.idOf(anchor.annotation);
+}
+
+void LandmarkManager::UnlinkAnnotation(LandmarkAnchor& anchor)
+{
+    if (Annotation* annotation = anchor.annotation)
+    {
+        // Unlinked first: the label's going finds no anchor.
+        anchor.annotation = nullptr;
+        const Row* row = anchor.row;
+        const auto column = row != nullptr ? &anchor - row->anchors.data() : -1;
+        Gel* gel = column >= 0 && column < std::ptrdiff_t(row->anchors.size())
+                       ? row->manager->GetGel(int(column))
+                       : nullptr;
+        if (s_labelHooks.unlink != nullptr)
+            s_labelHooks.unlink(gel, annotation);
+    }
+}
+
+void LandmarkManager::Row::SetIndex(int i)
+{
+    index = i;
+    if (s_labelHooks.label != nullptr)
+        s_labelHooks.label(*this);
+}
+
+LandmarkManager::LabelHooks LandmarkManager::InstallLabelHooks(const LabelHooks& hooks)
+{
+    const LabelHooks previous = s_labelHooks;
+    s_labelHooks = hooks;
+    return previous;
 }
 
 int LandmarkManager::Row::CountPlaced() const
@@ -323,7 +369,7 @@ bool LandmarkManager::UpdateAll(bool withProgress)
     if (progress)
         progress->Step();
     for (std::size_t i = m_rows.size(); i-- > 0;)
-        m_rows[i]->index = int(i); // the labels come with the annotations of landmarks
+        m_rows[i]->SetIndex(int(i));
     if (progress)
         progress->Step();
 

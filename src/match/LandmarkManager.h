@@ -8,7 +8,11 @@
 #include <vector>
 
 class Annotation;
+class GelPane;
 class NCmd;
+class NMouseEvent;
+class QDrawContext;
+class QPoint;
 class QRect;
 class XMLNode;
 class FileID;
@@ -51,11 +55,17 @@ public:
         explicit LandmarkAnchor(Row* row) : row(row) {}
         virtual ~LandmarkAnchor() = default;
 
+        /// Links the anchor to a (null: unlinks). The landmark label of the annotation linked
+        /// before goes (the annotation too when no label is left); with a, the anchor is placed
+        /// at a's top-left corner, takes a's peak and a gets the landmark label "?".
+        void SetAnnotation(Annotation* a);
+
         int x = kNoPosition; // m/z column
         int y = kNoPosition; // scan row
         int state = None;
         bool shown = false;
         Annotation* annotation = nullptr; // carries the landmark label; not owned
+        int annotationId = -1; // the identifier a re-made annotation takes (undo); -1: a new one
         int spotId = -1;
         Row* row;
     };
@@ -64,7 +74,18 @@ public:
     {
     public:
         Row(LandmarkManager& manager, int anchorCount);
-        virtual ~Row() = default;
+        /// The anchors' landmark labels go.
+        virtual ~Row();
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
+
+        /// The index, and the label "index + 1" on each placed anchor of an open MS-Run (an
+        /// annotation found at exactly its point, or a new one).
+        void SetIndex(int i);
+        /// The anchor of column as the landmark tool shows it in pane (shown: the columns of
+        /// the MS-Runs of the pane's sheet).
+        void Draw(QDrawContext& context, const GelPane& pane, int column,
+                  const std::vector<int>& shown) const;
 
         [[nodiscard]] int CountPlaced() const;
         /// Predicts the anchor of to's column from from's, when the first is placed and the
@@ -75,6 +96,21 @@ public:
         std::vector<LandmarkAnchor> anchors;
         int index = -1;
     };
+
+    /// What the landmark labels (the annotation library) do for the rows: unlink takes the
+    /// "Landmark" label from an annotation an anchor no longer links, when the annotation is
+    /// still one of its open MS-Run's (gel; null: not open); label gives the placed
+    /// anchors of a renumbered row their annotations and labels.
+    struct LabelHooks
+    {
+        void (*unlink)(Gel* gel, Annotation* annotation) = nullptr;
+        void (*label)(Row& row) = nullptr;
+        int (*idOf)(const Annotation* annotation) = nullptr;
+    };
+    /// The identifier of the anchor's annotation; -1 without one.
+    [[nodiscard]] static int AnnotationIdOf(const LandmarkAnchor& anchor);
+    /// Installs hooks (empty: no labels) and answers the hooks before.
+    static LabelHooks InstallLabelHooks(const LabelHooks& hooks);
 
     ~LandmarkManager() override;
     LandmarkManager(const LandmarkManager&) = delete;
@@ -127,11 +163,37 @@ public:
     /// Records the current rows on the undo list of the node's match set before command
     /// changes them; nothing (false) without loaded matches.
     bool PushUndo(NCmd* command) override;
-    /// Clears an anchor: no position, state None, no annotation.
+    /// Clears an anchor: no position, state None, no annotation (its landmark label goes).
     static void ClearAnchor(LandmarkAnchor& anchor);
+    /// The anchor no longer links its annotation, whose landmark label goes.
+    static void UnlinkAnnotation(LandmarkAnchor& anchor);
     /// Deletes the listed rows for which drop is true, keeping the order of the others.
     void RemoveRows(const std::vector<bool>& drop);
     void PropagateAnchors(NPopulation* from, NPopulation* to, int mode);
+
+    // The landmark tool.
+    /// A press in pane in the landmark mode; false while the landmarks are hidden.
+    bool RunMouseTask(const NMouseEvent& event, GelPane& pane);
+    /// Makes the row whose anchor box holds viewPoint current, or starts a new one there.
+    void SelectOrStartRow(GelPane& pane, const QPoint& viewPoint);
+    /// Places the current row's anchor of column at point (image), with undo from the second
+    /// placed anchor on.
+    void CommitAnchor(const QPoint& point, int column, GelPane& pane);
+    /// Predicts the clicked MS-Run's neighbours and brings their panes to the current point.
+    void PredictAfterClick(GelPane& pane);
+    /// The landmarks of the pane's MS-Run, the current row on top.
+    void Draw(QDrawContext& context, const GelPane& pane);
+
+    // The landmark labels.
+    /// A placed anchor of the current row gets its annotation (moved onto its peak).
+    void EnsureAnchorAnnotation(int column, GelPane& pane);
+    /// An annotation with a landmark label moved: its anchor follows.
+    void OnLabelChanged(Annotation& annotation);
+    /// The landmark label of annotation goes: its anchor is unlinked and no longer placed.
+    void OnLabelDestroyed(Annotation& annotation);
+    /// The row, the current one first, then from the last, whose anchor of column is linked
+    /// to annotation; null when none.
+    [[nodiscard]] Row* FindRowOfAnnotation(int column, const Annotation* annotation) const;
 
     void SetVisible(bool show);
     [[nodiscard]] bool IsVisible() const { return m_visible; }

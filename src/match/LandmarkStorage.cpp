@@ -162,7 +162,7 @@ void LandmarkManager::ClearAnchor(LandmarkAnchor& anchor)
     anchor.x = kNoPosition;
     anchor.y = kNoPosition;
     anchor.state = None;
-    anchor.annotation = nullptr;
+    UnlinkAnnotation(anchor);
 }
 
 void LandmarkManager::RemoveRows(const std::vector<bool>& drop)
@@ -252,6 +252,7 @@ LandmarkManagerSnapShot::LandmarkManagerSnapShot(const LandmarkManager* manager)
             copy.y = anchor.y;
             copy.state = anchor.state;
             copy.spotId = anchor.spotId;
+            copy.annotationId = LandmarkManager::AnnotationIdOf(anchor);
             const GelID& id = manager->GetGelID(int(c));
             copy.gel.SetEntry(id.GetEntry());
             copy.gel.SetFlag(0, id.GetFlag(0));
@@ -283,6 +284,7 @@ void LandmarkManagerSnapShot::Restore(LandmarkManager& manager) const
             target.state = anchor.state;
             target.spotId = anchor.spotId;
             target.annotation = nullptr;
+            target.annotationId = anchor.annotationId;
         }
         manager.AppendRow(std::move(row));
     }

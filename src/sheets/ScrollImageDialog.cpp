@@ -4,7 +4,7 @@
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "display/GelPane.h"
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 #include "msrun/Gel.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -450,7 +450,7 @@ QRect ScrollImageDialog::ComputeArea(const GelPane& pane, bool xEdited, double x
         t.top = int(ys * last.y);
         t.bottom = int(ye * last.y);
     }
-    const Warping1DManager* warp = pane.GetWarp();
+    const WarpingManager* warp = pane.GetWarp();
     if (warp != nullptr && pane.IsAlignedToReference())
     {
         // The rectangle is in the reference's pixels; the pane shows image rectangles.

@@ -3,6 +3,7 @@
 #include "base/NString.h"
 #include "display/GelPane.h"
 #include "display/PaneMatchTable.h"
+#include "display/WarpingManager.h"
 #include "project/MatchSet.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/SheetCloser.h"
@@ -178,6 +179,35 @@ void SheetPaneHost::RedrawCellLabel(GelPane& pane, QDrawContext& context)
 {
     if (GelGridCell* cell = pane.GetGridCell())
         cell->GetLabel().Draw(context);
+}
+
+namespace
+{
+SheetPaneHost::LandmarkPress s_landmarkPress = nullptr;
+SheetPaneHost::LandmarkDraw s_landmarkDraw = nullptr;
+} // namespace
+
+void SheetPaneHost::InstallLandmarkHooks(LandmarkPress press, LandmarkDraw draw)
+{
+    s_landmarkPress = press;
+    s_landmarkDraw = draw;
+}
+
+bool SheetPaneHost::OfferLandmarkPress(GelPane& pane, const NMouseEvent& event, bool landmarkMode)
+{
+    return s_landmarkPress != nullptr && s_landmarkPress(pane, event, landmarkMode);
+}
+
+void SheetPaneHost::DrawLandmarks(GelPane& pane, QDrawContext& context, const QRect&)
+{
+    if (s_landmarkDraw != nullptr)
+        s_landmarkDraw(pane, context);
+}
+
+void SheetPaneHost::DrawWarp(GelPane& pane, QDrawContext& context, const QRect& rect)
+{
+    if (WarpingManager* warp = pane.GetWarp())
+        warp->Draw(context, rect);
 }
 
 void SheetPaneHost::DrawProfiles(GelPane& pane, QDrawContext& context)

@@ -11,6 +11,11 @@ class GelStackPane;
 class SheetPaneHost : public GelPaneHost
 {
 public:
+    /// The landmarks of the matching library: a press in a pane, and their drawing.
+    using LandmarkPress = bool (*)(GelPane& pane, const NMouseEvent& event, bool landmarkMode);
+    using LandmarkDraw = void (*)(GelPane& pane, QDrawContext& context);
+    static void InstallLandmarkHooks(LandmarkPress press, LandmarkDraw draw);
+
     /// Installs the one SheetPaneHost unless a SheetPaneHost is installed already, the
     /// sheets' SheetCloser unless a closer is installed, and SheetObjectsHost::Ensure.
     static void Ensure();
@@ -47,5 +52,10 @@ public:
     void RedrawCellLabel(GelPane& pane, QDrawContext& context) override;
     /// The pane's profiles at the last pointer position, when it drew them last.
     void DrawProfiles(GelPane& pane, QDrawContext& context) override;
+    /// The installed landmark hooks; none: the press is not taken and nothing is drawn.
+    bool OfferLandmarkPress(GelPane& pane, const NMouseEvent& event, bool landmarkMode) override;
+    void DrawLandmarks(GelPane& pane, QDrawContext& context, const QRect& rect) override;
+    /// The drawing of the pane's warp over it.
+    void DrawWarp(GelPane& pane, QDrawContext& context, const QRect& rect) override;
     void EraseProfiles() override;
 };

@@ -1,6 +1,6 @@
 #include "display/GelPane.h"
 
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 #include "msrun/Gel.h"
 
 #include "GelPaneWorld.h"
@@ -42,7 +42,7 @@ private:
     int m_foldovers;
 };
 
-std::unique_ptr<Warping1DManager> MakeWarp(WarpZoomPane&, WarpZoomPane&)
+std::unique_ptr<WarpingManager> MakeWarp(WarpZoomPane&, WarpZoomPane&)
 {
     ++s_plan.made;
     return std::make_unique<CountedWarp>(s_plan.factorX, s_plan.foldovers,
@@ -55,7 +55,7 @@ protected:
     GelPaneAlignTest()
     {
         s_plan = WarpPlan();
-        m_previous = Warping1DManager::InstallMaker(MakeWarp);
+        m_previous = WarpingManager::InstallMaker(MakeWarp);
         WriteIms(m_folder / "run.ims", kWidth, kHeight);
         WriteIms(m_folder / "other.ims", kWidth, kHeight);
         m_gel = OpenRun(m_folder / "run.ims");
@@ -69,7 +69,7 @@ protected:
         m_host.sheetPanes = {reference.get(), pane.get()};
         m_host.state.reference = reference.get();
     }
-    ~GelPaneAlignTest() override { Warping1DManager::InstallMaker(m_previous); }
+    ~GelPaneAlignTest() override { WarpingManager::InstallMaker(m_previous); }
 
     /// The frames the alignments asked for are read and installed.
     void Settle()
@@ -88,7 +88,7 @@ protected:
     ClipView m_clipB{QPoint(kWidth, kHeight)};
     TestSheetHost m_host;
     MessageRecorder m_messages;
-    Warping1DManager::Maker m_previous = nullptr;
+    WarpingManager::Maker m_previous = nullptr;
     std::unique_ptr<GelPane> reference;
     std::unique_ptr<GelPane> pane;
 };
@@ -97,7 +97,7 @@ protected:
 TEST_F(GelPaneAlignTest, ASecondAlignmentOnTheSameReferenceKeepsTheWarp)
 {
     ASSERT_TRUE(pane->AlignImages(reference.get(), false));
-    Warping1DManager* warp = pane->GetWarp();
+    WarpingManager* warp = pane->GetWarp();
     ASSERT_NE(warp, nullptr);
     EXPECT_EQ(pane->GetWarpReference(), reference.get());
     const NTime first = pane->GetWarpTime();
@@ -145,7 +145,7 @@ TEST_F(GelPaneAlignTest, FoldoversWarnAndAFailedWarpLeavesThePaneUnaligned)
 
 TEST_F(GelPaneAlignTest, WithoutAWarpMakerNothingIsAligned)
 {
-    Warping1DManager::InstallMaker(nullptr);
+    WarpingManager::InstallMaker(nullptr);
     EXPECT_FALSE(pane->AlignImages(reference.get(), false));
     EXPECT_EQ(pane->GetWarp(), nullptr);
 }

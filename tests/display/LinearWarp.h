@@ -1,11 +1,11 @@
 #pragma once
 
-#include "display/Warping1DManager.h"
+#include "display/WarpingManager.h"
 #include "numeric/NImage.h"
 
 /// A linear warp for tests: reference = image x factor + shift per axis (factors not 0),
 /// inverted by truncation toward zero; the covered range is the image rectangle's.
-class LinearWarp : public Warping1DManager
+class LinearWarp : public WarpingManager
 {
 public:
     LinearWarp(int factorX, int shiftX, int factorY, int shiftY, const QRect& image)
@@ -29,7 +29,7 @@ public:
         return range;
     }
     /// Only a shift keeps the frame's pixels as they are.
-    bool WarpImage(const NImage<std::uint16_t>& frame, NImage<std::uint16_t>& out) const override
+    bool WarpImage(const NImage<std::uint16_t>& frame, NImage<std::uint16_t>& out) override
     {
         return m_fx == 1 && m_fy == 1 && out.CopyFrom(frame, false);
     }

@@ -40,7 +40,7 @@ class PaneMapping : public ::testing::TestWithParam<MappingCase>
 };
 
 /// Reference x = 100 - image x (corners turn over), y = image y + 5.
-std::unique_ptr<Warping1DManager> MirrorWarp()
+std::unique_ptr<WarpingManager> MirrorWarp()
 {
     return std::make_unique<LinearWarp>(-1, 100, 1, 5, QRect(0, 0, 99, 99));
 }
