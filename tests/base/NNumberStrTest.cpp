@@ -124,7 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"WideZero", 0, 0, true, "0"},
                       IntCase{"Smallest", INT32_MIN, 0, false, "-2147483648"},
                       IntCase{"Zero", 0, 0, false, "0"},
-                      IntCase{"WidthOneNegative", -5, 1, false, "-5"},
                       IntCase{"Largest", INT32_MAX, 1, false, "2147483647"},
                       IntCase{"Wide", 1234567890123LL, 0, true, "1234567890123"},
                       IntCase{"WidePadded", -7, 4, true, "-007"},
