@@ -1194,11 +1194,15 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
     // The pairs whose detail is known zero (under a zero tree) are 0 and 0: only the others are
     // visited, in the order of their codes (last first). Without keep, out feeds only the next
     // level, which reads the values of the pairs it visits, their neighbours and the band's last
-    // value: those are set instead of the whole band, which a sparse row mostly leaves zero.
-    if constexpr (keep)
+    // value: when few pairs are visited (a sparse row), those are set instead of the whole band.
+    const int* active = nullptr;
+    const int activeCount = StartLevel(v, c, h, out, active);
+    const bool clearAll = keep || activeCount >= h / kSparseLevel;
+    if (clearAll)
     {
         std::fill(out, out + 2 * h, 0);
-        std::fill(detail, detail + h, 0);
+        if constexpr (keep)
+            std::fill(detail, detail + h, 0);
     }
     else if (h > 0)
     {
@@ -1206,8 +1210,6 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
         out[2 * h - 1] = 0;
     }
     int stored = INT_MAX; // the pair stored last
-    const int* active = nullptr;
-    const int activeCount = StartLevel(v, c, h, out, active);
     int* next = m_nextActive.data();
     int nextCount = 0;
     if (c > h)
@@ -1243,7 +1245,7 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
         const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         if constexpr (keep)
             detail[k] = d;
-        else
+        else if (!clearAll)
         {
             // The value right of the pair, unless the pair there was stored; the one left of it,
             // which a pair visited later stores over.

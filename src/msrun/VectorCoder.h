@@ -132,6 +132,9 @@ private:
     static constexpr std::uint32_t kMinFirstPiece = 512;
     /// Zero bytes kept after the loaded bytes: 64-bit loads may reach past the row's end.
     static constexpr int kPadding = 32;
+    /// A level visiting fewer than one pair in this many clears only the values the next level
+    /// reads, not its whole band.
+    static constexpr int kSparseLevel = 16;
 
     /// The bit reader's position, kept in locals while a level is decoded so that it stays in
     /// registers.

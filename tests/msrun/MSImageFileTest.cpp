@@ -395,8 +395,12 @@ TEST(MSImageFileRepeatedReads, EveryReadIsTheReference)
         bool sparse;
         bool index;
         std::size_t budget;
+        int thinning = 1; // of the sparse image's values, one in this many is kept
     };
     const Case cases[] = {
+        {"wide peaks only, no index", 2000, 160, true, false, DecodedRowCache::kDefaultBudget,
+         15},
+        {"odd sizes, peaks only, no index", 1023, 317, true, false, 0, 10},
         {"wide sparse, indexed", 2000, 160, true, true, DecodedRowCache::kDefaultBudget},
         {"wide sparse, no index", 2000, 160, true, false, DecodedRowCache::kDefaultBudget},
         {"wide dense, indexed, no rows kept", 2000, 160, false, true, 0},
@@ -426,8 +430,11 @@ TEST(MSImageFileRepeatedReads, EveryReadIsTheReference)
             SCOPED_TRACE("image " + std::to_string(round));
             const int width = sizes[round].x;
             const int height = sizes[round].y;
-            const Image image =
-                RandomImage(width, height, std::uint32_t(77 + 13 * round), c.sparse);
+            Image image = RandomImage(width, height, std::uint32_t(77 + 13 * round), c.sparse);
+            for (Row& pixels : image)
+                for (std::int32_t& pixel : pixels)
+                    if (pixel != 0 && random() % std::uint32_t(c.thinning) != 0)
+                        pixel = 0;
             ASSERT_TRUE(WriteImage(path, image));
             ASSERT_TRUE(info.Open(PathOf(path)));
             if (c.index)
