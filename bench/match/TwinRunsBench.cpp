@@ -6,10 +6,12 @@
 #include "match/BasePairTable.h"
 #include "match/LandmarkManager.h"
 #include "match/MatchingMS.h"
+#include "match/PeptideRefinement.h"
 #include "match/PopulationPairTable.h"
 #include "match/Warp1D.h"
 #include "match/Warping1DManager.h"
 #include "numeric/NImage.h"
+#include "msrun/DecodedRowCache.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -126,6 +128,36 @@ void BM_TwinRuns_Match(benchmark::State& state)
     DropPairTables(world.root);
 }
 
+// The same matching as a first one: the peaks that the last refinement made or changed are
+// taken back and the decoded rows dropped (not timed), so that every refinement completes its
+// envelopes from the images again. The measured runs of BM_TwinRuns_Match find them complete.
+void BM_TwinRuns_MatchAnew(benchmark::State& state)
+{
+    TwinWorld& world = World();
+    BuildPairTables(world.root);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (Ptr<Gel>& gel : world.gels)
+            (void)ResetPeptideModifications(nullptr, *gel, nullptr);
+        DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+        DropPairTables(world.root);
+        BuildPairTables(world.root);
+        auto flat = std::make_unique<BasePairTable>(world.root);
+        MatchingMS matcher(NStr("Match MS-Runs"), flat.get(), true);
+        matcher.tolerances = {0.1, 12.0, false};
+        state.ResumeTiming();
+        int created = 0;
+        benchmark::DoNotOptimize(matcher.Match(world.leaves[0], world.leaves[1], created));
+        state.counters["pairs"] = created;
+        state.PauseTiming();
+        flat.reset();
+        QDelayedCallbackManager::Get().DeleteAll();
+        state.ResumeTiming();
+    }
+    DropPairTables(world.root);
+}
+
 // Baseline: both runs' isotope lists sorted once by m/z and once by intensity.
 void BM_TwinRuns_Match_Baseline(benchmark::State& state)
 {
@@ -225,5 +257,6 @@ void BM_TwinRuns_AlignedPicture1920x1080_Baseline(benchmark::State& state)
 BENCHMARK(BM_TwinRuns_AlignedPicture1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_AlignedPicture1920x1080_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_Match)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwinRuns_MatchAnew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_Match_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwinRuns_ComputeWarp1DFromLandmarks)->Unit(benchmark::kMillisecond);

@@ -325,8 +325,67 @@ void BM_MSImageFile_BuildRowIndex_Baseline(benchmark::State& state)
     }
     SetCounters(state, std::int64_t(kWidth) * kHeight);
 }
+
+/// A run as wide as a fine m/z grid and as short as a fast gradient (30000 x 2000), made once and
+/// indexed like the other.
+struct WideRun
+{
+    WideRun()
+    {
+        const char* root = std::getenv("TMPDIR");
+        path = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-bench-wide-" +
+               std::to_string(long(getpid())) + ".ims";
+        WriteSyntheticMSRun(path, kWideWidth, kWideHeight);
+        NFilePath file;
+        file.Set(NFilePath::Empty(), NStr(path.c_str()));
+        if (!access.Open(file))
+            throw std::runtime_error("cannot open the wide benchmark run");
+        access.BuildRowIndex();
+    }
+    ~WideRun() { std::remove(path.c_str()); }
+
+    static constexpr int kWideWidth = 30000;
+    static constexpr int kWideHeight = 2000;
+    std::string path;
+    MSDataAccess access;
+};
+
+/// Peak-sized regions at full size, as the peptide refinement reads around a missing isotope:
+/// 21 x 35 pixels at random places, one read after the other on one thread, no decoded row
+/// kept. range(0): the wide run (1) or the tall one (0); range(1): through the row index (1) or
+/// without it (0).
+void BM_MSImageFile_ReadPeakRegions(benchmark::State& state)
+{
+    static WideRun* wide = nullptr;
+    const bool isWide = state.range(0) != 0;
+    if (isWide && wide == nullptr)
+        wide = new WideRun();
+    MSDataAccess& access = isWide ? wide->access : Run().Access();
+    MSImageFile::ReaderInfo::SetReadThreads(1);
+    DecodedRowCache::Get().SetBudget(0);
+    MSImageFile::SetRowIndexEnabled(state.range(1) != 0);
+    std::mt19937 random(4243);
+    std::uniform_int_distribution<int> column(0, access.GetWidth() - 21);
+    std::uniform_int_distribution<int> row(0, access.GetHeight() - 35);
+    NImage<std::int32_t> image;
+    for (auto _ : state)
+    {
+        const int x = column(random);
+        const int y = row(random);
+        if (!access.ReadRegion(x, y, x + 20, y + 34, QPoint(21, 35), image, nullptr))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image[0]);
+    }
+    MSImageFile::SetRowIndexEnabled(true);
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+    DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+}
 } // namespace
 
+BENCHMARK(BM_MSImageFile_ReadPeakRegions)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"wide", "indexed"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MSImageFile_ReadFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MSImageFile_ReadFull_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MSImageFile_ReadReduced)->Unit(benchmark::kMillisecond);

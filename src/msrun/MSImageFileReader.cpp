@@ -468,7 +468,7 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
     const int count = m_xLast - m_xFirst + 1;
     if (entry < int(m_info.m_cache.size()))
     {
-        m_coder.RebuildRow(m_info.m_cache[std::size_t(entry)], m_row, m_level);
+        m_coder.RebuildRange(m_info.m_cache[std::size_t(entry)], m_row, m_level, m_xFirst, m_xLast);
     }
     else
     {

@@ -1192,12 +1192,24 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
                                       std::uint32_t* blocks, int step)
 {
     // The pairs whose detail is known zero (under a zero tree) are 0 and 0: only the others are
-    // visited, in the order of their codes (last first).
-    std::fill(out, out + 2 * h, 0);
-    if constexpr (keep)
-        std::fill(detail, detail + h, 0);
+    // visited, in the order of their codes (last first). Without keep, out feeds only the next
+    // level, which reads the values of the pairs it visits, their neighbours and the band's last
+    // value: when few pairs are visited (a sparse row), those are set instead of the whole band.
     const int* active = nullptr;
     const int activeCount = StartLevel(v, c, h, out, active);
+    const bool clearAll = keep || activeCount >= h / kSparseLevel;
+    if (clearAll)
+    {
+        std::fill(out, out + 2 * h, 0);
+        if constexpr (keep)
+            std::fill(detail, detail + h, 0);
+    }
+    else if (h > 0)
+    {
+        out[2 * h - 2] = 0;
+        out[2 * h - 1] = 0;
+    }
+    int stored = INT_MAX; // the pair stored last
     int* next = m_nextActive.data();
     int nextCount = 0;
     if (c > h)
@@ -1233,6 +1245,16 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
         const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         if constexpr (keep)
             detail[k] = d;
+        else if (!clearAll)
+        {
+            // The value right of the pair, unless the pair there was stored; the one left of it,
+            // which a pair visited later stores over.
+            if (k + 1 < h && k + 1 != stored)
+                out[2 * k + 2] = 0;
+            if (k > 0)
+                out[2 * k - 1] = 0;
+            stored = k;
+        }
         const std::int32_t even = WrapSub(s, d >> 1);
         StorePair(out + 2 * k, even, WrapAdd(even, d));
         next[nextCount] = 2 * k + 1;
@@ -1269,6 +1291,50 @@ void VectorCoder::Reader::RebuildRow(const Data& row, NVector<std::int32_t>& out
     {
         const int c = m_lowLengths[level];
         InverseStep(v, c, coefficient + c, m_highLengths[level]);
+    }
+}
+
+void VectorCoder::Reader::RebuildRange(const Data& row, NVector<std::int32_t>& out, int r,
+                                       int first, int last)
+{
+    assert(std::int64_t(row.coefficients.size()) == m_length);
+    const int length = GetResolutionLength(r);
+    first = std::max(first, 0);
+    last = std::min(last, length - 1);
+    if (r >= m_levelCount || first > last)
+    {
+        RebuildRow(row, out, r);
+        return;
+    }
+    if (!out.SetCount(length, 1))
+        throw QMemoryException();
+    // In place, as the whole row: each level's values sit at their own positions, and a pair
+    // writes at or right of its coarse value, which was read before.
+    const std::int32_t* coefficient = row.coefficients.data();
+    std::int32_t* v = out.GetElements();
+    const int shift = m_levelCount - r;
+    const int coarseFirst = first >> shift;
+    const int coarseLast = last >> shift;
+    std::copy(coefficient + coarseFirst, coefficient + coarseLast + 1, v + coarseFirst);
+    for (int level = m_levelCount - 1; level >= r; --level)
+    {
+        const int c = m_lowLengths[level];
+        const int h = m_highLengths[level];
+        const std::int32_t* detail = coefficient + c;
+        const int kFirst = first >> (level - r + 1);
+        int kLast = last >> (level - r + 1);
+        if (kLast >= h)
+        {
+            // The unpaired last value goes down unchanged.
+            v[2 * h] = v[c - 1];
+            kLast = h - 1;
+        }
+        for (int k = kLast; k >= kFirst; --k)
+        {
+            const std::int32_t even = WrapSub(v[k], detail[k] >> 1);
+            v[2 * k] = even;
+            v[2 * k + 1] = WrapAdd(even, detail[k]);
+        }
     }
 }
 

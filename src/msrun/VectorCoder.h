@@ -90,6 +90,9 @@ public:
                      std::uint32_t byteSize, int first, int last);
     /// Rebuilds row at resolution r into out without reading.
     void RebuildRow(const Data& row, NVector<std::int32_t>& out, int r);
+    /// As RebuildRow for elements first .. last only: the other elements of out are undefined.
+    /// Each level undoes only the pairs under those elements.
+    void RebuildRange(const Data& row, NVector<std::int32_t>& out, int r, int first, int last);
 
     /// Pairs of a level (0 the finest) from one checkpoint of a row's index entry to the next.
     [[nodiscard]] int GetIndexStep(int level) const { return m_indexSteps[std::size_t(level)]; }
@@ -129,6 +132,9 @@ private:
     static constexpr std::uint32_t kMinFirstPiece = 512;
     /// Zero bytes kept after the loaded bytes: 64-bit loads may reach past the row's end.
     static constexpr int kPadding = 32;
+    /// A level visiting fewer than one pair in this many clears only the values the next level
+    /// reads, not its whole band.
+    static constexpr int kSparseLevel = 16;
 
     /// The bit reader's position, kept in locals while a level is decoded so that it stays in
     /// registers.

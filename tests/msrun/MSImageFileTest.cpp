@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <sys/resource.h>
 
@@ -377,6 +378,115 @@ TEST(MSImageFileRowCache, KeptRowsReadAsTheFile)
     ASSERT_TRUE(WriteImage(path, other));
     ASSERT_TRUE(info.Open(PathOf(path)));
     EXPECT_EQ(ReadWhole(info), other);
+}
+
+// Many reads one after the other through the same opened file, as the peptide refinement and the
+// panes make them: peak-sized regions at full size, regions at every level, the image's edges.
+// Readers and rows kept from one read must never change the next: every read is the reference,
+// through the row index or without it, with rows kept or none, and after the file is written
+// again (same size, then another size) and opened again.
+TEST(MSImageFileRepeatedReads, EveryReadIsTheReference)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        bool sparse;
+        bool index;
+        std::size_t budget;
+        int thinning = 1; // of the sparse image's values, one in this many is kept
+    };
+    const Case cases[] = {
+        {"wide peaks only, no index", 2000, 160, true, false, DecodedRowCache::kDefaultBudget,
+         15},
+        {"odd sizes, peaks only, no index", 1023, 317, true, false, 0, 10},
+        {"wide sparse, indexed", 2000, 160, true, true, DecodedRowCache::kDefaultBudget},
+        {"wide sparse, no index", 2000, 160, true, false, DecodedRowCache::kDefaultBudget},
+        {"wide dense, indexed, no rows kept", 2000, 160, false, true, 0},
+        {"wide dense, no index, no rows kept", 2000, 160, false, false, 0},
+        {"tall sparse, indexed", 200, 1100, true, true, DecodedRowCache::kDefaultBudget},
+        {"tall dense, no index", 200, 1100, false, false, DecodedRowCache::kDefaultBudget},
+        {"odd sizes, no rows kept", 1023, 317, true, true, 0},
+        {"odd sizes, no index", 1023, 317, true, false, DecodedRowCache::kDefaultBudget},
+    };
+    RowCacheBudget guard(DecodedRowCache::kDefaultBudget);
+    const bool indexWas = MSImageFile::IsRowIndexEnabled();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MSImageFile::SetRowIndexEnabled(c.index);
+        DecodedRowCache::Get().SetBudget(c.budget);
+        ScratchFolder folder;
+        const std::string path = folder / "run.ims";
+        MSImageFile::ReaderInfo info;
+        std::mt19937 random(std::uint32_t(c.width + c.height));
+        // The first image, then another of the same size, then one of another size, each
+        // written over the file and opened again by the same description.
+        const QPoint sizes[] = {QPoint(c.width, c.height), QPoint(c.width, c.height),
+                                QPoint(c.width / 2 + 3, c.height + 7)};
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE("image " + std::to_string(round));
+            const int width = sizes[round].x;
+            const int height = sizes[round].y;
+            Image image = RandomImage(width, height, std::uint32_t(77 + 13 * round), c.sparse);
+            for (Row& pixels : image)
+                for (std::int32_t& pixel : pixels)
+                    if (pixel != 0 && random() % std::uint32_t(c.thinning) != 0)
+                        pixel = 0;
+            ASSERT_TRUE(WriteImage(path, image));
+            ASSERT_TRUE(info.Open(PathOf(path)));
+            if (c.index)
+                info.BuildRowIndex(height / 2); // half the rows indexed, half not
+            const Pyramid pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+            std::map<std::pair<int, int>, Image> levels;
+            std::uniform_int_distribution<int> column(-5, width + 5);
+            std::uniform_int_distribution<int> row(-5, height + 5);
+            std::uniform_int_distribution<int> size(1, 400);
+            std::vector<std::pair<QRect, QPoint>> reads;
+            for (int i = 0; i < 60; ++i)
+            {
+                // Peak-sized at full size, partly outside the image near its edges.
+                const int x = i % 6 == 0 ? width - 9 : column(random);
+                const int y = i % 6 == 1 ? height - 20 : row(random);
+                reads.emplace_back(QRect(x - 10, y - 17, x + 10, y + 17), QPoint(21, 35));
+            }
+            for (int i = 0; i < 12; ++i)
+                reads.emplace_back(RandomRect(random, width, height),
+                                   QPoint(size(random), size(random)));
+            // Every level of the whole image, and its corners one pixel each.
+            for (int h = 0; h <= LastLevel(width); h += 2)
+                for (int v = 0; v <= LastLevel(height); v += 3)
+                    reads.emplace_back(QRect(0, 0, width - 1, height - 1),
+                                       QPoint(LevelCount(width, h), LevelCount(height, v)));
+            reads.emplace_back(QRect(0, 0, 0, 0), QPoint(1, 1));
+            reads.emplace_back(QRect(width - 1, height - 1, width - 1, height - 1), QPoint(1, 1));
+            reads.emplace_back(QRect(width - 1, 0, width - 1, height - 1), QPoint(1, 1000));
+            for (const auto& [rect, target] : reads)
+            {
+                SCOPED_TRACE(Describe(rect, target));
+                int h = 0;
+                int v = 0;
+                NImage<std::int32_t> out;
+                ASSERT_TRUE(info.ReadRegion(rect, target, out, h, v));
+                const int x0 = std::clamp(rect.left, 0, width - 1) >> h;
+                const int x1 = std::clamp(rect.right, 0, width - 1) >> h;
+                const int y0 = std::clamp(rect.top, 0, height - 1) >> v;
+                const int y1 = std::clamp(rect.bottom, 0, height - 1) >> v;
+                auto found = levels.find({h, v});
+                if (found == levels.end())
+                    found = levels.emplace(std::make_pair(h, v), ReferenceLevel(pyramid, h, v))
+                                .first;
+                const Image& level = found->second;
+                const Image expected =
+                    Crop(level, x0, y0, std::min(x1, int(level[0].size()) - 1),
+                         std::min(y1, int(level.size()) - 1));
+                ASSERT_EQ(ToImage(out), expected);
+            }
+        }
+    }
+    MSImageFile::SetRowIndexEnabled(indexWas);
 }
 
 TEST(MSImageFileRowCache, AClosedFileLeavesNoRows)

@@ -263,6 +263,29 @@ TEST(VectorCoder, RandomRowsRoundTripThroughOneReader)
         reader->RebuildRow(cached, rebuilt, 0);
         EXPECT_EQ(Row(rebuilt.GetElements(), rebuilt.GetElements() + rebuilt.GetCount()),
                   coded.row);
+        // Ranges rebuilt from the kept coefficients, over a buffer left by another row: a
+        // random one, the first and the last element, the whole row.
+        for (int r = reader->GetLevelCount() + 1; r >= 0; --r)
+        {
+            const Row expected = Halve(coded.row, r);
+            const int size = int(expected.size());
+            int first = std::uniform_int_distribution<int>(0, size - 1)(random);
+            int last = std::uniform_int_distribution<int>(0, size - 1)(random);
+            if (first > last)
+                std::swap(first, last);
+            const std::pair<int, int> ranges[] = {{first, last}, {0, 0}, {size - 1, size - 1},
+                                                  {0, size - 1}};
+            for (const auto& [a, b] : ranges)
+            {
+                std::fill(rebuilt.GetElements(), rebuilt.GetElements() + rebuilt.GetCount(),
+                          0x5A5A5A5A);
+                reader->RebuildRange(cached, rebuilt, r, a, b);
+                ASSERT_EQ(rebuilt.GetCount(), size);
+                EXPECT_EQ(Row(rebuilt.GetElements() + a, rebuilt.GetElements() + b + 1),
+                          Row(expected.begin() + a, expected.begin() + b + 1))
+                    << "rebuilt at resolution " << r << ", elements " << a << " to " << b;
+            }
+        }
     }
 }
 
