@@ -12,7 +12,8 @@ CreateReportFromReportParam::CreateReportFromReportParam()
     // The script form: a run without a window records an empty "Title", which must read back.
     AddNamedDef(NStr("From Window"), BaseWindowParam::CreateScript);
     AddInt(NStr("Cmd Id"), 0, 0, 2147483647);
-    AddDef(BaseWindowParam::CreateScript);
+    // Scripts written before the new report's window was recorded still read.
+    AddDef(BaseWindowParam::CreateScript)->SetOptional(true);
 }
 
 const CreateReportFromReportParam& CreateReportFromReportParam::Instance()
