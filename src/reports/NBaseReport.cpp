@@ -88,7 +88,13 @@ void NBaseReport::OnVisibilityChanged()
 
 void NBaseReport::OnFocusChanged(bool)
 {
-    if (m_showsCurrentObjects && GetPeer() != nullptr)
+    if (m_showsCurrentObjects)
+        PaintNow();
+}
+
+void NBaseReport::PaintNow()
+{
+    if (GetPeer() != nullptr)
         GetPeer()->Redraw();
 }
 

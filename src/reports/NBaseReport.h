@@ -136,6 +136,9 @@ protected:
     /// Appends 39010 "Previous Selection" (starting a group when asked) and 39011 "Next
     /// Selection".
     void AddSelectionHistoryCommands(bool startGroup);
+    /// Repaints the whole native window at once, so that the body shows " Updating..." before a
+    /// long rebuild starts.
+    void PaintNow();
     /// The window's toolbar as a QToolBar; null when it has none.
     [[nodiscard]] QToolBar* GetReportToolBar() const;
     /// Whether the panes are moved to show the objects the report selects; table reports

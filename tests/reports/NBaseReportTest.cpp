@@ -5,6 +5,7 @@
 #include "msrun/Gel.h"
 #include "msrun/GelObjects.h"
 #include "msrun/SpotsManager.h"
+#include "reports/ReportGroupModificationListener.h"
 #include "reports/ReportModificationListener.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -13,6 +14,7 @@
 #include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
+#include "ui/ShowProgress.h"
 
 // The view fakes' root pane is not needed here and shares its name with the pane tests' pane.
 #define TestPane ViewTestPane
@@ -76,6 +78,7 @@ struct ReportLog
     int itemRequests = 0;
     int currentAsks = 0;
     std::vector<int> followedSelections; // the MS-Run entries of each followed selection
+    std::vector<std::string> scopes;     // the progress scope each selection came under
     int followedCurrents = 0;
 };
 
@@ -111,6 +114,8 @@ public:
     bool FollowSheetSelection(GelObjects& objects) override
     {
         m_log.followedSelections.push_back(objects.GetCount());
+        const ShowProgress* progress = ShowProgress::GetCurrent();
+        m_log.scopes.push_back(progress != nullptr ? Std(progress->GetTitle()) : "");
         return true;
     }
     bool FollowCurrentObjects(GelObjects&) override
@@ -324,18 +329,33 @@ TEST_F(ReportWindows, SuspendingShowsOnlyActivateAndStopsBothDirections)
     EXPECT_EQ(suspendedLog.rebuilds, 2);
 }
 
-TEST_F(ReportWindows, ManyItemsStillReachEveryReport)
+TEST_F(ReportWindows, MoreThanTenThousandItemsFollowUnderAProgressScope)
 {
     ReportLog log;
     ReportLog otherLog;
     PeakReport* report = OpenReport(first, log);
     PeakReport* other = OpenReport(first, otherLog);
-    report->items = Sheet::kReportProgressItems;
-    other->items = 1;
-    first->NotifySelectionChanged();
-    Pass(Sheet::kSyncDelay);
-    EXPECT_EQ(log.followedSelections.size(), 1u);
-    EXPECT_EQ(otherLog.followedSelections.size(), 1u);
+    const struct
+    {
+        int items;
+        int otherItems;
+        bool otherSuspended;
+        const char* scope;
+    } cases[] = {{10000, 0, false, ""},
+                 {9999, 2, false, "Synchronize reports"},
+                 {10000, 5, true, ""}}; // a suspended report's items do not count
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.items + c.otherItems);
+        report->items = c.items;
+        other->items = c.otherItems;
+        other->SetSynchronizationSuspended(c.otherSuspended);
+        Pass(0);
+        log = ReportLog();
+        first->NotifySelectionChanged();
+        Pass(Sheet::kSyncDelay);
+        EXPECT_EQ(log.scopes, std::vector<std::string>{c.scope});
+    }
 }
 
 TEST_F(ReportWindows, OnlyThePanesChannelRefreshesAPaneListener)
@@ -383,4 +403,27 @@ TEST_F(ReportWindows, AReportShowingCurrentObjectsRepaintsWhenTheFocusChanges)
     report->OnFocusChanged(true);
     report->OnFocusChanged(false);
     EXPECT_EQ(peer.redraws.size(), before + 2);
+}
+
+TEST_F(ReportWindows, AGroupListenerRefreshesOnEveryMSRunOfTheSheetUntilItGoes)
+{
+    ReportLog log;
+    PeakReport* report = OpenReport(first, log, false);
+    auto group = std::make_unique<ReportGroupModificationListener>(*report, *first, true);
+    EXPECT_EQ(group->GetListenerCount(), 2) << "no match set: the MS-Run and its peak sets";
+    const ReportGroupModificationListener withoutGels(*report, *first, false);
+    EXPECT_EQ(withoutGels.GetListenerCount(), 0);
+    NModificationNotifier::Object* notifiers[] = {&m_gel->GetNotifier(),
+                                                  &m_gel->GetSpotsSetManager()};
+    for (NModificationNotifier::Object* notifier : notifiers)
+    {
+        notifier->NotifyKind(7);
+        EXPECT_TRUE(report->IsRefreshQueued());
+        Pass(0);
+    }
+    EXPECT_EQ(log.rebuilds, 2);
+    group.reset();
+    for (NModificationNotifier::Object* notifier : notifiers)
+        notifier->Notify();
+    EXPECT_FALSE(report->IsRefreshQueued());
 }
