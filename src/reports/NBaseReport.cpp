@@ -230,12 +230,10 @@ void NBaseReport::SetSynchronizationSuspended(bool suspended)
     m_suspended = suspended;
     if (QToolBar* bar = GetReportToolBar())
     {
-        bar->ShowButton(suspended ? kSuspendSynchronizationCommand
-                                  : kActivateSynchronizationCommand,
-                        false);
-        bar->ShowButton(suspended ? kActivateSynchronizationCommand
-                                  : kSuspendSynchronizationCommand,
-                        true);
+        bar->ShowButton(
+            suspended ? kSuspendSynchronizationCommand : kActivateSynchronizationCommand, false);
+        bar->ShowButton(
+            suspended ? kActivateSynchronizationCommand : kSuspendSynchronizationCommand, true);
     }
     if (!suspended)
         RequestRefresh();
@@ -309,12 +307,12 @@ void NBaseReport::AddSynchronizationCommands()
 {
     if (QToolBar* bar = GetReportToolBar())
     {
-        bar->AddButton(ToolBarButton(kActivateSynchronizationCommand,
-                                     NStr("Activate Synchronization"), 498),
-                       false);
-        bar->AddButton(ToolBarButton(kSuspendSynchronizationCommand,
-                                     NStr("Suspend Synchronization"), 499),
-                       false);
+        bar->AddButton(
+            ToolBarButton(kActivateSynchronizationCommand, NStr("Activate Synchronization"), 498),
+            false);
+        bar->AddButton(
+            ToolBarButton(kSuspendSynchronizationCommand, NStr("Suspend Synchronization"), 499),
+            false);
     }
     SetSynchronizationSuspended(false);
 }

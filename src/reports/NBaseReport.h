@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/NString.h"
 #include "base/NModificationNotifier.h"
+#include "base/NString.h"
 #include "sheets/SheetReport.h"
 #include "ui/QWindow.h"
 

@@ -11,8 +11,8 @@ ReportGroupModificationListener::ReportGroupModificationListener(NBaseReport& re
     {
         m_matchSet = std::make_unique<ReportModificationListener<MatchSet>>(*matchSet, report);
         if (NPopulationRoot* root = matchSet->GetRoot().GetRootData())
-            m_population = std::make_unique<ReportModificationListener<NPopulationRoot>>(*root,
-                                                                                         report);
+            m_population =
+                std::make_unique<ReportModificationListener<NPopulationRoot>>(*root, report);
     }
     if (!withGels)
         return;

@@ -926,9 +926,11 @@ void Sheet::GetReports(NDynamicArray<SheetReport*>& out) const
     out.SetCount(0);
     const NDynamicArray<QBaseWindow*>& windows = m_windows.GetWindows();
     for (int i = windows.GetCount() - 1; i >= 0; --i)
-        if (auto* report = dynamic_cast<SheetReport*>(windows[i]); report != nullptr &&
-                                                                   !out.Add(report))
+    {
+        auto* report = dynamic_cast<SheetReport*>(windows[i]);
+        if (report != nullptr && !out.Add(report))
             throw std::bad_alloc();
+    }
 }
 
 void Sheet::RequestCurrentObjectsFromReports()

@@ -296,7 +296,8 @@ TEST_F(ReportWindows, SuspendingShowsOnlyActivateAndStopsBothDirections)
     ReportLog suspendedLog;
     PeakReport* report = OpenReport(first, log);
     PeakReport* suspended = OpenReport(first, suspendedLog);
-    EXPECT_EQ(suspended->tools->shown, std::vector<int>{NBaseReport::kSuspendSynchronizationCommand});
+    EXPECT_EQ(suspended->tools->shown,
+              std::vector<int>{NBaseReport::kSuspendSynchronizationCommand});
     EXPECT_FALSE(suspended->IsSynchronizationSuspended());
 
     QMessage suspend(NBaseReport::kSuspendSynchronizationCommand);
