@@ -23,6 +23,7 @@
 
 #include "FakeWindowPeer.h"
 #include "ManualClock.h"
+#include "MessageRecorder.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 
@@ -427,4 +428,21 @@ TEST_F(ReportWindows, AGroupListenerRefreshesOnEveryMSRunOfTheSheetUntilItGoes)
     for (NModificationNotifier::Object* notifier : notifiers)
         notifier->Notify();
     EXPECT_FALSE(report->IsRefreshQueued());
+}
+
+TEST_F(ReportWindows, OnlyAnEmptyReportWarns)
+{
+    MessageRecorder boxes;
+    ReportLog log;
+    PeakReport* report = OpenReport(first, log, false);
+    EXPECT_FALSE(report->WarnIfEmpty());
+    EXPECT_TRUE(boxes.Messages().empty());
+    report->items = 0;
+    EXPECT_TRUE(report->WarnIfEmpty());
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    const MessageRecorder::Message& box = boxes.Messages()[0];
+    EXPECT_EQ(box.kind, NMessageKind::Information);
+    EXPECT_EQ(box.title, "Peaks");
+    EXPECT_EQ(box.text, "No action can be performed");
+    EXPECT_EQ(box.detail, "The report is empty.");
 }
