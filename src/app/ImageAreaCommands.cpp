@@ -21,6 +21,7 @@
 #include "native/XExportImage.h"
 #include "native/XPrinting.h"
 #include "project/NWorkspace.h"
+#include "reports/CreateReportFromReportParam.h"
 #include "sheets/ImagePool.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
@@ -36,17 +37,6 @@
 namespace
 {
 constexpr int kSelectRunObjectsFromReport = 39116;
-
-/// "Cmd Id" and the window "From Window" a report command is replayed on.
-class ReportFromReportParam : public NParameterList::Def
-{
-public:
-    ReportFromReportParam()
-    {
-        AddNamedDef(NStr("From Window"), BaseWindowParam::CreateScript);
-        AddInt(NStr("Cmd Id"), 0, 0, 2147483647);
-    }
-};
 
 /// The window a replayed report command names, and the command sent to it with propagation
 /// off; false outside a script or without the window.
@@ -72,15 +62,12 @@ bool SelectRunObjectsFromReport(NCmd&, CommandContext&)
 
 bool CreateReportFromReport(NCmd&, CommandContext&)
 {
-    NCommandManager& manager = NCommandManager::Instance();
-    if (!manager.IsScriptRunning())
+    QWindow* window = nullptr;
+    int number = 0;
+    if (!CreateReportFromReportParam::Read(window, number))
         return false;
-    static const ReportFromReportParam definition;
-    const std::unique_ptr<NParameterList> parameters = definition.NewList();
-    if (!manager.GetScriptParameters(*parameters))
-        return false;
-    return SendToScriptWindow(static_cast<NParameterList&>(*parameters->GetAt(0)),
-                              parameters->GetAt(1)->GetInt());
+    QMessage message(number);
+    return window->SendCommand(message, false);
 }
 
 bool OpenFilesCommand(NCmd&, CommandContext&)

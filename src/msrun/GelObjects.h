@@ -99,6 +99,8 @@ public:
     [[nodiscard]] GelObject* Find(const Gel& gel) const;
     /// The entry of gel; a new one with tag when absent.
     GelObject& FindOrAddGel(Gel& gel, int tag);
+    /// Deletes every entry.
+    void RemoveAll() { m_entries.clear(); }
 
     /// The selected peaks and annotations of the pane, with tag -1 in the entry of its MS-Run.
     void AddSelectionOfPane(GelPane& pane);

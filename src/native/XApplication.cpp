@@ -8,11 +8,13 @@
 #include "native/XCursorDevice.h"
 #include "native/XDesktop.h"
 #include "native/XDragAndDrop.h"
+#include "native/XExportImage.h"
 #include "native/XInputDevice.h"
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
 #include "native/XMouseCapture.h"
 #include "native/XPopUpMenu.h"
+#include "native/XPrinting.h"
 #include "native/XProgressInput.h"
 #include "native/XRootPane.h"
 #include "native/XSaveFileDialog.h"
@@ -28,6 +30,7 @@
 #include "ui/QApplication.h"
 #include "ui/QFont.h"
 #include "ui/QIOFeedback.h"
+#include "ui/QOutputServices.h"
 #include "view/QViewServices.h"
 
 #include <wx/evtloop.h>
@@ -76,6 +79,12 @@ struct XApplication::Services
         previousSplitters = SplitterWindow::Install(&splitters);
         previousControlSplitters = QSplitter::Install(&controlSplitters);
         previousCopier = InstallPaneAreaCopier(&CopyPaneAreaToClipboard);
+        // Reports print, export and copy through these, never through this layer directly.
+        previousViewPrinter = InstallViewAreaPrinter(&PrintViewArea);
+        previousExporter = InstallViewImageExporter(&ExportImage);
+        previousPrintDialog = InstallPrintDialogRunner(&RunPrintDialog);
+        previousTextPrinter = InstallTextPrinter(&PrintText);
+        previousTextCopier = InstallTextCopier(&CopyTextToClipboard);
         previousContexts = QDrawContext::Install(&contexts);
         // Views that lay out text (strips, labels, axes) measure it as it will be drawn.
         previousMetrics = QFont::GetTextMetrics();
@@ -92,6 +101,11 @@ struct XApplication::Services
         DelayedCallback::SetWakeHook({});
         QFont::SetTextMetrics(previousMetrics);
         (void)QDrawContext::Install(previousContexts);
+        (void)InstallTextCopier(previousTextCopier);
+        (void)InstallTextPrinter(previousTextPrinter);
+        (void)InstallPrintDialogRunner(previousPrintDialog);
+        (void)InstallViewImageExporter(previousExporter);
+        (void)InstallViewAreaPrinter(previousViewPrinter);
         (void)InstallPaneAreaCopier(previousCopier);
         (void)QTabCtrl::InstallPeerFactory(previousTabs);
         (void)QSplitter::Install(previousControlSplitters);
@@ -163,6 +177,11 @@ struct XApplication::Services
     SplitterWindow::Factory* previousSplitters;
     QSplitter::Factory* previousControlSplitters;
     PaneAreaCopier previousCopier;
+    ViewAreaPrinter previousViewPrinter;
+    ViewImageExporter previousExporter;
+    PrintDialogRunner previousPrintDialog;
+    TextPrinter previousTextPrinter;
+    TextCopier previousTextCopier;
     QDrawContext::Factory* previousContexts;
     QTextMetrics* previousMetrics;
 };

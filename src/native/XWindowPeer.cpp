@@ -28,6 +28,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 namespace
 {
@@ -128,9 +129,15 @@ public:
         // when the focus is on no control.
         m_panel->Bind(wxEVT_CHAR_HOOK, &NativeWindow::OnCharHook, this);
         this->Bind(wxEVT_CHAR_HOOK, &NativeWindow::OnCharHook, this);
+        // Focus changes travel with the panel too, wherever it is docked.
+        m_panel->Bind(wxEVT_CHILD_FOCUS, &NativeWindow::OnChildFocus, this);
+        m_panel->Bind(wxEVT_KILL_FOCUS, &NativeWindow::OnFocusLost, this);
     }
     ~NativeWindow() override
     {
+        // The focused control goes after this object, and may lose the focus on its way.
+        if (wxWindow* watched = m_focusWatch.get())
+            watched->Unbind(wxEVT_KILL_FOCUS, &NativeWindow::OnFocusLost, this);
         if (m_peer != nullptr)
             m_peer->OnNativeDestroyed();
     }
@@ -279,8 +286,49 @@ private:
             event.Skip();
     }
 
+    /// The focus went to a control of the panel: its loss is watched (kill-focus events do
+    /// not travel up), and the window is told.
+    void OnChildFocus(wxChildFocusEvent& event)
+    {
+        event.Skip(); // the splitters and the docking layer above follow the focus too
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus != nullptr && focus != m_panel && focus != m_focusWatch.get())
+        {
+            if (wxWindow* watched = m_focusWatch.get())
+                watched->Unbind(wxEVT_KILL_FOCUS, &NativeWindow::OnFocusLost, this);
+            m_focusWatch = focus;
+            focus->Bind(wxEVT_KILL_FOCUS, &NativeWindow::OnFocusLost, this);
+        }
+        TellFocus(true);
+    }
+
+    void OnFocusLost(wxFocusEvent& event)
+    {
+        event.Skip();
+        // A move between two controls of the panel is no loss.
+        wxWindow* next = event.GetWindow();
+        if (next != nullptr && (next == m_panel || m_panel->IsDescendant(next)))
+            return;
+        TellFocus(false);
+    }
+
+    void TellFocus(bool gained)
+    {
+        if (m_peer == nullptr)
+            return;
+        try
+        {
+            m_peer->m_window.OnFocusChanged(gained);
+        }
+        catch (...)
+        {
+            XApplication::ReportCurrentException();
+        }
+    }
+
     XWindowPeer* m_peer;  // null once the peer went
     wxPanel* m_panel;     // a child
+    wxWeakRef<wxWindow> m_focusWatch; // the control whose focus loss is watched
     wxTimer m_settle;     // runs while the user may still be moving or resizing
     wxTimer m_showSettle; // runs for a while after each show
     wxRect m_requested;

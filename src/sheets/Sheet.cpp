@@ -26,6 +26,7 @@
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsManager.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetReport.h"
 #include "sheets/WorkspaceView.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/ShowProgress.h"
@@ -36,6 +37,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <string>
 
 namespace
@@ -235,7 +238,8 @@ Sheet::Sheet(SheetsManager* manager, const NBaseString& name, int kind)
       m_displayMassStep(s_preferences != nullptr ? s_preferences->lcms.displayMassStep
                                                  : DefaultLCMS().displayMassStep),
       m_useDisplayMassStep(s_preferences != nullptr ? s_preferences->lcms.useDisplayMassStep
-                                                    : DefaultLCMS().useDisplayMassStep)
+                                                    : DefaultLCMS().useDisplayMassStep),
+      m_windows(*this)
 {
     SheetPaneHost::Ensure();
     SetName(name);
@@ -907,7 +911,96 @@ void Sheet::AttachWindow(QBaseWindow& window)
     if (window.GetContainer() == &m_windows)
         return;
     m_windows.Register(&window);
-    // Report windows refresh when they join: they come with the report framework.
+    if (auto* report = dynamic_cast<SheetReport*>(&window))
+        report->RequestRefresh();
+}
+
+Sheet* Sheet::FromContainer(const QWindowContainer* container)
+{
+    const auto* windows = dynamic_cast<const Windows*>(container);
+    return windows != nullptr ? &windows->GetSheet() : nullptr;
+}
+
+void Sheet::GetReports(NDynamicArray<SheetReport*>& out) const
+{
+    out.SetCount(0);
+    const NDynamicArray<QBaseWindow*>& windows = m_windows.GetWindows();
+    for (int i = windows.GetCount() - 1; i >= 0; --i)
+    {
+        auto* report = dynamic_cast<SheetReport*>(windows[i]);
+        if (report != nullptr && !out.Add(report))
+            throw std::bad_alloc();
+    }
+}
+
+void Sheet::RequestCurrentObjectsFromReports()
+{
+    QDelayedCallbackManager::Get().Schedule(0, &OnReportClosedDue, this);
+}
+
+void Sheet::OnReportClosedDue(void* data)
+{
+    static_cast<Sheet*>(data)->SyncCurrentObjectsFromReports();
+}
+
+void Sheet::SyncCurrentObjectsFromReports()
+{
+    NDynamicArray<SheetReport*> reports;
+    GetReports(reports);
+    for (SheetReport* report : reports)
+    {
+        GelObjects objects;
+        if (report->GetCurrentObjects(objects))
+        {
+            UpdateCurrentObjects(objects);
+            return;
+        }
+    }
+}
+
+void Sheet::PropagateToReports(bool selection, bool currentObjects)
+{
+    NDynamicArray<SheetReport*> all;
+    GetReports(all);
+    NDynamicArray<SheetReport*> reports;
+    long long items = 0;
+    for (SheetReport* report : all)
+    {
+        if (report->IsSynchronizationSuspended())
+            continue;
+        if (!reports.Add(report))
+            throw std::bad_alloc();
+        items += report->GetItemCount();
+    }
+    if (reports.GetCount() == 0)
+        return;
+    std::optional<ShowProgress> progress;
+    if (items > kReportProgressItems)
+        progress.emplace(NStr("Synchronize reports"), NStr("Synchronizing reports. Please wait..."),
+                         reports.GetCount() * ((selection ? 1 : 0) + (currentObjects ? 1 : 0)),
+                         false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+    if (selection)
+    {
+        GelObjects objects;
+        GetImageSelection(objects);
+        for (SheetReport* report : reports)
+        {
+            (void)report->FollowSheetSelection(objects);
+            if (progress)
+                progress->Step();
+        }
+    }
+    if (currentObjects)
+    {
+        GelObjects objects;
+        objects.AddCurrentObjectsOfSheet(*this);
+        for (SheetReport* report : reports)
+        {
+            (void)report->FollowCurrentObjects(objects);
+            if (progress)
+                progress->Step();
+        }
+    }
 }
 
 void Sheet::NotifySelectionChanged()
@@ -1008,9 +1101,9 @@ void Sheet::OnSyncDue(void* data)
 void Sheet::Synchronize()
 {
     SyncCurrentObjectsFromImages();
-    // Report windows take the selection and the current objects when they exist.
     m_syncScheduled = false;
     QDelayedCallbackManager::Get().Remove(&OnSyncDue, this);
+    PropagateToReports(m_pending[kSelectionChannel], m_pending[kCurrentObjectChannel]);
     for (int channel = 0; channel < kChannelCount; ++channel)
     {
         if (!m_pending[channel])

@@ -24,6 +24,7 @@ class NGridPane;
 class NPopulation;
 class NUndoList;
 class NUserPreferences;
+class SheetReport;
 class SheetsManager;
 
 /// The parts of a sheet's name: the shown title, the base name without the number suffix and
@@ -74,6 +75,8 @@ public:
 
     /// Seconds from a raised channel to the synchronisation pass.
     static constexpr double kSyncDelay = 0.1;
+    /// Report items above which the reports follow the sheet under a progress scope.
+    static constexpr int kReportProgressItems = 10000;
     /// Seconds from transparent to opaque, and the shortest blink tick.
     static constexpr double kBlinkPeriod = 1.0;
     static constexpr double kMinBlinkInterval = 0.04;
@@ -195,6 +198,10 @@ public:
     [[nodiscard]] static bool ActsOnAllPanes(int keys);
     [[nodiscard]] NGridPane& GetStackGrid() const { return *m_stackGrid; }
     [[nodiscard]] QWindowContainer& GetWindows() { return m_windows; }
+    /// The sheet whose windows container is (null: none is a sheet's).
+    [[nodiscard]] static Sheet* FromContainer(const QWindowContainer* container);
+    /// The report windows of the container, the last registered first.
+    void GetReports(NDynamicArray<SheetReport*>& out) const;
 
     // Layout.
     /// The stack named so, created and appended when there is none.
@@ -252,8 +259,13 @@ public:
     bool ClosePanesOfFile(const NFilePath& path);
 
     // Windows, selection and notifications.
-    /// Moves window into this sheet's container.
+    /// Moves window into this sheet's container; a report window asks for a refresh.
     void AttachWindow(QBaseWindow& window);
+    /// Schedules (delay 0) the current objects taken from the first report, the last opened
+    /// first, that has current objects; a closing report calls it.
+    void RequestCurrentObjectsFromReports();
+    /// Runs that now; nothing changes when no report has current objects.
+    void SyncCurrentObjectsFromReports();
     /// Channel 0, and the manager refreshes the command states.
     void NotifySelectionChanged();
     /// Queues the group selection for the next idle pass / takes it out.
@@ -272,7 +284,10 @@ public:
     [[nodiscard]] NModificationNotifier::Object& GetNotifier(int channel);
     /// Sets the channel pending and schedules the synchronisation pass unless it is.
     void RaiseChannel(int channel);
-    /// The pass: the current objects, then each pending channel notifies in index order.
+    /// The pass: the current objects; the reports whose synchronisation is not suspended follow
+    /// a changed selection (channel 0), then changed current objects (channel 4), under a
+    /// progress scope when their items add up to more than kReportProgressItems; then each
+    /// pending channel notifies in index order.
     void Synchronize();
     /// The label code of the sheet kind: kind 3 gives 1, 1 gives 2, 2 gives 3, 0 gives 0.
     [[nodiscard]] int GetReferenceKindCode() const;
@@ -301,6 +316,17 @@ protected:
 private:
     class BlinkPaneThread;
     class GroupSelectionCB;
+
+    /// The sheet's window container, which knows its sheet.
+    class Windows : public QWindowContainer
+    {
+    public:
+        explicit Windows(Sheet& sheet) : m_sheet(sheet) {}
+        [[nodiscard]] Sheet& GetSheet() const { return m_sheet; }
+
+    private:
+        Sheet& m_sheet;
+    };
     friend class GelStackPane;
 
     /// A new stack leaves the list when it goes.
@@ -311,6 +337,9 @@ private:
     /// or the user chose to keep the version in memory. out says whether to save at all.
     bool ConfirmOverwrite(Gel& gel, bool& save);
     static void OnSyncDue(void* data);
+    static void OnReportClosedDue(void* data);
+    /// The reports not suspended follow the selection or the current objects of the sheet.
+    void PropagateToReports(bool selection, bool currentObjects);
     /// The panes of a sheet still visible ask for frames of their current views.
     static void OnShownDue(void* data);
 
@@ -329,7 +358,7 @@ private:
     double m_displayMassStep;
     bool m_useDisplayMassStep;
     std::unique_ptr<NUndoList> m_undoList;
-    QWindowContainer m_windows;
+    Windows m_windows;
     NModificationNotifier::Object m_notifiers[kChannelCount];
     bool m_pending[kChannelCount] = {};
     bool m_syncScheduled = false;

@@ -28,6 +28,7 @@
 #include "ui/DelayedCallback.h"
 #include "ui/QApplication.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
 #include "view/NGridCell.h"
 #include "view/NGridPane.h"
@@ -68,6 +69,12 @@ void PostDiskWatch()
     // Never destroyed: a worker thread may post it while the program ends.
     static auto* post = new DiskWatchPost;
     DelayedCallback::Post(post);
+}
+/// A window docked "to the sheet" joins the current sheet's windows.
+void AddWindowToCurrentSheet(QBaseWindow& window)
+{
+    if (Sheet* sheet = GetCurrentSheet())
+        sheet->AttachWindow(window);
 }
 } // namespace
 
@@ -132,6 +139,7 @@ void SheetsManager::Init()
     OnResized();
     s_manager = this;
     m_previousDiskWatch = MSDataAccess::InstallDiskWatch(&PostDiskWatch);
+    (void)QDockingManager::InstallSheetAdder(&AddWindowToCurrentSheet);
 }
 
 SheetsManager::~SheetsManager()

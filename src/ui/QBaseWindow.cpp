@@ -193,6 +193,8 @@ void QBaseWindow::CloseWindow() {}
 
 void QBaseWindow::OnVisibilityChanged() {}
 
+void QBaseWindow::OnFocusChanged(bool) {}
+
 void QBaseWindow::FillButtonMenu(Menu&, int) {}
 
 bool QBaseWindow::Close(bool ask)

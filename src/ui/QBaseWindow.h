@@ -87,6 +87,9 @@ public:
     virtual void CloseWindow();
     /// Called when the visible flag changes; nothing in the base.
     virtual void OnVisibilityChanged();
+    /// The native window tells when the keyboard focus enters it (gained) or leaves it;
+    /// nothing in the base.
+    virtual void OnFocusChanged(bool gained);
     /// Fills the empty menu that the drop-down button with that identifier opens; adds
     /// nothing in the base.
     virtual void FillButtonMenu(Menu& menu, int identifier);

@@ -139,14 +139,30 @@ void QDockingManager::Pane::Undock(QBaseWindow& window)
         m_manager->UndockWindow(window);
 }
 
-void QDockingManager::DockWindow(QBaseWindow& window, bool, bool besideImageArea)
+namespace
 {
+QDockingManager::SheetAdder s_sheetAdder = nullptr;
+} // namespace
+
+QDockingManager::SheetAdder QDockingManager::InstallSheetAdder(SheetAdder adder)
+{
+    const SheetAdder previous = s_sheetAdder;
+    s_sheetAdder = adder;
+    return previous;
+}
+
+void QDockingManager::DockWindow(QBaseWindow& window, bool addToSheet, bool besideImageArea)
+{
+    if (addToSheet && s_sheetAdder != nullptr)
+        s_sheetAdder(window);
     DockAsKind(window, window.GetDockingKind(), besideImageArea);
 }
 
-void QDockingManager::DockWindowAs(QBaseWindow& window, const QBaseWindow& other, bool,
-                                   bool besideImageArea)
+void QDockingManager::DockWindowAs(QBaseWindow& window, const QBaseWindow& other,
+                                   bool addToSheet, bool besideImageArea)
 {
+    if (addToSheet && s_sheetAdder != nullptr)
+        s_sheetAdder(window);
     DockAsKind(window, other.GetDockingKind(), besideImageArea);
 }
 

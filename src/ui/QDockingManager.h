@@ -70,11 +70,17 @@ public:
     void SetLayer(Layer* layer) { m_layer = layer; }
     [[nodiscard]] Layer* GetLayer() const { return m_layer; }
 
+    /// Puts a window into the current sheet's window container; the sheets install it.
+    using SheetAdder = void (*)(QBaseWindow& window);
+    /// Installs adder (null: none) and answers the one it replaces.
+    static SheetAdder InstallSheetAdder(SheetAdder adder);
+
     /// Docks a window of kind 0 .. 6 that has no pane yet as a pane of its kind: attached as a
     /// tab to an open pane of another window of its kind, else at the kind's side (next to the
     /// image area with besideImageArea), else to an open pane where the kind was last; a new
-    /// pane without a target floats or auto-hides as the kind's state says. addToSheet has no
-    /// sheet to add the window to yet.
+    /// pane without a target floats or auto-hides as the kind's state says. With addToSheet the
+    /// window first joins the current sheet's windows (the installed adder), so that it follows
+    /// the sheet's visibility.
     void DockWindow(QBaseWindow& window, bool addToSheet, bool besideImageArea);
     /// The same with the docking kind of other.
     void DockWindowAs(QBaseWindow& window, const QBaseWindow& other, bool addToSheet,

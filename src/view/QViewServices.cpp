@@ -4,6 +4,8 @@ namespace
 {
 QViewServices* s_services = nullptr; // not owned
 PaneAreaCopier s_copier = nullptr;
+ViewAreaPrinter s_printer = nullptr;
+ViewImageExporter s_exporter = nullptr;
 } // namespace
 
 QViewServices* QViewServices::Install(QViewServices* services)
@@ -45,4 +47,30 @@ PaneAreaCopier InstallPaneAreaCopier(PaneAreaCopier copier)
 bool CopyPaneArea(NBaseView& view, const QRect& area)
 {
     return s_copier != nullptr && s_copier(view, area);
+}
+
+ViewAreaPrinter InstallViewAreaPrinter(ViewAreaPrinter printer)
+{
+    const ViewAreaPrinter previous = s_printer;
+    s_printer = printer;
+    return previous;
+}
+
+bool PrintViewPage(NBaseView& view, const NBaseString& title, const NBaseString& subtitle,
+                   const QRect& area)
+{
+    return s_printer != nullptr && s_printer(view, title, subtitle, area);
+}
+
+ViewImageExporter InstallViewImageExporter(ViewImageExporter exporter)
+{
+    const ViewImageExporter previous = s_exporter;
+    s_exporter = exporter;
+    return previous;
+}
+
+bool ExportViewImage(NBaseView& view, NFilePath& outPath, const QRect& area,
+                     const NFilePath& defaultPath, bool askForArea)
+{
+    return s_exporter != nullptr && s_exporter(view, outPath, area, defaultPath, askForArea);
 }

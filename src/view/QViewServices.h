@@ -3,7 +3,9 @@
 #include "base/QRect.h"
 #include "ui/QCursor.h"
 
+class NBaseString;
 class NBaseView;
+class NFilePath;
 class NGridPane;
 
 /// What the view framework asks of the application above it: the cursor table, two user
@@ -40,6 +42,27 @@ using PaneAreaCopier = bool (*)(NBaseView& view, const QRect& area);
 PaneAreaCopier InstallPaneAreaCopier(PaneAreaCopier copier);
 /// The installed copier's answer; false without one.
 bool CopyPaneArea(NBaseView& view, const QRect& area);
+
+/// Prints the area of a view (empty: the whole view) on one page with a footer label of title
+/// and subtitle; false when nothing was printed.
+using ViewAreaPrinter = bool (*)(NBaseView& view, const NBaseString& title,
+                                 const NBaseString& subtitle, const QRect& area);
+/// The native layer installs its printing (null: none); answers the one it replaces.
+ViewAreaPrinter InstallViewAreaPrinter(ViewAreaPrinter printer);
+/// The installed printer's answer; false without one.
+bool PrintViewPage(NBaseView& view, const NBaseString& title, const NBaseString& subtitle,
+                   const QRect& area);
+
+/// Exports a view as an image file the user chooses (area in model coordinates; empty: the
+/// whole view; with askForArea the user may choose the whole view instead); outPath receives
+/// the chosen path. False when nothing was written.
+using ViewImageExporter = bool (*)(NBaseView& view, NFilePath& outPath, const QRect& area,
+                                   const NFilePath& defaultPath, bool askForArea);
+/// The native layer installs its image export (null: none); answers the one it replaces.
+ViewImageExporter InstallViewImageExporter(ViewImageExporter exporter);
+/// The installed exporter's answer; false without one.
+bool ExportViewImage(NBaseView& view, NFilePath& outPath, const QRect& area,
+                     const NFilePath& defaultPath, bool askForArea);
 
 /// The installed services' SetTableCursor; nothing without them.
 QCursor::State SetViewCursor(int entry);

@@ -102,3 +102,15 @@ TEST_F(ReportReplay, AClosedWindowOrARefusalStopsTheScript)
     EXPECT_NE(boxes.Messages().back().text.find("Select MS-Run Objects from Report"),
               std::string::npos);
 }
+
+TEST_F(ReportReplay, ARecordNamingTheNewReportReadsToo)
+{
+    const int id = window->GetScriptId();
+    Replay("<Create_Report_from_Report>" + WindowList("From_Window", id) +
+           "<Cmd_Id>39114</Cmd_Id>" + WindowList("Window", id + 1000) +
+           "</Create_Report_from_Report>"
+           "<Create_Report_from_Report>" + WindowList("From_Window", id + 1000) +
+           "<Cmd_Id>39115</Cmd_Id>" + WindowList("Window", id) +
+           "</Create_Report_from_Report>");
+    EXPECT_EQ(window->received, (std::vector<int>{39114})) << "the second names a closed window";
+}

@@ -12,8 +12,11 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -28,6 +31,9 @@ public:
     {
     }
     ~TestWindow() override { m_deleted = true; }
+    void OnFocusChanged(bool gained) override { focus.push_back(gained); }
+
+    std::vector<bool> focus; // each change the native window told, in order
 
 private:
     bool& m_deleted;
@@ -192,3 +198,27 @@ TEST_F(XWindowPeerGuiTest, BackgroundColourPaintsTheClientAreaAndItsTexts)
     EXPECT_EQ(panel->GetBackgroundColour(), own);
 }
 } // namespace
+
+TEST_F(XWindowPeerGuiTest, FocusEnteringAndLeavingTheWindowIsTold)
+{
+    wxPanel* panel = dynamic_cast<XWindowPeer&>(*window->GetPeer()).GetClientPanel();
+    auto* first = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(0, 0));
+    auto* second = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(0, 40));
+    auto* outside = new wxTextCtrl(shown.frame, wxID_ANY);
+    window->Show();
+    // Shown, the window may give its first control the focus at once.
+    outside->SetFocus();
+    RunLoopFor(100ms);
+    window->focus.clear();
+
+    first->SetFocus();
+    ASSERT_TRUE(RunLoopUntil([&] { return !window->focus.empty(); }, 2s));
+    EXPECT_TRUE(window->focus.back());
+    // A move between two of its controls is no loss.
+    second->SetFocus();
+    RunLoopFor(100ms);
+    EXPECT_EQ(std::count(window->focus.begin(), window->focus.end(), false), 0);
+    outside->SetFocus();
+    EXPECT_TRUE(RunLoopUntil([&] { return !window->focus.back(); }, 2s));
+    outside->Destroy();
+}

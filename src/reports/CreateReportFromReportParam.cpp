@@ -1,0 +1,39 @@
+#include "reports/CreateReportFromReportParam.h"
+
+#include "base/NStr.h"
+#include "command/BaseWindowParam.h"
+#include "command/NCommandManager.h"
+#include "ui/QWindow.h"
+
+#include <memory>
+
+CreateReportFromReportParam::CreateReportFromReportParam()
+{
+    // The script form: a run without a window records an empty "Title", which must read back.
+    AddNamedDef(NStr("From Window"), BaseWindowParam::CreateScript);
+    AddInt(NStr("Cmd Id"), 0, 0, 2147483647);
+    // Scripts written before the new report's window was recorded still read.
+    AddDef(BaseWindowParam::CreateScript)->SetOptional(true);
+}
+
+const CreateReportFromReportParam& CreateReportFromReportParam::Instance()
+{
+    static const CreateReportFromReportParam instance;
+    return instance;
+}
+
+bool CreateReportFromReportParam::Read(QWindow*& window, int& commandId)
+{
+    NCommandManager& manager = NCommandManager::Instance();
+    if (!manager.IsScriptRunning())
+        return false;
+    const std::unique_ptr<NParameterList> parameters = Instance().NewList();
+    if (!manager.GetScriptParameters(*parameters))
+        return false;
+    QWindow* from = GetWindowFromParameters(static_cast<NParameterList&>(*parameters->GetAt(0)));
+    if (from == nullptr)
+        return false;
+    window = from;
+    commandId = parameters->GetAt(1)->GetInt();
+    return true;
+}
