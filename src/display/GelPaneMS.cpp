@@ -228,6 +228,9 @@ GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
     const Wide zx = zoom.x;
     const Wide zy = zoom.y;
     FrameGeometry g;
+    // A pane without a scale yet (zoom 0 until its first layout fits it) shows nothing.
+    if (!(std::isfinite(zx) && zx > 0 && std::isfinite(zy) && zy > 0))
+        return g;
     QRect v(TruncInt(-offset.x / zx), TruncInt(-offset.y / zy),
             TruncInt((parentSize.x - offset.x) / zx), TruncInt((parentSize.y - offset.y) / zy));
     if (m_transposed)

@@ -65,7 +65,7 @@ private:
     /// The move's screen point, from its window when it has one.
     static wxPoint PointerOf(wxEvent& event)
     {
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (window == nullptr)
             return wxGetMousePosition();
         return window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());

@@ -419,7 +419,7 @@ void XMainFrame::DetachMenuBarPeer()
 
 bool XMainFrame::IsOneOfBars(const wxWindow* window) const
 {
-    return wxFrame::IsOneOfBars(window) || wxDynamicCast(window, wxStatusBar) != nullptr;
+    return wxFrame::IsOneOfBars(window) || dynamic_cast<const wxStatusBar*>(window) != nullptr;
 }
 
 void XMainFrame::OnMenu(wxCommandEvent& event)

@@ -84,7 +84,7 @@ int XProgressInput::FilterEvent(wxEvent& event)
             m_escape = true;
         return Event_Processed;
     }
-    if (event.IsCommandEvent() || wxDynamicCast(&event, wxMouseEvent) != nullptr)
+    if (event.IsCommandEvent() || event.IsKindOf(wxCLASSINFO(wxMouseEvent)))
         return Event_Processed;
     return Event_Skip;
 }

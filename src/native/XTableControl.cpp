@@ -894,7 +894,7 @@ void XTableControl::StartEdit(int row, int col, bool openList)
     if (!openList || !m_grid->IsCellEditControlShown())
         return;
     wxGridCellEditor* editor = m_grid->GetCellEditor(row, col);
-    if (auto* combo = wxDynamicCast(editor->GetControl(), wxComboBox))
+    if (auto* combo = dynamic_cast<wxComboBox*>(editor->GetControl()))
         combo->CallAfter([combo] { combo->Popup(); });
     editor->DecRef();
 }

@@ -181,7 +181,7 @@ void XToolBar::AddWindow(Entry& entry, QControl& control)
     QControlPeer* peer = control.GetPeer();
     // A toolbar holds wx controls only.
     auto* window = peer != nullptr
-                       ? wxDynamicCast(static_cast<wxWindow*>(peer->GetNativeWindow()), wxControl)
+                       ? dynamic_cast<wxControl*>(static_cast<wxWindow*>(peer->GetNativeWindow()))
                        : nullptr;
     if (window == nullptr)
         return;

@@ -560,10 +560,10 @@ void XWindowPeer::SetColors(const QColor& background, const QColor& text)
     for (wxWindow* child : panel->GetChildren())
     {
         // The controls that take their colours from the dialog: the rest keep the toolkit's.
-        if (wxDynamicCast(child, wxStaticText) == nullptr &&
-            wxDynamicCast(child, wxStaticBox) == nullptr &&
-            wxDynamicCast(child, wxCheckBox) == nullptr &&
-            wxDynamicCast(child, wxRadioButton) == nullptr)
+        if (dynamic_cast<wxStaticText*>(child) == nullptr &&
+            dynamic_cast<wxStaticBox*>(child) == nullptr &&
+            dynamic_cast<wxCheckBox*>(child) == nullptr &&
+            dynamic_cast<wxRadioButton*>(child) == nullptr)
             continue;
         (void)child->SetBackgroundColour(back);
         (void)child->SetForegroundColour(fore);

@@ -123,7 +123,7 @@ TEST_F(CommandTableWorld, TheFourToolbarsShowADifferentImageOnEveryButton)
         for (const ToolBarTemplate& bar : GetMainToolBars())
         {
             wxWindow* window = frame->GetAuiManager().GetPane(XToolBar::PaneName(bar.barId)).window;
-            auto* native = wxDynamicCast(window, wxAuiToolBar);
+            auto* native = dynamic_cast<wxAuiToolBar*>(window);
             ASSERT_NE(native, nullptr) << bar.title;
             titles.emplace_back(bar.title);
             bars.emplace_back();

@@ -162,7 +162,7 @@ wxRect ToolOnScreen(XMainFrame& frame, int number)
     const wxAuiPaneInfoArray& panes = frame.GetAuiManager().GetAllPanes();
     for (std::size_t i = 0; i < panes.GetCount(); ++i)
     {
-        auto* bar = wxDynamicCast(panes[i].window, wxAuiToolBar);
+        auto* bar = dynamic_cast<wxAuiToolBar*>(panes[i].window);
         if (bar == nullptr || bar->FindTool(XCommandIds::GetId(number)) == nullptr)
             continue;
         const wxRect rect = bar->GetToolRect(XCommandIds::GetId(number));

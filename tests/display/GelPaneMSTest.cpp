@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         // from the image.
         GeometryCase{"AlignedGrowsIntoTheEmptyParent", "large.ims", {400, 300}, {1.0f, 1.0f},
                      {-50, 0}, false, true,
-                     {{100, 0, 450, 300}, {50, 0, 450, 300}, {401, 301}, {0, 0}, {50, 0, 0, 0}}}),
+                     {{100, 0, 450, 300}, {50, 0, 450, 300}, {401, 301}, {0, 0}, {50, 0, 0, 0}}},
+        // Fitted before its first layout: no scale yet, so no part of the image is shown.
+        GeometryCase{"NoScaleBeforeTheFirstLayout", "large.ims", {0, 0}, {0.0f, 0.0f}, {0, 0},
+                     false, false, {}},
+        GeometryCase{"InfiniteZoom", "small.ims", {400, 300}, {INFINITY, 1.0f}, {0, 0}, false,
+                     false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GelPaneMSTest, NavigationSetsZoomAndOffset)

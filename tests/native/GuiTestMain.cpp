@@ -2,12 +2,17 @@
 #include "native/XApplication.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcscreen.h>
 #include <wx/init.h>
+#include <wx/settings.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -35,6 +40,28 @@ public:
 
     int left = 0;
 };
+
+/// Tests give the program a home of their own by setting HOME and XDG_CONFIG_HOME while the
+/// toolkit's threads run. Adding a variable may move the environment under a thread reading
+/// it; replacing a value does not. So both exist before the toolkit starts, with the values the
+/// program would take without them.
+void DefineHomeVariables()
+{
+    if (std::getenv("HOME") == nullptr)
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            (void)setenv("HOME", entry->pw_dir, 0);
+    if (const char* home = std::getenv("HOME"); home != nullptr)
+        (void)setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 0);
+}
+
+/// The toolkit reads the font configuration in a thread of its own, which reads the
+/// environment; measuring a text waits until it is done.
+void WaitForFonts()
+{
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    (void)dc.GetTextExtent("M");
+}
 } // namespace
 
 /// Starts the toolkit through the program's application object around the display tests.
@@ -45,12 +72,14 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
 
+    DefineHomeVariables();
     wxApp::SetInstance(new XApplication);
     if (!wxEntryStart(argc, argv))
     {
         std::fputs("The toolkit did not start; display tests run under xvfb-run.\n", stderr);
         return 1;
     }
+    WaitForFonts();
     auto* windows = new LeaveNoWindow; // the listener list owns it
     ::testing::UnitTest::GetInstance()->listeners().Append(windows);
     int result = 1;

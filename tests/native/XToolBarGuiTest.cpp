@@ -94,7 +94,7 @@ protected:
     {
         auto* panel = static_cast<XWindowPeer*>(window->GetPeer())->GetClientPanel();
         for (wxWindow* child : panel->GetChildren())
-            if (auto* bar = wxDynamicCast(child, wxAuiToolBar))
+            if (auto* bar = dynamic_cast<wxAuiToolBar*>(child))
                 return bar;
         return nullptr;
     }
@@ -269,7 +269,7 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
         wxAuiPaneInfo& pane = shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120));
         ASSERT_TRUE(pane.IsOk());
         EXPECT_TRUE(pane.IsToolbar());
-        auto* bar = wxDynamicCast(pane.window, wxAuiToolBar);
+        auto* bar = dynamic_cast<wxAuiToolBar*>(pane.window);
         ASSERT_NE(bar, nullptr);
         ASSERT_EQ(bar->GetToolCount(), 3);
         EXPECT_EQ(bar->FindToolByIndex(1)->GetKind(), wxITEM_SEPARATOR);

@@ -184,7 +184,7 @@ TEST_F(XWindowPeerGuiTest, BackgroundColourPaintsTheClientAreaAndItsTexts)
     std::vector<wxWindow*> texts;
     for (wxWindow* child : panel->GetChildren())
     {
-        if (wxDynamicCast(child, wxStaticText) != nullptr)
+        if (dynamic_cast<wxStaticText*>(child) != nullptr)
             texts.push_back(child);
     }
     ASSERT_FALSE(texts.empty());
