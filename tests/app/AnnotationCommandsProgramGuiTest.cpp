@@ -1,6 +1,7 @@
 #include "DialogSteps.h"
 #include "GuiLoop.h"
 #include "ImageTools.h"
+#include "ShellSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -85,29 +86,6 @@ void WriteRun(const std::string& path)
     gel->SetAxes(std::move(axes));
     ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
 }
-
-class OneStepChooser : public UndoBatchChooser
-{
-public:
-    OneStepChooser() { Install(this); }
-    OneStepChooser(const OneStepChooser&) = delete;
-    OneStepChooser& operator=(const OneStepChooser&) = delete;
-    ~OneStepChooser() override { Install(nullptr); }
-    bool Choose(Sheet& sheet, bool undo, int& batch, int& mask) override
-    {
-        NDynamicArray<NUndoList*> lists;
-        CollectUndoLists(&sheet, lists);
-        std::vector<int> batches;
-        for (NUndoList* list : lists)
-            for (const NAction* record : undo ? list->GetUndoStack() : list->GetRedoStack())
-                batches.push_back(record->GetBatch());
-        if (batches.empty())
-            return false;
-        batch = *std::max_element(batches.begin(), batches.end());
-        mask = kAllKinds;
-        return true;
-    }
-};
 
 /// The screen shot of the root window at name in the output folder, read back.
 wxImage Shot(const char* name)

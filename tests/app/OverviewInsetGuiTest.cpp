@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "ShellSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -52,30 +53,6 @@ Ptr<Gel> WriteRamp(const std::string& path)
     EXPECT_TRUE(gel->EnsureImage());
     return gel;
 }
-
-/// Pointer actions played one per tick of a timer, so that they go on inside the modal loop
-/// of the mouse task that a press starts.
-class PointerScript : public wxTimer
-{
-public:
-    explicit PointerScript(std::vector<std::function<void(wxUIActionSimulator&)>> steps)
-        : m_steps(std::move(steps))
-    {
-    }
-    void Notify() override
-    {
-        if (m_next < m_steps.size())
-            m_steps[m_next++](m_mouse);
-        if (m_next == m_steps.size())
-            Stop();
-    }
-    [[nodiscard]] bool IsDone() const { return m_next == m_steps.size(); }
-
-private:
-    std::vector<std::function<void(wxUIActionSimulator&)>> m_steps;
-    std::size_t m_next = 0;
-    wxUIActionSimulator m_mouse;
-};
 
 void Shoot(const std::string& name)
 {

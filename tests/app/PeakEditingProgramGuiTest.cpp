@@ -2,6 +2,7 @@
 #include "ImageTools.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
+#include "ShellSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -116,35 +117,6 @@ void AddFreeIsotopes(Gel& gel)
     }
     ASSERT_TRUE(gel.AddSpots(nullptr, peaks, true, false));
 }
-
-/// The undo dialog answered with one step: the newest batch to undo, the oldest to redo.
-class OneStepChooser : public UndoBatchChooser
-{
-public:
-    OneStepChooser() { Install(this); }
-    OneStepChooser(const OneStepChooser&) = delete;
-    OneStepChooser& operator=(const OneStepChooser&) = delete;
-    ~OneStepChooser() override { Install(nullptr); }
-
-    bool Choose(Sheet& sheet, bool undo, int& batch, int& mask) override
-    {
-        ++runs;
-        NDynamicArray<NUndoList*> lists;
-        CollectUndoLists(&sheet, lists);
-        std::vector<int> batches;
-        for (NUndoList* list : lists)
-            for (const NAction* record : undo ? list->GetUndoStack() : list->GetRedoStack())
-                batches.push_back(record->GetBatch());
-        if (batches.empty())
-            return false;
-        batch = undo ? *std::max_element(batches.begin(), batches.end())
-                     : *std::min_element(batches.begin(), batches.end());
-        mask = kAllKinds;
-        return true;
-    }
-
-    int runs = 0;
-};
 
 /// The screen point of a view point of pane, shown in the sheets' window.
 wxPoint ScreenOf(const GelPane& pane, const QPoint& view, const wxWindow& sheetsWindow)
