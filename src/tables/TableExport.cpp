@@ -14,8 +14,11 @@
 #include "ui/NTable.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -27,6 +30,12 @@ public:
     explicit Output(NBigString& out) : m_out(out) { m_block.reserve(kBlock + 256); }
 
     std::string& Block() { return m_block; }
+    /// Room for bytes in the result at once, so that it is not copied while it grows (none
+    /// when the memory is not there: it then grows as usual).
+    void Reserve(std::int64_t bytes)
+    {
+        (void)m_out.Reserve(int(std::min<std::int64_t>(bytes, INT_MAX - 1)));
+    }
     /// Moves a full block on; false when the result cannot grow.
     bool Flush(bool always = false)
     {
@@ -116,19 +125,21 @@ void AppendElementText(std::string& out, const NBaseString& text)
         ascii = static_cast<unsigned char>(s[i]) < 0x80;
     if (ascii)
     {
+        // Runs of characters written as they are go in at once.
+        int start = 0;
         for (int i = 0; i < length; ++i)
         {
             const char c = s[i];
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
-            {
-                if (c == '&' || c == '<' || c == '>')
-                    AppendEscaped(out, char32_t(c));
-                else
-                    out += c;
-            }
-            else if (c == '\r')
-                out += "&#xD;";
+            if (static_cast<unsigned char>(c) >= 0x20 && c != '&' && c != '<' && c != '>')
+                continue;
+            if (c == '\t' || c == '\n')
+                continue;
+            out.append(s + start, std::size_t(i - start));
+            start = i + 1;
+            if (c == '&' || c == '<' || c == '>' || c == '\r')
+                AppendEscaped(out, char32_t(c));
         }
+        out.append(s + start, std::size_t(length - start));
         return;
     }
     // Malformed bytes are repaired as the document's texts repair them.
@@ -313,6 +324,13 @@ bool WriteXmlToString(NTable& table, const std::vector<int>& columns,
     block.assign(headText.substr(0, headText.size() - tail));
     const std::size_t rowSetStart = block.size();
     block += "    <RowSet>\n";
+    // The opening and closing tags of each column's cells, with their indent and line end.
+    std::vector<std::pair<std::string, std::string>> cellTags;
+    for (const NString& tag : tags)
+    {
+        const std::string name(tag.GetText(), std::size_t(tag.GetLength()));
+        cellTags.emplace_back("        <" + name + ">", "</" + name + ">\n");
+    }
     NTable::ItemValue value;
     NString text;
     int number = 0;
@@ -332,16 +350,18 @@ bool WriteXmlToString(NTable& table, const std::vector<int>& columns,
         {
             table.GetItemValue(record, columns[i], value);
             value.ToString(text);
-            const NString& tag = tags[i];
-            block += "        <";
-            block.append(tag.GetText(), std::size_t(tag.GetLength()));
-            block += '>';
+            block += cellTags[i].first;
             AppendElementText(block, text);
-            block += "</";
-            block.append(tag.GetText(), std::size_t(tag.GetLength()));
-            block += ">\n";
+            block += cellTags[i].second;
         }
         block += "      </Row>\n";
+        if (number == 1)
+        {
+            // Later rows are about as long as the first.
+            const std::size_t rowBytes = block.size() - rowSetStart;
+            output.Reserve(std::int64_t(block.size()) +
+                           std::int64_t(rowBytes) * std::int64_t(records.size()) * 5 / 4 + 64);
+        }
         if (!output.Flush())
             break;
     }
