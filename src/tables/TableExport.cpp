@@ -165,8 +165,7 @@ bool IsRecord(const NTable& table, int record)
 /// Report Property with the description and the columns under writer's cursor; the cursor is
 /// left on Report Property.
 void WriteHead(NTable& table, const std::vector<int>& columns, const std::vector<NString>& tags,
-               const NDescription& description, const NBaseString& reportName,
-               NOutputXML& writer)
+               const NDescription& description, const NBaseString& reportName, NOutputXML& writer)
 {
     writer.BeginNode(NTagName(NStr("Report Property")));
     (void)writer.GetNode().SetAttribute(NTagName(NStr("Name")), reportName);
@@ -203,8 +202,10 @@ std::vector<NString> MakeColumnTags(const NTable& table, const std::vector<int>&
         if (!IsValidEncodingName(base))
             base = "InvalidTagName";
         NString tag = base;
-        const auto used = [&tags](const NString& t)
-        { return std::any_of(tags.begin(), tags.end(), [&t](const NString& u) { return u.IsEqual(t); }); };
+        const auto used = [&tags](const NString& t) {
+            return std::any_of(tags.begin(), tags.end(),
+                               [&t](const NString& u) { return u.IsEqual(t); });
+        };
         for (int n = 0; used(tag); ++n)
             tag = NString(base, NStr(std::to_string(n).c_str()));
         tags.push_back(tag);
@@ -315,8 +316,8 @@ bool WriteXmlToString(NTable& table, const std::vector<int>& columns,
     }
     const std::string_view headText(head.GetText(), std::size_t(head.GetLength()));
     const std::size_t tail = kEmptyRowSet.size() + kClosing.size();
-    if (headText.size() < tail ||
-        headText.substr(headText.size() - tail) != std::string(kEmptyRowSet) + std::string(kClosing))
+    if (headText.size() < tail || headText.substr(headText.size() - tail) !=
+                                      std::string(kEmptyRowSet) + std::string(kClosing))
         return false;
 
     Output output(out);

@@ -64,10 +64,15 @@ public:
     void GetItemValue(int row, int column, Value& out) override
     {
         out = m_rows[std::size_t(row)][std::size_t(column)];
+        if (m_gelNames)
+            out.SetGelName(NStr("run 1"), NStr("/data/run1.msi"));
     }
+    /// Every cell is the MS-Run "run 1" of the file /data/run1.msi.
+    void ShowGelNames() { m_gelNames = true; }
 
 private:
     std::vector<std::vector<Value>> m_rows;
+    bool m_gelNames = false;
 };
 
 Value Real(double v)
@@ -128,16 +133,15 @@ Rows Cells(const TableFileReader& reader)
     return out;
 }
 
-std::string ToText(NTable& table, const std::vector<int>& columns,
-                   const std::vector<int>& records)
+std::string ToText(NTable& table, const std::vector<int>& columns, const std::vector<int>& records)
 {
     NBigString out(16);
     EXPECT_TRUE(TableToText(table, columns, records, out));
     return Std(out);
 }
 
-std::string ToXml(NTable& table, const std::vector<int>& columns,
-                  const std::vector<int>& records, const NDescription& description)
+std::string ToXml(NTable& table, const std::vector<int>& columns, const std::vector<int>& records,
+                  const NDescription& description)
 {
     NBigString out;
     EXPECT_TRUE(WriteXmlToString(table, columns, records, description, NStr("Table"), out));
@@ -148,10 +152,9 @@ TEST(TableToText, WritesQuotedTextsAndBareNumbersOneLinePerRecord)
 {
     FixtureTable table = ThreeColumns();
     // Records in the order given; those outside the model are skipped.
-    EXPECT_EQ(ToText(table, {2, 0, 1}, {1, 7, 0, -1}),
-              "\"PeakID\"\t\"Label\"\t\"Vol\"\n"
-              "-4\t\"two\nlines\"\t-2e-5\n"
-              "3\t\"say \"hi\" \tthere\"\t1.5\n");
+    EXPECT_EQ(ToText(table, {2, 0, 1}, {1, 7, 0, -1}), "\"PeakID\"\t\"Label\"\t\"Vol\"\n"
+                                                       "-4\t\"two\nlines\"\t-2e-5\n"
+                                                       "3\t\"say \"hi\" \tthere\"\t1.5\n");
     EXPECT_EQ(ToText(table, {1}, {}), "\"Vol\"\n");
 }
 
@@ -223,14 +226,14 @@ NDescription& Described(NDescription& description)
 
 TEST(WriteXmlToString, PassesXmllintAndReadsBackWithUniqueTags)
 {
-    FixtureTable table({{"A", "A", kKindString, "A"},
-                        {"Second A", "A", kKindFloat, "run 2"},
-                        {"Third A", "A", kKindInt, "Third A"},
-                        {"Digit", "1x", kKindString, ""},
-                        {"OD", "a b", kKindFloat, "OD"}},
-                       {{Txt("say \"hi\"\tthere & <b>"), Real(1.5), Int(3.9), Txt("\xC3\xA9"),
-                         Real(7)},
-                        {Txt(""), Real(-2e-5), Int(-4), Txt("a\r\nb"), Real(0)}});
+    FixtureTable table(
+        {{"A", "A", kKindString, "A"},
+         {"Second A", "A", kKindFloat, "run 2"},
+         {"Third A", "A", kKindInt, "Third A"},
+         {"Digit", "1x", kKindString, ""},
+         {"OD", "a b", kKindFloat, "OD"}},
+        {{Txt("say \"hi\"\tthere & <b>"), Real(1.5), Int(3.9), Txt("\xC3\xA9"), Real(7)},
+         {Txt(""), Real(-2e-5), Int(-4), Txt("a\r\nb"), Real(0)}});
     const std::vector<int> columns = {0, 1, 2, 3, 4};
     std::vector<std::string> tags;
     for (const NString& tag : MakeColumnTags(table, columns))
@@ -285,27 +288,26 @@ TEST_P(StreamedXml, EqualsTheDocumentWritersBytes)
     undefined.SetUndefined(Value::kInteger);
     // Markup, a carriage return, a character XML cannot hold, malformed UTF-8, characters
     // beyond the basic plane.
-    FixtureTable table(
-        {{"Label", "Label", kKindString, "Label"},
-         {"Vol", "Vol", kKindFloat, "run \"1\" & <2>"},
-         {"PeakID", "Peak ID", kKindInt, "PeakID"},
-         {"Note", "Label", kKindString, ""}},
-        {{Txt("a & b < c > d \"e\" 'f'"), Real(1.5), Int(3.9), Txt("x\ry\n\tz\x01")},
-         {Txt("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBE"), Real(-2e-5), undefined,
-          Txt("bad \xFF\xFE bytes ]]>")},
-         {Txt(""), Real(1e300), Int(-7), Txt("\x01")}});
+    FixtureTable table({{"Label", "Label", kKindString, "Label"},
+                        {"Vol", "Vol", kKindFloat, "run \"1\" & <2>"},
+                        {"PeakID", "Peak ID", kKindInt, "PeakID"},
+                        {"Note", "Label", kKindString, ""}},
+                       {{Txt("a & b < c > d \"e\" 'f'"), Real(1.5), Int(3.9), Txt("x\ry\n\tz\x01")},
+                        {Txt("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBE"), Real(-2e-5),
+                         undefined, Txt("bad \xFF\xFE bytes ]]>")},
+                        {Txt(""), Real(1e300), Int(-7), Txt("\x01")}});
     NDescription description;
     if (c.described)
         (void)Described(description);
 
     NOutputXML writer(NTagName(NStr("Report")));
-    ASSERT_TRUE(BuildXmlTable(table, c.columns, c.records, description, NStr("Table & more"),
-                              writer));
+    ASSERT_TRUE(
+        BuildXmlTable(table, c.columns, c.records, description, NStr("Table & more"), writer));
     NBigString document;
     ASSERT_TRUE(writer.WriteToString(document));
     NBigString streamed;
-    ASSERT_TRUE(WriteXmlToString(table, c.columns, c.records, description,
-                                 NStr("Table & more"), streamed));
+    ASSERT_TRUE(
+        WriteXmlToString(table, c.columns, c.records, description, NStr("Table & more"), streamed));
     EXPECT_EQ(Std(streamed), Std(document));
 }
 
@@ -320,6 +322,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SameBytesCase{"NothingAtAll", {}, {}, false}),
     [](const ::testing::TestParamInfo<SameBytesCase>& info) { return info.param.name; });
 
+TEST(TableExport, CellsTakeTheirExportTextsOnlyWhileWritten)
+{
+    FixtureTable table = ThreeColumns();
+    table.ShowGelNames();
+    EXPECT_EQ(ToText(table, {0}, {0}), "\"Label\"\n\"/data/run1.msi\"\n");
+    NDescription description;
+    EXPECT_NE(ToXml(table, {0}, {0}, description).find("<Label>/data/run1.msi</Label>"),
+              std::string::npos);
+    EXPECT_FALSE(NTable::IsExportMode());
+}
+
 TEST(WriteXmlToString, FailsWithNothingWhenTheDescriptionHoldsNoXmlName)
 {
     FixtureTable table = ThreeColumns();
@@ -327,8 +340,7 @@ TEST(WriteXmlToString, FailsWithNothingWhenTheDescriptionHoldsNoXmlName)
     description.SetText(NTagName(NStr("Properties")), NTagName(NStr("1st")), NStr("x"));
     NBigString out;
     (void)out.Append(NStr("old"));
-    EXPECT_FALSE(
-        WriteXmlToString(table, kAllThree, kAllRows, description, NStr("Table"), out));
+    EXPECT_FALSE(WriteXmlToString(table, kAllThree, kAllRows, description, NStr("Table"), out));
     EXPECT_EQ(out.GetLength(), 0);
 }
 } // namespace
