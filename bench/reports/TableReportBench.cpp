@@ -235,9 +235,9 @@ void BM_TableToText_Baseline(benchmark::State& state)
                         {
                             Table().GetItemValue(r, c, value);
                             if (value.IsNumeric())
-                                text.append(buffer, std::size_t(std::snprintf(
-                                                        buffer, sizeof buffer, "%.6g",
-                                                        value.GetValue())));
+                                text.append(buffer,
+                                            std::size_t(std::snprintf(buffer, sizeof buffer, "%.6g",
+                                                                      value.GetValue())));
                             else
                                 text.append(value.GetText().GetText(),
                                             std::size_t(value.GetText().GetLength()));
@@ -270,8 +270,8 @@ void BM_WriteXmlToString_Document(benchmark::State& state)
                 {
                     NBigString text;
                     NOutputXML writer(NTagName(NStr("Report")));
-                    (void)BuildXmlTable(Table(), AllOf(kColumns), AllRecords(),
-                                        BenchDescription(), NStr("Table"), writer);
+                    (void)BuildXmlTable(Table(), AllOf(kColumns), AllRecords(), BenchDescription(),
+                                        NStr("Table"), writer);
                     (void)writer.WriteToString(text);
                     return text.GetLength();
                 });
