@@ -322,6 +322,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SameBytesCase{"NothingAtAll", {}, {}, false}),
     [](const ::testing::TestParamInfo<SameBytesCase>& info) { return info.param.name; });
 
+TEST(TableExport, ColumnsOfOneCaptionWriteTheirOwnCells)
+{
+    FixtureTable table({{"Vol", "Vol", kKindFloat, "run 1"}, {"Vol", "Vol", kKindFloat, "run 2"}},
+                       {{Real(1), Real(2)}});
+    EXPECT_EQ(ToText(table, {0, 1}, {0}), "\"Vol\"\t\"Vol\"\n1\t2\n");
+    NDescription description;
+    const std::string xml = ToXml(table, {1, 0}, {0}, description);
+    EXPECT_NE(xml.find("<Vol>2</Vol>\n        <Vol0>1</Vol0>"), std::string::npos) << xml;
+}
+
 TEST(TableExport, CellsTakeTheirExportTextsOnlyWhileWritten)
 {
     FixtureTable table = ThreeColumns();
