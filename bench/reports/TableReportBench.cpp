@@ -3,6 +3,11 @@
 #include "FakeControlPeer.h"
 #include "FakeTablePeer.h"
 
+#include "base/NBigString.h"
+#include "base/NOutputXML.h"
+#include "base/NTagName.h"
+#include "tables/NDescription.h"
+#include "tables/TableExport.h"
 #include "ui/NTable.h"
 #include "ui/QBaseWindow.h"
 #include "ui/QControlsSupervisor.h"
@@ -11,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
 #include <numeric>
 #include <random>
 #include <string>
@@ -136,4 +143,138 @@ void BM_NTableControl_SetTableSorted(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_NTableControl_SetTableSorted)->Unit(benchmark::kMillisecond);
+
+// The saves of the whole table: time, and the resident memory they add at their peak beside the
+// size of the text they make.
+
+/// Resident kilobytes now (VmRSS) or at the peak since the last ResetPeakMemory (VmHWM).
+long ResidentKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size() + 1));
+    return 0;
+}
+
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::vector<int> AllOf(int count)
+{
+    std::vector<int> indexes(std::size_t(count), 0);
+    std::iota(indexes.begin(), indexes.end(), 0);
+    return indexes;
+}
+
+/// Runs save once per iteration; reports the text's size and the peak memory growth of the last
+/// run, in MB and per byte of text.
+template <class Save> void MeasureSave(benchmark::State& state, Save save)
+{
+    (void)Table(); // built outside the measure
+    long growth = 0;
+    int length = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // Freed blocks go back to the system, so that the growth is this run's own.
+        (void)malloc_trim(0);
+        ResetPeakMemory();
+        const long before = ResidentKilobytes("VmRSS:");
+        state.ResumeTiming();
+        length = save();
+        state.PauseTiming();
+        growth = ResidentKilobytes("VmHWM:") - before;
+        state.ResumeTiming();
+    }
+    state.counters["text_MB"] = double(length) / 1e6;
+    state.counters["growth_MB"] = double(growth) / 1e3;
+    state.counters["growth_per_byte"] = length > 0 ? double(growth) * 1e3 / length : 0.0;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+const std::vector<int>& AllRecords()
+{
+    static const std::vector<int> records = AllOf(kRows);
+    return records;
+}
+
+const NDescription& BenchDescription()
+{
+    static NDescription description;
+    description.SetText(NTagName(NStr("Properties")), NTagName(NStr("Title")), NStr("Bench"));
+    return description;
+}
+
+void BM_TableToText(benchmark::State& state)
+{
+    MeasureSave(state,
+                []
+                {
+                    NBigString text(250 * kRows);
+                    (void)TableToText(Table(), AllOf(kColumns), AllRecords(), text);
+                    return text.GetLength();
+                });
+}
+BENCHMARK(BM_TableToText)->Unit(benchmark::kMillisecond);
+
+// The figure to stay within 3 times of: the same cells read and formatted with "%.6g".
+void BM_TableToText_Baseline(benchmark::State& state)
+{
+    MeasureSave(state,
+                []
+                {
+                    std::string text;
+                    NTable::ItemValue value;
+                    char buffer[64];
+                    for (int r = 0; r < kRows; ++r)
+                        for (int c = 0; c < kColumns; ++c)
+                        {
+                            Table().GetItemValue(r, c, value);
+                            if (value.IsNumeric())
+                                text.append(buffer,
+                                            std::size_t(std::snprintf(buffer, sizeof buffer, "%.6g",
+                                                                      value.GetValue())));
+                            else
+                                text.append(value.GetText().GetText(),
+                                            std::size_t(value.GetText().GetLength()));
+                            text += c + 1 < kColumns ? '\t' : '\n';
+                        }
+                    return int(text.size());
+                });
+}
+BENCHMARK(BM_TableToText_Baseline)->Unit(benchmark::kMillisecond);
+
+// To stay within 2 times of the text save, with a memory growth under 4 times its text.
+void BM_WriteXmlToString(benchmark::State& state)
+{
+    MeasureSave(state,
+                []
+                {
+                    NBigString text;
+                    (void)WriteXmlToString(Table(), AllOf(kColumns), AllRecords(),
+                                           BenchDescription(), NStr("Table"), text);
+                    return text.GetLength();
+                });
+}
+BENCHMARK(BM_WriteXmlToString)->Unit(benchmark::kMillisecond);
+
+// The same bytes through a document of every row and cell: the figure to beat.
+void BM_WriteXmlToString_Document(benchmark::State& state)
+{
+    MeasureSave(state,
+                []
+                {
+                    NBigString text;
+                    NOutputXML writer(NTagName(NStr("Report")));
+                    (void)BuildXmlTable(Table(), AllOf(kColumns), AllRecords(), BenchDescription(),
+                                        NStr("Table"), writer);
+                    (void)writer.WriteToString(text);
+                    return text.GetLength();
+                });
+}
+BENCHMARK(BM_WriteXmlToString_Document)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
