@@ -86,7 +86,7 @@ const std::vector<DialogTemplate>& DisplayDialogs()
              {Button, 3, kTabStop, 1603, "Invert", 104, 137, 32, 10},
              {Static, 0, 0, 1207, "Unit", 4, 154, 24, 8},
              {ComboBox, 0, kTabStop | kDropDownList, 1352, "", 30, 152, 50, 40},
-             {Static, 0, 0, 1200, "", 4, 168, 132, 6},
+             {Static, 0, 0, 1200, "", 4, 167, 132, 8},
              {Button, 0, kTabStop, 1, "Apply to Selection", 66, 176, 70, 14},
          }},
         {2501, "Zoom window", 8, "MS Sans Serif", 196, 156,

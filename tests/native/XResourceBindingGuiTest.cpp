@@ -639,11 +639,20 @@ TEST_F(XResourceBindingGuiTest, EveryTemplateFitsItsControls)
         SCOPED_TRACE("dialog " + std::to_string(dialog->id));
         QWindow window(QWindowResource(dialog->id), QApplication::Get(), nullptr, false);
         const XWindowPeer& peer = PeerOf(window);
+        // Black frames and hidden controls may lie under others: neither shows over them.
+        const auto decoration = [dialog](int identifier) {
+            for (const ControlTemplate& control : dialog->controls)
+                if (control.id == identifier)
+                    return (control.flags & ControlFlag::kHidden) != 0 ||
+                           (control.controlClass == ControlClass::Static &&
+                            (control.kind & 0x0F) == 7);
+            return false;
+        };
         std::vector<const XResourceBinding::BoundControl*> controls;
         for (const XResourceBinding::BoundControl& bound : peer.GetBoundControls())
         {
             // Group boxes hold other controls by design.
-            if (dynamic_cast<wxStaticBox*>(bound.window) == nullptr)
+            if (dynamic_cast<wxStaticBox*>(bound.window) == nullptr && !decoration(bound.identifier))
                 controls.push_back(&bound);
         }
         for (std::size_t i = 0; i < controls.size(); ++i)
