@@ -245,6 +245,11 @@ bool NTableReport::GetCurrentObjects(GelObjects& out)
     return true;
 }
 
+void NTableReport::Rebuild()
+{
+    UpdateControl();
+}
+
 void NTableReport::ShowUpdating()
 {
     Redraw();

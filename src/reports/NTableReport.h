@@ -79,6 +79,8 @@ public:
     void RequestRefresh() override;
     /// The focused record's objects; always true.
     bool GetCurrentObjects(GelObjects& out) override;
+    /// UpdateControl; the table types refill their model first.
+    void Rebuild() override;
     void ShowUpdating() override;
     void GoToSelection(bool previous) override;
     void GetObjectsOfItems(const NDynamicArray<int>& items, GelObjects& out) override;

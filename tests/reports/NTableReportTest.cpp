@@ -97,7 +97,7 @@ public:
     void Rebuild() override
     {
         ++rebuilds;
-        UpdateControl();
+        NTableReport::Rebuild();
     }
     int rebuilds = 0;
 };
