@@ -11,6 +11,7 @@
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/NTable.h"
+#include "base/NTaskDialogPresenter.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QTableRowModel.h"
 
@@ -21,6 +22,7 @@
 
 #include "FakeTablePeer.h"
 #include "FakeWindowPeer.h"
+#include "MessageRecorder.h"
 #include "GelWorld.h"
 #include "ManualClock.h"
 #include "PaneWorld.h"
@@ -367,4 +369,60 @@ TEST_F(TableReports, TheWindowIsATableOfDockingKindOneAndKeepsItsSelectionAcross
         report->UpdateControl();
     }
     EXPECT_EQ(Selected(*report), (std::vector<int>{3, 5}));
+}
+
+TEST_F(TableReports, TheRowQuestionComesOnlyForSomeSelectedRowsAndEveryTime)
+{
+    PeakTableReport* report = Open({});
+    QTableControl& control = report->GetTableCtrl();
+    rows->SortBy(1, false); // rows show records 8, 7, ..., 0
+    control.Populate();
+    constexpr int kFirst = NTaskDialogPresenter::kFirstButton;
+    const std::vector<int> all = {8, 7, 6, 5, 4, 3, 2, 1, 0};
+    const struct
+    {
+        std::vector<int> selected;
+        int answer; // 0: no question expected
+        bool result;
+        std::vector<int> records;
+    } cases[] = {
+        {{}, 0, true, all},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, true, all},
+        {{2, 6}, kFirst, true, {6, 2}},     // "Selected rows", in row order
+        {{2, 6}, kFirst + 1, true, all},    // "All rows"
+        {{2, 6}, kFirst + 2, false, {}},    // cancelled
+        {{2, 6}, kFirst, true, {6, 2}},     // asked again: never remembered
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        MessageRecorder boxes;
+        if (c.answer != 0)
+            boxes.Answer(c.answer);
+        control.SelectRecords(c.selected, false);
+        std::vector<int> records;
+        EXPECT_EQ(report->ChooseRows(NStr("Save Table"), records), c.result);
+        if (c.result)
+            EXPECT_EQ(records, c.records);
+        ASSERT_EQ(boxes.Messages().size(), c.answer != 0 ? 1u : 0u);
+        if (c.answer == 0)
+            continue;
+        const MessageRecorder::Message& box = boxes.Messages()[0];
+        EXPECT_EQ(box.title, "Save Table");
+        EXPECT_EQ(box.text, "Which rows do you want to use?");
+        EXPECT_EQ(box.buttons, (std::vector<std::string>{"Selected rows", "All rows"}));
+        EXPECT_EQ(box.checkBox, 0) << "nothing to remember";
+        EXPECT_TRUE(box.allowCancel);
+    }
+}
+
+TEST_F(TableReports, TheSheetsTableReportsRedrawWithoutARebuild)
+{
+    PeakTableReport* report = Open({});
+    const int redraws = m_tables.last->redraws;
+    const int populates = m_tables.last->populates;
+    NTableReport::RedrawTableReportsCB(&sheet->GetWindows());
+    EXPECT_GT(m_tables.last->redraws, redraws);
+    EXPECT_EQ(m_tables.last->populates, populates);
+    EXPECT_EQ(report->rebuilds, 0);
 }
