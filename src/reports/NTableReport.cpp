@@ -228,9 +228,8 @@ void NTableReport::RequestRefresh()
         if (rows.GetRecordCount() > 0)
         {
             const int position = rows.GetFocusedPosition();
-            m_focusedRecord = position < 0 || rows.IsGroupRow(position)
-                                  ? -1
-                                  : rows.GetRecordAt(position);
+            m_focusedRecord =
+                position < 0 || rows.IsGroupRow(position) ? -1 : rows.GetRecordAt(position);
         }
         m_control->ResetContent();
     }
@@ -444,8 +443,7 @@ bool NTableReport::ChooseRows(const NBaseString& title, std::vector<int>& record
         return true;
     }
     if (AskQuestion(this, QuestionKey::NoKey, title, NStr("Which rows do you want to use?"),
-                    NStr(""), NStr(""), true, NStr("Selected rows"), NStr("All rows"), false,
-                    true))
+                    NStr(""), NStr(""), true, NStr("Selected rows"), NStr("All rows"), false, true))
         return true;
     if (NPopUpDialogManager::Get().IsQuestionCancelled())
         return false;

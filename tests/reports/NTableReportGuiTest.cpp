@@ -66,10 +66,10 @@ TEST(NTableReportGui, TheSelectByValueDialogSelectsWhatTheReportSelectsForTheSam
     ShownApplication shown;
     RecordingPresenter presenter;
     NDlgChangeSelectionByValue::GetRemembered() = {};
-    const std::vector<double> values = {12.0,    10.0,    9.99996, 9.9999, 7.0,
-                                        5.00002, 5.00003, -5.0,    std::numeric_limits<double>::quiet_NaN()};
-    auto* report = new NTableReport(nullptr, NStr("Values"),
-                                    std::make_unique<ValueRows>(values));
+    const std::vector<double> values = {12.0,    10.0, 9.99996,
+                                        9.9999,  7.0,  5.00002,
+                                        5.00003, -5.0, std::numeric_limits<double>::quiet_NaN()};
+    auto* report = new NTableReport(nullptr, NStr("Values"), std::make_unique<ValueRows>(values));
     report->Show();
     RunLoopFor(std::chrono::milliseconds(50));
 

@@ -1,5 +1,6 @@
 #include "reports/NTableReport.h"
 
+#include "base/NTaskDialogPresenter.h"
 #include "display/GelPane.h"
 #include "display/PaneGelHost.h"
 #include "display/SpotOverlayManager.h"
@@ -11,7 +12,6 @@
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/NTable.h"
-#include "base/NTaskDialogPresenter.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QTableRowModel.h"
 
@@ -22,9 +22,9 @@
 
 #include "FakeTablePeer.h"
 #include "FakeWindowPeer.h"
-#include "MessageRecorder.h"
 #include "GelWorld.h"
 #include "ManualClock.h"
+#include "MessageRecorder.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 
@@ -301,8 +301,8 @@ TEST_F(TableReports, AFocusedGroupRowGivesNoFocusAfterARefresh)
 
 TEST_F(TableReports, SelectByValueWidensTheBoundsOutwardAndWrapsWhenHighIsBelowLow)
 {
-    const std::vector<double> values = {12.0, 10.0, 9.99996, 9.9999, 7.0,
-                                        5.00002, 5.00003, -5.0, kNaN};
+    const std::vector<double> values = {12.0,    10.0,    9.99996, 9.9999, 7.0,
+                                        5.00002, 5.00003, -5.0,    kNaN};
     PeakTableReport* report = Open(values);
     const struct
     {
@@ -388,10 +388,10 @@ TEST_F(TableReports, TheRowQuestionComesOnlyForSomeSelectedRowsAndEveryTime)
     } cases[] = {
         {{}, 0, true, all},
         {{0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, true, all},
-        {{2, 6}, kFirst, true, {6, 2}},     // "Selected rows", in row order
-        {{2, 6}, kFirst + 1, true, all},    // "All rows"
-        {{2, 6}, kFirst + 2, false, {}},    // cancelled
-        {{2, 6}, kFirst, true, {6, 2}},     // asked again: never remembered
+        {{2, 6}, kFirst, true, {6, 2}},  // "Selected rows", in row order
+        {{2, 6}, kFirst + 1, true, all}, // "All rows"
+        {{2, 6}, kFirst + 2, false, {}}, // cancelled
+        {{2, 6}, kFirst, true, {6, 2}},  // asked again: never remembered
     };
     for (const auto& c : cases)
     {
