@@ -71,7 +71,20 @@ TEST(NTableReportGui, TheSelectByValueDialogSelectsWhatTheReportSelectsForTheSam
                                         5.00003, -5.0, std::numeric_limits<double>::quiet_NaN()};
     auto* report = new NTableReport(nullptr, NStr("Values"), std::make_unique<ValueRows>(values));
     report->Show();
-    RunLoopFor(std::chrono::milliseconds(50));
+    // The first refresh runs at idle time.
+    ASSERT_TRUE(RunLoopUntil(
+        [report] {
+            return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
+        },
+        std::chrono::milliseconds(2000)));
+    // Without a message the table takes the message line's room, up to the tool bar.
+    const QControl* message = report->FindControl(NTableReport::kMessageLineId);
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->IsVisible());
+    const int barHeight = report->GetToolBar() != nullptr ? report->GetToolBar()->GetHeight() : 0;
+    EXPECT_EQ(report->GetTableCtrl().GetRect().top, barHeight);
+    const QControl::Anchors anchors = report->GetTableCtrl().GetAnchors();
+    EXPECT_TRUE(anchors.left && anchors.top && anchors.right && anchors.bottom);
 
     const struct
     {
