@@ -11,6 +11,7 @@ const std::vector<DialogTemplate>& ProjectDialogs();
 const std::vector<DialogTemplate>& DisplayDialogs();
 const std::vector<DialogTemplate>& OptionsDialogs();
 const std::vector<DialogTemplate>& DetectionDialogs();
+const std::vector<DialogTemplate>& ReportDialogs();
 
 namespace
 {
@@ -21,10 +22,10 @@ std::vector<const DialogTemplate*>& AddedDialogs()
     return dialogs;
 }
 
-std::array<const std::vector<DialogTemplate>*, 7> CompiledGroups()
+std::array<const std::vector<DialogTemplate>*, 8> CompiledGroups()
 {
     return {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs(),
-            &DisplayDialogs(), &OptionsDialogs(), &DetectionDialogs()};
+            &DisplayDialogs(), &OptionsDialogs(), &DetectionDialogs(), &ReportDialogs()};
 }
 
 } // namespace

@@ -1,0 +1,525 @@
+#include "reports/NTableReport.h"
+
+#include "base/MessageBox.h"
+#include "base/NPopUpDialogManager.h"
+#include "base/NStr.h"
+#include "base/QBusyState.h"
+#include "base/QuestionKey.h"
+#include "command/CommandContext.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
+#include "msrun/GelObjects.h"
+#include "prefs/NUserPreferences.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/NDlgChangeSelectionByValue.h"
+#include "ui/NTable.h"
+#include "ui/QMessage.h"
+#include "ui/QResource.h"
+#include "ui/QTableRowModel.h"
+#include "ui/QWindowContainer.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+const QPoint kMinimumSize(25, 50);
+const QPoint kDefaultSize(450, 250);
+
+std::vector<int> ToVector(const NDynamicArray<int>& items)
+{
+    return std::vector<int>(items.begin(), items.end());
+}
+
+void ToArray(const std::vector<int>& records, NDynamicArray<int>& out)
+{
+    (void)out.SetCount(int(records.size()), false);
+    for (int i = 0; i < int(records.size()); ++i)
+        out[i] = records[std::size_t(i)];
+}
+} // namespace
+
+const NRuntimeInfo NTableReport::s_runtimeInfo("NTableReport");
+
+int NTableReport::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* NTableReport::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& NTableReport::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+NTableReport::TableCtrl::TableCtrl(NTableReport& report, int placeholder)
+    : NTableControl(&report, placeholder), m_report(report)
+{
+    SetFocusCallback(&OnFocus);
+    SetSelectionCallback(&OnSelection);
+    SetColumnCallback(&OnHeader);
+    SetControlSwitch(true);
+}
+
+NView* NTableReport::TableCtrl::CreateCellView(int column)
+{
+    return m_report.CreateCellView(column);
+}
+
+void NTableReport::TableCtrl::OnFocus(QTableControl* table, int record)
+{
+    auto* control = static_cast<TableCtrl*>(table);
+    if (record >= 0 && control->IsRecordSelected(record))
+        control->m_report.ShowRecordInSheet(record);
+}
+
+void NTableReport::TableCtrl::OnSelection(QTableControl* table)
+{
+    static_cast<TableCtrl*>(table)->m_report.SynchronizeSheetSelection();
+}
+
+void NTableReport::TableCtrl::OnHeader(QTableControl* table, QTableColumn* column)
+{
+    static_cast<TableCtrl*>(table)->m_report.StoreColumnsTemplate(column);
+}
+
+NTableReport::NTableReport(Sheet* sheet, const NBaseString& title, std::unique_ptr<NTable> table)
+    : NBaseReport(sheet, QWindowResource(kResourceId), title), m_table(std::move(table))
+{
+    m_control = new TableCtrl(*this, kTablePlaceholderId);
+    LayOut();
+    UpdateControl();
+    SetMinSize(kMinimumSize);
+    RestorePlacement(kDefaultSize);
+}
+
+NTableReport::~NTableReport()
+{
+    const QBusyState busy;
+    delete m_control;
+    m_control = nullptr;
+    m_table.reset();
+}
+
+void NTableReport::LayOut()
+{
+    NString message;
+    GetMessageText(message);
+    if (message.GetLength() == 0)
+    {
+        if (QControl* line = FindControl(kMessageLineId))
+            line->SetState(1);
+        QRect rect = m_control->GetRect();
+        rect.top = GetToolBar() != nullptr ? GetToolBar()->GetHeight() : 0;
+        m_control->SetRect(rect);
+    }
+    m_control->SetAnchors({true, true, true, true});
+}
+
+int NTableReport::GetDockingKind() const
+{
+    return kDockingKind;
+}
+
+bool NTableReport::DoCommand(QMessage& message)
+{
+    return HandleCommand(message);
+}
+
+bool NTableReport::HandleCommand(QMessage& message)
+{
+    switch (message.number)
+    {
+    case kSelectByValueCommand:
+        (void)NDlgChangeSelectionByValue::SelectByValue(*this);
+        return true;
+    case kCreatePeakSetCommand:
+    {
+        CommandContext context;
+        context.Update(::GetCurrentSheet());
+        if (NCmd* command = NCommandManager::Instance().FindCommand(kCreatePeakSetTarget))
+            (void)command->Execute(context);
+        return true;
+    }
+    default:
+        return NBaseReport::HandleCommand(message);
+    }
+}
+
+void NTableReport::SelectItems(const NDynamicArray<int>& items)
+{
+    m_control->SelectRecords(ToVector(items), false);
+}
+
+void NTableReport::MatchObjects(GelObjects& objects, NDynamicArray<int>& out)
+{
+    // The sheet's objects are hashed per MS-Run; one pass over the records' objects.
+    GelObjects all;
+    GetReportObjects(false, all);
+    NDynamicArray<int> common;
+    all.CollectCommonIndices(objects, common);
+    const int count = GetItemCount();
+    std::vector<bool> taken(std::size_t(count > 0 ? count : 0), false);
+    (void)out.SetCount(0);
+    (void)out.SetCapacity(common.GetCount(), false);
+    for (const int record : common)
+        if (record >= 0 && record < count && !taken[std::size_t(record)])
+        {
+            taken[std::size_t(record)] = true;
+            (void)out.Add(record);
+        }
+}
+
+bool NTableReport::FollowSheetSelection(GelObjects& objects)
+{
+    if (IsRefreshQueued())
+        return true;
+    const QBusyState busy;
+    NDynamicArray<int> records;
+    MatchObjects(objects, records);
+    SelectItems(records);
+    return true;
+}
+
+void NTableReport::FocusItems(const NDynamicArray<int>& items)
+{
+    if (items.GetCount() > 0)
+        m_control->FocusRecord(items[0]);
+}
+
+bool NTableReport::FollowCurrentObjects(GelObjects& objects)
+{
+    if (IsRefreshQueued())
+        return true;
+    const QBusyState busy;
+    NDynamicArray<int> records;
+    MatchObjects(objects, records);
+    FocusItems(records);
+    SetShowsCurrentObjects(records.GetCount() > 0);
+    if (records.GetCount() > 0)
+        ShowSelection(true);
+    Redraw();
+    return true;
+}
+
+bool NTableReport::IsEmpty()
+{
+    return m_table == nullptr || m_table->GetRowCount() <= 0;
+}
+
+int NTableReport::GetItemCount()
+{
+    return m_table != nullptr ? m_table->GetRowCount() : 0;
+}
+
+void NTableReport::RequestRefresh()
+{
+    if (IsRefreshQueued())
+        return;
+    {
+        const QBusyState busy;
+        QTableRowModel& rows = m_control->GetRows();
+        // An emptied control (a request in the background) keeps the record already taken.
+        if (rows.GetRecordCount() > 0)
+        {
+            const int position = rows.GetFocusedPosition();
+            m_focusedRecord =
+                position < 0 || rows.IsGroupRow(position) ? -1 : rows.GetRecordAt(position);
+        }
+        m_control->ResetContent();
+    }
+    NBaseReport::RequestRefresh();
+}
+
+bool NTableReport::GetCurrentObjects(GelObjects& out)
+{
+    const int record = m_control->GetFocusedRecord();
+    if (record >= 0 && m_table != nullptr)
+        m_table->GetObjects({record}, out);
+    return true;
+}
+
+void NTableReport::Rebuild()
+{
+    UpdateControl();
+}
+
+void NTableReport::ShowUpdating()
+{
+    Redraw();
+    PaintNow();
+}
+
+void NTableReport::GoToSelection(bool previous)
+{
+    m_control->MoveFocus(previous);
+}
+
+void NTableReport::GetObjectsOfItems(const NDynamicArray<int>& items, GelObjects& out)
+{
+    if (m_table != nullptr)
+        m_table->GetObjects(ToVector(items), out);
+}
+
+void NTableReport::GetItems(bool selectedOnly, NDynamicArray<int>& out)
+{
+    std::vector<int> records;
+    if (selectedOnly)
+        m_control->GetSelectedRecords(records, false);
+    else
+    {
+        records.resize(std::size_t(GetItemCount()));
+        for (int i = 0; i < int(records.size()); ++i)
+            records[std::size_t(i)] = i;
+    }
+    ToArray(records, out);
+}
+
+void NTableReport::ShowSelection(bool) {}
+
+NString NTableReport::GetReportGuid() const
+{
+    return NString(kReportGuid);
+}
+
+NString NTableReport::GetReportName() const
+{
+    return NString("Table");
+}
+
+void NTableReport::ApplyColumns()
+{
+    if (m_table == nullptr)
+        return;
+    NColumnArray columns;
+    const int type = GetReportType();
+    NUserPreferences* preferences = Sheet::GetUserPreferences();
+    if (type >= 0 && preferences != nullptr &&
+        preferences->templates.ApplyReportColumnsTemplate(type, NStr(kCurrentTemplate), columns))
+        SetColumns(columns);
+    else
+        SetColumns(m_table->GetColumns());
+}
+
+int NTableReport::GetReportType() const
+{
+    return -1;
+}
+
+NView* NTableReport::CreateCellView(int)
+{
+    return nullptr;
+}
+
+void NTableReport::UpdateControl()
+{
+    if (m_table == nullptr)
+        return;
+    m_control->SetTable(*m_table);
+    if (m_focusedRecord >= 0 && m_focusedRecord < m_control->GetRows().GetRecordCount())
+    {
+        m_control->FocusRecord(m_focusedRecord);
+        m_focusedRecord = -1;
+    }
+    ApplyColumns();
+}
+
+void NTableReport::SetColumns(const NColumnArray& columns)
+{
+    m_control->ApplyColumns(columns);
+}
+
+void NTableReport::SortByColumn(const NColumn& column, bool ascending)
+{
+    if (NTableControl::Column* found = m_control->FindColumn(column))
+    {
+        m_control->SetSortColumn(*found->peer, ascending);
+        Repopulate();
+    }
+}
+
+void NTableReport::Repopulate()
+{
+    m_control->Populate();
+}
+
+void NTableReport::GetColumns(NColumnArray& out)
+{
+    m_control->GetColumns(out, true);
+}
+
+const NColumnArray& NTableReport::GetAllColumns()
+{
+    m_control->GetColumns(m_currentColumns, false);
+    return m_currentColumns;
+}
+
+int NTableReport::FindColumn(const NBaseString& caption) const
+{
+    return m_table != nullptr ? m_table->FindColumn(caption) : -1;
+}
+
+void NTableReport::UpdateColumnCaption(const NColumn& column)
+{
+    m_control->UpdateColumnCaption(column);
+}
+
+void NTableReport::GetColumnRange(const NBaseString& caption, double& minimum,
+                                  double& maximum) const
+{
+    minimum = DBL_MAX;
+    maximum = -DBL_MAX;
+    const int column = FindColumn(caption);
+    if (column < 0)
+        return;
+    for (int record = m_table->GetRowCount() - 1; record >= 0; --record)
+    {
+        NTable::ItemValue value;
+        m_table->GetItemValue(record, column, value);
+        if (!value.IsNumeric() || value.IsUndefined())
+            continue;
+        minimum = std::min(minimum, value.GetValue());
+        maximum = std::max(maximum, value.GetValue());
+    }
+    if (std::fabs(maximum) == DBL_MAX)
+        maximum = DBL_MAX;
+    if (std::fabs(minimum) == DBL_MAX)
+        minimum = -DBL_MAX;
+}
+
+void NTableReport::SelectRowsByValue(const NBaseString& caption, double low, double high,
+                                     bool useLow, bool useHigh)
+{
+    const int column = FindColumn(caption);
+    if (column < 0)
+        return;
+    const int count = m_table->GetRowCount();
+    std::vector<int> records;
+    if (!useLow && !useHigh)
+    {
+        records.resize(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            records[std::size_t(i)] = i;
+    }
+    else
+    {
+        // Outward by the bounds' magnitude, as the dialog shows them.
+        const double lower = WidenLower(low);
+        const double upper = WidenUpper(high);
+        const bool wraps = useLow && useHigh && upper < lower;
+        for (int record = 0; record < count; ++record)
+        {
+            NTable::ItemValue value;
+            m_table->GetItemValue(record, column, value);
+            // An undefined cell has no value to compare.
+            if (!value.IsNumeric() || value.IsUndefined())
+                continue;
+            const double v = value.GetValue();
+            const bool inside = wraps ? v >= lower || v <= upper
+                                      : (!useLow || v >= lower) && (!useHigh || v <= upper);
+            if (inside)
+                records.push_back(record);
+        }
+    }
+    m_control->SelectRecords(records, false);
+    SynchronizeSheetSelection();
+    if (IsSynchronizationSuspended())
+        ShowSelection(true);
+}
+
+bool NTableReport::ChooseRows(const NBaseString& title, std::vector<int>& records)
+{
+    GetRowsForAction(records, true, true);
+    if (int(records.size()) == GetItemCount())
+        return true;
+    if (!m_control->HasSelection())
+    {
+        m_control->GetAllRecords(records);
+        return true;
+    }
+    if (AskQuestion(this, QuestionKey::NoKey, title, NStr("Which rows do you want to use?"),
+                    NStr(""), NStr(""), true, NStr("Selected rows"), NStr("All rows"), false, true))
+        return true;
+    if (NPopUpDialogManager::Get().IsQuestionCancelled())
+        return false;
+    m_control->GetAllRecords(records);
+    return true;
+}
+
+void NTableReport::GetRowsForAction(std::vector<int>& records, bool allWhenNone, bool inRowOrder)
+{
+    records.clear();
+    m_control->GetSelectedRecords(records, inRowOrder);
+    if (records.empty() && allWhenNone)
+        m_control->GetAllRecords(records);
+}
+
+void NTableReport::Redraw()
+{
+    if (QTableControlPeer* peer = m_control->GetTablePeer())
+        peer->Redraw();
+}
+
+void NTableReport::ShowRecordInSheet(int record)
+{
+    Sheet* sheet = ::GetCurrentSheet();
+    if (sheet == nullptr || m_table == nullptr || record < 0 || record >= GetItemCount())
+        return;
+    GelObjects objects;
+    m_table->GetObjects({record}, objects);
+    sheet->UpdateCurrentObjects(objects);
+    objects.ShowInSheet(*sheet);
+}
+
+void NTableReport::StoreColumnsTemplate(QTableColumn*)
+{
+    const int type = GetReportType();
+    NUserPreferences* preferences = Sheet::GetUserPreferences();
+    if (type < 0 || preferences == nullptr)
+        return;
+    preferences->templates.StoreReportColumnsTemplate(type, NStr(kCurrentTemplate),
+                                                      GetAllColumns());
+}
+
+void NTableReport::RedrawTableReportsCB(void* container)
+{
+    if (container == nullptr)
+        return;
+    for (QBaseWindow* window : static_cast<QWindowContainer*>(container)->GetWindows())
+        if (auto* report = static_cast<NTableReport*>(window->RuntimeCast(s_runtimeInfo)))
+            report->Redraw();
+}
+
+void NTableReport::GetColumns(std::vector<QTableReportValues::Column>& out) const
+{
+    out.clear();
+    if (m_table == nullptr)
+        return;
+    NColumnArray shown;
+    m_control->GetColumns(shown, true);
+    for (const NColumn& column : shown)
+        out.push_back({column.caption, column.kind});
+}
+
+void NTableReport::SelectByValue(const NBaseString& column, double lower, double upper,
+                                 bool useLower, bool useUpper)
+{
+    SelectRowsByValue(column, lower, upper, useLower, useUpper);
+}
+
+NSelectionTableReport::NSelectionTableReport(NTableReport& report) : m_report(report)
+{
+    report.GetTableCtrl().GetSelectedRecords(m_records, false);
+}
+
+NSelectionTableReport::~NSelectionTableReport()
+{
+    const QBusyState busy;
+    m_report.GetTableCtrl().SelectRecords(m_records, false);
+    m_records.clear();
+}

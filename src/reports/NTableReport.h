@@ -1,0 +1,177 @@
+#pragma once
+
+#include "reports/NBaseReport.h"
+#include "reports/NTableControl.h"
+#include "ui/NColumn.h"
+#include "ui/QTableReportValues.h"
+
+#include <memory>
+#include <vector>
+
+class NTable;
+class NView;
+class QWindowContainer;
+
+/// The report window around one table model: the model's rows in a table control that follows
+/// the sheet's selection and current objects both ways, keeps its focused record (by index)
+/// across refreshes and selects rows by a value range. Every table of the program derives from
+/// it and supplies the model, its refresh, tool bar and listeners. The model's GetObjects tags
+/// every object with its record index. User-interface thread only.
+class NTableReport : public NBaseReport, public QTableReportValues
+{
+public:
+    using RuntimeClass = TRuntimeClass<NTableReport, NBaseReport>;
+    static const NRuntimeInfo s_runtimeInfo;
+
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    static constexpr int kResourceId = 10036;
+    static constexpr int kMessageLineId = 1001;
+    static constexpr int kTablePlaceholderId = 1082;
+    static constexpr int kDockingKind = 1;
+    static constexpr int kSettingsCommand = 39008;
+    static constexpr int kSelectByValueCommand = 39101;
+    static constexpr int kCreatePeakSetCommand = 39138;
+    /// The command 39138 runs.
+    static constexpr int kCreatePeakSetTarget = 41036;
+    /// The column template the table types keep.
+    static constexpr char kCurrentTemplate[] = "Current";
+    static constexpr char kReportGuid[] = "61eea2a2-9ebf-11d4-86c6-000102097038";
+
+    /// The report's table control: forwards cell views, focus, selection and header changes
+    /// to the report, with in-place editing on.
+    class TableCtrl : public NTableControl
+    {
+    public:
+        TableCtrl(NTableReport& report, int placeholder);
+        [[nodiscard]] NView* CreateCellView(int column) override;
+        [[nodiscard]] NTableReport& GetReport() const { return m_report; }
+
+    private:
+        static void OnFocus(QTableControl* table, int record);
+        static void OnSelection(QTableControl* table);
+        static void OnHeader(QTableControl* table, QTableColumn* column);
+
+        NTableReport& m_report; // owns the control
+    };
+
+    /// On resource 10036 in sheet's container, titled title; takes table (may be null).
+    NTableReport(Sheet* sheet, const NBaseString& title, std::unique_ptr<NTable> table);
+    /// The control, then the model, go under a busy cursor.
+    ~NTableReport() override;
+
+    [[nodiscard]] int GetDockingKind() const override;
+    bool DoCommand(QMessage& message) override;
+    /// 39008, 39101 and 39138; other numbers go to the base. True when handled.
+    bool HandleCommand(QMessage& message);
+
+    // What the report framework asks.
+    void SelectItems(const NDynamicArray<int>& items) override;
+    /// The records whose objects are among objects become the selection; true.
+    bool FollowSheetSelection(GelObjects& objects) override;
+    void FocusItems(const NDynamicArray<int>& items) override;
+    bool FollowCurrentObjects(GelObjects& objects) override;
+    [[nodiscard]] bool IsEmpty() override;
+    [[nodiscard]] int GetItemCount() override;
+    /// Remembers the focused record, empties the control, then the base's request.
+    void RequestRefresh() override;
+    /// The focused record's objects; always true.
+    bool GetCurrentObjects(GelObjects& out) override;
+    /// UpdateControl; the table types refill their model first.
+    void Rebuild() override;
+    void ShowUpdating() override;
+    void GoToSelection(bool previous) override;
+    void GetObjectsOfItems(const NDynamicArray<int>& items, GelObjects& out) override;
+    void GetItems(bool selectedOnly, NDynamicArray<int>& out) override;
+    void ShowSelection(bool flag) override;
+
+    // What the table types define.
+    [[nodiscard]] virtual NString GetReportGuid() const;
+    /// "Table" here; each table type names itself.
+    [[nodiscard]] virtual NString GetReportName() const;
+    /// "Current" of the report type when there is one, else the model's columns.
+    virtual void ApplyColumns();
+    /// -1: no column templates.
+    [[nodiscard]] virtual int GetReportType() const;
+    /// A view for a cell of a view column; the caller owns it. Null here.
+    [[nodiscard]] virtual NView* CreateCellView(int column);
+
+    // For the table types.
+    [[nodiscard]] NTable* GetTable() const { return m_table.get(); }
+    [[nodiscard]] TableCtrl& GetTableCtrl() const { return *m_control; }
+    /// Binds the control to the model, puts the focus back on the remembered record when it
+    /// exists, then ApplyColumns.
+    void UpdateControl();
+    void SetColumns(const NColumnArray& columns);
+    /// Sorts by the control's column that IsSame as column.
+    void SortByColumn(const NColumn& column, bool ascending);
+    void Repopulate();
+    /// The visible columns in on-screen order.
+    void GetColumns(NColumnArray& out);
+    /// Every column in on-screen order with its visible flag, also kept as the current columns.
+    const NColumnArray& GetAllColumns();
+    /// The last model column whose caption equals caption (letter case ignored); -1 when none.
+    [[nodiscard]] int FindColumn(const NBaseString& caption) const;
+    void UpdateColumnCaption(const NColumn& column);
+    /// The defined numbers' range of the column; a column without any gives the whole real
+    /// range, an unknown caption the largest double and its negative.
+    void GetColumnRange(const NBaseString& caption, double& minimum,
+                        double& maximum) const override;
+    /// Selects the records whose number lies within the widened bounds (see
+    /// QTableReportValues), then the sheet follows.
+    void SelectRowsByValue(const NBaseString& caption, double low, double high, bool useLow,
+                           bool useHigh);
+    /// The selected records in row order, else all; asks "Which rows do you want to use?"
+    /// when only some are selected. False when the question was cancelled.
+    bool ChooseRows(const NBaseString& title, std::vector<int>& records);
+    /// The selected records (in row order, else selection order); all in row order when none
+    /// is selected and allWhenNone.
+    void GetRowsForAction(std::vector<int>& records, bool allWhenNone, bool inRowOrder);
+    /// Redraws the control without rebuilding it.
+    void Redraw();
+    /// The record's objects become the current sheet's current objects and its panes show
+    /// them.
+    void ShowRecordInSheet(int record);
+    /// Stores the columns as the template "Current" of the report type (not for type -1).
+    void StoreColumnsTemplate(QTableColumn* changed);
+    /// The focused record kept for the next UpdateControl; -1 when none.
+    [[nodiscard]] int GetRememberedRecord() const { return m_focusedRecord; }
+
+    /// Redraws every table report of container (a QWindowContainer).
+    static void RedrawTableReportsCB(void* container);
+
+    // QTableReportValues.
+    void GetColumns(std::vector<QTableReportValues::Column>& out) const override;
+    void SelectByValue(const NBaseString& column, double lower, double upper, bool useLower,
+                       bool useUpper) override;
+
+protected:
+    [[nodiscard]] bool ShowsObjectsInPanes() const override { return false; }
+    /// The records among all whose objects are in objects, each once.
+    void MatchObjects(GelObjects& objects, NDynamicArray<int>& out);
+
+private:
+    /// Hides an empty message line and lets the table take its room.
+    void LayOut();
+
+    std::unique_ptr<NTable> m_table;
+    int m_focusedRecord = -1;
+    TableCtrl* m_control = nullptr; // owned by the window's controls
+    NColumnArray m_currentColumns;
+};
+
+/// Keeps a table report's selected records and selects them again when it goes.
+class NSelectionTableReport
+{
+public:
+    explicit NSelectionTableReport(NTableReport& report);
+    NSelectionTableReport(const NSelectionTableReport&) = delete;
+    NSelectionTableReport& operator=(const NSelectionTableReport&) = delete;
+    ~NSelectionTableReport();
+
+private:
+    std::vector<int> m_records;
+    NTableReport& m_report; // not owned
+};
