@@ -7,6 +7,7 @@
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
 #include "annotation/Data1dPlotAnnotationManager.h"
+#include "annotation/LabelImport.h"
 #include "annotation/LandmarkCategory.h"
 #include "base/NFilePath.h"
 #include "msrun/BaseSpot.h"
@@ -207,7 +208,7 @@ const GelAnnotationText& AnnotationTextFunctions()
     static const GelAnnotationText functions{
         &LoadText,   &SaveText,      &ClearAll,      &ClearLandmarks,
         &CopyFromBase, &PushToBase, &HasAnnotations, &ClearCategory,
-        &CropInPlace,  &CopyRegion};
+        &CropInPlace,  &CopyRegion, &ImportLabels};
     return functions;
 }
 } // namespace

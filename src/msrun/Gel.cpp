@@ -7,6 +7,7 @@
 #include "command/NUndoList.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/FileIDManager.h"
+#include "msrun/GelAnnotationText.h"
 #include "msrun/GelHost.h"
 #include "msrun/GelInfo.h"
 #include "msrun/NormalizationParameter.h"
@@ -233,6 +234,16 @@ std::int32_t Gel::NextPeakIdentifier()
 std::int32_t Gel::NextAnnotationIdentifier()
 {
     return GetInfo().NextAnnotationIdentifier();
+}
+
+bool Gel::ImportLabels(const NBaseString& title, const NStringArray& names,
+                       std::vector<LabelData>& labels, NStringArray& rejected,
+                       std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo)
+{
+    const GelAnnotationText* annotations = GelAnnotationText::Get();
+    if (annotations == nullptr || annotations->importLabels == nullptr)
+        return false;
+    return annotations->importLabels(*this, title, names, labels, rejected, created, undo);
 }
 
 std::int32_t Gel::GetAnnotationIdentifierCounter() const

@@ -10,15 +10,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+class AnnotationLabel;
+class AnnotationsUndoCreator;
 class BaseSpot;
 class GelInfo;
 class GelPane;
 class GlobalID;
+class LabelData;
 class NBigString;
 class NCmd;
 class NFilePath;
 class NPopulationLeaf;
+class NStringArray;
 class NUndoList;
 class NewMSRunFile;
 class NormalizationParameter;
@@ -98,6 +103,13 @@ public:
     [[nodiscard]] QPoint ValueToPixel(const double values[2]) const;
     std::int32_t NextPeakIdentifier();
     std::int32_t NextAnnotationIdentifier();
+    /// Labels of an imported table through the installed annotation library, after the
+    /// question titled title (names: the MS-Runs the table named). Refused categories go into
+    /// rejected (each once), the labels set into created; undo may be null. True when every
+    /// label was imported or the user declined; false without an annotation library.
+    bool ImportLabels(const NBaseString& title, const NStringArray& names,
+                      std::vector<LabelData>& labels, NStringArray& rejected,
+                      std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo);
     [[nodiscard]] std::int32_t GetAnnotationIdentifierCounter() const;
     /// The file's entry takes newPath; the name follows and the panes retitle.
     void Rename(const NFilePath& newPath);

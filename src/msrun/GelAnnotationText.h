@@ -1,9 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+class AnnotationLabel;
 class AnnotationManager;
+class AnnotationsUndoCreator;
+class Gel;
+class LabelData;
+class NBaseString;
 class NFilePath;
+class NStringArray;
 class NTime;
 class QRect;
 
@@ -36,6 +43,11 @@ struct GelAnnotationText
     /// point of its top-left corner moved to the region's origin.
     void (*copyRegion)(AnnotationManager& source, AnnotationManager& target,
                        const QRect& region) = nullptr;
+    /// Gel::ImportLabels.
+    bool (*importLabels)(Gel& gel, const NBaseString& title, const NStringArray& names,
+                         std::vector<LabelData>& labels, NStringArray& rejected,
+                         std::vector<AnnotationLabel*>& created,
+                         AnnotationsUndoCreator* undo) = nullptr;
 
     /// Installs text (not owned; null: none).
     static void Install(const GelAnnotationText* text);
