@@ -709,3 +709,11 @@ bool NTableReport::CopyToClipboard()
                     NStr("Error while copying data to clipboard."), NStr(""), -1);
     return true;
 }
+
+void NTableReport::OnControlNotify(QControl*, int code)
+{
+    if (code != 0)
+        return;
+    QMessage copy(kCopyCommand);
+    (void)DoCommand(copy);
+}

@@ -96,6 +96,8 @@ public:
     bool Print() override;
     /// CopyToClipboard.
     bool Copy() override;
+    /// Code 0 (the table's copy key) performs command 39006 on the report.
+    void OnControlNotify(QControl* control, int code) override;
 
     /// WriteTable titled "Save Table" with the path kept for the program run.
     bool SaveTable();

@@ -4,6 +4,10 @@
 #include "base/NFile.h"
 #include "base/NIOFeedback.h"
 #include "base/NTagName.h"
+#include "command/CommandContext.h"
+#include "command/NAction.h"
+#include "command/NParameter.h"
+#include "command/NUndoList.h"
 #include "platform/NShellOpener.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
@@ -16,6 +20,7 @@
 #include "ui/QFileDialog.h"
 #include "ui/QIOFeedback.h"
 #include "ui/QOutputServices.h"
+#include "ui/WindowCommand.h"
 
 #include "FakeTablePeer.h"
 #include "FakeWindowPeer.h"
@@ -301,8 +306,20 @@ TEST_F(TableReportOutput, CopyPutsTheTableTextOnTheClipboard)
 {
     ClipboardRecorder clipboard;
     MessageRecorder boxes;
-    EXPECT_TRUE(report->CopyToClipboard());
+    NUndoList::GetGlobal().Clear();
+    const WindowCommand command{NStr("Window Command"), 2, CommandContext::kAlways, 15, -1, true};
+    // Ctrl+C in the table copies through the report's command.
+    report->GetTableCtrl().NotifyCopyKey();
     EXPECT_EQ(ClipboardRecorder::texts(), std::vector<std::string>{Text({0, 1, 2, 3}, {0, 1})});
+    // The copy is in the history as the window's command.
+    NAction* recorded = NUndoList::GetGlobal().GetLast();
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->GetCommand(), &command);
+    const NDynamicArray<NParameter*>& parameters = recorded->GetParameters();
+    ASSERT_EQ(parameters.GetCount(), 3);
+    EXPECT_EQ(parameters[1]->GetInt(), 39006);
+    EXPECT_EQ(Std(parameters[2]->GetString()), "Copy to clipboard");
+    NUndoList::GetGlobal().Clear();
 
     // Selected rows only, in row order, without a question.
     report->GetTableCtrl().SelectRecords({2, 0}, false);
@@ -311,10 +328,12 @@ TEST_F(TableReportOutput, CopyPutsTheTableTextOnTheClipboard)
     EXPECT_EQ(ClipboardRecorder::texts()[1], Text({0, 2}, {0, 1}));
     EXPECT_TRUE(boxes.Messages().empty());
 
+    NUndoList::GetGlobal().Clear();
     ClipboardRecorder::refuse() = true;
     EXPECT_TRUE(report->CopyToClipboard());
     ClipboardRecorder::refuse() = false;
     ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(NUndoList::GetGlobal().GetLast(), nullptr) << "a failed copy is not recorded";
     EXPECT_EQ(boxes.Messages()[0].title, "Copy selection");
     EXPECT_EQ(boxes.Messages()[0].text, "Error while copying data to clipboard.");
     EXPECT_EQ(boxes.Messages()[0].detail, "");
