@@ -1065,6 +1065,12 @@ void XTableControl::OnKeyDown(wxKeyEvent& event)
 {
     QTableControl* owner = GetOwner();
     const int key = event.GetKeyCode();
+    if (owner != nullptr && !m_grid->IsCellEditControlShown() && key == 'C' &&
+        event.GetModifiers() == wxMOD_CONTROL)
+    {
+        owner->NotifyCopyKey();
+        return;
+    }
     if (owner == nullptr || m_rows.GetRowCount() == 0 || m_grid->IsCellEditControlShown())
     {
         event.Skip();

@@ -39,6 +39,11 @@ public:
     void Write(NOutputXML& writer) override;
     bool Read(NInputXML& reader) override;
 
+    [[nodiscard]] const ApplicationPreferences& GetApplicationPreferences() const
+    {
+        return m_application;
+    }
+
     /// The last workspace when set and existing, else the application's default workspace.
     void GetStartupWorkspacePath(NFilePath& out) const;
     /// The last open folder when set, else the application's data folder.

@@ -200,9 +200,12 @@ void NTableControl::ApplyColumns(const NColumnArray& columns)
     SetColumnCallback(callback);
 }
 
-void NTableControl::GetColumns(NColumnArray& out, bool visibleOnly)
+void NTableControl::GetColumns(NColumnArray& out, bool visibleOnly,
+                               std::vector<int>* modelIndexes)
 {
     out.clear();
+    if (modelIndexes != nullptr)
+        modelIndexes->clear();
     if (m_table == nullptr)
         return;
     QTableRowModel& rows = GetRows();
@@ -216,7 +219,11 @@ void NTableControl::GetColumns(NColumnArray& out, bool visibleOnly)
         NColumn& column = model[std::size_t(index)];
         column.visible = peer.visible || IsGrouped(rows, peer.item);
         if (column.visible || !visibleOnly)
+        {
             out.push_back(column);
+            if (modelIndexes != nullptr)
+                modelIndexes->push_back(index);
+        }
     }
 }
 

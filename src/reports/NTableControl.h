@@ -35,8 +35,10 @@ public:
     /// column stays out of the header, a hidden one leaves the grouping.
     void ApplyColumns(const NColumnArray& columns);
     /// The model's columns in on-screen order (only the shown ones with visibleOnly); the
-    /// model's visible flags follow the screen (a grouped column counts as visible).
-    void GetColumns(NColumnArray& out, bool visibleOnly);
+    /// model's visible flags follow the screen (a grouped column counts as visible). With
+    /// modelIndexes, also each listed column's index in the model.
+    void GetColumns(NColumnArray& out, bool visibleOnly,
+                    std::vector<int>* modelIndexes = nullptr);
     /// The first peer column whose column IsSame as column; null when none.
     [[nodiscard]] Column* FindColumn(const NColumn& column);
     /// The peer column of the last model column that IsSame as column takes its caption.

@@ -1,6 +1,12 @@
 #include "reports/NTableReport.h"
 
 #include "base/MessageBox.h"
+#include "base/NBigString.h"
+#include "base/NFile.h"
+#include "base/NFilePath.h"
+#include "base/NFolder.h"
+#include "base/NOutputXML.h"
+#include "base/NTagName.h"
 #include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
 #include "base/QBusyState.h"
@@ -8,16 +14,26 @@
 #include "command/CommandContext.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
+#include "display/DocumentKinds.h"
 #include "msrun/GelObjects.h"
+#include "msrun/GlobalID.h"
+#include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "tables/NDescription.h"
+#include "tables/TableExport.h"
 #include "ui/NDlgChangeSelectionByValue.h"
 #include "ui/NTable.h"
+#include "ui/PrintWithXSL.h"
+#include "ui/QOutputServices.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
 #include "ui/QTableRowModel.h"
+#include "ui/QSaveFileDialog.h"
 #include "ui/QWindowContainer.h"
+#include "ui/ShowProgress.h"
+#include "ui/WindowCommand.h"
 
 #include <cfloat>
 #include <cmath>
@@ -30,6 +46,27 @@ const QPoint kDefaultSize(450, 250);
 std::vector<int> ToVector(const NDynamicArray<int>& items)
 {
     return std::vector<int>(items.begin(), items.end());
+}
+
+/// The file information's entries go into a description.
+class DescriptionEntries : public DescriptionTexts
+{
+public:
+    explicit DescriptionEntries(NDescription& description) : m_description(description) {}
+    void SetText(const NTagName& group, const NTagName& key, const NBaseString& text) override
+    {
+        m_description.SetText(group, key, text);
+    }
+
+private:
+    NDescription& m_description;
+};
+
+/// The file chosen by the last save of any table report in this run.
+NFilePath& KeptSavePath()
+{
+    static NFilePath path;
+    return path;
 }
 
 void ToArray(const std::vector<int>& records, NDynamicArray<int>& out)
@@ -522,4 +559,161 @@ NSelectionTableReport::~NSelectionTableReport()
     const QBusyState busy;
     m_report.GetTableCtrl().SelectRecords(m_records, false);
     m_records.clear();
+}
+
+bool NTableReport::Save(bool)
+{
+    return SaveTable();
+}
+
+bool NTableReport::Copy()
+{
+    return CopyToClipboard();
+}
+
+bool NTableReport::SaveTable()
+{
+    int type = -1;
+    return WriteTable(NStr("Save Table"), KeptSavePath(), type);
+}
+
+bool NTableReport::WriteTable(const NBaseString& title, NFilePath& path, int& type)
+{
+    if (m_table == nullptr)
+        return false;
+    NDynamicArray<NFileType::Type> types;
+    (void)types.Add(kTextFileType);
+    (void)types.Add(kXmlFileType);
+    QSaveFileDialog dialog(title, path, this, types, true);
+    std::vector<int> records;
+    if (!ChooseRows(title, records))
+        return false;
+    if (!dialog.Run())
+        return false;
+    type = dialog.GetChosenType();
+    path = dialog.GetPath();
+    const QBusyState busy;
+    ShowProgress progress(title, NStr("Saving Table. Please wait..."), 2, false, 0.1, true,
+                          false, -1, ShowProgress::kProgressWindow);
+    NBigString text;
+    if (type == kXmlFileType)
+    {
+        GlobalID exportId;
+        exportId.Generate();
+        if (!WriteXmlToString(text, records, exportId.GetText()))
+            return false;
+    }
+    else
+    {
+        // Room for a typical record; the text doubles its buffer when it needs more.
+        (void)text.Reserve(250 * int(records.size()) + 1, false);
+        if (!TableToText(text, records))
+            return false;
+    }
+    progress.Step();
+    return NFile::WriteAll(path, text, title, NString::Empty());
+}
+
+std::vector<int> NTableReport::GetColumnIndexes(bool visibleOnly)
+{
+    NColumnArray columns;
+    std::vector<int> indexes;
+    m_control->GetColumns(columns, visibleOnly, &indexes);
+    return indexes;
+}
+
+bool NTableReport::TableToText(NBigString& out, const std::vector<int>& records)
+{
+    if (m_table == nullptr)
+        return false;
+    return ::TableToText(*m_table, GetColumnIndexes(true), records, out);
+}
+
+bool NTableReport::WriteXmlToString(NBigString& out, const std::vector<int>& records,
+                                    const NBaseString& exportId)
+{
+    if (m_table == nullptr)
+        return false;
+    const QBusyState busy;
+    (void)GetAllColumns();
+    NDescription description;
+    BuildDescription(description, &exportId);
+    return ::WriteXmlToString(*m_table, GetColumnIndexes(false), records, description,
+                              GetReportName(), out);
+}
+
+void NTableReport::BuildDescription(NDescription& description, const NBaseString* exportId)
+{
+    m_table->AddDescription(description);
+    DescribeReport(description);
+    DescriptionEntries entries(description);
+    WriteFileInfo(entries, int(DocumentKind::Report));
+    if (exportId != nullptr)
+        description.SetText(NTagName(NStr("Fileinfo")), NTagName(NStr("Export Id")), *exportId);
+}
+
+void NTableReport::DescribeReport(NDescription& description)
+{
+    const NTagName group(NStr("Properties"));
+    NString text;
+    GetTitle(text);
+    description.SetText(group, NTagName(NStr("Title")), text);
+    GetMessageText(text);
+    description.SetText(group, NTagName(NStr("Message")), text);
+    description.SetText(group, NTagName(NStr("Report Id")), GetReportGuid());
+}
+
+bool NTableReport::Print()
+{
+    if (m_table == nullptr)
+        return false;
+    std::vector<int> records;
+    GetRowsForAction(records, true, true);
+    NDescription description;
+    m_table->AddDescription(description);
+    DescribeReport(description);
+    NOutputXML writer(NTagName(NStr("Report")));
+    if (!BuildPrintTable(*m_table, GetColumnIndexes(true), records, description, writer))
+        return false;
+    NFilePath templates;
+    if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+    {
+        NFolder data;
+        preferences->GetApplicationPreferences().GetDataFolder(data);
+        templates = NFilePath(data, NStr("Template"));
+        templates.Append(NStr("Report"));
+    }
+    if (!PrintXMLWithXSL(templates, writer))
+    {
+        NString title;
+        GetTitle(title);
+        ShowMessage(this, NMessageKind::Error, title, NStr("Print failed"),
+                    NStr("An error has occured during printing operation."), -1);
+    }
+    return true;
+}
+
+bool NTableReport::CopyToClipboard()
+{
+    if (m_table == nullptr)
+        return true;
+    std::vector<int> records;
+    GetRowsForAction(records, true, true);
+    const QBusyState busy;
+    NBigString text;
+    (void)text.Reserve(1024, false);
+    if (TableToText(text, records) && PutTextOnClipboard(text))
+        WindowCommand::Record(*this, kCopyCommand, NStr("Copy to clipboard"));
+    else
+        ShowMessage(this, NMessageKind::Error, NStr("Copy selection"),
+                    NStr("Error while copying data to clipboard."), NStr(""), -1);
+    return true;
+}
+
+void NTableReport::OnControlNotify(QControl*, int code)
+{
+    if (code != 0)
+        return;
+    QMessage copy(kCopyCommand);
+    (void)DoCommand(copy);
 }

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+class NBigString;
+class NDescription;
+class NFilePath;
 class NTable;
 class NView;
 class QWindowContainer;
@@ -86,6 +89,34 @@ public:
     void GetObjectsOfItems(const NDynamicArray<int>& items, GelObjects& out) override;
     void GetItems(bool selectedOnly, NDynamicArray<int>& out) override;
     void ShowSelection(bool flag) override;
+    /// SaveTable.
+    bool Save(bool flag) override;
+    /// The rows for an action (all when none is selected) with the visible columns, through the
+    /// XSL templates of the data folder's "Template"/"Report"; true once the table was built.
+    bool Print() override;
+    /// CopyToClipboard.
+    bool Copy() override;
+    /// Code 0 (the table's copy key) performs command 39006 on the report.
+    void OnControlNotify(QControl* control, int code) override;
+
+    /// WriteTable titled "Save Table" with the path kept for the program run.
+    bool SaveTable();
+    /// Asks the rows and the file (text or XML), then writes it. False when a question or the
+    /// dialog was cancelled, the XML could not be made or the write failed (told by a box).
+    /// path: the starting path in, the chosen file out; type: the chosen file type.
+    bool WriteTable(const NBaseString& title, NFilePath& path, int& type);
+    /// The visible columns' text of records (see the table export). False when out of memory.
+    bool TableToText(NBigString& out, const std::vector<int>& records);
+    /// The XML table of records with every column; exportId goes into the file information.
+    bool WriteXmlToString(NBigString& out, const std::vector<int>& records,
+                          const NBaseString& exportId);
+    /// The rows for an action as text on the clipboard; the copy is recorded in the history.
+    /// Always true.
+    bool CopyToClipboard();
+    /// Group "Properties": "Title", "Message" and "Report Id".
+    virtual void DescribeReport(NDescription& description);
+    static constexpr int kTextFileType = 11;
+    static constexpr int kXmlFileType = 12;
 
     // What the table types define.
     [[nodiscard]] virtual NString GetReportGuid() const;
@@ -110,6 +141,8 @@ public:
     void Repopulate();
     /// The visible columns in on-screen order.
     void GetColumns(NColumnArray& out);
+    /// The model indexes of the visible columns (visibleOnly) or of all, in on-screen order.
+    [[nodiscard]] std::vector<int> GetColumnIndexes(bool visibleOnly);
     /// Every column in on-screen order with its visible flag, also kept as the current columns.
     const NColumnArray& GetAllColumns();
     /// The last model column whose caption equals caption (letter case ignored); -1 when none.
@@ -155,6 +188,9 @@ protected:
 private:
     /// Hides an empty message line and lets the table take its room.
     void LayOut();
+    /// The model's entries, DescribeReport, then "Fileinfo" of a report (with "Export Id" when
+    /// exportId is not empty).
+    void BuildDescription(NDescription& description, const NBaseString* exportId);
 
     std::unique_ptr<NTable> m_table;
     int m_focusedRecord = -1;

@@ -162,6 +162,9 @@ bool IsRecord(const NTable& table, int record)
     return record >= 0 && record < table.GetRowCount();
 }
 
+void WriteColumnSet(NTable& table, const std::vector<int>& columns,
+                    const std::vector<NString>& tags, NOutputXML& writer);
+
 /// Report Property with the description and the columns under writer's cursor; the cursor is
 /// left on Report Property.
 void WriteHead(NTable& table, const std::vector<int>& columns, const std::vector<NString>& tags,
@@ -170,6 +173,13 @@ void WriteHead(NTable& table, const std::vector<int>& columns, const std::vector
     writer.BeginNode(NTagName(NStr("Report Property")));
     (void)writer.GetNode().SetAttribute(NTagName(NStr("Name")), reportName);
     (void)description.WriteXml(writer.GetNode(), true);
+    WriteColumnSet(table, columns, tags, writer);
+}
+
+/// ColumnSet under writer's cursor, which stays where it was.
+void WriteColumnSet(NTable& table, const std::vector<int>& columns,
+                    const std::vector<NString>& tags, NOutputXML& writer)
+{
     writer.BeginNode(NTagName(NStr("ColumnSet")));
     const NColumnArray& model = table.GetColumns();
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -182,6 +192,31 @@ void WriteHead(NTable& table, const std::vector<int>& columns, const std::vector
         if (!column.identifier.IsEqual(column.caption))
             (void)node.SetAttribute(NTagName(NStr("Id")), column.identifier);
         (void)node.SetAttribute(NTagName(NStr("Type")), GetPropertyKindName(column.kind));
+        writer.EndNode();
+    }
+    writer.EndNode();
+}
+
+/// RowSet with one Row per record under writer's cursor, which stays where it was.
+void WriteRowSet(NTable& table, const std::vector<int>& columns, const std::vector<int>& records,
+                 const std::vector<NTagName>& names, NOutputXML& writer)
+{
+    writer.BeginNode(NTagName(NStr("RowSet")));
+    NTable::ItemValue value;
+    NString text;
+    int number = 0;
+    for (const int record : records)
+    {
+        if (!IsRecord(table, record))
+            continue;
+        writer.BeginNode(NTagName(NStr("Row")));
+        (void)writer.GetNode().SetAttributeInt(NTagName(NStr("Num")), ++number);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+        {
+            table.GetItemValue(record, columns[i], value);
+            value.ToString(text);
+            writer.WriteText(names[i], text);
+        }
         writer.EndNode();
     }
     writer.EndNode();
@@ -270,25 +305,31 @@ bool BuildXmlTable(NTable& table, const std::vector<int>& columns, const std::ve
     {
         return false;
     }
-    writer.BeginNode(NTagName(NStr("RowSet")));
-    NTable::ItemValue value;
-    NString text;
-    int number = 0;
-    for (const int record : records)
+    WriteRowSet(table, columns, records, names, writer);
+    writer.EndNode();
+    return true;
+}
+
+bool BuildPrintTable(NTable& table, const std::vector<int>& columns,
+                     const std::vector<int>& records, const NDescription& description,
+                     NOutputXML& writer)
+{
+    const NTable::ExportScope exporting;
+    const std::vector<NString> tags = MakeColumnTags(table, columns);
+    std::vector<NTagName> names;
+    for (const NString& tag : tags)
+        names.emplace_back(tag);
+    try
     {
-        if (!IsRecord(table, record))
-            continue;
-        writer.BeginNode(NTagName(NStr("Row")));
-        (void)writer.GetNode().SetAttributeInt(NTagName(NStr("Num")), ++number);
-        for (std::size_t i = 0; i < columns.size(); ++i)
-        {
-            table.GetItemValue(record, columns[i], value);
-            value.ToString(text);
-            writer.WriteText(names[i], text);
-        }
-        writer.EndNode();
+        if (!description.WriteXml(writer.GetNode(), true))
+            return false;
+        WriteColumnSet(table, columns, tags, writer);
     }
-    writer.EndNode().EndNode();
+    catch (const NXMLException&)
+    {
+        return false;
+    }
+    WriteRowSet(table, columns, records, names, writer);
     return true;
 }
 

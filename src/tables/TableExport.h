@@ -38,6 +38,13 @@ bool BuildXmlTable(NTable& table, const std::vector<int>& columns, const std::ve
                    const NDescription& description, const NBaseString& reportName,
                    NOutputXML& writer);
 
+/// The printed form of the table under writer's cursor: the description ("Description"),
+/// "ColumnSet" and "RowSet" as above, without "Report Property". false when the description
+/// holds a name that XML cannot take.
+bool BuildPrintTable(NTable& table, const std::vector<int>& columns,
+                     const std::vector<int>& records, const NDescription& description,
+                     NOutputXML& writer);
+
 /// The element names of the columns' cells: each name's tag form, "InvalidTagName" when that is
 /// no plain name (an ASCII letter, then letters, digits, ".", "_", "-"), made unique by appending
 /// 0, 1, 2, ... (letter case counts).

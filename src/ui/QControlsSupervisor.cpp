@@ -60,6 +60,8 @@ QControlsSupervisor::~QControlsSupervisor()
 
 void QControlsSupervisor::OnControlAction(QControl* /*control*/) {}
 
+void QControlsSupervisor::OnControlNotify(QControl*, int) {}
+
 QControlsSupervisor* QControlsSupervisor::GetCurrent()
 {
     return s_current;

@@ -44,6 +44,9 @@ public:
 
     /// Called before the callbacks of a user action on one of its controls; nothing in the base.
     virtual void OnControlAction(QControl* control);
+    /// A control's notification with a code (0 from a table: the user's copy key, Ctrl+C);
+    /// nothing in the base.
+    virtual void OnControlNotify(QControl* control, int code);
 
     /// The supervisor the native layer binds new controls to; null when none.
     [[nodiscard]] static QControlsSupervisor* GetCurrent();

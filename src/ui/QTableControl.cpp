@@ -520,6 +520,12 @@ void QTableControl::NotifyDropped()
         m_dropCallback(this);
 }
 
+void QTableControl::NotifyCopyKey()
+{
+    if (QControlsSupervisor* supervisor = GetSupervisor())
+        supervisor->OnControlNotify(this, 0);
+}
+
 std::vector<QTableControl::MenuEntry> QTableControl::GetHeaderMenu(const QTableColumn* column,
                                                                    bool onGroupBy) const
 {

@@ -158,6 +158,8 @@ public:
     void NotifyColumnsChanged(QTableColumn* column);
     /// The user dropped (moved) records onto the table.
     void NotifyDropped();
+    /// The user pressed the copy key (Ctrl+C): the supervisor's notification with code 0.
+    void NotifyCopyKey();
 
     // The header's context menu.
     struct MenuEntry

@@ -3,6 +3,9 @@
 #include "DialogSteps.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "base/NBigString.h"
+#include "native/XTableControl.h"
+#include "tables/TableExport.h"
 #include "ui/NDlgChangeSelectionByValue.h"
 #include "ui/NTable.h"
 #include "ui/QEditField.h"
@@ -12,6 +15,8 @@
 #include "ui/QToggleControl.h"
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/grid.h>
 
 #include <cmath>
 #include <limits>
@@ -127,6 +132,49 @@ TEST(NTableReportGui, TheSelectByValueDialogSelectsWhatTheReportSelectsForTheSam
         EXPECT_EQ(Selected(*report), direct);
     }
     EXPECT_EQ(Selected(*report), std::vector<int>{7});
+    report->CloseWindow();
+    RunLoopFor(std::chrono::milliseconds(20));
+}
+
+// Ctrl+C in the table puts the table's text on the real clipboard.
+TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
+{
+    ShownApplication shown;
+    auto* report = new NTableReport(nullptr, NStr("Values"),
+                                    std::make_unique<ValueRows>(std::vector<double>{1.5, 2.0, 7.25}));
+    report->Show();
+    ASSERT_TRUE(RunLoopUntil(
+        [report] {
+            return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
+        },
+        std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    (void)wxTheClipboard->SetData(new wxTextDataObject("before"));
+    wxTheClipboard->Close();
+
+    report->GetTableCtrl().SelectRecords({2, 0}, false);
+    auto* peer = static_cast<XTableControl*>(report->GetTableCtrl().GetTablePeer());
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'C';
+    key.m_controlDown = true;
+    key.SetEventObject(peer->GetGrid());
+    (void)peer->GetGrid()->ProcessWindowEvent(key);
+
+    NBigString expected;
+    ASSERT_TRUE(TableToText(*report->GetTable(), {0, 1, 2}, {0, 2}, expected));
+    std::string copied;
+    ASSERT_TRUE(RunLoopUntil(
+        [&copied] {
+            if (!wxTheClipboard->Open())
+                return false;
+            wxTextDataObject data;
+            const bool read = wxTheClipboard->GetData(data);
+            wxTheClipboard->Close();
+            copied = read ? data.GetText().utf8_string() : std::string();
+            return copied != "before";
+        },
+        std::chrono::milliseconds(2000)));
+    EXPECT_EQ(copied, std::string(expected.GetText()));
     report->CloseWindow();
     RunLoopFor(std::chrono::milliseconds(20));
 }
