@@ -403,7 +403,9 @@ TEST_F(TableReports, TheRowQuestionComesOnlyForSomeSelectedRowsAndEveryTime)
         std::vector<int> records;
         EXPECT_EQ(report->ChooseRows(NStr("Save Table"), records), c.result);
         if (c.result)
+        {
             EXPECT_EQ(records, c.records);
+        }
         ASSERT_EQ(boxes.Messages().size(), c.answer != 0 ? 1u : 0u);
         if (c.answer == 0)
             continue;
