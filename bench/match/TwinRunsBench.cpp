@@ -103,14 +103,23 @@ TwinWorld& World()
 }
 
 // The matcher's whole matching of the twin against the run, tolerances 0.1 and 12 s, through
-// the match set (elements, warp, candidates, greedy pairs, the pairs written).
-void BM_TwinRuns_Match(benchmark::State& state)
+// the match set (elements, warp, candidates, greedy pairs, the pairs written). With anew, the
+// peaks that the last refinement made or changed are taken back and the decoded rows dropped
+// (not timed), so that every refinement completes its envelopes from the images again, as a
+// first matching does; without it the measured runs find them complete.
+void RunTwinMatching(benchmark::State& state, bool anew)
 {
     TwinWorld& world = World();
     BuildPairTables(world.root);
     for (auto _ : state)
     {
         state.PauseTiming();
+        if (anew)
+        {
+            for (Ptr<Gel>& gel : world.gels)
+                (void)ResetPeptideModifications(nullptr, *gel, nullptr);
+            DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+        }
         DropPairTables(world.root);
         BuildPairTables(world.root);
         auto flat = std::make_unique<BasePairTable>(world.root);
@@ -128,34 +137,14 @@ void BM_TwinRuns_Match(benchmark::State& state)
     DropPairTables(world.root);
 }
 
-// The same matching as a first one: the peaks that the last refinement made or changed are
-// taken back and the decoded rows dropped (not timed), so that every refinement completes its
-// envelopes from the images again. The measured runs of BM_TwinRuns_Match find them complete.
+void BM_TwinRuns_Match(benchmark::State& state)
+{
+    RunTwinMatching(state, false);
+}
+
 void BM_TwinRuns_MatchAnew(benchmark::State& state)
 {
-    TwinWorld& world = World();
-    BuildPairTables(world.root);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        for (Ptr<Gel>& gel : world.gels)
-            (void)ResetPeptideModifications(nullptr, *gel, nullptr);
-        DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
-        DropPairTables(world.root);
-        BuildPairTables(world.root);
-        auto flat = std::make_unique<BasePairTable>(world.root);
-        MatchingMS matcher(NStr("Match MS-Runs"), flat.get(), true);
-        matcher.tolerances = {0.1, 12.0, false};
-        state.ResumeTiming();
-        int created = 0;
-        benchmark::DoNotOptimize(matcher.Match(world.leaves[0], world.leaves[1], created));
-        state.counters["pairs"] = created;
-        state.PauseTiming();
-        flat.reset();
-        QDelayedCallbackManager::Get().DeleteAll();
-        state.ResumeTiming();
-    }
-    DropPairTables(world.root);
+    RunTwinMatching(state, true);
 }
 
 // Baseline: both runs' isotope lists sorted once by m/z and once by intensity.
