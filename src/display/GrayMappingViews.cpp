@@ -59,23 +59,30 @@ protected:
 private:
     ContrastMappingRangeControl& m_control;
 };
+/// The one-pixel edges of b: the top and left in one colour, the bottom and right in another.
+void DrawEdges(QDrawContext& context, const QRect& b, const QColor& topLeft,
+               const QColor& bottomRight)
+{
+    context.FillRectRGB(QRect(b.left, b.top, b.right, b.top), topLeft);
+    context.FillRectRGB(QRect(b.left, b.top, b.left, b.bottom), topLeft);
+    context.FillRectRGB(QRect(b.left, b.bottom, b.right, b.bottom), bottomRight);
+    context.FillRectRGB(QRect(b.right, b.top, b.right, b.bottom), bottomRight);
+}
+
+/// The raised edges of b: white at the top and left, black at the bottom and right.
+void DrawRaisedEdges(QDrawContext& context, const QRect& b)
+{
+    DrawEdges(context, b, GlobalColorTable::Get(kWhite), GlobalColorTable::Get(kBlack));
+}
 } // namespace
 
 void DrawContrastFrame(QDrawContext& context, const QRect& b, const QColor& background)
 {
-    const QColor white = GlobalColorTable::Get(kWhite);
-    const QColor black = GlobalColorTable::Get(kBlack);
-    context.FillRectRGB(QRect(b.left, b.top, b.right, b.top), white);
-    context.FillRectRGB(QRect(b.left, b.top, b.left, b.bottom), white);
-    context.FillRectRGB(QRect(b.left, b.bottom, b.right, b.bottom), black);
-    context.FillRectRGB(QRect(b.right, b.top, b.right, b.bottom), black);
+    DrawRaisedEdges(context, b);
     const QRect i(b.left + 1, b.top + 1, b.right - 1, b.bottom - 1);
     if (i.right < i.left || i.bottom < i.top)
         return;
-    context.FillRectRGB(QRect(i.left, i.top, i.right, i.top), background);
-    context.FillRectRGB(QRect(i.left, i.top, i.left, i.bottom), background);
-    context.FillRectRGB(QRect(i.left, i.bottom, i.right, i.bottom), background);
-    context.FillRectRGB(QRect(i.right, i.top, i.right, i.bottom), background);
+    DrawEdges(context, i, background, background);
 }
 
 // HistogramView
@@ -371,12 +378,7 @@ void ColorListView::Draw(QDrawContext& context, const QRect& /*rect*/)
 void ColorListView::DrawStrip(QDrawContext& context, const QRect& bounds,
                               const MappingImageToPixmap& mapping)
 {
-    const QColor white = GlobalColorTable::Get(kWhite);
-    const QColor black = GlobalColorTable::Get(kBlack);
-    context.FillRectRGB(QRect(bounds.left, bounds.top, bounds.right, bounds.top), white);
-    context.FillRectRGB(QRect(bounds.left, bounds.top, bounds.left, bounds.bottom), white);
-    context.FillRectRGB(QRect(bounds.left, bounds.bottom, bounds.right, bounds.bottom), black);
-    context.FillRectRGB(QRect(bounds.right, bounds.top, bounds.right, bounds.bottom), black);
+    DrawRaisedEdges(context, bounds);
     const QRect inner(bounds.left + 1, bounds.top + 1, bounds.right - 1, bounds.bottom - 1);
     const int width = inner.right - inner.left + 1;
     if (width <= 0 || inner.bottom < inner.top)
