@@ -59,7 +59,10 @@ class Book
 public:
     Book(const NFilePath& temporary, NString& why) : m_why(why)
     {
-        m_workbook.reset(workbook_new(temporary.GetText()));
+        // Rows go to disk as they are written, strings inline: large tables stay fast and small.
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_workbook.reset(workbook_new_opt(temporary.GetText(), &options));
         if (m_workbook == nullptr)
         {
             Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
@@ -233,9 +236,10 @@ private:
     bool m_good = true;
 };
 
-/// The file the workbook replaces: path, or the file a link at path names; its permission
-/// when it exists. False (why set) when path names a folder.
-bool ResolveTarget(const NFilePath& path, NFilePath& target, unsigned& permission, NString& why)
+/// The file the workbook replaces: path, or the file a link at path names; whether it exists
+/// and its permission then. False (why set) when path names a folder.
+bool ResolveTarget(const NFilePath& path, NFilePath& target, unsigned& permission,
+                   bool& replacing, NString& why)
 {
     target = path;
     struct stat status;
@@ -246,7 +250,8 @@ bool ResolveTarget(const NFilePath& path, NFilePath& target, unsigned& permissio
             std::free(resolved);
         }
     permission = 0666;
-    if (stat(target.GetText(), &status) != 0)
+    replacing = stat(target.GetText(), &status) == 0;
+    if (!replacing)
         return true;
     if (S_ISDIR(status.st_mode))
     {
@@ -288,7 +293,8 @@ bool ExcelExporter::WriteWorkbook(NTable& table, const std::vector<int>& columns
     }
     NFilePath target;
     unsigned permission = 0666;
-    if (path.IsEmpty() || !ResolveTarget(path, target, permission, why))
+    bool replacing = false;
+    if (path.IsEmpty() || !ResolveTarget(path, target, permission, replacing, why))
         return false;
     SaveTemporary temporary(target, permission);
     if (!temporary.IsOpen())
@@ -296,8 +302,9 @@ bool ExcelExporter::WriteWorkbook(NTable& table, const std::vector<int>& columns
         why = std::strerror(errno);
         return false;
     }
-    // The library writes the file itself; the descriptor only keeps the name locked.
-    if (fchmod(temporary.GetDescriptor(), permission) != 0)
+    // The library writes the file itself; the descriptor only keeps the name locked. A file
+    // replaced keeps its permission; a new one has the umask's.
+    if (replacing && fchmod(temporary.GetDescriptor(), permission) != 0)
     {
         why = std::strerror(errno);
         return false;

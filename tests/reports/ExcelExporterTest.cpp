@@ -27,6 +27,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The workbook a table report saves, read back cell by cell by an outside reader (openpyxl under
@@ -523,6 +524,13 @@ TEST_F(Workbooks, AFailedWriteKeepsTheWorkbookInPlaceAndLeavesNoTemporary)
 {
     MessageRecorder boxes;
     ASSERT_TRUE(Save(folder / "kept.xlsx"));
+    // A new workbook has the umask's permission; one replaced keeps its own.
+    const mode_t mask = umask(0);
+    (void)umask(mask);
+    EXPECT_EQ(unsigned(fs::status(folder / "kept.xlsx").permissions()), 0666u & ~unsigned(mask));
+    fs::permissions(folder / "kept.xlsx", fs::perms(0640));
+    ASSERT_TRUE(Save(folder / "kept.xlsx"));
+    EXPECT_EQ(unsigned(fs::status(folder / "kept.xlsx").permissions()), 0640u);
     std::string output;
     ASSERT_EQ(RunShell("cp '" + folder / "kept.xlsx" + "' '" + scratch / "before.xlsx" + "'",
                        output),
