@@ -455,6 +455,41 @@ TEST_F(Workbooks, ThirtyColumnsReachColumnAEAndTooManyAreRefused)
     EXPECT_EQ(Listing(), std::vector<std::string>{"wide.xlsx"});
 }
 
+TEST_F(Workbooks, ColumnsOfOneCaptionKeepTheirOwnValues)
+{
+    // Two MS-Runs of one name, told apart by the qualifier.
+    class TwoRuns : public NTable
+    {
+    public:
+        TwoRuns()
+        {
+            m_columns.emplace_back(36, true, NStr("Vol"));
+            m_columns.emplace_back(36, true, NStr("Vol"));
+            m_columns[0].qualifier = "run1";
+            m_columns[1].qualifier = "run2";
+        }
+        NString GetName() const override { return NString("Runs"); }
+        void GetObjects(const std::vector<int>&, GelObjects&) override {}
+        int GetRowCount() const override { return 1; }
+        void GetItemValue(int, int column, ItemValue& out) override
+        {
+            out.SetNumber(column + 1.5, ItemValue::kReal);
+        }
+    };
+    auto* runs = new NTableReport(nullptr, NStr("Runs"), std::make_unique<TwoRuns>());
+    MessageRecorder boxes;
+    const bool saved = ExcelExporter().Export(
+        *runs, {0}, NFilePath(NFilePath::Empty(), NStr((folder / "runs.xlsx").c_str())));
+    delete runs;
+    ASSERT_TRUE(saved);
+    const Workbook book = ReadWorkbook(scratch, folder / "runs.xlsx");
+    ASSERT_EQ(book.cells.count("C5"), 1u);
+    EXPECT_EQ(book.cells.at("B4").value, "Vol");
+    EXPECT_EQ(book.cells.at("C4").value, "Vol");
+    EXPECT_EQ(book.cells.at("B5").value, "1.5");
+    EXPECT_EQ(book.cells.at("C5").value, "2.5");
+}
+
 TEST(ExcelExporter, CellAddresses)
 {
     struct Case
