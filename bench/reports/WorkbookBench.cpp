@@ -152,8 +152,8 @@ void BM_ExcelExporter_WriteWorkbook(benchmark::State& state)
     {
         const auto begin = std::chrono::steady_clock::now();
         NString why;
-        if (!ExcelExporter::WriteWorkbook(Table(), Indexes(kColumns), Indexes(kRows), heading,
-                                          path, why))
+        if (!ExcelExporter::WriteWorkbook(Table(), Indexes(kColumns), Indexes(kRows), heading, path,
+                                          why))
             state.SkipWithError(why.GetText());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }

@@ -113,14 +113,14 @@ public:
     bool WriteNumber(int column, int row, double value, const NBaseString& text)
     {
         Measure(column, text);
-        return Check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value,
-                                            m_cell),
-                     column, row);
+        return Check(
+            worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, m_cell),
+            column, row);
     }
 
     /// The header and the rows from column first at row header; the row advances past them.
-    bool WriteRows(NTable& table, const std::vector<int>& columns,
-                   const std::vector<int>& records, int first, int& header)
+    bool WriteRows(NTable& table, const std::vector<int>& columns, const std::vector<int>& records,
+                   int first, int& header)
     {
         const NColumnArray& model = table.GetColumns();
         for (std::size_t i = 0; i < columns.size(); ++i)
@@ -238,8 +238,8 @@ private:
 
 /// The file the workbook replaces: path, or the file a link at path names; whether it exists
 /// and its permission then. False (why set) when path names a folder.
-bool ResolveTarget(const NFilePath& path, NFilePath& target, unsigned& permission,
-                   bool& replacing, NString& why)
+bool ResolveTarget(const NFilePath& path, NFilePath& target, unsigned& permission, bool& replacing,
+                   NString& why)
 {
     target = path;
     struct stat status;
@@ -287,8 +287,8 @@ bool ExcelExporter::WriteWorkbook(NTable& table, const std::vector<int>& columns
     why.Clear();
     if (int(columns.size()) > kMaxColumns)
     {
-        why = NString(NStr("A worksheet holds at most "),
-                      NStr(std::to_string(kMaxColumns).c_str()), NStr(" columns from column B."));
+        why = NString(NStr("A worksheet holds at most "), NStr(std::to_string(kMaxColumns).c_str()),
+                      NStr(" columns from column B."));
         return false;
     }
     NFilePath target;

@@ -159,8 +159,8 @@ struct Cell
 struct Workbook
 {
     std::vector<std::string> sheets;
-    std::map<std::string, Cell> cells;      // by address
-    std::map<std::string, double> widths;   // by column letters
+    std::map<std::string, Cell> cells;    // by address
+    std::map<std::string, double> widths; // by column letters
     int lastColumn = 0;
     int lastRow = 0;
 };
@@ -206,8 +206,8 @@ Workbook ReadWorkbook(const TempFolder& folder, const std::string& path)
 {
     TempFolder::WriteBytes(folder / "read.py", kReader);
     std::string output;
-    const int status = RunShell("/usr/bin/python3 '" + folder / "read.py" + "' '" + path + "'",
-                                output);
+    const int status =
+        RunShell("/usr/bin/python3 '" + folder / "read.py" + "' '" + path + "'", output);
     EXPECT_EQ(status, 0) << output;
     Workbook book;
     std::stringstream lines(output);
@@ -397,8 +397,8 @@ TEST_F(Workbooks, HoldTheShownColumnsAsTheTextExportWithTheirFormats)
     NFilePath chosen;
     ASSERT_TRUE(report->WriteTable(NStr("Save Table"), chosen, type));
     TableFileReader reader;
-    ASSERT_TRUE(reader.ReadFile(NFilePath(NFilePath::Empty(), NStr((folder / "described.txt").c_str())),
-                                false));
+    ASSERT_TRUE(reader.ReadFile(
+        NFilePath(NFilePath::Empty(), NStr((folder / "described.txt").c_str())), false));
     ASSERT_EQ(reader.GetRowCount(), 4);
     std::vector<const NString*> cells;
     for (int r = 0; r < 4; ++r)
@@ -498,9 +498,9 @@ TEST(ExcelExporter, CellAddresses)
         int row;
         const char* address;
     };
-    const Case cases[] = {{0, 0, "A1"},     {1, 1, "B2"},     {26, 4, "AA5"},
-                          {51, 0, "AZ1"},   {52, 0, "BA1"},   {701, 0, "ZZ1"},
-                          {702, 9, "AAA10"}, {16383, 1048575, "XFD1048576"}};
+    const Case cases[] = {
+        {0, 0, "A1"},   {1, 1, "B2"},    {26, 4, "AA5"},    {51, 0, "AZ1"},
+        {52, 0, "BA1"}, {701, 0, "ZZ1"}, {702, 9, "AAA10"}, {16383, 1048575, "XFD1048576"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.address);
@@ -567,9 +567,8 @@ TEST_F(Workbooks, AFailedWriteKeepsTheWorkbookInPlaceAndLeavesNoTemporary)
     ASSERT_TRUE(Save(folder / "kept.xlsx"));
     EXPECT_EQ(unsigned(fs::status(folder / "kept.xlsx").permissions()), 0640u);
     std::string output;
-    ASSERT_EQ(RunShell("cp '" + folder / "kept.xlsx" + "' '" + scratch / "before.xlsx" + "'",
-                       output),
-              0);
+    ASSERT_EQ(
+        RunShell("cp '" + folder / "kept.xlsx" + "' '" + scratch / "before.xlsx" + "'", output), 0);
     report->SetMessageText(NStr("A second save"));
     s_temporaries.clear();
     (void)ExcelExporter::SetCloseHook(&FailingClose);
@@ -580,9 +579,8 @@ TEST_F(Workbooks, AFailedWriteKeepsTheWorkbookInPlaceAndLeavesNoTemporary)
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].title, "Export to Excel");
     EXPECT_EQ(boxes.Messages()[0].text, "Error while writing the spreadsheet workbook.");
-    EXPECT_EQ(RunShell("cmp '" + folder / "kept.xlsx" + "' '" + scratch / "before.xlsx" + "'",
-                       output),
-              0)
+    EXPECT_EQ(
+        RunShell("cmp '" + folder / "kept.xlsx" + "' '" + scratch / "before.xlsx" + "'", output), 0)
         << output;
     EXPECT_EQ(Listing(), std::vector<std::string>{"kept.xlsx"});
 }
@@ -593,8 +591,8 @@ TEST_F(Workbooks, EachRowIsToldInTheProgressScope)
     NString why;
     ExcelExporter::Heading heading{NString("Samples"), NString("Samples"), NString()};
     const NFilePath path(NFilePath::Empty(), NStr((folder / "three.xlsx").c_str()));
-    ASSERT_TRUE(ExcelExporter::WriteWorkbook(*report->GetTable(), {0, 1}, {0, 1, 2}, heading,
-                                             path, why));
+    ASSERT_TRUE(
+        ExcelExporter::WriteWorkbook(*report->GetTable(), {0, 1}, {0, 1, 2}, heading, path, why));
     std::vector<std::string> rows;
     for (const std::string& message : progress.messages)
         if (message.rfind("Exporting line:", 0) == 0)

@@ -15,8 +15,8 @@ TEST(NTextReportGui, ShowsTheTextInTheResourcesEditThatFollowsTheWindow)
 {
     ShownApplication shown;
     const std::string text = "first line\nsecond line\n\tindented";
-    NTextReport* report = NTextReport::Show(NStr("Listing"), NStr("Imported files"),
-                                            NStr(text.c_str()));
+    NTextReport* report =
+        NTextReport::Show(NStr("Listing"), NStr("Imported files"), NStr(text.c_str()));
     RunLoopFor(std::chrono::milliseconds(20));
     QTextEdit* edit = report->GetTextEdit(NTextReport::kEditId);
     ASSERT_NE(edit, nullptr);

@@ -67,7 +67,8 @@ private:
 struct PrintRecorder
 {
     PrintRecorder()
-        : previousDialog(InstallPrintDialogRunner(&Dialog)), previousPrinter(InstallTextPrinter(&Print))
+        : previousDialog(InstallPrintDialogRunner(&Dialog)),
+          previousPrinter(InstallTextPrinter(&Print))
     {
         State() = {};
     }
