@@ -327,7 +327,9 @@ bool ExcelExporter::WriteWorkbook(NTable& table, const std::vector<int>& columns
     }
     if (!book.Close(temporary.GetPath()))
         return false;
-    if (!temporary.Close() || !PutReplacementInPlace(temporary, target))
+    // On disk before it takes the old file's place: the descriptor names the same file.
+    if (fsync(temporary.GetDescriptor()) != 0 || !temporary.Close() ||
+        !PutReplacementInPlace(temporary, target))
     {
         why = std::strerror(errno);
         return false;
