@@ -11,11 +11,13 @@
 #include "msrun/Gel.h"
 #include "msrun/GelObjects.h"
 #include "msrun/ImageAxes.h"
+#include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
 #include "prefs/CategoryData.h"
 #include "prefs/SharedCategoryData.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetObjectsHost.h"
+#include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
 
@@ -45,6 +47,28 @@ std::string Text(const NTable::ItemValue& value)
     return std::string(text.GetText(), std::size_t(text.GetLength()));
 }
 
+/// The sheets' half of the command host (the undo lists of a sheet), over the program's sheets
+/// manager; the fixture's MS-Run is the one every MS-Run record applies to.
+class SheetHost : public SheetsCommandHost
+{
+public:
+    SheetHost() : m_previous(Install(this)) {}
+    SheetHost(const SheetHost&) = delete;
+    SheetHost& operator=(const SheetHost&) = delete;
+    ~SheetHost() override { (void)Install(m_previous); }
+    int GetApplicationMode() override { return 0; }
+    Gel* GetOpenGel(const NAction::GelIdentity& identity) override
+    {
+        Gel* gel = SheetsCommandHost::GetOpenGel(identity);
+        return gel != nullptr ? gel : onlyGel;
+    }
+
+    Gel* onlyGel = nullptr;
+
+private:
+    CommandHost* m_previous;
+};
+
 class AnnotationTables : public ::testing::Test
 {
 protected:
@@ -57,12 +81,17 @@ protected:
         RunDelayedCallbacks();
         WriteIms(m_folder / "a.ims", 40, 30);
         gel = OpenRun(m_folder / "a.ims");
+        auto axes = std::make_unique<MSImageAxes>();
+        axes->SetXAxis(std::make_unique<LinearAxis>(400.0, 0.01, 40));
+        axes->SetYAxis(std::make_unique<LinearAxis>(10.0, 0.5, 30));
+        gel->SetAxes(std::move(axes));
         manager = std::make_unique<SheetsManager>();
         sheet = new RawDataSheet(manager.get(), NStr("First"));
         manager->AddSheet(sheet);
         (void)sheet->AddPane(*gel, NStr("A"), 0);
         EXPECT_TRUE(manager->SetCurrentSheet(sheet));
         annotations = gel->GetAnnotationManager();
+        m_host.onlyGel = gel.Get();
         MakeCategory("Found", CategoryDataBase::kSet);
         MakeCategory("Mass", CategoryDataBase::kNumber);
         MakeCategory("Note", CategoryDataBase::kText);
@@ -82,6 +111,8 @@ protected:
     {
         CategoryData& definition = SharedCategoryData::FindOrCreate(NStr(name));
         definition.SetNameAndType(definition.GetName(), type);
+        // Kept when no label uses it, so that an emptied column keeps its category's type.
+        definition.SetPersistent(true);
         (void)annotations->FindOrCreateCategory(NStr(name));
     }
 
@@ -122,6 +153,7 @@ protected:
         return values[axis];
     }
 
+    SheetHost m_host;
     FakeRootPanePeerFactory m_rootPeers;
     IdlePump m_pump;
     TempFolder m_folder;
@@ -187,7 +219,8 @@ TEST_F(AnnotationTables, FixedColumnsDescribePositionShapeAndExtent)
                                                 Cell(*table, row, 7), Cell(*table, row, 8)};
         EXPECT_EQ(cells, expected[std::size_t(row)]);
     }
-    EXPECT_NE(width, "-");
+    EXPECT_EQ(width, "0.06");
+    EXPECT_EQ(height, "4");
     EXPECT_EQ(Cell(*table, 0, 4), real(Axis(5, 6, 0)));
     EXPECT_EQ(Cell(*table, 0, 5), real(Axis(5, 6, 1)));
 
@@ -260,10 +293,10 @@ TEST_F(AnnotationTables, EditingACategoryCellChangesTheLabelAsOneUndoStep)
     EXPECT_EQ(Cell(*table, 0, found), "Found");
 
     // Each edit is its own undo step.
-    (void)UndoRedo(sheet, true, 0xFF);
+    (void)UndoRedo(sheet, true, -1);
     EXPECT_EQ(Cell(*table, 0, found), "0");
     EXPECT_EQ(Cell(*table, 0, note), "new");
-    (void)UndoRedo(sheet, true, 0xFF);
+    (void)UndoRedo(sheet, true, -1);
     EXPECT_EQ(Cell(*table, 0, note), "old");
 }
 
@@ -282,7 +315,7 @@ TEST_F(AnnotationTables, ClearingTheLastLabelDeletesTheAnnotationAndUndoBringsIt
     EXPECT_EQ(Cell(*table, 0, found), "-");
     EXPECT_FALSE(table->SetItemText(0, found, NStr(""), NStr("Found")));
 
-    (void)UndoRedo(sheet, true, 0xFF);
+    (void)UndoRedo(sheet, true, -1);
     ASSERT_EQ(annotations->GetContainer().GetCount(), 1);
     Annotation* back = annotations->GetContainer()[0];
     EXPECT_EQ(back->GetId(), id);
