@@ -1,9 +1,14 @@
 #include "reports/NAnnotationTable.h"
 
+#include "prefs/ReportColumnDefaults.h"
+#include "reports/AnnotationMatchReports.h"
+#include "reports/NAnnotationReport.h"
+
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
+#include "base/NModificationNotifier.h"
 #include "base/NStr.h"
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
@@ -26,6 +31,8 @@
 #include "ViewFakes.h"
 #undef TestPane
 
+#include "FakeTablePeer.h"
+#include "FakeWindowPeer.h"
 #include "GelWorld.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
@@ -155,6 +162,8 @@ protected:
 
     SheetHost m_host;
     FakeRootPanePeerFactory m_rootPeers;
+    FakePeerFactory m_windowPeers;
+    FakeTableFactory m_tables;
     IdlePump m_pump;
     TempFolder m_folder;
     Ptr<Gel> gel;
@@ -321,4 +330,73 @@ TEST_F(AnnotationTables, ClearingTheLastLabelDeletesTheAnnotationAndUndoBringsIt
     EXPECT_EQ(back->GetId(), id);
     EXPECT_EQ(back->GetRect(), QRect(6, 7, 6, 7));
     ASSERT_NE(back->FindLabel(NStr("Found")), nullptr);
+}
+
+TEST_F(AnnotationTables, TheReportListsTheLastMSRunsAnnotationsFirstAndFollowsChanges)
+{
+    WriteIms(m_folder / "b.ims", 20, 20);
+    Ptr<Gel> other = OpenRun(m_folder / "b.ims");
+    (void)sheet->AddPane(*other, NStr("B"), 0);
+    At(QRect(1, 1, 1, 1))->SetLabel(NStr("Note"), NStr("first of a"));
+    At(QRect(2, 2, 2, 2))->SetLabel(NStr("Note"), NStr("second of a"));
+    Annotation::CreateAt(*other->GetAnnotationManager(), QRect(3, 3, 3, 3), nullptr)
+        ->SetLabel(NStr("Note"), NStr("of b"));
+
+    NAnnotationReport* report = CreateAnnotationTable(sheet);
+    report->Show();
+    RunDelayedCallbacks();
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_EQ(report->GetReportGuid().GetText(),
+              std::string("2f4df976-9eb7-11d4-86c6-000102097038"));
+    EXPECT_EQ(report->GetReportType(), 3);
+    EXPECT_EQ(report->GetDockingKind(), 1);
+    auto* table = static_cast<NAnnotationTable*>(report->GetTable());
+    ASSERT_EQ(table->GetRowCount(), 3);
+    const int note = Column(*table, "Note");
+    EXPECT_EQ(Cell(*table, 0, note), "of b");
+    EXPECT_EQ(Cell(*table, 1, note), "first of a");
+    EXPECT_EQ(Cell(*table, 2, note), "second of a");
+    // The peaks and the annotations of both MS-Runs.
+    EXPECT_EQ(report->GetListenerCount(), 4);
+
+    // A new annotation asks for a refresh, which lists it.
+    EXPECT_FALSE(report->IsRefreshQueued());
+    At(QRect(4, 4, 4, 4))->SetLabel(NStr("Note"), NStr("late"));
+    NModificationNotifier::DeliverPending();
+    EXPECT_TRUE(report->IsRefreshQueued());
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_EQ(table->GetRowCount(), 4);
+    delete report;
+    other->GetAnnotationManager()->GetContainer().DeleteAll();
+}
+
+TEST_F(AnnotationTables, TheDefaultColumnsOfTheAnnotationTableJoinTheInstalledOnes)
+{
+    /// Answers one column for every type.
+    class OtherTypes : public ReportColumnDefaults
+    {
+    public:
+        void GetDefaultColumns(int type, const NBaseString&, NColumnArray& out) override
+        {
+            out.assign(1, NColumn(100 + type, true));
+        }
+    };
+    static OtherTypes others; // outlives the chain that refers to it
+    ReportColumnDefaults* previous = ReportColumnDefaults::Install(&others);
+    InstallAnnotationColumnDefaults();
+    ReportColumnDefaults* installed = ReportColumnDefaults::Get();
+    NColumnArray columns;
+    installed->GetDefaultColumns(3, NStr("Default"), columns);
+    EXPECT_EQ(columns, NAnnotationTable::GetFixedColumns());
+    installed->GetDefaultColumns(0, NStr("Default"), columns);
+    ASSERT_EQ(columns.size(), std::size_t(1));
+    EXPECT_EQ(columns[0].propertyId, 100);
+    // Once per run.
+    InstallAnnotationColumnDefaults();
+    EXPECT_EQ(ReportColumnDefaults::Get(), installed);
+    (void)ReportColumnDefaults::Install(previous);
+
+    ASSERT_EQ(GetAnnotationAndMatchReportMakers().size(), std::size_t(2));
+    EXPECT_EQ(std::string(GetAnnotationAndMatchReportMakers()[0].className), "NAnnotationReport");
+    EXPECT_EQ(std::string(GetAnnotationAndMatchReportMakers()[1].className), "NMatchReport");
 }
