@@ -5,10 +5,10 @@
 #include "msrun/Gel.h"
 #include "msrun/GelHost.h"
 #include "msrun/SpotsManager.h"
+#include "project/MatchSetsOfGels.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NodePairTable.h"
-#include "project/MatchSetsOfGels.h"
 #include "ui/ApplicationQuestion.h"
 
 #include <algorithm>

@@ -8,7 +8,8 @@
 namespace
 {
 constexpr TableReportMaker kMakers[] = {
-    {"NAnnotationReport", [](Sheet* sheet) -> NTableReport* { return CreateAnnotationTable(sheet); }},
+    {"NAnnotationReport",
+     [](Sheet* sheet) -> NTableReport* { return CreateAnnotationTable(sheet); }},
     {"NMatchReport",
      [](Sheet* sheet) -> NTableReport* { return CreateMatchStatisticsTable(sheet); }},
 };

@@ -114,9 +114,8 @@ void NAnnotationReport::ApplyColumns()
         return;
     NColumnArray columns;
     NUserPreferences* preferences = Sheet::GetUserPreferences();
-    if (preferences != nullptr &&
-        preferences->templates.ApplyReportColumnsTemplate(kReportType, NStr(kCurrentTemplate),
-                                                          columns))
+    if (preferences != nullptr && preferences->templates.ApplyReportColumnsTemplate(
+                                      kReportType, NStr(kCurrentTemplate), columns))
     {
         SyncCategoryColumns(columns);
         SetColumns(columns);
@@ -137,9 +136,9 @@ NAnnotationReport* OpenAnnotationTable()
 
 NAnnotationReport* OpenAnnotationTable(Sheet* sheet)
 {
-    return static_cast<NAnnotationReport*>(OpenReportInSheet(
-        sheet, NAnnotationReport::s_runtimeInfo,
-        [](Sheet* s) -> NBaseReport* { return CreateAnnotationTable(s); }));
+    return static_cast<NAnnotationReport*>(
+        OpenReportInSheet(sheet, NAnnotationReport::s_runtimeInfo,
+                          [](Sheet* s) -> NBaseReport* { return CreateAnnotationTable(s); }));
 }
 
 NAnnotationReport* CreateAnnotationTable(Sheet* sheet)

@@ -175,9 +175,9 @@ NMatchReport* OpenMatchStatisticsTable()
 
 NMatchReport* OpenMatchStatisticsTable(Sheet* sheet)
 {
-    return static_cast<NMatchReport*>(OpenReportInSheet(
-        sheet, NMatchReport::s_runtimeInfo,
-        [](Sheet* s) -> NBaseReport* { return CreateMatchStatisticsTable(s); }));
+    return static_cast<NMatchReport*>(OpenReportInSheet(sheet, NMatchReport::s_runtimeInfo,
+                                                        [](Sheet* s) -> NBaseReport*
+                                                        { return CreateMatchStatisticsTable(s); }));
 }
 
 NMatchReport* CreateMatchStatisticsTable(Sheet* sheet)

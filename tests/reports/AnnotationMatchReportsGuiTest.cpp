@@ -16,8 +16,7 @@ TEST(AnnotationMatchReportsGui, ToolBarsHoldTheirButtonsInOrder)
     const std::vector<std::vector<std::string>> expected = {
         {"39119", "39120", "39002", "39010", "39011", "39137 Add Label... group",
          "39008 Settings... group"},
-        {"39119", "39120", "39002", "39010", "39011",
-         "39008 Choose MatchSet... group"},
+        {"39119", "39120", "39002", "39010", "39011", "39008 Choose MatchSet... group"},
     };
     const auto makers = GetAnnotationAndMatchReportMakers();
     ASSERT_EQ(makers.size(), expected.size());

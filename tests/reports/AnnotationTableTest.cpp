@@ -191,8 +191,8 @@ TEST_F(AnnotationTables, FixedColumnsDescribePositionShapeAndExtent)
     ASSERT_EQ(table->GetRowCount(), 6);
     const NColumnArray& columns = table->GetColumns();
     ASSERT_GE(columns.size(), std::size_t(NAnnotationTable::kFixedColumnCount));
-    const char* captions[] = {"FileName", "PeakID",   "Pixel X",    "Pixel Y",    "Real X",
-                              "Real Y",   "Type",     "Real width", "Real height"};
+    const char* captions[] = {"FileName", "PeakID", "Pixel X",    "Pixel Y",    "Real X",
+                              "Real Y",   "Type",   "Real width", "Real height"};
     for (int i = 0; i < NAnnotationTable::kFixedColumnCount; ++i)
     {
         EXPECT_EQ(std::string(columns[std::size_t(i)].caption.GetText()), captions[i]);
@@ -212,12 +212,9 @@ TEST_F(AnnotationTables, FixedColumnsDescribePositionShapeAndExtent)
     const std::string id = std::to_string(peak->GetId());
     // PeakID, Pixel X, Pixel Y, Type, Real width, Real height.
     const std::vector<std::vector<std::string>> expected = {
-        {"-", "5", "6", "Pixel", "-", "-"},
-        {"-", "2", "3", "Row", width, "-"},
-        {"-", "4", "1", "Column", "-", height},
-        {"-", "1", "2", "Rect", rectWidth, rectHeight},
-        {"-", "-", "-", "Pixel", "-", "-"},
-        {id, "20", "12", "Pixel", "-", "-"},
+        {"-", "5", "6", "Pixel", "-", "-"},     {"-", "2", "3", "Row", width, "-"},
+        {"-", "4", "1", "Column", "-", height}, {"-", "1", "2", "Rect", rectWidth, rectHeight},
+        {"-", "-", "-", "Pixel", "-", "-"},     {id, "20", "12", "Pixel", "-", "-"},
     };
     for (int row = 0; row < 6; ++row)
     {

@@ -53,8 +53,8 @@ public:
     ChoiceAnswer& operator=(const ChoiceAnswer&) = delete;
     ~ChoiceAnswer() override { (void)Install(m_previous); }
 
-    bool SelectOne(const NBaseString& title, const NBaseString& message,
-                   const NStringArray& texts, int selected, int& chosen) override
+    bool SelectOne(const NBaseString& title, const NBaseString& message, const NStringArray& texts,
+                   int selected, int& chosen) override
     {
         ++runs;
         shown = std::string(title.GetText()) + " / " + message.GetText();
@@ -96,9 +96,8 @@ protected:
         for (const char* name : {"s1", "s2"})
             leaves[name] = NPopulation::AddMSRun(sub, AddImage(files, name, seed++),
                                                  Tree<NPopulation>::kLast, false);
-        leaves["r1"] =
-            NPopulation::AddMSRun(root, AddImage(files, "r1", seed++), Tree<NPopulation>::kLast,
-                                  false);
+        leaves["r1"] = NPopulation::AddMSRun(root, AddImage(files, "r1", seed++),
+                                             Tree<NPopulation>::kLast, false);
         sheet = OpenMatchSetSheet(root);
         if (sheet == nullptr)
             return;
@@ -152,8 +151,9 @@ protected:
         while (words >> word)
         {
             const std::size_t colon = word.find(':');
-            out.push_back(GelOf(word.substr(0, colon)).GetSpotsManager()->GetSpots()
-                              [std::stoi(word.substr(colon + 1))]);
+            out.push_back(GelOf(word.substr(0, colon))
+                              .GetSpotsManager()
+                              ->GetSpots()[std::stoi(word.substr(colon + 1))]);
         }
         return out;
     }
