@@ -24,6 +24,7 @@
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
+#include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
 
 // The view fakes' root pane shares its name with the pane tests' pane.
@@ -170,4 +171,29 @@ TEST_F(TableReportCommands, EachSheetHasOneDockedTableOfEachKind)
         EXPECT_TRUE(found[0]->IsDocked());
         EXPECT_EQ(dock.panes.size(), panesBefore + 2);
     }
+}
+
+TEST_F(TableReportCommands, AddLabelRunsAddLabelsWithTheCurrentSheet)
+{
+    static Sheet* ranWith = nullptr;
+    static int runs = 0;
+    ranWith = nullptr;
+    runs = 0;
+    const CommandExecutes::Function previous = CommandExecutes::Find(41048);
+    CommandExecutes::Set(41048,
+                         [](NCmd&, CommandContext& context)
+                         {
+                             ++runs;
+                             ranWith = context.GetSheet();
+                             return true;
+                         });
+    ASSERT_TRUE(Run(40133));
+    NDynamicArray<QBaseWindow*> found;
+    sheets[0]->GetWindows().FindWindows(NAnnotationReport::s_runtimeInfo, found);
+    ASSERT_EQ(found.GetCount(), 1);
+    QMessage command(NAnnotationReport::kAddLabelCommand);
+    EXPECT_TRUE(found[0]->DoCommand(command));
+    CommandExecutes::Set(41048, previous);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranWith, sheets[0]);
 }
