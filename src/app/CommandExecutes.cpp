@@ -29,6 +29,8 @@
 #include "display/ZoomGelParam.h"
 #include "sheets/ScrollImageDialog.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "reports/NAnnotationReport.h"
+#include "reports/NMatchReport.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
@@ -246,6 +248,17 @@ bool CursorInformationWindow(NCmd& command, CommandContext&)
         application->HideCursorInformationWindow();
     return true;
 }
+
+// "Annotation Table" and "Match Statistics Table": open or bring forward the current sheet's.
+bool AnnotationTable(NCmd&, CommandContext&)
+{
+    return OpenAnnotationTable() != nullptr;
+}
+
+bool MatchStatisticsTable(NCmd&, CommandContext&)
+{
+    return OpenMatchStatisticsTable() != nullptr;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -319,4 +332,6 @@ void CommandExecutes::InstallShellExecutes()
     Set(40084, DeleteLabelsCommand);
     Set(41047, DeleteAnnotationsCommand);
     Set(41025, DeleteAllLandmarksCommand);
+    Set(40133, AnnotationTable);
+    Set(5716, MatchStatisticsTable);
 }

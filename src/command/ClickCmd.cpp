@@ -15,7 +15,7 @@ struct ClickInfo
 };
 
 // In the order of ClickAction.
-constexpr std::array<ClickInfo, 25> kClicks{{
+constexpr std::array<ClickInfo, 26> kClicks{{
     {"Select objects", 1},
     {"Show objects", 4},
     {"Select and Show objects", 4},
@@ -41,6 +41,7 @@ constexpr std::array<ClickInfo, 25> kClicks{{
     {"Add Isotopes", 16},
     {"Remove Isotopes", 16},
     {"Add Label by Click", 16},
+    {"Create Annotation", 16},
 }};
 constexpr int kGlobalCount = int(ClickAction::AddIsotopes);
 

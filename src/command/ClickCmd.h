@@ -63,6 +63,8 @@ enum class ClickAction
     RemoveIsotopes,
     // Made when a label is first added to an annotation by a click.
     AddLabelByClick,
+    // Made when a peak table cell first creates an annotation.
+    CreateAnnotation,
 };
 
 /// Registers the click commands that exist from the start, in the order of ClickAction; the

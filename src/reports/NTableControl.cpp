@@ -47,7 +47,8 @@ void AddCell(QTableRecord& record, NTable& table, int index, const NColumn& colu
         break;
     case kKindView:
         // One drawing view for the whole column; the model tells it what to draw per row.
-        (void)record.AddViewItem(std::shared_ptr<NView>(control.CreateCellView(index)));
+        record.AddViewItem(std::shared_ptr<NView>(control.CreateCellView(index)))
+            .Bind(&table, index);
         break;
     case kKindBoolWithDefault:
         (void)record.AddCheckWithDefaultItem(&table, index);
