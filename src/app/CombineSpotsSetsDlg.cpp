@@ -91,9 +91,15 @@ bool CombineSpotsSetsDlg::Ask(Sheet& sheet, const NBaseString& title, NString& f
 {
     NStringArray names;
     CollectSheetSetNames(sheet, names);
+    return Ask(names, title, first, second, output, op);
+}
+
+bool CombineSpotsSetsDlg::Ask(const NStringArray& names, const NBaseString& title, NString& first,
+                              NString& second, NString& output, int& op)
+{
     CombineSpotsSetsDlg dialog(names);
-    if (dialog.m_first == nullptr || dialog.m_second == nullptr ||
-        dialog.m_operator == nullptr || dialog.m_output == nullptr)
+    if (dialog.m_first == nullptr || dialog.m_second == nullptr || dialog.m_operator == nullptr ||
+        dialog.m_output == nullptr)
         return false;
     for (;;)
     {

@@ -30,6 +30,9 @@ public:
     /// remembered. Refusals are titled title and show the dialog again.
     static bool Ask(Sheet& sheet, const NBaseString& title, NString& first, NString& second,
                     NString& output, int& op);
+    /// Ask over these set names.
+    static bool Ask(const NStringArray& names, const NBaseString& title, NString& first,
+                    NString& second, NString& output, int& op);
 
     /// Forgets the remembered choices.
     static void ResetMemory();

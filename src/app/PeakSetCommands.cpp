@@ -93,8 +93,7 @@ void Warn(const NCmd& command, const char* text, const NBaseString& detail)
 
 void Inform(const NCmd& command, const char* text, const char* detail)
 {
-    ShowMessage(nullptr, NMessageKind::Information, TitleOf(command), NStr(text), NStr(detail),
-                -1);
+    ShowMessage(nullptr, NMessageKind::Information, TitleOf(command), NStr(text), NStr(detail), -1);
 }
 
 bool AskReplace(const NCmd& command)
@@ -208,8 +207,8 @@ bool DeletePeakSet(NCmd& command, CommandContext& context)
         return true;
     }
     std::vector<int> rows;
-    if (!PeakSetDialogs::Get().ChooseSeveral(TitleOf(command), NStr("Choose the Peak Set to delete"),
-                                             names, rows) ||
+    if (!PeakSetDialogs::Get().ChooseSeveral(TitleOf(command),
+                                             NStr("Choose the Peak Set to delete"), names, rows) ||
         rows.empty())
         return true;
     NDynamicArray<Gel*> gels;
@@ -253,8 +252,7 @@ bool SaveEnabledPeaksCommand(NCmd& command, CommandContext& context)
     CollectSheetSetNames(*sheet, names);
     NString name;
     bool cancelled = false;
-    if (!AskSaveName(command, "Choose a name to save enabled peaks", names, false, name,
-                     cancelled))
+    if (!AskSaveName(command, "Choose a name to save enabled peaks", names, false, name, cancelled))
         return !cancelled;
     SaveEnabledPeaks(*root, name);
     return true;

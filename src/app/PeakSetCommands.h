@@ -31,8 +31,8 @@ public:
     virtual bool ChooseSeveral(const NBaseString& title, const NBaseString& message,
                                const NStringArray& names, std::vector<int>& out) = 0;
     /// "Combine Peak Sets" (CombineSpotsSetsDlg::Ask); true with the answers.
-    virtual bool AskCombine(Sheet& sheet, const NBaseString& title, NString& first,
-                            NString& second, NString& output, int& op) = 0;
+    virtual bool AskCombine(Sheet& sheet, const NBaseString& title, NString& first, NString& second,
+                            NString& output, int& op) = 0;
 
     /// The installed dialogs, or the program's.
     [[nodiscard]] static PeakSetDialogs& Get();

@@ -172,8 +172,7 @@ void Isotope::WriteValues(NBigString& text) const
     constexpr int kDigits = 9;
     text.Append(id, NStr("\t"), NNumberStr(v.Get(SpotValue::kIntensity), kDigits, 3), NStr("\t"));
     text.Append(NNumberStr(double(v.Get(SpotValue::kRawMeanOd)) * GetArea(), kDigits, 3),
-                NStr("\t"), NNumberStr(v.Get(SpotValue::kRawBackgroundOd), kDigits, 3),
-                NStr("\n"));
+                NStr("\t"), NNumberStr(v.Get(SpotValue::kRawBackgroundOd), kDigits, 3), NStr("\n"));
 }
 
 bool Isotope::ReadValues(SpotTextReader& text, int)

@@ -33,11 +33,10 @@ QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
         // A picture whose text is a number shows that bitmap resource from the start.
         QResourcePixmap pixmap;
         const int bitmap = control.text != nullptr ? std::atoi(control.text) : 0;
-        const bool shown =
-            style == kBitmap && bitmap > 0 && pixmap.Load(QResource(bitmap), true);
-        window = new wxStaticBitmap(context.parent, wxID_ANY,
-                                    shown ? ToWxBitmap(pixmap) : wxNullBitmap,
-                                    rect.GetPosition(), rect.GetSize());
+        const bool shown = style == kBitmap && bitmap > 0 && pixmap.Load(QResource(bitmap), true);
+        window =
+            new wxStaticBitmap(context.parent, wxID_ANY, shown ? ToWxBitmap(pixmap) : wxNullBitmap,
+                               rect.GetPosition(), rect.GetSize());
         break;
     }
     case kBlackFrame:

@@ -399,7 +399,8 @@ TEST_F(PeakSetCommands, CreatePeakSetReplacesAfterTheQuestionAndIsUndoneAndRedon
     dialogs.names = {"mine"};
     MessageRecorder messages;
     ASSERT_TRUE(Run(kCreatePeakSet));
-    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"Choose a name for the Peak Set [newName]"}));
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"Choose a name for the Peak Set [newName]"}));
     EXPECT_EQ(dialogs.offered, (std::vector<std::string>{"mine"}));
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].title, "Create Peak Set");
