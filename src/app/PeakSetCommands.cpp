@@ -27,6 +27,8 @@
 #include "ui/NDialogSelector.h"
 #include "ui/QResource.h"
 
+#include <memory>
+
 namespace
 {
 constexpr int kCreatePeakSet = 41036;
@@ -165,6 +167,25 @@ void SetAllPeaksOfMatchSet(NPopulation& root, bool enabled)
         gels[i]->GetSpotsManager()->SetAllEnabled(enabled);
 }
 
+/// Redraw batches of every pane of a sheet while it lives: a pane whose many overlays change is
+/// invalidated once.
+class SheetRedrawBatches
+{
+public:
+    explicit SheetRedrawBatches(Sheet& sheet)
+    {
+        NDynamicArray<GelPane*> panes;
+        sheet.GetAllPanes(panes);
+        m_batches.reserve(std::size_t(panes.GetCount()));
+        for (GelPane* pane : panes)
+            m_batches.push_back(
+                std::make_unique<SpotOverlayManager::RedrawBatch>(pane->GetSpotOverlays()));
+    }
+
+private:
+    std::vector<std::unique_ptr<SpotOverlayManager::RedrawBatch>> m_batches;
+};
+
 void RefreshEnabledDisplay(MatchSetSheet& sheet)
 {
     if (sheet.ShowsOnlyEnabledPeaks())
@@ -275,10 +296,13 @@ bool ChangeEnabledPeaks(NCmd& command, CommandContext& context, EnableMode mode)
     NDynamicArray<BaseSpot*> peaks;
     ExpandPeaksThroughMatches(*sheet, selected, peaks);
     RecordAllSpotsUndoOfSheet(*sheet, &command);
-    if (mode == EnableMode::Set)
-        if (NPopulation* root = MatchSetTreeOf(sheet))
-            SetAllPeaksOfMatchSet(*root, false);
-    SetPeaksEnabled(peaks, mode != EnableMode::Remove);
+    {
+        const SheetRedrawBatches batches(*sheet);
+        if (mode == EnableMode::Set)
+            if (NPopulation* root = MatchSetTreeOf(sheet))
+                SetAllPeaksOfMatchSet(*root, false);
+        SetPeaksEnabled(peaks, mode != EnableMode::Remove);
+    }
     RefreshEnabledDisplay(*sheet);
     return true;
 }
@@ -305,7 +329,10 @@ bool EnableAllPeaks(NCmd& command, CommandContext& context)
     if (root == nullptr)
         return true;
     RecordAllSpotsUndoOfSheet(*sheet, &command);
-    SetAllPeaksOfMatchSet(*root, true);
+    {
+        const SheetRedrawBatches batches(*sheet);
+        SetAllPeaksOfMatchSet(*root, true);
+    }
     RefreshEnabledDisplay(*sheet);
     return true;
 }
