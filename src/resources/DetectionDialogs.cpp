@@ -78,7 +78,7 @@ const std::vector<DialogTemplate>& DetectionDialogs()
              {Static, 14, 0, 1124, "644", 152, 30, 32, 32},
              {Static, 14, 0, 1125, "645", 92, 85, 16, 16},
              {Button, 7, 0, -1, "Output", 7, 102, 186, 28},
-             {ComboBox, 0, kTabStop | kGroup, 1353, "", 14, 112, 128, 80},
+             {ComboBox, 0, kTabStop | kGroup, 1353, "", 14, 112, 128, 30},
              {Static, 14, 0, 1126, "646", 156, 108, 20, 20},
              {Button, 1, kTabStop | kGroup, 1, "OK", 89, 133, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 143, 133, 50, 14},
