@@ -505,3 +505,32 @@ TEST_F(PeakSetCommands, CombineOrOfMatchedSetsSelectsEachPeakOnce)
     ASSERT_TRUE(Run(kCombinePeakSets));
     EXPECT_EQ(Sets("z"), "a:a2|b:b3|c:|d:") << "the matched pair is in both inputs";
 }
+
+TEST_F(PeakSetCommands, SavedEnabledPeaksLoadBackAndTheLoadIsUndone)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    for (BaseSpot* peak : Peaks("a0 b1 b2 d3"))
+        peak->SetEnabled(false);
+    const std::string saved = Enabled();
+    dialogs.names = {"kept"};
+    ASSERT_TRUE(Run(41022));
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"Choose a name to save enabled peaks [newName]"}));
+    EXPECT_EQ(Sets("kept"), "a:a1 a2 a3|b:b0 b3|c:c0 c1 c2 c3|d:d0 d1 d2");
+
+    // "Remove Enabled Peaks" of an unmatched peak changes that peak alone.
+    SelectPanes("c");
+    Select("c2");
+    ASSERT_TRUE(Run(41018));
+    EXPECT_EQ(Enabled(), "a1 a2 a3 b0 b3 c0 c1 c3 d0 d1 d2");
+
+    ASSERT_TRUE(Run(41019));
+    const std::string all = Enabled();
+    EXPECT_EQ(all, "a0 a1 a2 a3 b0 b1 b2 b3 c0 c1 c2 c3 d0 d1 d2 d3");
+    dialogs.rows = {{0}};
+    ASSERT_TRUE(Run(41021));
+    EXPECT_EQ(dialogs.offered, (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(Enabled(), saved);
+    UndoRedo(true);
+    EXPECT_EQ(Enabled(), all);
+}
