@@ -6,6 +6,7 @@
 #include "base/NString.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
+#include "msrun/SpotsSet.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPeakSets.h"
 #include "ui/QApplication.h"
@@ -113,7 +114,9 @@ bool CombineSpotsSetsDlg::Ask(const NStringArray& names, const NBaseString& titl
                         NStr("The ouput name cannot be empty."), -1);
             continue;
         }
-        if (!CheckCategoryName(title, name, false))
+        // The reserved set holds the saved enabled peaks: a combination must not replace it.
+        if (name.Matches(NStr(SpotsSetManager::kCurrentActivePeaks), false) ||
+            !CheckCategoryName(title, name, false))
         {
             ShowMessage(nullptr, NMessageKind::Warning, title, NStr("Please choose another name"),
                         ReservedDetail(name), -1);

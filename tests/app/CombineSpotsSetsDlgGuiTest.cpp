@@ -66,6 +66,12 @@ TEST(CombineSpotsSetsDlgGuiTest, RefusesABracketAndRemembersTheAcceptedChoices)
             },
             [&](QDialog& dialog)
             {
+                dialog.GetPopUpList(CombineSpotsSetsDlg::kOutputId)
+                    ->SetText(NStr("current active PEAKS"));
+                dialog.GetPushText(1)->Click();
+            },
+            [&](QDialog& dialog)
+            {
                 shownAgain = dialog.GetResult() == QDialog::kRunning;
                 dialog.GetPopUpList(CombineSpotsSetsDlg::kFirstId)->SetSelection(2);
                 dialog.GetPopUpList(CombineSpotsSetsDlg::kSecondId)->SetSelection(1);
@@ -83,10 +89,12 @@ TEST(CombineSpotsSetsDlgGuiTest, RefusesABracketAndRemembersTheAcceptedChoices)
     EXPECT_EQ(operators, (std::vector<std::string>{"And", "Or", "Not equal", "Exclude"}));
     EXPECT_EQ(initial, (std::vector<int>{0, 0, 0, 0}));
     EXPECT_TRUE(shownAgain);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].title, "Combine Peak Sets");
     EXPECT_EQ(boxes.boxes[0].mainText, "Please choose another name");
     EXPECT_EQ(boxes.boxes[0].content, "'set[1]' is a reserved name.");
+    EXPECT_EQ(boxes.boxes[1].content, "'current active PEAKS' is a reserved name.")
+        << "the saved enabled peaks are not replaced";
     EXPECT_EQ(Text(first), "down");
     EXPECT_EQ(Text(second), "up");
     EXPECT_EQ(Text(output), "result");
