@@ -361,7 +361,7 @@ bool SelectPeakSet(NCmd& command, CommandContext& context)
         CollectSheetSetPeaks(*sheet, *names[*row], ofSet);
         (void)peaks.Append(ofSet);
     }
-    PushSelectionsUndoOfSheet(sheet, &command, false, false);
+    PushSelectionsUndoOfSheet(sheet, &command, true, false);
     SelectPeaksInSheet(*sheet, peaks);
     return true;
 }

@@ -144,7 +144,7 @@ void CombinePeakSets(NCmd& command, CommandContext& context, const NBaseString& 
     CollectInput(context, *sheet, first, a);
     CollectInput(context, *sheet, second, b);
     const bool toSelection = IsCurrentSelection(output);
-    PushSelectionsUndoOfSheet(sheet, &command, false, false);
+    PushSelectionsUndoOfSheet(sheet, &command, true, false);
     NDynamicArray<Gel*> gels;
     sheet->GetAllGels(gels);
     NDynamicArray<BaseSpot*> ofA;

@@ -481,6 +481,8 @@ TEST_F(PeakSetCommands, CombineTheSelectionExcludingItselfWritesEmptySetsAndSele
     ASSERT_TRUE(Run(kCombinePeakSets));
     EXPECT_EQ(Sets("nothing"), "a:|b:|c:|d:");
     EXPECT_EQ(Selected(), "");
+    UndoRedo(true);
+    EXPECT_EQ(Selected(), "a0 b1") << "the selection of every pane is restored";
 }
 
 TEST_F(PeakSetCommands, CombineOrOfMatchedSetsSelectsEachPeakOnce)
@@ -533,4 +535,32 @@ TEST_F(PeakSetCommands, SavedEnabledPeaksLoadBackAndTheLoadIsUndone)
     EXPECT_EQ(Enabled(), saved);
     UndoRedo(true);
     EXPECT_EQ(Enabled(), all);
+}
+
+TEST_F(PeakSetCommands, SelectPeakSetReplacesTheSelectionByTheChosenSets)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    {
+        MessageRecorder messages;
+        EXPECT_TRUE(Run(41035));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, "No Peak Set available");
+        EXPECT_EQ(messages.Messages()[0].detail, "There are no Peak Sets to choose.");
+    }
+    NDynamicArray<BaseSpot*> inA;
+    inA.Add(Peaks("a1")[0]);
+    GelOf("a").GetSpotsSetManager().SetSpotsSet(nullptr, NStr("x"), inA);
+    NDynamicArray<BaseSpot*> inC;
+    inC.Add(Peaks("c3")[0]);
+    GelOf("c").GetSpotsSetManager().SetSpotsSet(nullptr, NStr("y"), inC);
+    GelOf("d").GetSpotsSetManager().SetSpotsSet(nullptr, NStr("unused"), inC);
+    SelectPanes("b");
+    Select("b0");
+    dialogs.rows = {{1, 2}};
+    ASSERT_TRUE(Run(41035));
+    EXPECT_EQ(dialogs.offered, (std::vector<std::string>{"unused", "y", "x"}))
+        << "names from the last MS-Run to the first";
+    EXPECT_EQ(Selected(), "a1 c3");
+    UndoRedo(true);
+    EXPECT_EQ(Selected(), "b0");
 }
