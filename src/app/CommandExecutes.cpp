@@ -10,6 +10,7 @@
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
 #include "app/PeakCommands.h"
+#include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
@@ -301,6 +302,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(2006, Quit);
     InstallImageAreaExecutes();
     InstallPeakCommandExecutes();
+    InstallPeakSetExecutes();
     InstallViewCommandExecutes();
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);

@@ -9,8 +9,7 @@ constexpr int kUnbuilt[] = {
     40281,
     40854,
     // Peak detection and peak editing
-    41042, 5715, 41021, 41022, 41023, 41017, 41018,
-    41019, 41035, 5956, 5954, 5955, 40135,
+    5715, 5956, 5954, 5955, 40135,
     40136,
     40883,
     // Workspace window
@@ -27,8 +26,6 @@ constexpr int kUnbuilt[] = {
     39110, 39128,
     // 3D view
     40373,
-    // MS-Run model
-    41036, 41037,
     // Matching and normalisation
     41053, 41054, 41055,
     // 1D plots

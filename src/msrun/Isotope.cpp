@@ -168,9 +168,11 @@ void Isotope::WriteValues(NBigString& text) const
     const SpotValue& v = GetValues();
     NNumberStr id;
     id.SetInt(GetId(), 0);
-    text.Append(id, NStr("\t"), NNumberStr(v.Get(SpotValue::kIntensity), 6, 3), NStr("\t"));
-    text.Append(NNumberStr(double(v.Get(SpotValue::kRawMeanOd)) * GetArea(), 6, 3), NStr("\t"),
-                NNumberStr(v.Get(SpotValue::kRawBackgroundOd), 6, 3), NStr("\n"));
+    // Nine significant digits bring each float back unchanged when the text is read.
+    constexpr int kDigits = 9;
+    text.Append(id, NStr("\t"), NNumberStr(v.Get(SpotValue::kIntensity), kDigits, 3), NStr("\t"));
+    text.Append(NNumberStr(double(v.Get(SpotValue::kRawMeanOd)) * GetArea(), kDigits, 3),
+                NStr("\t"), NNumberStr(v.Get(SpotValue::kRawBackgroundOd), kDigits, 3), NStr("\n"));
 }
 
 bool Isotope::ReadValues(SpotTextReader& text, int)
