@@ -1,5 +1,8 @@
 #include "statistics/StatisticalTests.h"
 
+#include "statistics/ClassData.h"
+#include "statistics/ClassDatas.h"
+#include "statistics/GroupData.h"
 #include "statistics/StatisticsStartup.h"
 
 #include <gsl/gsl_cdf.h>
@@ -136,4 +139,55 @@ float AnovaPValue(const std::vector<TestSample>& samples)
     EnsureStarted();
     const double p = gsl_cdf_fdist_Q(ratio.f, ratio.between, ratio.within);
     return std::isfinite(p) ? float(p) : kUndefinedTest;
+}
+
+void ComputePairTestPerRow(PairTest test, const ClassDatas& classDatas, int class1, int class2,
+                           std::vector<float>& values)
+{
+    const int rows = classDatas.GetRowCount();
+    values.assign(std::size_t(rows), kUndefinedTest);
+    const int classes = classDatas.GetClassCount();
+    if (class1 < 0 || class1 >= classes || class2 < 0 || class2 >= classes)
+        return;
+    for (int r = rows - 1; r >= 0; --r)
+    {
+        const ClassData& row = classDatas.GetRow(r);
+        values[std::size_t(r)] =
+            test(row.GetClass(class1).GetValues(), row.GetClass(class2).GetValues());
+    }
+}
+
+void ComputeGroupsTestPerRow(GroupsTest test, const ClassDatas& classDatas,
+                             std::vector<float>& values)
+{
+    values.assign(std::size_t(classDatas.GetRowCount()), kUndefinedTest);
+    std::vector<TestSample> samples;
+    for (int r = 0; r < classDatas.GetRowCount(); ++r)
+    {
+        const ClassData& row = classDatas.GetRow(r);
+        samples.clear();
+        for (int c = 0; c < row.GetClassCount(); ++c)
+            samples.emplace_back(row.GetClass(c).GetValues());
+        values[std::size_t(r)] = test(samples);
+    }
+}
+
+void ComputeGroupTest(int kind, const ClassDatas& classDatas, int class1, int class2,
+                      std::vector<float>& values)
+{
+    switch (kind)
+    {
+    case kTestMannWhitney:
+        ComputePairTestPerRow(MannWhitneyU, classDatas, class1, class2, values);
+        break;
+    case kTestKolmogorov:
+        ComputePairTestPerRow(KolmogorovSmirnovD, classDatas, class1, class2, values);
+        break;
+    case kTestAnova:
+        ComputeGroupsTestPerRow(AnovaPValue, classDatas, values);
+        break;
+    default:
+        values.assign(std::size_t(classDatas.GetRowCount()), kUndefinedTest);
+        break;
+    }
 }

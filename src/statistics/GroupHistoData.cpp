@@ -1,0 +1,48 @@
+#include "statistics/GroupHistoData.h"
+
+#include "statistics/RatioStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+GroupHistoData::GroupHistoData(int rowMatch, bool ratio)
+    : m_rowMatch(rowMatch),
+      m_statistics(ratio ? std::make_unique<RatioStatistics>() : std::make_unique<Statistics>())
+{
+}
+
+GroupHistoData::~GroupHistoData() = default;
+
+int GroupHistoData::GetCount() const
+{
+    return int(m_displayed.size());
+}
+
+int GroupHistoData::GetSortedIndex(int index, bool sorted) const
+{
+    if (!sorted || index < 0 || index >= m_statistics->GetCount())
+        return index;
+    return m_statistics->GetSortedIndex(index);
+}
+
+void GroupHistoData::StoreDisplayed(std::vector<float> values)
+{
+    for (float& v : values)
+        if (!std::isfinite(v))
+            v = kUndefined;
+    m_displayed = std::move(values);
+    m_statistics->SetValues(m_displayed);
+}
+
+void GroupHistoData::AppendLetter(int index, NString& text)
+{
+    const int n = ((index % 52) + 52) % 52;
+    const char letter[2] = {char(n < 26 ? 'a' + n : 'A' + n - 26), 0};
+    text.Append(NStr(letter));
+}
+
+QColor GroupHistoData::GetRankColor(int n, int count)
+{
+    const int green = (count - 1 - n) * 100 / std::max(count - 1, 1) + 100;
+    return QColor(200, std::uint8_t(std::clamp(green, 0, 255)), 50);
+}
