@@ -1,4 +1,5 @@
 #include "prefs/StatisticSettings.h"
+#include "statistics/FittingData.h"
 #include "statistics/RatioStatistics.h"
 #include "statistics/StatisticalTests.h"
 #include "statistics/_RatioHistogramData.h"
@@ -60,6 +61,13 @@ std::vector<float> Histogram(_RatioHistogramData& data, bool accepted)
     return out;
 }
 
+std::vector<float> Fit(const Values& x, const Values& y)
+{
+    FittingData fit;
+    fit.Fit(x, y);
+    return {fit.GetSlope(), fit.GetIntercept(), fit.GetCorrelation()};
+}
+
 const float U = kUndefinedTest;
 
 std::vector<DegenerateCase> Cases()
@@ -91,6 +99,12 @@ std::vector<DegenerateCase> Cases()
              return AllMeasures(s, {});
          },
          {}},
+        {"FitOfSmallUnits", [] { return Fit({1e-6f, 2e-6f, 3e-6f}, {2e-6f, 4e-6f, 6e-6f}); },
+         {2, 0, 1}},
+        {"FitOfLargeUnits", [] { return Fit({1e6f, 2e6f, 3e6f}, {2e6f, 4e6f, 6e6f}); }, {2, 0, 1}},
+        {"FitOfHugeValues", [] { return Fit({-1e30f, 1e30f, 3e38f}, {1e30f, -1e30f, -3e38f}); },
+         {}},
+        {"FitOfOnePointTwice", [] { return Fit({3, 3}, {3, 3}); }, {0, 3, 1}},
         {"RatioHistogramWithoutPairs",
          [] {
              _RatioHistogramData data;
