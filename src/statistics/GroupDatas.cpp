@@ -116,27 +116,38 @@ bool GroupDatas::SetValueType(int type)
 
 void GroupDatas::CopyHeader(const GroupDatas& other)
 {
+    if (&other == this)
+        return;
     m_settings = other.m_settings;
     m_valueType = other.m_valueType;
     m_gels = other.m_gels;
     m_manager = other.m_manager;
     m_ratio = other.m_ratio;
-    m_rows.clear();
 }
 
 void GroupDatas::CopyFrom(const GroupDatas& other)
 {
-    CopyHeader(other);
-    for (const auto& row : other.m_rows)
-        m_rows.push_back(std::make_unique<GroupData>(this, *row));
+    std::vector<int> all;
+    for (int i = 0; i < other.GetRowCount(); ++i)
+        all.push_back(i);
+    CopyRowsFrom(other, all);
 }
 
 void GroupDatas::CopyRowsFrom(const GroupDatas& other, const std::vector<int>& rows)
 {
-    CopyHeader(other);
+    // Clones first: other may be this set.
+    std::vector<std::unique_ptr<GroupData>> clones;
     for (int row : rows)
         if (row >= 0 && row < other.GetRowCount())
-            m_rows.push_back(std::make_unique<GroupData>(this, other.GetRow(row)));
+            clones.push_back(std::make_unique<GroupData>(this, other.GetRow(row)));
+    CopyHeader(other);
+    m_rows = std::move(clones);
+}
+
+void GroupDatas::ClearRows()
+{
+    m_rows.clear();
+    m_rows.reserve(256);
 }
 
 void GroupDatas::SelectObjects(const std::vector<int>& rows, GelObjects& selection) const

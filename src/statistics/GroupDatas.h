@@ -39,6 +39,8 @@ public:
     void CopyFrom(const GroupDatas& other);
     /// As CopyFrom, with clones of the listed rows only, in that order.
     void CopyRowsFrom(const GroupDatas& other, const std::vector<int>& rows);
+    /// Deletes the rows; the header stays.
+    void ClearRows();
     /// The peaks that the listed rows' matches hold in each MS-Run, tagged with the row.
     void SelectObjects(const std::vector<int>& rows, GelObjects& selection) const;
 

@@ -1,5 +1,7 @@
 #include "prefs/StatisticSettings.h"
+#include "statistics/FactorialStatisticals.h"
 #include "statistics/FittingData.h"
+#include "statistics/GroupDatas.h"
 #include "statistics/RatioStatistics.h"
 #include "statistics/StatisticalTests.h"
 #include "statistics/_RatioHistogramData.h"
@@ -68,6 +70,31 @@ std::vector<float> Fit(const Values& x, const Values& y)
     return {fit.GetSlope(), fit.GetIntercept(), fit.GetCorrelation()};
 }
 
+std::vector<float> Factorial(const std::vector<std::vector<float>>& rows, int runs)
+{
+    NDynamicArray<Gel*> gels;
+    for (int j = 0; j < runs; ++j)
+        gels.Add(nullptr);
+    GroupDatas datas;
+    datas.BuildFromValues(gels, rows, StatisticSettings(), false);
+    NDynamicArray<int> all;
+    for (int i = 0; i < datas.GetRowCount(); ++i)
+        all.Add(i);
+    auto* analysis = new FactorialStatisticals();
+    analysis->Compute(10, datas, all);
+    // Doubles beyond the float range are told as 1 when they are numbers.
+    auto number = [](double v) { return std::isfinite(v) ? 1.0f : NAN; };
+    std::vector<float> out{float(analysis->GetAxisCount()), float(analysis->GetTotalInertia() > 0),
+                           number(analysis->GetTotalInertia())};
+    for (int i = 0; i < analysis->GetItemCount(); ++i)
+        for (int k = 0; k < analysis->GetAxisCount(); ++k)
+            out.insert(out.end(), {number(analysis->GetProjection(i, k)),
+                                   float(analysis->GetContribution(i, k)),
+                                   float(analysis->GetQuality(i, k, k))});
+    analysis->Release();
+    return out;
+}
+
 const float U = kUndefinedTest;
 
 std::vector<DegenerateCase> Cases()
@@ -105,6 +132,12 @@ std::vector<DegenerateCase> Cases()
         {"FitOfHugeValues", [] { return Fit({-1e30f, 1e30f, 3e38f}, {1e30f, -1e30f, -3e38f}); },
          {}},
         {"FitOfOnePointTwice", [] { return Fit({3, 3}, {3, 3}); }, {0, 3, 1}},
+        {"AnalysisOfOneItem", [] { return Factorial({{1, 2, 3}}, 3); }, {0, 0}},
+        {"AnalysisWithoutItems", [] { return Factorial({}, 3); }, {0, 0}},
+        {"AnalysisWithoutMSRuns", [] { return Factorial({{}, {}}, 0); }, {0, 0}},
+        {"AnalysisOfEqualItems", [] { return Factorial({{2, 2}, {2, 2}}, 2); }, {0, 0}},
+        {"AnalysisOfHugeValues", [] { return Factorial({{1e30f, -1e30f}, {-3e38f, 3e38f}}, 2); },
+         {}},
         {"RatioHistogramWithoutPairs",
          [] {
              _RatioHistogramData data;
