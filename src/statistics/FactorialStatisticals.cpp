@@ -71,15 +71,27 @@ void FactorialStatisticals::Compute(int requested, const GroupDatas& source,
     NMatrix centred;
     BuildCenteredMatrix(centred);
     NMatrix cross(p, p);
+    for (int r = 0; r < p; ++r)
+        for (int c = 0; c < p; ++c)
+            cross[r][c] = 0.0;
+    // Item by item over the upper triangle: the items' rows are read in storage order.
+    for (int i = 0; i < n; ++i)
+    {
+        const double* row = centred[i];
+        for (int r = 0; r < p; ++r)
+        {
+            const double x = row[r];
+            double* sums = cross[r];
+            for (int c = r; c < p; ++c)
+                sums[c] += x * row[c];
+        }
+    }
     bool finite = true;
     for (int r = 0; r < p; ++r)
         for (int c = r; c < p; ++c)
         {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i)
-                sum += centred[i][r] * centred[i][c];
-            cross[r][c] = cross[c][r] = sum;
-            finite = finite && std::isfinite(sum);
+            cross[c][r] = cross[r][c];
+            finite = finite && std::isfinite(cross[r][c]);
         }
     if (!m_eigenvalues.SetCount(p, false) || !m_eigenvectors.Resize(p, p))
         return;

@@ -48,11 +48,22 @@ void GroupData::ApplyType(int type)
 {
     m_valueType = type;
     std::vector<float> shown;
+    shown.reserve(m_values.size());
+    // Every form is a monotonic map of the values: the order of the values serves them all.
+    bool reversed = false;
     switch (type)
     {
     case 0:
         shown = m_values;
         m_displayedLocation = m_location;
+        if (m_order.size() != m_values.size())
+        {
+            StoreDisplayed(std::move(shown));
+            m_order.resize(m_values.size());
+            for (int k = 0; k < m_statistics->GetCount(); ++k)
+                m_order[std::size_t(k)] = m_statistics->GetSortedIndex(k);
+            return;
+        }
         break;
     case 1:
         for (float v : m_values)
@@ -64,6 +75,7 @@ void GroupData::ApplyType(int type)
         const float divisor = m_location == 0.0f ? 1.0f : m_location;
         for (float v : m_values)
             shown.push_back(v / divisor);
+        reversed = divisor < 0.0f;
         m_displayedLocation = 1.0f;
         break;
     }
@@ -72,15 +84,16 @@ void GroupData::ApplyType(int type)
         const float divisor = m_dispersion == 0.0f ? 1.0f : m_dispersion;
         for (float v : m_values)
             shown.push_back((v - m_location) / divisor);
+        reversed = divisor < 0.0f;
         m_displayedLocation = 0.0f;
         break;
     }
     default:
         // Other types keep the displayed values; the statistics sort them again.
-        shown = m_displayed;
-        break;
+        StoreDisplayed(m_displayed);
+        return;
     }
-    StoreDisplayed(std::move(shown));
+    StoreDisplayedInOrder(std::move(shown), m_order, reversed);
 }
 
 float GroupData::GetDisplayedDispersion() const

@@ -51,4 +51,6 @@ private:
     float m_dispersion = 0.0f;
     std::vector<float> m_values;
     float m_ratio = 0.0f;
+    /// Input indexes of the values by ascending value: the displayed forms keep or reverse it.
+    std::vector<int> m_order;
 };

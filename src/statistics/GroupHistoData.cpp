@@ -34,6 +34,23 @@ void GroupHistoData::StoreDisplayed(std::vector<float> values)
     m_statistics->SetValues(m_displayed);
 }
 
+void GroupHistoData::StoreDisplayedInOrder(std::vector<float> values,
+                                           const std::vector<int>& order, bool reversed)
+{
+    bool replaced = false;
+    for (float& v : values)
+        if (!std::isfinite(v))
+        {
+            v = kUndefined;
+            replaced = true;
+        }
+    m_displayed = std::move(values);
+    if (replaced || order.size() != m_displayed.size())
+        m_statistics->SetValues(m_displayed);
+    else
+        m_statistics->SetValuesInOrder(m_displayed, order, reversed);
+}
+
 void GroupHistoData::AppendLetter(int index, NString& text)
 {
     const int n = ((index % 52) + 52) % 52;

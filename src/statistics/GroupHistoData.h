@@ -48,6 +48,10 @@ public:
 protected:
     /// The displayed values go into the statistics, sorted.
     void StoreDisplayed(std::vector<float> values);
+    /// The same for values that follow order (input indexes by ascending value; reversed: by
+    /// descending value); sorted anew when one was not a number.
+    void StoreDisplayedInOrder(std::vector<float> values, const std::vector<int>& order,
+                               bool reversed);
 
     int m_rowMatch;
     int m_valueType = -1;

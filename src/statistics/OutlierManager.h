@@ -18,6 +18,9 @@ public:
     /// Replaces the entries by (values[i], i) sorted ascending by value; equal values keep no
     /// particular order. A NaN sorts after every number.
     void SetValues(std::span<const float> values);
+    /// Replaces the entries by (values[order[k]], order[k]): order must list the input indexes
+    /// by ascending value (reversed: by descending value).
+    void SetValuesInOrder(std::span<const float> values, std::span<const int> order, bool reversed);
 
     [[nodiscard]] int GetCount() const { return int(m_entries.size()); }
     /// The i-th smallest value.

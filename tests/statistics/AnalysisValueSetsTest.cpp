@@ -4,6 +4,7 @@
 #include "statistics/GroupData.h"
 #include "statistics/GroupDatas.h"
 #include "statistics/StatisticalTests.h"
+#include "statistics/Statistics.h"
 
 #include "GelWorld.h"
 #include "ReferenceScript.h"
@@ -50,6 +51,25 @@ TEST(GroupData, DisplayedFormsOfTheGivenRows)
     row.SetValueType(2);
     EXPECT_EQ(Shown(row), (Values{0.5f, 1, 1.5f}));
     EXPECT_EQ(row.GetDisplayedLocation(), 1.0f);
+
+    // The statistics hold the displayed values sorted, also where a negative location or
+    // dispersion reverses their order.
+    GroupData negative(nullptr, 0, false, {-2, -6, -4}, StatisticSettings(), -1);
+    for (int type : {2, 1, 3, 0})
+    {
+        SCOPED_TRACE(type);
+        negative.SetValueType(type);
+        const Statistics& sorted = negative.GetStatistics();
+        ASSERT_EQ(sorted.GetCount(), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(sorted.GetSorted(k),
+                      negative.GetDisplayedValues()[std::size_t(sorted.GetSortedIndex(k))]);
+        EXPECT_LE(sorted.GetSorted(0), sorted.GetSorted(1));
+        EXPECT_LE(sorted.GetSorted(1), sorted.GetSorted(2));
+    }
+    negative.SetValueType(2);
+    EXPECT_EQ(Shown(negative), (Values{0.5f, 1.5f, 1}));
+    EXPECT_EQ(negative.GetSortedIndex(0, true), 0);
 
     GroupData zero(nullptr, 0, false, {-1, 0, 1}, StatisticSettings(), -1);
     zero.SetValueType(2);
