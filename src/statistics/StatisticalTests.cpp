@@ -12,14 +12,18 @@
 
 namespace
 {
-std::vector<float> SortedCopy(TestSample sample)
+/// A sorted copy of sample in buffer (kept between calls: the tests run once per row).
+const std::vector<float>& SortedCopy(TestSample sample, std::vector<float>& buffer)
 {
-    std::vector<float> sorted(sample.begin(), sample.end());
-    std::sort(sorted.begin(), sorted.end(), [](float a, float b) {
+    buffer.assign(sample.begin(), sample.end());
+    std::sort(buffer.begin(), buffer.end(), [](float a, float b) {
         return !std::isnan(a) && (std::isnan(b) || a < b);
     });
-    return sorted;
+    return buffer;
 }
+
+thread_local std::vector<float> s_first;
+thread_local std::vector<float> s_second;
 
 struct AnovaRatio
 {
@@ -85,7 +89,7 @@ float MannWhitneyU(TestSample a, TestSample b)
 {
     if (a.empty() || b.empty())
         return 0.0f;
-    const std::vector<float> sortedB = SortedCopy(b);
+    const std::vector<float>& sortedB = SortedCopy(b, s_second);
     // Twice U1, so that half counts stay whole numbers.
     long long twiceU1 = 0;
     for (float v : a)
@@ -100,8 +104,8 @@ float MannWhitneyU(TestSample a, TestSample b)
 
 float KolmogorovSmirnovD(TestSample a, TestSample b)
 {
-    const std::vector<float> x = SortedCopy(a);
-    const std::vector<float> y = SortedCopy(b);
+    const std::vector<float>& x = SortedCopy(a, s_first);
+    const std::vector<float>& y = SortedCopy(b, s_second);
     const std::size_t n1 = x.size();
     const std::size_t n2 = y.size();
     std::size_t i = 0;
