@@ -1,12 +1,19 @@
 #include "statistics/_RatioHistogramData.h"
 
+#include "PairTableWorld.h"
 #include "ReferenceScript.h"
+#include "base/NModificationNotifier.h"
+#include "match/BasePairTable.h"
+#include "msrun/GelObjects.h"
+#include "statistics/RatioHistogramData.h"
+#include "ui/QDelayedCallbackManager.h"
 
 #include <gsl/gsl_histogram.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -116,4 +123,75 @@ TEST(RatioHistogramData, CountsAgreeWithGslHistogram)
         gsl_histogram_free(reference);
         EXPECT_EQ(data.GetValues().GetCount(), int(logs.size()));
     }
+}
+
+namespace
+{
+/// MS-Runs a (the reference) and b of five peaks, with matches a0-b0, a1-b1, a2-b3, a4-b4.
+struct MatchedRuns : PairTableWorld
+{
+    MatchedRuns()
+    {
+        AddLeaf(root, "a", 5);
+        AddLeaf(root, "b", 5);
+        BuildPairTables(root);
+        flat = std::make_unique<BasePairTable>(root);
+        (void)flat->UpdateAllMatches(false);
+        for (const char* pair : {"a0 b0", "a1 b1", "a2 b3", "a4 b4"})
+            flat->PairPeaks(Peaks(pair));
+        NModificationNotifier::DeliverPending();
+        (void)flat->UpdateAllMatches(false);
+    }
+    ~MatchedRuns() { QDelayedCallbackManager::Get().DeleteAll(); }
+
+    void SetIntensity(const char* peak, float intensity, float area)
+    {
+        BaseSpot* spot = Peaks(peak).front();
+        spot->SetMeasures(intensity, 1.0f, 0.0f, 0.0f);
+        spot->GetValues().Set(1, area);
+    }
+
+    std::unique_ptr<BasePairTable> flat;
+};
+} // namespace
+
+// Pairs of matched peaks with two non-zero measures give log ratios, reference over compared.
+TEST(SpotHistogramData, FillsFromTheMatchedPeaks)
+{
+    TestCommandHost commands;
+    MatchedRuns runs;
+    runs.SetIntensity("a0", 100, 2.4f);
+    runs.SetIntensity("b0", 10, 2.6f);
+    runs.SetIntensity("a1", 0, 1); // no ratio
+    runs.SetIntensity("b1", 10, 1);
+    runs.SetIntensity("a2", 10, 1);
+    runs.SetIntensity("b3", 100, 1);
+    runs.SetIntensity("a4", 5, 1);
+    runs.SetIntensity("b4", -5, 1); // no logarithm
+    Gel* a = runs.gels.at("a").Get();
+    Gel* b = runs.gels.at("b").Get();
+    SpotHistogramData data;
+    EXPECT_TRUE(data.Fill(a, b, *runs.flat));
+    ASSERT_EQ(data.GetPairCount(), 2);
+    EXPECT_FLOAT_EQ(data.GetValues()[0], 1.0f);
+    EXPECT_FLOAT_EQ(data.GetValues()[1], -1.0f);
+    EXPECT_EQ(data.GetReferencePeak(1), runs.Peak("a", 2));
+    EXPECT_EQ(data.GetGelPeak(1), runs.Peak("b", 3));
+    EXPECT_EQ(data.GetReference(), a);
+    // Max Intensity and Max Area of the pair: the larger of the two peaks' values.
+    EXPECT_FLOAT_EQ(data.GetReferenceData(0)->GetValue(*data.GetGelData(0), 0), 100.0f);
+    EXPECT_FLOAT_EQ(data.GetReferenceData(0)->GetValue(*data.GetGelData(0), 2), 3.0f);
+    EXPECT_EQ(data.GetBinCounts().GetCount(), 101); // width 2 / 99, L = 1 + w
+    NDynamicArray<int> pairs;
+    pairs.Add(1);
+    GelObjects objects;
+    data.GetPairObjects(pairs, objects);
+    ASSERT_EQ(objects.GetCount(), 2);
+    EXPECT_TRUE(objects.GetEntry(0).ContainsPeak(runs.Peak("a", 2)->GetId()));
+    EXPECT_TRUE(objects.GetEntry(1).ContainsPeak(runs.Peak("b", 3)->GetId()));
+
+    // Without a compared MS-Run nothing changes but the pairs' data.
+    EXPECT_TRUE(data.Fill(a, nullptr, *runs.flat));
+    EXPECT_EQ(data.GetPairCount(), 0);
+    EXPECT_EQ(data.GetValues().GetCount(), 2);
 }
