@@ -1,6 +1,9 @@
 #include "statistics/ClassData.h"
 
 #include "base/NNumberStr.h"
+#include "base/QPoint.h"
+#include "view/GlobalColorTable.h"
+#include "view/QDrawContext.h"
 #include "msrun/Gel.h"
 #include "statistics/ClassDatas.h"
 #include "statistics/GroupData.h"
@@ -177,6 +180,49 @@ void ClassData::GetRange(float& low, float& high) const
     high = *largest;
     if (m_valueType != 3)
         IncludeZero(low, high);
+}
+
+void ClassData::Draw(QDrawContext& context, const BarPlot& plot) const
+{
+    if (m_owner != nullptr && m_owner->IsAllValuesMode())
+    {
+        int next = plot.offset;
+        int previousEnd = 0;
+        for (std::size_t k = 0; k < m_classes.size(); ++k)
+        {
+            const int c = plot.sorted ? m_order[k] : int(k);
+            const GroupData& group = *m_classes[std::size_t(c)];
+            const int count = int(group.GetValues().size());
+            if (count == 0)
+                continue;
+            BarPlot classPlot = plot;
+            classPlot.offset = next;
+            if (GetClassCount() > 1)
+                classPlot.colour = m_owner->GetClassColor(c);
+            classPlot.lineStart = plot.toPoint(next, 0).x;
+            classPlot.lineEnd = plot.toPoint(next + count - 1, 0).x;
+            if (next > plot.offset)
+            {
+                const int x = (previousEnd + classPlot.lineStart) / 2;
+                context.SetPenRGB(GlobalColorTable::Get(kSeparatorColour), 1);
+                context.DrawLine(QPoint(x, plot.top), QPoint(x, plot.bottom));
+            }
+            group.Draw(context, classPlot);
+            previousEnd = classPlot.lineEnd;
+            next += count;
+        }
+        return;
+    }
+    const int count = GetClassCount();
+    for (int n = 0; n < count; ++n)
+    {
+        const int c = GetSortedIndex(n, plot.sorted);
+        const QColor colour = m_owner != nullptr ? m_owner->GetClassColor(c) : QColor();
+        DrawBar(context, plot, plot.offset + n, 0.0f, m_displayed[std::size_t(c)], colour);
+    }
+    if ((m_valueType == 2 || m_valueType == 3) && count > 0)
+        DrawValueLine(context, plot, 0.0f, plot.toPoint(plot.offset, 0).x,
+                      plot.toPoint(plot.offset + count - 1, 0).x, kZeroLineColour);
 }
 
 bool ClassData::FindRun(int index, int& cls, int& within) const

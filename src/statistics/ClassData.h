@@ -21,6 +21,8 @@ public:
 
     void SetValueType(int type) override;
     void GetRange(float& low, float& high) const override;
+    /// All values: each class as its GroupData, separated; else one bar per class.
+    void Draw(QDrawContext& context, const BarPlot& plot) const override;
     void GetLabel(int index, NString& text) const override;
     void GetColor(int index, int count, QColor& colour) const override;
     /// The MS-Runs of all classes in all-values mode, else the classes.

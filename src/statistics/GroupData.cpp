@@ -1,6 +1,7 @@
 #include "statistics/GroupData.h"
 
 #include "base/NNumberStr.h"
+#include "base/QPoint.h"
 #include "msrun/Gel.h"
 #include "prefs/StatisticSettings.h"
 #include "statistics/GroupDatas.h"
@@ -123,6 +124,25 @@ void GroupData::GetRange(float& low, float& high) const
         else if (low <= 0.0f && high <= 0.0f)
             high = 0.0f;
     }
+}
+
+void GroupData::Draw(QDrawContext& context, const BarPlot& plot) const
+{
+    const int count = GetCount();
+    const float base = m_valueType == 0 ? 0.0f : m_displayedLocation;
+    for (int n = 0; n < count; ++n)
+    {
+        const int index = GetSortedIndex(n, plot.sorted);
+        const QColor colour = plot.colour ? *plot.colour : GetRankColor(n, count);
+        DrawBar(context, plot, plot.offset + n, base, m_displayed[std::size_t(index)], colour);
+    }
+    const float d = GetDisplayedDispersion();
+    DrawValueLine(context, plot, m_displayedLocation - d, plot.lineStart, plot.lineEnd,
+                  kDispersionLineColour);
+    DrawValueLine(context, plot, m_displayedLocation + d, plot.lineStart, plot.lineEnd,
+                  kDispersionLineColour);
+    DrawValueLine(context, plot, m_displayedLocation, plot.lineStart, plot.lineEnd,
+                  kLocationLineColour);
 }
 
 void GroupData::GetLabel(int index, NString& text) const

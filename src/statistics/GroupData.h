@@ -22,6 +22,9 @@ public:
 
     void SetValueType(int type) override;
     void GetRange(float& low, float& high) const override;
+    /// Bars from 0 ("Value") or the displayed location, then the location and dispersion
+    /// lines over the plot's line span.
+    void Draw(QDrawContext& context, const BarPlot& plot) const override;
     /// Letter, MS-Run name and displayed value; nothing without an owner or out of range.
     void GetLabel(int index, NString& text) const override;
     void GetColor(int index, int count, QColor& colour) const override;

@@ -1,6 +1,10 @@
 #include "statistics/GroupHistoData.h"
 
+#include "base/QPoint.h"
+#include "base/QRect.h"
 #include "statistics/RatioStatistics.h"
+#include "view/GlobalColorTable.h"
+#include "view/QDrawContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,4 +66,21 @@ QColor GroupHistoData::GetRankColor(int n, int count)
 {
     const int green = (count - 1 - n) * 100 / std::max(count - 1, 1) + 100;
     return QColor(200, std::uint8_t(std::clamp(green, 0, 255)), 50);
+}
+
+void GroupHistoData::DrawBar(QDrawContext& context, const BarPlot& plot, int bar, float base,
+                             float value, const QColor& colour)
+{
+    const QPoint from = plot.toPoint(bar, base);
+    const QPoint to = plot.toPoint(bar, value);
+    context.FillRectRGB(QRect(from.x - 3, std::min(from.y, to.y), from.x + 3, std::max(from.y, to.y)),
+                        colour);
+}
+
+void GroupHistoData::DrawValueLine(QDrawContext& context, const BarPlot& plot, float value,
+                                   int start, int end, int colour)
+{
+    const int y = plot.toPoint(0, value).y;
+    context.SetPenRGB(GlobalColorTable::Get(colour), 1);
+    context.DrawLine(QPoint(start - 3, y), QPoint(end + 4, y));
 }

@@ -5,6 +5,8 @@
 #include "statistics/GroupDatas.h"
 #include "statistics/StatisticalTests.h"
 #include "statistics/Statistics.h"
+#include "view/GlobalColorTable.h"
+#include "view/QDrawContext.h"
 
 #include "GelWorld.h"
 #include "ReferenceScript.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <string>
 #include <sstream>
 #include <vector>
 
@@ -230,4 +234,105 @@ TEST(StatisticalTests, ClassAnalysisRowsTakeTheChosenClasses)
     EXPECT_EQ(values[1], kUndefinedTest);
     ComputeGroupTest(kTestMannWhitney, datas, 0, 5, values);
     EXPECT_EQ(values, (std::vector<float>{kUndefinedTest, kUndefinedTest}));
+}
+
+namespace
+{
+/// Records bars and lines in pixels.
+class BarRecorder : public QDrawContext
+{
+public:
+    BarRecorder() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor& colour, int) override { m_pen = colour; }
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        log.push_back("line " + std::to_string(from.x) + "," + std::to_string(from.y) + "-" +
+                      std::to_string(to.x) + "," + std::to_string(to.y) + " pen " +
+                      std::to_string(m_pen.red));
+    }
+    void FillRectRGB(const QRect& rect, const QColor& colour) override
+    {
+        log.push_back("bar " + std::to_string(rect.left) + "," + std::to_string(rect.top) + "-" +
+                      std::to_string(rect.right) + "," + std::to_string(rect.bottom) + " " +
+                      std::to_string(colour.red) + "/" + std::to_string(colour.green));
+    }
+    std::vector<std::string> log;
+
+private:
+    QColor m_pen;
+};
+
+/// Bar n at x = 10 n + 10, value v at y = 100 - 10 v.
+BarPlot TestPlot(bool sorted)
+{
+    BarPlot plot;
+    plot.toPoint = [](double bar, double value) {
+        return QPoint(int(10 * bar + 10), int(std::lround(100 - 10 * value)));
+    };
+    plot.sorted = sorted;
+    plot.lineStart = 0;
+    plot.lineEnd = 200;
+    plot.top = 0;
+    plot.bottom = 100;
+    return plot;
+}
+
+/// Colour entries 7, 9, 16 and 1 told apart by their red part.
+struct DrawingColours
+{
+    DrawingColours()
+    {
+        for (int entry : {1, 7, 9, 16})
+            GlobalColorTable::Set(entry, QColor(std::uint8_t(entry), 0, 0));
+    }
+};
+} // namespace
+
+TEST(GroupData, DrawsRankedBarsAndLocationLines)
+{
+    DrawingColours colours;
+    GroupData row(nullptr, 0, false, {4, 2, 6}, StatisticSettings(), -1);
+    BarRecorder recorder;
+    row.Draw(recorder, TestPlot(true));
+    // Sorted: 2, 4, 6 from the base line 0 (y 100); rank colours green 200, 150, 100.
+    // M.S.D of {2, 4, 6} is 1.63299: lines at 4 -+ d (y 84 and 116... rounded) and at 4.
+    const std::vector<std::string> expected{
+        "bar 7,80-13,100 200/200", "bar 17,60-23,100 200/150", "bar 27,40-33,100 200/100",
+        "line -3,76-204,76 pen 7", "line -3,44-204,44 pen 7",  "line -3,60-204,60 pen 9"};
+    EXPECT_EQ(recorder.log, expected);
+
+    BarRecorder relative;
+    row.SetValueType(1);
+    BarPlot plot = TestPlot(false);
+    plot.colour = QColor(9, 9, 9);
+    row.Draw(relative, plot);
+    // Unsorted from the displayed location 0: {0, -2, 2}.
+    EXPECT_EQ(relative.log[0], "bar 7,100-13,100 9/9");
+    EXPECT_EQ(relative.log[1], "bar 17,100-23,120 9/9");
+}
+
+TEST(ClassData, DrawsClassesApartOrOneBarEach)
+{
+    DrawingColours colours;
+    TestCommandHost commands;
+    std::vector<Ptr<Gel>> gels;
+    ClassDatas datas;
+    BuildTwoClasses(datas, {{{5, 7}, {1, 3}}}, gels);
+    BarRecorder all;
+    datas.GetRow(0).Draw(all, TestPlot(true));
+    // Sorted: class "high" (location 2) first at bars 0, 1, then "low" at bars 2, 3, each in
+    // its colour, with a separator between bars 1 and 2 (x 25).
+    ASSERT_EQ(all.log.size(), 11u);
+    EXPECT_EQ(all.log[0], "bar 7,90-13,100 4/5");
+    EXPECT_EQ(all.log[4], "line 7,80-24,80 pen 9"); // location 2 over bars 0 and 1
+    EXPECT_EQ(all.log[5], "line 25,0-25,100 pen 16");
+    EXPECT_EQ(all.log[6], "bar 27,50-33,100 1/2");
+    EXPECT_EQ(all.log[8], "line 27,50-44,50 pen 7"); // 6 - 1 over bars 2 and 3
+
+    (void)datas.SetValueType(2);
+    BarRecorder gaps;
+    datas.GetRow(0).Draw(gaps, TestPlot(false));
+    const std::vector<std::string> expected{"bar 7,80-13,100 1/2", "bar 17,80-23,100 4/5",
+                                            "line 7,100-24,100 pen 1"};
+    EXPECT_EQ(gaps.log, expected);
 }
