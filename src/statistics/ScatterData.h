@@ -5,6 +5,7 @@
 #include <vector>
 
 class Gel;
+class GelObjects;
 
 /// The points of one MS-Run (x) against the reference MS-Run (y), one per matched peak with a
 /// value in both, with their fit and the points as the display mode plots them.
@@ -18,6 +19,9 @@ public:
     void Set(Gel* xRun, Gel* yRun, const std::vector<int>& rows, std::span<const float> x,
              std::span<const float> y, const NBaseString& xTitle, const NBaseString& yTitle);
     void SetPlotValues(std::span<const float> x, std::span<const float> y);
+    /// The peaks that the listed points' matches hold in the two MS-Runs, tagged with the point,
+    /// through the current sheet's match set; nothing without one.
+    void SelectObjects(const std::vector<int>& points, GelObjects& selection) const;
 
     [[nodiscard]] Gel* GetXRun() const { return m_xRun; }
     [[nodiscard]] Gel* GetYRun() const { return m_yRun; }
