@@ -1,8 +1,10 @@
 #include "statistics/Statistics.h"
 
+#include "GelWorld.h"
 #include "ReferenceScript.h"
 #include "prefs/StatisticSettings.h"
 #include "statistics/RatioStatistics.h"
+#include "statistics/StatisticTexts.h"
 
 #include <gsl/gsl_sort.h>
 #include <gsl/gsl_statistics_double.h>
@@ -79,6 +81,24 @@ TEST(StatisticSettings, TextsFollowKindsAndPercentages)
     NString unchanged("kept");
     Settings(7, 100).GetLocationName(unchanged, false);
     EXPECT_STREQ(unchanged.GetText(), "kept");
+}
+
+// The long texts name the reference MS-Run that the settings hold.
+TEST(StatisticSettings, LongTextsNameTheReferenceMSRun)
+{
+    TestCommandHost commands;
+    Ptr<Gel> run = MakeGel("A12");
+    StatisticSettings settings = Settings(2, 100);
+    settings.SetReference(&*run);
+    NString title("MS-Run Analysis Table");
+    AppendStatisticsTitleSuffix(settings, title);
+    EXPECT_EQ(std::string(title.GetText()), "MS-Run Analysis Table [value from reference MS-Run '" +
+                                                std::string(run->GetName().GetText()) +
+                                                "' and M.S.D]");
+    NString text;
+    settings.SetLocation(0, 50);
+    GetLongLocationText(settings, text);
+    EXPECT_STREQ(text.GetText(), "Mean(50%)");
 }
 
 TEST(StatisticSettings, DefaultsAndAssignmentKeepEveryField)
