@@ -53,18 +53,25 @@ void GroupDatas::Build(Sheet* sheet, const StatisticSettings& settings)
 void GroupDatas::BuildFromManager(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
                                   const StatisticSettings& settings)
 {
+    std::vector<int> indexes;
+    GetGroupIndexes(manager, gels, indexes);
+    BuildFromGroups(manager, gels, indexes, settings);
+}
+
+void GroupDatas::BuildFromGroups(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                                 const std::vector<int>& indexes,
+                                 const StatisticSettings& settings)
+{
     QBusyState busy;
     m_rows.clear();
     m_rows.reserve(256);
     m_settings = settings;
     m_manager = manager;
     m_ratio = IsRatioKind(manager);
-    std::vector<int> indexes;
-    GetGroupIndexes(manager, gels, indexes);
     // Only the MS-Runs the match set knows: the list then pairs with the values by position.
     m_gels.SetCount(0);
     std::vector<int> groups;
-    for (int i = 0; i < gels.GetCount(); ++i)
+    for (int i = 0; i < gels.GetCount() && i < int(indexes.size()); ++i)
         if (indexes[std::size_t(i)] >= 0)
         {
             m_gels.Add(gels[i]);

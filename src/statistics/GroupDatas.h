@@ -28,6 +28,10 @@ public:
     /// The rows of manager over those of gels that its match set knows, in their order.
     void BuildFromManager(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
                           const StatisticSettings& settings);
+    /// BuildFromManager with the group index of each of gels given (-1: unknown to the match
+    /// set, left out).
+    void BuildFromGroups(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                         const std::vector<int>& indexes, const StatisticSettings& settings);
     /// Rows of given values (one per MS-Run of gels), as BuildFromManager gathers them; row i
     /// stands for match i. ratio chooses the ratio measures.
     void BuildFromValues(const NDynamicArray<Gel*>& gels,

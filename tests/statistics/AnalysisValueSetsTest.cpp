@@ -90,6 +90,39 @@ TEST(GroupData, DisplayedFormsOfTheGivenRows)
     EXPECT_EQ(datas.GetValueType(), 0);
 }
 
+// An MS-Run the match set does not know is left out of the list, so that positions in the
+// list and in the rows' values name the same MS-Run.
+TEST(GroupDatas, MSRunsUnknownToTheMatchSetAreLeftOut)
+{
+    TestCommandHost commands;
+    std::vector<Ptr<Gel>> runs;
+    NDynamicArray<Gel*> gels;
+    for (const char* name : {"known", "unknown", "second"})
+    {
+        runs.push_back(MakeGel(name));
+        gels.Add(&*runs.back());
+    }
+    GroupsManager manager;
+    manager.SetGroups(nullptr, {4, 7});
+    StatisticSettings settings;
+    settings.SetLocation(StatisticSettings::kReference, 100);
+    settings.SetReference(&*runs[2]);
+    GroupDatas datas;
+    datas.BuildFromGroups(manager, gels, {0, -1, 1}, settings);
+    ASSERT_EQ(datas.GetGels().GetCount(), 2);
+    EXPECT_EQ(datas.GetGels()[1], &*runs[2]);
+    ASSERT_EQ(datas.GetRowCount(), 2);
+    EXPECT_EQ(datas.GetRow(1).GetRowMatch(), 7);
+    EXPECT_EQ(datas.GetRow(0).GetValues().size(), 2u);
+    NString label;
+    datas.GetRow(0).GetLabel(1, label);
+    EXPECT_EQ(std::string(label.GetText()),
+              "b  " + std::string(runs[2]->GetName().GetText()) + "  0");
+    label.Clear();
+    datas.GetRow(0).GetLabel(2, label);
+    EXPECT_STREQ(label.GetText(), "");
+}
+
 // "Normalized" with Mean and M.S.D at 100 % is the z-score with ddof 0.
 TEST(GroupData, NormalizedAgreesWithScipyZscore)
 {
