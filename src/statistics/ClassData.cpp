@@ -2,12 +2,12 @@
 
 #include "base/NNumberStr.h"
 #include "base/QPoint.h"
-#include "view/GlobalColorTable.h"
-#include "view/QDrawContext.h"
 #include "msrun/Gel.h"
 #include "statistics/ClassDatas.h"
 #include "statistics/GroupData.h"
 #include "statistics/Statistics.h"
+#include "view/GlobalColorTable.h"
+#include "view/QDrawContext.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -36,9 +36,7 @@ void IncludeZero(float& low, float& high)
 
 ClassData::ClassData(ClassDatas* owner, int rowMatch, bool ratio,
                      std::vector<std::unique_ptr<GroupData>> classes)
-    : GroupHistoData(rowMatch, ratio),
-      m_owner(owner),
-      m_classes(std::move(classes)),
+    : GroupHistoData(rowMatch, ratio), m_owner(owner), m_classes(std::move(classes)),
       m_generation(s_nextGeneration++)
 {
     SetValueType(0);
@@ -256,8 +254,8 @@ void ClassData::GetLabel(int index, NString& text) const
         text.Append(NStr("  "), m_owner->GetGels()[index]->GetName());
         if (GetClassCount() > 1)
             text.Append(NStr("  "), m_owner->GetClassName(cls));
-        const NNumberStr value(m_classes[std::size_t(cls)]->GetDisplayedValues()[std::size_t(within)],
-                               6, 3);
+        const NNumberStr value(
+            m_classes[std::size_t(cls)]->GetDisplayedValues()[std::size_t(within)], 6, 3);
         text.Append(NStr("  "), value);
         return;
     }

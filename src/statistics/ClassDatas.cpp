@@ -91,8 +91,8 @@ void ClassDatas::BuildFromClasses(const GroupsManager& manager,
         {
             std::vector<float> values;
             manager.GetValues(match, classGroups, values);
-            perClass.push_back(
-                std::make_unique<GroupData>(nullptr, match, ratio, std::move(values), settings, -1));
+            perClass.push_back(std::make_unique<GroupData>(nullptr, match, ratio, std::move(values),
+                                                           settings, -1));
         }
         m_rows.push_back(std::make_unique<ClassData>(this, match, ratio, std::move(perClass)));
     }

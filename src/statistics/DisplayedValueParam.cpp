@@ -22,9 +22,11 @@ NormalizationParam::NormalizationParam()
 {
     // The script form: a window without a title still reads back.
     AddDef(BaseWindowParam::CreateScript);
-    AddDef([] {
-        return std::unique_ptr<NParameter::Def>(std::make_unique<StatisticNormalizationParam>());
-    });
+    AddDef(
+        [] {
+            return std::unique_ptr<NParameter::Def>(
+                std::make_unique<StatisticNormalizationParam>());
+        });
 }
 
 const NormalizationParam& NormalizationParam::Instance()

@@ -142,8 +142,8 @@ void FactorialStatisticals::BuildCenteredMatrix(NMatrix& centred) const
     {
         const std::vector<float>& values = m_datas.GetRow(i).GetValues();
         for (int j = 0; j < p; ++j)
-            centred[i][j] = (j < int(values.size()) ? double(values[std::size_t(j)]) : 0.0) -
-                            m_means[j];
+            centred[i][j] =
+                (j < int(values.size()) ? double(values[std::size_t(j)]) : 0.0) - m_means[j];
     }
 }
 
@@ -192,7 +192,8 @@ bool FactorialStatisticals::SetItems(const GroupDatas& source)
 {
     const NDynamicArray<Gel*>& analysed = m_datas.GetGels();
     const NDynamicArray<Gel*>& given = source.GetGels();
-    bool same = analysed.GetCount() == given.GetCount() && analysed.GetCount() == m_means.GetCount();
+    bool same =
+        analysed.GetCount() == given.GetCount() && analysed.GetCount() == m_means.GetCount();
     for (int j = 0; same && j < given.GetCount(); ++j)
         same = SameFile(analysed[j], given[j]);
     if (!same)

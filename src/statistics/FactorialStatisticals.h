@@ -45,8 +45,14 @@ public:
     [[nodiscard]] int GetSignificantAxisCount() const { return m_significantAxisCount; }
     [[nodiscard]] double GetEigenvalue(int k) const { return m_eigenvalues[k]; }
     [[nodiscard]] double GetTotalInertia() const { return m_totalInertia; }
-    [[nodiscard]] double GetEigenvector(int run, int axis) const { return m_eigenvectors[run][axis]; }
-    [[nodiscard]] double GetProjection(int item, int axis) const { return m_projections[item][axis]; }
+    [[nodiscard]] double GetEigenvector(int run, int axis) const
+    {
+        return m_eigenvectors[run][axis];
+    }
+    [[nodiscard]] double GetProjection(int item, int axis) const
+    {
+        return m_projections[item][axis];
+    }
     [[nodiscard]] double GetProjectionMin(int axis) const { return m_projectionMin[axis]; }
     [[nodiscard]] double GetProjectionMax(int axis) const { return m_projectionMax[axis]; }
     [[nodiscard]] double GetMean(int run) const { return m_means[run]; }

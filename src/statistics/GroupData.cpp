@@ -18,13 +18,9 @@ GroupData::GroupData(GroupDatas* owner, int rowMatch, bool ratio, std::vector<fl
 }
 
 GroupData::GroupData(GroupDatas* owner, const GroupData& source)
-    : GroupHistoData(source.GetRowMatch(), source.GetStatistics().IsRatio()),
-      m_owner(owner),
-      m_location(source.m_location),
-      m_displayedLocation(source.m_location),
-      m_dispersion(source.m_dispersion),
-      m_values(source.m_values),
-      m_ratio(source.m_ratio)
+    : GroupHistoData(source.GetRowMatch(), source.GetStatistics().IsRatio()), m_owner(owner),
+      m_location(source.m_location), m_displayedLocation(source.m_location),
+      m_dispersion(source.m_dispersion), m_values(source.m_values), m_ratio(source.m_ratio)
 {
     SetValueType(source.GetValueType());
 }

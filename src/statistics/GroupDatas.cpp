@@ -1,11 +1,11 @@
 #include "statistics/GroupDatas.h"
 
+#include "base/QBusyState.h"
 #include "match/BasePairTable.h"
 #include "match/MatchSetTables.h"
 #include "msrun/GelObjects.h"
 #include "sheets/Sheet.h"
 #include "statistics/GroupData.h"
-#include "base/QBusyState.h"
 
 #include <algorithm>
 
@@ -59,8 +59,7 @@ void GroupDatas::BuildFromManager(const GroupsManager& manager, const NDynamicAr
 }
 
 void GroupDatas::BuildFromGroups(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
-                                 const std::vector<int>& indexes,
-                                 const StatisticSettings& settings)
+                                 const std::vector<int>& indexes, const StatisticSettings& settings)
 {
     QBusyState busy;
     m_rows.clear();

@@ -38,8 +38,8 @@ void GroupHistoData::StoreDisplayed(std::vector<float> values)
     m_statistics->SetValues(m_displayed);
 }
 
-void GroupHistoData::StoreDisplayedInOrder(std::vector<float> values,
-                                           const std::vector<int>& order, bool reversed)
+void GroupHistoData::StoreDisplayedInOrder(std::vector<float> values, const std::vector<int>& order,
+                                           bool reversed)
 {
     bool replaced = false;
     for (float& v : values)
@@ -73,8 +73,8 @@ void GroupHistoData::DrawBar(QDrawContext& context, const BarPlot& plot, int bar
 {
     const QPoint from = plot.toPoint(bar, base);
     const QPoint to = plot.toPoint(bar, value);
-    context.FillRectRGB(QRect(from.x - 3, std::min(from.y, to.y), from.x + 3, std::max(from.y, to.y)),
-                        colour);
+    context.FillRectRGB(
+        QRect(from.x - 3, std::min(from.y, to.y), from.x + 3, std::max(from.y, to.y)), colour);
 }
 
 void GroupHistoData::DrawValueLine(QDrawContext& context, const BarPlot& plot, float value,

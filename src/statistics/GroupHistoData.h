@@ -16,12 +16,12 @@ class Statistics;
 struct BarPlot
 {
     std::function<QPoint(double bar, double value)> toPoint;
-    bool sorted = false;              // the plot's sort option
-    int offset = 0;                   // number of the first bar
-    std::optional<QColor> colour;     // one colour for every bar, else colours by rank
-    int lineStart = 0;                // pixels spanned by the location lines
+    bool sorted = false;          // the plot's sort option
+    int offset = 0;               // number of the first bar
+    std::optional<QColor> colour; // one colour for every bar, else colours by rank
+    int lineStart = 0;            // pixels spanned by the location lines
     int lineEnd = 0;
-    int top = 0;                      // pixels spanned by the class separators
+    int top = 0; // pixels spanned by the class separators
     int bottom = 0;
 };
 

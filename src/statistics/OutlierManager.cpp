@@ -10,9 +10,9 @@ void OutlierManager::SetValues(std::span<const float> values)
         m_entries[i] = Entry{values[i], int(i)};
     // A plain < on a NaN is no strict weak ordering; std::sort may then run out of range.
     if (std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); }))
-        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-            return !std::isnan(a.value) && (std::isnan(b.value) || a.value < b.value);
-        });
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b)
+                  { return !std::isnan(a.value) && (std::isnan(b.value) || a.value < b.value); });
     else
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return a.value < b.value; });

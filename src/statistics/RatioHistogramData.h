@@ -66,8 +66,8 @@ public:
     [[nodiscard]] const HistoSpotData* GetGelData(int i) const { return m_gelData[i]; }
 
 protected:
-    Gel* m_reference = nullptr; // not owned
-    Gel* m_gel = nullptr;       // not owned
+    Gel* m_reference = nullptr;                    // not owned
+    Gel* m_gel = nullptr;                          // not owned
     NDynamicArray<HistoSpotData*> m_referenceData; // owned
     NDynamicArray<HistoSpotData*> m_gelData;       // owned
     NDynamicArray<BaseSpot*> m_referencePeaks;     // not owned

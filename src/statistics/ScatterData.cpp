@@ -12,9 +12,9 @@ void ScatterData::GetPoint(int index, float& x, float& y) const
     y = m_plotY[index];
 }
 
-void ScatterData::Set(Gel* xRun, Gel* yRun, const std::vector<int>& rows,
-                      std::span<const float> x, std::span<const float> y,
-                      const NBaseString& xTitle, const NBaseString& yTitle)
+void ScatterData::Set(Gel* xRun, Gel* yRun, const std::vector<int>& rows, std::span<const float> x,
+                      std::span<const float> y, const NBaseString& xTitle,
+                      const NBaseString& yTitle)
 {
     Fit(x, y);
     m_xRun = xRun;

@@ -153,8 +153,8 @@ void ScatterDatas::BuildCells()
                                 NStr(" )"));
             break;
         case kMA:
-            xTitle.AssignConcat(NStr("0.5*Log( "), Quoted(referenceName), NStr(" * "),
-                                Quoted(name), NStr(" )"));
+            xTitle.AssignConcat(NStr("0.5*Log( "), Quoted(referenceName), NStr(" * "), Quoted(name),
+                                NStr(" )"));
             yTitle.AssignConcat(NStr("Log( "), Quoted(referenceName), NStr(" / "), Quoted(name),
                                 NStr(" )"));
             break;

@@ -16,9 +16,8 @@ namespace
 const std::vector<float>& SortedCopy(TestSample sample, std::vector<float>& buffer)
 {
     buffer.assign(sample.begin(), sample.end());
-    std::sort(buffer.begin(), buffer.end(), [](float a, float b) {
-        return !std::isnan(a) && (std::isnan(b) || a < b);
-    });
+    std::sort(buffer.begin(), buffer.end(),
+              [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
     return buffer;
 }
 
@@ -77,7 +76,8 @@ AnovaRatio ComputeAnova(const std::vector<TestSample>& samples)
 
 void EnsureStarted()
 {
-    static const bool started = [] {
+    static const bool started = []
+    {
         StartStatistics();
         return true;
     }();

@@ -147,8 +147,8 @@ float Statistics::GetDispersion(const StatisticSettings& settings, float locatio
         double sum = 0.0;
         for (int i = lo + 1; i < hi; ++i)
             sum += std::fabs(double(GetSorted(i)) - double(location));
-        sum += double(weight) * (std::fabs(GetSorted(lo) - location) +
-                                 std::fabs(GetSorted(hi) - location));
+        sum += double(weight) *
+               (std::fabs(GetSorted(lo) - location) + std::fabs(GetSorted(hi) - location));
         return Checked(float(sum / double(total)));
     }
     case StatisticSettings::kRange:

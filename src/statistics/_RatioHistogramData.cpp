@@ -5,7 +5,7 @@
 #include <cmath>
 
 bool _RatioHistogramData::SetRatios(std::span<const float> numerators,
-                                     std::span<const float> denominators)
+                                    std::span<const float> denominators)
 {
     m_values.SetCount(0);
     const std::size_t n = std::min(numerators.size(), denominators.size());

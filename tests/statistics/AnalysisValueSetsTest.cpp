@@ -15,8 +15,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <string>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -152,7 +152,8 @@ TEST(GroupData, NormalizedAgreesWithScipyZscore)
                 EXPECT_EQ(row.GetDisplayedValues()[k], 0.0f); // no spread: divided by 1
             else
             {
-                EXPECT_NEAR(row.GetDisplayedValues()[k], expected, 1e-4 * std::max(1.0, std::fabs(expected)));
+                EXPECT_NEAR(row.GetDisplayedValues()[k], expected,
+                            1e-4 * std::max(1.0, std::fabs(expected)));
                 ++compared;
             }
         }
@@ -175,9 +176,14 @@ TEST(ClassData, GapRatioAndNormalizedOfTheGivenClasses)
         Values expected;
     };
     const Case cases[] = {
-        {0, 0, {2, 6}},         {1, 0, {1, 1}},          {2, 0, {2, 2}},
-        {3, 0, {-5.0f / 3, 5.0f / 3}}, {4, 0, {2, 2}},   {3, 1, {1e6f, 1e6f}},
-        {3, 2, {5.0f / 3, -5.0f / 3}}, {7, 0, {2, 6}},
+        {0, 0, {2, 6}},
+        {1, 0, {1, 1}},
+        {2, 0, {2, 2}},
+        {3, 0, {-5.0f / 3, 5.0f / 3}},
+        {4, 0, {2, 2}},
+        {3, 1, {1e6f, 1e6f}},
+        {3, 2, {5.0f / 3, -5.0f / 3}},
+        {7, 0, {2, 6}},
     };
     for (const Case& c : cases)
     {
@@ -299,9 +305,8 @@ private:
 BarPlot TestPlot(bool sorted)
 {
     BarPlot plot;
-    plot.toPoint = [](double bar, double value) {
-        return QPoint(int(10 * bar + 10), int(std::lround(100 - 10 * value)));
-    };
+    plot.toPoint = [](double bar, double value)
+    { return QPoint(int(10 * bar + 10), int(std::lround(100 - 10 * value))); };
     plot.sorted = sorted;
     plot.lineStart = 0;
     plot.lineEnd = 200;
@@ -329,9 +334,9 @@ TEST(GroupData, DrawsRankedBarsAndLocationLines)
     row.Draw(recorder, TestPlot(true));
     // Sorted: 2, 4, 6 from the base line 0 (y 100); rank colours green 200, 150, 100.
     // M.S.D of {2, 4, 6} is 1.63299: lines at 4 -+ d (y 84 and 116... rounded) and at 4.
-    const std::vector<std::string> expected{
-        "bar 7,80-13,100 200/200", "bar 17,60-23,100 200/150", "bar 27,40-33,100 200/100",
-        "line -3,76-204,76 pen 7", "line -3,44-204,44 pen 7",  "line -3,60-204,60 pen 9"};
+    const std::vector<std::string> expected{"bar 7,80-13,100 200/200",  "bar 17,60-23,100 200/150",
+                                            "bar 27,40-33,100 200/100", "line -3,76-204,76 pen 7",
+                                            "line -3,44-204,44 pen 7",  "line -3,60-204,60 pen 9"};
     EXPECT_EQ(recorder.log, expected);
 
     BarRecorder relative;

@@ -97,6 +97,8 @@ std::vector<float> Factorial(const std::vector<std::vector<float>>& rows, int ru
 
 const float U = kUndefinedTest;
 
+// One line per case reads as a table.
+// clang-format off
 std::vector<DegenerateCase> Cases()
 {
     return {
@@ -162,6 +164,7 @@ std::vector<DegenerateCase> Cases()
          {0, 0, 0, 0}},
     };
 }
+// clang-format on
 
 /// Every result is a number; the listed ones are as expected.
 void CheckCase(const DegenerateCase& c)

@@ -62,8 +62,8 @@ protected:
     FakePeerFactory factory;
     FakeCommandHost host;
     MessageRecorder boxes; // says yes to running scripts
-    SetDisplayedValueCommand command{NStr("Set Displayed value"), 2, CommandContext::kAlways, 15,
-                                     -1, true};
+    SetDisplayedValueCommand command{
+        NStr("Set Displayed value"), 2, CommandContext::kAlways, 15, -1, true};
     std::string log;
     LoggingCommander chain{nullptr, "chain", 0, log};
     QWindowContainer container;

@@ -123,8 +123,9 @@ TEST(FactorialStatisticals, KeptAxesAtMostTheRequestedCount)
     f->GetItemsByContribution(0, 1, order);
     ASSERT_EQ(order.GetCount(), 30);
     for (int i = 1; i < 30; ++i)
-        EXPECT_GE(std::max(f->GetContribution(order[i - 1], 0), f->GetContribution(order[i - 1], 1)),
-                  std::max(f->GetContribution(order[i], 0), f->GetContribution(order[i], 1)));
+        EXPECT_GE(
+            std::max(f->GetContribution(order[i - 1], 0), f->GetContribution(order[i - 1], 1)),
+            std::max(f->GetContribution(order[i], 0), f->GetContribution(order[i], 1)));
 }
 
 // Eigenvalues and scores against GSL's symmetric eigen solver on the cross products of the
@@ -157,14 +158,16 @@ TEST(FactorialStatisticals, AgreesWithGslOnRandomAnalyses)
         gsl_matrix* x = gsl_matrix_alloc(n, std::size_t(p));
         for (std::size_t i = 0; i < n; ++i)
             for (int j = 0; j < p; ++j)
-                gsl_matrix_set(x, i, std::size_t(j), rows[i][std::size_t(j)] - means[std::size_t(j)]);
+                gsl_matrix_set(x, i, std::size_t(j),
+                               rows[i][std::size_t(j)] - means[std::size_t(j)]);
         gsl_matrix* c = gsl_matrix_calloc(std::size_t(p), std::size_t(p));
         for (int r = 0; r < p; ++r)
             for (int s = 0; s < p; ++s)
             {
                 double sum = 0.0;
                 for (std::size_t i = 0; i < n; ++i)
-                    sum += gsl_matrix_get(x, i, std::size_t(r)) * gsl_matrix_get(x, i, std::size_t(s));
+                    sum +=
+                        gsl_matrix_get(x, i, std::size_t(r)) * gsl_matrix_get(x, i, std::size_t(s));
                 gsl_matrix_set(c, std::size_t(r), std::size_t(s), sum);
             }
         gsl_vector* values = gsl_vector_alloc(std::size_t(p));

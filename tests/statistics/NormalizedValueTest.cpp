@@ -22,8 +22,8 @@ TEST(BaseSpot, NormalizedValueAppliesTheRunsSlopeAndOffset)
         int kind;
         float measure;
     };
-    const Case cases[] = {{isotope, 0, 6.0f}, {isotope, 2, 12.0f}, {charge, 0, 5.0f},
-                          {charge, 2, 6.0f}};
+    const Case cases[] = {
+        {isotope, 0, 6.0f}, {isotope, 2, 12.0f}, {charge, 0, 5.0f}, {charge, 2, 6.0f}};
     for (const Case& c : cases)
     {
         c.peak->SetGel(&*gel);

@@ -136,8 +136,8 @@ TEST(FittingData, AgreesWithGslOnRandomPoints)
             continue;
         const double slope = PrincipalSlope(x, y);
         EXPECT_NEAR(fit.GetSlope(), slope, 1e-4 * std::max(1.0, std::fabs(slope)));
-        EXPECT_NEAR(fit.GetCorrelation(), gsl_stats_correlation(dx.data(), 1, dy.data(), 1, dx.size()),
-                    1e-5);
+        EXPECT_NEAR(fit.GetCorrelation(),
+                    gsl_stats_correlation(dx.data(), 1, dy.data(), 1, dx.size()), 1e-5);
         const double intercept = gsl_stats_mean(dy.data(), 1, dy.size()) -
                                  slope * gsl_stats_mean(dx.data(), 1, dx.size());
         EXPECT_NEAR(fit.GetIntercept(), intercept, 1e-3 * std::max(1.0, std::fabs(intercept)));

@@ -191,8 +191,7 @@ TEST(Statistics, AgreesWithGslAndPythonOnRandomSamples)
         const float location = s.GetLocation(Settings(0, 100));
         EXPECT_NEAR(location, mean, tolerance);
         EXPECT_NEAR(s.GetLocation(Settings(1, 0)), ParseReference(answers[4 * i]), tolerance);
-        EXPECT_NEAR(s.GetLocation(Settings(1, 100)), ParseReference(answers[4 * i + 1]),
-                    tolerance);
+        EXPECT_NEAR(s.GetLocation(Settings(1, 100)), ParseReference(answers[4 * i + 1]), tolerance);
         EXPECT_NEAR(s.GetDispersion(Settings(0, 100, 2, 100), location),
                     ParseReference(answers[4 * i + 2]), tolerance);
         EXPECT_NEAR(s.GetDispersion(Settings(0, 100, 0, 100), location),
