@@ -262,11 +262,14 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                 continue;
             }
         }
-        (void)rejected.AddUnique(category);
         if (made != nullptr)
             container.DeleteAnnotations({made});
+        // A dropped value of a set is no refusal.
         if (!success)
+        {
+            (void)rejected.AddUnique(category);
             result = false;
+        }
     }
     return result;
 }

@@ -20,9 +20,7 @@ constexpr int kUnbuilt[] = {
     // Statistics and plot reports
     39114, 39108, 39115, 40559,
     // Annotations
-    40630, 40650, 41068,
-    40209, 40133,
-    41069,
+    40133,
     // Reports
     39110, 39128,
     // 3D view
