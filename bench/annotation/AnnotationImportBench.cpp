@@ -1,5 +1,8 @@
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationImport.h"
+#include "annotation/LabelImport.h"
+#include "base/NStringArray.h"
+#include "tables/LabelData.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "app/AnnotationImportCommands.h"
@@ -43,7 +46,7 @@
 // "Import Annotations" run from a script on a tab-separated table of 10 000 rows ("Real X",
 // "Real Y", "PeakID" on every other row, "FileName", a unique "Number" category, a "Text" one and
 // a "Set:" one) into one MS-Run of 100 000 peaks, against the table reader's read of the same
-// file alone.
+// file alone, and the import's reading of the records.
 namespace
 {
 constexpr int kRows = 10000;
@@ -250,7 +253,23 @@ void BM_ImportAnnotations_Baseline(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+/// The import's own reading: the table and its label records, without placing them.
+void BM_ImportAnnotations_Records(benchmark::State& state)
+{
+    const std::string& path = GetWorld().TablePath();
+    for (auto _ : state)
+    {
+        TableFileReader table;
+        (void)table.ReadFile(NFilePath(NFilePath::Empty(), NStr(path.c_str())), false);
+        NStringArray names;
+        std::vector<LabelData> records;
+        (void)ReadLabelTable(table, names, records);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
 } // namespace
 
 BENCHMARK(BM_ImportAnnotations)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportAnnotations_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAnnotations_Records)->Unit(benchmark::kMillisecond);
