@@ -13,6 +13,8 @@
 #include "GelWorld.h"
 
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sstream>
 
 namespace
@@ -570,4 +572,121 @@ TEST_F(ImportWorld, AddDescriptionWithoutSelectionTellsSo)
     const std::size_t from = boxes.Messages().size();
     EXPECT_TRUE(AddDescriptionCommand(*NCommandManager::Instance().FindCommand(40630), none));
     EXPECT_EQ(Texts(from), std::vector<std::string>{"No MS-Run selected"});
+}
+
+namespace
+{
+/// Runs /usr/bin/python3 with the script text and its arguments; true when it exits with 0.
+bool RunPython(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {"/usr/bin/python3", "-c", script};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    (void)waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The same rows as a tab-separated table of the csv module and as the report table's XML.
+constexpr const char* kWriteTables = R"(
+import csv, sys
+import xml.etree.ElementTree as ET
+header = ["Real X", "Real Y", "FileName", "Comment", "Bookmark", "Instrument"]
+rows = [["401", "15", "run0", "first cell", "k1", "-"],
+        ["402.5", "16", "run0", "a & b < c", "", "i"],
+        ["410", "20", "RUN2.IMS", "third", "k3", ""]]
+with open(sys.argv[1], "w", newline="") as out:
+    writer = csv.writer(out, delimiter="\t", lineterminator="\n")
+    writer.writerow(header)
+    writer.writerows(rows)
+report = ET.Element("Report")
+table = ET.SubElement(report, "Report_Property", Name="Annotations")
+ET.SubElement(ET.SubElement(ET.SubElement(table, "Description"), "Properties"), "Title").text = "Annotations"
+columns = ET.SubElement(table, "ColumnSet")
+names = ["C%d" % i for i in range(len(header))]
+for caption, name in zip(header, names):
+    ET.SubElement(columns, "Column", Label=caption, InternalName=name, Type="String")
+rowset = ET.SubElement(table, "RowSet")
+for number, row in enumerate(rows, 1):
+    element = ET.SubElement(rowset, "Row", Num=str(number))
+    for name, cell in zip(names, row):
+        ET.SubElement(element, name).text = cell
+ET.ElementTree(report).write(sys.argv[2], encoding="UTF-8", xml_declaration=True)
+)";
+} // namespace
+
+// Tables written outside the program, as text by python3's csv module and as report XML by its
+// xml.etree, import to the same labels; one undo of each import and description command gives
+// back the saved annotation and description texts byte for byte.
+TEST_F(ImportWorld, OutsideTablesImportAlikeAndUndoRestoresTheSavedTexts)
+{
+    const std::string text = folder / "outside.txt";
+    const std::string xml = folder / "outside.xml";
+    ASSERT_TRUE(RunPython(kWriteTables, {text, xml}));
+    // The MS-Runs have the table's categories already: an undo leaves a category that the import
+    // made in its MS-Run, and the saved text lists it.
+    for (int r = 0; r < 3; ++r)
+    {
+        (void)Labelled(r, 50, 50, "Comment", "kept");
+        (void)Labelled(r, 60, 60, "Bookmark", "b");
+    }
+    (void)runs[2]->SetProperty(NStr("Comment"), NStr("old"));
+    SelectPanes({0, 1, 2});
+    const auto saved = [this]
+    {
+        std::vector<std::string> texts;
+        for (const Ptr<Gel>& gel : runs)
+        {
+            std::string annotations;
+            gel->GetAnnotationManager()->Save(annotations, AnnotationManager::kSelectOrdinary);
+            texts.push_back(annotations);
+            texts.push_back(S(WriteGelPropertiesText(gel->GetProperties())));
+        }
+        return texts;
+    };
+    const std::vector<std::string> before = saved();
+
+    std::vector<std::string> imported;
+    for (const std::string& path : {text, xml})
+    {
+        SCOPED_TRACE(path);
+        s_table.Set(NFilePath::Empty(), NStr(path.c_str()));
+        EXPECT_TRUE(Run(40209));
+        imported.push_back(Labels());
+        EXPECT_NE(saved(), before);
+        Undo();
+        EXPECT_EQ(saved(), before);
+    }
+    EXPECT_EQ(imported[0], imported[1]);
+    EXPECT_EQ(imported[0], "(50,50) Comment=kept;(60,60) Bookmark=b;(10,5) Bookmark=k1 "
+                           "Comment=first cell;(25,6) Comment=a & b < c;/(50,50) Comment=kept;"
+                           "(60,60) Bookmark=b;/(50,50) Comment=kept;(60,60) Bookmark=b;(100,10) "
+                           "Bookmark=k3 Comment=third;/");
+
+    s_table.Set(NFilePath::Empty(), NStr(xml.c_str()));
+    EXPECT_TRUE(Run(41068));
+    // The rows in file order: the later row's "Comment" of run0 wins.
+    EXPECT_EQ(Descriptions(*runs[0]), "Bookmark=k1|Comment=a & b < c|Instrument=i");
+    // Descriptions take the base name or the path only: "RUN2.IMS" names no MS-Run.
+    EXPECT_EQ(Descriptions(*runs[2]), "Comment=old");
+    Undo();
+    EXPECT_EQ(saved(), before);
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(RunScript(40630, "<Add_MS-Run_Description><Category>Instrument</Category>"
+                                 "<Text>qtof</Text></Add_MS-Run_Description>"));
+    Undo();
+    EXPECT_EQ(saved(), before);
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(RunScript(40650, "<Delete_MS-Run_Description><Categories>"
+                                 "<Category>Comment</Category></Categories>"
+                                 "</Delete_MS-Run_Description>"));
+    EXPECT_EQ(Descriptions(*runs[2]), "");
+    Undo();
+    EXPECT_EQ(saved(), before);
 }
