@@ -48,6 +48,7 @@ constexpr int kPeakMargin = 5;
 
 // User-interface thread only.
 ImportCategoryAsker s_categoryAsker = nullptr;
+DescriptionChoices s_choices = {&ChooseDescriptionCategory, &ChooseDescriptionsToDelete};
 
 const NString& NameOf(const NCmd& command)
 {
@@ -387,6 +388,13 @@ bool ImportDescriptions(NCmd& command, const NFilePath& path, const NDynamicArra
     return true;
 }
 
+DescriptionChoices InstallDescriptionChoices(const DescriptionChoices& choices)
+{
+    const DescriptionChoices previous = s_choices;
+    s_choices = choices;
+    return previous;
+}
+
 bool DescriptionTextNotEmpty(const NBaseString& text)
 {
     return text.GetLength() > 0;
@@ -414,7 +422,7 @@ bool AddDescriptionCommand(NCmd& command, CommandContext& context)
     }
     else
     {
-        if (!ChooseDescriptionCategory(name))
+        if (!s_choices.chooseCategory(name))
             return true;
         for (int g = gels.GetCount() - 1; g >= 0 && text.IsEmpty(); --g)
             if (const NString* value = gels[g]->GetProperties().FindValue(name))
@@ -451,7 +459,7 @@ bool DeleteDescriptionCommand(NCmd& command, CommandContext& context)
     }
     else
     {
-        if (!ChooseDescriptionsToDelete(NameOf(command), gels, names))
+        if (!s_choices.chooseToDelete(NameOf(command), gels, names))
             return true;
         if (auto* values = dynamic_cast<NParameterList*>(list->GetAt(0)))
             values->SetStrings(names);

@@ -67,3 +67,14 @@ bool ImportDescriptions(NCmd& command, const NFilePath& path, const NDynamicArra
 // "Categories" of "Category".
 bool AddDescriptionCommand(NCmd& command, CommandContext& context);    // 40630
 bool DeleteDescriptionCommand(NCmd& command, CommandContext& context); // 40650
+
+/// The choice dialogs of the description commands: ChooseDescriptionCategory and
+/// ChooseDescriptionsToDelete unless tests answer in their place.
+struct DescriptionChoices
+{
+    bool (*chooseCategory)(NString& name);
+    bool (*chooseToDelete)(const NBaseString& title, const NDynamicArray<Gel*>& gels,
+                           NStringArray& names);
+};
+/// Answers the choices it replaces.
+DescriptionChoices InstallDescriptionChoices(const DescriptionChoices& choices);

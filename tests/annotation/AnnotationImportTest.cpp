@@ -7,6 +7,7 @@
 #include "msrun/NGelProperties.h"
 #include "numeric/NImage.h"
 #include "tables/TableFileReader.h"
+#include "ui/AskDescriptionText.h"
 
 #include "AnnotationCommandWorld.h"
 #include "BoundedAxis.h"
@@ -689,4 +690,123 @@ TEST_F(ImportWorld, OutsideTablesImportAlikeAndUndoRestoresTheSavedTexts)
     EXPECT_EQ(Descriptions(*runs[2]), "");
     Undo();
     EXPECT_EQ(saved(), before);
+}
+
+namespace
+{
+/// Answers the description choices and the text dialog: the queued texts are offered to the
+/// dialog's check in turn, as "OK" would; the first accepted one closes it.
+struct DescriptionAnswers : DescriptionTextPresenter
+{
+    DescriptionAnswers()
+        : m_previousText(DescriptionTextPresenter::Install(this)),
+          m_previousChoices(InstallDescriptionChoices({&Category, &ToDelete}))
+    {
+        category.clear();
+        toDelete.clear();
+        choices = 0;
+    }
+    ~DescriptionAnswers() override
+    {
+        (void)DescriptionTextPresenter::Install(m_previousText);
+        (void)InstallDescriptionChoices(m_previousChoices);
+    }
+    bool AskDescriptionText(const NBaseString& title, const NBaseString& message, NString& text,
+                            const DescriptionCheck& accept) override
+    {
+        asked.push_back(S(title) + "|" + S(message) + "|" + S(text));
+        for (const std::string& typed : typing)
+        {
+            refused += accept(NStr(typed.c_str())) ? 0 : 1;
+            if (accept(NStr(typed.c_str())))
+            {
+                text = NStr(typed.c_str());
+                return true;
+            }
+        }
+        return false;
+    }
+    static bool Category(NString& name)
+    {
+        ++choices;
+        name = NStr(category.c_str());
+        return !category.empty();
+    }
+    static bool ToDelete(const NBaseString&, const NDynamicArray<Gel*>&, NStringArray& names)
+    {
+        ++choices;
+        for (const std::string& name : toDelete)
+            (void)names.Add(NStr(name.c_str()));
+        return !toDelete.empty();
+    }
+
+    std::vector<std::string> typing;
+    std::vector<std::string> asked;
+    int refused = 0;
+    static inline std::string category;
+    static inline std::vector<std::string> toDelete;
+    static inline int choices = 0;
+
+private:
+    DescriptionTextPresenter* m_previousText;
+    DescriptionChoices m_previousChoices;
+};
+} // namespace
+
+// Asked interactively, "Add MS-Run Description" starts from the last selected MS-Run's value,
+// refuses an empty text and records category and text; the history replays it without any
+// dialog. "Delete MS-Run Description" records its categories the same way.
+TEST_F(ImportWorld, DescriptionCommandsRecordTheirChoices)
+{
+    DescriptionAnswers answers;
+    SelectPanes({0, 1, 2});
+    (void)runs[1]->SetProperty(NStr("Comment"), NStr("x"));
+    DescriptionAnswers::category = "Comment";
+    answers.typing = {"", "new"};
+    EXPECT_TRUE(Run(40630));
+    EXPECT_EQ(answers.asked, std::vector<std::string>{
+                                 "Add MS-Run Description|Enter the text for description "
+                                 "'Comment'.|x"});
+    EXPECT_EQ(answers.refused, 1);
+    for (const Ptr<Gel>& gel : runs)
+        EXPECT_EQ(Descriptions(*gel), "Comment=new");
+    // The history's layout aside.
+    const auto compact = [](const std::string& text)
+    {
+        std::string out;
+        bool indent = false;
+        for (const char c : text)
+        {
+            indent = c == '\n' || (indent && c == ' ');
+            if (!indent)
+                out += c;
+        }
+        return out;
+    };
+    const std::string added = compact(History());
+    EXPECT_EQ(added, "<Add_MS-Run_Description><Category>Comment</Category><Text>new</Text>"
+                     "</Add_MS-Run_Description>");
+
+    DescriptionAnswers::toDelete = {"Comment"};
+    EXPECT_TRUE(Run(40650));
+    const std::string deleted = compact(History());
+    EXPECT_EQ(deleted, "<Delete_MS-Run_Description><Categories><Category>Comment</Category>"
+                       "</Categories></Delete_MS-Run_Description>");
+    for (const Ptr<Gel>& gel : runs)
+        EXPECT_EQ(Descriptions(*gel), "");
+
+    // A cancelled choice changes nothing and still answers true.
+    DescriptionAnswers::category.clear();
+    EXPECT_TRUE(Run(40630));
+
+    const int choices = DescriptionAnswers::choices;
+    const std::size_t asked = answers.asked.size();
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(RunScript(40630, added));
+    EXPECT_EQ(Descriptions(*runs[0]), "Comment=new");
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(RunScript(40650, deleted));
+    EXPECT_EQ(Descriptions(*runs[0]), "");
+    EXPECT_EQ(DescriptionAnswers::choices, choices);
+    EXPECT_EQ(answers.asked.size(), asked);
 }
