@@ -1,14 +1,13 @@
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationImport.h"
-#include "annotation/LabelImport.h"
-#include "base/NStringArray.h"
-#include "tables/LabelData.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/LabelImport.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "app/AnnotationImportCommands.h"
 #include "base/NFilePath.h"
 #include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
+#include "base/NStringArray.h"
 #include "command/CommandContext.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
@@ -28,6 +27,7 @@
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsCommandHost.h"
+#include "tables/LabelData.h"
 #include "tables/TableFileReader.h"
 
 #include "BoundedAxis.h"
@@ -184,7 +184,8 @@ public:
         NCommandManager::Instance().RunScript(
             NStr("Bench"),
             NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Import_Annotations>"
-                  "<File_Path>" + m_table + "</File_Path></Import_Annotations></Script>")
+                  "<File_Path>" +
+                  m_table + "</File_Path></Import_Annotations></Script>")
                      .c_str()));
     }
 
@@ -248,8 +249,8 @@ void BM_ImportAnnotations_Baseline(benchmark::State& state)
     for (auto _ : state)
     {
         TableFileReader table;
-        benchmark::DoNotOptimize(table.ReadFile(NFilePath(NFilePath::Empty(), NStr(path.c_str())),
-                                                false));
+        benchmark::DoNotOptimize(
+            table.ReadFile(NFilePath(NFilePath::Empty(), NStr(path.c_str())), false));
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }

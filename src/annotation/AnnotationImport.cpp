@@ -242,8 +242,7 @@ ImportCategoryAsker InstallImportCategoryAsker(ImportCategoryAsker asker)
 }
 
 bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray<Gel*>& sheetGels,
-                       const NDynamicArray<Gel*>& selected,
-                       std::vector<AnnotationLabel*>& imported)
+                       const NDynamicArray<Gel*>& selected, std::vector<AnnotationLabel*>& imported)
 {
     imported.clear();
     const NString& title = NameOf(command);
@@ -280,8 +279,7 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
             if (own.empty())
                 continue;
             given += own.size();
-            allImported &=
-                gel.ImportLabels(title, NStringArray(), own, failed, imported, &undo);
+            allImported &= gel.ImportLabels(title, NStringArray(), own, failed, imported, &undo);
         }
         if (given < records.size())
             Tell(NMessageKind::Error, command,

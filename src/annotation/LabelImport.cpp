@@ -22,9 +22,9 @@
 
 #include <array>
 #include <string>
+#include <strings.h>
 #include <unordered_map>
 #include <vector>
-#include <strings.h>
 
 namespace
 {

@@ -15,8 +15,8 @@
 
 #include <fstream>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace
 {
@@ -293,11 +293,9 @@ protected:
         (void)new TableCommand(40209, "Import Annotations", 16, 1, ImportCommand);
         (void)new TableCommand(41069, "Import Annotation and create peak", 16, 1,
                                ImportAndCreatePeaksCommand);
-        (void)new TableCommand(41068, "Import MS-Run Description", 16, 1,
-                               ImportDescriptionCommand);
+        (void)new TableCommand(41068, "Import MS-Run Description", 16, 1, ImportDescriptionCommand);
         (void)new TableCommand(40630, "Add MS-Run Description", 16, 1, AddDescriptionCommand);
-        (void)new TableCommand(40650, "Delete MS-Run Description", 16, 1,
-                               DeleteDescriptionCommand);
+        (void)new TableCommand(40650, "Delete MS-Run Description", 16, 1, DeleteDescriptionCommand);
         MakeSheet(3);
         for (Ptr<Gel>& gel : runs)
         {
@@ -368,22 +366,27 @@ TEST_F(ImportWorld, RecordsGoToTheNamedRunsElseToTheSelectedOnes)
     };
     const Case cases[] = {
         {"two named runs, another selected",
-         "Real X\tReal Y\tFileName\tComment\n401\t15\trun0\ta\n402\t16\tRUN2.IMS\tb\n", {1},
+         "Real X\tReal Y\tFileName\tComment\n401\t15\trun0\ta\n402\t16\tRUN2.IMS\tb\n",
+         {1},
          "(10,5) Comment=a;//(20,6) Comment=b;/",
          {"Do you want to import 1 labels in run0 ?", "Do you want to import 1 labels in run2 ?"}},
         {"no name of the sheet: every record on each selected run",
-         "Real X\tReal Y\tFileName\tComment\n401\t15\tother\ta\n402\t16\t\tb\n", {0, 2},
+         "Real X\tReal Y\tFileName\tComment\n401\t15\tother\ta\n402\t16\t\tb\n",
+         {0, 2},
          "(10,5) Comment=a;(20,6) Comment=b;//(10,5) Comment=a;(20,6) Comment=b;/",
          {"Do you want to import 2 labels from 2 MS-Runs in run0 ?",
           "Do you want to import 2 labels from 2 MS-Runs in run2 ?"}},
         {"a name of the sheet and an unknown one",
-         "Real X\tReal Y\tFileName\tComment\n401\t15\trun1\ta\n402\t16\tghost\tb\n", {0},
+         "Real X\tReal Y\tFileName\tComment\n401\t15\trun1\ta\n402\t16\tghost\tb\n",
+         {0},
          "/(10,5) Comment=a;//",
          {"Do you want to import 1 labels in run1 ?",
           "Some MS-Runs can not be found. Some labels can not be imported."}},
         {"without \"PeakID\" and with \"-\" cells, \"Label\" a category, \"Category\" not",
-         "Real X\tReal Y\tLabel\tCategory\tComment\n401\t15\t3\tc\t-\n", {1},
-         "/(10,5) Label=3;//", {"Do you want to import 1 labels from 1 MS-Runs in run1 ?"}},
+         "Real X\tReal Y\tLabel\tCategory\tComment\n401\t15\t3\tc\t-\n",
+         {1},
+         "/(10,5) Label=3;//",
+         {"Do you want to import 1 labels from 1 MS-Runs in run1 ?"}},
     };
     for (const Case& c : cases)
     {
@@ -422,8 +425,8 @@ TEST_F(ImportWorld, MissingCategoriesAreDefinedOrEndTheImport)
     EXPECT_EQ(dose->GetType(), CategoryDataBase::kNumber);
     EXPECT_NE(dose->GetAttributes(), 0u);
     EXPECT_EQ(Labels(), "(10,5) Comment=a Dose=5;(20,6) Comment=b Dose=7;///");
-    EXPECT_EQ(Texts(from), std::vector<std::string>{
-                               "Do you want to import 4 labels from 1 MS-Runs in run0 ?"});
+    EXPECT_EQ(Texts(from),
+              std::vector<std::string>{"Do you want to import 4 labels from 1 MS-Runs in run0 ?"});
 }
 
 // The refused categories are told once; a "0" of a set is no refusal and is not named.
@@ -480,8 +483,8 @@ TEST_F(ImportWorld, CreatePeaksUnderTheImportedLabels)
     EXPECT_EQ(runs[0]->GetSpotsManager()->FindSpot(peak->GetId()), peak);
     // The rectangle (10, 5) - (13, 7) grown by 5.
     NImage<std::int32_t> region;
-    ASSERT_TRUE(runs[0]->GetDataAccess()->ReadRegion(5, 0, 18, 12, QPoint(14, 13), region,
-                                                     nullptr));
+    ASSERT_TRUE(
+        runs[0]->GetDataAccess()->ReadRegion(5, 0, 18, 12, QPoint(14, 13), region, nullptr));
     std::int32_t best = 0;
     QPoint at;
     for (int y = 0; y < region.GetHeight(); ++y)
@@ -495,14 +498,13 @@ TEST_F(ImportWorld, CreatePeaksUnderTheImportedLabels)
     EXPECT_EQ(peak->GetPosition().y, at.y);
 
     // Onto the peak just made: imported, nothing new to link.
-    Table(std::string("Real X\tReal Y\tPeakID\tBookmark\n") +
-          std::to_string(400.0 + 0.1 * at.x) + "\t" + std::to_string(10.0 + at.y) + "\t" +
-          std::to_string(peak->GetId()) + "\tk\n");
+    Table(std::string("Real X\tReal Y\tPeakID\tBookmark\n") + std::to_string(400.0 + 0.1 * at.x) +
+          "\t" + std::to_string(10.0 + at.y) + "\t" + std::to_string(peak->GetId()) + "\tk\n");
     from = boxes.Messages().size();
     EXPECT_TRUE(Run(41069));
     EXPECT_EQ(container.GetCount(), 1);
-    EXPECT_EQ(Texts(from), std::vector<std::string>{
-                               "Do you want to import 1 labels from 1 MS-Runs in run0 ?"});
+    EXPECT_EQ(Texts(from),
+              std::vector<std::string>{"Do you want to import 1 labels from 1 MS-Runs in run0 ?"});
 
     s_table.Set(NFilePath::Empty(), NStr((folder / "missing.txt").c_str()));
     EXPECT_FALSE(Run(41069));
@@ -764,9 +766,9 @@ TEST_F(ImportWorld, DescriptionCommandsRecordTheirChoices)
     DescriptionAnswers::category = "Comment";
     answers.typing = {"", "new"};
     EXPECT_TRUE(Run(40630));
-    EXPECT_EQ(answers.asked, std::vector<std::string>{
-                                 "Add MS-Run Description|Enter the text for description "
-                                 "'Comment'.|x"});
+    EXPECT_EQ(answers.asked,
+              std::vector<std::string>{"Add MS-Run Description|Enter the text for description "
+                                       "'Comment'.|x"});
     EXPECT_EQ(answers.refused, 1);
     for (const Ptr<Gel>& gel : runs)
         EXPECT_EQ(Descriptions(*gel), "Comment=new");

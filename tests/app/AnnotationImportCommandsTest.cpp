@@ -250,10 +250,10 @@ TEST_F(AnnotationImportCommands, ImportAndCreatePeaksMatchesEqualLabels)
     EXPECT_TRUE(Execute(41069));
     EXPECT_EQ(file.titles, std::vector<std::string>{"Import Annotation and create peak"});
     EXPECT_EQ(file.offered, 2);
-    EXPECT_EQ(Texts(from), (std::vector<std::string>{
-                               "Do you want to import 2 labels in a ?",
-                               "Do you want to import 1 labels in b ?", "3 labels were imported.",
-                               "Do you want to create match between annotations ?"}));
+    EXPECT_EQ(Texts(from),
+              (std::vector<std::string>{
+                  "Do you want to import 2 labels in a ?", "Do you want to import 1 labels in b ?",
+                  "3 labels were imported.", "Do you want to create match between annotations ?"}));
 
     std::map<std::string, BaseSpot*> peakOf; // "a:A" -> peak
     for (const char* name : {"a", "b"})
@@ -273,8 +273,8 @@ TEST_F(AnnotationImportCommands, ImportAndCreatePeaksMatchesEqualLabels)
     ASSERT_EQ(peakOf.size(), 3u);
     // a's "A" at pixel (10, 5): the strongest pixel of (5, 0) - (15, 10).
     NImage<std::int32_t> region;
-    ASSERT_TRUE(Run("a").GetDataAccess()->ReadRegion(5, 0, 15, 10, QPoint(11, 11), region,
-                                                     nullptr));
+    ASSERT_TRUE(
+        Run("a").GetDataAccess()->ReadRegion(5, 0, 15, 10, QPoint(11, 11), region, nullptr));
     std::int32_t best = -1;
     QPoint at;
     for (int x = 0; x < region.GetWidth(); ++x)
@@ -326,7 +326,8 @@ TEST_F(AnnotationImportCommands, ScriptsGiveTheFileWithoutADialog)
     NCommandManager::Instance().RunScript(
         NStr("Replay"),
         NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Import_MS-Run_Description>"
-              "<File_Path>" + path + "</File_Path></Import_MS-Run_Description></Script>")
+              "<File_Path>" +
+              path + "</File_Path></Import_MS-Run_Description></Script>")
                  .c_str()));
     NCommandManager::Instance().SetWithConfirmation(true);
     Pump();
