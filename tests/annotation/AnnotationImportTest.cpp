@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -811,4 +812,75 @@ TEST_F(ImportWorld, DescriptionCommandsRecordTheirChoices)
     EXPECT_EQ(Descriptions(*runs[0]), "");
     EXPECT_EQ(DescriptionAnswers::choices, choices);
     EXPECT_EQ(answers.asked.size(), asked);
+}
+
+namespace
+{
+/// What the files driver prints for the MS-Run files; empty when it fails.
+std::string RunFilesDriver(const std::vector<std::string>& files)
+{
+    std::vector<std::string> words = {SPX_DESCRIPTION_FILES_DRIVER};
+    words.insert(words.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, std::size_t(n));
+    close(ends[0]);
+    int status = 0;
+    if (started)
+        (void)waitpid(pid, &status, 0);
+    return started && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+}
+} // namespace
+
+// The descriptions that the import and the description commands leave are saved with the
+// MS-Runs: another process opening the files reads the same texts. (Without a data file an
+// MS-Run stores no ordinary annotations, so the labels are checked in this process.)
+TEST_F(ImportWorld, SavedDescriptionsReadTheSameInAnotherProcess)
+{
+    const std::string text = folder / "outside.txt";
+    const std::string xml = folder / "outside.xml";
+    ASSERT_TRUE(RunPython(kWriteTables, {text, xml}));
+    SelectPanes({0, 1, 2});
+    s_table.Set(NFilePath::Empty(), NStr(text.c_str()));
+    EXPECT_TRUE(Run(40209));
+    s_table.Set(NFilePath::Empty(), NStr(xml.c_str()));
+    EXPECT_TRUE(Run(41068));
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(RunScript(40630, "<Add_MS-Run_Description><Category>Dose</Category>"
+                                 "<Text>5 mg</Text></Add_MS-Run_Description>"));
+    SelectPanes({0});
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(RunScript(40650, "<Delete_MS-Run_Description><Categories>"
+                                 "<Category>Instrument</Category></Categories>"
+                                 "</Delete_MS-Run_Description>"));
+
+    std::string expected;
+    std::vector<std::string> files;
+    for (const Ptr<Gel>& gel : runs)
+    {
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        files.emplace_back(gel->GetId().GetPath().GetText());
+        expected += S(WriteGelPropertiesText(gel->GetProperties())) + "\n--\n";
+    }
+    EXPECT_NE(Labels().find("first cell"), std::string::npos);
+    EXPECT_NE(expected.find("<Value>a &amp; b &lt; c</Value>"), std::string::npos);
+    EXPECT_NE(expected.find("<Value>5 mg</Value>"), std::string::npos);
+    EXPECT_EQ(RunFilesDriver(files), expected);
 }
