@@ -20,8 +20,11 @@
 #include "ui/PropertyCatalogue.h"
 #include "view/NVisualObject.h"
 
+#include <array>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -70,6 +73,49 @@ bool IsSetStyle(const NBaseString& category)
     const CategoryData* definition = SharedCategoryData::Find(category);
     return definition != nullptr && definition->GetType() == CategoryDataBase::kSet;
 }
+
+/// The annotations of a container by rectangle, in container order: the last of a rectangle is
+/// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation.
+class RectIndex
+{
+public:
+    explicit RectIndex(const AnnotationContainer& container)
+    {
+        m_byRect.reserve(std::size_t(container.GetCount()) * 2);
+        for (int i = 0; i < container.GetCount(); ++i)
+            Add(*container[i]);
+    }
+    [[nodiscard]] Annotation* Find(const QRect& rect) const
+    {
+        const auto found = m_byRect.find(Key(rect));
+        return found == m_byRect.end() || found->second.empty() ? nullptr : found->second.back();
+    }
+    /// An annotation appended to the container.
+    void Add(Annotation& annotation) { m_byRect[Key(annotation.GetRect())].push_back(&annotation); }
+    /// The last annotation added, deleted again.
+    void RemoveLast(const Annotation& annotation)
+    {
+        std::vector<Annotation*>& same = m_byRect[Key(annotation.GetRect())];
+        if (!same.empty() && same.back() == &annotation)
+            same.pop_back();
+    }
+
+private:
+    using RectKey = std::array<int, 4>;
+    struct Hash
+    {
+        std::size_t operator()(const RectKey& k) const
+        {
+            std::size_t h = 0;
+            for (const int v : k)
+                h = h * 1000003u ^ std::hash<int>()(v);
+            return h;
+        }
+    };
+    static RectKey Key(const QRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+    std::unordered_map<RectKey, std::vector<Annotation*>, Hash> m_byRect;
+};
 
 } // namespace
 
@@ -177,6 +223,7 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();
+    RectIndex byRect(container);
     const QRect image = gel.GetImageRect();
     for (auto it = going.rbegin(); it != going.rend(); ++it)
     {
@@ -185,6 +232,23 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
         const double to[2] = {label.x + label.width, label.y + label.height};
         label.rectangle.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
         const QRect& rect = label.rectangle;
+
+        // The value is judged first, so that no annotation is made for a value that is not set.
+        const NString& category = label.category.GetText();
+        NString text = label.value.GetText();
+        if (!text.IsEmpty() && IsSetStyle(category))
+        {
+            if (text.Matches(NStr("1")))
+                text = category;
+            else if (!text.Matches(category, false))
+                continue; // only "1" sets a label of a set: any other value is no failure
+        }
+        if (text.IsEmpty() || !manager->CheckValue(category, text))
+        {
+            (void)rejected.AddUnique(category);
+            result = false;
+            continue;
+        }
 
         BaseSpot* peak = nullptr;
         if (label.peakId >= 1 && spots != nullptr)
@@ -196,15 +260,14 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                 spots->FindSpotAt(QPoint(rect.left, rect.top)) != peak)
             {
                 peak = nullptr;
-                annotation = container.FindAtRect(rect);
+                annotation = byRect.Find(rect);
             }
             else if (!peak->GetLinkedAnnotations().empty())
                 annotation = peak->GetLinkedAnnotations().front();
         }
         else
-            annotation = container.FindAtRect(rect);
+            annotation = byRect.Find(rect);
 
-        const NString& category = label.category.GetText();
         Annotation* made = nullptr;
         if (annotation != nullptr)
         {
@@ -216,6 +279,7 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                     made->LinkToPeak(on);
                 else
                     made->SetRect(rect);
+                byRect.Add(*made);
                 annotation = made;
             }
         }
@@ -229,6 +293,7 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                 made->LinkToPeak(peak);
             else
                 made->SetRect(rect);
+            byRect.Add(*made);
             annotation = made;
         }
         if (annotation == nullptr)
@@ -240,33 +305,19 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
         if (undo != nullptr)
             undo->Record(*annotation);
 
-        NString text = label.value.GetText();
-        bool success = false;
-        if (!text.IsEmpty() && IsSetStyle(category))
+        if (AnnotationLabel* set = annotation->SetLabel(category, text))
         {
-            if (text.Matches(NStr("1")))
-                text = category;
-            else if (!text.Matches(category, false))
-            {
-                // Only "1" sets a label of a set: any other value is no failure.
-                text.Clear();
-                success = true;
-            }
+            set->SetOverlaysState(panes, NVisualObject::kSetSelected);
+            created.push_back(set);
+            continue;
         }
-        if (!text.IsEmpty() && manager->CheckValue(category, text))
+        if (made != nullptr)
         {
-            if (AnnotationLabel* set = annotation->SetLabel(category, text))
-            {
-                set->SetOverlaysState(panes, NVisualObject::kSetSelected);
-                created.push_back(set);
-                continue;
-            }
+            byRect.RemoveLast(*made);
+            container.DeleteAnnotations({made});
         }
         (void)rejected.AddUnique(category);
-        if (made != nullptr)
-            container.DeleteAnnotations({made});
-        if (!success)
-            result = false;
+        result = false;
     }
     return result;
 }

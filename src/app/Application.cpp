@@ -2,8 +2,10 @@
 
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryConstraints.h"
+#include "annotation/AnnotationImport.h"
 #include "annotation/CopyPasteManager.h"
 #include "annotation/LabelQuestions.h"
+#include "app/AnnotationImportCommands.h"
 #include "app/CategoryEditorDialogs.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "annotation/PrecursorAnnotationMaker.h"
@@ -214,6 +216,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)LoadPaneManager::InstallConstraintsCheck(&CheckCategoryConstraints);
     // The label questions choose or define their category through the preferences' dialogs.
     (void)InstallCategoryDefinitionAsker(&AskCategoryThroughDialogs);
+    // A category that an imported table names is defined in the "Create Category" dialog.
+    (void)InstallImportCategoryAsker(&DefineImportedCategory);
     m_copyPaste = std::make_unique<CopyPasteManager>();
     (void)CopyPasteManager::Install(m_copyPaste.get());
     // A missing or unreadable file leaves the defaults; nothing is told here.
@@ -286,6 +290,7 @@ Application::~Application()
     InstallAnnotationModel(nullptr);
     (void)ParsingList::InstallPrecursorAnnotations(nullptr);
     (void)InstallCategoryDefinitionAsker(nullptr);
+    (void)InstallImportCategoryAsker(nullptr);
     (void)CopyPasteManager::Install(nullptr);
     m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);

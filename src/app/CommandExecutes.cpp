@@ -1,9 +1,11 @@
 #include "app/CommandExecutes.h"
 
 #include "annotation/AnnotationCommands.h"
+#include "annotation/AnnotationImport.h"
 #include "annotation/CategoryCommands.h"
 #include "annotation/LabelCommands.h"
 #include "annotation/MatchedAnnotations.h"
+#include "app/AnnotationImportCommands.h"
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/ImageAreaCommands.h"
@@ -336,4 +338,9 @@ void CommandExecutes::InstallShellExecutes()
     Set(41025, DeleteAllLandmarksCommand);
     Set(40133, AnnotationTable);
     Set(5716, MatchStatisticsTable);
+    Set(40209, ImportAnnotationsCommand);
+    Set(41069, ImportAnnotationsAndCreatePeaksCommand);
+    Set(41068, ImportDescriptionsCommand);
+    Set(40630, AddDescriptionCommand);
+    Set(40650, DeleteDescriptionCommand);
 }

@@ -3,6 +3,7 @@
 #include "base/NFilePath.h"
 #include "base/NFilePathArray.h"
 #include "command/NCommandManager.h"
+#include "ui/QLoadFileDialog.h"
 
 #include <memory>
 
@@ -42,10 +43,16 @@ bool FilePathParam::GetPath(NFilePath& path, const NBaseString& title,
 bool FilePathParam::AskPath(NFilePath& path, const NBaseString& title,
                             const NDynamicArray<NFileType::Type>& types)
 {
-    if (s_presenter == nullptr)
-        return false;
     NFilePathArray chosen;
-    s_presenter->RunLoadFileDialog(title, types, chosen);
+    if (s_presenter != nullptr)
+        s_presenter->RunLoadFileDialog(title, types, chosen);
+    else
+    {
+        // The window layer's open dialog.
+        QLoadFileDialog dialog(title, nullptr, types, 1);
+        if (dialog.Run())
+            (void)chosen.Assign(dialog.GetPaths());
+    }
     if (chosen.GetCount() == 0)
         return false;
     path = *chosen[0];

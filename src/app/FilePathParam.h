@@ -34,8 +34,8 @@ public:
     /// False when the user cancels.
     [[nodiscard]] static bool GetPath(NFilePath& path, const NBaseString& title,
                                       const NDynamicArray<NFileType::Type>& types);
-    /// The first file chosen in a load-file dialog; false when none was chosen or there is no
-    /// presenter.
+    /// The first file chosen in a load-file dialog (the installed presenter's, else the window
+    /// layer's open dialog); false when none was chosen.
     [[nodiscard]] static bool AskPath(NFilePath& path, const NBaseString& title,
                                       const NDynamicArray<NFileType::Type>& types);
     /// Records path as the "File Path" of the command being recorded.

@@ -19,9 +19,6 @@ constexpr int kUnbuilt[] = {
     // Statistics and plot reports
     39114, 39108, 39115, 40559,
     // Annotations
-    40630, 40650, 41068,
-    40209,
-    41069,
     // Reports
     39110, 39128,
     // 3D view

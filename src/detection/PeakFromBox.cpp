@@ -26,6 +26,21 @@ bool Read(Gel& msRun, const QRect& rect, NImage<std::int32_t>& image)
                               nullptr) &&
            image.GetWidth() == rect.GetSize().x && image.GetHeight() == rect.GetSize().y;
 }
+
+/// The largest value of image and its place; column by column, then row by row, so that equal
+/// maxima keep the first met.
+std::int32_t Strongest(const NImage<std::int32_t>& image, QPoint& at)
+{
+    std::int32_t best = std::numeric_limits<std::int32_t>::min();
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image[y][x] > best)
+            {
+                best = image[y][x];
+                at = QPoint(x, y);
+            }
+    return best;
+}
 } // namespace
 
 std::unique_ptr<Isotope> CreatePeakFromBox(Gel& msRun, const QRect& box, int columnMargin,
@@ -49,16 +64,8 @@ std::unique_ptr<Isotope> CreatePeakFromBox(Gel& msRun, const QRect& box, int col
         peak->SetPositionAndBox(centre, provisional);
         return peak;
     }
-    // Column by column, then row by row: equal maxima keep the first met.
-    std::int32_t best = std::numeric_limits<std::int32_t>::min();
     QPoint at(0, 0);
-    for (int x = 0; x < image.GetWidth(); ++x)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            if (image[y][x] > best)
-            {
-                best = image[y][x];
-                at = QPoint(x, y);
-            }
+    const std::int32_t best = Strongest(image, at);
     const QPoint position(search.left + at.x, search.top + at.y);
     const QRect peakBox(provisional.left + position.x - centre.x,
                         provisional.top + position.y - centre.y,
@@ -72,5 +79,23 @@ std::unique_ptr<Isotope> CreatePeakFromBox(Gel& msRun, const QRect& box, int col
                 volume += inBox[y][x];
     peak->SetMeasures(float(best), float(volume), 0.0f, 0.0f);
     peak->SetPositionAndBox(position, peakBox);
+    return peak;
+}
+
+std::unique_ptr<Isotope> CreatePeakAround(Gel& msRun, const QRect& rect, int halfWidth,
+                                          int halfHeight)
+{
+    const QRect search = Clip(QRect(rect.left - halfWidth, rect.top - halfHeight,
+                                    rect.right + halfWidth, rect.bottom + halfHeight),
+                              msRun.GetImageRect());
+    NImage<std::int32_t> image;
+    if (!Read(msRun, search, image))
+        return nullptr;
+    QPoint at(0, 0);
+    const std::int32_t best = Strongest(image, at);
+    const QPoint position(search.left + at.x, search.top + at.y);
+    auto peak = std::make_unique<Isotope>();
+    peak->SetMeasures(float(best), float(best), 0.0f, 0.0f);
+    peak->SetPositionAndBox(position, QRect(position.x, position.y, position.x, position.y));
     return peak;
 }

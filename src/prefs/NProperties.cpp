@@ -53,6 +53,14 @@ bool NProperties::RemoveValue(const NBaseString& name)
     return true;
 }
 
+void NProperties::RemoveAll()
+{
+    if (m_values.GetCount() == 0)
+        return;
+    m_values.DeleteAll();
+    Changed();
+}
+
 bool NProperties::ReadText(const CategoriesBaseParam& definition, const NBaseString& text)
 {
     if (text.GetLength() == 0)

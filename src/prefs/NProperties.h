@@ -35,6 +35,8 @@ public:
     [[nodiscard]] const NString* FindValue(const NBaseString& name) const;
     /// False, without notice, when no value is named name; else removes it, modified, notifies.
     bool RemoveValue(const NBaseString& name);
+    /// Deletes every value; modified and notifies when there was one.
+    void RemoveAll();
 
     /// True at once for an empty text; false, values unchanged, when the text does not parse or
     /// its root is not the name; else Read.

@@ -15,6 +15,7 @@
 #include "tables/LabelData.h"
 #include "tables/TableFileReader.h"
 
+#include "BoundedAxis.h"
 #include "GelPaneWorld.h"
 #include "GelWorld.h"
 #include "MessageRecorder.h"
@@ -33,33 +34,6 @@ std::string S(const NBaseString& s)
 {
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
-
-/// origin + step * index for index 0 ... size - 1; no pixel elsewhere (huge values included).
-class BoundedAxis : public ImageAxes::Axis
-{
-public:
-    BoundedAxis(double origin, double step, int size) : m_origin(origin), m_step(step), m_size(size)
-    {
-    }
-    double GetValue(int index) const override { return m_origin + m_step * index; }
-    int GetIndex(double value) const override
-    {
-        const double i = (value - m_origin) / m_step + 0.5;
-        return i >= 0 && i < m_size ? int(i) : kNoPixel;
-    }
-    int GetSize() const override { return m_size; }
-    void Crop(int, int) override {}
-    std::unique_ptr<Axis> Clone() const override
-    {
-        return std::make_unique<BoundedAxis>(m_origin, m_step, m_size);
-    }
-    void Clear() override {}
-
-private:
-    double m_origin;
-    double m_step;
-    int m_size;
-};
 
 constexpr int kYes = NTaskDialogPresenter::kFirstButton;
 constexpr int kNo = NTaskDialogPresenter::kFirstButton + 1;
@@ -233,7 +207,7 @@ TEST_F(LabelImportWorld, ImportsEachTableOntoTheRightAnnotations)
          "(10,5,10,5) Comment=c\n"},
         {"sets: \"1\" is the name, \"0\" nothing and no failure", nullptr,
          "Real X\tReal Y\tSet:Good\tDone\n401\t15\t1\t1\n402\t16\t0\tDone\n", kYes,
-         "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "Set:Good",
+         "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "",
          "(10,5,10,5) Done=Done Set:Good=Set:Good\n(20,6,20,6) Done=Done\n"},
         {"declined: nothing changes", "x", "Real X\tReal Y\tComment\n402\t16\tb\n", kNo,
          "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",

@@ -1,0 +1,276 @@
+#include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationImport.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/LabelImport.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "app/AnnotationImportCommands.h"
+#include "base/NFilePath.h"
+#include "base/NPopUpDialogManager.h"
+#include "base/NStr.h"
+#include "base/NStringArray.h"
+#include "command/CommandContext.h"
+#include "command/CommandHost.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
+#include "command/NUndoList.h"
+#include "display/GelPane.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GlobalID.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/MSImageFile.h"
+#include "msrun/SpotsManager.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
+#include "prefs/SharedCategoryData.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsCommandHost.h"
+#include "tables/LabelData.h"
+#include "tables/TableFileReader.h"
+
+#include "BoundedAxis.h"
+#include "MessageRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+// "Import Annotations" run from a script on a tab-separated table of 10 000 rows ("Real X",
+// "Real Y", "PeakID" on every other row, "FileName", a unique "Number" category, a "Text" one and
+// a "Set:" one) into one MS-Run of 100 000 peaks, against the table reader's read of the same
+// file alone, and the import's reading of the records.
+namespace
+{
+constexpr int kRows = 10000;
+constexpr int kPeaks = 100000;
+constexpr int kSide = 1000;
+
+class Command : public NCmd
+{
+public:
+    using Function = bool (*)(NCmd&, CommandContext&);
+    Command(int number, const char* name, Function function)
+        : NCmd(NStr(name), 16, 128, 14, number, -1, true), m_number(number), m_function(function)
+    {
+    }
+    [[nodiscard]] int GetId() const override { return m_number; }
+    bool Execute(CommandContext& context) override { return m_function(*this, context); }
+
+private:
+    int m_number;
+    Function m_function;
+};
+
+class Host : public SheetsCommandHost
+{
+public:
+    int GetApplicationMode() override { return 2; }
+    Sheet* GetCurrentSheet() override { return sheet; }
+    Sheet* sheet = nullptr;
+};
+
+/// Peak i sits at pixel (2 (i mod 500), 5 (i / 500)); its identifier is i + 1.
+QPoint PeakPixel(int i)
+{
+    return QPoint(2 * (i % 500), 5 * (i / 500));
+}
+
+class World
+{
+public:
+    World()
+    {
+        (void)CommandHost::Install(&m_host);
+        InitCategoryRegistry(NStr(""));
+        InstallAnnotationModel(nullptr);
+        InstallAnnotationOverlays();
+        GelPane::InstallFactory();
+        SheetPaneHost::Ensure();
+        m_preferences = std::make_unique<NUserPreferences>(m_application);
+        Sheet::SetUserPreferences(m_preferences.get());
+        DefineCategories();
+
+        const char* tmp = std::getenv("TMPDIR");
+        m_folder = std::string(tmp != nullptr ? tmp : "/tmp") + "/spx-import-bench";
+        std::filesystem::create_directories(m_folder);
+        m_sheet = NewSheetOfKind(nullptr, NStr("Runs"), 0);
+        m_host.sheet = m_sheet;
+        m_run = OpenRun(m_folder + "/run.ims");
+        Gel& gel = *m_run;
+        GetFileIDManager().SetObject(gel.GetId(), &gel);
+        auto axes = std::make_unique<MSImageAxes>();
+        axes->SetXAxis(std::make_unique<BoundedAxis>(400.0, 0.1, kSide));
+        axes->SetYAxis(std::make_unique<BoundedAxis>(10.0, 1.0, kSide));
+        gel.SetAxes(std::move(axes));
+        NDynamicArray<BaseSpot*> peaks;
+        for (int i = 0; i < kPeaks; ++i)
+        {
+            auto* peak = new Isotope();
+            const QPoint at = PeakPixel(i);
+            peak->SetPositionAndBox(at, QRect(at.x, at.y, at.x + 1, at.y + 1));
+            peak->SetId(i + 1);
+            peaks.Add(peak);
+        }
+        gel.GetSpotsManager()->AddSpots(peaks, true);
+        GelPane* pane = m_sheet->AddPane(gel, NStr("s0"), 0);
+        pane->ChangeState(NVisualObject::kSetSelected);
+        WriteTable();
+        new Command(40209, "Import Annotations", ImportAnnotationsCommand);
+    }
+
+    /// The table's categories; an undo that leaves them unused drops them again.
+    static void DefineCategories()
+    {
+        CategoryData& score = SharedCategoryData::FindOrCreate(NStr("Score"));
+        score.SetNameAndType(NStr("Score"), CategoryDataBase::kNumber);
+        score.unique = true;
+        (void)SharedCategoryData::FindOrCreate(NStr("Gene"));
+        (void)SharedCategoryData::FindOrCreate(NStr("Set:Checked"));
+    }
+
+    static Ptr<Gel> OpenRun(const std::string& path)
+    {
+        NFilePath file;
+        file.Set(NFilePath::Empty(), NStr(path.c_str()));
+        MSImageFile::Writer writer;
+        if (!writer.Open(file, QPoint(kSide, kSide), 0.0, 1.0, 0.0, 1.0))
+            std::abort();
+        std::vector<std::int32_t> row(std::size_t(kSide), 1);
+        for (int y = 0; y < kSide; ++y)
+            writer.AddRow(row);
+        if (!writer.Close())
+            std::abort();
+        GlobalID identifier;
+        identifier.Generate();
+        GelID id;
+        GetFileIDManager().AddEntry(identifier, file, 1, id);
+        Ptr<Gel> gel(new Gel(id));
+        if (!gel->EnsureImage())
+            std::abort();
+        return gel;
+    }
+
+    /// Every other row names a peak (at its position); the others a free place.
+    void WriteTable()
+    {
+        m_table = m_folder + "/table.txt";
+        std::ofstream out(m_table, std::ios::binary);
+        out << "Real X\tReal Y\tPeakID\tFileName\tScore\tGene\tSet:Checked\n";
+        char line[160];
+        for (int r = 0; r < kRows; ++r)
+        {
+            const int peak = r * (kPeaks / kRows);
+            QPoint at = PeakPixel(peak);
+            if (r % 2 == 1)
+                at.y += 2;
+            std::snprintf(line, sizeof line, "%.1f\t%.0f\t%s\trun\t%d\tg%d\t%d\n",
+                          400.0 + 0.1 * at.x, 10.0 + at.y,
+                          r % 2 == 0 ? std::to_string(peak + 1).c_str() : "", r, r % 97, r % 2);
+            out << line;
+        }
+    }
+
+    void Import()
+    {
+        NCommandManager::Instance().SetWithConfirmation(false);
+        NCommandManager::Instance().RunScript(
+            NStr("Bench"),
+            NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Import_Annotations>"
+                  "<File_Path>" +
+                  m_table + "</File_Path></Import_Annotations></Script>")
+                     .c_str()));
+    }
+
+    [[nodiscard]] int Count() const
+    {
+        return const_cast<Gel&>(*m_run).GetAnnotationManager()->GetContainer().GetCount();
+    }
+    void Reset()
+    {
+        (void)UndoRedo(m_sheet, true, 0xFF);
+        NUndoList::GetGlobal().Clear();
+        m_run->GetUndoList().Clear();
+        m_sheet->GetUndoList().Clear();
+        // As the idle time between two runs does.
+        NPopUpDialogManager::Get().ClearAnswers();
+        DefineCategories();
+    }
+
+    const std::string& TablePath() const { return m_table; }
+
+private:
+    Host m_host;
+    ApplicationPreferences m_application;
+    std::unique_ptr<NUserPreferences> m_preferences;
+    std::string m_folder;
+    std::string m_table;
+    Sheet* m_sheet = nullptr;
+    Ptr<Gel> m_run;
+};
+
+World& GetWorld()
+{
+    static World* world = new World(); // lives to the end: the panes' threads may still read
+    return *world;
+}
+
+void BM_ImportAnnotations(benchmark::State& state)
+{
+    World& world = GetWorld();
+    MessageRecorder boxes; // answers "Yes"
+    for (auto _ : state)
+    {
+        world.Import();
+        state.PauseTiming();
+        // Every row's place takes one annotation; the "0" of the set sets nothing.
+        const bool imported = world.Count() == kRows;
+        world.Reset();
+        state.ResumeTiming();
+        if (!imported)
+        {
+            state.SkipWithError("not imported");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_ImportAnnotations_Baseline(benchmark::State& state)
+{
+    const std::string& path = GetWorld().TablePath();
+    for (auto _ : state)
+    {
+        TableFileReader table;
+        benchmark::DoNotOptimize(
+            table.ReadFile(NFilePath(NFilePath::Empty(), NStr(path.c_str())), false));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+/// The import's own reading: the table and its label records, without placing them.
+void BM_ImportAnnotations_Records(benchmark::State& state)
+{
+    const std::string& path = GetWorld().TablePath();
+    for (auto _ : state)
+    {
+        TableFileReader table;
+        (void)table.ReadFile(NFilePath(NFilePath::Empty(), NStr(path.c_str())), false);
+        NStringArray names;
+        std::vector<LabelData> records;
+        (void)ReadLabelTable(table, names, records);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+} // namespace
+
+BENCHMARK(BM_ImportAnnotations)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportAnnotations_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAnnotations_Records)->Unit(benchmark::kMillisecond);
