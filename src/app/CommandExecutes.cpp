@@ -6,6 +6,7 @@
 #include "annotation/MatchedAnnotations.h"
 #include "app/Application.h"
 #include "app/CommandTests.h"
+#include "app/HistoryCommands.h"
 #include "app/ImageAreaCommands.h"
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
@@ -289,6 +290,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallImageAreaExecutes();
     InstallPeakCommandExecutes();
     InstallViewCommandExecutes();
+    InstallHistoryCommandExecutes();
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();

@@ -6,7 +6,6 @@ constexpr int kUnbuilt[] = {
     // Sheets
     7201,
     40395,
-    40281,
     40854,
     // Peak detection and peak editing
     41042, 5715, 41021, 41022, 41023, 41017, 41018,
