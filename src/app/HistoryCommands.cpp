@@ -1,5 +1,6 @@
 #include "app/HistoryCommands.h"
 
+#include "app/AboutBox.h"
 #include "app/CommandExecutes.h"
 #include "app/HistoryWindow.h"
 #include "app/UndoDialog.h"
@@ -20,5 +21,6 @@ bool ShowHistory(NCmd&, CommandContext& context)
 void InstallHistoryCommandExecutes()
 {
     CommandExecutes::Set(40281, ShowHistory);
+    CommandExecutes::Set(7201, ShowAboutBox);
     InstallUndoDialogChooser();
 }

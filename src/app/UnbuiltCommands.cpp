@@ -4,7 +4,6 @@ namespace
 {
 constexpr int kUnbuilt[] = {
     // Sheets
-    7201,
     40395,
     40854,
     // Peak detection and peak editing

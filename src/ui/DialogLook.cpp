@@ -1,0 +1,23 @@
+#include "ui/DialogLook.h"
+
+#include <utility>
+
+namespace
+{
+DialogLook& Installed()
+{
+    static DialogLook look = nullptr;
+    return look;
+}
+} // namespace
+
+DialogLook InstallDialogLook(DialogLook look)
+{
+    return std::exchange(Installed(), look);
+}
+
+void ApplyNoticeLook(QBaseWindow& window, int boldControl)
+{
+    if (DialogLook look = Installed())
+        look(window, boldControl);
+}
