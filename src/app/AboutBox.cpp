@@ -114,7 +114,7 @@ AboutBox::AboutBox()
     if (QControl* button = FindControl(kCheckUpdateId))
         button->SetState(0);
     SetBackgroundColor(QColor(255, 255, 255));
-    ApplyNoticeLook(*this, kVersionId);
+    ApplyNoticeLook(*this, kVersionId, kPictureId, kPictureResource);
 }
 
 void AboutBox::OnControlAction(QControl* control)

@@ -27,6 +27,7 @@ public:
     static constexpr int kSystemInfoId = 4;
     static constexpr int kCheckUpdateId = 1121;
     static constexpr int kPictureId = 1124;
+    static constexpr int kPictureResource = 1000;
 
     AboutBox();
 

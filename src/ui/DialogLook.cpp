@@ -16,8 +16,9 @@ DialogLook InstallDialogLook(DialogLook look)
     return std::exchange(Installed(), look);
 }
 
-void ApplyNoticeLook(QBaseWindow& window, int boldControl)
+void ApplyNoticeLook(QBaseWindow& window, int boldControl, int pictureControl,
+                     int bitmapResource)
 {
     if (DialogLook look = Installed())
-        look(window, boldControl);
+        look(window, boldControl, pictureControl, bitmapResource);
 }
