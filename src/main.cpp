@@ -26,6 +26,7 @@
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
 #include "app/RequestUpdate.h"
+#include "app/UndoDialog.h"
 #include "sheets/DesktopState.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
@@ -473,6 +474,8 @@ bool SpexiaApp::OnInit()
     else
         m_frame->GetImageArea().SetFocus();
     application.SetState(QApplication::State::Normal);
+    // "Undo" and "Redo" pick their steps in the undo dialog.
+    InstallUndoDialogChooser();
     // The start-up offer's dialogs run once the main loop runs.
     class StartupOffer : public DelayedCallback
     {
@@ -602,6 +605,7 @@ int SpexiaApp::OnExit()
     m_checker.StopListening();
     m_updateCheck.reset();
     m_hookPopup.reset();
+    UninstallUndoDialogChooser();
     // However the frame closed, the refresh thread ends before the toolkit does.
     RefreshMSImageManager::Get().Shutdown();
     (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previousDisplay);

@@ -3,7 +3,6 @@
 #include "app/AboutBox.h"
 #include "app/CommandExecutes.h"
 #include "app/HistoryWindow.h"
-#include "app/UndoDialog.h"
 #include "command/CommandContext.h"
 
 #include <vector>
@@ -22,5 +21,4 @@ void InstallHistoryCommandExecutes()
 {
     CommandExecutes::Set(40281, ShowHistory);
     CommandExecutes::Set(7201, ShowAboutBox);
-    InstallUndoDialogChooser();
 }

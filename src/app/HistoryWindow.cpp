@@ -56,8 +56,9 @@ HistoryWindow::HistoryWindow(const std::vector<GelPane*>& panes)
         {
             const QPoint size = tree->GetSize();
             const QPoint position = tree->GetPosition();
-            tree->MoveTo(QPoint(position.x, 0));
-            tree->SetSize(QPoint(size.x, size.y + position.y));
+            const int top = GetToolBar() != nullptr ? GetToolBar()->GetHeight() : 0;
+            tree->MoveTo(QPoint(position.x, top));
+            tree->SetSize(QPoint(size.x, size.y + position.y - top));
         }
     }
     if (QTreeCtrl* tree = GetTree())
@@ -79,6 +80,11 @@ HistoryWindow::~HistoryWindow()
     QDockingManager::GetDockingManager().UndockWindow(*this);
     m_watchers.clear();
     m_history.reset();
+}
+
+int HistoryWindow::GetDockingKind() const
+{
+    return 1;
 }
 
 NString HistoryWindow::GetKindName() const
@@ -165,6 +171,7 @@ void HistoryWindow::Fill()
     for (const NAction* action : listed)
         (void)AddActionItem(root, *action, nullptr);
     root->Expand();
+    root->EnsureVisible();
 }
 
 void HistoryWindow::OnFilterChanged(QControlsSupervisor* supervisor, QControl* control)

@@ -33,6 +33,8 @@ public:
     ~HistoryWindow() override;
 
     bool DoCommand(QMessage& message) override;
+    /// Docks where the table reports dock (kind 1): the base's kind 12 has no place to dock.
+    [[nodiscard]] int GetDockingKind() const override;
     [[nodiscard]] NString GetKindName() const override;
     [[nodiscard]] NFileType::Type GetFileType() const override { return 15; }
     void Print() override;

@@ -21,6 +21,7 @@ public:
         return dialog.Run(batch, mask);
     }
 };
+
 } // namespace
 
 UndoDialog::UndoDialog(Sheet& sheet, bool undo)
@@ -99,8 +100,22 @@ void UndoDialog::OnListAction(QControlsSupervisor* supervisor, QControl* control
         dialog->EndDialog(kAccepted);
 }
 
-void InstallUndoDialogChooser()
+namespace
+{
+UndoDialogChooser& TheChooser()
 {
     static UndoDialogChooser chooser;
-    UndoBatchChooser::Install(&chooser);
+    return chooser;
+}
+} // namespace
+
+void InstallUndoDialogChooser()
+{
+    UndoBatchChooser::Install(&TheChooser());
+}
+
+void UninstallUndoDialogChooser()
+{
+    if (UndoBatchChooser::Get() == &TheChooser())
+        UndoBatchChooser::Install(nullptr);
 }

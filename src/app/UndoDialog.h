@@ -43,5 +43,7 @@ private:
     std::vector<int> m_batches;
 };
 
-/// Installs the Undo dialog as the chooser of "Undo" and "Redo".
+/// Installs the Undo dialog as the chooser of "Undo" and "Redo" (the program's start-up).
 void InstallUndoDialogChooser();
+/// Takes it out again when it is the installed one.
+void UninstallUndoDialogChooser();
