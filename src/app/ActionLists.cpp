@@ -57,12 +57,13 @@ const NTagName& Tag(const char* name)
 
 void WriteParameterElement(XMLNode& parent, const NParameter& parameter)
 {
+    // As in the saved lists, an optional value left undefined is not written.
+    if (!parameter.IsList() && parameter.IsUndefined())
+        return;
     XMLNode element = parent.AddElement(Tag("Parameter"));
     (void)element.SetAttribute(Tag("Name"), parameter.GetDefinition().GetKey());
     if (!parameter.IsList())
     {
-        if (parameter.IsUndefined())
-            return;
         NBigString value(1024);
         parameter.ToText(value);
         (void)element.SetAttribute(Tag("Value"), value);

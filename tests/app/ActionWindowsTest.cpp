@@ -5,10 +5,14 @@
 #include "RunXmllint.h"
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
+#include "base/NOutputXML.h"
 #include "base/NTagName.h"
 #include "base/XMLTree.h"
 #include "ui/QOutputServices.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -531,4 +535,26 @@ TEST_F(ScriptWindows, ASavedUnmodifiedScriptRunsWhole)
     EXPECT_EQ(boxes.Messages()[0].title, "Run Script");
     EXPECT_EQ(setLevel->values, std::vector<int>{2});
     EXPECT_EQ(pickPoint->runs, 1);
+}
+
+TEST_F(HistoryDocument, PrintedDocumentListsEveryActionThroughTheShippedTemplate)
+{
+    const std::unique_ptr<NAction> actions[] = {Action(setLevel, 5), Action(showGrid, 1, true),
+                                                Action(pickPoint, 0)};
+    const std::vector<const NAction*> listed = {actions[0].get(), actions[1].get(),
+                                                actions[2].get()};
+    const std::unique_ptr<NOutputXML> document = WriteActionsPrintDocument(NStr("History"), listed);
+    document->GetTree().SetStyleSheet(NStr("Actions.xsl"));
+    const std::string printed = folder / "print.xml";
+    ASSERT_TRUE(document->GetTree().WriteFile(NFilePath(NFilePath::Empty(), NStr(printed.c_str()))));
+    std::filesystem::copy_file(SPX_TEST_DATA_DIR "/../../src/app/Template/Script/Actions.xsl",
+                               folder / "Actions.xsl");
+    const std::string page = folder / "page.html";
+    ASSERT_EQ(Spawn({"/usr/bin/xsltproc", "-o", page, printed}), 0);
+    std::ifstream in(page);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* expected : {"Set Level", "Show Grid", "Pick Point", "Value: 5", "Shown: 1"})
+        EXPECT_NE(html.find(expected), std::string::npos) << expected;
+    // The undefined optional value is left out.
+    EXPECT_EQ(html.find("Step"), std::string::npos);
 }
