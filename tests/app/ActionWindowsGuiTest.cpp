@@ -24,6 +24,7 @@
 #include "platform/SystemServices.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QEditField.h"
 #include "ui/QMessage.h"
 #include "ui/QPopUpList.h"
 #include "ui/QPushText.h"
@@ -242,4 +243,50 @@ TEST_F(ActionWindowsGui, AboutBoxShowsTheVersionAndHidesWhatIsNotThere)
     EXPECT_FALSE(systemInfoShown);
     EXPECT_TRUE(shot);
     EXPECT_EQ(steps.GetDone(), 1u);
+}
+
+TEST_F(ActionWindowsGui, ModifyTakesAValueThatDiffersOtherThanInLetterCase)
+{
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        const char* kept;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"OnlyLetterCase", "ABC", "abc", false},
+        {"NewValue", "7", "7", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptWindow* script = OpenScriptWindow();
+        ASSERT_TRUE(script->LoadText(NStr("<Script><Set_Level><Tag>abc</Tag></Set_Level></Script>")));
+        QTreeItemArray actions;
+        script->GetRoot()->GetChildren(actions, 0, 0);
+        QTreeItemArray values;
+        actions[0]->GetChildren(values, 0, 0);
+        auto* value = dynamic_cast<ParameterItemScript*>(values[0]);
+        ASSERT_NE(value, nullptr);
+        std::string title;
+        DialogSteps steps({
+            [&](QDialog& dialog)
+            {
+                NString text;
+                dialog.GetTitle(text);
+                title = text.GetText();
+                dialog.GetEditField(1300)->SetText(NStr(c.typed));
+                dialog.GetPushText(1)->Click();
+            },
+        });
+        EXPECT_EQ(value->EditValue(), c.modified);
+        EXPECT_EQ(title, "Modify 'Tag' value");
+        EXPECT_EQ(std::string(value->GetValueText().GetText()), c.kept);
+        EXPECT_EQ(script->GetTree()->IsModified(), c.modified);
+        NString text;
+        value->GetText(text);
+        EXPECT_EQ(std::string(text.GetText()), std::string("Tag : '") + c.kept + "'");
+        script->Close(false);
+    }
 }
