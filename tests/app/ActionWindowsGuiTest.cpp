@@ -290,3 +290,49 @@ TEST_F(ActionWindowsGui, ModifyTakesAValueThatDiffersOtherThanInLetterCase)
         script->Close(false);
     }
 }
+
+TEST_F(ActionWindowsGui, UndoListAcceptsADoubleClickAndNothingWhenTheFilterLeavesNoLine)
+{
+    NCommandManager& commands = NCommandManager::Instance();
+    for (const int number : {40232, 40233})
+        ASSERT_TRUE(commands.RunCommand(number)) << number;
+    const ZoomScale zoomed = pane->GetPaneZoom();
+    struct Case
+    {
+        const char* name;
+        int filter;
+        bool undone;
+    };
+    // The navigation steps are no edits: "Only Edit" lists none, and OK then undoes nothing.
+    const Case cases[] = {{"OnlyEditLeavesNoLine", kFilterOnlyEdit, false},
+                          {"DoubleClickAccepts", kFilterAll, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int lines = -1;
+        DialogSteps steps({
+            [&](QDialog& dialog)
+            {
+                QPopUpList* filter = dialog.GetPopUpList(1350);
+                filter->SetSelection(c.filter);
+                filter->NotifyAction(false);
+                QScrollList* list = dialog.GetScrollList(UndoDialog::kListId);
+                lines = list->GetCount();
+                if (lines == 0)
+                {
+                    dialog.GetPushText(1)->Click();
+                    return;
+                }
+                list->SetSelected(0, true);
+                list->SetDoubleClicked(true);
+                list->NotifyAction(false);
+            },
+        });
+        EXPECT_TRUE(commands.RunCommand(40257));
+        EXPECT_EQ(steps.GetDone(), 1u);
+        EXPECT_FALSE(steps.HadToCancel());
+        EXPECT_EQ(lines == 0, !c.undone);
+        EXPECT_EQ(pane->GetPaneZoom() != zoomed, c.undone);
+    }
+    UndoFilter() = kFilterAll;
+}
