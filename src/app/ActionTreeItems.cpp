@@ -15,29 +15,107 @@
 
 #include <vector>
 
-#define SPX_RUNTIME_MEMBERS(Class)                                                                 \
-    const NRuntimeInfo Class::s_runtimeInfo(#Class);                                               \
-    int Class::RuntimeDistance(const NRuntimeInfo& info) const                                     \
-    {                                                                                              \
-        return RuntimeClass::Distance(this, info);                                                 \
-    }                                                                                              \
-    void* Class::RuntimeCast(const NRuntimeInfo& info)                                             \
-    {                                                                                              \
-        return RuntimeClass::Cast(this, info);                                                     \
-    }                                                                                              \
-    const NRuntimeInfo& Class::GetRuntimeInfo() const                                              \
-    {                                                                                              \
-        return s_runtimeInfo;                                                                      \
-    }
+const NRuntimeInfo ScriptItem::s_runtimeInfo("ScriptItem");
 
-SPX_RUNTIME_MEMBERS(ScriptItem)
-SPX_RUNTIME_MEMBERS(ActionItem)
-SPX_RUNTIME_MEMBERS(ActionScriptItem)
-SPX_RUNTIME_MEMBERS(ParameterItemBase)
-SPX_RUNTIME_MEMBERS(ParameterItemHisto)
-SPX_RUNTIME_MEMBERS(ParameterItemScript)
+int ScriptItem::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
 
-#undef SPX_RUNTIME_MEMBERS
+void* ScriptItem::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ScriptItem::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+const NRuntimeInfo ActionItem::s_runtimeInfo("ActionItem");
+
+int ActionItem::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* ActionItem::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ActionItem::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+const NRuntimeInfo ActionScriptItem::s_runtimeInfo("ActionScriptItem");
+
+int ActionScriptItem::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* ActionScriptItem::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ActionScriptItem::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+const NRuntimeInfo ParameterItemBase::s_runtimeInfo("ParameterItemBase");
+
+int ParameterItemBase::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* ParameterItemBase::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ParameterItemBase::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+const NRuntimeInfo ParameterItemHisto::s_runtimeInfo("ParameterItemHisto");
+
+int ParameterItemHisto::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* ParameterItemHisto::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ParameterItemHisto::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
+
+const NRuntimeInfo ParameterItemScript::s_runtimeInfo("ParameterItemScript");
+
+int ParameterItemScript::RuntimeDistance(const NRuntimeInfo& info) const
+{
+    return RuntimeClass::Distance(this, info);
+}
+
+void* ParameterItemScript::RuntimeCast(const NRuntimeInfo& info)
+{
+    return RuntimeClass::Cast(this, info);
+}
+
+const NRuntimeInfo& ParameterItemScript::GetRuntimeInfo() const
+{
+    return s_runtimeInfo;
+}
 
 namespace
 {
@@ -147,7 +225,7 @@ bool SameIgnoringCase(const NBaseString& a, const NBaseString& b)
     return a.Matches(b, false);
 }
 
-/// The item that follows after among root's children, null when after is the last.
+/// The item as a script action; null for any other item.
 ActionScriptItem* ScriptItemOf(QTreeItem* item)
 {
     return dynamic_cast<ActionScriptItem*>(item);
@@ -223,11 +301,6 @@ ActionItem::ActionItem(QTreeItem* root, QTreeItem* after, std::unique_ptr<NActio
 }
 
 ActionItem::~ActionItem() = default;
-
-bool ActionItem::Delete(bool withSubtree, bool flag)
-{
-    return QTreeItem::Delete(withSubtree, flag);
-}
 
 bool ActionItem::ActOnChildren(int value, bool flag)
 {

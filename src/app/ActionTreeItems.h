@@ -66,7 +66,6 @@ public:
     ActionItem(QTreeItem* root, QTreeItem* after, std::unique_ptr<NAction> action);
     ~ActionItem() override;
 
-    bool Delete(bool withSubtree, bool flag) override;
     bool ActOnChildren(int value, bool flag) override;
     bool CanDrag() override;
     bool CanAccept(QTreeItem* item, bool copy) override;
