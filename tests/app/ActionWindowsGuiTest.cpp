@@ -14,6 +14,7 @@
 #include "app/ScriptWindow.h"
 #include "app/UndoDialog.h"
 #include "base/NFilePath.h"
+#include "command/CommandContext.h"
 #include "command/NAction.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
@@ -335,4 +336,32 @@ TEST_F(ActionWindowsGui, UndoListAcceptsADoubleClickAndNothingWhenTheFilterLeave
         EXPECT_EQ(pane->GetPaneZoom() != zoomed, c.undone);
     }
     UndoFilter() = kFilterAll;
+}
+
+TEST_F(ActionWindowsGui, RefreshAfterAPaneClosedTellsItsHistoryIsLost)
+{
+    Ptr<Gel> beta = WriteRun(home / "beta.ims");
+    GelPane* second = sheet->AddPane(*beta, NStr("B"), 0);
+    ASSERT_NE(second, nullptr);
+    sheet->SelectAllPanes(true);
+    NCommandManager& commands = NCommandManager::Instance();
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            commands.UpdateContext();
+            return commands.GetContext().GetSelectedPanes().GetCount() == 2;
+        },
+        std::chrono::seconds(10)));
+    ASSERT_TRUE(commands.RunCommand(40281));
+    HistoryWindow* history = OpenWindowOf<HistoryWindow>();
+    ASSERT_NE(history, nullptr);
+    const std::size_t before = answers.boxes.size();
+    NDynamicArray<GelPane*> closing;
+    (void)closing.Add(second);
+    ASSERT_TRUE(sheet->ClosePanes(closing));
+    QMessage refresh(HistoryWindow::kRefreshCommand);
+    ASSERT_TRUE(history->DoCommand(refresh));
+    ASSERT_EQ(answers.boxes.size(), before + 1);
+    EXPECT_EQ(answers.boxes.back(), "Some MS-Runs history could not be reloaded");
+    history->Close(false);
 }
