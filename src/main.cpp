@@ -25,6 +25,8 @@
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
 #include "prefs/NUserPreferences.h"
+#include "app/RequestUpdate.h"
+#include "app/UndoDialog.h"
 #include "sheets/DesktopState.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
@@ -32,6 +34,7 @@
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
+#include "ui/UpdatePopup.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QProgressWindow.h"
 #include "ui/QWindowContainer.h"
@@ -182,6 +185,26 @@ private:
     std::string m_path;
     std::mutex m_lock; // lines come from the index workers too
     std::FILE* m_file;
+};
+
+/// Under the test hook each update popup is told as "popup <its first line>" before it shows.
+class HookUpdatePopup : public UpdatePopupPresenter
+{
+public:
+    explicit HookUpdatePopup(TestHook& hook) : m_hook(hook), m_previous(Install(this)) {}
+    ~HookUpdatePopup() override { (void)Install(m_previous); }
+    void ShowUpdatePopup(QBaseWindow* parent, const NBaseString& text, bool animate,
+                         int transparency) override
+    {
+        const std::string all(text.GetText());
+        m_hook.Write("popup " + all.substr(0, all.find('\n')));
+        if (m_previous != nullptr)
+            m_previous->ShowUpdatePopup(parent, text, animate, transparency);
+    }
+
+private:
+    TestHook& m_hook;
+    UpdatePopupPresenter* m_previous;
 };
 
 /// Under the test hook the project dialogs of the start-up offer are cancelled, each told as
@@ -391,6 +414,9 @@ private:
     NTaskDialogPresenter* m_previousPresenter = nullptr;
     std::unique_ptr<HookProjectDialogs> m_hookDialogs;
     bool m_readyTold = false;
+    bool m_updateCheckStarted = false;
+    std::unique_ptr<StartupUpdateCheck> m_updateCheck;
+    std::unique_ptr<UpdatePopupPresenter> m_hookPopup;
 };
 
 bool SpexiaApp::OnInit()
@@ -449,6 +475,8 @@ bool SpexiaApp::OnInit()
     else
         m_frame->GetImageArea().SetFocus();
     application.SetState(QApplication::State::Normal);
+    // "Undo" and "Redo" pick their steps in the undo dialog.
+    InstallUndoDialogChooser();
     // The start-up offer's dialogs run once the main loop runs.
     class StartupOffer : public DelayedCallback
     {
@@ -493,6 +521,7 @@ void SpexiaApp::CreateFrame()
             m_testHook->Write(DescribeSheets());
         if (!m_shell->Close())
             return false;
+        m_updateCheck.reset();
         // The preferences went with the application.
         GelPaneMS::SetOrientationPreferences(nullptr);
         // The toolbars leave the frame before it goes; then the loop ends.
@@ -535,6 +564,18 @@ void SpexiaApp::OnFrameIdle()
         if (WriteWorkspaceTree(dump))
             m_testHook->Write("tree " + dump);
     }
+    // The silent update check starts once the frame shows; its worker never holds up the start.
+    if (!m_updateCheckStarted && m_frame->IsShown())
+    {
+        m_updateCheckStarted = true;
+        if (m_testHook != nullptr)
+            m_hookPopup = std::make_unique<HookUpdatePopup>(*m_testHook);
+        m_updateCheck = StartUpdateCheckAtStartup();
+        if (m_testHook != nullptr)
+            m_testHook->Write(m_updateCheck != nullptr && m_updateCheck->IsRunning()
+                                  ? "update check " + GetUpdateAddress()
+                                  : std::string("update check off"));
+    }
 }
 
 void SpexiaApp::HandOver(const NString& commandLine)
@@ -563,6 +604,9 @@ void SpexiaApp::HandOver(const NString& commandLine)
 int SpexiaApp::OnExit()
 {
     m_checker.StopListening();
+    m_updateCheck.reset();
+    m_hookPopup.reset();
+    UninstallUndoDialogChooser();
     // However the frame closed, the refresh thread ends before the toolkit does.
     RefreshMSImageManager::Get().Shutdown();
     (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previousDisplay);

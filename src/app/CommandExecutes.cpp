@@ -8,6 +8,7 @@
 #include "app/AnnotationImportCommands.h"
 #include "app/Application.h"
 #include "app/CommandTests.h"
+#include "app/HistoryCommands.h"
 #include "app/ImageAreaCommands.h"
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
@@ -306,6 +307,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallPeakCommandExecutes();
     InstallPeakSetExecutes();
     InstallViewCommandExecutes();
+    InstallHistoryCommandExecutes();
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();

@@ -4,9 +4,7 @@ namespace
 {
 constexpr int kUnbuilt[] = {
     // Sheets
-    7201,
     40395,
-    40281,
     40854,
     // Peak detection and peak editing
     5715, 5956, 5954, 5955, 40135,
@@ -18,7 +16,6 @@ constexpr int kUnbuilt[] = {
     41044,
     // Statistics and plot reports
     39114, 39108, 39115, 40559,
-    // Annotations
     // Reports
     39110, 39128,
     // 3D view

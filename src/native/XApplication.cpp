@@ -25,8 +25,10 @@
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
+#include "native/XUpdatePopup.h"
 #include "native/XWindowPeer.h"
 #include "ui/DelayedCallback.h"
+#include "ui/DialogLook.h"
 #include "ui/QApplication.h"
 #include "ui/QFont.h"
 #include "ui/QIOFeedback.h"
@@ -85,6 +87,8 @@ struct XApplication::Services
         previousPrintDialog = InstallPrintDialogRunner(&RunPrintDialog);
         previousTextPrinter = InstallTextPrinter(&PrintText);
         previousTextCopier = InstallTextCopier(&CopyTextToClipboard);
+        previousUpdatePopup = UpdatePopupPresenter::Install(&updatePopup);
+        previousLook = InstallDialogLook(&ApplyNativeNoticeLook);
         previousContexts = QDrawContext::Install(&contexts);
         // Views that lay out text (strips, labels, axes) measure it as it will be drawn.
         previousMetrics = QFont::GetTextMetrics();
@@ -101,6 +105,8 @@ struct XApplication::Services
         DelayedCallback::SetWakeHook({});
         QFont::SetTextMetrics(previousMetrics);
         (void)QDrawContext::Install(previousContexts);
+        (void)InstallDialogLook(previousLook);
+        (void)UpdatePopupPresenter::Install(previousUpdatePopup);
         (void)InstallTextCopier(previousTextCopier);
         (void)InstallTextPrinter(previousTextPrinter);
         (void)InstallPrintDialogRunner(previousPrintDialog);
@@ -182,6 +188,9 @@ struct XApplication::Services
     PrintDialogRunner previousPrintDialog;
     TextPrinter previousTextPrinter;
     TextCopier previousTextCopier;
+    XUpdatePopup updatePopup;
+    UpdatePopupPresenter* previousUpdatePopup;
+    DialogLook previousLook;
     QDrawContext::Factory* previousContexts;
     QTextMetrics* previousMetrics;
 };

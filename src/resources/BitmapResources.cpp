@@ -7,6 +7,7 @@
 const std::vector<BitmapResource>& ToggleBitmaps();
 const std::vector<BitmapResource>& TreeImages();
 const std::vector<BitmapResource>& CombineBitmaps();
+const std::vector<BitmapResource>& HistoryImages();
 
 namespace
 {
@@ -21,6 +22,8 @@ const std::vector<BitmapResource>& ProgramBitmaps()
         all.insert(all.end(), tree.begin(), tree.end());
         const std::vector<BitmapResource>& combine = CombineBitmaps();
         all.insert(all.end(), combine.begin(), combine.end());
+        const std::vector<BitmapResource>& history = HistoryImages();
+        all.insert(all.end(), history.begin(), history.end());
         return all;
     }();
     return bitmaps;

@@ -12,6 +12,7 @@ const std::vector<DialogTemplate>& DisplayDialogs();
 const std::vector<DialogTemplate>& OptionsDialogs();
 const std::vector<DialogTemplate>& DetectionDialogs();
 const std::vector<DialogTemplate>& ReportDialogs();
+const std::vector<DialogTemplate>& HistoryDialogs();
 
 namespace
 {
@@ -22,10 +23,10 @@ std::vector<const DialogTemplate*>& AddedDialogs()
     return dialogs;
 }
 
-std::array<const std::vector<DialogTemplate>*, 8> CompiledGroups()
+std::array<const std::vector<DialogTemplate>*, 9> CompiledGroups()
 {
     return {&ToolkitDialogs(), &GenericDialogs(), &WorkspaceDialogs(), &ProjectDialogs(),
-            &DisplayDialogs(), &OptionsDialogs(), &DetectionDialogs(), &ReportDialogs()};
+            &DisplayDialogs(), &OptionsDialogs(), &DetectionDialogs(), &ReportDialogs(), &HistoryDialogs()};
 }
 
 } // namespace

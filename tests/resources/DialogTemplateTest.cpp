@@ -157,3 +157,43 @@ TEST(DialogTemplate, WorkspaceWindowHoldsTheTreeAndTheTablePlaceholder)
     EXPECT_GT(table.x, tree.x + tree.cx);
     EXPECT_EQ(table.x + table.cx, dialog->cx);
 }
+
+TEST(DialogTemplate, HistoryScriptUndoAndAboutHoldTheirControls)
+{
+    struct Case
+    {
+        int dialog;
+        std::vector<std::pair<int, ControlClass>> controls; // in order, statics without a role left out
+    };
+    using enum ControlClass;
+    const Case cases[] = {
+        {10076, {{1001, Static}, {1072, Tree}, {1002, Static}, {1350, ComboBox}}},
+        {10075, {{1001, Static}, {1072, Tree}}},
+        {10069,
+         {{1001, Static}, {1100, ListBox}, {1002, Static}, {1350, ComboBox}, {1, Button},
+          {2, Button}}},
+        {434,
+         {{1124, Static}, {1003, Static}, {1002, Static}, {1000, Button}, {1001, Button},
+          {4, Button}, {1121, Button}, {1, Button}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dialog);
+        const DialogTemplate* dialog = ResourceRegistry::Dialog(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        std::vector<std::pair<int, ControlClass>> controls;
+        for (const ControlTemplate& control : dialog->controls)
+            if (control.id != -1)
+                controls.emplace_back(control.id, control.controlClass);
+        EXPECT_EQ(controls, c.controls);
+    }
+    const DialogTemplate* about = ResourceRegistry::Dialog(434);
+    EXPECT_EQ(about->cx, 372);
+    EXPECT_EQ(about->cy, 294);
+    EXPECT_STREQ(about->fontFace, "MS Shell Dlg");
+    // The filter label and list sit at the lower left.
+    for (int id : {10076, 10069})
+        for (const ControlTemplate& control : ResourceRegistry::Dialog(id)->controls)
+            if (control.id == 1002)
+                EXPECT_NE(std::string(control.text).find(":L:B"), std::string::npos);
+}
