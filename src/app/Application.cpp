@@ -43,6 +43,7 @@
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "reports/ReportColumnSets.h"
 #include "sheets/GelScrollControls.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
@@ -196,6 +197,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     BuildColourTable();
     RegisterMenuEdits(GetMenuBar());
     BuildCursorTable();
+    // The report tables' default columns fill the templates the preferences start from.
+    InstallObjectTableColumnSets();
     m_applicationPreferences = std::make_unique<ApplicationPreferences>();
     m_applicationPreferences->InitializeLocations();
     m_applicationPreferences->ResetToDefaults();

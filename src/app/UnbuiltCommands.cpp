@@ -7,12 +7,10 @@ constexpr int kUnbuilt[] = {
     7201,
     40395,
     40281,
-    40854,
     // Peak detection and peak editing
-    41042, 5715, 41021, 41022, 41023, 41017, 41018,
+    41042, 41021, 41022, 41023, 41017, 41018,
     41019, 41035, 5716, 5956, 5954, 5955, 40135,
     40136,
-    40883,
     // Workspace window
     41062, 41063, 41066, 41065,
     // Main frame (toolbar customisation)
