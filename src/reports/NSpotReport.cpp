@@ -164,7 +164,9 @@ NIsotopeReport::NIsotopeReport(Sheet* sheet, const NBaseString& title,
                                std::unique_ptr<NSpotTable> table)
     : NBaseSpotReport(sheet, title, std::move(table))
 {
-    // The columns of the isotope table's template, so that the sort column exists.
+    // The fixed columns before the first fill, so that the control has the sort column.
+    if (GetTable()->GetColumns().empty())
+        GetTable()->SetColumns(NSpotTable::GetDefaultColumns().GetColumns());
     UpdateControl();
     // Empty caption, name and identifier: the catalogue's "Parent ID".
     SortByColumn(NColumn(89, true), true);
