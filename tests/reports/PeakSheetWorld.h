@@ -16,6 +16,7 @@
 #include "reports/DrawSpotPane.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QTableControl.h"
+#include "ui/QToolBar.h"
 
 #include "AnnotationCommandWorld.h"
 #include "FakeTablePeer.h"
@@ -64,6 +65,54 @@ inline std::vector<std::string> Captions(const NColumnArray& columns)
     return out;
 }
 
+/// A native tool bar that shows nothing.
+class SilentToolPeer : public QToolBar::Peer
+{
+public:
+    void Attach(QToolBar&) override {}
+    void AddTool(QToolBar::Entry&) override {}
+    void AddComboBox(QToolBar::Entry&, int) override {}
+    void AddWindow(QToolBar::Entry&, QControl&) override {}
+    bool IsBar(const void* bar) const override { return bar == this; }
+    void UpdateTool(QToolBar::Entry&) override {}
+    void RemoveTool(QToolBar::Entry&) override {}
+    void RebuildTools(const std::vector<QToolBar::Entry*>&) override {}
+    void SetComboItems(QToolBar::Entry&, const NStringArray&, int) override {}
+    int FindComboItem(QToolBar::Entry&, const NBaseString&) override { return -1; }
+    int AddComboItem(QToolBar::Entry&, const NBaseString&) override { return 0; }
+    void DeleteComboItem(QToolBar::Entry&, int) override {}
+    int GetComboSelection(QToolBar::Entry&) override { return -1; }
+    void SetComboSelection(QToolBar::Entry&, int) override {}
+    NString GetComboItemText(QToolBar::Entry&, int) override { return NString(); }
+    void Show(bool) override {}
+    void SetWidth(int) override {}
+    QPoint GetSize() override { return QPoint(300, 24); }
+    void Redraw() override {}
+    void DockAt(const QPoint&) override {}
+};
+
+/// Window peers whose windows get a real tool bar over a silent native one.
+class BarPeer : public FakeWindowPeer
+{
+public:
+    using FakeWindowPeer::FakeWindowPeer;
+    std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override
+    {
+        return std::make_unique<QToolBar>(std::make_unique<SilentToolPeer>());
+    }
+};
+
+class BarPeerFactory : public FakePeerFactory
+{
+public:
+    std::unique_ptr<QWindowPeer> Create(QBaseWindow&, const QWindowResource&, QBaseWindow*) override
+    {
+        auto peer = std::make_unique<BarPeer>(*this);
+        peer->rect = initialRect;
+        return peer;
+    }
+};
+
 /// The annotation world's sheet, current in a sheets manager of its own.
 class ManagedSheetWorld : public AnnotationCommandWorld
 {
@@ -90,7 +139,7 @@ protected:
     }
 
     FakeRootPanePeerFactory rootPeers;
-    FakePeerFactory windowPeers;
+    BarPeerFactory windowPeers;
     FakeTableFactory tables;
     std::unique_ptr<SheetsManager> manager = std::make_unique<SheetsManager>();
     int kind = Sheet::kRawDataSheet;
