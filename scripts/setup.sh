@@ -8,7 +8,7 @@ packages=(
     zlib1g-dev libminizip-dev libpng-dev libgd-dev libtiff-dev libgsl-dev libxerces-c-dev
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2
     libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
-    xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file
+    xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool
     sqlite3 openssl python3 xsltproc locales
     adwaita-icon-theme  # the desktop's named icons of the standard commands
 )
