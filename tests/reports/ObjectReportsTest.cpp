@@ -181,7 +181,9 @@ TEST_F(ObjectReports, ThePeakPictureFillsItsCellAndIsReadOncePerPeak)
         const PixmapContext::Drawn& drawn = context.drawn[0];
         // A box of 5 x 3 pixels grown by 10 on each side, read at full resolution.
         if (table.GetPeak(row)->GetBounds().right - table.GetPeak(row)->GetBounds().left == 4)
+        {
             EXPECT_EQ(drawn.size, QPoint(25, 23)) << row;
+        }
         EXPECT_DOUBLE_EQ(drawn.zoomX * drawn.size.x, 75.0);
         EXPECT_DOUBLE_EQ(drawn.zoomY * drawn.size.y, 75.0);
         EXPECT_EQ(drawn.position, QPoint(0, 0));

@@ -190,9 +190,13 @@ TEST_F(ObjectTables, SizeInKilobytesRoundsHalvesUpAndTimesAreTheFileSystems)
     EXPECT_EQ(Seconds(value), modified);
     table.GetItemValue(0, table.FindColumn(NStr("Created")), value);
     if (birth <= 0)
+    {
         EXPECT_TRUE(value.IsUndefined()) << "a file system without birth times";
+    }
     else
+    {
         EXPECT_EQ(Seconds(value), birth);
+    }
 }
 
 TEST_F(ObjectTables, MSRunTableListsTheSheetsRunsWithTheirDescriptions)
