@@ -5,6 +5,7 @@
 #include "native/QGrayPixmap.h"
 #include "numeric/MappingImageToPixmap.h"
 #include "numeric/NImage.h"
+#include "ui/QMessage.h"
 #include "ui/QTableRowModel.h"
 #include "view/QDrawContext.h"
 
@@ -226,4 +227,19 @@ TEST_F(ObjectReports, ARegionPastTheImageBorderReadsZeroOutside)
     EXPECT_EQ(padded.At(0, 0), PixelValue(190, 110));
     EXPECT_EQ(padded.At(24, 22), 0);
     EXPECT_FALSE(ReadPaddedRegion(gel, QRect(300, 300, 310, 310), QPoint(75, 75), padded));
+}
+
+TEST_F(ObjectReports, ThePeakTablesIsotopeButtonRunsTheIsotopeTableCommand)
+{
+    // The manager owns the command once made.
+    (void)new TableCommand(40883, "Isotope Table", 2, 32,
+                           [](NCmd&, CommandContext&) { return OpenIsotopeTable() != nullptr; });
+    NSpotReport* peaks = OpenPeakTable();
+    QMessage message(NSpotReport::kIsotopeTableCommand);
+    EXPECT_TRUE(peaks->DoCommand(message));
+    NDynamicArray<QBaseWindow*> found;
+    sheet->GetWindows().FindWindows(NIsotopeReport::s_runtimeInfo, found);
+    EXPECT_EQ(found.GetCount(), 1);
+    sheet->GetWindows().FindWindows(NSpotReport::s_runtimeInfo, found);
+    EXPECT_EQ(found.GetCount(), 1) << "an Isotope Table is not found as a Peak Table";
 }

@@ -1,12 +1,15 @@
 #include "reports/NGelTable.h"
 #include "reports/NSpotTable.h"
 
+#include "match/BasePairTable.h"
+
 #include "PeakSheetWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -242,4 +245,27 @@ TEST(NGelTableTemplates, FilesAndDescriptionsListTheirColumnsAndCalibrationNone)
     NColumnArray full;
     columns.GetTemplate(NStr("files"), full);
     EXPECT_EQ(full.size(), 21u) << "names compare with letter case";
+}
+
+TEST_F(ObjectTables, MatchIdComesFromTheMatchSetAtTheFill)
+{
+    BasePairTable pairs(nullptr);
+    pairs.SetColumns({runs[0].Get(), runs[1].Get()});
+    pairs.AddPair({isotopes[1], other});
+    pairs.AddPair({lone});
+    NSpotTable table;
+    table.Fill(false, {runs[0].Get(), runs[1].Get()}, &pairs);
+    EXPECT_EQ(Text(table, Row(table, isotopes[1]), NSpotTable::kMatchColumn), "0");
+    EXPECT_EQ(Text(table, Row(table, other), NSpotTable::kMatchColumn), "0");
+    EXPECT_EQ(Text(table, Row(table, lone), NSpotTable::kMatchColumn), "1");
+    EXPECT_EQ(Text(table, Row(table, charge), NSpotTable::kMatchColumn), "-");
+    // Unmatched rows sort first, then by match.
+    std::vector<int> rows(std::size_t(table.GetRowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b)
+                     { return table.CompareRows(NSpotTable::kMatchColumn, a, b) < 0; });
+    EXPECT_EQ(table.GetPeak(rows[4]), lone);
+    EXPECT_EQ(Text(table, rows[1], NSpotTable::kMatchColumn), "-");
+    EXPECT_EQ(Text(table, rows[2], NSpotTable::kMatchColumn), "0");
 }
