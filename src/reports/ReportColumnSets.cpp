@@ -18,9 +18,14 @@ public:
         out.clear();
         if (type >= 0 && type < kTypeCount && sets[std::size_t(type)] != nullptr)
             sets[std::size_t(type)](name, out);
+        else if (next != nullptr)
+            next->GetDefaultColumns(type, name, out);
     }
 
     std::array<ReportColumnSet, kTypeCount> sets{};
+    /// The defaults installed before, which answer the other types; not owned.
+    ReportColumnDefaults* next = nullptr;
+    bool installed = false;
 };
 
 ColumnSets& Sets()
@@ -44,9 +49,13 @@ void InstallReportColumnSet(int type, ReportColumnSet set)
 {
     if (type < 0 || type >= kTypeCount)
         return;
-    Sets().sets[std::size_t(type)] = set;
-    if (ReportColumnDefaults::Get() != &Sets())
-        (void)ReportColumnDefaults::Install(&Sets());
+    ColumnSets& sets = Sets();
+    sets.sets[std::size_t(type)] = set;
+    if (!sets.installed)
+    {
+        sets.installed = true;
+        sets.next = ReportColumnDefaults::Install(&sets);
+    }
 }
 
 void InstallObjectTableColumnSets()

@@ -7,8 +7,9 @@
 /// answered to the preferences through ReportColumnDefaults.
 using ReportColumnSet = void (*)(const NBaseString& name, NColumnArray& out);
 
-/// Installs set (null removes it) as the default columns of report type (0 ... 7), and makes
-/// the report tables' ReportColumnDefaults the installed one.
+/// Installs set (null removes it) as the default columns of report type (0 ... 7). The first
+/// call puts these sets in front of the installed column defaults, which keep answering the
+/// types without a set here.
 void InstallReportColumnSet(int type, ReportColumnSet set);
 
 /// The sets of the MS-Run (1), peak (0) and isotope (7) tables.
