@@ -30,6 +30,7 @@
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
@@ -587,6 +588,8 @@ int SpexiaApp::OnExit()
 
 int main(int argc, char** argv)
 {
+    // GSL's own error handler would abort the process on a domain error.
+    StartStatistics();
     // Before anything else is set up: a later instance hands its files to the first and ends.
     CInstanceChecker checker{NStr(kInstanceKey)};
     NString commandLine;

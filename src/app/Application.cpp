@@ -40,6 +40,7 @@
 #include "msrun/GelInfo.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "reports/AnnotationMatchReports.h"
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
@@ -202,6 +203,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_applicationPreferences = std::make_unique<ApplicationPreferences>();
     m_applicationPreferences->InitializeLocations();
     m_applicationPreferences->ResetToDefaults();
+    InstallAnnotationColumnDefaults();
     m_userPreferences = std::make_unique<NUserPreferences>(*m_applicationPreferences);
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);

@@ -11,6 +11,7 @@
 #include "app/MatchingCommands.h"
 #include "app/ObjectReportCommands.h"
 #include "app/PeakCommands.h"
+#include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
 #include "app/OpenFiles.h"
 #include "app/OptionsDialog.h"
@@ -30,6 +31,8 @@
 #include "display/ZoomGelParam.h"
 #include "sheets/ScrollImageDialog.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "reports/NAnnotationReport.h"
+#include "reports/NMatchReport.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
@@ -247,6 +250,17 @@ bool CursorInformationWindow(NCmd& command, CommandContext&)
         application->HideCursorInformationWindow();
     return true;
 }
+
+// "Annotation Table" and "Match Statistics Table": open or bring forward the current sheet's.
+bool AnnotationTable(NCmd&, CommandContext&)
+{
+    return OpenAnnotationTable() != nullptr;
+}
+
+bool MatchStatisticsTable(NCmd&, CommandContext&)
+{
+    return OpenMatchStatisticsTable() != nullptr;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -289,6 +303,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(2006, Quit);
     InstallImageAreaExecutes();
     InstallPeakCommandExecutes();
+    InstallPeakSetExecutes();
     InstallViewCommandExecutes();
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
@@ -321,4 +336,6 @@ void CommandExecutes::InstallShellExecutes()
     Set(40084, DeleteLabelsCommand);
     Set(41047, DeleteAnnotationsCommand);
     Set(41025, DeleteAllLandmarksCommand);
+    Set(40133, AnnotationTable);
+    Set(5716, MatchStatisticsTable);
 }

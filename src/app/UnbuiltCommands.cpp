@@ -8,8 +8,7 @@ constexpr int kUnbuilt[] = {
     40395,
     40281,
     // Peak detection and peak editing
-    41042, 41021, 41022, 41023, 41017, 41018,
-    41019, 41035, 5716, 5956, 5954, 5955, 40135,
+    5956, 5954, 5955, 40135,
     40136,
     // Workspace window
     41062, 41063, 41066, 41065,
@@ -19,14 +18,12 @@ constexpr int kUnbuilt[] = {
     39114, 39108, 39115, 40559,
     // Annotations
     40630, 40650, 41068,
-    40209, 40133,
+    40209,
     41069,
     // Reports
     39110, 39128,
     // 3D view
     40373,
-    // MS-Run model
-    41036, 41037,
     // Matching and normalisation
     41053, 41054, 41055,
     // 1D plots

@@ -37,7 +37,8 @@ constexpr Record kRecords[NFileType::kCount] = {
     {"MatchSet Data (*.mda)", nullptr},
     {"XML (*.xml)", nullptr},
     {"XSL Template (*.xsl)", nullptr},
-    {"Microsoft Excel Worksheets (*.xls)", nullptr},
+    // Workbooks are written as Office Open XML: readers go by the extension.
+    {"Microsoft Excel Worksheets (*.xls)", "*.xlsx"},
     {"Template (*.xlt)", nullptr},
     {"CSV (Comma delemited)", "*.csv"},
     {"Executable (*.exe)", nullptr},

@@ -194,6 +194,11 @@ float BaseSpot::GetCalibratedValue(int) const
     return 0.0f;
 }
 
+float BaseSpot::GetNormalizedValue(int) const
+{
+    return 0.0f;
+}
+
 void BaseSpot::UpdateValue(float&) {}
 
 void BaseSpot::SetTotal(float) {}

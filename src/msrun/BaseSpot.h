@@ -156,6 +156,9 @@ public:
     /// Measure 0 (which = 0) or the volume in intensity units, through the MS-Run's intensity
     /// scale; the base gives 0.
     [[nodiscard]] virtual float GetCalibratedValue(int which) const;
+    /// GetCalibratedValue(kind) through the MS-Run's normalisation (slope x measure + offset)
+    /// when it has one; the base gives 0.
+    [[nodiscard]] virtual float GetNormalizedValue(int kind) const;
     /// Recomputes the derived values and adds the peak's volume to total; the base does nothing.
     virtual void UpdateValue(float& total);
     /// The final total of UpdateValue; ignored by every kind.

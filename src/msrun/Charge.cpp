@@ -197,6 +197,11 @@ float Charge::GetCalibratedValue(int which) const
     return CalibratedPeakValue(*this, which);
 }
 
+float Charge::GetNormalizedValue(int kind) const
+{
+    return NormalizedPeakValue(*this, kind);
+}
+
 void Charge::UpdateValue(float& total)
 {
     UpdatePeakValues(*this, total);

@@ -26,6 +26,7 @@ public:
     /// The group hit test on the square 3 pixels around the point.
     [[nodiscard]] bool Contains(const QPoint& point, bool byPosition) const override;
     [[nodiscard]] float GetCalibratedValue(int which) const override;
+    [[nodiscard]] float GetNormalizedValue(int kind) const override;
     void UpdateValue(float& total) override;
     /// "2 id charge n member-ids... status status \n".
     void WriteRow(NBigString& text) const override;

@@ -3,6 +3,7 @@
 #include "base/NBigString.h"
 #include "base/NNumberStr.h"
 #include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,19 @@ float CalibratedPeakValue(const BaseSpot& spot, int which)
     if (which == 0)
         return float(offset + factor * v.Get(SpotValue::kRawOd));
     return float((factor * v.Get(SpotValue::kRawMeanOd) + offset) * spot.GetArea());
+}
+
+float NormalizedPeakValue(const BaseSpot& spot, int kind)
+{
+    const float measure = CalibratedPeakValue(spot, kind);
+    Gel* gel = spot.GetGel();
+    const SpotsManager* spots = gel != nullptr ? gel->GetSpotsManager() : nullptr;
+    if (spots == nullptr || !spots->IsNormalized())
+        return measure;
+    float slope;
+    float offset;
+    spots->GetNormalization(slope, offset);
+    return slope * measure + offset;
 }
 
 Isotope::~Isotope() = default;
@@ -101,6 +115,11 @@ void Isotope::MoveBy(const QPoint& offset)
 float Isotope::GetCalibratedValue(int which) const
 {
     return CalibratedPeakValue(*this, which);
+}
+
+float Isotope::GetNormalizedValue(int kind) const
+{
+    return NormalizedPeakValue(*this, kind);
 }
 
 void Isotope::UpdateValue(float& total)
@@ -168,9 +187,11 @@ void Isotope::WriteValues(NBigString& text) const
     const SpotValue& v = GetValues();
     NNumberStr id;
     id.SetInt(GetId(), 0);
-    text.Append(id, NStr("\t"), NNumberStr(v.Get(SpotValue::kIntensity), 6, 3), NStr("\t"));
-    text.Append(NNumberStr(double(v.Get(SpotValue::kRawMeanOd)) * GetArea(), 6, 3), NStr("\t"),
-                NNumberStr(v.Get(SpotValue::kRawBackgroundOd), 6, 3), NStr("\n"));
+    // Nine significant digits bring each float back unchanged when the text is read.
+    constexpr int kDigits = 9;
+    text.Append(id, NStr("\t"), NNumberStr(v.Get(SpotValue::kIntensity), kDigits, 3), NStr("\t"));
+    text.Append(NNumberStr(double(v.Get(SpotValue::kRawMeanOd)) * GetArea(), kDigits, 3),
+                NStr("\t"), NNumberStr(v.Get(SpotValue::kRawBackgroundOd), kDigits, 3), NStr("\n"));
 }
 
 bool Isotope::ReadValues(SpotTextReader& text, int)

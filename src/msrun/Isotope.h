@@ -28,6 +28,7 @@ public:
     [[nodiscard]] bool Contains(const QPoint& point, bool byPosition) const override;
     void MoveBy(const QPoint& offset) override;
     [[nodiscard]] float GetCalibratedValue(int which) const override;
+    [[nodiscard]] float GetNormalizedValue(int kind) const override;
     void UpdateValue(float& total) override;
     /// "code id x y n (left top right bottom)... status status \n", code 3 in a group, else 4.
     void WriteRow(NBigString& text) const override;
@@ -57,3 +58,5 @@ private:
 void UpdatePeakValues(BaseSpot& spot, float& total);
 /// The measure (which = 0) or volume of a peak through its MS-Run's intensity scale.
 [[nodiscard]] float CalibratedPeakValue(const BaseSpot& spot, int which);
+/// CalibratedPeakValue through the normalisation of the peak's MS-Run, when it has one.
+[[nodiscard]] float NormalizedPeakValue(const BaseSpot& spot, int kind);

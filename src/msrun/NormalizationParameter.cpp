@@ -2,20 +2,39 @@
 
 #include "base/NBigString.h"
 #include "base/NInputXML.h"
+#include "base/NNumberStr.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
 #include "base/NXMLException.h"
 #include "base/XMLNode.h"
+
+#include <charconv>
+#include <system_error>
 
 namespace
 {
 constexpr char kRoot[] = "Normalization";
 constexpr char kParameters[] = "Parameters";
 constexpr std::int32_t kComputedType = 2;
+// Significant digits that bring a float back unchanged.
+constexpr int kFloatDigits = 9;
 
 NTagName Tag(const char* name)
 {
     return NTagName(NStr(name));
+}
+
+/// value with 15 significant digits when they read back as value, else with 17, which always
+/// do: 0.05 stays "0.05".
+NNumberStr ExactText(double value)
+{
+    NNumberStr text(value, 15, 3);
+    double back = 0.0;
+    const char* end = text.GetText() + text.GetLength();
+    const std::from_chars_result read = std::from_chars(text.GetText(), end, back);
+    if (read.ec != std::errc() || read.ptr != end || back != value)
+        text.SetDouble(value, 17, 3);
+    return text;
 }
 } // namespace
 
@@ -39,8 +58,8 @@ void NormalizationParameter::ToXMLText(float slope, float offset, NBigString& ou
     XMLNode& root = writer.GetNode();
     root.SetAttribute(Tag("Reference ID"), referenceId);
     root.SetAttributeInt(Tag("Type"), type);
-    root.SetAttributeFloat(Tag("Slope"), slope);
-    root.SetAttributeFloat(Tag("Offset"), offset);
+    root.SetAttribute(Tag("Slope"), NNumberStr(double(slope), kFloatDigits, 3));
+    root.SetAttribute(Tag("Offset"), NNumberStr(double(offset), kFloatDigits, 3));
     if (type == kComputedType)
     {
         writer.BeginNode(Tag(kParameters));
@@ -49,8 +68,8 @@ void NormalizationParameter::ToXMLText(float slope, float offset, NBigString& ou
         writer.WriteInt(Tag("FilterOutSmallestValueType"), filterOutSmallestValueType);
         writer.WriteInt(Tag("FilterOutSmallestValuePercent"), filterOutSmallestValuePercent);
         writer.WriteInt(Tag("FilterOutSaturedValue"), filterOutSaturedValue ? 1 : 0);
-        writer.WriteDouble(Tag("StandardDeviationScale"), standardDeviationScale);
-        writer.WriteDouble(Tag("HistogramStep"), histogramStep);
+        writer.WriteText(Tag("StandardDeviationScale"), ExactText(standardDeviationScale));
+        writer.WriteText(Tag("HistogramStep"), ExactText(histogramStep));
         writer.EndNode();
     }
     if (!writer.WriteToString(out))

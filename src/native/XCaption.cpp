@@ -1,13 +1,17 @@
 #include "native/XCaption.h"
 
 #include "native/QPixmap.h"
+#include "native/QResourcePixmap.h"
 #include "native/XBindContext.h"
 #include "native/XWxBitmap.h"
 #include "ui/QCaption.h"
+#include "ui/QResource.h"
 
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -25,9 +29,16 @@ QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
     {
     case kIcon:
     case kBitmap:
-        window = new wxStaticBitmap(context.parent, wxID_ANY, wxNullBitmap, rect.GetPosition(),
-                                    rect.GetSize());
+    {
+        // A picture whose text is a number shows that bitmap resource from the start.
+        QResourcePixmap pixmap;
+        const int bitmap = control.text != nullptr ? std::atoi(control.text) : 0;
+        const bool shown = style == kBitmap && bitmap > 0 && pixmap.Load(QResource(bitmap), true);
+        window =
+            new wxStaticBitmap(context.parent, wxID_ANY, shown ? ToWxBitmap(pixmap) : wxNullBitmap,
+                               rect.GetPosition(), rect.GetSize());
         break;
+    }
     case kBlackFrame:
         window = new wxPanel(context.parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
                              wxBORDER_SIMPLE);

@@ -5,6 +5,7 @@
 #include "msrun/Gel.h"
 #include "msrun/GelHost.h"
 #include "msrun/SpotsManager.h"
+#include "project/MatchSetsOfGels.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NodePairTable.h"
@@ -96,10 +97,8 @@ void NPopulation::NotifyPeakListeners(NPopulation* root)
 
 // Choosing a match set.
 
-void NPopulation::ListCandidateMatchSets(const std::vector<Gel*>& gels,
-                                         std::vector<NPopulation*>& nodes,
-                                         std::vector<NString>& labels, bool allowDige,
-                                         bool markUnnormalised)
+void FindMatchSetsOfGels(const std::vector<Gel*>& gels, std::vector<NPopulation*>& nodes,
+                         std::vector<NString>* names, bool allowDige)
 {
     struct Found
     {
@@ -112,7 +111,8 @@ void NPopulation::ListCandidateMatchSets(const std::vector<Gel*>& gels,
         {
             NPopulation* a = gels[i] != nullptr ? gels[i]->GetLeaf() : nullptr;
             NPopulation* b = gels[j] != nullptr ? gels[j]->GetLeaf() : nullptr;
-            NPopulation* node = a != nullptr && b != nullptr ? CommonAncestor(a, b) : nullptr;
+            NPopulation* node =
+                a != nullptr && b != nullptr ? NPopulation::CommonAncestor(a, b) : nullptr;
             if (node == nullptr || node->IsLeaf() || (node->IsDige() && !allowDige))
                 continue;
             if (std::any_of(found.begin(), found.end(),
@@ -127,9 +127,26 @@ void NPopulation::ListCandidateMatchSets(const std::vector<Gel*>& gels,
     std::reverse(found.begin(), found.end());
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& x, const Found& y) { return x.depth < y.depth; });
+    nodes.clear();
+    if (names != nullptr)
+        names->clear();
     for (const Found& f : found)
     {
-        NPopulation* node = f.node;
+        nodes.push_back(f.node);
+        if (names != nullptr)
+            names->push_back(f.node->GetName());
+    }
+}
+
+void NPopulation::ListCandidateMatchSets(const std::vector<Gel*>& gels,
+                                         std::vector<NPopulation*>& nodes,
+                                         std::vector<NString>& labels, bool allowDige,
+                                         bool markUnnormalised)
+{
+    std::vector<NPopulation*> found;
+    FindMatchSetsOfGels(gels, found, nullptr, allowDige);
+    for (NPopulation* node : found)
+    {
         NPopulation* reference = node->GetReference();
         NString label(node->GetName(), NStr("   ( "));
         if (reference != nullptr)

@@ -18,6 +18,7 @@
 #include "msrun/GelObjects.h"
 #include "msrun/GlobalID.h"
 #include "prefs/ApplicationPreferences.h"
+#include "reports/ExcelExporter.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -583,6 +584,7 @@ bool NTableReport::WriteTable(const NBaseString& title, NFilePath& path, int& ty
         return false;
     NDynamicArray<NFileType::Type> types;
     (void)types.Add(kTextFileType);
+    (void)types.Add(kWorkbookFileType);
     (void)types.Add(kXmlFileType);
     QSaveFileDialog dialog(title, path, this, types, true);
     std::vector<int> records;
@@ -595,6 +597,8 @@ bool NTableReport::WriteTable(const NBaseString& title, NFilePath& path, int& ty
     const QBusyState busy;
     ShowProgress progress(title, NStr("Saving Table. Please wait..."), 2, false, 0.1, true,
                           false, -1, ShowProgress::kProgressWindow);
+    if (type == kWorkbookFileType)
+        return ExcelExporter().Export(*this, records, path);
     NBigString text;
     if (type == kXmlFileType)
     {

@@ -101,8 +101,9 @@ public:
 
     /// WriteTable titled "Save Table" with the path kept for the program run.
     bool SaveTable();
-    /// Asks the rows and the file (text or XML), then writes it. False when a question or the
-    /// dialog was cancelled, the XML could not be made or the write failed (told by a box).
+    /// Asks the rows and the file (text, workbook or XML), then writes it. False when a question
+    /// or the dialog was cancelled, the XML could not be made or the write failed (told by a
+    /// box).
     /// path: the starting path in, the chosen file out; type: the chosen file type.
     bool WriteTable(const NBaseString& title, NFilePath& path, int& type);
     /// The visible columns' text of records (see the table export). False when out of memory.
@@ -117,6 +118,7 @@ public:
     virtual void DescribeReport(NDescription& description);
     static constexpr int kTextFileType = 11;
     static constexpr int kXmlFileType = 12;
+    static constexpr int kWorkbookFileType = 23;
 
     // What the table types define.
     [[nodiscard]] virtual NString GetReportGuid() const;

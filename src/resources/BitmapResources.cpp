@@ -6,6 +6,7 @@
 // The compiled-in groups of bitmaps; the commands' pictures are drawings (CommandPictograms).
 const std::vector<BitmapResource>& ToggleBitmaps();
 const std::vector<BitmapResource>& TreeImages();
+const std::vector<BitmapResource>& CombineBitmaps();
 
 namespace
 {
@@ -18,6 +19,8 @@ const std::vector<BitmapResource>& ProgramBitmaps()
         std::vector<BitmapResource> all = ToggleBitmaps();
         const std::vector<BitmapResource>& tree = TreeImages();
         all.insert(all.end(), tree.begin(), tree.end());
+        const std::vector<BitmapResource>& combine = CombineBitmaps();
+        all.insert(all.end(), combine.begin(), combine.end());
         return all;
     }();
     return bitmaps;

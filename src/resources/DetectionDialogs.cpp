@@ -10,6 +10,10 @@ using namespace ControlFlag;
 // 10173, the first detector's: under its check box 1601 the mass window 1300 (Da), the time
 // half-width 1301 (scans) and the contrast slider 1400; under 1602 the spectrum tolerance 1304;
 // "Auto Preview" 1600 and the three buttons.
+// 10184, "Combine Peak Sets": under "Inputs" the first input 1350, the operator 1352 after its
+// label 1200 and the second input 1351 beside the picture 1124 (bitmap 644, two sets); the
+// picture 1125 (645, an arrow) leads to "Output" with the editable output 1353 beside 1126 (646,
+// the result). A picture's text names its bitmap.
 // clang-format off
 const std::vector<DialogTemplate>& DetectionDialogs()
 {
@@ -63,6 +67,21 @@ const std::vector<DialogTemplate>& DetectionDialogs()
              {Button, 1, kTabStop | kGroup, 1, "OK", 7, 143, 60, 14},
              {Button, 0, kTabStop, 2, "Cancel", 72, 143, 60, 14},
              {Button, 0, kTabStop, 3, "Preview", 138, 143, 60, 14},
+         }},
+        {10184, "Combine Peak Sets", 8, "MS Sans Serif", 200, 150, DialogFlag::kSysMenu,
+         {
+             {Button, 7, 0, -1, "Inputs", 7, 4, 186, 78},
+             {ComboBox, 0, kTabStop | kDropDownList | kGroup, 1350, "", 14, 17, 128, 80},
+             {Static, 0, 0, 1200, "Operator", 14, 39, 40, 10},
+             {ComboBox, 0, kTabStop | kDropDownList, 1352, "", 56, 37, 86, 60},
+             {ComboBox, 0, kTabStop | kDropDownList, 1351, "", 14, 58, 128, 80},
+             {Static, 14, 0, 1124, "644", 152, 30, 32, 32},
+             {Static, 14, 0, 1125, "645", 92, 85, 16, 16},
+             {Button, 7, 0, -1, "Output", 7, 102, 186, 28},
+             {ComboBox, 0, kTabStop | kGroup, 1353, "", 14, 112, 128, 30},
+             {Static, 14, 0, 1126, "646", 156, 108, 20, 20},
+             {Button, 1, kTabStop | kGroup, 1, "OK", 89, 133, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 143, 133, 50, 14},
          }},
     };
     return dialogs;

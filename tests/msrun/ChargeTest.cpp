@@ -222,7 +222,7 @@ TEST(Isotope, ValuesLineReadsBackAndAnEmptyAreaGivesNoMean)
     iso.SetId(3);
     iso.SetPositionAndBox(QPoint(5, 5), QRect(4, 4, 6, 6)); // 9 pixels
     iso.SetMeasures(1234.5678f, 10.0f, 2.0f, 0.0f);
-    EXPECT_EQ(Values(iso), "3\t1234.57\t90\t2\n");
+    EXPECT_EQ(Values(iso), "3\t1234.56775\t90\t2\n");
     Isotope back;
     back.SetPositionAndBox(QPoint(5, 5), QRect(4, 4, 6, 6));
     SpotTextReader reader("\t1234.57\t90\t2\n");

@@ -450,6 +450,52 @@ TEST(GelParts, ALoadThatStopsChangesNoFile)
     }
 }
 
+// Peak values and the normalisation keep every digit of their floats through a save: a volume
+// of 1234567 is not written as 1.23457e+06.
+TEST(GelParts, StoredValuesAndNormalizationKeepTheirFloats)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    TempFolder folder;
+    const std::string imagePath = folder / "run.ims";
+    const std::string dataPath = folder / "run.gda";
+    constexpr float kVolume = 1234567.0f;
+    constexpr float kIntensity = 98765.4321f;
+    constexpr float kBackground = 0.123456789f;
+    constexpr float kSlope = 1234567.0f;
+    constexpr float kOffset = -0.000987654321f;
+    GelID dataId;
+    TagParts written;
+    {
+        Ptr<Gel> gel = MakeSavedRun(imagePath);
+        ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+        Isotope* peak = MakeIsotope(30, 20, 0); // one pixel: the volume is the mean
+        peak->SetMeasures(kIntensity, kVolume, kBackground, 0.0f);
+        NDynamicArray<BaseSpot*> spots;
+        spots.Add(peak);
+        gel->AddSpots(nullptr, spots, true, true);
+        gel->SetNormalization(kSlope, kOffset, std::make_unique<NormalizationParameter>(1));
+        dataId = WriteDataFile(*gel, dataPath, written);
+    }
+    ASSERT_NE(written.Get(Gel::kPeakValuesSlot), nullptr);
+    EXPECT_NE(std::string(written.Get(Gel::kPeakValuesSlot)).find("\t1234567\t"),
+              std::string::npos)
+        << written.Get(Gel::kPeakValuesSlot);
+
+    Ptr<Gel> gel;
+    ASSERT_TRUE(OpenGel(dataId, gel)) << notices.Describe();
+    ASSERT_EQ(gel->GetSpotsManager()->GetCount(), 1);
+    const BaseSpot& back = *gel->GetSpotsManager()->GetSpots()[0];
+    EXPECT_EQ(back.GetValue(SpotValue::kIntensity), kIntensity);
+    EXPECT_EQ(back.GetValue(SpotValue::kRawMeanOd), kVolume);
+    EXPECT_EQ(back.GetValue(SpotValue::kRawBackgroundOd), kBackground);
+    float slope = 0.0f;
+    float offset = 0.0f;
+    gel->GetSpotsManager()->GetNormalization(slope, offset);
+    EXPECT_EQ(slope, kSlope);
+    EXPECT_EQ(offset, kOffset);
+}
+
 TEST(GelParts, PeaksReadBackWithTheirLinks)
 {
     struct Case

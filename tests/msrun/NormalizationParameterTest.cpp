@@ -73,6 +73,47 @@ TEST(NormalizationParameter, ReadsBackWhatItWrote)
     EXPECT_EQ(Text(*back, slope, offset), text);
 }
 
+TEST(NormalizationParameter, KeepsEveryDigitAndReadsShorterTexts)
+{
+    struct Case
+    {
+        const char* name;
+        float slope;
+        float offset;
+        double step;
+    };
+    const Case cases[] = {
+        {"LargeSlope", 1234567.0f, 0.0f, 0.02},
+        {"SevenDigits", 1.2345678f, -98765.43f, 0.1},
+        {"Tiny", 3.0e-7f, 1.17549435e-38f, 1.0 / 3.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NormalizationParameter set(2);
+        set.histogramStep = c.step;
+        set.standardDeviationScale = 2.0 / 3.0;
+        float slope = 0.0f;
+        float offset = 0.0f;
+        const auto back =
+            NormalizationParameter::FromXMLText(NStr(Text(set, c.slope, c.offset).c_str()), slope,
+                                                offset);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(slope, c.slope);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(back->histogramStep, c.step);
+        EXPECT_EQ(back->standardDeviationScale, 2.0 / 3.0);
+    }
+    // A text of six digits, as older files hold, still reads.
+    float slope = 0.0f;
+    float offset = 0.0f;
+    ASSERT_TRUE(NormalizationParameter::FromXMLText(
+        NStr("<Normalization Type=\"1\" Slope=\"1.23457e+06\" Offset=\"-2.5\"/>"), slope,
+        offset));
+    EXPECT_EQ(slope, 1234570.0f);
+    EXPECT_EQ(offset, -2.5f);
+}
+
 TEST(NormalizationParameter, IncompleteTextsGiveNoSet)
 {
     NoticeRecorder notices;

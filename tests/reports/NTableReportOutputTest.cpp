@@ -216,7 +216,7 @@ TEST_F(TableReportOutput, SaveWritesTheShownColumnsAsTextAndAllAsXml)
     dialogs.answer = folder / "table.txt";
     ASSERT_TRUE(report->SaveTable());
     EXPECT_EQ(dialogs.titles, std::vector<std::string>{"Save Table"});
-    EXPECT_EQ(dialogs.types, (std::vector<NFileType::Type>{11, 12}));
+    EXPECT_EQ(dialogs.types, (std::vector<NFileType::Type>{11, 23, 12}));
     std::vector<std::string> labels;
     EXPECT_EQ(ReadBack(folder / "table.txt", labels), kShownRows);
     EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Vol"}));
@@ -226,7 +226,7 @@ TEST_F(TableReportOutput, SaveWritesTheShownColumnsAsTextAndAllAsXml)
                          NStr(Text({0, 1, 2, 3}, {0, 1}).c_str())));
 
     dialogs.answer = folder / "table.xml";
-    dialogs.answerIndex = 1;
+    dialogs.answerIndex = 2;
     ASSERT_TRUE(report->SaveTable());
     EXPECT_EQ(RunXmllint(folder / "table.xml"), 0);
     // XML keeps the text as it is.

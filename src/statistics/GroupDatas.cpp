@@ -1,0 +1,178 @@
+#include "statistics/GroupDatas.h"
+
+#include "base/QBusyState.h"
+#include "match/BasePairTable.h"
+#include "match/MatchSetTables.h"
+#include "msrun/GelObjects.h"
+#include "sheets/Sheet.h"
+#include "statistics/GroupData.h"
+
+#include <algorithm>
+
+namespace
+{
+int FindGel(const NDynamicArray<Gel*>& gels, const Gel* gel)
+{
+    for (int i = 0; i < gels.GetCount(); ++i)
+        if (gels[i] == gel)
+            return i;
+    return -1;
+}
+} // namespace
+
+void GetGroupIndexes(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                     std::vector<int>& out)
+{
+    out.assign(std::size_t(gels.GetCount()), -1);
+    MatchSetTables* tables = MatchSetTables::Of(manager.GetMatchSet());
+    if (tables == nullptr)
+        return;
+    for (int i = 0; i < gels.GetCount(); ++i)
+        out[std::size_t(i)] = tables->GetTable().FindColumnOfGel(gels[i]);
+}
+
+bool IsRatioKind(const GroupsManager& manager)
+{
+    return manager.GetValueKind().kind == 5;
+}
+
+GroupDatas::GroupDatas() = default;
+
+GroupDatas::~GroupDatas() = default;
+
+void GroupDatas::Build(Sheet* sheet, const StatisticSettings& settings)
+{
+    NDynamicArray<Gel*> gels;
+    if (sheet != nullptr)
+        sheet->GetAllGels(gels);
+    GroupsManager manager;
+    manager.Init(sheet);
+    BuildFromManager(manager, gels, settings);
+}
+
+void GroupDatas::BuildFromManager(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                                  const StatisticSettings& settings)
+{
+    std::vector<int> indexes;
+    GetGroupIndexes(manager, gels, indexes);
+    BuildFromGroups(manager, gels, indexes, settings);
+}
+
+void GroupDatas::BuildFromGroups(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                                 const std::vector<int>& indexes, const StatisticSettings& settings)
+{
+    QBusyState busy;
+    m_rows.clear();
+    m_rows.reserve(256);
+    m_settings = settings;
+    m_manager = manager;
+    m_ratio = IsRatioKind(manager);
+    // Only the MS-Runs the match set knows: the list then pairs with the values by position.
+    m_gels.SetCount(0);
+    std::vector<int> groups;
+    for (int i = 0; i < gels.GetCount() && i < int(indexes.size()); ++i)
+        if (indexes[std::size_t(i)] >= 0)
+        {
+            m_gels.Add(gels[i]);
+            groups.push_back(indexes[std::size_t(i)]);
+        }
+    const int reference = FindGel(m_gels, settings.GetReference());
+    const std::vector<int>& matches = manager.GetGroups();
+    for (int match : matches)
+    {
+        std::vector<float> values;
+        manager.GetValues(match, groups, values);
+        m_rows.push_back(std::make_unique<GroupData>(this, match, m_ratio, std::move(values),
+                                                     m_settings, reference));
+    }
+    m_valueType = 0;
+}
+
+void GroupDatas::BuildFromValues(const NDynamicArray<Gel*>& gels,
+                                 const std::vector<std::vector<float>>& rows,
+                                 const StatisticSettings& settings, bool ratio)
+{
+    m_rows.clear();
+    m_settings = settings;
+    m_manager = GroupsManager();
+    m_ratio = ratio;
+    m_gels = gels;
+    const int reference = FindGel(m_gels, settings.GetReference());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        std::vector<float> values = rows[i];
+        values.resize(std::size_t(gels.GetCount()), 0.0f);
+        m_rows.push_back(std::make_unique<GroupData>(this, int(i), ratio, std::move(values),
+                                                     m_settings, reference));
+    }
+    m_valueType = 0;
+}
+
+bool GroupDatas::SetValueType(int type)
+{
+    if (type < 0 || type > 3)
+        type = 0;
+    if (type == m_valueType)
+        return false;
+    m_valueType = type;
+    for (auto row = m_rows.rbegin(); row != m_rows.rend(); ++row)
+        (*row)->SetValueType(type);
+    return true;
+}
+
+void GroupDatas::CopyHeader(const GroupDatas& other)
+{
+    if (&other == this)
+        return;
+    m_settings = other.m_settings;
+    m_valueType = other.m_valueType;
+    m_gels = other.m_gels;
+    m_manager = other.m_manager;
+    m_ratio = other.m_ratio;
+}
+
+void GroupDatas::CopyFrom(const GroupDatas& other)
+{
+    std::vector<int> all;
+    for (int i = 0; i < other.GetRowCount(); ++i)
+        all.push_back(i);
+    CopyRowsFrom(other, all);
+}
+
+void GroupDatas::CopyRowsFrom(const GroupDatas& other, const std::vector<int>& rows)
+{
+    // Clones first: other may be this set.
+    std::vector<std::unique_ptr<GroupData>> clones;
+    for (int row : rows)
+        if (row >= 0 && row < other.GetRowCount())
+            clones.push_back(std::make_unique<GroupData>(this, other.GetRow(row)));
+    CopyHeader(other);
+    m_rows = std::move(clones);
+}
+
+void GroupDatas::ClearRows()
+{
+    m_rows.clear();
+    m_rows.reserve(256);
+}
+
+void GroupDatas::SelectObjects(const std::vector<int>& rows, GelObjects& selection) const
+{
+    selection.RemoveAll();
+    MatchSetTables* tables = MatchSetTables::Of(m_manager.GetMatchSet());
+    if (tables == nullptr)
+        return;
+    std::vector<BaseSpot*> peaks;
+    for (Gel* gel : m_gels)
+        for (int row : rows)
+        {
+            if (row < 0 || row >= GetRowCount())
+                continue;
+            tables->GetTable().GetMatchesInGel(GetRow(row).GetRowMatch(), gel, peaks);
+            if (peaks.empty())
+                continue;
+            GelObjects::GelObject& entry = selection.FindOrAddGel(*gel, -1);
+            for (BaseSpot* peak : peaks)
+                (void)entry.AddObject(*peak, row);
+        }
+}

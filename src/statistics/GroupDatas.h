@@ -1,0 +1,75 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "match/MatchGroups.h"
+#include "prefs/StatisticSettings.h"
+
+#include <memory>
+#include <vector>
+
+class Gel;
+class GelObjects;
+class GroupData;
+class Sheet;
+
+/// The MS-Run analysis: one GroupData per row of the manager, over the MS-Runs of the sheet
+/// that the match set knows (a value of a row and the MS-Run at the same position belong
+/// together).
+class GroupDatas
+{
+public:
+    GroupDatas();
+    virtual ~GroupDatas();
+    GroupDatas(const GroupDatas&) = delete;
+    GroupDatas& operator=(const GroupDatas&) = delete;
+
+    /// The sheet's MS-Runs and a manager initialised on the sheet, then BuildFromManager.
+    void Build(Sheet* sheet, const StatisticSettings& settings);
+    /// The rows of manager over those of gels that its match set knows, in their order.
+    void BuildFromManager(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                          const StatisticSettings& settings);
+    /// BuildFromManager with the group index of each of gels given (-1: unknown to the match
+    /// set, left out).
+    void BuildFromGroups(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                         const std::vector<int>& indexes, const StatisticSettings& settings);
+    /// Rows of given values (one per MS-Run of gels), as BuildFromManager gathers them; row i
+    /// stands for match i. ratio chooses the ratio measures.
+    void BuildFromValues(const NDynamicArray<Gel*>& gels,
+                         const std::vector<std::vector<float>>& rows,
+                         const StatisticSettings& settings, bool ratio);
+    /// Types outside 0..3 act as 0; false when unchanged.
+    bool SetValueType(int type);
+    /// The other set's settings, value type, MS-Runs and manager, and clones of its rows.
+    void CopyFrom(const GroupDatas& other);
+    /// As CopyFrom, with clones of the listed rows only, in that order.
+    void CopyRowsFrom(const GroupDatas& other, const std::vector<int>& rows);
+    /// Deletes the rows; the header stays.
+    void ClearRows();
+    /// The peaks that the listed rows' matches hold in each MS-Run, tagged with the row.
+    void SelectObjects(const std::vector<int>& rows, GelObjects& selection) const;
+
+    [[nodiscard]] int GetRowCount() const { return int(m_rows.size()); }
+    [[nodiscard]] GroupData& GetRow(int row) const { return *m_rows[std::size_t(row)]; }
+    [[nodiscard]] const NDynamicArray<Gel*>& GetGels() const { return m_gels; }
+    [[nodiscard]] const GroupsManager& GetManager() const { return m_manager; }
+    [[nodiscard]] const StatisticSettings& GetSettings() const { return m_settings; }
+    [[nodiscard]] int GetValueType() const { return m_valueType; }
+    [[nodiscard]] bool IsRatio() const { return m_ratio; }
+
+private:
+    void CopyHeader(const GroupDatas& other);
+
+    GroupsManager m_manager;
+    int m_valueType = 0;
+    StatisticSettings m_settings;
+    NDynamicArray<Gel*> m_gels; // not owned
+    std::vector<std::unique_ptr<GroupData>> m_rows;
+    bool m_ratio = false;
+};
+
+/// The columns of the manager's flat match table that hold gels, -1 for a gel it does not
+/// know.
+void GetGroupIndexes(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                     std::vector<int>& out);
+/// Whether the manager's value kind is a ratio (kind 5).
+[[nodiscard]] bool IsRatioKind(const GroupsManager& manager);
