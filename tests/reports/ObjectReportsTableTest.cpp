@@ -1,5 +1,8 @@
+#include "reports/AnnotationMatchReports.h"
+#include "reports/NAnnotationTable.h"
 #include "reports/NGelReport.h"
 #include "reports/NGelTable.h"
+#include "reports/NMatchTable.h"
 #include "reports/NSpotReport.h"
 
 #include "command/CommandIcons.h"
@@ -56,6 +59,18 @@ const ReportEntry kReports[] = {
      PeakColumns},
 };
 
+/// The object reports, then the annotation and match statistics reports.
+std::vector<ReportEntry> AllReports()
+{
+    std::vector<ReportEntry> all(std::begin(kReports), std::end(kReports));
+    for (const TableReportMaker& maker : GetAnnotationAndMatchReportMakers())
+        all.push_back({maker.className, maker.create,
+                       std::string(maker.className) == "NAnnotationReport"
+                           ? &NAnnotationTable::GetFixedColumns
+                           : &NMatchTable::GetFixedColumns});
+    return all;
+}
+
 void WriteEntries(std::ostream& out, const char* className,
                   const std::vector<std::unique_ptr<QToolBar::Entry>>& entries, int parent,
                   std::vector<int>& ids)
@@ -80,7 +95,7 @@ TEST_F(ObjectReportsTable, IdentitiesToolBarsAndFixedColumnsAreWritten)
 {
     std::ofstream tsv(std::string(SPX_TEST_OUTPUT_DIR) + "/object-reports.tsv");
     std::vector<std::vector<int>> barIds;
-    for (const ReportEntry& entry : kReports)
+    for (const ReportEntry& entry : AllReports())
     {
         NTableReport* report = entry.create(sheet);
         ASSERT_NE(report, nullptr) << entry.className;
