@@ -9,7 +9,7 @@ packages=(
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2
     libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
     libcurl4-openssl-dev  # the update check
-    xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file
+    xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool
     sqlite3 openssl python3 python3-openpyxl python3-scipy xsltproc locales  # scipy: statistics test references
     adwaita-icon-theme  # the desktop's named icons of the standard commands
 )

@@ -46,6 +46,7 @@
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
+#include "reports/ReportColumnSets.h"
 #include "sheets/GelScrollControls.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
@@ -199,6 +200,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     BuildColourTable();
     RegisterMenuEdits(GetMenuBar());
     BuildCursorTable();
+    // The report tables' default columns fill the templates the preferences start from.
+    InstallObjectTableColumnSets();
     m_applicationPreferences = std::make_unique<ApplicationPreferences>();
     m_applicationPreferences->InitializeLocations();
     m_applicationPreferences->ResetToDefaults();

@@ -12,6 +12,7 @@
 #include "app/ImageAreaCommands.h"
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
+#include "app/ObjectReportCommands.h"
 #include "app/PeakCommands.h"
 #include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
@@ -313,6 +314,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallOptionsExecutes();
     InstallMatchingExecutes();
     InstallMatchEditExecutes();
+    InstallObjectReportExecutes();
     Set(40082, AddAnnotationCommand);
     Set(41048, AddLabelsCommand);
     Set(40083, EditLabelsCommand);

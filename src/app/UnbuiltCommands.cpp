@@ -5,11 +5,9 @@ namespace
 constexpr int kUnbuilt[] = {
     // Sheets
     40395,
-    40854,
     // Peak detection and peak editing
-    5715, 5956, 5954, 5955, 40135,
+    5956, 5954, 5955, 40135,
     40136,
-    40883,
     // Workspace window
     41062, 41063, 41066, 41065,
     // Main frame (toolbar customisation)

@@ -36,7 +36,7 @@ struct Picture
 };
 
 /// Kept pictures by peak; the whole cache goes when it grows past the limit.
-constexpr std::size_t kCacheLimit = 4096;
+constexpr std::size_t kCacheLimit = 1024;
 
 std::unordered_map<const BaseSpot*, Picture>& Cache()
 {

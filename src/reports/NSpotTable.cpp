@@ -4,6 +4,7 @@
 #include "annotation/AnnotationLabel.h"
 #include "annotation/CategoryLabel.h"
 #include "base/NStr.h"
+#include "base/NStringArray.h"
 #include "base/QBusyState.h"
 #include "command/ClickCmd.h"
 #include "command/NUndoList.h"
@@ -176,12 +177,22 @@ void NSpotTable::Fill(bool isotopesOnly)
     QBusyState busy;
     std::vector<Gel*> gels;
     GetCurrentSheetGels(gels);
+    Fill(isotopesOnly, gels, GetCurrentPairTable());
+}
 
+void NSpotTable::Fill(bool isotopesOnly, const std::vector<Gel*>& gels,
+                      const BasePairTable* pairs)
+{
+    NStringArray names;
+    for (Gel* gel : gels)
+        gel->GetSpotsSetManager().CollectNames(names);
     NColumnArray columns = GetDefaultColumns().GetColumns();
     m_firstSetColumn = int(columns.size());
-    (void)SyncPeakSetColumns(columns);
+    (void)SyncPeakSetColumns(columns, names);
     m_endSetColumn = int(columns.size());
-    SyncCategoryColumns(columns);
+    names.DeleteAll();
+    CollectCategoryNames(gels, names);
+    SyncCategoryColumns(columns, names);
     m_columns = std::move(columns);
 
     m_peaks.clear();
@@ -206,7 +217,7 @@ void NSpotTable::Fill(bool isotopesOnly)
 
     // One look-up per row, so that sorting by the match reads a stored number.
     m_matchOfRow.assign(m_peaks.size(), -1);
-    if (const BasePairTable* pairs = GetCurrentPairTable())
+    if (pairs != nullptr)
         for (std::size_t row = 0; row < m_peaks.size(); ++row)
             m_matchOfRow[row] = pairs->FindPairOfPeak(m_peaks[row]);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 class BaseSpot;
+class Gel;
 class BasePairTable;
 
 /// The peak table (and, in isotope mode, the isotope table): one row per enabled peak of the
@@ -39,6 +40,8 @@ public:
     /// Rebuilds columns and rows from the current sheet (nothing without one); isotopesOnly
     /// keeps the grouped isotope peaks only.
     void Fill(bool isotopesOnly);
+    /// The same over gels (each once) with the matches of pairs (null: none).
+    void Fill(bool isotopesOnly, const std::vector<Gel*>& gels, const BasePairTable* pairs);
 
     [[nodiscard]] BaseSpot* GetPeak(int row) const;
     [[nodiscard]] int GetFirstSetColumn() const { return m_firstSetColumn; }

@@ -176,18 +176,17 @@ protected:
 };
 } // namespace
 
-TEST_F(PeakCommandsTest, EveryCommandHasItsExecuteAndOnlyTheTablesStayUnbuilt)
+TEST_F(PeakCommandsTest, EveryCommandHasItsExecute)
 {
     const int built[] = {6101, 6102, 5711, 5712, 41024, 5713, 5714, 5201, 5208, 5203, 41020, 40887,
-                         4603, 40994, 40190, 40188, 40189, 40410, 41026, 41051, 40881, 40882};
+                         4603, 40994, 40190, 40188, 40189, 40410, 41026, 41051, 40881, 40882,
+                         5715, 40883};
     const std::span<const int> unbuilt = GetUnbuiltCommands();
     for (int number : built)
     {
         EXPECT_NE(CommandExecutes::Find(number), nullptr) << number;
         EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), number), 0) << number;
     }
-    for (int number : {5715, 40883})
-        EXPECT_EQ(std::count(unbuilt.begin(), unbuilt.end(), number), 1) << number;
 }
 
 TEST_F(PeakCommandsTest, SelectionCommandsAndTheirUndo)

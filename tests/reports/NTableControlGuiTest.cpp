@@ -11,10 +11,13 @@
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
 #include "view/GlobalColorTable.h"
+#include "view/NView.h"
+#include "view/QDrawContext.h"
 
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -117,6 +120,85 @@ TEST(NTableControlGui, BindsAHundredThousandRowsAndRebindsKeepingItsColumns)
         wxSize size;
         const std::vector<std::uint32_t> pixels = Grab(PeerOf(window).GetClientPanel(), size);
         const std::string path = (OutputFolder() / "report-table.png").string();
+        EXPECT_TRUE(WritePNG(XPixelView{pixels.data(), size.x, size.y, size.x}, path.c_str()));
+        delete control;
+    }
+    ResourceRegistry::RemoveDialog(&kReportDialog);
+}
+
+namespace
+{
+/// A cell view filled with a shade of the row it was placed for.
+class ShadeView : public NView
+{
+public:
+    ShadeView() : NView(nullptr, QPoint(40, 20)) {}
+    void Draw(QDrawContext& context, const QRect&) override
+    {
+        const QPoint size = GetSize();
+        context.FillRectRGB(QRect(0, 0, size.x - 1, size.y - 1),
+                            QColor(std::uint8_t(row * 40 % 256), 90, 160));
+    }
+    int row = -1;
+};
+
+/// Twenty rows of an identifier and a picture; records the rows whose picture was placed.
+class PictureTable : public NTable
+{
+public:
+    PictureTable()
+    {
+        m_columns.emplace_back(30, true);
+        m_columns.emplace_back(111, true);
+    }
+    NString GetName() const override { return NString("Pictures"); }
+    void GetObjects(const std::vector<int>&, GelObjects&) override {}
+    int GetRowCount() const override { return 20; }
+    void GetItemValue(int row, int column, ItemValue& out) override
+    {
+        if (column == 0)
+            out.SetInt(row);
+        else
+            out.SetUndefined(ItemValue::kReal);
+    }
+    void PositionViewCell(int row, int column, NView& view, const QRect&) override
+    {
+        if (auto* shade = dynamic_cast<ShadeView*>(&view); shade != nullptr && column == 1)
+        {
+            shade->row = row;
+            placed.push_back(row);
+        }
+    }
+    std::vector<int> placed;
+};
+
+class PictureControl : public NTableControl
+{
+public:
+    using NTableControl::NTableControl;
+    NView* CreateCellView(int) override { return new ShadeView(); }
+};
+} // namespace
+
+TEST(NTableControlGui, AViewColumnIsPlacedForEachRowItDraws)
+{
+    ShownApplication shown;
+    ResourceRegistry::AddDialog(&kReportDialog);
+    {
+        QWindow window(QWindowResource(kDialogId), QApplication::Get(), nullptr, false);
+        auto* control = new PictureControl(&window, kPlaceholderId);
+        PictureTable table;
+        control->SetTable(table);
+        window.Show();
+        wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
+        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+        ASSERT_TRUE(RunLoopUntil([&table] { return table.placed.size() >= 3; }, 2000ms));
+        for (const int row : {0, 1, 2})
+            EXPECT_NE(std::find(table.placed.begin(), table.placed.end(), row), table.placed.end())
+                << row;
+        wxSize size;
+        const std::vector<std::uint32_t> pixels = Grab(PeerOf(window).GetClientPanel(), size);
+        const std::string path = (OutputFolder() / "report-picture-cells.png").string();
         EXPECT_TRUE(WritePNG(XPixelView{pixels.data(), size.x, size.y, size.x}, path.c_str()));
         delete control;
     }

@@ -140,8 +140,8 @@ TEST(NTableReportGui, TheSelectByValueDialogSelectsWhatTheReportSelectsForTheSam
 TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
 {
     ShownApplication shown;
-    auto* report = new NTableReport(nullptr, NStr("Values"),
-                                    std::make_unique<ValueRows>(std::vector<double>{1.5, 2.0, 7.25}));
+    auto* report = new NTableReport(
+        nullptr, NStr("Values"), std::make_unique<ValueRows>(std::vector<double>{1.5, 2.0, 7.25}));
     report->Show();
     ASSERT_TRUE(RunLoopUntil(
         [report] {
@@ -164,7 +164,8 @@ TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
     ASSERT_TRUE(TableToText(*report->GetTable(), {0, 1, 2}, {0, 2}, expected));
     std::string copied;
     ASSERT_TRUE(RunLoopUntil(
-        [&copied] {
+        [&copied]
+        {
             if (!wxTheClipboard->Open())
                 return false;
             wxTextDataObject data;

@@ -221,17 +221,19 @@ TEST_F(TableReportOutput, SaveWritesTheShownColumnsAsTextAndAllAsXml)
     EXPECT_EQ(ReadBack(folder / "table.txt", labels), kShownRows);
     EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Vol"}));
     // The file layer writes its texts with CR LF line ends.
-    EXPECT_TRUE(NFile::HoldsText(NFilePath(NFilePath::Empty(), NStr((folder / "table.txt").c_str())),
-                                 NStr(Text({0, 1, 2, 3}, {0, 1}).c_str())));
+    EXPECT_TRUE(
+        NFile::HoldsText(NFilePath(NFilePath::Empty(), NStr((folder / "table.txt").c_str())),
+                         NStr(Text({0, 1, 2, 3}, {0, 1}).c_str())));
 
     dialogs.answer = folder / "table.xml";
     dialogs.answerIndex = 2;
     ASSERT_TRUE(report->SaveTable());
     EXPECT_EQ(RunXmllint(folder / "table.xml"), 0);
     // XML keeps the text as it is.
-    EXPECT_EQ(ReadBack(folder / "table.xml", labels),
-              (Rows{{"alpha", "0", "10"}, {"say \"\thi", "1.5", "11"}, {"gamma", "3", "12"},
-                    {"delta", "4.5", "13"}}));
+    EXPECT_EQ(ReadBack(folder / "table.xml", labels), (Rows{{"alpha", "0", "10"},
+                                                            {"say \"\thi", "1.5", "11"},
+                                                            {"gamma", "3", "12"},
+                                                            {"delta", "4.5", "13"}}));
     EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Vol", "Count"}));
     EXPECT_TRUE(boxes.Messages().empty());
 
@@ -240,7 +242,8 @@ TEST_F(TableReportOutput, SaveWritesTheShownColumnsAsTextAndAllAsXml)
     ASSERT_TRUE(reader.ReadFile(NFilePath(NFilePath::Empty(), NStr((folder / "table.xml").c_str())),
                                 false));
     const NDescription& description = reader.GetDescription();
-    const auto text = [&](const char* group, const char* key) {
+    const auto text = [&](const char* group, const char* key)
+    {
         NString out;
         EXPECT_TRUE(description.GetText(NTagName(NStr(group)), NTagName(NStr(key)), out))
             << group << "/" << key;

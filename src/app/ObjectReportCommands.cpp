@@ -1,0 +1,31 @@
+#include "app/ObjectReportCommands.h"
+
+#include "app/CommandExecutes.h"
+#include "reports/NGelReport.h"
+#include "reports/NSpotReport.h"
+
+namespace
+{
+// Each opens the current sheet's report or brings it forward; false without a sheet.
+bool MSRunTable(NCmd&, CommandContext&)
+{
+    return OpenMSRunTable() != nullptr;
+}
+
+bool PeakTable(NCmd&, CommandContext&)
+{
+    return OpenPeakTable() != nullptr;
+}
+
+bool IsotopeTable(NCmd&, CommandContext&)
+{
+    return OpenIsotopeTable() != nullptr;
+}
+} // namespace
+
+void InstallObjectReportExecutes()
+{
+    CommandExecutes::Set(40854, MSRunTable);
+    CommandExecutes::Set(5715, PeakTable);
+    CommandExecutes::Set(40883, IsotopeTable);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "base/NString.h"
+#include "ui/NColumn.h"
+
+/// The default column sets of the report types, installed per type by the table types and
+/// answered to the preferences through ReportColumnDefaults.
+using ReportColumnSet = void (*)(const NBaseString& name, NColumnArray& out);
+
+/// Installs set (null removes it) as the default columns of report type (0 ... 7). The first
+/// call puts these sets in front of the installed column defaults, which keep answering the
+/// types without a set here.
+void InstallReportColumnSet(int type, ReportColumnSet set);
+
+/// The sets of the MS-Run (1), peak (0) and isotope (7) tables.
+void InstallObjectTableColumnSets();
