@@ -18,6 +18,8 @@
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -598,6 +600,37 @@ bool XWindowPeer::IsInSplitter()
 wxPanel* XWindowPeer::GetClientPanel() const
 {
     return m_native != nullptr ? m_native->GetPanel() : nullptr;
+}
+
+wxSize XWindowPeer::GetLayoutExtent() const
+{
+    if (m_native == nullptr)
+        return wxSize(0, 0);
+    const wxWindowList& children = m_native->GetPanel()->GetChildren();
+    wxRect bounds;
+    wxPoint margin(0, 0);
+    bool any = false;
+    for (const XResourceBinding::BoundControl& control : m_bound)
+    {
+        // A control destroyed since is no longer a child of the panel.
+        if (children.Find(control.window) == nullptr || !control.window->IsShown())
+            continue;
+        const wxRect rect = control.window->GetRect();
+        if (!any)
+        {
+            bounds = rect;
+            margin = rect.GetPosition();
+            any = true;
+            continue;
+        }
+        bounds.Union(rect);
+        margin.x = std::min(margin.x, rect.x);
+        margin.y = std::min(margin.y, rect.y);
+    }
+    if (!any)
+        return wxSize(0, 0);
+    return wxSize(bounds.GetRight() + 1 + std::max(margin.x, 0),
+                  bounds.GetBottom() + 1 + std::max(margin.y, 0));
 }
 
 wxWindow* XWindowPeer::FindNativeControl(int identifier) const
