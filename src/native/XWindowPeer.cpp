@@ -293,7 +293,11 @@ private:
     void OnChildFocus(wxChildFocusEvent& event)
     {
         event.Skip(); // the splitters and the docking layer above follow the focus too
-        wxWindow* focus = wxWindow::FindFocus();
+        // The window that took the focus: a part of a composite control (a grid's cell
+        // window) hears of the loss, not the control FindFocus names.
+        auto* focus = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (focus == nullptr || (focus != m_panel && !m_panel->IsDescendant(focus)))
+            focus = wxWindow::FindFocus();
         if (focus != nullptr && focus != m_panel && focus != m_focusWatch.get())
         {
             if (wxWindow* watched = m_focusWatch.get())
@@ -544,8 +548,10 @@ void XWindowPeer::Redraw()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr)
         return;
-    top->Refresh();
-    top->Update();
+    // Docked, or in another window's splitter, the client panel shows outside the frame.
+    wxWindow* shown = IsInSplitter() ? static_cast<wxWindow*>(GetClientPanel()) : top;
+    shown->Refresh();
+    shown->Update();
 }
 
 void XWindowPeer::SetColors(const QColor& background, const QColor& text)
