@@ -47,6 +47,7 @@
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
 #include "reports/ReportColumnSets.h"
+#include "reports/NTableReport.h"
 #include "sheets/GelScrollControls.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
@@ -240,6 +241,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_previousGelHost = GelHost::Install(m_gelHost.get());
     // MS-Runs open in panes of the sheets; the image area makes itself the command target.
     GelPane::InstallFactory();
+    // The tables of a sheet redraw when a pane's peak display changes.
+    (void)GelPane::InstallPeakDisplayHook(&NTableReport::RedrawTablesOfPaneSheet);
     InstallGelScrollControls();
     (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();
@@ -297,6 +300,7 @@ Application::~Application()
     (void)CopyPasteManager::Install(nullptr);
     m_copyPaste.reset();
     (void)GelPaneGridRuler::InstallMaker(nullptr);
+    (void)GelPane::InstallPeakDisplayHook(nullptr);
     (void)WarpingManager::InstallMaker(nullptr);
     Sheet::SetUserPreferences(nullptr);
     m_userPreferences.reset();

@@ -119,6 +119,24 @@ void GelPane::InstallFactory()
     (void)GelMS::SetPaneFactory(&MakePane);
 }
 
+namespace
+{
+GelPane::PeakDisplayHook s_peakDisplayHook = nullptr;
+} // namespace
+
+GelPane::PeakDisplayHook GelPane::InstallPeakDisplayHook(PeakDisplayHook hook)
+{
+    const PeakDisplayHook previous = s_peakDisplayHook;
+    s_peakDisplayHook = hook;
+    return previous;
+}
+
+void GelPane::OnPeakDisplayChanged()
+{
+    if (s_peakDisplayHook != nullptr)
+        s_peakDisplayHook(*this);
+}
+
 void GelPane::SetSelected(bool selected)
 {
     ChangeState(selected ? kSetSelected : kClearSelected);

@@ -55,6 +55,14 @@ public:
     /// GelMS::CreatePane makes GelPanes from now on.
     static void InstallFactory();
 
+    /// Told when a pane's peak display changes (its peak layer's shape mode or shown state);
+    /// the report windows install it to redraw the tables of the pane's sheet.
+    using PeakDisplayHook = void (*)(GelPane& pane);
+    /// Installs hook (null: none) and answers the one it replaces.
+    static PeakDisplayHook InstallPeakDisplayHook(PeakDisplayHook hook);
+    /// The peak layer calls it after its display changed.
+    void OnPeakDisplayChanged();
+
     // Views.
     void SetSelected(bool selected) override;
     void OnStateChanged(int previousState) override;

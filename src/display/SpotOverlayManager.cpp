@@ -313,6 +313,12 @@ void SpotOverlayManager::ChangeState(int event)
     (void)RecordShownState(event);
 }
 
+void SpotOverlayManager::SetPeaksVisibility(int event)
+{
+    ChangeState(event);
+    m_pane.OnPeakDisplayChanged();
+}
+
 void SpotOverlayManager::ApplyEventToAll(int event)
 {
     ApplyOwnEvents(event, false);
@@ -337,6 +343,7 @@ void SpotOverlayManager::SetShapeMode(int mode)
     m_pane.InvalidateRect(m_pane.GetLocalBounds(), false);
     if (mode != kModeNone)
         (void)RecordShownState(kSetVisible);
+    m_pane.OnPeakDisplayChanged();
 }
 
 int SpotOverlayManager::ResolveAdaptiveMode(double pixelsPerUnit, double factor)

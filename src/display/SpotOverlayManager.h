@@ -123,7 +123,8 @@ public:
     static void SetVisibilityFactor(double factor);
 
     // State and selection.
-    void SetPeaksVisibility(int event) { ChangeState(event); }
+    /// ChangeState, then the pane tells that its peak display changed.
+    void SetPeaksVisibility(int event);
     void UnselectAll();
     /// The event to every overlay, the first first, in one redraw batch. Every overlay takes it
     /// alone: a group's members get the same event from their own slots.

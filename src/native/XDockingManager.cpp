@@ -612,6 +612,49 @@ void XDockingManager::RefreshGroup(Group& group)
         UpdateLayout();
 }
 
+wxSize XDockingManager::NeededBodySize(Group& group)
+{
+    wxSize layout(0, 0);
+    for (const Window* pane : PanesOf(group))
+        layout.IncTo(pane->m_layoutExtent);
+    if (layout.x <= 0 || layout.y <= 0)
+        return wxSize(0, 0);
+    // The notebook's tabs and borders around its pages, as laid out now; before the first
+    // layout, the tabs alone.
+    wxSize around(0, group.notebook->GetTabCtrlHeight());
+    if (const Window* selected = SelectedOf(group))
+    {
+        const wxSize page = selected->m_page->GetSize();
+        const wxSize body = group.notebook->GetSize();
+        if (page.x > 0 && page.y > 0 && body.x >= page.x && body.y >= page.y)
+            around = body - page;
+    }
+    return layout + around;
+}
+
+void XDockingManager::FitGroup(Group& group)
+{
+    if (group.autoHidden)
+        return;
+    wxAuiPaneInfo& info = Aui().GetPane(group.dock);
+    if (!info.IsOk() || !info.IsShown() || !info.IsDocked())
+        return;
+    const wxSize needed = NeededBodySize(group);
+    const wxSize room = m_frame.GetClientSize();
+    const bool across = info.dock_direction == wxAUI_DOCK_LEFT ||
+                        info.dock_direction == wxAUI_DOCK_RIGHT;
+    const wxSize now = group.dock->GetSize();
+    const int want = across ? std::min(needed.x, room.x / 2) : std::min(needed.y, room.y / 2);
+    if (want <= (across ? now.x : now.y))
+        return;
+    // AUI widens a dock to its panes' minimum; the minimum goes again, so that the user may
+    // narrow the dock, which keeps its size.
+    const wxSize minimum = info.min_size;
+    (void)info.MinSize(across ? wxSize(want, minimum.y) : wxSize(minimum.x, want));
+    UpdateLayout();
+    (void)info.MinSize(minimum);
+}
+
 QDockingManager::Pane* XDockingManager::CreatePane(QBaseWindow& window, int side)
 {
     auto* peer = dynamic_cast<XWindowPeer*>(window.GetPeer());
@@ -628,6 +671,7 @@ QDockingManager::Pane* XDockingManager::CreatePane(QBaseWindow& window, int side
     (void)client->Show();
     auto pane = std::make_unique<Window>(*this, window, side, *page, ToQRect(top->GetScreenRect()));
     pane->m_caption = top->GetTitle();
+    pane->m_layoutExtent = peer->GetLayoutExtent();
     (void)top->Hide();
     // The window's layout follows the page, as it follows its own frame when it floats free.
     page->Bind(wxEVT_SIZE,
@@ -679,6 +723,7 @@ void XDockingManager::DockPane(QDockingManager::Pane& pane, int side,
     (void)info.BestSize(across ? wxSize(extent, -1) : wxSize(-1, extent)).Dock().Show();
     RefreshGroup(group);
     UpdateLayout();
+    FitGroup(group);
     Known(group);
 }
 
@@ -694,6 +739,7 @@ void XDockingManager::AttachPane(QDockingManager::Pane& pane, QDockingManager::P
     RemoveFromGroup(window);
     AddToGroup(window, *group, true);
     UpdateLayout();
+    FitGroup(*group);
     Known(*group);
 }
 
@@ -914,18 +960,21 @@ void XDockingManager::PlaceSlideOut()
     wxRect rect = area;
     if (!group->maximized)
     {
+        const wxSize needed = NeededBodySize(*group);
+        const int width = std::min(area.width, std::max(kSlideOutExtent, needed.x));
+        const int height = std::min(area.height, std::max(kSlideOutExtent, needed.y));
         if (group->edge == QDockingManager::kLeft)
-            rect.width = std::min(area.width, kSlideOutExtent);
+            rect.width = width;
         else if (group->edge == QDockingManager::kRight)
         {
-            rect.width = std::min(area.width, kSlideOutExtent);
+            rect.width = width;
             rect.x = area.GetRight() + 1 - rect.width;
         }
         else if (group->edge == QDockingManager::kTop)
-            rect.height = std::min(area.height, kSlideOutExtent);
+            rect.height = height;
         else
         {
-            rect.height = std::min(area.height, kSlideOutExtent);
+            rect.height = height;
             rect.y = area.GetBottom() + 1 - rect.height;
         }
     }
@@ -1003,6 +1052,7 @@ void XDockingManager::ShowPane(Window& pane)
             (void)info.Name(group->name).Show();
             UpdateLayout();
         }
+        FitGroup(*group);
         Known(*group);
         RefreshGroup(*group);
         if (pane.m_closed && pane.wasAutoHidden && !group->autoHidden)

@@ -63,6 +63,7 @@ private:
     wxPanel* m_page;            // the frame's child; destroyed with the pane
     wxString m_caption;
     QRect m_windowRect;         // the window's frame when it was docked
+    wxSize m_layoutExtent{0, 0}; // what the window's controls need (XWindowPeer)
     XDockingGroup* m_group = nullptr;  // null while closed
     XDockingGroup* m_former = nullptr; // the group it left when hidden, while that group lives
     wxAuiPaneInfo m_formerPlace; // that group's place then
@@ -132,6 +133,12 @@ private:
     void AddToGroup(Window& pane, Group& group, bool select);
     /// The group's pane, dockable flags, caption and buttons after a change of its panes.
     void RefreshGroup(Group& group);
+    /// What the group's notebook needs so that every page holds its window's layout: the
+    /// largest layout extent plus the notebook around the pages; (0, 0) when none is known.
+    [[nodiscard]] wxSize NeededBodySize(Group& group);
+    /// A docked group grows across its side until its pages hold their windows' layouts (at
+    /// most half the frame); the user may narrow it again.
+    void FitGroup(Group& group);
     [[nodiscard]] Window* SelectedOf(Group& group);
     [[nodiscard]] std::vector<Window*> PanesOf(Group& group);
     [[nodiscard]] Window* FindPane(const wxWindow* page);

@@ -18,6 +18,8 @@
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -291,7 +293,11 @@ private:
     void OnChildFocus(wxChildFocusEvent& event)
     {
         event.Skip(); // the splitters and the docking layer above follow the focus too
-        wxWindow* focus = wxWindow::FindFocus();
+        // The window that took the focus: a part of a composite control (a grid's cell
+        // window) hears of the loss, not the control FindFocus names.
+        auto* focus = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (focus == nullptr || (focus != m_panel && !m_panel->IsDescendant(focus)))
+            focus = wxWindow::FindFocus();
         if (focus != nullptr && focus != m_panel && focus != m_focusWatch.get())
         {
             if (wxWindow* watched = m_focusWatch.get())
@@ -542,8 +548,10 @@ void XWindowPeer::Redraw()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr)
         return;
-    top->Refresh();
-    top->Update();
+    // Docked, or in another window's splitter, the client panel shows outside the frame.
+    wxWindow* shown = IsInSplitter() ? static_cast<wxWindow*>(GetClientPanel()) : top;
+    shown->Refresh();
+    shown->Update();
 }
 
 void XWindowPeer::SetColors(const QColor& background, const QColor& text)
@@ -598,6 +606,37 @@ bool XWindowPeer::IsInSplitter()
 wxPanel* XWindowPeer::GetClientPanel() const
 {
     return m_native != nullptr ? m_native->GetPanel() : nullptr;
+}
+
+wxSize XWindowPeer::GetLayoutExtent() const
+{
+    if (m_native == nullptr)
+        return wxSize(0, 0);
+    const wxWindowList& children = m_native->GetPanel()->GetChildren();
+    wxRect bounds;
+    wxPoint margin(0, 0);
+    bool any = false;
+    for (const XResourceBinding::BoundControl& control : m_bound)
+    {
+        // A control destroyed since is no longer a child of the panel.
+        if (children.Find(control.window) == nullptr || !control.window->IsShown())
+            continue;
+        const wxRect rect = control.window->GetRect();
+        if (!any)
+        {
+            bounds = rect;
+            margin = rect.GetPosition();
+            any = true;
+            continue;
+        }
+        bounds.Union(rect);
+        margin.x = std::min(margin.x, rect.x);
+        margin.y = std::min(margin.y, rect.y);
+    }
+    if (!any)
+        return wxSize(0, 0);
+    return wxSize(bounds.GetRight() + 1 + std::max(margin.x, 0),
+                  bounds.GetBottom() + 1 + std::max(margin.y, 0));
 }
 
 wxWindow* XWindowPeer::FindNativeControl(int identifier) const

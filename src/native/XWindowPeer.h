@@ -79,6 +79,11 @@ public:
     }
     /// The base units the window's controls were laid out with.
     [[nodiscard]] const XResourceBinding::BaseUnits& GetBaseUnits() const { return m_units; }
+    /// The client size that holds every shown control as the window lays them out now, with
+    /// the smallest left and top margins of its layout repeated on the right and at the bottom;
+    /// (0, 0) without controls. Controls that follow no far side keep their place whatever the
+    /// size, so a window sized below its resource may need more than its own client area.
+    [[nodiscard]] wxSize GetLayoutExtent() const;
 
     /// The native window of window's peer when it is one of ours; null otherwise.
     [[nodiscard]] static wxWindow* GetNativeWindow(const QBaseWindow* window);

@@ -15,6 +15,7 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "display/DocumentKinds.h"
+#include "display/GelPaneHost.h"
 #include "msrun/GelObjects.h"
 #include "msrun/GlobalID.h"
 #include "prefs/ApplicationPreferences.h"
@@ -26,6 +27,7 @@
 #include "tables/TableExport.h"
 #include "ui/NDlgChangeSelectionByValue.h"
 #include "ui/NTable.h"
+#include "ui/QDelayedCallbackManager.h"
 #include "ui/PrintWithXSL.h"
 #include "ui/QOutputServices.h"
 #include "ui/QMessage.h"
@@ -531,6 +533,12 @@ void NTableReport::RedrawTableReportsCB(void* container)
     for (QBaseWindow* window : static_cast<QWindowContainer*>(container)->GetWindows())
         if (auto* report = static_cast<NTableReport*>(window->RuntimeCast(s_runtimeInfo)))
             report->Redraw();
+}
+
+void NTableReport::RedrawTablesOfPaneSheet(GelPane& pane)
+{
+    if (Sheet* sheet = GelPaneHost::Get().GetSheetState(pane).sheet)
+        QDelayedCallbackManager::Get().Schedule(0.0, &RedrawTableReportsCB, &sheet->GetWindows());
 }
 
 void NTableReport::GetColumns(std::vector<QTableReportValues::Column>& out) const

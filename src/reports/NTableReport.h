@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class GelPane;
 class NBigString;
 class NDescription;
 class NFilePath;
@@ -176,6 +177,9 @@ public:
 
     /// Redraws every table report of container (a QWindowContainer).
     static void RedrawTableReportsCB(void* container);
+    /// The panes' peak display hook: RedrawTableReportsCB for the container of the pane's
+    /// sheet at the next idle time (delay 0); nothing for a pane in no sheet.
+    static void RedrawTablesOfPaneSheet(GelPane& pane);
 
     // QTableReportValues.
     void GetColumns(std::vector<QTableReportValues::Column>& out) const override;

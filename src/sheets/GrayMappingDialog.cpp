@@ -148,7 +148,6 @@ GrayMappingDialog::GrayMappingDialog()
       m_apply(GetPushText(kApplyId)), m_bending(GetTrackBar(kBendingId))
 {
     SetTitle(NStr("Adjust Contrast"));
-    SetSize(QPoint(210, 300));
     if (QStaticText* label = GetStaticText(kContrastLabelId))
         label->SetText(NStr("Contrast"));
     if (QStaticText* label = GetStaticText(kUnitLabelId))
@@ -237,7 +236,13 @@ GrayMappingDialog::GrayMappingDialog()
         Anchor(*this, id, true, false, false, true);
     Anchor(*this, kInvertId, false, false, false, true);
     Anchor(*this, kApplyId, false, false, true, true);
-    Anchor(*this, kBendingId, true, true, false, true);
+    // The track bar and its label follow the bottom with the fields below them: kept at the
+    // top, they would lie under the histogram as it grows.
+    Anchor(*this, kBendingId, true, false, true, true);
+    Anchor(*this, kContrastLabelId, true, false, false, true);
+    // Sized once the controls follow the window: the resource's layout is wider than 210 pixels
+    // here, and anchored controls left where the resource put them would lie outside it.
+    SetSize(QPoint(210, 300));
     if (FindControl(kStripId) != nullptr)
         m_strip = new ColorListView(*this, QResource(kStripId), *this);
     if (FindControl(kRootViewId) != nullptr)

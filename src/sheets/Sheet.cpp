@@ -271,6 +271,8 @@ Sheet::~Sheet()
     delete GetContent();
     m_stacks.RemoveLast(m_stacks.GetCount());
     QDelayedCallbackManager::Get().RemoveAll(this);
+    // The table reports' redraw a pane scheduled for the windows.
+    QDelayedCallbackManager::Get().RemoveAll(&m_windows);
     std::fill(std::begin(m_pending), std::end(m_pending), false);
 }
 

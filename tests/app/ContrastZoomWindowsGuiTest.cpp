@@ -21,13 +21,17 @@
 #include "native/QGrayPixmap.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
+#include "native/XDockingManager.h"
 #include "native/XRootPane.h"
+#include "native/XWindowPeer.h"
+#include <wx/panel.h>
 #include "numeric/MappingImageToPixmap.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QDockingManager.h"
+#include "ui/QWindowContainer.h"
 #include "ui/QEditField.h"
 #include "ui/QPopUpList.h"
 #include "ui/QTrackBar.h"
@@ -415,4 +419,54 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     EXPECT_EQ(second->GetSourcePane(), pane);
     EXPECT_EQ(second->GetCursorPoint(), QPoint(60, 40));
     secondWindow->CloseWindow();
+}
+
+TEST_F(ContrastZoomWindowsGuiTest, DockedAloneTheContrastWindowShowsItsWholeLayout)
+{
+    ASSERT_NE(pane, nullptr);
+    // The workspace's pane closed: the contrast window docks in a group of its own, made from
+    // its 210-pixel window, narrower than its resource here.
+    QWindowContainer* windows = QWindowContainer::GetApplicationContainer();
+    ASSERT_NE(windows, nullptr);
+    for (int i = 0; i < windows->GetWindows().GetCount(); ++i)
+        if (windows->GetWindows()[i]->GetDockingKind() == 0)
+            if (QBaseWindow::DockingPane* docking = windows->GetWindows()[i]->GetDockingPane())
+                docking->Hide();
+    RunLoopFor(200ms);
+    EXPECT_TRUE(window.App().HandleMenuCommand(GrayMappingDialog::kContrastCommand));
+    GrayMappingDialog* dialog = GrayMappingDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    auto* docked = dynamic_cast<XDockingManager_Window*>(QDockingManager::PaneOf(*dialog));
+    ASSERT_NE(docked, nullptr);
+    EXPECT_EQ(docked->GetGroupCount(), 1);
+    auto* peer = dynamic_cast<XWindowPeer*>(dialog->GetPeer());
+    ASSERT_NE(peer, nullptr);
+    RunLoopFor(500ms);
+    Shoot("contrast-window-docked.png");
+
+    // Every control inside the page; none under the histogram or over another.
+    const wxRect page = docked->GetPage()->GetScreenRect();
+    std::vector<std::pair<int, wxRect>> shown;
+    for (const XResourceBinding::BoundControl& bound : peer->GetBoundControls())
+        if (bound.window->IsShown())
+            shown.emplace_back(bound.identifier, bound.window->GetScreenRect());
+    ASSERT_EQ(shown.size(), 13u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+    {
+        SCOPED_TRACE(shown[i].first);
+        EXPECT_TRUE(page.Contains(shown[i].second))
+            << "page " << page.x << "," << page.y << " " << page.width << "x" << page.height
+            << "; control " << shown[i].second.x << "," << shown[i].second.y << " "
+            << shown[i].second.width << "x" << shown[i].second.height;
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i].second.Intersects(shown[j].second)) << "with " << shown[j].first;
+    }
+    // The histogram and the colour strip fill their places.
+    wxWindow* histogram =
+        static_cast<XRootPane*>(dialog->GetRootView()->GetRootPane()->GetPeer())->GetWindow();
+    EXPECT_EQ(histogram->GetScreenRect(), peer->FindNativeControl(1201)->GetScreenRect());
+    // The edit fields stand at the two ends of the page, as the resource has them.
+    const wxRect minField = peer->FindNativeControl(GrayMappingDialog::kMinFieldId)->GetScreenRect();
+    const wxRect maxField = peer->FindNativeControl(GrayMappingDialog::kMaxFieldId)->GetScreenRect();
+    EXPECT_EQ(minField.GetLeft() - page.GetLeft(), page.GetRight() - maxField.GetRight());
 }

@@ -47,6 +47,23 @@ private:
     int m_kind;
 };
 
+/// A window over a dialog resource whose controls follow no side, sized below the resource, as
+/// a window that sets its own size may be where the base units are large.
+class FixedLayoutWindow : public QWindow
+{
+public:
+    explicit FixedLayoutWindow(int kind)
+        : QWindow(QWindowResource(10082), QApplication::Get(), nullptr, false), m_kind(kind)
+    {
+        SetTitle(NString("Fixed layout"));
+        SetSize(QPoint(120, 200));
+    }
+    int GetDockingKind() const override { return m_kind; }
+
+private:
+    int m_kind;
+};
+
 /// The main frame with an image area (a text field to take the focus) as its centre pane, the
 /// docking layer over it for a manager of the test's own, and the windows the test docks.
 class XDockingManagerGuiTest : public ::testing::Test
@@ -432,4 +449,54 @@ TEST_F(XDockingManagerLayoutTest, TheWorkspaceOptionsTakeTheCloseButtonAway)
     l.cursor->Show();
     Settle();
     EXPECT_TRUE(InfoOf(*l.cursor).HasCloseButton());
+}
+
+namespace
+{
+/// Every control of the window lies inside its docked page.
+void ExpectLayoutInsidePage(QWindow& window)
+{
+    auto* pane = dynamic_cast<XDockingManager_Window*>(window.GetDockingPane());
+    ASSERT_NE(pane, nullptr);
+    const wxRect page = pane->GetPage()->GetScreenRect();
+    auto& peer = dynamic_cast<XWindowPeer&>(*window.GetPeer());
+    ASSERT_FALSE(peer.GetBoundControls().empty());
+    for (const XResourceBinding::BoundControl& bound : peer.GetBoundControls())
+    {
+        SCOPED_TRACE(bound.identifier);
+        EXPECT_TRUE(page.Contains(bound.window->GetScreenRect()))
+            << "page width " << page.width << ", control right "
+            << bound.window->GetScreenRect().GetRight() - page.x;
+    }
+}
+} // namespace
+
+TEST_F(XDockingManagerGuiTest, AWindowDockedAloneGetsTheWidthOfItsLayout)
+{
+    auto* window = new FixedLayoutWindow(3);
+    manager.DockWindow(*window, false, false);
+    window->Show();
+    Settle();
+    EXPECT_EQ(QDockingManager::GetPaneDirection(*window), QDockingManager::kLeft);
+    ExpectLayoutInsidePage(*window);
+    // The widening is no lasting minimum: the user may narrow the dock again.
+    EXPECT_EQ(InfoOf(*window).min_size, wxSize(60, 40));
+}
+
+TEST_F(XDockingManagerGuiTest, AWindowJoiningANarrowGroupWidensItToItsLayout)
+{
+    auto* narrow = new KindWindow(0, "Narrow", wxColour(200, 230, 200));
+    narrow->SetSize(QPoint(100, 300));
+    manager.DockWindow(*narrow, false, false);
+    narrow->Show();
+    Settle();
+    const int before = NotebookOf(*narrow)->GetSize().x;
+
+    auto* window = new FixedLayoutWindow(6);
+    manager.DockWindow(*window, false, false);
+    window->Show();
+    Settle();
+    ASSERT_EQ(NotebookOf(*window), NotebookOf(*narrow)) << "attached as a tab";
+    EXPECT_GT(NotebookOf(*window)->GetSize().x, before);
+    ExpectLayoutInsidePage(*window);
 }

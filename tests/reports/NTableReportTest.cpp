@@ -428,3 +428,38 @@ TEST_F(TableReports, TheSheetsTableReportsRedrawWithoutARebuild)
     EXPECT_EQ(m_tables.last->populates, populates);
     EXPECT_EQ(report->rebuilds, 0);
 }
+
+TEST_F(TableReports, APeakDisplayChangeRedrawsTheSheetsTablesOnceAtTheNextIdle)
+{
+    const GelPane::PeakDisplayHook previous =
+        GelPane::InstallPeakDisplayHook(&NTableReport::RedrawTablesOfPaneSheet);
+    PeakTableReport* report = Open({});
+    const int redraws = m_tables.last->redraws;
+    const int populates = m_tables.last->populates;
+
+    // A burst of changes: shape, hidden peaks, shape again.
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.SetShapeMode(SpotOverlayManager::kModeCrossed);
+    layer.SetPeaksVisibility(NVisualObject::kClearBoth);
+    layer.SetShapeMode(SpotOverlayManager::kModeFilled);
+    EXPECT_EQ(m_tables.last->redraws, redraws) << "never inside the change";
+    Pass(0);
+    EXPECT_EQ(m_tables.last->redraws, redraws + 1);
+    EXPECT_EQ(m_tables.last->populates, populates);
+    EXPECT_EQ(report->rebuilds, 0);
+
+    // The same shape again is no change.
+    layer.SetShapeMode(SpotOverlayManager::kModeFilled);
+    Pass(0);
+    EXPECT_EQ(m_tables.last->redraws, redraws + 1);
+
+    // A redraw still queued goes with the sheet.
+    layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
+    const QWindowContainer* windows = &sheet->GetWindows();
+    QDelayedCallbackManager& delayed = QDelayedCallbackManager::Get();
+    EXPECT_TRUE(delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, windows));
+    delete sheet;
+    sheet = nullptr;
+    EXPECT_FALSE(delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, windows));
+    (void)GelPane::InstallPeakDisplayHook(previous);
+}
