@@ -413,7 +413,7 @@ TEST_F(TableReportProgramGuiTest, SavePrintAndCopyOfTheDockedReport)
     SaveAnswers dialogs;
     dialogs.answer = home / "table.txt";
     ASSERT_TRUE(report->SaveTable());
-    EXPECT_EQ(dialogs.types, (std::vector<NFileType::Type>{11, 12}));
+    EXPECT_EQ(dialogs.types, (std::vector<NFileType::Type>{11, 23, 12}));
     std::vector<std::string> labels;
     const Rows text = ReadTableFile(home / "table.txt", labels);
     EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Vol", "Count"}));
@@ -432,7 +432,7 @@ TEST_F(TableReportProgramGuiTest, SavePrintAndCopyOfTheDockedReport)
     EXPECT_EQ(parsed, "10001\nrow 0|0|0\nrow 9999|2499.75|9999\n");
 
     dialogs.answer = home / "table.xml";
-    dialogs.answerIndex = 1;
+    dialogs.answerIndex = 2;
     ASSERT_TRUE(report->SaveTable());
     EXPECT_EQ(RunXmllint(home / "table.xml"), 0);
     EXPECT_EQ(RunXmllintXPath(home / "table.xml", "count(//RowSet/Row)"), "10000");
