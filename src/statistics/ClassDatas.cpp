@@ -152,21 +152,9 @@ void ClassDatas::GetClassMSRuns(int c, NDynamicArray<Gel*>& out) const
 
 void ClassDatas::SelectObjects(const std::vector<int>& rows, GelObjects& selection) const
 {
-    selection.RemoveAll();
-    MatchSetTables* tables = MatchSetTables::Of(m_manager.GetMatchSet());
-    if (tables == nullptr)
-        return;
-    std::vector<BaseSpot*> peaks;
-    for (Gel* gel : m_gels)
-        for (int row : rows)
-        {
-            if (row < 0 || row >= GetRowCount())
-                continue;
-            tables->GetTable().GetMatchesInGel(GetRow(row).GetRowMatch(), gel, peaks);
-            if (peaks.empty())
-                continue;
-            GelObjects::GelObject& entry = selection.FindOrAddGel(*gel, -1);
-            for (BaseSpot* peak : peaks)
-                (void)entry.AddObject(*peak, row);
-        }
+    std::vector<std::pair<int, int>> rowMatches;
+    for (int row : rows)
+        if (row >= 0 && row < GetRowCount())
+            rowMatches.emplace_back(row, GetRow(row).GetRowMatch());
+    SelectMatchedPeaksOfRows(m_manager, m_gels, rowMatches, selection);
 }

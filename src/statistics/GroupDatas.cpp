@@ -158,17 +158,26 @@ void GroupDatas::ClearRows()
 
 void GroupDatas::SelectObjects(const std::vector<int>& rows, GelObjects& selection) const
 {
+    std::vector<std::pair<int, int>> rowMatches;
+    for (int row : rows)
+        if (row >= 0 && row < GetRowCount())
+            rowMatches.emplace_back(row, GetRow(row).GetRowMatch());
+    SelectMatchedPeaksOfRows(m_manager, m_gels, rowMatches, selection);
+}
+
+void SelectMatchedPeaksOfRows(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                              const std::vector<std::pair<int, int>>& rowMatches,
+                              GelObjects& selection)
+{
     selection.RemoveAll();
-    MatchSetTables* tables = MatchSetTables::Of(m_manager.GetMatchSet());
+    MatchSetTables* tables = MatchSetTables::Of(manager.GetMatchSet());
     if (tables == nullptr)
         return;
     std::vector<BaseSpot*> peaks;
-    for (Gel* gel : m_gels)
-        for (int row : rows)
+    for (Gel* gel : gels)
+        for (const auto& [row, match] : rowMatches)
         {
-            if (row < 0 || row >= GetRowCount())
-                continue;
-            tables->GetTable().GetMatchesInGel(GetRow(row).GetRowMatch(), gel, peaks);
+            tables->GetTable().GetMatchesInGel(match, gel, peaks);
             if (peaks.empty())
                 continue;
             GelObjects::GelObject& entry = selection.FindOrAddGel(*gel, -1);

@@ -5,6 +5,7 @@
 #include "prefs/StatisticSettings.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Gel;
@@ -71,5 +72,10 @@ private:
 /// know.
 void GetGroupIndexes(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
                      std::vector<int>& out);
+/// Puts into the selection the peaks that each (row, match) pair's match holds in each of the
+/// gels, tagged with the row.
+void SelectMatchedPeaksOfRows(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
+                              const std::vector<std::pair<int, int>>& rowMatches,
+                              GelObjects& selection);
 /// Whether the manager's value kind is a ratio (kind 5).
 [[nodiscard]] bool IsRatioKind(const GroupsManager& manager);
