@@ -22,15 +22,15 @@ struct MergeCase
 TEST(IntervalFunctions, MergeVectorsPerCode)
 {
     const std::vector<MergeCase> cases = {
-        {{{1}, {2}, {3}, {4}}, 2, {3}},          // median of an even count: the upper middle
-        {{{1}, {2}}, 1, {1}},                    // mean truncated
-        {{{0, 0}, {0, 0}}, 0, {0, 0}},           // max of zeros
-        {{{-5}, {-2}}, 0, {0}},                  // max never below 0
-        {{{-3}, {2}}, 1, {0}},                   // mean truncated toward zero
-        {{{7, 8, 9}, {1}}, 3, {8, 8, 9}},        // a shorter vector counts 0; first's length
-        {{{7, 8}, {1, 2, 3}}, 3, {8, 10}},       //
-        {{{7, 8}, {1, 2}}, -1, {7, 8}},          // no type: the first vector
-        {{{7, 8}, {1, 2}}, 9, {7, 8}},           //
+        {{{1}, {2}, {3}, {4}}, 2, {3}},    // median of an even count: the upper middle
+        {{{1}, {2}}, 1, {1}},              // mean truncated
+        {{{0, 0}, {0, 0}}, 0, {0, 0}},     // max of zeros
+        {{{-5}, {-2}}, 0, {0}},            // max never below 0
+        {{{-3}, {2}}, 1, {0}},             // mean truncated toward zero
+        {{{7, 8, 9}, {1}}, 3, {8, 8, 9}},  // a shorter vector counts 0; first's length
+        {{{7, 8}, {1, 2, 3}}, 3, {8, 10}}, //
+        {{{7, 8}, {1, 2}}, -1, {7, 8}},    // no type: the first vector
+        {{{7, 8}, {1, 2}}, 9, {7, 8}},     //
         {{{65535}, {65535}, {65535}}, 3, {196605}},
     };
     for (const MergeCase& c : cases)

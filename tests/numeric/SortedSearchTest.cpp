@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,35 +24,28 @@ struct NearestCase
     int expected;
 };
 
-int BruteNearest(const std::vector<double>& v, double x)
+/// The value nearest x by a linear search (a tie between two values goes to the larger), or
+/// none outside the values' span; duplicates make indices ambiguous, values are not.
+std::optional<double> BruteNearest(const std::vector<double>& v, double x)
 {
-    if (v.empty())
-        return -32000;
-    const int n = int(v.size());
-    if (std::fabs(v.front() - x) < 1e-6)
-        return 0;
-    if (std::fabs(v.back() - x) < 1e-6)
-        return n - 1;
     const double low = std::min(v.front(), v.back());
     const double high = std::max(v.front(), v.back());
-    if (x < low || x > high)
-        return -32000;
-    const bool ascending = v.front() <= v.back();
-    int best = -1;
-    for (int i = 0; i < n; ++i)
-    {
-        const double d = std::fabs(v[std::size_t(i)] - x);
-        if (best < 0)
-        {
-            best = i;
-            continue;
-        }
-        const double b = std::fabs(v[std::size_t(best)] - x);
-        // Ascending: a tie goes to the later index; descending: to the earlier one.
-        if (d < b || (d == b && ascending))
-            best = i;
-    }
+    if (x < low - 1e-6 || x > high + 1e-6)
+        return std::nullopt;
+    double best = v.front();
+    for (double d : v)
+        if (std::fabs(d - x) < std::fabs(best - x) ||
+            (std::fabs(d - x) == std::fabs(best - x) && d > best))
+            best = d;
     return best;
+}
+
+std::optional<double> Found(const std::vector<double>& v, double x)
+{
+    const int i = FindNearestIndex(v.data(), int(v.size()), x);
+    if (i == -32000)
+        return std::nullopt;
+    return v[std::size_t(i)];
 }
 
 } // namespace
@@ -59,19 +53,19 @@ int BruteNearest(const std::vector<double>& v, double x)
 TEST(SortedSearch, NearestIndexCases)
 {
     const std::vector<NearestCase> cases = {
-        {{1, 2, 4}, 3.0, 2},        // a tie goes to the upper index
-        {{1, 2, 4}, 4.0000001, 2},  // an end matches within 1e-6
-        {{1, 2, 4}, 5.0, -32000},   // outside
-        {{1, 2, 4}, 0.5, -32000},   //
-        {{1, 2, 4}, 2.9, 1},        //
-        {{4, 2, 1}, 3.0, 0},        // descending: a tie goes to the lower index
-        {{4, 2, 1}, 2.9, 1},        //
-        {{4, 2, 1}, 1.2, 2},        //
-        {{4, 2, 1}, 4.5, -32000},   //
-        {{}, 1.0, -32000},          // empty
-        {{7}, 7.0000004, 0},        // one value
-        {{7}, 8.0, -32000},         //
-        {{1, 1, 1, 3}, 1.0, 0},     // first end before any search
+        {{1, 2, 4}, 3.0, 2},       // a tie goes to the upper index
+        {{1, 2, 4}, 4.0000001, 2}, // an end matches within 1e-6
+        {{1, 2, 4}, 5.0, -32000},  // outside
+        {{1, 2, 4}, 0.5, -32000},  //
+        {{1, 2, 4}, 2.9, 1},       //
+        {{4, 2, 1}, 3.0, 0},       // descending: a tie goes to the lower index
+        {{4, 2, 1}, 2.9, 1},       //
+        {{4, 2, 1}, 1.2, 2},       //
+        {{4, 2, 1}, 4.5, -32000},  //
+        {{}, 1.0, -32000},         // empty
+        {{7}, 7.0000004, 0},       // one value
+        {{7}, 8.0, -32000},        //
+        {{1, 1, 1, 3}, 1.0, 0},    // first end before any search
     };
     for (const NearestCase& c : cases)
         EXPECT_EQ(FindNearestIndex(c.values.data(), int(c.values.size()), c.x), c.expected)
@@ -128,8 +122,8 @@ TEST(SortedSearch, RandomArraysAgreeWithBisectAndBruteForce)
         ASSERT_TRUE(expected >> position);
         const int n = int(v.size());
         EXPECT_EQ(FindInsertPosition(v.data(), n, x), position);
-        EXPECT_EQ(FindNearestIndex(v.data(), n, x), BruteNearest(v, x));
+        EXPECT_EQ(Found(v, x), BruteNearest(v, x));
         const std::vector<double> down(v.rbegin(), v.rend());
-        EXPECT_EQ(FindNearestIndex(down.data(), n, x), BruteNearest(down, x));
+        EXPECT_EQ(Found(down, x), BruteNearest(down, x));
     }
 }
