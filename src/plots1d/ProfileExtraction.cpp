@@ -1,0 +1,173 @@
+#include "plots1d/ProfileExtraction.h"
+
+#include "msrun/Gel.h"
+#include "msrun/MSDataAccess.h"
+#include "numeric/IntervalFunctions.h"
+#include "numeric/NImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+
+/// The lines across the object (columns of a chromatogram, rows of a mass spectrum) between
+/// lineLow and lineHigh, each over the profile pixels profileLow..profileHigh at most count
+/// points long.
+class LineReader
+{
+public:
+    LineReader(MSDataAccess& access, int kind) : m_access(access), m_kind(kind) {}
+
+    bool Read(int lineLow, int lineHigh, int profileLow, int profileHigh, int count)
+    {
+        const int lines = lineHigh - lineLow + 1;
+        if (m_kind == ProfileExtraction::kChromatogram)
+            return m_access.ReadRegion(lineLow, profileLow, lineHigh, profileHigh,
+                                       QPoint(lines, count), m_image, nullptr);
+        return m_access.ReadRegion(profileLow, lineLow, profileHigh, lineHigh, QPoint(count, lines),
+                                   m_image, nullptr);
+    }
+    [[nodiscard]] int Lines() const
+    {
+        return m_kind == ProfileExtraction::kChromatogram ? m_image.GetWidth()
+                                                          : m_image.GetHeight();
+    }
+    [[nodiscard]] int Points() const
+    {
+        return m_kind == ProfileExtraction::kChromatogram ? m_image.GetHeight()
+                                                          : m_image.GetWidth();
+    }
+    /// Line k of the strip as a contiguous vector.
+    const std::int32_t* Line(int k)
+    {
+        if (m_kind == ProfileExtraction::kMassSpectrum)
+            return m_image[k];
+        m_line.resize(std::size_t(Points()));
+        for (int p = 0; p < Points(); ++p)
+            m_line[std::size_t(p)] = m_image[p][k];
+        return m_line.data();
+    }
+    /// Every line's value at point p.
+    void Across(int p, std::vector<std::int32_t>& out)
+    {
+        out.resize(std::size_t(Lines()));
+        if (m_kind == ProfileExtraction::kChromatogram)
+            std::copy(m_image[p], m_image[p] + Lines(), out.begin());
+        else
+            for (int k = 0; k < Lines(); ++k)
+                out[std::size_t(k)] = m_image[k][p];
+    }
+
+private:
+    MSDataAccess& m_access;
+    int m_kind;
+    NImage<std::int32_t> m_image;
+    std::vector<std::int32_t> m_line;
+};
+
+int ClampLevel(std::int64_t value)
+{
+    return int(std::clamp<std::int64_t>(value, 0, 65535));
+}
+
+} // namespace
+
+bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, int function,
+                                      int first, int last, int count, std::vector<int>& levels,
+                                      int stripLines)
+{
+    MSDataAccess* access = run.GetDataAccess();
+    const QRect image = run.GetImageRect();
+    if (access == nullptr || image.IsEmpty() || count < 1 || first > last)
+        return false;
+    const bool chromatogram = kind == kChromatogram;
+    const int lineLow =
+        std::max(chromatogram ? object.left : object.top, chromatogram ? image.left : image.top);
+    const int lineHigh = std::min(chromatogram ? object.right : object.bottom,
+                                  chromatogram ? image.right : image.bottom);
+    if (lineLow > lineHigh)
+        return false;
+    const int strip = std::max(stripLines, 1);
+    LineReader reader(*access, kind);
+    std::vector<std::int64_t> merged;
+    const int code = function >= 0 && function <= 3 ? function : IntervalFunction::kNone;
+    if (code != IntervalFunction::kMedian)
+    {
+        // The first vector is the last line: a function that takes it reads that line alone.
+        const int low = code == IntervalFunction::kNone ? lineHigh : lineLow;
+        VectorCombiner combiner;
+        bool begun = false;
+        for (int high = lineHigh; high >= low; high -= strip)
+        {
+            const int from = std::max(low, high - strip + 1);
+            if (!reader.Read(from, high, first, last, count))
+                return false;
+            if (!begun)
+                begun = combiner.Begin(reader.Points(), code);
+            for (int k = reader.Lines() - 1; k >= 0; --k)
+                combiner.Add(reader.Line(k), reader.Points());
+        }
+        combiner.Finish(merged);
+    }
+    else
+    {
+        // Strips along the profile only where nothing is resampled: a resampled strip would
+        // not be a piece of the resampled whole.
+        const int span = last - first + 1;
+        const int pointStrip = count >= span ? strip : span;
+        std::vector<std::int32_t> across;
+        for (int from = first; from <= last; from += pointStrip)
+        {
+            const int to = std::min(last, from + pointStrip - 1);
+            if (!reader.Read(lineLow, lineHigh, from, to, std::min(count, to - from + 1)))
+                return false;
+            for (int p = 0; p < reader.Points(); ++p)
+            {
+                reader.Across(p, across);
+                merged.push_back(CombineValues(across.data(), int(across.size()), code));
+            }
+        }
+    }
+    levels.resize(merged.size());
+    std::transform(merged.begin(), merged.end(), levels.begin(), ClampLevel);
+    return true;
+}
+
+bool ProfileExtraction::Extract(Gel& run, const QRect& object, int kind, int function, int first,
+                                int last, int count, std::vector<double>& x, std::vector<double>& y,
+                                int stripLines)
+{
+    std::vector<int> levels;
+    if (!ExtractLevels(run, object, kind, function, first, last, count, levels, stripLines))
+        return false;
+    const int n = int(levels.size());
+    const long double factor = run.GetIntensityFactor();
+    const long double offset = run.GetIntensityOffset();
+    std::vector<double> intensities(levels.size());
+    for (int i = 0; i < n; ++i)
+        intensities[std::size_t(i)] = double(levels[std::size_t(i)] * factor + offset);
+    // Pixels spread evenly from first to last, accumulated step by step; one point at first.
+    std::vector<double> positions(levels.size());
+    const double step = n > 1 ? double(last - first) / (n - 1) : 0.0;
+    double p = first;
+    for (int i = 0; i < n; ++i, p += step)
+    {
+        const int pixel = int(std::lround(p));
+        double values[2];
+        if (kind == kChromatogram)
+        {
+            run.PixelToValue(QPoint(0, pixel), values);
+            positions[std::size_t(i)] = values[1];
+        }
+        else
+        {
+            run.PixelToValue(QPoint(pixel, 0), values);
+            positions[std::size_t(i)] = values[0];
+        }
+    }
+    x.swap(positions);
+    y.swap(intensities);
+    return true;
+}
