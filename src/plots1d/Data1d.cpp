@@ -7,6 +7,7 @@
 #include "base/NStr.h"
 #include "base/NString.h"
 #include "display/GelPane.h"
+#include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
@@ -154,6 +155,18 @@ void Data1d::ClearObjects()
 {
     m_peaks.SetCount(0);
     m_annotations.SetCount(0);
+}
+
+void Data1d::SelectPeaks(bool on)
+{
+    for (BaseSpotOverlay* peak : m_peaks)
+        peak->ChangeState(on ? NVisualObject::kSetSelected : NVisualObject::kClearSelected);
+}
+
+void Data1d::SelectAnnotations(bool on)
+{
+    for (OverlayAnnotation* annotation : m_annotations)
+        annotation->ChangeState(on ? NVisualObject::kSetSelected : NVisualObject::kClearSelected);
 }
 
 void Data1d::CollectObjects()

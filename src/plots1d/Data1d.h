@@ -45,6 +45,9 @@ public:
     bool ExtractProfile(int first, int last, int count, std::vector<double>& x,
                         std::vector<double>& y);
     void ClearObjects();
+    /// Selects (on) or unselects every overlay of the collected peaks (annotations).
+    void SelectPeaks(bool on);
+    void SelectAnnotations(bool on);
 
     [[nodiscard]] OverlayAnnotation* GetObject() const;
     /// Null once the object is gone.

@@ -95,6 +95,18 @@ void Data1dManager::SetUnitsFromMSRun(const Gel* msRun)
     m_ordinateUnit = kIntensityUnit;
 }
 
+void Data1dManager::SelectAllPeaks(bool on)
+{
+    for (const auto& curve : m_curves)
+        curve->SelectPeaks(on);
+}
+
+void Data1dManager::SelectAllAnnotations(bool on)
+{
+    for (const auto& curve : m_curves)
+        curve->SelectAnnotations(on);
+}
+
 int Data1dManager::CountCurves(bool visibleOnly) const
 {
     return int(std::count_if(m_curves.begin(), m_curves.end(),

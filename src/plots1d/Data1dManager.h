@@ -39,6 +39,9 @@ public:
     /// an MS-Run).
     void SetUnitsFromMSRun(const Gel* msRun);
 
+    void SelectAllPeaks(bool on);
+    void SelectAllAnnotations(bool on);
+
     [[nodiscard]] int CountCurves(bool visibleOnly) const;
     [[nodiscard]] bool IsEmpty(bool visibleOnly) const { return CountCurves(visibleOnly) < 1; }
     /// The smallest step of the curves, never above 1.

@@ -7,7 +7,11 @@
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
@@ -15,10 +19,12 @@
 #include "ui/ChooseIntervalFunction.h"
 
 #include "GelPaneWorld.h"
+#include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,7 +212,6 @@ TEST_F(CurveWorld, MassSpectrumKeepsItsLastRead)
     curve.GetExtractor()->Extract(402.0, 411.0, 17, other, otherY);
     EXPECT_EQ(other, std::vector<double>{1.0});
     EXPECT_EQ(otherY, std::vector<double>{2.0});
-
 }
 
 // A one-scan MS-Run: the step between scans stays 1, every position is the first.
@@ -223,4 +228,58 @@ TEST_F(CurveWorld, OneScanRunKeepsAFiniteStep)
     curve.GetExtractor()->Extract(curve.GetFullLow(), curve.GetFullHigh(), 100, x, y);
     EXPECT_EQ(x, std::vector<double>{60.0});
     EXPECT_EQ(y, std::vector<double>{double(std::max(Value(2, 0), Value(3, 0)))});
+}
+
+// A one-column object collects the peaks and annotations on its column, which the plot can
+// select; a thicker object collects nothing.
+TEST_F(CurveWorld, ThinObjectCollectsWhatLiesOnItsLine)
+{
+    auto* peak = new Isotope();
+    peak->SetPositionAndBox(QPoint(10, 300), QRect(8, 299, 12, 301));
+    NDynamicArray<BaseSpot*> peaks;
+    peaks.Add(peak);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    auto* away = new Isotope();
+    away->SetPositionAndBox(QPoint(20, 300), QRect(18, 299, 22, 301));
+    peaks.SetCount(0);
+    peaks.Add(away);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    pane->GetSpotOverlays().SyncOverlays();
+    OverlayAnnotation& mark = Object(QRect(10, 500, 10, 500));
+    (void)Object(QRect(30, 500, 30, 500));
+
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& thin = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    ASSERT_EQ(thin.GetPeaks().GetCount(), 1);
+    EXPECT_EQ(thin.GetPeaks()[0], pane->GetSpotOverlays().GetOverlayOf(*peak));
+    bool hasMark = false;
+    for (OverlayAnnotation* a : thin.GetAnnotations())
+        hasMark = hasMark || a == &mark;
+    EXPECT_TRUE(hasMark);
+    EXPECT_EQ(thin.GetAnnotations().GetCount(), 2); // the mark and the object itself
+
+    curves.SelectAllPeaks(true);
+    curves.SelectAllAnnotations(true);
+    EXPECT_TRUE(thin.GetPeaks()[0]->IsSelected());
+    EXPECT_TRUE(mark.IsSelected());
+    curves.SelectAllAnnotations(false);
+    EXPECT_FALSE(mark.IsSelected());
+
+    Data1d& thick = curves.AddCurveForOverlay(Object(QRect(10, 0, 11, kScans - 1)), 0);
+    EXPECT_EQ(thick.GetPeaks().GetCount(), 0);
+    EXPECT_EQ(thick.GetAnnotations().GetCount(), 0);
+}
+
+// The curve palette, written for comparison from outside.
+TEST(Data1dManager, PaletteCyclesThroughNineColours)
+{
+    std::ofstream out(OutputFolder() / "plot1d-palette.tsv");
+    out << "index\tred\tgreen\tblue\n";
+    for (std::size_t i = 0; i < Data1dManager::kPalette.size(); ++i)
+    {
+        const QColor& c = Data1dManager::kPalette[i];
+        out << i << '\t' << int(c.red) << '\t' << int(c.green) << '\t' << int(c.blue) << '\n';
+    }
+    EXPECT_EQ(Data1dManager::kPalette[0], QColor(0, 0, 255));
+    EXPECT_EQ(Data1dManager::kPalette[8], QColor(192, 192, 0));
 }

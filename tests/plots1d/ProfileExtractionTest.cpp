@@ -39,7 +39,8 @@ std::vector<std::int32_t> KnownValues()
 /// Axes of m/z 400 + 0.5 x (unit 8) and retention time 60 + 2 y seconds (unit 7).
 void GiveAxes(Gel& run, int width, int height)
 {
-    auto axis = [](double origin, double step, int size, int unit) {
+    auto axis = [](double origin, double step, int size, int unit)
+    {
         auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
         for (int i = 0; i < size; ++i)
             (void)a->GetValues().Add(origin + step * i);
