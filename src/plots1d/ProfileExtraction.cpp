@@ -76,7 +76,7 @@ int ClampLevel(std::int64_t value)
 
 bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, int function,
                                       int first, int last, int count, std::vector<int>& levels,
-                                      int stripLines)
+                                      int stripValues)
 {
     MSDataAccess* access = run.GetDataAccess();
     const QRect image = run.GetImageRect();
@@ -89,14 +89,20 @@ bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, i
                                   chromatogram ? image.right : image.bottom);
     if (lineLow > lineHigh)
         return false;
-    const int strip = std::max(stripLines, 1);
+    const int lineCount = lineHigh - lineLow + 1;
     LineReader reader(*access, kind);
     std::vector<std::int64_t> merged;
     const int code = function >= 0 && function <= 3 ? function : IntervalFunction::kNone;
-    if (code != IntervalFunction::kMedian)
+    const int span = last - first + 1;
+    // Strips along the profile read the storage row by row and hold every value of a point
+    // at once, but only where nothing is resampled: a resampled strip would not be a piece of
+    // the resampled whole. Elsewhere strips of lines feed running sums.
+    const bool fullResolution = count >= span;
+    if (code != IntervalFunction::kMedian && (!fullResolution || code == IntervalFunction::kNone))
     {
         // The first vector is the last line: a function that takes it reads that line alone.
         const int low = code == IntervalFunction::kNone ? lineHigh : lineLow;
+        const int strip = std::max(stripValues / std::max(std::min(count, span), 1), 1);
         VectorCombiner combiner;
         bool begun = false;
         for (int high = lineHigh; high >= low; high -= strip)
@@ -113,10 +119,7 @@ bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, i
     }
     else
     {
-        // Strips along the profile only where nothing is resampled: a resampled strip would
-        // not be a piece of the resampled whole.
-        const int span = last - first + 1;
-        const int pointStrip = count >= span ? strip : span;
+        const int pointStrip = fullResolution ? std::max(stripValues / lineCount, 1) : span;
         std::vector<std::int32_t> across;
         for (int from = first; from <= last; from += pointStrip)
         {
@@ -137,10 +140,10 @@ bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, i
 
 bool ProfileExtraction::Extract(Gel& run, const QRect& object, int kind, int function, int first,
                                 int last, int count, std::vector<double>& x, std::vector<double>& y,
-                                int stripLines)
+                                int stripValues)
 {
     std::vector<int> levels;
-    if (!ExtractLevels(run, object, kind, function, first, last, count, levels, stripLines))
+    if (!ExtractLevels(run, object, kind, function, first, last, count, levels, stripValues))
         return false;
     const int n = int(levels.size());
     const long double factor = run.GetIntensityFactor();

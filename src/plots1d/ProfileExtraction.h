@@ -8,16 +8,18 @@ class Gel;
 
 /// Cuts one profile out of an MS-Run image: along the rows (kind 1, a chromatogram: one point
 /// per scan, the object's columns merged) or along the columns (kind 0, a mass spectrum: one
-/// point per column, the object's rows merged). The lines across the object are read a strip
-/// at a time and merged into running 64-bit values, so a wide object never sits in memory at
-/// once; Median, which needs every value of a point, reads strips along the profile instead.
+/// point per column, the object's rows merged). A wide object never sits in memory at once: at
+/// full resolution the profile is read a strip of points at a time (rows of a chromatogram,
+/// as the storage keeps them), each point merged from all its values; a resampled profile is
+/// read a strip of lines at a time into running 64-bit sums (Median, which needs every value
+/// of a point, then reads the region at once).
 class ProfileExtraction
 {
 public:
     static constexpr int kChromatogram = 1;
     static constexpr int kMassSpectrum = 0;
-    /// Lines (or profile points, for Median) read at a time.
-    static constexpr int kStripLines = 256;
+    /// Values read at a time (16 MB): a strip holds as many lines or points as fit.
+    static constexpr int kStripValues = 1 << 22;
 
     /// The object's pixels (rectangle inclusive, clipped to the image) between the profile
     /// pixels first and last, resampled by the data access to at most count points and merged
@@ -26,10 +28,10 @@ public:
     /// values of the points' pixels. False, x and y untouched, when the region does not read.
     static bool Extract(Gel& run, const QRect& object, int kind, int function, int first, int last,
                         int count, std::vector<double>& x, std::vector<double>& y,
-                        int stripLines = kStripLines);
+                        int stripValues = kStripValues);
 
     /// The merged 16-bit levels only, before the intensity scale.
     static bool ExtractLevels(Gel& run, const QRect& object, int kind, int function, int first,
                               int last, int count, std::vector<int>& levels,
-                              int stripLines = kStripLines);
+                              int stripValues = kStripValues);
 };

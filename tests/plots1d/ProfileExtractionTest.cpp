@@ -65,11 +65,11 @@ protected:
     }
 
     std::vector<int> Levels(const QRect& object, int kind, int function, int first, int last,
-                            int count, int strip)
+                            int count, int stripValues)
     {
         std::vector<int> levels;
         EXPECT_TRUE(ProfileExtraction::ExtractLevels(*run, object, kind, function, first, last,
-                                                     count, levels, strip));
+                                                     count, levels, stripValues));
         return levels;
     }
 
@@ -129,7 +129,7 @@ TEST_F(ProfileExtractionTest, ChromatogramMergesAgreeWithPython)
     }
 }
 
-// Strips of three lines (or of three points for Median) give what one whole read gives, at full
+// Strips of a hundred values (a few lines or points) give what one whole read gives, at full
 // resolution and resampled, both ways.
 TEST_F(ProfileExtractionTest, StripMergingEqualsWholeReading)
 {
@@ -150,8 +150,8 @@ TEST_F(ProfileExtractionTest, StripMergingEqualsWholeReading)
     };
     for (const Case& c : cases)
         for (int code = -1; code <= 3; ++code)
-            EXPECT_EQ(Levels(c.object, c.kind, code, c.first, c.last, c.count, 3),
-                      Levels(c.object, c.kind, code, c.first, c.last, c.count, 100000))
+            EXPECT_EQ(Levels(c.object, c.kind, code, c.first, c.last, c.count, 100),
+                      Levels(c.object, c.kind, code, c.first, c.last, c.count, 1 << 30))
                 << "kind " << c.kind << " code " << code << " count " << c.count;
 }
 
