@@ -1,13 +1,16 @@
 #include "plots1d/ProfileExtraction.h"
 
 #include "msrun/Gel.h"
+#include "msrun/ImageAxes.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/MSImageAxes.h"
 #include "numeric/IntervalFunctions.h"
 #include "numeric/NImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -72,27 +75,93 @@ int ClampLevel(std::int64_t value)
     return int(std::clamp<std::int64_t>(value, 0, 65535));
 }
 
-} // namespace
+/// The display mass step that applies to run's columns: the current sheet's, for an MS-Run
+/// with a spectra file whose bins fit 32 bits; 0 otherwise.
+double MassStepOf(const Gel& run)
+{
+    const double step = GelMS::GetActiveDisplayMassStep();
+    const MSImageAxes* axes = run.GetAxes();
+    if (!(step > 0) || !run.HasSpectraFile() || axes == nullptr || axes->GetXAxis() == nullptr)
+        return 0.0;
+    const ImageAxes::Axis& x = *axes->GetXAxis();
+    const double bins =
+        std::floor(x.GetValue(x.GetSize() - 1) / step) - std::floor(x.GetValue(0) / step);
+    return std::fabs(bins) < double(std::numeric_limits<std::int32_t>::max()) ? step : 0.0;
+}
 
-bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, int function,
-                                      int first, int last, int count, std::vector<int>& levels,
-                                      int stripValues)
+/// Widens low and high to the first and last columns of their display bins.
+void WidenToBins(const Gel& run, double step, int& low, int& high)
+{
+    const int width = run.GetImageRect().right + 1;
+    int first = 0;
+    int middle = 0;
+    int last = 0;
+    const int lowBin = run.GetMassStepColumn(low, step);
+    if (lowBin != kNoPixel)
+    {
+        run.GetMassStepColumnRange(lowBin, step, first, middle, last);
+        low = std::clamp(first, 0, width - 1);
+    }
+    const int highBin = run.GetMassStepColumn(high, step);
+    if (highBin != kNoPixel)
+    {
+        run.GetMassStepColumnRange(highBin, step, first, middle, last);
+        high = std::clamp(last, 0, width - 1);
+    }
+}
+
+/// Every point of a mass spectrum takes the largest value of the run of points in its display
+/// bin.
+void TakeBinMaxima(const Gel& run, double step, int first, int last,
+                   std::vector<std::int64_t>& merged)
+{
+    const int n = int(merged.size());
+    const float ratio = n > 1 ? float(last - first) / float(n - 1) : 0.0f;
+    std::vector<int> bins(merged.size());
+    for (int i = 0; i < n; ++i)
+        bins[std::size_t(i)] = run.GetMassStepColumn(int(first + i * ratio), step);
+    for (int begin = 0; begin < n;)
+    {
+        int end = begin + 1;
+        while (end < n && bins[std::size_t(end)] == bins[std::size_t(begin)])
+            ++end;
+        const std::int64_t top = *std::max_element(merged.begin() + begin, merged.begin() + end);
+        std::fill(merged.begin() + begin, merged.begin() + end, top);
+        begin = end;
+    }
+}
+
+/// ExtractLevels, with a mass spectrum's first and last widened to display bins.
+bool ReadLevels(Gel& run, const QRect& object, int kind, int function, int& first, int& last,
+                int count, std::vector<int>& levels, int stripValues)
 {
     MSDataAccess* access = run.GetDataAccess();
     const QRect image = run.GetImageRect();
     if (access == nullptr || image.IsEmpty() || count < 1 || first > last)
         return false;
-    const bool chromatogram = kind == kChromatogram;
-    const int lineLow =
+    const bool chromatogram = kind == ProfileExtraction::kChromatogram;
+    int lineLow =
         std::max(chromatogram ? object.left : object.top, chromatogram ? image.left : image.top);
-    const int lineHigh = std::min(chromatogram ? object.right : object.bottom,
-                                  chromatogram ? image.right : image.bottom);
+    int lineHigh = std::min(chromatogram ? object.right : object.bottom,
+                            chromatogram ? image.right : image.bottom);
     if (lineLow > lineHigh)
         return false;
+    int code = function >= 0 && function <= 3 ? function : IntervalFunction::kNone;
+    // With the display mass step, the column bounds cover whole display bins.
+    const double massStep = MassStepOf(run);
+    if (massStep > 0 && chromatogram)
+    {
+        WidenToBins(run, massStep, lineLow, lineHigh);
+        if (code == IntervalFunction::kNone)
+            code = IntervalFunction::kMax;
+    }
+    else if (massStep > 0)
+    {
+        WidenToBins(run, massStep, first, last);
+    }
     const int lineCount = lineHigh - lineLow + 1;
     LineReader reader(*access, kind);
     std::vector<std::int64_t> merged;
-    const int code = function >= 0 && function <= 3 ? function : IntervalFunction::kNone;
     const int span = last - first + 1;
     // Strips along the profile read the storage row by row and hold every value of a point
     // at once, but only where nothing is resampled: a resampled strip would not be a piece of
@@ -133,9 +202,20 @@ bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, i
             }
         }
     }
+    if (massStep > 0 && !chromatogram)
+        TakeBinMaxima(run, massStep, first, last, merged);
     levels.resize(merged.size());
     std::transform(merged.begin(), merged.end(), levels.begin(), ClampLevel);
     return true;
+}
+
+} // namespace
+
+bool ProfileExtraction::ExtractLevels(Gel& run, const QRect& object, int kind, int function,
+                                      int first, int last, int count, std::vector<int>& levels,
+                                      int stripValues)
+{
+    return ReadLevels(run, object, kind, function, first, last, count, levels, stripValues);
 }
 
 bool ProfileExtraction::Extract(Gel& run, const QRect& object, int kind, int function, int first,
@@ -143,7 +223,7 @@ bool ProfileExtraction::Extract(Gel& run, const QRect& object, int kind, int fun
                                 int stripValues)
 {
     std::vector<int> levels;
-    if (!ExtractLevels(run, object, kind, function, first, last, count, levels, stripValues))
+    if (!ReadLevels(run, object, kind, function, first, last, count, levels, stripValues))
         return false;
     const int n = int(levels.size());
     const long double factor = run.GetIntensityFactor();

@@ -25,7 +25,10 @@ public:
     /// pixels first and last, resampled by the data access to at most count points and merged
     /// by the function code (anything but 0 to 3 takes the object's last line). y gets
     /// intensities (levels clamped to 16 bits, then the MS-Run's intensity scale), x the axis
-    /// values of the points' pixels. False, x and y untouched, when the region does not read.
+    /// values of the points' pixels. With the current sheet's display mass step on an MS-Run
+    /// with a spectra file, the column bounds cover whole display bins (a chromatogram then
+    /// merges at least by Max; each point of a mass spectrum takes its bin's largest value).
+    /// False, x and y untouched, when the region does not read.
     static bool Extract(Gel& run, const QRect& object, int kind, int function, int first, int last,
                         int count, std::vector<double>& x, std::vector<double>& y,
                         int stripValues = kStripValues);

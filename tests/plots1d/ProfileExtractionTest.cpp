@@ -1,9 +1,12 @@
 #include "plots1d/ProfileExtraction.h"
 
+#include "msrun/GelMS.h"
 #include "msrun/MSImageAxes.h"
+#include "msrun/TagParts.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 
 #include "PaneWorld.h"
+#include "ScansFiles.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
 
@@ -233,4 +236,87 @@ TEST(MultiLevelDataExtractor, PyramidLevelsAndTheirChoice)
     EXPECT_EQ(MultiLevelDataExtractor::ChooseLevel(counts, 0, 999, 10, 10, 400), 3);
     // A tenth of the run at 100 pixels needs 1000 points.
     EXPECT_EQ(MultiLevelDataExtractor::ChooseLevel(counts, 0, 999, 0, 99.9, 100), 0);
+}
+
+namespace
+{
+class FixedMassStep : public DisplayMassStep
+{
+public:
+    explicit FixedMassStep(double step) : m_step(step) {}
+    double GetActiveMassStep() const override { return m_step; }
+
+private:
+    double m_step;
+};
+} // namespace
+
+// With the sheet's display mass step on a spectra file, a one-column chromatogram covers its
+// whole display bin merged by Max, and each mass spectrum point takes its bin's largest value.
+TEST(ProfileExtraction, DisplayMassStepWidensToWholeBins)
+{
+    using namespace spectra_test;
+    ScratchFolder folder;
+    const std::string path = folder.File("run.spx");
+    const auto spectra = WriteSpectraFile(path, kSmallMasses, kSmallResolutions, 256, 3,
+                                          [](int i, int n)
+                                          {
+                                              std::vector<std::int32_t> s(static_cast<std::size_t>(n));
+                                              for (int b = 0; b < n; ++b)
+                                                  s[std::size_t(b)] = (b * 7 + i * 3) % 50 + 1;
+                                              return s;
+                                          });
+    Ptr<Gel> run = OpenRun(path);
+    ASSERT_TRUE(run->HasSpectraFile());
+    TagParts parts;
+    const std::string axes = std::string("\x08") + "8 1\x07\x08" + "6 1 3 1 2 3\x07";
+    char* text = new char[axes.size() + 1];
+    std::copy(axes.c_str(), axes.c_str() + axes.size() + 1, text);
+    parts.Set(GelMS::kAxesSlot, text);
+    ASSERT_TRUE(run->ReadAxesText(parts));
+    const int width = run->GetImageRect().right + 1;
+    const double step = 2.0;
+    auto value = [&](int x, int y) { return spectra[std::size_t(y)][std::size_t(x)]; };
+
+    // Without a step, nothing is widened.
+    std::vector<int> plain;
+    ASSERT_TRUE(ProfileExtraction::ExtractLevels(
+        *run, QRect(9, 0, 9, 2), ProfileExtraction::kChromatogram, -1, 0, 2, 3, plain));
+    EXPECT_EQ(plain, (std::vector<int>{value(9, 0), value(9, 1), value(9, 2)}));
+
+    const FixedMassStep massStep(step);
+    GelMS::SetDisplayMassStep(&massStep);
+    std::vector<int> widened;
+    const bool read = ProfileExtraction::ExtractLevels(
+        *run, QRect(9, 0, 9, 2), ProfileExtraction::kChromatogram, -1, 0, 2, 3, widened);
+    std::vector<int> binned;
+    const bool readSpectrum = ProfileExtraction::ExtractLevels(*run, QRect(0, 0, width - 1, 2),
+                                                               ProfileExtraction::kMassSpectrum, 3,
+                                                               0, width - 1, width, binned);
+    GelMS::SetDisplayMassStep(nullptr);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(readSpectrum);
+
+    const int bin = run->GetMassStepColumn(9, step);
+    std::vector<int> expected(3, 0);
+    int columns = 0;
+    for (int x = 0; x < width; ++x)
+        if (run->GetMassStepColumn(x, step) == bin)
+        {
+            ++columns;
+            for (int y = 0; y < 3; ++y)
+                expected[std::size_t(y)] = std::max(expected[std::size_t(y)], value(x, y));
+        }
+    EXPECT_GT(columns, 1);
+    EXPECT_EQ(widened, expected);
+
+    ASSERT_EQ(binned.size(), std::size_t(width));
+    for (int x = 0; x < width; ++x)
+    {
+        int top = 0;
+        for (int c = 0; c < width; ++c)
+            if (run->GetMassStepColumn(c, step) == run->GetMassStepColumn(x, step))
+                top = std::max(top, value(c, 0) + value(c, 1) + value(c, 2));
+        EXPECT_EQ(binned[std::size_t(x)], top) << "column " << x;
+    }
 }
