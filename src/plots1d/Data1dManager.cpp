@@ -7,21 +7,10 @@
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
 #include "plots1d/Data1d.h"
+#include "view/QViewServices.h"
 
 #include <algorithm>
 #include <limits>
-
-namespace
-{
-Data1dManager::AxisInvertedQuery g_axisInverted = nullptr;
-}
-
-Data1dManager::AxisInvertedQuery Data1dManager::InstallAxisInvertedQuery(AxisInvertedQuery query)
-{
-    AxisInvertedQuery previous = g_axisInverted;
-    g_axisInverted = query;
-    return previous;
-}
 
 Data1dManager::Data1dManager(int kind, Data1dPlotReport* report, int abscissaUnit, int ordinateUnit,
                              int mergedUnit)
@@ -87,7 +76,8 @@ void Data1dManager::SetUnitsFromMSRun(const Gel* msRun)
         m_abscissaUnit = m_ordinateUnit = m_mergedUnit = 0;
         return;
     }
-    const int inverted = g_axisInverted != nullptr && g_axisInverted() ? 1 : 0;
+    // "AxisInverted": the view services' vertical mass spectra.
+    const int inverted = AreMassSpectraVertical() ? 1 : 0;
     const int x = axes->GetXUnit();
     const int y = axes->GetYUnit();
     m_mergedUnit = m_kind != inverted ? x : y;

@@ -61,10 +61,6 @@ public:
     void ClearModified() { m_modified = 0; }
     [[nodiscard]] Data1dPlotReport* GetReport() const { return m_report; }
 
-    /// What the "AxisInverted" preference answers; installed by the program (off until then).
-    using AxisInvertedQuery = bool (*)();
-    static AxisInvertedQuery InstallAxisInvertedQuery(AxisInvertedQuery query);
-
 private:
     std::vector<std::unique_ptr<Data1d>> m_curves;
     Data1dPlotReport* m_report;

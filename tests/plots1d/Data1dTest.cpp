@@ -17,6 +17,7 @@
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "prefs/SharedCategoryData.h"
 #include "ui/ChooseIntervalFunction.h"
+#include "view/QViewServices.h"
 
 #include "GelPaneWorld.h"
 #include "TestOutput.h"
@@ -282,4 +283,66 @@ TEST(Data1dManager, PaletteCyclesThroughNineColours)
     }
     EXPECT_EQ(Data1dManager::kPalette[0], QColor(0, 0, 255));
     EXPECT_EQ(Data1dManager::kPalette[8], QColor(192, 192, 0));
+}
+
+namespace
+{
+/// View services answering "AxisInverted" on while they live.
+class VerticalSpectra : public QViewServices
+{
+public:
+    VerticalSpectra() : m_previous(Install(this)) {}
+    VerticalSpectra(const VerticalSpectra&) = delete;
+    VerticalSpectra& operator=(const VerticalSpectra&) = delete;
+    ~VerticalSpectra() override { (void)Install(m_previous); }
+
+    QCursor::State SetTableCursor(int) override { return {}; }
+    bool IsSelectionOutlinerOn() override { return true; }
+    bool AreMassSpectraVertical() override { return true; }
+    void OnGridRelaidOut(NGridPane&) override {}
+    bool MaySwitchLastMove(NGridPane&) override { return true; }
+
+private:
+    QViewServices* m_previous;
+};
+} // namespace
+
+// The units swap with "AxisInverted"; a copied list keeps its curves, colours and count.
+TEST_F(CurveWorld, UnitsFollowTheOrientationAndListsCopy)
+{
+    struct Case
+    {
+        int kind;
+        bool inverted;
+        int merged;
+        int abscissa;
+    };
+    for (const Case& c :
+         {Case{1, false, 8, 7}, Case{0, false, 7, 8}, Case{1, true, 7, 8}, Case{0, true, 8, 7}})
+    {
+        std::unique_ptr<VerticalSpectra> vertical;
+        if (c.inverted)
+            vertical = std::make_unique<VerticalSpectra>();
+        Data1dManager curves(c.kind, nullptr, 0, 0, 0);
+        curves.SetUnitsFromMSRun(gel.Get());
+        EXPECT_EQ(curves.GetMergedUnit(), c.merged) << c.kind << " " << c.inverted;
+        EXPECT_EQ(curves.GetAbscissaUnit(), c.abscissa) << c.kind << " " << c.inverted;
+        curves.SetUnitsFromMSRun(nullptr);
+        EXPECT_EQ(curves.GetMergedUnit(), 0);
+    }
+
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    (void)curves.AddCurveForOverlay(Object(QRect(3, 0, 3, kScans - 1)), -1);
+    (void)curves.AddCurveForOverlay(Object(QRect(5, 0, 5, kScans - 1)), -1);
+    Data1dManager copy(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    copy.CopyFrom(curves, false, true);
+    EXPECT_EQ(copy.GetKind(), Data1d::kChromatogram);
+    ASSERT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(copy.GetAddedCount(), 2);
+    EXPECT_EQ(copy.GetCurve(1).GetColor(), QColor(0, 128, 0));
+    EXPECT_EQ(copy.GetCurve(1).GetObject(), curves.GetCurve(1).GetObject());
+    EXPECT_NE(&copy.GetCurve(1), &curves.GetCurve(1));
+    copy.Clear();
+    EXPECT_TRUE(copy.IsEmpty(false));
+    EXPECT_TRUE(copy.IsModified());
 }
