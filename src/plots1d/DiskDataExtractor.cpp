@@ -42,8 +42,9 @@ void DiskDataExtractor::Extract(double from, double to, int pixelCount, std::vec
     const QRect object = annotation->GetRect();
     const QRect region = chromatogram ? QRect(object.left, low, object.right, high)
                                       : QRect(low, object.top, high, object.bottom);
+    const double massStep = GelMS::GetActiveDisplayMassStep();
     if (m_kept && region == m_region && pixelCount == m_count &&
-        m_owner.GetFunction() == m_function)
+        m_owner.GetFunction() == m_function && massStep == m_massStep)
     {
         x = m_x;
         y = m_y;
@@ -55,6 +56,7 @@ void DiskDataExtractor::Extract(double from, double to, int pixelCount, std::vec
     m_region = region;
     m_count = pixelCount;
     m_function = m_owner.GetFunction();
+    m_massStep = massStep;
     m_x = x;
     m_y = y;
 }

@@ -11,16 +11,17 @@ public:
     using DataExtractor::DataExtractor;
 
     [[nodiscard]] std::unique_ptr<DataExtractor> Clone(Data1d& newOwner) const override;
+    /// Nothing is read ahead; the kept read is forgotten (the object or its data changed).
+    void Prepare() override { m_kept = false; }
     void Extract(double from, double to, int pixelCount, std::vector<double>& x,
                  std::vector<double>& y) override;
-    /// Forgets the kept read (the object or its data changed).
-    void Forget() { m_kept = false; }
 
 private:
     bool m_kept = false;
     QRect m_region{0, 0, -1, -1}; // the last read: profile pixels and the object's lines
     int m_count = 0;
     int m_function = 0;
+    double m_massStep = 0.0;
     std::vector<double> m_x;
     std::vector<double> m_y;
 };

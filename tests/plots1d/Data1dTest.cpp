@@ -213,6 +213,10 @@ TEST_F(CurveWorld, MassSpectrumKeepsItsLastRead)
     curve.GetExtractor()->Extract(402.0, 411.0, 17, other, otherY);
     EXPECT_EQ(other, std::vector<double>{1.0});
     EXPECT_EQ(otherY, std::vector<double>{2.0});
+    // Prepared again (the object changed), the curve reads anew.
+    curve.GetExtractor()->Prepare();
+    curve.GetExtractor()->Extract(402.0, 410.0, 17, other, otherY);
+    EXPECT_EQ(other, std::vector<double>{1.0});
 }
 
 // A one-scan MS-Run: the step between scans stays 1, every position is the first.

@@ -258,14 +258,15 @@ TEST(ProfileExtraction, DisplayMassStepWidensToWholeBins)
     using namespace spectra_test;
     ScratchFolder folder;
     const std::string path = folder.File("run.spx");
-    const auto spectra = WriteSpectraFile(path, kSmallMasses, kSmallResolutions, 256, 3,
-                                          [](int i, int n)
-                                          {
-                                              std::vector<std::int32_t> s(static_cast<std::size_t>(n));
-                                              for (int b = 0; b < n; ++b)
-                                                  s[std::size_t(b)] = (b * 7 + i * 3) % 50 + 1;
-                                              return s;
-                                          });
+    const auto spectra =
+        WriteSpectraFile(path, kSmallMasses, kSmallResolutions, 256, 3,
+                         [](int i, int n)
+                         {
+                             std::vector<std::int32_t> s(static_cast<std::size_t>(n));
+                             for (int b = 0; b < n; ++b)
+                                 s[std::size_t(b)] = (b * 7 + i * 3) % 50 + 1;
+                             return s;
+                         });
     Ptr<Gel> run = OpenRun(path);
     ASSERT_TRUE(run->HasSpectraFile());
     TagParts parts;
