@@ -473,6 +473,11 @@ void GelMS::SetDisplayMassStep(const DisplayMassStep* source)
     s_massStep = source;
 }
 
+double GelMS::GetActiveDisplayMassStep()
+{
+    return s_massStep != nullptr ? s_massStep->GetActiveMassStep() : 0.0;
+}
+
 int GelMS::GetMassStepColumn(int column, double step) const
 {
     const ImageAxes::Axis& x = *m_axes->GetXAxis();

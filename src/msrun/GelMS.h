@@ -188,6 +188,8 @@ public:
     // Display images.
     /// Installs the sheets' mass step (null: none); not owned.
     static void SetDisplayMassStep(const DisplayMassStep* source);
+    /// The installed mass step's current value; 0 when none is installed or shown.
+    [[nodiscard]] static double GetActiveDisplayMassStep();
     /// The display image of the frame read for the image rectangle rect: the frame itself, or
     /// for a spectra file shown with a mass step, one value per m/z step (the largest).
     void BuildDisplayImage(const QRect& rect, const NImage<int>& frame, bool perFramePixel,

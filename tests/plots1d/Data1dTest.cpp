@@ -1,0 +1,352 @@
+#include "plots1d/Data1d.h"
+
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationOverlayHost.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "base/NStr.h"
+#include "base/NString.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
+#include "plots1d/Data1dManager.h"
+#include "plots1d/DiskDataExtractor.h"
+#include "plots1d/MultiLevelDataExtractor.h"
+#include "prefs/SharedCategoryData.h"
+#include "ui/ChooseIntervalFunction.h"
+#include "view/QViewServices.h"
+
+#include "GelPaneWorld.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kWidth = 40;
+constexpr int kScans = 1000;
+
+std::int32_t Value(int x, int y)
+{
+    return (x * 131 + y * 17) % 5000;
+}
+
+/// The scripted answer to the merge question: Sum, counted.
+int g_questions = 0;
+std::string g_message;
+bool AnswerSum(bool, const NString& message, int& code)
+{
+    ++g_questions;
+    g_message = message.GetText();
+    code = 3;
+    return true;
+}
+
+/// An MS-Run of known values with m/z 400 + 0.5 x and retention time 60 + 2 y, shown in a pane
+/// with the real annotation layer.
+class CurveWorld : public ::testing::Test
+{
+protected:
+    CurveWorld() : m_previousAnswer(InstallIntervalFunctionAnswer(AnswerSum))
+    {
+        g_questions = 0;
+        InitCategoryRegistry(NStr(""));
+        InstallAnnotationModel(nullptr);
+        InstallAnnotationOverlays();
+        gel = Open("known.ims", kWidth, kScans);
+        pane = ShowPane(*gel, clip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    }
+    ~CurveWorld() override
+    {
+        pane.reset();
+        gel.Release();
+        (void)PaneAnnotationLayer::InstallFactory(nullptr);
+        (void)AnnotationOverlayHost::Install(nullptr);
+        DestroyCategoryRegistry();
+        (void)InstallIntervalFunctionAnswer(m_previousAnswer);
+    }
+
+    Ptr<Gel> Open(const std::string& name, int width, int height)
+    {
+        WriteIms(folder / name, width, height, Value);
+        Ptr<Gel> run = OpenRun(folder / name);
+        auto axis = [](double origin, double step, int size, int unit)
+        {
+            auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
+            for (int i = 0; i < size; ++i)
+                (void)a->GetValues().Add(origin + step * i);
+            a->SetUnit(unit);
+            return a;
+        };
+        auto axes = std::make_unique<MSImageAxes>();
+        axes->SetXAxis(axis(400.0, 0.5, width, 8));
+        axes->SetYAxis(axis(60.0, 2.0, height, 7));
+        run->SetAxes(std::move(axes));
+        return run;
+    }
+
+    OverlayAnnotation& Object(const QRect& rect)
+    {
+        Annotation* a = Annotation::CreateAt(*gel->GetAnnotationManager(), rect, nullptr);
+        return *OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(a->GetIndex());
+    }
+
+    static std::string Text(const NString& s) { return s.GetText(); }
+
+    ProgramPalettes palettes;
+    TestSheetHost sheetHost;
+    IdlePump pump;
+    TempFolder folder;
+    Ptr<Gel> gel;
+    ClipView clip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> pane;
+
+private:
+    IntervalFunctionAnswer m_previousAnswer;
+};
+
+} // namespace
+
+// A one-column object is not merged and asks nothing; a two-column one asks once. Both become
+// plot objects, take the palette in turn, and are extracted at once into their pyramid.
+TEST_F(CurveWorld, ChromatogramCurvesOfThinAndThickObjects)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& thin = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    EXPECT_EQ(g_questions, 0);
+    EXPECT_EQ(thin.GetFunction(), -1);
+    EXPECT_FALSE(thin.IsMerged());
+    EXPECT_EQ(curves.GetMergedUnit(), 8);
+    EXPECT_EQ(curves.GetAbscissaUnit(), 7);
+    EXPECT_EQ(curves.GetOrdinateUnit(), 11);
+    NString text;
+    // The "Plot1d" label numbers the plot objects.
+    thin.GetObjectName(text);
+    EXPECT_EQ(Text(text), "1");
+    thin.GetRangeText(text);
+    EXPECT_EQ(Text(text), "405 m/z");
+    EXPECT_EQ(thin.GetColor(), QColor(0, 0, 255));
+    EXPECT_EQ(thin.GetFullLow(), 60.0);
+    EXPECT_EQ(thin.GetFullHigh(), 60.0 + 2 * (kScans - 1));
+    EXPECT_DOUBLE_EQ(thin.GetMinimumStep(), 0.2);
+
+    const auto& pyramid = dynamic_cast<MultiLevelDataExtractor&>(*thin.GetExtractor());
+    ASSERT_EQ(pyramid.GetYLevels().size(), 4u);
+    for (int y = 0; y < kScans; ++y)
+        ASSERT_EQ(pyramid.GetYLevels()[0][std::size_t(y)], Value(10, y));
+
+    Data1d& thick = curves.AddCurveForOverlay(Object(QRect(10, 0, 11, kScans - 1)), -1);
+    EXPECT_EQ(g_questions, 1);
+    EXPECT_EQ(g_message, "Choose how to merge the interval for annotation '2'.");
+    EXPECT_EQ(thick.GetFunction(), 3);
+    EXPECT_TRUE(thick.IsMerged());
+    thick.GetRangeText(text);
+    EXPECT_EQ(Text(text), "405-405.5 m/z");
+    thick.GetFunctionName(text);
+    EXPECT_EQ(Text(text), "Sum");
+    EXPECT_EQ(thick.GetColor(), QColor(0, 128, 0));
+    // The whole run at 400 pixels gets the 500-point level.
+    std::vector<double> x;
+    std::vector<double> y;
+    thick.GetExtractor()->Extract(thick.GetFullLow(), thick.GetFullHigh(), 400, x, y);
+    ASSERT_EQ(y.size(), 500u);
+    EXPECT_EQ(y[0], std::max(Value(10, 0) + Value(11, 0), Value(10, 1) + Value(11, 1)));
+
+    // A copy has its own pyramid; the list's range spans the curves.
+    Data1d copy(thick);
+    EXPECT_NE(copy.GetExtractor(), thick.GetExtractor());
+    double low = 0;
+    double high = 0;
+    curves.GetFullRange(low, high);
+    EXPECT_EQ(low, 60.0);
+    EXPECT_EQ(high, 60.0 + 2 * (kScans - 1));
+    EXPECT_DOUBLE_EQ(curves.GetMinimumStep(), 0.2);
+
+    // The pane closes: its overlays go, and the curves with them at the next refresh.
+    pane.reset();
+    EXPECT_EQ(thin.GetObject(), nullptr);
+    EXPECT_FALSE(thin.UpdateFromObject());
+}
+
+// A mass spectrum answers a repeated request from its last read, even once the file is gone; a
+// new request that cannot read leaves the caller's arrays as they were.
+TEST_F(CurveWorld, MassSpectrumKeepsItsLastRead)
+{
+    Data1dManager curves(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    Data1d& curve = curves.AddCurveForOverlay(Object(QRect(0, 100, kWidth - 1, 102)), 0);
+    EXPECT_EQ(curves.GetMergedUnit(), 7);
+    EXPECT_EQ(curves.GetAbscissaUnit(), 8);
+    // Values outside the image take the end on their side.
+    std::vector<double> wide;
+    std::vector<double> wideY;
+    curve.GetExtractor()->Extract(100.0, 9000.0, kWidth, wide, wideY);
+    ASSERT_EQ(wide.size(), std::size_t(kWidth));
+    EXPECT_EQ(wide.front(), 400.0);
+    EXPECT_EQ(wide.back(), 400.0 + 0.5 * (kWidth - 1));
+
+    std::vector<double> x;
+    std::vector<double> y;
+    curve.GetExtractor()->Extract(402.0, 410.0, 17, x, y);
+    ASSERT_EQ(x.size(), 17u);
+    EXPECT_EQ(x.front(), 402.0);
+    EXPECT_EQ(x.back(), 410.0);
+    EXPECT_EQ(y[0], std::max({Value(4, 100), Value(4, 101), Value(4, 102)}));
+
+    ASSERT_EQ(std::remove((folder / "known.ims").c_str()), 0);
+    std::vector<double> again;
+    std::vector<double> againY;
+    curve.GetExtractor()->Extract(402.0, 410.0, 17, again, againY);
+    EXPECT_EQ(again, x);
+    EXPECT_EQ(againY, y);
+    std::vector<double> other{1.0};
+    std::vector<double> otherY{2.0};
+    curve.GetExtractor()->Extract(402.0, 411.0, 17, other, otherY);
+    EXPECT_EQ(other, std::vector<double>{1.0});
+    EXPECT_EQ(otherY, std::vector<double>{2.0});
+    // Prepared again (the object changed), the curve reads anew.
+    curve.GetExtractor()->Prepare();
+    curve.GetExtractor()->Extract(402.0, 410.0, 17, other, otherY);
+    EXPECT_EQ(other, std::vector<double>{1.0});
+}
+
+// A one-scan MS-Run: the step between scans stays 1, every position is the first.
+TEST_F(CurveWorld, OneScanRunKeepsAFiniteStep)
+{
+    pane.reset();
+    gel = Open("one.ims", 8, 1);
+    pane = ShowPane(*gel, clip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves.AddCurveForOverlay(Object(QRect(2, 0, 3, 0)), 0);
+    EXPECT_EQ(curve.GetMinimumStep(), 1.0);
+    std::vector<double> x;
+    std::vector<double> y;
+    curve.GetExtractor()->Extract(curve.GetFullLow(), curve.GetFullHigh(), 100, x, y);
+    EXPECT_EQ(x, std::vector<double>{60.0});
+    EXPECT_EQ(y, std::vector<double>{double(std::max(Value(2, 0), Value(3, 0)))});
+}
+
+// A one-column object collects the peaks and annotations on its column, which the plot can
+// select; a thicker object collects nothing.
+TEST_F(CurveWorld, ThinObjectCollectsWhatLiesOnItsLine)
+{
+    auto* peak = new Isotope();
+    peak->SetPositionAndBox(QPoint(10, 300), QRect(8, 299, 12, 301));
+    NDynamicArray<BaseSpot*> peaks;
+    peaks.Add(peak);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    auto* away = new Isotope();
+    away->SetPositionAndBox(QPoint(20, 300), QRect(18, 299, 22, 301));
+    peaks.SetCount(0);
+    peaks.Add(away);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    pane->GetSpotOverlays().SyncOverlays();
+    OverlayAnnotation& mark = Object(QRect(10, 500, 10, 500));
+    (void)Object(QRect(30, 500, 30, 500));
+
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& thin = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    ASSERT_EQ(thin.GetPeaks().GetCount(), 1);
+    EXPECT_EQ(thin.GetPeaks()[0], pane->GetSpotOverlays().GetOverlayOf(*peak));
+    bool hasMark = false;
+    for (OverlayAnnotation* a : thin.GetAnnotations())
+        hasMark = hasMark || a == &mark;
+    EXPECT_TRUE(hasMark);
+    EXPECT_EQ(thin.GetAnnotations().GetCount(), 2); // the mark and the object itself
+
+    curves.SelectAllPeaks(true);
+    curves.SelectAllAnnotations(true);
+    EXPECT_TRUE(thin.GetPeaks()[0]->IsSelected());
+    EXPECT_TRUE(mark.IsSelected());
+    curves.SelectAllAnnotations(false);
+    EXPECT_FALSE(mark.IsSelected());
+
+    Data1d& thick = curves.AddCurveForOverlay(Object(QRect(10, 0, 11, kScans - 1)), 0);
+    EXPECT_EQ(thick.GetPeaks().GetCount(), 0);
+    EXPECT_EQ(thick.GetAnnotations().GetCount(), 0);
+}
+
+// The curve palette, written for comparison from outside.
+TEST(Data1dManager, PaletteCyclesThroughNineColours)
+{
+    std::ofstream out(OutputFolder() / "plot1d-palette.tsv");
+    out << "index\tred\tgreen\tblue\n";
+    for (std::size_t i = 0; i < Data1dManager::kPalette.size(); ++i)
+    {
+        const QColor& c = Data1dManager::kPalette[i];
+        out << i << '\t' << int(c.red) << '\t' << int(c.green) << '\t' << int(c.blue) << '\n';
+    }
+    EXPECT_EQ(Data1dManager::kPalette[0], QColor(0, 0, 255));
+    EXPECT_EQ(Data1dManager::kPalette[8], QColor(192, 192, 0));
+}
+
+namespace
+{
+/// View services answering "AxisInverted" on while they live.
+class VerticalSpectra : public QViewServices
+{
+public:
+    VerticalSpectra() : m_previous(Install(this)) {}
+    VerticalSpectra(const VerticalSpectra&) = delete;
+    VerticalSpectra& operator=(const VerticalSpectra&) = delete;
+    ~VerticalSpectra() override { (void)Install(m_previous); }
+
+    QCursor::State SetTableCursor(int) override { return {}; }
+    bool IsSelectionOutlinerOn() override { return true; }
+    bool AreMassSpectraVertical() override { return true; }
+    void OnGridRelaidOut(NGridPane&) override {}
+    bool MaySwitchLastMove(NGridPane&) override { return true; }
+
+private:
+    QViewServices* m_previous;
+};
+} // namespace
+
+// The units swap with "AxisInverted"; a copied list keeps its curves, colours and count.
+TEST_F(CurveWorld, UnitsFollowTheOrientationAndListsCopy)
+{
+    struct Case
+    {
+        int kind;
+        bool inverted;
+        int merged;
+        int abscissa;
+    };
+    for (const Case& c :
+         {Case{1, false, 8, 7}, Case{0, false, 7, 8}, Case{1, true, 7, 8}, Case{0, true, 8, 7}})
+    {
+        std::unique_ptr<VerticalSpectra> vertical;
+        if (c.inverted)
+            vertical = std::make_unique<VerticalSpectra>();
+        Data1dManager curves(c.kind, nullptr, 0, 0, 0);
+        curves.SetUnitsFromMSRun(gel.Get());
+        EXPECT_EQ(curves.GetMergedUnit(), c.merged) << c.kind << " " << c.inverted;
+        EXPECT_EQ(curves.GetAbscissaUnit(), c.abscissa) << c.kind << " " << c.inverted;
+        curves.SetUnitsFromMSRun(nullptr);
+        EXPECT_EQ(curves.GetMergedUnit(), 0);
+    }
+
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    (void)curves.AddCurveForOverlay(Object(QRect(3, 0, 3, kScans - 1)), -1);
+    (void)curves.AddCurveForOverlay(Object(QRect(5, 0, 5, kScans - 1)), -1);
+    Data1dManager copy(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    copy.CopyFrom(curves, false, true);
+    EXPECT_EQ(copy.GetKind(), Data1d::kChromatogram);
+    ASSERT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(copy.GetAddedCount(), 2);
+    EXPECT_EQ(copy.GetCurve(1).GetColor(), QColor(0, 128, 0));
+    EXPECT_EQ(copy.GetCurve(1).GetObject(), curves.GetCurve(1).GetObject());
+    EXPECT_NE(&copy.GetCurve(1), &curves.GetCurve(1));
+    copy.Clear();
+    EXPECT_TRUE(copy.IsEmpty(false));
+    EXPECT_TRUE(copy.IsModified());
+}
