@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/NString.h"
 #include "project/ZipCrypto.h"
+#include "ui/ShowProgress.h"
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -649,8 +650,12 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
 
     bool ok = failed.empty();
     std::uint64_t declared = 0;
+    ShowProgress reading(NStr("Extract Files"), NStr("Reading Files. Please wait..."),
+                         int(chosen.size()), false, 0.1, true, false, -1,
+                         ShowProgress::kProgressWindow);
     for (const int index : chosen)
     {
+        reading.Step();
         const ZipEntryInfo& info = m_entries[std::size_t(index)].info;
         std::vector<std::string> components =
             info.isSpecial ? std::vector<std::string>() : MakeTargetComponents(info.name, root, keepPaths);
@@ -704,8 +709,13 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
             failed.push_back(folderPath + JoinComponents(p.components, p.components.size()));
         return false;
     }
+    (void)reading.End();
+    ShowProgress extracting(NStr("Extract Files"), NStr("Extracting Files. Please wait..."),
+                            int(prepared.size()), false, 0.1, true, false, -1,
+                            ShowProgress::kProgressWindow);
     for (const Prepared& p : prepared)
     {
+        extracting.Step();
         std::vector<std::string> created;
         const std::string target = folderPath + JoinComponents(p.components, p.components.size());
         const bool extracted = ExtractEntry(p.index, folder.Get(), p.components, &created);
@@ -736,10 +746,16 @@ bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>
     CUnzipper reader(archivePath, std::string(), opened);
     if (!opened)
         return false;
+    ShowProgress progress(NStr("Read files"), NStr("Reading files. Please wait..."),
+                          reader.GetFileCount(), false, 0.1, true, false, -1,
+                          ShowProgress::kProgressWindow);
     ZipEntryInfo info;
     for (int i = 0; i < reader.GetFileCount(); ++i)
+    {
         if (reader.GetFileInfoAt(i, info))
             out.push_back(info.name);
+        progress.Step();
+    }
     return !out.empty();
 }
 

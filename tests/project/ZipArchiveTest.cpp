@@ -206,7 +206,6 @@ TEST_F(ZipArchiveTest, InfoZipArchiveRestoresInBothModes)
     std::string output;
     ASSERT_EQ(RunShell("cd '" + (m_folder / "src") + "' && zip -r -P secret ../iz.zip P1", output), 0)
         << output;
-    ASSERT_TRUE(SetArchivePassword("secret") || true);
     CUnzipper reader;
     ASSERT_TRUE(reader.OpenZip(m_folder / "iz.zip", "secret"));
     std::vector<std::string> names;
@@ -491,6 +490,37 @@ TEST_F(ZipArchiveTest, FailedExportKeepsTheEarlierArchive)
         left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Backup.pex", "src"}));
+}
+
+TEST_F(ZipArchiveTest, ChangedPasswordWritesWithTheSettingAndStillReadsOlderArchives)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    WriteArchive(m_folder / "old.pex", {sources[0]});
+    NSettingsStore userStore(NFilePath(NFilePath::Empty(), NStr((m_folder / "Registry.xml").c_str())));
+    (void)NSettingsStore::Install(&userStore);
+    // The default is never written to the settings.
+    EXPECT_EQ(GetArchiveReadPasswords(), std::vector<std::string>{kDefaultPassword});
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Registry.xml"));
+    ASSERT_TRUE(SetArchivePassword("changed"));
+    EXPECT_EQ(GetArchiveReadPasswords(),
+              (std::vector<std::string>{"changed", kDefaultPassword}));
+    WriteArchive(m_folder / "new.pex", {sources[1]});
+
+    std::string output;
+    EXPECT_EQ(Python("import zipfile\n"
+                     "zipfile.ZipFile('" + (m_folder / "new.pex") + "').extractall('" +
+                         (m_folder / "py") + "', pwd=b'changed')\n",
+                     output),
+              0)
+        << output;
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_TRUE(RestoreArchiveFiles(m_folder / "old.pex", m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_TRUE(RestoreArchiveFiles(m_folder / "new.pex", m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/P1.prj"), TempFolder::ReadBytes(sources[0]));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/M1.mda"), TempFolder::ReadBytes(sources[1]));
+    (void)NSettingsStore::Install(&m_store);
 }
 
 TEST_F(ZipArchiveTest, MissingFilesAreListedAndTheOthersGoIn)
