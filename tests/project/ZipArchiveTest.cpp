@@ -353,6 +353,22 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
     }
 }
 
+TEST_F(ZipArchiveTest, UnflaggedNamesThatAreNotUtf8AreReadAsWindows1252)
+{
+    const std::string archive = m_folder / "a.zip";
+    PythonArchive(archive, "z.writestr('/p/Gxl.ims', 'windows')\nz.writestr('/p/d\u00e9j\u00e0.gda', 'utf8')\n");
+    // Byte 0xE9 in place of 'x' in both headers: an é of Windows-1252, flag clear.
+    std::string bytes = TempFolder::ReadBytes(archive);
+    for (std::size_t at = bytes.find("/p/Gxl"); at != std::string::npos; at = bytes.find("/p/Gxl", at))
+        bytes[at + 4] = char(0xE9);
+    TempFolder::WriteBytes(archive, bytes);
+    CUnzipper reader;
+    ASSERT_TRUE(reader.OpenZip(archive, ""));
+    std::vector<std::string> names;
+    ASSERT_TRUE(reader.ListFiles(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"/p/Gél.ims", "/p/déjà.gda"}));
+}
+
 TEST_F(ZipArchiveTest, NamesDifferingInCaseAreTwoFiles)
 {
     const std::string archive = m_folder / "a.zip";
