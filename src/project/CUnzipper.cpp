@@ -17,10 +17,10 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <strings.h>
 
 struct CUnzipper::Entry
@@ -42,7 +42,9 @@ constexpr std::uint64_t kFreeSpaceMargin = 16u * 1024 * 1024;
 
 std::uint64_t FreeSpaceOf(const std::string& folder)
 {
-    struct statvfs st{};
+    struct statvfs st
+    {
+    };
     if (statvfs(folder.c_str(), &st) != 0)
         return 0;
     return std::uint64_t(st.f_bavail) * st.f_frsize;
@@ -62,7 +64,8 @@ bool IsEmptyArchive(const std::string& path)
     static constexpr std::uint8_t kEnd[] = {'P', 'K', 5, 6};
     if (n != 22 || std::memcmp(bytes.data(), kEnd, 4) != 0)
         return false;
-    return std::all_of(bytes.begin() + 4, bytes.begin() + 22, [](std::uint8_t b) { return b == 0; });
+    return std::all_of(bytes.begin() + 4, bytes.begin() + 22,
+                       [](std::uint8_t b) { return b == 0; });
 }
 
 bool IsValidUtf8(const std::string& text)
@@ -238,8 +241,8 @@ int CreateTemporaryIn(int folderFd, std::string& name)
             name += kHex[b >> 4];
             name += kHex[b & 15];
         }
-        const int fd =
-            openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = openat(folderFd, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -328,7 +331,7 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
         return false;
     m_handle = unzOpen64(path.c_str());
     if (m_handle == nullptr)
-        return IsEmptyArchive(path);             // minizip opens no archive without entries
+        return IsEmptyArchive(path); // minizip opens no archive without entries
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(m_handle, &global) != UNZ_OK)
     {
@@ -342,8 +345,8 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
         Entry entry;
         unz_file_info64 raw{};
         std::vector<char> name(65536 + 1);
-        if (unzGetCurrentFileInfo64(m_handle, &raw, name.data(), uLong(name.size() - 1), nullptr,
-                                    0, nullptr, 0) != UNZ_OK ||
+        if (unzGetCurrentFileInfo64(m_handle, &raw, name.data(), uLong(name.size() - 1), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK ||
             unzGetFilePos64(m_handle, &entry.position) != UNZ_OK)
         {
             CloseZip();
@@ -369,10 +372,9 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
         const std::uint32_t unixMode = info.externalAttributes >> 16;
         const bool unixHost = (info.versionMadeBy >> 8) == kHostUnix;
         info.isFolder = (info.externalAttributes & kDosFolder) != 0 ||
-                        (!text.empty() && text.back() == '/') ||
-                        (unixHost && S_ISDIR(unixMode));
-        info.isSpecial = unixHost && (unixMode & S_IFMT) != 0 && !S_ISREG(unixMode) &&
-                         !S_ISDIR(unixMode);
+                        (!text.empty() && text.back() == '/') || (unixHost && S_ISDIR(unixMode));
+        info.isSpecial =
+            unixHost && (unixMode & S_IFMT) != 0 && !S_ISREG(unixMode) && !S_ISDIR(unixMode);
         info.name = std::move(text);
         m_entries.push_back(std::move(entry));
         result = unzGoToNextFile(m_handle);
@@ -479,7 +481,8 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
     std::uint64_t total = 0;
     std::uint32_t crc = crc32_z(0, nullptr, 0);
     bool ended = !deflated;
-    auto emit = [&](const std::uint8_t* data, std::size_t size) {
+    auto emit = [&](const std::uint8_t* data, std::size_t size)
+    {
         total += size;
         crc = crc32_z(crc, data, size);
         return total <= info.uncompressedSize && WriteAll(fileFd, data, size);
@@ -503,7 +506,7 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
         }
         if (ended)
         {
-            ok = false;                          // data after the end of the stream
+            ok = false; // data after the end of the stream
             break;
         }
         stream.next_in = in.data();
@@ -511,7 +514,8 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
         while (ok && stream.avail_in > 0 && !ended)
         {
             // At most one byte past the declared size is ever made.
-            const std::uint64_t room = info.uncompressedSize - std::min(total, info.uncompressedSize) + 1;
+            const std::uint64_t room =
+                info.uncompressedSize - std::min(total, info.uncompressedSize) + 1;
             stream.next_out = out.data();
             stream.avail_out = uInt(std::min<std::uint64_t>(out.size(), room));
             const int result = inflate(&stream, Z_NO_FLUSH);
@@ -529,7 +533,8 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
     // Output still held by the inflater after the last input.
     while (ok && deflated && !ended)
     {
-        const std::uint64_t room = info.uncompressedSize - std::min(total, info.uncompressedSize) + 1;
+        const std::uint64_t room =
+            info.uncompressedSize - std::min(total, info.uncompressedSize) + 1;
         stream.next_out = out.data();
         stream.avail_out = uInt(std::min<std::uint64_t>(out.size(), room));
         const int result = inflate(&stream, Z_NO_FLUSH);
@@ -539,7 +544,7 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
         if (result == Z_STREAM_END)
             ended = true;
         else if (produced == 0)
-            ok = false;                          // truncated stream
+            ok = false; // truncated stream
     }
     if (streamOpen)
         inflateEnd(&stream);
@@ -578,10 +583,12 @@ bool CUnzipper::ExtractEntry(int index, int folderFd, const std::vector<std::str
         folder.Reset(next);
     }
     const std::string& name = components.back();
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (fstatat(folder.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
         !S_ISREG(existing.st_mode))
-        return false;                            // a link, folder or device is never replaced
+        return false; // a link, folder or device is never replaced
 
     std::string temporaryName;
     Fd file(CreateTemporaryIn(folder.Get(), temporaryName));
@@ -658,7 +665,8 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
         reading.Step();
         const ZipEntryInfo& info = m_entries[std::size_t(index)].info;
         std::vector<std::string> components =
-            info.isSpecial ? std::vector<std::string>() : MakeTargetComponents(info.name, root, keepPaths);
+            info.isSpecial ? std::vector<std::string>()
+                           : MakeTargetComponents(info.name, root, keepPaths);
         if (components.empty())
         {
             failed.push_back(info.name);
@@ -675,7 +683,9 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     {
         // Free space of the nearest folder that exists.
         std::string probe = folderPath;
-        struct stat st{};
+        struct stat st
+        {
+        };
         while (stat(probe.c_str(), &st) != 0 && probe.find('/') != std::string::npos)
         {
             probe.erase(probe.find_last_of('/'));
@@ -693,7 +703,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     if (!prepared.empty())
     {
         // The destination itself is the user's choice: its missing folders are made as usual.
-        for (std::size_t slash = folderPath.find('/', 1); ; slash = folderPath.find('/', slash + 1))
+        for (std::size_t slash = folderPath.find('/', 1);; slash = folderPath.find('/', slash + 1))
         {
             const std::string part = folderPath.substr(0, slash);
             if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
@@ -739,8 +749,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     return ok;
 }
 
-bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>& out,
-                        bool& opened)
+bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>& out, bool& opened)
 {
     out.clear();
     CUnzipper reader(archivePath, std::string(), opened);
@@ -760,8 +769,9 @@ bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>
 }
 
 bool RestoreArchiveFiles(const std::string& archivePath, const std::string& destination,
-                         const std::vector<std::string>* wanted, std::vector<std::string>& entryNames,
-                         std::vector<std::string>& targets, int mode)
+                         const std::vector<std::string>* wanted,
+                         std::vector<std::string>& entryNames, std::vector<std::string>& targets,
+                         int mode)
 {
     bool opened = false;
     CUnzipper reader(archivePath, std::string(), opened);

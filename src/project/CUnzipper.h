@@ -52,7 +52,8 @@ public:
     /// missing folders are made one at a time (their names appended to createdFolders, outer
     /// first), links are never followed, and the data replaces the target only after a clean read
     /// with the declared size and CRC. A failure leaves an existing target as it was.
-    [[nodiscard]] bool ExtractEntry(int index, int folderFd, const std::vector<std::string>& components,
+    [[nodiscard]] bool ExtractEntry(int index, int folderFd,
+                                    const std::vector<std::string>& components,
                                     std::vector<std::string>* createdFolders);
 
     /// Extracts the wanted entries (all when null) under destination: with keepPaths the entry's
@@ -79,8 +80,8 @@ FreeSpaceQuery InstallFreeSpaceQuery(FreeSpaceQuery query);
 /// without a leading drive or separators; with keepPaths only what lies below root (compared
 /// component by component, ignoring case), else the last component. Empty when the name is
 /// refused (empty, "." or ".." components, a name not under root).
-[[nodiscard]] std::vector<std::string> MakeTargetComponents(const std::string& name,
-                                                            const std::string& root, bool keepPaths);
+[[nodiscard]] std::vector<std::string>
+MakeTargetComponents(const std::string& name, const std::string& root, bool keepPaths);
 
 /// The deepest folder that holds every path, compared component by component ignoring case;
 /// empty for no path or paths without a common folder.
@@ -95,5 +96,6 @@ bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>
 /// passwords: mode 1 keeps the paths below their common folder, mode 0 puts every file directly
 /// in destination. Failures are reported in one box; false then.
 bool RestoreArchiveFiles(const std::string& archivePath, const std::string& destination,
-                         const std::vector<std::string>* wanted, std::vector<std::string>& entryNames,
-                         std::vector<std::string>& targets, int mode);
+                         const std::vector<std::string>* wanted,
+                         std::vector<std::string>& entryNames, std::vector<std::string>& targets,
+                         int mode);

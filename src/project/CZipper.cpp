@@ -146,7 +146,9 @@ bool CZipper::AddFileToZip(const std::string& path)
     if (fd < 0)
         return false;
     FileCloser closer(fd);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
 

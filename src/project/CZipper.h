@@ -28,7 +28,7 @@ public:
     [[nodiscard]] const std::string& GetPassword() const { return m_password; }
 
 protected:
-    void* m_handle = nullptr;                    // minizip's zip or unzip handle
+    void* m_handle = nullptr; // minizip's zip or unzip handle
     std::string m_password;
 };
 

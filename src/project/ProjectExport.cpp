@@ -75,8 +75,8 @@ bool ArchiveProjects(const NBaseString& title, const std::vector<NProject*>& pro
         NProject& project = *projects[std::size_t(i)];
         const std::string step = "(" + std::to_string(i + 1) + "/" + std::to_string(count) + ")";
         progress.SetTitle(NString(title, NStr(step.c_str())));
-        progress.SetMessage(NString(NStr("Backing up project '"), project.GetName(),
-                                    NStr("'. Please wait...")));
+        progress.SetMessage(
+            NString(NStr("Backing up project '"), project.GetName(), NStr("'. Please wait...")));
         (void)ArchiveProjectFiles(title, *zip, project, failed, &progress);
     }
     const bool published = zip->Publish();
@@ -114,8 +114,8 @@ void ExportProjects(const std::vector<NProject*>& projects)
 bool ArchiveFiles(const NBaseString& title, const NFilePath& archivePath,
                   const std::vector<std::string>& paths)
 {
-    ShowProgress progress(title, NString(title, NStr(". Please wait...")), int(paths.size()),
-                          false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+    ShowProgress progress(title, NString(title, NStr(". Please wait...")), int(paths.size()), false,
+                          0.1, true, false, -1, ShowProgress::kProgressWindow);
     std::unique_ptr<Zip> zip = OpenArchiveForWriting(archivePath.GetText());
     if (zip == nullptr)
         return false;

@@ -1,9 +1,9 @@
 #include "project/ProjectExport.h"
 
+#include "platform/NSettingsStore.h"
 #include "project/CUnzipper.h"
 #include "project/CZipper.h"
 #include "project/NPopulationLeaf.h"
-#include "platform/NSettingsStore.h"
 #include "ui/QFileDialog.h"
 
 #include "ManualClock.h"
@@ -100,7 +100,7 @@ TEST_F(ProjectExportTest, ProjectArchiveHoldsItsFilesInOrderAndOpensWithTheCommo
 {
     const std::string archive = w.temp / "P1.pex";
     MessageRecorder messages;
-    RunningClock clock;                          // the delayed progress window shows
+    RunningClock clock; // the delayed progress window shows
     RangeRecorder progress;
     ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1}, PathOf(archive)));
     EXPECT_TRUE(messages.Messages().empty());
@@ -132,8 +132,8 @@ TEST_F(ProjectExportTest, ProjectArchiveHoldsItsFilesInOrderAndOpensWithTheCommo
     for (const std::string& entry : ExpectedEntries())
         EXPECT_EQ(RunShell("cmp '" + entry + "' '" + w.temp.Path() + "/X" + entry + "'", output), 0)
             << output;
-    EXPECT_NE(RunShell("cd '" + w.temp.Path() + "' && unzip -P nope -d W '" + archive + "'", output),
-              0);
+    EXPECT_NE(
+        RunShell("cd '" + w.temp.Path() + "' && unzip -P nope -d W '" + archive + "'", output), 0);
 }
 
 TEST_F(ProjectExportTest, MissingImageIsReportedAndTheRestGoesIn)
@@ -185,13 +185,12 @@ TEST_F(ProjectExportTest, ThreeProjectsAreNumberedInTheProgressTitle)
     ASSERT_TRUE(p2->Save());
     ASSERT_TRUE(p3->Save());
     MessageRecorder messages;
-    RunningClock clock;                          // the delayed progress window shows
+    RunningClock clock; // the delayed progress window shows
     RangeRecorder progress;
     ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1, p2, p3}, PathOf(w.temp / "all.pex")));
     std::vector<std::string> numbered;
     for (const std::string& title : progress.titles)
-        if (title.starts_with("Export Project(") &&
-            (numbered.empty() || numbered.back() != title))
+        if (title.starts_with("Export Project(") && (numbered.empty() || numbered.back() != title))
             numbered.push_back(title);
     EXPECT_EQ(numbered, (std::vector<std::string>{"Export Project(1/3)", "Export Project(2/3)",
                                                   "Export Project(3/3)"}));

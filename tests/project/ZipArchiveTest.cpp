@@ -98,14 +98,18 @@ TEST_F(ZipArchiveTest, ExportIsReadByInfoZipAndPythonAndRefusedWithAnotherPasswo
     for (const std::string& path : sources)
         names += "'" + path + "',";
     std::string output;
-    ASSERT_EQ(Python("import zipfile\n"
-                     "z = zipfile.ZipFile('" + archive + "')\n"
-                     "for i in z.infolist():\n"
-                     "    print(i.filename, i.compress_type, i.flag_bits & 0x801, i.create_system,"
-                     " hex(i.external_attr), len(i.extra), len(i.comment))\n"
-                     "assert [i.filename for i in z.infolist()] == [" + names + "]\n",
-                     output),
-              0)
+    ASSERT_EQ(
+        Python("import zipfile\n"
+               "z = zipfile.ZipFile('" +
+                   archive +
+                   "')\n"
+                   "for i in z.infolist():\n"
+                   "    print(i.filename, i.compress_type, i.flag_bits & 0x801, i.create_system,"
+                   " hex(i.external_attr), len(i.extra), len(i.comment))\n"
+                   "assert [i.filename for i in z.infolist()] == [" +
+                   names + "]\n",
+               output),
+        0)
         << output;
     // Deflated, encrypted, archive attribute, no extra field or comment; the UTF-8 flag and the
     // NTFS host (which Info-ZIP reads as UTF-8) only on the non-ASCII name.
@@ -123,8 +127,9 @@ TEST_F(ZipArchiveTest, ExportIsReadByInfoZipAndPythonAndRefusedWithAnotherPasswo
               0)
         << output;
     ASSERT_EQ(Python("import zipfile\n"
-                     "zipfile.ZipFile('" + archive + "').extractall('" + (m_folder / "Y") +
-                         "', pwd=b'" + kDefaultPassword + "')\n",
+                     "zipfile.ZipFile('" +
+                         archive + "').extractall('" + (m_folder / "Y") + "', pwd=b'" +
+                         kDefaultPassword + "')\n",
                      output),
               0)
         << output;
@@ -134,13 +139,13 @@ TEST_F(ZipArchiveTest, ExportIsReadByInfoZipAndPythonAndRefusedWithAnotherPasswo
               0)
         << output;
 
-    EXPECT_NE(RunShell("cd '" + m_folder.Path() + "' && unzip -P wrong -d W '" + archive + "'",
-                       output),
-              0);
+    EXPECT_NE(
+        RunShell("cd '" + m_folder.Path() + "' && unzip -P wrong -d W '" + archive + "'", output),
+        0);
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "/W" + sources[3]));
     EXPECT_NE(Python("import zipfile\n"
-                     "zipfile.ZipFile('" + archive + "').extractall('" + (m_folder / "V") +
-                         "', pwd=b'wrong')\n",
+                     "zipfile.ZipFile('" +
+                         archive + "').extractall('" + (m_folder / "V") + "', pwd=b'wrong')\n",
                      output),
               0);
 }
@@ -156,7 +161,8 @@ TEST_F(ZipArchiveTest, OwnArchiveRestoresFlatAndWithPaths)
     std::vector<std::string> targets;
     ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "flat", nullptr, names, targets, 0));
     for (const std::string& source : sources)
-        EXPECT_EQ(TempFolder::ReadBytes(m_folder / ("flat/" + std::filesystem::path(source).filename().string())),
+        EXPECT_EQ(TempFolder::ReadBytes(
+                      m_folder / ("flat/" + std::filesystem::path(source).filename().string())),
                   TempFolder::ReadBytes(source));
 
     names.clear();
@@ -164,17 +170,23 @@ TEST_F(ZipArchiveTest, OwnArchiveRestoresFlatAndWithPaths)
     ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "kept", nullptr, names, targets, 1));
     EXPECT_EQ(TreeFingerprint(m_folder / "kept"), TreeFingerprint(m_folder / "src/P1"));
     // Folders made for a file come before it, so deleting from the last to the first undoes all.
-    const std::vector<std::string> expected = {
-        m_folder / "kept/P1.prj",          m_folder / "kept/MatchSet",
-        m_folder / "kept/MatchSet/M1",     m_folder / "kept/MatchSet/M1/M1.mda",
-        m_folder / "kept/Raw Images",      m_folder / "kept/Raw Images/R1.gda",
-        m_folder / "kept/Raw Images/Gél 2.ims"};
+    const std::vector<std::string> expected = {m_folder / "kept/P1.prj",
+                                               m_folder / "kept/MatchSet",
+                                               m_folder / "kept/MatchSet/M1",
+                                               m_folder / "kept/MatchSet/M1/M1.mda",
+                                               m_folder / "kept/Raw Images",
+                                               m_folder / "kept/Raw Images/R1.gda",
+                                               m_folder / "kept/Raw Images/Gél 2.ims"};
     EXPECT_EQ(targets, expected);
     EXPECT_EQ(names.front(), sources.front());
 
     // The last-write time comes from the entry (DOS time: two-second steps).
-    struct stat restored{};
-    struct stat original{};
+    struct stat restored
+    {
+    };
+    struct stat original
+    {
+    };
     ASSERT_EQ(stat((m_folder / "kept/P1.prj").c_str(), &restored), 0);
     ASSERT_EQ(stat(sources.front().c_str(), &original), 0);
     EXPECT_LE(std::abs(restored.st_mtim.tv_sec - original.st_mtim.tv_sec), 2);
@@ -195,8 +207,10 @@ TEST_F(ZipArchiveTest, WantedPathsPickEntriesExactlyOrByTheOnlyCaseMatch)
     const std::vector<std::string> wanted = {upper, sources[3]};
     ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "d", &wanted, names, targets, 1));
     // Common folder of the wanted paths: src/P1.
-    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/MatchSet/M1/M1.mda"), TempFolder::ReadBytes(sources[1]));
-    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/Raw Images/Gél 2.ims"), TempFolder::ReadBytes(sources[3]));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/MatchSet/M1/M1.mda"),
+              TempFolder::ReadBytes(sources[1]));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/Raw Images/Gél 2.ims"),
+              TempFolder::ReadBytes(sources[3]));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "d/P1.prj"));
 }
 
@@ -204,7 +218,8 @@ TEST_F(ZipArchiveTest, InfoZipArchiveRestoresInBothModes)
 {
     MakeSources(m_folder);
     std::string output;
-    ASSERT_EQ(RunShell("cd '" + (m_folder / "src") + "' && zip -r -P secret ../iz.zip P1", output), 0)
+    ASSERT_EQ(RunShell("cd '" + (m_folder / "src") + "' && zip -r -P secret ../iz.zip P1", output),
+              0)
         << output;
     CUnzipper reader;
     ASSERT_TRUE(reader.OpenZip(m_folder / "iz.zip", "secret"));
@@ -284,8 +299,8 @@ void PythonArchive(const std::string& archive, const std::string& body)
 {
     std::string output;
     const std::string script = "import zipfile\n"
-                               "z = zipfile.ZipFile('" + archive + "', 'w', zipfile.ZIP_DEFLATED)\n" +
-                               body + "z.close()\n";
+                               "z = zipfile.ZipFile('" +
+                               archive + "', 'w', zipfile.ZIP_DEFLATED)\n" + body + "z.close()\n";
     const std::string file = archive + ".py";
     TempFolder::WriteBytes(file, script);
     ASSERT_EQ(RunShell("/usr/bin/python3 '" + file + "'", output), 0) << output;
@@ -296,18 +311,23 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
     struct Case
     {
         const char* label;
-        std::string body;                        // python lines adding entries to z
+        std::string body; // python lines adding entries to z
         int mode;
-        std::vector<std::string> refused;        // substrings expected in the report
+        std::vector<std::string> refused; // substrings expected in the report
     };
     const std::string link = "i = zipfile.ZipInfo('a/link')\ni.create_system = 3\n"
                              "i.external_attr = 0o120777 << 16\n"
-                             "z.writestr(i, '" + (m_folder / "sentinel") + "')\n"
+                             "z.writestr(i, '" +
+                             (m_folder / "sentinel") +
+                             "')\n"
                              "z.writestr(zipfile.ZipInfo('a/link/x'), 'through')\n";
     const std::vector<Case> cases = {
         {"dotdot", "z.writestr(zipfile.ZipInfo('../../x'), 'x')\n", 1, {"../../x"}},
-        {"outside root", "z.writestr(zipfile.ZipInfo('/d/p/a'), 'a')\n"
-                         "z.writestr(zipfile.ZipInfo('/d/p/b'), 'b')\n", 1, {}},
+        {"outside root",
+         "z.writestr(zipfile.ZipInfo('/d/p/a'), 'a')\n"
+         "z.writestr(zipfile.ZipInfo('/d/p/b'), 'b')\n",
+         1,
+         {}},
         {"drive dotdot", "z.writestr(zipfile.ZipInfo('C:\\\\..\\\\x'), 'x')\n", 1, {"C:/../x"}},
         {"dot", "z.writestr(zipfile.ZipInfo('a/./b'), 'x')\n", 1, {"a/./b"}},
         {"empty component", "z.writestr(zipfile.ZipInfo('a//b'), 'x')\n", 1, {"a//b"}},
@@ -326,8 +346,8 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
         MessageRecorder messages;
         std::vector<std::string> names;
         std::vector<std::string> targets;
-        const bool ok = RestoreArchiveFiles(archive, folder / "deep/dest", nullptr, names, targets,
-                                            c.mode);
+        const bool ok =
+            RestoreArchiveFiles(archive, folder / "deep/dest", nullptr, names, targets, c.mode);
         EXPECT_EQ(ok, c.refused.empty());
         for (const std::string& refused : c.refused)
         {
@@ -347,7 +367,9 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
         for (const std::string& target : targets)
             EXPECT_TRUE(target.starts_with(folder / "deep/dest/")) << target;
         EXPECT_TRUE(LeftTemporaries(folder.Path()).empty());
-        struct stat st{};
+        struct stat st
+        {
+        };
         EXPECT_NE(lstat((folder / "deep/dest/a/link").c_str(), &st) == 0 && S_ISLNK(st.st_mode),
                   true);
     }
@@ -356,10 +378,13 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
 TEST_F(ZipArchiveTest, UnflaggedNamesThatAreNotUtf8AreReadAsWindows1252)
 {
     const std::string archive = m_folder / "a.zip";
-    PythonArchive(archive, "z.writestr('/p/Gxl.ims', 'windows')\nz.writestr('/p/d\u00e9j\u00e0.gda', 'utf8')\n");
+    PythonArchive(
+        archive,
+        "z.writestr('/p/Gxl.ims', 'windows')\nz.writestr('/p/d\u00e9j\u00e0.gda', 'utf8')\n");
     // Byte 0xE9 in place of 'x' in both headers: an é of Windows-1252, flag clear.
     std::string bytes = TempFolder::ReadBytes(archive);
-    for (std::size_t at = bytes.find("/p/Gxl"); at != std::string::npos; at = bytes.find("/p/Gxl", at))
+    for (std::size_t at = bytes.find("/p/Gxl"); at != std::string::npos;
+         at = bytes.find("/p/Gxl", at))
         bytes[at + 4] = char(0xE9);
     TempFolder::WriteBytes(archive, bytes);
     CUnzipper reader;
@@ -410,7 +435,8 @@ TEST_F(ZipArchiveTest, LinksInTheDestinationAreNeverWrittenThrough)
 void PatchDeclaredSize(const std::string& archive, std::uint32_t size)
 {
     std::string bytes = TempFolder::ReadBytes(archive);
-    auto put = [&](std::size_t at) {
+    auto put = [&](std::size_t at)
+    {
         for (int i = 0; i < 4; ++i)
             bytes[at + std::size_t(i)] = char((size >> (8 * i)) & 0xff);
     };
@@ -512,28 +538,31 @@ TEST_F(ZipArchiveTest, ChangedPasswordWritesWithTheSettingAndStillReadsOlderArch
 {
     const std::vector<std::string> sources = MakeSources(m_folder);
     WriteArchive(m_folder / "old.pex", {sources[0]});
-    NSettingsStore userStore(NFilePath(NFilePath::Empty(), NStr((m_folder / "Registry.xml").c_str())));
+    NSettingsStore userStore(
+        NFilePath(NFilePath::Empty(), NStr((m_folder / "Registry.xml").c_str())));
     (void)NSettingsStore::Install(&userStore);
     // The default is never written to the settings.
     EXPECT_EQ(GetArchiveReadPasswords(), std::vector<std::string>{kDefaultPassword});
     EXPECT_FALSE(std::filesystem::exists(m_folder / "Registry.xml"));
     ASSERT_TRUE(SetArchivePassword("changed"));
-    EXPECT_EQ(GetArchiveReadPasswords(),
-              (std::vector<std::string>{"changed", kDefaultPassword}));
+    EXPECT_EQ(GetArchiveReadPasswords(), (std::vector<std::string>{"changed", kDefaultPassword}));
     WriteArchive(m_folder / "new.pex", {sources[1]});
 
     std::string output;
     EXPECT_EQ(Python("import zipfile\n"
-                     "zipfile.ZipFile('" + (m_folder / "new.pex") + "').extractall('" +
-                         (m_folder / "py") + "', pwd=b'changed')\n",
+                     "zipfile.ZipFile('" +
+                         (m_folder / "new.pex") + "').extractall('" + (m_folder / "py") +
+                         "', pwd=b'changed')\n",
                      output),
               0)
         << output;
     MessageRecorder messages;
     std::vector<std::string> names;
     std::vector<std::string> targets;
-    EXPECT_TRUE(RestoreArchiveFiles(m_folder / "old.pex", m_folder / "d", nullptr, names, targets, 0));
-    EXPECT_TRUE(RestoreArchiveFiles(m_folder / "new.pex", m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_TRUE(
+        RestoreArchiveFiles(m_folder / "old.pex", m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_TRUE(
+        RestoreArchiveFiles(m_folder / "new.pex", m_folder / "d", nullptr, names, targets, 0));
     EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/P1.prj"), TempFolder::ReadBytes(sources[0]));
     EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/M1.mda"), TempFolder::ReadBytes(sources[1]));
     (void)NSettingsStore::Install(&m_store);
