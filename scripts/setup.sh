@@ -11,6 +11,7 @@ packages=(
     libcurl4-openssl-dev  # the update check
     xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool
     sqlite3 openssl python3 python3-openpyxl python3-scipy xsltproc locales  # scipy: statistics test references
+    zip unzip  # Info-ZIP: archives checked both ways by the tests
     adwaita-icon-theme  # the desktop's named icons of the standard commands
 )
 

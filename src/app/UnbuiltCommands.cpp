@@ -9,7 +9,7 @@ constexpr int kUnbuilt[] = {
     5956, 5954, 5955, 40135,
     40136,
     // Workspace window
-    41062, 41063, 41066, 41065,
+    41063, 41065,
     // Main frame (toolbar customisation)
     41044,
     // Statistics and plot reports

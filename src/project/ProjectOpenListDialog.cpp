@@ -5,6 +5,7 @@
 #include "project/NProject.h"
 #include "project/NProjectFile.h"
 #include "project/NWorkspace.h"
+#include "project/ProjectExport.h"
 #include "project/ProjectListManager.h"
 #include "ui/QApplication.h"
 #include "ui/QMessage.h"
@@ -48,8 +49,6 @@ ProjectOpenListDialog::ProjectOpenListDialog(const NBaseString& title,
         bar->AddButton(ToolBarButton(kBrowseCommand, NStr("Browse From Disk..."), 307), true);
         bar->AddButton(ToolBarButton(kDeleteCommand, NStr("Delete..."), 311), true);
         bar->AddButton(ToolBarButton(kArchiveCommand, NStr("Archive..."), 652), false);
-        // The project archives are not built yet.
-        bar->EnableButton(kArchiveCommand, false);
     }
     SetMinSize(QPoint(600, 400));
     SetSize(QPoint(1400, 800));
@@ -132,6 +131,9 @@ bool ProjectOpenListDialog::DoCommand(QMessage& message)
     case kDeleteCommand:
         DeleteSelected();
         break;
+    case kArchiveCommand:
+        ArchiveSelected();
+        break;
     default:
         break;
     }
@@ -177,6 +179,20 @@ void ProjectOpenListDialog::BrowseFromDisk()
     }
     if (!added.empty())
         table.SelectRecords(added, true);
+}
+
+void ProjectOpenListDialog::ArchiveSelected()
+{
+    std::vector<int> chosen;
+    ProjectsManager* projects = GetProjectsManager();
+    if (projects == nullptr || !m_list->GetSelection(true, chosen))
+        return;
+    // The last selected row comes first.
+    std::vector<NProject*> archived;
+    for (auto record = chosen.rbegin(); record != chosen.rend(); ++record)
+        if (NProject* project = projects->FindByPath(m_list->GetAt(*record).GetStoredPath()))
+            archived.push_back(project);
+    ExportProjects(archived);
 }
 
 void ProjectOpenListDialog::DeleteSelected()

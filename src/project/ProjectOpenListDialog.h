@@ -34,6 +34,8 @@ public:
     void BrowseFromDisk();
     /// The selected projects leave the workspace (their files stay); the list is made again.
     void DeleteSelected();
+    /// Exports the projects of the selected rows into one archive.
+    void ArchiveSelected();
 
     [[nodiscard]] ProjectListManager& GetList() const { return *m_list; }
 

@@ -8,6 +8,7 @@
 #include "base/NFilePathArray.h"
 #include "project/NProject.h"
 #include "project/NProjectFile.h"
+#include "project/CUnzipper.h"
 #include "project/NWorkspace.h"
 #include "project/ProjectListDialog.h"
 #include "project/ProjectListManager.h"
@@ -190,6 +191,37 @@ TEST(ProjectOpenListDialogGuiTest, DeleteRemovesProjectsFromTheWorkspaceOnly)
     EXPECT_EQ(w.projects.FindByPath(Path(w.File("Beta").c_str())), nullptr);
     EXPECT_TRUE(w.workspace.GetVisibleProjects().empty());
     EXPECT_EQ(TreeFingerprint(w.temp / "Projects"), before);
+}
+
+TEST(ProjectOpenListDialogGuiTest, ArchiveExportsTheSelectedProject)
+{
+    ThreeProjects w;
+    (void)w.Make("Alpha", "ann", true);
+    (void)w.Make("Beta", "ann", true);
+    ShownApplication shown;
+    RecordingPresenter presenter;
+    ScriptedFileDialogs files;
+    files.answerPaths.push_back(w.temp / "Backup.pex");
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           ProjectListManager& list = OpenList(dialog).GetList();
+                           list.GetTable().SelectRecord(
+                               list.IndexOf(Path(w.File("Beta").c_str())));
+                           Command(dialog, ProjectOpenListDialog::kArchiveCommand);
+                           dialog.GetPushText(QDialog::CancelId())->Click();
+                       }});
+    ProjectOpenListDialog dialog(NStr("Open Projects"), NStr("Open"), true);
+    NFilePathArray chosen;
+    EXPECT_FALSE(dialog.ChooseProjects(chosen));
+    ASSERT_FALSE(presenter.boxes.empty());
+    EXPECT_EQ(presenter.boxes[0].mainText, "Are you sure you want to export project 'Beta' ?");
+    ASSERT_EQ(files.asked.size(), 1u);
+    EXPECT_EQ(files.asked[0].title, "Export Project");
+    EXPECT_EQ(files.asked[0].defaultName, "Beta");
+    bool opened = false;
+    std::vector<std::string> entries;
+    ASSERT_TRUE(ListArchiveEntries(w.temp / "Backup.pex", entries, opened));
+    EXPECT_EQ(entries, std::vector<std::string>{w.File("Beta")});
 }
 
 TEST(ProjectListDialogGuiTest, ChooserWantsExactlyOneRow)

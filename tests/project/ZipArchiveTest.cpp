@@ -1,0 +1,594 @@
+#include "project/CUnzipper.h"
+#include "project/CZipper.h"
+
+#include "base/NFilePath.h"
+#include "platform/NSettingsStore.h"
+
+#include "MessageRecorder.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr char kDefaultPassword[] = "3B9E0D51-6C8A-4f7e-9D13-5E60C2A7F948";
+
+/// Keeps the archive password at its default: the user's own settings are never read.
+class ZipArchiveTest : public ::testing::Test
+{
+protected:
+    ZipArchiveTest() : m_previous(NSettingsStore::Install(&m_store)) {}
+    ~ZipArchiveTest() override { (void)NSettingsStore::Install(m_previous); }
+
+    /// Writes the files (absolute paths) into a new archive with the archive password.
+    static void WriteArchive(const std::string& archive, const std::vector<std::string>& files)
+    {
+        std::unique_ptr<Zip> zip = OpenArchiveForWriting(archive);
+        ASSERT_NE(zip, nullptr);
+        std::vector<std::string> failed;
+        zip->AddFiles(files, &failed, nullptr);
+        EXPECT_TRUE(failed.empty());
+        ASSERT_TRUE(zip->Publish());
+    }
+
+    static int Python(const std::string& script, std::string& output)
+    {
+        const std::string file = std::filesystem::temp_directory_path() /
+                                 ("spx-zip-" + std::to_string(getpid()) + ".py");
+        TempFolder::WriteBytes(file, script);
+        const int status = RunShell("/usr/bin/python3 '" + file + "'", output);
+        std::filesystem::remove(file);
+        return status;
+    }
+
+    static std::vector<std::string> LeftTemporaries(const std::string& folder)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(".spx-restore-"))
+                found.push_back(entry.path());
+        return found;
+    }
+
+    NSettingsStore m_store{NFilePath()};
+    NSettingsStore* m_previous;
+    TempFolder m_folder;
+};
+
+/// A small project-like tree: names with a space and a non-ASCII one, one incompressible file.
+std::vector<std::string> MakeSources(const TempFolder& folder)
+{
+    std::string noise;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i)
+    {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(char(x >> 24));
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"P1/P1.prj", "<Project>\n" + std::string(5000, 'p') + "</Project>\n"},
+        {"P1/MatchSet/M1/M1.mda", std::string(3000, 'm')},
+        {"P1/Raw Images/R1.gda", ""},
+        {"P1/Raw Images/Gél 2.ims", noise},
+    };
+    std::vector<std::string> paths;
+    for (const auto& [name, bytes] : files)
+    {
+        TempFolder::WriteBytes(folder / ("src/" + name), bytes);
+        paths.push_back(folder / ("src/" + name));
+    }
+    return paths;
+}
+
+TEST_F(ZipArchiveTest, ExportIsReadByInfoZipAndPythonAndRefusedWithAnotherPassword)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "Export.pex";
+    WriteArchive(archive, sources);
+
+    std::string names;
+    for (const std::string& path : sources)
+        names += "'" + path + "',";
+    std::string output;
+    ASSERT_EQ(
+        Python("import zipfile\n"
+               "z = zipfile.ZipFile('" +
+                   archive +
+                   "')\n"
+                   "for i in z.infolist():\n"
+                   "    print(i.filename, i.compress_type, i.flag_bits & 0x801, i.create_system,"
+                   " hex(i.external_attr), len(i.extra), len(i.comment))\n"
+                   "assert [i.filename for i in z.infolist()] == [" +
+                   names + "]\n",
+               output),
+        0)
+        << output;
+    // Deflated, encrypted, archive attribute, no extra field or comment; the UTF-8 flag and the
+    // NTFS host (which Info-ZIP reads as UTF-8) only on the non-ASCII name.
+    EXPECT_NE(output.find("P1.prj 8 1 0 0x20 0 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("Gél 2.ims 8 2049 11 0x20 0 0"), std::string::npos) << output;
+
+    // Info-ZIP warns about the leading '/' it strips (status 1) and restores the files.
+    const int status = RunShell("cd '" + m_folder.Path() + "' && unzip -P '" +
+                                    std::string(kDefaultPassword) + "' -d X '" + archive + "'",
+                                output);
+    EXPECT_TRUE(status == 0 || status == 1) << output;
+    EXPECT_EQ(RunShell("diff -r '" + (m_folder / "src") + "' '" + m_folder.Path() + "/X" +
+                           m_folder.Path() + "/src'",
+                       output),
+              0)
+        << output;
+    ASSERT_EQ(Python("import zipfile\n"
+                     "zipfile.ZipFile('" +
+                         archive + "').extractall('" + (m_folder / "Y") + "', pwd=b'" +
+                         kDefaultPassword + "')\n",
+                     output),
+              0)
+        << output;
+    EXPECT_EQ(RunShell("diff -r '" + (m_folder / "src") + "' '" + m_folder.Path() + "/Y" +
+                           m_folder.Path() + "/src'",
+                       output),
+              0)
+        << output;
+
+    EXPECT_NE(
+        RunShell("cd '" + m_folder.Path() + "' && unzip -P wrong -d W '" + archive + "'", output),
+        0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "/W" + sources[3]));
+    EXPECT_NE(Python("import zipfile\n"
+                     "zipfile.ZipFile('" +
+                         archive + "').extractall('" + (m_folder / "V") + "', pwd=b'wrong')\n",
+                     output),
+              0);
+}
+
+TEST_F(ZipArchiveTest, OwnArchiveRestoresFlatAndWithPaths)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "Export.pex";
+    WriteArchive(archive, sources);
+
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "flat", nullptr, names, targets, 0));
+    for (const std::string& source : sources)
+        EXPECT_EQ(TempFolder::ReadBytes(
+                      m_folder / ("flat/" + std::filesystem::path(source).filename().string())),
+                  TempFolder::ReadBytes(source));
+
+    names.clear();
+    targets.clear();
+    ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "kept", nullptr, names, targets, 1));
+    EXPECT_EQ(TreeFingerprint(m_folder / "kept"), TreeFingerprint(m_folder / "src/P1"));
+    // Folders made for a file come before it, so deleting from the last to the first undoes all.
+    const std::vector<std::string> expected = {m_folder / "kept/P1.prj",
+                                               m_folder / "kept/MatchSet",
+                                               m_folder / "kept/MatchSet/M1",
+                                               m_folder / "kept/MatchSet/M1/M1.mda",
+                                               m_folder / "kept/Raw Images",
+                                               m_folder / "kept/Raw Images/R1.gda",
+                                               m_folder / "kept/Raw Images/Gél 2.ims"};
+    EXPECT_EQ(targets, expected);
+    EXPECT_EQ(names.front(), sources.front());
+
+    // The last-write time comes from the entry (DOS time: two-second steps).
+    struct stat restored
+    {
+    };
+    struct stat original
+    {
+    };
+    ASSERT_EQ(stat((m_folder / "kept/P1.prj").c_str(), &restored), 0);
+    ASSERT_EQ(stat(sources.front().c_str(), &original), 0);
+    EXPECT_LE(std::abs(restored.st_mtim.tv_sec - original.st_mtim.tv_sec), 2);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(LeftTemporaries(m_folder.Path()).empty());
+}
+
+TEST_F(ZipArchiveTest, WantedPathsPickEntriesExactlyOrByTheOnlyCaseMatch)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "Export.pex";
+    WriteArchive(archive, sources);
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    std::string upper = sources[1];
+    upper.replace(upper.find("M1.mda"), 6, "m1.MDA");
+    const std::vector<std::string> wanted = {upper, sources[3]};
+    ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "d", &wanted, names, targets, 1));
+    // Common folder of the wanted paths: src/P1.
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/MatchSet/M1/M1.mda"),
+              TempFolder::ReadBytes(sources[1]));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/Raw Images/Gél 2.ims"),
+              TempFolder::ReadBytes(sources[3]));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "d/P1.prj"));
+}
+
+TEST_F(ZipArchiveTest, InfoZipArchiveRestoresInBothModes)
+{
+    MakeSources(m_folder);
+    std::string output;
+    ASSERT_EQ(RunShell("cd '" + (m_folder / "src") + "' && zip -r -P secret ../iz.zip P1", output),
+              0)
+        << output;
+    CUnzipper reader;
+    ASSERT_TRUE(reader.OpenZip(m_folder / "iz.zip", "secret"));
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    std::vector<std::string> failed;
+    EXPECT_TRUE(reader.UnzipAll(m_folder / "kept", true, "P1", nullptr, names, targets, failed))
+        << (failed.empty() ? "" : failed.front());
+    EXPECT_EQ(TreeFingerprint(m_folder / "kept"), TreeFingerprint(m_folder / "src/P1"));
+    EXPECT_TRUE(reader.UnzipAll(m_folder / "flat", false, "", nullptr, names, targets, failed));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "flat/Gél 2.ims"),
+              TempFolder::ReadBytes(m_folder / "src/P1/Raw Images/Gél 2.ims"));
+
+    // Another password: nothing is written.
+    CUnzipper wrong;
+    ASSERT_TRUE(wrong.OpenZip(m_folder / "iz.zip", "other"));
+    failed.clear();
+    EXPECT_FALSE(wrong.UnzipAll(m_folder / "kept", true, "P1", nullptr, names, targets, failed));
+    EXPECT_EQ(TreeFingerprint(m_folder / "kept"), TreeFingerprint(m_folder / "src/P1"));
+    EXPECT_TRUE(LeftTemporaries(m_folder.Path()).empty());
+}
+
+TEST_F(ZipArchiveTest, CommonFolderAndTargetComponents)
+{
+    struct Case
+    {
+        std::vector<std::string> paths;
+        std::string folder;
+    };
+    const std::vector<Case> folders = {
+        {{}, ""},
+        {{"/d/x/a.ims"}, "/d/x"},
+        {{"/d/x/a.ims", "/d/x/S/b.gda"}, "/d/x"},
+        {{"/d/X/a.ims", "/d/x/S/b.gda"}, "/d/X"},
+        {{"/d/xy/a.ims", "/d/x/b.gda"}, "/d"},
+        {{"/a.prj", "/b/c.prj"}, "/"},
+        {{"C:\\Data\\P1\\P1.prj", "C:\\Data\\P1\\M\\M.mda"}, "C:/Data/P1"},
+        {{"C:\\P1\\P1.prj", "D:\\P1\\M.mda"}, ""},
+    };
+    for (const Case& c : folders)
+        EXPECT_EQ(CommonFolderOfPaths(c.paths), c.folder) << c.paths.size();
+
+    struct Target
+    {
+        std::string name;
+        std::string root;
+        bool keepPaths;
+        std::vector<std::string> components;
+    };
+    const std::vector<Target> targets = {
+        {"/d/x/a.ims", "", false, {"a.ims"}},
+        {"/d/x/S/b.gda", "/d/x", true, {"S", "b.gda"}},
+        {"/d/X/S/b.gda", "/d/x", true, {"S", "b.gda"}},
+        {"C:/Data/P1/P1.prj", "C:/Data/P1", true, {"P1.prj"}},
+        {"\\\\server\\folder\\p.prj", "", true, {"server", "folder", "p.prj"}},
+        {"C:\\p.prj", "", true, {"p.prj"}},
+        {"/d/x", "/d/x/longer", true, {}},
+        {"/etc/x", "/d/x", true, {}},
+        {"/d/xy/a", "/d/x", true, {}},
+        {"../../x", "", true, {}},
+        {"../../x", "", false, {}},
+        {"/d/x/../../etc/x", "/d/x", true, {}},
+        {"C:\\..\\x", "", true, {}},
+        {"a/./b", "", true, {}},
+        {"a//b", "", true, {}},
+        {"a/C:/b", "", true, {}},
+        {"/d/x/", "/d", true, {}},
+        {"", "", false, {}},
+    };
+    for (const Target& t : targets)
+        EXPECT_EQ(MakeTargetComponents(t.name, t.root, t.keepPaths), t.components) << t.name;
+}
+
+/// Builds an archive with python's zipfile from a script body that has z (the ZipFile) and
+/// zipfile in scope.
+void PythonArchive(const std::string& archive, const std::string& body)
+{
+    std::string output;
+    const std::string script = "import zipfile\n"
+                               "z = zipfile.ZipFile('" +
+                               archive + "', 'w', zipfile.ZIP_DEFLATED)\n" + body + "z.close()\n";
+    const std::string file = archive + ".py";
+    TempFolder::WriteBytes(file, script);
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + file + "'", output), 0) << output;
+}
+
+TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
+{
+    struct Case
+    {
+        const char* label;
+        std::string body; // python lines adding entries to z
+        int mode;
+        std::vector<std::string> refused; // substrings expected in the report
+    };
+    const std::string link = "i = zipfile.ZipInfo('a/link')\ni.create_system = 3\n"
+                             "i.external_attr = 0o120777 << 16\n"
+                             "z.writestr(i, '" +
+                             (m_folder / "sentinel") +
+                             "')\n"
+                             "z.writestr(zipfile.ZipInfo('a/link/x'), 'through')\n";
+    const std::vector<Case> cases = {
+        {"dotdot", "z.writestr(zipfile.ZipInfo('../../x'), 'x')\n", 1, {"../../x"}},
+        {"outside root",
+         "z.writestr(zipfile.ZipInfo('/d/p/a'), 'a')\n"
+         "z.writestr(zipfile.ZipInfo('/d/p/b'), 'b')\n",
+         1,
+         {}},
+        {"drive dotdot", "z.writestr(zipfile.ZipInfo('C:\\\\..\\\\x'), 'x')\n", 1, {"C:/../x"}},
+        {"dot", "z.writestr(zipfile.ZipInfo('a/./b'), 'x')\n", 1, {"a/./b"}},
+        {"empty component", "z.writestr(zipfile.ZipInfo('a//b'), 'x')\n", 1, {"a//b"}},
+        {"link", link, 1, {"a/link"}},
+        {"dotdot flat", "z.writestr(zipfile.ZipInfo('../../x'), 'x')\n", 0, {"../../x"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        TempFolder::WriteBytes(folder / "sentinel", "keep");
+        TempFolder::WriteBytes(folder / "x", "keep");
+        const std::string archive = folder / "a.zip";
+        PythonArchive(archive, c.body);
+        const std::string before = TreeFingerprint(folder.Path());
+        MessageRecorder messages;
+        std::vector<std::string> names;
+        std::vector<std::string> targets;
+        const bool ok =
+            RestoreArchiveFiles(archive, folder / "deep/dest", nullptr, names, targets, c.mode);
+        EXPECT_EQ(ok, c.refused.empty());
+        for (const std::string& refused : c.refused)
+        {
+            ASSERT_EQ(messages.Messages().size(), 1u);
+            EXPECT_EQ(messages.Messages()[0].title, "Restore Files");
+            EXPECT_NE(messages.Messages()[0].detail.find(refused), std::string::npos)
+                << messages.Messages()[0].detail;
+        }
+        // Everything outside the destination is as it was.
+        std::string after = TreeFingerprint(folder.Path());
+        std::string kept;
+        std::istringstream lines(after);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("./deep/dest/") == std::string::npos)
+                kept += line + "\n";
+        EXPECT_EQ(kept, before);
+        for (const std::string& target : targets)
+            EXPECT_TRUE(target.starts_with(folder / "deep/dest/")) << target;
+        EXPECT_TRUE(LeftTemporaries(folder.Path()).empty());
+        struct stat st
+        {
+        };
+        EXPECT_NE(lstat((folder / "deep/dest/a/link").c_str(), &st) == 0 && S_ISLNK(st.st_mode),
+                  true);
+    }
+}
+
+TEST_F(ZipArchiveTest, UnflaggedNamesThatAreNotUtf8AreReadAsWindows1252)
+{
+    const std::string archive = m_folder / "a.zip";
+    PythonArchive(
+        archive,
+        "z.writestr('/p/Gxl.ims', 'windows')\nz.writestr('/p/d\u00e9j\u00e0.gda', 'utf8')\n");
+    // Byte 0xE9 in place of 'x' in both headers: an é of Windows-1252, flag clear.
+    std::string bytes = TempFolder::ReadBytes(archive);
+    for (std::size_t at = bytes.find("/p/Gxl"); at != std::string::npos;
+         at = bytes.find("/p/Gxl", at))
+        bytes[at + 4] = char(0xE9);
+    TempFolder::WriteBytes(archive, bytes);
+    CUnzipper reader;
+    ASSERT_TRUE(reader.OpenZip(archive, ""));
+    std::vector<std::string> names;
+    ASSERT_TRUE(reader.ListFiles(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"/p/Gél.ims", "/p/déjà.gda"}));
+}
+
+TEST_F(ZipArchiveTest, NamesDifferingInCaseAreTwoFiles)
+{
+    const std::string archive = m_folder / "a.zip";
+    PythonArchive(archive, "z.writestr('/p/A.gda', 'upper')\nz.writestr('/p/a.gda', 'lower')\n");
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    ASSERT_TRUE(RestoreArchiveFiles(archive, m_folder / "d", nullptr, names, targets, 1));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/A.gda"), "upper");
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/a.gda"), "lower");
+    // A wanted path that matches both ignoring case picks neither.
+    const std::vector<std::string> wanted = {"/p/a.GDA"};
+    EXPECT_FALSE(RestoreArchiveFiles(archive, m_folder / "e", &wanted, names, targets, 1));
+}
+
+TEST_F(ZipArchiveTest, LinksInTheDestinationAreNeverWrittenThrough)
+{
+    const std::string archive = m_folder / "a.zip";
+    PythonArchive(archive, "z.writestr('/p/P1.prj', 'new')\nz.writestr('/p/S/b.gda', 'new')\n");
+    TempFolder::WriteBytes(m_folder / "outside/P1.prj", "outside");
+    TempFolder::WriteBytes(m_folder / "outside/b.gda", "outside");
+    std::filesystem::create_directories(m_folder / "d");
+    std::filesystem::create_symlink(m_folder / "outside/P1.prj", m_folder / "d/P1.prj");
+    std::filesystem::create_directory_symlink(m_folder / "outside", m_folder / "d/S");
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_FALSE(RestoreArchiveFiles(archive, m_folder / "d", nullptr, names, targets, 1));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "outside/P1.prj"), "outside");
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "outside/b.gda"), "outside");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "d/P1.prj"));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_NE(messages.Messages()[0].detail.find(m_folder / "d/P1.prj"), std::string::npos);
+    EXPECT_NE(messages.Messages()[0].detail.find(m_folder / "d/S/b.gda"), std::string::npos);
+    EXPECT_TRUE(LeftTemporaries(m_folder.Path()).empty());
+}
+
+/// Patches the uncompressed size of the only entry, in its local and central headers.
+void PatchDeclaredSize(const std::string& archive, std::uint32_t size)
+{
+    std::string bytes = TempFolder::ReadBytes(archive);
+    auto put = [&](std::size_t at)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + std::size_t(i)] = char((size >> (8 * i)) & 0xff);
+    };
+    put(22);
+    put(bytes.find("PK\x01\x02") + 24);
+    TempFolder::WriteBytes(archive, bytes);
+}
+
+std::uint64_t TinyFreeSpace(const std::string&)
+{
+    return 20u * 1024 * 1024;
+}
+
+TEST_F(ZipArchiveTest, OversizeEntriesAndFullDisksAreRefusedBeforeDamage)
+{
+    TempFolder::WriteBytes(m_folder / "d/big.ims", "old");
+    const std::string bomb = m_folder / "bomb.zip";
+    PythonArchive(bomb, "z.writestr('/p/big.ims', bytes(100 * 1024 * 1024))\n");
+    PatchDeclaredSize(bomb, 1024);
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_FALSE(RestoreArchiveFiles(bomb, m_folder / "d", nullptr, names, targets, 1));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/big.ims"), "old");
+    EXPECT_TRUE(LeftTemporaries(m_folder.Path()).empty());
+
+    // Declared sizes past the free space: refused before anything is written.
+    const std::string large = m_folder / "large.zip";
+    PythonArchive(large, "z.writestr('/p/a.ims', bytes(3 * 1024 * 1024))\n"
+                         "z.writestr('/p/b.ims', bytes(2 * 1024 * 1024))\n");
+    const FreeSpaceQuery previous = InstallFreeSpaceQuery(TinyFreeSpace);
+    EXPECT_FALSE(RestoreArchiveFiles(large, m_folder / "e", nullptr, names, targets, 1));
+    (void)InstallFreeSpaceQuery(previous);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "e"));
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_NE(messages.Messages()[1].detail.find(m_folder / "e/a.ims"), std::string::npos);
+}
+
+TEST_F(ZipArchiveTest, DamagedDataLeavesTheExistingFileAsItWas)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "Export.pex";
+    WriteArchive(archive, {sources[3]});
+    std::string bytes = TempFolder::ReadBytes(archive);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    TempFolder::WriteBytes(archive, bytes);
+    TempFolder::WriteBytes(m_folder / "d/Gél 2.ims", "previous");
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_FALSE(RestoreArchiveFiles(archive, m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/Gél 2.ims"), "previous");
+    EXPECT_TRUE(LeftTemporaries(m_folder.Path()).empty());
+}
+
+TEST_F(ZipArchiveTest, NotAZipOpensNothing)
+{
+    TempFolder::WriteBytes(m_folder / "x.pex", "not an archive");
+    bool opened = true;
+    std::vector<std::string> entries;
+    EXPECT_FALSE(ListArchiveEntries(m_folder / "x.pex", entries, opened));
+    EXPECT_FALSE(opened);
+}
+
+bool FailingVerifier(const std::string&)
+{
+    return false;
+}
+
+TEST_F(ZipArchiveTest, FailedExportKeepsTheEarlierArchive)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "Backup.pex";
+    WriteArchive(archive, {sources[0]});
+    const std::string earlier = TempFolder::ReadBytes(archive);
+    {
+        const Zip::VerifyFunction previous = Zip::InstallVerifier(FailingVerifier);
+        std::unique_ptr<Zip> zip = OpenArchiveForWriting(archive);
+        ASSERT_NE(zip, nullptr);
+        zip->AddFiles(sources, nullptr, nullptr);
+        EXPECT_FALSE(zip->Publish());
+        (void)Zip::InstallVerifier(previous);
+    }
+    {
+        // Abandoned without publishing.
+        std::unique_ptr<Zip> zip = OpenArchiveForWriting(archive);
+        ASSERT_NE(zip, nullptr);
+        zip->AddFiles(sources, nullptr, nullptr);
+    }
+    EXPECT_EQ(TempFolder::ReadBytes(archive), earlier);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Backup.pex", "src"}));
+}
+
+TEST_F(ZipArchiveTest, ChangedPasswordWritesWithTheSettingAndStillReadsOlderArchives)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    WriteArchive(m_folder / "old.pex", {sources[0]});
+    NSettingsStore userStore(
+        NFilePath(NFilePath::Empty(), NStr((m_folder / "Registry.xml").c_str())));
+    (void)NSettingsStore::Install(&userStore);
+    // The default is never written to the settings.
+    EXPECT_EQ(GetArchiveReadPasswords(), std::vector<std::string>{kDefaultPassword});
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Registry.xml"));
+    ASSERT_TRUE(SetArchivePassword("changed"));
+    EXPECT_EQ(GetArchiveReadPasswords(), (std::vector<std::string>{"changed", kDefaultPassword}));
+    WriteArchive(m_folder / "new.pex", {sources[1]});
+
+    std::string output;
+    EXPECT_EQ(Python("import zipfile\n"
+                     "zipfile.ZipFile('" +
+                         (m_folder / "new.pex") + "').extractall('" + (m_folder / "py") +
+                         "', pwd=b'changed')\n",
+                     output),
+              0)
+        << output;
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_TRUE(
+        RestoreArchiveFiles(m_folder / "old.pex", m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_TRUE(
+        RestoreArchiveFiles(m_folder / "new.pex", m_folder / "d", nullptr, names, targets, 0));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/P1.prj"), TempFolder::ReadBytes(sources[0]));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/M1.mda"), TempFolder::ReadBytes(sources[1]));
+    (void)NSettingsStore::Install(&m_store);
+}
+
+TEST_F(ZipArchiveTest, MissingFilesAreListedAndTheOthersGoIn)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "E.pex";
+    std::unique_ptr<Zip> zip = OpenArchiveForWriting(archive);
+    ASSERT_NE(zip, nullptr);
+    std::vector<std::string> failed;
+    zip->AddFiles({sources[0], m_folder / "gone.ims", sources[1]}, &failed, nullptr);
+    ASSERT_TRUE(zip->Publish());
+    EXPECT_EQ(failed, std::vector<std::string>{m_folder / "gone.ims"});
+    bool opened = false;
+    std::vector<std::string> entries;
+    EXPECT_TRUE(ListArchiveEntries(archive, entries, opened));
+    EXPECT_EQ(entries, (std::vector<std::string>{sources[0], sources[1]}));
+
+    // No file at all still makes an archive without entries.
+    std::unique_ptr<Zip> empty = OpenArchiveForWriting(m_folder / "Empty.pex");
+    ASSERT_NE(empty, nullptr);
+    empty->AddFiles({}, nullptr, nullptr);
+    ASSERT_TRUE(empty->Publish());
+    EXPECT_FALSE(ListArchiveEntries(m_folder / "Empty.pex", entries, opened));
+    EXPECT_TRUE(opened);
+}
+} // namespace
