@@ -34,6 +34,9 @@
 #undef TestPane
 
 #include "GelWorld.h"
+#include "RunXmllint.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
 #include "MSRunFixtures.h"
 #include "MatchSetTestTree.h"
 #include "MessageRecorder.h"
@@ -43,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <deque>
 #include <map>
 #include <memory>
@@ -503,4 +508,51 @@ TEST_F(NormalizationCommands, MatchedNodeFollowsThePartnersNormalisation)
     NormalizationParameter manual(0);
     EXPECT_TRUE(NormalizeMatchedNode(&table, leaves.at("b"), manual));
     EXPECT_EQ(Transform("b"), "-");
+}
+
+// The stored text of a computed normalisation: well formed, readable from outside, and every
+// digit of the float slope kept.
+TEST_F(NormalizationCommands, StoredTextKeepsTheComputedTransform)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    // Ratios of 3 but for 3.01 and 2.995 inside the window: a slope of 3.000625, no round figure.
+    const float divisors[kPeaks] = {3.0f, 3.3f, 2.7f, 3.01f, 2.995f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+    for (int i = 0; i < kPeaks; ++i)
+        Peaks("c" + std::to_string(i))[0]->SetMeasures(10.0f * float(i + 1) / divisors[i], 1.0f,
+                                                       1.0f, 0.0f);
+    PairAll(kPeaks);
+    prompts.settingsAnswers = {true};
+    ASSERT_TRUE(Run(kNormalizePeaks));
+    float slope = 0.0f;
+    float offset = 0.0f;
+    GelOf("c").GetSpotsManager()->GetNormalization(slope, offset);
+    ASSERT_NEAR(slope, 3.000625f, 1e-5f);
+    const std::unique_ptr<char[]> text = GelOf("c").WriteNormalizationText();
+    ASSERT_NE(text, nullptr);
+    TempFolder folder;
+    const std::string path = folder / "normalization.xml";
+    std::ofstream(path) << text.get();
+    EXPECT_EQ(RunXmllint(path), 0) << text.get();
+    const std::string script = folder / "read.py";
+    std::ofstream(script)
+        << "import sys, xml.etree.ElementTree as ET\n"
+           "root = ET.parse(sys.argv[1]).getroot()\n"
+           "p = root.find('Parameters')\n"
+           "print(root.tag, root.get('Type'), '%.9g' % float(root.get('Slope')),\n"
+           "      '%.9g' % float(root.get('Offset')), p.find('HistogramStep').text.strip(),\n"
+           "      root.get('Reference_ID'))\n";
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + script + "' '" + path + "'", output), 0) << output;
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Normalization 2 %.9g %.9g 0.02 ", double(slope),
+                  double(offset));
+    EXPECT_EQ(output, std::string(expected) + IdentifierOf("a") + "\n");
+    float readSlope = 0.0f;
+    float readOffset = 1.0f;
+    const std::unique_ptr<NormalizationParameter> read =
+        NormalizationParameter::FromXMLText(NStr(text.get()), readSlope, readOffset);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(readSlope, slope);
+    EXPECT_EQ(readOffset, offset);
+    EXPECT_EQ(read->type, 2);
 }
