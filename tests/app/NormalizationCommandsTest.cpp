@@ -556,3 +556,23 @@ TEST_F(NormalizationCommands, StoredTextKeepsTheComputedTransform)
     EXPECT_EQ(readOffset, offset);
     EXPECT_EQ(read->type, 2);
 }
+
+// A script's "Slope" and "Offset" answer in place of the prompt, for every chosen run.
+TEST_F(NormalizationCommands, EditNormalizationTakesTheScriptsSlopeAndOffset)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    MessageRecorder boxes; // "Run Script" answered with its first button
+    sheet->SelectPanes(panes, true);
+    NCmd* command = NCommandManager::Instance().FindCommand(kEditNormalization);
+    ASSERT_NE(command, nullptr);
+    NCommandManager::Instance().UpdateContext();
+    ASSERT_TRUE(command->CanRun());
+    NCommandManager::Instance().RunScript(
+        NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Edit_Normalization><Slope>1.75</Slope>"
+                           "<Offset>-3</Offset></Edit_Normalization></Script>"));
+    Pump();
+    EXPECT_TRUE(prompts.asked.empty()) << Describe(boxes);
+    EXPECT_EQ(Transform("a"), "-");
+    EXPECT_EQ(Transform("b"), "1.750,-3.000 type 0") << Describe(boxes);
+    EXPECT_EQ(Transform("c"), "1.750,-3.000 type 0");
+}
