@@ -78,18 +78,45 @@ bool EstimateRun(const BasePairTable& table, Gel& run, Gel& reference,
                  std::span<BaseSpot* const> referencePeaks, SpotValueNormalization& transform,
                  std::vector<BaseSpot*>& usedRunPeaks)
 {
-    std::vector<BaseSpot*> runPeaks;
-    std::vector<int> used;
     usedRunPeaks.clear();
+    // Every method but the filtered histogram reads the same pairs: they are collected once.
+    std::vector<BaseSpot*> referenceKept;
+    std::vector<BaseSpot*> runPeaks;
+    std::vector<float> referenceValues;
+    std::vector<float> runValues;
+    CollectNormalizationPairs(table, reference, run, referencePeaks, settings, 2, referenceKept,
+                              runPeaks, referenceValues, runValues);
+    // Without two pairs one message says so, where each method would repeat it.
+    if (runValues.size() < 2)
+    {
+        ShowNoPairsMessage(run, reference);
+        return false;
+    }
+    std::vector<int> used;
     bool applied = false;
     for (int method : {2, 3, 6, 5, 4})
     {
         SpotNormalization normalization(method);
-        // The pairs are the same for every method but the filtered histogram: without two of
-        // them the first method says so once and the others would only repeat it.
-        if (!ComputeRunNormalization(table, run, reference, settings, referencePeaks, runPeaks,
-                                     normalization, used))
-            return false;
+        used.clear();
+        if (method == 3 && settings.filterOutSmallestValue)
+        {
+            std::vector<BaseSpot*> filteredReference;
+            std::vector<BaseSpot*> filteredRun;
+            std::vector<float> filteredReferenceValues;
+            std::vector<float> filteredRunValues;
+            CollectNormalizationPairs(table, reference, run, referencePeaks, settings, 3,
+                                      filteredReference, filteredRun, filteredReferenceValues,
+                                      filteredRunValues);
+            if (filteredRunValues.size() < 2)
+            {
+                ShowNoPairsMessage(run, reference);
+                return false;
+            }
+            (void)normalization.Compute(filteredRunValues, filteredReferenceValues, &used,
+                                        settings);
+        }
+        else
+            (void)normalization.Compute(runValues, referenceValues, &used, settings);
         if (method == 3)
         {
             applied = normalization.result.isSet;

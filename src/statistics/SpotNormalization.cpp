@@ -319,9 +319,14 @@ bool ComputeRunNormalization(const BasePairTable& table, const Gel& run, const G
         (void)normalization.Compute(runValues, referenceValues, &used, settings);
         return true;
     }
+    ShowNoPairsMessage(run, reference);
+    return false;
+}
+
+void ShowNoPairsMessage(const Gel& run, const Gel& reference)
+{
     ShowMessage(nullptr, NMessageKind::Error,
                 NString(NStr("Normalizing '"), run.GetName(), NStr("'- '"), reference.GetName(),
                         NStr("'")),
                 NStr("No match are defined - Normalization can not be applied."), NStr(""), -1);
-    return false;
 }

@@ -74,6 +74,9 @@ void CollectNormalizationPairs(const BasePairTable& table, const Gel& reference,
                                std::vector<BaseSpot*>& keptRunPeaks,
                                std::vector<float>& referenceValues, std::vector<float>& runValues);
 
+/// The error of a run against its reference without two matched pairs.
+void ShowNoPairsMessage(const Gel& run, const Gel& reference);
+
 /// Collects the pairs (the kept run peaks go to runPeaks) and, with at least two, computes the
 /// normalisation: true. With fewer, the error "No match are defined ..." and false; the
 /// normalisation keeps (1, 0).

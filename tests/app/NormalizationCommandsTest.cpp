@@ -27,6 +27,7 @@
 #include "sheets/SheetsManager.h"
 #include "msrun/NormalizationParameter.h"
 #include "statistics/NormalizeDialog.h"
+#include "statistics/SpotNormalization.h"
 #include "ui/QDelayedCallbackManager.h"
 
 #define TestPane ViewTestPane
@@ -85,6 +86,11 @@ public:
         settingsAnswers.pop_front();
         if (ok && step > 0.0)
             settings.histogramStep = step;
+        if (ok && filterPercent >= 0)
+        {
+            settings.filterOutSmallestValue = true;
+            settings.filterOutSmallestValuePercent = filterPercent;
+        }
         return ok;
     }
     bool AskSlopeOffset(const NBaseString& title, const NBaseString& text, float& slope,
@@ -103,6 +109,7 @@ public:
 
     std::deque<bool> settingsAnswers;
     double step = 0.0;
+    int filterPercent = -1; // -1: the filter as it is
     std::deque<std::pair<float, float>> transforms;
     std::vector<std::string> asked;
 
@@ -575,4 +582,23 @@ TEST_F(NormalizationCommands, EditNormalizationTakesTheScriptsSlopeAndOffset)
     EXPECT_EQ(Transform("a"), "-");
     EXPECT_EQ(Transform("b"), "1.750,-3.000 type 0") << Describe(boxes);
     EXPECT_EQ(Transform("c"), "1.750,-3.000 type 0");
+}
+
+// The small-value filter thins the histogram's pairs only; left with one, the run is told once.
+TEST_F(NormalizationCommands, FilterLeavingOnePairIsToldOncePerRun)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    PairAll(kPeaks);
+    prompts.settingsAnswers = {true};
+    prompts.filterPercent = 95; // k = 9 of 10: only the largest reference value stays
+    MessageRecorder messages;
+    ASSERT_TRUE(Run(kNormalizePeaks));
+    LastNormalizationSettings().SetDefaults();
+    LastNormalizationSettings().type = 2;
+    ASSERT_EQ(messages.Messages().size(), 2u) << Describe(messages);
+    for (const auto& message : messages.Messages())
+        EXPECT_EQ(message.text, "No match are defined - Normalization can not be applied.");
+    EXPECT_EQ(Transform("b"), "-");
+    EXPECT_EQ(Transform("c"), "-");
+    EXPECT_EQ(Sets(), "a:-|b:-|c:-");
 }
