@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -70,13 +71,13 @@ void RemovePeakSet(Gel& gel)
     gel.GetSpotsSetManager().DeleteSet(nullptr, NStr(kNormalizationSetName));
 }
 
-/// One run's estimate: the five methods over the same pairs, method 3's transform applied,
-/// method 4's pairs kept. False, with one message, when the run has fewer than two pairs or
-/// no estimate could be made; nothing is to be applied then.
+/// One run's estimate: the methods in order over the same pairs, method 3's transform applied,
+/// the pairs of the last method kept. False, with one message, when the run has fewer than two
+/// pairs or no estimate could be made; nothing is to be applied then.
 bool EstimateRun(const BasePairTable& table, Gel& run, Gel& reference,
                  const NormalizationParameter& settings,
-                 std::span<BaseSpot* const> referencePeaks, SpotValueNormalization& transform,
-                 std::vector<BaseSpot*>& usedRunPeaks)
+                 std::span<BaseSpot* const> referencePeaks, std::initializer_list<int> methods,
+                 SpotValueNormalization& transform, std::vector<BaseSpot*>& usedRunPeaks)
 {
     usedRunPeaks.clear();
     // Every method but the filtered histogram reads the same pairs: they are collected once.
@@ -94,7 +95,7 @@ bool EstimateRun(const BasePairTable& table, Gel& run, Gel& reference,
     }
     std::vector<int> used;
     bool applied = false;
-    for (int method : {2, 3, 6, 5, 4})
+    for (int method : methods)
     {
         SpotNormalization normalization(method);
         used.clear();
@@ -243,7 +244,7 @@ bool NormalizeMatchSetRuns(BasePairTable* matchSet, MatchingTool& matcher,
             SpotValueNormalization transform;
             std::vector<BaseSpot*> usedPeaks;
             if (EstimateRun(*matchSet, *run, *reference, settings, SpanOf(referencePeaks),
-                            transform, usedPeaks))
+                            {2, 3, 6, 5, 4}, transform, usedPeaks))
             {
                 NDynamicArray<BaseSpot*> peaks;
                 for (BaseSpot* peak : usedPeaks)
@@ -305,7 +306,7 @@ bool NormalizeMatchedNode(BasePairTable* matchSet, NPopulation* node,
     SpotValueNormalization transform;
     std::vector<BaseSpot*> usedPeaks;
     if (!EstimateRun(*matchSet, *run, *reference, normalizationTemplate, SpanOf(referencePeaks),
-                     transform, usedPeaks))
+                     {2, 3}, transform, usedPeaks))
         return true;
     NDynamicArray<BaseSpot*> peaks;
     for (BaseSpot* peak : usedPeaks)

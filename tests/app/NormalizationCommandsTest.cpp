@@ -510,7 +510,8 @@ TEST_F(NormalizationCommands, MatchedNodeFollowsThePartnersNormalisation)
     EXPECT_TRUE(NormalizeMatchedNode(&table, leaves.at("c"), normalizationTemplate));
     EXPECT_EQ(Transform("c"), "4.000,0.000 type 2");
     EXPECT_DOUBLE_EQ(GelOf("c").GetSpotsManager()->GetNormalizationRecord()->histogramStep, 0.05);
-    EXPECT_EQ(Sets(), std::string("a:-|b:-|c:") + kAllC);
+    // The pairs inside the histogram's window: c1 and c2 lie off the line.
+    EXPECT_EQ(Sets(), "a:-|b:-|c:c0 c3 c4 c5 c6 c7 c8 c9");
     // The reference has no partner under its parent's table but itself: nothing to do there.
     NormalizationParameter manual(0);
     EXPECT_TRUE(NormalizeMatchedNode(&table, leaves.at("b"), manual));
