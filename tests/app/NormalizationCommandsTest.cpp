@@ -603,3 +603,21 @@ TEST_F(NormalizationCommands, FilterLeavingOnePairIsToldOncePerRun)
     EXPECT_EQ(Transform("c"), "-");
     EXPECT_EQ(Sets(), "a:-|b:-|c:-");
 }
+
+// The same transform again changes nothing of the run but its peak set "Normalization".
+TEST_F(NormalizationCommands, SameTransformAgainOnlyReplacesThePeakSet)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    PairAll(kPeaks);
+    prompts.settingsAnswers = {true, true};
+    ASSERT_TRUE(Run(kNormalizePeaks));
+    const NormalizationParameter* record = GelOf("b").GetSpotsManager()->GetNormalizationRecord();
+    (void)GelOf("b").ClearModified(Gel::kPartPeaks);
+    GelOf("b").GetSpotsSetManager().DeleteSet(nullptr, NStr("Normalization"));
+    ASSERT_TRUE(Run(kNormalizePeaks));
+    EXPECT_FALSE(GelOf("b").IsNormalizationModified());
+    EXPECT_EQ(GelOf("b").GetSpotsManager()->GetNormalizationRecord(), record)
+        << "the parameter set is not replaced";
+    EXPECT_EQ(Transform("b"), "2.000,0.000 type 2");
+    EXPECT_EQ(Sets(), std::string("a:-|b:") + kAllB + "|c:" + kAllC);
+}
