@@ -47,9 +47,9 @@ struct NormalizedMatchSet
             const float slope = 1.0f + float(r) / 10.0f;
             for (int m = 0; m < kPairs; ++m)
             {
-                peaks[m]->SetMeasures(
-                    reference[m]->GetValue(SpotValue::kIntensity) / slope * noise(random), 1.0f,
-                    1.0f, 0.0f);
+                peaks[m]->SetMeasures(reference[m]->GetValue(SpotValue::kIntensity) / slope *
+                                          noise(random),
+                                      1.0f, 1.0f, 0.0f);
                 (void)table.AddMatch({reference[m], peaks[m]}, 0);
             }
         }

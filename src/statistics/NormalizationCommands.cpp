@@ -18,8 +18,8 @@
 #include "match/MatchingTool.h"
 #include "match/PopulationPairTable.h"
 #include "msrun/BaseSpot.h"
-#include "msrun/GlobalID.h"
 #include "msrun/Gel.h"
+#include "msrun/GlobalID.h"
 #include "msrun/NormalizationParameter.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/SpotsSet.h"
@@ -75,9 +75,9 @@ void RemovePeakSet(Gel& gel)
 /// the pairs of the last method kept. False, with one message, when the run has fewer than two
 /// pairs or no estimate could be made; nothing is to be applied then.
 bool EstimateRun(const BasePairTable& table, Gel& run, Gel& reference,
-                 const NormalizationParameter& settings,
-                 std::span<BaseSpot* const> referencePeaks, std::initializer_list<int> methods,
-                 SpotValueNormalization& transform, std::vector<BaseSpot*>& usedRunPeaks)
+                 const NormalizationParameter& settings, std::span<BaseSpot* const> referencePeaks,
+                 std::initializer_list<int> methods, SpotValueNormalization& transform,
+                 std::vector<BaseSpot*>& usedRunPeaks)
 {
     usedRunPeaks.clear();
     // Every method but the filtered histogram reads the same pairs: they are collected once.
@@ -127,8 +127,8 @@ bool EstimateRun(const BasePairTable& table, Gel& run, Gel& reference,
     if (!applied)
     {
         ShowMessage(nullptr, NMessageKind::Error,
-                    NString(NStr("Normalizing '"), run.GetName(), NStr("'- '"),
-                            reference.GetName(), NStr("'")),
+                    NString(NStr("Normalizing '"), run.GetName(), NStr("'- '"), reference.GetName(),
+                            NStr("'")),
                     NStr("No normalization can be computed from the matched values."),
                     NStr("Check the histogram step and the matched peak values."), -1);
         return false;
@@ -208,10 +208,9 @@ bool NormalizeMatchSetRuns(BasePairTable* matchSet, MatchingTool& matcher,
     std::vector<Pending> pending;
     int withoutPeaks = 0;
     {
-        ShowProgress progress(matcher.title,
-                              NString(NStr("Normalizing "), GetRunsTerm(), NStr(". Please wait...")),
-                              int(children.size()), true, 0.1, false, false, -1,
-                              ShowProgress::kProgressWindow);
+        ShowProgress progress(
+            matcher.title, NString(NStr("Normalizing "), GetRunsTerm(), NStr(". Please wait...")),
+            int(children.size()), true, 0.1, false, false, -1, ShowProgress::kProgressWindow);
         for (NPopulation* child : children)
         {
             if (progress.EscapePressed())
@@ -421,8 +420,7 @@ bool EditNormalizationCommand(NCmd& command, CommandContext& context)
             if (!IsChosen(matcher, run))
                 continue;
             const NString text(NStr("Set Normalisation Slope and Offset\n"),
-                               referenceRun != nullptr ? referenceRun->GetName()
-                                                       : NString::Empty(),
+                               referenceRun != nullptr ? referenceRun->GetName() : NString::Empty(),
                                NStr(" - "), run->GetName());
             float slope = 1.0f;
             float offset = 0.0f;

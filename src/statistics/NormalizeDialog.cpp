@@ -98,8 +98,8 @@ public:
             {"Slope", ParameterHandler::kText, "1", slopeText.GetText(), 0, 0},
             {"Offset", ParameterHandler::kText, "0", offsetText.GetText(), 0, 0},
         };
-        ParameterHandler dialog(QWindowResource(kSlopeOffsetResource), nullptr, title, text,
-                                fields, 2, &CheckReals, nullptr);
+        ParameterHandler dialog(QWindowResource(kSlopeOffsetResource), nullptr, title, text, fields,
+                                2, &CheckReals, nullptr);
         NStringArray values;
         if (!dialog.RunAndGetValues(&values) || values.GetCount() < 2)
             return false;
@@ -180,8 +180,8 @@ bool NormalizeDialog::Accept()
         problem = "The histogram step must be a number greater than 0.";
     if (problem != nullptr)
     {
-        ShowMessage(this, NMessageKind::Error, NStr("Peaks Normalization"),
-                    NStr("Invalid value"), NStr(problem), -1);
+        ShowMessage(this, NMessageKind::Error, NStr("Peaks Normalization"), NStr("Invalid value"),
+                    NStr(problem), -1);
         return false;
     }
     m_settings.filterOutSmallestValue = filter;

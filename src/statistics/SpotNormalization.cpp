@@ -33,7 +33,8 @@ std::vector<Keyed> OrderByReference(std::span<const float> referenceValues,
     order.reserve(pairs.size());
     for (int i : pairs)
         order.push_back({referenceValues[std::size_t(i)], i});
-    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b)
+    std::sort(order.begin(), order.end(),
+              [](const Keyed& a, const Keyed& b)
               { return a.value < b.value || (a.value == b.value && a.index < b.index); });
     return order;
 }
@@ -47,7 +48,8 @@ void CentralRange(const NormalizationParameter& settings, int n, int& lo, int& h
 }
 
 /// The pairs a ratio can be taken of: a run value that is not 0, both values finite.
-std::vector<int> RatioPairs(std::span<const float> runValues, std::span<const float> referenceValues)
+std::vector<int> RatioPairs(std::span<const float> runValues,
+                            std::span<const float> referenceValues)
 {
     std::vector<int> pairs;
     for (std::size_t i = 0; i < runValues.size(); ++i)
@@ -311,9 +313,8 @@ bool ComputeRunNormalization(const BasePairTable& table, const Gel& run, const G
     std::vector<BaseSpot*> referenceKept;
     std::vector<float> referenceValues;
     std::vector<float> runValues;
-    CollectNormalizationPairs(table, reference, run, referencePeaks, settings,
-                              normalization.method, referenceKept, runPeaks, referenceValues,
-                              runValues);
+    CollectNormalizationPairs(table, reference, run, referencePeaks, settings, normalization.method,
+                              referenceKept, runPeaks, referenceValues, runValues);
     if (runValues.size() >= 2)
     {
         (void)normalization.Compute(runValues, referenceValues, &used, settings);
@@ -325,8 +326,8 @@ bool ComputeRunNormalization(const BasePairTable& table, const Gel& run, const G
 
 void ShowNoPairsMessage(const Gel& run, const Gel& reference)
 {
-    ShowMessage(nullptr, NMessageKind::Error,
-                NString(NStr("Normalizing '"), run.GetName(), NStr("'- '"), reference.GetName(),
-                        NStr("'")),
-                NStr("No match are defined - Normalization can not be applied."), NStr(""), -1);
+    ShowMessage(
+        nullptr, NMessageKind::Error,
+        NString(NStr("Normalizing '"), run.GetName(), NStr("'- '"), reference.GetName(), NStr("'")),
+        NStr("No match are defined - Normalization can not be applied."), NStr(""), -1);
 }

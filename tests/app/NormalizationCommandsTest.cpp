@@ -19,13 +19,13 @@
 #include "match/MatchSetTables.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
+#include "msrun/NormalizationParameter.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/SpotsSet.h"
 #include "project/NPopulationLeaf.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
-#include "msrun/NormalizationParameter.h"
 #include "statistics/NormalizeDialog.h"
 #include "statistics/SpotNormalization.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -35,21 +35,21 @@
 #undef TestPane
 
 #include "GelWorld.h"
-#include "RunXmllint.h"
-#include "ShellRun.h"
-#include "TempFolder.h"
 #include "MSRunFixtures.h"
 #include "MatchSetTestTree.h"
 #include "MessageRecorder.h"
 #include "NoticeRecorder.h"
 #include "PaneWorld.h"
+#include "RunXmllint.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -253,7 +253,8 @@ protected:
             std::vector<std::string> names;
             for (BaseSpot* peak : peaks)
                 names.push_back(NameOf(peak));
-            std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y)
+            std::sort(names.begin(), names.end(),
+                      [](const std::string& x, const std::string& y)
                       { return x.size() < y.size() || (x.size() == y.size() && x < y); });
             for (std::size_t i = 0; i < names.size(); ++i)
                 out += (i > 0 ? " " : "") + names[i];

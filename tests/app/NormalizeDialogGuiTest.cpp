@@ -59,8 +59,7 @@ TEST(NormalizeDialogGuiTest, RefusesAPercentOutside0To99AndAStepOf0ThenTakesTheV
             QToggleControl* filter = dialog.GetToggleControl(NormalizeDialog::kFilterId);
             filter->SetChecked(true);
             filter->NotifyAction(false);
-            percentActiveAfterToggle =
-                dialog.GetEditField(NormalizeDialog::kPercentId)->IsActive();
+            percentActiveAfterToggle = dialog.GetEditField(NormalizeDialog::kPercentId)->IsActive();
             Enter(dialog, NormalizeDialog::kPercentId, "100");
             dialog.GetPushText(1)->Click();
         },
