@@ -12,10 +12,14 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "sheets/Sheet.h"
+#include "statistics/NormalizationCommands.h"
 
 namespace
 {
 constexpr int kMatchMSRuns = 7003;
+constexpr int kNormalizePeaks = 41053;
+constexpr int kResetNormalization = 41054;
+constexpr int kEditNormalization = 41055;
 
 /// "Match MS-Runs": asks the tolerances, then matches the chosen MS-Runs against their partners
 /// in every chosen match set. Ends successfully whatever it did.
@@ -58,4 +62,8 @@ bool MatchMSRuns(NCmd& command, CommandContext& context)
 void InstallMatchingExecutes()
 {
     CommandExecutes::Set(kMatchMSRuns, MatchMSRuns);
+    CommandExecutes::Set(kNormalizePeaks, NormalizePeaksCommand);
+    CommandExecutes::Set(kResetNormalization, ResetNormalizationCommand);
+    CommandExecutes::Set(kEditNormalization, EditNormalizationCommand);
+    InstallMatchedNodeNormalizer();
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-/// Installs the execute of "Match MS-Runs".
+/// Installs the executes of "Match MS-Runs" and of the normalisation commands, and the
+/// normalisation of matched nodes.
 void InstallMatchingExecutes();

@@ -18,8 +18,6 @@ constexpr int kUnbuilt[] = {
     39110, 39128,
     // 3D view
     40373,
-    // Matching and normalisation
-    41053, 41054, 41055,
     // 1D plots
     40699, 40700, 40701, 40696, 40697, 40698,
     // Identification and quantitation results

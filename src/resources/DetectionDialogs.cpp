@@ -14,6 +14,9 @@ using namespace ControlFlag;
 // label 1200 and the second input 1351 beside the picture 1124 (bitmap 644, two sets); the
 // picture 1125 (645, an arrow) leads to "Output" with the editable output 1353 beside 1126 (646,
 // the result). A picture's text names its bitmap.
+// 700, "Peaks Normalization": the value list 1350 after its label; under "Histogram
+// Normalization" the "Filter" box (toggle 1600 with the percentage 1300 and "%", toggle 1601),
+// then the labelled edits 1301 and 1302; OK and Cancel.
 // clang-format off
 const std::vector<DialogTemplate>& DetectionDialogs()
 {
@@ -82,6 +85,23 @@ const std::vector<DialogTemplate>& DetectionDialogs()
              {Static, 14, 0, 1126, "646", 156, 108, 20, 20},
              {Button, 1, kTabStop | kGroup, 1, "OK", 89, 133, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 143, 133, 50, 14},
+         }},
+        {700, "Peaks Normalization", 8, "MS Sans Serif", 200, 164, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "Value", 7, 9, 50, 10},
+             {ComboBox, 0, kTabStop | kDropDownList | kGroup, 1350, "", 60, 7, 133, 60},
+             {Button, 7, 0, -1, "Histogram Normalization", 7, 26, 186, 112},
+             {Button, 7, 0, -1, "Filter", 14, 38, 172, 50},
+             {Button, 3, kTabStop | kGroup, 1600, "Exclude Smallest Value", 21, 51, 100, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 124, 49, 40, 14},
+             {Static, 0, 0, 1201, "%", 168, 51, 12, 10},
+             {Button, 3, kTabStop | kGroup, 1601, "Exclude Saturated Values", 21, 70, 150, 10},
+             {Static, 0, 0, 1202, "Standard deviation scale", 14, 98, 100, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 124, 96, 62, 14},
+             {Static, 0, 0, 1203, "Histogram Step", 14, 118, 100, 10},
+             {Edit, 0, kTabStop | kBorder, 1302, "", 124, 116, 62, 14},
+             {Button, 1, kTabStop | kGroup, 1, "OK", 89, 145, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 143, 145, 50, 14},
          }},
     };
     return dialogs;
