@@ -46,7 +46,7 @@
 // "Import Annotations" run from a script on a tab-separated table of 10 000 rows ("Real X",
 // "Real Y", "PeakID" on every other row, "FileName", a unique "Number" category, a "Text" one and
 // a "Set:" one) into one MS-Run of 100 000 peaks, against the table reader's read of the same
-// file alone, and the import's reading of the records.
+// file alone, and the import's reading of the records; then the Undo of the import.
 namespace
 {
 constexpr int kRows = 10000;
@@ -195,7 +195,13 @@ public:
     }
     void Reset()
     {
-        (void)UndoRedo(m_sheet, true, 0xFF);
+        Undo();
+        Forget();
+    }
+    void Undo() { (void)UndoRedo(m_sheet, true, 0xFF); }
+    /// Drops the undo records, as the idle time between two runs does.
+    void Forget()
+    {
         NUndoList::GetGlobal().Clear();
         m_run->GetUndoList().Clear();
         m_sheet->GetUndoList().Clear();
@@ -243,6 +249,31 @@ void BM_ImportAnnotations(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+/// The one Undo that takes the whole import back.
+void BM_ImportAnnotations_Undo(benchmark::State& state)
+{
+    World& world = GetWorld();
+    MessageRecorder boxes; // answers "Yes"
+    bool undone = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        world.Import();
+        const bool imported = world.Count() == kRows;
+        state.ResumeTiming();
+        world.Undo();
+        state.PauseTiming();
+        undone = imported && world.Count() == 0;
+        world.Forget();
+        state.ResumeTiming();
+        if (!undone)
+            break;
+    }
+    if (!undone)
+        state.SkipWithError("not imported and undone");
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_ImportAnnotations_Baseline(benchmark::State& state)
 {
     const std::string& path = GetWorld().TablePath();
@@ -272,5 +303,6 @@ void BM_ImportAnnotations_Records(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ImportAnnotations)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportAnnotations_Undo)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportAnnotations_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAnnotations_Records)->Unit(benchmark::kMillisecond);

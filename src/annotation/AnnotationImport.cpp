@@ -273,6 +273,7 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
             Gel& gel = *sheetGels[g];
             const NFilePath& runPath = gel.GetId().GetPath();
             std::vector<LabelData> own;
+            own.reserve(records.size());
             for (const LabelData& record : records)
                 if (RecordGoesToRun(record.text, runPath))
                     own.push_back(record);

@@ -73,3 +73,20 @@ bool AnnotationOverlayHost::IsAnnotationSelected(GelPane&, Annotation&)
 {
     return false;
 }
+void AnnotationOverlayHost::BeginChanges(GelPane& /*pane*/) {}
+void AnnotationOverlayHost::EndChanges(GelPane& /*pane*/) {}
+
+AnnotationChangeBatches::AnnotationChangeBatches(const NDynamicArray<GelPane*>& panes)
+    : m_panes(panes.begin(), panes.end())
+{
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
+    for (GelPane* pane : m_panes)
+        host.BeginChanges(*pane);
+}
+
+AnnotationChangeBatches::~AnnotationChangeBatches()
+{
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
+    for (auto it = m_panes.rbegin(); it != m_panes.rend(); ++it)
+        host.EndChanges(**it);
+}

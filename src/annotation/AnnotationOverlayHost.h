@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/NDynamicArray.h"
+
 #include <vector>
 
 class Annotation;
@@ -53,4 +55,21 @@ public:
                                 int state);
     /// The annotation's overlay in pane is selected; the base: never.
     [[nodiscard]] virtual bool IsAnnotationSelected(GelPane& pane, Annotation& annotation);
+    /// Many overlays of pane are about to change: until the matching EndChanges, its layer
+    /// redraws as one batch. Calls nest.
+    virtual void BeginChanges(GelPane& pane);
+    virtual void EndChanges(GelPane& pane);
+};
+
+/// The overlays of the panes change as one batch while it lives (BeginChanges of each pane).
+class AnnotationChangeBatches
+{
+public:
+    explicit AnnotationChangeBatches(const NDynamicArray<GelPane*>& panes);
+    AnnotationChangeBatches(const AnnotationChangeBatches&) = delete;
+    AnnotationChangeBatches& operator=(const AnnotationChangeBatches&) = delete;
+    ~AnnotationChangeBatches();
+
+private:
+    std::vector<GelPane*> m_panes;
 };

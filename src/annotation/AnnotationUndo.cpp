@@ -177,15 +177,31 @@ void AnnotationsSnapShot::Restore(Gel& gel)
     std::vector<std::unique_ptr<AnnotationSnapShot>> replaced;
     replaced.reserve(m_items.size());
     AnnotationContainer& container = manager->GetContainer();
+    const AnnotationChangeBatches batches(gel.GetPanes());
+    // The annotations to delete go in one removal: one by one, each would close its gap in the
+    // container and in every pane's display list.
+    std::vector<Annotation*> gone;
+    std::unordered_set<const Annotation*> going;
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
     {
         const AnnotationSnapShot& snapshot = **it;
         Annotation* annotation = container.Find(snapshot.GetId());
-        if (annotation == nullptr)
+        // One already bound for deletion counts as deleted.
+        if (annotation == nullptr || going.contains(annotation))
             annotation = Annotation::Create(*manager, snapshot.GetId());
         replaced.push_back(std::make_unique<AnnotationSnapShot>(*annotation));
-        snapshot.ApplyTo(*annotation);
+        if (snapshot.IsUnlabelled())
+        {
+            gone.push_back(annotation);
+            going.insert(annotation);
+        }
+        else
+        {
+            snapshot.ApplyTo(*annotation);
+        }
     }
+    if (!gone.empty())
+        container.DeleteAnnotations(gone);
     PlaceMadeCategories(*manager, m_categoryOrder, before);
     m_items.swap(replaced);
     m_categoryOrder.swap(order);

@@ -4,6 +4,7 @@
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
 #include "annotation/CategoryName.h"
 #include "annotation/OverlayAnnotationManager.h"
@@ -152,6 +153,7 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
     }
 
     std::vector<const NString*> row;
+    labels.reserve(std::size_t(table.GetRowCount()) * labelColumns.size());
     for (int r = table.GetRowCount() - 1; r >= 0; --r)
     {
         table.GetRow(r, row);
@@ -220,6 +222,8 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
         return true;
 
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
+    const AnnotationChangeBatches batches(panes);
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();

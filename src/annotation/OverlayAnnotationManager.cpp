@@ -255,7 +255,7 @@ void OverlayAnnotation::OnStateChanged(int previousState)
         {
             const bool selected = (state & kSelected) != 0;
             if (selected || !m_container.GetManager().IsPeakShownSelected(
-                                m_annotation.GetLinkedPeakId()))
+                                *m_annotation.GetLinkedPeak()))
                 peak->FollowAnnotationSelection(selected);
         }
     }
@@ -1216,18 +1216,17 @@ bool OverlayAnnotationManager::InvalidateObject(NDrawable& drawable)
     return true;
 }
 
-OverlayAnnotationManager::ChangeBatch::ChangeBatch(OverlayAnnotationManager& layer)
-    : m_layer(layer)
+void OverlayAnnotationManager::BeginChanges()
 {
-    m_layer.BeginPass();
-    if (m_layer.m_batchDepth++ == 0)
-        m_layer.m_batchRedraws = 0;
+    BeginPass();
+    if (m_batchDepth++ == 0)
+        m_batchRedraws = 0;
 }
 
-OverlayAnnotationManager::ChangeBatch::~ChangeBatch()
+void OverlayAnnotationManager::EndChanges()
 {
-    --m_layer.m_batchDepth;
-    m_layer.EndPass();
+    --m_batchDepth;
+    EndPass();
 }
 
 void OverlayAnnotationManager::OnChildStateChanged(NOverlay& /*child*/, int oldState, int newState)
@@ -1311,10 +1310,30 @@ bool OverlayAnnotationManager::IsPeakShownSelected(std::int32_t peakId) const
 {
     if (m_container == nullptr || peakId < 0)
         return false;
+    // The peak knows the annotations linked to it: asking their overlays keeps an unselection
+    // of every annotation linear.
+    if (const BaseSpot* peak = GetPane().GetGel().GetSpotsManager()->FindSpot(peakId))
+        return IsPeakShownSelected(*peak);
     for (int i = m_container->GetCount() - 1; i >= 0; --i)
     {
         const OverlayAnnotation& overlay = *m_container->GetOverlay(i);
         if (overlay.IsSelected() && overlay.GetAnnotation().GetLinkedPeakId() == peakId)
+            return true;
+    }
+    return false;
+}
+
+bool OverlayAnnotationManager::IsPeakShownSelected(const BaseSpot& peak) const
+{
+    if (m_container == nullptr)
+        return false;
+    for (const Annotation* annotation : peak.GetLinkedAnnotations())
+    {
+        const int index = annotation->GetIndex();
+        if (index < 0 || index >= m_container->GetCount())
+            continue;
+        const OverlayAnnotation* overlay = m_container->GetOverlay(index);
+        if (overlay != nullptr && &overlay->GetAnnotation() == annotation && overlay->IsSelected())
             return true;
     }
     return false;
@@ -1536,6 +1555,16 @@ public:
         if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
             if (OverlayAnnotationContainer* container = manager->GetContainer())
                 (void)container->AddOverlay(annotation);
+    }
+    void BeginChanges(GelPane& pane) override
+    {
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
+            manager->BeginChanges();
+    }
+    void EndChanges(GelPane& pane) override
+    {
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
+            manager->EndChanges();
     }
     void RemoveAnnotations(GelPane& pane, const std::vector<int>& indices) override
     {

@@ -15,6 +15,7 @@ class AnnotationCategory;
 class AnnotationContainer;
 class AnnotationLabel;
 class AnnotationManager;
+class BaseSpot;
 class BaseSpotOverlay;
 class CategoryLabel;
 class NBaseString;
@@ -317,6 +318,8 @@ public:
     void GetSelectedAnnotationIds(NDynamicArray<std::int32_t>& out) const override;
     [[nodiscard]] int GetSelectedCount() const override;
     [[nodiscard]] bool IsPeakShownSelected(std::int32_t peakId) const override;
+    /// Whether the overlay of an annotation linked to peak is selected.
+    [[nodiscard]] bool IsPeakShownSelected(const BaseSpot& peak) const;
     bool SelectAnnotation(std::int32_t id) override;
     [[nodiscard]] bool AreAnnotationsHidden() const override;
     void SetAnnotationsState(int event) override;
@@ -364,14 +367,20 @@ public:
     class ChangeBatch
     {
     public:
-        explicit ChangeBatch(OverlayAnnotationManager& layer);
+        explicit ChangeBatch(OverlayAnnotationManager& layer) : m_layer(layer)
+        {
+            m_layer.BeginChanges();
+        }
         ChangeBatch(const ChangeBatch&) = delete;
         ChangeBatch& operator=(const ChangeBatch&) = delete;
-        ~ChangeBatch();
+        ~ChangeBatch() { m_layer.EndChanges(); }
 
     private:
         OverlayAnnotationManager& m_layer;
     };
+    /// What a ChangeBatch does, for callers that cannot hold one; calls pair and nest.
+    void BeginChanges();
+    void EndChanges();
     static constexpr int kPreciseRedraws = 256;
     [[nodiscard]] NDrawable* FindDrawableAt(const QPoint& point, NBaseView& view,
                                             int minimumState) override;
@@ -386,6 +395,7 @@ private:
     int m_batchDepth = 0;
     int m_batchRedraws = 0; // areas invalidated in the outermost batch
 };
+
 
 /// The event to each pane's annotation container.
 void SetAnnotationLayersState(const NDynamicArray<GelPane*>& panes, int event);

@@ -38,6 +38,37 @@ BaseSpotOverlay* FindOverlay(GelPane& pane, const BaseSpot& spot)
 }
 } // namespace
 
+/// The redraw batches of the panes of one MS-Run.
+struct PaneGelHost::Batches
+{
+    std::vector<std::unique_ptr<SpotOverlayManager::RedrawBatch>> open;
+};
+
+PaneGelHost::PaneGelHost() = default;
+PaneGelHost::~PaneGelHost() = default;
+
+void PaneGelHost::BeginPeakChanges(Gel& gel)
+{
+    auto batches = std::make_unique<Batches>();
+    const NDynamicArray<GelPane*>& panes = gel.GetPanes();
+    batches->open.reserve(std::size_t(panes.GetCount()));
+    for (GelPane* pane : panes)
+        batches->open.push_back(
+            std::make_unique<SpotOverlayManager::RedrawBatch>(pane->GetSpotOverlays()));
+    m_batches.push_back(std::move(batches));
+}
+
+void PaneGelHost::EndPeakChanges(Gel&)
+{
+    if (m_batches.empty())
+        return;
+    // The batches close from the last opened, as scopes would.
+    std::unique_ptr<Batches> last = std::move(m_batches.back());
+    m_batches.pop_back();
+    while (!last->open.empty())
+        last->open.pop_back();
+}
+
 void PaneGelHost::PeakLayersChanged(Gel& gel, bool added)
 {
     SyncPeakLayersOf(gel, added);

@@ -47,6 +47,8 @@ void GelHost::PeaksDetected(Gel&) {}
 void GelHost::SetSpotOverlayState(GelPane&, BaseSpot&, int) {}
 void GelHost::DestroySpotOverlays(Gel&, BaseSpot&) {}
 void GelHost::SpotEnabledChanged(Gel&, BaseSpot&) {}
+void GelHost::BeginPeakChanges(Gel&) {}
+void GelHost::EndPeakChanges(Gel&) {}
 bool GelHost::GetLeafImagePath(NPopulationLeaf&, NFilePath&)
 {
     return false;

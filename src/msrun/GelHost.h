@@ -61,6 +61,10 @@ public:
     [[nodiscard]] virtual bool IsSpotSelected(Gel& gel, const BaseSpot& spot);
     /// The peak's enabled flag changed: its overlays are redrawn.
     virtual void SpotEnabledChanged(Gel& gel, BaseSpot& spot);
+    /// Many peaks of gel are about to change: until the matching EndPeakChanges, the panes
+    /// showing it redraw as one batch. Calls nest.
+    virtual void BeginPeakChanges(Gel& gel);
+    virtual void EndPeakChanges(Gel& gel);
 
     // The match-set leaf of an MS-Run.
     /// The path of the image file recorded for the leaf; false when it records none.

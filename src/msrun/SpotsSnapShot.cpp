@@ -29,6 +29,19 @@ void Join(BaseSpot& owner, BaseSpot& member)
     owner.AddChild(&member);
 }
 
+/// The panes of an MS-Run redraw as one batch while it lives.
+class PeakChangesScope
+{
+public:
+    explicit PeakChangesScope(Gel& gel) : m_gel(gel) { GelHost::Get().BeginPeakChanges(gel); }
+    PeakChangesScope(const PeakChangesScope&) = delete;
+    PeakChangesScope& operator=(const PeakChangesScope&) = delete;
+    ~PeakChangesScope() { GelHost::Get().EndPeakChanges(m_gel); }
+
+private:
+    Gel& m_gel;
+};
+
 bool HasSnapShot(int kind)
 {
     return kind == BaseSpot::kCharge || kind == BaseSpot::kGroupedIsotope ||
@@ -342,6 +355,7 @@ void SpotsSnapShot::Restore(Gel& gel)
 {
     GelHost& host = GelHost::Get();
     host.ClearSheetSelectionShowing(gel);
+    const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
     // The state replaced takes the place of each item as it is read, so a detection, which

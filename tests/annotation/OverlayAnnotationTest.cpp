@@ -295,6 +295,41 @@ TEST_F(OverlayWorld, LinkedPointShowsASquareAndFollowsItsPeak)
     (void)GelHost::Install(previousHost);
 }
 
+TEST_F(OverlayWorld, APeakStaysSelectedWhileOneOfItsAnnotationsIs)
+{
+    PaneGelHost peakLayers;
+    GelHost* previousHost = GelHost::Install(&peakLayers);
+    auto* peak = new Isotope();
+    peak->SetPositionAndBox(QPoint(16, 16), QRect(14, 15, 18, 17));
+    auto* other = new Isotope();
+    other->SetPositionAndBox(QPoint(40, 30), QRect(39, 29, 41, 31));
+    NDynamicArray<BaseSpot*> peaks;
+    (void)peaks.Add(peak);
+    (void)peaks.Add(other);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    Annotation* first = Annotation::CreateAt(*manager, QRect(16, 16, 16, 16), peak);
+    Annotation* second = Annotation::CreateAt(*manager, QRect(16, 16, 16, 16), peak);
+    Annotation* elsewhere = Annotation::CreateAt(*manager, QRect(40, 30, 40, 30), other);
+    for (Annotation* annotation : {first, second, elsewhere})
+        (void)annotation->SetLabel(NStr("Comment"), NStr("linked"));
+    PaneAnnotationLayer& layer = pane->GetAnnotationOverlays();
+    BaseSpotOverlay* peakOverlay = Overlay(*pane, *first).GetLinkedPeakOverlay();
+    ASSERT_NE(peakOverlay, nullptr);
+
+    Overlay(*pane, *first).ChangeState(NVisualObject::kSetSelected);
+    Overlay(*pane, *second).ChangeState(NVisualObject::kSetSelected);
+    Overlay(*pane, *elsewhere).ChangeState(NVisualObject::kSetSelected);
+    Overlay(*pane, *first).ChangeState(NVisualObject::kClearSelected);
+    EXPECT_TRUE(peakOverlay->IsSelected()) << "the second annotation is still selected";
+    EXPECT_TRUE(layer.IsPeakShownSelected(peak->GetId()));
+    Overlay(*pane, *second).ChangeState(NVisualObject::kClearSelected);
+    EXPECT_FALSE(peakOverlay->IsSelected());
+    EXPECT_FALSE(layer.IsPeakShownSelected(peak->GetId()));
+    EXPECT_TRUE(layer.IsPeakShownSelected(other->GetId()));
+    EXPECT_FALSE(layer.IsPeakShownSelected(other->GetId() + 1000)) << "no such peak";
+    (void)GelHost::Install(previousHost);
+}
+
 TEST_F(OverlayWorld, LandmarkLineCrossesThePaneInDotsAndGapColour)
 {
     Annotation* landmark = PointAt(10, 20);

@@ -146,6 +146,35 @@ private:
     PeakSetDialogs* m_previous;
 };
 
+/// Keeps every peer it makes within reach.
+class AllPeersFactory : public FakeRootPanePeerFactory
+{
+public:
+    std::unique_ptr<QRootPane::Peer> Create(QRootPane& pane, QBaseWindow* window, bool a,
+                                            bool b, const QPoint& position,
+                                            const QPoint& size) override
+    {
+        std::unique_ptr<QRootPane::Peer> peer =
+            FakeRootPanePeerFactory::Create(pane, window, a, b, position, size);
+        if (last != nullptr)
+            all.push_back(last);
+        return peer;
+    }
+    std::size_t Invalidations() const
+    {
+        std::size_t count = 0;
+        for (const FakeRootPanePeer* peer : all)
+            count += peer->invalidated.size();
+        return count;
+    }
+    void Clear()
+    {
+        for (FakeRootPanePeer* peer : all)
+            peer->invalidated.clear();
+    }
+    std::vector<FakeRootPanePeer*> all; // owned by their panes, which outlive the tests' use
+};
+
 /// Match set "A" of MS-Runs a (the reference), b, c and d, each with four lone isotopes 0 to 3.
 class PeakSetCommands : public ::testing::Test
 {
@@ -347,7 +376,7 @@ protected:
     GelHost* m_previousGelHost = nullptr;
     CommandHost* m_previousHost = nullptr;
     LoadedMatches::Maker m_previousMaker = nullptr;
-    FakeRootPanePeerFactory peers;
+    AllPeersFactory peers;
     IdlePump pump;
     NoticeRecorder notices;
     ProjectInFolder files;
@@ -386,6 +415,34 @@ TEST_F(PeakSetCommands, SetEnabledPeaksBringsTheMatchedPeaksAndOneUndoRestoresEv
     EXPECT_EQ(Enabled(), "a1 b2 c0 d3");
     UndoRedo(true);
     EXPECT_EQ(Enabled(), before);
+}
+
+TEST_F(PeakSetCommands, UndoOfManyFlagsRedrawsEachPaneAsOneBatch)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    // Far more peaks in a than a batch redraws one by one.
+    constexpr int kMore = 8 * SpotOverlayManager::kPreciseRedraws;
+    GelPane& pane = PaneOf("a");
+    NDynamicArray<BaseSpot*> list;
+    for (int i = 0; i < kMore; ++i)
+        list.Add(MakeIsotope(2 + i % 40, 20 + i / 40));
+    pane.GetGel().GetSpotsManager()->AddSpots(list, false);
+    pane.GetGel().GetSpotsManager()->Reindex();
+    pane.GetSpotOverlays().SyncOverlays();
+    Pump();
+    SelectPanes("b");
+    Select("b2");
+    ASSERT_TRUE(Run(kSetEnabledPeaks));
+    NDynamicArray<BaseSpot*> enabled;
+    (void)GelOf("a").GetSpotsManager()->GetEnabledSpots(enabled);
+    ASSERT_EQ(enabled.GetCount(), 0);
+
+    peers.Clear();
+    UndoRedo(true);
+    (void)GelOf("a").GetSpotsManager()->GetEnabledSpots(enabled);
+    EXPECT_EQ(enabled.GetCount(), kMore + 4) << "every flag back";
+    // a: its precise redraws, then itself once as a whole; the others their few peaks.
+    EXPECT_LE(peers.Invalidations(), std::size_t(2 * SpotOverlayManager::kPreciseRedraws));
 }
 
 TEST_F(PeakSetCommands, CreatePeakSetReplacesAfterTheQuestionAndIsUndoneAndRedone)
