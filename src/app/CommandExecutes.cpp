@@ -36,6 +36,7 @@
 #include "numeric/MappingImageToPixmap.h"
 #include "reports/NAnnotationReport.h"
 #include "reports/NMatchReport.h"
+#include "reports/OpenTableReport.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QApplication.h"
@@ -260,9 +261,11 @@ bool AnnotationTable(NCmd&, CommandContext&)
     return OpenAnnotationTable() != nullptr;
 }
 
+// Done without a current sheet too, as the other report commands.
 bool MatchStatisticsTable(NCmd&, CommandContext&)
 {
-    return OpenMatchStatisticsTable() != nullptr;
+    (void)OpenReportOfSheet(NMatchReport::s_runtimeInfo);
+    return true;
 }
 } // namespace
 

@@ -264,7 +264,9 @@ void LandmarkManager::ClearRows()
     for (const auto& row : m_rows)
         if (row.get() == m_currentRow)
             m_currentRow = nullptr;
-    m_rows.clear();
+    // Out of the list first: a dying row's labels look rows up in it.
+    std::vector<std::unique_ptr<Row>> gone;
+    gone.swap(m_rows);
 }
 
 void LandmarkManager::RebuildGelList()
@@ -364,6 +366,8 @@ bool LandmarkManager::UpdateAll(bool withProgress)
         {
             if (m_rows[i].get() == m_currentRow)
                 m_currentRow = nullptr;
+            // Destroyed once out of the list: its labels look rows up in it.
+            const std::unique_ptr<Row> gone = std::move(m_rows[i]);
             m_rows.erase(m_rows.begin() + std::ptrdiff_t(i));
         }
     if (progress)

@@ -168,11 +168,6 @@ bool NMatchReport::ChooseMatchSet(Sheet* sheet)
     return true;
 }
 
-NMatchReport* OpenMatchStatisticsTable()
-{
-    return OpenMatchStatisticsTable(::GetCurrentSheet());
-}
-
 NMatchReport* OpenMatchStatisticsTable(Sheet* sheet)
 {
     return static_cast<NMatchReport*>(OpenReportInSheet(sheet, NMatchReport::s_runtimeInfo,

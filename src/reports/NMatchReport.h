@@ -59,9 +59,7 @@ private:
     NPopulation* m_matchSet = nullptr; // not owned
 };
 
-/// Open-or-activate of the Match Statistics Table in the current sheet; null without one.
-NMatchReport* OpenMatchStatisticsTable();
-/// The same in sheet.
+/// Open-or-activate of the Match Statistics Table in sheet; null without one.
 NMatchReport* OpenMatchStatisticsTable(Sheet* sheet);
 /// A new Match Statistics Table of sheet (may be null); when the sheet's MS-Runs lie in exactly
 /// one match set, that one is chosen.

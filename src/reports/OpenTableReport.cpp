@@ -2,6 +2,7 @@
 
 #include "base/NDynamicArray.h"
 #include "reports/NBaseReport.h"
+#include "reports/NMatchReport.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDockingManager.h"
@@ -21,4 +22,27 @@ NBaseReport* OpenReportInSheet(Sheet* sheet, const NRuntimeInfo& kind, ReportCre
     QDockingManager::GetDockingManager().DockWindow(*report, sheet == GetCurrentSheet(), false);
     report->Show();
     return report;
+}
+
+namespace
+{
+struct SheetReportKind
+{
+    const NRuntimeInfo* kind;
+    ReportCreator create;
+};
+
+/// The report kinds of the report commands that exist so far.
+const SheetReportKind kSheetReportKinds[] = {
+    {&NMatchReport::s_runtimeInfo,
+     [](Sheet* sheet) -> NBaseReport* { return CreateMatchStatisticsTable(sheet); }},
+};
+} // namespace
+
+NBaseReport* OpenReportOfSheet(const NRuntimeInfo& kind)
+{
+    for (const SheetReportKind& entry : kSheetReportKinds)
+        if (entry.kind == &kind)
+            return OpenReportInSheet(GetCurrentSheet(), kind, entry.create);
+    return nullptr;
 }

@@ -11,3 +11,8 @@ using ReportCreator = NBaseReport* (*)(Sheet* sheet);
 /// create(sheet); docked as its kind (joining the current sheet's windows when sheet is the
 /// current one) and shown. Null, nothing made, without a sheet or when create answers none.
 NBaseReport* OpenReportInSheet(Sheet* sheet, const NRuntimeInfo& kind, ReportCreator create);
+
+/// The report commands' open-or-activate: the current sheet's report of kind, else one made
+/// for it by the maker of that kind; brought to the front and shown. Nothing without a current
+/// sheet or for a kind that has no maker here.
+NBaseReport* OpenReportOfSheet(const NRuntimeInfo& kind);

@@ -268,3 +268,28 @@ TEST_F(LandmarkToolTest, ADragFollowsThePointerOnlyPastTwelvePixels)
     Update();
     EXPECT_EQ(LabelOf(*world.manager->GetRow(0), "a"), "1");
 }
+
+TEST_F(LandmarkToolTest, DeletingTheFirstOfTwoLandmarksKeepsTheSecondRenumbered)
+{
+    for (const int y : {30, 50})
+    {
+        ASSERT_TRUE(Press(*a, QPoint(5, y), NMouseEvent::kLeft));
+        const auto& inB = world.manager->GetCurrentRow()->anchors[std::size_t(world.Column("b"))];
+        ASSERT_TRUE(Press(*b, QPoint(inB.x, inB.y), NMouseEvent::kLeft, true));
+        Update();
+    }
+    ASSERT_EQ(world.manager->GetRowCount(), 2);
+    LandmarkManager::Row* second = world.manager->GetRow(1);
+    EXPECT_EQ(LabelOf(*second, "b"), "2");
+
+    // The row goes from the middle of the list while its labels are taken away.
+    m_answers.Answer(NTaskDialogPresenter::kFirstButton);
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kRight));
+    ASSERT_EQ(m_answers.Messages().size(), 1u);
+    Update();
+    ASSERT_EQ(world.manager->GetRowCount(), 1);
+    EXPECT_EQ(world.manager->GetRow(0), second);
+    EXPECT_EQ(LabelOf(*second, "a"), "1");
+    EXPECT_EQ(LabelOf(*second, "b"), "1");
+}

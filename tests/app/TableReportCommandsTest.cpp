@@ -156,10 +156,12 @@ TEST_F(TableReportCommands, EachSheetHasOneDockedTableOfEachKind)
         EXPECT_NE(PaneOf(*first), nullptr);
         EXPECT_EQ(dock.panes.size(), panesBefore + 1);
 
-        // Again in the same sheet: the same window, no new pane.
+        // Again in the same sheet, its pane closed: the same window shown again, no new pane.
+        PaneOf(*first)->open = false;
         ASSERT_TRUE(Run(c.number));
         EXPECT_EQ(CountWindows(*sheets[0], c.kind), 1);
         EXPECT_EQ(dock.panes.size(), panesBefore + 1);
+        EXPECT_TRUE(PaneOf(*first)->open);
 
         // In the other sheet: a window of its own.
         ASSERT_TRUE(manager->SetCurrentSheet(sheets[1]));
