@@ -3,6 +3,7 @@
 #include "app/CommandExecutes.h"
 #include "reports/NGelReport.h"
 #include "reports/NSpotReport.h"
+#include "reports/ReportSettings.h"
 
 namespace
 {
@@ -21,6 +22,11 @@ bool IsotopeTable(NCmd&, CommandContext&)
 {
     return OpenIsotopeTable() != nullptr;
 }
+
+bool SetReportColumns(NCmd&, CommandContext&)
+{
+    return SetReportColumnsFromScript();
+}
 } // namespace
 
 void InstallObjectReportExecutes()
@@ -28,4 +34,5 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(40854, MSRunTable);
     CommandExecutes::Set(5715, PeakTable);
     CommandExecutes::Set(40883, IsotopeTable);
+    CommandExecutes::Set(kSetReportColumnsCommand, SetReportColumns);
 }

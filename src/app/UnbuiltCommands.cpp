@@ -15,7 +15,7 @@ constexpr int kUnbuilt[] = {
     // Statistics and plot reports
     39114, 39108, 39115, 40559,
     // Reports
-    39110, 39128,
+    39128,
     // 3D view
     40373,
     // Matching and normalisation

@@ -1,0 +1,79 @@
+#include "reports/ReportSettings.h"
+
+#include "base/NStr.h"
+#include "command/EmptyUndo.h"
+#include "command/NCommandManager.h"
+#include "prefs/NUserPreferences.h"
+#include "prefs/PreferenceSchemas.h"
+#include "prefs/PreferenceTemplates.h"
+#include "reports/ColumnsSettingsDlg.h"
+#include "reports/NTableReport.h"
+#include "sheets/Sheet.h"
+#include "ui/NTable.h"
+#include "ui/QWindow.h"
+
+#include <memory>
+
+namespace
+{
+/// Opens the recording of command number when asked; the caller's own recording otherwise.
+std::unique_ptr<NCommandManager::Record> OpenRecord(bool record, int number, NCmd*& command)
+{
+    command = nullptr;
+    if (!record)
+        return nullptr;
+    command = NCommandManager::Instance().FindCommand(number);
+    if (command == nullptr)
+        return nullptr;
+    return std::make_unique<NCommandManager::Record>(command);
+}
+} // namespace
+
+bool RunColumnsSettings(NTableReport& report, bool record)
+{
+    const int type = report.GetReportType();
+    NTable* table = report.GetTable();
+    if (type < 0 || table == nullptr || table->GetColumns().empty())
+        return false;
+    NString title("Set columns visibility for ");
+    title.Append(report.GetReportName());
+
+    NCmd* command = nullptr;
+    const std::unique_ptr<NCommandManager::Record> recording =
+        OpenRecord(record, kSetReportColumnsCommand, command);
+    NCommandManager& manager = NCommandManager::Instance();
+    const std::unique_ptr<NParameterList> list = ReportScriptParam::Instance().NewList();
+    NColumnArray columns;
+    if (manager.GetScriptParameters(*list))
+        GetColumnsFromScriptParameters(*list, columns);
+    else
+    {
+        NColumnArray starting = report.GetAllColumns();
+        report.FoldColumns(starting);
+        ColumnsSettingsDlg dialog(title, type, nullptr);
+        dialog.SetColumns(starting);
+        if (!dialog.RunModal())
+            return false;
+        dialog.GetColumns(columns);
+        if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+            preferences->templates.StoreReportColumnsTemplate(
+                type, NStr(NTableReport::kCurrentTemplate), columns);
+        StoreWindowInParameters(report, static_cast<NParameterList&>(*list->GetAt(0)));
+        StoreColumnsInScriptParameters(columns, *list);
+        manager.RecordParameters(*list);
+    }
+    // Recorded columns are folded as well.
+    report.ExpandColumns(columns);
+    report.SetColumns(columns);
+    if (command != nullptr)
+        (void)EmptyUndo::Create(command);
+    return true;
+}
+
+bool SetReportColumnsFromScript()
+{
+    QWindow* window = GetScriptTarget();
+    if (window == nullptr)
+        return false;
+    return RunColumnsSettings(*CheckedRuntimeCast<NTableReport>(window), false);
+}

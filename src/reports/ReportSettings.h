@@ -1,0 +1,21 @@
+#pragma once
+
+class NBaseReport;
+class NTableReport;
+
+/// "Set Report Columns".
+constexpr int kSetReportColumnsCommand = 39110;
+/// "Set Report Statistics".
+constexpr int kSetReportStatisticsCommand = 39128;
+
+/// The report's columns chosen in the column settings dialog (or taken from the running
+/// script's parameters, without a dialog), stored as the type's "Current" template and applied.
+/// With record the run is recorded as "Set Report Columns" with an empty undo entry. False for
+/// a report without column templates or columns, or when the dialog was cancelled.
+bool RunColumnsSettings(NTableReport& report, bool record);
+
+/// The execute of "Set Report Columns": the script's "Window" (false without one), which must be
+/// a table report, else the conversion error is raised; then RunColumnsSettings without
+/// recording.
+bool SetReportColumnsFromScript();
+
