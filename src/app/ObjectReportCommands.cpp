@@ -27,6 +27,11 @@ bool SetReportColumns(NCmd&, CommandContext&)
 {
     return SetReportColumnsFromScript();
 }
+
+bool SetReportStatistics(NCmd&, CommandContext&)
+{
+    return SetReportStatisticsFromScript();
+}
 } // namespace
 
 void InstallObjectReportExecutes()
@@ -35,4 +40,5 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(5715, PeakTable);
     CommandExecutes::Set(40883, IsotopeTable);
     CommandExecutes::Set(kSetReportColumnsCommand, SetReportColumns);
+    CommandExecutes::Set(kSetReportStatisticsCommand, SetReportStatistics);
 }

@@ -8,9 +8,11 @@
 #include "prefs/PreferenceTemplates.h"
 #include "reports/ColumnsSettingsDlg.h"
 #include "reports/NTableReport.h"
+#include "reports/StatisticsSettingsDlg.h"
 #include "sheets/Sheet.h"
 #include "ui/NTable.h"
 #include "ui/QWindow.h"
+#include "ui/QWindowContainer.h"
 
 #include <memory>
 
@@ -76,4 +78,63 @@ bool SetReportColumnsFromScript()
     if (window == nullptr)
         return false;
     return RunColumnsSettings(*CheckedRuntimeCast<NTableReport>(window), false);
+}
+
+bool RunStatisticsSettings(NBaseReport& report, bool record)
+{
+    const int kind = report.GetAnalysisKind();
+    if (kind < 0)
+        return false;
+    NCmd* command = nullptr;
+    const std::unique_ptr<NCommandManager::Record> recording =
+        OpenRecord(record, kSetReportStatisticsCommand, command);
+    NCommandManager& manager = NCommandManager::Instance();
+    const std::unique_ptr<NParameterList> list =
+        StatisticsPreferencesScriptParam::Instance().NewList();
+    StatisticSettings settings;
+    report.GetStatisticSettings(settings);
+    if (manager.GetScriptParameters(*list))
+        GetStatisticsFromScriptParameters(*list, settings, kind);
+    else
+    {
+        StatisticsSettingsDlg dialog(kind, report.GetSheet(), report.GetReportName());
+        dialog.SetSettings(settings);
+        if (!dialog.RunModal())
+            return false;
+        dialog.GetSettings(settings);
+        if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+            preferences->templates.StoreStatisticsTemplate(
+                kind, NStr(NTableReport::kCurrentTemplate), settings);
+        StoreWindowInParameters(report, static_cast<NParameterList&>(*list->GetAt(0)));
+        StoreStatisticsInScriptParameters(settings, *list, kind);
+        manager.RecordParameters(*list);
+    }
+    const auto take = [&settings](NBaseReport& target)
+    {
+        if (target.IsSynchronizationSuspended())
+            return;
+        target.SetStatisticSettings(settings);
+        target.RequestRefresh();
+    };
+    if (Sheet* sheet = report.GetSheet())
+    {
+        const NDynamicArray<QBaseWindow*>& windows = sheet->GetWindows().GetWindows();
+        for (int i = windows.GetCount() - 1; i >= 0; --i)
+            if (auto* other =
+                    static_cast<NBaseReport*>(windows[i]->RuntimeCast(NBaseReport::s_runtimeInfo));
+                other != nullptr && other != &report && other->GetAnalysisKind() == kind)
+                take(*other);
+    }
+    take(report);
+    if (command != nullptr)
+        (void)EmptyUndo::Create(command);
+    return true;
+}
+
+bool SetReportStatisticsFromScript()
+{
+    QWindow* window = GetScriptTarget();
+    if (window == nullptr)
+        return false;
+    return RunStatisticsSettings(*CheckedRuntimeCast<NBaseReport>(window), false);
 }

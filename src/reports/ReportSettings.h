@@ -14,8 +14,17 @@ constexpr int kSetReportStatisticsCommand = 39128;
 /// a report without column templates or columns, or when the dialog was cancelled.
 bool RunColumnsSettings(NTableReport& report, bool record);
 
+/// The report's statistics chosen in the statistics dialog of its analysis kind (or taken from
+/// the running script's parameters, without a dialog); accepted ones become the kind's
+/// "Current" template. Every non-suspended report of the sheet with the same kind takes them,
+/// last to first, and refreshes. With record the run is recorded as "Set Report Statistics"
+/// with an empty undo entry. False for a report without statistics or when cancelled.
+bool RunStatisticsSettings(NBaseReport& report, bool record);
+
 /// The execute of "Set Report Columns": the script's "Window" (false without one), which must be
 /// a table report, else the conversion error is raised; then RunColumnsSettings without
 /// recording.
 bool SetReportColumnsFromScript();
+/// The same for "Set Report Statistics", whose window must be a report.
+bool SetReportStatisticsFromScript();
 
