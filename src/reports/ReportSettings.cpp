@@ -72,6 +72,28 @@ bool RunColumnsSettings(NTableReport& report, bool record)
     return true;
 }
 
+bool RunCursorInformationColumnsSettings(const NBaseString& title)
+{
+    constexpr int kCursorInformationType = 2;
+    NUserPreferences* preferences = Sheet::GetUserPreferences();
+    ReportPreferences* templates =
+        preferences != nullptr ? preferences->templates.GetReportPreferences(kCursorInformationType)
+                               : nullptr;
+    const NColumnArray* current =
+        templates != nullptr ? templates->Get(NStr(NTableReport::kCurrentTemplate)) : nullptr;
+    if (current == nullptr)
+        return false;
+    ColumnsSettingsDlg dialog(title, kCursorInformationType, nullptr);
+    dialog.SetColumns(*current);
+    if (!dialog.RunModal())
+        return false;
+    NColumnArray columns;
+    dialog.GetColumns(columns);
+    preferences->templates.StoreReportColumnsTemplate(
+        kCursorInformationType, NStr(NTableReport::kCurrentTemplate), columns);
+    return true;
+}
+
 bool SetReportColumnsFromScript()
 {
     QWindow* window = GetScriptTarget();

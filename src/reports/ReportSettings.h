@@ -1,6 +1,7 @@
 #pragma once
 
 class NBaseReport;
+class NBaseString;
 class NTableReport;
 
 /// "Set Report Columns".
@@ -20,6 +21,11 @@ bool RunColumnsSettings(NTableReport& report, bool record);
 /// last to first, and refreshes. With record the run is recorded as "Set Report Statistics"
 /// with an empty undo entry. False for a report without statistics or when cancelled.
 bool RunStatisticsSettings(NBaseReport& report, bool record);
+
+/// The column settings of the cursor information window (report type 2), titled title, from
+/// its "Current" template (false, nothing shown, without one); accepted columns become that
+/// template. True when accepted; the caller rebuilds the window's rows.
+bool RunCursorInformationColumnsSettings(const NBaseString& title);
 
 /// The execute of "Set Report Columns": the script's "Window" (false without one), which must be
 /// a table report, else the conversion error is raised; then RunColumnsSettings without

@@ -366,3 +366,35 @@ TEST_F(ColumnsSettingsGui, TemplatesRefuseReservedNamesAndAskBeforeOverwritingOr
         << "a cancelled dialog leaves Current";
 }
 } // namespace
+
+namespace
+{
+// The cursor information window's columns: nothing without its "Current" template; else the
+// dialog, titled as given, and the accepted columns become that template.
+TEST_F(ColumnsSettingsGui, CursorInformationColumnsStartFromAndReturnToTheirCurrentTemplate)
+{
+    constexpr int kCursorType = 2;
+    preferences->templates.RemoveColumnsTemplate(kCursorType, NStr("Current"));
+    {
+        DialogSteps steps({});
+        EXPECT_FALSE(RunCursorInformationColumnsSettings(NStr("Spexia3")));
+        RunLoopFor(std::chrono::milliseconds(80));
+        EXPECT_FALSE(steps.HadToCancel()) << "no dialog";
+    }
+    const NColumnArray rows = {NColumn(4, true, NStr("X")), NColumn(5, true, NStr("Y"))};
+    preferences->templates.StoreReportColumnsTemplate(kCursorType, NStr("Current"), rows);
+    std::string title;
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           NString text;
+                           dialog.GetTitle(text);
+                           title = Text(text);
+                           MoveToTop(dialog, 1);
+                       },
+                       [&](QDialog& dialog) { dialog.GetPushText(1)->Click(); }});
+    EXPECT_TRUE(RunCursorInformationColumnsSettings(NStr("Spexia3")));
+    EXPECT_EQ(title, "Spexia3");
+    EXPECT_EQ(Captions(*Stored(kCursorType, "Current")), (std::vector<std::string>{"Y", "X"}));
+    EXPECT_EQ(NUndoList::GetGlobal().GetLast(), nullptr) << "not recorded";
+}
+} // namespace

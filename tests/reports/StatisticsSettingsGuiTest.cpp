@@ -20,6 +20,7 @@
 #include "sheets/Sheet.h"
 #include "ui/NDialogSelector.h"
 #include "ui/NTable.h"
+#include "ui/QMessage.h"
 #include "ui/QPopUpList.h"
 #include "ui/QPushText.h"
 #include "ui/QRadioControl.h"
@@ -340,15 +341,30 @@ TEST_F(StatisticsSettingsGui, AcceptedStatisticsAreAppliedStoredRecordedAndRepla
     RunLoopFor(std::chrono::milliseconds(20));
 }
 
-TEST_F(StatisticsSettingsGui, ReportsWithoutStatisticsShowNoDialog)
+// "Statistics..." (39009) of a report opens the dialog of its kind; a report without statistics
+// shows none and fails the command.
+TEST_F(StatisticsSettingsGui, TheStatisticsButtonOpensTheDialogOfTheReportKindOnly)
 {
-    auto* report = new AnalysisReport(-1);
-    DialogSteps steps({});
-    EXPECT_FALSE(RunStatisticsSettings(*report, true));
-    RunLoopFor(std::chrono::milliseconds(80));
-    EXPECT_FALSE(steps.HadToCancel());
-    EXPECT_EQ(NUndoList::GetGlobal().GetLast(), nullptr);
-    report->CloseWindow();
-    RunLoopFor(std::chrono::milliseconds(20));
+    for (const int kind : {-1, 0, 1})
+    {
+        SCOPED_TRACE(kind);
+        auto* report = new AnalysisReport(kind);
+        int resource = 0;
+        const auto cancel = [&](QDialog& dialog)
+        {
+            resource = dialog.FindControl(1602) != nullptr ? 10211 : 10212;
+            dialog.EndDialog(QDialog::kCancelled);
+        };
+        DialogSteps steps({cancel, cancel});
+        QMessage statistics(NBaseReport::kStatisticsCommand);
+        (void)report->DoCommand(statistics);
+        RunLoopFor(std::chrono::milliseconds(80));
+        EXPECT_EQ(resource, kind < 0 ? 0 : kind == 0 ? 10211 : 10212);
+        EXPECT_FALSE(steps.HadToCancel());
+        EXPECT_FALSE(RunStatisticsSettings(*report, true)) << "cancelled or without statistics";
+        EXPECT_EQ(NUndoList::GetGlobal().GetLast(), nullptr) << "a cancelled run leaves no entry";
+        report->CloseWindow();
+        RunLoopFor(std::chrono::milliseconds(20));
+    }
 }
 } // namespace
