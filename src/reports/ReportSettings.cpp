@@ -83,8 +83,13 @@ bool RunCursorInformationColumnsSettings(const NBaseString& title)
         templates != nullptr ? templates->Get(NStr(NTableReport::kCurrentTemplate)) : nullptr;
     if (current == nullptr)
         return false;
+    // The window shows its built-in rows while the template is empty: so does the dialog.
+    NColumnArray starting = *current;
+    if (starting.empty())
+        PreferenceTemplates::GetDefaultReportColumns(kCursorInformationType,
+                                                     NStr("Default"), starting);
     ColumnsSettingsDlg dialog(title, kCursorInformationType, nullptr);
-    dialog.SetColumns(*current);
+    dialog.SetColumns(starting);
     if (!dialog.RunModal())
         return false;
     NColumnArray columns;
