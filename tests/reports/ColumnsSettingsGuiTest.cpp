@@ -28,6 +28,7 @@
 #include "ui/QMessage.h"
 #include "ui/QPushText.h"
 #include "ui/QTableControl.h"
+#include "ui/QToolBar.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -396,5 +397,36 @@ TEST_F(ColumnsSettingsGui, CursorInformationColumnsStartFromAndReturnToTheirCurr
     EXPECT_EQ(title, "Spexia3");
     EXPECT_EQ(Captions(*Stored(kCursorType, "Current")), (std::vector<std::string>{"Y", "X"}));
     EXPECT_EQ(NUndoList::GetGlobal().GetLast(), nullptr) << "not recorded";
+}
+} // namespace
+
+namespace
+{
+// "Load" lists the built-in name, then the stored ones without "Current"; an entry loads its
+// columns into the list.
+TEST_F(ColumnsSettingsGui, LoadListsTheTemplatesAndLoadsTheChosenOne)
+{
+    const NColumnArray mine = {NColumn(7, false, NStr("Seven")), NColumn(8, true, NStr("Eight"))};
+    preferences->templates.StoreReportColumnsTemplate(kAnnotationType, NStr("Current"), mine);
+    preferences->templates.StoreReportColumnsTemplate(kAnnotationType, NStr("Mine"), mine);
+    ColumnsSettingsDlg dialog(NStr("Columns"), kAnnotationType, nullptr);
+    dialog.SetColumns({NColumn(4, true, NStr("Alpha"))});
+    auto* bar = dynamic_cast<QToolBar*>(dialog.GetToolBar());
+    ASSERT_NE(bar, nullptr);
+    QToolBar::Entry* load = bar->Find(ColumnsSettingsDlg::kLoadCommand);
+    ASSERT_NE(load, nullptr);
+    bar->OpenPopup(*load);
+    std::vector<std::string> entries;
+    for (const auto& entry : load->entries)
+        entries.push_back(Text(entry->caption) + " " + std::to_string(entry->number));
+    EXPECT_EQ(entries, (std::vector<std::string>{"Default 55555", "Mine 55556"}));
+    ASSERT_NE(bar->Find(ColumnsSettingsDlg::kSaveCommand), nullptr);
+    ASSERT_NE(bar->Find(ColumnsSettingsDlg::kRemoveCommand), nullptr);
+
+    QMessage choose(ColumnsSettingsDlg::kFirstTemplateCommand + 1);
+    EXPECT_TRUE(dialog.DoCommand(choose));
+    NColumnArray loaded;
+    dialog.GetColumns(loaded);
+    EXPECT_EQ(Captions(loaded), (std::vector<std::string>{"Seven-", "Eight"}));
 }
 } // namespace
