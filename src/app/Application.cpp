@@ -47,6 +47,7 @@
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
 #include "reports/ReportColumnSets.h"
+#include "reports/ReportSettings.h"
 #include "reports/NTableReport.h"
 #include "sheets/GelScrollControls.h"
 #include "sheets/GrayMappingDialog.h"
@@ -168,6 +169,14 @@ bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<Categ
                                CategoryData& out)
 {
     return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
+}
+
+/// "Settings..." of the cursor information window: its columns, then its rows again.
+void RunCursorInformationSettings()
+{
+    if (RunCursorInformationColumnsSettings(GetProductName()))
+        if (Application* application = Application::Get())
+            application->UpdateCursorInformationWindow(false);
 }
 } // namespace
 
@@ -382,6 +391,7 @@ void Application::OpenStartupWorkspace()
     if (m_infoDialog == nullptr)
     {
         m_infoDialog = new InfoDialog(NStr("Cursor Information"), NStr(""));
+        InfoDialog::InstallSettingsHandler(&RunCursorInformationSettings);
         UpdateCursorInformationWindow(false);
     }
     (void)m_workspace->ReadDesktopAndView();

@@ -3,6 +3,7 @@
 #include "app/CommandExecutes.h"
 #include "reports/NGelReport.h"
 #include "reports/NSpotReport.h"
+#include "reports/ReportSettings.h"
 
 namespace
 {
@@ -21,6 +22,16 @@ bool IsotopeTable(NCmd&, CommandContext&)
 {
     return OpenIsotopeTable() != nullptr;
 }
+
+bool SetReportColumns(NCmd&, CommandContext&)
+{
+    return SetReportColumnsFromScript();
+}
+
+bool SetReportStatistics(NCmd&, CommandContext&)
+{
+    return SetReportStatisticsFromScript();
+}
 } // namespace
 
 void InstallObjectReportExecutes()
@@ -28,4 +39,6 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(40854, MSRunTable);
     CommandExecutes::Set(5715, PeakTable);
     CommandExecutes::Set(40883, IsotopeTable);
+    CommandExecutes::Set(kSetReportColumnsCommand, SetReportColumns);
+    CommandExecutes::Set(kSetReportStatisticsCommand, SetReportStatistics);
 }

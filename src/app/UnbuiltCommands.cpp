@@ -14,8 +14,6 @@ constexpr int kUnbuilt[] = {
     41044,
     // Statistics and plot reports
     39114, 39108, 39115, 40559,
-    // Reports
-    39110, 39128,
     // 3D view
     40373,
     // 1D plots

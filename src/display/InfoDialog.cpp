@@ -2,12 +2,33 @@
 
 #include "ui/QApplication.h"
 #include "ui/QDockingManager.h"
+#include "ui/QMessage.h"
 #include "ui/QTableControl.h"
 #include "ui/QToolBar.h"
 #include "ui/QResource.h"
 #include "ui/ToolBarButton.h"
 
 const NRuntimeInfo InfoDialog::s_runtimeInfo("InfoDialog");
+
+namespace
+{
+// User-interface thread only.
+InfoDialog::SettingsHandler s_settingsHandler = nullptr;
+} // namespace
+
+void InfoDialog::InstallSettingsHandler(SettingsHandler handler)
+{
+    s_settingsHandler = handler;
+}
+
+bool InfoDialog::DoCommand(QMessage& message)
+{
+    if (message.number != kSettingsCommand)
+        return QWindow::DoCommand(message);
+    if (s_settingsHandler != nullptr)
+        s_settingsHandler();
+    return true;
+}
 
 int InfoDialog::RuntimeDistance(const NRuntimeInfo& info) const
 {

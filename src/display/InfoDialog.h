@@ -26,8 +26,15 @@ public:
     static constexpr int kSettingsIcon = 613;
     static constexpr int kDockingKind = 6;
 
+    /// What "Settings..." runs: the column settings of the window, installed by the program.
+    using SettingsHandler = void (*)();
+    static void InstallSettingsHandler(SettingsHandler handler);
+
     InfoDialog(const NBaseString& title, const NBaseString& message);
     ~InfoDialog() override;
+
+    /// 39008 runs the installed settings handler (nothing without one); others go to the base.
+    bool DoCommand(QMessage& message) override;
 
     /// The table's rows: one per shown column of the list, in its order, with its caption and
     /// the value " ".

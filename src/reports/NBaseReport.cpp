@@ -4,6 +4,7 @@
 #include "base/NStr.h"
 #include "base/QBusyState.h"
 #include "msrun/GelObjects.h"
+#include "reports/ReportSettings.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -63,6 +64,11 @@ bool NBaseReport::HandleCommand(QMessage& message)
         return true;
     case kCopyCommand:
         (void)Copy();
+        return true;
+    case kStatisticsCommand:
+        if (GetAnalysisKind() < 0)
+            return QWindow::DoCommand(message);
+        (void)RunStatisticsSettings(*this, true);
         return true;
     case kPreviousSelectionCommand:
         GoToSelection(true);

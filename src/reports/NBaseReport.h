@@ -32,6 +32,8 @@ public:
     static constexpr int kSaveCommand = 39002;
     static constexpr int kPrintCommand = 39004;
     static constexpr int kCopyCommand = 39006;
+    /// "Statistics..." of the analysis reports (other reports give it other meanings).
+    static constexpr int kStatisticsCommand = 39009;
     static constexpr int kPreviousSelectionCommand = 39010;
     static constexpr int kNextSelectionCommand = 39011;
     static constexpr int kActivateSynchronizationCommand = 39119;

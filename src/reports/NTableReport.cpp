@@ -20,6 +20,7 @@
 #include "msrun/GlobalID.h"
 #include "prefs/ApplicationPreferences.h"
 #include "reports/ExcelExporter.h"
+#include "reports/ReportSettings.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -175,6 +176,9 @@ bool NTableReport::HandleCommand(QMessage& message)
 {
     switch (message.number)
     {
+    case kSettingsCommand:
+        (void)RunColumnsSettings(*this, true);
+        return true;
     case kSelectByValueCommand:
         (void)NDlgChangeSelectionByValue::SelectByValue(*this);
         return true;
@@ -350,6 +354,10 @@ int NTableReport::GetReportType() const
 {
     return -1;
 }
+
+void NTableReport::FoldColumns(NColumnArray&) {}
+
+void NTableReport::ExpandColumns(NColumnArray&) {}
 
 NView* NTableReport::CreateCellView(int)
 {

@@ -68,7 +68,8 @@ public:
 
     [[nodiscard]] int GetDockingKind() const override;
     bool DoCommand(QMessage& message) override;
-    /// 39008, 39101 and 39138; other numbers go to the base. True when handled.
+    /// 39008 (the column settings, recorded), 39101 and 39138; other numbers go to the base.
+    /// True when handled.
     bool HandleCommand(QMessage& message);
 
     // What the report framework asks.
@@ -129,6 +130,10 @@ public:
     virtual void ApplyColumns();
     /// -1: no column templates.
     [[nodiscard]] virtual int GetReportType() const;
+    /// The per-MS-Run or per-class columns folded into their pseudo-columns for the column
+    /// settings, and expanded again; nothing here.
+    virtual void FoldColumns(NColumnArray& columns);
+    virtual void ExpandColumns(NColumnArray& columns);
     /// A view for a cell of a view column; the caller owns it. Null here.
     [[nodiscard]] virtual NView* CreateCellView(int column);
 

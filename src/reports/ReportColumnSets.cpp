@@ -1,5 +1,6 @@
 #include "reports/ReportColumnSets.h"
 
+#include "display/CursorInformation.h"
 #include "prefs/ReportColumnDefaults.h"
 #include "reports/NGelTable.h"
 #include "reports/NSpotTable.h"
@@ -43,6 +44,14 @@ void GelTableColumns(const NBaseString& name, NColumnArray& out)
 {
     NGelTable::GetDefaultColumns().GetTemplate(name, out);
 }
+
+void CursorInformationRows(const NBaseString&, NColumnArray& out)
+{
+    CursorInformation::GetDefaultRows(out);
+}
+
+/// The report type of the cursor information window.
+constexpr int kCursorInformationType = 2;
 } // namespace
 
 void InstallReportColumnSet(int type, ReportColumnSet set)
@@ -63,4 +72,5 @@ void InstallObjectTableColumnSets()
     InstallReportColumnSet(NSpotTable::kReportType, &PeakTableColumns);
     InstallReportColumnSet(NGelTable::kReportType, &GelTableColumns);
     InstallReportColumnSet(NSpotTable::kIsotopeReportType, &PeakTableColumns);
+    InstallReportColumnSet(kCursorInformationType, &CursorInformationRows);
 }

@@ -6,6 +6,9 @@ using namespace ControlFlag;
 // The report windows. "Table": the message line 1001 over the placeholder 1082 of the table; the
 // window anchors the table itself. "Text Report": the message line 1001 over the multi-line edit
 // 1201, which the window anchors.
+// "Statistics" of the MS-Run analysis (10211) and of the class analysis (10212): each radio's
+// slider 17xx (0 to 100) with its value 18xx and "%" 19xx; 10211 adds "Reference..." and the
+// "Range ratio" slider, 10212 the two class lists of the tests.
 // clang-format off
 const std::vector<DialogTemplate>& ReportDialogs()
 {
@@ -21,6 +24,70 @@ const std::vector<DialogTemplate>& ReportDialogs()
          {
              {Static, 0, 0, 1001, "", 7, 7, 281, 16},
              {Edit, 4, kTabStop | kBorder, 1201, "", 7, 27, 281, 142},
+         }},
+        {10211, "Statistics", 8, "MS Sans Serif", 230, 212, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1000, "Choose the statistics.\nThe sliders restrict the statistics to the central values.", 7, 7, 216, 18},
+             {Button, 7, 0, -1, "Central tendency", 7, 30, 216, 60},
+             {Button, 9, kGroup | kTabStop, 1600, "Mean", 14, 42, 96, 10},
+             {TrackBar, 0, kTabStop, 1700, "", 112, 40, 74, 15},
+             {Static, 0, 0, 1800, "100", 188, 42, 16, 10},
+             {Static, 0, 0, 1900, "%", 205, 42, 12, 10},
+             {Button, 9, 0, 1601, "Midrange", 14, 58, 96, 10},
+             {TrackBar, 0, kTabStop, 1701, "", 112, 56, 74, 15},
+             {Static, 0, 0, 1801, "100", 188, 58, 16, 10},
+             {Static, 0, 0, 1901, "%", 205, 58, 12, 10},
+             {Button, 9, 0, 1602, "Reference...", 14, 74, 200, 10},
+             {Button, 7, 0, -1, "Dispersion", 7, 94, 216, 60},
+             {Button, 9, kGroup | kTabStop, 1603, "Mean squared deviation", 14, 106, 96, 10},
+             {TrackBar, 0, kTabStop, 1703, "", 112, 104, 74, 15},
+             {Static, 0, 0, 1803, "100", 188, 106, 16, 10},
+             {Static, 0, 0, 1903, "%", 205, 106, 12, 10},
+             {Button, 9, 0, 1604, "Mean absolute deviation", 14, 122, 96, 10},
+             {TrackBar, 0, kTabStop, 1704, "", 112, 120, 74, 15},
+             {Static, 0, 0, 1804, "100", 188, 122, 16, 10},
+             {Static, 0, 0, 1904, "%", 205, 122, 12, 10},
+             {Button, 9, 0, 1605, "Half-range size", 14, 138, 96, 10},
+             {TrackBar, 0, kTabStop, 1705, "", 112, 136, 74, 15},
+             {Static, 0, 0, 1805, "100", 188, 138, 16, 10},
+             {Static, 0, 0, 1905, "%", 205, 138, 12, 10},
+             {Button, 7, 0, -1, "Range ratio", 7, 158, 216, 28},
+             {TrackBar, 0, kTabStop | kGroup, 1707, "", 112, 168, 74, 15},
+             {Static, 0, 0, 1807, "100", 188, 170, 16, 10},
+             {Static, 0, 0, 1907, "%", 205, 170, 12, 10},
+             {Button, 1, kTabStop | kGroup, 1, "OK", 119, 192, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 173, 192, 50, 14},
+         }},
+        {10212, "Statistics", 8, "MS Sans Serif", 230, 212, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1000, "Choose the statistics.\nThe sliders restrict the statistics to the central values.", 7, 7, 216, 18},
+             {Button, 7, 0, -1, "Central tendency", 7, 30, 216, 44},
+             {Button, 9, kGroup | kTabStop, 1600, "Mean", 14, 42, 96, 10},
+             {TrackBar, 0, kTabStop, 1700, "", 112, 40, 74, 15},
+             {Static, 0, 0, 1800, "100", 188, 42, 16, 10},
+             {Static, 0, 0, 1900, "%", 205, 42, 12, 10},
+             {Button, 9, 0, 1601, "Midrange", 14, 58, 96, 10},
+             {TrackBar, 0, kTabStop, 1701, "", 112, 56, 74, 15},
+             {Static, 0, 0, 1801, "100", 188, 58, 16, 10},
+             {Static, 0, 0, 1901, "%", 205, 58, 12, 10},
+             {Button, 7, 0, -1, "Dispersion", 7, 78, 216, 60},
+             {Button, 9, kGroup | kTabStop, 1603, "Mean squared deviation", 14, 90, 96, 10},
+             {TrackBar, 0, kTabStop, 1703, "", 112, 88, 74, 15},
+             {Static, 0, 0, 1803, "100", 188, 90, 16, 10},
+             {Static, 0, 0, 1903, "%", 205, 90, 12, 10},
+             {Button, 9, 0, 1604, "Mean absolute deviation", 14, 106, 96, 10},
+             {TrackBar, 0, kTabStop, 1704, "", 112, 104, 74, 15},
+             {Static, 0, 0, 1804, "100", 188, 106, 16, 10},
+             {Static, 0, 0, 1904, "%", 205, 106, 12, 10},
+             {Button, 9, 0, 1605, "Half-range size", 14, 122, 96, 10},
+             {TrackBar, 0, kTabStop, 1705, "", 112, 120, 74, 15},
+             {Static, 0, 0, 1805, "100", 188, 122, 16, 10},
+             {Static, 0, 0, 1905, "%", 205, 122, 12, 10},
+             {Button, 7, 0, -1, "Classes for Statistical Tests", 7, 142, 216, 44},
+             {ComboBox, 0, kTabStop | kDropDownList | kGroup, 1350, "", 14, 154, 200, 80},
+             {ComboBox, 0, kTabStop | kDropDownList, 1351, "", 14, 170, 200, 80},
+             {Button, 1, kTabStop | kGroup, 1, "OK", 119, 192, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 173, 192, 50, 14},
          }},
     };
     return dialogs;

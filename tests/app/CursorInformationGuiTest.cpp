@@ -1,12 +1,21 @@
+#include "DialogSteps.h"
 #include "GuiLoop.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "app/Application.h"
+#include "base/Vocabulary.h"
 #include "command/CommandHost.h"
 #include "display/InfoDialog.h"
+#include "native/XTableControl.h"
+#include "reports/ColumnsSettingsDlg.h"
+#include "ui/CtrlCheckSelector.h"
+#include "ui/QMessage.h"
+#include "ui/QPushText.h"
 #include "ui/QTableControl.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/grid.h>
 
 #include <chrono>
 #include <string>
@@ -57,4 +66,48 @@ TEST(CursorInformationGuiTest, TheToggleShowsTheWindowWithTheOutsideValuesAndHid
     EXPECT_TRUE(window.App().HandleMenuCommand(6222));
     RunLoopFor(100ms);
     EXPECT_FALSE(window.App().IsCursorInformationShown());
+}
+
+// "Settings..." of the window: the column dialog titled with the main window's title starts
+// from the shown rows; the accepted order becomes the window's rows.
+TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
+{
+    TempFolder home;
+    ShellWindow window(home.Path());
+    RunLoopFor(100ms);
+    InfoDialog* information = window.App().GetCursorInformationWindow();
+    ASSERT_NE(information, nullptr);
+    std::string title;
+    std::vector<std::string> listed;
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           NString text;
+                           dialog.GetTitle(text);
+                           title = text.GetText();
+                           auto& columns = dynamic_cast<ColumnsSettingsDlg&>(dialog);
+                           NColumnArray shown;
+                           columns.GetColumns(shown);
+                           for (const NColumn& column : shown)
+                               listed.emplace_back(column.caption.GetText());
+                           if (listed.size() < 2)
+                               return;
+                           auto* table = static_cast<XTableControl*>(
+                               columns.GetSelector().GetTable()->GetTablePeer());
+                           wxGrid* grid = table->GetGrid();
+                           wxGridEvent moved(grid->GetId(), wxEVT_GRID_ROW_MOVE, grid, 1, -1);
+                           (void)grid->ProcessWindowEvent(moved);
+                           grid->SetRowPos(1, 0);
+                           wxTheApp->ProcessPendingEvents();
+                       },
+                       [&](QDialog& dialog) { dialog.GetPushText(1)->Click(); }});
+    QMessage settings(InfoDialog::kSettingsCommand);
+    EXPECT_TRUE(information->DoCommand(settings));
+    EXPECT_FALSE(steps.HadToCancel());
+    EXPECT_EQ(title, std::string(GetProductName().GetText()));
+    ASSERT_GE(listed.size(), 2u);
+    EXPECT_EQ(listed[0], "FileName");
+    const std::vector<std::string> rows = Column(*information, 0);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "Pixel Intensity");
+    EXPECT_EQ(rows[1], "FileName");
 }
