@@ -372,15 +372,12 @@ bool NormalizePeaksCommand(NCmd& command, CommandContext& context)
     return true;
 }
 
-bool ResetNormalizationCommand(NCmd& command, CommandContext& context)
+namespace
 {
-    Sheet* sheet = context.GetSheet();
-    if (!IsMatchSetSheet(sheet))
-        return true;
-    MatchingTool matcher(NStr(kMatcherTitle), TableOf(*sheet), false);
-    if (!Gather(*sheet, matcher))
-        return false;
-    PushUndos(matcher, command);
+/// Visits the chosen runs of each node other than its reference; a false answer skips the
+/// node's remaining runs.
+template <class Visit> void ForEachChosenRun(const MatchingTool& matcher, Visit visit)
+{
     for (NPopulation* node : matcher.nodes)
     {
         NPopulationLeaf* reference = node->GetReferenceLeaf();
@@ -391,11 +388,28 @@ bool ResetNormalizationCommand(NCmd& command, CommandContext& context)
             Gel* run = GetReferenceGel(child);
             if (!IsChosen(matcher, run))
                 continue;
-            if (SpotsManager* spots = run->GetSpotsManager())
-                spots->ResetNormalization();
-            RemovePeakSet(*run);
+            if (!visit(*node, *run))
+                break;
         }
     }
+}
+} // namespace
+
+bool ResetNormalizationCommand(NCmd& command, CommandContext& context)
+{
+    Sheet* sheet = context.GetSheet();
+    if (!IsMatchSetSheet(sheet))
+        return true;
+    MatchingTool matcher(NStr(kMatcherTitle), TableOf(*sheet), false);
+    if (!Gather(*sheet, matcher))
+        return false;
+    PushUndos(matcher, command);
+    ForEachChosenRun(matcher, [](NPopulation&, Gel& run) {
+        if (SpotsManager* spots = run.GetSpotsManager())
+            spots->ResetNormalization();
+        RemovePeakSet(run);
+        return true;
+    });
     return true;
 }
 
@@ -408,28 +422,20 @@ bool EditNormalizationCommand(NCmd& command, CommandContext& context)
     if (!Gather(*sheet, matcher))
         return false;
     PushUndos(matcher, command);
-    for (NPopulation* node : matcher.nodes)
-    {
-        NPopulationLeaf* reference = node->GetReferenceLeaf();
+    ForEachChosenRun(matcher, [](NPopulation& node, Gel& run) {
+        NPopulationLeaf* reference = node.GetReferenceLeaf();
         Gel* referenceRun = reference != nullptr ? reference->GetOpenGel() : nullptr;
-        for (NPopulation* child : node->GetChildren())
-        {
-            if (child->GetReferenceLeaf() == reference)
-                continue;
-            Gel* run = GetReferenceGel(child);
-            if (!IsChosen(matcher, run))
-                continue;
-            const NString text(NStr("Set Normalisation Slope and Offset\n"),
-                               referenceRun != nullptr ? referenceRun->GetName() : NString::Empty(),
-                               NStr(" - "), run->GetName());
-            float slope = 1.0f;
-            float offset = 0.0f;
-            if (!AskSlopeOffset(SlopeOffsetParam::Get(), NStr("Edit Normalization"), text, slope,
-                                offset, *run))
-                break;
-            SetManualNormalization(*run, *run, slope, offset);
-        }
-    }
+        const NString text(NStr("Set Normalisation Slope and Offset\n"),
+                           referenceRun != nullptr ? referenceRun->GetName() : NString::Empty(),
+                           NStr(" - "), run.GetName());
+        float slope = 1.0f;
+        float offset = 0.0f;
+        if (!AskSlopeOffset(SlopeOffsetParam::Get(), NStr("Edit Normalization"), text, slope,
+                            offset, run))
+            return false; // the next node's runs are still asked
+        SetManualNormalization(run, run, slope, offset);
+        return true;
+    });
     return true;
 }
 
