@@ -249,7 +249,9 @@ TEST_F(OverlayWorld, UnselectingAFewAnnotationsRedrawsTheirAreasAndManyTheWholeP
         EXPECT_FALSE(pending.IsEmpty()) << c.what;
         EXPECT_EQ(pending == whole, c.wholePane) << c.what;
         if (!c.wholePane)
+        {
             EXPECT_TRUE(pending.Contains(Anchor({2, 2}))) << c.what;
+        }
     }
 }
 
@@ -347,7 +349,9 @@ TEST_F(OverlayWorld, LandmarkLineCrossesThePaneInDotsAndGapColour)
         dots += c == Rgb(10) ? 1 : 0;
         gaps += c == Rgb(44) ? 1 : 0;
         if (x + 1 < p.x - 5 || x > p.x + 5)
+        {
             EXPECT_TRUE(c == Rgb(10) || c == Rgb(44)) << x;
+        }
     }
     EXPECT_GT(dots, 20);
     EXPECT_GT(gaps, 20);
