@@ -1,4 +1,5 @@
 #include "ConvertListing.h"
+#include "RunXmllint.h"
 #include "GuiLoop.h"
 #include "ManualClock.h"
 #include "ShellRun.h"
@@ -7,8 +8,11 @@
 #include "TempFolder.h"
 #include "TestOutput.h"
 
+#include "app/ActionLists.h"
+#include "base/NBigString.h"
 #include "base/NFilePath.h"
 #include "base/NStr.h"
+#include "command/ActionHistory.h"
 #include "command/NAction.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
@@ -20,6 +24,7 @@
 #include "msrun/MSImageFile.h"
 #include "native/QGrayPixmap.h"
 #include "native/XBufferDrawContext.h"
+#include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "native/XDockingManager.h"
 #include "native/XRootPane.h"
@@ -44,6 +49,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -419,6 +425,117 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     EXPECT_EQ(second->GetSourcePane(), pane);
     EXPECT_EQ(second->GetCursorPoint(), QPoint(60, 40));
     secondWindow->CloseWindow();
+}
+
+TEST_F(ContrastZoomWindowsGuiTest, ZoomedAreaAtFourEqualsImageMagicksSampleOfTheSourceArea)
+{
+    ASSERT_NE(pane, nullptr);
+    NCommandManager::Instance().RunScript(
+        NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_1/></Script>"));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 10s));
+    EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
+    ASSERT_FALSE(ZoomedAreaPane::GetRegistry().GetCount() == 0);
+    ZoomedAreaPane* area =
+        ZoomedAreaPane::GetRegistry()[ZoomedAreaPane::GetRegistry().GetCount() - 1];
+    auto* zoom = static_cast<ZoomWindow*>(area->GetWindow());
+    zoom->SetZoomFactor(4.0f);
+    UpdateZoomWindows(pane, QPoint(200, 150));
+    RunLoopFor(300ms);
+    ASSERT_EQ(area->GetSourcePane(), pane);
+    const QRect visible = area->GetVisibleArea();
+    ASSERT_FALSE(visible.IsEmpty());
+    const int w = visible.right - visible.left + 1;
+    const int h = visible.bottom - visible.top + 1;
+
+    // The source: the pane's pixmap as it stands at zoom 1.
+    const QGrayPixmap* pixmap = pane->GetPixmap();
+    ASSERT_NE(pixmap, nullptr);
+    const QPoint size = pixmap->GetSize();
+    XPixelBuffer source(size.x, size.y, 0);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            source.GetRow(y)[x] = pixmap->GetRow(y)[x] & 0xFFFFFF;
+    const std::filesystem::path out = OutputFolder();
+    const std::string panePng = (out / "zoom-source-pane.png").string();
+    const std::string areaPng = (out / "zoom-area-4.png").string();
+    const std::string samplePng = (out / "zoom-area-4-sampled.png").string();
+    ASSERT_TRUE(WritePNG(ViewOf(source), panePng.c_str()));
+    ASSERT_TRUE(WritePNG(ViewOf(Draw(*area)), areaPng.c_str()));
+
+    // What the zoomed area draws besides pixels is painted over in both: the cross-hair's box
+    // and the source pane's outline, a pixel either side of its lines.
+    const QPoint q = area->ModelToViewPoint(area->GetCursorPoint());
+    const int r = ZoomedAreaPane::kOuterCross + 1;
+    std::string masks = " -fill black -draw 'rectangle " + std::to_string(q.x - r) + "," +
+                        std::to_string(q.y - r) + " " + std::to_string(q.x + r) + "," +
+                        std::to_string(q.y + r) + "'";
+    const QRect shown = pane->ViewToModelRect(pane->GetLocalBounds());
+    const QRect outline = area->ModelToViewRect(shown);
+    const auto line = [&](int x0, int y0, int x1, int y1)
+    {
+        masks += " -draw 'rectangle " + std::to_string(x0 - 1) + "," + std::to_string(y0 - 1) +
+                 " " + std::to_string(x1 + 1) + "," + std::to_string(y1 + 1) + "'";
+    };
+    line(outline.left, outline.top, outline.right, outline.top);
+    line(outline.left, outline.bottom, outline.right, outline.bottom);
+    line(outline.left, outline.top, outline.left, outline.bottom);
+    line(outline.right, outline.top, outline.right, outline.bottom);
+
+    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" +
+                             std::to_string(visible.left) + "+" + std::to_string(visible.top);
+    const std::string zoomed = std::to_string(4 * w) + "x" + std::to_string(4 * h) + "+0+0";
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/convert '" + panePng + "' -crop " + crop +
+                           " +repage -sample 400% " + masks + " '" + samplePng + "'",
+                       output),
+              0)
+        << output;
+    const std::string maskedArea = (out / "zoom-area-4-masked.png").string();
+    ASSERT_EQ(RunShell("/usr/bin/convert '" + areaPng + "' -crop " + zoomed + " +repage " + masks +
+                           " '" + maskedArea + "'",
+                       output),
+              0)
+        << output;
+    // compare exits 1 when pixels differ; the count goes to standard error.
+    (void)RunShell("/usr/bin/compare -metric AE '" + maskedArea + "' '" + samplePng + "' null: 2>&1",
+                   output);
+    EXPECT_EQ(output, "0") << "crop " << crop;
+    zoom->CloseWindow();
+}
+
+TEST_F(ContrastZoomWindowsGuiTest, TwoFactorChangesSaveAsAValidHistoryWithTheirFactors)
+{
+    ASSERT_NE(pane, nullptr);
+    // Records left by earlier tests name the commands of their shells.
+    NUndoList::GetGlobal().Clear();
+    EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
+    ASSERT_FALSE(ZoomedAreaPane::GetRegistry().GetCount() == 0);
+    ZoomedAreaPane* area =
+        ZoomedAreaPane::GetRegistry()[ZoomedAreaPane::GetRegistry().GetCount() - 1];
+    auto* zoom = static_cast<ZoomWindow*>(area->GetWindow());
+    ControlPane* strip = zoom->GetControlPane();
+    const QRect plus = strip->GetPlusButton();
+    strip->Press(QPoint((plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2));
+    strip->Press(QPoint((plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2));
+    ASSERT_FLOAT_EQ(zoom->GetZoomFactor(), 4.0f);
+
+    NDynamicArray<GelPane*> panes;
+    panes.Add(pane);
+    const ActionHistory history(false, sheet, panes, true, true);
+    std::vector<const NAction*> actions;
+    ListHistoryActions(
+        history.GetGroupCount(),
+        [&history](int index) -> const NDynamicArray<NAction*>& { return history.GetGroup(index); },
+        kFilterAll, actions);
+    NBigString text(1024);
+    ASSERT_TRUE(WriteActionList(NStr("History"), actions, text));
+    const std::string path = (home / "zoom.hst");
+    std::ofstream(path) << text.GetText();
+    EXPECT_EQ(RunXmllint(path), 0);
+    EXPECT_EQ(RunXmllintXPath(path, "count(/History/Zoom_Window_Factor)"), "2");
+    EXPECT_EQ(RunXmllintXPath(path, "number(/History/Zoom_Window_Factor[1]/Zoom_Factor)"), "3");
+    EXPECT_EQ(RunXmllintXPath(path, "number(/History/Zoom_Window_Factor[2]/Zoom_Factor)"), "4");
+    zoom->CloseWindow();
 }
 
 TEST_F(ContrastZoomWindowsGuiTest, DockedAloneTheContrastWindowShowsItsWholeLayout)
