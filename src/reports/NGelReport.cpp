@@ -9,6 +9,7 @@
 #include "reports/NGelTable.h"
 #include "reports/ReportModificationListener.h"
 #include "reports/ReportOpening.h"
+#include "sheets/Sheet.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
@@ -141,5 +142,5 @@ NGelReport* CreateMSRunTable(Sheet* sheet)
 
 NGelReport* OpenMSRunTable()
 {
-    return OpenOrActivateReport<NGelReport>(&CreateMSRunTable);
+    return OpenOrActivateReport<NGelReport, &CreateMSRunTable>();
 }

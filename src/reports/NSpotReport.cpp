@@ -6,6 +6,7 @@
 #include "reports/ReportGroupModificationListener.h"
 #include "reports/ReportModificationListener.h"
 #include "reports/ReportOpening.h"
+#include "sheets/Sheet.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
@@ -197,7 +198,7 @@ NSpotReport* CreatePeakTable(Sheet* sheet)
 
 NSpotReport* OpenPeakTable()
 {
-    return OpenOrActivateReport<NSpotReport>(&CreatePeakTable);
+    return OpenOrActivateReport<NSpotReport, &CreatePeakTable>();
 }
 
 NIsotopeReport* CreateIsotopeTable(Sheet* sheet)
@@ -208,5 +209,5 @@ NIsotopeReport* CreateIsotopeTable(Sheet* sheet)
 
 NIsotopeReport* OpenIsotopeTable()
 {
-    return OpenOrActivateReport<NIsotopeReport>(&CreateIsotopeTable);
+    return OpenOrActivateReport<NIsotopeReport, &CreateIsotopeTable>();
 }

@@ -1,27 +1,16 @@
 #pragma once
 
-#include "base/NDynamicArray.h"
-#include "sheets/Sheet.h"
+#include "reports/OpenTableReport.h"
 #include "sheets/SheetsManager.h"
-#include "ui/QDockingManager.h"
-#include "ui/QWindowContainer.h"
 
-/// Open-or-activate of the table reports: the current sheet's most recent report of the class,
-/// else a new one made by create for the sheet; docked as its kind and shown. Null without a
-/// current sheet or when create gives none.
-template <class Report> Report* OpenOrActivateReport(Report* (*create)(Sheet* sheet))
+/// Open-or-activate of a table report in the current sheet through `OpenReportInSheet`, creating
+/// it with Create for the sheet. Null without a current sheet or when Create gives none.
+template <class Report, Report* (*Create)(Sheet* sheet)> Report* OpenOrActivateReport()
 {
-    Sheet* sheet = GetCurrentSheet();
-    if (sheet == nullptr)
-        return nullptr;
-    NDynamicArray<QBaseWindow*> found;
-    sheet->GetWindows().FindWindows(Report::s_runtimeInfo, found);
-    Report* report = found.GetCount() == 0 ? create(sheet) : dynamic_cast<Report*>(found[0]);
-    if (report == nullptr)
-        return nullptr;
-    QDockingManager::GetDockingManager().DockWindow(*report, true, false);
-    report->Show();
-    return report;
+    NBaseReport* report =
+        OpenReportInSheet(GetCurrentSheet(), Report::s_runtimeInfo,
+                          [](Sheet* sheet) -> NBaseReport* { return Create(sheet); });
+    return dynamic_cast<Report*>(report);
 }
 
 /// Runs the command of the table by number directly with a context of the current sheet, as
