@@ -567,8 +567,9 @@ void SpexiaApp::OnFrameIdle()
     if (!m_readyTold && m_testHook != nullptr && m_frame->IsShown())
     {
         m_readyTold = true;
-        m_testHook->Write("ready " + std::to_string(MonotonicNanoseconds()));
-        m_testHook->Write(DescribeSheets());
+        // One write, so a reader that saw "ready" also sees the sheets.
+        const std::string ready = "ready " + std::to_string(MonotonicNanoseconds());
+        m_testHook->Write(ready + "\n" + DescribeSheets());
         const std::string dump = m_testHook->GetPath() + ".tree.tsv";
         if (WriteWorkspaceTree(dump))
             m_testHook->Write("tree " + dump);
