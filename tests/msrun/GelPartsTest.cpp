@@ -494,6 +494,21 @@ TEST(GelParts, StoredValuesAndNormalizationKeepTheirFloats)
     gel->GetSpotsManager()->GetNormalization(slope, offset);
     EXPECT_EQ(slope, kSlope);
     EXPECT_EQ(offset, kOffset);
+
+    // Another process reads the same floats from the file.
+    const std::string described = folder / "second.txt";
+    ProgramRun driver(SPX_MSRUN_DRIVER, folder.Path());
+    const pid_t pid = driver.Start({dataPath, described}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(ProgramRun::WaitForExit(pid, std::chrono::seconds(60)), 0)
+        << ReadBytes(driver.ErrorPath(1));
+    const std::string expected = "normalization " + msrun_dump::Real(kSlope) + " " +
+                                 msrun_dump::Real(kOffset) + " record 1\n";
+    EXPECT_NE(ReadBytes(described).find(expected), std::string::npos)
+        << expected << "in\n" << ReadBytes(described);
+    EXPECT_NE(ReadBytes(described).find(" value " + msrun_dump::Real(kIntensity) + " "),
+              std::string::npos)
+        << ReadBytes(described);
 }
 
 TEST(GelParts, PeaksReadBackWithTheirLinks)
