@@ -68,7 +68,6 @@ Project_V2::Project_V2(Workspace_V2* workspace)
     GetFileIDManager().SetObject(GetProjectID(), this);
     Reset();
     SetGlobalID(identifier);
-    BindRegistry();
     m_classRoot.SetName(NStr("Classes"));
     SetCurrentVersion(kVersion);
 }
