@@ -50,6 +50,11 @@ NGelData::NGelData() : m_memoryID(std::make_unique<GelProjectID>())
     m_memoryID->RegisterNew(this);
 }
 
+NGelData::NGelData(const GelID& identity) : NGelData()
+{
+    m_gelID = identity;
+}
+
 NGelData::NGelData(const GelDataInput& input) : NGelData()
 {
     Assign(input);

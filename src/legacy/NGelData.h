@@ -47,6 +47,8 @@ public:
 
     /// A new memory identity; no file.
     NGelData();
+    /// A new memory identity, over identity's file.
+    explicit NGelData(const GelID& identity);
     /// Registered as Assign(input) says.
     explicit NGelData(const GelDataInput& input);
     NGelData(const NGelData&) = delete;
