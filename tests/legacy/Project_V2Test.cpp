@@ -113,6 +113,12 @@ TEST(Project_V2, ReadsFixturesIntoTheOldModel)
         Model model;
         ASSERT_TRUE(ReadProject(model.project, folder));
         EXPECT_EQ(Dump(model.project, folder), ReadText(LegacyDataDir() + "/" + name + ".expected"));
+        // The project stands in the registry for its file, as a project.
+        const ProjectID& identity = model.project.GetProjectID();
+        EXPECT_EQ(GetFileIDManager().GetObject(identity), &model.project);
+        EXPECT_EQ(std::string(identity.GetPath().GetText()), folder + "/project.xml");
+        EXPECT_EQ(identity.GetIdentifier(), model.project.GetFileIdentity().GetIdentifier());
+        EXPECT_EQ(GetFileIDManager().GetElem(identity.GetEntry()).kind, ProjectID::kKind);
         for (const auto& box : boxes.Messages())
             ADD_FAILURE() << box.title << ": " << box.text << " " << box.detail;
         ASSERT_EQ(scopes.titles.size(), 1u);
