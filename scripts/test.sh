@@ -39,11 +39,12 @@ build/sanitize-msrun/tests/msrun_tests --gtest_brief=1 \
     --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
 # The category and label rules (number reading, auto-numbering over huge values, text cuts)
 # run once more under AddressSanitizer and UBSan with float-to-int overflow checks, in
-# build/asan, which builds only their tests' executables.
+# build/asan, which builds only their tests' executables; so do the readers of old project
+# files, with their damaged and hostile inputs.
 asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$asan -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
-asanTests=(prefs_tests annotation_tests)
+asanTests=(prefs_tests annotation_tests legacy_tests)
 cmake --build build/asan --parallel "$jobs" --target "${asanTests[@]}"
 for executable in "${asanTests[@]}"; do
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
