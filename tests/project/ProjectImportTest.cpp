@@ -526,3 +526,66 @@ TEST(BackupRestoreConvert, MapsArchivedPathsToRestoredOnes)
     EXPECT_EQ(std::string(out.GetText()), "/r/P.prj");
 }
 } // namespace
+
+namespace
+{
+/// One start of the program: a new workspace over the fixture's folders with a tutorials folder.
+struct Start
+{
+    explicit Start(const WorkspaceFixture& w, const std::string& tutorials)
+        : workspace(projects, Locations(w, tutorials))
+    {
+        InstallWorkspace(&workspace);
+        workspace.OpenAtStartup();
+        EXPECT_TRUE(workspace.Save());
+    }
+    ~Start() { InstallWorkspace(nullptr); }
+    static WorkspaceLocations Locations(const WorkspaceFixture& w, const std::string& tutorials)
+    {
+        WorkspaceLocations locations = WorkspaceFixture::Locations(w.temp);
+        locations.tutorials = PathOf(tutorials);
+        return locations;
+    }
+    ProjectsManager projects;
+    NWorkspace workspace;
+};
+
+TEST_F(ProjectImportTest, TutorialsAreRestoredAtTheFirstStartAndOpenedAfterwards)
+{
+    Forget();
+    const std::string tutorials = w.temp / "App/Tutorials";
+    std::filesystem::create_directories(tutorials);
+    std::filesystem::copy_file(archive, tutorials + "/P1.pex");
+    TempFolder::WriteBytes(tutorials + "/readme.txt", "not an archive");
+    const std::string file = w.ProjectsFolder() + "/Tutorials/P1/P1.prj";
+    MessageRecorder messages;
+    std::string restored;
+    {
+        Start first(w, tutorials);
+        ASSERT_EQ(first.projects.GetCount(), 1);
+        EXPECT_EQ(std::string(first.projects.GetAt(0)->GetFileIdentity().GetPath().GetText()),
+                  file);
+        EXPECT_TRUE(first.workspace.GetVisibleProjects().empty());
+        EXPECT_EQ(TreeFingerprint(w.ProjectsFolder() + "/Tutorials/P1/Raw Images"), images);
+        restored = TreeFingerprint(w.ProjectsFolder() + "/Tutorials");
+    }
+    EXPECT_NE(TempFolder::ReadBytes(w.ProjectsFolder() + "/Experiment3.mws").find(file),
+              std::string::npos);
+    {
+        // The workspace lists it: nothing is restored again.
+        Start second(w, tutorials);
+        EXPECT_EQ(second.projects.GetCount(), 1);
+    }
+    std::filesystem::remove(w.ProjectsFolder() + "/Experiment3.mws");
+    {
+        // A new workspace opens the project restored before.
+        Start third(w, tutorials);
+        ASSERT_EQ(third.projects.GetCount(), 1);
+        EXPECT_NE(third.projects.FindByPath(PathOf(file)), nullptr);
+    }
+    EXPECT_EQ(TreeFingerprint(w.ProjectsFolder() + "/Tutorials"), restored);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(WorkFoldersGone());
+    InstallWorkspace(&w.workspace);
+}
+} // namespace
