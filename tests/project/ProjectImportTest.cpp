@@ -589,3 +589,62 @@ TEST_F(ProjectImportTest, TutorialsAreRestoredAtTheFirstStartAndOpenedAfterwards
     InstallWorkspace(&w.workspace);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProjectImportTest, ArchiveMadeOnWindowsByPythonOpensWithItsRuns)
+{
+    // The files of P1 as a Windows machine would archive them: names and recorded paths under
+    // C:\Data\P1, deflated and stored entries, no encryption.
+    bool opened = false;
+    std::vector<std::string> entries;
+    ASSERT_TRUE(ListArchiveEntries(archive, entries, opened));
+    std::string list;
+    for (const std::string& entry : entries)
+        list += "'" + entry + "',";
+    const std::string script =
+        "import re, zipfile\n"
+        "folder = '" + Folder() + "'\n"
+        "def win(text):\n"
+        "    return re.sub(re.escape(folder) + r'([^<\"]*)',\n"
+        "                  lambda m: 'C:\\\\Data\\\\P1' + m.group(1).replace('/', '\\\\'), text)\n"
+        "z = zipfile.ZipFile('" + (w.temp / "windows.zip") + "', 'w')\n"
+        "for i, path in enumerate([" + list + "]):\n"
+        "    data = open(path, 'rb').read()\n"
+        "    if path.endswith(('.prj', '.mda')):\n"
+        "        data = win(data.decode('utf-8')).encode('utf-8')\n"
+        "    info = zipfile.ZipInfo(win(path))\n"
+        "    info.compress_type = zipfile.ZIP_DEFLATED if i % 2 == 0 else zipfile.ZIP_STORED\n"
+        "    z.writestr(info, data)\n"
+        "z.close()\n";
+    TempFolder::WriteBytes(w.temp / "windows.py", script);
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + (w.temp / "windows.py") + "'", output), 0) << output;
+    ASSERT_EQ(RunShell("unzip -p '" + (w.temp / "windows.zip") + "' 'C:\\\\Data\\\\P1\\\\P1.prj'",
+                       output),
+              0);
+    EXPECT_NE(output.find("<Path>C:\\Data\\P1\\MatchSet\\M1\\M1.mda</Path>"), std::string::npos)
+        << output;
+    Forget();
+    host.choices = {Choice::NewLocation};
+    FolderAnswers folders;
+    folders.answers.push_back(w.temp / "X");
+    MessageRecorder messages;
+    ASSERT_TRUE(ImportProjectArchive(PathOf(w.temp / "windows.zip")));
+    EXPECT_EQ(host.listed, std::vector<std::string>{"C:/Data/P1/P1.prj"});
+    EXPECT_EQ(TreeFingerprint(w.temp / "X/P1/Raw Images"), images);
+    NProject* restored = w.projects.FindByPath(PathOf(w.temp / "X/P1/P1.prj"));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_EQ(restored->GetContainer().GetCount(), 1);
+    std::vector<NPopulationLeaf*> leaves;
+    restored->GetContainer().GetAt(0)->CollectAllLeaves(leaves, true);
+    ASSERT_EQ(leaves.size(), 3u);
+    for (const NPopulationLeaf* leaf : leaves)
+    {
+        EXPECT_TRUE(Exists(leaf->GetImageID().GetPath().GetText()))
+            << leaf->GetImageID().GetPath().GetText();
+        EXPECT_TRUE(Exists(leaf->GetDataID().GetPath().GetText()))
+            << leaf->GetDataID().GetPath().GetText();
+    }
+}
+} // namespace
