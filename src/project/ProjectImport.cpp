@@ -562,7 +562,9 @@ bool OpenRestored(const NBaseString&, const NFilePath& path, const FilePathConve
         releasedListed = had;
     }
     const bool taken = projects->FindByIdentifier(identifier) != nullptr;
-    NProject* project = projects->OpenProject(path, false, false, converter, nullptr, NFilePath());
+    // An older project goes to the conversion, which tells why it cannot be opened.
+    NProject* project =
+        projects->OpenProject(path, false, converter != nullptr, converter, nullptr, NFilePath());
     if (project == nullptr)
         return false;
     if (taken)

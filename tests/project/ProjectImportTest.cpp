@@ -395,6 +395,12 @@ TEST_F(ProjectImportTest, OlderFormatStopsAtTheConversionAndLeavesNoWorkFolder)
     ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1}, PathOf(w.temp / "old.pex")));
     Forget();
     EXPECT_FALSE(ImportProjectArchive(PathOf(w.temp / "old.pex")));
+    // The conversion of older projects is where it stops, telling so.
+    bool refused = false;
+    for (const MessageRecorder::Message& message : messages.Messages())
+        refused = refused || message.detail.find("cannot convert a project of an older format") !=
+                                 std::string::npos;
+    EXPECT_TRUE(refused);
     EXPECT_EQ(messages.Messages().back().text, "No project have been restored.");
     EXPECT_EQ(host.dialogs, 0);
     EXPECT_FALSE(Exists(Folder()));
