@@ -2,6 +2,7 @@
 #include "MessageRecorder.h"
 #include "TempFolder.h"
 #include "app/CommandExecutes.h"
+#include "app/OpenFiles.h"
 #include "app/UnbuiltCommands.h"
 #include "base/NFilePathArray.h"
 #include "base/NStringArray.h"
@@ -198,5 +199,25 @@ TEST_F(ArchiveCommands, ImportMatchSetAsksForTheArchiveThenTheProject)
     EXPECT_EQ(rows.offered, (std::vector<std::string>{"P1", "P2"}));
     ASSERT_FALSE(messages.Messages().empty());
     EXPECT_EQ(messages.Messages()[0].text, "Do you want to import the matchSet 'M'?");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ArchiveCommands, ArchivesOpenedInTheImageAreaGoToTheirImport)
+{
+    MessageRecorder messages;
+    ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1}, At(temp / "M.mex")));
+    std::filesystem::copy_file(temp / "M.mex", temp / "P.bkp");
+    OfferedRows rows;
+    ChooserHost host;
+    NFilePathArray paths;
+    (void)paths.Add(At(temp / "M.mex"));
+    (void)paths.Add(At(temp / "P.bkp"));
+    OpenFilesByType(NStr("Open Files"), paths, 51);
+    // The project archive lists its project; the match-set archive asks for its project first.
+    EXPECT_EQ(host.listed, std::vector<std::string>{temp / "Projects/P1/P1.prj"});
+    EXPECT_EQ(rows.messages, std::vector<std::string>{"Choose a destination project."});
+    EXPECT_EQ(rows.offered, (std::vector<std::string>{"P1", "P2"}));
 }
 } // namespace
