@@ -588,6 +588,10 @@ void NWorkspace::InsertTutorials()
     std::sort(found.begin(), found.end());
     const NFilePath tutorials(m_locations.projectsFolder, NStr("Tutorials"));
     const NStr title("Insert Project");
+    // The restore opens its projects in the installed workspace: this one, also before the
+    // application installs it.
+    NWorkspace* installed = GetWorkspace();
+    InstallWorkspace(this);
     for (const std::string& archive : found)
     {
         const NFilePath archivePath(NFilePath::Empty(), NStr(archive.c_str()));
@@ -607,6 +611,7 @@ void NWorkspace::InsertTutorials()
         if (m_projects.FindByPath(file) == nullptr)
             (void)OpenRestoredProject(title, file, nullptr, false);
     }
+    InstallWorkspace(installed);
 }
 
 bool NWorkspace::CreateNew(const NFilePath& path, const NBaseString& name)

@@ -541,8 +541,10 @@ struct Start
     explicit Start(const WorkspaceFixture& w, const std::string& tutorials)
         : workspace(projects, Locations(w, tutorials))
     {
-        InstallWorkspace(&workspace);
+        // As the program does: the workspace is installed once it is open.
+        InstallWorkspace(nullptr);
         workspace.OpenAtStartup();
+        InstallWorkspace(&workspace);
         EXPECT_TRUE(workspace.Save());
     }
     ~Start() { InstallWorkspace(nullptr); }
