@@ -61,6 +61,16 @@ public:
         return true;
     }
 
+    bool IsRunShown() override { return runShown; }
+    bool CloseAllSheets() override
+    {
+        ++closings;
+        return sheetsClose;
+    }
+
+    bool runShown = false;
+    bool sheetsClose = true;
+    int closings = 0;
     int row = 0;
     std::deque<Choice> choices;
     int dialogs = 0;
@@ -653,6 +663,56 @@ TEST_F(ProjectImportTest, ArchiveMadeOnWindowsByPythonOpensWithItsRuns)
             << leaf->GetImageID().GetPath().GetText();
         EXPECT_TRUE(Exists(leaf->GetDataID().GetPath().GetText()))
             << leaf->GetDataID().GetPath().GetText();
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProjectImportTest, RunsShownAreClosedOnlyWhenTheUserAndTheSheetsAgree)
+{
+    struct Case
+    {
+        const char* label;
+        bool runShown;
+        int answer;
+        bool sheetsClose;
+        bool result;
+        std::vector<std::string> texts;
+        int closings;
+    };
+    const std::vector<Case> cases = {
+        {"nothing shown", false, kYes, true, true, {}, 1},
+        {"agreed", true, kYes, true, true, {"Do you want to close all your MS-Runs?"}, 1},
+        {"declined", true, kNo, true, false, {"Do you want to close all your MS-Runs?"}, 0},
+        {"a sheet refuses",
+         true,
+         kYes,
+         false,
+         false,
+         {"Do you want to close all your MS-Runs?", "Unable to restore backup file"},
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        host.runShown = c.runShown;
+        host.sheetsClose = c.sheetsClose;
+        host.closings = 0;
+        MessageRecorder messages;
+        messages.Answer(c.answer);
+        EXPECT_EQ(CloseAllRunsForRestore(NStr("Import Project")), c.result);
+        EXPECT_EQ(host.closings, c.closings);
+        std::vector<std::string> texts;
+        for (const MessageRecorder::Message& message : messages.Messages())
+            texts.push_back(message.text);
+        EXPECT_EQ(texts, c.texts);
+        if (c.runShown)
+            EXPECT_EQ(messages.Messages()[0].detail,
+                      "You must close all your MS-Runs to perform restore.");
+        if (!c.sheetsClose)
+            EXPECT_EQ(messages.Messages()[1].detail,
+                      "All MS-Runs must be closed to perform restore action.");
     }
 }
 } // namespace
