@@ -37,19 +37,19 @@ class ArchiveWorld
 {
 public:
     ArchiveWorld()
-        : m_folder(BenchDataFolder("archive-bench")), m_workspace(m_projects, BenchLocations(m_folder))
+        : m_folder(BenchDataFolder("archive-bench")),
+          m_workspace(m_projects, BenchLocations(m_folder))
     {
         (void)NSettingsStore::Install(&m_store);
         const std::string projectFolder = m_folder + "/Projects/A";
         const std::string file = projectFolder + "/A.prj";
         if (!std::filesystem::exists(m_folder + "/complete"))
             Build(projectFolder, file);
-        m_project = m_projects.OpenProject(BenchPath(file), true, false, nullptr, nullptr,
-                                           NFilePath());
+        m_project =
+            m_projects.OpenProject(BenchPath(file), true, false, nullptr, nullptr, NFilePath());
         if (m_project == nullptr)
             throw std::runtime_error("the benchmark project does not open");
-        for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(projectFolder))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(projectFolder))
             if (entry.is_regular_file())
             {
                 m_files.push_back(entry.path().string());
@@ -68,8 +68,7 @@ private:
         std::filesystem::remove_all(m_folder);
         {
             ProjectsManager projects;
-            NProject* project =
-                projects.CreateProject(false, NStr("A"), NStr(""), BenchPath(file));
+            NProject* project = projects.CreateProject(false, NStr("A"), NStr(""), BenchPath(file));
             NPopulation* root =
                 NPopulation::NewNode(project, NStr("M"), NPopulation::kNode, NStr(""), false);
             root->CreateRootData();
@@ -174,8 +173,9 @@ void BM_Archive_Export_InfoZip(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(archive);
         state.ResumeTiming();
-        if (std::system(("zip -q -P " + std::string(kPassword) + " " + Quote(archive) + files)
-                            .c_str()) != 0)
+        if (std::system(
+                ("zip -q -P " + std::string(kPassword) + " " + Quote(archive) + files).c_str()) !=
+            0)
             state.SkipWithError("zip failed");
     }
     SetRate(state);
@@ -199,8 +199,8 @@ void BM_Archive_Restore_InfoZip(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove_all(destination);
         state.ResumeTiming();
-        if (std::system(("unzip -q -o -P " + std::string(kPassword) + " -d " +
-                         Quote(destination) + " " + Quote(archive))
+        if (std::system(("unzip -q -o -P " + std::string(kPassword) + " -d " + Quote(destination) +
+                         " " + Quote(archive))
                             .c_str()) != 0)
             state.SkipWithError("unzip failed");
     }

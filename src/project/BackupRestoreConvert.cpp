@@ -13,7 +13,8 @@ std::string Slashed(std::string path)
 }
 } // namespace
 
-BackupRestoreConvert::BackupRestoreConvert(std::vector<std::string> from, std::vector<std::string> to)
+BackupRestoreConvert::BackupRestoreConvert(std::vector<std::string> from,
+                                           std::vector<std::string> to)
     : m_from(std::move(from)), m_to(std::move(to))
 {
     m_to.resize(m_from.size());

@@ -88,10 +88,10 @@ bool ImportMatchSetsFromArchive(NProject& target, const NFilePath& archive,
         if (matchSet != nullptr && ArchiveImportHost::Get().AddMatchSetToProject(*matchSet, target))
             ++count;
     }
-    ShowMessage(nullptr, NMessageKind::Information, title,
-                NString(NStr(std::to_string(count).c_str()),
-                        NStr(" matchSets were succesfully imported")),
-                NStr(""), -1);
+    ShowMessage(
+        nullptr, NMessageKind::Information, title,
+        NString(NStr(std::to_string(count).c_str()), NStr(" matchSets were succesfully imported")),
+        NStr(""), -1);
     return count == int(entryNames.size());
 }
 
@@ -105,8 +105,8 @@ void ImportMatchSetArchive(const NBaseString& title, const NFilePath& archive, N
         return;
     if (extracted.empty())
     {
-        ShowMessage(nullptr, NMessageKind::Error, title, NStr("No matchSet is included in this file."),
-                    NStr(""), -1);
+        ShowMessage(nullptr, NMessageKind::Error, title,
+                    NStr("No matchSet is included in this file."), NStr(""), -1);
         return;
     }
     (void)target.EnsureRead();
@@ -128,22 +128,23 @@ void ImportMatchSetArchive(const NBaseString& title, const NFilePath& archive, N
     }
     if (matchSetNames.empty())
     {
-        ShowMessage(nullptr, NMessageKind::Error, title, NStr("No matchSet is included in this file."),
-                    NStr(""), -1);
+        ShowMessage(nullptr, NMessageKind::Error, title,
+                    NStr("No matchSet is included in this file."), NStr(""), -1);
         return;
     }
     if (!taken.IsEmpty())
-        ShowMessage(nullptr, NMessageKind::Warning, title, NStr("Some matchSets are already included"),
+        ShowMessage(nullptr, NMessageKind::Warning, title,
+                    NStr("Some matchSets are already included"),
                     NString(NStr("The following matchSets already exist:"), taken,
                             NStr("\nThey will be automatically renamed.")),
                     -1);
     std::vector<int> chosen;
     if (matchSetNames.size() == 1)
     {
-        if (!AskQuestion(nullptr, QuestionKey::NoKey, title,
-                         NString(NStr("Do you want to import the matchSet '"), matchSetNames[0],
-                                 NStr("'?")),
-                         NStr(""), NStr(""), true, NStr("Yes"), NStr("No"), false, false))
+        if (!AskQuestion(
+                nullptr, QuestionKey::NoKey, title,
+                NString(NStr("Do you want to import the matchSet '"), matchSetNames[0], NStr("'?")),
+                NStr(""), NStr(""), true, NStr("Yes"), NStr("No"), false, false))
             return;
         chosen.push_back(0);
     }

@@ -162,16 +162,15 @@ void ReopenProject(const NFilePath& path, bool show)
     }
 }
 
-bool OpenRestored(const NBaseString& title, const NFilePath& path,
-                  const FilePathConvert* converter, bool show, bool& releasedListed,
-                  bool& listedVisible);
+bool OpenRestored(const NBaseString& title, const NFilePath& path, const FilePathConvert* converter,
+                  bool show, bool& releasedListed, bool& listedVisible);
 } // namespace
 
 // ArchiveImportHost
 
 bool ArchiveImportHost::ChooseProject(const NBaseString& title, const NBaseString& buttonText,
-                                      const NFilePathArray& entryNames,
-                                      const NFilePathArray& files, NFilePath& out)
+                                      const NFilePathArray& entryNames, const NFilePathArray& files,
+                                      NFilePath& out)
 {
     ProjectListDialog dialog(title, buttonText);
     NFilePathArray chosen;
@@ -234,8 +233,8 @@ bool RestoreWorkFolder::Prepare()
     }
     if (base.empty())
         base = "/tmp";
-    std::string pattern = base + "/" + std::string(GetProductNameForFiles().GetText()) +
-                          "-Restore-XXXXXX";
+    std::string pattern =
+        base + "/" + std::string(GetProductNameForFiles().GetText()) + "-Restore-XXXXXX";
     // mkdtemp makes the folder with mode 0700.
     if (mkdtemp(pattern.data()) == nullptr)
         return false;
@@ -433,8 +432,7 @@ bool RestoreProjectFromArchive(const NFilePath& parent, const std::string& entry
     }
     const std::string staging = MakeSiblingFolder(parentText, base, "restore");
     const std::size_t firstTarget = targets.size();
-    bool ok = !staging.empty() &&
-              RestoreArchiveFiles(archive, staging, &wanted, names, targets, 1);
+    bool ok = !staging.empty() && RestoreArchiveFiles(archive, staging, &wanted, names, targets, 1);
     int entry = ok ? FindName(names, entryName) : -1;
     ok = ok && entry >= 0 && std::size_t(entry) < targets.size();
     if (!ok)
@@ -500,8 +498,8 @@ bool RestoreProjectFromArchive(const NFilePath& parent, const std::string& entry
     return false;
 }
 
-bool RestoreBackup(const NBaseString& title, const NFilePath& archive,
-                   const NFilePath& destination, bool create)
+bool RestoreBackup(const NBaseString& title, const NFilePath& archive, const NFilePath& destination,
+                   bool create)
 {
     const NStr cannot("Restore can not be performed");
     if (create && !MakeFolders(destination.GetText()))
@@ -510,8 +508,7 @@ bool RestoreBackup(const NBaseString& title, const NFilePath& archive,
         return false;
     }
     std::vector<std::string> entries;
-    if (!FindArchiveEntriesOfKind(title, NStr("Project"), archive.GetText(), kProjectType,
-                                  entries))
+    if (!FindArchiveEntriesOfKind(title, NStr("Project"), archive.GetText(), kProjectType, entries))
         return false;
     if (entries.size() > 1)
     {
@@ -627,8 +624,9 @@ bool CloseAllRunsForRestore(const NBaseString& title)
     }
     if (host.CloseAllSheets())
         return true;
-    ErrorBox(title, NStr("Unable to restore backup file"),
-             NString(NStr("All "), GetRunsTerm(), NStr(" must be closed to perform restore action.")));
+    ErrorBox(
+        title, NStr("Unable to restore backup file"),
+        NString(NStr("All "), GetRunsTerm(), NStr(" must be closed to perform restore action.")));
     return false;
 }
 
@@ -688,8 +686,8 @@ bool ImportCurrentProject(const std::string& archive, const std::string& entryNa
     const NString& name = existing->GetName();
     if (AskQuestion(nullptr, replaceKey, mainTitle,
                     NString(NStr("Do you want to replace the project '"), name, NStr("'?")),
-                    NString(NStr("The project '"), name, NStr("' already exists.")), NStr(""),
-                    true, NStr("Yes"), NStr("No"), false, true))
+                    NString(NStr("The project '"), name, NStr("' already exists.")), NStr(""), true,
+                    NStr("Yes"), NStr("No"), false, true))
     {
         NFilePath parent;
         recordedFolder.GetFolder(parent);
@@ -733,8 +731,8 @@ bool ImportOldProject(const std::string& archive, const ProjectDescription& desc
     if (at < 0)
         return false;
     const BackupRestoreConvert converter(names, targets);
-    return OpenRestoredProject(NStr("Import Project"), ToPath(targets[std::size_t(at)]),
-                               &converter, true);
+    return OpenRestoredProject(NStr("Import Project"), ToPath(targets[std::size_t(at)]), &converter,
+                               true);
 }
 } // namespace
 
@@ -767,10 +765,9 @@ bool ImportProjectArchive(const NFilePath& archive)
     if (index >= 0 && ReadProjectInfo(chosen, description, needsConversion))
     {
         const bool restored =
-            needsConversion
-                ? ImportOldProject(archive.GetText(), description)
-                : ImportCurrentProject(archive.GetText(), names[std::size_t(index)], chosen,
-                                       description);
+            needsConversion ? ImportOldProject(archive.GetText(), description)
+                            : ImportCurrentProject(archive.GetText(), names[std::size_t(index)],
+                                                   chosen, description);
         count += restored ? 1 : 0;
     }
     work.Delete();

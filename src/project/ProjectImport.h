@@ -84,8 +84,7 @@ bool ListArchive(const NBaseString& title, const std::string& archive,
 bool SelectEntriesOfKind(const std::vector<std::string>& entries, const NBaseString& title,
                          const NBaseString& kindName, int code, std::vector<std::string>& out);
 bool FindArchiveEntriesOfKind(const NBaseString& title, const NBaseString& kindName,
-                              const std::string& archive, int code,
-                              std::vector<std::string>& out);
+                              const std::string& archive, int code, std::vector<std::string>& out);
 /// Each entry of the kind extracted on its own into the work folder (a folder per entry, named
 /// after it, so that a project file sits in a folder of its name); the entry names and the
 /// extracted paths in step. On failure the work folder is deleted, told.
@@ -110,8 +109,8 @@ bool RestoreProjectFromArchive(const NFilePath& parent, const std::string& entry
                                std::vector<std::string>& targets, bool show, bool replaceAgreed);
 /// The one project of the archive restored into destination (made when create), never over a
 /// folder that holds files; true when it was restored and opened.
-bool RestoreBackup(const NBaseString& title, const NFilePath& archive,
-                   const NFilePath& destination, bool create);
+bool RestoreBackup(const NBaseString& title, const NFilePath& archive, const NFilePath& destination,
+                   bool create);
 /// Opens the restored project file in the workspace in place of a project listed at its path,
 /// with a new identifier when its own is taken; with show it gets a tree item.
 bool OpenRestoredProject(const NBaseString& title, const NFilePath& path,

@@ -122,8 +122,8 @@ protected:
         EXPECT_TRUE(p1->Save());
         {
             ProjectsManager other;
-            NProject* p2 = other.CreateProject(false, NStr("P2"), NStr(""),
-                                               At(temp / "Projects/P2/P2.prj"));
+            NProject* p2 =
+                other.CreateProject(false, NStr("P2"), NStr(""), At(temp / "Projects/P2/P2.prj"));
             EXPECT_TRUE(p2->Save());
         }
         EXPECT_TRUE(projects.AddExistingProject(At(temp / "Projects/P2/P2.prj"), nullptr));

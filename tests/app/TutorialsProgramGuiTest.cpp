@@ -47,10 +47,10 @@ void MakeTutorial(const TempFolder& source, const std::string& archive)
     NSettingsStore store{NFilePath()};
     NSettingsStore* previous = NSettingsStore::Install(&store);
     ProjectsManager projects;
-    NProject* project = projects.CreateProject(false, NStr("Tut"), NStr("tutorial"),
-                                               At(source / "Tut/Tut.prj"));
-    NPopulation* root = NPopulation::NewNode(project, NStr("M"), NPopulation::kNode, NStr(""),
-                                             false);
+    NProject* project =
+        projects.CreateProject(false, NStr("Tut"), NStr("tutorial"), At(source / "Tut/Tut.prj"));
+    NPopulation* root =
+        NPopulation::NewNode(project, NStr("M"), NPopulation::kNode, NStr(""), false);
     root->CreateRootData();
     project->GetContainer().Append(root);
     EXPECT_TRUE(project->Save());

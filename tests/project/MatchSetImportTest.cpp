@@ -173,7 +173,8 @@ TEST_F(MatchSetImportTest, ProjectArchivesOfferTheirMatchSetsAndUnreadableOnesAr
     rows.answer = {1};
     MessageRecorder messages;
     ImportMatchSetArchive(NStr("Import MatchSet"), PathOf(w.temp / "P1.pex"), *p2);
-    EXPECT_EQ(rows.titles, std::vector<std::string>{"Import MatchSet: Choose matchSets to add in project"});
+    EXPECT_EQ(rows.titles,
+              std::vector<std::string>{"Import MatchSet: Choose matchSets to add in project"});
     EXPECT_EQ(rows.offered, (std::vector<std::string>{"M1", "N"}));
     EXPECT_TRUE(rows.allowedSeveral);
     EXPECT_EQ(host.added, std::vector<std::string>{"N -> P2 1/1"});

@@ -389,9 +389,9 @@ TEST_F(ProjectImportTest, ReplaceFailingAtItsLastFileKeepsTheOldProjectOpenable)
     NProject* kept = w.projects.FindByPath(PathOf(w.ProjectFile("P1")));
     ASSERT_NE(kept, nullptr);
     ProjectsManager other;
-    EXPECT_NE(other.OpenProject(PathOf(w.ProjectFile("P1")), true, false, nullptr, nullptr,
-                                NFilePath()),
-              nullptr);
+    EXPECT_NE(
+        other.OpenProject(PathOf(w.ProjectFile("P1")), true, false, nullptr, nullptr, NFilePath()),
+        nullptr);
 }
 
 TEST_F(ProjectImportTest, OlderFormatStopsAtTheConversionAndLeavesNoWorkFolder)
@@ -485,8 +485,8 @@ TEST_F(ProjectImportTest, ArchiveContentNeverNamesAFolderOutsideTheChosenOne)
         EXPECT_TRUE(WorkFoldersGone());
         // RestoreBackup refuses the same archives into a chosen folder.
         MessageRecorder backup;
-        EXPECT_FALSE(RestoreBackup(NStr("Insert Project"), PathOf(hostile), PathOf(w.temp / "T"),
-                                   true));
+        EXPECT_FALSE(
+            RestoreBackup(NStr("Insert Project"), PathOf(hostile), PathOf(w.temp / "T"), true));
         EXPECT_TRUE(std::filesystem::is_empty(w.temp / "T"));
     }
 }
@@ -622,12 +622,18 @@ TEST_F(ProjectImportTest, ArchiveMadeOnWindowsByPythonOpensWithItsRuns)
         list += "'" + entry + "',";
     const std::string script =
         "import re, zipfile\n"
-        "folder = '" + Folder() + "'\n"
+        "folder = '" +
+        Folder() +
+        "'\n"
         "def win(text):\n"
         "    return re.sub(re.escape(folder) + r'([^<\"]*)',\n"
         "                  lambda m: 'C:\\\\Data\\\\P1' + m.group(1).replace('/', '\\\\'), text)\n"
-        "z = zipfile.ZipFile('" + (w.temp / "windows.zip") + "', 'w')\n"
-        "for i, path in enumerate([" + list + "]):\n"
+        "z = zipfile.ZipFile('" +
+        (w.temp / "windows.zip") +
+        "', 'w')\n"
+        "for i, path in enumerate([" +
+        list +
+        "]):\n"
         "    data = open(path, 'rb').read()\n"
         "    if path.endswith(('.prj', '.mda')):\n"
         "        data = win(data.decode('utf-8')).encode('utf-8')\n"

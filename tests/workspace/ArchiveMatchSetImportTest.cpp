@@ -41,8 +41,8 @@ protected:
         q = std::make_unique<NProject>(NStr("Q"), NStr(""));
         q->SetPathInFolder(PathOf(p.temp / "Other/Q"));
         (void)q->CreateFolders(false);
-        NPopulation* taken = NPopulation::NewNode(q.get(), NStr("a"), NPopulation::kNode, NStr(""),
-                                                  false);
+        NPopulation* taken =
+            NPopulation::NewNode(q.get(), NStr("a"), NPopulation::kNode, NStr(""), false);
         taken->CreateRootData();
         q->GetContainer().Append(taken);
         EXPECT_TRUE(q->Save());
@@ -78,8 +78,9 @@ TEST_F(ArchiveMatchSetImport, TheImportedMatchSetIsCopiedInWithItsRunsAndMatches
 
     ImportMatchSetArchive(NStr("Import MatchSet"), PathOf(archive), *q);
     ASSERT_FALSE(messages.Messages().empty());
-    EXPECT_EQ(messages.Messages()[0].detail,
-              "The following matchSets already exist:\n   - A\nThey will be automatically renamed.");
+    EXPECT_EQ(
+        messages.Messages()[0].detail,
+        "The following matchSets already exist:\n   - A\nThey will be automatically renamed.");
     EXPECT_EQ(messages.Messages().back().text, "1 matchSets were succesfully imported");
     ASSERT_EQ(q->GetContainer().GetCount(), 2);
     NPopulation* copy = q->GetContainer().GetAt(0);
@@ -97,8 +98,7 @@ TEST_F(ArchiveMatchSetImport, TheImportedMatchSetIsCopiedInWithItsRunsAndMatches
     }
     std::map<NPopulationLeaf*, std::string> names;
     for (NPopulationLeaf* leaf : copied)
-        names[leaf] =
-            std::filesystem::path(leaf->GetImageID().GetPath().GetText()).stem().string();
+        names[leaf] = std::filesystem::path(leaf->GetImageID().GetPath().GetText()).stem().string();
     EXPECT_EQ(MatchesOf(copy, names), (std::vector<std::string>{"a0 b0", "a1 c1"}));
     EXPECT_TRUE(std::filesystem::is_empty(p.temp / "run"));
 }
