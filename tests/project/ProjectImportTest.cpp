@@ -722,3 +722,46 @@ TEST_F(ProjectImportTest, RunsShownAreClosedOnlyWhenTheUserAndTheSheetsAgree)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProjectImportTest, ClimbingPathsInAProjectArchiveAreRefusedAndNothingIsRestored)
+{
+    // The project file records a path that climbs out of its folder, and the archive holds it.
+    std::string text = TempFolder::ReadBytes(w.ProjectFile("P1"));
+    const std::string climbing = Folder() + "/../../evil.ims";
+    text.insert(text.find("</Project>"), "<Path>" + climbing + "</Path>\n");
+    TempFolder::WriteBytes(w.temp / "hostile/P1.prj", text);
+    const std::string script = "import zipfile\n"
+                               "z = zipfile.ZipFile('" +
+                               (w.temp / "hostile.pex") +
+                               "', 'w', zipfile.ZIP_DEFLATED)\n"
+                               "z.writestr(zipfile.ZipInfo('" +
+                               w.ProjectFile("P1") + "'), open('" + (w.temp / "hostile/P1.prj") +
+                               "', 'rb').read())\n"
+                               "z.writestr(zipfile.ZipInfo('" +
+                               climbing +
+                               "'), b'evil')\n"
+                               "z.close()\n";
+    TempFolder::WriteBytes(w.temp / "hostile.py", script);
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + (w.temp / "hostile.py") + "'", output), 0) << output;
+    Forget();
+    const std::string before = TreeFingerprint(w.temp.Path());
+    host.choices = {Choice::NewLocation};
+    FolderAnswers folders;
+    folders.answers.push_back(w.temp / "X");
+    MessageRecorder messages;
+    EXPECT_FALSE(ImportProjectArchive(PathOf(w.temp / "hostile.pex")));
+    EXPECT_EQ(TreeFingerprint(w.temp.Path()), before);
+    EXPECT_FALSE(Exists(w.temp / "evil.ims"));
+    EXPECT_FALSE(Exists(w.temp / "X/P1/P1.prj"));
+    bool reported = false;
+    for (const MessageRecorder::Message& message : messages.Messages())
+        reported = reported || (message.title == "Restore Files" &&
+                                message.detail.find("evil.ims") != std::string::npos);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+    EXPECT_TRUE(WorkFoldersGone());
+}
+} // namespace
