@@ -765,3 +765,23 @@ TEST_F(ProjectImportTest, ClimbingPathsInAProjectArchiveAreRefusedAndNothingIsRe
     EXPECT_TRUE(WorkFoldersGone());
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProjectImportTest, ALinkWhereAFileIsToLandIsNeverWrittenThrough)
+{
+    const std::string sentinel = w.temp / "Sentinel/r1.ims";
+    TempFolder::WriteBytes(sentinel, "outside");
+    const std::string image = Folder() + "/Raw Images/r1.ims";
+    const std::string bytes = TempFolder::ReadBytes(image);
+    std::filesystem::remove(image);
+    std::filesystem::create_symlink(sentinel, image);
+    MessageRecorder messages;
+    messages.Answer(kYes);
+    ASSERT_TRUE(ImportProjectArchive(PathOf(archive)));
+    EXPECT_EQ(TempFolder::ReadBytes(sentinel), "outside");
+    EXPECT_FALSE(std::filesystem::is_symlink(image));
+    EXPECT_EQ(TempFolder::ReadBytes(image), bytes);
+    EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+}
+} // namespace
