@@ -68,8 +68,11 @@ public:
         return sheetsClose;
     }
 
+    bool CloseProjectSheets(NProject&) override { return projectSheetsClose; }
+
     bool runShown = false;
     bool sheetsClose = true;
+    bool projectSheetsClose = true;
     int closings = 0;
     int row = 0;
     std::deque<Choice> choices;
@@ -782,6 +785,23 @@ TEST_F(ProjectImportTest, ALinkWhereAFileIsToLandIsNeverWrittenThrough)
     EXPECT_EQ(TempFolder::ReadBytes(sentinel), "outside");
     EXPECT_FALSE(std::filesystem::is_symlink(image));
     EXPECT_EQ(TempFolder::ReadBytes(image), bytes);
+    EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProjectImportTest, ASheetThatKeepsTheListedProjectLeavesItAndItsFilesAsTheyWere)
+{
+    TempFolder::WriteBytes(Folder() + "/Raw Images/r1.ims", "newer than the backup");
+    const std::string before = TreeFingerprint(Folder());
+    host.projectSheetsClose = false;
+    MessageRecorder messages;
+    messages.Answer(kYes);
+    EXPECT_FALSE(ImportProjectArchive(PathOf(archive)));
+    EXPECT_EQ(TreeFingerprint(Folder()), before);
+    EXPECT_EQ(w.projects.FindByPath(PathOf(w.ProjectFile("P1"))), p1);
+    EXPECT_EQ(messages.Messages().back().text, "No project have been restored.");
     EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
 }
 } // namespace
