@@ -717,11 +717,15 @@ TEST_F(ProjectImportTest, RunsShownAreClosedOnlyWhenTheUserAndTheSheetsAgree)
             texts.push_back(message.text);
         EXPECT_EQ(texts, c.texts);
         if (c.runShown)
+        {
             EXPECT_EQ(messages.Messages()[0].detail,
                       "You must close all your MS-Runs to perform restore.");
+        }
         if (!c.sheetsClose)
+        {
             EXPECT_EQ(messages.Messages()[1].detail,
                       "All MS-Runs must be closed to perform restore action.");
+        }
     }
 }
 } // namespace
