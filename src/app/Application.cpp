@@ -437,6 +437,10 @@ WorkspaceLocations Application::GetWorkspaceLocations() const
     WorkspaceLocations locations;
     m_applicationPreferences->GetProjectsFolder(locations.projectsFolder);
     m_applicationPreferences->GetDefaultWorkspacePath(locations.defaultWorkspace);
+    // The tutorial projects ship as archives in the program folder's "Tutorials".
+    if (!m_applicationPreferences->GetProgramFolder().IsEmpty())
+        locations.tutorials =
+            NFilePath(m_applicationPreferences->GetProgramFolder(), NStr("Tutorials"));
     // Without the folder of imported files the workspace keeps no imported file.
     if (!GetImportedFilesFolder(locations.importedFiles))
         locations.importedFiles = NFolder();

@@ -8,8 +8,6 @@ constexpr int kUnbuilt[] = {
     // Peak detection and peak editing
     5956, 5954, 5955, 40135,
     40136,
-    // Workspace window
-    41063, 41065,
     // Main frame (toolbar customisation)
     41044,
     // Statistics and plot reports

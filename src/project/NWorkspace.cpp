@@ -22,6 +22,7 @@
 #include "project/NPopulation.h"
 #include "project/NProject.h"
 #include "project/ProjectID.h"
+#include "project/ProjectImport.h"
 #include "project/ProjectPaths.h"
 #include "project/SelectionPresenter.h"
 #include "ui/ApplicationQuestion.h"
@@ -29,6 +30,7 @@
 #include "ui/ShowProgress.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -38,6 +40,7 @@ namespace
 {
 constexpr std::int32_t kWorkspaceVersion = 17;
 constexpr NFileType::Type kWorkspaceFileType = 17;
+constexpr NFileType::Type kProjectArchiveType = 28;
 
 struct Tags
 {
@@ -544,7 +547,10 @@ void NWorkspace::OpenAtStartup()
         if (!ReadFileVersion(NStr("Workspace"), path, version))
             version = ProjectDescription::kDefaultVersion;
         if (version > 16 && Open(path))
+        {
+            InsertTutorials();
             return;
+        }
         // An old or damaged default workspace stays as it is; a new one is made beside it.
         m_readComplete = false;
         NFilePath folder;
@@ -558,11 +564,54 @@ void NWorkspace::OpenAtStartup()
             if (!candidate.ExistsAny())
             {
                 (void)CreateNew(candidate, GetProductNameForFiles());
+                InsertTutorials();
                 return;
             }
         }
     }
     (void)CreateNew(path, GetProductNameForFiles());
+    InsertTutorials();
+}
+
+void NWorkspace::InsertTutorials()
+{
+    const std::string source = m_locations.tutorials.GetText();
+    std::error_code error;
+    if (source.empty() || !std::filesystem::is_directory(source, error))
+        return;
+    const NFileType archives(kProjectArchiveType);
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(source, error))
+        if (entry.is_regular_file(error) &&
+            archives.Matches(NFilePath(NFilePath::Empty(), NStr(entry.path().c_str()))))
+            found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    const NFilePath tutorials(m_locations.projectsFolder, NStr("Tutorials"));
+    const NStr title("Insert Project");
+    // The restore opens its projects in the installed workspace: this one, also before the
+    // application installs it.
+    NWorkspace* installed = GetWorkspace();
+    InstallWorkspace(this);
+    for (const std::string& archive : found)
+    {
+        const NFilePath archivePath(NFilePath::Empty(), NStr(archive.c_str()));
+        NString base;
+        archivePath.GetBaseNameAndExtension(base);
+        if (!IsProperFolderName(base))
+            continue;
+        const NFilePath folder(tutorials, base);
+        if (!folder.IsFolder())
+        {
+            (void)RestoreBackup(title, archivePath, tutorials, true);
+            continue;
+        }
+        NFilePath file;
+        MakeProjectFilePath(folder, base, file);
+        // A project the workspace lists already stays as it is.
+        if (m_projects.FindByPath(file) == nullptr)
+            (void)OpenRestoredProject(title, file, nullptr, false);
+    }
+    InstallWorkspace(installed);
 }
 
 bool NWorkspace::CreateNew(const NFilePath& path, const NBaseString& name)

@@ -25,6 +25,7 @@ struct WorkspaceLocations
     NFolder projectsFolder;    // the projects folder of the application preferences
     NFilePath defaultWorkspace; // "Experiment3.mws" there
     NFolder importedFiles;     // the per-user folder of the workspace's imported files
+    NFilePath tutorials;       // the application folder's "Tutorials" (empty: none)
 };
 
 /// The per-user folder of the workspace's imported files: "Imported Files" in the program's
@@ -161,8 +162,12 @@ public:
     bool Open(const NFilePath& path);
     bool CheckVersion(const NFilePath& path, NFilePath& out);
     bool ReadContent(NInputXML& reader, const NFilePath& path, const FilePathConvert& converter);
-    /// The default workspace, or a new one beside an old or damaged default one.
+    /// The default workspace, or a new one beside an old or damaged default one; then the
+    /// tutorial archives are inserted.
     void OpenAtStartup();
+    /// Each project archive of the tutorials folder: its project in the projects folder's
+    /// "Tutorials" is opened when restored before, else restored there (no tree item).
+    void InsertTutorials();
     bool CreateNew(const NFilePath& path, const NBaseString& name);
     bool Save();
     bool Write(const NFilePath& path, NOutputXML& writer);

@@ -89,6 +89,15 @@ const std::vector<DialogTemplate>& ProjectDialogs()
              {Button, 1, kTabStop, 1, "OK", 189, 179, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 243, 179, 50, 14},
          }},
+        // Where a project restored from an archive goes.
+        {10121, "Restore Project", 8, "MS Sans Serif", 200, 75, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1001, "Do you want to:", 5, 5, 190, 12},
+             {Button, 9, kGroup | kTabStop, 1600, "Restore project in a new location?", 15, 22, 180, 12},
+             {Button, 9, kTabStop, 1601, "Restore project using the original file paths?", 15, 39, 180, 12},
+             {Button, 1, kGroup | kTabStop, 1, "Restore", 90, 56, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 145, 56, 50, 14},
+         }},
         // The open-projects dialog; its toolbar goes above the table.
         {10199, "Open Projects", 8, "MS Sans Serif", 300, 200, DialogFlag::kSizable | DialogFlag::kSysMenu,
          {

@@ -185,12 +185,49 @@ TEST(OpenFiles, RunDataOutsideEveryProjectIsRefused)
 
 TEST(OpenFiles, ArchivesWithoutTheirImportAreRefused)
 {
+    ArchiveImport* installed = ArchiveImport::Install(nullptr);
     Boxes boxes;
     NFilePathArray paths;
     Paths({"d.pex", "f.mex"}, paths);
     OpenFilesByType(NStr("Open files"), paths, 51);
+    (void)ArchiveImport::Install(installed);
     ASSERT_EQ(boxes.shown.size(), 2u);
     for (const std::string& shown : boxes.shown)
         EXPECT_EQ(shown,
                   "Open files: Project and matchSet archives can not be imported in this version.");
+}
+
+namespace
+{
+/// Records the archives handed over.
+class RecordingArchives : public ArchiveImport
+{
+public:
+    void ImportProjectArchives(const NFilePathArray& paths) override
+    {
+        for (const NFilePath* path : paths)
+            projects.emplace_back(path->GetText());
+    }
+    void ImportMatchSetArchives(const NFilePathArray& paths) override
+    {
+        for (const NFilePath* path : paths)
+            matchSets.emplace_back(path->GetText());
+    }
+    std::vector<std::string> projects;
+    std::vector<std::string> matchSets;
+};
+} // namespace
+
+TEST(OpenFiles, ArchivesGoToTheArchiveImportByKind)
+{
+    RecordingArchives archives;
+    ArchiveImport* installed = ArchiveImport::Install(&archives);
+    Boxes boxes;
+    NFilePathArray paths;
+    Paths({"d.pex", "f.mex", "o.BKP", "e.exp"}, paths);
+    OpenFilesByType(NStr("Open files"), paths, 51);
+    (void)ArchiveImport::Install(installed);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(archives.projects, (std::vector<std::string>{"/data/d.pex", "/data/o.BKP"}));
+    EXPECT_EQ(archives.matchSets, (std::vector<std::string>{"/data/f.mex", "/data/e.exp"}));
 }

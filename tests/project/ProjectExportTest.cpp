@@ -235,3 +235,23 @@ TEST_F(ProjectExportTest, SubMatchSetAloneHasOnlyItsRunFiles)
     EXPECT_EQ(entries, (std::vector<std::string>{DataOf(r2), ImageOf(r2)}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProjectExportTest, AnMSRunOfTwoMatchSetsGoesInOnce)
+{
+    NPopulation* m2 = AddRootTo(*p1, "M2");
+    const NPopulationLeaf* again = AddLeafTo(*p1, m2, "r1");
+    ASSERT_EQ(ImageOf(again), ImageOf(r1));
+    ASSERT_TRUE(p1->Save());
+    MessageRecorder messages;
+    ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1}, PathOf(w.temp / "P1.pex")));
+    bool opened = false;
+    std::vector<std::string> entries;
+    ASSERT_TRUE(ListArchiveEntries(w.temp / "P1.pex", entries, opened));
+    std::vector<std::string> expected = ExpectedEntries();
+    expected.push_back(w.ProjectsFolder() + "/P1/MatchSet/M2/M2.mda");
+    expected.push_back(DataOf(again));
+    EXPECT_EQ(entries, expected);
+}
+} // namespace
