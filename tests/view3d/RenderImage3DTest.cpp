@@ -1,0 +1,225 @@
+#include "view3d/RenderImage3D.h"
+
+#include "EglSurface.h"
+#include "MessageRecorder.h"
+#include "base/NException.h"
+#include "numeric/DisplayColorTables.h"
+#include "view3d/RenderImage3D_Image.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/// The pane's run object as far as the scene asks: a name, no peaks, the pane's mapping.
+class FakeRun : public RenderImage3D_Image::Owner
+{
+public:
+    NString GetName() const override { return NString("peak"); }
+    Gel* GetGel() const override { return nullptr; }
+    const MappingImageToPixmap& GetContrastMapping() const override { return mapping; }
+    const BaseSpotOverlay* GetSpotOverlay(const BaseSpot&) const override { return nullptr; }
+    int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
+
+    MappingImageToPixmap mapping{0, 10000};
+};
+
+/// 64 x 64 pixels, one Gaussian peak over 100 cut flat at 10000 around (32, 32), so that the
+/// apex is an area on the screen, not the tip of the silhouette.
+std::unique_ptr<NImage<std::uint16_t>> PeakImage()
+{
+    auto image = std::make_unique<NImage<std::uint16_t>>();
+    EXPECT_TRUE(image->Allocate(QPoint(64, 64), 0, false));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const double d2 = double((x - 32) * (x - 32) + (y - 32) * (y - 32));
+            image->At(x, y) =
+                std::uint16_t(std::min(10000.0, 100 + 9900 * 1.3 * std::exp(-d2 / 200.0)));
+        }
+    return image;
+}
+
+/// Palette 0 with entry m = (m, 255 - m, 40); the old tables are put back.
+class SceneTest : public ::testing::Test
+{
+protected:
+    SceneTest() : surface(400, 300), scene(&surface)
+    {
+        DisplayColorTables& tables = DisplayColorTables::Get();
+        for (int i = 0; i < tables.GetCount(); ++i)
+            m_saved.push_back(*tables.GetTable(i));
+        DisplayColorTables::Table table{};
+        for (int m = 0; m < 256; ++m)
+            table[std::size_t(m)] = {std::uint8_t(m), std::uint8_t(255 - m), 40, 0};
+        tables.SetTables({table});
+
+        scene.viewport = QRect(0, 0, 399, 299);
+        scene.SetLights(false);
+        auto image = std::make_unique<RenderImage3D_Image>(run, QRect(0, 0, 63, 63), PeakImage(),
+                                                           0);
+        image->view.width = 400;
+        image->view.height = 300;
+        peak = image.get();
+        scene.AddImage(std::move(image));
+        scene.currentImage = peak;
+    }
+    ~SceneTest() override { DisplayColorTables::Get().SetTables(std::move(m_saved)); }
+
+    /// The colour at a pane pixel (y down).
+    std::array<int, 3> PixelAt(int x, int y)
+    {
+        unsigned char rgb[3] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, 299 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        return {rgb[0], rgb[1], rgb[2]};
+    }
+
+    /// Where a model point of the height field (row 0 at z = 0) lies in the pane (y down).
+    QPoint Project(const Point3D& p)
+    {
+        peak->view.Apply(scene);
+        double model[16], projection[16];
+        int viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        double wx = 0, wy = 0, wz = 0;
+        EXPECT_TRUE(gluProject(p.x, p.y, 1.0 - p.z, model, projection, viewport, &wx, &wy, &wz));
+        return QPoint(int(std::lround(wx)), 299 - int(std::lround(wy)));
+    }
+
+    FakeRun run;
+    EglSurface surface;
+    RenderImage3D scene;
+    RenderImage3D_Image* peak = nullptr;
+
+private:
+    std::vector<DisplayColorTables::Table> m_saved;
+};
+
+TEST_F(SceneTest, DrawsTheSurfaceOverTheThemeBackgroundAndPicksItsPoints)
+{
+    ASSERT_TRUE(scene.MakeCurrent());
+    EXPECT_TRUE(RenderImage3D::HasAlpha());
+    scene.SetShowAxes(false); // the vertical axis runs through the apex
+    scene.Frame();
+    EXPECT_EQ(surface.swaps, 1);
+    EXPECT_EQ(PixelAt(2, 2), (std::array<int, 3>{146, 178, 226}));
+
+    if (const char* dump = std::getenv("SPX_DUMP_3D"))
+    {
+        std::vector<unsigned char> rgb(400 * 300 * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 400, 300, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        FILE* f = std::fopen(dump, "wb");
+        std::fprintf(f, "P6 400 300 255\n");
+        for (int y = 299; y >= 0; --y)
+            std::fwrite(&rgb[std::size_t(y) * 1200], 1, 1200, f);
+        std::fclose(f);
+    }
+    const Point3D apex = peak->RunToPoint3D(QPoint(32, 32));
+    EXPECT_FLOAT_EQ(apex.y, 1.0f);
+    const QPoint pixel = Project(apex);
+    const std::uint32_t expected = peak->mapping.GetDisplayRGB(10000);
+    const std::array<int, 3> seen = PixelAt(pixel.x, pixel.y);
+    EXPECT_NEAR(seen[0], int(expected >> 16 & 0xFF), 2);
+    EXPECT_NEAR(seen[1], int(expected >> 8 & 0xFF), 2);
+    EXPECT_NEAR(seen[2], int(expected & 0xFF), 2);
+
+    Point3D picked;
+    RenderImage3D_Image* image = nullptr;
+    ASSERT_TRUE(scene.PickPoint(pixel, true, image, picked)) << pixel.x << "," << pixel.y;
+    EXPECT_EQ(image, peak);
+    EXPECT_NEAR(picked.x, apex.x, 2.0 / 255);
+    EXPECT_NEAR(picked.y, apex.y, 2.0 / 255);
+    EXPECT_NEAR(picked.z, apex.z, 2.0 / 255);
+    QPoint runPoint;
+    ASSERT_TRUE(scene.PickRunPoint(pixel, true, image, runPoint));
+    EXPECT_NEAR(runPoint.x, 32, 1);
+    EXPECT_NEAR(runPoint.y, 32, 1);
+    EXPECT_FALSE(scene.PickPoint(QPoint(2, 2), true, image, picked));
+
+    // Zoomed to fill the viewport, the top row is surface too (read inside the window).
+    scene.SetZoom(Point3D(8.0f, 8.0f, 8.0f));
+    EXPECT_TRUE(scene.PickPoint(QPoint(200, 0), true, image, picked));
+}
+
+TEST_F(SceneTest, ProjectionIsOrthographicWithNearAtPlusDepth)
+{
+    ASSERT_TRUE(scene.MakeCurrent());
+    scene.UpdateDepthRange();
+    EXPECT_FLOAT_EQ(scene.GetDepth(), 10.0f);
+    scene.SetZoom(Point3D(2.0f, 0.05f, 3.0f));
+    EXPECT_FLOAT_EQ(scene.GetDepth(), 30.0f);
+    scene.SetZoom(Point3D(0.001f, 0.001f, 0.001f));
+    EXPECT_FLOAT_EQ(scene.GetDepth(), 1.0f);
+    scene.SetZoom(Point3D(1.0f, 1.0f, 1.0f));
+
+    peak->view.Apply(scene);
+    double projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    // glOrtho(-1, 1, -b, b, 10, -10), then the shift by cos(45)^4 0.75 b and the two turns.
+    const double b = 300.0 / 400.0;
+    const double ce = std::cos(45.0 * M_PI / 180.0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.0, 1.0, -b, b, 10.0, -10.0);
+    glTranslated(0.0, -std::pow(ce, 4) * 0.75 * b, 0.0);
+    glRotated(-45.0, 1.0, 0.0, 0.0);
+    glRotated(25.0, 0.0, 1.0, 0.0);
+    double expected[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, expected);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(projection[i], expected[i], 1e-6) << i;
+}
+
+TEST_F(SceneTest, TwoScenesRenderingInTurnKeepTheirLists)
+{
+    EglSurface otherSurface(400, 300);
+    RenderImage3D other(&otherSurface);
+    other.viewport = QRect(0, 0, 399, 299);
+    other.SetLights(false);
+    auto image = std::make_unique<RenderImage3D_Image>(run, QRect(0, 0, 63, 63), PeakImage(), 0);
+    image->view.width = 400;
+    image->view.height = 300;
+    other.currentImage = image.get();
+    other.AddImage(std::move(image));
+
+    scene.Render();
+    other.Render();
+    scene.Render();
+    other.Render();
+    EXPECT_EQ(scene.GetBuildCount(), 1);
+    EXPECT_EQ(other.GetBuildCount(), 1);
+    EXPECT_EQ(RenderImage3D::GetCurrentScene(), &other);
+    scene.Render();
+    EXPECT_EQ(PixelAt(2, 2), (std::array<int, 3>{146, 178, 226}));
+    const QPoint pixel = Project(peak->RunToPoint3D(QPoint(32, 32)));
+    EXPECT_NE(PixelAt(pixel.x, pixel.y), (std::array<int, 3>{146, 178, 226}));
+}
+
+TEST_F(SceneTest, AnOpenGLErrorInAFrameIsShownAndAbandonsTheFrame)
+{
+    MessageRecorder messages;
+    ASSERT_TRUE(scene.MakeCurrent());
+    scene.Frame();
+    const int swaps = surface.swaps;
+    glEnable(GLenum(0xFFFF)); // an invalid enumerant, left for the frame to find
+    EXPECT_THROW(scene.Frame(), QAssertException);
+    EXPECT_EQ(surface.swaps, swaps);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Drawing 3D");
+    EXPECT_EQ(messages.Messages()[0].text, "OpenGL: invalid enumerant");
+}
+} // namespace
