@@ -1,9 +1,11 @@
 #include "view3d/RenderImage3D.h"
 
 #include "EglSurface.h"
+#include "GelWorld.h"
 #include "MessageRecorder.h"
 #include "base/NException.h"
 #include "numeric/DisplayColorTables.h"
+#include "view/GlobalColorTable.h"
 #include "view3d/RenderImage3D_Image.h"
 
 #include <GL/gl.h>
@@ -21,18 +23,41 @@
 
 namespace
 {
-/// The pane's run object as far as the scene asks: a name, no peaks, the pane's mapping.
+/// The pane's run object as far as the scene asks: a name, the MS-Run with its peaks, an
+/// overlay for each peak (selected: colour 4), the pane's mapping.
 class FakeRun : public RenderImage3D_Image::Owner
 {
 public:
     NString GetName() const override { return NString("peak"); }
-    Gel* GetGel() const override { return nullptr; }
+    Gel* GetGel() const override { return gel.Get(); }
     const MappingImageToPixmap& GetContrastMapping() const override { return mapping; }
-    const BaseSpotOverlay* GetSpotOverlay(const BaseSpot&) const override { return nullptr; }
+    const BaseSpotOverlay* GetSpotOverlay(const BaseSpot& spot) const override
+    {
+        return reinterpret_cast<const BaseSpotOverlay*>(&spot);
+    }
     int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
 
+    Ptr<Gel> gel;
     MappingImageToPixmap mapping{0, 10000};
 };
+
+/// A charge of three isotopes on row 50, boxes 4 pixels wide.
+Ptr<Gel> GelWithCharge()
+{
+    Ptr<Gel> gel = MakeGel("scene");
+    NDynamicArray<BaseSpot*> spots;
+    auto* charge = new Charge();
+    charge->SetCharge(1);
+    for (int x : {12, 22, 32})
+    {
+        Isotope* isotope = MakeIsotope(x, 50, 2);
+        charge->AddChild(isotope);
+        spots.Add(isotope);
+    }
+    spots.Add(charge);
+    gel->AddSpots(nullptr, spots, false, false);
+    return gel;
+}
 
 /// 64 x 64 pixels, one Gaussian peak over 100 cut flat at 10000 around (32, 32), so that the
 /// apex is an area on the screen, not the tip of the silhouette.
@@ -63,7 +88,10 @@ protected:
         for (int m = 0; m < 256; ++m)
             table[std::size_t(m)] = {std::uint8_t(m), std::uint8_t(255 - m), 40, 0};
         tables.SetTables({table});
+        m_savedColour = GlobalColorTable::Get(4);
+        GlobalColorTable::Set(4, QColor(255, 0, 255));
 
+        run.gel = GelWithCharge();
         scene.viewport = QRect(0, 0, 399, 299);
         scene.SetLights(false);
         auto image = std::make_unique<RenderImage3D_Image>(run, QRect(0, 0, 63, 63), PeakImage(),
@@ -74,7 +102,11 @@ protected:
         scene.AddImage(std::move(image));
         scene.currentImage = peak;
     }
-    ~SceneTest() override { DisplayColorTables::Get().SetTables(std::move(m_saved)); }
+    ~SceneTest() override
+    {
+        DisplayColorTables::Get().SetTables(std::move(m_saved));
+        GlobalColorTable::Set(4, m_savedColour);
+    }
 
     /// The colour at a pane pixel (y down).
     std::array<int, 3> PixelAt(int x, int y)
@@ -99,6 +131,7 @@ protected:
         return QPoint(int(std::lround(wx)), 299 - int(std::lround(wy)));
     }
 
+    TestCommandHost commands;
     FakeRun run;
     EglSurface surface;
     RenderImage3D scene;
@@ -106,6 +139,7 @@ protected:
 
 private:
     std::vector<DisplayColorTables::Table> m_saved;
+    QColor m_savedColour;
 };
 
 TEST_F(SceneTest, DrawsTheSurfaceOverTheThemeBackgroundAndPicksItsPoints)
@@ -136,6 +170,14 @@ TEST_F(SceneTest, DrawsTheSurfaceOverTheThemeBackgroundAndPicksItsPoints)
     EXPECT_NEAR(seen[0], int(expected >> 16 & 0xFF), 2);
     EXPECT_NEAR(seen[1], int(expected >> 8 & 0xFF), 2);
     EXPECT_NEAR(seen[2], int(expected & 0xFF), 2);
+
+    // The top edge of the middle isotope's box is outlined in the peak's colour.
+    const QPoint edge = Project(peak->RunToPoint3D(QPoint(22, 48)));
+    bool outlined = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            outlined |= PixelAt(edge.x + dx, edge.y + dy) == std::array<int, 3>{255, 0, 255};
+    EXPECT_TRUE(outlined) << edge.x << "," << edge.y;
 
     Point3D picked;
     RenderImage3D_Image* image = nullptr;
