@@ -1,7 +1,7 @@
 #include "view3d/RenderImage3D.h"
 
 #include "EglSurface.h"
-#include "GelWorld.h"
+#include "SceneFixture.h"
 #include "MessageRecorder.h"
 #include "base/NException.h"
 #include "numeric/DisplayColorTables.h"
@@ -23,58 +23,6 @@
 
 namespace
 {
-/// The pane's run object as far as the scene asks: a name, the MS-Run with its peaks, an
-/// overlay for each peak (selected: colour 4), the pane's mapping.
-class FakeRun : public RenderImage3D_Image::Owner
-{
-public:
-    NString GetName() const override { return NString("peak"); }
-    Gel* GetGel() const override { return gel.Get(); }
-    const MappingImageToPixmap& GetContrastMapping() const override { return mapping; }
-    const BaseSpotOverlay* GetSpotOverlay(const BaseSpot& spot) const override
-    {
-        return reinterpret_cast<const BaseSpotOverlay*>(&spot);
-    }
-    int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
-
-    Ptr<Gel> gel;
-    MappingImageToPixmap mapping{0, 10000};
-};
-
-/// A charge of three isotopes on row 50, boxes 4 pixels wide.
-Ptr<Gel> GelWithCharge()
-{
-    Ptr<Gel> gel = MakeGel("scene");
-    NDynamicArray<BaseSpot*> spots;
-    auto* charge = new Charge();
-    charge->SetCharge(1);
-    for (int x : {12, 22, 32})
-    {
-        Isotope* isotope = MakeIsotope(x, 50, 2);
-        charge->AddChild(isotope);
-        spots.Add(isotope);
-    }
-    spots.Add(charge);
-    gel->AddSpots(nullptr, spots, false, false);
-    return gel;
-}
-
-/// 64 x 64 pixels, one Gaussian peak over 100 cut flat at 10000 around (32, 32), so that the
-/// apex is an area on the screen, not the tip of the silhouette.
-std::unique_ptr<NImage<std::uint16_t>> PeakImage()
-{
-    auto image = std::make_unique<NImage<std::uint16_t>>();
-    EXPECT_TRUE(image->Allocate(QPoint(64, 64), 0, false));
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-        {
-            const double d2 = double((x - 32) * (x - 32) + (y - 32) * (y - 32));
-            image->At(x, y) =
-                std::uint16_t(std::min(10000.0, 100 + 9900 * 1.3 * std::exp(-d2 / 200.0)));
-        }
-    return image;
-}
-
 /// Palette 0 with entry m = (m, 255 - m, 40); the old tables are put back.
 class SceneTest : public ::testing::Test
 {
