@@ -1,6 +1,7 @@
 #include "view3d/RenderImage3D.h"
 
 #include "platform/SystemServices.h"
+#include "ui/QFont.h"
 #include "view/QGLSurface.h"
 #include "view3d/RenderImage3D_Image.h"
 
@@ -14,6 +15,8 @@ namespace
 RenderImage3D* s_currentScene = nullptr;
 bool s_hasAlpha = false;
 bool s_alphaChecked = false;
+unsigned s_fontBase = 0;          // glyph lists of the shared context
+std::array<int, 256> s_glyphWidths{}; // their advances
 
 constexpr float kTints[6][3] = {{0.8f, 0.5f, 0.5f}, {0.5f, 0.8f, 0.5f}, {0.5f, 0.8f, 0.8f},
                                 {0.8f, 0.8f, 0.5f}, {0.8f, 0.5f, 0.8f}, {0.0f, 0.0f, 0.0f}};
@@ -252,6 +255,9 @@ bool RenderImage3D::MakeCurrent()
         s_hasAlpha = alphaBits > 0;
         s_alphaChecked = true;
     }
+    if (s_fontBase == 0)
+        CreateFontLists();
+    fontBase = s_fontBase;
     if (s_currentScene != this)
     {
         ApplyState();
@@ -412,4 +418,87 @@ bool RenderImage3D::PickPoint(const QPoint& point, bool wantCurrent, RenderImage
 {
     image = stacked ? currentImage : ImageAt(point, wantCurrent);
     return image != nullptr && image->PickPoint(*this, point, modelPoint);
+}
+
+void RenderImage3D::CreateFontLists()
+{
+    if (s_fontBase != 0)
+        return;
+    QGlyphRaster* raster = QGlyphRaster::Get();
+    if (raster == nullptr)
+        return;
+    const QFont font(QFont::kSansSerif, 8, QFont::kNormal);
+    const unsigned base = glGenLists(256);
+    if (base == 0)
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int code = 0; code < 256; ++code)
+    {
+        QGlyphBitmap glyph;
+        if (!raster->RasterizeGlyph(font.GetRecord(), std::uint8_t(code), glyph))
+            glyph = QGlyphBitmap();
+        s_glyphWidths[std::size_t(code)] = glyph.advance;
+        // An empty bitmap is one clear pixel: Mesa refuses to compile a bitmap of no bytes.
+        if (glyph.width <= 0 || glyph.height <= 0 || glyph.bits.empty())
+        {
+            glyph.width = glyph.height = 1;
+            glyph.bits.assign(1, 0);
+        }
+        glNewList(base + unsigned(code), GL_COMPILE);
+        glBitmap(glyph.width, glyph.height, float(glyph.originX), float(glyph.originY),
+                 float(glyph.advance), 0.0f, glyph.bits.data());
+        glEndList();
+    }
+    s_fontBase = base;
+}
+
+std::string RenderImage3D::ToGlyphCodes(const NBaseString& text)
+{
+    std::string codes;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.GetText());
+    const int n = text.GetLength();
+    for (int i = 0; i < n;)
+    {
+        const unsigned char c = s[i];
+        if (c < 0x80)
+        {
+            codes += char(c);
+            ++i;
+            continue;
+        }
+        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        unsigned value = length == 2 ? c & 0x1Fu : length == 3 ? c & 0x0Fu : c & 0x07u;
+        bool valid = length > 1 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k)
+        {
+            if ((s[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                value = value << 6 | (s[i + k] & 0x3Fu);
+        }
+        codes += valid && value < 0x100 ? char(value) : '?';
+        i += valid ? length : 1;
+    }
+    return codes;
+}
+
+int RenderImage3D::GetGlyphWidth(const std::string& codes)
+{
+    if (s_fontBase == 0)
+        return 0;
+    int width = 0;
+    for (const char c : codes)
+        width += s_glyphWidths[std::size_t(static_cast<unsigned char>(c))];
+    return width;
+}
+
+void RenderImage3D::DrawText3D(const std::string& codes, float x, float y, float z)
+{
+    glRasterPos3f(x, y, z);
+    glCallLists(GLsizei(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+}
+
+bool RenderImage3D::HasFocus() const
+{
+    return m_surface != nullptr && m_surface->HasFocus();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QGLSurface;
@@ -115,6 +116,14 @@ public:
     [[nodiscard]] static RenderImage3D* GetCurrentScene();
     /// Whether the context's framebuffer has alpha bits (picking then reads alpha).
     [[nodiscard]] static bool HasAlpha();
+    /// UTF-8 text as the single-byte codes of the glyph lists (Latin-1; "?" outside it).
+    [[nodiscard]] static std::string ToGlyphCodes(const NBaseString& text);
+    /// Width in pixels of codes drawn with the glyph lists; 0 without them.
+    [[nodiscard]] static int GetGlyphWidth(const std::string& codes);
+    /// The codes at (x, y, z) in the current colour, with the list base set to fontBase.
+    static void DrawText3D(const std::string& codes, float x, float y, float z);
+    /// Whether the scene's surface has the keyboard focus.
+    [[nodiscard]] bool HasFocus() const;
     /// Display lists compiled so far by this scene's runs.
     [[nodiscard]] int GetBuildCount() const { return m_buildCount; }
     [[nodiscard]] QGLSurface* GetSurface() const { return m_surface; }
@@ -143,6 +152,9 @@ private:
     /// The state a context needs for this scene: clear colour, depth test, culling, shading,
     /// polygon mode and light model.
     void ApplyState();
+    /// The 256 glyph lists of the shared context, made once with it ("MS Sans Serif" 8
+    /// through the installed glyph raster); none without a raster.
+    static void CreateFontLists();
 
     std::vector<std::unique_ptr<RenderImage3D_Image>> m_images;
     QGLSurface* m_surface; // not owned

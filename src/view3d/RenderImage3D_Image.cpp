@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/NException.h"
+#include "base/NNumberStr.h"
 #include "base/NRuntimeInfo.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
@@ -12,6 +13,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 void ImageView3D::Apply(const RenderImage3D& scene) const
 {
@@ -196,7 +201,10 @@ void RenderImage3D_Image::DrawInFrame(RenderImage3D& scene, bool noOverlays)
     scene.ApplyLights();
     glCallList(m_list);
     if (!noOverlays)
+    {
         DrawAxes(scene);
+        DrawLegend(scene);
+    }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
     {
@@ -231,15 +239,114 @@ void RenderImage3D_Image::DrawAxes(const RenderImage3D& scene) const
                                      {{0.6f, 0.1f, 0.6f}, {0, 0, 0.1f}, {0, 0, -1}},
                                      {{0, 0, 1}, {0, 1, 0}, {0, 0, 0}},
                                      {{0.7f, 0.7f, 0.8f}, {0, -1, 0}, {0, 0, 0}}};
-    glBegin(GL_LINES);
-    for (const Axis& axis : kAxes)
+    static constexpr const char* kLabels[] = {"X", "Y", "Z", nullptr};
+    static constexpr float kLabelAt[][3] = {{1.03f, 0, 0}, {0, 0, -1.03f}, {0, 1.03f, 0}};
+    const bool text = scene.fontBase != 0 && glIsList(scene.fontBase);
+    if (text)
+        glListBase(scene.fontBase);
+    for (int k = 0; k < 4; ++k)
     {
+        const Axis& axis = kAxes[k];
         glColor3fv(axis.colour);
+        glBegin(GL_LINES);
         glVertex3fv(axis.from);
         glVertex3fv(axis.to);
+        glEnd();
+        if (text && kLabels[k] != nullptr)
+            RenderImage3D::DrawText3D(kLabels[k], kLabelAt[k][0], kLabelAt[k][1],
+                                      kLabelAt[k][2]);
     }
-    glEnd();
     glDisable(GL_LINE_STIPPLE);
     glPopMatrix();
     glPopAttrib();
+}
+
+void RenderImage3D_Image::DrawLegend(const RenderImage3D& scene) const
+{
+    if (scene.fontBase == 0 || !glIsList(scene.fontBase))
+        return;
+    glPushAttrib(GL_LIGHTING_BIT | GL_LIST_BIT);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(-1.0f, 1.0f, 0.0f);
+    glScalef(1.0f / float(view.width), 1.0f / float(view.height), 1.0f);
+    glListBase(scene.fontBase);
+
+    const float g = scene.HasFocus() ? 0.2f : 0.4f;
+    glColor4f(g, g, g, 1.0f);
+    RenderImage3D::DrawText3D(RenderImage3D::ToGlyphCodes(m_owner.GetName()), 10.0f, -30.0f,
+                              -1.0f);
+    if (scene.transparentMode && scene.referenceImage != nullptr &&
+        scene.referenceImage != scene.currentImage)
+    {
+        float tint[4];
+        scene.GetTint(tint);
+        glColor4f(tint[0] + 0.2f, tint[1] + 0.2f, tint[2] + 0.2f, tint[3] + 0.2f);
+        RenderImage3D::DrawText3D(
+            RenderImage3D::ToGlyphCodes(scene.referenceImage->GetOwner().GetName()), 10.0f,
+            -60.0f, -1.0f);
+    }
+    std::vector<std::string> left;
+    std::vector<std::string> right;
+    GetLegendLines(scene, left, right);
+    glColor4f(g, g, g, 1.0f);
+    const float bottom = -(2.0f * float(view.height) - 15.0f);
+    for (std::size_t k = 0; k < left.size(); ++k)
+        RenderImage3D::DrawText3D(left[k], 10.0f, bottom + 27.0f * float(k), -1.0f);
+    const float edge = 2.0f * float(view.width) - 3.0f;
+    for (std::size_t k = 0; k < right.size(); ++k)
+        RenderImage3D::DrawText3D(right[k],
+                                  edge - 2.0f * float(RenderImage3D::GetGlyphWidth(right[k])),
+                                  bottom + 27.0f * float(k), -1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void RenderImage3D_Image::GetLegendLines(const RenderImage3D& scene,
+                                         std::vector<std::string>& left,
+                                         std::vector<std::string>& right) const
+{
+    left.clear();
+    right.clear();
+    if (!m_owner.ShowsCoordinates())
+        return;
+    const double range = m_owner.GetIntensityRange();
+    const double contrast =
+        range > 0.0 ? m_owner.GetMaxRange() * view.scale.y * 100.0 / range : 0.0;
+    float azimuth = 0.0f, elevation = 0.0f;
+    scene.GetViewAngles(azimuth, elevation);
+    int rotation = int(std::lround(azimuth)) % 360;
+    if (rotation < 0)
+        rotation += 360;
+    if (rotation > 180)
+        rotation -= 360;
+    const auto line = [](const char* head, const NBaseString& value, const char* tail)
+    {
+        NString text(head);
+        text.Append(value);
+        text.Append(NString(tail));
+        return RenderImage3D::ToGlyphCodes(text);
+    };
+    left = {line("contrast ", NNumberStr(contrast, 2, 3), "%"),
+            line("zoom ", NNumberStr(double(scene.GetZoom().x) * 100.0, 2, 3), "%"),
+            line("rot ", NNumberStr(rotation, 0), "\xC2\xB0"),
+            line("up ", NNumberStr(int(std::lround(elevation)), 0), "\xC2\xB0")};
+    if (mousePosition == QPoint(-32000, -32000))
+        right.push_back("outside");
+    else
+    {
+        NString lines[3];
+        m_owner.GetCursorInfo(mousePosition, lines);
+        for (int k = 2; k >= 0; --k)
+            right.push_back(RenderImage3D::ToGlyphCodes(lines[k]));
+    }
+    right.push_back("mouse");
 }

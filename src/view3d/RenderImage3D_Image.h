@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BaseSpot;
@@ -55,6 +56,13 @@ public:
         [[nodiscard]] virtual const BaseSpotOverlay* GetSpotOverlay(const BaseSpot& spot) const = 0;
         /// The colour-table entry of an overlay's state.
         [[nodiscard]] virtual int GetOverlayColor(const BaseSpotOverlay& overlay) const = 0;
+        /// The run's intensity range (the contrast's 100 %).
+        [[nodiscard]] virtual double GetIntensityRange() const = 0;
+        /// The pane's "Coordinates" setting and its common range (maxRange).
+        [[nodiscard]] virtual bool ShowsCoordinates() const = 0;
+        [[nodiscard]] virtual double GetMaxRange() const = 0;
+        /// The three lines of cursor information of the MS-Run's pane at a run point.
+        virtual void GetCursorInfo(const QPoint& runPoint, NString lines[3]) const = 0;
     };
 
     /// Regions and images need two rows and two columns: a single one has no spacing to map.
@@ -87,6 +95,11 @@ public:
     /// "Drawing 3D" and throws QAssertException.
     void DrawInFrame(RenderImage3D& scene, bool noOverlays);
 
+    /// The legend's coordinate lines as glyph codes, each column from the bottom up: contrast,
+    /// zoom, rotation (-179 to 180) and elevation on the left; the cursor information (or
+    /// "outside") and "mouse" on the right. None without the pane's coordinates.
+    void GetLegendLines(const RenderImage3D& scene, std::vector<std::string>& left,
+                        std::vector<std::string>& right) const;
     [[nodiscard]] Owner& GetOwner() const { return m_owner; }
     [[nodiscard]] const Image3D& GetHeightField() const { return *m_heightField; }
     [[nodiscard]] const NImage<std::uint16_t>& GetImage() const { return *m_image; }
@@ -109,6 +122,9 @@ private:
     void AddChargeShape(Charge& charge);
     void AddShape(BaseSpot& peak, const NChainCode& chain);
     void DrawAxes(const RenderImage3D& scene) const;
+    /// The run's name (and the reference's), and with the pane's coordinates the contrast,
+    /// zoom and angles on the left and the cursor information on the right.
+    void DrawLegend(const RenderImage3D& scene) const;
     void DeleteLists();
 
     Owner& m_owner;

@@ -4,6 +4,7 @@
 #include "SceneFixture.h"
 #include "MessageRecorder.h"
 #include "base/NException.h"
+#include "native/TextRaster.h"
 #include "numeric/DisplayColorTables.h"
 #include "view/GlobalColorTable.h"
 #include "view3d/RenderImage3D_Image.h"
@@ -36,6 +37,7 @@ protected:
         for (int m = 0; m < 256; ++m)
             table[std::size_t(m)] = {std::uint8_t(m), std::uint8_t(255 - m), 40, 0};
         tables.SetTables({table});
+        m_savedGlyphs = QGlyphRaster::Install(&glyphs);
         m_savedColour = GlobalColorTable::Get(4);
         GlobalColorTable::Set(4, QColor(255, 0, 255));
 
@@ -54,6 +56,7 @@ protected:
     {
         DisplayColorTables::Get().SetTables(std::move(m_saved));
         GlobalColorTable::Set(4, m_savedColour);
+        (void)QGlyphRaster::Install(m_savedGlyphs);
     }
 
     /// The colour at a pane pixel (y down).
@@ -79,6 +82,7 @@ protected:
         return QPoint(int(std::lround(wx)), 299 - int(std::lround(wy)));
     }
 
+    TextRaster glyphs;
     TestCommandHost commands;
     FakeRun run;
     EglSurface surface;
@@ -88,6 +92,7 @@ protected:
 private:
     std::vector<DisplayColorTables::Table> m_saved;
     QColor m_savedColour;
+    QGlyphRaster* m_savedGlyphs = nullptr;
 };
 
 TEST_F(SceneTest, DrawsTheSurfaceOverTheThemeBackgroundAndPicksItsPoints)
@@ -143,6 +148,34 @@ TEST_F(SceneTest, DrawsTheSurfaceOverTheThemeBackgroundAndPicksItsPoints)
     // Zoomed to fill the viewport, the top row is surface too (read inside the window).
     scene.SetZoom(Point3D(8.0f, 8.0f, 8.0f));
     EXPECT_TRUE(scene.PickPoint(QPoint(200, 0), true, image, picked));
+}
+
+TEST_F(SceneTest, TheLegendWritesTheRunsNameInTheTopLeftCorner)
+{
+    ASSERT_TRUE(scene.MakeCurrent());
+    ASSERT_NE(scene.fontBase, 0u);
+    EXPECT_GT(RenderImage3D::GetGlyphWidth("mouse"), RenderImage3D::GetGlyphWidth("m"));
+    scene.Frame();
+    // "peak" at (5, 15) pixels, in grey 0.4 (the surface has no focus).
+    int grey = 0;
+    for (int y = 2; y < 20; ++y)
+        for (int x = 3; x < 40; ++x)
+            grey += PixelAt(x, y) == std::array<int, 3>{102, 102, 102};
+    EXPECT_GT(grey, 10);
+
+    run.coordinates = false;
+    surface.focus = true;
+    scene.Frame();
+    grey = 0;
+    int dark = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            grey += PixelAt(x, y) == std::array<int, 3>{102, 102, 102};
+            dark += PixelAt(x, y) == std::array<int, 3>{51, 51, 51};
+        }
+    EXPECT_EQ(grey, 0);
+    EXPECT_GT(dark, 10);
 }
 
 TEST_F(SceneTest, ProjectionIsOrthographicWithNearAtPlusDepth)

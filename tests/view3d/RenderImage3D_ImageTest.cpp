@@ -1,11 +1,16 @@
 #include "view3d/RenderImage3D_Image.h"
 
+#include "view3d/RenderImage3D.h"
+
 #include "GelWorld.h"
+#include "base/NNumberStr.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -23,8 +28,22 @@ public:
         return reinterpret_cast<const BaseSpotOverlay*>(&spot);
     }
     int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
+    double GetIntensityRange() const override { return range; }
+    bool ShowsCoordinates() const override { return coordinates; }
+    double GetMaxRange() const override { return maxRange; }
+    void GetCursorInfo(const QPoint& point, NString lines[3]) const override
+    {
+        lines[0] = NString("x ");
+        lines[0].Append(NNumberStr(point.x, 0));
+        lines[1] = NString("y ");
+        lines[1].Append(NNumberStr(point.y, 0));
+        lines[2] = NString("I\xC3\xA9");
+    }
 
     Ptr<Gel> gel;
+    double range = 10000.0;
+    double maxRange = 5000.0;
+    bool coordinates = true;
     MappingImageToPixmap mapping{0, 1000};
     const BaseSpot* hidden = nullptr;
 };
@@ -128,4 +147,39 @@ TEST(RenderImage3D_Image, FocusesOnTheRegionCentreAtHeightZero)
     EXPECT_FALSE(RenderImage3D_Image::IsUsable(QRect(0, 0, 0, 20), image.GetImage()));
     EXPECT_FALSE(RenderImage3D_Image::IsUsable(QRect(0, 0, 10, 20), *FlatImage(1, 5)));
     EXPECT_TRUE(RenderImage3D_Image::IsUsable(QRect(0, 0, 1, 1), *FlatImage(2, 2)));
+}
+
+TEST(RenderImage3D_Image, LegendLinesShowContrastZoomAnglesAndTheCursor)
+{
+    TestCommandHost commands;
+    PeakRun run;
+    RenderImage3D_Image image(run, QRect(0, 0, 10, 20), FlatImage(11, 21), 0);
+    RenderImage3D scene(nullptr);
+    scene.SetViewAngles(200.0f, 30.0f);
+    scene.SetZoom(Point3D(1.5f, 1.5f, 1.5f));
+    std::vector<std::string> left, right;
+    image.GetLegendLines(scene, left, right);
+    // contrast = the pane's common range x the run's y scale / the run's range.
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "contrast " + std::string(NNumberStr(50.0, 2, 3).GetText()) + "%",
+                        "zoom " + std::string(NNumberStr(150.0, 2, 3).GetText()) + "%",
+                        "rot -160\xB0", "up 30\xB0"}));
+    EXPECT_EQ(right, (std::vector<std::string>{"outside", "mouse"}));
+
+    // The cursor lines, the third at the bottom; UTF-8 becomes Latin-1.
+    (void)image.SetMousePosition(QPoint(4, 7));
+    image.GetLegendLines(scene, left, right);
+    EXPECT_EQ(right, (std::vector<std::string>{"I\xE9", "y 7", "x 4", "mouse"}));
+
+    run.coordinates = false;
+    image.GetLegendLines(scene, left, right);
+    EXPECT_TRUE(left.empty());
+    EXPECT_TRUE(right.empty());
+}
+
+TEST(RenderImage3D, GlyphCodesAreLatin1WithQuestionMarksBeyond)
+{
+    EXPECT_EQ(RenderImage3D::ToGlyphCodes(NString("a\xC2\xB0 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z")),
+              "a\xB0 \xE9??z");
+    EXPECT_EQ(RenderImage3D::ToGlyphCodes(NString("\xC3")), "?"); // cut sequence
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GelWorld.h"
+#include "base/NNumberStr.h"
 #include "numeric/MappingImageToPixmap.h"
 #include "view3d/RenderImage3D_Image.h"
 
@@ -26,8 +27,22 @@ public:
         return reinterpret_cast<const BaseSpotOverlay*>(&spot);
     }
     int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
+    double GetIntensityRange() const override { return range; }
+    bool ShowsCoordinates() const override { return coordinates; }
+    double GetMaxRange() const override { return maxRange; }
+    void GetCursorInfo(const QPoint& point, NString lines[3]) const override
+    {
+        lines[0] = NString("x ");
+        lines[0].Append(NNumberStr(point.x, 0));
+        lines[1] = NString("y ");
+        lines[1].Append(NNumberStr(point.y, 0));
+        lines[2] = NString("I\xC3\xA9");
+    }
 
     Ptr<Gel> gel;
+    double range = 10000.0;
+    double maxRange = 5000.0;
+    bool coordinates = true;
     MappingImageToPixmap mapping{0, 10000};
 };
 
