@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -98,11 +99,24 @@ Ptr<Gel> PeaksIn(int n)
     return gel;
 }
 
-long ResidentKb()
+/// The resident set now, and its peak so far (getrusage).
+double ResidentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* file = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(file);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakResidentMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 /// A scene of runs tiles regions of n x n over the surface (1 run, or 2 x 2).
@@ -195,7 +209,8 @@ void BM_RenderImage3D_Build(benchmark::State& state)
         }
         s.scene.Frame(); // Image3D::Build and BuildOverlays ran in the constructors; BuildList here
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["maxrss_MB"] = double(ResidentKb()) / 1024.0;
+        state.counters["rss_MB"] = ResidentMb();
+        state.counters["peak_rss_MB"] = PeakResidentMb();
     }
     state.counters["seconds"] = seconds / double(state.iterations());
 }

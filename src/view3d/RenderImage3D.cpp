@@ -1,7 +1,9 @@
 #include "view3d/RenderImage3D.h"
 
+#include "native/QPixmap.h"
 #include "platform/SystemServices.h"
 #include "ui/QFont.h"
+#include "view/QDrawContext.h"
 #include "view/QGLSurface.h"
 #include "view3d/RenderImage3D_Image.h"
 
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -325,6 +329,32 @@ void RenderImage3D::Frame()
     glFinish();
     glFlush();
     m_surface->SwapBuffers();
+}
+
+void RenderImage3D::CopyImage(QDrawContext& context)
+{
+    if (!MakeCurrent())
+        return;
+    Frame();
+    const int width = (viewport.right - viewport.left + 1) / 4 * 4;
+    const int height = viewport.bottom - viewport.top + 1;
+    if (width <= 0 || height <= 0)
+        return;
+    // Rows of 3 x width bytes end on 4-byte boundaries, as the default packing expects.
+    std::vector<std::uint8_t> rows(std::size_t(width) * 3 * std::size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    QPixmap pixmap;
+    if (!pixmap.CreateUnfilled(width, height, width))
+        return;
+    for (int y = 0; y < height; ++y)
+    {
+        const std::uint8_t* source = rows.data() + std::size_t(height - 1 - y) * width * 3;
+        std::uint32_t* target = pixmap.GetRow(y);
+        for (int x = 0; x < width; ++x, source += 3)
+            target[x] = std::uint32_t(source[0]) << 16 | std::uint32_t(source[1]) << 8 | source[2];
+    }
+    context.DrawPixmap(pixmap, QRect(0, 0, width - 1, height - 1), 1.0, 1.0, QPoint(0, 0));
 }
 
 void RenderImage3D::ApplyLights() const

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QDrawContext;
 class QGLSurface;
 class RenderImage3D_Image;
 struct ImageView3D;
@@ -102,6 +103,9 @@ public:
     /// Draws every run (or the stacked one) and swaps; an OpenGL error shows "Drawing 3D" and
     /// throws QAssertException without a swap.
     void Frame();
+    /// A frame read back (the width cut to a multiple of 4) and drawn top-down into context at
+    /// (0, 0): export, clipboard and printing. Nothing when the context cannot be made current.
+    void CopyImage(QDrawContext& context);
     void ApplyLights() const;
     void SetProjection(const ImageView3D& view) const;
     void SetModelView(const ImageView3D& view) const;

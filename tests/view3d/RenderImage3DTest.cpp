@@ -5,6 +5,8 @@
 #include "MessageRecorder.h"
 #include "base/NException.h"
 #include "native/TextRaster.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
 #include "numeric/DisplayColorTables.h"
 #include "view/GlobalColorTable.h"
 #include "view3d/RenderImage3D_Image.h"
@@ -205,6 +207,39 @@ TEST_F(SceneTest, ProjectionIsOrthographicWithNearAtPlusDepth)
     glGetDoublev(GL_PROJECTION_MATRIX, expected);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(projection[i], expected[i], 1e-6) << i;
+}
+
+TEST(SceneCopy, CopiesAFrameTopDownCutToAMultipleOfFour)
+{
+    TestCommandHost commands;
+    FakeRun run;
+    EglSurface surface(1001, 300);
+    RenderImage3D scene(&surface);
+    scene.viewport = QRect(0, 0, 1000, 299);
+    scene.SetLights(false);
+    auto image = std::make_unique<RenderImage3D_Image>(run, QRect(0, 0, 63, 63), PeakImage(), 0);
+    image->view.width = 1001;
+    image->view.height = 300;
+    scene.currentImage = image.get();
+    scene.AddImage(std::move(image));
+
+    XPixelBuffer target(1001, 300, 0x123456);
+    XBufferDrawContext context(target, nullptr);
+    scene.CopyImage(context);
+    std::vector<unsigned char> rgb(1001 * 300 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1001, 300, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 1000; ++x)
+        {
+            const unsigned char* p = &rgb[(std::size_t(299 - y) * 1001 + std::size_t(x)) * 3];
+            differing += target.Get(x, y) != (std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2]);
+        }
+    EXPECT_EQ(differing, 0);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_EQ(target.Get(1000, y), 0x123456u) << y;
+    EXPECT_NE(target.Get(500, 100), target.Get(2, 2)); // the surface is there
 }
 
 TEST_F(SceneTest, TwoScenesRenderingInTurnKeepTheirLists)
