@@ -2,10 +2,13 @@
 
 #include "EglSurface.h"
 #include "SceneFixture.h"
+#include "ShellRun.h"
+#include "TestOutput.h"
 #include "MessageRecorder.h"
 #include "base/NException.h"
 #include "native/TextRaster.h"
 #include "native/XBufferDrawContext.h"
+#include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "numeric/DisplayColorTables.h"
 #include "view/GlobalColorTable.h"
@@ -19,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -240,17 +245,33 @@ TEST(SceneCopy, CopiesAFrameTopDownCutToAMultipleOfFour)
     for (int y = 0; y < 300; ++y)
         ASSERT_EQ(target.Get(1000, y), 0x123456u) << y;
     EXPECT_NE(target.Get(500, 100), target.Get(2, 2)); // the surface is there
+
+    // Exported, the copy reads back (ImageMagick) as OpenGL drew it.
+    XPixelBuffer copy(1000, 300, 0);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 1000; ++x)
+            copy.GetRow(y)[x] = target.Get(x, y);
+    const std::string png = (OutputFolder() / "3d-scene-copy.png").string();
+    ASSERT_TRUE(WritePNG(ViewOf(copy), png.c_str()));
+    std::string raw;
+    ASSERT_EQ(RunShell("/usr/bin/convert '" + png + "' -depth 8 rgb:-", raw), 0);
+    ASSERT_EQ(raw.size(), std::size_t(1000 * 300 * 3));
+    differing = 0;
+    for (int y = 0; y < 300; ++y)
+        differing += std::memcmp(&raw[std::size_t(y) * 3000],
+                                 &rgb[std::size_t(299 - y) * 1001 * 3], 3000) != 0;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(SceneTest, TwoScenesRenderingInTurnKeepTheirLists)
 {
-    EglSurface otherSurface(400, 300);
+    EglSurface otherSurface(400, 100);
     RenderImage3D other(&otherSurface);
-    other.viewport = QRect(0, 0, 399, 299);
+    other.viewport = QRect(0, 0, 399, 99);
     other.SetLights(false);
     auto image = std::make_unique<RenderImage3D_Image>(run, QRect(0, 0, 63, 63), PeakImage(), 0);
     image->view.width = 400;
-    image->view.height = 300;
+    image->view.height = 100;
     other.currentImage = image.get();
     other.AddImage(std::move(image));
 
@@ -265,6 +286,15 @@ TEST_F(SceneTest, TwoScenesRenderingInTurnKeepTheirLists)
     EXPECT_EQ(PixelAt(2, 2), (std::array<int, 3>{146, 178, 226}));
     const QPoint pixel = Project(peak->RunToPoint3D(QPoint(32, 32)));
     EXPECT_NE(PixelAt(pixel.x, pixel.y), (std::array<int, 3>{146, 178, 226}));
+
+    // A pick after the other view drew reads this view's own surface.
+    other.Render();
+    Point3D picked;
+    RenderImage3D_Image* hit = nullptr;
+    ASSERT_TRUE(scene.PickPoint(pixel, true, hit, picked));
+    EXPECT_EQ(hit, peak);
+    EXPECT_NEAR(picked.y, 1.0f, 2.0 / 255);
+    EXPECT_EQ(scene.GetBuildCount(), 1);
 }
 
 TEST_F(SceneTest, AnOpenGLErrorInAFrameIsShownAndAbandonsTheFrame)
