@@ -126,6 +126,38 @@ bool RenderImage3D_Image::PickRunPoint(RenderImage3D& scene, const QPoint& paneP
     return true;
 }
 
+void RenderImage3D_Image::FocusOnSelectedPeaks(RenderImage3D& scene)
+{
+    std::vector<const BaseSpotOverlay*> selected;
+    for (auto it = m_overlays.rbegin(); it != m_overlays.rend(); ++it)
+        if (m_owner.IsSelected(**it))
+            selected.push_back(*it);
+    if (selected.empty())
+        return;
+    if (selected.size() == 1)
+    {
+        SetFocus(m_owner.GetPeakPosition(*selected.front()));
+        return;
+    }
+    QPoint target(0, 0);
+    (void)PickRunPoint(scene, QPoint(view.x + view.width / 2, view.y + view.height / 2), target);
+    const BaseSpotOverlay* nearest = nullptr;
+    float best = 1e9f;
+    for (const BaseSpotOverlay* overlay : selected)
+    {
+        const QPoint p = m_owner.GetPeakPosition(*overlay);
+        const float dx = float(p.x) - float(target.x);
+        const float dy = float(p.y) - float(target.y);
+        if (dx * dx + dy * dy < best)
+        {
+            best = dx * dx + dy * dy;
+            nearest = overlay;
+        }
+    }
+    if (nearest != nullptr)
+        SetFocus(m_owner.GetPeakPosition(*nearest));
+}
+
 void RenderImage3D_Image::BuildOverlays()
 {
     m_heightField->ResetOverlays(QPoint(m_heightField->GetWidth(), m_heightField->GetHeight()));

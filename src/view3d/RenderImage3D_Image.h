@@ -56,6 +56,10 @@ public:
         [[nodiscard]] virtual const BaseSpotOverlay* GetSpotOverlay(const BaseSpot& spot) const = 0;
         /// The colour-table entry of an overlay's state.
         [[nodiscard]] virtual int GetOverlayColor(const BaseSpotOverlay& overlay) const = 0;
+        /// Whether the overlay is selected in the pane (its visibility has bit 2).
+        [[nodiscard]] virtual bool IsSelected(const BaseSpotOverlay& overlay) const = 0;
+        /// The MS-Run pixel position of the overlay's peak.
+        [[nodiscard]] virtual QPoint GetPeakPosition(const BaseSpotOverlay& overlay) const = 0;
         /// The run's intensity range (the contrast's 100 %).
         [[nodiscard]] virtual double GetIntensityRange() const = 0;
         /// The pane's "Coordinates" setting and its common range (maxRange).
@@ -86,6 +90,9 @@ public:
     void ClearFocusHeight() { view.focus.y = 0.0f; }
     bool SetMousePosition(const QPoint& run);
 
+    /// Focus on the one selected peak, or on the selected peak nearest to the surface point at
+    /// the viewport's centre; nothing without selected peaks.
+    void FocusOnSelectedPeaks(RenderImage3D& scene);
     bool PickPoint(RenderImage3D& scene, const QPoint& panePoint, Point3D& point);
     bool PickRunPoint(RenderImage3D& scene, const QPoint& panePoint, QPoint& runPoint);
 

@@ -185,6 +185,35 @@ TEST_F(SceneTest, TheLegendWritesTheRunsNameInTheTopLeftCorner)
     EXPECT_GT(dark, 10);
 }
 
+TEST_F(SceneTest, FocusesOnTheSelectedPeakNearestToThePickedCentre)
+{
+    ASSERT_TRUE(scene.MakeCurrent());
+    scene.Frame();
+    RenderImage3D_Image* hit = nullptr;
+    QPoint centre(0, 0);
+    ASSERT_TRUE(scene.PickRunPoint(QPoint(200, 150), true, hit, centre));
+    // Two selected isotopes of the charge; the one nearer the surface point at the centre wins.
+    std::vector<BaseSpot*> isotopes;
+    for (BaseSpot* spot : run.gel->GetSpotsManager()->GetSpots())
+        if (spot->GetKind() != BaseSpot::kCharge)
+            isotopes.push_back(spot);
+    ASSERT_EQ(isotopes.size(), 3u);
+    const auto distance = [&](const BaseSpot* s)
+    {
+        const QPoint p = s->GetPosition() - centre;
+        return p.x * p.x + p.y * p.y;
+    };
+    BaseSpot* nearer = isotopes[0];
+    BaseSpot* farther = isotopes[2];
+    if (distance(farther) < distance(nearer))
+        std::swap(nearer, farther);
+    run.selected = {reinterpret_cast<const BaseSpotOverlay*>(nearer),
+                    reinterpret_cast<const BaseSpotOverlay*>(farther)};
+    peak->FocusOnSelectedPeaks(scene);
+    const Point3D at = peak->RunToPoint3D(nearer->GetPosition());
+    EXPECT_EQ(peak->view.focus, Point3D(at.x, 0.0f, at.z));
+}
+
 TEST_F(SceneTest, ProjectionIsOrthographicWithNearAtPlusDepth)
 {
     ASSERT_TRUE(scene.MakeCurrent());

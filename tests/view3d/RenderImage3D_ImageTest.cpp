@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ public:
         return reinterpret_cast<const BaseSpotOverlay*>(&spot);
     }
     int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
+    bool IsSelected(const BaseSpotOverlay& overlay) const override
+    {
+        return selected.count(&overlay) != 0;
+    }
+    QPoint GetPeakPosition(const BaseSpotOverlay& overlay) const override
+    {
+        return reinterpret_cast<const BaseSpot&>(overlay).GetPosition();
+    }
     double GetIntensityRange() const override { return range; }
     bool ShowsCoordinates() const override { return coordinates; }
     double GetMaxRange() const override { return maxRange; }
@@ -41,6 +50,7 @@ public:
     }
 
     Ptr<Gel> gel;
+    std::set<const BaseSpotOverlay*> selected;
     double range = 10000.0;
     double maxRange = 5000.0;
     bool coordinates = true;
@@ -182,4 +192,27 @@ TEST(RenderImage3D, GlyphCodesAreLatin1WithQuestionMarksBeyond)
     EXPECT_EQ(RenderImage3D::ToGlyphCodes(NString("a\xC2\xB0 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z")),
               "a\xB0 \xE9??z");
     EXPECT_EQ(RenderImage3D::ToGlyphCodes(NString("\xC3")), "?"); // cut sequence
+}
+
+TEST(RenderImage3D_Image, FocusesOnTheOneSelectedPeak)
+{
+    TestCommandHost commands;
+    PeakRun run;
+    run.gel = MakeGel("focus");
+    auto* a = MakeIsotope(14, 10, 2);
+    auto* b = MakeIsotope(30, 30, 2);
+    NDynamicArray<BaseSpot*> spots;
+    spots.Add(a);
+    spots.Add(b);
+    run.gel->AddSpots(nullptr, spots, false, false);
+    RenderImage3D_Image image(run, QRect(10, 0, 49, 39), FlatImage(40, 40), 0);
+    RenderImage3D scene(nullptr);
+    const Point3D centre = image.view.focus;
+    image.FocusOnSelectedPeaks(scene); // none selected
+    EXPECT_EQ(image.view.focus, centre);
+
+    run.selected.insert(OverlayOf(b));
+    image.FocusOnSelectedPeaks(scene);
+    const Point3D at = image.RunToPoint3D(QPoint(30, 30));
+    EXPECT_EQ(image.view.focus, Point3D(at.x, 0.0f, at.z));
 }

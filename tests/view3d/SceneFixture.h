@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -27,6 +28,14 @@ public:
         return reinterpret_cast<const BaseSpotOverlay*>(&spot);
     }
     int GetOverlayColor(const BaseSpotOverlay&) const override { return 4; }
+    bool IsSelected(const BaseSpotOverlay& overlay) const override
+    {
+        return selected.count(&overlay) != 0;
+    }
+    QPoint GetPeakPosition(const BaseSpotOverlay& overlay) const override
+    {
+        return reinterpret_cast<const BaseSpot&>(overlay).GetPosition();
+    }
     double GetIntensityRange() const override { return range; }
     bool ShowsCoordinates() const override { return coordinates; }
     double GetMaxRange() const override { return maxRange; }
@@ -40,6 +49,7 @@ public:
     }
 
     Ptr<Gel> gel;
+    std::set<const BaseSpotOverlay*> selected;
     double range = 10000.0;
     double maxRange = 5000.0;
     bool coordinates = true;
