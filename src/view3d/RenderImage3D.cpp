@@ -325,6 +325,8 @@ void RenderImage3D::Frame()
     {
         for (auto it = m_images.rbegin(); it != m_images.rend(); ++it)
             (*it)->DrawInFrame(*this, false);
+        if (currentImage != nullptr)
+            currentImage->GetOwner().DrawSeparators(*this);
     }
     glFinish();
     glFlush();

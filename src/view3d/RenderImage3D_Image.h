@@ -67,6 +67,9 @@ public:
         [[nodiscard]] virtual double GetMaxRange() const = 0;
         /// The three lines of cursor information of the MS-Run's pane at a run point.
         virtual void GetCursorInfo(const QPoint& runPoint, NString lines[3]) const = 0;
+        /// The 3D pane's layout draws the separators between the runs' viewports (with the
+        /// scene's context current); nothing by default.
+        virtual void DrawSeparators(RenderImage3D& /*scene*/) {}
     };
 
     /// Regions and images need two rows and two columns: a single one has no spacing to map.
