@@ -7,8 +7,9 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     zlib1g-dev libminizip-dev libpng-dev libgd-dev libtiff-dev libgsl-dev libxerces-c-dev
     libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-liberation2
-    libgl-dev libglu1-mesa-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
+    libgl-dev libglu1-mesa-dev libegl-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
     libcurl4-openssl-dev  # the update check
+    libgl1-mesa-dri  # llvmpipe (swrast_dri.so): GLX under Xvfb and the off-screen EGL surface of the 3D tests
     xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool
     sqlite3 openssl python3 python3-openpyxl python3-scipy xsltproc locales  # scipy: statistics test references
     zip unzip  # Info-ZIP: archives checked both ways by the tests

@@ -183,6 +183,9 @@ public:
     /// The x, y and intensity texts of data in the user's coordinate unit.
     static void FormatCursorTexts(const CursorData& data, NString& xText, NString& yText,
                                   NString& intensityText);
+    /// The three lines of cursor information of an MS-Run pixel (x, y and intensity, as the
+    /// cursor read-out formats them), the pixel mapped to the pane's own image first.
+    void GetCursorInfo(const QPoint& imagePoint, NString lines[3]) const;
 
     /// The extent of an image rectangle in the user's coordinate unit: xText, yText and
     /// "Delta " xText " " yText; swap exchanges the two texts.

@@ -198,6 +198,12 @@ GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,
     return data;
 }
 
+void GelPane::GetCursorInfo(const QPoint& imagePoint, NString lines[3]) const
+{
+    FormatCursorTexts(GetCursorData(imagePoint, GelToPanePixel(imagePoint)), lines[0], lines[1],
+                      lines[2]);
+}
+
 void GelPane::FormatCursorTexts(const CursorData& data, NString& xText, NString& yText,
                                 NString& intensityText)
 {

@@ -8,6 +8,7 @@
 #include "msrun/NormalizationParameter.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -73,7 +74,12 @@ public:
             QRect extent = spot.GetBounds();
             extent.Include(spot.GetPosition());
             for (const BaseSpot* child : spot.GetChildren())
+            {
                 extent.Include(child->GetPosition());
+                // A group's links run between its members' boxes.
+                if (!child->GetBounds().IsEmpty())
+                    extent.Unite(child->GetBounds());
+            }
             extent.Inset(-kHitMargin, -kHitMargin);
             m_extents[std::size_t(i)] = extent;
             left = std::min<std::int64_t>(left, extent.left);
@@ -154,6 +160,44 @@ public:
             f(m_hits[std::size_t(k)]);
     }
 
+    /// Calls f(index), once each, for every peak whose hit area meets rect, in no set order;
+    /// false when rect covers more cells than there are peaks (scan the list instead).
+    template <class F> bool ForEachHitCandidateIn(const QRect& rect, F f) const
+    {
+        const std::int64_t x0 = std::max<std::int64_t>(rect.left, m_left);
+        const std::int64_t y0 = std::max<std::int64_t>(rect.top, m_top);
+        const std::int64_t x1 = std::min<std::int64_t>(rect.right, m_left + m_columns * m_cell - 1);
+        const std::int64_t y1 = std::min<std::int64_t>(rect.bottom, m_top + m_rows * m_cell - 1);
+        for (int i : m_large)
+            f(i);
+        if (x1 < x0 || y1 < y0)
+            return true;
+        const int c0 = ColumnOf(x0);
+        const int c1 = ColumnOf(x1);
+        const int r0 = RowOf(y0);
+        const int r1 = RowOf(y1);
+        if (std::int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > std::int64_t(m_extents.size()))
+            return false;
+        m_seen.assign(m_extents.size(), 0);
+        for (int i : m_large)
+            m_seen[std::size_t(i)] = 1;
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column)
+            {
+                const std::size_t cell = CellOf(column, row);
+                for (int k = m_hitStart[cell]; k < m_hitStart[cell + 1]; ++k)
+                {
+                    const int i = m_hits[std::size_t(k)];
+                    if (m_seen[std::size_t(i)] == 0)
+                    {
+                        m_seen[std::size_t(i)] = 1;
+                        f(i);
+                    }
+                }
+            }
+        return true;
+    }
+
     /// Calls f(index) for every peak whose position may lie within radius of p; false when
     /// the area covers more cells than peaks (scan the list instead).
     template <class F> bool ForEachPositionNear(const QPoint& p, double radius, F f) const
@@ -220,6 +264,7 @@ private:
     std::vector<std::size_t> m_positionCell;
     std::vector<int> m_positionStart;
     std::vector<int> m_positions;
+    mutable std::vector<char> m_seen; // peaks met by ForEachHitCandidateIn
 };
 
 SpotsManager::SpotsManager(Gel* gel) : m_gel(gel) {}
@@ -432,9 +477,28 @@ bool SpotsManager::GetSpotsInRegion(const QRect& region, bool byPosition,
                                     NDynamicArray<BaseSpot*>& out)
 {
     Empty(out);
-    for (int i = m_spots.GetCount() - 1; i >= 0; --i)
-        if (m_spots[i]->IsInRegion(region, byPosition))
-            Add(out, m_spots[i]);
+    // The index answers when the region is small against the run; a peak can only be in a
+    // region that meets its hit area (its bounds, its members' and their positions).
+    std::vector<int> found;
+    bool indexed = false;
+    if (!region.IsEmpty())
+        indexed = GetIndex().ForEachHitCandidateIn(region,
+                                                   [&](int i)
+                                                   {
+                                                       if (m_spots[i]->IsInRegion(region,
+                                                                                  byPosition))
+                                                           found.push_back(i);
+                                                   });
+    if (!indexed)
+    {
+        for (int i = m_spots.GetCount() - 1; i >= 0; --i)
+            if (m_spots[i]->IsInRegion(region, byPosition))
+                Add(out, m_spots[i]);
+        return out.GetCount() > 0;
+    }
+    std::sort(found.begin(), found.end(), std::greater<int>());
+    for (int i : found)
+        Add(out, m_spots[i]);
     return out.GetCount() > 0;
 }
 

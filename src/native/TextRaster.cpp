@@ -1,5 +1,9 @@
 #include "native/TextRaster.h"
 
+#include "base/NString.h"
+#include "base/QColor.h"
+#include "native/XPixelBuffer.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -342,4 +346,41 @@ void TextRaster::DrawTextAtPoint(XPixelBuffer& target, const QRect& clip, const 
     Coverage coverage = m_impl->Rasterise(point.x + dx, point.y + dy, angle);
     Composite(target, clip, coverage, colour);
     cairo_surface_destroy(coverage.surface);
+}
+
+bool TextRaster::RasterizeGlyph(const QFontRecord& font, std::uint8_t code, QGlyphBitmap& out)
+{
+    out = QGlyphBitmap();
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+        return true;
+    char text[3] = {};
+    int length = 1;
+    if (code < 0x80)
+        text[0] = char(code);
+    else
+    {
+        text[0] = char(0xC0 | code >> 6);
+        text[1] = char(0x80 | (code & 0x3F));
+        length = 2;
+    }
+    const Impl::Sizes& sizes = m_impl->GetSizes(font);
+    out.advance = GetTextExtent(font, text, length);
+    // Room below the line for descenders.
+    out.width = out.advance + 2;
+    out.height = sizes.lineHeight + (sizes.lineHeight + 1) / 2;
+    XPixelBuffer buffer(out.width, out.height, 0xFFFFFF);
+    DrawTextAtPoint(buffer, QRect(0, 0, out.width - 1, out.height - 1), QPoint(0, 0),
+                    NString(text), font, QColor(0, 0, 0));
+    out.originY = out.height - sizes.ascent;
+    const int rowBytes = (out.width + 7) / 8;
+    out.bits.assign(std::size_t(rowBytes) * std::size_t(out.height), 0);
+    for (int row = 0; row < out.height; ++row)
+    {
+        const int y = out.height - 1 - row;
+        for (int x = 0; x < out.width; ++x)
+            if (((buffer.Get(x, y) >> 8) & 0xFF) < 128)
+                out.bits[std::size_t(row) * std::size_t(rowBytes) + std::size_t(x / 8)] |=
+                    std::uint8_t(0x80 >> (x % 8));
+    }
+    return true;
 }

@@ -28,7 +28,7 @@ inline constexpr unsigned kNoClip = 0x100;
 /// family; a positive record height is the cell height (ascent + descent), a negative one the
 /// em size. Pixels are the buffer's 0x00RRGGBB; the top byte is left as found.
 /// User-interface thread only.
-class TextRaster : public QTextMetrics
+class TextRaster : public QTextMetrics, public QGlyphRaster
 {
 public:
     TextRaster();
@@ -46,6 +46,9 @@ public:
     [[nodiscard]] int GetTextExtent(const QFontRecord& font, const char* text,
                                     int length) override;
     [[nodiscard]] int GetLineHeight(const QFontRecord& font) override;
+    /// The character drawn black on white, pixels darker than mid-grey set; control codes
+    /// give an empty glyph.
+    bool RasterizeGlyph(const QFontRecord& font, std::uint8_t code, QGlyphBitmap& out) override;
 
     /// Draws a text into an inclusive box with the format flags, lines cut at line feeds and
     /// `GetLineHeight` apart. Box and clip are inclusive, in buffer coordinates; only pixels

@@ -93,6 +93,8 @@ struct XApplication::Services
         // Views that lay out text (strips, labels, axes) measure it as it will be drawn.
         previousMetrics = QFont::GetTextMetrics();
         QFont::SetTextMetrics(&textMetrics);
+        // The 3D view's bitmap text comes from the same faces.
+        previousGlyphs = QGlyphRaster::Install(&textMetrics);
         DelayedCallback::SetWakeHook(
             []
             {
@@ -104,6 +106,7 @@ struct XApplication::Services
     {
         DelayedCallback::SetWakeHook({});
         QFont::SetTextMetrics(previousMetrics);
+        (void)QGlyphRaster::Install(previousGlyphs);
         (void)QDrawContext::Install(previousContexts);
         (void)InstallDialogLook(previousLook);
         (void)UpdatePopupPresenter::Install(previousUpdatePopup);
@@ -193,6 +196,7 @@ struct XApplication::Services
     DialogLook previousLook;
     QDrawContext::Factory* previousContexts;
     QTextMetrics* previousMetrics;
+    QGlyphRaster* previousGlyphs;
 };
 
 XApplication::XApplication()

@@ -4,6 +4,7 @@
 #include "native/CTitleTip.h"
 #include "native/XApplication.h"
 #include "native/XBufferDrawContext.h"
+#include "native/XGLRootPane.h"
 #include "native/XKeyCodes.h"
 #include "native/XMainFrame.h"
 #include "native/XRects.h"
@@ -463,21 +464,34 @@ std::unique_ptr<QRootPane::Peer> XRootPane::Factory::Create(QRootPane& pane, QBa
     }
     if (parent == nullptr)
         return nullptr;
+    // An OpenGL pane gets a GL canvas with the same placement.
+    const auto make = [&](const QPoint& at, const QPoint& extent)
+        -> std::pair<std::unique_ptr<QRootPane::Peer>, wxWindow*>
+    {
+        if (pane.IsOpenGL())
+        {
+            auto peer = std::make_unique<XGLRootPane>(pane, parent, withBorder, tabStop, at, extent);
+            wxWindow* native = peer->GetWindow();
+            return {std::move(peer), native};
+        }
+        auto peer = std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, at, extent);
+        wxWindow* native = peer->GetWindow();
+        return {std::move(peer), native};
+    };
     if (window == nullptr)
     {
         const wxSize client = parent->GetClientSize();
-        auto peer = std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, QPoint(0, 0),
-                                                QPoint(client.x, client.y));
+        auto [peer, native] = make(QPoint(0, 0), QPoint(client.x, client.y));
         if (XMainFrame* frame = XMainFrame::Get(); frame != nullptr && parent != frame)
         {
             if (parent->GetSizer() == nullptr)
                 parent->SetSizer(new wxBoxSizer(wxVERTICAL));
-            (void)parent->GetSizer()->Add(peer->GetWindow(), 1, wxEXPAND);
+            (void)parent->GetSizer()->Add(native, 1, wxEXPAND);
             parent->Layout();
         }
-        return peer;
+        return std::move(peer);
     }
-    return std::make_unique<XRootPane>(pane, parent, withBorder, tabStop, position, size);
+    return make(position, size).first;
 }
 
 XRootPane::XRootPane(QRootPane& pane, wxWindow* parent, bool withBorder, bool tabStop,

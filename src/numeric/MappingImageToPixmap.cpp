@@ -1,5 +1,8 @@
 #include "numeric/MappingImageToPixmap.h"
 
+#include "numeric/DisplayColorTables.h"
+#include "numeric/QLevelColorTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +49,22 @@ MappingImageToPixmap::MappingImageToPixmap(std::int32_t minGray, std::int32_t ma
     BuildLevels();
 }
 
+MappingImageToPixmap::MappingImageToPixmap(const MappingImageToPixmap& other)
+    : ColorMapping(other), m_levels(other.m_levels)
+{
+}
+
+MappingImageToPixmap& MappingImageToPixmap::operator=(const MappingImageToPixmap& other)
+{
+    if (this != &other)
+        Assign(other);
+    return *this;
+}
+
+MappingImageToPixmap::MappingImageToPixmap() = default;
+
+MappingImageToPixmap::~MappingImageToPixmap() = default;
+
 void MappingImageToPixmap::SetMapping(const ColorMapping& mapping)
 {
     ColorMapping::Assign(mapping);
@@ -56,11 +75,13 @@ void MappingImageToPixmap::Assign(const MappingImageToPixmap& other)
 {
     ColorMapping::Assign(other);
     (void)m_levels.CopyFrom(other.m_levels);
+    m_displayValid = false;
 }
 
 void MappingImageToPixmap::BuildLevels()
 {
     BuildLevelTable(*this, kLevelCount, m_levels);
+    m_displayValid = false;
 }
 
 int MappingImageToPixmap::FindLevel(int value) const
@@ -85,4 +106,25 @@ bool MappingImageToPixmap::IsEqual(const MappingImageToPixmap& other) const
             return false;
     }
     return true;
+}
+
+std::uint32_t MappingImageToPixmap::GetDisplayRGB(int value) const
+{
+    const int index = std::clamp(value, 0, QLevelColorTable::kSize - 1);
+    if (!m_displayValid || m_displayTable != colorTable || m_displayInvert != invert)
+    {
+        if (!m_display)
+            m_display = std::make_unique<QLevelColorTable>();
+        m_displayValid = m_display->Update(*this);
+        m_displayTable = colorTable;
+        m_displayInvert = invert;
+    }
+    if (m_displayValid)
+        return m_display->GetColors()[index];
+    // No levels or no such colour table: level 0 of the table, or black.
+    const DisplayColorTables::Table* table = DisplayColorTables::Get().GetTable(colorTable);
+    if (table == nullptr)
+        return 0;
+    const DisplayColorTables::Entry& entry = (*table)[std::size_t(invert ? 255 : 0)];
+    return std::uint32_t(entry.red) << 16 | std::uint32_t(entry.green) << 8 | entry.blue;
 }

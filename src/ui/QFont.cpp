@@ -122,3 +122,20 @@ QTextMetrics* QFont::GetTextMetrics()
 {
     return s_metrics;
 }
+
+namespace
+{
+QGlyphRaster* s_glyphRaster = nullptr; // not owned
+} // namespace
+
+QGlyphRaster* QGlyphRaster::Install(QGlyphRaster* raster)
+{
+    QGlyphRaster* previous = s_glyphRaster;
+    s_glyphRaster = raster;
+    return previous;
+}
+
+QGlyphRaster* QGlyphRaster::Get()
+{
+    return s_glyphRaster;
+}

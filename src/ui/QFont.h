@@ -3,6 +3,7 @@
 #include "base/NBaseString.h"
 
 #include <cstdint>
+#include <vector>
 
 /// A platform font description: the cell height (positive) in pixels, weight, italic flag and
 /// face name; the remaining fields are kept for the font system and are 0 here.
@@ -35,6 +36,32 @@ public:
                                             int length) = 0;
     /// Ascent plus internal leading of the font.
     [[nodiscard]] virtual int GetLineHeight(const QFontRecord& font) = 0;
+};
+
+/// One character as a bitmap for OpenGL bitmap text: rows from the bottom up, each padded to
+/// whole bytes, the leftmost pixel in the high bit of its byte; origin is the pen position
+/// counted from the bitmap's left and bottom edges, advance the pen's move.
+struct QGlyphBitmap
+{
+    int width = 0;
+    int height = 0;
+    int originX = 0;
+    int originY = 0;
+    int advance = 0;
+    std::vector<std::uint8_t> bits;
+};
+
+/// Rasterises single characters for bitmap text; the drawing layer installs one.
+class QGlyphRaster
+{
+public:
+    virtual ~QGlyphRaster() = default;
+    /// The glyph of a Latin-1 code in the font; false when it cannot be made.
+    virtual bool RasterizeGlyph(const QFontRecord& font, std::uint8_t code, QGlyphBitmap& out) = 0;
+
+    /// Installs raster (null: none); returns the previous one.
+    static QGlyphRaster* Install(QGlyphRaster* raster);
+    [[nodiscard]] static QGlyphRaster* Get();
 };
 
 /// Width and height of a text in a font: the text is cut at line feeds, the width is the widest

@@ -126,6 +126,30 @@ QRootPane::QRootPane(bool withBorder, bool tabStop)
     AttachPeer(withBorder, tabStop, QPoint(0, 0), QPoint(0, 0));
 }
 
+QRootPane::QRootPane(QBaseWindow& window, const QPoint& position, const QPoint& size,
+                     bool withBorder, bool tabStop, OpenGL)
+    : NView(nullptr), m_window(&window),
+      m_backgroundColor(GlobalColorTable::Get(GlobalColorTable::kPaneBackground)), m_openGL(true)
+{
+    SetRootPane(this, kMaximalRect);
+    UpdateSubtree();
+    AttachPeer(withBorder, tabStop, position, size);
+}
+
+QRootPane::QRootPane(bool withBorder, bool tabStop, OpenGL)
+    : NView(nullptr), m_window(nullptr),
+      m_backgroundColor(GlobalColorTable::Get(GlobalColorTable::kPaneBackground)), m_openGL(true)
+{
+    SetRootPane(this, kMaximalRect);
+    UpdateSubtree();
+    AttachPeer(withBorder, tabStop, QPoint(0, 0), QPoint(0, 0));
+}
+
+QGLSurface* QRootPane::GetGLSurface() const
+{
+    return m_peer != nullptr ? m_peer->GetGLSurface() : nullptr;
+}
+
 QRootPane::~QRootPane()
 {
     MouseLocation& location = Location();

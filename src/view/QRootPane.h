@@ -10,6 +10,7 @@
 #include <memory>
 
 class NBaseString;
+class QGLSurface;
 class NMouseEvent;
 class QResource;
 
@@ -62,6 +63,14 @@ public:
               bool tabStop);
     /// Over the whole client area of the main view window, without a hosting window.
     QRootPane(bool withBorder, bool tabStop);
+    /// Marks a pane constructor's native window as one that OpenGL draws in.
+    struct OpenGL
+    {
+    };
+    /// As the constructors above, with a native window that OpenGL draws in (GetGLSurface).
+    QRootPane(QBaseWindow& window, const QPoint& position, const QPoint& size, bool withBorder,
+              bool tabStop, OpenGL);
+    QRootPane(bool withBorder, bool tabStop, OpenGL);
     /// Forgets the mouse state that points at it, leaves the pane lists and its window, moves
     /// the hover chain off it and deletes its peer.
     ~QRootPane() override;
@@ -136,6 +145,13 @@ public:
 
     /// Null after the native window went away.
     [[nodiscard]] Peer* GetPeer() const { return m_peer.get(); }
+    /// Whether the native window is an OpenGL surface.
+    [[nodiscard]] bool IsOpenGL() const { return m_openGL; }
+    /// The surface of an OpenGL pane's native window; null for other panes.
+    [[nodiscard]] QGLSurface* GetGLSurface() const;
+    /// An OpenGL pane's drawing, when its native window is painted (the context is not made
+    /// current for it). Nothing by default.
+    virtual void DrawOpenGL() {}
     /// The hosting window; null for a pane over the main view window.
     [[nodiscard]] QBaseWindow* GetWindow() const { return m_window; }
     /// The native window was destroyed by other means than deleting the peer: the peer is
@@ -168,6 +184,7 @@ private:
     std::unique_ptr<Peer> m_peer; // the brother link; null once the native window is gone
     QBaseWindow* m_window;        // not owned; null over the main view window
     QColor m_backgroundColor;
+    bool m_openGL = false;
     int m_wheelRemainder = 0; // wheel delta short of a whole notch
 };
 
@@ -183,6 +200,9 @@ public:
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
     virtual ~Peer() = default;
+
+    /// The OpenGL surface of a GL window; null for others.
+    [[nodiscard]] virtual QGLSurface* GetGLSurface() { return nullptr; }
 
     [[nodiscard]] virtual QPoint GetClientSize() = 0;
     /// Invalidates rect (not empty) without erasing the background.

@@ -9,6 +9,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -148,6 +149,30 @@ TEST(SpotsManager, IndexedLookupsAnswerAsTheScans)
         ASSERT_EQ(manager.FindSpotAt(p), ScanSpotAt(manager, p));
         ASSERT_EQ(manager.FindNearestSpot(p, 5), ScanNearest(manager, p, 5));
         ASSERT_EQ(manager.FindNearestSpot(p, 400), ScanNearest(manager, p, 400));
+    }
+
+    // Regions, from single pixels to the whole run and beyond, by box and by position: the same
+    // peaks in the same order (from the last) as the scan over the list.
+    std::uniform_int_distribution<int> size(0, 80);
+    for (int i = 0; i < 1500; ++i)
+    {
+        const int left = x(random) - 20;
+        const int top = y(random) - 20;
+        const int grow = i % 10 == 0 ? 700 : size(random);
+        const QRect region(left, top, left + grow, top + size(random));
+        for (const bool byPosition : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(left) + "," + std::to_string(top) + " " +
+                         std::to_string(grow) + (byPosition ? " by position" : ""));
+            std::vector<BaseSpot*> scanned;
+            const NDynamicArray<BaseSpot*>& list = manager.GetSpots();
+            for (int k = list.GetCount() - 1; k >= 0; --k)
+                if (list[k]->IsInRegion(region, byPosition))
+                    scanned.push_back(list[k]);
+            NDynamicArray<BaseSpot*> found;
+            ASSERT_EQ(manager.GetSpotsInRegion(region, byPosition, found), !scanned.empty());
+            ASSERT_EQ(std::vector<BaseSpot*>(found.begin(), found.end()), scanned);
+        }
     }
 }
 

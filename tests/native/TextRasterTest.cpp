@@ -261,3 +261,39 @@ TEST_F(TextRasterTest, TextAtPointTurnsByEscapement)
     EXPECT_NEAR(ink.bottom - ink.top, flat.right - flat.left, 2);
     EXPECT_NEAR(ink.right - ink.left, flat.bottom - flat.top, 2);
 }
+
+// Bitmap glyphs: ink where the character is drawn, below the baseline only for descenders, the
+// pen's advance as the text's width; control codes are empty.
+TEST_F(TextRasterTest, GlyphBitmapsHoldTheDrawnCharacter)
+{
+    const auto ink = [](const QGlyphBitmap& glyph, int fromRow, int toRow)
+    {
+        const int rowBytes = (glyph.width + 7) / 8;
+        int count = 0;
+        for (int row = fromRow; row < toRow; ++row)
+            for (int b = 0; b < rowBytes; ++b)
+                count += __builtin_popcount(glyph.bits[std::size_t(row * rowBytes + b)]);
+        return count;
+    };
+    QGlyphBitmap l;
+    ASSERT_TRUE(m_raster.RasterizeGlyph(m_font, 'l', l));
+    EXPECT_EQ(l.advance, Extent(m_font, "l"));
+    EXPECT_GT(ink(l, l.originY, l.height), 8);
+    EXPECT_EQ(ink(l, 0, l.originY), 0);
+    QGlyphBitmap g;
+    ASSERT_TRUE(m_raster.RasterizeGlyph(m_font, 'g', g));
+    EXPECT_GT(ink(g, 0, g.originY), 0);
+    QGlyphBitmap degree;
+    ASSERT_TRUE(m_raster.RasterizeGlyph(m_font, 0xB0, degree));
+    EXPECT_EQ(degree.advance, Extent(m_font, "\xC2\xB0"));
+    EXPECT_GT(ink(degree, degree.originY, degree.height), 0);
+
+    QGlyphBitmap space;
+    ASSERT_TRUE(m_raster.RasterizeGlyph(m_font, ' ', space));
+    EXPECT_GT(space.advance, 0);
+    EXPECT_EQ(ink(space, 0, space.height), 0);
+    QGlyphBitmap control;
+    ASSERT_TRUE(m_raster.RasterizeGlyph(m_font, 0x01, control));
+    EXPECT_EQ(control.advance, 0);
+    EXPECT_TRUE(control.bits.empty());
+}

@@ -1,9 +1,12 @@
 #include "numeric/MappingImageToPixmap.h"
 
+#include "numeric/DisplayColorTables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
@@ -187,5 +190,79 @@ TEST(MappingImageToPixmap, WithoutLevelsEveryValueIsLevelZero)
     EXPECT_EQ(mapping.GetLevels().GetCount(), 0);
     EXPECT_EQ(mapping.FindLevel(0), 0);
     EXPECT_EQ(mapping.FindLevel(65535), 0);
+}
+
+// Two display tables, entry m of table t = (m, 255 - m, 40 t); the old tables are put back.
+class DisplayRGBTest : public ::testing::Test
+{
+protected:
+    DisplayRGBTest()
+    {
+        DisplayColorTables& tables = DisplayColorTables::Get();
+        for (int i = 0; i < tables.GetCount(); ++i)
+            m_saved.push_back(*tables.GetTable(i));
+        std::vector<DisplayColorTables::Table> made(2);
+        for (int t = 0; t < 2; ++t)
+            for (int m = 0; m < 256; ++m)
+                made[std::size_t(t)][std::size_t(m)] = {std::uint8_t(m), std::uint8_t(255 - m),
+                                                       std::uint8_t(40 * t), 0};
+        tables.SetTables(std::move(made));
+    }
+    ~DisplayRGBTest() override { DisplayColorTables::Get().SetTables(std::move(m_saved)); }
+
+    static std::uint32_t Expected(const MappingImageToPixmap& mapping, int value)
+    {
+        const int level = mapping.FindLevel(value);
+        const int m = mapping.invert ? 255 - level : level;
+        return std::uint32_t(m) << 16 | std::uint32_t(255 - m) << 8 |
+               std::uint32_t(40 * mapping.colorTable);
+    }
+
+private:
+    std::vector<DisplayColorTables::Table> m_saved;
+};
+
+TEST_F(DisplayRGBTest, EveryIntensityTakesThePaletteEntryOfItsLevel)
+{
+    MappingImageToPixmap linear;
+    linear.SetMapping(ColorMapping(0, 4096, 1.0f, 0, false));
+    MappingImageToPixmap bent;
+    bent.SetMapping(ColorMapping(100, 30000, 2.5f, 1, true));
+    for (MappingImageToPixmap* mapping : {&linear, &bent})
+        for (int invert = 0; invert < 2; ++invert)
+        {
+            SCOPED_TRACE(testing::Message() << "table " << mapping->colorTable << " invert "
+                                            << mapping->invert);
+            for (int value = 0; value < 65536; ++value)
+                ASSERT_EQ(mapping->GetDisplayRGB(value), Expected(*mapping, value))
+                    << "value " << value;
+            mapping->invert = !mapping->invert; // the next pass sees the change
+        }
+}
+
+TEST_F(DisplayRGBTest, ColoursFollowChangedLevelsAndTables)
+{
+    MappingImageToPixmap mapping(0, 254); // value v is level v up to 254
+    EXPECT_EQ(mapping.GetDisplayRGB(100), Expected(mapping, 100));
+    mapping.SetMapping(ColorMapping(0, 508, 1.0f, 0, false));
+    EXPECT_EQ(mapping.GetDisplayRGB(100), Expected(mapping, 100));
+    mapping.GetLevels()[50] = 99; // set one by one
+    EXPECT_EQ(mapping.GetDisplayRGB(99), Expected(mapping, 99));
+    mapping.colorTable = 1;
+    EXPECT_EQ(mapping.GetDisplayRGB(99), Expected(mapping, 99));
+
+    const MappingImageToPixmap copy = mapping;
+    mapping.SetMapping(ColorMapping(0, 1000, 1.0f, 0, true));
+    EXPECT_EQ(copy.GetDisplayRGB(99), Expected(copy, 99));
+    EXPECT_EQ(mapping.GetDisplayRGB(99), Expected(mapping, 99));
+}
+
+TEST_F(DisplayRGBTest, WithoutLevelsOrTableTheColourIsLevelZerosOrBlack)
+{
+    const MappingImageToPixmap noLevels;
+    EXPECT_EQ(noLevels.GetDisplayRGB(30000), Expected(noLevels, 0));
+    MappingImageToPixmap noTable(0, 254);
+    noTable.colorTable = 5;
+    EXPECT_EQ(noTable.GetDisplayRGB(30), 0u);
 }
 } // namespace
