@@ -107,17 +107,15 @@ bool PlaceEnds(const Gel& reference, const Gel& gel, int width, int w, int leftR
 bool ReadPlacedRow(Gel& gel, int s, const Placement& p, NImage<std::int32_t>& buffer,
                    std::int32_t* out, int width)
 {
-    std::fill(out, out + width, 0);
-    if (p.n <= 0 || p.u > p.v)
-        return true;
+    int count = 0;
     MSDataAccess* access = gel.EnsureImage() ? gel.GetDataAccess() : nullptr;
-    if (access == nullptr)
-        return false;
-    if (!access->ReadRegion(p.u, s, p.v, s, QPoint(p.n, 1), buffer, nullptr))
-        return true;
-    const int count = std::min({buffer.GetWidth(), p.n, width - p.o});
-    std::copy(buffer[0], buffer[0] + std::max(count, 0), out + p.o);
-    return true;
+    if (p.n > 0 && p.u <= p.v && access != nullptr &&
+        access->ReadRegion(p.u, s, p.v, s, QPoint(p.n, 1), buffer, nullptr))
+        count = std::max(std::min({buffer.GetWidth(), p.n, width - p.o}), 0);
+    std::fill(out, out + std::min(p.o, width), 0);
+    std::copy(buffer[0], buffer[0] + count, out + p.o);
+    std::fill(out + std::min(p.o + count, width), out + width, 0);
+    return access != nullptr;
 }
 
 QPoint Warped(const ReferenceWarps& warps, int i, const QPoint& in)
@@ -234,6 +232,19 @@ void DeleteWarps(ReferenceWarps& warps)
 void CombineRowsSaturated(const std::vector<const std::int32_t*>& rows, int width, int code,
                           std::int32_t* out)
 {
+    if (code == IntervalFunction::kSum)
+    {
+        // The merge's case, column by column without storage of its own.
+        for (int x = 0; x < width; ++x)
+        {
+            std::int64_t sum = 0;
+            for (const std::int32_t* row : rows)
+                if (row != nullptr)
+                    sum += row[x];
+            out[x] = SaturateToInt32(sum);
+        }
+        return;
+    }
     std::fill(out, out + width, 0);
     if (rows.empty())
         return;
@@ -292,10 +303,21 @@ bool ConcatenateImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MS
     image.Free();
     if (width < 1)
         return true;
-    // The image grows by doubling its rows, so that rows are not copied again at every row.
+    // Room for every row that can be taken is made at once, so that no row is copied again;
+    // when that passes the largest image, the image doubles as rows come.
     const int maxRows = NBaseImage::kMaxElements / width;
     int height = 0;
     int capacity = 0;
+    if (steps > 0 && steps <= maxRows)
+    {
+        if (!image.Allocate(QPoint(width, int(steps)), 0, false))
+        {
+            DeleteWarps(warps);
+            return false;
+        }
+        capacity = int(steps);
+        AdviseLargePages(image);
+    }
     NImage<std::int32_t> buffer;
     int counter = 0;
     bool ok = true;
@@ -334,11 +356,7 @@ bool ConcatenateImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MS
                 {
                     if (height >= maxRows)
                     {
-                        std::int64_t total = 0;
-                        for (int j = 0; j < count; ++j)
-                            total += rows != nullptr ? last - first + 1
-                                                     : gels[j]->GetImageRect().GetSize().y;
-                        TellTooLarge("Concatenate", width, total);
+                        TellTooLarge("Concatenate", width, steps);
                         ok = false;
                         break;
                     }
@@ -398,6 +416,8 @@ bool MergeImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MSImageA
     }
     if (!image.Allocate(QPoint(width, height), 0, false))
         return false;
+    if (height > 0)
+        AdviseLargePages(image);
     const int count = gels.GetCount();
     std::unique_ptr<ShowProgress> scope;
     if (progress)
@@ -406,12 +426,14 @@ bool MergeImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MSImageA
             NString(NStr("Please wait while merging these "), NNumberStr(count, 0),
                     NStr(" images...")),
             height, false, kEscapeShowDelay, true, false, -1, ShowProgress::kProgressWindow);
+    // One row per MS-Run: its read, used in place when it fills the reference row, else placed
+    // into its vector.
     std::vector<std::vector<std::int32_t>> vectors(
         static_cast<std::size_t>(count), std::vector<std::int32_t>(static_cast<std::size_t>(width)));
+    std::vector<NImage<std::int32_t>> buffers(static_cast<std::size_t>(count));
     std::vector<const std::int32_t*> rows(static_cast<std::size_t>(count));
     ReferenceWarps warps;
     BuildReferenceWarps(reference, gels, warps);
-    NImage<std::int32_t> buffer;
     for (int j = 0; j < height; ++j)
     {
         double low[2];
@@ -430,8 +452,8 @@ bool MergeImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MSImageA
             Placement p{std::min(a.x, d.x), std::max(a.x, d.x), 0, width};
             if (!PlaceEnds(reference, gel, width, size.x, a.y, a.y, low[0], high[0], low[1], p))
                 continue;
-            std::int32_t* out = vectors[std::size_t(i)].data();
-            std::fill(out, out + width, 0);
+            NImage<std::int32_t>& buffer = buffers[std::size_t(i)];
+            int n = 0;
             if (p.n > 0 && p.u <= p.v)
             {
                 MSDataAccess* access = gel.EnsureImage() ? gel.GetDataAccess() : nullptr;
@@ -441,15 +463,22 @@ bool MergeImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MSImageA
                 {
                     if (access != nullptr &&
                         access->ReadRegion(p.u, y0, p.v, y1, QPoint(p.n, 1), buffer, nullptr))
-                    {
-                        const int n = std::min({buffer.GetWidth(), p.n, width - p.o});
-                        std::copy(buffer[0], buffer[0] + std::max(n, 0), out + p.o);
-                    }
+                        n = std::max(std::min({buffer.GetWidth(), p.n, width - p.o}), 0);
                 }
                 catch (const NIOException&)
                 {
+                    n = 0;
                 }
             }
+            if (p.o == 0 && n == width)
+            {
+                rows[std::size_t(i)] = buffer[0];
+                continue;
+            }
+            std::int32_t* out = vectors[std::size_t(i)].data();
+            std::fill(out, out + width, 0);
+            if (n > 0)
+                std::copy(buffer[0], buffer[0] + n, out + p.o);
             rows[std::size_t(i)] = out;
         }
         CombineRowsSaturated(rows, width, IntervalFunction::kSum, image[j]);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <sys/mman.h>
 
 namespace
 {
@@ -133,6 +134,18 @@ std::int32_t SaturateToInt32(std::int64_t value)
     return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+void AdviseLargePages(NImage<std::int32_t>& image)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(image[0]);
+    const std::uintptr_t end =
+        begin + std::uintptr_t(image.GetBufferCount()) * sizeof(std::int32_t);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = end & ~(kLargePage - 1);
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 bool ComputeTICColumn(Gel& gel, const QRect& rect, NImage<std::int32_t>& image,
                       ShowProgress* progress, int& counter)
 {
@@ -174,6 +187,7 @@ bool NormaliseRowsByTIC(Gel& gel, const QRect& rect, const NImage<std::int32_t>&
         MSDataAccess* access = AccessOf(gel);
         if (access == nullptr || rect.IsEmpty() || !image.Allocate(size, 0, false))
             return false;
+        AdviseLargePages(image);
         NImage<std::int32_t> row;
         for (int j = 0; j < size.y; ++j)
         {
@@ -221,6 +235,9 @@ bool SubtractRowBackground(Gel& gel, const QRect& rect, int a, int b,
         if (access == nullptr || rect.IsEmpty() || !image.Allocate(size, 0, false) ||
             (background != nullptr && !background->Allocate(size, 0, false)))
             return false;
+        AdviseLargePages(image);
+        if (background != nullptr)
+            AdviseLargePages(*background);
         BackgroundFilters filters(a, b);
         NImage<std::int32_t> row;
         NVector<std::int32_t> values(size.x);
