@@ -30,8 +30,8 @@ constexpr int kWidth = 20000;
 std::string CachePath(const std::string& name)
 {
     const char* root = std::getenv("TMPDIR");
-    return std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-bench-tools-" +
-           name + ".ims";
+    return std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-bench-tools-" + name +
+           ".ims";
 }
 
 /// The MS-Run of a synthetic width x height run, written once and kept for later runs.

@@ -52,8 +52,8 @@ public:
             return;
         Sheet* sheet = manager->GetCurrentSheet();
         if (sheet == nullptr)
-            sheet = manager->CreateSheet(NStr("CombineMSImages Result"),
-                                         SheetsManager::kRawDataSheet);
+            sheet =
+                manager->CreateSheet(NStr("CombineMSImages Result"), SheetsManager::kRawDataSheet);
         if (sheet == nullptr)
             return;
         NDynamicArray<GelStackPane*> stacks;
@@ -132,8 +132,8 @@ bool ImageFromSubfoldersCommand(NCmd&, CommandContext&)
 {
     const bool created = CreateImageFromSubfolders();
     ShowMessage(nullptr, NMessageKind::Information, NStr("Create image"),
-                NStr(created ? "Creation successfully completed!" : "Creation aborted!"),
-                NString(), -1);
+                NStr(created ? "Creation successfully completed!" : "Creation aborted!"), NString(),
+                -1);
     return true;
 }
 

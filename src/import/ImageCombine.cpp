@@ -131,8 +131,9 @@ QPoint Warped(const ReferenceWarps& warps, int i, const QPoint& in)
 /// texts.
 std::unique_ptr<MSImageAxes> ConcatenationAxes(const Gel& reference)
 {
-    std::unique_ptr<MSImageAxes> axes =
-        reference.GetAxes() != nullptr ? reference.GetAxes()->Clone() : std::make_unique<MSImageAxes>();
+    std::unique_ptr<MSImageAxes> axes = reference.GetAxes() != nullptr
+                                            ? reference.GetAxes()->Clone()
+                                            : std::make_unique<MSImageAxes>();
     auto y = std::make_unique<MSAxis>();
     y->Reset(kAxisYPixels);
     axes->SetYAxis(std::move(y));
@@ -196,7 +197,8 @@ bool WriteConcatenation(Gel& reference, NImage<std::int32_t>& image,
 
 void SortNames(std::vector<NString>& names)
 {
-    std::stable_sort(names.begin(), names.end(), [](const NString& a, const NString& b)
+    std::stable_sort(names.begin(), names.end(),
+                     [](const NString& a, const NString& b)
                      { return strcasecmp(a.GetText(), b.GetText()) < 0; });
 }
 
@@ -278,8 +280,8 @@ bool ConcatenateImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MS
     const int count = gels.GetCount();
     std::int64_t steps = 0;
     for (int i = 0; i < count; ++i)
-        steps += rows != nullptr ? rows->last - rows->first + 1
-                                 : gels[i]->GetImageRect().GetSize().y;
+        steps +=
+            rows != nullptr ? rows->last - rows->first + 1 : gels[i]->GetImageRect().GetSize().y;
     std::unique_ptr<ShowProgress> scope;
     if (progress)
         scope = std::make_unique<ShowProgress>(
@@ -421,15 +423,16 @@ bool MergeImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MSImageA
     const int count = gels.GetCount();
     std::unique_ptr<ShowProgress> scope;
     if (progress)
-        scope = std::make_unique<ShowProgress>(
-            NStr("Merge"),
-            NString(NStr("Please wait while merging these "), NNumberStr(count, 0),
-                    NStr(" images...")),
-            height, false, kEscapeShowDelay, true, false, -1, ShowProgress::kProgressWindow);
+        scope = std::make_unique<ShowProgress>(NStr("Merge"),
+                                               NString(NStr("Please wait while merging these "),
+                                                       NNumberStr(count, 0), NStr(" images...")),
+                                               height, false, kEscapeShowDelay, true, false, -1,
+                                               ShowProgress::kProgressWindow);
     // One row per MS-Run: its read, used in place when it fills the reference row, else placed
     // into its vector.
     std::vector<std::vector<std::int32_t>> vectors(
-        static_cast<std::size_t>(count), std::vector<std::int32_t>(static_cast<std::size_t>(width)));
+        static_cast<std::size_t>(count),
+        std::vector<std::int32_t>(static_cast<std::size_t>(width)));
     std::vector<NImage<std::int32_t>> buffers(static_cast<std::size_t>(count));
     std::vector<const std::int32_t*> rows(static_cast<std::size_t>(count));
     ReferenceWarps warps;

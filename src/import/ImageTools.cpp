@@ -224,9 +224,8 @@ void EstimateRowBackground(const NVector<std::int32_t>& row, int a, int b,
     BackgroundFilters(a, b).Apply(row, background);
 }
 
-bool SubtractRowBackground(Gel& gel, const QRect& rect, int a, int b,
-                           NImage<std::int32_t>& image, ShowProgress* progress, int& counter,
-                           NImage<std::int32_t>* background)
+bool SubtractRowBackground(Gel& gel, const QRect& rect, int a, int b, NImage<std::int32_t>& image,
+                           ShowProgress* progress, int& counter, NImage<std::int32_t>* background)
 {
     const QPoint size = rect.GetSize();
     try
@@ -270,8 +269,8 @@ bool IsFileOfOpenMSRun(const NFilePath& path)
 {
     const NDynamicArray<Gel*>& gels = GetOpenGels();
     for (int i = 0; i < gels.GetCount(); ++i)
-        if (gels[i] != nullptr &&
-            (gels[i]->GetId().GetPath().IsEqual(path) || gels[i]->GetBaseId().GetPath().IsEqual(path)))
+        if (gels[i] != nullptr && (gels[i]->GetId().GetPath().IsEqual(path) ||
+                                   gels[i]->GetBaseId().GetPath().IsEqual(path)))
             return true;
     return false;
 }
@@ -324,8 +323,8 @@ bool CreateCombinedMSRun(CombinedMSRun& description)
 bool ComputeTIC(const NDynamicArray<Gel*>& gels)
 {
     std::unique_ptr<ShowProgress> progress =
-        ToolProgress("Compute TIC", "Please wait while computing TIC for these ",
-                     gels.GetCount(), SumOfHeights(gels), true);
+        ToolProgress("Compute TIC", "Please wait while computing TIC for these ", gels.GetCount(),
+                     SumOfHeights(gels), true);
     int counter = 0;
     for (int i = 0; i < gels.GetCount(); ++i)
     {
@@ -354,9 +353,9 @@ bool ComputeTIC(const NDynamicArray<Gel*>& gels)
 bool NormaliseImagesUsingTIC(const NDynamicArray<Gel*>& gels,
                              const std::vector<NFilePath>* destinations)
 {
-    std::unique_ptr<ShowProgress> progress =
-        ToolProgress("Normalise spectra using TIC", "Please wait while normalising these ",
-                     gels.GetCount(), 2 * std::int64_t(SumOfHeights(gels)), destinations == nullptr);
+    std::unique_ptr<ShowProgress> progress = ToolProgress(
+        "Normalise spectra using TIC", "Please wait while normalising these ", gels.GetCount(),
+        2 * std::int64_t(SumOfHeights(gels)), destinations == nullptr);
     int counter = 0;
     for (int i = 0; i < gels.GetCount(); ++i)
     {
@@ -392,9 +391,8 @@ bool RemoveBackground(const NDynamicArray<Gel*>& gels, const std::vector<NFilePa
     {
         Gel& gel = *gels[i];
         CombinedMSRun result;
-        result.destination = destinations != nullptr
-                                 ? (*destinations)[std::size_t(i)]
-                                 : MakeToolDestination(gel, "_noBackground.");
+        result.destination = destinations != nullptr ? (*destinations)[std::size_t(i)]
+                                                     : MakeToolDestination(gel, "_noBackground.");
         result.axes = CopyAxes(gel);
         CombinedMSRun background;
         if (keepBackground)

@@ -86,9 +86,8 @@ bool NormaliseRowsByTIC(Gel& gel, const QRect& rect, const NImage<std::int32_t>&
                         NImage<std::int32_t>& image, ShowProgress* progress, int& counter);
 /// rect of gel less each row's background (EstimateRowBackground with a and b); the
 /// backgrounds go into background when given.
-bool SubtractRowBackground(Gel& gel, const QRect& rect, int a, int b,
-                           NImage<std::int32_t>& image, ShowProgress* progress, int& counter,
-                           NImage<std::int32_t>* background);
+bool SubtractRowBackground(Gel& gel, const QRect& rect, int a, int b, NImage<std::int32_t>& image,
+                           ShowProgress* progress, int& counter, NImage<std::int32_t>* background);
 /// Large pages for the pixels of a large result image: its rows are written once each, and the
 /// faults of small pages cost more than the writing.
 void AdviseLargePages(NImage<std::int32_t>& image);

@@ -6,10 +6,10 @@
 #include "prefs/NUserPreferences.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
-#include "ui/QStaticText.h"
 #include "ui/QEditField.h"
 #include "ui/QPushText.h"
 #include "ui/QResource.h"
+#include "ui/QStaticText.h"
 
 namespace
 {
@@ -51,18 +51,15 @@ MassStepWindow::MassStepWindow(Sheet& sheet, const NBaseString& title)
     if (QPushText* preview = GetPushText(kPreviewId))
     {
         preview->SetText(NStr("Preview"));
-        preview->SetDataCallback([](void* window, QControl*)
-                                 { static_cast<MassStepWindow*>(window)->Preview(); },
-                                 this);
+        preview->SetDataCallback(
+            [](void* window, QControl*) { static_cast<MassStepWindow*>(window)->Preview(); }, this);
     }
     if (QPushText* ok = GetPushText(kOkId))
-        ok->SetDataCallback([](void* window, QControl*)
-                            { static_cast<MassStepWindow*>(window)->Ok(); },
-                            this);
+        ok->SetDataCallback(
+            [](void* window, QControl*) { static_cast<MassStepWindow*>(window)->Ok(); }, this);
     if (QPushText* cancel = GetPushText(kCancelId))
-        cancel->SetDataCallback([](void* window, QControl*)
-                                { static_cast<MassStepWindow*>(window)->Cancel(); },
-                                this);
+        cancel->SetDataCallback(
+            [](void* window, QControl*) { static_cast<MassStepWindow*>(window)->Cancel(); }, this);
     Center(true, true, nullptr);
 }
 

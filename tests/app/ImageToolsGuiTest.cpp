@@ -8,12 +8,14 @@
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "display/GelPane.h"
-#include "msrun/Gel.h"
+#include "import/ImageTools.h"
 #include "msrun/GalvImage.h"
+#include "msrun/Gel.h"
 #include "msrun/GelImage.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/TagParts.h"
 #include "prefs/NUserPreferences.h"
+#include "sheets/GelStackPane.h"
 #include "sheets/MassStepWindow.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -80,8 +82,8 @@ protected:
         EXPECT_TRUE(spectra->ReadAxesText(parts));
 
         MSImageFile::Writer writer;
-        EXPECT_TRUE(writer.Open(PathOf(home / "plain.ims"), QPoint(300, 60), 400.0, 0.25, 0.0,
-                                1.0));
+        EXPECT_TRUE(
+            writer.Open(PathOf(home / "plain.ims"), QPoint(300, 60), 400.0, 0.25, 0.0, 1.0));
         std::vector<std::int32_t> row(300);
         for (int y = 0; y < 60; ++y)
         {
@@ -181,8 +183,8 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     EXPECT_EQ(sheet->GetDisplayMassStep(), 2.0);
     EXPECT_TRUE(sheet->UsesDisplayMassStep());
     EXPECT_TRUE(IsToggleChecked(kActivateMassStep));
-    ASSERT_TRUE(RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) != before; },
-                             10s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) != before; }, 10s));
     EXPECT_EQ(Pixels(plainPane), plainBefore);
     RunLoopFor(300ms);
     Shoot("mass-step-preview.png");
@@ -201,8 +203,8 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     EXPECT_FALSE(IsToggleChecked(kActivateMassStep));
     EXPECT_EQ(preferences.lcms.displayMassStep, 0.05f);
     EXPECT_FALSE(preferences.lcms.useDisplayMassStep);
-    ASSERT_TRUE(RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) == before; },
-                             10s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) == before; }, 10s));
 
     // The switch turns the step on and off again.
     ASSERT_TRUE(Run(kActivateMassStep));
@@ -245,4 +247,22 @@ TEST_F(ImageToolsGuiTest, ComputeTicShowsItsResultInTheCurrentSheet)
     EXPECT_EQ(tic->GetGel().GetImageRect(), QRect(0, 0, 0, 59));
     RunLoopFor(500ms);
     Shoot("compute-tic-result.png");
+}
+
+// Without a sheet, a result opens in a new sheet "CombineMSImages Result", in a stack "Result".
+TEST_F(ImageToolsGuiTest, ResultWithoutASheetOpensANewOne)
+{
+    ASSERT_TRUE(sheets->CloseAll());
+    RunLoopFor(200ms);
+    ASSERT_EQ(sheets->GetCurrentSheet(), nullptr);
+    NDynamicArray<Gel*> runs;
+    (void)runs.Add(plain.Get());
+    ASSERT_TRUE(ComputeTIC(runs));
+    Sheet* result = sheets->GetCurrentSheet();
+    ASSERT_NE(result, nullptr);
+    EXPECT_STREQ(result->GetBaseName().GetText(), "CombineMSImages Result");
+    NDynamicArray<GelStackPane*> stacks;
+    result->GetStacks(stacks);
+    ASSERT_EQ(stacks.GetCount(), 1);
+    EXPECT_STREQ(stacks[0]->GetTitle().GetText(), "Result");
 }

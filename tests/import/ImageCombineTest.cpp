@@ -371,17 +371,16 @@ TEST(ImageCombine, ImageFromSubfolders)
     for (int k = 0; k < 3; ++k)
         for (const char* file : {"r1.ims", "r2.ims"})
             SaveToolRun(parent + "/" + names[k] + "/" + file,
-                        RunOf(30, heights[k], [k](int x, int y)
-                               { return 5 + (x == 12 ? 400 * (k + 1) : 0) + y; }));
+                        RunOf(30, heights[k],
+                              [k](int x, int y) { return 5 + (x == 12 ? 400 * (k + 1) : 0) + y; }));
     std::filesystem::create_directories(parent + "/b/ignored");
     TempFolder::WriteBytes(parent + "/b/old.IMS", "not taken");
 
     FolderAnswer folderAnswer(parent);
     SaveAnswer saveAnswer(temp / "out/P.ims");
     std::filesystem::create_directories(temp / "out");
-    ASSERT_TRUE(CreateImageFromSubfolders()) << (messages.Messages().empty()
-                                                     ? std::string()
-                                                     : messages.Messages()[0].text);
+    ASSERT_TRUE(CreateImageFromSubfolders())
+        << (messages.Messages().empty() ? std::string() : messages.Messages()[0].text);
     EXPECT_EQ(folderAnswer.title, "Select parent folder");
     EXPECT_EQ(saveAnswer.title, "Save file name");
     EXPECT_EQ(saveAnswer.proposed, "F");
@@ -390,8 +389,8 @@ TEST(ImageCombine, ImageFromSubfolders)
     {
         const std::string s(name);
         for (const char* file : {"r1.ims", "r2.ims"})
-            EXPECT_TRUE(std::filesystem::exists(parent + "/" + s + "/" + s + "_noBackground/" +
-                                                file))
+            EXPECT_TRUE(
+                std::filesystem::exists(parent + "/" + s + "/" + s + "_noBackground/" + file))
                 << s << " " << file;
         EXPECT_TRUE(std::filesystem::exists(parent + "/merged_" + s + ".ims")) << s;
     }
@@ -404,8 +403,8 @@ TEST(ImageCombine, ImageFromSubfolders)
     EXPECT_EQ(ReadToolRun(temp / "out/P.ims").height, 12);
     FileContainer* files = workspace.workspace.GetImportFileManager().FindContainer(NStr("Files"));
     ASSERT_NE(files, nullptr);
-    FileContainer* holding =
-        workspace.workspace.GetImportFileManager().FindContainerOfFile(ToolPath(temp / "out/P.ims"));
+    FileContainer* holding = workspace.workspace.GetImportFileManager().FindContainerOfFile(
+        ToolPath(temp / "out/P.ims"));
     EXPECT_EQ(holding, files);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(messages.Messages().empty());
@@ -428,9 +427,9 @@ TEST(ImageCombine, ImageFromSubfoldersAborts)
     EXPECT_FALSE(CreateImageFromSubfolders());
     EXPECT_TRUE(std::filesystem::exists(parent + "/merged_one.ims"));
     EXPECT_FALSE(std::filesystem::exists(temp / "P.ims"));
-    EXPECT_EQ(workspace.workspace.GetImportFileManager().FindContainerOfFile(
-                  ToolPath(temp / "P.ims")),
-              nullptr);
+    EXPECT_EQ(
+        workspace.workspace.GetImportFileManager().FindContainerOfFile(ToolPath(temp / "P.ims")),
+        nullptr);
 
     std::filesystem::remove(temp / "P_notNormalised.ims");
     std::filesystem::create_directories(parent + "/two");

@@ -46,17 +46,16 @@ inline void WriteToolRun(const std::string& path, const RunValues& run, double m
                          double mzStep = 0.25)
 {
     MSImageFile::Writer writer;
-    ASSERT_TRUE(writer.Open(ToolPath(path), QPoint(run.width, run.height), mzOrigin, mzStep, 10.0,
-                            0.5));
+    ASSERT_TRUE(
+        writer.Open(ToolPath(path), QPoint(run.width, run.height), mzOrigin, mzStep, 10.0, 0.5));
     for (int y = 0; y < run.height; ++y)
-        writer.AddRow({run.values.data() + std::size_t(y) * std::size_t(run.width),
-                       std::size_t(run.width)});
+        writer.AddRow(
+            {run.values.data() + std::size_t(y) * std::size_t(run.width), std::size_t(run.width)});
     ASSERT_TRUE(writer.Close());
 }
 
 /// The MS-Run of the file at path with axes of its header's values (m/z unit 8, minutes 6).
-inline Ptr<Gel> OpenToolRun(const std::string& path, double mzOrigin = 400.0,
-                            double mzStep = 0.25)
+inline Ptr<Gel> OpenToolRun(const std::string& path, double mzOrigin = 400.0, double mzStep = 0.25)
 {
     GlobalID identifier;
     identifier.Generate();
@@ -77,8 +76,8 @@ inline Ptr<Gel> OpenToolRun(const std::string& path, double mzOrigin = 400.0,
 }
 
 /// Writes and opens.
-inline Ptr<Gel> MakeToolRun(const std::string& path, const RunValues& run,
-                            double mzOrigin = 400.0, double mzStep = 0.25)
+inline Ptr<Gel> MakeToolRun(const std::string& path, const RunValues& run, double mzOrigin = 400.0,
+                            double mzStep = 0.25)
 {
     WriteToolRun(path, run, mzOrigin, mzStep);
     return OpenToolRun(path, mzOrigin, mzStep);

@@ -86,9 +86,8 @@ TEST(ImageTools, ResultsAgreeWithNumpy)
            "for m in (tic.reshape(-1, 1), norm, bg, a - bg):\n"
            "    print(' '.join(str(v) for v in m.ravel()))\n";
     std::string output;
-    ASSERT_EQ(RunShell("/usr/bin/python3 " + folder / "tools.py" + " " + folder / "known.tsv",
-                       output),
-              0)
+    ASSERT_EQ(
+        RunShell("/usr/bin/python3 " + folder / "tools.py" + " " + folder / "known.tsv", output), 0)
         << output;
     std::istringstream lines(output);
     std::vector<std::vector<std::int32_t>> expected(4);

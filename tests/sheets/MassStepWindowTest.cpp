@@ -173,9 +173,9 @@ TEST(MassStepWindowText, ReadsTheLeadingNumber)
         if (c.valid)
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
         else
-            EXPECT_EQ(MessageRecorder::Std(
-                          MassStepWindow::InvalidStepText(NStr(c.text), value, read)),
-                      c.message);
+            EXPECT_EQ(
+                MessageRecorder::Std(MassStepWindow::InvalidStepText(NStr(c.text), value, read)),
+                c.message);
     }
 }
 
