@@ -12,6 +12,9 @@
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
 #include "msrun/GelImage.h"
+#include "msrun/GelNewMSRunFactory.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/TagParts.h"
 #include "prefs/NUserPreferences.h"
@@ -21,6 +24,7 @@
 #include "sheets/SheetsManager.h"
 #include "ui/QEditField.h"
 #include "ui/QPushText.h"
+#include "ui/QSetFolderDialog.h"
 #include "ui/QWindow.h"
 
 #include <gtest/gtest.h>
@@ -265,4 +269,68 @@ TEST_F(ImageToolsGuiTest, ResultWithoutASheetOpensANewOne)
     result->GetStacks(stacks);
     ASSERT_EQ(stacks.GetCount(), 1);
     EXPECT_STREQ(stacks[0]->GetTitle().GetText(), "Result");
+}
+
+namespace
+{
+/// Answers the folder dialog with a folder.
+class FolderChoice : public QSetFolderDialog::Presenter
+{
+public:
+    explicit FolderChoice(std::string folder)
+        : m_folder(std::move(folder)), m_previous(QSetFolderDialog::Install(this))
+    {
+    }
+    ~FolderChoice() override { QSetFolderDialog::Install(m_previous); }
+    bool RunFolderDialog(const QSetFolderDialog::Request&, NFilePath& folder) override
+    {
+        folder = spectra_test::PathOf(m_folder);
+        return true;
+    }
+
+private:
+    std::string m_folder;
+    QSetFolderDialog::Presenter* m_previous;
+};
+
+/// A saved 30 x 4 MS-Run with axes at path.
+void SaveRun(const std::string& path)
+{
+    NImage<std::int32_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(30, 4), 0, false));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 30; ++x)
+            image[y][x] = 5 + (x == 12 ? 300 : 0);
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    x->SetRegular(kAxisMz, 30, 400.0, 0.25);
+    auto y = std::make_unique<MSAxis>();
+    y->SetRegular(kAxisMinutes, 4, 10.0, 0.5);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    GelNewMSRunFactory factory(std::move(axes), true);
+    ASSERT_TRUE(WriteImageAsNewMSRun(image, spectra_test::PathOf(path), factory, nullptr, nullptr,
+                                     kIntensityNotGiven, kIntensityNotGiven));
+}
+} // namespace
+
+// "Create Image from Subfolders" tells whether it created the image.
+TEST_F(ImageToolsGuiTest, ImageFromSubfoldersTellsItsOutcome)
+{
+    SaveRun(home / "F/one/r.ims");
+    FolderChoice folder(home / "F");
+    ChoosingFileDialog save({});
+    save.savePaths = {home / "P.ims", home / "Q.ims"};
+    ASSERT_TRUE(Run(40894));
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0], "Creation successfully completed!");
+    EXPECT_TRUE(std::filesystem::exists(home / "P.ims"));
+
+    // A folder where the concatenation's file should go.
+    std::filesystem::create_directories(home / "Q_notNormalised.ims");
+    ASSERT_TRUE(Run(40894));
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(answers.boxes[1], "Creation aborted!");
+    EXPECT_FALSE(std::filesystem::exists(home / "Q.ims"));
 }
