@@ -13,6 +13,7 @@
 #include "app/CommandExecutes.h"
 #include "app/CommandLine.h"
 #include "app/CursorTable.h"
+#include "app/ImageToolCommands.h"
 #include "app/OpenFiles.h"
 #include "app/ProjectCommandExecutes.h"
 #include "view/DisplayPalettes.h"
@@ -298,6 +299,7 @@ Application::~Application()
     m_workspace->SetDesktop(nullptr);
     m_desktop.reset();
     m_sheets.reset();
+    UninstallImageToolHost();
     (void)GelHost::Install(m_previousGelHost);
     (void)LoadedMatches::Install(nullptr);
     m_gelHost.reset();

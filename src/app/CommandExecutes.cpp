@@ -10,6 +10,7 @@
 #include "app/CommandTests.h"
 #include "app/HistoryCommands.h"
 #include "app/ImageAreaCommands.h"
+#include "app/ImageToolCommands.h"
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
 #include "app/ObjectReportCommands.h"
@@ -318,6 +319,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallMatchingExecutes();
     InstallMatchEditExecutes();
     InstallObjectReportExecutes();
+    InstallImageToolExecutes();
     Set(40082, AddAnnotationCommand);
     Set(41048, AddLabelsCommand);
     Set(40083, EditLabelsCommand);

@@ -1,5 +1,6 @@
 #include "app/CommandTests.h"
 
+#include "app/ImageToolCommands.h"
 #include "app/MatchEditCommands.h"
 #include "app/PeakCommands.h"
 #include "command/CommandContext.h"
@@ -95,5 +96,9 @@ bool IsToggleChecked(int number)
     const bool matchChecked = IsMatchToggleChecked(number, matchToggle);
     if (matchToggle)
         return matchChecked;
+    bool imageToolToggle = false;
+    const bool imageToolChecked = IsImageToolToggleChecked(number, imageToolToggle);
+    if (imageToolToggle)
+        return imageToolChecked;
     return host.IsDisplaySwitchOn(number);
 }

@@ -16,7 +16,7 @@ using namespace ControlFlag;
 // colours list 1351 with its label 1209 and the invert box 1603, the unit list 1352 with its
 // label 1207, and the button 1 that applies to the selection. The zoom window: the placeholders
 // of the zoomed area (1200) and the control strip (1201), a hidden text 1202 and a hidden push
-// button 6.
+// button 6. "Mass Step": the caption 1200 and the step field 1300, Preview 4, OK 1 and Cancel 2.
 // clang-format off
 const std::vector<DialogTemplate>& DisplayDialogs()
 {
@@ -96,6 +96,14 @@ const std::vector<DialogTemplate>& DisplayDialogs()
              {Static, 7, 0, 1201, "", 7, 3, 39, 4},
              {Static, 0, 0, 1202, "Static", 8, 3, 181, 9},
              {Button, 0, kHidden | kTabStop, 6, "Options", 140, 132, 50, 14},
+         }},
+        {10193, "Mass Step", 8, "MS Sans Serif", 238, 46, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "Mass Step", 7, 9, 50, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 60, 7, 70, 14},
+             {Button, 0, kTabStop, 4, "Preview", 136, 7, 50, 14},
+             {Button, 1, kTabStop, 1, "OK", 127, 26, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 181, 26, 50, 14},
          }},
         {10138, "Cursor Information", 8, "MS Sans Serif", 147, 156,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

@@ -405,7 +405,8 @@ QColor Sheet::GetPaneTagColor(const GelPane& pane)
 
 bool Sheet::SetDisplayMassStep(double step, bool active)
 {
-    if (step == m_displayMassStep && active == m_useDisplayMassStep)
+    // The display binning divides by the step.
+    if (!(step > 0.0) || (step == m_displayMassStep && active == m_useDisplayMassStep))
         return false;
     const bool wasActive = m_useDisplayMassStep;
     m_displayMassStep = step;

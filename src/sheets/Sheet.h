@@ -170,7 +170,7 @@ public:
     /// Red (entry 7) for a pane of its match-set node's reference leaf, else no colour.
     [[nodiscard]] virtual QColor GetPaneTagColor(const GelPane& pane);
     /// Stores both; when either flag is on the MS data panes ask for new frames. False when
-    /// nothing changed.
+    /// nothing changed or the step is not above 0 (nothing is stored then).
     virtual bool SetDisplayMassStep(double step, bool active);
 
     // Contents, in grid order.

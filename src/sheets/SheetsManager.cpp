@@ -125,6 +125,23 @@ SheetsManager::SheetsManager(QBaseWindow& window, const QPoint& position, const 
     Init();
 }
 
+/// The display mass step of the panes: the current sheet's while its flag is on.
+class SheetsManager::CurrentMassStep : public DisplayMassStep
+{
+public:
+    explicit CurrentMassStep(const SheetsManager& manager) : m_manager(manager) {}
+
+    double GetActiveMassStep() const override
+    {
+        const Sheet* sheet = m_manager.GetCurrentSheet();
+        return sheet != nullptr && sheet->UsesDisplayMassStep() ? sheet->GetDisplayMassStep()
+                                                                 : 0.0;
+    }
+
+private:
+    const SheetsManager& m_manager;
+};
+
 void SheetsManager::Init()
 {
     m_sheetsGrid = new NGridPane(this, nullptr);
@@ -138,6 +155,8 @@ void SheetsManager::Init()
     MakeTarget();
     OnResized();
     s_manager = this;
+    m_massStep = std::make_unique<CurrentMassStep>(*this);
+    GelMS::SetDisplayMassStep(m_massStep.get());
     m_previousDiskWatch = MSDataAccess::InstallDiskWatch(&PostDiskWatch);
     (void)QDockingManager::InstallSheetAdder(&AddWindowToCurrentSheet);
 }
@@ -146,7 +165,10 @@ SheetsManager::~SheetsManager()
 {
     (void)MSDataAccess::InstallDiskWatch(m_previousDiskWatch);
     if (s_manager == this)
+    {
         s_manager = nullptr;
+        GelMS::SetDisplayMassStep(nullptr);
+    }
     QDelayedCallbackManager::Get().RemoveAll(this);
     m_tabBar.reset();
     m_sheetListener.reset();

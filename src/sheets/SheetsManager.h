@@ -231,10 +231,12 @@ private:
     static void FollowCurrentSheet(void* data);
 
     class SheetListener;
+    class CurrentMassStep;
 
     NDynamicArray<NVisualObject*> m_views; // the child views; not owned
     NGridPane* m_sheetsGrid = nullptr;     // owned
     std::unique_ptr<SheetListener> m_sheetListener;
+    std::unique_ptr<CurrentMassStep> m_massStep; // the panes' display mass step
     std::unique_ptr<SheetsTabCtrl> m_tabBar; // while a sheet is current
     bool m_peakEditing = false;
     bool m_showGridLines = false;
