@@ -17,7 +17,7 @@ constexpr int kUnbuilt[] = {
     // 1D plots
     40699, 40700, 40701, 40696, 40697, 40698,
     // Identification and quantitation results
-    40861, 41074, 41075,
+    41074, 41075,
     // MS image tools
     40889, 40890, 40891, 40892, 40893, 40894, 40895, 41056, 41057,
 };
