@@ -31,8 +31,10 @@ constexpr int kHeight = 4000;
 class LinearAxis : public ImageAxes::Axis
 {
 public:
-    LinearAxis(double origin, double step, int size) : m_origin(origin), m_step(step), m_size(size)
+    LinearAxis(double origin, double step, int size, int unit)
+        : m_origin(origin), m_step(step), m_size(size)
     {
+        m_unit = unit;
     }
     double GetValue(int index) const override { return m_origin + m_step * index; }
     int GetIndex(double value) const override
@@ -44,7 +46,7 @@ public:
     void Crop(int, int) override {}
     std::unique_ptr<Axis> Clone() const override
     {
-        return std::make_unique<LinearAxis>(m_origin, m_step, m_size);
+        return std::make_unique<LinearAxis>(m_origin, m_step, m_size, m_unit);
     }
     void Clear() override {}
 
@@ -109,8 +111,8 @@ void BM_QuorinImport(benchmark::State& state)
         CreateGelForNewFile(NFilePath(NFilePath::Empty(), NStr((Folder() + "/spx-quorin.ims").c_str())),
                             gel);
         auto axes = std::make_unique<MSImageAxes>();
-        axes->SetXAxis(std::make_unique<LinearAxis>(300.0, 0.05, kWidth));
-        axes->SetYAxis(std::make_unique<LinearAxis>(1.0, 0.02, kHeight));
+        axes->SetXAxis(std::make_unique<LinearAxis>(300.0, 0.05, kWidth, kAxisMz));
+        axes->SetYAxis(std::make_unique<LinearAxis>(1.0, 0.02, kHeight, kAxisMinutes));
         gel->SetAxes(std::move(axes));
         Answers answers;
         state.ResumeTiming();
@@ -118,7 +120,11 @@ void BM_QuorinImport(benchmark::State& state)
         if (!ReadQuorinResults(reader, NFilePath(NFilePath::Empty(), NStr(path.c_str()))) ||
             !CreateQuorinAnnotations(reader, *gel))
             state.SkipWithError("import failed");
-        benchmark::DoNotOptimize(gel->GetAnnotationManager()->GetContainer().GetCount());
+        const int made = gel->GetAnnotationManager()->GetContainer().GetCount();
+        // Every row lies inside; a tenth share their pixel with the row before (a few random
+        // rows meet by chance).
+        if (made > state.range(0) - state.range(0) / 10 || made < state.range(0) * 85 / 100)
+            state.SkipWithError("wrong number of annotations");
         state.PauseTiming();
         gel.Release();
         state.ResumeTiming();

@@ -8,6 +8,7 @@
 #include "msrun/NormalizationParameter.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -152,6 +153,31 @@ public:
         const std::size_t cell = CellOf(int(column / m_cell), int(row / m_cell));
         for (int k = m_hitStart[cell]; k < m_hitStart[cell + 1]; ++k)
             f(m_hits[std::size_t(k)]);
+    }
+
+    /// The peaks whose hit area may meet region, from the last in the list to the first; false
+    /// for an inverted region or one covering more cells than there are peaks (scan the list
+    /// instead).
+    bool GetRegionCandidates(const QRect& region, std::vector<int>& out) const
+    {
+        out.clear();
+        // An inverted region is left to the peaks' own tests.
+        if (region.right < region.left || region.bottom < region.top)
+            return false;
+        const CellRange r = Cells(region);
+        if (std::int64_t(r.c1 - r.c0 + 1) * (r.r1 - r.r0 + 1) > std::int64_t(m_extents.size()))
+            return false;
+        out = m_large;
+        for (int row = r.r0; row <= r.r1; ++row)
+            for (int column = r.c0; column <= r.c1; ++column)
+            {
+                const std::size_t cell = CellOf(column, row);
+                out.insert(out.end(), m_hits.begin() + m_hitStart[cell],
+                           m_hits.begin() + m_hitStart[cell + 1]);
+            }
+        std::sort(out.begin(), out.end(), std::greater<>());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
     }
 
     /// Calls f(index) for every peak whose position may lie within radius of p; false when
@@ -432,6 +458,14 @@ bool SpotsManager::GetSpotsInRegion(const QRect& region, bool byPosition,
                                     NDynamicArray<BaseSpot*>& out)
 {
     Empty(out);
+    std::vector<int> candidates;
+    if (GetIndex().GetRegionCandidates(region, candidates))
+    {
+        for (const int i : candidates)
+            if (m_spots[i]->IsInRegion(region, byPosition))
+                Add(out, m_spots[i]);
+        return out.GetCount() > 0;
+    }
     for (int i = m_spots.GetCount() - 1; i >= 0; --i)
         if (m_spots[i]->IsInRegion(region, byPosition))
             Add(out, m_spots[i]);
