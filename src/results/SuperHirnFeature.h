@@ -1,0 +1,64 @@
+#pragma once
+
+#include "base/NDynamicArray.h"
+#include "base/NString.h"
+
+#include <memory>
+#include <vector>
+
+class Charge;
+class NFilePath;
+class XMLNode;
+
+namespace SuperHirn
+{
+/// One feature of a superHirn result: a peptide signal of one run with the features matched to
+/// it in other runs. Times are in minutes.
+class Feature
+{
+public:
+    Feature() = default;
+    Feature(const Feature&) = delete;
+    Feature& operator=(const Feature&) = delete;
+    virtual ~Feature();
+
+    int apexScan = -1;
+    int startScan = -1;
+    int endScan = -1;
+    float area = 0;
+    float apexIntensity = 0;
+    float mz = 0;
+    float rawMz = 0;
+    int chargeState = 0;
+    float retentionTime = 0;
+    float apexTime = 0;
+    float startTime = 0;
+    float endTime = 0;
+    int featureNumber = -1;
+    Charge* peak = nullptr; // not owned: the MS-Run's
+    int runNumber = -1;
+    NDynamicArray<float> profileFirst;
+    NDynamicArray<float> profileSecond;
+    NDynamicArray<Feature*> matched; // owned
+};
+
+/// The head of a result file and its runs.
+struct ResultHead
+{
+    NString name;
+    int featureCount = 0;
+    /// "LC_MS_CHILD" names and numbers (the "ID" text read as an integer), in file order.
+    std::vector<std::pair<NString, int>> children;
+};
+
+/// Reads the root "MASTER_RUN_SUMMARY", its "LC_MS_RUN" ("name", "number_of_features") and the
+/// children of "CHILD_LC_MS_RUNS" (unless singleRun), then every "MS1_FEATURE" of
+/// "LC_MS_FEATURES" into features; unreadable ones are counted. False when the file is no result
+/// file (no message); the XML layer refuses entity declarations and nesting beyond its bound.
+bool ReadSuperHirnResult(const NFilePath& path, bool singleRun, ResultHead& head,
+                         std::vector<std::unique_ptr<Feature>>& features, int& unreadable);
+} // namespace SuperHirn
+
+/// One "MS1_FEATURE" element and, recursively, its matched features (unreadable ones are left
+/// out); false when a required attribute or "LC_INFO" is missing.
+bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature);
