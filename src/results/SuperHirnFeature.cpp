@@ -5,6 +5,12 @@
 #include "base/NStr.h"
 #include "base/NTagName.h"
 #include "base/XMLNode.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/ImageAxes.h"
+#include "msrun/Isotope.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
 
 #include <cstdlib>
 #include <string>
@@ -142,5 +148,52 @@ bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature)
             delete child;
         }
     }
+    return true;
+}
+
+bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<BaseSpot*>& charges,
+                       NDynamicArray<BaseSpot*>& isotopes)
+{
+    feature.peak = nullptr;
+    const MSImageAxes* axes = gel.GetAxes();
+    if (axes == nullptr || feature.chargeState <= 0)
+        return false;
+    // Feature times are minutes; the axis takes seconds unless it is in minutes itself.
+    const double scale = axes->GetYUnit() == kAxisMinutes ? 1.0 : 60.0;
+    const auto pixel = [&](double mz, double time, int scan, QPoint& out) {
+        const double values[2] = {mz, time * scale};
+        out = gel.ValueToPixel(values);
+        if (out.y == kNoPixel)
+            out.y = axes->FindRowOfScan(scan);
+        return out.x != kNoPixel && out.y != kNoPixel;
+    };
+    QPoint apex;
+    QPoint start;
+    QPoint end;
+    if (!pixel(feature.mz, feature.apexTime, feature.apexScan, apex) ||
+        !pixel(feature.mz, feature.startTime, feature.startScan, start) ||
+        !pixel(double(feature.mz) + 1.0 / feature.chargeState, feature.endTime, feature.endScan,
+               end))
+        return false;
+    QRect box;
+    box.SetFromPoints(QPoint(start.x - 3, start.y), QPoint(end.x + 3, end.y));
+    NDynamicArray<BaseSpot*> inside;
+    if (gel.GetSpotsManager()->GetSpotsInRegion(box, true, inside))
+        return false;
+
+    auto* charge = static_cast<Charge*>(GelMS::CreateSpot(1));
+    charge->SetCharge(feature.chargeState);
+    charge->SetMeasures(feature.apexIntensity, 0, 0, 0);
+    charge->SetArea(std::int32_t(feature.area));
+    charge->SetPosition(apex.x + 3, apex.y);
+    charge->SetId(feature.featureNumber);
+    auto* isotope = static_cast<Isotope*>(GelMS::CreateSpot(2));
+    isotope->SetPositionAndBox(apex, box);
+    isotope->SetMeasures(feature.apexIntensity, feature.area, 0, 0);
+    charge->AddChild(isotope);
+    charge->UpdateFromIsotopes();
+    feature.peak = charge;
+    (void)charges.Add(charge);
+    (void)isotopes.Add(isotope);
     return true;
 }

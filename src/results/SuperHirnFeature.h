@@ -62,3 +62,15 @@ bool ReadSuperHirnResult(const NFilePath& path, bool singleRun, ResultHead& head
 /// One "MS1_FEATURE" element and, recursively, its matched features (unreadable ones are left
 /// out); false when a required attribute or "LC_INFO" is missing.
 bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature);
+
+class BaseSpot;
+class Gel;
+
+/// The peaks of one feature in gel: a charge peak (identifier: the feature number) holding one
+/// isotope peak at the apex, whose box runs from the start (m/z, start time) to the end
+/// (m/z + 1 / charge, end time), 3 pixels wider on each side. A time outside the axis takes the
+/// row of its scan. False, nothing made, when a point lies outside the m/z axis or the box
+/// already holds the position of a peak of gel; otherwise the new peaks are appended to charges
+/// and isotopes (not yet added to gel) and become the feature's.
+bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<BaseSpot*>& charges,
+                       NDynamicArray<BaseSpot*>& isotopes);

@@ -1,6 +1,10 @@
 #include "results/SuperHirnFeature.h"
 
 #include "base/NFilePath.h"
+#include "msrun/Charge.h"
+#include "msrun/Gel.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
 
 #include "TempFolder.h"
 
@@ -148,4 +152,89 @@ TEST(SuperHirnResult, DamagedOrHostileFilesAreRefused)
         EXPECT_FALSE(read.ok);
         EXPECT_TRUE(read.features.empty());
     }
+}
+
+namespace
+{
+/// origin + step * index for index 0 ... size - 1; no pixel elsewhere.
+class LinearAxis : public ImageAxes::Axis
+{
+public:
+    LinearAxis(double origin, double step, int size) : m_origin(origin), m_step(step), m_size(size)
+    {
+    }
+    double GetValue(int index) const override { return m_origin + m_step * index; }
+    int GetIndex(double value) const override
+    {
+        const double i = (value - m_origin) / m_step + 0.5;
+        return i >= 0 && i < m_size ? int(i) : kNoPixel;
+    }
+    int GetSize() const override { return m_size; }
+    void Crop(int, int) override {}
+    std::unique_ptr<Axis> Clone() const override
+    {
+        return std::make_unique<LinearAxis>(m_origin, m_step, m_size);
+    }
+    void Clear() override {}
+
+private:
+    double m_origin;
+    double m_step;
+    int m_size;
+};
+} // namespace
+
+TEST(SuperHirnPeak, ChargeBoxSpansTheIsotopeEnvelopeAndRefusesCoveredPeaks)
+{
+    TempFolder folder;
+    Ptr<Gel> gel;
+    CreateGelForNewFile(NFilePath(NFilePath::Empty(), NStr((folder / "run.ims").c_str())), gel);
+    auto axes = std::make_unique<MSImageAxes>();
+    // m/z 400 + 0.1 x, seconds along y.
+    axes->SetXAxis(std::make_unique<LinearAxis>(400.0, 0.1, 2000));
+    axes->SetYAxis(std::make_unique<LinearAxis>(0.0, 1.0, 300));
+    gel->SetAxes(std::move(axes));
+
+    SuperHirn::Feature feature;
+    feature.mz = 500;
+    feature.chargeState = 2;
+    feature.apexTime = 1.0f;
+    feature.startTime = 0.9f;
+    feature.endTime = 1.1f;
+    feature.featureNumber = 17;
+    feature.apexIntensity = 50;
+    feature.area = 900;
+    NDynamicArray<BaseSpot*> charges;
+    NDynamicArray<BaseSpot*> isotopes;
+    ASSERT_TRUE(MakeSuperHirnPeak(*gel, feature, charges, isotopes));
+    ASSERT_EQ(charges.GetCount(), 1);
+    ASSERT_EQ(isotopes.GetCount(), 1);
+    ASSERT_EQ(feature.peak, charges[0]);
+    EXPECT_EQ(feature.peak->GetCharge(), 2);
+    EXPECT_EQ(feature.peak->GetId(), 17);
+    // m/z 500 to 500.5 (pixels 1000 to 1005), widened by 3; 54 s to 66 s.
+    const QRect box = isotopes[0]->GetBounds();
+    EXPECT_EQ(box, QRect(997, 54, 1008, 66));
+    EXPECT_EQ(isotopes[0]->GetPosition(), QPoint(1000, 60));
+    EXPECT_EQ(feature.peak->GetBounds(), box);
+    gel->GetSpotsManager()->AddSpots(charges, true);
+
+    // A feature whose box covers that peak gets none; one outside the m/z axis neither.
+    SuperHirn::Feature covering;
+    covering.mz = 499.8f;
+    covering.chargeState = 1;
+    covering.apexTime = covering.startTime = 0.95f;
+    covering.endTime = 1.05f;
+    SuperHirn::Feature outside;
+    outside.mz = 900;
+    outside.chargeState = 1;
+    for (SuperHirn::Feature* refused : {&covering, &outside})
+    {
+        NDynamicArray<BaseSpot*> moreCharges;
+        NDynamicArray<BaseSpot*> moreIsotopes;
+        EXPECT_FALSE(MakeSuperHirnPeak(*gel, *refused, moreCharges, moreIsotopes));
+        EXPECT_EQ(refused->peak, nullptr);
+        EXPECT_EQ(moreCharges.GetCount(), 0);
+    }
+    gel.Release();
 }
