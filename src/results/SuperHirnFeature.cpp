@@ -5,6 +5,7 @@
 #include "base/NStr.h"
 #include "base/NTagName.h"
 #include "base/XMLNode.h"
+#include "match/BasePairTable.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
@@ -196,4 +197,27 @@ bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<Base
     (void)charges.Add(charge);
     (void)isotopes.Add(isotope);
     return true;
+}
+
+void PairSuperHirnPeaks(const std::vector<std::unique_ptr<SuperHirn::Feature>>& features,
+                        const std::vector<Gel*>& runsByNumber, BasePairTable& table)
+{
+    std::vector<BaseSpot*> peaks;
+    for (auto it = features.rbegin(); it != features.rend(); ++it)
+    {
+        const SuperHirn::Feature& feature = **it;
+        if (feature.matched.GetCount() == 0 || feature.peak == nullptr)
+            continue;
+        peaks.assign(1, feature.peak);
+        for (int m = feature.matched.GetCount() - 1; m >= 0; --m)
+        {
+            const SuperHirn::Feature& other = *feature.matched[m];
+            if (other.runNumber >= 0 && std::size_t(other.runNumber) < runsByNumber.size() &&
+                runsByNumber[std::size_t(other.runNumber)] != nullptr && other.peak != nullptr)
+                peaks.push_back(other.peak);
+        }
+        if (peaks.size() > 1)
+            table.PairPeaks(peaks);
+    }
+    (void)table.UpdateAllMatches(false);
 }

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
-class Charge;
+class BasePairTable;
+class BaseSpot;
+class Gel;
 class NFilePath;
 class XMLNode;
 
@@ -35,7 +37,7 @@ public:
     float startTime = 0;
     float endTime = 0;
     int featureNumber = -1;
-    Charge* peak = nullptr; // not owned: the MS-Run's
+    BaseSpot* peak = nullptr; // the charge peak made for it; not owned: the MS-Run's
     int runNumber = -1;
     NDynamicArray<float> profileFirst;
     NDynamicArray<float> profileSecond;
@@ -63,9 +65,6 @@ bool ReadSuperHirnResult(const NFilePath& path, bool singleRun, ResultHead& head
 /// out); false when a required attribute or "LC_INFO" is missing.
 bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature);
 
-class BaseSpot;
-class Gel;
-
 /// The peaks of one feature in gel: a charge peak (identifier: the feature number) holding one
 /// isotope peak at the apex, whose box runs from the start (m/z, start time) to the end
 /// (m/z + 1 / charge, end time), 3 pixels wider on each side. A time outside the axis takes the
@@ -74,3 +73,8 @@ class Gel;
 /// and isotopes (not yet added to gel) and become the feature's.
 bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<BaseSpot*>& charges,
                        NDynamicArray<BaseSpot*>& isotopes);
+/// Each feature with matched features and a peak, from the last, is paired with the peaks of
+/// its matched features (from the last) whose run number has an MS-Run in runsByNumber; groups
+/// of more than one peak become matches of table, whose matches are then rebuilt.
+void PairSuperHirnPeaks(const std::vector<std::unique_ptr<SuperHirn::Feature>>& features,
+                        const std::vector<Gel*>& runsByNumber, BasePairTable& table);

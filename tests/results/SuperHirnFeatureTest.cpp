@@ -210,7 +210,7 @@ TEST(SuperHirnPeak, ChargeBoxSpansTheIsotopeEnvelopeAndRefusesCoveredPeaks)
     ASSERT_EQ(charges.GetCount(), 1);
     ASSERT_EQ(isotopes.GetCount(), 1);
     ASSERT_EQ(feature.peak, charges[0]);
-    EXPECT_EQ(feature.peak->GetCharge(), 2);
+    EXPECT_EQ(static_cast<Charge*>(feature.peak)->GetCharge(), 2);
     EXPECT_EQ(feature.peak->GetId(), 17);
     // m/z 500 to 500.5 (pixels 1000 to 1005), widened by 3; 54 s to 66 s.
     const QRect box = isotopes[0]->GetBounds();
