@@ -221,3 +221,25 @@ void PairSuperHirnPeaks(const std::vector<std::unique_ptr<SuperHirn::Feature>>& 
     }
     (void)table.UpdateAllMatches(false);
 }
+
+void AddSuperHirnPeaks(Gel& gel, const NDynamicArray<BaseSpot*>& charges,
+                       const NDynamicArray<BaseSpot*>& isotopes, bool replaceExisting)
+{
+    SpotsManager& spots = *gel.GetSpotsManager();
+    if (replaceExisting)
+    {
+        gel.ReplaceSpots(charges, true);
+        gel.UpdateNextIdentifier(charges, true);
+    }
+    else
+    {
+        // Pair tables name peaks by identifier: new peaks never take one in use.
+        gel.UpdateNextIdentifier(spots.GetSpots(), false);
+        for (BaseSpot* charge : charges)
+            charge->SetId(gel.NextPeakIdentifier());
+        spots.AddSpots(charges, true);
+    }
+    for (BaseSpot* isotope : isotopes)
+        isotope->SetId(gel.NextPeakIdentifier());
+    spots.AddSpots(isotopes, true);
+}

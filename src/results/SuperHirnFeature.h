@@ -78,3 +78,9 @@ bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<Base
 /// of more than one peak become matches of table, whose matches are then rebuilt.
 void PairSuperHirnPeaks(const std::vector<std::unique_ptr<SuperHirn::Feature>>& features,
                         const std::vector<Gel*>& runsByNumber, BasePairTable& table);
+/// The new peaks of one MS-Run into its peak lists: replacing its peaks, the charge peaks keep
+/// their feature numbers and the counter restarts from the highest; keeping them, the charge
+/// peaks are numbered above every identifier in use. The new isotope peaks then take fresh
+/// identifiers, and the kept peaks keep theirs.
+void AddSuperHirnPeaks(Gel& gel, const NDynamicArray<BaseSpot*>& charges,
+                       const NDynamicArray<BaseSpot*>& isotopes, bool replaceExisting);

@@ -3,6 +3,7 @@
 #include "base/NFilePath.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
+#include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,4 +239,59 @@ TEST(SuperHirnPeak, ChargeBoxSpansTheIsotopeEnvelopeAndRefusesCoveredPeaks)
         EXPECT_EQ(moreCharges.GetCount(), 0);
     }
     gel.Release();
+}
+
+TEST(SuperHirnPeak, NewPeaksNeverTakeAnIdentifierInUse)
+{
+    for (const bool replace : {false, true})
+    {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        TempFolder folder;
+        Ptr<Gel> gel;
+        CreateGelForNewFile(NFilePath(NFilePath::Empty(), NStr((folder / "run.ims").c_str())),
+                            gel);
+        auto axes = std::make_unique<MSImageAxes>();
+        axes->SetXAxis(std::make_unique<LinearAxis>(400.0, 0.1, 2000));
+        axes->SetYAxis(std::make_unique<LinearAxis>(0.0, 1.0, 300));
+        gel->SetAxes(std::move(axes));
+        // Kept peaks 1 and 40, the counter behind them at 3.
+        NDynamicArray<BaseSpot*> kept;
+        for (const int id : {1, 40})
+        {
+            BaseSpot* peak = GelMS::CreateSpot(2);
+            static_cast<Isotope*>(peak)->SetPositionAndBox(QPoint(id, 10), QRect(id, 9, id, 11));
+            peak->SetId(id);
+            (void)kept.Add(peak);
+        }
+        gel->GetSpotsManager()->AddSpots(kept, true);
+        NDynamicArray<BaseSpot*> counterPeaks;
+        gel->UpdateNextIdentifier(counterPeaks, true);
+        for (int i = 0; i < 3; ++i)
+            (void)gel->NextPeakIdentifier();
+
+        NDynamicArray<BaseSpot*> charges;
+        NDynamicArray<BaseSpot*> isotopes;
+        for (const int number : {2, 40})
+        {
+            SuperHirn::Feature feature;
+            feature.mz = float(500 + number);
+            feature.chargeState = 1;
+            feature.apexTime = 1.0f;
+            feature.startTime = 0.9f;
+            feature.endTime = 1.1f;
+            feature.featureNumber = number;
+            ASSERT_TRUE(MakeSuperHirnPeak(*gel, feature, charges, isotopes));
+        }
+        AddSuperHirnPeaks(*gel, charges, isotopes, replace);
+        std::vector<int> ids;
+        for (const BaseSpot* peak : gel->GetSpotsManager()->GetSpots())
+            ids.push_back(peak->GetId());
+        std::sort(ids.begin(), ids.end());
+        // Replacing: the feature numbers, then the isotopes above them; keeping: all above 40.
+        const std::vector<int> expected =
+            replace ? std::vector<int>{2, 40, 41, 42} : std::vector<int>{1, 40, 41, 42, 43, 44};
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(gel->NextPeakIdentifier(), replace ? 43 : 45);
+        gel.Release();
+    }
 }
