@@ -155,6 +155,12 @@ bool UserApprovesEngine(const CategoryData& definition, const std::string& engin
     return true;
 }
 
+IdentificationAddressMaker& IdentificationMaker()
+{
+    static IdentificationAddressMaker maker = nullptr;
+    return maker;
+}
+
 bool OpenThroughEngine(std::string_view text, const CategoryData& definition,
                        const NFilePath& folder)
 {
@@ -170,7 +176,17 @@ bool OpenThroughEngine(std::string_view text, const CategoryData& definition,
     if (lower.find("http:") != std::string::npos || lower.find("www.") != std::string::npos ||
         lower.find("https:") != std::string::npos)
     {
-        const std::string address = MakeUrl(engine) + PercentEncode(argument);
+        std::string address;
+        if (IdentificationMaker() != nullptr &&
+            Std(definition.GetName()) == "Quorin Identification")
+        {
+            IdentificationMaker()(NStr(text.data(), int(text.size())), definition, address);
+            if (address.empty())
+                return false;
+            address = MakeUrl(address);
+        }
+        else
+            address = MakeUrl(engine) + PercentEncode(argument);
         if (!IsSafeWebAddress(address))
             return false;
         if (!definition.engineFromSettings && !UserApprovesEngine(definition, address, "", false))
@@ -297,4 +313,11 @@ void ShowInvalidLink(const NBaseString& text)
 void ForgetApprovedEngines()
 {
     ApprovedEngines().clear();
+}
+
+IdentificationAddressMaker InstallIdentificationAddressMaker(IdentificationAddressMaker maker)
+{
+    const IdentificationAddressMaker previous = IdentificationMaker();
+    IdentificationMaker() = maker;
+    return previous;
 }

@@ -48,3 +48,10 @@ void ShowInvalidLink(const NBaseString& text);
 
 /// Forgets the engines the user allowed to run.
 void ForgetApprovedEngines();
+
+/// The web address of a value of the identification category ("Quorin Identification") from its
+/// text and definition; out empty when the value gives none.
+using IdentificationAddressMaker = void (*)(const NBaseString& text, const CategoryData& definition,
+                                            std::string& out);
+/// Installs the maker that the results folder provides (null: none); answers the previous one.
+IdentificationAddressMaker InstallIdentificationAddressMaker(IdentificationAddressMaker maker);

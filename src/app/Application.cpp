@@ -50,6 +50,7 @@
 #include "reports/ReportColumnSets.h"
 #include "reports/ReportSettings.h"
 #include "reports/NTableReport.h"
+#include "results/QuorinResults.h"
 #include "sheets/GelScrollControls.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
@@ -221,6 +222,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
+    // Identification labels link to their page through the results' address scheme.
+    InstallQuorinLinks();
     // MS-Run panes show their annotations through the annotation library's layer.
     InstallAnnotationOverlays();
     // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.

@@ -6,6 +6,7 @@
 #include "annotation/LabelCommands.h"
 #include "annotation/MatchedAnnotations.h"
 #include "app/AnnotationImportCommands.h"
+#include "app/ResultsCommands.h"
 #include "app/Application.h"
 #include "app/CommandTests.h"
 #include "app/HistoryCommands.h"
@@ -350,6 +351,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(40209, ImportAnnotationsCommand);
     Set(41069, ImportAnnotationsAndCreatePeaksCommand);
     Set(41068, ImportDescriptionsCommand);
+    Set(40861, ImportQuorinIdentificationsCommand);
     Set(40630, AddDescriptionCommand);
     Set(40650, DeleteDescriptionCommand);
 }

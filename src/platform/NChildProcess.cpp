@@ -186,3 +186,21 @@ bool NChildProcess::Wait(int milliseconds, int& exitCode)
         exitCode = m_exitCode;
     return m_ended;
 }
+
+bool NChildProcess::Terminate(int graceMilliseconds)
+{
+    if (m_pid <= 0)
+        return false;
+    int exitCode = 0;
+    if (Wait(0, exitCode))
+        return true;
+    (void)kill(m_pid, SIGTERM);
+    if (Wait(std::max(graceMilliseconds, 0), exitCode))
+        return true;
+    (void)kill(m_pid, SIGKILL);
+    // SIGKILL cannot be caught: the child ends as soon as the kernel delivers it.
+    while (!Wait(1000, exitCode))
+    {
+    }
+    return true;
+}

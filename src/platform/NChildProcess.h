@@ -28,6 +28,12 @@ public:
     /// with exitCode its exit status, or 128 plus the signal that ended it.
     bool Wait(int milliseconds, int& exitCode);
 
+    /// Ends a running child: SIGTERM, then SIGKILL when it has not ended after graceMilliseconds,
+    /// then reaps it. true once it has ended (at once when it had already), with its exit code as
+    /// Wait gives it; false when no child was started.
+    bool Terminate(int graceMilliseconds = 2000);
+    [[nodiscard]] pid_t GetProcessId() const { return m_pid; }
+
 private:
     pid_t m_pid = -1;
     int m_error = 0;

@@ -174,6 +174,29 @@ TEST(SpotsManager, IndexedLookupsAnswerAsTheScans)
             ASSERT_EQ(std::vector<BaseSpot*>(found.begin(), found.end()), scanned);
         }
     }
+
+    // Regions, small to wider than the image and inverted, by position and by box: the same
+    // peaks in the same order (from the last) as the scan of the list.
+    std::uniform_int_distribution<int> side(-2, 80);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int left = x(random) - 20;
+        const int top = y(random) - 20;
+        const QRect region = i % 100 == 0 ? QRect(-50, -50, 700, 400)
+                                          : QRect(left, top, left + side(random), top + side(random));
+        for (const bool byPosition : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(region.left) + "," + std::to_string(region.top) + " " +
+                         std::to_string(region.right) + "," + std::to_string(region.bottom));
+            std::vector<BaseSpot*> expected;
+            for (int k = manager.GetSpots().GetCount() - 1; k >= 0; --k)
+                if (manager.GetSpots()[k]->IsInRegion(region, byPosition))
+                    expected.push_back(manager.GetSpots()[k]);
+            NDynamicArray<BaseSpot*> found;
+            EXPECT_EQ(manager.GetSpotsInRegion(region, byPosition, found), !expected.empty());
+            ASSERT_EQ(std::vector<BaseSpot*>(found.begin(), found.end()), expected);
+        }
+    }
 }
 
 TEST(SpotsManager, FindsByIdentifierAfterOutOfOrderAdditions)

@@ -82,3 +82,46 @@ TEST(NChildProcess, ReportsWhyAProgramCannotStart)
         EXPECT_FALSE(child.Wait(0, exitCode));
     }
 }
+
+TEST(NChildProcess, TerminateEndsAChildThatIgnoresTheFirstSignal)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script;
+        int exitCode;
+    };
+    // The ignoring child needs SIGKILL after the grace; the plain one ends on SIGTERM.
+    const Case cases[] = {
+        {"ignores SIGTERM", "trap '' TERM; echo ready > \"$1\"; while :; do sleep 0.05; done",
+         128 + 9},
+        {"ends on SIGTERM", "echo ready > \"$1\"; exec sleep 30", 128 + 15},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder scratch;
+        const std::string ready = scratch / "ready";
+        NStringArray arguments;
+        AddAll(arguments, {"-c", c.script, "sh", ready});
+        NChildProcess child;
+        ASSERT_TRUE(child.Start(NStr("/bin/sh"), arguments)) << child.GetError();
+        // The trap is set once the child has written its line.
+        const auto written = [&] {
+            std::error_code absent;
+            const auto size = std::filesystem::file_size(ready, absent);
+            return !absent && size > 0;
+        };
+        for (int i = 0; i < 400 && !written(); ++i)
+            usleep(10000);
+        ASSERT_TRUE(written());
+        const pid_t pid = child.GetProcessId();
+        ASSERT_TRUE(child.Terminate(200));
+        int exitCode = -1;
+        ASSERT_TRUE(child.Wait(0, exitCode));
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+    }
+    NChildProcess never;
+    EXPECT_FALSE(never.Terminate());
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class CommandContext;
+class NCmd;
+
+// The imports of outside programs' results, as the command table runs them.
+bool ImportQuorinIdentificationsCommand(NCmd& command, CommandContext& context); // 40861
