@@ -13,10 +13,15 @@
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
 #include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "prefs/SharedCategoryData.h"
 #include "ui/ChooseIntervalFunction.h"
+#include "view/NPlotterAxe.h"
+#include "view/NPlotterPane.h"
+#include "view/QDrawContext.h"
 #include "view/QViewServices.h"
 
 #include "GelPaneWorld.h"
@@ -24,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -349,4 +355,172 @@ TEST_F(CurveWorld, UnitsFollowTheOrientationAndListsCopy)
     copy.Clear();
     EXPECT_TRUE(copy.IsEmpty(false));
     EXPECT_TRUE(copy.IsModified());
+}
+
+// Curve layers over a chromatogram of known values: the points of an interval and their range,
+// the stretch of each curve to the plot's height, the snapped positions and the line drawn.
+namespace
+{
+using CurveLayers = CurveWorld;
+
+/// A plot of 512 x 200 pixels whose intensity axis runs (1000, 0) downwards, as a plot with a
+/// horizontal data axis sets it.
+struct PlotAxes
+{
+    PlotAxes()
+    {
+        plot.SetSize(QPoint(512, 200));
+        Data().SetRange(60.0, 2058.0, 0.2);
+        Data().ComputeScale();
+        Intensity().SetRange(5000.0, 0.0, 1.0);
+        Intensity().ComputeScale();
+    }
+    NPlotterAxe& Data() { return *plot.GetFirstAxis(); }
+    NPlotterAxe& Intensity() { return *plot.GetSecondAxis(); }
+
+    NPlotterPane plot{nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true};
+};
+
+/// Logs the lines drawn.
+class LineLog : public QDrawContext
+{
+public:
+    LineLog() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor& color, int) override { pens.push_back(color); }
+    void DrawLine(const QPoint& from, const QPoint& to) override { lines.push_back({from, to}); }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+
+    std::vector<QColor> pens;
+    std::vector<std::pair<QPoint, QPoint>> lines;
+};
+} // namespace
+
+TEST_F(CurveLayers, UpdateKeepsThePointsOfTheIntervalAndTheirRange)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    Data1dOverlay layer(curve);
+    ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
+    const std::vector<double>& x = layer.GetX();
+    ASSERT_FALSE(x.empty());
+    // The point before the interval is the first drawn: scan 19 at 98.
+    ASSERT_LT(layer.GetFirst(), int(x.size()));
+    EXPECT_EQ(x[std::size_t(layer.GetFirst())], 98.0);
+    double low = 1e300;
+    double high = -1e300;
+    for (int scan = 19; scan <= 70; ++scan)
+    {
+        low = std::min(low, double(Value(10, scan)));
+        high = std::max(high, double(Value(10, scan)));
+    }
+    EXPECT_EQ(layer.GetLow(), low);
+    EXPECT_EQ(layer.GetHigh(), high);
+    EXPECT_FALSE(layer.Update(100.0, 200.0, 1000)) << "a clean layer asks nothing";
+
+    // An interval before every point: no range.
+    layer.SetDirty(true);
+    ASSERT_TRUE(layer.Update(0.0, 50.0, 1000));
+    EXPECT_EQ(layer.GetLow(), 0.0);
+    EXPECT_EQ(layer.GetHigh(), 0.0);
+
+    // The manager's range spans its layers; a list without curves gives (0, 0).
+    Data1dManager none(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1dOverlayManager empty(none);
+    empty.IntensityRange(low, high);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 0.0);
+    (void)curves.AddCurveForOverlay(Object(QRect(30, 0, 30, kScans - 1)), -1);
+    Data1dOverlayManager layers(curves);
+    EXPECT_FALSE(curves.IsModified());
+    ASSERT_EQ(layers.GetCount(), 2);
+    EXPECT_TRUE(layers.Update(100.0, 200.0, 1000));
+    layers.IntensityRange(low, high);
+    EXPECT_EQ(low, std::min(layers.GetOverlay(0).GetLow(), layers.GetOverlay(1).GetLow()));
+    EXPECT_EQ(high, std::max(layers.GetOverlay(0).GetHigh(), layers.GetOverlay(1).GetHigh()));
+    curves.GetCurve(1).SetVisible(false);
+    layers.SetDirty(true);
+    EXPECT_TRUE(layers.Update(300.0, 400.0, 1000));
+    EXPECT_TRUE(layers.GetOverlay(1).IsDirty()) << "hidden curves are not updated";
+}
+
+TEST_F(CurveLayers, EachCurveIsStretchedToThePlotsHeightUnlessScalesAreCommon)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1dOverlay layer(curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1));
+    ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
+    PlotAxes axes;
+    const NPlotterAxe& intensity = axes.Intensity();
+    const int top = intensity.ValueToPixel(5000.0);
+    const int bottom = intensity.ValueToPixel(0.0);
+    ASSERT_LT(top, bottom);
+    const int lowPixel = intensity.ValueToPixel(layer.GetLow());
+    const int highPixel = intensity.ValueToPixel(layer.GetHigh());
+    EXPECT_EQ(layer.Stretch(lowPixel, intensity, false), bottom);
+    EXPECT_EQ(layer.Stretch(highPixel, intensity, false), top);
+    const int middle = (lowPixel + highPixel) / 2;
+    EXPECT_NEAR(layer.Stretch(middle, intensity, false), (top + bottom) / 2, 1);
+    EXPECT_EQ(layer.Stretch(middle, intensity, true), middle);
+
+    // A flat curve lies on the lower bound.
+    layer.SetDirty(true);
+    ASSERT_TRUE(layer.Update(0.0, 50.0, 1000));
+    EXPECT_EQ(layer.Stretch(middle, intensity, false), bottom);
+}
+
+TEST_F(CurveLayers, SnapTakesTheNearestPositionOrTheEndsWithinATenThousandth)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1dOverlay layer(curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1));
+    EXPECT_EQ(layer.SnapValue(100.0), Data1dOverlay::kNoValue) << "no points yet";
+    ASSERT_TRUE(layer.Update(60.0, 2058.0, 2000));
+    ASSERT_EQ(layer.GetX().size(), std::size_t(kScans));
+    const struct
+    {
+        double value;
+        double expected;
+    } cases[] = {{100.9, 100.0}, {101.1, 102.0}, {60.0, 60.0},   {59.99995, 60.0},
+                 {59.9, Data1dOverlay::kNoValue}, {2058.00005, 2058.0},
+                 {2058.1, Data1dOverlay::kNoValue}};
+    for (const auto& c : cases)
+        EXPECT_EQ(layer.SnapValue(c.value), c.expected) << c.value;
+
+    Data1dOverlayManager layers(curves);
+    EXPECT_EQ(layers.SnapValue(100.9), Data1dOverlay::kNoValue) << "not updated yet";
+    ASSERT_TRUE(layers.Update(60.0, 2058.0, 2000));
+    EXPECT_EQ(layers.SnapValue(100.9), 100.0);
+}
+
+TEST_F(CurveLayers, TheLineRunsFromThePointBeforeTheIntervalToTheFirstPointAfterIt)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    Data1dOverlay layer(curve);
+    ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
+    PlotAxes axes;
+    LineLog log;
+    layer.Draw(log, QRect(0, 0, 511, 199), axes.Data(), axes.Intensity(), true, false);
+    ASSERT_EQ(log.pens.size(), 1u);
+    EXPECT_EQ(log.pens[0], curve.GetColor());
+    // Scans 19 (98) to 70 (200): 51 segments, without steps (no spectra file).
+    ASSERT_EQ(log.lines.size(), 51u);
+    const auto pixel = [&axes](int scan)
+    {
+        return QPoint(axes.Data().ValueToPixel(60.0 + 2 * scan),
+                      axes.Intensity().ValueToPixel(Value(10, scan)));
+    };
+    EXPECT_EQ(log.lines.front().first, pixel(19));
+    EXPECT_EQ(log.lines.back().second, pixel(70));
+
+    // The nearest point of the manager, in (data, intensity) pixels.
+    Data1dOverlayManager layers(curves);
+    ASSERT_TRUE(layers.Update(100.0, 200.0, 1000));
+    QPoint found;
+    EXPECT_EQ(layers.NearestCurvePoint(pixel(40) + QPoint(1, 1), axes.Data(), axes.Intensity(),
+                                       true, true, found),
+              0);
+    EXPECT_EQ(found, pixel(40));
+    EXPECT_EQ(layers.NearestCurvePoint(QPoint(-100, -100), axes.Data(), axes.Intensity(), true,
+                                       true, found),
+              -1);
 }
