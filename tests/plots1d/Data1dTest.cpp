@@ -15,6 +15,12 @@
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotPane.h"
+#include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/Data1dPlotReport.h"
+#include "resources/ResourceRegistry.h"
+#include "ui/QControl.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "prefs/SharedCategoryData.h"
@@ -24,6 +30,12 @@
 #include "view/QDrawContext.h"
 #include "view/QViewServices.h"
 
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
+
+#include "FakeControlPeer.h"
+#include "FakeWindowPeer.h"
 #include "GelPaneWorld.h"
 #include "TestOutput.h"
 
@@ -523,4 +535,192 @@ TEST_F(CurveLayers, TheLineRunsFromThePointBeforeTheIntervalToTheFirstPointAfter
     EXPECT_EQ(layers.NearestCurvePoint(QPoint(-100, -100), axes.Data(), axes.Intensity(), true,
                                        true, found),
               -1);
+}
+
+// The plot window over window fakes: the orientation rule, the intensity scale, the position
+// markers and the switch of orientation.
+namespace
+{
+/// Window peers whose static controls (the placeholders) exist, sized as bound.
+class PlaceholderPeers : public FakePeerFactory
+{
+public:
+    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource& resource,
+                                        QBaseWindow* parent) override
+    {
+        auto peer = FakePeerFactory::Create(window, resource, parent);
+        if (const DialogTemplate* dialog = ResourceRegistry::Dialog(resource.GetIdentifier()))
+            for (const ControlTemplate& control : dialog->controls)
+            {
+                auto* placeholder = new FakeControlPeer();
+                placeholder->size = QPoint(control.cx * 6 / 4, control.cy * 13 / 8);
+                (void)new QControl(&window, QControl::kCaption, control.id, placeholder);
+            }
+        return peer;
+    }
+};
+
+class CurvePlots : public CurveWorld
+{
+protected:
+    /// A window of the chromatogram of column 10 (and of 30 with two), its whole range shown.
+    Data1dPlotReport& OpenPlot(int curveCount = 1)
+    {
+        auto curves = std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0);
+        (void)curves->AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+        if (curveCount > 1)
+            (void)curves->AddCurveForOverlay(Object(QRect(30, 0, 30, kScans - 1)), -1);
+        auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+        m_reports.emplace_back(report);
+        report->SetCurves(std::move(curves));
+        report->CurvesChanged();
+        return *report;
+    }
+
+    FakeRootPanePeerFactory rootPeers;
+    PlaceholderPeers windowPeers;
+    std::vector<std::unique_ptr<Data1dPlotReport>> m_reports;
+};
+
+/// Logs filled triangles and lines with their raster mode.
+class MarkLog : public QDrawContext
+{
+public:
+    MarkLog() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor&, int) override {}
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        lines.push_back({from, to, m_mode});
+    }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+    void SetRasterMode(int mode) override { m_mode = mode; }
+    void FillPolygonRGB(const QPoint* points, int count, const QColor&, const QColor&,
+                        int) override
+    {
+        triangles.emplace_back(points, points + count);
+    }
+
+    struct Line
+    {
+        QPoint from;
+        QPoint to;
+        int mode;
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<QPoint>> triangles;
+
+private:
+    int m_mode = kModeCopy;
+};
+} // namespace
+
+TEST_F(CurvePlots, TheOrientationRuleChoosesTheWindowAndTheDataAxis)
+{
+    const struct
+    {
+        bool inverted;
+        int kind;
+        bool tallWindow;
+        bool horizontalData;
+    } cases[] = {{false, Data1d::kMassSpectrum, false, true},
+                 {false, Data1d::kChromatogram, true, false},
+                 {true, Data1d::kMassSpectrum, true, false},
+                 {true, Data1d::kChromatogram, false, true}};
+    std::ofstream out(OutputFolder() / "plot1d-orientation.tsv");
+    out << "AxisInverted\tkind\twindow\thorizontalData\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.inverted) + " " + std::to_string(c.kind));
+        EXPECT_EQ(UsesChromatogramWindow(c.kind, c.inverted), c.tallWindow);
+        EXPECT_EQ(IsDataHorizontal(c.kind, c.inverted), c.horizontalData);
+        out << c.inverted << '\t' << c.kind << '\t'
+            << (UsesChromatogramWindow(c.kind, c.inverted) ? "ChromatogramPlotReport"
+                                                           : "MassSpectrumPlotReport")
+            << '\t' << IsDataHorizontal(c.kind, c.inverted) << '\n';
+    }
+    // The plot of a chromatogram lays its data axis like the images' scans.
+    EXPECT_FALSE(OpenPlot().GetPlotter()->IsDataHorizontal());
+    {
+        VerticalSpectra vertical;
+        EXPECT_TRUE(OpenPlot().GetPlotter()->IsDataHorizontal());
+    }
+}
+
+TEST_F(CurvePlots, ADynamicScaleStoresItsBoundsAndShowsItsAxisOnlyWhenCommon)
+{
+    Data1dPlotReport& report = OpenPlot(2);
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    double low = 0;
+    double high = 0;
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 60.0) << "a new plot shows the whole range";
+    EXPECT_EQ(high, 2058.0);
+    EXPECT_EQ(plotter.GetFrom(), 60.0);
+    ASSERT_TRUE(report.GetLayers()->Update(60.0, 2058.0, 1000));
+    report.sameScale = false;
+    plotter.UpdateIntensityAxis();
+    const NPlotterAxe& axis = *plotter.GetIntensityAxis();
+    EXPECT_EQ(report.fixedLow, axis.GetScaleMin());
+    EXPECT_EQ(report.fixedHigh, axis.GetScaleMax());
+    EXPECT_FALSE(axis.shown) << "each curve on its own scale";
+    report.GetLayers()->IntensityRange(low, high);
+    EXPECT_LE(std::min(report.fixedLow, report.fixedHigh), low);
+    EXPECT_GE(std::max(report.fixedLow, report.fixedHigh), high);
+
+    report.sameScale = true;
+    plotter.UpdateIntensityAxis();
+    EXPECT_TRUE(axis.shown);
+    report.sameScale = false;
+    report.fixedScale = true;
+    report.fixedLow = 400.0;
+    report.fixedHigh = 100.0;
+    plotter.UpdateIntensityAxis();
+    EXPECT_TRUE(axis.shown);
+    EXPECT_EQ(report.fixedLow, 400.0) << "fixed bounds are kept as given";
+    EXPECT_EQ(axis.GetRangeStart(), 100.0) << "a vertical data axis: the intensity grows right";
+    EXPECT_EQ(axis.GetRangeEnd(), 400.0);
+}
+
+TEST_F(CurvePlots, PositionsSnapAndDrawTrianglesAndAnXorLine)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    ASSERT_TRUE(report.GetLayers()->Update(60.0, 2058.0, 1000));
+    plotter.SetMarker(100.9);
+    EXPECT_EQ(plotter.GetMarker(), 100.0);
+    plotter.SetOrigin(5000.0, true);
+    EXPECT_EQ(plotter.GetOrigin(), Data1dPlotPlotter::kNoValue) << "beyond the data";
+
+    MarkLog log;
+    plotter.DrawMarkerLine(log, QRect());
+    plotter.DrawOriginLine(log, QRect());
+    ASSERT_EQ(log.triangles.size(), 2u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    // Vertical data: the band lies along the right edge, the triangles point inwards.
+    const int p = plotter.GetDataAxis()->ValueToPixel(100.0);
+    const int right = plotter.GetSize().x - 1 - Data1dPlotPlotter::kRoom;
+    EXPECT_EQ(log.triangles[0], (std::vector<QPoint>{{0, p - 5}, {0, p + 5}, {11, p}}));
+    EXPECT_EQ(log.triangles[1],
+              (std::vector<QPoint>{{right, p - 5}, {right, p + 5}, {right - 11, p}}));
+    EXPECT_EQ(log.lines[0].from, QPoint(11, p));
+    EXPECT_EQ(log.lines[0].to, QPoint(right - 11, p));
+    EXPECT_EQ(log.lines[0].mode, QDrawContext::kModeXor);
+}
+
+TEST_F(CurvePlots, SwitchingOrientationKeepsTheShownInterval)
+{
+    Data1dPlotReport& report = OpenPlot();
+    report.SetInterval(300.0, 700.0);
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    ASSERT_FALSE(plotter.IsDataHorizontal());
+    report.SwitchOrientation();
+    EXPECT_TRUE(plotter.IsDataHorizontal());
+    EXPECT_TRUE(plotter.GetDataAxis()->IsHorizontal());
+    EXPECT_EQ(plotter.GetFrom(), 300.0);
+    EXPECT_EQ(plotter.GetTo(), 700.0);
+    EXPECT_EQ(plotter.GetDataAxis()->GetRangeStart(), 300.0);
+    EXPECT_EQ(plotter.GetDataAxis()->GetRangeEnd(), 700.0);
+    // The shown range reads back widened to whole ticks.
+    EXPECT_LE(plotter.GetDataAxis()->GetScaleMin(), 300.0);
+    EXPECT_GE(plotter.GetDataAxis()->GetScaleMax(), 700.0);
 }
