@@ -13,6 +13,7 @@
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
 #include "app/ObjectReportCommands.h"
+#include "app/Plot1dCommands.h"
 #include "app/PeakCommands.h"
 #include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
@@ -318,6 +319,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallMatchingExecutes();
     InstallMatchEditExecutes();
     InstallObjectReportExecutes();
+    InstallPlot1dExecutes();
     Set(40082, AddAnnotationCommand);
     Set(41048, AddLabelsCommand);
     Set(40083, EditLabelsCommand);

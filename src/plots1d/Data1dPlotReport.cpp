@@ -1,13 +1,21 @@
 #include "plots1d/Data1dPlotReport.h"
 
 #include "base/NStr.h"
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "display/GelPane.h"
 #include "msrun/Gel.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/SpotsManager.h"
 #include "plots1d/Data1d.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotCell.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
+#include "reports/ReportModificationListener.h"
+#include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDockingManager.h"
 #include "ui/QMenuBar.h"
@@ -334,6 +342,172 @@ void Data1dPlotReport::SwitchOrientation()
 {
     if (Data1dPlotPlotter* plotter = GetPlotter())
         plotter->SwitchOrientation();
+}
+
+void Data1dPlotReport::RequestRefresh()
+{
+    if (!IsRefreshQueued())
+    {
+        m_listeners.clear();
+        if (m_curves != nullptr)
+            for (int i = 0; i < m_curves->GetCount(); ++i)
+                m_curves->GetCurve(i).ClearObjects();
+    }
+    PlotReport::RequestRefresh();
+}
+
+void Data1dPlotReport::Rebuild()
+{
+    m_listeners.clear();
+    Sheet* sheet = GetSheet();
+    if (sheet == nullptr)
+        return;
+    NDynamicArray<Gel*> runs;
+    sheet->GetAllGels(runs);
+    for (Gel* run : runs)
+    {
+        if (SpotsManager* peaks = run->GetSpotsManager())
+            m_listeners.push_back(
+                std::make_unique<ReportModificationListener<SpotsManager>>(*peaks, *this));
+        if (AnnotationManager* annotations = run->GetAnnotationManager())
+            m_listeners.push_back(
+                std::make_unique<ReportModificationListener<AnnotationManager>>(*annotations,
+                                                                               *this));
+    }
+    if (m_curves == nullptr)
+        return;
+    // The layers refer to the curves about to be deleted.
+    if (m_layers != nullptr)
+        m_layers->Clear();
+    for (int i = m_curves->GetCount() - 1; i >= 0; --i)
+        if (!m_curves->GetCurve(i).UpdateFromObject())
+            m_curves->RemoveCurve(i);
+    SetCurves(std::move(m_curves));
+    Redraw();
+}
+
+void Data1dPlotReport::SetObjects(const NDynamicArray<OverlayAnnotation*>& objects,
+                                  const NDynamicArray<GelPane*>& panes, int& function)
+{
+    if (panes.GetCount() == 0 || m_curves == nullptr)
+        return;
+    std::vector<bool> matched(std::size_t(m_curves->GetCount()), false);
+    if (m_layers != nullptr)
+        m_layers->Clear();
+    for (int k = objects.GetCount() - 1; k >= 0; --k)
+    {
+        OverlayAnnotation& object = *objects[k];
+        const Annotation& annotation = object.GetAnnotation();
+        const Gel& run = object.GetPane().GetGel();
+        bool found = false;
+        for (int i = int(matched.size()) - 1; i >= 0 && !found; --i)
+        {
+            Data1d& curve = m_curves->GetCurve(i);
+            const Annotation* own = curve.GetAnnotation();
+            if (matched[std::size_t(i)] || own == nullptr || curve.GetMSRun() == nullptr ||
+                own->GetId() != annotation.GetId() ||
+                curve.GetMSRun() != &run)
+                continue;
+            matched[std::size_t(i)] = true;
+            found = true;
+            const double low = curve.GetObjectLow();
+            const double high = curve.GetObjectHigh();
+            curve.InitRanges();
+            if (curve.GetObjectLow() != low || curve.GetObjectHigh() != high)
+                curve.Prepare();
+        }
+        if (!found)
+        {
+            (void)m_curves->AddCurveForOverlay(object, function);
+            matched.push_back(true);
+        }
+    }
+    // Curves of objects no longer given.
+    for (int i = int(matched.size()) - 1; i >= 0; --i)
+        if (!matched[std::size_t(i)])
+            m_curves->RemoveCurve(i);
+    SetCurves(std::move(m_curves));
+    CurvesChanged();
+    Show();
+}
+
+void Data1dPlotReport::GetDefaultRange(const Gel* msRun, const GelPane* pane, int kind,
+                                       double& low, double& high, int& abscissaUnit,
+                                       int& ordinateUnit, int& mergedUnit)
+{
+    low = high = 0;
+    abscissaUnit = mergedUnit = 0;
+    ordinateUnit = Data1dManager::kIntensityUnit;
+    if (msRun == nullptr || (pane != nullptr && &pane->GetGel() != msRun))
+        return;
+    const QRect image = msRun->GetImageRect();
+    QRect rect = image;
+    if (pane != nullptr)
+    {
+        const QRect& visible = pane->GetVisibleRect();
+        if (!visible.IsEmpty() && visible.left >= image.left && visible.top >= image.top &&
+            visible.right <= image.right && visible.bottom <= image.bottom)
+            rect = visible;
+    }
+    double first[2];
+    double last[2];
+    msRun->PixelToValue(QPoint(rect.left, rect.top), first);
+    msRun->PixelToValue(QPoint(rect.right, rect.bottom), last);
+    const MSImageAxes* axes = msRun->GetAxes();
+    const int xUnit = axes != nullptr ? axes->GetXUnit() : 0;
+    const int yUnit = axes != nullptr ? axes->GetYUnit() : 0;
+    const int which = kind == Data1d::kChromatogram ? 1 : 0;
+    low = std::min(first[which], last[which]);
+    high = std::max(first[which], last[which]);
+    abscissaUnit = kind == Data1d::kChromatogram ? yUnit : xUnit;
+    mergedUnit = kind == Data1d::kChromatogram ? xUnit : yUnit;
+}
+
+bool Data1dPlotReport::CreatePlotReport(int kind, const NBaseString& title,
+                                        const NDynamicArray<OverlayAnnotation*>& objects,
+                                        Data1dPlotReport*& window, int& function)
+{
+    window = nullptr;
+    if (objects.GetCount() == 0)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    for (OverlayAnnotation* object : objects)
+        if (panes.IndexOf(&object->GetPane()) < 0)
+            (void)panes.Add(&object->GetPane());
+    const GelPane* pane = panes[0];
+    double low = 0;
+    double high = 0;
+    int abscissa = 0;
+    int ordinate = 0;
+    int merged = 0;
+    GetDefaultRange(&pane->GetGel(), pane, kind, low, high, abscissa, ordinate, merged);
+    window = OpenPlotWindow(
+        title, std::make_unique<Data1dManager>(kind, nullptr, abscissa, ordinate, merged), 2);
+    if (window == nullptr)
+        return false;
+    window->SetObjects(objects, panes, function);
+    if (high >= low && window->GetCurves() != nullptr && window->GetCurves()->GetCount() > 0)
+        window->SetInterval(low, high);
+    return true;
+}
+
+bool Data1dPlotReport::CreatePlotFromSelection(int kind, const NBaseString& title,
+                                               const NDynamicArray<GelPane*>& panes,
+                                               Data1dPlotReport*& window)
+{
+    NDynamicArray<OverlayAnnotation*> objects;
+    for (GelPane* pane : panes)
+        if (OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane))
+        {
+            NDynamicArray<OverlayAnnotation*> selected;
+            layer->GetContainer()->GetSelectedOverlays(selected);
+            for (OverlayAnnotation* object : selected)
+                if (objects.IndexOf(object) < 0)
+                    (void)objects.Add(object);
+        }
+    int function = -1;
+    (void)CreatePlotReport(kind, title, objects, window, function);
+    return true;
 }
 
 MassSpectrumPlotReport::MassSpectrumPlotReport(Sheet* sheet, const NBaseString& title, int option)

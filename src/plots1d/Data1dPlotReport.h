@@ -4,9 +4,14 @@
 #include "reports/PlotReport.h"
 
 #include <memory>
+#include <vector>
 
 class Data1dManager;
 class Data1dOverlayManager;
+class Gel;
+class GelPane;
+class OverlayAnnotation;
+template <class T> class NDynamicArray;
 class Data1dPlotPane;
 class Data1dPlotPlotter;
 
@@ -71,6 +76,34 @@ public:
     /// The plot follows a change of the display orientation.
     void SwitchOrientation();
 
+    /// Unless a refresh is queued: the listeners go and no curve keeps its peaks and
+    /// annotations (they may be deleted before the rebuild).
+    void RequestRefresh() override;
+    /// Listeners on the peaks and annotations of every MS-Run of the sheet; curves whose object
+    /// went are deleted; new layers; Redraw.
+    void Rebuild() override;
+    /// The curves become those of objects (last to first): a curve of the same annotation on
+    /// the same MS-Run is kept (prepared again when its object moved), others are added, the
+    /// rest deleted. Nothing without panes.
+    void SetObjects(const NDynamicArray<OverlayAnnotation*>& objects,
+                    const NDynamicArray<GelPane*>& panes, int& function);
+
+    /// The interval a new plot of kind starts with: the visible part of pane's image (the whole
+    /// image when it leaves it) along the profile axis, and the units; (0, 0) and units 0
+    /// without an MS-Run or for a pane of another one.
+    static void GetDefaultRange(const Gel* msRun, const GelPane* pane, int kind, double& low,
+                                double& high, int& abscissaUnit, int& ordinateUnit,
+                                int& mergedUnit);
+    /// A new window of kind over the objects, starting on the first pane's default interval;
+    /// false without objects.
+    static bool CreatePlotReport(int kind, const NBaseString& title,
+                                 const NDynamicArray<OverlayAnnotation*>& objects,
+                                 Data1dPlotReport*& window, int& function);
+    /// CreatePlotReport over the annotations selected in panes, each labelled "Plot1d".
+    static bool CreatePlotFromSelection(int kind, const NBaseString& title,
+                                        const NDynamicArray<GelPane*>& panes,
+                                        Data1dPlotReport*& window);
+
     [[nodiscard]] Data1dManager* GetCurves() const { return m_curves.get(); }
     [[nodiscard]] Data1dOverlayManager* GetLayers() const { return m_layers.get(); }
     [[nodiscard]] Data1dInterval& GetRange() { return m_interval; }
@@ -94,6 +127,7 @@ private:
     std::unique_ptr<Data1dManager> m_curves; // the layers go first
     std::unique_ptr<Data1dOverlayManager> m_layers;
     Data1dInterval m_interval;
+    std::vector<std::unique_ptr<NModificationNotifier::Listener>> m_listeners;
     int m_tool = kMoveTool;
     bool m_drawPoints = false;
     bool m_showAnnotations = true;
