@@ -3,6 +3,8 @@
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/CategoryLabel.h"
+#include "annotation/Data1dPlotAnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
@@ -723,4 +725,67 @@ TEST_F(CurvePlots, SwitchingOrientationKeepsTheShownInterval)
     // The shown range reads back widened to whole ticks.
     EXPECT_LE(plotter.GetDataAxis()->GetScaleMin(), 300.0);
     EXPECT_GE(plotter.GetDataAxis()->GetScaleMax(), 700.0);
+}
+
+TEST_F(CurvePlots, PlottingAgainKeepsCurvesOfTheSameObjectsAndDropsTheOthers)
+{
+    auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+    m_reports.emplace_back(report);
+    report->SetCurves(std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0));
+    OverlayAnnotation& a = Object(QRect(10, 0, 10, kScans - 1));
+    OverlayAnnotation& b = Object(QRect(20, 0, 20, kScans - 1));
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane.get());
+    NDynamicArray<OverlayAnnotation*> objects;
+    (void)objects.Add(&a);
+    (void)objects.Add(&b);
+    int function = -1;
+    report->SetObjects(objects, panes, function);
+    ASSERT_EQ(report->GetCurves()->GetCount(), 2);
+    // Objects are taken last first: b's curve comes first.
+    const Data1d* curveOfA = &report->GetCurves()->GetCurve(1);
+    const QColor colourOfA = curveOfA->GetColor();
+    ASSERT_EQ(curveOfA->GetAnnotation(), &a.GetAnnotation());
+    EXPECT_EQ(colourOfA, Data1dManager::kPalette[1]);
+    EXPECT_EQ(report->GetLayers()->GetCount(), 2);
+
+    // The same object again keeps its curve and colour; an object no longer given goes.
+    objects.SetCount(0);
+    (void)objects.Add(&a);
+    report->SetObjects(objects, panes, function);
+    ASSERT_EQ(report->GetCurves()->GetCount(), 1);
+    EXPECT_EQ(&report->GetCurves()->GetCurve(0), curveOfA);
+    EXPECT_EQ(report->GetCurves()->GetCurve(0).GetColor(), colourOfA);
+    EXPECT_EQ(report->GetLayers()->GetCount(), 1);
+    double low = 0;
+    double high = 0;
+    report->GetFullRange(low, high);
+    EXPECT_EQ(low, 60.0);
+    EXPECT_EQ(high, 2058.0);
+
+    // Without panes nothing changes.
+    objects.SetCount(0);
+    report->SetObjects(objects, NDynamicArray<GelPane*>(), function);
+    EXPECT_EQ(report->GetCurves()->GetCount(), 1);
+}
+
+TEST_F(CurveWorld, APlot1dValueOpensThroughTheInstalledOpenerWithItselfAlone)
+{
+    static std::vector<std::vector<CategoryLabel*>> opened;
+    opened.clear();
+    const Data1dPlotAnnotationManager::LinkOpener previous =
+        Data1dPlotAnnotationManager::InstallLinkOpener(
+            [](const std::vector<CategoryLabel*>& values) { opened.push_back(values); });
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    (void)curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    AnnotationCategory* category = gel->GetAnnotationManager()->FindCategory(NStr("Plot1d"));
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(category->RuntimeCast(Data1dPlotAnnotationManager::s_runtimeInfo), nullptr);
+    ASSERT_EQ(category->GetValues().size(), 1u);
+    CategoryLabel* value = category->GetValues()[0];
+    ASSERT_NE(value->RuntimeCast(Data1dPlotCategoryLabel::s_runtimeInfo), nullptr);
+    EXPECT_TRUE(value->OpenLink());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::vector<CategoryLabel*>{value});
+    (void)Data1dPlotAnnotationManager::InstallLinkOpener(previous);
 }
