@@ -82,7 +82,35 @@ void Data1dPlotCell::OnResized()
         return;
     plotter->FitToParent();
     PlaceContent(IsFramed());
+    // Our axes lie outside the plotter's rectangle: the plotter gives up what they take beyond
+    // the cell, so that the whole plot stays inside it.
+    const QRect extent = GetFullExtent();
+    const QPoint size = GetSize();
+    const QPoint overflow(std::max(0, extent.right - (size.x - 1)),
+                          std::max(0, extent.bottom - (size.y - 1)));
+    if (overflow != QPoint(0, 0))
+    {
+        const QPoint plot = plotter->GetSize();
+        plotter->SetSize(QPoint(std::max(1, plot.x - overflow.x), std::max(1, plot.y - overflow.y)));
+        PlaceContent(IsFramed());
+    }
     plotter->Layout();
+}
+
+QRect Data1dPlotCell::GetFullExtent() const
+{
+    const Data1dPlotPlotter* plotter = GetPlotter();
+    if (plotter == nullptr)
+        return kEmptyRect;
+    QRect extent = plotter->GetRectIn(this);
+    for (const NPlotterAxe* axis : {plotter->GetDataAxis(), plotter->GetIntensityAxis()})
+        if (axis != nullptr)
+        {
+            const QRect r = axis->GetRectIn(this);
+            extent = QRect(std::min(extent.left, r.left), std::min(extent.top, r.top),
+                           std::max(extent.right, r.right), std::max(extent.bottom, r.bottom));
+        }
+    return extent;
 }
 
 void Data1dPlotCell::GetPreferredExtents(ExtentTriple& widths, ExtentTriple& heights)
@@ -98,14 +126,7 @@ void Data1dPlotCell::PlaceContent(bool /*framed*/)
     if (plotter == nullptr)
         return;
     // The plotter's full extent: its rectangle and those of its axes, around it.
-    QRect extent = plotter->GetRectIn(this);
-    for (NPlotterAxe* axis : {plotter->GetDataAxis(), plotter->GetIntensityAxis()})
-        if (axis != nullptr)
-        {
-            const QRect r = axis->GetRectIn(this);
-            extent = QRect(std::min(extent.left, r.left), std::min(extent.top, r.top),
-                           std::max(extent.right, r.right), std::max(extent.bottom, r.bottom));
-        }
+    const QRect extent = GetFullExtent();
     const QRect own = plotter->GetRectIn(this);
     plotter->MoveTo(QPoint(own.left - extent.left, own.top - extent.top));
 }

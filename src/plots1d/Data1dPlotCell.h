@@ -33,4 +33,6 @@ public:
 
     void SetDataRange(double from, double to);
     [[nodiscard]] Data1dPlotPlotter* GetPlotter() const;
+    /// The plotter's rectangle and its axes' (own coordinates).
+    [[nodiscard]] QRect GetFullExtent() const;
 };
