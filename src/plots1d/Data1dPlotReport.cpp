@@ -14,6 +14,9 @@
 #include "plots1d/Data1dPlotCell.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/Plot1dHooks.h"
+#include "reports/NAnnotationReport.h"
+#include "reports/NSpotReport.h"
 #include "reports/ReportModificationListener.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -49,6 +52,9 @@ constexpr int kSyncToImages = 39323;
 constexpr int kSyncFromImage = 39324;
 constexpr int kIntervalToImages = 39326;
 constexpr int kIntervalFromImage = 39327;
+constexpr int kPeakTable = 39318;
+constexpr int kAnnotationTable = 39319;
+constexpr int kIntervalToOtherPlots = 39328;
 constexpr int kIntensityScale = 39329;
 constexpr int kOptions = 39105;
 
@@ -191,6 +197,15 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
             m_curves->SelectAllPeaks(number == kSelectPeaks);
         Redraw();
         return true;
+    case kPeakTable:
+        (void)OpenPeakTable();
+        return true;
+    case kAnnotationTable:
+        (void)OpenAnnotationTable();
+        return true;
+    case kIntervalToOtherPlots:
+        GiveIntervalToOtherPlots();
+        return true;
     case kSyncToImages:
         syncToImages = !syncToImages;
         if (syncToImages)
@@ -325,6 +340,24 @@ void Data1dPlotReport::CurvesChanged()
             cell->Invalidate();
     }
     Redraw();
+}
+
+void Data1dPlotReport::GiveIntervalToOtherPlots()
+{
+    if (m_curves == nullptr || m_curves->GetCount() == 0)
+        return;
+    double low = 0;
+    double high = 0;
+    GetInterval(low, high);
+    NDynamicArray<Data1dPlotReport*> plots;
+    GetOpenPlotWindows(plots);
+    for (Data1dPlotReport* plot : plots)
+    {
+        const Data1dManager* curves = plot->GetCurves();
+        if (plot != this && curves != nullptr && curves->GetCount() > 0 &&
+            curves->GetKind() == m_curves->GetKind())
+            plot->SetInterval(low, high);
+    }
 }
 
 void Data1dPlotReport::SetInterval(double low, double high)

@@ -71,6 +71,8 @@ public:
     void GetFullRange(double& low, double& high) const { m_interval.GetFullRange(low, high); }
     /// The plot shows [low, high].
     void SetInterval(double low, double high);
+    /// Every other open plot of the same kind with curves shows this plot's interval.
+    void GiveIntervalToOtherPlots();
     /// The plotter of the pane's cell; null without one.
     [[nodiscard]] Data1dPlotPlotter* GetPlotter() const;
     /// The plot follows a change of the display orientation.

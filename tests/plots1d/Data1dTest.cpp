@@ -2,6 +2,7 @@
 
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/CategoryLabel.h"
 #include "annotation/Data1dPlotAnnotationManager.h"
@@ -21,8 +22,12 @@
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/Plot1dHooks.h"
 #include "resources/ResourceRegistry.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/QControl.h"
+#include "ui/QMessage.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "prefs/SharedCategoryData.h"
@@ -788,4 +793,53 @@ TEST_F(CurveWorld, APlot1dValueOpensThroughTheInstalledOpenerWithItselfAlone)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::vector<CategoryLabel*>{value});
     (void)Data1dPlotAnnotationManager::InstallLinkOpener(previous);
+}
+
+TEST_F(CurvePlots, OpenPlotsOfASheetShareIntervalsAndDropCurvesOfDeletedObjects)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    const auto open = [&](int kind, int column)
+    {
+        auto curves = std::make_unique<Data1dManager>(kind, nullptr, 0, 0, 0);
+        (void)curves->AddCurveForOverlay(Object(QRect(column, 0, column, kScans - 1)), -1);
+        Data1dPlotReport* plot = OpenPlotWindow(NStr("Plot"), std::move(curves), 2);
+        EXPECT_NE(plot, nullptr);
+        plot->CurvesChanged();
+        return plot;
+    };
+    Data1dPlotReport* first = open(Data1d::kChromatogram, 10);
+    Data1dPlotReport* second = open(Data1d::kChromatogram, 20);
+    Data1dPlotReport* spectrum = open(Data1d::kMassSpectrum, 30);
+    ASSERT_NE(first->RuntimeCast(ChromatogramPlotReport::s_runtimeInfo), nullptr);
+    EXPECT_EQ(first->GetDockingKind(), 4);
+    EXPECT_EQ(spectrum->GetDockingKind(), 5);
+    NDynamicArray<Data1dPlotReport*> plots;
+    GetOpenPlotWindows(plots);
+    EXPECT_EQ(plots.GetCount(), 3);
+
+    first->SetInterval(300.0, 500.0);
+    QMessage give(39328);
+    ASSERT_TRUE(first->DoCommand(give));
+    double low = 0;
+    double high = 0;
+    second->GetInterval(low, high);
+    EXPECT_EQ(low, 300.0);
+    EXPECT_EQ(high, 500.0);
+    spectrum->GetInterval(low, high);
+    EXPECT_EQ(low, 400.0) << "a mass spectrum keeps its own interval";
+
+    // The annotation behind the second plot's curve goes: the next rebuild drops the curve.
+    Annotation* annotation = second->GetCurves()->GetCurve(0).GetAnnotation();
+    ASSERT_NE(annotation, nullptr);
+    second->RequestRefresh();
+    gel->GetAnnotationManager()->GetContainer().DeleteAnnotations({annotation});
+    second->Rebuild();
+    first->Rebuild();
+    EXPECT_EQ(second->GetCurves()->GetCount(), 0);
+    EXPECT_EQ(first->GetCurves()->GetCount(), 1) << "a curve whose object stays is kept";
+
+    delete sheet;
 }
