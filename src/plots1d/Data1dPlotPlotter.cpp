@@ -166,6 +166,10 @@ void Data1dPlotPlotter::DrawPosition(QDrawContext& context, double value, int co
     context.SetXorPen(color, 1);
     context.DrawLine(at(p, t + kTriangleHeight), at(p, b - kTriangleHeight));
     context.SetRasterMode(QDrawContext::kModeCopy);
+    // Drawn during a drag, the position shows at once.
+    const QRect area = horizontal ? QRect(p - kTriangleHalfWidth, t, p + kTriangleHalfWidth, b)
+                                  : QRect(t, p - kTriangleHalfWidth, b, p + kTriangleHalfWidth);
+    context.Flush(area);
 }
 
 void Data1dPlotPlotter::RefreshCell()
