@@ -8,12 +8,28 @@
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
 constexpr int kTextColor = 1;
 constexpr int kTextBackground = 44;
 constexpr int kExtraWidth = 5;
+constexpr int kReadOutColor = 14;
+constexpr int kReadOutBackground = 44;
+
+/// The last read-out drawn: one for the whole program, in the coordinates of its cell.
+struct ReadOut
+{
+    Data1dPlotCell* cell = nullptr;
+    QRect rect = kEmptyRect;
+};
+
+ReadOut& LastReadOut()
+{
+    static ReadOut readOut;
+    return readOut;
+}
 } // namespace
 
 const NRuntimeInfo Data1dPlotCell::s_runtimeInfo("Data1dPlotCell");
@@ -132,6 +148,44 @@ void Data1dPlotCell::PlaceContent(bool /*framed*/)
 }
 
 void Data1dPlotCell::Redraw(QDrawContext& /*context*/) {}
+
+void Data1dPlotCell::ShowCursorText(const NBaseString& text)
+{
+    ReadOut& last = LastReadOut();
+    if (last.cell != nullptr && !last.rect.IsEmpty())
+        if (std::unique_ptr<QDrawContext> context = QDrawContext::Create(*last.cell))
+        {
+            context->FillRectRGB(last.rect, last.cell->GetBackgroundColor());
+            context->Flush(last.rect);
+        }
+    last = ReadOut();
+    if (text.GetLength() == 0)
+        return;
+    std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this);
+    if (context == nullptr)
+        return;
+    const Data1dPlotPlotter* plotter = GetPlotter();
+    const int left = plotter != nullptr ? plotter->GetLeftRoom() : 0;
+    context->SetFont(NPlotterAxe::GetLabelFont());
+    const QPoint size = context->GetTextSize(text);
+    const QRect rect(left, GetSize().y - size.y, left + size.x - 1, GetSize().y - 1);
+    context->DrawText(QPoint(rect.left, rect.top), text, kReadOutColor, kReadOutBackground, 0);
+    context->ReleaseFont();
+    context->Flush(rect);
+    last.cell = this;
+    last.rect = rect;
+}
+
+const QRect& Data1dPlotCell::GetCursorTextRect()
+{
+    return LastReadOut().rect;
+}
+
+Data1dPlotCell::~Data1dPlotCell()
+{
+    if (LastReadOut().cell == this)
+        LastReadOut() = ReadOut();
+}
 
 void Data1dPlotCell::SetDataRange(double from, double to)
 {

@@ -19,6 +19,8 @@ public:
 
     /// Key 0, with its plotter.
     explicit Data1dPlotCell(Data1dPlotReport& report);
+    /// The shared read-out forgets a cell that goes.
+    ~Data1dPlotCell() override;
 
     /// The whole cell in its background, then the unit names.
     void Draw(QDrawContext& context, const QRect& rect) override;
@@ -30,6 +32,12 @@ public:
     void PlaceContent(bool framed) override;
     /// Never the frame of the current cell.
     void Redraw(QDrawContext& context) override;
+
+    /// Erases the last read-out (of any plot cell) and draws text under the plot, shown at
+    /// once; an empty text only erases.
+    void ShowCursorText(const NBaseString& text);
+    /// The rectangle of the read-out on screen, shared by every plot cell; empty when none.
+    [[nodiscard]] static const QRect& GetCursorTextRect();
 
     void SetDataRange(double from, double to);
     [[nodiscard]] Data1dPlotPlotter* GetPlotter() const;

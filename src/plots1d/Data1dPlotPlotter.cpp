@@ -1,7 +1,9 @@
 #include "plots1d/Data1dPlotPlotter.h"
 
+#include "base/NNumberStr.h"
 #include "base/QBusyState.h"
 #include "msrun/Gel.h"
+#include "msrun/ImageAxes.h"
 #include "plots1d/Data1d.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlayManager.h"
@@ -179,6 +181,31 @@ void Data1dPlotPlotter::RefreshCell()
         cell->OnResized();
         cell->Invalidate();
     }
+}
+
+NString Data1dPlotPlotter::GetCursorText(double dataValue, double intensity) const
+{
+    const Data1dManager* curves = m_report != nullptr ? m_report->GetCurves() : nullptr;
+    NString text(" ");
+    if (curves == nullptr)
+        return text;
+    text.Append(GetAxisUnitName(curves->GetAbscissaUnit()), NStr(" "),
+                NNumberStr(dataValue, 6, 3), NStr(",  "),
+                GetAxisUnitName(curves->GetOrdinateUnit()), NStr(" "),
+                NNumberStr(intensity, 6, 3));
+    return text;
+}
+
+void Data1dPlotPlotter::ShowCursorValues(double dataValue, double intensity)
+{
+    if (auto* cell = dynamic_cast<Data1dPlotCell*>(GetHost()))
+        cell->ShowCursorText(GetCursorText(dataValue, intensity));
+}
+
+void Data1dPlotPlotter::ClearCursorValues()
+{
+    if (auto* cell = dynamic_cast<Data1dPlotCell*>(GetHost()))
+        cell->ShowCursorText(NString());
 }
 
 void Data1dPlotPlotter::SwitchOrientation()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/NString.h"
 #include "base/QRect.h"
 #include "view/NPlotterPane.h"
 
@@ -43,6 +44,11 @@ public:
     void DrawMarkerLine(QDrawContext& context, const QRect& rect);
     /// The cell laid out again and redrawn.
     void RefreshCell();
+    /// The read-out under the plot: " <data unit> <value>,  <intensity unit> <intensity>".
+    void ShowCursorValues(double dataValue, double intensity);
+    void ClearCursorValues();
+    /// The read-out's text for the values (6 significant digits).
+    [[nodiscard]] NString GetCursorText(double dataValue, double intensity) const;
     /// The axes exchange directions; the report's interval is shown again.
     void SwitchOrientation();
     /// The curves of MS-Runs with a spectra file are prepared again (a mass spectrum with a new

@@ -843,3 +843,55 @@ TEST_F(CurvePlots, OpenPlotsOfASheetShareIntervalsAndDropCurvesOfDeletedObjects)
 
     delete sheet;
 }
+
+namespace
+{
+/// Logs as RecordingDrawContext does, with texts 6 pixels a character and 13 high.
+class MeasuringContext : public RecordingDrawContext
+{
+public:
+    using RecordingDrawContext::RecordingDrawContext;
+    QPoint GetTextSize(const NBaseString& text) override { return QPoint(6 * text.GetLength(), 13); }
+};
+
+class MeasuringContexts : public QDrawContext::Factory
+{
+public:
+    explicit MeasuringContexts(Log& log) : m_log(log), m_previous(QDrawContext::Install(this)) {}
+    ~MeasuringContexts() override { QDrawContext::Install(m_previous); }
+    std::unique_ptr<QDrawContext> Create(NBaseView& view) override
+    {
+        return std::make_unique<MeasuringContext>(view, m_log);
+    }
+
+private:
+    Log& m_log;
+    QDrawContext::Factory* m_previous;
+};
+} // namespace
+
+TEST_F(CurvePlots, TheCursorReadOutNamesTheUnitsAndIsErasedByTheNext)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    EXPECT_EQ(Text(plotter.GetCursorText(494.0, 4999.0)), " sec 494,  Intensity 4999");
+    EXPECT_EQ(Text(plotter.GetCursorText(100.125, 0.5)), " sec 100.125,  Intensity 0.5");
+
+    Log log;
+    MeasuringContexts contexts(log);
+    plotter.ShowCursorValues(494.0, 4999.0);
+    const QRect shown = Data1dPlotCell::GetCursorTextRect();
+    ASSERT_FALSE(shown.IsEmpty());
+    auto& cell = static_cast<Data1dPlotCell&>(*plotter.GetHost());
+    EXPECT_EQ(shown.bottom, cell.GetSize().y - 1) << "along the cell's bottom";
+    EXPECT_EQ(shown.left, plotter.GetLeftRoom());
+    EXPECT_EQ(shown.GetSize(), QPoint(6 * 25, 13));
+    log.clear();
+    plotter.ClearCursorValues();
+    EXPECT_TRUE(Data1dPlotCell::GetCursorTextRect().IsEmpty());
+    const QColor background = cell.GetBackgroundColor();
+    const std::string erase = "fill " + Str(shown) + " " + std::to_string(background.red) + "," +
+                              std::to_string(background.green) + "," +
+                              std::to_string(background.blue);
+    EXPECT_NE(std::find(log.begin(), log.end(), erase), log.end()) << "the old text is erased";
+}
