@@ -10,6 +10,7 @@
 #include "plots1d/Data1dPlotCell.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/PositionLabelLayout.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "view/NPlotterAxe.h"
 #include "view/QDrawContext.h"
@@ -22,6 +23,21 @@ constexpr int kOriginColor = 10;
 constexpr int kMarkerColor = 0;
 constexpr int kTriangleHalfWidth = 5;
 constexpr int kTriangleHeight = 11;
+constexpr int kMeasureColor = 19;
+constexpr int kOriginLabelColor = 7;
+constexpr int kMarkerLabelColor = 1;
+constexpr int kLabelBackground = 44;
+constexpr int kTick = 3;
+
+QRect Union(const QRect& a, const QRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return QRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom));
+}
 
 bool KindOfReport(const Data1dPlotReport* report)
 {
@@ -174,6 +190,116 @@ void Data1dPlotPlotter::DrawPosition(QDrawContext& context, double value, int co
     context.Flush(area);
 }
 
+NString Data1dPlotPlotter::DistanceText(double origin, double marker)
+{
+    return NString(NNumberStr(marker - origin, -3, 0));
+}
+
+void Data1dPlotPlotter::DrawPositionLabels(QDrawContext& context, const QRect& /*rect*/,
+                                           bool keepOld)
+{
+    if (!keepOld)
+    {
+        for (const QRect& old : {m_labelRect, m_measureRect})
+            if (!old.IsEmpty())
+                context.FillRectRGB(old, GetBackgroundColor());
+        m_labelRect = kEmptyRect;
+        m_measureRect = kEmptyRect;
+    }
+    const bool hasOrigin = m_origin != kNoValue;
+    const bool hasMarker = m_marker != kNoValue;
+    if (!hasOrigin && !hasMarker)
+        return;
+    const bool horizontal = IsDataHorizontal();
+    const QPoint size = GetSize();
+    const QRect local(0, 0, size.x - 1, size.y - 1);
+    const int first = horizontal ? local.left : local.top;
+    const int last = horizontal ? local.right : local.bottom;
+    const NPlotterAxe& data = *GetDataAxis();
+    const int a = hasOrigin ? data.ValueToPixel(m_origin) : 0;
+    const int b = hasMarker ? data.ValueToPixel(m_marker) : 0;
+    const int g = std::clamp(a, first, last);
+    const int l = std::clamp(b, first, last);
+    const int line = horizontal ? local.top + PositionLabelLayout::kHorizontalLine
+                                : local.right - PositionLabelLayout::kHorizontalLine;
+    const auto at = [horizontal](int along, int across)
+    { return horizontal ? QPoint(along, across) : QPoint(across, along); };
+
+    const NString originText = hasOrigin ? NString(NNumberStr(m_origin, 6, 3)) : NString();
+    const NString markerText = hasMarker ? NString(NNumberStr(m_marker, 6, 3)) : NString();
+    const NString distanceText =
+        hasOrigin && hasMarker ? DistanceText(m_origin, m_marker) : NString();
+    context.SetFont(NPlotterAxe::GetLabelFont());
+    const auto measure = [&context](const NString& text)
+    { return text.GetLength() > 0 ? context.GetTextSize(text) : QPoint(0, 0); };
+    PositionLabelLayout layout;
+    layout.Place(horizontal, local, a, b, measure(originText), measure(markerText),
+                 measure(distanceText));
+    m_labelRect = Union(m_labelRect, layout.area);
+
+    if (hasOrigin && hasMarker)
+    {
+        context.SetPen(kMeasureColor, 1);
+        context.DrawLine(at(std::min(g, l), line), at(std::max(g, l) + 1, line));
+        QRect measured = Union(QRect(at(std::min(g, l), line).x, at(std::min(g, l), line).y,
+                                     at(std::max(g, l), line).x, at(std::max(g, l), line).y),
+                               kEmptyRect);
+        // Ticks across the line: the origin's towards the plot, the marker's away from it.
+        const int inward = horizontal ? 1 : -1;
+        if (g == a)
+        {
+            context.DrawLine(at(g, line), at(g, line + inward * kTick));
+            measured = Union(measured, QRect(std::min(at(g, line).x, at(g, line + inward * kTick).x),
+                                             std::min(at(g, line).y, at(g, line + inward * kTick).y),
+                                             std::max(at(g, line).x, at(g, line + inward * kTick).x),
+                                             std::max(at(g, line).y, at(g, line + inward * kTick).y)));
+        }
+        if (l == b)
+        {
+            context.DrawLine(at(l, line), at(l, line - inward * kTick));
+            measured = Union(measured, QRect(std::min(at(l, line).x, at(l, line - inward * kTick).x),
+                                             std::min(at(l, line).y, at(l, line - inward * kTick).y),
+                                             std::max(at(l, line).x, at(l, line - inward * kTick).x),
+                                             std::max(at(l, line).y, at(l, line - inward * kTick).y)));
+        }
+        m_measureRect = measured;
+        DrawLabel(context, layout.distance, distanceText, kMeasureColor, horizontal);
+    }
+    if (hasOrigin)
+        DrawLabel(context, layout.origin, originText, kOriginLabelColor, horizontal);
+    if (hasMarker)
+        DrawLabel(context, layout.marker, markerText, kMarkerLabelColor, horizontal);
+    // A position outside the plot: its label is underlined, with a tick on the side it lies.
+    const auto underline = [&](bool set, int pixel, const QRect& box)
+    {
+        if (!set || (pixel >= first && pixel <= last) || box.IsEmpty())
+            return;
+        const int start = horizontal ? box.left : box.top;
+        const int end = horizontal ? box.right : box.bottom;
+        const int under = horizontal ? box.bottom + 1 : box.left - 1;
+        context.SetPen(kMeasureColor, 1);
+        context.DrawLine(at(start, under), at(end + 1, under));
+        const int tick = pixel < first ? start + 1 : end - 2;
+        context.DrawLine(at(tick, under - 1), at(tick, under + 3));
+        m_labelRect = Union(m_labelRect, horizontal ? QRect(start, box.top, end, under + 2)
+                                                     : QRect(under - 2, start, box.right, end));
+    };
+    underline(hasOrigin, a, layout.origin);
+    underline(hasMarker, b, layout.marker);
+    context.ReleaseFont();
+}
+
+void Data1dPlotPlotter::DrawLabel(QDrawContext& context, const QRect& box, const NString& text,
+                                  int color, bool horizontal)
+{
+    if (box.IsEmpty() || text.GetLength() == 0)
+        return;
+    if (horizontal)
+        context.DrawText(QPoint(box.left, box.top), text, color, kLabelBackground, 0);
+    else
+        context.DrawRotatedText(QPoint(box.right, box.top), 270, text, color);
+}
+
 void Data1dPlotPlotter::RefreshCell()
 {
     if (NGridCell* cell = GetHost())
@@ -270,6 +396,7 @@ void Data1dPlotPlotter::Draw(QDrawContext& context, const QRect& rect)
     }
     DrawOriginLine(context, rect);
     DrawMarkerLine(context, rect);
+    DrawPositionLabels(context, rect, true);
 }
 
 void Data1dPlotPlotter::OnResized()

@@ -42,6 +42,13 @@ public:
     /// The triangles and the XOR line of a position (drawn twice, the line goes).
     void DrawOriginLine(QDrawContext& context, const QRect& rect);
     void DrawMarkerLine(QDrawContext& context, const QRect& rect);
+    /// The origin, marker and distance labels along the marker band, with the measuring line
+    /// between the positions; unless keepOld, the former labels are erased first.
+    void DrawPositionLabels(QDrawContext& context, const QRect& rect, bool keepOld);
+    /// The distance label: 3 decimals, negative for a marker before the origin.
+    [[nodiscard]] static NString DistanceText(double origin, double marker);
+    [[nodiscard]] const QRect& GetLabelRect() const { return m_labelRect; }
+    [[nodiscard]] const QRect& GetMeasureRect() const { return m_measureRect; }
     /// The cell laid out again and redrawn.
     void RefreshCell();
     /// The read-out under the plot: " <data unit> <value>,  <intensity unit> <intensity>".
@@ -71,6 +78,8 @@ public:
 
 private:
     void SetUpAxes();
+    void DrawLabel(QDrawContext& context, const QRect& box, const NString& text, int color,
+                   bool horizontal);
     void DrawPosition(QDrawContext& context, double value, int color);
 
     Data1dPlotReport* m_report; // not owned; null: nothing to do
@@ -79,4 +88,6 @@ private:
     double m_minWidth = 0;
     double m_origin = kNoValue;
     double m_marker = kNoValue;
+    QRect m_measureRect = kEmptyRect; // last covered by the measuring line
+    QRect m_labelRect = kEmptyRect;   // last covered by the labels
 };

@@ -23,6 +23,7 @@
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/Plot1dHooks.h"
+#include "plots1d/PositionLabelLayout.h"
 #include "resources/ResourceRegistry.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -894,4 +895,67 @@ TEST_F(CurvePlots, TheCursorReadOutNamesTheUnitsAndIsErasedByTheNext)
                               std::to_string(background.green) + "," +
                               std::to_string(background.blue);
     EXPECT_NE(std::find(log.begin(), log.end(), erase), log.end()) << "the old text is erased";
+}
+
+// Position labels in a 500 x 200 plot with a horizontal data axis: labels 40 wide and 10 high
+// (the distance label 30 wide) standing on the line 13 pixels below the top.
+TEST(PositionLabelLayout, LabelsCentreOnTheirPositionsStayInsideAndMakeRoomForTheDistance)
+{
+    const QRect local(0, 0, 499, 199);
+    const QPoint label(40, 10);
+    const QPoint distance(30, 10);
+    const QPoint none(0, 0);
+    struct Case
+    {
+        const char* name;
+        int a;
+        int b;
+        bool origin;
+        bool marker;
+        QRect originBox;
+        QRect markerBox;
+        QRect distanceBox;
+    };
+    const Case cases[] = {
+        {"MarkerAloneCentred", 0, 250, false, true, kEmptyRect, {230, 4, 269, 13}, kEmptyRect},
+        {"MarkerPastTheEndStaysAtTheEnd", 0, 900, false, true, kEmptyRect, {460, 4, 499, 13},
+         kEmptyRect},
+        {"MarkerBeforeTheStartStaysAtTheStart", 0, -50, false, true, kEmptyRect,
+         {0, 4, 39, 13}, kEmptyRect},
+        {"FarApartEachOnItsPosition", 100, 300, true, true, {80, 4, 119, 13},
+         {280, 4, 319, 13}, {184, 4, 213, 13}},
+        // Close together (boxes [180, 219] and [200, 239], distance [194, 223] with its room
+        // [189, 228]): the origin ends just before the room, the marker starts on its last
+        // pixel.
+        {"CloseTogetherMoveAside", 200, 220, true, true, {149, 4, 188, 13}, {228, 4, 267, 13},
+         {194, 4, 223, 13}},
+        {"MarkerBeforeTheOriginMovesLeft", 220, 200, true, true, {228, 4, 267, 13},
+         {149, 4, 188, 13}, {194, 4, 223, 13}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PositionLabelLayout layout;
+        layout.Place(true, local, c.a, c.b, c.origin ? label : none, c.marker ? label : none,
+                     c.origin && c.marker ? distance : none);
+        EXPECT_EQ(layout.origin, c.originBox);
+        EXPECT_EQ(layout.marker, c.markerBox);
+        EXPECT_EQ(layout.distance, c.distanceBox);
+        for (const QRect& box : {layout.origin, layout.marker, layout.distance})
+            if (!box.IsEmpty())
+            {
+                EXPECT_GE(box.left, local.left);
+                EXPECT_LE(box.right, local.right);
+            }
+    }
+    // Turned labels run along y with their left edge 9 pixels inside the right edge.
+    PositionLabelLayout turned;
+    turned.Place(false, local, 0, 100, none, label, none);
+    EXPECT_EQ(turned.marker, QRect(490, 80, 499, 119));
+}
+
+TEST(PositionLabelLayout, TheDistanceHasThreeDecimalsAndItsSign)
+{
+    EXPECT_STREQ(Data1dPlotPlotter::DistanceText(100.0, 102.5).GetText(), "2.500");
+    EXPECT_STREQ(Data1dPlotPlotter::DistanceText(102.5, 100.0).GetText(), "-2.500");
 }
