@@ -81,8 +81,8 @@ QPoint Data1dOverlay::PointPixel(int i, const NPlotterAxe& dataAxis,
 }
 
 void Data1dOverlay::Draw(QDrawContext& context, const QRect& /*updateRect*/,
-                         const NPlotterAxe& dataAxis, const NPlotterAxe& intensityAxis,
-                         bool common, bool drawPoints) const
+                         const NPlotterAxe& dataAxis, const NPlotterAxe& intensityAxis, bool common,
+                         bool drawPoints) const
 {
     if (m_curve.GetObject() == nullptr)
         return;
@@ -125,8 +125,7 @@ void Data1dOverlay::Draw(QDrawContext& context, const QRect& /*updateRect*/,
 }
 
 void Data1dOverlay::NearestPoint(const QPoint& point, const NPlotterAxe& dataAxis,
-                                 const NPlotterAxe& intensityAxis, bool common,
-                                 QPoint& pixel) const
+                                 const NPlotterAxe& intensityAxis, bool common, QPoint& pixel) const
 {
     pixel = QPoint(kNoPixel, kNoPixel);
     long long best = std::numeric_limits<long long>::max();

@@ -42,8 +42,8 @@ public:
     /// intensity pixel); with within5 only points at most 5 pixels away along both axes. -1
     /// when none.
     [[nodiscard]] int NearestCurvePoint(const QPoint& point, const NPlotterAxe& dataAxis,
-                                        const NPlotterAxe& intensityAxis, bool within5,
-                                        bool common, QPoint& pixel) const;
+                                        const NPlotterAxe& intensityAxis, bool within5, bool common,
+                                        QPoint& pixel) const;
     /// Over all layers, the snapped position closest to value; the no-value position without.
     [[nodiscard]] double SnapValue(double value) const;
     /// (0, 0) without layers; else the smallest low and largest high of all of them.

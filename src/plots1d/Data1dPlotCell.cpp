@@ -81,13 +81,12 @@ void Data1dPlotCell::Draw(QDrawContext& context, const QRect& rect)
     context.SetFont(NPlotterAxe::GetLabelFont());
     const QPoint acrossSize = context.GetTextSize(across);
     const int band = horizontal ? 0 : Data1dPlotPlotter::kRoom;
-    context.DrawText(QPoint(size.x - 1 + kExtraWidth - acrossSize.x - 2 - band,
-                            size.y - 1 - acrossSize.y + 1),
-                     across, kTextColor, kTextBackground, 0);
+    context.DrawText(
+        QPoint(size.x - 1 + kExtraWidth - acrossSize.x - 2 - band, size.y - 1 - acrossSize.y + 1),
+        across, kTextColor, kTextBackground, 0);
     const QPoint downSize = context.GetTextSize(down);
     const int top = horizontal ? Data1dPlotPlotter::kRoom : 0;
-    context.DrawRotatedText(QPoint(0, top + downSize.x + downSize.y / 2 + 2), 90, down,
-                            kTextColor);
+    context.DrawRotatedText(QPoint(0, top + downSize.x + downSize.y / 2 + 2), 90, down, kTextColor);
     context.ReleaseFont();
 }
 
@@ -107,7 +106,8 @@ void Data1dPlotCell::OnResized()
     if (overflow != QPoint(0, 0))
     {
         const QPoint plot = plotter->GetSize();
-        plotter->SetSize(QPoint(std::max(1, plot.x - overflow.x), std::max(1, plot.y - overflow.y)));
+        plotter->SetSize(
+            QPoint(std::max(1, plot.x - overflow.x), std::max(1, plot.y - overflow.y)));
         PlaceContent(IsFramed());
     }
     plotter->Layout();

@@ -39,7 +39,8 @@ Data1dPlotCell* Data1dPlotPane::GetFirstCell() const
     const NGridPane* grid = GetGrid();
     if (grid == nullptr || grid->GetCount() == 0)
         return nullptr;
-    return static_cast<Data1dPlotCell*>(grid->GetCell(0)->RuntimeCast(Data1dPlotCell::s_runtimeInfo));
+    return static_cast<Data1dPlotCell*>(
+        grid->GetCell(0)->RuntimeCast(Data1dPlotCell::s_runtimeInfo));
 }
 
 void Data1dPlotPane::SetInterval(double from, double to)

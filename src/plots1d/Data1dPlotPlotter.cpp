@@ -249,18 +249,20 @@ void Data1dPlotPlotter::DrawPositionLabels(QDrawContext& context, const QRect& /
         if (g == a)
         {
             context.DrawLine(at(g, line), at(g, line + inward * kTick));
-            measured = Union(measured, QRect(std::min(at(g, line).x, at(g, line + inward * kTick).x),
-                                             std::min(at(g, line).y, at(g, line + inward * kTick).y),
-                                             std::max(at(g, line).x, at(g, line + inward * kTick).x),
-                                             std::max(at(g, line).y, at(g, line + inward * kTick).y)));
+            measured =
+                Union(measured, QRect(std::min(at(g, line).x, at(g, line + inward * kTick).x),
+                                      std::min(at(g, line).y, at(g, line + inward * kTick).y),
+                                      std::max(at(g, line).x, at(g, line + inward * kTick).x),
+                                      std::max(at(g, line).y, at(g, line + inward * kTick).y)));
         }
         if (l == b)
         {
             context.DrawLine(at(l, line), at(l, line - inward * kTick));
-            measured = Union(measured, QRect(std::min(at(l, line).x, at(l, line - inward * kTick).x),
-                                             std::min(at(l, line).y, at(l, line - inward * kTick).y),
-                                             std::max(at(l, line).x, at(l, line - inward * kTick).x),
-                                             std::max(at(l, line).y, at(l, line - inward * kTick).y)));
+            measured =
+                Union(measured, QRect(std::min(at(l, line).x, at(l, line - inward * kTick).x),
+                                      std::min(at(l, line).y, at(l, line - inward * kTick).y),
+                                      std::max(at(l, line).x, at(l, line - inward * kTick).x),
+                                      std::max(at(l, line).y, at(l, line - inward * kTick).y)));
         }
         m_measureRect = measured;
         DrawLabel(context, layout.distance, distanceText, kMeasureColor, horizontal);
@@ -282,7 +284,7 @@ void Data1dPlotPlotter::DrawPositionLabels(QDrawContext& context, const QRect& /
         const int tick = pixel < first ? start + 1 : end - 2;
         context.DrawLine(at(tick, under - 1), at(tick, under + 3));
         m_labelRect = Union(m_labelRect, horizontal ? QRect(start, box.top, end, under + 2)
-                                                     : QRect(under - 2, start, box.right, end));
+                                                    : QRect(under - 2, start, box.right, end));
     };
     underline(hasOrigin, a, layout.origin);
     underline(hasMarker, b, layout.marker);
@@ -315,9 +317,8 @@ NString Data1dPlotPlotter::GetCursorText(double dataValue, double intensity) con
     NString text(" ");
     if (curves == nullptr)
         return text;
-    text.Append(GetAxisUnitName(curves->GetAbscissaUnit()), NStr(" "),
-                NNumberStr(dataValue, 6, 3), NStr(",  "),
-                GetAxisUnitName(curves->GetOrdinateUnit()), NStr(" "),
+    text.Append(GetAxisUnitName(curves->GetAbscissaUnit()), NStr(" "), NNumberStr(dataValue, 6, 3),
+                NStr(",  "), GetAxisUnitName(curves->GetOrdinateUnit()), NStr(" "),
                 NNumberStr(intensity, 6, 3));
     return text;
 }
@@ -382,8 +383,8 @@ void Data1dPlotPlotter::Draw(QDrawContext& context, const QRect& rect)
     Data1dOverlayManager* layers = m_report->GetLayers();
     NPlotterAxe& data = *GetDataAxis();
     NPlotterAxe& intensity = *GetIntensityAxis();
-    if (layers != nullptr && layers->Update(data.GetScaleMin(), data.GetScaleMax(),
-                                            data.GetLength()))
+    if (layers != nullptr &&
+        layers->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()))
         UpdateIntensityAxis();
     const QColor& window = m_report->GetBackgroundColor();
     SetBackgroundColor(QColor(window.red, window.green, window.blue));

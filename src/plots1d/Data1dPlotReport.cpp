@@ -1,9 +1,9 @@
 #include "plots1d/Data1dPlotReport.h"
 
-#include "base/NStr.h"
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/OverlayAnnotationManager.h"
+#include "base/NStr.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageAxes.h"
@@ -136,8 +136,8 @@ void Data1dPlotReport::BuildToolBar()
         bar->AddButtonToPopupControl(*annotations, Button(kHideAnnotations, "Hide All", 0), false);
         bar->AddButtonToPopupControl(*annotations, Button(kSelectAnnotations, "Select All", 0),
                                      true);
-        bar->AddButtonToPopupControl(*annotations,
-                                     Button(kUnselectAnnotations, "Unselect All", 0), false);
+        bar->AddButtonToPopupControl(*annotations, Button(kUnselectAnnotations, "Unselect All", 0),
+                                     false);
         bar->AddButtonToPopupControl(*annotations, Button(39330, "Delete", 0), true);
     }
     if (QToolBar::Entry* peaks = bar->AddSubPopup(kOptions, Button(0, "Peaks", 0), false))
@@ -403,9 +403,8 @@ void Data1dPlotReport::Rebuild()
             m_listeners.push_back(
                 std::make_unique<ReportModificationListener<SpotsManager>>(*peaks, *this));
         if (AnnotationManager* annotations = run->GetAnnotationManager())
-            m_listeners.push_back(
-                std::make_unique<ReportModificationListener<AnnotationManager>>(*annotations,
-                                                                               *this));
+            m_listeners.push_back(std::make_unique<ReportModificationListener<AnnotationManager>>(
+                *annotations, *this));
     }
     if (m_curves == nullptr)
         return;
@@ -438,8 +437,7 @@ void Data1dPlotReport::SetObjects(const NDynamicArray<OverlayAnnotation*>& objec
             Data1d& curve = m_curves->GetCurve(i);
             const Annotation* own = curve.GetAnnotation();
             if (matched[std::size_t(i)] || own == nullptr || curve.GetMSRun() == nullptr ||
-                own->GetId() != annotation.GetId() ||
-                curve.GetMSRun() != &run)
+                own->GetId() != annotation.GetId() || curve.GetMSRun() != &run)
                 continue;
             matched[std::size_t(i)] = true;
             found = true;
@@ -464,9 +462,9 @@ void Data1dPlotReport::SetObjects(const NDynamicArray<OverlayAnnotation*>& objec
     Show();
 }
 
-void Data1dPlotReport::GetDefaultRange(const Gel* msRun, const GelPane* pane, int kind,
-                                       double& low, double& high, int& abscissaUnit,
-                                       int& ordinateUnit, int& mergedUnit)
+void Data1dPlotReport::GetDefaultRange(const Gel* msRun, const GelPane* pane, int kind, double& low,
+                                       double& high, int& abscissaUnit, int& ordinateUnit,
+                                       int& mergedUnit)
 {
     low = high = 0;
     abscissaUnit = mergedUnit = 0;

@@ -64,10 +64,9 @@ void SwitchOrientationOfOpenPlots()
 
 void OpenPlotOfLabels(const std::vector<CategoryLabel*>& values)
 {
-    const bool massSpectrum =
-        AskQuestion(nullptr, QuestionKey::NoKey, NStr("Plot 1d"), NStr("Choose one kind of plot"),
-                    NString(), NString(), true, NStr("Mass Spectrum"), NStr("Chromatogram"),
-                    false, true);
+    const bool massSpectrum = AskQuestion(
+        nullptr, QuestionKey::NoKey, NStr("Plot 1d"), NStr("Choose one kind of plot"), NString(),
+        NString(), true, NStr("Mass Spectrum"), NStr("Chromatogram"), false, true);
     if (!massSpectrum && NPopUpDialogManager::Get().IsQuestionCancelled())
         return;
     Sheet* sheet = GetCurrentSheet();
@@ -103,6 +102,7 @@ void OpenPlotOfLabels(const std::vector<CategoryLabel*>& values)
     (void)Data1dPlotReport::CreatePlotReport(
         kind, NStr(massSpectrum ? "Mass Spectrum" : "Chromatogram"), objects, window, function);
     if (window != nullptr)
-        RecordUndoForEach(panes, NCommandManager::Instance().FindCommand(kMassSpectrumFromSelection),
+        RecordUndoForEach(panes,
+                          NCommandManager::Instance().FindCommand(kMassSpectrumFromSelection),
                           &EmptyUndo::CreateForCommand);
 }

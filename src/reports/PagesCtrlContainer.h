@@ -84,11 +84,11 @@ public:
     void Enable(bool enabled) override { SetVisible(enabled); }
 
 private:
-    PlotReport& m_report;          // owns the browser
-    NGridPane* m_grid = nullptr;   // not owned
+    PlotReport& m_report;               // owns the browser
+    NGridPane* m_grid = nullptr;        // not owned
     NDynamicArray<NGridPane*> m_linked; // not owned
-    PagesSliderCtrl* m_slider;     // owned
-    PagesTextCtrl* m_text;         // owned
+    PagesSliderCtrl* m_slider;          // owned
+    PagesTextCtrl* m_text;              // owned
     bool m_inToolBar = false;
     bool m_visible = true;
 };

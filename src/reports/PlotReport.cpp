@@ -22,9 +22,9 @@ namespace
 NPlotterPane* PlotOf(NGridCell* cell)
 {
     NView* content = cell != nullptr ? cell->GetContent() : nullptr;
-    return content != nullptr ? static_cast<NPlotterPane*>(
-                                    content->RuntimeCast(NPlotterPane::s_runtimeInfo))
-                              : nullptr;
+    return content != nullptr
+               ? static_cast<NPlotterPane*>(content->RuntimeCast(NPlotterPane::s_runtimeInfo))
+               : nullptr;
 }
 
 bool IsEmptyCell(NGridCell* cell)

@@ -99,9 +99,8 @@ public:
     /// Controls made after the binding, children of the client area at rect (pixels): a text
     /// (right-aligned when asked) and a horizontal slider without ticks. The peer belongs to the
     /// control it is given to; null when the peer cannot make one.
-    [[nodiscard]] virtual QCaptionPeer* CreateTextPeer(const QRect& /*rect*/,
-                                                       const NBaseString& /*text*/,
-                                                       bool /*rightAligned*/)
+    [[nodiscard]] virtual QCaptionPeer*
+    CreateTextPeer(const QRect& /*rect*/, const NBaseString& /*text*/, bool /*rightAligned*/)
     {
         return nullptr;
     }

@@ -87,8 +87,7 @@ TEST(Data1dPlotGui, AChromatogramWindowDrawsItsCurveAtItsAxesMaximum)
     axes->SetYAxis(axis(60.0, 2.0, kScans, 7));
     gel->SetAxes(std::move(axes));
     ClipView clip{QPoint(128, 96)};
-    std::unique_ptr<GelPane> pane =
-        ShowPane(*gel, clip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    std::unique_ptr<GelPane> pane = ShowPane(*gel, clip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
     Annotation* annotation =
         Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(10, 0, 10, kScans - 1), nullptr);
     OverlayAnnotation& object =
@@ -111,9 +110,9 @@ TEST(Data1dPlotGui, AChromatogramWindowDrawsItsCurveAtItsAxesMaximum)
         out << "depth\tnumber\tcaption\tkind\tgroup\n";
         WriteEntries(out, bar->GetEntries(), 0);
     }
-    for (int number : {39300, 39301, 39302, 39303, 39304, 39322, 39105, 39326, 39327, 39323,
-                       39324, 39311, 39329, 39310, 39312, 39313, 39314, 39315, 39330, 39307,
-                       39308, 39309, 39316, 39317})
+    for (int number :
+         {39300, 39301, 39302, 39303, 39304, 39322, 39105, 39326, 39327, 39323, 39324, 39311,
+          39329, 39310, 39312, 39313, 39314, 39315, 39330, 39307, 39308, 39309, 39316, 39317})
         EXPECT_NE(bar->Find(number), nullptr) << number;
 
     Data1dPlotPlotter* plotter = report->GetPlotter();
@@ -133,8 +132,8 @@ TEST(Data1dPlotGui, AChromatogramWindowDrawsItsCurveAtItsAxesMaximum)
     const auto top = std::max_element(layer.GetY().begin(), layer.GetY().end());
     EXPECT_EQ(*top, 4999.0) << "scan 217 holds the run's maximum";
     const int index = int(top - layer.GetY().begin());
-    const QPoint inPlot = layer.PointPixel(index, *plotter->GetDataAxis(),
-                                           *plotter->GetIntensityAxis(), true);
+    const QPoint inPlot =
+        layer.PointPixel(index, *plotter->GetDataAxis(), *plotter->GetIntensityAxis(), true);
     const QRect plotRect = plotter->GetRectIn(&grid);
     const QPoint point(plotRect.left + inPlot.x, plotRect.top + inPlot.y);
     bool blue = false;

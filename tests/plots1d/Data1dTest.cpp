@@ -1,12 +1,12 @@
 #include "plots1d/Data1d.h"
 
 #include "annotation/Annotation.h"
-#include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationOverlayHost.h"
 #include "annotation/CategoryLabel.h"
 #include "annotation/Data1dPlotAnnotationManager.h"
-#include "annotation/AnnotationOverlayHost.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "base/NString.h"
@@ -22,17 +22,17 @@
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/DiskDataExtractor.h"
+#include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
+#include "prefs/SharedCategoryData.h"
 #include "resources/ResourceRegistry.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/ChooseIntervalFunction.h"
 #include "ui/QControl.h"
 #include "ui/QMessage.h"
-#include "plots1d/DiskDataExtractor.h"
-#include "plots1d/MultiLevelDataExtractor.h"
-#include "prefs/SharedCategoryData.h"
-#include "ui/ChooseIntervalFunction.h"
 #include "view/NPlotterAxe.h"
 #include "view/NPlotterPane.h"
 #include "view/QDrawContext.h"
@@ -499,8 +499,12 @@ TEST_F(CurveLayers, SnapTakesTheNearestPositionOrTheEndsWithinATenThousandth)
     {
         double value;
         double expected;
-    } cases[] = {{100.9, 100.0}, {101.1, 102.0}, {60.0, 60.0},   {59.99995, 60.0},
-                 {59.9, Data1dOverlay::kNoValue}, {2058.00005, 2058.0},
+    } cases[] = {{100.9, 100.0},
+                 {101.1, 102.0},
+                 {60.0, 60.0},
+                 {59.99995, 60.0},
+                 {59.9, Data1dOverlay::kNoValue},
+                 {2058.00005, 2058.0},
                  {2058.1, Data1dOverlay::kNoValue}};
     for (const auto& c : cases)
         EXPECT_EQ(layer.SnapValue(c.value), c.expected) << c.value;
@@ -602,8 +606,7 @@ public:
     }
     void FillRectRGB(const QRect&, const QColor&) override {}
     void SetRasterMode(int mode) override { m_mode = mode; }
-    void FillPolygonRGB(const QPoint* points, int count, const QColor&, const QColor&,
-                        int) override
+    void FillPolygonRGB(const QPoint* points, int count, const QColor&, const QColor&, int) override
     {
         triangles.emplace_back(points, points + count);
     }
@@ -780,8 +783,8 @@ TEST_F(CurveWorld, APlot1dValueOpensThroughTheInstalledOpenerWithItselfAlone)
     static std::vector<std::vector<CategoryLabel*>> opened;
     opened.clear();
     const Data1dPlotAnnotationManager::LinkOpener previous =
-        Data1dPlotAnnotationManager::InstallLinkOpener(
-            [](const std::vector<CategoryLabel*>& values) { opened.push_back(values); });
+        Data1dPlotAnnotationManager::InstallLinkOpener([](const std::vector<CategoryLabel*>& values)
+                                                       { opened.push_back(values); });
     Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
     (void)curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
     AnnotationCategory* category = gel->GetAnnotationManager()->FindCategory(NStr("Plot1d"));
@@ -852,7 +855,10 @@ class MeasuringContext : public RecordingDrawContext
 {
 public:
     using RecordingDrawContext::RecordingDrawContext;
-    QPoint GetTextSize(const NBaseString& text) override { return QPoint(6 * text.GetLength(), 13); }
+    QPoint GetTextSize(const NBaseString& text) override
+    {
+        return QPoint(6 * text.GetLength(), 13);
+    }
 };
 
 class MeasuringContexts : public QDrawContext::Factory
@@ -918,19 +924,49 @@ TEST(PositionLabelLayout, LabelsCentreOnTheirPositionsStayInsideAndMakeRoomForTh
     };
     const Case cases[] = {
         {"MarkerAloneCentred", 0, 250, false, true, kEmptyRect, {230, 4, 269, 13}, kEmptyRect},
-        {"MarkerPastTheEndStaysAtTheEnd", 0, 900, false, true, kEmptyRect, {460, 4, 499, 13},
+        {"MarkerPastTheEndStaysAtTheEnd",
+         0,
+         900,
+         false,
+         true,
+         kEmptyRect,
+         {460, 4, 499, 13},
          kEmptyRect},
-        {"MarkerBeforeTheStartStaysAtTheStart", 0, -50, false, true, kEmptyRect,
-         {0, 4, 39, 13}, kEmptyRect},
-        {"FarApartEachOnItsPosition", 100, 300, true, true, {80, 4, 119, 13},
-         {280, 4, 319, 13}, {184, 4, 213, 13}},
+        {"MarkerBeforeTheStartStaysAtTheStart",
+         0,
+         -50,
+         false,
+         true,
+         kEmptyRect,
+         {0, 4, 39, 13},
+         kEmptyRect},
+        {"FarApartEachOnItsPosition",
+         100,
+         300,
+         true,
+         true,
+         {80, 4, 119, 13},
+         {280, 4, 319, 13},
+         {184, 4, 213, 13}},
         // Close together (boxes [180, 219] and [200, 239], distance [194, 223] with its room
         // [189, 228]): the origin ends just before the room, the marker starts on its last
         // pixel.
-        {"CloseTogetherMoveAside", 200, 220, true, true, {149, 4, 188, 13}, {228, 4, 267, 13},
+        {"CloseTogetherMoveAside",
+         200,
+         220,
+         true,
+         true,
+         {149, 4, 188, 13},
+         {228, 4, 267, 13},
          {194, 4, 223, 13}},
-        {"MarkerBeforeTheOriginMovesLeft", 220, 200, true, true, {228, 4, 267, 13},
-         {149, 4, 188, 13}, {194, 4, 223, 13}},
+        {"MarkerBeforeTheOriginMovesLeft",
+         220,
+         200,
+         true,
+         true,
+         {228, 4, 267, 13},
+         {149, 4, 188, 13},
+         {194, 4, 223, 13}},
     };
     for (const Case& c : cases)
     {

@@ -73,8 +73,7 @@ class TestPlot : public NPlotterPane
 {
 public:
     explicit TestPlot(NGridCell* cell)
-        : NPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
-                       true)
+        : NPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis, true)
     {
     }
     bool IsEmpty() const override { return empty; }
@@ -153,11 +152,31 @@ struct PrintedPage
 
 struct PrintWorld
 {
-    static int& First() { static int first = 1; return first; }
-    static int& Last() { static int last = 0; return last; }
-    static int& Offered() { static int offered = 0; return offered; }
-    static std::vector<PrintedPage>& Pages() { static std::vector<PrintedPage> pages; return pages; }
-    static const NGridPane*& Grid() { static const NGridPane* grid = nullptr; return grid; }
+    static int& First()
+    {
+        static int first = 1;
+        return first;
+    }
+    static int& Last()
+    {
+        static int last = 0;
+        return last;
+    }
+    static int& Offered()
+    {
+        static int offered = 0;
+        return offered;
+    }
+    static std::vector<PrintedPage>& Pages()
+    {
+        static std::vector<PrintedPage> pages;
+        return pages;
+    }
+    static const NGridPane*& Grid()
+    {
+        static const NGridPane* grid = nullptr;
+        return grid;
+    }
 
     static bool Dialog(QBaseWindow*, int* first, int* last)
     {
