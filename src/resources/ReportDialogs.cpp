@@ -7,8 +7,9 @@ using namespace ControlFlag;
 // window anchors the table itself. "Text Report": the message line 1001 over the multi-line edit
 // 1201, which the window anchors.
 // The 1D plot windows: the wide one (10165) with its plot pane 1200 over the range bar's
-// placeholder 1207, the tall one (10171) with the range bar's placeholder 1208 left of the pane.
-// The window sets their anchors.
+// placeholder 1207, the tall one (10171) with the range bar's placeholder 1208 left of the pane
+// (it reaches one unit under the pane). The range bar's placeholders stay hidden until the bar
+// takes their place. The window sets their anchors.
 // "Statistics" of the MS-Run analysis (10211) and of the class analysis (10212): each radio's
 // slider 17xx (0 to 100) with its value 18xx and "%" 19xx; 10211 adds "Reference..." and the
 // "Range ratio" slider, 10212 the two class lists of the tests.
@@ -26,13 +27,13 @@ const std::vector<DialogTemplate>& ReportDialogs()
          DialogFlag::kSizable | DialogFlag::kSysMenu,
          {
              {Static, 0, 0, 1200, "", 0, 0, 324, 164},
-             {Static, 0, 0, 1207, "", 10, 164, 304, 8},
+             {Static, 0, kHidden, 1207, "", 10, 164, 304, 8},
          }},
         {10171, "", 8, "MS Sans Serif", 323, 173,
          DialogFlag::kSizable | DialogFlag::kSysMenu,
          {
              {Static, 0, 0, 1200, "", 10, 0, 313, 173},
-             {Static, 0, 0, 1208, "", 3, 10, 8, 154},
+             {Static, 0, kHidden, 1208, "", 3, 10, 8, 154},
          }},
         {10065, "Text Report", 8, "MS Sans Serif", 295, 176,
          DialogFlag::kSizable | DialogFlag::kSysMenu,
