@@ -17,10 +17,44 @@
 #include "prefs/SharedCategoryData.h"
 
 #include <cassert>
+#include <utility>
 
 const NRuntimeInfo LandmarkLabel::s_runtimeInfo("LandmarkLabel");
 const NRuntimeInfo LandmarkCategory::s_runtimeInfo("LandmarkCategory");
 const NRuntimeInfo Data1dPlotAnnotationManager::s_runtimeInfo("Data1dPlotAnnotationManager");
+const NRuntimeInfo Data1dPlotCategoryLabel::s_runtimeInfo("Data1dPlotCategoryLabel");
+
+namespace
+{
+Data1dPlotAnnotationManager::LinkOpener s_plotLinkOpener = nullptr; // user-interface thread
+} // namespace
+
+CategoryLabel* Data1dPlotAnnotationManager::CreateCategoryLabel(const NBaseString& text)
+{
+    return new Data1dPlotCategoryLabel(text, *this);
+}
+
+void Data1dPlotAnnotationManager::OpenLink(const std::vector<CategoryLabel*>& values)
+{
+    if (s_plotLinkOpener == nullptr)
+    {
+        AnnotationCategory::OpenLink(values);
+        return;
+    }
+    s_plotLinkOpener(values);
+}
+
+Data1dPlotAnnotationManager::LinkOpener
+Data1dPlotAnnotationManager::InstallLinkOpener(LinkOpener opener)
+{
+    return std::exchange(s_plotLinkOpener, opener);
+}
+
+bool Data1dPlotCategoryLabel::OpenLink()
+{
+    GetCategory().OpenLink({this});
+    return true;
+}
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "app/MatchEditCommands.h"
 #include "app/MatchingCommands.h"
 #include "app/ObjectReportCommands.h"
+#include "app/Plot1dCommands.h"
 #include "app/PeakCommands.h"
 #include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
@@ -321,6 +322,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallMatchEditExecutes();
     InstallObjectReportExecutes();
     InstallImageToolExecutes();
+    InstallPlot1dExecutes();
     Set(40082, AddAnnotationCommand);
     Set(41048, AddLabelsCommand);
     Set(40083, EditLabelsCommand);

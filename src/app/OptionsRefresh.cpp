@@ -3,6 +3,7 @@
 #include "base/NDynamicArray.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
+#include "plots1d/Plot1dHooks.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -44,7 +45,8 @@ void SheetsOptionsRefresh::SetPaneOrientation(bool axisInverted)
 
 void SheetsOptionsRefresh::SetPlotWindowsOrientation(bool)
 {
-    // No spectrum or chromatogram plot window exists in the program yet.
+    // The plots read the orientation back from the preference, which is set already.
+    SwitchOrientationOfOpenPlots();
 }
 
 void SheetsOptionsRefresh::InvalidateImageArea()

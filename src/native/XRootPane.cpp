@@ -344,6 +344,24 @@ public:
             m_panel->Refresh(false);
     }
 
+    /// The window repaints the rectangle from the buffer at its next paint (the event loop of a
+    /// mouse task runs it), without drawing the views again.
+    void Flush(const QRect& rect) override
+    {
+        if (m_panel == nullptr)
+            return;
+        if (rect.IsEmpty())
+            m_panel->Refresh(false);
+        else
+        {
+            const QPoint& origin = GetOrigin();
+            m_panel->RefreshRect(wxRect(rect.left + origin.x, rect.top + origin.y,
+                                        rect.right - rect.left + 1, rect.bottom - rect.top + 1),
+                                 false);
+        }
+        m_panel->Update();
+    }
+
 private:
     wxWeakRef<wxWindow> m_panel;
 };

@@ -4,10 +4,12 @@
 #include "command/NUndoList.h"
 #include "native/XApplication.h"
 #include "native/XBindContext.h"
+#include "native/XCaption.h"
 #include "native/XCommandIds.h"
 #include "native/XDialogPeer.h"
 #include "native/XMainFrame.h"
 #include "native/XRects.h"
+#include "native/XSlider.h"
 #include "native/XText.h"
 #include "native/XToolBar.h"
 #include "resources/DialogTemplate.h"
@@ -26,6 +28,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolbar.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -595,6 +598,29 @@ std::unique_ptr<QBaseWindow::ToolBar> XWindowPeer::CreateToolBar()
     if (panel == nullptr)
         return nullptr;
     return std::make_unique<QToolBar>(std::make_unique<XToolBar>(*panel));
+}
+
+QCaptionPeer* XWindowPeer::CreateTextPeer(const QRect& rect, const NBaseString& text,
+                                          bool rightAligned)
+{
+    wxPanel* panel = GetClientPanel();
+    if (panel == nullptr)
+        return nullptr;
+    const long style = wxST_NO_AUTORESIZE | (rightAligned ? wxALIGN_RIGHT : wxALIGN_LEFT);
+    auto* window = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(text.GetText()),
+                                    wxPoint(rect.left, rect.top),
+                                    wxSize(rect.GetSize().x, rect.GetSize().y), style);
+    return new XCaption(window);
+}
+
+QSliderPeer* XWindowPeer::CreateSliderPeer(const QRect& rect)
+{
+    wxPanel* panel = GetClientPanel();
+    if (panel == nullptr)
+        return nullptr;
+    auto* bar = new wxScrollBar(panel, wxID_ANY, wxPoint(rect.left, rect.top),
+                                wxSize(rect.GetSize().x, rect.GetSize().y), wxSB_HORIZONTAL);
+    return new XSlider(bar);
 }
 
 bool XWindowPeer::IsInSplitter()

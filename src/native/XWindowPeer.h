@@ -63,6 +63,10 @@ public:
     [[nodiscard]] bool IsInSplitter() override;
     /// A QToolBar over an XToolBar at the top of the client panel.
     [[nodiscard]] std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override;
+    /// A wxStaticText and a horizontal wxScrollBar in the client panel.
+    [[nodiscard]] QCaptionPeer* CreateTextPeer(const QRect& rect, const NBaseString& text,
+                                               bool rightAligned) override;
+    [[nodiscard]] QSliderPeer* CreateSliderPeer(const QRect& rect) override;
 
     /// The frame or dialog; null once it was destroyed.
     [[nodiscard]] wxTopLevelWindow* GetTopLevel() const;

@@ -151,6 +151,11 @@ void Data1d::Prepare()
     CollectObjects();
 }
 
+void Data1d::DropExtractor()
+{
+    m_extractor.reset();
+}
+
 void Data1d::ClearObjects()
 {
     m_peaks.SetCount(0);

@@ -65,6 +65,8 @@ public:
     void GetRangeText(NString& out) const;
 
     [[nodiscard]] DataExtractor* GetExtractor() const { return m_extractor.get(); }
+    /// The next Prepare makes a new extractor.
+    void DropExtractor();
     [[nodiscard]] double GetFullLow() const { return m_fullLow; }
     [[nodiscard]] double GetFullHigh() const { return m_fullHigh; }
     [[nodiscard]] double GetObjectLow() const { return m_objectLow; }

@@ -59,7 +59,10 @@ public:
     [[nodiscard]] int GetAddedCount() const { return m_addedCount; }
     [[nodiscard]] bool IsModified() const { return m_modified != 0; }
     void ClearModified() { m_modified = 0; }
+    /// The layers are rebuilt at the next interval.
+    void SetModified() { m_modified = 1; }
     [[nodiscard]] Data1dPlotReport* GetReport() const { return m_report; }
+    void SetReport(Data1dPlotReport* report) { m_report = report; }
 
 private:
     std::vector<std::unique_ptr<Data1d>> m_curves;

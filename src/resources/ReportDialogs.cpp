@@ -6,6 +6,10 @@ using namespace ControlFlag;
 // The report windows. "Table": the message line 1001 over the placeholder 1082 of the table; the
 // window anchors the table itself. "Text Report": the message line 1001 over the multi-line edit
 // 1201, which the window anchors.
+// The 1D plot windows: the wide one (10165) with its plot pane 1200 over the range bar's
+// placeholder 1207, the tall one (10171) with the range bar's placeholder 1208 left of the pane
+// (it reaches one unit under the pane). The range bar's placeholders stay hidden until the bar
+// takes their place. The window sets their anchors.
 // "Statistics" of the MS-Run analysis (10211) and of the class analysis (10212): each radio's
 // slider 17xx (0 to 100) with its value 18xx and "%" 19xx; 10211 adds "Reference..." and the
 // "Range ratio" slider, 10212 the two class lists of the tests.
@@ -18,6 +22,18 @@ const std::vector<DialogTemplate>& ReportDialogs()
          {
              {Static, 0, 0, 1001, "", 6, 7, 264, 16},
              {Static, 0, 0, 1082, "", 0, 29, 291, 156},
+         }},
+        {10165, "", 8, "MS Sans Serif", 324, 172,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "", 0, 0, 324, 164},
+             {Static, 0, kHidden, 1207, "", 10, 164, 304, 8},
+         }},
+        {10171, "", 8, "MS Sans Serif", 323, 173,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "", 10, 0, 313, 173},
+             {Static, 0, kHidden, 1208, "", 3, 10, 8, 154},
          }},
         {10065, "Text Report", 8, "MS Sans Serif", 295, 176,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

@@ -40,10 +40,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace
 {
 NUserPreferences* s_preferences = nullptr; // user-interface thread only
+Sheet::MassStepRefresh s_massStepRefresh = nullptr; // user-interface thread only
 
 /// The modifier keys with which an action covers all panes of the sheet: Shift, Ctrl.
 constexpr int kAllPanesKeys = 1 | 2;
@@ -403,6 +405,11 @@ QColor Sheet::GetPaneTagColor(const GelPane& pane)
     return QColor(0, 0, 0, 1);
 }
 
+Sheet::MassStepRefresh Sheet::InstallMassStepRefresh(MassStepRefresh refresh)
+{
+    return std::exchange(s_massStepRefresh, refresh);
+}
+
 bool Sheet::SetDisplayMassStep(double step, bool active)
 {
     // The display binning divides by the step.
@@ -419,6 +426,8 @@ bool Sheet::SetDisplayMassStep(double step, bool active)
             if (panes[i]->GetGel().GetDataAccess() != nullptr)
                 panes[i]->RequestFrame();
     }
+    if (s_massStepRefresh != nullptr)
+        QDelayedCallbackManager::Get().Schedule(0.0, s_massStepRefresh, nullptr);
     return true;
 }
 

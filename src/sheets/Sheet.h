@@ -133,6 +133,12 @@ public:
     /// Null while none are set.
     [[nodiscard]] static NUserPreferences* GetUserPreferences();
 
+    /// The curve refresh of the open 1D plots, run at the next idle pass (a delayed callback
+    /// without delay, data null) after a sheet's display mass step or its use changed.
+    using MassStepRefresh = void (*)(void* data);
+    /// The 1D plots install theirs at start-up (null: none); answers the one it replaces.
+    static MassStepRefresh InstallMassStepRefresh(MassStepRefresh refresh);
+
     /// A sheet of kind for manager (not owned; may be null: a sheet of its own), titled after
     /// name.
     Sheet(SheetsManager* manager, const NBaseString& name, int kind);
@@ -169,8 +175,9 @@ public:
     [[nodiscard]] virtual bool ShowsMatchSet() const = 0;
     /// Red (entry 7) for a pane of its match-set node's reference leaf, else no colour.
     [[nodiscard]] virtual QColor GetPaneTagColor(const GelPane& pane);
-    /// Stores both; when either flag is on the MS data panes ask for new frames. False when
-    /// nothing changed or the step is not above 0 (nothing is stored then).
+    /// Stores both; when either flag is on the MS data panes ask for new frames. The installed
+    /// 1D-plot refresh is scheduled. False when nothing changed or the step is not above 0
+    /// (nothing is stored then).
     virtual bool SetDisplayMassStep(double step, bool active);
 
     // Contents, in grid order.

@@ -108,6 +108,12 @@ int QSlider::GetValue()
 
 void OnScrollBarScroll(QSlider& slider, ScrollCode code, int thumbPosition)
 {
+    slider.OnScroll(code, thumbPosition);
+}
+
+void QSlider::OnScroll(ScrollCode code, int thumbPosition)
+{
+    QSlider& slider = *this;
     // Steps are taken in 64 bits: a slider at the end of an int range must not overflow.
     const auto stepTo = [&slider](long long step)
     {

@@ -43,6 +43,9 @@ public:
     void OnControlsBound(QControlsSupervisor* supervisor) override;
     /// The position.
     [[nodiscard]] int GetValue() override;
+    /// A user's scroll, as OnScrollBarScroll describes; sliders that follow scrolling override
+    /// it and call it first.
+    virtual void OnScroll(ScrollCode code, int thumbPosition);
 
 private:
     [[nodiscard]] QSliderPeer* GetSliderPeer() const;
@@ -55,5 +58,6 @@ private:
 /// A user's scroll on slider: line steps of 1 and page steps of QSlider::GetPageStep move it
 /// from its position (clamped); ThumbTrack and ThumbPosition put it at thumbPosition; EndScroll
 /// fires its action (QControl::NotifyAction). Other codes do nothing. So dragging and stepping
-/// move the slider without its action, which fires once when the scrolling ends.
+/// move the slider without its action, which fires once when the scrolling ends. Runs the
+/// slider's OnScroll.
 void OnScrollBarScroll(QSlider& slider, ScrollCode code, int thumbPosition);

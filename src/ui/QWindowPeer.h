@@ -9,6 +9,8 @@
 
 class NBaseString;
 class NString;
+class QCaptionPeer;
+class QSliderPeer;
 class QWindowResource;
 
 /// The native window of a QBaseWindow: what the window layer asks of the toolkit window that
@@ -94,6 +96,15 @@ public:
     /// window grows by the toolbar's height and its controls move down); null when the peer has
     /// none.
     [[nodiscard]] virtual std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() { return nullptr; }
+    /// Controls made after the binding, children of the client area at rect (pixels): a text
+    /// (right-aligned when asked) and a horizontal slider without ticks. The peer belongs to the
+    /// control it is given to; null when the peer cannot make one.
+    [[nodiscard]] virtual QCaptionPeer*
+    CreateTextPeer(const QRect& /*rect*/, const NBaseString& /*text*/, bool /*rightAligned*/)
+    {
+        return nullptr;
+    }
+    [[nodiscard]] virtual QSliderPeer* CreateSliderPeer(const QRect& /*rect*/) { return nullptr; }
 
     /// The installed factory; null when none (windows then have no peer).
     [[nodiscard]] static Factory* GetFactory();

@@ -149,6 +149,8 @@ void NGridPane::DeleteEmptyCells()
 
 void NGridPane::OnCellsActivated(const NDynamicArray<int>& /*indices*/) {}
 
+void NGridPane::ActOnSelectedCells(const NDynamicArray<int>& /*indices*/) {}
+
 void NGridPane::OnCellDoubleClicked(NGridCell* cell)
 {
     const int index = IndexOf(cell);

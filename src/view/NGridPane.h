@@ -77,6 +77,8 @@ public:
     virtual void OnCellsActivated(const NDynamicArray<int>& indices);
     /// OnCellsActivated with the cell's index when it is in the grid.
     virtual void OnCellDoubleClicked(NGridCell* cell);
+    /// What a report grid does with its selected cells (ascending indices); nothing here.
+    virtual void ActOnSelectedCells(const NDynamicArray<int>& indices);
 
     // Moves.
     /// Takes the cell at from out and inserts it at to, or with rotate turns the whole list by
@@ -113,6 +115,10 @@ public:
     [[nodiscard]] int GetColumns() const { return m_columns; }
     [[nodiscard]] int GetRows() const { return m_rows; }
     [[nodiscard]] int GetCellsPerPage() const { return m_cellsPerPage; }
+    /// Whether the cells take their size from the grid's (a grid of columns and rows).
+    [[nodiscard]] bool TakesCellSizeFromGrid() const { return !m_fixedCellSize; }
+    /// Whether the grid arranges its columns and rows from a fixed cell size (SetCellSize).
+    [[nodiscard]] bool ArrangesFromCellSize() const { return m_fitToCells; }
     [[nodiscard]] int GetPageCount() const { return m_pages; }
 
     // Layout.
@@ -165,6 +171,15 @@ public:
     [[nodiscard]] bool IsDragEnabled() const { return m_dragEnabled; }
     /// The process-wide anchor of Shift ranges; null when none.
     [[nodiscard]] static NBaseView* GetSelectionAnchor();
+
+    /// Null when the grid was made without one.
+    [[nodiscard]] NGridPageControl* GetPageControl() const { return m_pageControl; }
+    /// A page control going away before the grid is no longer called.
+    void ForgetPageControl(const NGridPageControl* control)
+    {
+        if (m_pageControl == control)
+            m_pageControl = nullptr;
+    }
 
     /// Listeners learn at idle time that the shown page changed.
     [[nodiscard]] NModificationNotifier::Object& GetNotifier() { return m_notifier; }

@@ -83,6 +83,8 @@ void QDrawContext::FillPolygonRGB(const QPoint* /*points*/, int /*count*/, const
 {
 }
 
+void QDrawContext::Flush(const QRect& /*rect*/) {}
+
 void QDrawContext::XorFillPolygon(const QPoint* /*points*/, int /*count*/, int /*color*/) {}
 
 void QDrawContext::DrawPixmap(const QPixmap& /*pixmap*/, const QRect& /*source*/, double /*zoomX*/,

@@ -94,6 +94,9 @@ public:
 
     /// The raster mode of the following pen and brush drawing.
     virtual void SetRasterMode(int mode);
+    /// Shows at once what was drawn so far in rect (own coordinates; empty: everything), for
+    /// drawing outside a paint, such as transient marks during a drag; nothing in the base.
+    virtual void Flush(const QRect& rect);
     /// Pen of style and width 1, copy mode; gaps in background, or unpainted when its flag is set.
     virtual void SetStyledPenRGB(const QColor& pen, const QColor& background, int style);
     /// No pen any more (outlines draw nothing).

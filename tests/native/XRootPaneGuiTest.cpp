@@ -19,6 +19,8 @@
 #include <wx/settings.h>
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,3 +406,30 @@ TEST(XRootPaneWindowGuiTest, PaneInAWindowSitsInItsClientPanelAndGoesWithIt)
     EXPECT_EQ(deletions, 1);
 }
 } // namespace
+
+// Drawing outside a paint (a drag's marks, drawn while a mouse task's loop runs) is painted from
+// the buffer once the context flushes, before the context ends.
+TEST_F(XRootPaneGuiTest, AFlushPaintsWhatWasDrawnWhileTheContextLives)
+{
+    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 3s));
+    RunLoopFor(200ms);
+    // Counted in a static: the handler stays bound until the panel goes.
+    static int paints = 0;
+    paints = 0;
+    Panel()->Bind(wxEVT_PAINT,
+                  [](wxPaintEvent& event)
+                  {
+                      ++paints;
+                      event.Skip();
+                  });
+    std::unique_ptr<QDrawContext> context = QDrawContext::Create(view);
+    ASSERT_NE(context, nullptr);
+    context->FillRectRGB(QRect(0, 0, 9, 9), QColor(255, 0, 0));
+    ASSERT_EQ(Buffer().Get(45, 35), 0xFF0000u) << "drawn into the window's buffer";
+    RunLoopFor(200ms);
+    EXPECT_EQ(paints, 0) << "nothing shows the drawing yet";
+    context->Flush(QRect(0, 0, 9, 9));
+    EXPECT_TRUE(RunLoopUntil([&] { return paints > 0; }, 2s)) << "painted while the context lives";
+    EXPECT_EQ(Buffer().Get(45, 35), 0xFF0000u) << "from the buffer, the views not drawn again";
+    context.reset();
+}

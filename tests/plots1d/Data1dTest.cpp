@@ -1,9 +1,12 @@
 #include "plots1d/Data1d.h"
 
 #include "annotation/Annotation.h"
+#include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
+#include "annotation/CategoryLabel.h"
+#include "annotation/Data1dPlotAnnotationManager.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "base/NString.h"
@@ -13,17 +16,40 @@
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
 #include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotPane.h"
+#include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
+#include "plots1d/Plot1dHooks.h"
+#include "plots1d/PositionLabelLayout.h"
 #include "prefs/SharedCategoryData.h"
+#include "resources/ResourceRegistry.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/ChooseIntervalFunction.h"
+#include "ui/QControl.h"
+#include "ui/QMessage.h"
+#include "view/NPlotterAxe.h"
+#include "view/NPlotterPane.h"
+#include "view/QDrawContext.h"
 #include "view/QViewServices.h"
 
+#define TestPane ViewTestPane
+#include "ViewFakes.h"
+#undef TestPane
+
+#include "FakeControlPeer.h"
+#include "FakeWindowPeer.h"
 #include "GelPaneWorld.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -349,4 +375,623 @@ TEST_F(CurveWorld, UnitsFollowTheOrientationAndListsCopy)
     copy.Clear();
     EXPECT_TRUE(copy.IsEmpty(false));
     EXPECT_TRUE(copy.IsModified());
+}
+
+// Curve layers over a chromatogram of known values: the points of an interval and their range,
+// the stretch of each curve to the plot's height, the snapped positions and the line drawn.
+namespace
+{
+using CurveLayers = CurveWorld;
+
+/// A plot of 512 x 200 pixels whose intensity axis runs (1000, 0) downwards, as a plot with a
+/// horizontal data axis sets it.
+struct PlotAxes
+{
+    PlotAxes()
+    {
+        plot.SetSize(QPoint(512, 200));
+        Data().SetRange(60.0, 2058.0, 0.2);
+        Data().ComputeScale();
+        Intensity().SetRange(5000.0, 0.0, 1.0);
+        Intensity().ComputeScale();
+    }
+    NPlotterAxe& Data() { return *plot.GetFirstAxis(); }
+    NPlotterAxe& Intensity() { return *plot.GetSecondAxis(); }
+
+    NPlotterPane plot{nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true};
+};
+
+/// Logs the lines drawn.
+class LineLog : public QDrawContext
+{
+public:
+    LineLog() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor& color, int) override { pens.push_back(color); }
+    void DrawLine(const QPoint& from, const QPoint& to) override { lines.push_back({from, to}); }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+
+    std::vector<QColor> pens;
+    std::vector<std::pair<QPoint, QPoint>> lines;
+};
+} // namespace
+
+TEST_F(CurveLayers, UpdateKeepsThePointsOfTheIntervalAndTheirRange)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    Data1dOverlay layer(curve);
+    ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
+    const std::vector<double>& x = layer.GetX();
+    ASSERT_FALSE(x.empty());
+    // The point before the interval is the first drawn: scan 19 at 98.
+    ASSERT_LT(layer.GetFirst(), int(x.size()));
+    EXPECT_EQ(x[std::size_t(layer.GetFirst())], 98.0);
+    double low = 1e300;
+    double high = -1e300;
+    for (int scan = 19; scan <= 70; ++scan)
+    {
+        low = std::min(low, double(Value(10, scan)));
+        high = std::max(high, double(Value(10, scan)));
+    }
+    EXPECT_EQ(layer.GetLow(), low);
+    EXPECT_EQ(layer.GetHigh(), high);
+    EXPECT_FALSE(layer.Update(100.0, 200.0, 1000)) << "a clean layer asks nothing";
+
+    // An interval before every point: no range.
+    layer.SetDirty(true);
+    ASSERT_TRUE(layer.Update(0.0, 50.0, 1000));
+    EXPECT_EQ(layer.GetLow(), 0.0);
+    EXPECT_EQ(layer.GetHigh(), 0.0);
+
+    // The manager's range spans its layers; a list without curves gives (0, 0).
+    Data1dManager none(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1dOverlayManager empty(none);
+    empty.IntensityRange(low, high);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 0.0);
+    (void)curves.AddCurveForOverlay(Object(QRect(30, 0, 30, kScans - 1)), -1);
+    Data1dOverlayManager layers(curves);
+    EXPECT_FALSE(curves.IsModified());
+    ASSERT_EQ(layers.GetCount(), 2);
+    EXPECT_TRUE(layers.Update(100.0, 200.0, 1000));
+    layers.IntensityRange(low, high);
+    EXPECT_EQ(low, std::min(layers.GetOverlay(0).GetLow(), layers.GetOverlay(1).GetLow()));
+    EXPECT_EQ(high, std::max(layers.GetOverlay(0).GetHigh(), layers.GetOverlay(1).GetHigh()));
+    curves.GetCurve(1).SetVisible(false);
+    layers.SetDirty(true);
+    EXPECT_TRUE(layers.Update(300.0, 400.0, 1000));
+    EXPECT_TRUE(layers.GetOverlay(1).IsDirty()) << "hidden curves are not updated";
+}
+
+TEST_F(CurveLayers, EachCurveIsStretchedToThePlotsHeightUnlessScalesAreCommon)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1dOverlay layer(curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1));
+    ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
+    PlotAxes axes;
+    const NPlotterAxe& intensity = axes.Intensity();
+    const int top = intensity.ValueToPixel(5000.0);
+    const int bottom = intensity.ValueToPixel(0.0);
+    ASSERT_LT(top, bottom);
+    const int lowPixel = intensity.ValueToPixel(layer.GetLow());
+    const int highPixel = intensity.ValueToPixel(layer.GetHigh());
+    EXPECT_EQ(layer.Stretch(lowPixel, intensity, false), bottom);
+    EXPECT_EQ(layer.Stretch(highPixel, intensity, false), top);
+    const int middle = (lowPixel + highPixel) / 2;
+    EXPECT_NEAR(layer.Stretch(middle, intensity, false), (top + bottom) / 2, 1);
+    EXPECT_EQ(layer.Stretch(middle, intensity, true), middle);
+
+    // A flat curve lies on the lower bound.
+    layer.SetDirty(true);
+    ASSERT_TRUE(layer.Update(0.0, 50.0, 1000));
+    EXPECT_EQ(layer.Stretch(middle, intensity, false), bottom);
+}
+
+TEST_F(CurveLayers, SnapTakesTheNearestPositionOrTheEndsWithinATenThousandth)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1dOverlay layer(curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1));
+    EXPECT_EQ(layer.SnapValue(100.0), Data1dOverlay::kNoValue) << "no points yet";
+    ASSERT_TRUE(layer.Update(60.0, 2058.0, 2000));
+    ASSERT_EQ(layer.GetX().size(), std::size_t(kScans));
+    const struct
+    {
+        double value;
+        double expected;
+    } cases[] = {{100.9, 100.0},
+                 {101.1, 102.0},
+                 {60.0, 60.0},
+                 {59.99995, 60.0},
+                 {59.9, Data1dOverlay::kNoValue},
+                 {2058.00005, 2058.0},
+                 {2058.1, Data1dOverlay::kNoValue}};
+    for (const auto& c : cases)
+        EXPECT_EQ(layer.SnapValue(c.value), c.expected) << c.value;
+
+    Data1dOverlayManager layers(curves);
+    EXPECT_EQ(layers.SnapValue(100.9), Data1dOverlay::kNoValue) << "not updated yet";
+    ASSERT_TRUE(layers.Update(60.0, 2058.0, 2000));
+    EXPECT_EQ(layers.SnapValue(100.9), 100.0);
+}
+
+TEST_F(CurveLayers, TheLineRunsFromThePointBeforeTheIntervalToTheFirstPointAfterIt)
+{
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    Data1dOverlay layer(curve);
+    ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
+    PlotAxes axes;
+    LineLog log;
+    layer.Draw(log, QRect(0, 0, 511, 199), axes.Data(), axes.Intensity(), true, false);
+    ASSERT_EQ(log.pens.size(), 1u);
+    EXPECT_EQ(log.pens[0], curve.GetColor());
+    // Scans 19 (98) to 70 (200): 51 segments, without steps (no spectra file).
+    ASSERT_EQ(log.lines.size(), 51u);
+    const auto pixel = [&axes](int scan)
+    {
+        return QPoint(axes.Data().ValueToPixel(60.0 + 2 * scan),
+                      axes.Intensity().ValueToPixel(Value(10, scan)));
+    };
+    EXPECT_EQ(log.lines.front().first, pixel(19));
+    EXPECT_EQ(log.lines.back().second, pixel(70));
+
+    // The nearest point of the manager, in (data, intensity) pixels.
+    Data1dOverlayManager layers(curves);
+    ASSERT_TRUE(layers.Update(100.0, 200.0, 1000));
+    QPoint found;
+    EXPECT_EQ(layers.NearestCurvePoint(pixel(40) + QPoint(1, 1), axes.Data(), axes.Intensity(),
+                                       true, true, found),
+              0);
+    EXPECT_EQ(found, pixel(40));
+    EXPECT_EQ(layers.NearestCurvePoint(QPoint(-100, -100), axes.Data(), axes.Intensity(), true,
+                                       true, found),
+              -1);
+}
+
+// The plot window over window fakes: the orientation rule, the intensity scale, the position
+// markers and the switch of orientation.
+namespace
+{
+/// Window peers whose static controls (the placeholders) exist, sized as bound.
+class PlaceholderPeers : public FakePeerFactory
+{
+public:
+    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource& resource,
+                                        QBaseWindow* parent) override
+    {
+        auto peer = FakePeerFactory::Create(window, resource, parent);
+        if (const DialogTemplate* dialog = ResourceRegistry::Dialog(resource.GetIdentifier()))
+            for (const ControlTemplate& control : dialog->controls)
+            {
+                auto* placeholder = new FakeControlPeer();
+                placeholder->size = QPoint(control.cx * 6 / 4, control.cy * 13 / 8);
+                (void)new QControl(&window, QControl::kCaption, control.id, placeholder);
+            }
+        return peer;
+    }
+};
+
+class CurvePlots : public CurveWorld
+{
+protected:
+    /// A window of the chromatogram of column 10 (and of 30 with two), its whole range shown.
+    Data1dPlotReport& OpenPlot(int curveCount = 1)
+    {
+        auto curves = std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0);
+        (void)curves->AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+        if (curveCount > 1)
+            (void)curves->AddCurveForOverlay(Object(QRect(30, 0, 30, kScans - 1)), -1);
+        auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+        m_reports.emplace_back(report);
+        report->SetCurves(std::move(curves));
+        report->CurvesChanged();
+        return *report;
+    }
+
+    FakeRootPanePeerFactory rootPeers;
+    PlaceholderPeers windowPeers;
+    std::vector<std::unique_ptr<Data1dPlotReport>> m_reports;
+};
+
+/// Logs filled triangles and lines with their raster mode.
+class MarkLog : public QDrawContext
+{
+public:
+    MarkLog() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor&, int) override {}
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        lines.push_back({from, to, m_mode});
+    }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+    void SetRasterMode(int mode) override { m_mode = mode; }
+    void FillPolygonRGB(const QPoint* points, int count, const QColor&, const QColor&, int) override
+    {
+        triangles.emplace_back(points, points + count);
+    }
+
+    struct Line
+    {
+        QPoint from;
+        QPoint to;
+        int mode;
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<QPoint>> triangles;
+
+private:
+    int m_mode = kModeCopy;
+};
+} // namespace
+
+TEST_F(CurvePlots, TheOrientationRuleChoosesTheWindowAndTheDataAxis)
+{
+    const struct
+    {
+        bool inverted;
+        int kind;
+        bool tallWindow;
+        bool horizontalData;
+    } cases[] = {{false, Data1d::kMassSpectrum, false, true},
+                 {false, Data1d::kChromatogram, true, false},
+                 {true, Data1d::kMassSpectrum, true, false},
+                 {true, Data1d::kChromatogram, false, true}};
+    std::ofstream out(OutputFolder() / "plot1d-orientation.tsv");
+    out << "AxisInverted\tkind\twindow\thorizontalData\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.inverted) + " " + std::to_string(c.kind));
+        EXPECT_EQ(UsesChromatogramWindow(c.kind, c.inverted), c.tallWindow);
+        EXPECT_EQ(IsDataHorizontal(c.kind, c.inverted), c.horizontalData);
+        out << c.inverted << '\t' << c.kind << '\t'
+            << (UsesChromatogramWindow(c.kind, c.inverted) ? "ChromatogramPlotReport"
+                                                           : "MassSpectrumPlotReport")
+            << '\t' << IsDataHorizontal(c.kind, c.inverted) << '\n';
+    }
+    // The plot of a chromatogram lays its data axis like the images' scans.
+    EXPECT_FALSE(OpenPlot().GetPlotter()->IsDataHorizontal());
+    {
+        VerticalSpectra vertical;
+        EXPECT_TRUE(OpenPlot().GetPlotter()->IsDataHorizontal());
+    }
+}
+
+TEST_F(CurvePlots, ADynamicScaleStoresItsBoundsAndShowsItsAxisOnlyWhenCommon)
+{
+    Data1dPlotReport& report = OpenPlot(2);
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    double low = 0;
+    double high = 0;
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 60.0) << "a new plot shows the whole range";
+    EXPECT_EQ(high, 2058.0);
+    EXPECT_EQ(plotter.GetFrom(), 60.0);
+    ASSERT_TRUE(report.GetLayers()->Update(60.0, 2058.0, 1000));
+    report.sameScale = false;
+    plotter.UpdateIntensityAxis();
+    const NPlotterAxe& axis = *plotter.GetIntensityAxis();
+    EXPECT_EQ(report.fixedLow, axis.GetScaleMin());
+    EXPECT_EQ(report.fixedHigh, axis.GetScaleMax());
+    EXPECT_FALSE(axis.shown) << "each curve on its own scale";
+    report.GetLayers()->IntensityRange(low, high);
+    EXPECT_LE(std::min(report.fixedLow, report.fixedHigh), low);
+    EXPECT_GE(std::max(report.fixedLow, report.fixedHigh), high);
+
+    report.sameScale = true;
+    plotter.UpdateIntensityAxis();
+    EXPECT_TRUE(axis.shown);
+    report.sameScale = false;
+    report.fixedScale = true;
+    report.fixedLow = 400.0;
+    report.fixedHigh = 100.0;
+    plotter.UpdateIntensityAxis();
+    EXPECT_TRUE(axis.shown);
+    EXPECT_EQ(report.fixedLow, 400.0) << "fixed bounds are kept as given";
+    EXPECT_EQ(axis.GetRangeStart(), 100.0) << "a vertical data axis: the intensity grows right";
+    EXPECT_EQ(axis.GetRangeEnd(), 400.0);
+}
+
+TEST_F(CurvePlots, PositionsSnapAndDrawTrianglesAndAnXorLine)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    ASSERT_TRUE(report.GetLayers()->Update(60.0, 2058.0, 1000));
+    plotter.SetMarker(100.9);
+    EXPECT_EQ(plotter.GetMarker(), 100.0);
+    plotter.SetOrigin(5000.0, true);
+    EXPECT_EQ(plotter.GetOrigin(), Data1dPlotPlotter::kNoValue) << "beyond the data";
+
+    MarkLog log;
+    plotter.DrawMarkerLine(log, QRect());
+    plotter.DrawOriginLine(log, QRect());
+    ASSERT_EQ(log.triangles.size(), 2u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    // Vertical data: the band lies along the right edge, the triangles point inwards.
+    const int p = plotter.GetDataAxis()->ValueToPixel(100.0);
+    const int right = plotter.GetSize().x - 1 - Data1dPlotPlotter::kRoom;
+    EXPECT_EQ(log.triangles[0], (std::vector<QPoint>{{0, p - 5}, {0, p + 5}, {11, p}}));
+    EXPECT_EQ(log.triangles[1],
+              (std::vector<QPoint>{{right, p - 5}, {right, p + 5}, {right - 11, p}}));
+    EXPECT_EQ(log.lines[0].from, QPoint(11, p));
+    EXPECT_EQ(log.lines[0].to, QPoint(right - 11, p));
+    EXPECT_EQ(log.lines[0].mode, QDrawContext::kModeXor);
+}
+
+TEST_F(CurvePlots, SwitchingOrientationKeepsTheShownInterval)
+{
+    Data1dPlotReport& report = OpenPlot();
+    report.SetInterval(300.0, 700.0);
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    ASSERT_FALSE(plotter.IsDataHorizontal());
+    report.SwitchOrientation();
+    EXPECT_TRUE(plotter.IsDataHorizontal());
+    EXPECT_TRUE(plotter.GetDataAxis()->IsHorizontal());
+    EXPECT_EQ(plotter.GetFrom(), 300.0);
+    EXPECT_EQ(plotter.GetTo(), 700.0);
+    EXPECT_EQ(plotter.GetDataAxis()->GetRangeStart(), 300.0);
+    EXPECT_EQ(plotter.GetDataAxis()->GetRangeEnd(), 700.0);
+    // The shown range reads back widened to whole ticks.
+    EXPECT_LE(plotter.GetDataAxis()->GetScaleMin(), 300.0);
+    EXPECT_GE(plotter.GetDataAxis()->GetScaleMax(), 700.0);
+}
+
+TEST_F(CurvePlots, PlottingAgainKeepsCurvesOfTheSameObjectsAndDropsTheOthers)
+{
+    auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+    m_reports.emplace_back(report);
+    report->SetCurves(std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0));
+    OverlayAnnotation& a = Object(QRect(10, 0, 10, kScans - 1));
+    OverlayAnnotation& b = Object(QRect(20, 0, 20, kScans - 1));
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane.get());
+    NDynamicArray<OverlayAnnotation*> objects;
+    (void)objects.Add(&a);
+    (void)objects.Add(&b);
+    int function = -1;
+    report->SetObjects(objects, panes, function);
+    ASSERT_EQ(report->GetCurves()->GetCount(), 2);
+    // Objects are taken last first: b's curve comes first.
+    const Data1d* curveOfA = &report->GetCurves()->GetCurve(1);
+    const QColor colourOfA = curveOfA->GetColor();
+    ASSERT_EQ(curveOfA->GetAnnotation(), &a.GetAnnotation());
+    EXPECT_EQ(colourOfA, Data1dManager::kPalette[1]);
+    EXPECT_EQ(report->GetLayers()->GetCount(), 2);
+
+    // The same object again keeps its curve and colour; an object no longer given goes.
+    objects.SetCount(0);
+    (void)objects.Add(&a);
+    report->SetObjects(objects, panes, function);
+    ASSERT_EQ(report->GetCurves()->GetCount(), 1);
+    EXPECT_EQ(&report->GetCurves()->GetCurve(0), curveOfA);
+    EXPECT_EQ(report->GetCurves()->GetCurve(0).GetColor(), colourOfA);
+    EXPECT_EQ(report->GetLayers()->GetCount(), 1);
+    double low = 0;
+    double high = 0;
+    report->GetFullRange(low, high);
+    EXPECT_EQ(low, 60.0);
+    EXPECT_EQ(high, 2058.0);
+
+    // Without panes nothing changes.
+    objects.SetCount(0);
+    report->SetObjects(objects, NDynamicArray<GelPane*>(), function);
+    EXPECT_EQ(report->GetCurves()->GetCount(), 1);
+}
+
+TEST_F(CurveWorld, APlot1dValueOpensThroughTheInstalledOpenerWithItselfAlone)
+{
+    static std::vector<std::vector<CategoryLabel*>> opened;
+    opened.clear();
+    const Data1dPlotAnnotationManager::LinkOpener previous =
+        Data1dPlotAnnotationManager::InstallLinkOpener([](const std::vector<CategoryLabel*>& values)
+                                                       { opened.push_back(values); });
+    Data1dManager curves(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    (void)curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    AnnotationCategory* category = gel->GetAnnotationManager()->FindCategory(NStr("Plot1d"));
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(category->RuntimeCast(Data1dPlotAnnotationManager::s_runtimeInfo), nullptr);
+    ASSERT_EQ(category->GetValues().size(), 1u);
+    CategoryLabel* value = category->GetValues()[0];
+    ASSERT_NE(value->RuntimeCast(Data1dPlotCategoryLabel::s_runtimeInfo), nullptr);
+    EXPECT_TRUE(value->OpenLink());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::vector<CategoryLabel*>{value});
+    (void)Data1dPlotAnnotationManager::InstallLinkOpener(previous);
+}
+
+TEST_F(CurvePlots, OpenPlotsOfASheetShareIntervalsAndDropCurvesOfDeletedObjects)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    const auto open = [&](int kind, int column)
+    {
+        auto curves = std::make_unique<Data1dManager>(kind, nullptr, 0, 0, 0);
+        (void)curves->AddCurveForOverlay(Object(QRect(column, 0, column, kScans - 1)), -1);
+        Data1dPlotReport* plot = OpenPlotWindow(NStr("Plot"), std::move(curves), 2);
+        EXPECT_NE(plot, nullptr);
+        plot->CurvesChanged();
+        return plot;
+    };
+    Data1dPlotReport* first = open(Data1d::kChromatogram, 10);
+    Data1dPlotReport* second = open(Data1d::kChromatogram, 20);
+    Data1dPlotReport* spectrum = open(Data1d::kMassSpectrum, 30);
+    ASSERT_NE(first->RuntimeCast(ChromatogramPlotReport::s_runtimeInfo), nullptr);
+    EXPECT_EQ(first->GetDockingKind(), 4);
+    EXPECT_EQ(spectrum->GetDockingKind(), 5);
+    NDynamicArray<Data1dPlotReport*> plots;
+    GetOpenPlotWindows(plots);
+    EXPECT_EQ(plots.GetCount(), 3);
+
+    first->SetInterval(300.0, 500.0);
+    QMessage give(39328);
+    ASSERT_TRUE(first->DoCommand(give));
+    double low = 0;
+    double high = 0;
+    second->GetInterval(low, high);
+    EXPECT_EQ(low, 300.0);
+    EXPECT_EQ(high, 500.0);
+    spectrum->GetInterval(low, high);
+    EXPECT_EQ(low, 400.0) << "a mass spectrum keeps its own interval";
+
+    // The annotation behind the second plot's curve goes: the next rebuild drops the curve.
+    Annotation* annotation = second->GetCurves()->GetCurve(0).GetAnnotation();
+    ASSERT_NE(annotation, nullptr);
+    second->RequestRefresh();
+    gel->GetAnnotationManager()->GetContainer().DeleteAnnotations({annotation});
+    second->Rebuild();
+    first->Rebuild();
+    EXPECT_EQ(second->GetCurves()->GetCount(), 0);
+    EXPECT_EQ(first->GetCurves()->GetCount(), 1) << "a curve whose object stays is kept";
+
+    delete sheet;
+}
+
+namespace
+{
+/// Logs as RecordingDrawContext does, with texts 6 pixels a character and 13 high.
+class MeasuringContext : public RecordingDrawContext
+{
+public:
+    using RecordingDrawContext::RecordingDrawContext;
+    QPoint GetTextSize(const NBaseString& text) override
+    {
+        return QPoint(6 * text.GetLength(), 13);
+    }
+};
+
+class MeasuringContexts : public QDrawContext::Factory
+{
+public:
+    explicit MeasuringContexts(Log& log) : m_log(log), m_previous(QDrawContext::Install(this)) {}
+    ~MeasuringContexts() override { QDrawContext::Install(m_previous); }
+    std::unique_ptr<QDrawContext> Create(NBaseView& view) override
+    {
+        return std::make_unique<MeasuringContext>(view, m_log);
+    }
+
+private:
+    Log& m_log;
+    QDrawContext::Factory* m_previous;
+};
+} // namespace
+
+TEST_F(CurvePlots, TheCursorReadOutNamesTheUnitsAndIsErasedByTheNext)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    EXPECT_EQ(Text(plotter.GetCursorText(494.0, 4999.0)), " sec 494,  Intensity 4999");
+    EXPECT_EQ(Text(plotter.GetCursorText(100.125, 0.5)), " sec 100.125,  Intensity 0.5");
+
+    Log log;
+    MeasuringContexts contexts(log);
+    plotter.ShowCursorValues(494.0, 4999.0);
+    const QRect shown = Data1dPlotCell::GetCursorTextRect();
+    ASSERT_FALSE(shown.IsEmpty());
+    auto& cell = static_cast<Data1dPlotCell&>(*plotter.GetHost());
+    EXPECT_EQ(shown.bottom, cell.GetSize().y - 1) << "along the cell's bottom";
+    EXPECT_EQ(shown.left, plotter.GetLeftRoom());
+    EXPECT_EQ(shown.GetSize(), QPoint(6 * 25, 13));
+    log.clear();
+    plotter.ClearCursorValues();
+    EXPECT_TRUE(Data1dPlotCell::GetCursorTextRect().IsEmpty());
+    const QColor background = cell.GetBackgroundColor();
+    const std::string erase = "fill " + Str(shown) + " " + std::to_string(background.red) + "," +
+                              std::to_string(background.green) + "," +
+                              std::to_string(background.blue);
+    EXPECT_NE(std::find(log.begin(), log.end(), erase), log.end()) << "the old text is erased";
+}
+
+// Position labels in a 500 x 200 plot with a horizontal data axis: labels 40 wide and 10 high
+// (the distance label 30 wide) standing on the line 13 pixels below the top.
+TEST(PositionLabelLayout, LabelsCentreOnTheirPositionsStayInsideAndMakeRoomForTheDistance)
+{
+    const QRect local(0, 0, 499, 199);
+    const QPoint label(40, 10);
+    const QPoint distance(30, 10);
+    const QPoint none(0, 0);
+    struct Case
+    {
+        const char* name;
+        int a;
+        int b;
+        bool origin;
+        bool marker;
+        QRect originBox;
+        QRect markerBox;
+        QRect distanceBox;
+    };
+    const Case cases[] = {
+        {"MarkerAloneCentred", 0, 250, false, true, kEmptyRect, {230, 4, 269, 13}, kEmptyRect},
+        {"MarkerPastTheEndStaysAtTheEnd",
+         0,
+         900,
+         false,
+         true,
+         kEmptyRect,
+         {460, 4, 499, 13},
+         kEmptyRect},
+        {"MarkerBeforeTheStartStaysAtTheStart",
+         0,
+         -50,
+         false,
+         true,
+         kEmptyRect,
+         {0, 4, 39, 13},
+         kEmptyRect},
+        {"FarApartEachOnItsPosition",
+         100,
+         300,
+         true,
+         true,
+         {80, 4, 119, 13},
+         {280, 4, 319, 13},
+         {184, 4, 213, 13}},
+        // Close together (boxes [180, 219] and [200, 239], distance [194, 223] with its room
+        // [189, 228]): the origin ends just before the room, the marker starts on its last
+        // pixel.
+        {"CloseTogetherMoveAside",
+         200,
+         220,
+         true,
+         true,
+         {149, 4, 188, 13},
+         {228, 4, 267, 13},
+         {194, 4, 223, 13}},
+        {"MarkerBeforeTheOriginMovesLeft",
+         220,
+         200,
+         true,
+         true,
+         {228, 4, 267, 13},
+         {149, 4, 188, 13},
+         {194, 4, 223, 13}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PositionLabelLayout layout;
+        layout.Place(true, local, c.a, c.b, c.origin ? label : none, c.marker ? label : none,
+                     c.origin && c.marker ? distance : none);
+        EXPECT_EQ(layout.origin, c.originBox);
+        EXPECT_EQ(layout.marker, c.markerBox);
+        EXPECT_EQ(layout.distance, c.distanceBox);
+        for (const QRect& box : {layout.origin, layout.marker, layout.distance})
+            if (!box.IsEmpty())
+            {
+                EXPECT_GE(box.left, local.left);
+                EXPECT_LE(box.right, local.right);
+            }
+    }
+    // Turned labels run along y with their left edge 9 pixels inside the right edge.
+    PositionLabelLayout turned;
+    turned.Place(false, local, 0, 100, none, label, none);
+    EXPECT_EQ(turned.marker, QRect(490, 80, 499, 119));
+}
+
+TEST(PositionLabelLayout, TheDistanceHasThreeDecimalsAndItsSign)
+{
+    EXPECT_STREQ(Data1dPlotPlotter::DistanceText(100.0, 102.5).GetText(), "2.500");
+    EXPECT_STREQ(Data1dPlotPlotter::DistanceText(102.5, 100.0).GetText(), "-2.500");
 }

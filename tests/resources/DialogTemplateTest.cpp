@@ -197,3 +197,43 @@ TEST(DialogTemplate, HistoryScriptUndoAndAboutHoldTheirControls)
             if (control.id == 1002)
                 EXPECT_NE(std::string(control.text).find(":L:B"), std::string::npos);
 }
+
+TEST(DialogTemplate, PlotWindowsHoldThePaneAndTheRangeBarPlaceholder)
+{
+    struct Placeholder
+    {
+        int id;
+        int x, y, cx, cy;
+    };
+    const struct
+    {
+        int dialog;
+        Placeholder pane;
+        Placeholder rangeBar;
+    } cases[] = {
+        {10165, {1200, 0, 0, 324, 164}, {1207, 10, 164, 304, 8}},
+        {10171, {1200, 10, 0, 313, 173}, {1208, 3, 10, 8, 154}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dialog);
+        const DialogTemplate* dialog = ResourceRegistry::Dialog(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_NE(dialog->flags & DialogFlag::kSizable, 0u);
+        ASSERT_EQ(dialog->controls.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+        {
+            const ControlTemplate& control = dialog->controls[i];
+            const Placeholder& expected = i == 0 ? c.pane : c.rangeBar;
+            EXPECT_EQ(control.controlClass, ControlClass::Static);
+            EXPECT_EQ(control.id, expected.id);
+            EXPECT_EQ(control.x, expected.x);
+            EXPECT_EQ(control.y, expected.y);
+            EXPECT_EQ(control.cx, expected.cx);
+            EXPECT_EQ(control.cy, expected.cy);
+            // Each placeholder lies inside the window.
+            EXPECT_LE(control.x + control.cx, dialog->cx);
+            EXPECT_LE(control.y + control.cy, dialog->cy);
+        }
+    }
+}

@@ -896,3 +896,30 @@ TEST_F(SheetWorld, ObjectListsSelectInThePanesOfTheirRuns)
     (void)GelHost::Install(previous);
     (void)CommandHost::Install(previousCommands);
 }
+
+TEST_F(SheetWorld, AMassStepChangeSchedulesOnePlotRefreshForTheNextIdlePass)
+{
+    static int refreshes = 0;
+    refreshes = 0;
+    const Sheet::MassStepRefresh previous =
+        Sheet::InstallMassStepRefresh([](void*) { ++refreshes; });
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    ASSERT_NE(sheet, nullptr);
+    const double step = sheet->GetDisplayMassStep();
+    const bool used = sheet->UsesDisplayMassStep();
+
+    EXPECT_FALSE(sheet->SetDisplayMassStep(step, used));
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_EQ(refreshes, 0) << "nothing changed";
+
+    EXPECT_TRUE(sheet->SetDisplayMassStep(step + 0.5, used));
+    EXPECT_TRUE(sheet->SetDisplayMassStep(step + 0.5, !used));
+    EXPECT_EQ(refreshes, 0) << "not inside the change";
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_EQ(refreshes, 1) << "one refresh for a burst of changes";
+
+    (void)Sheet::InstallMassStepRefresh(previous);
+    EXPECT_TRUE(sheet->SetDisplayMassStep(step, used));
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_EQ(refreshes, 1) << "none without an installed refresh";
+}

@@ -4,9 +4,12 @@
 #include "base/QRect.h"
 #include "ui/QBaseWindow.h"
 #include "ui/QClock.h"
+#include "ui/QControl.h"
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
 #include "ui/QWindowPeer.h"
+
+#include "FakeRangePeers.h"
 
 #include <cstddef>
 #include <memory>
@@ -108,6 +111,11 @@ public:
 
     bool IsInSplitter() override { return inSplitter; }
     std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override;
+    QCaptionPeer* CreateTextPeer(const QRect&, const NBaseString& text, bool) override
+    {
+        return new fake_range::CaptionPeer(text.GetText());
+    }
+    QSliderPeer* CreateSliderPeer(const QRect&) override { return new fake_range::SliderPeer(); }
 
     QRect rect;
     bool shown = false;

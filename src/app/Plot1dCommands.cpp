@@ -1,0 +1,41 @@
+#include "app/Plot1dCommands.h"
+
+#include "app/CommandExecutes.h"
+#include "base/NStr.h"
+#include "command/CommandContext.h"
+#include "command/EmptyUndo.h"
+#include "command/NUndoList.h"
+#include "plots1d/Data1d.h"
+#include "plots1d/Data1dPlotReport.h"
+#include "plots1d/Plot1dHooks.h"
+
+namespace
+{
+bool PlotFromSelection(NCmd& command, CommandContext& context, int kind, const char* name)
+{
+    const NDynamicArray<GelPane*>& panes = context.GetSelectedPanes();
+    Data1dPlotReport* window = nullptr;
+    (void)Data1dPlotReport::CreatePlotFromSelection(kind, NStr(name), panes, window);
+    // Listed in each MS-Run's history.
+    if (window != nullptr)
+        RecordUndoForEach(panes, &command, &EmptyUndo::CreateForCommand);
+    return true;
+}
+
+bool MassSpectrumFromSelection(NCmd& command, CommandContext& context)
+{
+    return PlotFromSelection(command, context, Data1d::kMassSpectrum, "Mass Spectrum");
+}
+
+bool ChromatogramFromSelection(NCmd& command, CommandContext& context)
+{
+    return PlotFromSelection(command, context, Data1d::kChromatogram, "Chromatogram");
+}
+} // namespace
+
+void InstallPlot1dExecutes()
+{
+    CommandExecutes::Set(40696, MassSpectrumFromSelection);
+    CommandExecutes::Set(40699, ChromatogramFromSelection);
+    InstallPlot1dHooks();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "base/QPoint.h"
+#include "base/QRect.h"
+
+#include <memory>
+#include <vector>
+
+class Data1dManager;
+class Data1dOverlay;
+class NPlotterAxe;
+class QDrawContext;
+
+/// The layers of a plot window's curves, one per curve in the curves' order: their updates for
+/// the displayed interval, their drawing inside the marker band, and the lookups over all of
+/// them.
+class Data1dOverlayManager
+{
+public:
+    /// Width of the band of the position markers along the plot's edge.
+    static constexpr int kMarkerBand = 17;
+
+    /// curves is not owned; it outlives the manager. Then Rebuild.
+    explicit Data1dOverlayManager(Data1dManager& curves);
+    Data1dOverlayManager(const Data1dOverlayManager&) = delete;
+    Data1dOverlayManager& operator=(const Data1dOverlayManager&) = delete;
+    virtual ~Data1dOverlayManager();
+
+    /// One new layer per curve; the list is no longer modified.
+    void Rebuild();
+    /// Deletes every layer (before the curves go).
+    void Clear();
+    void SetDirty(bool dirty);
+    /// The layers of the visible curves; true when any took new data.
+    bool Update(double from, double to, int pixelCount);
+    /// The visible curves' lines, the last first, clipped to updateRect inside plotRect less
+    /// the marker band (left and top with a horizontal data axis, right otherwise).
+    void Draw(QDrawContext& context, const QRect& updateRect, const QRect& plotRect,
+              const NPlotterAxe& dataAxis, const NPlotterAxe& intensityAxis, bool common,
+              bool drawPoints);
+    /// The layer holding the point nearest point (plotter x, y), and that point in (data pixel,
+    /// intensity pixel); with within5 only points at most 5 pixels away along both axes. -1
+    /// when none.
+    [[nodiscard]] int NearestCurvePoint(const QPoint& point, const NPlotterAxe& dataAxis,
+                                        const NPlotterAxe& intensityAxis, bool within5, bool common,
+                                        QPoint& pixel) const;
+    /// Over all layers, the snapped position closest to value; the no-value position without.
+    [[nodiscard]] double SnapValue(double value) const;
+    /// (0, 0) without layers; else the smallest low and largest high of all of them.
+    void IntensityRange(double& low, double& high) const;
+
+    [[nodiscard]] int GetCount() const { return int(m_overlays.size()); }
+    [[nodiscard]] Data1dOverlay& GetOverlay(int index) const
+    {
+        return *m_overlays[std::size_t(index)];
+    }
+
+private:
+    Data1dManager& m_curves; // not owned
+    std::vector<std::unique_ptr<Data1dOverlay>> m_overlays;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "base/NString.h"
+#include "base/QRect.h"
+#include "view/NPlotterPane.h"
+
+class Data1dPlotCell;
+class Data1dPlotReport;
+
+/// The plot area of a 1D plot: a data axis (m/z or retention time, laid out like the MS-Run
+/// images) and an intensity axis, the shown interval, the origin and marker positions, and the
+/// curves drawn through the report's layers.
+class Data1dPlotPlotter : public NPlotterPane
+{
+public:
+    using RuntimeClass = TRuntimeClass<Data1dPlotPlotter, NPlotterPane>;
+    static const NRuntimeInfo s_runtimeInfo;
+
+    int RuntimeDistance(const NRuntimeInfo& info) const override;
+    void* RuntimeCast(const NRuntimeInfo& info) override;
+    const NRuntimeInfo& GetRuntimeInfo() const override;
+
+    /// The no-value position: minus the largest float.
+    static constexpr double kNoValue = -3.4028234663852886e+38;
+    /// Room of the axes and of the marker band.
+    static constexpr int kRoom = 17;
+
+    /// The content of cell; report null: a plot that does nothing.
+    Data1dPlotPlotter(Data1dPlotCell* cell, Data1dPlotReport* report);
+    ~Data1dPlotPlotter() override;
+
+    /// The shown interval; the layers take new data (or are rebuilt for a modified list).
+    void SetDataRange(double from, double to);
+    /// The intensity axis from the fixed bounds or the layers' range; shown only with a common
+    /// scale (fixed or the same for all).
+    void UpdateIntensityAxis();
+    /// The value snapped to the nearest data position; kNoValue clears it.
+    void SetOrigin(double value, bool applyOffset);
+    void ClearOrigin() { SetOrigin(kNoValue, true); }
+    void SetMarker(double value);
+    void ClearMarker() { m_marker = kNoValue; }
+    /// The triangles and the XOR line of a position (drawn twice, the line goes).
+    void DrawOriginLine(QDrawContext& context, const QRect& rect);
+    void DrawMarkerLine(QDrawContext& context, const QRect& rect);
+    /// The origin, marker and distance labels along the marker band, with the measuring line
+    /// between the positions; unless keepOld, the former labels are erased first.
+    void DrawPositionLabels(QDrawContext& context, const QRect& rect, bool keepOld);
+    /// The distance label: 3 decimals, negative for a marker before the origin.
+    [[nodiscard]] static NString DistanceText(double origin, double marker);
+    [[nodiscard]] const QRect& GetLabelRect() const { return m_labelRect; }
+    [[nodiscard]] const QRect& GetMeasureRect() const { return m_measureRect; }
+    /// The cell laid out again and redrawn.
+    void RefreshCell();
+    /// The read-out under the plot: " <data unit> <value>,  <intensity unit> <intensity>".
+    void ShowCursorValues(double dataValue, double intensity);
+    void ClearCursorValues();
+    /// The read-out's text for the values (6 significant digits).
+    [[nodiscard]] NString GetCursorText(double dataValue, double intensity) const;
+    /// The axes exchange directions; the report's interval is shown again.
+    void SwitchOrientation();
+    /// The curves of MS-Runs with a spectra file are prepared again (a mass spectrum with a new
+    /// extractor); the window redraws when any was.
+    void RefreshCurvesForMassStep();
+
+    /// The layers, the positions; nothing without a report.
+    void Draw(QDrawContext& context, const QRect& rect) override;
+    void OnResized() override;
+    [[nodiscard]] bool IsEmpty() const override;
+
+    [[nodiscard]] bool IsDataHorizontal() const { return IsFirstAxisHorizontal(); }
+    [[nodiscard]] NPlotterAxe* GetDataAxis() const { return GetFirstAxis(); }
+    [[nodiscard]] NPlotterAxe* GetIntensityAxis() const { return GetSecondAxis(); }
+    [[nodiscard]] double GetFrom() const { return m_from; }
+    [[nodiscard]] double GetTo() const { return m_to; }
+    [[nodiscard]] double GetOrigin() const { return m_origin; }
+    [[nodiscard]] double GetMarker() const { return m_marker; }
+    [[nodiscard]] Data1dPlotReport* GetReport() const { return m_report; }
+
+private:
+    void SetUpAxes();
+    void DrawLabel(QDrawContext& context, const QRect& box, const NString& text, int color,
+                   bool horizontal);
+    void DrawPosition(QDrawContext& context, double value, int color);
+
+    Data1dPlotReport* m_report; // not owned; null: nothing to do
+    double m_from = 0;
+    double m_to = 0;
+    double m_minWidth = 0;
+    double m_origin = kNoValue;
+    double m_marker = kNoValue;
+    QRect m_measureRect = kEmptyRect; // last covered by the measuring line
+    QRect m_labelRect = kEmptyRect;   // last covered by the labels
+};

@@ -1,0 +1,162 @@
+#include "plots1d/Data1dPlotReport.h"
+
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationOverlayHost.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "base/NStr.h"
+#include "msrun/MSImageAxes.h"
+#include "native/XOffscreenRender.h"
+#include "native/XPixelBuffer.h"
+#include "plots1d/Data1d.h"
+#include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/Data1dPlotPlotter.h"
+#include "prefs/SharedCategoryData.h"
+#include "reports/PaneWithGrid.h"
+#include "ui/QToolBar.h"
+#include "view/DisplayPalettes.h"
+#include "view/NGridPane.h"
+#include "view/NPlotterAxe.h"
+
+#include "GelPaneWorld.h"
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+// A chromatogram window on the display: its tool bar and pop-ups written out, and its curve
+// drawn where its own axes put the run's maximum.
+namespace
+{
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 40;
+constexpr int kScans = 1000;
+
+std::int32_t Value(int x, int y)
+{
+    return (x * 131 + y * 17) % 5000;
+}
+
+void WriteEntries(std::ofstream& out, const std::vector<std::unique_ptr<QToolBar::Entry>>& entries,
+                  int depth)
+{
+    for (const auto& entry : entries)
+    {
+        out << depth << '\t' << entry->number << '\t' << entry->caption.GetText() << '\t'
+            << int(entry->kind) << '\t' << (entry->beginGroup ? "group" : "") << '\n';
+        WriteEntries(out, entry->entries, depth + 1);
+    }
+}
+} // namespace
+
+TEST(Data1dPlotGui, AChromatogramWindowDrawsItsCurveAtItsAxesMaximum)
+{
+    ShownApplication shown;
+    InitCategoryRegistry(NStr(""));
+    InstallAnnotationModel(nullptr);
+    InstallAnnotationOverlays();
+    ProgramPalettes palettes;
+    BuildColourTable();
+    TestSheetHost sheetHost;
+    IdlePump pump;
+    TempFolder folder;
+    WriteIms(folder / "known.ims", kWidth, kScans, Value);
+    Ptr<Gel> gel = OpenRun(folder / "known.ims");
+    auto axes = std::make_unique<MSImageAxes>();
+    auto axis = [](double origin, double step, int size, int unit)
+    {
+        auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
+        for (int i = 0; i < size; ++i)
+            (void)a->GetValues().Add(origin + step * i);
+        a->SetUnit(unit);
+        return a;
+    };
+    axes->SetXAxis(axis(400.0, 0.5, kWidth, 8));
+    axes->SetYAxis(axis(60.0, 2.0, kScans, 7));
+    gel->SetAxes(std::move(axes));
+    ClipView clip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> pane = ShowPane(*gel, clip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    Annotation* annotation =
+        Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(10, 0, 10, kScans - 1), nullptr);
+    OverlayAnnotation& object =
+        *OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(annotation->GetIndex());
+
+    auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+    auto curves = std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    (void)curves->AddCurveForOverlay(object, -1);
+    report->SetCurves(std::move(curves));
+    report->CurvesChanged();
+    report->SetSize(QPoint(300, 500));
+    report->Show();
+    RunLoopFor(300ms);
+
+    // The tool bar with its pop-ups and sub-menus, and the curve palette, for the reader.
+    auto* bar = dynamic_cast<QToolBar*>(report->GetToolBar());
+    ASSERT_NE(bar, nullptr);
+    {
+        std::ofstream out(OutputFolder() / "plot1d-toolbar.tsv");
+        out << "depth\tnumber\tcaption\tkind\tgroup\n";
+        WriteEntries(out, bar->GetEntries(), 0);
+    }
+    for (int number :
+         {39300, 39301, 39302, 39303, 39304, 39322, 39105, 39326, 39327, 39323, 39324, 39311,
+          39329, 39310, 39312, 39313, 39314, 39315, 39330, 39307, 39308, 39309, 39316, 39317})
+        EXPECT_NE(bar->Find(number), nullptr) << number;
+
+    Data1dPlotPlotter* plotter = report->GetPlotter();
+    ASSERT_NE(plotter, nullptr);
+    EXPECT_FALSE(plotter->IsDataHorizontal()) << "scans run down as in the image";
+    NGridPane& grid = *report->GetPane()->GetGrid();
+    const QPoint size = grid.GetSize();
+    ASSERT_GT(size.x, 50);
+    ASSERT_GT(size.y, 100);
+    XPixelBuffer buffer;
+    RenderViewInto(buffer, grid, QRect(0, 0, size.x - 1, size.y - 1));
+    ASSERT_EQ(buffer.GetWidth(), size.x);
+
+    // The layer's highest point, mapped by the plot's own axes into the grid.
+    const Data1dOverlay& layer = report->GetLayers()->GetOverlay(0);
+    ASSERT_FALSE(layer.GetY().empty());
+    const auto top = std::max_element(layer.GetY().begin(), layer.GetY().end());
+    EXPECT_EQ(*top, 4999.0) << "scan 217 holds the run's maximum";
+    const int index = int(top - layer.GetY().begin());
+    const QPoint inPlot =
+        layer.PointPixel(index, *plotter->GetDataAxis(), *plotter->GetIntensityAxis(), true);
+    const QRect plotRect = plotter->GetRectIn(&grid);
+    const QPoint point(plotRect.left + inPlot.x, plotRect.top + inPlot.y);
+    bool blue = false;
+    for (int dy = -1; dy <= 1 && !blue; ++dy)
+        for (int dx = -1; dx <= 1 && !blue; ++dx)
+        {
+            const int x = point.x + dx;
+            const int y = point.y + dy;
+            if (x < 0 || y < 0 || x >= size.x || y >= size.y)
+                continue;
+            const std::uint32_t pixel =
+                buffer.GetPixels()[std::size_t(y) * std::size_t(size.x) + std::size_t(x)];
+            blue = (pixel & 0xFFFFFF) == 0x0000FF;
+        }
+    EXPECT_TRUE(blue) << "no (0, 0, 255) near " << point.x << "," << point.y;
+    const std::filesystem::path shot = OutputFolder() / "plot1d-chromatogram.png";
+    std::filesystem::remove(shot);
+    EXPECT_TRUE(ExportViewAsPNG(shot.string().c_str(), grid, QRect(0, 0, size.x - 1, size.y - 1)));
+
+    delete report;
+    pane.reset();
+    gel.Release();
+    (void)PaneAnnotationLayer::InstallFactory(nullptr);
+    (void)AnnotationOverlayHost::Install(nullptr);
+    DestroyCategoryRegistry();
+}
