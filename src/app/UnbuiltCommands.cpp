@@ -6,14 +6,14 @@ constexpr int kUnbuilt[] = {
     // Sheets
     40395,
     // Peak detection and peak editing
-    5956, 5954, 5955, 40135,
+    5956, 5955,
     40136,
     // Workspace window
     41063, 41065,
     // Main frame (toolbar customisation)
     41044,
     // Statistics and plot reports
-    39114, 39108, 39115, 40559,
+    39114, 39115, 40559,
     // 3D view
     40373,
     // 1D plots
