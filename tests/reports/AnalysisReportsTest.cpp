@@ -15,6 +15,9 @@
 #include "command/NParameterList.h"
 #include "command/NUndoList.h"
 #include "msrun/SpotsSet.h"
+#include "project/NClass.h"
+#include "project/NPopulation.h"
+#include "sheets/MatchSetSheet.h"
 #include "prefs/PreferenceSchemas.h"
 #include "prefs/PreferenceTemplates.h"
 #include "statistics/DisplayedValueParam.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +65,7 @@ TEST_F(AnalysisReports, TheMSRunAnalysisTableShowsOneRowPerMatch)
     EXPECT_EQ(windowPeers.last->rect.bottom - windowPeers.last->rect.top + 1,
               NGroupReport::kHeight);
 
-    // Intensities 10, 20, 30, 40 by peak position: match 1 holds 20 in r1 and r2, none in r3.
+    // Match 1 holds peaks in r1 and r2, none in r3.
     const int row = RowOfMatch(table, 1);
     ASSERT_GE(row, 0);
     EXPECT_EQ(Cell(table, row, 7), "2");  // "Match Count"
@@ -254,6 +258,48 @@ TEST_F(AnalysisReports, TheClassTableOfASheetWithoutClassesKeepsItsColumnsAndNoR
     ChoiceToolPeer::Choice& choice = DisplayedValueChoice(*ChoiceBarPeer::last);
     EXPECT_EQ(choice.items,
               (std::vector<std::string>{"Center", "Dispersion", "Gap", "Ratio", "Normalized"}));
+    report->CloseWindow();
+    Pump();
+}
+
+TEST_F(AnalysisReports, TheClassTableOfAnAnalysisSetSheetComparesItsClasses)
+{
+    ASSERT_NE(sheet, nullptr);
+    NClass& top = root->GetRootData()->GetClassRoot();
+    NClass* low = top.CreateChild(NStr("Low"), NStr(""), Tree<NClass>::kLast, false);
+    (void)low->AddGel(leaves["r1"], Tree<NClass>::kLast);
+    NClass* high = top.CreateChild(NStr("High"), NStr(""), Tree<NClass>::kLast, false);
+    (void)high->AddGel(leaves["r2"], Tree<NClass>::kLast);
+    (void)high->AddGel(leaves["r3"], Tree<NClass>::kLast);
+    NDynamicArray<NClass*> shown;
+    (void)shown.Add(low);
+    (void)shown.Add(high);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), shown);
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_EQ(::GetCurrentSheet(), analysis);
+    Pump();
+
+    NClassReport* report = CreateClassAnalysisTable(analysis);
+    report->Show();
+    Pump();
+    NClassTable& table = report->GetClassTable();
+    ASSERT_EQ(table.GetRowCount(), 3);
+    const NColumnArray& columns = table.GetColumns();
+    ASSERT_EQ(columns.size(), std::size_t(NClassTable::kFixedColumnCount + 2));
+    EXPECT_EQ(std::string(columns[5].GetFullCaption().GetText()), "Wilcoxon (Low,High) ");
+    EXPECT_EQ(std::string(columns[6].GetFullCaption().GetText()), "Kolmogorov (Low,High) ");
+    EXPECT_EQ(std::string(columns[4].GetFullCaption().GetText()), "Anova");
+    EXPECT_EQ(std::string(columns[7].caption.GetText()), "Low");
+    EXPECT_EQ(std::string(columns[8].caption.GetText()), "High");
+    const QColor colour = low->GetColour(analysis);
+    EXPECT_EQ(columns[7].options,
+              (std::array<std::uint8_t, 4>{colour.red, colour.green, colour.blue, colour.flags}));
+    // The class centres (Low: r1; High: r2 and r3) per match: the match of all three runs holds
+    // 40 in each, the one of r1 and r2 20 in both, the one of r1 and r3 30 in both.
+    std::multiset<std::string> centres;
+    for (int row = 0; row < table.GetRowCount(); ++row)
+        centres.insert(Cell(table, row, 7) + " " + Cell(table, row, 8) + " " + Cell(table, row, 2));
+    EXPECT_EQ(centres, (std::multiset<std::string>{"40 40 2", "20 10 2", "30 15 2"}));
     report->CloseWindow();
     Pump();
 }
