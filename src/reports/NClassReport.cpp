@@ -100,7 +100,11 @@ void NClassReport::Rebuild()
     m_listener.reset();
     Sheet* sheet = GetSheet();
     if (sheet == nullptr || sheet->RuntimeCast(AnalysisSetSheet::s_runtimeInfo) == nullptr)
+    {
+        // The model keeps what it showed; the control, emptied for the refresh, shows it again.
+        UpdateControl();
         return;
+    }
     if (sheet->GetMatchSet() != nullptr)
         m_listener = std::make_unique<ReportGroupModificationListener>(*this, *sheet, true);
     auto data = std::make_unique<ClassDatas>();

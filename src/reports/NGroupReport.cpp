@@ -123,7 +123,11 @@ void NGroupReport::Rebuild()
     m_listener.reset();
     Sheet* sheet = GetSheet();
     if (sheet == nullptr || sheet->GetMatchSet() == nullptr)
+    {
+        // The model keeps what it showed; the control, emptied for the refresh, shows it again.
+        UpdateControl();
         return;
+    }
     m_listener = std::make_unique<ReportGroupModificationListener>(*this, *sheet, true);
     auto data = std::make_unique<GroupDatas>();
     data->Build(sheet, m_settings);
