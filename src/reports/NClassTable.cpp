@@ -171,7 +171,8 @@ void NClassTable::ExpandColumns(const ClassDatas* data, NColumnArray& columns)
 
 void NClassTable::FoldColumns(NColumnArray& columns, const NBaseString& preferred)
 {
-    PlaceColumnOfProperty(kClassProperty, NStr(kAllClasses), columns, preferred);
+    const NString anchor(preferred); // may be a caption of columns
+    PlaceColumnOfProperty(kClassProperty, NStr(kAllClasses), columns, anchor);
 }
 
 NString NClassTable::GetName() const

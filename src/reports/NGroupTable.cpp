@@ -190,8 +190,10 @@ void NGroupTable::ExpandColumns(const GroupDatas* data, NColumnArray& columns)
 
 void NGroupTable::FoldColumns(NColumnArray& columns, const NBaseString& preferred)
 {
-    PlaceColumnOfProperty(kValueProperty, NStr(kAllGels), columns, preferred);
-    PlaceColumnOfProperty(kImageProperty, NStr(kAllGelImages), columns, preferred);
+    // preferred may be a caption of columns, which the first fold rebuilds.
+    const NString anchor(preferred);
+    PlaceColumnOfProperty(kValueProperty, NStr(kAllGels), columns, anchor);
+    PlaceColumnOfProperty(kImageProperty, NStr(kAllGelImages), columns, anchor);
 }
 
 NString NGroupTable::GetName() const
