@@ -18,6 +18,8 @@
 #include "project/NClass.h"
 #include "project/NPopulation.h"
 #include "sheets/MatchSetSheet.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
 #include "prefs/PreferenceSchemas.h"
 #include "prefs/PreferenceTemplates.h"
 #include "statistics/DisplayedValueParam.h"
@@ -25,9 +27,11 @@
 #include "ui/QMessage.h"
 
 #include "AnalysisSheetWorld.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -302,4 +306,51 @@ TEST_F(AnalysisReports, TheClassTableOfAnAnalysisSetSheetComparesItsClasses)
     EXPECT_EQ(centres, (std::multiset<std::string>{"40 40 2", "20 10 2", "30 15 2"}));
     report->CloseWindow();
     Pump();
+}
+
+// With the ratio value kind the MS-Run analysis list offers "Value" and "Ratio"; a type the short
+// list lacks shows its first entry and stays with the value set until the next rebuild reads
+// the list. The "Current" template of the preferences
+// gives the columns: the MS-Run values shown, their pictures hidden.
+TEST_F(AnalysisReports, RatioValuesShortenTheListsAndTheCurrentTemplateGivesTheColumns)
+{
+    ASSERT_NE(sheet, nullptr);
+    TempFolder home;
+    const char* previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome != nullptr ? previousHome : "";
+    (void)setenv("HOME", home.Path().c_str(), 1);
+    {
+        ApplicationPreferences application;
+        NUserPreferences preferences(application);
+        preferences.templates.Reset();
+        Sheet::SetUserPreferences(&preferences);
+        NGroupReport* report = Open(&CreateMSRunAnalysisTable);
+        ChoiceToolPeer::Choice& choice = DisplayedValueChoice(*ChoiceBarPeer::last);
+        EXPECT_EQ(choice.items.size(), std::size_t(4));
+        NColumnArray shown;
+        report->GetColumns(shown);
+        std::vector<int> properties;
+        for (const NColumn& column : shown)
+            properties.push_back(column.propertyId);
+        EXPECT_EQ(properties, (std::vector<int>{50, 51, 52, 53, 59, 59, 59}));
+
+        // "Normalized" chosen, then the value kind becomes the ratio.
+        choice.selection = 3;
+        QMessage normalized(NGroupReport::kDisplayedValueCommand);
+        (void)report->DoCommand(normalized);
+        preferences.defaultValueType.Set(5, NStr(""));
+        report->RequestRefresh();
+        Pump();
+        EXPECT_EQ(choice.items, (std::vector<std::string>{"Value", "Ratio"}));
+        EXPECT_EQ(choice.selection, 0);
+        EXPECT_EQ(report->GetGroupTable().GetData()->GetValueType(), 3);
+        EXPECT_TRUE(report->GetGroupTable().GetData()->IsRatio());
+        report->RequestRefresh();
+        Pump();
+        EXPECT_EQ(report->GetGroupTable().GetData()->GetValueType(), 0);
+        report->CloseWindow();
+        Pump();
+        Sheet::SetUserPreferences(nullptr);
+    }
+    (void)setenv("HOME", savedHome.c_str(), 1);
 }

@@ -218,6 +218,9 @@ public:
                 const float value = 10.0f * float(i + 1);
                 Isotope* peak = MakeIsotope(3 + 5 * i, 3 + 4 * i);
                 peak->GetValues().Set(SpotValue::kPercentVol, value);
+                // The measures of the ratio value kind (5, weighted by 2).
+                peak->GetValues().Set(2, value);
+                peak->GetValues().Set(5, value / 10.0f);
                 (void)peaks.Add(peak);
             }
             pane->GetGel().GetSpotsManager()->AddSpots(peaks, false);

@@ -225,6 +225,10 @@ TEST_F(AnalysisTables, TestColumnsHoldTheClassTestsWithThePairInTheirCaptions)
         EXPECT_EQ(captions[5], "Wilcoxon" + pair);
         EXPECT_EQ(captions[6], "Kolmogorov" + pair);
 
+        // No t test and no probabilities of U or D are computed: no column offers them.
+        for (const int property : {97, 100, 101, 102, 103})
+            EXPECT_EQ(GetColumnOfProperty(table.GetColumns(), property), nullptr) << property;
+
         const int kinds[] = {kTestAnova, kTestMannWhitney, kTestKolmogorov};
         for (int k = 0; k < 3; ++k)
         {
