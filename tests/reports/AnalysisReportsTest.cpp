@@ -334,6 +334,17 @@ TEST_F(AnalysisReports, RatioValuesShortenTheListsAndTheCurrentTemplateGivesTheC
             properties.push_back(column.propertyId);
         EXPECT_EQ(properties, (std::vector<int>{50, 51, 52, 53, 59, 59, 59}));
 
+        // A header change stores the columns as "Current", folded into the pseudo-columns.
+        report->StoreColumnsTemplate(nullptr);
+        const NColumnArray* current =
+            preferences.templates.GetReportPreferences(4)->Get(NStr("Current"));
+        ASSERT_NE(current, nullptr);
+        std::vector<std::string> values;
+        for (const NColumn& column : *current)
+            if (column.propertyId == NGroupTable::kValueProperty)
+                values.emplace_back(column.caption.GetText());
+        EXPECT_EQ(values, (std::vector<std::string>{NGroupTable::kAllGels}));
+
         // "Normalized" chosen, then the value kind becomes the ratio.
         choice.selection = 3;
         QMessage normalized(NGroupReport::kDisplayedValueCommand);
@@ -353,4 +364,24 @@ TEST_F(AnalysisReports, RatioValuesShortenTheListsAndTheCurrentTemplateGivesTheC
         Sheet::SetUserPreferences(nullptr);
     }
     (void)setenv("HOME", savedHome.c_str(), 1);
+}
+
+// Applying a template brings its peak-set columns up to date with the current sheet.
+TEST_F(AnalysisReports, AppliedTemplatesTakeThePeakSetsOfTheSheet)
+{
+    ASSERT_NE(sheet, nullptr);
+    NDynamicArray<BaseSpot*> picked;
+    (void)picked.Add(Peaks("r3:1")[0]);
+    GelOf("r3").GetSpotsSetManager().SetSpotsSet(nullptr, NStr("Picked"), picked);
+    PreferenceTemplates templates;
+    for (const int type : {0, 4, 5})
+    {
+        SCOPED_TRACE(type);
+        NColumnArray columns;
+        ASSERT_TRUE(templates.ApplyReportColumnsTemplate(type, NStr("Default"), columns));
+        const NColumn* set = GetColumnOfProperty(columns, kSpotsSetProperty);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(std::string(set->caption.GetText()), "Picked");
+        EXPECT_TRUE(set->visible);
+    }
 }
