@@ -341,6 +341,9 @@ ICONS = {
     570: ("", "add isotopes", isotopes() + plus()),
     571: ("", "remove isotopes", isotopes() + cross()),
     614: ("document-new", "new project", folder() + plus()),
+    619: ("", "factor analysis",
+          line("M0.5 8.5h15M7.5 0.5v15", GREY) + spot(3.5, 4, 2, 1.6) + spot(12, 5, 2, 1.6) +
+          spot(4, 12, 2, 1.6) + bold("M7.5 8.5L13 2.5", ACCENT, 1.5)),
     637: ("list-remove", "remove", rect(1.5, 6.5, 13, 3, RED)),
     638: ("media-playback-start", "start", path("M3.5 1.5l10 6.5-10 6.5z", GREEN)),
     639: ("media-playback-stop", "stop", rect(2.5, 2.5, 11, 11, RED)),

@@ -214,6 +214,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     BuildCursorTable();
     // The report tables' default columns fill the templates the preferences start from.
     InstallObjectTableColumnSets();
+    InstallAnalysisTableColumnSets();
     m_applicationPreferences = std::make_unique<ApplicationPreferences>();
     m_applicationPreferences->InitializeLocations();
     m_applicationPreferences->ResetToDefaults();

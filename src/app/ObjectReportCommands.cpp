@@ -1,9 +1,13 @@
 #include "app/ObjectReportCommands.h"
 
 #include "app/CommandExecutes.h"
+#include "reports/NClassReport.h"
 #include "reports/NGelReport.h"
+#include "reports/NGroupReport.h"
+#include "reports/OpenTableReport.h"
 #include "reports/NSpotReport.h"
 #include "reports/ReportSettings.h"
+#include "statistics/DisplayedValueParam.h"
 
 namespace
 {
@@ -21,6 +25,36 @@ bool PeakTable(NCmd&, CommandContext&)
 bool IsotopeTable(NCmd&, CommandContext&)
 {
     return OpenIsotopeTable() != nullptr;
+}
+
+// Done without a current sheet too, as the other report commands.
+bool MSRunAnalysisTable(NCmd&, CommandContext&)
+{
+    (void)OpenReportOfSheet(NGroupReport::s_runtimeInfo);
+    return true;
+}
+
+bool ClassAnalysisTable(NCmd&, CommandContext&)
+{
+    (void)OpenReportOfSheet(NClassReport::s_runtimeInfo);
+    return true;
+}
+
+// A script's displayed value for the analysis table it names; nothing outside a script or for
+// another window.
+bool SetDisplayedValue(NCmd&, CommandContext&)
+{
+    QWindow* window = nullptr;
+    int value = 0;
+    if (!ReadScriptSetDisplayedValue(window, value))
+        return false;
+    if (auto* group = dynamic_cast<NGroupReport*>(window))
+        (void)group->SetDisplayedValue(value);
+    else if (auto* classes = dynamic_cast<NClassReport*>(window))
+        (void)classes->SetDisplayedValue(value);
+    else
+        return false;
+    return true;
 }
 
 bool SetReportColumns(NCmd&, CommandContext&)
@@ -41,4 +75,7 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(40883, IsotopeTable);
     CommandExecutes::Set(kSetReportColumnsCommand, SetReportColumns);
     CommandExecutes::Set(kSetReportStatisticsCommand, SetReportStatistics);
+    CommandExecutes::Set(5954, MSRunAnalysisTable);
+    CommandExecutes::Set(40135, ClassAnalysisTable);
+    CommandExecutes::Set(kSetDisplayedValueCommand, SetDisplayedValue);
 }

@@ -1,4 +1,6 @@
 #pragma once
 
-/// Installs the executes of "MS-Run Table", "Peak Table" and "Isotope Table".
+/// Installs the executes of "MS-Run Table", "Peak Table", "Isotope Table", the two analysis
+/// tables, "Set Report Columns", "Set Report Statistics" and "Set Displayed value" (for the
+/// analysis tables).
 void InstallObjectReportExecutes();

@@ -6,12 +6,12 @@ constexpr int kUnbuilt[] = {
     // Sheets
     40395,
     // Peak detection and peak editing
-    5956, 5954, 5955, 40135,
+    5956, 5955,
     40136,
     // Main frame (toolbar customisation)
     41044,
     // Statistics and plot reports
-    39114, 39108, 39115, 40559,
+    39114, 39115, 40559,
     // 3D view
     40373,
     // 1D plots

@@ -323,7 +323,9 @@ NString XToolBar::GetComboItemText(Entry& combo, int index)
     const wxChoice* choice = m_combos.at(&combo);
     if (index < 0 || unsigned(index) >= choice->GetCount())
         return NString();
-    const wxScopedCharBuffer text = choice->GetString(unsigned(index)).utf8_str();
+    // The buffer may point into the string: the string must outlive it.
+    const wxString item = choice->GetString(unsigned(index));
+    const wxScopedCharBuffer text = item.utf8_str();
     NString out;
     out.SetText(text.data(), int(text.length()));
     return out;

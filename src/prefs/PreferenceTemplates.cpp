@@ -199,6 +199,8 @@ bool PreferenceTemplates::ApplyReportColumnsTemplate(int type, const NBaseString
     }
     StoreColumnsInScriptParameters(columns, *list);
     manager.RecordParameters(*list);
+    if (ReportColumnDefaults* defaults = ReportColumnDefaults::Get())
+        defaults->SyncDataColumns(type, columns);
     return true;
 }
 

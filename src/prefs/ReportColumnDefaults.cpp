@@ -17,3 +17,5 @@ ReportColumnDefaults* ReportColumnDefaults::Install(ReportColumnDefaults* defaul
     s_defaults = defaults;
     return previous;
 }
+
+void ReportColumnDefaults::SyncDataColumns(int, NColumnArray&) {}

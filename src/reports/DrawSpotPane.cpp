@@ -188,17 +188,23 @@ void DrawSpotPane::ClearCache()
     Cache().clear();
 }
 
+QColor DrawSpotPane::GetBackgroundColor() const
+{
+    return m_background ? *m_background : NView::GetBackgroundColor();
+}
+
 void DrawSpotPane::Draw(QDrawContext& context, const QRect&)
 {
-    if (m_peak == nullptr)
-        return;
     const QPoint size = GetSize();
-    const QGrayPixmap* pixmap = GetPicture(*m_peak, size);
-    if (pixmap == nullptr)
-        return;
-    const QPoint pixels = pixmap->GetSize();
+    const QGrayPixmap* pixmap = m_peak != nullptr ? GetPicture(*m_peak, size) : nullptr;
+    const QPoint pixels = pixmap != nullptr ? pixmap->GetSize() : QPoint(0, 0);
     if (pixels.x < 1 || pixels.y < 1)
+    {
+        // A cell without a picture shows the cell, not an unpainted buffer.
+        if (size.x > 0 && size.y > 0)
+            context.FillRectRGB(QRect(0, 0, size.x - 1, size.y - 1), GetBackgroundColor());
         return;
+    }
     context.DrawPixmap(*pixmap, QRect(0, 0, pixels.x - 1, pixels.y - 1), double(size.x) / pixels.x,
                        double(size.y) / pixels.y, QPoint(0, 0));
 }

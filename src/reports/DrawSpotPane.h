@@ -3,6 +3,8 @@
 #include "base/QRect.h"
 #include "view/NView.h"
 
+#include <optional>
+
 class BaseSpot;
 class Gel;
 class GelPane;
@@ -33,8 +35,13 @@ public:
     void SetSpot(BaseSpot* peak) { m_peak = peak; }
     [[nodiscard]] BaseSpot* GetSpot() const { return m_peak; }
 
-    /// Nothing without a peak, a pane showing its MS-Run or a region that reads.
+    /// The background colour alone without a peak, a pane showing its MS-Run or a region that
+    /// reads.
     void Draw(QDrawContext& context, const QRect& rect) override;
+    /// The table's cell colour, kept for a cell without a picture.
+    void SetBackgroundColor(const QColor& colour) override { m_background = colour; }
+    /// The kept cell colour, else the view's.
+    [[nodiscard]] QColor GetBackgroundColor() const override;
 
     /// The grey picture of the peak at size (cached); null when it cannot be made.
     [[nodiscard]] static const QGrayPixmap* GetPicture(BaseSpot& peak, const QPoint& size);
@@ -45,6 +52,7 @@ public:
 
 private:
     BaseSpot* m_peak = nullptr; // not owned
+    std::optional<QColor> m_background;
 };
 
 /// Reads region (inclusive, in image pixels) of gel at most target pixels wide and high; the

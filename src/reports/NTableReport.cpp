@@ -530,8 +530,9 @@ void NTableReport::StoreColumnsTemplate(QTableColumn*)
     NUserPreferences* preferences = Sheet::GetUserPreferences();
     if (type < 0 || preferences == nullptr)
         return;
-    preferences->templates.StoreReportColumnsTemplate(type, NStr(kCurrentTemplate),
-                                                      GetAllColumns());
+    NColumnArray columns = GetAllColumns();
+    FoldColumns(columns);
+    preferences->templates.StoreReportColumnsTemplate(type, NStr(kCurrentTemplate), columns);
 }
 
 void NTableReport::RedrawTableReportsCB(void* container)

@@ -175,7 +175,8 @@ public:
     /// The record's objects become the current sheet's current objects and its panes show
     /// them.
     void ShowRecordInSheet(int record);
-    /// Stores the columns as the template "Current" of the report type (not for type -1).
+    /// Stores the columns, folded, as the template "Current" of the report type (not for type
+    /// -1).
     void StoreColumnsTemplate(QTableColumn* changed);
     /// The focused record kept for the next UpdateControl; -1 when none.
     [[nodiscard]] int GetRememberedRecord() const { return m_focusedRecord; }

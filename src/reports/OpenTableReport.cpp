@@ -2,6 +2,8 @@
 
 #include "base/NDynamicArray.h"
 #include "reports/NBaseReport.h"
+#include "reports/NClassReport.h"
+#include "reports/NGroupReport.h"
 #include "reports/NMatchReport.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -36,6 +38,10 @@ struct SheetReportKind
 const SheetReportKind kSheetReportKinds[] = {
     {&NMatchReport::s_runtimeInfo,
      [](Sheet* sheet) -> NBaseReport* { return CreateMatchStatisticsTable(sheet); }},
+    {&NGroupReport::s_runtimeInfo,
+     [](Sheet* sheet) -> NBaseReport* { return CreateMSRunAnalysisTable(sheet); }},
+    {&NClassReport::s_runtimeInfo,
+     [](Sheet* sheet) -> NBaseReport* { return CreateClassAnalysisTable(sheet); }},
 };
 } // namespace
 

@@ -2,7 +2,10 @@
 
 #include "display/CursorInformation.h"
 #include "prefs/ReportColumnDefaults.h"
+#include "reports/ColumnSync.h"
+#include "reports/NClassTable.h"
 #include "reports/NGelTable.h"
+#include "reports/NGroupTable.h"
 #include "reports/NSpotTable.h"
 
 #include <array>
@@ -21,6 +24,31 @@ public:
             sets[std::size_t(type)](name, out);
         else if (next != nullptr)
             next->GetDefaultColumns(type, name, out);
+    }
+
+    void SyncDataColumns(int type, NColumnArray& columns) override
+    {
+        switch (type)
+        {
+        case 0:
+        case 6:
+        case 7:
+            (void)SyncPeakSetColumns(columns);
+            SyncCategoryColumns(columns);
+            break;
+        case 1:
+            SyncDescriptionColumns(columns);
+            break;
+        case 3:
+            SyncCategoryColumns(columns);
+            break;
+        case 4:
+        case 5:
+            (void)SyncPeakSetColumns(columns);
+            break;
+        default:
+            break;
+        }
     }
 
     std::array<ReportColumnSet, kTypeCount> sets{};
@@ -43,6 +71,16 @@ void PeakTableColumns(const NBaseString&, NColumnArray& out)
 void GelTableColumns(const NBaseString& name, NColumnArray& out)
 {
     NGelTable::GetDefaultColumns().GetTemplate(name, out);
+}
+
+void GroupTableColumns(const NBaseString&, NColumnArray& out)
+{
+    out = NGroupTable::GetDefaultColumns().GetTemplate();
+}
+
+void ClassTableColumns(const NBaseString&, NColumnArray& out)
+{
+    out = NClassTable::GetDefaultColumns().GetTemplate();
 }
 
 void CursorInformationRows(const NBaseString&, NColumnArray& out)
@@ -73,4 +111,10 @@ void InstallObjectTableColumnSets()
     InstallReportColumnSet(NGelTable::kReportType, &GelTableColumns);
     InstallReportColumnSet(NSpotTable::kIsotopeReportType, &PeakTableColumns);
     InstallReportColumnSet(kCursorInformationType, &CursorInformationRows);
+}
+
+void InstallAnalysisTableColumnSets()
+{
+    InstallReportColumnSet(NGroupTable::kReportType, &GroupTableColumns);
+    InstallReportColumnSet(NClassTable::kReportType, &ClassTableColumns);
 }

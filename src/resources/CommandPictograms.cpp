@@ -550,6 +550,18 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(<path d="M10.5 8.5h3v2h2v3h-2v2h-3v-2h-2v-3h2z" fill="#4e9a06"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
+    // factor analysis
+    {619, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 8.5h15M7.5 0.5v15" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<ellipse cx="3.5" cy="4" rx="2" ry="1.6" fill="#3465a4"/>)svg"
+     R"svg(<ellipse cx="12" cy="5" rx="2" ry="1.6" fill="#3465a4"/>)svg"
+     R"svg(<ellipse cx="4" cy="12" rx="2" ry="1.6" fill="#3465a4"/>)svg"
+     R"svg(<path d="M7.5 8.5L13 2.5" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M7.5 8.5L13 2.5" fill="none" stroke="#3465a4" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
     // remove
     {637, "list-remove",
      R"svg(<svg viewBox="0 0 16 16">)svg"

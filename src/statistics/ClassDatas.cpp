@@ -4,6 +4,9 @@
 #include "match/BasePairTable.h"
 #include "match/MatchSetTables.h"
 #include "msrun/GelObjects.h"
+#include "project/NClass.h"
+#include "project/NPopulationLeaf.h"
+#include "sheets/MatchSetSheet.h"
 #include "sheets/Sheet.h"
 #include "statistics/ClassData.h"
 #include "statistics/GroupData.h"
@@ -17,13 +20,34 @@ void ClassDatas::Build(Sheet* sheet, const StatisticSettings& settings, bool rat
 {
     GroupsManager manager;
     manager.Init(sheet);
-    ClassInput all;
-    if (sheet != nullptr)
+    std::vector<ClassInput> classes;
+    auto* analysis = sheet != nullptr ? static_cast<AnalysisSetSheet*>(
+                                            sheet->RuntimeCast(AnalysisSetSheet::s_runtimeInfo))
+                                      : nullptr;
+    if (analysis != nullptr && !ratio)
+        for (NClass* cls : analysis->GetClasses())
+        {
+            ClassInput& input = classes.emplace_back();
+            input.name = cls->GetName();
+            input.colour = cls->GetColour(analysis);
+            // The class's own MS-Runs and those of its sub-classes, each data file once.
+            std::vector<NClass::ClassGel*> entries;
+            cls->CollectUniqueGels(entries, true);
+            for (const NClass::ClassGel* entry : entries)
+                if (Gel* gel =
+                        entry->GetLeaf() != nullptr ? entry->GetLeaf()->GetOpenGel() : nullptr)
+                    (void)input.gels.Add(gel);
+        }
+    if (classes.empty())
     {
-        sheet->GetAllGels(all.gels);
-        all.name = sheet->GetTitle();
+        ClassInput& all = classes.emplace_back();
+        if (sheet != nullptr)
+        {
+            sheet->GetAllGels(all.gels);
+            all.name = sheet->GetTitle();
+        }
     }
-    BuildFromClasses(manager, {all}, settings, ratio);
+    BuildFromClasses(manager, classes, settings, ratio);
 }
 
 void ClassDatas::Clear()

@@ -32,8 +32,10 @@ public:
     ClassDatas(const ClassDatas&) = delete;
     ClassDatas& operator=(const ClassDatas&) = delete;
 
-    /// A manager initialised on the sheet; one class of the sheet's MS-Runs named after the
-    /// sheet (the sheets show no classes of MS-Runs yet), then BuildFromClasses.
+    /// A manager initialised on the sheet; the classes of an analysis-set sheet in its order
+    /// (each with the open MS-Runs of it and its sub-classes, named and coloured as the sheet
+    /// shows it), or with ratio or without classes one class of the sheet's MS-Runs named after
+    /// the sheet; then BuildFromClasses.
     void Build(Sheet* sheet, const StatisticSettings& settings, bool ratio);
     /// The rows of manager over the classes (with ratio, the classes' MS-Runs form one class,
     /// named name of the first, colour 0).

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "LabWorkspace.h"
 #include "MSImageReference.h"
 #include "ProgramRun.h"
 #include "ShellWindow.h"
@@ -40,6 +41,7 @@ using namespace std::chrono_literals;
 namespace
 {
 using msimage_test::PathOf;
+using namespace lab_workspace;
 
 std::string ReadText(const std::string& path)
 {
@@ -137,78 +139,6 @@ std::map<std::string, std::string> SheetsOfHook(const std::string& line)
 
 /// The default workspace of a fresh home: project "Lab" with the root match set "M" of three
 /// MS-Runs "r1", "r2", "r3" (r1 its reference) and the classes "C1" (r1, r2) and "C2" (r3).
-bool BuildWorkspace(const TempFolder& home)
-{
-    WorkspaceLocations locations;
-    locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
-    locations.defaultWorkspace = PathOf(home / "Spexia/Projects/Experiment3.mws");
-    locations.importedFiles = NFolder(PathOf(home / "config/Spexia"), NStr("Imported Files"));
-    std::filesystem::create_directories(home / "config/Spexia/Imported Files");
-    ProjectsManager projects;
-    NWorkspace workspace(projects, locations);
-    InstallWorkspace(&workspace);
-    const auto build = [&]
-    {
-        if (!workspace.CreateNew(locations.defaultWorkspace, NStr("W")))
-            return false;
-        NProject* project = projects.CreateProject(false, NStr("Lab"), NStr(""),
-                                                   PathOf(home / "Spexia/Projects/Lab/Lab.prj"));
-        if (project == nullptr)
-            return false;
-        NPopulation* root =
-            NPopulation::NewNode(project, NStr("M"), NPopulation::kNode, NStr(""), false);
-        root->CreateRootData();
-        project->GetContainer().Append(root);
-        NFolder raw;
-        project->GetRawImagesFolder(raw);
-        std::vector<NPopulationLeaf*> leaves;
-        for (int i = 1; i <= 3; ++i)
-        {
-            const std::string path = std::string(raw.GetText()) + "/r" + std::to_string(i) + ".ims";
-            if (!msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, 5u + i, false)))
-                return false;
-            Ptr<Gel> gel;
-            CreateGelForNewFile(PathOf(path), gel);
-            if (!gel->EnsureImage() || !gel->Save(Gel::kDefaultParts))
-                return false;
-            leaves.push_back(
-                NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false));
-            if (leaves.back() == nullptr)
-                return false;
-        }
-        root->SetReference(leaves[0]);
-        NClassRoot& classes = root->GetRootData()->GetClassRoot();
-        NClass* c1 = classes.CreateChild(NStr("C1"), NStr(""), Tree<NClass>::kLast, false);
-        NClass* c2 = classes.CreateChild(NStr("C2"), NStr(""), Tree<NClass>::kLast, false);
-        (void)c1->AddGel(leaves[0], Tree<NClass>::kLast);
-        (void)c1->AddGel(leaves[1], Tree<NClass>::kLast);
-        (void)c2->AddGel(leaves[2], Tree<NClass>::kLast);
-        workspace.AddVisibleProject(project, nullptr);
-        return project->Save() && workspace.Save();
-    };
-    const bool built = build();
-    InstallWorkspace(nullptr);
-    return built;
-}
-
-NPopulation* FindRoot(const char* name)
-{
-    ProjectsManager* projects = GetProjectsManager();
-    NProject* project = projects != nullptr ? projects->FindByName(NStr("Lab")) : nullptr;
-    if (project == nullptr)
-        return nullptr;
-    const NPopulationContainer& roots = project->GetContainer();
-    for (int i = 0; i < roots.GetCount(); ++i)
-        if (roots.GetAt(i)->GetName().IsEqual(NStr(name)))
-            return roots.GetAt(i);
-    return nullptr;
-}
-
-Sheet* FindSheet(const char* title)
-{
-    SheetsManager* manager = GetSheetsManager();
-    return manager != nullptr ? manager->FindSheetByName(NStr(title)) : nullptr;
-}
 } // namespace
 
 TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSet)

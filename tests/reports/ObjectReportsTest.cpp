@@ -53,7 +53,10 @@ public:
     explicit PixmapContext(NBaseView& view) : QDrawContext(&view) {}
     void SetPenRGB(const QColor&, int) override {}
     void DrawLine(const QPoint&, const QPoint&) override {}
-    void FillRectRGB(const QRect&, const QColor&) override {}
+    void FillRectRGB(const QRect& rect, const QColor& colour) override
+    {
+        fills.emplace_back(rect, colour);
+    }
     void DrawPixmap(const QPixmap& pixmap, const QRect& source, double zoomX, double zoomY,
                     const QPoint& position, QRect*) override
     {
@@ -68,6 +71,7 @@ public:
         QPoint position;
     };
     std::vector<Drawn> drawn;
+    std::vector<std::pair<QRect, QColor>> fills;
 };
 } // namespace
 
@@ -200,11 +204,15 @@ TEST_F(ObjectReports, ThePeakPictureFillsItsCellAndIsReadOncePerPeak)
         (void)DrawSpotPane::GetPicture(*table.GetPeak(row), QPoint(75, 75));
     EXPECT_EQ(DrawSpotPane::GetRegionReads() - reads, table.GetRowCount() + 1);
 
-    // No peak, nothing drawn.
+    // No peak: no picture, the cell's colour (a match without a peak in the MS-Run).
     static_cast<DrawSpotPane&>(*view).SetSpot(nullptr);
+    view->SetBackgroundColor(QColor(245, 245, 245));
     PixmapContext empty(*view);
     view->Draw(empty, QRect(0, 0, 74, 74));
     EXPECT_TRUE(empty.drawn.empty());
+    ASSERT_EQ(empty.fills.size(), 1u);
+    EXPECT_EQ(empty.fills[0].first, QRect(0, 0, 74, 74));
+    EXPECT_EQ(empty.fills[0].second, QColor(245, 245, 245));
 }
 
 TEST_F(ObjectReports, ARegionPastTheImageBorderReadsZeroOutside)
