@@ -247,19 +247,19 @@ public:
     /// open, a name clashes or the copy failed.
     QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
                                 int position);
-    /// Takes dragged MS-Runs of match sets of this project, and match sets in merge mode
-    /// (flag 8: each goes inside at the first place, moved within the project, copied from
-    /// another, without questions): questions first, then the items move and the matches of
-    /// the moved runs are re-created among their new leaves. Other drops are not taken yet.
+    /// Takes dragged match sets, MS-Runs of match sets, image-pool files and DIGE groups (flag
+    /// 1 copy, 2 inside, 8 merge: each match set inside at the first place without questions):
+    /// questions and checks first, then the items move and the matches of the moved MS-Runs
+    /// are re-created among their new leaves; moved pool files leave the pool.
     bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                    NString& message) override;
     /// The MS-Run of dragged at position of this match set (-1 first, past the end last): a
     /// run of this match set is reordered, one of another match set of the project gets a new
     /// leaf here and stays where it is. Its new item, or null with the reason in message.
     QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
-    /// The drop of match sets: the place asked for the first (no question in merge mode), then
-    /// each moved or copied with the matches of the moved runs restored.
-    bool DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, int flags, NString& message);
+    /// The MS-Run of leaf, a leaf of another project, copied into this project's "Raw Images"
+    /// (renamed when the name is taken) and added at position. Its new item, or null.
+    QGelMatchSetItem* AddRunFromProject(NPopulationLeaf* leaf, int position);
     /// A copy of source's match set: into target at position (into), beside a sub-match-set
     /// target, or as a root of the project beside a root target. Its item, or null.
     static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,
