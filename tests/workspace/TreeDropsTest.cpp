@@ -1,0 +1,139 @@
+#include "DropWorld.h"
+
+#include "project/FileContainer.h"
+#include "project/ImportFileManager.h"
+#include "project/NProject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Labels = std::vector<std::string>;
+
+TEST_F(DropWorld, PoolFilesBecomeMSRunsOfTheMatchSetAndLeaveThePoolUnlessCopied)
+{
+    struct Case
+    {
+        const char* name;
+        int flags;
+        std::vector<std::string> poolAfter;
+    };
+    const Case cases[] = {
+        {"Move", 0, {"Grp:g1", "Grp:g2"}},
+        {"CtrlCopy", 1 | 4, {"Files:pool", "Grp:g1", "Grp:g2"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fixture.~WorkspaceTreeFixture();
+        new (&fixture) WorkspaceTreeFixture;
+        SetUp();
+        QMatchSetItem* s1 = Set({"Alpha", "M", "Match", "S1"});
+        ASSERT_NE(s1, nullptr);
+        QTreeItemArray made;
+        NString message;
+        ASSERT_TRUE(Drop(s1, {{"Image Pool", "pool"}}, c.flags, made, message))
+            << message.GetText();
+        ASSERT_EQ(made.GetCount(), 1);
+        ASSERT_NE(made[0], nullptr);
+        EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2", "pool"}));
+        // The run is the project's own copy in "Raw Images".
+        EXPECT_TRUE(std::filesystem::exists(RawImages(fixture.alpha.project) + "pool.ims"));
+        EXPECT_EQ(PoolFiles(), c.poolAfter);
+        EXPECT_EQ(Find({"Image Pool", "pool"}) != nullptr, c.flags != 0);
+        EXPECT_TRUE(message.IsEmpty());
+    }
+}
+
+TEST_F(DropWorld, APoolDigeGroupBecomesADigeSetOfItsFilesAndLeavesThePool)
+{
+    QMatchSetItem* match = Set({"Alpha", "M", "Match"});
+    ASSERT_NE(match, nullptr);
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(match, {{"Image Pool", "Grp"}}, 0, made, message)) << message.GetText();
+    ASSERT_EQ(made.GetCount(), 1);
+    auto* dige = dynamic_cast<QMatchSetItem*>(made[0]);
+    ASSERT_NE(dige, nullptr);
+    EXPECT_TRUE(dige->GetNode()->IsDige());
+    EXPECT_EQ(dige->GetNode()->GetParent(), fixture.alpha.root);
+    EXPECT_EQ(Children(fixture.alpha.root),
+              (std::vector<std::string>{"S1", "S2", "Series", "Grp"}));
+    EXPECT_EQ(Children(dige->GetNode()), (std::vector<std::string>{"g1", "g2"}));
+    EXPECT_EQ(PoolFiles(), std::vector<std::string>{"Files:pool"});
+    EXPECT_EQ(Find({"Image Pool", "Grp"}), nullptr);
+}
+
+TEST_F(DropWorld, AFileOfAPoolGroupBringsItsGroupOnce)
+{
+    QMatchSetItem* match = Set({"Alpha", "M", "Match"});
+    QTreeItemArray made;
+    NString message;
+    EXPECT_FALSE(Drop(match, {{"Image Pool", "Grp", "g1"}, {"Image Pool", "Grp", "g2"}}, 0, made,
+                      message));
+    ASSERT_EQ(made.GetCount(), 2);
+    ASSERT_NE(made[0], nullptr);
+    EXPECT_EQ(made[1], nullptr);
+    EXPECT_EQ(Children(fixture.alpha.root),
+              (std::vector<std::string>{"S1", "S2", "Series", "Grp"}));
+    EXPECT_EQ(Children(static_cast<QMatchSetItem*>(made[0])->GetNode()),
+              (std::vector<std::string>{"g1", "g2"}));
+}
+
+TEST_F(DropWorld, AnMSRunOfAnotherProjectIsCopiedIntoTheProjectAndStaysInItsOwn)
+{
+    QMatchSetItem* target = Set({"Beta", "M", "Match", "S1"});
+    // A file of the name is in use in Beta: the copy is renamed.
+    std::filesystem::copy_file(RawImages(fixture.alpha.project) + "Aa1.ims",
+                               RawImages(fixture.beta.project) + "Aa2.ims");
+    NPopulationLeaf* taken = NPopulation::AddMSRun(
+        fixture.beta.s2, [&] {
+            GelID id;
+            EXPECT_TRUE(id.Register(PathOf(RawImages(fixture.beta.project) + "Aa2.ims")));
+            return id;
+        }(), Tree<NPopulation>::kLast, false);
+    ASSERT_NE(taken, nullptr);
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(target, {{"Alpha", "M", "Match", "S1", "Aa1"}, {"Alpha", "M", "Match", "S1", "Aa2"}},
+                     0, made, message))
+        << message.GetText();
+    ASSERT_EQ(made.GetCount(), 2);
+    EXPECT_EQ(Children(fixture.beta.s1),
+              (std::vector<std::string>{"Ba1", "Ba2", "Copy (1) of Aa2", "Aa1"}));
+    EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2"}));
+    // The runs are Beta's own files now.
+    for (int i = 0; i < 2; ++i)
+    {
+        NFilePath folder;
+        static_cast<QGelMatchSetItem*>(made[i])->GetLeaf()->GetImageID().GetPath().GetFolder(folder);
+        EXPECT_EQ(Str(folder.GetString()) + "/", RawImages(fixture.beta.project));
+    }
+}
+
+TEST_F(DropWorld, MSRunsOfADigeSetRebuildItOnceKeepingItsReference)
+{
+    // M holds sub-match sets: the DIGE set is made again in it, named uniquely.
+    QMatchSetItem* match = Set({"Alpha", "M", "Match"});
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(match,
+                     {{"Alpha", "M", "Match", "Series", "D", "Ad1"},
+                      {"Alpha", "M", "Match", "Series", "D", "Ad2"}},
+                     0, made, message))
+        << message.GetText();
+    ASSERT_EQ(made.GetCount(), 2);
+    ASSERT_NE(made[0], nullptr);
+    NPopulation* dige = static_cast<QGelMatchSetItem*>(made[0])->GetLeaf()->GetParent();
+    EXPECT_EQ(dige, static_cast<QGelMatchSetItem*>(made[1])->GetLeaf()->GetParent());
+    EXPECT_TRUE(dige->IsDige());
+    EXPECT_EQ(Str(dige->GetName()), "D_1");
+    EXPECT_EQ(dige->GetParent(), fixture.alpha.root);
+    // Ad1 was the reference of D and stays that of the new set.
+    EXPECT_EQ(Children(dige), (std::vector<std::string>{"Ad1", "Ad2"}));
+    EXPECT_EQ(dige->GetReference(), static_cast<QGelMatchSetItem*>(made[0])->GetLeaf());
+    EXPECT_EQ(Children(fixture.alpha.dige), (std::vector<std::string>{"Ad1", "Ad2"}));
+}
