@@ -43,29 +43,8 @@ bool HasDetectedRun(const NPopulation* node)
     return false;
 }
 
-bool HoldsSubMatchSets(const NPopulation* node)
-{
-    const auto& children = node->GetChildren();
-    return std::any_of(children.begin(), children.end(),
-                       [](const NPopulation* child) { return !child->IsLeaf(); });
-}
-
 constexpr int kPoolFileType = 513;
 constexpr int kPoolGroupType = 514;
-
-/// No child but the hidden fusion leaf.
-bool IsEmptyMatchSet(const NPopulation* node)
-{
-    for (const NPopulation* child : node->GetChildren())
-        if (!child->IsFusionLeaf())
-            return false;
-    return true;
-}
-
-bool HoldsRuns(const NPopulation* node)
-{
-    return IsEmptyMatchSet(node) || node->GetChild(0)->IsLeaf();
-}
 
 /// "Cancel" of the reference warning for match sets.
 bool RefusesMatchSetReferenceChange()
@@ -143,6 +122,26 @@ MatchManagerTool::RestoreSource& EntryOf(std::vector<MatchManagerTool::RestoreSo
 }
 } // namespace
 
+bool MatchSetHoldsSubMatchSets(const NPopulation* node)
+{
+    const auto& children = node->GetChildren();
+    return std::any_of(children.begin(), children.end(),
+                       [](const NPopulation* child) { return !child->IsLeaf(); });
+}
+
+bool MatchSetIsEmpty(const NPopulation* node)
+{
+    for (const NPopulation* child : node->GetChildren())
+        if (!child->IsFusionLeaf())
+            return false;
+    return true;
+}
+
+bool MatchSetHoldsRuns(const NPopulation* node)
+{
+    return MatchSetIsEmpty(node) || node->GetChild(0)->IsLeaf();
+}
+
 bool ConfirmMatchSetMove(NPopulation* s, NPopulation* t, bool sameProject, bool& copy,
                          bool& sibling)
 {
@@ -199,7 +198,7 @@ bool AskMatchSetDropPlace(QMatchSetItem* dragged, QMatchSetItem* target, bool& i
         NProject* project = node->GetProject();
         return project != nullptr ? project->GetContainer().IndexOf(node) : 0;
     };
-    if (HoldsRuns(t))
+    if (MatchSetHoldsRuns(t))
     {
         position = indexOf(t) + 1;
         return ConfirmMatchSetMove(s, t, same, copy, sibling);
@@ -547,12 +546,12 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
             }
             if (ProjectOfItem(run) != project)
                 (void)incoming.Add(leaf->GetImageID().GetPath());
-            if (!parent->IsDige() && HoldsSubMatchSets(t))
+            if (!parent->IsDige() && MatchSetHoldsSubMatchSets(t))
                 newSubMatchSet = true;
-            if (HoldsRuns(t))
+            if (MatchSetHoldsRuns(t))
             {
                 inside = run->GetParentItem() == this;
-                position = inside || IsEmptyMatchSet(t) ? -1 : t->GetChildCount();
+                position = inside || MatchSetIsEmpty(t) ? -1 : t->GetChildCount();
             }
             if (record(parent, copy, inside, position))
                 addRoot(parent->GetRoot());
@@ -565,7 +564,7 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
                 break;
             }
             (void)incoming.Add(file->GetPath());
-            if (PoolGroupOf(file) == nullptr && HoldsSubMatchSets(t))
+            if (PoolGroupOf(file) == nullptr && MatchSetHoldsSubMatchSets(t))
                 newSubMatchSet = true;
         }
         else if (auto* group = dynamic_cast<QDigePoolItem*>(item))
@@ -670,7 +669,7 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
                 if (found == rebuilt.end())
                 {
                     QMatchSetItem* dige = nullptr;
-                    if (HoldsSubMatchSets(t) || t->GetParent() == nullptr)
+                    if (MatchSetHoldsSubMatchSets(t) || t->GetParent() == nullptr)
                         dige = CreateDige(parent->GetName(), position);
                     else if (auto* up = dynamic_cast<QMatchSetItem*>(GetParentItem()))
                         dige = up->CreateDige(parent->GetName(), t->GetParent()->IndexOfChild(t) + 1);
@@ -749,16 +748,39 @@ bool QMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
     case QGelMatchSetItem::kType:
         return !dige;
     case QDigeGelMatchSetItem::kType:
-        return (dige && item->GetParentItem() == this) || IsEmptyMatchSet(t) || !HoldsRuns(t);
+        return (dige && item->GetParentItem() == this) || MatchSetIsEmpty(t) || !MatchSetHoldsRuns(t);
     case kPoolFileType:
         return !dige;
     case kPoolGroupType:
         if (matchItem)
-            return IsEmptyMatchSet(t) || !HoldsRuns(t);
-        return dige || IsEmptyMatchSet(t) || !HoldsRuns(t);
+            return MatchSetIsEmpty(t) || !MatchSetHoldsRuns(t);
+        return dige || MatchSetIsEmpty(t) || !MatchSetHoldsRuns(t);
     default:
         return false;
     }
+}
+
+bool QMatchSetItem::FilterPaste(QTreeItemArray& items)
+{
+    QTreeItem::RemoveItemsWithListedParent(items);
+    bool runs = false;
+    QTreeItem* firstOther = nullptr;
+    for (QTreeItem* item : items)
+    {
+        if ((item->GetType() & 0x81) == 0x81)
+            runs = true;
+        else if (firstOther == nullptr)
+            firstOther = item;
+    }
+    if (runs && dynamic_cast<QMatchSetItem*>(firstOther) != nullptr)
+    {
+        QTreeItemArray kept;
+        for (QTreeItem* item : items)
+            if ((item->GetType() & 0x81) != 0x81)
+                (void)kept.Add(item);
+        items.Swap(kept);
+    }
+    return true;
 }
 
 bool QGelMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
@@ -771,7 +793,7 @@ bool QGelMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
     return item->GetType() == GetType() || item->GetType() == kPoolFileType;
 }
 
-bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int /*flags*/,
+bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                                  NString& message)
 {
     NPopulation* m = m_leaf->GetParent();
@@ -791,15 +813,22 @@ bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems
         return false;
     }
     bool result = true;
+    PoolDrop pool;
+    pool.copy = (flags & kCopyFlag) != 0;
     for (QTreeItem* item : items)
     {
-        auto* run = dynamic_cast<QGelMatchSetItem*>(item);
         // The place is taken afresh: the runs dropped before moved this one.
-        QGelMatchSetItem* made =
-            run != nullptr ? owner->MoveRunHere(run, message, m->IndexOfChild(m_leaf) + 1) : nullptr;
+        const int position = m->IndexOfChild(m_leaf) + 1;
+        QTreeItem* made = nullptr;
+        if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
+            made = owner->MoveRunHere(run, message, position);
+        else if (auto* file = dynamic_cast<QPoolFileItem*>(item);
+                 file != nullptr && PoolGroupOf(file) == nullptr)
+            made = DropPoolFile(file, owner, position, pool);
         (void)newItems.Add(made);
         result = result && made != nullptr;
     }
+    FinishPoolDrop(pool);
     if (result)
         message = NString();
     return result;

@@ -167,6 +167,16 @@ public:
     void RefreshImage() override;
     NString GetKindName() override;
     bool CanDrag() override { return true; }
+    /// Projects, match sets, image-pool files and DIGE groups.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Projects move after this one; match sets of this project move (or copy, with Ctrl) to
+    /// its top level, those of another are copied in; MS-Runs, pool items and a list led by a
+    /// sub-match set of another project go into a new root match set (asking its name).
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
+    /// Panes of the image-pool sheet (single files or DIGE groups) go into new root match sets.
+    bool CanAcceptData(DragAndDrop::Objects* data, int flags) override;
+    bool DropData(DragAndDrop::Objects* data, int flags) override;
     /// One match-set item per root match set, in the project's order.
     void Rebuild() override;
     /// The label and the image follow the project.
@@ -226,6 +236,16 @@ public:
     /// DIGE groups unless this match set holds MS-Runs and is no DIGE set. The "Match" item
     /// of a DIGE root takes nothing, and DIGE groups only when its root holds no MS-Run.
     bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Drops the items whose parent is dragged too; then, when MS-Runs are dragged and the
+    /// first other item is a match set, the MS-Runs (they go with their match sets).
+    bool FilterPaste(QTreeItemArray& items) override;
+    /// Panes of the image-pool sheet: single files (kind 2) into match sets that hold MS-Runs
+    /// or sub-match sets, DIGE groups (kind 4) into match sets that hold sub-match sets and
+    /// beside DIGE sets; the "Match" item of a DIGE root takes none.
+    bool CanAcceptData(DragAndDrop::Objects* data, int flags) override;
+    /// A DIGE set per DIGE group, the single files into this match set (or a new sub-match
+    /// set); the MS-Runs are added after the drop has returned.
+    bool DropData(DragAndDrop::Objects* data, int flags) override;
     /// A sub-match set: one item per child node; a root: its "Match" and class-tree items.
     void Rebuild() override;
     /// The label and the image follow the node.
@@ -441,10 +461,14 @@ public:
     /// outside DIGE sets, imported files.
     bool CanAccept(QTreeItem* item, bool copy) override;
     /// Closes the match set's sheets (asking) and passes its series check, then puts each
-    /// dragged MS-Run just after this one; other kinds are not taken yet.
+    /// dragged MS-Run and single pool file just after this one; other kinds are refused.
     bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                    NString& message) override;
     bool CanDrag() override { return true; }
+    /// Single-file panes of the image-pool sheet, outside DIGE sets; they go to the end of
+    /// this MS-Run's match set after the drop has returned.
+    bool CanAcceptData(DragAndDrop::Objects* data, int flags) override;
+    bool DropData(DragAndDrop::Objects* data, int flags) override;
     /// Opens the parent item, never the MS-Run file.
     bool OpenFile() override;
     /// The leaf's current MS-Run path and name, announced to the referring items.
@@ -538,6 +562,12 @@ void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
 bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
 /// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
 bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
+/// Sub-match sets among node's children.
+[[nodiscard]] bool MatchSetHoldsSubMatchSets(const NPopulation* node);
+/// No child but the hidden fusion leaf.
+[[nodiscard]] bool MatchSetIsEmpty(const NPopulation* node);
+/// Empty, or its first child is an MS-Run.
+[[nodiscard]] bool MatchSetHoldsRuns(const NPopulation* node);
 /// The drop flag of a merge (with the inside flag 2).
 constexpr int kDropMerge = 8;
 /// The move-or-copy rules of a dragged match set s dropped on t: a copy across projects, the
