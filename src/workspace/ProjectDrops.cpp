@@ -28,9 +28,9 @@ constexpr int kDigePanes = 4;
 /// The dragged panes of one image stack of the pool sheet; single files when not dige.
 struct PaneStack
 {
-    const GelStackPane* stack;
+    const GelStackPane* stack = nullptr;
     NString name;
-    bool dige;
+    bool dige = false;
     NDynamicArray<GelPane*> panes;
 };
 
@@ -57,8 +57,11 @@ std::vector<PaneStack> GroupPanes(const DragAndDrop::Objects& data)
                 group = &existing;
         if (group == nullptr)
         {
-            out.push_back({stack, dige ? stack->GetTitle() : NString(NStr("Files")), dige, {}});
+            out.emplace_back();
             group = &out.back();
+            group->stack = stack;
+            group->name = dige ? stack->GetTitle() : NString(NStr("Files"));
+            group->dige = dige;
         }
         (void)group->panes.Add(pane);
     }

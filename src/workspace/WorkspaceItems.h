@@ -12,6 +12,7 @@
 #include <vector>
 
 class NClassRoot;
+class NFilePathArray;
 class NPopulation;
 struct NodeProperties;
 class NPopulationLeaf;
@@ -367,6 +368,14 @@ public:
     /// MS-Run of it and of its sub-match sets, in order; null when cancelled or refused.
     QClassItem* AddMatchSetAsClass(QMatchSetItem* item, bool ask);
     void Refresh() override;
+    /// Classes of this tree, match sets and MS-Runs of match sets of the owning root.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Drops the items whose parent is dragged too.
+    bool FilterPaste(QTreeItemArray& items) override;
+    /// Classes go to the top of the tree, match sets become classes, MS-Runs go into one new
+    /// class (its name asked once).
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
 
 private:
     NClassRoot* m_classRoot; // the root match set's
@@ -404,6 +413,34 @@ public:
     QGelClassItem* MoveRunItem(QGelClassItem* item, NString& message, int position, bool copy);
     /// The class properties; a new name unused below the class renames it. True when changed.
     bool EditProperties();
+    /// Classes of the same tree; match sets of the owning root; without sub-classes, MS-Runs
+    /// of its classes and of the owning root's match sets (of DIGE sets only while every
+    /// MS-Run of the class lies in a DIGE set).
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Drops the items whose parent is dragged too.
+    bool FilterPaste(QTreeItemArray& items) override;
+    /// Match sets become sub-classes, MS-Runs join at the end (a class MS-Run of this class
+    /// goes first), classes move inside (asked while the class holds no MS-Run) or after.
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
+    /// dragged's class moved inside target's class (first when it is already its parent, else
+    /// last) or just after it. The names are checked before anything moves: a refused move
+    /// leaves the class where it was and puts "The Class '…' already exists." into message.
+    /// The new item, or null.
+    static QClassItem* MoveClassTo(QClassItem* dragged, QClassItem* target, bool inside,
+                                   NString& message);
+    /// dragged's class (of the tree of classes) moved to the first place of its tree; the new
+    /// item, or null with the message.
+    static QClassItem* MoveClassToTop(QClassItem* dragged, QClassManagerItem* classes,
+                                      NString& message);
+    /// A sub-class named after the match set ("Create Class" asked) with those of its MS-Runs
+    /// the class does not hold yet (the others reported); their items go to newItems. True
+    /// when one was added.
+    bool AddMatchSetAsClass(QMatchSetItem* set, QTreeItemArray& newItems);
+    /// The files not among the MS-Runs of the class and its sub-classes go to newFiles; the
+    /// others are reported (under title, when report). True when none was included.
+    bool FilterNewRuns(const NBaseString& title, const NFilePathArray& files,
+                       NFilePathArray& newFiles, bool report);
 
     NProject* GetProject() override;
     void SetName(const NBaseString& name) override;
@@ -520,8 +557,12 @@ public:
     int GetMissingImage() override { return 1; }
     int GetImage() override;
     NString GetKindName() override;
-    /// Drops of MS-Runs come with the drag-and-drop operations: none is taken yet.
+    /// Of the same project: MS-Runs of classes of the same tree, MS-Runs of the owning root's
+    /// match sets and MS-Runs of DIGE sets.
     bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Each dragged MS-Run just after this one (comparable MS-Runs only).
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
     bool CanDrag() override { return true; }
     bool CanCopy() override { return true; }
     /// Opens the parent item, never the MS-Run file.
@@ -568,6 +609,11 @@ bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
 [[nodiscard]] bool MatchSetIsEmpty(const NPopulation* node);
 /// Empty, or its first child is an MS-Run.
 [[nodiscard]] bool MatchSetHoldsRuns(const NPopulation* node);
+/// MS-Runs entering cls must come from node's root: true when the class holds no MS-Run or
+/// only MS-Runs of that root; otherwise false with the message naming node and the others.
+bool CheckRunsComparable(NPopulation* node, NString& message, NClass* cls);
+/// True when a or b holds no MS-Run, or every match set of b has the root of a's first.
+[[nodiscard]] bool ClassesComparable(NClass* a, NClass* b);
 /// The drop flag of a merge (with the inside flag 2).
 constexpr int kDropMerge = 8;
 /// The move-or-copy rules of a dragged match set s dropped on t: a copy across projects, the
