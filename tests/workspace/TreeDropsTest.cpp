@@ -2,6 +2,7 @@
 
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
+#include "project/NPopulationContainer.h"
 #include "project/NProject.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,90 @@ TEST_F(DropWorld, MSRunsOfADigeSetRebuildItOnceKeepingItsReference)
     EXPECT_EQ(Children(dige), (std::vector<std::string>{"Ad1", "Ad2"}));
     EXPECT_EQ(dige->GetReference(), static_cast<QGelMatchSetItem*>(made[0])->GetLeaf());
     EXPECT_EQ(Children(fixture.alpha.dige), (std::vector<std::string>{"Ad1", "Ad2"}));
+}
+
+namespace
+{
+std::vector<std::string> RootNames(NProject* project)
+{
+    std::vector<std::string> out;
+    NPopulationContainer& container = project->GetContainer();
+    for (int i = 0; i < container.GetCount(); ++i)
+        out.push_back(Str(container.GetAt(i)->GetName()));
+    return out;
+}
+} // namespace
+
+TEST_F(DropWorld, MatchSetsOfAnotherProjectLedByASubMatchSetAreMergedIntoANewRoot)
+{
+    dialogs.names.push_back({"X", "", false, false});
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Find({"Beta"}), {{"Alpha", "M", "Match", "S1"}, {"Alpha", "M", "Match", "S2"}},
+                     0, made, message))
+        << message.GetText();
+    ASSERT_EQ(made.GetCount(), 2);
+    EXPECT_EQ(RootNames(fixture.beta.project), (std::vector<std::string>{"M", "X"}));
+    NPopulation* x = fixture.beta.project->GetContainer().GetAt(1);
+    // Copies, each put first: the second stands before the first.
+    ASSERT_EQ(x->GetChildCount(), 2);
+    EXPECT_EQ(static_cast<QMatchSetItem*>(made[1])->GetNode(), x->GetChild(0));
+    EXPECT_EQ(static_cast<QMatchSetItem*>(made[0])->GetNode(), x->GetChild(1));
+    EXPECT_EQ(Children(fixture.alpha.root), (std::vector<std::string>{"S1", "S2", "Series"}));
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(DropWorld, MatchSetsOfAnotherProjectLedByARootAreEachCopiedToTheTop)
+{
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Find({"Beta"}), {{"Alpha", "M"}, {"Alpha", "M", "Match", "S1"}}, 0, made,
+                     message))
+        << message.GetText();
+    ASSERT_EQ(made.GetCount(), 2);
+    const std::vector<std::string> roots = RootNames(fixture.beta.project);
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(fixture.beta.project->GetContainer().GetAt(0),
+              static_cast<QMatchSetItem*>(made[1])->GetNode());
+    EXPECT_EQ(fixture.beta.project->GetContainer().GetAt(1),
+              static_cast<QMatchSetItem*>(made[0])->GetNode());
+    EXPECT_EQ(roots[2], "M");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(DropWorld, PoolItemsOnAProjectGoIntoANewRootMatchSetUnlessTheDialogIsCancelled)
+{
+    const std::string before = Bytes(fixture.ProjectFile("Alpha"));
+    QTreeItemArray made;
+    NString message;
+    // Cancelled: nothing changes.
+    EXPECT_FALSE(Drop(Find({"Alpha"}), {{"Image Pool", "pool"}}, 0, made, message));
+    ASSERT_EQ(made.GetCount(), 1);
+    EXPECT_EQ(made[0], nullptr);
+    EXPECT_EQ(RootNames(fixture.alpha.project), std::vector<std::string>{"M"});
+    EXPECT_EQ(PoolFiles(), (std::vector<std::string>{"Files:pool", "Grp:g1", "Grp:g2"}));
+    EXPECT_EQ(Bytes(fixture.ProjectFile("Alpha")), before);
+
+    dialogs.names.push_back({"P", "", false, false});
+    made.SetCount(0);
+    ASSERT_TRUE(Drop(Find({"Alpha"}), {{"Image Pool", "pool"}}, 0, made, message))
+        << message.GetText();
+    EXPECT_EQ(RootNames(fixture.alpha.project), (std::vector<std::string>{"M", "P"}));
+    EXPECT_EQ(Children(fixture.alpha.project->GetContainer().GetAt(1)),
+              std::vector<std::string>{"pool"});
+    EXPECT_EQ(PoolFiles(), (std::vector<std::string>{"Grp:g1", "Grp:g2"}));
+}
+
+TEST_F(DropWorld, AProjectDroppedOnAnotherMovesAfterIt)
+{
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Find({"Beta"}), {{"Alpha"}}, 0, made, message));
+    ASSERT_EQ(made.GetCount(), 1);
+    ASSERT_NE(made[0], nullptr);
+    const std::vector<NProject*>& visible = fixture.workspace.GetVisibleProjects();
+    ASSERT_EQ(visible.size(), 2u);
+    EXPECT_EQ(visible[0], fixture.beta.project);
+    EXPECT_EQ(visible[1], fixture.alpha.project);
+    EXPECT_EQ(window->GetTree()->GetNextSibling(Find({"Beta"})), made[0]);
 }
