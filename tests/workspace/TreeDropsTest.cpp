@@ -224,3 +224,23 @@ TEST_F(DropWorld, AProjectDroppedOnAnotherMovesAfterIt)
     EXPECT_EQ(visible[1], fixture.alpha.project);
     EXPECT_EQ(window->GetTree()->GetNextSibling(Find({"Beta"})), made[0]);
 }
+
+TEST_F(DropWorld, APasteWhoseDropRefusesAnItemSelectsOnlyTheItemsMade)
+{
+    QTreeCtrl* tree = window->GetTree();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        tree->DeselectAll();
+        QTreeItem* run = Find({"Alpha", "M", "Match", "S2", "Ab1"});
+        run->SetSelected(nullptr, true);
+        ASSERT_FALSE(tree->GetClipboard().Set(run, QTreeCtrl::Clipboard::kCopy));
+        QTreeItemArray made;
+        // The second time S1 already holds the MS-Run: its entry is none.
+        EXPECT_EQ(window->GetView().Paste(Find({"Alpha", "M", "Match", "S1"}), made), round == 0);
+        ASSERT_EQ(made.GetCount(), 1);
+        EXPECT_EQ(made[0] != nullptr, round == 0);
+    }
+    EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2", "Ab1"}));
+    EXPECT_EQ(boxes.Messages().back().text, "The MatchSet 'S1' already includes the file 'Ab1.ims'.");
+}
