@@ -244,3 +244,115 @@ TEST_F(DropWorld, APasteWhoseDropRefusesAnItemSelectsOnlyTheItemsMade)
     EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2", "Ab1"}));
     EXPECT_EQ(boxes.Messages().back().text, "The MatchSet 'S1' already includes the file 'Ab1.ims'.");
 }
+
+TEST_F(DropWorld, MSRunsOfAMatchSetAndOfAnotherShareOnePlaceDecidedByTheLast)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Labels> dragged;
+        std::vector<std::string> after;
+    };
+    const Labels aa1 = {"Alpha", "M", "Match", "S1", "Aa1"};
+    const Labels ab1 = {"Alpha", "M", "Match", "S2", "Ab1"};
+    const Case cases[] = {
+        {"OwnFirstGoesToTheEnd", {aa1, ab1}, {"Aa2", "Aa1", "Ab1"}},
+        {"OwnLastBothInFrontOwnFirst", {ab1, aa1}, {"Aa1", "Ab1", "Aa2"}},
+        {"OwnAloneOnItsMatchSetGoesFirst", {{"Alpha", "M", "Match", "S1", "Aa2"}},
+         {"Aa2", "Aa1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fixture.~WorkspaceTreeFixture();
+        new (&fixture) WorkspaceTreeFixture;
+        SetUp();
+        QTreeItemArray made;
+        NString message;
+        ASSERT_TRUE(Drop(Set({"Alpha", "M", "Match", "S1"}), c.dragged, 0, made, message))
+            << message.GetText();
+        EXPECT_EQ(Children(fixture.alpha.s1), c.after);
+        EXPECT_EQ(Children(fixture.alpha.s2), (std::vector<std::string>{"Ab1", "Ab2"}));
+    }
+}
+
+TEST_F(DropWorld, ACtrlDragOfAMatchSetOntoItsParentCopiesItToTheEndUnasked)
+{
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Set({"Alpha", "M"}), {{"Alpha", "M", "Match", "S1"}}, 1 | 4, made, message))
+        << message.GetText();
+    ASSERT_EQ(made.GetCount(), 1);
+    ASSERT_NE(made[0], nullptr);
+    EXPECT_TRUE(boxes.Messages().empty());
+    const std::vector<std::string> children = Children(fixture.alpha.root);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(static_cast<QMatchSetItem*>(made[0])->GetNode(), fixture.alpha.root->GetChild(3));
+    EXPECT_EQ(Children(fixture.alpha.root->GetChild(3)), (std::vector<std::string>{"Aa1", "Aa2"}));
+    EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2"}));
+}
+
+TEST_F(DropWorld, ARootOnARootOfAnotherProjectIsCopiedAskingOnlyWhere)
+{
+    boxes.Answer(NTaskDialogPresenter::kFirstButton + 1); // "After 'M'"
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Set({"Beta", "M"}), {{"Alpha", "M"}}, 0, made, message)) << message.GetText();
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    const MessageRecorder::Message& q = boxes.Messages()[0];
+    EXPECT_EQ(q.title, "MatchSet copy");
+    EXPECT_EQ(q.text, "Where do you want to copy 'M'?");
+    EXPECT_EQ(q.detail, "You can copy the matchSet 'M' inside or after the matchSet 'M'.");
+    EXPECT_EQ(q.buttons, (std::vector<std::string>{"Inside 'M'", "After 'M'"}));
+    EXPECT_TRUE(q.defaultIsFirst);
+    EXPECT_TRUE(q.allowCancel);
+    EXPECT_EQ(q.checkBox, NTaskDialogPresenter::kApplyToAll);
+    const std::vector<std::string> roots = RootNames(fixture.beta.project);
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(fixture.beta.project->GetContainer().GetAt(1),
+              static_cast<QMatchSetItem*>(made[0])->GetNode());
+    EXPECT_EQ(RootNames(fixture.alpha.project), std::vector<std::string>{"M"});
+}
+
+TEST_F(DropWorld, ASubMatchSetOnTheMatchItemOfItsRootAsksTheWarningAndCopyOrMove)
+{
+    // M has a matched child (S2): the reference warning, then, Series being unmatched, copy or
+    // move.
+    boxes.Answer(NTaskDialogPresenter::kFirstButton + 1); // "Move"
+    boxes.Answer(NTaskDialogPresenter::kFirstButton + 1); // "Move"
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Set({"Alpha", "M", "Match"}), {{"Alpha", "M", "Match", "Series"}}, 0, made,
+                     message))
+        << message.GetText();
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    const MessageRecorder::Message& warning = boxes.Messages()[0];
+    EXPECT_EQ(warning.title, "Move matchSet");
+    EXPECT_EQ(warning.text, "Do you really want to move matchSet?");
+    EXPECT_EQ(warning.detail, "It is not recommended to change reference when matches already exist");
+    EXPECT_EQ(warning.buttons, (std::vector<std::string>{"Cancel", "Move"}));
+    EXPECT_FALSE(warning.defaultIsFirst);
+    const MessageRecorder::Message& copyOrMove = boxes.Messages()[1];
+    EXPECT_EQ(copyOrMove.title, "MatchSet");
+    EXPECT_EQ(copyOrMove.text, "Do you want to copy or move 'Series'?");
+    EXPECT_EQ(copyOrMove.buttons, (std::vector<std::string>{"Copy", "Move"}));
+    EXPECT_TRUE(copyOrMove.defaultIsFirst);
+    EXPECT_TRUE(copyOrMove.allowCancel);
+    // Moved into its own parent: first, the reference of M.
+    EXPECT_EQ(Children(fixture.alpha.root), (std::vector<std::string>{"Series", "S1", "S2"}));
+}
+
+TEST_F(DropWorld, AMatchedSubMatchSetLeavesItsPlaceOnlyAsACopy)
+{
+    boxes.Answer(NTaskDialogPresenter::kFirstButton + 1); // the warning: "Move"
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Set({"Alpha", "M", "Match"}), {{"Alpha", "M", "Match", "S2"}}, 0, made,
+                     message))
+        << message.GetText();
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    ASSERT_EQ(fixture.alpha.root->GetChildCount(), 4);
+    EXPECT_EQ(static_cast<QMatchSetItem*>(made[0])->GetNode(), fixture.alpha.root->GetChild(3));
+    EXPECT_EQ(fixture.alpha.root->GetChild(1), fixture.alpha.s2);
+}
