@@ -8,6 +8,7 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePool.h"
 #include "sheets/ImagePoolItems.h"
@@ -41,10 +42,7 @@ std::vector<PaneStack> GroupPanes(const DragAndDrop::Objects& data)
     std::vector<PaneStack> out;
     for (int i = 0; i < data.GetCount(); ++i)
     {
-        auto* visual = static_cast<NVisualObject*>(data.GetAt(i).GetObject());
-        auto* pane = visual != nullptr
-                         ? static_cast<GelPane*>(visual->RuntimeCast(GelPane::s_runtimeInfo))
-                         : nullptr;
+        GelPane* pane = DraggedPaneOrNull(data.GetAt(i).GetObject());
         if (pane == nullptr)
             continue;
         const GelStackPane* stack = SheetPaneHost::StackOf(*pane);
@@ -221,8 +219,9 @@ bool QMatchSetItem::DropData(DragAndDrop::Objects* data, int flags)
     if (!CanAcceptData(data, flags))
         return false;
     NPopulation* t = m_node;
+    const std::vector<PaneStack> stacks = GroupPanes(*data);
     const PaneStack* files = nullptr;
-    for (const PaneStack& stack : GroupPanes(*data))
+    for (const PaneStack& stack : stacks)
     {
         if (!stack.dige)
         {
