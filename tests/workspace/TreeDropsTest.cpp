@@ -1,5 +1,8 @@
 #include "DropWorld.h"
 
+#include "RunXmllint.h"
+#include "ShellRun.h"
+
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "project/NPopulationContainer.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -355,4 +359,79 @@ TEST_F(DropWorld, AMatchedSubMatchSetLeavesItsPlaceOnlyAsACopy)
     ASSERT_EQ(fixture.alpha.root->GetChildCount(), 4);
     EXPECT_EQ(static_cast<QMatchSetItem*>(made[0])->GetNode(), fixture.alpha.root->GetChild(3));
     EXPECT_EQ(fixture.alpha.root->GetChild(1), fixture.alpha.s2);
+}
+
+namespace
+{
+// Reads the copy of M in Beta: its nodes with their reference, its leaves' image files and
+// "Is Matched" flags, and its class tree with the entries' MS-Runs.
+const char* const kCopyCheck = R"(import sys, xml.etree.ElementTree as E
+root = E.parse(sys.argv[1]).getroot()
+ids = {}
+for node in root.iter('Match_Set'):
+    ids[node.findtext('Id')] = node
+def name(node):
+    if node.get('Type_Node') == '1':
+        return (node.findtext('Gel/Image/Path') or '').rsplit('/', 1)[-1]
+    return node.get('Name')
+def dump(node):
+    kids = [k for k in node.findall('Match_Set')]
+    if not kids:
+        return name(node) + ('*' if node.get('Is_Matched') == '1' else '')
+    ref = ids.get(node.findtext('Reference'))
+    return '%s%s[%s](%s)' % (name(node), '*' if node.get('Is_Matched') == '1' else '',
+                             name(ref) if ref is not None else '-',
+                             ','.join(dump(k) for k in kids))
+print(dump(root))
+def classes(element):
+    out = []
+    for c in element.findall('Class'):
+        gels = [name(ids[g.findtext('Name')]) for g in c.findall('Gels/Gel')]
+        out.append('%s{%s}%s' % (c.get('Name'), ','.join(gels), classes(c)))
+    return '(' + ';'.join(out) + ')' if out else ''
+print(classes(root.find('Classes')) if root.find('Classes') is not None else '')
+)";
+} // namespace
+
+TEST_F(DropWorld, AMatchSetCopiedIntoAnotherProjectTakesItsFilesTreeAndClasses)
+{
+    // Beta uses a file named like Aa1 already: the copy of Aa1 is renamed.
+    std::filesystem::copy_file(RawImages(fixture.beta.project) + "Bb1.ims",
+                               RawImages(fixture.beta.project) + "Aa1.ims");
+    GelID id;
+    ASSERT_TRUE(id.Register(PathOf(RawImages(fixture.beta.project) + "Aa1.ims")));
+    ASSERT_NE(NPopulation::AddMSRun(fixture.beta.s2, id, Tree<NPopulation>::kLast, false), nullptr);
+    const std::string alphaRaw = RawImages(fixture.alpha.project);
+    std::map<std::string, std::string> sources;
+    for (const char* name : {"Aa1", "Aa2", "Ab1", "Ab2", "Ad1", "Ad2"})
+        sources[name] = Bytes(alphaRaw + name + ".ims");
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(Drop(Find({"Beta"}), {{"Alpha", "M"}}, 0, made, message)) << message.GetText();
+    ASSERT_EQ(made.GetCount(), 1);
+    NPopulation* copy = static_cast<QMatchSetItem*>(made[0])->GetNode();
+    ASSERT_TRUE(fixture.beta.project->Save());
+    const std::string betaRaw = RawImages(fixture.beta.project);
+    for (const auto& [name, bytes] : sources)
+    {
+        const std::string copied =
+            betaRaw + (name == "Aa1" ? "Copy (1) of Aa1" : name) + ".ims";
+        ASSERT_TRUE(std::filesystem::exists(copied)) << copied;
+        EXPECT_EQ(Bytes(alphaRaw + name + ".ims"), bytes) << "the source stays as it was";
+    }
+    NFilePath file;
+    copy->GetFilePath(file);
+    const std::string mda(file.GetString().GetText());
+    EXPECT_EQ(RunXmllint(mda), 0);
+    TempFolder::WriteBytes(fixture.temp / "copycheck.py", kCopyCheck);
+    std::string said;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + std::string(fixture.temp / "copycheck.py") + "' '" + mda + "'",
+                       said),
+              0)
+        << said;
+    EXPECT_EQ(said, Str(copy->GetName()) +
+                        "[S1_1](S1_1[Copy (1) of Aa1.ims](Copy (1) of Aa1.ims,Aa2.ims),"
+                        "S2_1*[Ab1.ims](Ab1.ims,Ab2.ims),"
+                        "Series_1[D_1](D_1[Ad1.ims](Ad1.ims,Ad2.ims)))\n"
+                        "({}(G_1{}(C1_1{Copy (1) of Aa1.ims,Aa2.ims};C2_1{Ab1.ims,Ab2.ims})))\n");
 }
