@@ -306,3 +306,94 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
     EXPECT_FALSE(expandedBefore.empty());
     EXPECT_EQ(expandedAfter, expandedBefore);
 }
+
+namespace
+{
+/// Drags the item at from onto the item at to with the left button, through the pointer
+/// moves a user makes; Ctrl is held from the press to the release when told.
+void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl)
+{
+    from->EnsureVisible();
+    to->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect start;
+    wxRect end;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(from->GetHandle()), start, true));
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(to->GetHandle()), end, true));
+    const wxPoint a = native.ClientToScreen(start.GetPosition() + wxSize(6, start.height / 2));
+    const wxPoint b = native.ClientToScreen(end.GetPosition() + wxSize(6, end.height / 2));
+    wxUIActionSimulator input;
+    (void)input.MouseMove(a);
+    RunLoopFor(100ms);
+    if (ctrl)
+        (void)input.KeyDown(WXK_CONTROL);
+    (void)input.MouseDown();
+    RunLoopFor(100ms);
+    for (int step = 1; step <= 10; ++step)
+    {
+        (void)input.MouseMove(a + (b - a) * step / 10);
+        RunLoopFor(40ms);
+    }
+    (void)input.MouseUp();
+    if (ctrl)
+        (void)input.KeyUp(WXK_CONTROL);
+    RunLoopFor(500ms);
+}
+
+std::vector<std::string> ChildNames(NPopulation* node)
+{
+    std::vector<std::string> out;
+    for (NPopulation* child : node->GetChildren())
+    {
+        if (child->IsFusionLeaf())
+            continue;
+        NString name;
+        child->GetFileName(name);
+        out.emplace_back(name.GetText());
+    }
+    return out;
+}
+} // namespace
+
+TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+    const auto find = [tree](const std::vector<std::string>& labels)
+    {
+        QTreeItem* found = nullptr;
+        for (const std::string& label : labels)
+            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
+                return found;
+        return found;
+    };
+    auto* m = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M"}));
+    auto* s1 = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M", "Match", "S1"}));
+    auto* s2 = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M", "Match", "S2"}));
+    ASSERT_TRUE(m != nullptr && s1 != nullptr && s2 != nullptr);
+
+    // An MS-Run of S1 onto S2 of the same project: added there, kept in S1.
+    DragItem(native, find({"Alpha", "M", "Match", "S1", "Aa1"}), s2, false);
+    EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1"}))
+        << ::testing::PrintToString(answers.boxes);
+    EXPECT_EQ(ChildNames(s1->GetNode()), (std::vector<std::string>{"Aa1", "Aa2"}));
+
+    // S1 onto its parent with Ctrl held: a copy at the end of M, without a question.
+    const std::size_t boxes = answers.boxes.size();
+    DragItem(native, find({"Alpha", "M", "Match", "S1"}), m, true);
+    const std::vector<std::string> children = ChildNames(m->GetNode());
+    ASSERT_EQ(children.size(), 4u) << ::testing::PrintToString(answers.boxes);
+    EXPECT_EQ(ChildNames(m->GetNode()->GetChild(3)), (std::vector<std::string>{"Aa1", "Aa2"}));
+    EXPECT_EQ(answers.boxes.size(), boxes) << ::testing::PrintToString(answers.boxes);
+
+    RunLoopFor(500ms);
+    const std::filesystem::path shot = OutputFolder() / "workspace-drop.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+}
