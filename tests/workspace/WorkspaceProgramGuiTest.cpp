@@ -359,6 +359,12 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
 {
     TempFolder home;
     ASSERT_TRUE(BuildDefaultWorkspace(home));
+    {
+        // The pool's file as an import leaves it: an MS-Run with its parts saved.
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(home / "config/Spexia/Imported Files/pool.ims"), gel);
+        ASSERT_TRUE(gel->EnsureImage() && gel->Save(Gel::kDefaultParts));
+    }
     FirstButton answers;
     ShellWindow shell(home.Path());
     NWorkspaceWindow* window = NWorkspaceWindow::Get();
@@ -391,6 +397,19 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     ASSERT_EQ(children.size(), 4u) << ::testing::PrintToString(answers.boxes);
     EXPECT_EQ(ChildNames(m->GetNode()->GetChild(3)), (std::vector<std::string>{"Aa1", "Aa2"}));
     EXPECT_EQ(answers.boxes.size(), boxes) << ::testing::PrintToString(answers.boxes);
+
+    // The pool's file onto S2: a new MS-Run of S2 on a copy in "Raw Images", gone from the pool.
+    QTreeItem* pool = find({"Image Pool"});
+    ASSERT_NE(pool, nullptr);
+    pool->Expand();
+    RunLoopFor(300ms);
+    QTreeItem* file = tree->FindItem(pool, NStr("pool"), 0, 0);
+    ASSERT_NE(file, nullptr);
+    DragItem(native, file, s2, false);
+    EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "pool"}))
+        << ::testing::PrintToString(answers.boxes);
+    EXPECT_TRUE(std::filesystem::exists(home / "Spexia/Projects/Alpha/Raw Images/pool.ims"));
+    EXPECT_EQ(tree->FindItem(find({"Image Pool"}), NStr("pool"), 0, 0), nullptr);
 
     RunLoopFor(500ms);
     const std::filesystem::path shot = OutputFolder() / "workspace-drop.png";
