@@ -435,3 +435,28 @@ TEST_F(DropWorld, AMatchSetCopiedIntoAnotherProjectTakesItsFilesTreeAndClasses)
                         "Series_1[D_1](D_1[Ad1.ims](Ad1.ims,Ad2.ims)))\n"
                         "({}(G_1{}(C1_1{Copy (1) of Aa1.ims,Aa2.ims};C2_1{Ab1.ims,Ab2.ims})))\n");
 }
+
+TEST_F(DropWorld, MergingSelectedSiblingsPutsThemInOneNewSubMatchSetInTheirOrder)
+{
+    QTreeCtrl* tree = window->GetTree();
+    tree->DeselectAll();
+    // Alone: refused before anything is made.
+    EXPECT_FALSE(MergeMatchSets(Set({"Alpha", "M", "Match", "S1"})));
+    ASSERT_FALSE(boxes.Messages().empty());
+    EXPECT_EQ(boxes.Messages().back().text, "You have to select at least 2 MatchSets.");
+    EXPECT_EQ(boxes.Messages().back().title, "Merge MatchSet");
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    for (const Labels& path : std::vector<Labels>{{"Alpha", "M", "Match", "S2"},
+                                                  {"Alpha", "M", "Match", "Series"},
+                                                  {"Beta", "M", "Match", "S1"}})
+        Find(path)->SetSelected(nullptr, true);
+    dialogs.names.push_back({"Mg", "", false, false});
+    ASSERT_TRUE(MergeMatchSets(Set({"Alpha", "M", "Match", "S1"})));
+    EXPECT_EQ(Children(fixture.alpha.root), std::vector<std::string>{"Mg"});
+    NPopulation* merged = fixture.alpha.root->GetChild(0);
+    EXPECT_EQ(Children(merged), (std::vector<std::string>{"S1", "S2", "Series"}));
+    // Moved, not copied: the same nodes, and a selected non-sibling stays where it was.
+    EXPECT_EQ(merged->GetChild(0), fixture.alpha.s1);
+    EXPECT_EQ(Children(fixture.beta.root), (std::vector<std::string>{"S1", "S2", "Series"}));
+}
