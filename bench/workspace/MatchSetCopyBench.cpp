@@ -1,5 +1,6 @@
 #include "workspace/MatchSetCopy.h"
 
+#include "MSRunFixtures.h"
 #include "MatchSetTestTree.h"
 #include "base/NStr.h"
 #include "base/XMLTree.h"
@@ -23,7 +24,7 @@ constexpr int kGroups = 20; // runs r with r % 20 == g match together
 constexpr int kPeaks = 500; // so that 20 x 500 = 10,000 matches
 constexpr int kClasses = 4;
 
-/// Root "R" of sub-match sets "A" and "B" of 100 MS-Runs each (stored runs of the project),
+/// Root "R" of sub-match sets "A" and "B" of 100 small MS-Runs each (files of the project),
 /// with 10,000 stored matches over the 200 MS-Runs and a class tree of four classes of 50
 /// MS-Runs each; its match-set file written. Built once.
 struct CopyBenchWorld
@@ -38,16 +39,12 @@ struct CopyBenchWorld
             root->CreateChild(NStr("B"), NPopulation::kNode, NStr(""), false,
                               Tree<NPopulation>::kLast)};
         std::vector<NPopulationLeaf*> leaves;
-        for (NPopulation* set : sets)
-        {
-            // The runs' data files go into the sub-match sets' folders.
-            NFilePath folder;
-            set->GetFolder(folder);
-            std::filesystem::create_directories(folder.GetString().GetText());
-        }
+        std::uint32_t seed = 1;
         for (int s = 0; s < 2; ++s)
             for (int r = 0; r < kRunsPerSet; ++r)
-                leaves.push_back(p.AddLeaf(sets[s], std::string(1, char('a' + s)) + std::to_string(r)));
+                leaves.push_back(NPopulation::AddMSRun(
+                    sets[s], AddImage(p, std::string(1, char('a' + s)) + std::to_string(r), seed++),
+                    Tree<NPopulation>::kLast, false));
         std::vector<NPopulation*> built;
         (void)NPopulation::LoadPairTables(root, built);
         PopulationPairTable* top = PopulationPairTable::Of(root);
