@@ -7,6 +7,7 @@
 #include "project/ImportFileManager.h"
 #include "project/NPopulationContainer.h"
 #include "project/NProject.h"
+#include "ui/QMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -459,4 +460,24 @@ TEST_F(DropWorld, MergingSelectedSiblingsPutsThemInOneNewSubMatchSetInTheirOrder
     // Moved, not copied: the same nodes, and a selected non-sibling stays where it was.
     EXPECT_EQ(merged->GetChild(0), fixture.alpha.s1);
     EXPECT_EQ(Children(fixture.beta.root), (std::vector<std::string>{"S1", "S2", "Series"}));
+}
+
+TEST_F(DropWorld, CtrlCThenCtrlVOfASubMatchSetOnItsSiblingCopiesItAndKeepsTheSource)
+{
+    QTreeCtrl* tree = window->GetTree();
+    QTreeItem* s1 = Find({"Alpha", "M", "Match", "S1"});
+    QTreeItem* s2 = Find({"Alpha", "M", "Match", "S2"});
+    // The keys run the caret item's commands 3 (copy) and 5 (paste) on the selection.
+    tree->DeselectAll();
+    s1->MoveCaretHere(true);
+    ASSERT_TRUE(s1->RunCallback(QMessage(3, true)));
+    tree->DeselectAll();
+    s2->MoveCaretHere(true);
+    ASSERT_TRUE(s2->RunCallback(QMessage(5, true)));
+    EXPECT_EQ(Children(fixture.alpha.root),
+              (std::vector<std::string>{"S1", "S2", "S1_1", "Series"}));
+    EXPECT_EQ(Children(fixture.alpha.root->GetChild(2)), (std::vector<std::string>{"Aa1", "Aa2"}));
+    EXPECT_EQ(fixture.alpha.root->GetChild(0), fixture.alpha.s1);
+    EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2"}));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
 }
