@@ -338,8 +338,11 @@ bool QGelClassItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
         // Taken afresh: the MS-Runs dropped before moved this one.
         int position = cls != nullptr ? cls->IndexOfGel(m_entry) + 1 : 0;
         if (cls == nullptr)
-            ;
-        else if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
+        {
+            (void)newItems.Add(nullptr);
+            continue;
+        }
+        if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
         {
             if (CheckRunsComparable(run->GetLeaf(), message, cls))
                 made = owner->AddRun(run->GetLeaf(), position);
