@@ -265,6 +265,8 @@ TEST_F(DropWorld, MSRunsOfAMatchSetAndOfAnotherShareOnePlaceDecidedByTheLast)
         {"OwnLastBothInFrontOwnFirst", {ab1, aa1}, {"Aa1", "Ab1", "Aa2"}},
         {"OwnAloneOnItsMatchSetGoesFirst", {{"Alpha", "M", "Match", "S1", "Aa2"}},
          {"Aa2", "Aa1"}},
+        // A pool file takes the same place: the MS-Run dropped after it lands before it.
+        {"PoolFileThenAnotherRun", {{"Image Pool", "pool"}, ab1}, {"Aa1", "Aa2", "Ab1", "pool"}},
     };
     for (const Case& c : cases)
     {
