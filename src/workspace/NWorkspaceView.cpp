@@ -69,6 +69,8 @@ NWorkspaceView::NWorkspaceView(NWorkspaceWindow& window, QTreeCtrl& tree,
     m_tree.SetTrackSelect(true);
     m_tree.SetDragAndDrop(true, DragSelection, nullptr, nullptr);
     m_tree.SetDragCopy(true);
+    // Panes dragged out of the sheets are dropped on the items.
+    m_tree.RegisterDropTarget();
     for (int i = 0; i < kImageCount; ++i)
         (void)m_tree.AddImage(kFirstImageResource + i);
 }
