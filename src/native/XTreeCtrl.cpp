@@ -807,18 +807,23 @@ void XTreeCtrl::Drop(const wxPoint& point, bool ctrl)
     if (QTreeCtrl::DropHandler after = tree->GetAfterDropHandler())
         after(tree, target, newItems);
     m_dragged.SetCount(0);
-    if (newItems.GetCount() == 0)
+    // Refused items leave none in their entries: only the items made are selected.
+    QTreeItemArray made;
+    for (QTreeItem* item : newItems)
+        if (item != nullptr)
+            (void)made.Add(item);
+    if (made.GetCount() == 0)
         return;
     SetAllSelected(false);
-    for (int i = newItems.GetCount() - 1; i >= 0; --i)
+    for (int i = made.GetCount() - 1; i >= 0; --i)
     {
-        newItems[i]->SetSelected(nullptr, true);
-        newItems[i]->EnsureVisible();
+        made[i]->SetSelected(nullptr, true);
+        made[i]->EnsureVisible();
     }
-    if (newItems[0]->IsInTree())
+    if (made[0]->IsInTree())
     {
-        MoveCaret(newItems[0]->GetHandle(), true);
-        m_anchor = IdOf(newItems[0]->GetHandle());
+        MoveCaret(made[0]->GetHandle(), true);
+        m_anchor = IdOf(made[0]->GetHandle());
     }
 }
 

@@ -76,6 +76,9 @@ QTreeItem* AddFileToMatchSet(QTreeItem* target, const NFilePath& path, const Lea
 /// new item; a progress for more than one file. True when any file was added.
 bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths, int position,
                              bool removeFromPool);
+/// The same with the leaf options (index and sheet check) of each addition.
+bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths,
+                             const LeafOptions& options, bool removeFromPool);
 /// The panes' MS-Run files added at the end of target's match set, taken out of the pool.
 bool ImportPanesIntoMatchSet(QTreeItem* target, const NDynamicArray<GelPane*>& panes);
 /// ImportPanesIntoMatchSet at the next idle pass, with the files the panes show now.

@@ -49,6 +49,9 @@ public:
     bool Delete(bool withSubtree, bool flag) override;
     /// Closes the file's panes in the pool sheet, when there is one; true.
     virtual bool Hide();
+    /// Dragged onto match sets and projects; a Ctrl drag copies (the file stays in the pool).
+    bool CanDrag() override { return true; }
+    bool CanCopy() override { return true; }
 
     [[nodiscard]] const NFilePath& GetPath() const { return m_path; }
     /// The item, the pool sheet's MS-Runs and the imported-files list take path.
@@ -78,6 +81,9 @@ public:
     /// included) or the user cancels; then the item, the container and the pool sheet's stack
     /// of the old name take it. False when cancelled.
     bool Rename();
+    /// Dragged onto match sets and projects; a Ctrl drag copies (the files stay in the pool).
+    bool CanDrag() override { return true; }
+    bool CanCopy() override { return true; }
 
     [[nodiscard]] FileContainer* GetContainer() const { return m_container; }
 

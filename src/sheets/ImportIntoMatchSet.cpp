@@ -53,13 +53,19 @@ void PathsOfPanes(const NDynamicArray<GelPane*>& panes, NFilePathArray& out)
 bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths, int position,
                              bool removeFromPool)
 {
+    LeafOptions options;
+    options.index = position;
+    return ImportFilesIntoMatchSet(target, paths, options, removeFromPool);
+}
+
+bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths,
+                             const LeafOptions& options, bool removeFromPool)
+{
     std::optional<ShowProgress> progress;
     if (paths.GetCount() > 1)
         progress.emplace(NStr("Import Images"), NStr("Importing Images. Please wait..."),
                          paths.GetCount(), false, 0.1, true, false, -1,
                          ShowProgress::kProgressWindow);
-    LeafOptions options;
-    options.index = position;
     bool added = false;
     for (int i = 0; i < paths.GetCount(); ++i)
     {

@@ -297,11 +297,6 @@ NString QGelClassItem::GetKindName()
     return NString(NStr("MS-Runs"));
 }
 
-bool QGelClassItem::CanAccept(QTreeItem* item, bool copy)
-{
-    return QTreeItem::CanAccept(item, copy);
-}
-
 bool QGelClassItem::OpenFile()
 {
     QTreeItem* parent = GetParentItem();

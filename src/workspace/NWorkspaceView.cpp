@@ -69,6 +69,8 @@ NWorkspaceView::NWorkspaceView(NWorkspaceWindow& window, QTreeCtrl& tree,
     m_tree.SetTrackSelect(true);
     m_tree.SetDragAndDrop(true, DragSelection, nullptr, nullptr);
     m_tree.SetDragCopy(true);
+    // Panes dragged out of the sheets are dropped on the items.
+    m_tree.RegisterDropTarget();
     for (int i = 0; i < kImageCount; ++i)
         (void)m_tree.AddImage(kFirstImageResource + i);
 }
@@ -207,11 +209,13 @@ bool NWorkspaceView::Paste(QTreeItem* target, QTreeItemArray& newItems)
     if (refused > 0)
         ShowMessage(nullptr, NMessageKind::Error, NStr("Paste"), NStr("Paste not possible."),
                     NStr(""), -1);
-    if (newItems.GetCount() > 0)
+    // A refused item leaves none in its entry: only the items made are selected.
+    if (std::any_of(newItems.begin(), newItems.end(), [](QTreeItem* item) { return item != nullptr; }))
     {
         m_tree.DeselectAll();
         for (QTreeItem* item : newItems)
-            item->SetSelected(nullptr, true);
+            if (item != nullptr)
+                item->SetSelected(nullptr, true);
     }
     return dropped;
 }

@@ -4,16 +4,22 @@
 #include "workspace/WorkspaceItems.h"
 
 #include "base/MessageBox.h"
+#include "base/NFilePathArray.h"
 #include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
+#include "project/FileContainer.h"
+#include "project/NPopulationContainer.h"
 #include "project/NProject.h"
 #include "project/SeriesManager.h"
 #include "ui/ApplicationQuestion.h"
 #include "ui/ShowProgress.h"
+#include "sheets/ImagePool.h"
+#include "sheets/ImagePoolItems.h"
+#include "sheets/WorkspaceView.h"
 #include "workspace/MatchManagerTool.h"
 #include "workspace/WorkspaceQuestions.h"
 
@@ -37,29 +43,8 @@ bool HasDetectedRun(const NPopulation* node)
     return false;
 }
 
-bool HoldsSubMatchSets(const NPopulation* node)
-{
-    const auto& children = node->GetChildren();
-    return std::any_of(children.begin(), children.end(),
-                       [](const NPopulation* child) { return !child->IsLeaf(); });
-}
-
 constexpr int kPoolFileType = 513;
 constexpr int kPoolGroupType = 514;
-
-/// No child but the hidden fusion leaf.
-bool IsEmptyMatchSet(const NPopulation* node)
-{
-    for (const NPopulation* child : node->GetChildren())
-        if (!child->IsFusionLeaf())
-            return false;
-    return true;
-}
-
-bool HoldsRuns(const NPopulation* node)
-{
-    return IsEmptyMatchSet(node) || node->GetChild(0)->IsLeaf();
-}
 
 /// "Cancel" of the reference warning for match sets.
 bool RefusesMatchSetReferenceChange()
@@ -137,6 +122,26 @@ MatchManagerTool::RestoreSource& EntryOf(std::vector<MatchManagerTool::RestoreSo
 }
 } // namespace
 
+bool MatchSetHoldsSubMatchSets(const NPopulation* node)
+{
+    const auto& children = node->GetChildren();
+    return std::any_of(children.begin(), children.end(),
+                       [](const NPopulation* child) { return !child->IsLeaf(); });
+}
+
+bool MatchSetIsEmpty(const NPopulation* node)
+{
+    for (const NPopulation* child : node->GetChildren())
+        if (!child->IsFusionLeaf())
+            return false;
+    return true;
+}
+
+bool MatchSetHoldsRuns(const NPopulation* node)
+{
+    return MatchSetIsEmpty(node) || node->GetChild(0)->IsLeaf();
+}
+
 bool ConfirmMatchSetMove(NPopulation* s, NPopulation* t, bool sameProject, bool& copy,
                          bool& sibling)
 {
@@ -193,7 +198,7 @@ bool AskMatchSetDropPlace(QMatchSetItem* dragged, QMatchSetItem* target, bool& i
         NProject* project = node->GetProject();
         return project != nullptr ? project->GetContainer().IndexOf(node) : 0;
     };
-    if (HoldsRuns(t))
+    if (MatchSetHoldsRuns(t))
     {
         position = indexOf(t) + 1;
         return ConfirmMatchSetMove(s, t, same, copy, sibling);
@@ -288,44 +293,296 @@ QGelMatchSetItem* QMatchSetItem::MoveRunHere(QGelMatchSetItem* dragged, NString&
     return MakeRunItem(container, made);
 }
 
+namespace
+{
+constexpr int kCopyFlag = 1;
+constexpr int kInsideFlag = 2;
+
+/// The item that takes MS-Runs for a match-set item: a root's "Match" item.
+QMatchSetItem* RunReceiver(QMatchSetItem* item)
+{
+    if (item->GetNode()->GetParent() == nullptr &&
+        dynamic_cast<QMatchManagerItem*>(item) == nullptr && item->GetMatchItem() != nullptr)
+        return item->GetMatchItem();
+    return item;
+}
+
+int IndexAmongSiblings(NPopulation* node)
+{
+    if (NPopulation* parent = node->GetParent())
+        return parent->IndexOfChild(node);
+    NProject* project = node->GetProject();
+    return project != nullptr ? project->GetContainer().IndexOf(node) : 0;
+}
+
+QDigePoolItem* PoolGroupOf(QTreeItem* item)
+{
+    return dynamic_cast<QDigePoolItem*>(item->GetParentItem());
+}
+
+/// The image-pool files and groups one drop took; the moved ones leave the pool at its end.
+struct PoolDrop
+{
+    bool copy = false;
+    NFilePathArray moved;
+    std::vector<const FileContainer*> groups; // each dropped group once, copies included
+};
+
+/// The files that moved leave the pool, whose branch is shown again; groups left empty go.
+void FinishPoolDrop(const PoolDrop& pool)
+{
+    if (pool.moved.GetCount() == 0)
+        return;
+    RemovePoolFiles(pool.moved);
+    RefreshWorkspaceView();
+}
+
+/// A DIGE set named after the group (unique in the project) made for it in receiving at
+/// position, holding its files; null, the DIGE set removed, when no file could be added.
+QMatchSetItem* DropPoolDigeGroup(QDigePoolItem* group, PoolDrop& pool, int position,
+                                 QMatchSetItem* receiving)
+{
+    const FileContainer* files = group->GetContainer();
+    pool.groups.push_back(files);
+    QMatchSetItem* made = CreateDigeForDrop(position, files->GetName(), receiving);
+    if (made == nullptr)
+        return nullptr;
+    NFilePathArray paths;
+    for (int i = 0; i < files->GetCount(); ++i)
+        (void)paths.Add(files->GetAt(i));
+    LeafOptions options;
+    options.checkSheets = false; // the drop checked the sheets and the files
+    if (!ImportFilesIntoMatchSet(made, paths, options, false))
+    {
+        (void)made->Delete(true, false);
+        return nullptr;
+    }
+    if (!pool.copy)
+        for (const NFilePath* path : paths)
+            (void)pool.moved.Add(*path);
+    if (QTreeItem* parent = made->GetParentItem())
+        parent->UpdateChildImages();
+    return made;
+}
+
+/// One pool file into the match set of receiving at position (a DIGE set's parent takes it at
+/// its end); a file of a group brings its whole group, once per drop.
+QTreeItem* DropPoolFile(QPoolFileItem* file, QMatchSetItem* receiving, int position,
+                        PoolDrop& pool)
+{
+    receiving = RunReceiver(receiving);
+    if (QDigePoolItem* group = PoolGroupOf(file))
+    {
+        if (std::find(pool.groups.begin(), pool.groups.end(), group->GetContainer()) !=
+            pool.groups.end())
+            return nullptr;
+        return DropPoolDigeGroup(group, pool, position, receiving);
+    }
+    QTreeItem* target = receiving;
+    LeafOptions options;
+    options.index = position;
+    options.checkSheets = false;
+    if (receiving->GetNode()->IsDige())
+    {
+        target = receiving->GetParentItem();
+        options.index = Tree<NPopulation>::kLast;
+    }
+    QTreeItem* made = AddFileToMatchSet(target, file->GetPath(), options, false);
+    if (made != nullptr && !pool.copy)
+        (void)pool.moved.Add(file->GetPath());
+    return made;
+}
+
+/// One dragged MS-Run of a match set into receiving at position.
+QGelMatchSetItem* DropRunItem(QMatchSetItem* receiving, QGelMatchSetItem* dragged,
+                              NString& message, int position)
+{
+    receiving = RunReceiver(receiving);
+    if (ProjectOfItem(dragged) == receiving->GetProject())
+        return receiving->MoveRunHere(dragged, message, position);
+    return receiving->AddRunFromProject(dragged->GetLeaf(), position);
+}
+
+/// One dragged match set moved or copied within its project, or copied in from another.
+QMatchSetItem* DropMatchSetOn(QMatchSetItem* dragged, QMatchSetItem* target, NString& message,
+                              bool copy, bool inside, int position)
+{
+    if (!copy && !NPopulation::CanModify(dragged->GetNode(), NStr("Drag and Drop"), message, true))
+        return nullptr;
+    if (dragged->GetProject() == target->GetProject())
+        return target->DropMatchSet(dragged, message, copy, inside, position);
+    return QMatchSetItem::CopyMatchSet(dragged, target, inside, position);
+}
+
+/// The MS-Run files of every leaf of node.
+void AddLeafFiles(NPopulation* node, NFilePathArray& out)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    node->CollectAllLeaves(leaves, true);
+    for (NPopulationLeaf* leaf : leaves)
+        (void)out.Add(leaf->GetImageID().GetPath());
+}
+
+void FillNone(const QTreeItemArray& items, QTreeItemArray& newItems)
+{
+    (void)newItems.SetCount(0);
+    for (int i = 0; i < items.GetCount(); ++i)
+        (void)newItems.Add(nullptr);
+}
+
+/// The restore entries of the moved MS-Runs' matches, and the message of what was lost.
+void RestoreMovedMatches(std::vector<MatchManagerTool::RestoreSource>& entries,
+                         const MatchManagerTool::DataSnapShotManager& snapShots,
+                         NString& lostText)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const auto& entry) { return entry.leaves.empty(); }),
+                  entries.end());
+    if (!entries.empty())
+        MatchManagerTool::LostMatchesText(MatchManagerTool::RestoreMatches(entries, snapShots),
+                                          lostText);
+}
+
+void NoteRestored(std::vector<MatchManagerTool::RestoreSource>& entries,
+                  NPopulation* sourceRoot, const NString& rootId,
+                  const std::vector<NString>& files, const std::vector<NPopulationLeaf*>& leaves)
+{
+    MatchManagerTool::RestoreSource& entry = EntryOf(entries, sourceRoot);
+    entry.rootId = rootId;
+    if (entry.target == nullptr && !leaves.empty())
+        entry.target = leaves.front()->GetRoot();
+    entry.sameRoot = entry.target != nullptr && entry.target->GetIdentifier() == GlobalID(rootId);
+    entry.files.insert(entry.files.end(), files.begin(), files.end());
+    entry.leaves.insert(entry.leaves.end(), leaves.begin(), leaves.end());
+}
+} // namespace
+
+QGelMatchSetItem* QMatchSetItem::AddRunFromProject(NPopulationLeaf* leaf, int position)
+{
+    NProject* project = GetProject();
+    if (project == nullptr)
+        return nullptr;
+    NFilePathArray sources;
+    (void)sources.Add(leaf->GetImageID().GetPath());
+    NFilePathArray copied;
+    NFilePathArray newPaths;
+    if (!project->CopyImagesIn(NStr("Drop MS-Runs"), sources, copied, newPaths, false) ||
+        newPaths.GetCount() != 1)
+        return nullptr;
+    NPopulationLeaf* made = NPopulation::CopyLeafInto(m_node, *leaf, *newPaths[0], false, position);
+    return made != nullptr ? MakeRunItem(GetChildContainer(), made) : nullptr;
+}
+
 bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                               NString& message)
 {
-    if ((flags & kDropMerge) != 0 || (items.GetCount() > 0 &&
-                                      dynamic_cast<QMatchSetItem*>(items[0]) != nullptr))
-        return DropMerged(items, newItems, flags, message);
     QBusyState busy;
     const NString title(NStr("Drag and Drop"));
     NPopulation* t = m_node;
     NProject* project = GetProject();
+    bool copy = (flags & kCopyFlag) != 0;
+    bool inside = (flags & kInsideFlag) != 0;
+    const bool merge = (flags & kDropMerge) != 0;
     int position = t->GetChildCount();
+    struct Recorded
+    {
+        NPopulation* node;
+        bool copy;
+        bool inside;
+        int position;
+    };
+    std::vector<Recorded> recorded;
+    const auto record = [&recorded](NPopulation* node, bool c, bool in, int at) {
+        for (const Recorded& r : recorded)
+            if (r.node == node)
+                return false;
+        recorded.push_back({node, c, in, at});
+        return true;
+    };
+    std::vector<NPopulation*> sourceRoots;
+    const auto addRoot = [&sourceRoots](NPopulation* root) {
+        if (std::find(sourceRoots.begin(), sourceRoots.end(), root) == sourceRoots.end())
+            sourceRoots.push_back(root);
+    };
+    NFilePathArray incoming;
     bool refused = false;
     bool newSubMatchSet = false;
-    std::vector<NPopulation*> recorded;
-    std::vector<NPopulation*> sourceRoots;
+    bool firstSet = true;
     for (QTreeItem* item : items)
     {
-        auto* run = dynamic_cast<QGelMatchSetItem*>(item);
-        NPopulation* parent = run != nullptr ? run->GetLeaf()->GetParent() : nullptr;
-        if (parent == nullptr || parent->GetProject() != project)
+        if (auto* set = dynamic_cast<QMatchSetItem*>(item))
+        {
+            NPopulation* s = set->GetNode();
+            const bool otherProject = set->GetProject() != project;
+            if (otherProject)
+                AddLeafFiles(s, incoming);
+            if (firstSet)
+            {
+                firstSet = false;
+                bool sibling = false;
+                if (merge)
+                {
+                    position = -1;
+                    inside = true;
+                    copy = otherProject;
+                }
+                else if (!AskMatchSetDropPlace(set, this, inside, copy, sibling, position))
+                {
+                    refused = true;
+                    break;
+                }
+            }
+            if (record(s, copy, inside, position))
+                addRoot(s->GetRoot());
+        }
+        else if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
+        {
+            NPopulationLeaf* leaf = run->GetLeaf();
+            NPopulation* parent = leaf->GetParent();
+            if (parent == nullptr || !NPopulation::CanModify(t->GetRoot(), title, message, true))
+            {
+                refused = true;
+                break;
+            }
+            if (ProjectOfItem(run) != project)
+                (void)incoming.Add(leaf->GetImageID().GetPath());
+            if (!parent->IsDige() && MatchSetHoldsSubMatchSets(t))
+                newSubMatchSet = true;
+            if (MatchSetHoldsRuns(t))
+            {
+                inside = run->GetParentItem() == this;
+                position = inside || MatchSetIsEmpty(t) ? -1 : t->GetChildCount();
+            }
+            if (record(parent, copy, inside, position))
+                addRoot(parent->GetRoot());
+        }
+        else if (auto* file = dynamic_cast<QPoolFileItem*>(item))
+        {
+            if (!NPopulation::CanModify(t, title, message, false))
+            {
+                refused = true;
+                break;
+            }
+            (void)incoming.Add(file->GetPath());
+            if (PoolGroupOf(file) == nullptr && MatchSetHoldsSubMatchSets(t))
+                newSubMatchSet = true;
+        }
+        else if (auto* group = dynamic_cast<QDigePoolItem*>(item))
+        {
+            if (!NPopulation::CanModify(t, title, message, false))
+            {
+                refused = true;
+                break;
+            }
+            const FileContainer* files = group->GetContainer();
+            for (int i = 0; i < files->GetCount(); ++i)
+                (void)incoming.Add(files->GetAt(i));
+        }
+        else
         {
             refused = true;
             break;
         }
-        if (!NPopulation::CanModify(t->GetRoot(), title, message, true))
-        {
-            refused = true;
-            break;
-        }
-        if (std::find(recorded.begin(), recorded.end(), parent) == recorded.end())
-            recorded.push_back(parent);
-        if (std::find(sourceRoots.begin(), sourceRoots.end(), parent->GetRoot()) ==
-            sourceRoots.end())
-            sourceRoots.push_back(parent->GetRoot());
-        if (!parent->IsDige() && HoldsSubMatchSets(t))
-            newSubMatchSet = true;
-        if (!HoldsSubMatchSets(t))
-            position = parent == t || t->GetChildCount() == 0 ? -1 : t->GetChildCount();
     }
     QMatchSetItem* receiving = this;
     if (!refused && newSubMatchSet)
@@ -334,13 +591,18 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
         position = -1;
         refused = receiving == nullptr;
     }
+    if (!refused && incoming.GetCount() > 0 && project != nullptr)
+    {
+        NFilePathArray reusable;
+        refused = !project->FindExistingImages(NStr("Drop MS-Runs"), incoming, true, reusable);
+    }
     for (std::size_t i = 0; !refused && i < recorded.size(); ++i)
-        refused = !NPopulation::CanModify(recorded[i], title, message, true);
+        refused = recorded[i].copy
+                      ? !recorded[i].node->GetRoot()->Save()
+                      : !NPopulation::CanModify(recorded[i].node, title, message, true);
     if (refused)
     {
-        (void)newItems.SetCount(0);
-        for (int i = 0; i < items.GetCount(); ++i)
-            (void)newItems.Add(nullptr);
+        FillNone(items, newItems);
         return false;
     }
     MatchManagerTool::DataSnapShotManager snapShots;
@@ -352,35 +614,107 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
     }
     ShowProgress progress(title, NStr("Performing action. Please wait..."), items.GetCount(),
                           false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+    (void)newItems.SetCount(0);
     bool result = true;
     std::vector<MatchManagerTool::RestoreSource> entries;
+    PoolDrop pool;
+    pool.copy = copy;
+    // DIGE sets rebuilt for their dragged MS-Runs: the source, its new item, the source's
+    // reference leaf and whether it arrived.
+    struct Rebuilt
+    {
+        NPopulation* source;
+        QMatchSetItem* made;
+        NPopulationLeaf* reference;
+        bool referenceMade = false;
+    };
+    std::vector<Rebuilt> rebuilt;
+    bool firstGroup = true;
     for (QTreeItem* item : items)
     {
-        auto* run = static_cast<QGelMatchSetItem*>(item);
-        NPopulationLeaf* leaf = run->GetLeaf();
-        NPopulation* sourceRoot = leaf->GetRoot();
-        const GlobalID file = MatchManagerTool::FileIdOf(*leaf);
-        QGelMatchSetItem* made = receiving->MoveRunHere(run, message, position);
-        (void)newItems.Add(made);
-        if (made == nullptr)
+        QTreeItem* made = nullptr;
+        if (auto* set = dynamic_cast<QMatchSetItem*>(item))
         {
-            result = false;
-            continue;
+            NPopulation* node = set->GetNode();
+            NPopulation* sourceRoot = node->GetRoot();
+            const NString rootId = sourceRoot->GetIdentifier().GetText();
+            std::vector<NPopulationLeaf*> leaves;
+            node->CollectAllLeaves(leaves, true);
+            std::vector<NString> files;
+            for (NPopulationLeaf* leaf : leaves)
+                files.push_back(MatchManagerTool::FileIdOf(*leaf).GetText());
+            const auto r = std::find_if(recorded.begin(), recorded.end(),
+                                        [node](const Recorded& x) { return x.node == node; });
+            auto* dropped = DropMatchSetOn(set, this, message, r->copy, r->inside, r->position);
+            made = dropped;
+            if (dropped != nullptr)
+            {
+                std::vector<NPopulationLeaf*> newLeaves;
+                dropped->GetNode()->CollectAllLeaves(newLeaves, true);
+                NoteRestored(entries, sourceRoot, rootId, files, newLeaves);
+            }
         }
-        MatchManagerTool::RestoreSource& entry = EntryOf(entries, sourceRoot);
-        if (entry.target == nullptr)
-            entry.target = made->GetLeaf()->GetRoot();
-        entry.sameRoot = entry.target == sourceRoot;
-        entry.files.push_back(file.GetText());
-        entry.leaves.push_back(made->GetLeaf());
+        else if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
+        {
+            NPopulationLeaf* leaf = run->GetLeaf();
+            NPopulation* parent = leaf->GetParent();
+            NPopulation* sourceRoot = leaf->GetRoot();
+            const NString rootId = sourceRoot->GetIdentifier().GetText();
+            const NString file = MatchManagerTool::FileIdOf(*leaf).GetText();
+            QGelMatchSetItem* placed = nullptr;
+            if (parent->IsDige() && run->GetParentItem() != this)
+            {
+                auto found = std::find_if(rebuilt.begin(), rebuilt.end(),
+                                          [parent](const Rebuilt& x) { return x.source == parent; });
+                if (found == rebuilt.end())
+                {
+                    QMatchSetItem* dige = nullptr;
+                    if (MatchSetHoldsSubMatchSets(t) || t->GetParent() == nullptr)
+                        dige = CreateDige(parent->GetName(), position);
+                    else if (auto* up = dynamic_cast<QMatchSetItem*>(GetParentItem()))
+                        dige = up->CreateDige(parent->GetName(), t->GetParent()->IndexOfChild(t) + 1);
+                    if (dige != nullptr)
+                    {
+                        rebuilt.push_back({parent, dige, parent->GetReferenceLeaf()});
+                        found = rebuilt.end() - 1;
+                    }
+                }
+                if (found != rebuilt.end())
+                {
+                    // Each lands first, except behind the reference once it arrived: the model
+                    // takes a DIGE set's first MS-Run as its reference.
+                    const bool wasReference = found->reference == leaf;
+                    placed = DropRunItem(found->made, run, message,
+                                         found->referenceMade && !wasReference ? 1 : -1);
+                    found->referenceMade = found->referenceMade || (placed != nullptr && wasReference);
+                }
+            }
+            else
+                placed = DropRunItem(receiving, run, message, position);
+            made = placed;
+            if (placed != nullptr)
+                NoteRestored(entries, sourceRoot, rootId, {file}, {placed->GetLeaf()});
+        }
+        else if (auto* file = dynamic_cast<QPoolFileItem*>(item))
+            made = DropPoolFile(file, receiving, position, pool);
+        else if (auto* group = dynamic_cast<QDigePoolItem*>(item))
+        {
+            if (firstGroup)
+            {
+                firstGroup = false;
+                position = t->IsDige() ? IndexAmongSiblings(t) : t->GetChildCount();
+            }
+            if (std::find(pool.groups.begin(), pool.groups.end(), group->GetContainer()) ==
+                pool.groups.end())
+                made = DropPoolDigeGroup(group, pool, position, this);
+        }
+        (void)newItems.Add(made);
+        result = result && made != nullptr;
+        progress.Step();
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const auto& entry) { return entry.leaves.empty(); }),
-                  entries.end());
+    FinishPoolDrop(pool);
     NString lostText;
-    if (!entries.empty())
-        MatchManagerTool::LostMatchesText(MatchManagerTool::RestoreMatches(entries, snapShots),
-                                          lostText);
+    RestoreMovedMatches(entries, snapShots, lostText);
     if (result)
         message = NString();
     if (!lostText.IsEmpty())
@@ -414,16 +748,39 @@ bool QMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
     case QGelMatchSetItem::kType:
         return !dige;
     case QDigeGelMatchSetItem::kType:
-        return (dige && item->GetParentItem() == this) || IsEmptyMatchSet(t) || !HoldsRuns(t);
+        return (dige && item->GetParentItem() == this) || MatchSetIsEmpty(t) || !MatchSetHoldsRuns(t);
     case kPoolFileType:
         return !dige;
     case kPoolGroupType:
         if (matchItem)
-            return IsEmptyMatchSet(t) || !HoldsRuns(t);
-        return dige || IsEmptyMatchSet(t) || !HoldsRuns(t);
+            return MatchSetIsEmpty(t) || !MatchSetHoldsRuns(t);
+        return dige || MatchSetIsEmpty(t) || !MatchSetHoldsRuns(t);
     default:
         return false;
     }
+}
+
+bool QMatchSetItem::FilterPaste(QTreeItemArray& items)
+{
+    QTreeItem::RemoveItemsWithListedParent(items);
+    bool runs = false;
+    QTreeItem* firstOther = nullptr;
+    for (QTreeItem* item : items)
+    {
+        if ((item->GetType() & 0x81) == 0x81)
+            runs = true;
+        else if (firstOther == nullptr)
+            firstOther = item;
+    }
+    if (runs && dynamic_cast<QMatchSetItem*>(firstOther) != nullptr)
+    {
+        QTreeItemArray kept;
+        for (QTreeItem* item : items)
+            if ((item->GetType() & 0x81) != 0x81)
+                (void)kept.Add(item);
+        items.Swap(kept);
+    }
+    return true;
 }
 
 bool QGelMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
@@ -436,7 +793,7 @@ bool QGelMatchSetItem::CanAccept(QTreeItem* item, bool /*copy*/)
     return item->GetType() == GetType() || item->GetType() == kPoolFileType;
 }
 
-bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int /*flags*/,
+bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                                  NString& message)
 {
     NPopulation* m = m_leaf->GetParent();
@@ -456,128 +813,24 @@ bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems
         return false;
     }
     bool result = true;
+    PoolDrop pool;
+    pool.copy = (flags & kCopyFlag) != 0;
     for (QTreeItem* item : items)
     {
-        auto* run = dynamic_cast<QGelMatchSetItem*>(item);
         // The place is taken afresh: the runs dropped before moved this one.
-        QGelMatchSetItem* made =
-            run != nullptr ? owner->MoveRunHere(run, message, m->IndexOfChild(m_leaf) + 1) : nullptr;
+        const int position = m->IndexOfChild(m_leaf) + 1;
+        QTreeItem* made = nullptr;
+        if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
+            made = owner->MoveRunHere(run, message, position);
+        else if (auto* file = dynamic_cast<QPoolFileItem*>(item);
+                 file != nullptr && PoolGroupOf(file) == nullptr)
+            made = DropPoolFile(file, owner, position, pool);
         (void)newItems.Add(made);
         result = result && made != nullptr;
     }
+    FinishPoolDrop(pool);
     if (result)
         message = NString();
-    return result;
-}
-
-bool QMatchSetItem::DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
-                               NString& message)
-{
-    QBusyState busy;
-    const NString title(NStr("Drag and Drop"));
-    NProject* project = GetProject();
-    (void)newItems.SetCount(0);
-    std::vector<NPopulation*> sourceRoots;
-    bool refused = false;
-    const bool merge = (flags & kDropMerge) != 0;
-    bool copy = (flags & 1) != 0;
-    bool inside = (flags & 2) != 0;
-    bool sibling = false;
-    int position = m_node->GetChildCount();
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        auto* set = dynamic_cast<QMatchSetItem*>(items[i]);
-        if (set == nullptr)
-        {
-            refused = true;
-            break;
-        }
-        NPopulation* root = set->GetNode()->GetRoot();
-        if (i == 0 && merge)
-        {
-            position = -1;
-            inside = true;
-            copy = set->GetProject() != project;
-        }
-        else if (i == 0 && !AskMatchSetDropPlace(set, this, inside, copy, sibling, position))
-        {
-            refused = true;
-            break;
-        }
-        if (copy)
-            refused = !root->Save();
-        else
-            refused = !NPopulation::CanModify(set->GetNode(), title, message, true);
-        if (refused)
-            break;
-        if (std::find(sourceRoots.begin(), sourceRoots.end(), root) == sourceRoots.end())
-            sourceRoots.push_back(root);
-    }
-    if (refused)
-    {
-        for (int i = 0; i < items.GetCount(); ++i)
-            (void)newItems.Add(nullptr);
-        return false;
-    }
-    MatchManagerTool::DataSnapShotManager snapShots;
-    for (NPopulation* root : sourceRoots)
-    {
-        (void)root->Load();
-        (void)snapShots.GetSnapShot(root);
-        root->Unload();
-    }
-    ShowProgress progress(title, NStr("Performing action. Please wait..."), items.GetCount(),
-                          false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
-    bool result = true;
-    std::vector<MatchManagerTool::RestoreSource> entries;
-    for (QTreeItem* item : items)
-    {
-        auto* set = static_cast<QMatchSetItem*>(item);
-        NPopulation* sourceRoot = set->GetNode()->GetRoot();
-        const NString rootId = sourceRoot->GetIdentifier().GetText();
-        std::vector<NPopulationLeaf*> moved;
-        set->GetNode()->CollectAllLeaves(moved, true);
-        std::vector<NString> files;
-        for (NPopulationLeaf* leaf : moved)
-            files.push_back(MatchManagerTool::FileIdOf(*leaf).GetText());
-        QMatchSetItem* made = nullptr;
-        if (!copy && !NPopulation::CanModify(set->GetNode(), title, message, true))
-            made = nullptr;
-        else if (set->GetProject() == GetProject())
-            made = DropMatchSet(set, message, copy, inside, position);
-        else
-            made = CopyMatchSet(set, this, inside, position);
-        (void)newItems.Add(made);
-        if (made == nullptr)
-        {
-            result = false;
-            continue;
-        }
-        MatchManagerTool::RestoreSource& entry = EntryOf(entries, sourceRoot);
-        entry.rootId = rootId;
-        if (entry.target == nullptr)
-            entry.target = made->GetNode()->GetRoot();
-        entry.sameRoot = entry.target->GetIdentifier().GetText().GetLength() == rootId.GetLength() &&
-                         entry.target->GetIdentifier() == GlobalID(rootId);
-        std::vector<NPopulationLeaf*> leaves;
-        made->GetNode()->CollectAllLeaves(leaves, true);
-        entry.files.insert(entry.files.end(), files.begin(), files.end());
-        entry.leaves.insert(entry.leaves.end(), leaves.begin(), leaves.end());
-    }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const auto& entry) { return entry.leaves.empty(); }),
-                  entries.end());
-    NString lostText;
-    if (!entries.empty())
-        MatchManagerTool::LostMatchesText(MatchManagerTool::RestoreMatches(entries, snapShots),
-                                          lostText);
-    if (result)
-        message = NString();
-    if (!lostText.IsEmpty())
-        message = message.IsEmpty() ? lostText : NString(message, NStr("\n"), lostText);
-    for (QTreeItem* made : newItems)
-        if (made != nullptr && made->GetParentItem() != nullptr)
-            made->GetParentItem()->UpdateChildImages();
     return result;
 }
 

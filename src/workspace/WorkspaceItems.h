@@ -12,6 +12,7 @@
 #include <vector>
 
 class NClassRoot;
+class NFilePathArray;
 class NPopulation;
 struct NodeProperties;
 class NPopulationLeaf;
@@ -167,6 +168,16 @@ public:
     void RefreshImage() override;
     NString GetKindName() override;
     bool CanDrag() override { return true; }
+    /// Projects, match sets, image-pool files and DIGE groups.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Projects move after this one; match sets of this project move (or copy, with Ctrl) to
+    /// its top level, those of another are copied in; MS-Runs, pool items and a list led by a
+    /// sub-match set of another project go into a new root match set (asking its name).
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
+    /// Panes of the image-pool sheet (single files or DIGE groups) go into new root match sets.
+    bool CanAcceptData(DragAndDrop::Objects* data, int flags) override;
+    bool DropData(DragAndDrop::Objects* data, int flags) override;
     /// One match-set item per root match set, in the project's order.
     void Rebuild() override;
     /// The label and the image follow the project.
@@ -226,6 +237,16 @@ public:
     /// DIGE groups unless this match set holds MS-Runs and is no DIGE set. The "Match" item
     /// of a DIGE root takes nothing, and DIGE groups only when its root holds no MS-Run.
     bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Drops the items whose parent is dragged too; then, when MS-Runs are dragged and the
+    /// first other item is a match set, the MS-Runs (they go with their match sets).
+    bool FilterPaste(QTreeItemArray& items) override;
+    /// Panes of the image-pool sheet: single files (kind 2) into match sets that hold MS-Runs
+    /// or sub-match sets, DIGE groups (kind 4) into match sets that hold sub-match sets and
+    /// beside DIGE sets; the "Match" item of a DIGE root takes none.
+    bool CanAcceptData(DragAndDrop::Objects* data, int flags) override;
+    /// A DIGE set per DIGE group, the single files into this match set (or a new sub-match
+    /// set); the MS-Runs are added after the drop has returned.
+    bool DropData(DragAndDrop::Objects* data, int flags) override;
     /// A sub-match set: one item per child node; a root: its "Match" and class-tree items.
     void Rebuild() override;
     /// The label and the image follow the node.
@@ -247,19 +268,19 @@ public:
     /// open, a name clashes or the copy failed.
     QMatchSetItem* DropMatchSet(QMatchSetItem* dropped, NString& message, bool copy, bool into,
                                 int position);
-    /// Takes dragged MS-Runs of match sets of this project, and match sets in merge mode
-    /// (flag 8: each goes inside at the first place, moved within the project, copied from
-    /// another, without questions): questions first, then the items move and the matches of
-    /// the moved runs are re-created among their new leaves. Other drops are not taken yet.
+    /// Takes dragged match sets, MS-Runs of match sets, image-pool files and DIGE groups (flag
+    /// 1 copy, 2 inside, 8 merge: each match set inside at the first place without questions):
+    /// questions and checks first, then the items move and the matches of the moved MS-Runs
+    /// are re-created among their new leaves; moved pool files leave the pool.
     bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                    NString& message) override;
     /// The MS-Run of dragged at position of this match set (-1 first, past the end last): a
     /// run of this match set is reordered, one of another match set of the project gets a new
     /// leaf here and stays where it is. Its new item, or null with the reason in message.
     QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
-    /// The drop of match sets: the place asked for the first (no question in merge mode), then
-    /// each moved or copied with the matches of the moved runs restored.
-    bool DropMerged(QTreeItemArray& items, QTreeItemArray& newItems, int flags, NString& message);
+    /// The MS-Run of leaf, a leaf of another project, copied into this project's "Raw Images"
+    /// (renamed when the name is taken) and added at position. Its new item, or null.
+    QGelMatchSetItem* AddRunFromProject(NPopulationLeaf* leaf, int position);
     /// A copy of source's match set: into target at position (into), beside a sub-match-set
     /// target, or as a root of the project beside a root target. Its item, or null.
     static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,
@@ -347,6 +368,14 @@ public:
     /// MS-Run of it and of its sub-match sets, in order; null when cancelled or refused.
     QClassItem* AddMatchSetAsClass(QMatchSetItem* item, bool ask);
     void Refresh() override;
+    /// Classes of this tree, match sets and MS-Runs of match sets of the owning root.
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Drops the items whose parent is dragged too.
+    bool FilterPaste(QTreeItemArray& items) override;
+    /// Classes go to the top of the tree, match sets become classes, MS-Runs go into one new
+    /// class (its name asked once).
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
 
 private:
     NClassRoot* m_classRoot; // the root match set's
@@ -384,6 +413,34 @@ public:
     QGelClassItem* MoveRunItem(QGelClassItem* item, NString& message, int position, bool copy);
     /// The class properties; a new name unused below the class renames it. True when changed.
     bool EditProperties();
+    /// Classes of the same tree; match sets of the owning root; without sub-classes, MS-Runs
+    /// of its classes and of the owning root's match sets (of DIGE sets only while every
+    /// MS-Run of the class lies in a DIGE set).
+    bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Drops the items whose parent is dragged too.
+    bool FilterPaste(QTreeItemArray& items) override;
+    /// Match sets become sub-classes, MS-Runs join at the end (a class MS-Run of this class
+    /// goes first), classes move inside (asked while the class holds no MS-Run) or after.
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
+    /// dragged's class moved inside target's class (first when it is already its parent, else
+    /// last) or just after it. The names are checked before anything moves: a refused move
+    /// leaves the class where it was and puts "The Class '…' already exists." into message.
+    /// The new item, or null.
+    static QClassItem* MoveClassTo(QClassItem* dragged, QClassItem* target, bool inside,
+                                   NString& message);
+    /// dragged's class (of the tree of classes) moved to the first place of its tree; the new
+    /// item, or null with the message.
+    static QClassItem* MoveClassToTop(QClassItem* dragged, QClassManagerItem* classes,
+                                      NString& message);
+    /// A sub-class named after the match set ("Create Class" asked) with those of its MS-Runs
+    /// the class does not hold yet (the others reported); their items go to newItems. True
+    /// when one was added.
+    bool AddMatchSetAsClass(QMatchSetItem* set, QTreeItemArray& newItems);
+    /// The files not among the MS-Runs of the class and its sub-classes go to newFiles; the
+    /// others are reported (under title, when report). True when none was included.
+    bool FilterNewRuns(const NBaseString& title, const NFilePathArray& files,
+                       NFilePathArray& newFiles, bool report);
 
     NProject* GetProject() override;
     void SetName(const NBaseString& name) override;
@@ -441,10 +498,14 @@ public:
     /// outside DIGE sets, imported files.
     bool CanAccept(QTreeItem* item, bool copy) override;
     /// Closes the match set's sheets (asking) and passes its series check, then puts each
-    /// dragged MS-Run just after this one; other kinds are not taken yet.
+    /// dragged MS-Run and single pool file just after this one; other kinds are refused.
     bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                    NString& message) override;
     bool CanDrag() override { return true; }
+    /// Single-file panes of the image-pool sheet, outside DIGE sets; they go to the end of
+    /// this MS-Run's match set after the drop has returned.
+    bool CanAcceptData(DragAndDrop::Objects* data, int flags) override;
+    bool DropData(DragAndDrop::Objects* data, int flags) override;
     /// Opens the parent item, never the MS-Run file.
     bool OpenFile() override;
     /// The leaf's current MS-Run path and name, announced to the referring items.
@@ -496,8 +557,12 @@ public:
     int GetMissingImage() override { return 1; }
     int GetImage() override;
     NString GetKindName() override;
-    /// Drops of MS-Runs come with the drag-and-drop operations: none is taken yet.
+    /// Of the same project: MS-Runs of classes of the same tree, MS-Runs of the owning root's
+    /// match sets and MS-Runs of DIGE sets.
     bool CanAccept(QTreeItem* item, bool copy) override;
+    /// Each dragged MS-Run just after this one (comparable MS-Runs only).
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
+                   NString& message) override;
     bool CanDrag() override { return true; }
     bool CanCopy() override { return true; }
     /// Opens the parent item, never the MS-Run file.
@@ -538,6 +603,17 @@ void CollectDescendantClasses(NClass* cls, std::vector<NClass*>& out);
 bool ChooseClass(const NBaseString& title, NPopulation* root, NClass*& cls, NString& newName);
 /// "Add In Class...": the runs' leaves join the chosen class; true when one was added.
 bool AddRunsInClass(NPopulation* root, const QTreeItemArray& runs);
+/// Sub-match sets among node's children.
+[[nodiscard]] bool MatchSetHoldsSubMatchSets(const NPopulation* node);
+/// No child but the hidden fusion leaf.
+[[nodiscard]] bool MatchSetIsEmpty(const NPopulation* node);
+/// Empty, or its first child is an MS-Run.
+[[nodiscard]] bool MatchSetHoldsRuns(const NPopulation* node);
+/// MS-Runs entering cls must come from node's root: true when the class holds no MS-Run or
+/// only MS-Runs of that root; otherwise false with the message naming node and the others.
+bool CheckRunsComparable(NPopulation* node, NString& message, NClass* cls);
+/// True when a or b holds no MS-Run, or every match set of b has the root of a's first.
+[[nodiscard]] bool ClassesComparable(NClass* a, NClass* b);
 /// The drop flag of a merge (with the inside flag 2).
 constexpr int kDropMerge = 8;
 /// The move-or-copy rules of a dragged match set s dropped on t: a copy across projects, the

@@ -68,13 +68,19 @@ public:
 
     bool CanDrag() override { return true; }
     bool CanAccept(QTreeItem*, bool) override { return true; }
-    bool DropItems(QTreeItemArray& items, QTreeItemArray& /*newItems*/, int flags,
+    bool DropItems(QTreeItemArray& items, QTreeItemArray& newItems, int flags,
                    NString& /*message*/) override
     {
         DropRecord record{LabelOf(this), {}, flags};
         for (QTreeItem* item : items)
             record.items.push_back(LabelOf(item));
         g_drops.push_back(record);
+        if (answerNone)
+        {
+            // A refused entry, then one item made.
+            (void)newItems.Add(nullptr);
+            (void)newItems.Add(new Node(this, "made"));
+        }
         return true;
     }
     bool CanAcceptData(DragAndDrop::Objects* data, int /*flags*/) override
@@ -102,6 +108,7 @@ public:
     }
 
     bool takesFromBelow = false;
+    bool answerNone = false; // the drop answers a none entry and one new item
     bool acceptsData = false;
     std::vector<DragAndDrop::Objects*> droppedData;
     bool separator = false;
@@ -444,6 +451,20 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"OntoAPreviousSiblingThatTakesIt", "a3", "a2", false, true,
                                {"a3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XTreeCtrlGuiTest, ADropWithARefusedEntrySelectsOnlyTheItemsMade)
+{
+    tree->SetMultipleSelection(true);
+    tree->SetDragAndDrop(true, nullptr, nullptr, nullptr);
+    b->answerNone = true;
+    Select({});
+    Drag(LabelPoint(a2), LabelPoint(b));
+    ASSERT_EQ(g_drops.size(), 1u);
+    QTreeItem* made = tree->FindItem(b, NStr("made"), 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsSelected());
+    EXPECT_FALSE(a2->IsSelected());
+}
 
 TEST_F(XTreeCtrlGuiTest, DropOntoTheDraggedItemDoesNothing)
 {

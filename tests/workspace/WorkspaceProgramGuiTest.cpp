@@ -10,9 +10,11 @@
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
+#include "native/XRootPane.h"
 #include "native/XTreeCtrl.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QMessage.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/treectrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -32,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -305,4 +309,209 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
     CollectExpandedLabels(*NWorkspaceWindow::Get()->GetTree(), nullptr, "", expandedAfter);
     EXPECT_FALSE(expandedBefore.empty());
     EXPECT_EQ(expandedAfter, expandedBefore);
+}
+
+namespace
+{
+/// Drags the item at from onto the item at to with the left button, through the pointer
+/// moves a user makes; Ctrl is held from the press to the release when told.
+void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl)
+{
+    from->EnsureVisible();
+    to->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect start;
+    wxRect end;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(from->GetHandle()), start, true));
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(to->GetHandle()), end, true));
+    const wxPoint a = native.ClientToScreen(start.GetPosition() + wxSize(6, start.height / 2));
+    const wxPoint b = native.ClientToScreen(end.GetPosition() + wxSize(6, end.height / 2));
+    wxUIActionSimulator input;
+    (void)input.MouseMove(a);
+    RunLoopFor(100ms);
+    if (ctrl)
+        (void)input.KeyDown(WXK_CONTROL);
+    (void)input.MouseDown();
+    RunLoopFor(100ms);
+    for (int step = 1; step <= 10; ++step)
+    {
+        (void)input.MouseMove(a + (b - a) * step / 10);
+        RunLoopFor(40ms);
+    }
+    (void)input.MouseUp();
+    if (ctrl)
+        (void)input.KeyUp(WXK_CONTROL);
+    RunLoopFor(500ms);
+}
+
+std::vector<std::string> ChildNames(NPopulation* node)
+{
+    std::vector<std::string> out;
+    for (NPopulation* child : node->GetChildren())
+    {
+        if (child->IsFusionLeaf())
+            continue;
+        NString name;
+        child->GetFileName(name);
+        out.emplace_back(name.GetText());
+    }
+    return out;
+}
+} // namespace
+
+TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    {
+        // The pool's file as an import leaves it: an MS-Run with its parts saved.
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(home / "config/Spexia/Imported Files/pool.ims"), gel);
+        ASSERT_TRUE(gel->EnsureImage() && gel->Save(Gel::kDefaultParts));
+    }
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+    const auto find = [tree](const std::vector<std::string>& labels)
+    {
+        QTreeItem* found = nullptr;
+        for (const std::string& label : labels)
+            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
+                return found;
+        return found;
+    };
+    auto* m = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M"}));
+    auto* s1 = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M", "Match", "S1"}));
+    auto* s2 = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M", "Match", "S2"}));
+    ASSERT_TRUE(m != nullptr && s1 != nullptr && s2 != nullptr);
+
+    // An MS-Run of S1 onto S2 of the same project: added there, kept in S1.
+    DragItem(native, find({"Alpha", "M", "Match", "S1", "Aa1"}), s2, false);
+    EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1"}))
+        << ::testing::PrintToString(answers.boxes);
+    EXPECT_EQ(ChildNames(s1->GetNode()), (std::vector<std::string>{"Aa1", "Aa2"}));
+
+    // S1 onto its parent with Ctrl held: a copy at the end of M, without a question.
+    const std::size_t boxes = answers.boxes.size();
+    DragItem(native, find({"Alpha", "M", "Match", "S1"}), m, true);
+    const std::vector<std::string> children = ChildNames(m->GetNode());
+    ASSERT_EQ(children.size(), 4u) << ::testing::PrintToString(answers.boxes);
+    EXPECT_EQ(ChildNames(m->GetNode()->GetChild(3)), (std::vector<std::string>{"Aa1", "Aa2"}));
+    EXPECT_EQ(answers.boxes.size(), boxes) << ::testing::PrintToString(answers.boxes);
+
+    // The pool's file onto S2: a new MS-Run of S2 on a copy in "Raw Images", gone from the pool.
+    QTreeItem* pool = find({"Image Pool"});
+    ASSERT_NE(pool, nullptr);
+    pool->Expand();
+    RunLoopFor(300ms);
+    QTreeItem* file = tree->FindItem(pool, NStr("pool"), 0, 0);
+    ASSERT_NE(file, nullptr);
+    DragItem(native, file, s2, false);
+    EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "pool"}))
+        << ::testing::PrintToString(answers.boxes);
+    EXPECT_TRUE(std::filesystem::exists(home / "Spexia/Projects/Alpha/Raw Images/pool.ims"));
+    EXPECT_EQ(tree->FindItem(find({"Image Pool"}), NStr("pool"), 0, 0), nullptr);
+
+    RunLoopFor(500ms);
+    const std::filesystem::path shot = OutputFolder() / "workspace-drop.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+}
+
+namespace
+{
+/// Steps run one after another from a timer of whatever loop runs (the drag's own too).
+class PaneDragScript
+{
+public:
+    explicit PaneDragScript(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Next(); });
+        (void)m_timer.StartOnce(300);
+    }
+    [[nodiscard]] bool IsDone() const { return m_done; }
+
+private:
+    void Next()
+    {
+        if (m_next >= m_steps.size())
+            return;
+        // Due before the step runs: a step may start a drag whose loop runs the next ones.
+        if (m_next + 1 < m_steps.size())
+            (void)m_timer.StartOnce(150);
+        m_steps[m_next++]();
+        m_done = m_next == m_steps.size();
+    }
+
+    std::vector<std::function<void()>> m_steps;
+    std::size_t m_next = 0;
+    bool m_done = false;
+    wxTimer m_timer;
+};
+} // namespace
+
+TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildDefaultWorkspace(home));
+    const std::filesystem::path poolFile = home / "config/Spexia/Imported Files/pool.ims";
+    {
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(poolFile.string()), gel);
+        ASSERT_TRUE(gel->EnsureImage() && gel->Save(Gel::kDefaultParts));
+    }
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NWorkspaceWindow* window = NWorkspaceWindow::Get();
+    ASSERT_NE(window, nullptr);
+    QTreeCtrl* tree = window->GetTree();
+    wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+    QTreeItem* s2 = tree->FindItem(
+        tree->FindItem(tree->FindItem(tree->FindItem(nullptr, NStr("Alpha"), 0, 0), NStr("M"), 0, 0),
+                       NStr("Match"), 0, 0),
+        NStr("S2"), 0, 0);
+    auto* s2Set = dynamic_cast<QMatchSetItem*>(s2);
+    ASSERT_NE(s2Set, nullptr);
+    ASSERT_TRUE(OpenInImagePool(PathOf(poolFile.string())));
+    Sheet* pool = GetImagePoolSheet();
+    ASSERT_NE(pool, nullptr);
+    GelPane* pane = pool->FindPaneOfFile(PathOf(poolFile.string()));
+    ASSERT_NE(pane, nullptr);
+    pane->GetGridCell()->GetStackPane()->SetLayout(0, 0);
+    pool->SelectAllPanes(true);
+    RunLoopFor(800ms);
+    SheetsManager* sheets = GetSheetsManager();
+    const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
+    const QPoint label = pane->GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
+    const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
+    s2->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect rect;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(s2->GetHandle()), rect, true));
+    const wxPoint end = native.ClientToScreen(rect.GetPosition() + wxSize(8, rect.height / 2));
+    std::vector<std::function<void()>> steps = {
+        [start] { (void)wxUIActionSimulator().MouseMove(start); },
+        [] { (void)wxUIActionSimulator().MouseDown(); }};
+    for (int step = 1; step <= 8; ++step)
+        steps.push_back([start, end, step] {
+            (void)wxUIActionSimulator().MouseMove(start + (end - start) * step / 8);
+        });
+    steps.push_back([end] { (void)wxUIActionSimulator().MouseMove(end + wxPoint(2, 0)); });
+    // The MS-Run is not added while the drop runs, only once it has returned.
+    std::size_t childrenAtDrop = 0;
+    steps.push_back([&] {
+        (void)wxUIActionSimulator().MouseUp();
+        childrenAtDrop = s2Set->GetNode()->GetChildCount();
+    });
+    PaneDragScript script(std::move(steps));
+    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 15s));
+    EXPECT_EQ(childrenAtDrop, 2u);
+    ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }, 10s))
+        << ::testing::PrintToString(answers.boxes);
+    NString name;
+    s2Set->GetNode()->GetChild(2)->GetFileName(name);
+    EXPECT_EQ(std::string(name.GetText()), "pool");
 }
