@@ -396,7 +396,13 @@ bool XMLTree::ReadText(const NBaseString& text, const NTagName& root, bool showM
 bool XMLTree::ReadTextUntil(const NBaseString& text, const NTagName& root, const NTagName* stopAt,
                             bool showMessages, const NBaseString& context, XMLTree* parsed)
 {
-    if (text.IsEmpty() || !(parsed != nullptr ? TakeDocument(*parsed) : Parse(text, stopAt)))
+    // A read that reports nothing shows no parser box either.
+    const bool wasQuiet = m_quiet;
+    m_quiet = wasQuiet || !showMessages;
+    const bool read =
+        !text.IsEmpty() && (parsed != nullptr ? TakeDocument(*parsed) : Parse(text, stopAt));
+    m_quiet = wasQuiet;
+    if (!read)
     {
         if (showMessages)
             ShowError("Read XML", "Bad data format",

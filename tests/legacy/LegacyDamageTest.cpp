@@ -143,9 +143,8 @@ TEST(LegacyDamage, CutOrGarbledPairsFiles)
         {
             EXPECT_TRUE(xPeaks.empty() && yPeaks.empty());
         }
-        // Only the XML layer speaks, for a declaration its library throws on.
-        for (const auto& box : boxes.Messages())
-            EXPECT_EQ(box.title, "XML Parse error") << box.text;
+        // An unreadable pairs file is no pairs, without a box.
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
     }
 }
 
