@@ -161,12 +161,18 @@ void MatchSetSheet::ApplyEnabledPeaksFilter()
         const SpotsManager* spots = gel->GetSpotsManager();
         if (spots == nullptr)
             continue;
+        // A peak has overlays only in the panes of its MS-Run; looking in the others would
+        // scan their overlays for every peak.
+        NDynamicArray<GelPane*> own;
+        for (GelPane* pane : panes)
+            if (&pane->GetGel() == gel)
+                (void)own.Add(pane);
         for (BaseSpot* peak : spots->GetSpots())
         {
             if (peak->IsEnabled())
                 anyEnabled = true;
             else
-                peak->SetVisibleIn(panes, NVisualObject::kClearVisible);
+                peak->SetVisibleIn(own, NVisualObject::kClearVisible);
         }
     }
     if (!anyEnabled)
