@@ -196,7 +196,7 @@ bool ShowOnlyEnabledPeaks(NCmd& command, CommandContext& context)
     if (sheet == nullptr)
         return true;
     sheet->SetShowOnlyEnabledPeaks(!sheet->ShowsOnlyEnabledPeaks());
-    sheet->ApplyEnabledPeaksDisplay();
+    sheet->ApplyEnabledPeaksFilter();
     return true;
 }
 

@@ -189,7 +189,7 @@ private:
 void RefreshEnabledDisplay(MatchSetSheet& sheet)
 {
     if (sheet.ShowsOnlyEnabledPeaks())
-        sheet.ApplyEnabledPeaksDisplay();
+        sheet.ApplyEnabledPeaksFilter();
 }
 
 bool CreatePeakSet(NCmd& command, CommandContext& context)

@@ -230,6 +230,14 @@ void BaseSpot::SetOverlaysState(const NDynamicArray<GelPane*>& panes, int state)
         host.SetSpotOverlayState(*pane, *this, state);
 }
 
+void BaseSpot::SetVisibleIn(const NDynamicArray<GelPane*>& panes, int event)
+{
+    constexpr int kShow = 6;
+    constexpr int kHide = 7;
+    if (event == kShow || event == kHide)
+        SetOverlaysState(panes, event);
+}
+
 void BaseSpot::AddChild(BaseSpot* child)
 {
     if (child == nullptr || m_children.IndexOf(child) >= 0)

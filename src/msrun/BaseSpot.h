@@ -176,6 +176,9 @@ public:
     [[nodiscard]] virtual int GetKind() const;
     /// Gives state to the peak's overlay in each pane that has one.
     virtual void SetOverlaysState(const NDynamicArray<GelPane*>& panes, int state);
+    /// Shows (event 6) or hides (event 7) the peak's overlay in each of panes; other events do
+    /// nothing.
+    void SetVisibleIn(const NDynamicArray<GelPane*>& panes, int event);
     /// Appends child unless present and becomes its parent.
     virtual void AddChild(BaseSpot* child);
     /// Removes child and clears its parent; -1 when it is no child, else its former index.

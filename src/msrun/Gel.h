@@ -68,6 +68,8 @@ public:
     /// Unaligns the panes aligned on it, drops its delayed callbacks, clears its registry entry
     /// and slot, deletes its peaks.
     ~Gel() override;
+    /// The kind flag the strips and labels test: false for every MS-Run of the program.
+    [[nodiscard]] virtual bool TypeFlag() const { return false; }
 
     // Lifetime.
     void AddRef() { ++m_refCount; }

@@ -326,6 +326,10 @@ bool NUserPreferences::ReadCategories(NInputXML& reader)
     const std::unique_ptr<NParameterList> list = CategoriesParam::Instance().NewList();
     if (!categories.Read(reader, *list))
         return false;
+    // Missing definitions are made in the file's order, which is the order they were written
+    // from: made from the last they would come back reversed at every start.
+    for (int i = 0; i < categories.GetCount(); ++i)
+        (void)FindOrCreateSharedCategory(categories[i].GetName());
     for (int i = categories.GetCount() - 1; i >= 0; --i)
     {
         categories[i].engineFromSettings = true;

@@ -8,6 +8,7 @@ const std::vector<BitmapResource>& ToggleBitmaps();
 const std::vector<BitmapResource>& TreeImages();
 const std::vector<BitmapResource>& CombineBitmaps();
 const std::vector<BitmapResource>& HistoryImages();
+const std::vector<BitmapResource>& SheetIcons();
 
 namespace
 {
@@ -24,6 +25,8 @@ const std::vector<BitmapResource>& ProgramBitmaps()
         all.insert(all.end(), combine.begin(), combine.end());
         const std::vector<BitmapResource>& history = HistoryImages();
         all.insert(all.end(), history.begin(), history.end());
+        const std::vector<BitmapResource>& sheets = SheetIcons();
+        all.insert(all.end(), sheets.begin(), sheets.end());
         return all;
     }();
     return bitmaps;

@@ -8,6 +8,7 @@
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
 #include "project/FileContainer.h"
+#include "project/GelPropertiesDlg.h"
 #include "project/ImportFileManager.h"
 #include "project/NWorkspace.h"
 #include "sheets/GelStackPane.h"
@@ -20,12 +21,39 @@
 #include "ui/QTreeCtrl.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <unistd.h>
 
 namespace
 {
+constexpr const char* kPropertiesTitle = "MS-Run Properties";
+
+/// The pool branches of the workspace trees that exist.
+std::set<QImagePoolRootItem*>& RootItems()
+{
+    static std::set<QImagePoolRootItem*> roots;
+    return roots;
+}
+
+/// The file item of path in a pool branch; null when no tree shows it.
+QPoolFileItem* FindPoolFileItem(const NFilePath& path)
+{
+    for (QImagePoolRootItem* root : RootItems())
+    {
+        QTreeItemArray items;
+        root->GetChildren(items, 0, QTreeItem::kRecursive);
+        for (int i = 0; i < items.GetCount(); ++i)
+            if (auto* file = static_cast<QPoolFileItem*>(
+                    items[i]->RuntimeCast(QPoolFileItem::s_runtimeInfo));
+                file != nullptr && file->GetPath().IsEqual(path))
+                return file;
+    }
+    return nullptr;
+}
+
+PoolFilePropertiesPresenter* s_propertiesPresenter = nullptr;
 
 /// The files of a pool item: a file item's own, a DIGE item's container's.
 void CollectFilesOf(QTreeItem& item, std::vector<LoadPaneManager::FileGroup>& groups)
@@ -177,6 +205,9 @@ void RunImagePoolCommand(QControlsSupervisor* /*supervisor*/, QTreeItem* item, i
         if (auto* dige =
                 static_cast<QDigePoolItem*>(item->RuntimeCast(QDigePoolItem::s_runtimeInfo)))
             (void)dige->Rename();
+        else if (auto* file =
+                     static_cast<QPoolFileItem*>(item->RuntimeCast(QPoolFileItem::s_runtimeInfo)))
+            (void)EditPoolFileProperties(file->GetPath(), file);
         return;
     }
     RunFileCommand(command, groups);
@@ -194,14 +225,19 @@ void RunImagePoolPaneCommand(GelPane& pane, int command)
         for (GelPane* own : selected)
             groups[0].paths.push_back(own->GetGel().GetId().GetPath());
     }
-    // A file's properties belong to a dialog that does not exist yet.
-    if (command != ImagePoolSheetMenu::kProperties)
-        RunFileCommand(command, groups);
+    if (command == ImagePoolSheetMenu::kProperties)
+    {
+        const NFilePath path = pane.GetGel().GetId().GetPath();
+        (void)EditPoolFileProperties(path, FindPoolFileItem(path));
+        return;
+    }
+    RunFileCommand(command, groups);
 }
 
 QImagePoolRootItem::QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after)
     : QTreeItem(tree, after, false, true)
 {
+    RootItems().insert(this);
     SetType(kType);
     SetText(NStr(ImagePoolSheet::kName));
     SetImage(kImage);
@@ -227,6 +263,11 @@ void QImagePoolRootItem::RebuildChildren()
         for (int i = 0; i < container.GetCount(); ++i)
             new QPoolFileItem(this, container.GetAt(i));
     }
+}
+
+QImagePoolRootItem::~QImagePoolRootItem()
+{
+    RootItems().erase(this);
 }
 
 bool QImagePoolRootItem::Delete(bool /*withSubtree*/, bool /*flag*/)
@@ -267,9 +308,8 @@ QPoolFileItem::QPoolFileItem(QTreeItem* parent, const NFilePath& path)
     SetHandler(&ImagePoolSheetMenu::Get().GetItemMenu(), RunImagePoolCommand);
 }
 
-void QPoolFileItem::TakeRenamedPath(const NFilePath& path)
+void MovePoolFile(const NFilePath& old, const NFilePath& path)
 {
-    const NFilePath old = m_path;
     if (Sheet* sheet = GetImagePoolSheet())
         if (GelPane* pane = sheet->FindPaneOfFile(old))
         {
@@ -279,6 +319,11 @@ void QPoolFileItem::TakeRenamedPath(const NFilePath& path)
         }
     if (ImportFileManager* list = GetPoolList())
         list->ReplaceFilePath(old, path);
+}
+
+void QPoolFileItem::TakeRenamedPath(const NFilePath& path)
+{
+    MovePoolFile(m_path, path);
     m_path = path;
     NString name;
     path.GetBaseNameAndExtension(name);
@@ -392,9 +437,14 @@ bool SameFolder(const NFilePath& a, const NFilePath& b)
 }
 } // namespace
 
-bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBaseString& title)
+namespace
 {
-    const NFilePath old = item.GetPath();
+/// The pool file old renamed to newName inside the imported-files folder; renamed gets its new
+/// path. Nothing of the program follows yet.
+bool RenameFileInPool(const NFilePath& old, const NBaseString& newName, const NBaseString& title,
+                      NFilePath& renamed)
+{
+    renamed = old;
     NString oldName;
     NString extension;
     old.GetBaseNameAndExtension(oldName, &extension);
@@ -414,7 +464,7 @@ bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBase
     const bool isName = !name.empty() && name != "." && name != ".." &&
                         name.find_first_of("/\\") == std::string::npos &&
                         name.find('\0') == std::string::npos;
-    NFilePath renamed(folder, newName);
+    renamed = NFilePath(folder, newName);
     if (!extension.IsEmpty())
         renamed.AddExtension(extension);
     // link() refuses an existing target, so no file is ever replaced.
@@ -432,6 +482,65 @@ bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBase
                     NStr(""), -1);
         return false;
     }
-    item.TakeRenamedPath(renamed);
     return true;
+}
+} // namespace
+
+bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBaseString& title)
+{
+    NFilePath renamed;
+    if (!RenameFileInPool(item.GetPath(), newName, title, renamed))
+        return false;
+    if (!renamed.IsEqual(item.GetPath()))
+        item.TakeRenamedPath(renamed);
+    return true;
+}
+
+bool PoolFilePropertiesPresenter::Run(const NFilePath& path, NString& newName, bool allowRename,
+                                      const NBaseString& refusal, bool& rename)
+{
+    GelPropertiesDlg dialog;
+    return dialog.Run(path, path, newName, allowRename, refusal, rename);
+}
+
+PoolFilePropertiesPresenter& PoolFilePropertiesPresenter::Get()
+{
+    static PoolFilePropertiesPresenter dialog;
+    return s_propertiesPresenter != nullptr ? *s_propertiesPresenter : dialog;
+}
+
+PoolFilePropertiesPresenter* PoolFilePropertiesPresenter::Install(
+    PoolFilePropertiesPresenter* presenter)
+{
+    PoolFilePropertiesPresenter* previous = s_propertiesPresenter;
+    s_propertiesPresenter = presenter;
+    return previous;
+}
+
+bool EditPoolFileProperties(const NFilePath& path, QPoolFileItem* item)
+{
+    ImportFileManager* list = GetPoolList();
+    NFilePath folder;
+    path.GetFolder(folder);
+    const bool inPoolFolder = list != nullptr && SameFolder(list->GetFolder(), folder);
+    for (;;)
+    {
+        NString newName;
+        bool rename = false;
+        if (!PoolFilePropertiesPresenter::Get().Run(
+                path, newName, inPoolFolder, NStr("File can not be renamed in this folder."),
+                rename) ||
+            !rename)
+            return false;
+        NFilePath renamed;
+        if (!RenameFileInPool(path, newName, NStr(kPropertiesTitle), renamed))
+            continue;
+        if (renamed.IsEqual(path))
+            return false;
+        if (item != nullptr)
+            item->TakeRenamedPath(renamed);
+        else
+            MovePoolFile(path, renamed);
+        return true;
+    }
 }

@@ -18,6 +18,7 @@ public:
 
     /// The root with its children built from the imported-files list.
     QImagePoolRootItem(QTreeCtrl* tree, QTreeItem* after);
+    ~QImagePoolRootItem() override;
 
     /// Empties the branch and builds it again from the imported-files list: a file item per
     /// file of the "Files" group, a DIGE item (with its files) per other group. The files stay
@@ -125,12 +126,15 @@ PoolOpenFilesDialog InstallPoolOpenFilesDialog(PoolOpenFilesDialog dialog);
 /// The pool items' menu commands: on the root, "Add..." (the installed "Open Files" dialog),
 /// Display All, Hide All and Remove All over every pool file; on an item, the selected items'
 /// or the item's own files displayed in the pool sheet (one stack per container), hidden or
-/// removed; "Properties" of a DIGE item renames it. A file item's properties belong to a
-/// dialog that does not exist yet.
+/// removed; "Properties" of a DIGE item renames it, of a file item renames its file
+/// (EditPoolFileProperties).
 void RunImagePoolCommand(QControlsSupervisor* supervisor, QTreeItem* item, int command);
 /// The item menu's command chosen on a pane's label in the pool sheet: the pane's file stands
 /// for the pool file item, and the files of the sheet's selected panes for the selected items.
 void RunImagePoolPaneCommand(GelPane& pane, int command);
+
+/// The pool sheet's MS-Run of the file old and the imported-files list take path.
+void MovePoolFile(const NFilePath& old, const NFilePath& path);
 
 /// Gives the pool file of item the name newName (a name, not a path) with its own extension,
 /// inside the imported-files folder. A file outside that folder gives "File can not be renamed
@@ -138,3 +142,24 @@ void RunImagePoolPaneCommand(GelPane& pane, int command);
 /// failed rename give "Error while renaming file." under title. Nothing moves then. False
 /// unless renamed; an unchanged name is true.
 bool RenamePoolFile(QPoolFileItem& item, const NBaseString& newName, const NBaseString& title);
+
+/// Asks for a pool file's new name: the MS-Run properties dialog over the file. Tests install
+/// their own.
+class PoolFilePropertiesPresenter
+{
+public:
+    virtual ~PoolFilePropertiesPresenter() = default;
+    /// GelPropertiesDlg::Run with the file as both paths; false when cancelled.
+    virtual bool Run(const NFilePath& path, NString& newName, bool allowRename,
+                     const NBaseString& refusal, bool& rename);
+    /// The installed presenter, or the dialog's.
+    [[nodiscard]] static PoolFilePropertiesPresenter& Get();
+    /// Installs presenter (null: the dialog's again) and answers the one it replaces.
+    static PoolFilePropertiesPresenter* Install(PoolFilePropertiesPresenter* presenter);
+};
+
+/// "Properties" of a pool file: the properties dialog, a new name allowed only inside the
+/// imported-files folder ("File can not be renamed in this folder." otherwise), shown again
+/// after a rename that failed. The file's tree item (item, else the one the workspace tree
+/// shows for path) takes the new name. True when renamed.
+bool EditPoolFileProperties(const NFilePath& path, QPoolFileItem* item);

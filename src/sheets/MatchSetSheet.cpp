@@ -6,6 +6,8 @@
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
+#include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
 #include "project/MatchSet.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
@@ -15,6 +17,7 @@
 #include "sheets/SheetsManager.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -138,31 +141,42 @@ void MatchSetSheet::SetShowOnlyEnabledPeaks(bool on)
     Invalidate();
 }
 
-void MatchSetSheet::ApplyEnabledPeaksDisplay()
+void MatchSetSheet::ApplyEnabledPeaksFilter()
 {
     NDynamicArray<GelPane*> panes;
     GetAllPanes(panes);
-    bool anyEnabled = false;
+    // Each pane is redrawn once, whatever the number of peaks changed.
+    std::vector<std::unique_ptr<SpotOverlayManager::RedrawBatch>> batches;
+    batches.reserve(std::size_t(panes.GetCount()));
     for (GelPane* pane : panes)
-    {
-        SpotOverlayManager& layer = pane->GetSpotOverlays();
-        layer.SetPeaksVisibility(NVisualObject::kSetVisible);
-        for (int i = 0; i < layer.GetOverlayCount() && !anyEnabled; ++i)
-            if (const BaseSpotOverlay* overlay = layer.GetOverlay(i))
-                anyEnabled = overlay->GetSpot().IsEnabled();
-    }
+        batches.push_back(std::make_unique<SpotOverlayManager::RedrawBatch>(pane->GetSpotOverlays()));
+    SendEventToPeakLayers(panes, NVisualObject::kSetVisible);
     if (!m_onlyEnabledPeaks)
         return;
-    for (GelPane* pane : panes)
+    NDynamicArray<Gel*> gels;
+    GetAllGels(gels);
+    bool anyEnabled = false;
+    for (Gel* gel : gels)
     {
-        SpotOverlayManager& layer = pane->GetSpotOverlays();
-        for (int i = 0; i < layer.GetOverlayCount(); ++i)
+        const SpotsManager* spots = gel->GetSpotsManager();
+        if (spots == nullptr)
+            continue;
+        // A peak has overlays only in the panes of its MS-Run; looking in the others would
+        // scan their overlays for every peak.
+        NDynamicArray<GelPane*> own;
+        for (GelPane* pane : panes)
+            if (&pane->GetGel() == gel)
+                (void)own.Add(pane);
+        for (BaseSpot* peak : spots->GetSpots())
         {
-            BaseSpotOverlay* overlay = layer.GetOverlay(i);
-            if (overlay != nullptr && (!anyEnabled || !overlay->GetSpot().IsEnabled()))
-                overlay->ChangeState(NVisualObject::kClearVisible);
+            if (peak->IsEnabled())
+                anyEnabled = true;
+            else
+                peak->SetVisibleIn(own, NVisualObject::kClearVisible);
         }
     }
+    if (!anyEnabled)
+        SendEventToPeakLayers(panes, NVisualObject::kClearVisible);
 }
 
 bool MatchSetSheet::Save(const NDynamicArray<Gel*>& /*gels*/)

@@ -78,9 +78,9 @@ public:
     [[nodiscard]] bool ShowsOnlyEnabledPeaks() const { return m_onlyEnabledPeaks; }
     /// A change redraws the sheet's panes.
     void SetShowOnlyEnabledPeaks(bool on);
-    /// Shows every peak of the sheet's panes; then, with the flag on, hides the peaks that are
-    /// not enabled, and every peak when none of the sheet's MS-Runs has an enabled one.
-    void ApplyEnabledPeaksDisplay();
+    /// Shows every peak of the sheet's panes; then, with the flag on, hides the peaks of the
+    /// sheet's MS-Runs that are not enabled, and every peak when none of them has an enabled one.
+    void ApplyEnabledPeaksFilter();
 
 protected:
     MatchSetSheet(SheetsManager* manager, const NBaseString& name, int kind);

@@ -17,6 +17,9 @@ Sheet* MatchSetStoredSheets::CreateAnalysisSetSheet(const NBaseString& name,
 
 void MatchSetStoredSheets::SetShowOnlyEnabledPeaks(Sheet& sheet, bool on)
 {
-    if (auto* matchSet = static_cast<MatchSetSheet*>(sheet.RuntimeCast(MatchSetSheet::s_runtimeInfo)))
-        matchSet->SetShowOnlyEnabledPeaks(on);
+    auto* matchSet = static_cast<MatchSetSheet*>(sheet.RuntimeCast(MatchSetSheet::s_runtimeInfo));
+    if (matchSet == nullptr || matchSet->ShowsOnlyEnabledPeaks() == on)
+        return;
+    matchSet->SetShowOnlyEnabledPeaks(on);
+    matchSet->ApplyEnabledPeaksFilter();
 }

@@ -4,6 +4,7 @@
 #include "project/NPopulation.h"
 #include "sheets/MatchSetPaths.h"
 #include "sheets/MatchSetSheet.h"
+#include "sheets/ResourceIcon.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/PopUpMenu.h"
@@ -18,6 +19,7 @@
 #include "view/QMouseTrack.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <strings.h>
 
@@ -297,6 +299,21 @@ NString SheetsTabCtrl::GetToolTipText(int index) const
     }
 }
 
+int SheetsTabCtrl::GetKindIcon(int kind)
+{
+    constexpr int kIcons[] = {273, 512, 504, 537};
+    return kind >= 0 && kind < int(std::size(kIcons)) ? kIcons[kind] : 551;
+}
+
+int SheetsTabCtrl::GetLayoutButtonIcon() const
+{
+    const Sheet* current = m_manager.GetCurrentSheet();
+    if (current == nullptr)
+        return 0;
+    const NGridPane& stacks = current->GetStackGrid();
+    return GetLayoutIcon(stacks.GetGridSize(), stacks.GetCount() > 1);
+}
+
 void SheetsTabCtrl::Draw(QDrawContext& context, const QRect& /*rect*/)
 {
     context.FillRectRGB(GetRectIn(this), GetBackgroundColor());
@@ -306,6 +323,9 @@ void SheetsTabCtrl::Draw(QDrawContext& context, const QRect& /*rect*/)
         const QRect tab = GetTabRect(i);
         context.FillRect(tab, i == m_selected ? kSelectedTabColor : kTabColor);
         context.DrawFrame(tab, kLineColor, 1);
+        if (const Sheet* sheet = GetTabSheet(i))
+            DrawResourceIcon(context, GetKindIcon(sheet->GetKind()),
+                             QPoint(tab.left + kTabPadding, tab.top + 1));
         const int textLeft = tab.left + kTabPadding + kIconSize + kTabPadding;
         context.DrawTextInBox(QPoint(textLeft, tab.top + 1),
                               QPoint(tab.right - textLeft, tab.bottom - tab.top - 1), GetCaption(i),
@@ -313,14 +333,15 @@ void SheetsTabCtrl::Draw(QDrawContext& context, const QRect& /*rect*/)
     }
     if (m_manager.GetCurrentSheet() != nullptr)
     {
-        // Close: a cross; layout: the grid of the current sheet's stacks.
+        // Close: a cross; layout: the image of the current sheet's layout.
         const QRect close = GetButtonRect(kCloseButton);
         context.SetPen(kLineColor, 1);
         context.DrawLine(QPoint(close.left + 4, close.top + 4),
                          QPoint(close.right - 3, close.bottom - 3));
         context.DrawLine(QPoint(close.right - 4, close.top + 4),
                          QPoint(close.left + 3, close.bottom - 3));
-        context.DrawFrame(GetButtonRect(kLayoutButton), kLineColor, 1);
+        const QRect layout = GetButtonRect(kLayoutButton);
+        DrawResourceIcon(context, GetLayoutButtonIcon(), QPoint(layout.left, layout.top));
     }
     context.ReleaseFont();
 }

@@ -72,6 +72,13 @@ public:
     void OnNavigateButtonClick(int button);
     /// The sheet menu of the tab at point, "Close 'caption'", closes that tab's sheet.
     void OnRightButtonDown(const QPoint& point);
+    /// The tab image of a sheet kind: 273 raw data, 512 match set, 504 analysis set, 537 image
+    /// pool, 551 for the other kinds.
+    [[nodiscard]] static int GetKindIcon(int kind);
+    /// The layout button's image: by the current sheet's grid of stacks, greyed for one stack;
+    /// 0 without a current sheet.
+    [[nodiscard]] int GetLayoutButtonIcon() const;
+
     /// The tooltip of the tab: by sheet kind; empty for none.
     [[nodiscard]] NString GetToolTipText(int index) const;
 

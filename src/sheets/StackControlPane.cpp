@@ -10,6 +10,7 @@
 #include "sheets/GelStackPane.h"
 #include "sheets/MatchSetPaths.h"
 #include "sheets/MatchSetSheet.h"
+#include "sheets/ResourceIcon.h"
 #include "sheets/Sheet.h"
 #include "sheets/StackLayout.h"
 #include "ui/Menu.h"
@@ -32,6 +33,13 @@ constexpr int kArrowColor = 38;
 constexpr int kHighlightColor = 18;
 constexpr int kNoColor = 44;
 constexpr int kNameCursor = 9;
+constexpr int kIconSize = 16;
+constexpr int kSetIconStep = 17;
+constexpr int kClassImage = 504;
+constexpr int kMatchSetImage = 512;
+constexpr int kFirstChildImage = 513;
+constexpr int kFlaggedMatchSetImage = 515;
+constexpr int kFlaggedFirstChildImage = 516;
 
 /// Width of one line of text in the strip font, without the measuring margin.
 int Extent(const NBaseString& text)
@@ -323,6 +331,66 @@ void StackControlPane::DrawName(QDrawContext& context, const NameCtrl& name)
     const QRect text = TextRect(name);
     context.DrawTextInBox(QPoint(text.left, text.top), text.GetSize(), NameText(name.index),
                           kLineColor, kNoColor, 0);
+    if (m_pageStrip || name.index != m_firstIndex)
+        return;
+    DrawResourceIcon(context, GetLayoutIconId(), QPoint(inner.right - 8 - h / 4, inner.top));
+    for (const SetImage& image : GetSetImages())
+        DrawResourceIcon(context, image.bitmap, QPoint(image.rect.left, image.rect.top));
+}
+
+int StackControlPane::GetLayoutIconId() const
+{
+    return GetLayoutIcon(m_stack.GetLayout(), m_stack.GetPaneCount() > 1);
+}
+
+std::vector<StackControlPane::SetImage> StackControlPane::GetSetImages() const
+{
+    std::vector<SetImage> images;
+    const int own = FindName(m_firstIndex);
+    Sheet* sheet = m_stack.GetSheet();
+    if (m_pageStrip || own < 0 || sheet == nullptr || m_stack.GetPaneCount() == 0)
+        return images;
+    QRect inner = m_names[std::size_t(own)].rect;
+    inner.Inset(1, 1);
+    const auto at = [&](int j) {
+        const int left = inner.left + kSetIconStep * j;
+        return QRect(left, inner.top, left + kIconSize - 1, inner.top + kIconSize - 1);
+    };
+    if (sheet->GetKind() == Sheet::kAnalysisSetSheet)
+    {
+        images.push_back({kClassImage, at(0), nullptr});
+        return images;
+    }
+    if (sheet->GetKind() != Sheet::kMatchSetSheet)
+        return images;
+    const Gel& gel = m_stack.GetPaneAt(0)->GetGel();
+    const NPopulationLeaf* leaf = gel.GetLeaf();
+    NPopulation* parent = leaf != nullptr ? leaf->GetParent() : nullptr;
+    if (parent == nullptr)
+        return images;
+    // The nodes above the match set while each is the first child of its parent; the root
+    // itself is not shown.
+    std::vector<NPopulation*> nodes{parent};
+    NPopulation* node = parent;
+    int steps = 0;
+    while (node->GetParent() != nullptr && node->GetParent()->GetChildCount() > 0 &&
+           node->GetParent()->GetChild(0) == node)
+    {
+        node = node->GetParent();
+        nodes.push_back(node);
+        ++steps;
+    }
+    if (steps > 0 && node->GetParent() == nullptr)
+        nodes.pop_back();
+    const bool flagged = gel.TypeFlag();
+    for (int j = 0; j < int(nodes.size()); ++j)
+    {
+        const bool first = j < steps;
+        const int bitmap = flagged ? (first ? kFlaggedFirstChildImage : kFlaggedMatchSetImage)
+                                   : (first ? kFirstChildImage : kMatchSetImage);
+        images.push_back({bitmap, at(j), nodes[std::size_t(j)]});
+    }
+    return images;
 }
 
 NString StackControlPane::GetHoverText(const QPoint& point) const
@@ -335,10 +403,20 @@ NString StackControlPane::GetHoverText(const QPoint& point) const
     const NameCtrl& name = m_names[std::size_t(at)];
     const auto* stack = static_cast<const GelStackPane*>(ObjectAt(name.index));
     Sheet* sheet = m_stack.GetSheet();
-    if (stack == nullptr || stack->GetPaneCount() == 0 || sheet == nullptr ||
-        !TextRect(name).Contains(point))
+    if (stack == nullptr || stack->GetPaneCount() == 0 || sheet == nullptr)
         return NString();
     const std::string stackName = stack->GetTitle().GetText();
+    if (!TextRect(name).Contains(point))
+    {
+        // Over an image of the own name: the match set it stands for, or the stack's class.
+        if (name.index != m_firstIndex)
+            return NString();
+        for (const SetImage& image : GetSetImages())
+            if (image.rect.Contains(point))
+                return image.node != nullptr ? NString(image.node->GetName())
+                                             : NString(stackName.c_str());
+        return NString();
+    }
     switch (sheet->GetKind())
     {
     case Sheet::kMatchSetSheet:
@@ -417,6 +495,13 @@ bool StackControlPane::OnMouseDown(const NMouseEvent& event)
         OpenLayoutMenu(event);
         return true;
     }
+    if (!m_pageStrip && at == m_firstIndex)
+        for (const SetImage& image : GetSetImages())
+            if (image.node != nullptr && image.rect.Contains(point))
+            {
+                SelectPanesOfNode(*image.node);
+                return true;
+            }
     if (at < 0 || event.doubleClick)
         return true;
     auto* object = dynamic_cast<NBaseView*>(ObjectAt(at));
@@ -441,6 +526,18 @@ bool StackControlPane::OnMouseDown(const NMouseEvent& event)
     grid->HandleAction(&action);
     grid->Invalidate();
     return true;
+}
+
+void StackControlPane::SelectPanesOfNode(NPopulation& node)
+{
+    Sheet* sheet = m_stack.GetSheet();
+    if (sheet == nullptr)
+        return;
+    NDynamicArray<Gel*> gels;
+    node.GetOpenGels(gels, false);
+    NDynamicArray<GelPane*> panes;
+    sheet->CollectPanesOfGels(gels, panes);
+    sheet->SelectPanes(panes, true);
 }
 
 bool StackControlPane::InLayoutMenuBox(const QPoint& point) const
@@ -478,7 +575,7 @@ std::unique_ptr<DragAndDrop::Objects> StackControlPane::CreateDragObjects(const 
         Sheet* sheet = pane->GetSheet();
         const int kind = sheet != nullptr ? sheet->GetReferenceKindCode() : 0;
         const bool dige =
-            kind == 1 ? !IsFilesFolderName(m_stack.GetTitle()) : pane->GetGel().IsDige();
+            kind == 1 ? !IsFilesFolderName(m_stack.GetTitle()) : pane->GetGel().TypeFlag();
         const QPoint layout = m_stack.GetLayout();
         const int code = (dige ? GelGridCell::kDragDigePanes : GelGridCell::kDragSelectedPanes) +
                          (layout.x > 0 || layout.y > 0 ? 1 : 0);

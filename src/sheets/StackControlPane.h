@@ -10,6 +10,7 @@
 
 class GelStackPane;
 class NGridPane;
+class NPopulation;
 class NMouseEvent;
 class QFont;
 
@@ -90,6 +91,21 @@ public:
     void SetHighlightedIndex(int index);
     [[nodiscard]] int GetHighlightedIndex() const { return m_highlighted; }
 
+    /// An image of the own name cell of a name strip: its bitmap, its place (strip coordinates)
+    /// and, in a match-set sheet, the match-set node it stands for.
+    struct SetImage
+    {
+        int bitmap;
+        QRect rect;
+        NPopulation* node;
+    };
+    /// The match-set images of the own name (the match set of the stack's first MS-Run and the
+    /// nodes above it while each is the first child of its parent) in a match-set sheet; the
+    /// class image in an analysis-set sheet; none otherwise. Valid after a layout.
+    [[nodiscard]] std::vector<SetImage> GetSetImages() const;
+    /// The layout image of the own name: by the stack's layout, greyed for one pane.
+    [[nodiscard]] int GetLayoutIconId() const;
+
     /// The title tip over point: by the sheet kind, for name strips only; empty for none.
     [[nodiscard]] NString GetHoverText(const QPoint& point) const;
 
@@ -109,6 +125,8 @@ private:
     [[nodiscard]] QRect TextRect(const NameCtrl& name) const;
     /// The box at the right end of the own name that opens the layout menu.
     [[nodiscard]] bool InLayoutMenuBox(const QPoint& point) const;
+    /// Selects, in place of the selection, the sheet's panes of the MS-Runs below node.
+    void SelectPanesOfNode(NPopulation& node);
     /// The stack's layout menu at the press; every entry disabled for a stack of one pane.
     void OpenLayoutMenu(const NMouseEvent& event);
 

@@ -214,3 +214,83 @@ TEST_F(CategoryEditors, RunCategoriesEditedTouchTheirCategoryInEveryRun)
     EXPECT_FALSE(definition.IsPersistent());
     EXPECT_EQ(refresh.calls, (Calls{"image area"}));
 }
+
+#include "RunXmllint.h"
+#include "TempFolder.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
+
+namespace
+{
+/// The persistent definitions as "name type colour hidden unique engine" lines, in registry
+/// order.
+std::string DumpPermanent()
+{
+    std::string dump;
+    for (const SharedCategoryData::Ptr& d : SharedCategoryData::GetAll())
+        if (d->IsPersistent())
+            dump += std::string(d->GetName().GetText()) + ' ' + std::to_string(d->GetType()) +
+                    ' ' + std::to_string(d->color.red) + ',' + std::to_string(d->color.green) +
+                    ',' + std::to_string(d->color.blue) + ' ' + (d->hiddenByDefault ? "h" : "-") +
+                    (d->unique ? "u" : "-") + ' ' + d->externalEngine.GetText() + '\n';
+    return dump;
+}
+} // namespace
+
+// The permanent categories edited on the page go to the preferences file under "Categories" and
+// come back into an empty registry as they were, in their order.
+TEST_F(CategoryEditors, PermanentCategoriesEditedOnThePageAreWrittenAndReadBack)
+{
+    Define("Kept", true);
+    Define("Edited", true);
+    Define("Loose", false);
+    AnnotationCategoryDataManager list;
+    LoadPermanentCategories(list);
+    CategoryData& edited = list[list.IndexOf(NStr("Edited"))];
+    edited.SetNameAndType(NStr("Renamed"), edited.GetType());
+    edited.color = QColor(10, 20, 30);
+    edited.hiddenByDefault = true;
+    edited.unique = true;
+    edited.externalEngine = "/opt/engine";
+    (void)AddPermanentRecord(list, Record("Fresh", CategoryDataBase::kNumber,
+                                          CategoryDataBase::kUserAttributes));
+    ApplyPermanentCategories(list, NDynamicArray<Gel*>(), refresh);
+    const std::string before = DumpPermanent();
+    ASSERT_NE(before.find("Renamed 2 10,20,30 hu /opt/engine\n"), std::string::npos) << before;
+    ASSERT_NE(before.find("Fresh 3 "), std::string::npos) << before;
+
+    TempFolder folder;
+    const std::string file = folder / "UserSpexia30.xml";
+    ApplicationPreferences application;
+    {
+        NUserPreferences preferences(application);
+        preferences.ResetToDefaults();
+        preferences.SetFilePath(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+        ASSERT_TRUE(preferences.WriteFile());
+    }
+    EXPECT_EQ(RunXmllint(file), 0);
+    const struct
+    {
+        const char* path;
+        const char* value;
+    } stored[] = {
+        {"count(//Categories/*[Label='Loose'])", "0"},
+        {"count(//Categories/*[Label='Edited'])", "0"},
+        {"count(//Categories/*[Label='Kept'])", "1"},
+        {"count(//Categories/*[Label='Fresh'])", "1"},
+        {"string(//Categories/*[Label='Renamed']/External_Engine)", "/opt/engine"},
+        {"string(//Categories/*[Label='Renamed']/Is_Hidden_by_Default)", "1"},
+        {"string(//Categories/*[Label='Renamed']/Is_Unique)", "1"},
+    };
+    for (const auto& item : stored)
+        EXPECT_EQ(RunXmllintXPath(file, item.path), item.value) << item.path;
+
+    DestroyCategoryRegistry();
+    InitCategoryRegistry(NStr(""));
+    {
+        NUserPreferences preferences(application);
+        preferences.SetFilePath(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+        ASSERT_TRUE(preferences.ReadFile());
+    }
+    EXPECT_EQ(DumpPermanent(), before);
+}

@@ -18,6 +18,7 @@
 #include "command/NAction.h"
 #include "command/NUndo.h"
 #include "command/NUndoList.h"
+#include "display/PaneGelHost.h"
 #include "display/SelectionBox.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -398,6 +399,13 @@ TEST_F(PeakCommandsTest, SelectPeaksByIdRecordsTheEnteredIdentifierAndAScriptGiv
 
 TEST_F(PeakCommandsTest, ShowOnlyEnabledPeaksOnMatchSetSheetsOnly)
 {
+    // The program's host finds a peak's overlay in a pane.
+    struct InstalledPaneHost : PaneGelHost
+    {
+        InstalledPaneHost() : previous(GelHost::Install(this)) {}
+        ~InstalledPaneHost() override { (void)GelHost::Install(previous); }
+        GelHost* previous;
+    } peakHost;
     m_lone->SetEnabled(false);
     m_point->SetEnabled(false);
     // On a raw-data sheet: nothing changes.
@@ -417,7 +425,7 @@ TEST_F(PeakCommandsTest, ShowOnlyEnabledPeaksOnMatchSetSheetsOnly)
     // None enabled: every peak hidden.
     for (BaseSpot* peak : std::initializer_list<BaseSpot*>{m_a, m_b, m_group})
         peak->SetEnabled(false);
-    matchSet->ApplyEnabledPeaksDisplay();
+    matchSet->ApplyEnabledPeaksFilter();
     EXPECT_EQ(pane.GetSpotOverlays().GetVisibleCount(), 0);
     ASSERT_TRUE(Run(41024));
     EXPECT_FALSE(matchSet->ShowsOnlyEnabledPeaks());

@@ -530,3 +530,101 @@ TEST(ImagePool, ScheduledPanesAreImportedAtTheNextIdlePassWithTheFilesTheyShowed
     EXPECT_EQ(pool.Containers(), "Group[g2]") << "the imported files left the pool";
     EXPECT_TRUE(Exists(p.RawImages() + "/g1.ims"));
 }
+
+namespace
+{
+/// Answers the properties dialog with the names in turn (null: cancel), keeping what it was
+/// shown as "path allow".
+class PropertiesAnswers : public PoolFilePropertiesPresenter
+{
+public:
+    explicit PropertiesAnswers(std::vector<const char*> names)
+        : m_names(std::move(names)), m_previous(Install(this))
+    {
+    }
+    ~PropertiesAnswers() override { (void)Install(m_previous); }
+    PropertiesAnswers(const PropertiesAnswers&) = delete;
+    PropertiesAnswers& operator=(const PropertiesAnswers&) = delete;
+
+    bool Run(const NFilePath& path, NString& newName, bool allowRename, const NBaseString&,
+             bool& rename) override
+    {
+        shown.push_back(std::filesystem::path(path.GetText()).filename().string() +
+                        (allowRename ? " allow" : " refuse"));
+        if (m_next >= m_names.size() || m_names[m_next] == nullptr)
+            return false;
+        newName = NStr(m_names[m_next++]);
+        rename = true;
+        return true;
+    }
+
+    std::vector<std::string> shown;
+
+private:
+    std::vector<const char*> m_names;
+    std::size_t m_next = 0;
+    PoolFilePropertiesPresenter* m_previous;
+};
+} // namespace
+
+// "Properties" on a pool pane's label or on a pool file item renames the file: a refused name
+// shows the error and the dialog again; the pool sheet's run, the imported-files list and the
+// tree item follow. Cancel changes nothing.
+TEST(ImagePool, PropertiesOfAPoolFileRenameItFromTheLabelOrTheTree)
+{
+    const struct
+    {
+        const char* name;
+        bool fromLabel;
+        std::vector<const char*> answers;
+        std::vector<std::string> shown;
+        const char* containers;
+        int errors;
+    } cases[] = {
+        {"LabelRefusedThenRenamed", true, {"g1", "renamed"}, {"single.ims allow", "single.ims allow"},
+         "Files[renamed] Group[g1 g2]", 1},
+        {"TreeItemRenamed", false, {"renamed"}, {"single.ims allow"}, "Files[renamed] Group[g1 g2]",
+         0},
+        {"LabelCancelled", true, {nullptr}, {"single.ims allow"}, "Files[single] Group[g1 g2]", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PoolWorld pool;
+        QControlsSupervisor supervisor;
+        auto* tree = new QTreeCtrl(new FakeTreePeer, &supervisor, 1600);
+        auto* root = new QImagePoolRootItem(tree, nullptr);
+        PropertiesAnswers answers(c.answers);
+        MessageRecorder boxes;
+        MenusSeenAtTrack menus;
+        menus.answer = ImagePoolSheetMenu::kProperties;
+        GelPane& pane = *pool.Pane("single");
+        if (c.fromLabel)
+        {
+            GelGridCell& cell = *pane.GetGridCell();
+            const NMouseEvent press(cell.MapPointTo(QPoint(3, 3), nullptr), 0, &cell,
+                                    NMouseEvent::kRight, false);
+            EXPECT_TRUE(cell.GetLabel().OnMouseDown(press));
+        }
+        else
+        {
+            QTreeItem* item = root->FindChild(NStr("single"), 0, 0);
+            ASSERT_NE(item, nullptr);
+            RunImagePoolCommand(&supervisor, item, ImagePoolSheetMenu::kProperties);
+        }
+        EXPECT_EQ(answers.shown, c.shown);
+        EXPECT_EQ(int(boxes.Messages().size()), c.errors);
+        if (c.errors > 0)
+        {
+            EXPECT_EQ(boxes.Messages()[0].text, "Error while renaming file.");
+        }
+        EXPECT_EQ(pool.Containers(), c.containers);
+        const bool renamed = std::string(c.containers).find("renamed") != std::string::npos;
+        const std::string now = pool.File(renamed ? "renamed" : "single");
+        EXPECT_TRUE(Exists(now));
+        EXPECT_EQ(Exists(pool.File("single")), !renamed);
+        EXPECT_EQ(Str(pane.GetGel().GetId().GetPath().GetString()), now);
+        EXPECT_NE(root->FindChild(NStr(renamed ? "renamed" : "single"), 0, 0), nullptr)
+            << Branch(*root);
+    }
+}

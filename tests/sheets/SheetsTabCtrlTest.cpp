@@ -266,3 +266,35 @@ TEST_F(TabWorld, TooltipsOfRawSheetsAreTheirCaptions)
     EXPECT_STREQ(manager->GetTabBar()->GetToolTipText(1).GetText(), "Runs(1)");
     EXPECT_STREQ(manager->GetTabBar()->GetToolTipText(2).GetText(), "");
 }
+
+// Each tab shows its sheet kind's image; the layout button shows the current sheet's layout,
+// greyed while the sheet has one stack, and nothing without a current sheet.
+TEST_F(TabWorld, TabsShowTheKindImageAndTheLayoutButtonTheSheetsLayout)
+{
+    const int kinds[][2] = {{0, 273}, {1, 512}, {2, 504}, {3, 537}, {4, 551}, {13, 551}};
+    for (const auto& [kind, icon] : kinds)
+        EXPECT_EQ(SheetsTabCtrl::GetKindIcon(kind), icon) << kind;
+
+    Sheet* sheet = MakeSheet("A", {"S"});
+    SheetsTabCtrl& bar = *manager->GetTabBar();
+    const struct
+    {
+        QPoint grid;
+        int one;
+        int several;
+    } layouts[] = {
+        {{1, 1}, 465, 458}, {{-1, -1}, 466, 459}, {{-1, 1}, 464, 461},
+        {{1, -1}, 467, 462}, {{2, 2}, 463, 460},
+    };
+    for (const auto& c : layouts)
+    {
+        sheet->GetStackGrid().SetGridSize(c.grid.x, c.grid.y);
+        EXPECT_EQ(bar.GetLayoutButtonIcon(), c.one) << c.grid.x << "," << c.grid.y;
+    }
+    ASSERT_NE(sheet->AddPane(*m_gel, NStr("T"), 0), nullptr);
+    for (const auto& c : layouts)
+    {
+        sheet->GetStackGrid().SetGridSize(c.grid.x, c.grid.y);
+        EXPECT_EQ(bar.GetLayoutButtonIcon(), c.several) << c.grid.x << "," << c.grid.y;
+    }
+}

@@ -513,3 +513,177 @@ TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)
         EXPECT_EQ(tracks, c.menus);
     }
 }
+
+#include "project/NPopulation.h"
+#include "project/NPopulationLeaf.h"
+#include "sheets/ResourceIcon.h"
+
+// The layout image of a stack or a sheet follows its counts, greyed when its menu cannot be
+// used.
+TEST(LayoutIcons, FollowTheCountsAndTheMenusUse)
+{
+    const struct
+    {
+        QPoint layout;
+        int usable;
+        int greyed;
+    } cases[] = {
+        {{1, 1}, 458, 465},  {{-1, -1}, 459, 466}, {{0, 0}, 459, 466},  {{0, -1}, 459, 466},
+        {{-1, 1}, 461, 464}, {{0, 1}, 461, 464},   {{1, -1}, 462, 467}, {{1, 0}, 462, 467},
+        {{2, 3}, 460, 463},  {{2, -1}, 460, 463},  {{-1, 2}, 460, 463}, {{1, 2}, 460, 463},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.layout.x << "," << c.layout.y);
+        EXPECT_EQ(GetLayoutIcon(c.layout, true), c.usable);
+        EXPECT_EQ(GetLayoutIcon(c.layout, false), c.greyed);
+    }
+}
+
+// In a match-set sheet the own name of a stack shows its match set and, while each is the
+// first child of its parent, the match sets above it (the root left out); a press on one selects
+// the panes of its MS-Runs alone, and hovering it names it. An analysis-set sheet shows the
+// class image, which names the stack.
+TEST_F(StripWorld, MatchSetImagesShowTheFirstChildChainAndSelectItsRuns)
+{
+    // R: A (first) holding A1 holding run one; B holding B1 (first) holding run two.
+    // R2, a root, holds run three.
+    NPopulation r(nullptr);
+    NPopulation r2(nullptr);
+    r.SetName(NStr("R"));
+    r2.SetName(NStr("R2"));
+    std::map<std::string, NPopulation*> nodes;
+    const auto node = [&](NPopulation& parent, const char* name) {
+        auto* made = new NPopulation(nullptr);
+        made->SetName(NStr(name));
+        EXPECT_TRUE(parent.AddChild(made, parent.GetChildCount()));
+        return nodes[name] = made;
+    };
+    node(*node(r, "A"), "A1");
+    node(*node(r, "B"), "B1");
+    std::map<std::string, Ptr<Gel>> runs{{"one", m_gel}};
+    for (const char* name : {"two", "three"})
+    {
+        WriteIms(m_folder / (std::string(name) + ".ims"), 16, 12);
+        runs[name] = OpenRun(m_folder / (std::string(name) + ".ims"));
+    }
+    const std::pair<const char*, NPopulation*> places[] = {
+        {"one", nodes["A1"]}, {"two", nodes["B1"]}, {"three", &r2}};
+    for (const auto& [run, parent] : places)
+    {
+        Gel& gel = *runs[run];
+        auto* leaf = new NPopulationLeaf(gel.GetId(), gel.GetId(), nullptr);
+        ASSERT_TRUE(parent->AddChild(leaf, 0));
+        gel.SetLeaf(leaf);
+        GetFileIDManager().SetObject(gel.GetId(), &gel);
+    }
+    struct LeavesOfRuns
+    {
+        std::map<std::string, Ptr<Gel>>& runs;
+        ~LeavesOfRuns()
+        {
+            for (auto& [name, gel] : runs)
+                gel->SetLeaf(nullptr);
+        }
+    } leavesOfRuns{runs};
+
+    Sheet* sheet = AddSheet(Sheet::kMatchSetSheet, {});
+    for (const auto& [run, parent] : places)
+        m_panes[run] = sheet->AddPane(*runs[run], NStr(("S-" + std::string(run)).c_str()), 0);
+    sheet->GetStackGrid().SetGridSize(3, 1);
+    sheet->SetSize(QPoint(600, 300));
+    Settle();
+    const auto images = [&](const char* run) {
+        std::string out;
+        for (const StackControlPane::SetImage& image : Strip(run, false, 200).GetSetImages())
+            out += (out.empty() ? "" : " ") + std::to_string(image.bitmap) + "@" +
+                   std::to_string(image.rect.left) + ":" +
+                   (image.node != nullptr ? image.node->GetName().GetText() : "-");
+        return out;
+    };
+    // The own name spans 11..188: the images start one pixel inside it, 17 pixels apart.
+    EXPECT_EQ(images("one"), "513@12:A1 513@29:A");
+    EXPECT_EQ(images("two"), "513@12:B1 512@29:B");
+    EXPECT_EQ(images("three"), "512@12:R2");
+    StackOf("one").SetLayout(1, 1);
+    EXPECT_EQ(Strip("one", false, 200).GetLayoutIconId(), 465) << "one pane: greyed (1, 1)";
+
+    StackControlPane& strip = Strip("two", false, 200);
+    EXPECT_STREQ(strip.GetHoverText(QPoint(20, 5)).GetText(), "B1");
+    EXPECT_STREQ(strip.GetHoverText(QPoint(36, 5)).GetText(), "B");
+    EXPECT_STREQ(strip.GetHoverText(QPoint(60, 5)).GetText(), "");
+    const auto press = [](StackControlPane& on, const QPoint& point) {
+        const NMouseEvent event(on.MapPointTo(point, nullptr), 0, &on, NMouseEvent::kLeft, false);
+        return on.OnMouseDown(event);
+    };
+    const auto selected = [&] {
+        NDynamicArray<GelPane*> panes;
+        sheet->GetSelectedPanes(panes);
+        std::string out;
+        for (GelPane* pane : panes)
+            for (const auto& [run, shown] : m_panes)
+                if (shown == pane)
+                    out += (out.empty() ? "" : " ") + run;
+        return out;
+    };
+    m_panes["three"]->ChangeState(NVisualObject::kSetSelected);
+    EXPECT_TRUE(press(Strip("one", false, 200), QPoint(36, 5)));
+    EXPECT_EQ(selected(), "one") << "A holds run one only; the former selection goes";
+    EXPECT_TRUE(press(Strip("two", false, 200), QPoint(20, 5)));
+    EXPECT_EQ(selected(), "two");
+
+    Sheet* analysis = AddSheet(Sheet::kAnalysisSetSheet, {"C:class"});
+    analysis->SetSize(QPoint(600, 300));
+    Settle();
+    EXPECT_EQ(images("class"), "504@12:-");
+    EXPECT_STREQ(Strip("class", false, 200).GetHoverText(QPoint(20, 5)).GetText(), "C");
+    Sheet* raw = AddSheet(Sheet::kRawDataSheet, {"D:raw", "D:raw2"});
+    raw->SetSize(QPoint(600, 300));
+    Settle();
+    EXPECT_EQ(images("raw"), "");
+    StackOf("raw").SetLayout(-1, 1);
+    EXPECT_EQ(Strip("raw", false, 200).GetLayoutIconId(), 461) << "two panes in one row";
+}
+
+#include "native/QResourcePixmap.h"
+#include "native/XBufferDrawContext.h"
+#include "ui/QResource.h"
+
+
+// A drawn image leaves its white pixels to what lies under it and puts every other pixel as it
+// is; an image the program does not have draws nothing.
+TEST(ResourceIcons, WhiteIsTransparent)
+{
+    constexpr std::uint32_t kUnder = 10u << 16 | 200u << 8 | 30u;
+    for (const int icon : {458, 463, 273, 504, 512, 513, 515, 516, 537, 551, 99999})
+    {
+        SCOPED_TRACE(icon);
+        QResourcePixmap bitmap;
+        const bool exists = bitmap.Load(QResource(icon), false);
+        EXPECT_EQ(exists, icon != 99999);
+        if (exists)
+            ASSERT_EQ(bitmap.GetSize(), QPoint(16, 16));
+        XPixelBuffer target(24, 24, kUnder);
+        {
+            XBufferDrawContext context(target, nullptr);
+            DrawResourceIcon(context, icon, QPoint(4, 5));
+        }
+        int white = 0;
+        int shown = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+            {
+                const bool inside = exists && x >= 4 && x < 20 && y >= 5 && y < 21;
+                const std::uint32_t pixel = inside ? bitmap.GetRow(y - 5)[x - 4] & 0xFFFFFF : 0;
+                const bool transparent = !inside || pixel == 0xFFFFFF;
+                if (inside)
+                    ++(transparent ? white : shown);
+                ASSERT_EQ(target.Get(x, y) & 0xFFFFFF, transparent ? kUnder : pixel)
+                    << x << "," << y;
+            }
+        if (exists)
+            EXPECT_GT(white, 0) << "every image has a transparent margin";
+        if (exists)
+            EXPECT_GT(shown, 20);
+    }
+}
