@@ -458,7 +458,8 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     pid_t pid = 0;
-    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    const bool started =
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     output.clear();
@@ -561,8 +562,7 @@ protected:
         // emptied, after its undo, and the saved texts would list it.
         for (const char* name : {"a", "b"})
             for (Gel* gel : {&Run(name), Run(name).GetBase()})
-                (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(1, 1, 1, 1),
-                                           nullptr)
+                (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(1, 1, 1, 1), nullptr)
                     ->SetLabel(NStr("Comment"), NStr("kept"));
         pool = NewSheetOfKind(nullptr, NStr("Pool"), 0);
         for (const char* name : {"a", "b"})
@@ -650,9 +650,8 @@ protected:
         std::vector<const NAction*> actions;
         ListHistoryActions(
             history.GetGroupCount(),
-            [&history](int index) -> const NDynamicArray<NAction*>& {
-                return history.GetGroup(index);
-            },
+            [&history](int index) -> const NDynamicArray<NAction*>&
+            { return history.GetGroup(index); },
             kFilterAll, actions);
         if (actions.empty())
             return std::string();
@@ -683,9 +682,8 @@ TEST_F(AnnotationImportFiles, TwoProcessesSaveTheSameImportsAndUndoGivesBackTheF
     const std::string descriptions = folder + "/descriptions.txt";
     TempFolder::WriteBytes(folder + "/tables.py", kWriteTables);
     std::string output;
-    ASSERT_EQ(Spawn({"/usr/bin/python3", folder + "/tables.py", text, xml, descriptions}, {},
-                    output),
-              0);
+    ASSERT_EQ(
+        Spawn({"/usr/bin/python3", folder + "/tables.py", text, xml, descriptions}, {}, output), 0);
     NumberCategoryDialog::asked.clear();
     (void)InstallImportCategoryAsker(&NumberCategoryDialog::Define);
     DescriptionDialogs dialogs;
@@ -697,8 +695,8 @@ TEST_F(AnnotationImportFiles, TwoProcessesSaveTheSameImportsAndUndoGivesBackTheF
         std::string file;
     };
     const std::vector<Step> steps = {
-        {"set", 40209, text},           {"pool", 40209, xml}, {"set", 41068, descriptions},
-        {"pool", 40630, ""},            {"set", 40650, ""},
+        {"set", 40209, text}, {"pool", 40209, xml}, {"set", 41068, descriptions},
+        {"pool", 40630, ""},  {"set", 40650, ""},
     };
     std::vector<std::string> saved = {Extract(SavedFiles())};
     std::string history;
@@ -741,10 +739,10 @@ TEST_F(AnnotationImportFiles, TwoProcessesSaveTheSameImportsAndUndoGivesBackTheF
 
     // Process B: this program again, running only the replay below.
     std::string replayed;
-    const int status = Spawn({"/proc/self/exe",
-                              "--gtest_filter=AnnotationImportFiles.DISABLED_ReplayOfRecordedCommands",
-                              "--gtest_also_run_disabled_tests"},
-                             {std::string(kReplayFolder) + "=" + folder}, replayed);
+    const int status = Spawn(
+        {"/proc/self/exe", "--gtest_filter=AnnotationImportFiles.DISABLED_ReplayOfRecordedCommands",
+         "--gtest_also_run_disabled_tests"},
+        {std::string(kReplayFolder) + "=" + folder}, replayed);
     ASSERT_EQ(status, 0) << replayed;
     EXPECT_EQ(TempFolder::ReadBytes(folder + "/b-before.txt"), saved.front());
     std::vector<std::string> copies;
@@ -773,14 +771,15 @@ TEST_F(AnnotationImportFiles, DISABLED_ReplayOfRecordedCommands)
     const std::string base = folder;
     TempFolder::WriteBytes(base + "/b-before.txt", Extract(SavedFiles()));
     // The category that A's dialog defined, as the preferences keep it.
-    SharedCategoryData::FindOrCreate(NStr("Dose")).SetNameAndType(NStr("Dose"),
-                                                                   CategoryDataBase::kNumber);
+    SharedCategoryData::FindOrCreate(NStr("Dose"))
+        .SetNameAndType(NStr("Dose"), CategoryDataBase::kNumber);
     DescriptionDialogs dialogs; // without answers: any dialog fails
     std::istringstream lines(TempFolder::ReadBytes(base + "/steps.txt"));
     std::string which;
     for (int k = 0; std::getline(lines, which); ++k)
     {
-        const std::string script = TempFolder::ReadBytes(base + "/step" + std::to_string(k) + ".xml");
+        const std::string script =
+            TempFolder::ReadBytes(base + "/step" + std::to_string(k) + ".xml");
         Choose(which == "set" ? static_cast<Sheet*>(sheet) : pool);
         const std::size_t from = boxes.Messages().size();
         NCommandManager::Instance().SetWithConfirmation(false);
