@@ -274,9 +274,27 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
             const NFilePath& runPath = gel.GetId().GetPath();
             std::vector<LabelData> own;
             own.reserve(records.size());
-            for (const LabelData& record : records)
-                if (RecordGoesToRun(record.text, runPath))
+            // Rows of one MS-Run come in runs of the same name: its answer is kept. The last
+            // MS-Run takes the records themselves.
+            const bool last = g == sheetGels.GetCount() - 1;
+            NString previous;
+            bool asked = false;
+            bool goes = false;
+            for (LabelData& record : records)
+            {
+                if (!asked || !previous.IsEqual(record.text))
+                {
+                    goes = RecordGoesToRun(record.text, runPath);
+                    previous = record.text;
+                    asked = true;
+                }
+                if (!goes)
+                    continue;
+                if (last)
+                    own.push_back(std::move(record));
+                else
                     own.push_back(record);
+            }
             if (own.empty())
                 continue;
             given += own.size();

@@ -1,6 +1,13 @@
 // The table imports through the command table over a match-set sheet of two MS-Runs.
 #include "app/AnnotationImportCommands.h"
 
+#include "app/ActionLists.h"
+#include "command/ActionHistory.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/GelAnnotationText.h"
+#include "msrun/Isotope.h"
+#include "ui/AskDescriptionText.h"
+
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
@@ -50,11 +57,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -62,6 +78,11 @@ class ProgramHost : public SheetsCommandHost
 {
 public:
     int GetApplicationMode() override { return 2; }
+    Sheet* GetCurrentSheet() override
+    {
+        return current != nullptr ? current : SheetsCommandHost::GetCurrentSheet();
+    }
+    Sheet* current = nullptr; // the sheet commands run over, when set
 };
 
 class MatchingGelHost : public PaneGelHost
@@ -334,4 +355,445 @@ TEST_F(AnnotationImportCommands, ScriptsGiveTheFileWithoutADialog)
     EXPECT_EQ(file.shown, 0);
     EXPECT_STREQ(Run("a").GetProperties().FindValue(NStr("Comment"))->GetText(), "from a");
     EXPECT_STREQ(Run("b").GetProperties().FindValue(NStr("Comment"))->GetText(), "from b");
+}
+
+namespace
+{
+/// Writes the same rows as a tab-separated table of the csv module and as the report table's
+/// XML; then a description table. Arguments: text path, XML path, description table path.
+constexpr char kWriteTables[] = R"(import csv, sys
+import xml.etree.ElementTree as ET
+header = ["Real X", "Real Y", "PeakID", "FileName", "Comment", "Dose"]
+rows = [["401", "15", "1", "a", "on the peak", "5"],
+        ["402.5", "16", "", "B.IMS", "a & b < c", "-"],
+        ["401.5", "12", "", "a", "off the peak", "7"]]
+def text(path, header, rows):
+    with open(path, "w", newline="") as out:
+        writer = csv.writer(out, delimiter="\t", lineterminator="\n")
+        writer.writerow(header)
+        writer.writerows(rows)
+text(sys.argv[1], header, rows)
+report = ET.Element("Report")
+table = ET.SubElement(report, "Report_Property", Name="Annotations")
+ET.SubElement(ET.SubElement(ET.SubElement(table, "Description"), "Properties"), "Title").text = "Annotations"
+columns = ET.SubElement(table, "ColumnSet")
+names = ["C%d" % i for i in range(len(header))]
+for caption, name in zip(header, names):
+    ET.SubElement(columns, "Column", Label=caption, InternalName=name, Type="String")
+rowset = ET.SubElement(table, "RowSet")
+for number, row in enumerate(rows, 1):
+    element = ET.SubElement(rowset, "Row", Num=str(number))
+    for name, cell in zip(names, row):
+        ET.SubElement(element, name).text = cell
+ET.ElementTree(report).write(sys.argv[2], encoding="UTF-8", xml_declaration=True)
+text(sys.argv[3], ["FileName", "Comment", "Instrument"],
+     [["a", "sample a", "tof"], ["b.ims", "sample b", "-"]])
+)";
+
+/// Prints slots 7 and 12 of each MS image file (tag store: u16 0xDCBA at 0, the store's offset
+/// as u32 at 12; the store: u16 N, N entries of (u16 slot, u16 type, u32 length, u32 offset
+/// from the store's start)) and slot 7 of each data file ("File"/"Tags"/"Tag" with "Type"),
+/// each text whole, then per annotation text its labels with their peak identifiers and per
+/// description text its values.
+constexpr char kExtractSlots[] = R"(import struct, sys, xml.etree.ElementTree as ET
+def store_slot(data, wanted):
+    (magic,) = struct.unpack_from('<H', data, 0)
+    assert magic == 0xDCBA, hex(magic)
+    (store,) = struct.unpack_from('<I', data, 12)
+    (count,) = struct.unpack_from('<H', data, store)
+    for i in range(count):
+        tag, kind, length, offset = struct.unpack_from('<HHII', data, store + 2 + 12 * i)
+        if tag == wanted:
+            return data[store + offset:store + offset + length].rstrip(b'\0')
+    return None
+out = sys.stdout.buffer
+labels = []
+for path in sys.argv[1:]:
+    data = open(path, 'rb').read()
+    name = path.rsplit('/', 1)[1]
+    if name.endswith('.gda'):
+        tags = {t.get('Type'): (t.text or '') for t in ET.fromstring(data).iter('Tag')}
+        slots = [(7, tags['7'].encode('utf-8') if '7' in tags else None)]
+    else:
+        slots = [(7, store_slot(data, 7)), (12, store_slot(data, 12))]
+    for slot, text in slots:
+        out.write(b'== %s %d\n' % (name.encode(), slot))
+        out.write(b'(none)' if text is None else text)
+        out.write(b'\n')
+        if slot == 7 and text:
+            items = []
+            for a in ET.fromstring(text).iter('Annotation'):
+                cells = ','.join(l.get('Category') + '=' + l.get('Value') for l in a.findall('Label'))
+                items.append(cells + ('@' + a.get('Spot_Id') if a.get('Spot_Id') else ''))
+            labels.append(name + ': ' + ' '.join(sorted(items)))
+        if slot == 12 and text:
+            values = [c.findtext('Label') + '=' + c.findtext('Value')
+                      for c in ET.fromstring(text).iter('Category')]
+            labels.append(name + ' descriptions: ' + ' '.join(values))
+out.write(('\n'.join(labels) + '\n').encode('utf-8'))
+)";
+
+/// Runs args as a process of its own with extra environment entries; its exit status (-1: not
+/// run) and standard output.
+int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+          std::string& output)
+{
+    std::vector<std::string> words = args;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entries = environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        entries.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    pid_t pid = 0;
+    const bool started =
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    output.clear();
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, std::size_t(n));
+    close(ends[0]);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+/// Answers the description dialogs with one category and text, or the categories to delete;
+/// counts them. Without answers every dialog is a failure.
+struct DescriptionDialogs : DescriptionTextPresenter
+{
+    DescriptionDialogs()
+        : m_previousText(DescriptionTextPresenter::Install(this)),
+          m_previousChoices(InstallDescriptionChoices({&Category, &ToDelete}))
+    {
+        category.clear();
+        text.clear();
+        toDelete.clear();
+        shown = 0;
+    }
+    ~DescriptionDialogs() override
+    {
+        (void)DescriptionTextPresenter::Install(m_previousText);
+        (void)InstallDescriptionChoices(m_previousChoices);
+    }
+    bool AskDescriptionText(const NBaseString&, const NBaseString&, NString& typed,
+                            const DescriptionCheck& accept) override
+    {
+        ++shown;
+        EXPECT_FALSE(text.empty()) << "a description text dialog opened";
+        if (text.empty() || !accept(NStr(text.c_str())))
+            return false;
+        typed = NStr(text.c_str());
+        return true;
+    }
+    static bool Category(NString& name)
+    {
+        ++shown;
+        EXPECT_FALSE(category.empty()) << "a description category dialog opened";
+        name = NStr(category.c_str());
+        return !category.empty();
+    }
+    static bool ToDelete(const NBaseString&, const NDynamicArray<Gel*>&, NStringArray& names)
+    {
+        ++shown;
+        EXPECT_FALSE(toDelete.empty()) << "a description choice dialog opened";
+        for (const std::string& name : toDelete)
+            (void)names.Add(NStr(name.c_str()));
+        return !toDelete.empty();
+    }
+    static inline std::string category;
+    static inline std::string text;
+    static inline std::vector<std::string> toDelete;
+    static inline int shown = 0;
+
+private:
+    DescriptionTextPresenter* m_previousText;
+    DescriptionChoices m_previousChoices;
+};
+
+/// Defines a missing category as a "Number" and records its name.
+struct NumberCategoryDialog
+{
+    static bool Define(const NBaseString& name, CategoryData& record)
+    {
+        asked.emplace_back(name.GetText());
+        record.SetNameAndType(name, CategoryDataBase::kNumber);
+        return true;
+    }
+    static inline std::vector<std::string> asked;
+};
+
+constexpr char kReplayFolder[] = "SPX_IMPORT_REPLAY";
+
+/// The match set's sheet and a raw-data sheet of the image pool showing the MS image files of
+/// the same MS-Runs: the project's "Raw Images" folder is the imported-files folder, so that
+/// those files keep every category. MS-Run a has a peak (identifier 1) at pixel (10, 5).
+class AnnotationImportFiles : public AnnotationImportCommands
+{
+protected:
+    AnnotationImportFiles() : m_pool(NFilePath::Empty(), NStr(files.RawImages().c_str()))
+    {
+        GelAnnotationText::SetImportedFilesFolder(&m_pool);
+        (void)SharedCategoryData::FindOrCreate(NStr("Comment"));
+        if (sheet == nullptr)
+            return;
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(QPoint(10, 5), QRect(8, 4, 12, 6));
+        NDynamicArray<BaseSpot*> peaks;
+        peaks.Add(peak);
+        Run("a").GetSpotsManager()->AddSpots(peaks, false);
+        // A kept label of the tables' category: a category that an import makes stays,
+        // emptied, after its undo, and the saved texts would list it.
+        for (const char* name : {"a", "b"})
+            for (Gel* gel : {&Run(name), Run(name).GetBase()})
+                (void)Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(1, 1, 1, 1), nullptr)
+                    ->SetLabel(NStr("Comment"), NStr("kept"));
+        pool = NewSheetOfKind(nullptr, NStr("Pool"), 0);
+        for (const char* name : {"a", "b"})
+        {
+            Gel& image = *Run(name).GetBase();
+            auto axes = std::make_unique<MSImageAxes>();
+            axes->SetXAxis(std::make_unique<BoundedAxis>(400.0, 0.1, 30));
+            axes->SetYAxis(std::make_unique<BoundedAxis>(10.0, 1.0, 20));
+            image.SetAxes(std::move(axes));
+            (void)pool->AddPane(image, NStr(name), 0);
+        }
+        pool->GetAllPanes(poolPanes);
+        pool->SelectPanes(poolPanes, true);
+        Pump();
+        SaveAll();
+        Run("a").GetUndoList().Clear();
+    }
+    ~AnnotationImportFiles() override
+    {
+        delete pool;
+        Pump();
+        GelAnnotationText::SetImportedFilesFolder(nullptr);
+    }
+
+    /// Runs the command as the menu does over the sheet's selected MS-Runs.
+    void RunOver(Sheet* where, int number)
+    {
+        Choose(where);
+        ASSERT_TRUE(NCommandManager::Instance().RunCommand(number)) << number;
+        Pump();
+    }
+
+    /// The sheet commands run over, all its panes selected.
+    void Choose(Sheet* where)
+    {
+        m_host.current = where;
+        NDynamicArray<GelPane*> shown;
+        where->GetAllPanes(shown);
+        where->SelectPanes(shown, true);
+        Pump();
+    }
+
+    void SaveAll()
+    {
+        for (const char* name : {"a", "b"})
+        {
+            ASSERT_TRUE(NPopulationLeaf::SaveMSRun(*leaves.at(name))) << name;
+            ASSERT_TRUE(Run(name).GetBase()->Save(Gel::kDefaultParts)) << name;
+        }
+    }
+
+    /// The saved files, image files first.
+    std::vector<std::string> SavedFiles() const
+    {
+        std::vector<std::string> paths;
+        for (const char* name : {"a", "b"})
+            paths.push_back(files.RawImages() + "/" + name + ".ims");
+        for (const char* name : {"a", "b"})
+            paths.emplace_back(
+                static_cast<const Gel*>(GetFileIDManager().GetObject(leaves.at(name)->GetDataID()))
+                    ->GetId()
+                    .GetPath()
+                    .GetText());
+        return paths;
+    }
+
+    /// What the extraction script prints for the files.
+    std::string Extract(const std::vector<std::string>& paths)
+    {
+        const std::string script = files.Folder() + "/../extract.py";
+        TempFolder::WriteBytes(script, kExtractSlots);
+        std::vector<std::string> args = {"/usr/bin/python3", script};
+        args.insert(args.end(), paths.begin(), paths.end());
+        std::string output;
+        EXPECT_EQ(Spawn(args, {}, output), 0) << output;
+        return output;
+    }
+
+    /// The newest command run over the sheet as a script.
+    std::string LastCommandScript(Sheet* where)
+    {
+        NDynamicArray<GelPane*> shown;
+        where->GetAllPanes(shown);
+        ActionHistory history(false, where, shown, false, true);
+        std::vector<const NAction*> actions;
+        ListHistoryActions(
+            history.GetGroupCount(),
+            [&history](int index) -> const NDynamicArray<NAction*>&
+            { return history.GetGroup(index); },
+            kFilterAll, actions);
+        if (actions.empty())
+            return std::string();
+        NBigString text(1024);
+        EXPECT_TRUE(WriteActionList(NStr("Script"), {actions.back()}, text));
+        return std::string(text.GetText(), std::size_t(text.GetLength()));
+    }
+
+    NFilePath m_pool;
+    Sheet* pool = nullptr;
+    NDynamicArray<GelPane*> poolPanes;
+};
+} // namespace
+
+// Process A imports tables written by python3 into the MS-Runs of a match set (the text table)
+// and into their image files in the image pool (the same rows as report XML), imports a
+// description table and runs the two description commands, saving after each step. Another
+// process reads the saved slots: each label sits on the MS-Run its row names (else on each
+// selected one), on the named peak, in the category the dialog defined. Process B replays A's
+// recorded commands from the same files without any dialog and saves the same texts; in A one
+// undo of each command gives back the texts of before, byte for byte.
+TEST_F(AnnotationImportFiles, TwoProcessesSaveTheSameImportsAndUndoGivesBackTheFiles)
+{
+    ASSERT_NE(sheet, nullptr);
+    const std::string folder = files.Folder() + "/..";
+    const std::string text = folder + "/rows.txt";
+    const std::string xml = folder + "/rows.xml";
+    const std::string descriptions = folder + "/descriptions.txt";
+    TempFolder::WriteBytes(folder + "/tables.py", kWriteTables);
+    std::string output;
+    ASSERT_EQ(
+        Spawn({"/usr/bin/python3", folder + "/tables.py", text, xml, descriptions}, {}, output), 0);
+    NumberCategoryDialog::asked.clear();
+    (void)InstallImportCategoryAsker(&NumberCategoryDialog::Define);
+    DescriptionDialogs dialogs;
+
+    struct Step
+    {
+        const char* sheet; // "set" or "pool"
+        int command;
+        std::string file;
+    };
+    const std::vector<Step> steps = {
+        {"set", 40209, text}, {"pool", 40209, xml}, {"set", 41068, descriptions},
+        {"pool", 40630, ""},  {"set", 40650, ""},
+    };
+    std::vector<std::string> saved = {Extract(SavedFiles())};
+    std::string history;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.command);
+        file.path = step.file;
+        DescriptionDialogs::category = "Instrument";
+        DescriptionDialogs::text = "qtof";
+        DescriptionDialogs::toDelete = {"Comment"};
+        Sheet* where = std::string(step.sheet) == "set" ? static_cast<Sheet*>(sheet) : pool;
+        RunOver(where, step.command);
+        SaveAll();
+        saved.push_back(Extract(SavedFiles()));
+        EXPECT_NE(saved.back(), saved[saved.size() - 2]);
+        const std::string script = LastCommandScript(where);
+        EXPECT_NE(script.find("<Script"), std::string::npos) << script;
+        TempFolder::WriteBytes(folder + "/step" + std::to_string(&step - steps.data()) + ".xml",
+                               script);
+        history += std::string(step.sheet) + "\n";
+    }
+    TempFolder::WriteBytes(folder + "/steps.txt", history);
+    EXPECT_EQ(NumberCategoryDialog::asked, std::vector<std::string>{"Dose"});
+    EXPECT_EQ(SharedCategoryData::Find(NStr("Dose"))->GetType(), CategoryDataBase::kNumber);
+    const std::string& last = saved.back();
+    // The text table on the match set's MS-Runs, the XML table on their image files: the rows
+    // of a on a (at the peak only where the MS-Run has it), "B.IMS" on b. Descriptions: a's
+    // row only ("b.ims" names no MS-Run for them), the added one on both, "Comment" deleted.
+    EXPECT_EQ(last.substr(last.rfind("a.ims: ")),
+              "a.ims: Comment=kept Dose=5,Comment=on the peak Dose=7,Comment=off the peak\n"
+              "a.ims descriptions: Instrument=qtof\n"
+              "b.ims: Comment=a & b < c Comment=kept\n"
+              "b.ims descriptions: Instrument=qtof\n"
+              "a.gda: Comment=kept Dose=5,Comment=on the peak@1 Dose=7,Comment=off the peak\n"
+              "b.gda: Comment=a & b < c Comment=kept\n");
+    EXPECT_NE(saved[3].find("a.ims descriptions: Instrument=tof Comment=sample a\n"
+                            "b.ims: Comment=a & b < c Comment=kept\n"
+                            "b.ims descriptions: \n"),
+              std::string::npos);
+
+    // Process B: this program again, running only the replay below.
+    std::string replayed;
+    const int status = Spawn(
+        {"/proc/self/exe", "--gtest_filter=AnnotationImportFiles.DISABLED_ReplayOfRecordedCommands",
+         "--gtest_also_run_disabled_tests"},
+        {std::string(kReplayFolder) + "=" + folder}, replayed);
+    ASSERT_EQ(status, 0) << replayed;
+    EXPECT_EQ(TempFolder::ReadBytes(folder + "/b-before.txt"), saved.front());
+    std::vector<std::string> copies;
+    for (const std::string& path : SavedFiles())
+        copies.push_back(folder + "/b/" + std::filesystem::path(path).filename().string());
+    EXPECT_EQ(Extract(copies), last);
+
+    for (std::size_t k = steps.size(); k > 0; --k)
+    {
+        SCOPED_TRACE(steps[k - 1].command);
+        (void)UndoRedo(std::string(steps[k - 1].sheet) == "set" ? static_cast<Sheet*>(sheet) : pool,
+                       true, 0xFF);
+        Pump();
+        SaveAll();
+        EXPECT_EQ(Extract(SavedFiles()), saved[k - 1]);
+    }
+}
+
+// Process B of the test above: the same files, A's recorded steps run as scripts over their
+// sheets without any dialog, the saved files copied into A's folder.
+TEST_F(AnnotationImportFiles, DISABLED_ReplayOfRecordedCommands)
+{
+    const char* folder = std::getenv(kReplayFolder);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    const std::string base = folder;
+    TempFolder::WriteBytes(base + "/b-before.txt", Extract(SavedFiles()));
+    // The category that A's dialog defined, as the preferences keep it.
+    SharedCategoryData::FindOrCreate(NStr("Dose"))
+        .SetNameAndType(NStr("Dose"), CategoryDataBase::kNumber);
+    DescriptionDialogs dialogs; // without answers: any dialog fails
+    std::istringstream lines(TempFolder::ReadBytes(base + "/steps.txt"));
+    std::string which;
+    for (int k = 0; std::getline(lines, which); ++k)
+    {
+        const std::string script =
+            TempFolder::ReadBytes(base + "/step" + std::to_string(k) + ".xml");
+        Choose(which == "set" ? static_cast<Sheet*>(sheet) : pool);
+        const std::size_t from = boxes.Messages().size();
+        NCommandManager::Instance().SetWithConfirmation(false);
+        NCommandManager::Instance().RunScript(NStr("Replay"), NStr(script.c_str()));
+        NCommandManager::Instance().SetWithConfirmation(true);
+        Pump();
+        for (std::size_t i = from; i < boxes.Messages().size(); ++i)
+            EXPECT_EQ(boxes.Messages()[i].title, "Run Script") << boxes.Messages()[i].text;
+    }
+    EXPECT_EQ(file.shown, 0);
+    EXPECT_EQ(DescriptionDialogs::shown, 0);
+    SaveAll();
+    std::filesystem::create_directories(base + "/b");
+    for (const std::string& path : SavedFiles())
+        std::filesystem::copy_file(path,
+                                   base + "/b/" + std::filesystem::path(path).filename().string());
 }
