@@ -17,6 +17,7 @@
 #include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
 #include "app/OpenFiles.h"
+#include "app/CustomizeDialog.h"
 #include "app/OptionsDialog.h"
 #include "command/CommandContext.h"
 #include "command/CommandHost.h"
@@ -315,6 +316,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();
+    InstallCustomizeExecute();
     InstallMatchingExecutes();
     InstallMatchEditExecutes();
     InstallObjectReportExecutes();

@@ -10,8 +10,6 @@ constexpr int kUnbuilt[] = {
     40136,
     // Workspace window
     41063, 41065,
-    // Main frame (toolbar customisation)
-    41044,
     // Statistics and plot reports
     39114, 39108, 39115, 40559,
     // 3D view

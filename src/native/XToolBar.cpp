@@ -8,6 +8,7 @@
 #include "native/XMenuEntries.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
+#include "ui/ToolBarOptions.h"
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
@@ -122,7 +123,7 @@ void XToolBar::AppendTool(Entry& entry)
         (void)m_bar->AddSeparator();
     const int id = XCommandIds::GetId(entry.number);
     (void)m_bar->AddTool(id, Label(entry.caption), ToolBitmap(entry.number, IconSide()),
-                         Label(entry.caption), wxITEM_NORMAL);
+                         TipText(entry), wxITEM_NORMAL);
     m_ids[&entry] = id;
     if (entry.HasPopup())
         m_bar->SetToolDropDown(id, true);
@@ -236,9 +237,10 @@ void XToolBar::UpdateTool(Entry& entry)
         if (tool->GetLabel() != label)
         {
             tool->SetLabel(label);
-            tool->SetShortHelp(label);
             changed = true;
         }
+        if (const wxString tip = TipText(entry); tool->GetShortHelp() != tip)
+            tool->SetShortHelp(tip);
         int state = tool->GetState() & ~(wxAUI_BUTTON_STATE_CHECKED | wxAUI_BUTTON_STATE_DISABLED);
         if (entry.checked)
             state |= wxAUI_BUTTON_STATE_CHECKED;
@@ -449,6 +451,41 @@ void XToolBar::ShowMenu(Entry& entry)
     const wxRect rect = m_bar->GetToolRect(m_ids.at(&entry));
     // The chosen entry's menu event travels up to the window like a tool's.
     (void)m_bar->PopupMenu(menu.get(), rect.GetBottomLeft());
+}
+
+int XToolBar::IconSide() const
+{
+    return m_frame != nullptr && ToolBarOptions::Get().largeIcons ? 24 : 16;
+}
+
+wxString XToolBar::TipText(const QToolBar::Entry& entry) const
+{
+    const wxString label = Label(entry.caption);
+    if (m_frame == nullptr)
+        return label;
+    const ToolBarOptions& options = ToolBarOptions::Get();
+    if (!options.showTips)
+        return wxString();
+    const std::string key =
+        options.showShortcutsInTips ? ToolBarOptions::GetShortcutText(entry.number) : "";
+    return key.empty() ? label : label + " (" + wxString::FromUTF8(key) + ")";
+}
+
+void XToolBar::ApplyOptions()
+{
+    const wxSize side(IconSide(), IconSide());
+    if (m_bar->GetToolBitmapSize() != side)
+    {
+        m_bar->SetToolBitmapSize(side);
+        for (const auto& [entry, id] : m_ids)
+            if (wxAuiToolBarItem* tool = m_bar->FindTool(id))
+                tool->SetBitmap(ToolBitmap(entry->number, side.x));
+    }
+    for (const auto& [entry, id] : m_ids)
+        if (wxAuiToolBarItem* tool = m_bar->FindTool(id))
+            tool->SetShortHelp(TipText(*entry));
+    Relayout();
+    m_bar->Refresh();
 }
 
 void XToolBar::Relayout()
