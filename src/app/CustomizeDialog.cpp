@@ -29,7 +29,7 @@ namespace
 {
 constexpr int kDialogResource = 10640;
 constexpr int kDialogWidth = 450;
-constexpr int kDialogHeight = 480;
+constexpr int kDialogHeight = 450;
 constexpr int kMainMenu = 104;
 constexpr int kNoSheetMenu = 441;
 constexpr const char* kTitle = "Customize";
@@ -127,11 +127,12 @@ template <class Page, void (Page::*handler)()> void OnControl(QControl* control)
 {
     if (control == nullptr)
         return;
-    control->SetActionCallback([](QControlsSupervisor* supervisor, QControl*)
-                               {
-                                   if (auto* page = dynamic_cast<Page*>(supervisor))
-                                       (page->*handler)();
-                               });
+    control->SetActionCallback(
+        [](QControlsSupervisor* supervisor, QControl*)
+        {
+            if (auto* page = dynamic_cast<Page*>(supervisor))
+                (page->*handler)();
+        });
 }
 } // namespace
 
@@ -221,8 +222,10 @@ CustomizeKeyboardPage::CustomizeKeyboardPage(KeyboardShortcuts& shortcuts,
       m_shortcuts(shortcuts), m_categories(std::move(categories))
 {
     SetTitle(NStr("Keyboard"));
-    OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::OnCategoryChosen>(FindControl(kCategories));
-    OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::OnCommandChosen>(FindControl(kCommands));
+    OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::OnCategoryChosen>(
+        FindControl(kCategories));
+    OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::OnCommandChosen>(
+        FindControl(kCommands));
     OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::UpdateButtons>(FindControl(kKeys));
     OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::OnKeyField>(FindControl(kKeyField));
     OnControl<CustomizeKeyboardPage, &CustomizeKeyboardPage::AssignKey>(FindControl(kAssign));
@@ -437,9 +440,8 @@ void InstallCustomizeExecute()
                              Application* application = Application::Get();
                              if (frame == nullptr || application == nullptr)
                                  return true;
-                             const int menuId = application->GetApplicationMode() == 1
-                                                    ? kNoSheetMenu
-                                                    : kMainMenu;
+                             const int menuId =
+                                 application->GetApplicationMode() == 1 ? kNoSheetMenu : kMainMenu;
                              if (ShowCustomizeDialog(frame->GetShortcuts(), menuId))
                                  frame->ApplyCustomization();
                              return true;

@@ -13,8 +13,8 @@ class NSettingsStore;
 enum class ShortcutAssignment
 {
     Assigned,
-    Reserved, // the program keeps the key for its own work; told in a message
-    Declined, // the key runs another command and the user kept it there
+    Reserved,  // the program keeps the key for its own work; told in a message
+    Declined,  // the key runs another command and the user kept it there
     Unchanged, // the command has the key already
 };
 

@@ -15,8 +15,8 @@ constexpr const char* kStoreKey = "CommandBars";
 constexpr const char* kStoreValue = "Shortcuts";
 /// Marks a kept table: an empty value stands for the built-in one.
 constexpr std::string_view kStoreMark = "1|";
-constexpr int kAllModifiers = AcceleratorEntry::kShift | AcceleratorEntry::kCtrl |
-                              AcceleratorEntry::kAlt;
+constexpr int kAllModifiers =
+    AcceleratorEntry::kShift | AcceleratorEntry::kCtrl | AcceleratorEntry::kAlt;
 
 std::vector<AcceleratorEntry> BuiltIn()
 {
@@ -110,8 +110,10 @@ bool KeyboardShortcuts::Assign(int modifiers, int key, int number)
 
 bool KeyboardShortcuts::Remove(int modifiers, int key, int number)
 {
-    return std::erase_if(m_entries, [&](const AcceleratorEntry& entry)
-                         { return Same(entry, {modifiers, key, number}); }) > 0;
+    return std::erase_if(m_entries,
+                         [&](const AcceleratorEntry& entry) {
+                             return Same(entry, {modifiers, key, number});
+                         }) > 0;
 }
 
 void KeyboardShortcuts::ResetAll()

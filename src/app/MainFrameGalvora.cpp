@@ -9,9 +9,9 @@
 #include "command/CommandHost.h"
 #include "command/NUndoList.h"
 #include "display/PaneStatusHost.h"
+#include "platform/NSettingsStore.h"
 #include "prefs/NUserPreferences.h"
 #include "resources/ToolBarResources.h"
-#include "platform/NSettingsStore.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QCursor.h"
 #include "ui/QMenuBar.h"
@@ -255,8 +255,8 @@ void MainFrameGalvora::ShowMenuShortcuts()
     QApplication* application = QApplication::Get();
     if (application == nullptr)
         return;
-    application->GetMenuBar().ShowShortcuts([this](int number)
-                                            { return NString(m_shortcuts.GetKeyText(number).c_str()); });
+    application->GetMenuBar().ShowShortcuts(
+        [this](int number) { return NString(m_shortcuts.GetKeyText(number).c_str()); });
 }
 
 void MainFrameGalvora::ApplyCustomization()

@@ -51,13 +51,14 @@ struct KeyName
     const char* name;
 };
 constexpr KeyName kKeyNames[] = {
-    {8, "Back"},     {9, "Tab"},       {13, "Enter"},  {27, "Esc"},     {32, "Space"},
-    {33, "PgUp"},    {34, "PgDn"},     {35, "End"},    {36, "Home"},    {37, "Left"},
-    {38, "Up"},      {39, "Right"},    {40, "Down"},   {45, "Insert"},  {46, "Delete"},
-    {106, "KP_Multiply"}, {107, "KP_Add"}, {109, "KP_Subtract"}, {110, "KP_Decimal"},
-    {111, "KP_Divide"},   {186, ";"},  {187, "="},     {188, ","},      {189, "-"},
-    {190, "."},      {191, "/"},       {192, "`"},     {219, "["},      {220, "\\"},
-    {221, "]"},      {222, "'"},
+    {8, "Back"},     {9, "Tab"},           {13, "Enter"},       {27, "Esc"},
+    {32, "Space"},   {33, "PgUp"},         {34, "PgDn"},        {35, "End"},
+    {36, "Home"},    {37, "Left"},         {38, "Up"},          {39, "Right"},
+    {40, "Down"},    {45, "Insert"},       {46, "Delete"},      {106, "KP_Multiply"},
+    {107, "KP_Add"}, {109, "KP_Subtract"}, {110, "KP_Decimal"}, {111, "KP_Divide"},
+    {186, ";"},      {187, "="},           {188, ","},          {189, "-"},
+    {190, "."},      {191, "/"},           {192, "`"},          {219, "["},
+    {220, "\\"},     {221, "]"},           {222, "'"},
 };
 
 std::string KeyName(int key)

@@ -22,7 +22,7 @@ constexpr int kShift = AcceleratorEntry::kShift;
 constexpr int kCtrl = AcceleratorEntry::kCtrl;
 constexpr int kAlt = AcceleratorEntry::kAlt;
 constexpr int kCustomize = 41044;
-constexpr int kOpenFile = 4401;  // Ctrl+O
+constexpr int kOpenFile = 4401;     // Ctrl+O
 constexpr int kShowProfile = 40624; // Ctrl+P
 
 NFilePath P(const std::string& text)
@@ -69,10 +69,14 @@ TEST(AcceleratorKeyText, NamesKeysAsTheMenusWriteThemAndReadsThemBack)
         const char* text;
     };
     const Case cases[] = {
-        {kCtrl | kShift, 'A', "Ctrl+Shift+A"}, {kAlt | kShift, 'Z', "Alt+Shift+Z"},
-        {kShift, '1', "Shift+1"},              {0, 34, "PgDn"},
-        {0, 116, "F5"},                        {kCtrl, 40, "Ctrl+Down"},
-        {kCtrl, 99, "Ctrl+KP_3"},              {kCtrl | kAlt, 187, "Ctrl+Alt+="},
+        {kCtrl | kShift, 'A', "Ctrl+Shift+A"},
+        {kAlt | kShift, 'Z', "Alt+Shift+Z"},
+        {kShift, '1', "Shift+1"},
+        {0, 34, "PgDn"},
+        {0, 116, "F5"},
+        {kCtrl, 40, "Ctrl+Down"},
+        {kCtrl, 99, "Ctrl+KP_3"},
+        {kCtrl | kAlt, 187, "Ctrl+Alt+="},
         {kCtrl, 46, "Ctrl+Delete"},
     };
     for (const Case& c : cases)

@@ -15,13 +15,13 @@
 #include "command/NCommandManager.h"
 #include "display/PaneGelHost.h"
 #include "display/PaneStatusHost.h"
+#include "platform/NSettingsStore.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "project/NWorkspace.h"
 #include "project/ProjectGelHost.h"
 #include "resources/AcceleratorResources.h"
 #include "resources/MenuResources.h"
-#include "platform/NSettingsStore.h"
 #include "ui/QBaseWindow.h"
 #include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
@@ -548,7 +548,8 @@ TEST_F(MainFrameGalvoraTest, AssignedShortcutsRunTheirCommandsShowInTheMenusAndS
     constexpr int kCtrl = AcceleratorEntry::kCtrl;
     constexpr int kCursorWindow = 6222;
     const std::string file = m_temp / "Registry.xml";
-    auto store = std::make_unique<NSettingsStore>(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+    auto store =
+        std::make_unique<NSettingsStore>(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
     NSettingsStore* previous = NSettingsStore::Install(store.get());
     Start();
     ASSERT_NE(m_frame.bar->Find(4401), nullptr);
