@@ -105,6 +105,8 @@ TEST_F(CustomizeDialogGuiTest, AKeyPressedInTheFieldIsAssignedAfterTheQuestionAn
     std::vector<std::string> keysAfterAssign;
     std::vector<std::string> keysAfterReset;
     bool smallIconsAtOnce = false;
+    bool assignEnabledEmpty = true;
+    bool assignEnabled = false;
     int shots = 0;
     DialogSteps steps({
         [&](QDialog& dialog)
@@ -122,8 +124,10 @@ TEST_F(CustomizeDialogGuiTest, AKeyPressedInTheFieldIsAssignedAfterTheQuestionAn
             keyboard->SelectCategory(4);
             keyboard->SelectCommand(1);
             ASSERT_EQ(keyboard->GetCommand(), kCustomize);
+            assignEnabledEmpty = PeerOf(*keyboard).FindNativeControl(4)->IsEnabled();
             PressInKeyField(*keyboard, 'K', true);
             freeHolder = TextOfControl(*keyboard, 1001);
+            assignEnabled = PeerOf(*keyboard).FindNativeControl(4)->IsEnabled();
             PressInKeyField(*keyboard, 'O', true);
             takenHolder = TextOfControl(*keyboard, 1001);
             ASSERT_EQ(TextOfControl(*keyboard, 1300), "Ctrl+O");
@@ -155,6 +159,9 @@ TEST_F(CustomizeDialogGuiTest, AKeyPressedInTheFieldIsAssignedAfterTheQuestionAn
     EXPECT_FALSE(steps.HadToCancel());
     EXPECT_EQ(titles, (std::vector<std::string>{"Keyboard", "Options"}));
     EXPECT_EQ(freeHolder, "Currently assigned to: [Unassigned]");
+    // "Assign" waits for a key.
+    EXPECT_FALSE(assignEnabledEmpty);
+    EXPECT_TRUE(assignEnabled);
     EXPECT_EQ(takenHolder, "Currently assigned to: Open Files");
     EXPECT_EQ(keysAfterAssign, std::vector<std::string>{"Ctrl+O"});
     EXPECT_EQ(keysAfterReset, std::vector<std::string>{});
