@@ -98,7 +98,8 @@ XToolBar::~XToolBar()
 void XToolBar::Create(wxWindow& parent, long style)
 {
     m_bar = new wxAuiToolBar(&parent, wxID_ANY, wxPoint(0, 0), wxDefaultSize, style);
-    m_bar->SetToolBitmapSize(wxSize(IconSide(), IconSide()));
+    m_iconSide = IconSide();
+    m_bar->SetToolBitmapSize(wxSize(m_iconSide, m_iconSide));
     m_bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &XToolBar::OnDropDown, this);
     m_bar->Bind(wxEVT_TOOL, &XToolBar::OnTool, this);
     // The natural height from the start, measured with a probe tool: the window makes room
@@ -473,13 +474,12 @@ wxString XToolBar::TipText(const QToolBar::Entry& entry) const
 
 void XToolBar::ApplyOptions()
 {
-    const wxSize side(IconSide(), IconSide());
-    if (m_bar->GetToolBitmapSize() != side)
+    if (m_iconSide != IconSide())
     {
-        m_bar->SetToolBitmapSize(side);
+        m_iconSide = IconSide();
         for (const auto& [entry, id] : m_ids)
             if (wxAuiToolBarItem* tool = m_bar->FindTool(id))
-                tool->SetBitmap(ToolBitmap(entry->number, side.x));
+                tool->SetBitmap(ToolBitmap(entry->number, m_iconSide));
     }
     for (const auto& [entry, id] : m_ids)
         if (wxAuiToolBarItem* tool = m_bar->FindTool(id))

@@ -93,6 +93,7 @@ private:
     XMainFrame* m_frame = nullptr;  // the frame whose pane it is; null for a window's bar
     QToolBar* m_owner = nullptr;    // not owned
     int m_height = 0;               // the natural height with a tool
+    int m_iconSide = 16;            // of the tools' pictures now
     std::map<const QToolBar::Entry*, int> m_ids;      // entry -> tool id
     std::map<const QToolBar::Entry*, wxChoice*> m_combos; // the bar's children
     std::map<const QToolBar::Entry*, wxControl*> m_hosted; // controls' windows moved into the bar
