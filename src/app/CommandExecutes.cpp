@@ -20,6 +20,7 @@
 #include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
 #include "app/OpenFiles.h"
+#include "app/CustomizeDialog.h"
 #include "app/OptionsDialog.h"
 #include "command/CommandContext.h"
 #include "command/CommandHost.h"
@@ -318,6 +319,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(6710, AddFiles);
     Set(40657, DetectPeaks);
     InstallOptionsExecutes();
+    InstallCustomizeExecute();
     InstallMatchingExecutes();
     InstallMatchEditExecutes();
     InstallObjectReportExecutes();

@@ -3,16 +3,19 @@
 #include "app/Application.h"
 #include "app/CursorTable.h"
 #include "app/CommandTests.h"
+#include "app/CustomizeDialog.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
 #include "command/CommandHost.h"
 #include "command/NUndoList.h"
 #include "display/PaneStatusHost.h"
+#include "platform/NSettingsStore.h"
 #include "prefs/NUserPreferences.h"
-#include "resources/AcceleratorResources.h"
 #include "resources/ToolBarResources.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QCursor.h"
+#include "ui/QMenuBar.h"
+#include "ui/ToolBarOptions.h"
 
 namespace
 {
@@ -20,6 +23,8 @@ constexpr int kMainMenu = 104;
 constexpr int kNoSheetMenu = 441;
 constexpr int kMoveCommand = 20001;
 constexpr int kLandmarkCommand = 20008;
+
+MainFrameGalvora* s_frame = nullptr; // not owned
 
 /// The sheet modes.
 constexpr int kNoSheetMode = 1;
@@ -85,10 +90,16 @@ MainFrameGalvora::MainFrameGalvora(Frame& frame, QStatusBarPeer& statusBar)
     : m_frame(frame), m_statusBar(std::make_unique<StatusBarApplicationGalvora>(statusBar)),
       m_paneStatus(std::make_unique<PaneStatus>(*this))
 {
+    s_frame = this;
 }
 
 MainFrameGalvora::~MainFrameGalvora()
 {
+    if (s_frame == this)
+    {
+        s_frame = nullptr;
+        ToolBarOptions::InstallShortcutText(nullptr);
+    }
     m_paneStatus.reset();
     DeleteApplication();
     // From the last, as they were made.
@@ -96,8 +107,20 @@ MainFrameGalvora::~MainFrameGalvora()
         m_toolBars.pop_back();
 }
 
+MainFrameGalvora* MainFrameGalvora::Get()
+{
+    return s_frame;
+}
+
 bool MainFrameGalvora::CreateToolBars()
 {
+    // The user's options and keys before the bars that show them.
+    NSettingsStore& store = NSettingsStore::Get();
+    ToolBarOptions::Set(LoadToolBarOptions(store));
+    m_shortcuts.Load(store);
+    ToolBarOptions::InstallShortcutText([this](int number)
+                                        { return m_shortcuts.GetKeyText(number); });
+    ShowMenuShortcuts();
     while (!m_toolBars.empty())
         m_toolBars.pop_back();
     m_barIds.clear();
@@ -216,15 +239,37 @@ bool MainFrameGalvora::ApplySheetMode(QToolBar* changed, bool shown)
     }
     m_application->SetMouseMode(kMoveCommand, 0);
     // Loading the menu replayed its edits; the toolbars follow the commands' states.
+    ShowMenuShortcuts();
+    RefreshToolBars();
+    return true;
+}
+
+void MainFrameGalvora::RefreshToolBars()
+{
     for (auto it = m_toolBars.rbegin(); it != m_toolBars.rend(); ++it)
         (*it)->UpdateCommandStates();
-    return true;
+}
+
+void MainFrameGalvora::ShowMenuShortcuts()
+{
+    QApplication* application = QApplication::Get();
+    if (application == nullptr)
+        return;
+    application->GetMenuBar().ShowShortcuts(
+        [this](int number) { return NString(m_shortcuts.GetKeyText(number).c_str()); });
+}
+
+void MainFrameGalvora::ApplyCustomization()
+{
+    if (QApplication* application = QApplication::Get())
+        application->GetMenuBar().Replay();
+    ShowMenuShortcuts();
+    RefreshToolBars();
 }
 
 bool MainFrameGalvora::RunAccelerator(int modifiers, int virtualKey)
 {
-    const int number = AcceleratorResources::Lookup(AcceleratorResources::Find(kAccelerators),
-                                                    modifiers, virtualKey);
+    const int number = m_shortcuts.FindCommand(modifiers, virtualKey);
     if (number < 0)
         return false;
     if (m_application != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeyboardShortcuts.h"
 #include "ui/QToolBar.h"
 
 #include <functional>
@@ -49,7 +50,9 @@ public:
     /// The application, when still there, goes before the toolbars.
     ~MainFrameGalvora();
 
-    /// The four toolbars of their lists, then the saved layout or, on the first run, one row.
+    /// The user's toolbar options and shortcut keys (the accelerator table with the user's
+    /// changes), the four toolbars of their lists, then the saved layout or, on the first run,
+    /// one row.
     bool CreateToolBars();
     /// Creates the application; the frame's menu bar becomes its menu bar. While it lives, the
     /// image area's requests to refresh the command bars update the sheet mode and the
@@ -73,6 +76,17 @@ public:
     /// The command of the first shortcut of the key with exactly those modifiers
     /// (AcceleratorEntry) is sent through the command chain; false when the key has none.
     bool RunAccelerator(int modifiers, int virtualKey);
+    /// The shortcut keys in use; a change shows in the menus after ShowMenuShortcuts.
+    [[nodiscard]] KeyboardShortcuts& GetShortcuts() { return m_shortcuts; }
+    /// Every menu entry shows its command's first shortcut key.
+    void ShowMenuShortcuts();
+    /// After the customisation was accepted: the menu edits again, the shortcut keys in the
+    /// menus, then RefreshToolBars.
+    void ApplyCustomization();
+    /// The toolbars take their commands' states, the last first.
+    void RefreshToolBars();
+    /// The frame of the running program; null when none.
+    [[nodiscard]] static MainFrameGalvora* Get();
     /// The exit sequence: the application's consent, the layout kept, the application deleted
     /// (which writes the preference files), the global undo list emptied. False when refused:
     /// nothing has changed.
@@ -97,6 +111,7 @@ private:
     std::unique_ptr<Application> m_application;
     /// Allows reporting a refused toolbar change; off while the mode is applied.
     bool m_reportRefused = true;
+    KeyboardShortcuts m_shortcuts;
     std::function<void()> m_previousRefresh; // the image area's refresh before the application
     /// Deletes the application, the image area's refresh given back first.
     void DeleteApplication();

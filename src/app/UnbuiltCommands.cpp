@@ -8,8 +8,6 @@ constexpr int kUnbuilt[] = {
     // Peak detection and peak editing
     5956, 5955,
     40136,
-    // Main frame (toolbar customisation)
-    41044,
     // Statistics and plot reports
     39114, 39115, 40559,
     // 3D view

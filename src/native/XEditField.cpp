@@ -1,6 +1,9 @@
 #include "native/XEditField.h"
 
 #include "native/XBindContext.h"
+#include "native/XKeyCodes.h"
+#include "native/XMainFrame.h"
+#include "resources/AcceleratorResources.h"
 #include "ui/DisableControlCallback.h"
 #include "ui/QEditField.h"
 
@@ -14,11 +17,15 @@ QControl* XEditField::Bind(XBindContext& context, const ControlTemplate& control
     const wxRect rect = context.PixelRect(control);
     auto* edit = new wxTextCtrl(context.parent, wxID_ANY, wxEmptyString, rect.GetPosition(),
                                 rect.GetSize(), style);
-    return new QEditField(new XEditField(edit), context.supervisor, control.id);
+    const bool keyField = (control.flags & ControlFlag::kKeyField) != 0;
+    return new QEditField(new XEditField(edit, keyField), context.supervisor, control.id);
 }
 
-XEditField::XEditField(wxTextCtrl* edit) : XWidgetPeer(edit)
+XEditField::XEditField(wxTextCtrl* edit, bool keyField) : XWidgetPeer(edit), m_keyField(keyField)
 {
+    // Nothing is typed into a key field: its keys only name themselves.
+    if (keyField)
+        edit->Bind(wxEVT_CHAR, [](wxKeyEvent&) {});
     edit->Bind(wxEVT_TEXT, &XEditField::OnText, this);
     edit->Bind(wxEVT_KILL_FOCUS, &XEditField::OnKillFocus, this);
     edit->Bind(wxEVT_KEY_DOWN, &XEditField::OnKeyDown, this);
@@ -89,6 +96,12 @@ void XEditField::OnKillFocus(wxFocusEvent& event)
 
 void XEditField::OnKeyDown(wxKeyEvent& event)
 {
+    if (m_keyField)
+    {
+        if (!TakeKey(event))
+            event.Skip();
+        return;
+    }
     wxTextCtrl* edit = GetWidget();
     const int key = event.GetKeyCode();
     const bool ends = key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_TAB;
@@ -132,4 +145,27 @@ void XEditField::EndEdit()
 {
     if (QControl* control = GetLiveControl())
         static_cast<QEditField*>(control)->ScheduleEndOfEdit();
+}
+
+bool XEditField::TakeKey(const wxKeyEvent& event)
+{
+    const int key = XKeyCodes::ToVirtualKey(event.GetKeyCode());
+    const int modifiers = XMainFrame::GetKeyModifiers(event);
+    constexpr int kTab = 9;
+    constexpr int kEnter = 13;
+    constexpr int kEscape = 27;
+    if (modifiers == 0 && (key == kTab || key == kEnter || key == kEscape))
+        return false;
+    const std::string text = AcceleratorResources::KeyText(modifiers, key);
+    // A modifier alone names no key yet.
+    if (text.empty() || key == 16 || key == 17 || key == 18)
+        return true;
+    if (wxTextCtrl* edit = GetWidget())
+    {
+        edit->ChangeValue(wxString::FromUTF8(text));
+        edit->SetInsertionPointEnd();
+    }
+    if (QControl* control = GetLiveControl())
+        control->NotifyAction(false);
+    return true;
 }

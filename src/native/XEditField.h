@@ -20,7 +20,9 @@ public:
     /// Makes the edit of control in the context's parent and its QEditField.
     static QControl* Bind(XBindContext& context, const ControlTemplate& control);
 
-    explicit XEditField(wxTextCtrl* edit);
+    /// keyField: the field shows the key pressed in it, with its modifiers, instead of typing
+    /// (Tab, Enter and Esc without modifiers keep their dialog meaning).
+    explicit XEditField(wxTextCtrl* edit, bool keyField = false);
     ~XEditField() override;
 
     void GetText(NString& out) override;
@@ -38,6 +40,9 @@ private:
     void OnMouseUp(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void EndEdit();
+    /// The key field's key: shown and told as a user action; false when the key is no shortcut.
+    bool TakeKey(const wxKeyEvent& event);
 
     bool m_captureClick = false; // a button went down while the field held the capture
+    bool m_keyField = false;
 };

@@ -17,6 +17,7 @@
 #include "ui/QApplication.h"
 #include "ui/QMenuBar.h"
 #include "ui/ShowProgress.h"
+#include "ui/ToolBarOptions.h"
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
@@ -98,10 +99,12 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
+    m_previousOptionsListener = ToolBarOptions::InstallListener([this] { ApplyToolBarOptions(); });
 }
 
 XMainFrame::~XMainFrame()
 {
+    (void)ToolBarOptions::InstallListener(std::move(m_previousOptionsListener));
     m_docking.reset();
     DetachMenuBarPeer();
     if (m_aui != nullptr)
@@ -240,6 +243,12 @@ void XMainFrame::AddToolBar(XToolBar& toolBar)
 void XMainFrame::RemoveToolBar(XToolBar& toolBar)
 {
     std::erase(m_toolBars, &toolBar);
+}
+
+void XMainFrame::ApplyToolBarOptions()
+{
+    for (XToolBar* toolBar : m_toolBars)
+        toolBar->ApplyOptions();
 }
 
 void XMainFrame::OnSize(wxSizeEvent& event)

@@ -77,6 +77,8 @@ public:
     /// a toolbar adds itself when made and removes itself when it goes.
     void AddToolBar(XToolBar& toolBar);
     void RemoveToolBar(XToolBar& toolBar);
+    /// The toolbars take the toolbar options (ToolBarOptions) again; run when they change.
+    void ApplyToolBarOptions();
     /// Keeps the layout of the frame's panes (SavePerspective) in the settings store, under
     /// "CommandBars" of the current user; false when the store refuses it.
     bool SaveBarLayout();
@@ -137,4 +139,5 @@ private:
     XMainStatusBar* m_mainStatusBar = nullptr;    // a child of the frame
     Handlers m_handlers;
     bool m_discardingClicks = false; // until the next idle pass
+    std::function<void()> m_previousOptionsListener; // given back at destruction
 };

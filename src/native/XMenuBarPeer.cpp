@@ -133,6 +133,17 @@ void XMenuBarPeer::SetCaption(QMenuBar::Control control, const NBaseString& capt
     item->SetItemLabel(label);
 }
 
+void XMenuBarPeer::SetShortcutText(QMenuBar::Control control, const NBaseString& text)
+{
+    wxMenuItem* item = AsItem(control);
+    const wxString old = item->GetItemLabel();
+    wxString label = old.BeforeFirst('\t');
+    if (text.GetLength() > 0)
+        label << '\t' << wxString::FromUTF8(text.GetText(), std::size_t(text.GetLength()));
+    if (label != old)
+        item->SetItemLabel(label);
+}
+
 void XMenuBarPeer::Remove(QMenuBar::Control control)
 {
     wxMenuItem* item = AsItem(control);

@@ -35,6 +35,8 @@ public:
     bool IsChecked(QMenuBar::Control control) override;
     void SetCaption(QMenuBar::Control control, const NBaseString& caption) override;
     void Remove(QMenuBar::Control control) override;
+    /// As the menu's accelerator text, after a tab.
+    void SetShortcutText(QMenuBar::Control control, const NBaseString& text) override;
 
 private:
     wxMenuBar& m_bar;

@@ -52,6 +52,9 @@ bool XTabCtrl::InsertTab(int position, const NBaseString& title, QBaseWindow& pa
         (void)holder->Destroy();
         return false;
     }
+    // wxGTK shows a window moved into a shown parent only at the toolkit's next idle time, which
+    // never comes while a modal loop of ours runs: the page would stay blank in a running dialog.
+    panel->OnInternalIdle();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
     holder->SetSizer(sizer);

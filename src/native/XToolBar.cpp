@@ -8,6 +8,7 @@
 #include "native/XMenuEntries.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
+#include "ui/ToolBarOptions.h"
 
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
@@ -97,7 +98,8 @@ XToolBar::~XToolBar()
 void XToolBar::Create(wxWindow& parent, long style)
 {
     m_bar = new wxAuiToolBar(&parent, wxID_ANY, wxPoint(0, 0), wxDefaultSize, style);
-    m_bar->SetToolBitmapSize(wxSize(IconSide(), IconSide()));
+    m_iconSide = IconSide();
+    m_bar->SetToolBitmapSize(wxSize(m_iconSide, m_iconSide));
     m_bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &XToolBar::OnDropDown, this);
     m_bar->Bind(wxEVT_TOOL, &XToolBar::OnTool, this);
     // The natural height from the start, measured with a probe tool: the window makes room
@@ -122,7 +124,7 @@ void XToolBar::AppendTool(Entry& entry)
         (void)m_bar->AddSeparator();
     const int id = XCommandIds::GetId(entry.number);
     (void)m_bar->AddTool(id, Label(entry.caption), ToolBitmap(entry.number, IconSide()),
-                         Label(entry.caption), wxITEM_NORMAL);
+                         TipText(entry), wxITEM_NORMAL);
     m_ids[&entry] = id;
     if (entry.HasPopup())
         m_bar->SetToolDropDown(id, true);
@@ -236,9 +238,10 @@ void XToolBar::UpdateTool(Entry& entry)
         if (tool->GetLabel() != label)
         {
             tool->SetLabel(label);
-            tool->SetShortHelp(label);
             changed = true;
         }
+        if (const wxString tip = TipText(entry); tool->GetShortHelp() != tip)
+            tool->SetShortHelp(tip);
         int state = tool->GetState() & ~(wxAUI_BUTTON_STATE_CHECKED | wxAUI_BUTTON_STATE_DISABLED);
         if (entry.checked)
             state |= wxAUI_BUTTON_STATE_CHECKED;
@@ -451,6 +454,40 @@ void XToolBar::ShowMenu(Entry& entry)
     const wxRect rect = m_bar->GetToolRect(m_ids.at(&entry));
     // The chosen entry's menu event travels up to the window like a tool's.
     (void)m_bar->PopupMenu(menu.get(), rect.GetBottomLeft());
+}
+
+int XToolBar::IconSide() const
+{
+    return m_frame != nullptr && ToolBarOptions::Get().largeIcons ? 24 : 16;
+}
+
+wxString XToolBar::TipText(const QToolBar::Entry& entry) const
+{
+    const wxString label = Label(entry.caption);
+    if (m_frame == nullptr)
+        return label;
+    const ToolBarOptions& options = ToolBarOptions::Get();
+    if (!options.showTips)
+        return wxString();
+    const std::string key =
+        options.showShortcutsInTips ? ToolBarOptions::GetShortcutText(entry.number) : "";
+    return key.empty() ? label : label + " (" + wxString::FromUTF8(key) + ")";
+}
+
+void XToolBar::ApplyOptions()
+{
+    if (m_iconSide != IconSide())
+    {
+        m_iconSide = IconSide();
+        for (const auto& [entry, id] : m_ids)
+            if (wxAuiToolBarItem* tool = m_bar->FindTool(id))
+                tool->SetBitmap(ToolBitmap(entry->number, m_iconSide));
+    }
+    for (const auto& [entry, id] : m_ids)
+        if (wxAuiToolBarItem* tool = m_bar->FindTool(id))
+            tool->SetShortHelp(TipText(*entry));
+    Relayout();
+    m_bar->Refresh();
 }
 
 void XToolBar::Relayout()

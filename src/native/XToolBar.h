@@ -59,6 +59,8 @@ public:
     /// The toolbar's entries take their states from the commands (QToolBar::
     /// UpdateCommandStates); the main frame calls it at idle time.
     void UpdateCommandStates();
+    /// The main frame's options (ToolBarOptions) again: icon size and tips.
+    void ApplyOptions();
     /// Opens the drop-down menu of the bar's entry with that command number, as a click on its
     /// arrow does; false when it has none.
     bool OpenDropDown(int number);
@@ -78,8 +80,12 @@ private:
     [[nodiscard]] QToolBar::Entry* FindOwn(int id) const;
     void ShowMenu(QToolBar::Entry& entry);
     void Relayout();
-    /// The pictures' side: 24 pixels on the main frame's bars, 16 in windows.
-    [[nodiscard]] int IconSide() const { return m_frame != nullptr ? 24 : 16; }
+    /// The pictures' side: 16 pixels in windows; on the main frame's bars 24, or 16 when the
+    /// options ask for small icons.
+    [[nodiscard]] int IconSide() const;
+    /// The tool's tip: its caption; on the main frame's bars as the options say (none, or with
+    /// the shortcut key in brackets).
+    [[nodiscard]] wxString TipText(const QToolBar::Entry& entry) const;
     /// The natural height, also before any tool exists.
     [[nodiscard]] int Height() const;
 
@@ -87,6 +93,7 @@ private:
     XMainFrame* m_frame = nullptr;  // the frame whose pane it is; null for a window's bar
     QToolBar* m_owner = nullptr;    // not owned
     int m_height = 0;               // the natural height with a tool
+    int m_iconSide = 16;            // of the tools' pictures now
     std::map<const QToolBar::Entry*, int> m_ids;      // entry -> tool id
     std::map<const QToolBar::Entry*, wxChoice*> m_combos; // the bar's children
     std::map<const QToolBar::Entry*, wxControl*> m_hosted; // controls' windows moved into the bar

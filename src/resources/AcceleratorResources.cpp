@@ -1,5 +1,8 @@
 #include "resources/AcceleratorResources.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace
 {
 constexpr int kShift = AcceleratorEntry::kShift;
@@ -41,6 +44,45 @@ constexpr AcceleratorEntry kTable283[] = {
     {kCtrlShift, 'Y', 5901}, {kCtrl, 'Y', 40259},      {kCtrl, 'Z', 40257},
     {kAlt, 'Z', 40678},      {kCtrlShift, 'Z', 40259}, {kAlt | kShift, 'Z', 40679},
 };
+/// Names of the virtual keys that are no letter or digit, as wx reads accelerators.
+struct KeyName
+{
+    int key;
+    const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {8, "Back"},     {9, "Tab"},           {13, "Enter"},       {27, "Esc"},
+    {32, "Space"},   {33, "PgUp"},         {34, "PgDn"},        {35, "End"},
+    {36, "Home"},    {37, "Left"},         {38, "Up"},          {39, "Right"},
+    {40, "Down"},    {45, "Insert"},       {46, "Delete"},      {106, "KP_Multiply"},
+    {107, "KP_Add"}, {109, "KP_Subtract"}, {110, "KP_Decimal"}, {111, "KP_Divide"},
+    {186, ";"},      {187, "="},           {188, ","},          {189, "-"},
+    {190, "."},      {191, "/"},           {192, "`"},          {219, "["},
+    {220, "\\"},     {221, "]"},           {222, "'"},
+};
+
+std::string KeyName(int key)
+{
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return std::string(1, char(key));
+    if (key >= 96 && key <= 105)
+        return "KP_" + std::to_string(key - 96);
+    if (key >= 112 && key <= 135)
+        return "F" + std::to_string(key - 111);
+    for (const auto& [number, name] : kKeyNames)
+        if (number == key)
+            return name;
+    return {};
+}
+
+/// The virtual key of a name of KeyName; 0 when none.
+int KeyOfName(std::string_view name)
+{
+    for (int key = 1; key < 256; ++key)
+        if (!name.empty() && KeyName(key) == name)
+            return key;
+    return 0;
+}
 } // namespace
 
 std::span<const AcceleratorEntry> AcceleratorResources::Find(int identifier)
@@ -58,4 +100,48 @@ int AcceleratorResources::Lookup(std::span<const AcceleratorEntry> table, int mo
             return entry.number;
     }
     return -1;
+}
+
+std::string AcceleratorResources::KeyText(int modifiers, int key)
+{
+    const std::string name = KeyName(key);
+    if (name.empty())
+        return name;
+    std::string text;
+    if ((modifiers & AcceleratorEntry::kCtrl) != 0)
+        text += "Ctrl+";
+    if ((modifiers & AcceleratorEntry::kAlt) != 0)
+        text += "Alt+";
+    if ((modifiers & AcceleratorEntry::kShift) != 0)
+        text += "Shift+";
+    return text + name;
+}
+
+bool AcceleratorResources::ParseKeyText(const std::string& text, int& modifiers, int& key)
+{
+    std::string_view rest(text);
+    int readModifiers = 0;
+    // A '+' right at the end is the last part's own separator, never a key of its own here.
+    for (;;)
+    {
+        const std::size_t plus = rest.find('+');
+        if (plus == std::string_view::npos || plus + 1 == rest.size())
+            break;
+        const std::string_view part = rest.substr(0, plus);
+        if (part == "Ctrl")
+            readModifiers |= AcceleratorEntry::kCtrl;
+        else if (part == "Alt")
+            readModifiers |= AcceleratorEntry::kAlt;
+        else if (part == "Shift")
+            readModifiers |= AcceleratorEntry::kShift;
+        else
+            return false;
+        rest.remove_prefix(plus + 1);
+    }
+    const int readKey = KeyOfName(rest);
+    if (readKey == 0)
+        return false;
+    modifiers = readModifiers;
+    key = readKey;
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 /// One shortcut of an accelerator resource: a virtual key with its modifiers and the command
 /// number it sends. Letters and digits are their upper-case character ('A', '1'), whatever the
@@ -31,4 +32,9 @@ public:
     /// -1 when none.
     [[nodiscard]] static int Lookup(std::span<const AcceleratorEntry> table, int modifiers,
                                     int key);
+    /// The key with its modifiers as the menus write it: "Ctrl+Shift+A", "Alt+F2", "PgDn".
+    /// Empty for a key without a name.
+    [[nodiscard]] static std::string KeyText(int modifiers, int key);
+    /// Reads KeyText's form back; false, outputs unchanged, when text names no key.
+    [[nodiscard]] static bool ParseKeyText(const std::string& text, int& modifiers, int& key);
 };

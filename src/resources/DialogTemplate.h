@@ -34,6 +34,7 @@ constexpr std::uint32_t kDropDown = 0x1000;    // push button that opens a menu
 constexpr std::uint32_t kDropDownRight = 0x2000; // with kDropDown: the menu ends at its right
 constexpr std::uint32_t kEditLabels = 0x4000;    // tree whose labels the user may edit
 constexpr std::uint32_t kSimpleList = 0x8000; // combo box whose sorted list shows under its edit line
+constexpr std::uint32_t kKeyField = 0x10000; // edit showing the key pressed in it ("Ctrl+Shift+A")
 } // namespace ControlFlag
 
 /// One control of a dialog resource. kind holds the low four style bits: for buttons 0 push,

@@ -128,6 +128,28 @@ void QMenuBar::EnableAllIn(Popup popup, bool enabled)
     }
 }
 
+void QMenuBar::ShowShortcuts(const std::function<NString(int number)>& textOf)
+{
+    if (m_peer == nullptr)
+        return;
+    for (int i = 0; i < m_peer->GetTopCount(); ++i)
+        if (Popup popup = m_peer->GetTopPopup(i))
+            ShowShortcutsIn(popup, textOf);
+}
+
+void QMenuBar::ShowShortcutsIn(Popup popup, const std::function<NString(int number)>& textOf)
+{
+    const int count = m_peer->GetCount(popup);
+    for (int i = 0; i < count; ++i)
+    {
+        Control control = m_peer->GetControl(popup, i);
+        if (Popup below = m_peer->GetPopup(control))
+            ShowShortcutsIn(below, textOf);
+        else if (const int number = m_peer->GetNumber(control); number > 0)
+            m_peer->SetShortcutText(control, textOf(number));
+    }
+}
+
 QMenuBar::Control QMenuBar::FindControl(int number) const
 {
     return FindInBar(m_peer,

@@ -4,6 +4,7 @@
 #include "base/NString.h"
 #include "command/NCommandManager.h"
 
+#include <functional>
 #include <unordered_map>
 
 /// The application's handle on the main frame's menu bar: enables, checks, renames and removes
@@ -42,6 +43,8 @@ public:
         virtual void SetCaption(Control control, const NBaseString& caption) = 0;
         /// Takes the entry out of the pop-up that holds it.
         virtual void Remove(Control control) = 0;
+        /// The shortcut key shown beside the entry ("" for none); nothing in the base.
+        virtual void SetShortcutText(Control /*control*/, const NBaseString& /*text*/) {}
     };
 
     /// How callers name an entry: by command number, or with number -1 by caption (compared
@@ -100,6 +103,9 @@ public:
     /// As FindControl, matching the caption exactly.
     [[nodiscard]] Control FindControlByCaption(const NBaseString& caption) const;
 
+    /// Every command entry shows textOf(its number) as its shortcut key ("" for none).
+    void ShowShortcuts(const std::function<NString(int number)>& textOf);
+
     /// Applies the log again in its order; nothing is logged meanwhile.
     void Replay();
     [[nodiscard]] const NDynamicArray<Cmd*>& GetLog() const { return m_log; }
@@ -108,6 +114,7 @@ private:
     [[nodiscard]] Control Find(const ItemKey& key) const;
     void Log(int kind, int number, const NBaseString& caption, const NBaseString& text);
     void EnableAllIn(Popup popup, bool enabled);
+    void ShowShortcutsIn(Popup popup, const std::function<NString(int number)>& textOf);
 
     Peer* m_peer = nullptr;         // not owned
     NDynamicArray<Cmd*> m_log;      // owned

@@ -15,6 +15,7 @@
 #include "command/NCommandManager.h"
 #include "display/PaneGelHost.h"
 #include "display/PaneStatusHost.h"
+#include "platform/NSettingsStore.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "project/NWorkspace.h"
@@ -61,6 +62,7 @@ public:
         bool enabled = true;
         bool checked = false;
         bool popup = false;
+        std::string shortcut;
         std::vector<std::unique_ptr<Node>> entries;
     };
 
@@ -103,6 +105,10 @@ public:
     void SetCaption(QMenuBar::Control control, const NBaseString& caption) override
     {
         AsNode(control)->caption = Str(caption);
+    }
+    void SetShortcutText(QMenuBar::Control control, const NBaseString& text) override
+    {
+        AsNode(control)->shortcut = Str(text);
     }
     void Remove(QMenuBar::Control control) override
     {
@@ -535,6 +541,56 @@ TEST_F(MainFrameGalvoraTest, ShortcutsSendTheFirstCommandOfTheirKey)
     EXPECT_EQ(NCommandManager::Instance().FindCommand(4601), nullptr);
     EXPECT_EQ(NCommandManager::Instance().FindCommand(5401), nullptr);
     SetCommandTarget(&App());
+}
+
+TEST_F(MainFrameGalvoraTest, AssignedShortcutsRunTheirCommandsShowInTheMenusAndSurviveARestart)
+{
+    constexpr int kCtrl = AcceleratorEntry::kCtrl;
+    constexpr int kCursorWindow = 6222;
+    const std::string file = m_temp / "Registry.xml";
+    auto store =
+        std::make_unique<NSettingsStore>(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+    NSettingsStore* previous = NSettingsStore::Install(store.get());
+    Start();
+    ASSERT_NE(m_frame.bar->Find(4401), nullptr);
+    EXPECT_EQ(m_frame.bar->Find(4401)->shortcut, "Ctrl+O");
+    EXPECT_EQ(m_frame.bar->Find(kCursorWindow)->shortcut, "");
+
+    // As the dialog leaves with OK: the keys kept, then the frame's menus and bars again.
+    ASSERT_TRUE(m_shell->GetShortcuts().Assign(kCtrl, 'K', kCursorWindow));
+    ASSERT_TRUE(m_shell->GetShortcuts().Assign(kCtrl, 'O', kCursorWindow));
+    ASSERT_TRUE(m_shell->GetShortcuts().Save(*store));
+    m_shell->ApplyCustomization();
+    EXPECT_EQ(m_frame.bar->Find(kCursorWindow)->shortcut, "Ctrl+K");
+    EXPECT_EQ(m_frame.bar->Find(4401)->shortcut, "");
+    // The menu edits hold after the customisation.
+    EXPECT_EQ(m_frame.bar->Find(7201)->caption, "&About Spexia 3.0.2");
+    const auto runs = [this](int modifiers, int key)
+    {
+        RecordingTarget target(&App());
+        target.MakeTarget();
+        const bool taken = m_shell->RunAccelerator(modifiers, key);
+        SetCommandTarget(&App());
+        return taken ? target.numbers : std::vector<int>{-1};
+    };
+    EXPECT_EQ(runs(kCtrl, 'K'), std::vector<int>{kCursorWindow});
+    EXPECT_EQ(runs(kCtrl, 'O'), std::vector<int>{kCursorWindow});
+
+    // The next start reads the keys from the store.
+    m_shell.reset();
+    store = std::make_unique<NSettingsStore>(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+    (void)NSettingsStore::Install(store.get());
+    Start();
+    EXPECT_EQ(runs(kCtrl, 'K'), std::vector<int>{kCursorWindow});
+    EXPECT_EQ(runs(kCtrl, 'O'), std::vector<int>{kCursorWindow});
+    EXPECT_EQ(m_frame.bar->Find(kCursorWindow)->shortcut, "Ctrl+K");
+    // Reset All gives the accelerator table back.
+    m_shell->GetShortcuts().ResetAll();
+    m_shell->ApplyCustomization();
+    EXPECT_EQ(runs(kCtrl, 'O'), std::vector<int>{4401});
+    EXPECT_EQ(runs(kCtrl, 'K'), std::vector<int>{-1});
+    m_shell.reset();
+    (void)NSettingsStore::Install(previous);
 }
 
 TEST_F(MainFrameGalvoraTest, AnsweringNoToTheExitQuestionWritesNothing)

@@ -16,6 +16,7 @@
 #include "ui/QToolBar.h"
 #include "ui/QWindow.h"
 #include "ui/ToolBarButton.h"
+#include "ui/ToolBarOptions.h"
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
@@ -321,5 +322,51 @@ TEST(XToolBarMainFrameGuiTest, TheBarLayoutComesBackFromTheSettingsStore)
     EXPECT_TRUE(aui.GetPane(XToolBar::PaneName(120)).IsShown());
     NSettingsStore::Install(previous);
     std::filesystem::remove(file);
+}
+
+TEST(XToolBarMainFrameGuiTest, TheOptionsChangeTheTipsAndTheIconSizeAtOnce)
+{
+    FakeCommandHost host;
+    ShownApplication shown;
+    ProbeCmd detect("Detect Peaks", 37101);
+    ProbeCmd match("Match Peaks", 37102);
+    ToolBarOptions::Set(ToolBarOptions{});
+    ToolBarOptions::InstallShortcutText([](int number)
+                                        { return number == 37101 ? "Ctrl+K" : ""; });
+    QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools", 120), {37101, 37102});
+    auto* bar = dynamic_cast<wxAuiToolBar*>(
+        shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120)).window);
+    ASSERT_NE(bar, nullptr);
+    const auto tips = [bar]
+    {
+        return std::vector<std::string>{bar->FindToolByIndex(0)->GetShortHelp().utf8_string(),
+                                        bar->FindToolByIndex(1)->GetShortHelp().utf8_string()};
+    };
+    EXPECT_EQ(tips(), (std::vector<std::string>{"Detect Peaks (Ctrl+K)", "Match Peaks"}));
+    const auto side = [](wxAuiToolBar* toolBar)
+    { return toolBar->FindToolByIndex(0)->GetBitmapBundle().GetDefaultSize().x; };
+    EXPECT_EQ(side(bar), 24);
+
+    ToolBarOptions options;
+    options.showShortcutsInTips = false;
+    options.largeIcons = false;
+    ToolBarOptions::Set(options);
+    EXPECT_EQ(tips(), (std::vector<std::string>{"Detect Peaks", "Match Peaks"}));
+    EXPECT_EQ(side(bar), 16);
+    options.showTips = false;
+    options.largeIcons = true;
+    ToolBarOptions::Set(options);
+    EXPECT_EQ(tips(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(side(bar), 24);
+
+    // A window's own bar keeps its small icons and plain tips.
+    auto* panel = new wxPanel(shown.frame);
+    auto peer = std::make_unique<XToolBar>(*panel);
+    wxAuiToolBar* ownBar = peer->GetBar();
+    QToolBar own(std::move(peer), {37101});
+    EXPECT_EQ(side(ownBar), 16);
+    EXPECT_EQ(ownBar->FindToolByIndex(0)->GetShortHelp(), "Detect Peaks");
+    ToolBarOptions::Set(ToolBarOptions{});
+    ToolBarOptions::InstallShortcutText(nullptr);
 }
 } // namespace
