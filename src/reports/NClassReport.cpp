@@ -140,20 +140,6 @@ NString NClassReport::GetReportName() const
     return NString(kName);
 }
 
-void NClassReport::ApplyColumns()
-{
-    NColumnArray columns;
-    NUserPreferences* preferences = Sheet::GetUserPreferences();
-    if (preferences != nullptr && preferences->templates.ApplyReportColumnsTemplate(
-                                      GetReportType(), NStr(kCurrentTemplate), columns))
-    {
-        ExpandColumns(columns);
-        SetColumns(columns);
-    }
-    else
-        SetColumns(GetTable()->GetColumns());
-}
-
 int NClassReport::GetReportType() const
 {
     return NClassTable::kReportType;

@@ -45,8 +45,6 @@ public:
     void UpdateTitle(bool updating) override;
     [[nodiscard]] NString GetReportGuid() const override;
     [[nodiscard]] NString GetReportName() const override;
-    /// The "Current" template, expanded for the value set, else the model's columns.
-    void ApplyColumns() override;
     [[nodiscard]] int GetReportType() const override;
     void FoldColumns(NColumnArray& columns) override;
     void ExpandColumns(NColumnArray& columns) override;

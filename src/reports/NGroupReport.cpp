@@ -162,20 +162,6 @@ NString NGroupReport::GetReportName() const
     return NString(kName);
 }
 
-void NGroupReport::ApplyColumns()
-{
-    NColumnArray columns;
-    NUserPreferences* preferences = Sheet::GetUserPreferences();
-    if (preferences != nullptr && preferences->templates.ApplyReportColumnsTemplate(
-                                      GetReportType(), NStr(kCurrentTemplate), columns))
-    {
-        ExpandColumns(columns);
-        SetColumns(columns);
-    }
-    else
-        SetColumns(GetTable()->GetColumns());
-}
-
 int NGroupReport::GetReportType() const
 {
     return NGroupTable::kReportType;

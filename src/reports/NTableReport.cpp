@@ -345,7 +345,11 @@ void NTableReport::ApplyColumns()
     NUserPreferences* preferences = Sheet::GetUserPreferences();
     if (type >= 0 && preferences != nullptr &&
         preferences->templates.ApplyReportColumnsTemplate(type, NStr(kCurrentTemplate), columns))
+    {
+        // The stored template holds folded columns.
+        ExpandColumns(columns);
         SetColumns(columns);
+    }
     else
         SetColumns(m_table->GetColumns());
 }

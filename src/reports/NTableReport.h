@@ -126,7 +126,7 @@ public:
     [[nodiscard]] virtual NString GetReportGuid() const;
     /// "Table" here; each table type names itself.
     [[nodiscard]] virtual NString GetReportName() const;
-    /// "Current" of the report type when there is one, else the model's columns.
+    /// "Current" of the report type, expanded, when there is one; else the model's columns.
     virtual void ApplyColumns();
     /// -1: no column templates.
     [[nodiscard]] virtual int GetReportType() const;
