@@ -195,7 +195,8 @@ public:
     /// Keeps the peaks lying wholly inside region, moved by its origin; deletes the others.
     void CropInPlace(const QRect& region);
     /// Gives target (the MS-Run of the cropped file) copies of the peaks lying wholly inside
-    /// region, moved by its origin, with their links.
+    /// region, moved by its origin, with their links, and the annotations meeting region in
+    /// place of its own (the unlinked ones as single points, the linked ones on the copies).
     void CopyRegionTo(const QRect& region, Gel& target);
     /// The history becomes source's plus a record of source; the counters are source's. With
     /// stamp, the record is stamped with the current version.

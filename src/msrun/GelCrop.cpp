@@ -238,6 +238,9 @@ bool GelMS::CropToNewMSRun(const QRect& region, const NFilePath& destination, Pt
     if (m_factor != 1.0f || m_offset != 0.0f)
         fresh.SetIntensityScale(m_factor, m_offset);
     fresh.SetSelectionBox(fresh.GetImageRect());
+    // The region's peaks and annotations go with it; the file keeps the annotations its
+    // folder selects.
+    dynamic_cast<Gel&>(*this).CopyRegionTo(cut, fresh);
     if (!fresh.SaveNew(0xFFFF, file.GetPath()) || !file.Commit())
     {
         out.Release();
@@ -344,8 +347,13 @@ void Gel::CopyRegionTo(const QRect& region, Gel& target)
     const GelAnnotationText* annotations = GelAnnotationText::Get();
     AnnotationManager* own = annotations != nullptr ? GetAnnotationManager() : nullptr;
     AnnotationManager* other = own != nullptr ? target.GetAnnotationManager() : nullptr;
-    if (other != nullptr)
-        annotations->copyRegion(*own, *other, region);
+    if (other == nullptr)
+        return;
+    // Like the peaks, the region's annotations replace the target's: those a match-set run
+    // took from its cropped image file would come twice.
+    annotations->clear(*other);
+    annotations->copyRegion(*own, *other, region);
+    target.SetAnnotationsModified();
 }
 
 bool SaveGelCopy(Gel& gel, const NFilePath& target, GlobalID* identifier, bool crop)

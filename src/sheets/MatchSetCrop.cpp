@@ -182,6 +182,7 @@ bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box
     Ptr<Gel> fresh;
     if (NPopulationLeaf::OpenGel(*made, fresh))
     {
+        // The run's peaks, and its annotations in place of the image's it took from the file.
         gel.CopyRegionTo(box, *fresh);
         // The copied peaks join their sources' matches before the root is saved.
         if (LoadedMatches* matches = m_matchSet != nullptr ? m_matchSet->GetLoaded() : nullptr)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -306,10 +307,13 @@ TEST_F(GelAnnotations, RemovingTheMSMSAnnotationsKeepsTheOtherCategories)
 
 // An in-place crop moves the annotations meeting the region to its origin (a row by its top,
 // its absent columns kept absent) and deletes the others; a crop into a new MS-Run copies them
-// there as single points.
+// there as single points, and its file keeps every category inside the imported-files folder,
+// the identification results elsewhere. A match-set run of the cropped file, which takes the
+// file's results, gets each annotation of the region once.
 TEST_F(GelAnnotations, CropsTakeTheAnnotationsOfTheRegion)
 {
-    const NFilePath imported = PathOf(folder.Path());
+    const NFilePath imported = PathOf(folder / "imported");
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "imported"));
     GelAnnotationText::SetImportedFilesFolder(&imported);
     const QRect region(4, 5, 30, 25);
     const auto annotate = [](Gel& gel)
@@ -331,7 +335,7 @@ TEST_F(GelAnnotations, CropsTakeTheAnnotationsOfTheRegion)
     const std::string kept = "A(1,1) Comment=note\nA(6,7) MS/MS=3 Comment=on a result\n"
                              "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n";
     {
-        const GelID id = MakeAnnotatedRun(folder / "inplace.ims");
+        const GelID id = MakeAnnotatedRun(folder / "imported/inplace.ims");
         Ptr<Gel> gel;
         ASSERT_TRUE(OpenGel(id, gel));
         annotate(*gel);
@@ -341,20 +345,59 @@ TEST_F(GelAnnotations, CropsTakeTheAnnotationsOfTheRegion)
         const QRect overlapping = gel->GetAnnotationManager()->GetContainer()[2]->GetRect();
         EXPECT_EQ(overlapping, QRect(4, 4, 36, 25));
     }
+    // A copy takes the labels from the last to the first.
+    const std::string copied = "A(1,1) Comment=note\nA(6,7) Comment=on a result MS/MS=3\n"
+                               "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n";
+    struct Case
     {
-        const GelID id = MakeAnnotatedRun(folder / "source.ims");
+        const char* path;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"imported/copy.ims", copied},
+        {"copy.ims", "A(6,7) MS/MS=3\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const GelID id =
+            MakeAnnotatedRun(folder / ("imported/source" + std::to_string(&c - cases) + ".ims"));
         Ptr<Gel> gel;
         ASSERT_TRUE(OpenGel(id, gel));
         annotate(*gel);
         Ptr<Gel> out;
-        ASSERT_TRUE(gel->CropTo(region, PathOf(folder / "copy.ims"), out)) << notices.Describe();
-        gel->CopyRegionTo(region, *out);
-        // A copy takes the labels from the last to the first.
-        EXPECT_EQ(Labels(*out), "A(1,1) Comment=note\nA(6,7) Comment=on a result MS/MS=3\n"
-                                "A(4,4) Comment=overlaps\nA(-32000,3) Comment=row\n");
+        ASSERT_TRUE(gel->CropTo(region, PathOf(folder / c.path), out)) << notices.Describe();
+        EXPECT_EQ(Labels(*out), copied);
         EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[2]->GetRect(), QRect(4, 4, 4, 4));
         EXPECT_EQ(out->GetAnnotationManager()->GetContainer()[3]->GetRect(),
                   QRect(Annotation::kNoPosition, 3, Annotation::kNoPosition, 3));
+        const GelID copyId = out->GetId();
+        out.Release();
+        ASSERT_TRUE(OpenGel(copyId, out));
+        EXPECT_EQ(Labels(*out), c.stored);
+
+        // The match-set run of the copy: its peaks and annotations come from the source.
+        std::string dataPath = folder / c.path;
+        dataPath.replace(dataPath.size() - 3, 3, "gda");
+        GelID dataId;
+        GlobalID identifier;
+        identifier.Generate();
+        GetFileIDManager().AddEntry(identifier, PathOf(dataPath), 1, dataId);
+        TagParts data;
+        GelInfo info(out->GetInfo());
+        info.dataVersion = Gel::kDataVersion;
+        const NString text = IdentifiersText(dataId, info, out->GetHistory());
+        auto identifiers = std::make_unique<char[]>(std::size_t(text.GetLength()) + 1);
+        std::memcpy(identifiers.get(), text.GetText(), std::size_t(text.GetLength()) + 1);
+        data.Set(kIdentifiersSlot, identifiers.release());
+        ASSERT_TRUE(WriteMSRunDataFile(PathOf(dataPath), out->GetId().GetPath(),
+                                       out->GetId().GetIdentifier(), 1, data));
+        Ptr<Gel> leaf;
+        ASSERT_TRUE(OpenGel(dataId, leaf)) << notices.Describe();
+        ASSERT_NE(leaf->GetBase(), nullptr);
+        gel->CopyRegionTo(region, *leaf);
+        EXPECT_EQ(Labels(*leaf), copied);
+        EXPECT_TRUE(leaf->AreAnnotationsModified());
     }
 }
 
@@ -391,8 +434,6 @@ TEST_F(GelAnnotations, CropsKeepTheLinksOfThePeaksInside)
         ASSERT_TRUE(gel->CropTo(region, inPlace ? gel->GetId().GetPath() : PathOf(folder / "c.ims"),
                                 out))
             << notices.Describe();
-        if (!inPlace)
-            gel->CopyRegionTo(region, *out);
         EXPECT_EQ(Labels(*out), "A(12,11) MS/MS=inside\n");
         const Annotation& linked = *out->GetAnnotationManager()->GetContainer()[0];
         ASSERT_NE(linked.GetLinkedPeak(), nullptr);
