@@ -4,6 +4,8 @@
 #include "TempFolder.h"
 #include "TestOutput.h"
 
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationManager.h"
 #include "app/Application.h"
 #include "app/CommandTable.h"
 #include "app/MainFrameGalvora.h"
@@ -100,6 +102,10 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     NDynamicArray<GelPane*> panes;
     pool->GetAllPanes(panes);
     ASSERT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
+    // A run without MS/MS scans has no precursor annotation.
+    const AnnotationCategory* msms =
+        panes[0]->GetGel().GetAnnotationManager()->FindCategory(NStr("MS/MS"));
+    EXPECT_TRUE(msms == nullptr || msms->GetValueCount() == 0);
     // The run shows under "Image Pool" in the workspace tree, which marks the pool.
     NWorkspaceWindow* workspaceWindow = NWorkspaceWindow::Get();
     ASSERT_NE(workspaceWindow, nullptr);

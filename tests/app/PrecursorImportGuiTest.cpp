@@ -1,0 +1,120 @@
+#include "GuiLoop.h"
+#include "RunXmllint.h"
+#include "ShellRun.h"
+#include "ShellWindow.h"
+#include "TempFolder.h"
+
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationManager.h"
+#include "app/Application.h"
+#include "display/GelPane.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "msrun/Gel.h"
+#include "prefs/NUserPreferences.h"
+#include "sheets/ImagePool.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/DelayedCallback.h"
+#include "ui/QMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+/// Writes an mzXML file of three MS scans over m/z 400 to 600, each with one MS/MS scan; the
+/// second precursor (m/z 1500) lies outside the run's m/z range.
+constexpr char kWriteMzXml[] = R"(import base64, struct, sys
+def peaks(points):
+    data = b''.join(struct.pack('>ff', m, i) for m, i in points)
+    return ('<peaks precision="32" byteOrder="network" pairOrder="m/z-int">' +
+            base64.b64encode(data).decode() + '</peaks>')
+def scan(num, level, rt, points, inner=''):
+    return ('<scan num="%d" msLevel="%d" peaksCount="%d" retentionTime="PT%dS">\n' %
+            (num, level, len(points), rt) + peaks(points) + inner + '</scan>\n')
+scans = ''
+for k, precursor in enumerate([450.1, 1500.0, 550.3]):
+    ms2 = scan(2 * k + 2, 2, 10 * k + 10, [(precursor - 10, 50)],
+               '<precursorMz precursorIntensity="120">%g</precursorMz>' % precursor)
+    scans += scan(2 * k + 1, 1, 10 * k + 10, [(400, 10), (450, 30), (500, 20), (600, 5)], ms2)
+open(sys.argv[1], 'w').write(
+    '<?xml version="1.0" encoding="ISO-8859-1"?>\n'
+    '<mzXML xmlns="http://sashimi.sourceforge.net/schema_revision/mzXML_2.1">\n'
+    '<msRun scanCount="6" startTime="PT0S">\n<parentFile fileName="x.raw"/>\n' + scans +
+    '</msRun>\n</mzXML>\n')
+)";
+
+/// Prints each annotation of slot 7 of an MS image file's tag store (little-endian header: u16
+/// 0xDCBA at 0, the store's offset as u32 at 12; the store: u16 N, N entries of u16 slot, u16
+/// type, u32 length, u32 offset from the store's start): its attributes and labels.
+constexpr char kReadAnnotations[] = R"(import struct, sys, xml.etree.ElementTree as ET
+data = open(sys.argv[1], 'rb').read()
+assert struct.unpack_from('<H', data, 0)[0] == 0xDCBA
+(store,) = struct.unpack_from('<I', data, 12)
+(count,) = struct.unpack_from('<H', data, store)
+text = None
+for i in range(count):
+    tag, kind, length, offset = struct.unpack_from('<HHII', data, store + 2 + 12 * i)
+    if tag == 7:
+        text = data[store + offset:store + offset + length].rstrip(b'\0')
+root = ET.fromstring(text)
+for a in root.find('Annotations'):
+    print(len(a.attrib), ' '.join(l.get('Category') + '=' + l.get('Value') for l in a.findall('Label')))
+)";
+} // namespace
+
+// An mzXML file with MS/MS scans imported through "File > Import > MS-Data...": the new run's
+// "MS/MS" category labels the precursors inside the image with their numbers, and its file
+// holds them as point annotations.
+TEST(PrecursorImportGuiTest, ImportedPrecursorsInsideTheRunBecomeMSMSAnnotations)
+{
+    TempFolder home;
+    const std::string input = home / "precursors.mzXML";
+    TempFolder::WriteBytes(home / "write.py", kWriteMzXml);
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + home / "write.py" + "' '" + input + "'", output), 0)
+        << output;
+    FirstButton answers;
+    ShellWindow window(home.Path());
+    Application& application = window.App();
+    application.GetUserPreferences().lcms.endImportMessage = false;
+    RunLoopFor(300ms);
+
+    ChoosingFileDialog dialog({input});
+    EXPECT_TRUE(application.HandleMenuCommand(41067));
+    ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
+    ASSERT_NE(importWindow, nullptr);
+    QMessage start(ParsingListDialogNew::kStartCommand);
+    EXPECT_TRUE(importWindow->DoCommand(start));
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            RunDelayedCallbacks();
+            return !ParsingListDialogNew::IsImportRunning();
+        },
+        60s));
+    importWindow->Hide();
+    RunLoopFor(1000ms);
+
+    Sheet* pool = GetImagePoolSheet();
+    ASSERT_NE(pool, nullptr);
+    NDynamicArray<GelPane*> panes;
+    pool->GetAllPanes(panes);
+    ASSERT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
+    Gel& gel = panes[0]->GetGel();
+    AnnotationCategory* msms = gel.GetAnnotationManager()->FindCategory(NStr("MS/MS"));
+    ASSERT_NE(msms, nullptr);
+    EXPECT_EQ(msms->GetValueCount(), 2);
+
+    const std::string file = gel.GetId().GetPath().GetText();
+    TempFolder::WriteBytes(home / "read.py", kReadAnnotations);
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + home / "read.py" + "' '" + file + "'", output), 0)
+        << output;
+    // Points: X, Y, Left, Top, Right and Bottom.
+    EXPECT_EQ(output, "6 MS/MS=0\n6 MS/MS=2\n");
+    ASSERT_TRUE(window.shell->Close());
+}
