@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -50,7 +51,7 @@ open(sys.argv[1], 'w').write(
 
 /// Prints each annotation of slot 7 of an MS image file's tag store (little-endian header: u16
 /// 0xDCBA at 0, the store's offset as u32 at 12; the store: u16 N, N entries of u16 slot, u16
-/// type, u32 length, u32 offset from the store's start): its attributes and labels.
+/// type, u32 length, u32 offset from the store's start): its attributes in order and labels.
 constexpr char kReadAnnotations[] = R"(import struct, sys, xml.etree.ElementTree as ET
 data = open(sys.argv[1], 'rb').read()
 assert struct.unpack_from('<H', data, 0)[0] == 0xDCBA
@@ -63,34 +64,29 @@ for i in range(count):
         text = data[store + offset:store + offset + length].rstrip(b'\0')
 root = ET.fromstring(text)
 for a in root.find('Annotations'):
-    print(len(a.attrib), ' '.join(l.get('Category') + '=' + l.get('Value') for l in a.findall('Label')))
+    print(' '.join(k + '=' + v for k, v in a.attrib.items()), '|',
+          ' '.join(l.get('Category') + '=' + l.get('Value') for l in a.findall('Label')))
 )";
-} // namespace
-
-// An mzXML file with MS/MS scans imported through "File > Import > MS-Data...": the new run's
-// "MS/MS" category labels the precursors inside the image with their numbers, and its file
-// holds them as point annotations.
-TEST(PrecursorImportGuiTest, ImportedPrecursorsInsideTheRunBecomeMSMSAnnotations)
+/// The shell in home, the mzXML of kWriteMzXml imported through "File > Import > MS-Data..."
+/// and the import window: the new run's pane in the image pool, or null.
+GelPane* ImportPrecursors(const TempFolder& home, ShellWindow& window, FirstButton& answers)
 {
-    TempFolder home;
     const std::string input = home / "precursors.mzXML";
     TempFolder::WriteBytes(home / "write.py", kWriteMzXml);
     std::string output;
-    ASSERT_EQ(RunShell("/usr/bin/python3 '" + home / "write.py" + "' '" + input + "'", output), 0)
+    EXPECT_EQ(RunShell("/usr/bin/python3 '" + home / "write.py" + "' '" + input + "'", output), 0)
         << output;
-    FirstButton answers;
-    ShellWindow window(home.Path());
     Application& application = window.App();
     application.GetUserPreferences().lcms.endImportMessage = false;
     RunLoopFor(300ms);
-
     ChoosingFileDialog dialog({input});
     EXPECT_TRUE(application.HandleMenuCommand(41067));
     ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
-    ASSERT_NE(importWindow, nullptr);
+    if (importWindow == nullptr)
+        return nullptr;
     QMessage start(ParsingListDialogNew::kStartCommand);
     EXPECT_TRUE(importWindow->DoCommand(start));
-    ASSERT_TRUE(RunLoopUntil(
+    EXPECT_TRUE(RunLoopUntil(
         []
         {
             RunDelayedCallbacks();
@@ -99,22 +95,46 @@ TEST(PrecursorImportGuiTest, ImportedPrecursorsInsideTheRunBecomeMSMSAnnotations
         60s));
     importWindow->Hide();
     RunLoopFor(1000ms);
-
     Sheet* pool = GetImagePoolSheet();
-    ASSERT_NE(pool, nullptr);
+    if (pool == nullptr)
+        return nullptr;
     NDynamicArray<GelPane*> panes;
     pool->GetAllPanes(panes);
-    ASSERT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
-    Gel& gel = panes[0]->GetGel();
+    EXPECT_EQ(panes.GetCount(), 1) << (answers.boxes.empty() ? "" : answers.boxes.back());
+    return panes.GetCount() == 1 ? panes[0] : nullptr;
+}
+
+/// The annotations of slot 7 of the MS image file at path, one line each (kReadAnnotations).
+std::string StoredAnnotations(const TempFolder& home, const std::string& path)
+{
+    TempFolder::WriteBytes(home / "read.py", kReadAnnotations);
+    std::string output;
+    EXPECT_EQ(RunShell("/usr/bin/python3 '" + home / "read.py" + "' '" + path + "'", output), 0)
+        << output;
+    return output;
+}
+} // namespace
+
+// An mzXML file with MS/MS scans imported through "File > Import > MS-Data...": the new run's
+// "MS/MS" category labels the precursors inside the image with their numbers, and its file
+// holds them as point annotations.
+TEST(AnnotationProgramGuiTest, ImportedPrecursorsInsideTheRunBecomeMSMSAnnotations)
+{
+    TempFolder home;
+    FirstButton answers;
+    ShellWindow window(home.Path());
+    GelPane* pane = ImportPrecursors(home, window, answers);
+    ASSERT_NE(pane, nullptr);
+    Gel& gel = pane->GetGel();
     AnnotationCategory* msms = gel.GetAnnotationManager()->FindCategory(NStr("MS/MS"));
     ASSERT_NE(msms, nullptr);
     EXPECT_EQ(msms->GetValueCount(), 2);
-
-    const std::string file = gel.GetId().GetPath().GetText();
-    TempFolder::WriteBytes(home / "read.py", kReadAnnotations);
-    ASSERT_EQ(RunShell("/usr/bin/python3 '" + home / "read.py" + "' '" + file + "'", output), 0)
-        << output;
-    // Points: X, Y, Left, Top, Right and Bottom.
-    EXPECT_EQ(output, "6 MS/MS=0\n6 MS/MS=2\n");
+    // Points on the rows of their scans: X, Y, Left, Top, Right and Bottom.
+    const std::string stored = StoredAnnotations(home, gel.GetId().GetPath().GetText());
+    EXPECT_TRUE(std::regex_match(stored, std::regex("X=([0-9]+) Y=0 Left=\\1 Top=0 Right=\\1 "
+                                                    "Bottom=0 \\| MS/MS=0\n"
+                                                    "X=([0-9]+) Y=2 Left=\\2 Top=2 Right=\\2 "
+                                                    "Bottom=2 \\| MS/MS=2\n")))
+        << stored;
     ASSERT_TRUE(window.shell->Close());
 }
