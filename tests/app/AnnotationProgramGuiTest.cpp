@@ -4,12 +4,15 @@
 #include "ShellWindow.h"
 #include "TempFolder.h"
 
+#include "annotation/Annotation.h"
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationManager.h"
 #include "app/Application.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "msrun/Gel.h"
+#include "base/NFolder.h"
+#include "project/NWorkspace.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <vector>
 #include <regex>
 #include <string>
 
@@ -136,5 +141,106 @@ TEST(AnnotationProgramGuiTest, ImportedPrecursorsInsideTheRunBecomeMSMSAnnotatio
                                                     "X=([0-9]+) Y=2 Left=\\2 Top=2 Right=\\2 "
                                                     "Bottom=2 \\| MS/MS=2\n")))
         << stored;
+    ASSERT_TRUE(window.shell->Close());
+}
+
+namespace
+{
+/// Every box answered with its second button ("No"); their texts kept.
+class SecondButton : public NTaskDialogPresenter
+{
+public:
+    SecondButton() : m_previous(Install(this)) {}
+    ~SecondButton() override { (void)Install(m_previous); }
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        boxes.emplace_back(dialog.mainText.GetText());
+        return kFirstButton + 1;
+    }
+    std::vector<std::string> boxes;
+
+private:
+    NTaskDialogPresenter* m_previous;
+};
+
+/// "Crop" on pane alone with region as its box.
+void CropPane(Application& application, GelPane& pane, const QRect& region)
+{
+    Sheet* pool = GetImagePoolSheet();
+    pool->SelectAllPanes(false);
+    pane.ChangeState(NVisualObject::kSetBoth);
+    pane.SetSelectionBox(region, QPoint(region.left, region.top));
+    EXPECT_TRUE(application.HandleMenuCommand(6709));
+    RunLoopFor(500ms);
+}
+} // namespace
+
+// The imported run annotated and cropped from the image pool: into a new run ("Yes"), whose
+// file in the imported-files folder keeps every category with the annotations of the region
+// as points moved to its origin; then in place ("No"), which moves the annotations meeting
+// the region (a row by its top) and deletes the others. A copy of the run written elsewhere
+// keeps the identification results only.
+TEST(AnnotationProgramGuiTest, CropsOfAnAnnotatedRunWriteTheAnnotationsOfTheRegion)
+{
+    TempFolder home;
+    FirstButton answers;
+    ShellWindow window(home.Path());
+    GelPane* pane = ImportPrecursors(home, window, answers);
+    ASSERT_NE(pane, nullptr);
+    Ptr<Gel> gel(&pane->GetGel());
+    AnnotationManager& manager = *gel->GetAnnotationManager();
+    const auto add = [&](const QRect& rect, const char* category, const char* value)
+    { ASSERT_NE(Annotation::CreateAt(manager, rect, nullptr)->SetLabel(NStr(category), NStr(value)), nullptr); };
+    add(QRect(2000, 1, 2000, 1), "Comment", "inside");
+    add(QRect(100, 0, 100, 0), "Comment", "outside");
+    add(QRect(Annotation::kNoPosition, 1, Annotation::kNoPosition, 1), "Comment", "row");
+    add(QRect(Annotation::kNoPosition, 0, Annotation::kNoPosition, 0), "Comment", "row above");
+    add(QRect(2500, 1, 3500, 2), "Bookmark", "box");
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    const std::string source = gel->GetId().GetPath().GetText();
+    ASSERT_NE(StoredAnnotations(home, source).find("Comment=outside"), std::string::npos);
+    NFolder imported;
+    ASSERT_TRUE(GetImportedFilesFolder(imported));
+    ASSERT_EQ(std::filesystem::path(source).parent_path(),
+              std::filesystem::path(imported.GetText()));
+    const QRect region(1500, 1, 3500, 2);
+
+    CropPane(window.App(), *pane, region);
+    Sheet* pool = GetImagePoolSheet();
+    NDynamicArray<GelPane*> panes;
+    pool->GetAllPanes(panes);
+    ASSERT_EQ(panes.GetCount(), 2) << (answers.boxes.empty() ? "" : answers.boxes.back());
+    const std::string copy = panes[1]->GetGel().GetId().GetPath().GetText();
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), std::filesystem::path(imported.GetText()));
+    EXPECT_EQ(StoredAnnotations(home, copy),
+              "X=1507 Y=1 Left=1507 Top=1 Right=1507 Bottom=1 | MS/MS=2\n"
+              "X=500 Y=0 Left=500 Top=0 Right=500 Bottom=0 | Comment=inside\n"
+              "Y=0 Top=0 Bottom=0 | Comment=row\n"
+              "X=1000 Y=0 Left=1000 Top=0 Right=1000 Bottom=0 | Bookmark=box\n");
+
+    // Copies of the run keep every category in the imported-files folder, the identification
+    // results elsewhere.
+    const std::string inside = std::string(imported.GetText()) + "/copy.ims";
+    const std::string elsewhere = home / "copy.ims";
+    for (const std::string& target : {inside, elsewhere})
+        ASSERT_TRUE(SaveGelCopy(*gel, NFilePath(NFilePath::Empty(), NStr(target.c_str())),
+                                nullptr, false));
+    const std::string stored = StoredAnnotations(home, source);
+    EXPECT_EQ(StoredAnnotations(home, inside), stored);
+    EXPECT_EQ(StoredAnnotations(home, elsewhere),
+              "X=1003 Y=0 Left=1003 Top=0 Right=1003 Bottom=0 | MS/MS=0\n"
+              "X=3007 Y=2 Left=3007 Top=2 Right=3007 Bottom=2 | MS/MS=2\n");
+
+    {
+        SecondButton no;
+        CropPane(window.App(), *pane, region);
+        EXPECT_EQ(no.boxes, std::vector<std::string>{"Do you want to create new images ?"});
+    }
+    gel.Release();
+    EXPECT_EQ(StoredAnnotations(home, source),
+              "X=1507 Y=1 Left=1507 Top=1 Right=1507 Bottom=1 | MS/MS=2\n"
+              "X=500 Y=0 Left=500 Top=0 Right=500 Bottom=0 | Comment=inside\n"
+              "Y=0 Top=0 Bottom=0 | Comment=row\n"
+              "X=1000 Y=0 Left=1000 Top=0 Right=2000 Bottom=1 | Bookmark=box\n");
     ASSERT_TRUE(window.shell->Close());
 }
