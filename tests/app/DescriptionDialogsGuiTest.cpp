@@ -6,6 +6,10 @@
 #include "base/NStringArray.h"
 #include "msrun/Gel.h"
 #include "native/XEditedList.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/GelCategoryData.h"
+#include "prefs/NUserPreferences.h"
+#include "sheets/Sheet.h"
 #include "ui/NDialogComboSelector.h"
 #include "ui/NDialogSelector.h"
 #include "ui/QPopUpList.h"
@@ -15,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,4 +126,50 @@ TEST_F(DescriptionDialogsGuiTest, AChosenNameIsTrimmedAndRemembered)
         EXPECT_FALSE(ChooseDescriptionCategory(name));
     }
     EXPECT_STREQ(RememberedDescriptionCategory().GetText(), "Lot 7");
+}
+
+// The name chosen last is preselected when the list holds it, compared ignoring case; a name
+// that is not in the list, or only its prefix, preselects nothing. Confirming the preselected
+// row gives the list's spelling.
+TEST_F(DescriptionDialogsGuiTest, TheRememberedNameIsPreselectedWhenListed)
+{
+    const ApplicationPreferences application;
+    NUserPreferences preferences(application);
+    preferences.gelCategories.DeleteAll();
+    for (const char* name : {"Instrument", "Lot 7", "Sample"})
+        ASSERT_TRUE(preferences.gelCategories.Add(std::make_unique<GelCategoryData>(NStr(name))));
+    NUserPreferences* previous = Sheet::GetUserPreferences();
+    Sheet::SetUserPreferences(&preferences);
+    struct Case
+    {
+        const char* remembered;
+        int selected;
+    };
+    const Case cases[] = {{"", -1}, {"lot 7", 1}, {"SAMPLE", 2}, {"Lot", -1}, {"Lot 77", -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.remembered);
+        RememberedDescriptionCategory() = NStr(c.remembered);
+        int selected = -2;
+        DialogSteps steps({[&](QDialog& running)
+                           {
+                               selected = static_cast<NDialogComboSelector&>(running)
+                                              .GetCombo()
+                                              ->GetSelection();
+                               running.GetPushText(2)->Click();
+                           }});
+        NString name;
+        EXPECT_FALSE(ChooseDescriptionCategory(name));
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_STREQ(RememberedDescriptionCategory().GetText(), c.remembered);
+    }
+    RememberedDescriptionCategory() = NStr("instrument");
+    NString name;
+    {
+        DialogSteps steps({[](QDialog& running) { running.GetPushText(1)->Click(); }});
+        ASSERT_TRUE(ChooseDescriptionCategory(name));
+    }
+    EXPECT_STREQ(name.GetText(), "Instrument");
+    EXPECT_STREQ(RememberedDescriptionCategory().GetText(), "Instrument");
+    Sheet::SetUserPreferences(previous);
 }
