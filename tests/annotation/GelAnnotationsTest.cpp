@@ -1,6 +1,7 @@
 #include "GelWorld.h"
 #include "MSImageReference.h"
 #include "NoticeRecorder.h"
+#include "ShellRun.h"
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
@@ -16,6 +17,7 @@
 #include "msrun/MSRunDataFile.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
+#include "prefs/CategoryData.h"
 #include "prefs/SharedCategoryData.h"
 
 #include <gtest/gtest.h>
@@ -439,5 +441,118 @@ TEST_F(GelAnnotations, CropsKeepTheLinksOfThePeaksInside)
         ASSERT_NE(linked.GetLinkedPeak(), nullptr);
         EXPECT_EQ(linked.GetLinkedPeak()->GetX(), 12);
         EXPECT_EQ(linked.GetLinkedPeak()->GetY(), 11);
+    }
+}
+
+namespace
+{
+/// Writes the older annotation texts of the tests into <folder>/<name>.txt. Integers are
+/// decimal; BS is 0x08, BEL 0x07. The category section: BS BS "CAT" BS ':', the count, then per
+/// category BS, its name, BEL, its number, then BEL. The label section: BS BS "LAB" BS ':', per
+/// category its label count, then per label BS, its text, BEL, its number. The annotation
+/// section: BS BS "ANN" BS ':', the count, then per record BS, the header (nothing up to
+/// version 35, B up to 70, A and B above), x, y, an old identifier, the pair count, the pairs
+/// (category number, label number), optionally right and bottom, then BEL; a BEL after the
+/// last record. A leading XML document may hold the categories alone.
+constexpr char kWriteOlderTexts[] = R"(import sys
+BS, BEL = b'\x08', b'\x07'
+def text(records):
+    out = BS + BS + b'CAT' + BS + b':2'
+    for name, number in [(b'Comment', 1), (b'Set:Group', 2)]:
+        out += BS + name + BEL + str(number).encode() + b' '
+    out += BEL + BS + BS + b'LAB' + BS + b':'
+    for labels in [[(b'hello', 10)], [(b'g', 20)]]:
+        out += b' ' + str(len(labels)).encode()
+        for label, number in labels:
+            out += BS + label + BEL + str(number).encode()
+    out += BS + BS + b'ANN' + BS + b':' + str(len(records)).encode() + b' '
+    for record in records:
+        out += BS + record + BEL
+    return out + BEL
+document = (b'<?xml version="1.0"?><Annotation_Manager><Categories><Category><Label>Comment'
+            b'</Label><Type>3</Type><Is_Persistent>0</Is_Persistent><Color><Red>1</Red><Green>2'
+            b'</Green><Blue>3</Blue></Color><Is_Hidden_by_Default>0</Is_Hidden_by_Default>'
+            b'<Is_Unique>0</Is_Unique><External_Engine></External_Engine></Category></Categories>'
+            b'</Annotation_Manager>')
+texts = {
+    'v35': text([b'10 20 99 2 1 10 2 20', b'3 4 0 1 1 10 30 40']),
+    'v70': text([b'5 10 20 99 2 1 10 2 20']),
+    'v71': text([b'7 5 10 20 99 2 1 10 2 20']),
+    'v71doc': document + text([b'7 5 10 20 99 1 1 10'])}
+for name, value in texts.items():
+    open(sys.argv[1] + '/' + name + '.txt', 'wb').write(value)
+)";
+} // namespace
+
+// Older annotation texts stored in MS-Runs of their data versions read as the older form says
+// ("Set:" categories become "Set" ones up to version 70; a leading categories document renames
+// a category of another type); a save writes the XML form with the current version, which
+// reads back the same annotations.
+TEST_F(GelAnnotations, OlderTextsOfStoredRunsReadAndSaveInTheXmlForm)
+{
+    const NFilePath imported = PathOf(folder.Path());
+    GelAnnotationText::SetImportedFilesFolder(&imported);
+    std::string output;
+    WriteBytes(folder / "older.py", kWriteOlderTexts);
+    ASSERT_EQ(RunShell("/usr/bin/python3 '" + folder / "older.py" + "' '" + folder.Path() + "'",
+                       output),
+              0)
+        << output;
+    struct Case
+    {
+        const char* name;
+        int version;
+        std::string labels;
+        int setType; // of "Set:Group"; -1: no such category
+        int readVersion;
+    };
+    const Case cases[] = {
+        {"v35", 35, "A(10,20) Comment=hello Set:Group=g\nA(3,4) Comment=hello\n", 0, 30},
+        {"v70", 70, "A(10,20) Comment=hello Set:Group=g\n", 0, 70},
+        {"v71", 71, "A(10,20) Comment=hello Set:Group=g\n", CategoryDataBase::kText, 71},
+        {"v71doc", 71, "A(10,20) Comment[1]=hello\n", -1, 71},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / (std::string(c.name) + ".ims");
+        GelID id;
+        {
+            EXPECT_TRUE(WriteImage(path, RandomImage(60, 40, 9, false)));
+            Ptr<Gel> gel;
+            CreateGelForNewFile(PathOf(path), gel);
+            ASSERT_TRUE(gel->EnsureImage());
+            gel->SetSelectionBox(QRect(2, 3, 10, 12));
+            ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+            id = gel->GetId();
+            GelInfo info(gel->GetInfo());
+            info.dataVersion = c.version;
+            info.annotationIdCounter = 9;
+            SetStoredPart(path, kIdentifiersSlot,
+                          IdentifiersText(id, info, gel->GetHistory()).GetText());
+        }
+        SetStoredPart(path, Gel::kAnnotationsSlot,
+                      ReadBytes(folder / (std::string(c.name) + ".txt")).c_str());
+        {
+            Ptr<Gel> gel;
+            ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+            EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+            EXPECT_EQ(gel->GetDataVersion(), c.readVersion);
+            EXPECT_EQ(Labels(*gel), c.labels);
+            const CategoryData* set = SharedCategoryData::Find(NStr("Set:Group"));
+            EXPECT_EQ(set != nullptr ? set->GetType() : -1, c.setType);
+            ASSERT_TRUE(gel->Save(Gel::kAllParts));
+        }
+        EXPECT_EQ(Store(path)[Gel::kAnnotationsSlot].rfind("<?xml", 0), 0u);
+        {
+            Ptr<Gel> gel;
+            ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+            EXPECT_EQ(gel->GetDataVersion(), Gel::kDataVersion);
+            EXPECT_EQ(Labels(*gel), c.labels);
+        }
+        // Each case starts from the built-in definitions.
+        DestroyCategoryRegistry();
+        InitCategoryRegistry(NStr(""));
+        InstallAnnotationModel(nullptr);
     }
 }
