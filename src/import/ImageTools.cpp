@@ -1,5 +1,6 @@
 #include "import/ImageTools.h"
 
+#include "base/LargePages.h"
 #include "base/MessageBox.h"
 #include "base/NException.h"
 #include "base/NFolder.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <sys/mman.h>
 
 namespace
 {
@@ -136,14 +136,7 @@ std::int32_t SaturateToInt32(std::int64_t value)
 
 void AdviseLargePages(NImage<std::int32_t>& image)
 {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(image[0]);
-    const std::uintptr_t end =
-        begin + std::uintptr_t(image.GetBufferCount()) * sizeof(std::int32_t);
-    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = end & ~(kLargePage - 1);
-    if (last > first)
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    AdviseLargePages(image[0], std::size_t(image.GetBufferCount()) * sizeof(std::int32_t));
 }
 
 bool ComputeTICColumn(Gel& gel, const QRect& rect, NImage<std::int32_t>& image,

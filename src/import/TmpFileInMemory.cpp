@@ -1,5 +1,6 @@
 #include "import/TmpFileInMemory.h"
 
+#include "base/LargePages.h"
 #include "base/NException.h"
 #include "base/NFile.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 
 #if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 namespace
@@ -72,10 +72,8 @@ struct TmpFileInMemory::Block
         data = static_cast<std::uint8_t*>(std::aligned_alloc(kBlockAlignment, size));
         if (data == nullptr)
             throw QMemoryException();
-#if defined(MADV_HUGEPAGE)
         // Each small page costs a fault on first touch; the blocks are filled in full.
-        (void)madvise(data, size, MADV_HUGEPAGE);
-#endif
+        AdviseLargePages(data, size);
     }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LargePages.h"
 #include "base/NDynamicArray.h"
 #include "base/QRect.h"
 #include "msrun/BaseSpot.h"
@@ -105,8 +106,9 @@ private:
     void Swap(SpotsSnapShot& other) noexcept;
 
     // A restore writes the replaced state over the items it reads, the last first: the storage
-    // then holds the items in reverse order.
-    std::vector<BaseSpotSnapShot> m_items;
+    // then holds the items in reverse order. A snapshot of every peak of a large MS-Run fills
+    // megabytes of fresh memory at once: large pages spare most of its faults.
+    std::vector<BaseSpotSnapShot, LargePageAllocator<BaseSpotSnapShot>> m_items;
     bool m_reversed = false;
     int m_present = 0; // items that are not absent
     std::vector<std::int32_t> m_members; // identifiers within the MS-Run

@@ -28,6 +28,7 @@
 #undef TestPane
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
@@ -165,6 +166,14 @@ struct EnabledWorld
     CommandContext context;
 };
 
+/// Page faults of the process so far: the command's cost on fresh memory.
+long MinorFaults()
+{
+    rusage usage{};
+    (void)getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 EnabledWorld& World()
 {
     static EnabledWorld world;
@@ -175,11 +184,14 @@ void BM_SetEnabledPeaks_Command(benchmark::State& state)
 {
     EnabledWorld& world = World();
     int enabled = 0;
+    long faults = 0;
     for (auto _ : state)
     {
+        const long before = MinorFaults();
         NUndoList::OpenBatch();
         world.context.Update(world.sheet);
         benchmark::DoNotOptimize(world.command->Execute(world.context));
+        faults += MinorFaults() - before;
         state.PauseTiming();
         enabled = world.CountEnabled();
         (void)UndoRedo(world.sheet, true, 31);
@@ -191,6 +203,7 @@ void BM_SetEnabledPeaks_Command(benchmark::State& state)
         state.SkipWithError("the command did not enable the matched peaks alone");
     state.counters["enabled"] = enabled;
     state.counters["peaks"] = double(kRuns) * kPeaks;
+    state.counters["faults"] = double(faults) / double(state.iterations());
 }
 BENCHMARK(BM_SetEnabledPeaks_Command)->Unit(benchmark::kMillisecond);
 
