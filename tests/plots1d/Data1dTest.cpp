@@ -12,6 +12,7 @@
 #include "base/NString.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
+#include "msrun/ImageAxes.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
@@ -23,6 +24,7 @@
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
@@ -32,7 +34,9 @@
 #include "sheets/SheetsManager.h"
 #include "ui/ChooseIntervalFunction.h"
 #include "ui/QControl.h"
+#include "ui/QFont.h"
 #include "ui/QMessage.h"
+#include "view/GlobalColorTable.h"
 #include "view/NPlotterAxe.h"
 #include "view/NPlotterPane.h"
 #include "view/QDrawContext.h"
@@ -523,7 +527,8 @@ TEST_F(CurveLayers, TheLineRunsFromThePointBeforeTheIntervalToTheFirstPointAfter
     ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
     PlotAxes axes;
     LineLog log;
-    layer.Draw(log, QRect(0, 0, 511, 199), axes.Data(), axes.Intensity(), true, false);
+    layer.Draw(log, QRect(0, 0, 511, 199), axes.Data(), axes.Intensity(), true,
+               Data1dOverlay::kCentered, true, false);
     ASSERT_EQ(log.pens.size(), 1u);
     EXPECT_EQ(log.pens[0], curve.GetColor());
     // Scans 19 (98) to 70 (200): 51 segments, without steps (no spectra file).
@@ -994,4 +999,340 @@ TEST(PositionLabelLayout, TheDistanceHasThreeDecimalsAndItsSign)
 {
     EXPECT_STREQ(Data1dPlotPlotter::DistanceText(100.0, 102.5).GetText(), "2.500");
     EXPECT_STREQ(Data1dPlotPlotter::DistanceText(102.5, 100.0).GetText(), "-2.500");
+}
+
+// The peaks and annotations on a curve: their drawing by shape, the label boxes, the hit tests
+// of the Selection tool and the tip of the point under the pointer.
+namespace
+{
+/// Fixed text metrics: 6 pixels a character, 13 a line.
+class FixedMetrics : public QTextMetrics
+{
+public:
+    FixedMetrics() : m_previous(QFont::GetTextMetrics()) { QFont::SetTextMetrics(this); }
+    FixedMetrics(const FixedMetrics&) = delete;
+    FixedMetrics& operator=(const FixedMetrics&) = delete;
+    ~FixedMetrics() override { QFont::SetTextMetrics(m_previous); }
+    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 6 * length; }
+    int GetLineHeight(const QFontRecord&) override { return 13; }
+
+private:
+    QTextMetrics* m_previous;
+};
+
+/// Logs lines with their pen, and texts with their colour and box.
+class PenLog : public QDrawContext
+{
+public:
+    PenLog() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor& color, int width) override
+    {
+        m_color = color;
+        m_width = width;
+    }
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        lines.push_back({from, to, m_color, m_width});
+    }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+    void DrawTextRGB(const QPoint& point, const QPoint& size, const NBaseString& text,
+                     const QColor& color, const QColor&, unsigned) override
+    {
+        texts.push_back({std::string(text.GetText()), color,
+                         QRect(point.x, point.y, point.x + size.x - 1, point.y + size.y - 1)});
+    }
+    /// The lines drawn in that colour and width.
+    [[nodiscard]] int Count(const QColor& color, int width) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const Line& l)
+                                 { return l.color == color && l.width == width; }));
+    }
+
+    struct Line
+    {
+        QPoint from;
+        QPoint to;
+        QColor color;
+        int width;
+    };
+    struct Text
+    {
+        std::string text;
+        QColor color;
+        QRect box;
+    };
+    std::vector<Line> lines;
+    std::vector<Text> texts;
+
+private:
+    QColor m_color;
+    int m_width = 0;
+};
+
+/// A plot of 512 x 200 pixels over retention times 600 to 720 (scans 270 to 330), intensities
+/// (5000, 0) downwards: about eight pixels a scan.
+struct NarrowAxes
+{
+    NarrowAxes()
+    {
+        plot.SetSize(QPoint(512, 200));
+        Data().SetRange(600.0, 720.0, 0.2);
+        Data().ComputeScale();
+        Intensity().SetRange(5000.0, 0.0, 1.0);
+        Intensity().ComputeScale();
+    }
+    NPlotterAxe& Data() { return *plot.GetFirstAxis(); }
+    NPlotterAxe& Intensity() { return *plot.GetSecondAxis(); }
+
+    NPlotterPane plot{nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true};
+};
+
+class CurveObjects : public CurveWorld
+{
+protected:
+    BaseSpot* AddIsotope(const QPoint& at, const QRect& box)
+    {
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(at, box);
+        NDynamicArray<BaseSpot*> peaks;
+        peaks.Add(peak);
+        gel->GetSpotsManager()->AddSpots(peaks, false);
+        pane->GetSpotOverlays().SyncOverlays();
+        return peak;
+    }
+    /// The layer of column 10's chromatogram over the narrow axes' interval.
+    Data1dOverlay& Layer()
+    {
+        if (!m_layer)
+        {
+            m_curve = &m_curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+            m_layer = std::make_unique<Data1dOverlay>(*m_curve);
+            EXPECT_TRUE(m_layer->Update(axes.Data().GetScaleMin(), axes.Data().GetScaleMax(),
+                                        axes.Data().GetLength()));
+        }
+        return *m_layer;
+    }
+    /// The curve pixel of a scan.
+    QPoint Pixel(int scan)
+    {
+        return QPoint(axes.Data().ValueToPixel(60.0 + 2 * scan),
+                      axes.Intensity().ValueToPixel(Value(10, scan)));
+    }
+    BaseSpotOverlay& OverlayOf(BaseSpot& peak) { return *pane->GetSpotOverlays().GetOverlayOf(peak); }
+
+    FixedMetrics metrics;
+    NarrowAxes axes;
+    Data1dManager m_curves{Data1d::kChromatogram, nullptr, 0, 0, 0};
+    Data1d* m_curve = nullptr;
+    std::unique_ptr<Data1dOverlay> m_layer;
+};
+} // namespace
+
+// An isotope at scan 300 (box 299 to 301): a stem from the baseline for "Centered", the
+// outline with the curve redrawn for "Outlined", nothing for "None"; the selected colour
+// follows the peak's selection.
+TEST_F(CurveObjects, PeaksAreDrawnByTheirShape)
+{
+    BaseSpot* peak = AddIsotope(QPoint(10, 300), QRect(8, 299, 12, 301));
+    Data1dOverlay& layer = Layer();
+    ASSERT_EQ(m_curve->GetPeaks().GetCount(), 1);
+    const QColor peakColor = GlobalColorTable::Get(7);
+    const QColor selected = GlobalColorTable::Get(4);
+    const QPoint c = Pixel(300);
+    {
+        PenLog log;
+        layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, Data1dOverlay::kCentered);
+        ASSERT_EQ(log.Count(peakColor, 2), 1);
+        EXPECT_EQ(log.lines[0].from, QPoint(c.x, 199));
+        EXPECT_EQ(log.lines[0].to, c);
+        EXPECT_EQ(log.Count(peakColor, 1), 4) << "the cross at the centre";
+    }
+    {
+        PenLog log;
+        layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, Data1dOverlay::kOutlined);
+        ASSERT_EQ(log.Count(peakColor, 2), 3);
+        EXPECT_EQ(log.lines[0].from, QPoint(Pixel(299).x, 199));
+        EXPECT_EQ(log.lines[0].to, Pixel(299));
+        EXPECT_EQ(log.lines[1].to, QPoint(Pixel(301).x, 199));
+        EXPECT_EQ(log.lines[2].from, Pixel(301));
+        // Two curve segments and the cross.
+        EXPECT_EQ(log.Count(peakColor, 1), 2 + 4);
+        EXPECT_EQ(log.lines[3].from, Pixel(299));
+        EXPECT_EQ(log.lines[4].to, Pixel(301));
+    }
+    {
+        PenLog log;
+        layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, Data1dOverlay::kNoShape);
+        EXPECT_TRUE(log.lines.empty());
+    }
+    OverlayOf(*peak).ChangeState(NVisualObject::kSetSelected);
+    PenLog log;
+    layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, 2);
+    EXPECT_EQ(log.Count(selected, 1), 4) << "the further shape: the cross alone";
+    EXPECT_EQ(log.lines.size(), 4u);
+}
+
+// Clicks and rectangles against an isotope by shape, with and without extend.
+TEST_F(CurveObjects, PeaksAreSelectedWhereTheyAreDrawn)
+{
+    BaseSpot* peak = AddIsotope(QPoint(10, 300), QRect(8, 299, 12, 301));
+    Data1dOverlay& layer = Layer();
+    const QPoint c = Pixel(300);
+    const auto single = [](const QPoint& p) { return QRect(p.x, p.y, p.x, p.y); };
+    const struct
+    {
+        const char* what;
+        int shape;
+        QRect rect;
+        bool hit;
+    } cases[] = {
+        {"near the centre", Data1dOverlay::kCentered, single(c + QPoint(5, -5)), true},
+        {"six pixels off", Data1dOverlay::kCentered, single(c + QPoint(6, 0)), false},
+        {"on the stem", Data1dOverlay::kCentered, single(QPoint(c.x + 4, 190)), true},
+        {"beside the stem", Data1dOverlay::kCentered, single(QPoint(c.x + 7, 190)), false},
+        {"a box around the centre", Data1dOverlay::kCentered,
+         QRect(c.x - 20, c.y - 20, c.x + 20, c.y - 6), false},
+        {"a box holding the centre", Data1dOverlay::kCentered,
+         QRect(c.x - 20, c.y - 20, c.x + 20, c.y), true},
+        {"inside the outline", Data1dOverlay::kOutlined, single(QPoint(Pixel(299).x + 1, 198)),
+         true},
+        {"the same point, centred", Data1dOverlay::kCentered,
+         single(QPoint(Pixel(299).x + 1, 198)), false},
+        {"on the centre, no shape", Data1dOverlay::kNoShape, single(c), false},
+    };
+    for (const auto& t : cases)
+    {
+        OverlayOf(*peak).ChangeState(NVisualObject::kClearSelected);
+        EXPECT_EQ(layer.SelectPeaksInRect(t.rect, axes.Data(), axes.Intensity(), true, t.shape,
+                                          false),
+                  t.hit)
+            << t.what;
+        EXPECT_EQ(OverlayOf(*peak).IsSelected(), t.hit) << t.what;
+    }
+    // Extend toggles; a miss without extend unselects.
+    OverlayOf(*peak).ChangeState(NVisualObject::kClearSelected);
+    EXPECT_TRUE(layer.SelectPeaksInRect(single(c), axes.Data(), axes.Intensity(), true, 0, true));
+    EXPECT_TRUE(OverlayOf(*peak).IsSelected());
+    EXPECT_TRUE(layer.SelectPeaksInRect(single(c), axes.Data(), axes.Intensity(), true, 0, true));
+    EXPECT_FALSE(OverlayOf(*peak).IsSelected());
+    OverlayOf(*peak).ChangeState(NVisualObject::kSetSelected);
+    EXPECT_FALSE(layer.SelectPeaksInRect(single(QPoint(0, 0)), axes.Data(), axes.Intensity(),
+                                         true, 0, false));
+    EXPECT_FALSE(OverlayOf(*peak).IsSelected());
+}
+
+// Label boxes beside the curve point: above (first label nearest), below near the top (last
+// label first), right of a vertical data axis's point, left when the marker band is near.
+TEST_F(CurveObjects, LabelBoxesStackAwayFromTheTopAndTheMarkerBand)
+{
+    OverlayAnnotation& object = Object(QRect(10, 500, 10, 500));
+    Annotation& a = object.GetAnnotation();
+    ASSERT_NE(a.SetLabel(NStr("Tag"), NStr("abc")), nullptr);
+    ASSERT_NE(a.SetLabel(NStr("Note"), NStr("longer")), nullptr);
+    // Box widths: 6 a character + 2; height 13.
+    const struct
+    {
+        const char* what;
+        QPoint point;
+        bool horizontal;
+        int cellWidth;
+        QRect first;
+        QRect second;
+        QPoint connector;
+    } cases[] = {
+        {"above", QPoint(100, 100), true, 512, QRect(105, 83, 124, 95), QRect(105, 71, 142, 83),
+         QPoint(105, 95)},
+        // 40 - 5 - 2 x 13 = 9 < 18: below, the last label at the top.
+        {"below", QPoint(100, 40), true, 512, QRect(105, 45, 142, 57), QRect(105, 58, 124, 70),
+         QPoint(105, 45)},
+        {"right", QPoint(100, 100), false, 300, QRect(105, 83, 124, 95), QRect(105, 71, 142, 83),
+         QPoint(105, 95)},
+        // 250 + 5 + 38 >= 300 - 17: left by the widest label.
+        {"left", QPoint(250, 100), false, 300, QRect(207, 83, 226, 95), QRect(207, 71, 244, 83),
+         QPoint(245, 95)},
+    };
+    for (const auto& t : cases)
+    {
+        std::vector<Data1dOverlay::LabelBox> boxes;
+        QPoint connector;
+        Data1dOverlay::LayoutLabels(a, t.point, t.horizontal, t.cellWidth, boxes, connector);
+        ASSERT_EQ(boxes.size(), 2u) << t.what;
+        EXPECT_EQ(boxes[0].box, t.first) << t.what;
+        EXPECT_EQ(boxes[1].box, t.second) << t.what;
+        EXPECT_EQ(connector, t.connector) << t.what;
+    }
+}
+
+// An annotation on the curve's line: its cross and labels drawn, found by a click near the
+// cross or on a label, its label selected by a click on its box.
+TEST_F(CurveObjects, AnnotationsAreDrawnAndHitOnTheirCrossAndLabels)
+{
+    ASSERT_NE(SharedCategoryData::Create(NStr("Tag"), CategoryKind(), QColor(10, 20, 30)), nullptr);
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    ASSERT_NE(mark.GetAnnotation().SetLabel(NStr("Tag"), NStr("abc")), nullptr);
+    Data1dOverlay& layer = Layer();
+    const QPoint a = Pixel(300);
+    PenLog log;
+    layer.DrawAnnotations(log, axes.Data(), axes.Intensity(), true);
+    // The curve's own object starts at scan 0, outside the interval: only the mark is drawn.
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0].text, "abc");
+    EXPECT_EQ(log.texts[0].color, QColor(10, 20, 30));
+    EXPECT_EQ(log.texts[0].box, QRect(a.x + 5, a.y - 17, a.x + 24, a.y - 5));
+    EXPECT_EQ(log.Count(GlobalColorTable::Get(10), 1), 4 + 1) << "the cross and connector";
+
+    const NPlotterAxe& data = axes.Data();
+    const NPlotterAxe& intensity = axes.Intensity();
+    EXPECT_EQ(layer.AnnotationAt(a + QPoint(5, 5), data, intensity, true), &mark);
+    EXPECT_EQ(layer.AnnotationAt(a + QPoint(10, -10), data, intensity, true), &mark);
+    EXPECT_EQ(layer.AnnotationAt(a + QPoint(-6, 0), data, intensity, true), nullptr);
+
+    const QPoint onLabel = a + QPoint(10, -10);
+    EXPECT_TRUE(layer.SelectAnnotationsInRect(QRect(onLabel.x, onLabel.y, onLabel.x, onLabel.y),
+                                              data, intensity, true, false));
+    OverlayAnnotationLabel* label = mark.FindLabelOfCategory(NStr("Tag"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->IsSelected());
+    PenLog selected;
+    layer.DrawAnnotations(selected, data, intensity, true);
+    ASSERT_EQ(selected.texts.size(), 1u);
+    EXPECT_EQ(selected.texts[0].color, GlobalColorTable::Get(4));
+
+    // A rectangle selects by the cross alone; without extend the others are unselected first.
+    EXPECT_FALSE(layer.SelectAnnotationsInRect(QRect(0, 0, 20, 20), data, intensity, true, false));
+    EXPECT_FALSE(mark.IsSelected());
+    EXPECT_TRUE(layer.SelectAnnotationsInRect(QRect(a.x - 1, a.y - 1, a.x + 1, a.y + 1), data,
+                                              intensity, true, false));
+    EXPECT_TRUE(mark.IsSelected());
+}
+
+// The tip of a point: built only below 5 pixels in both directions, with the object's name,
+// range and the point's values, and the band of the shown interval for the images.
+TEST_F(CurveObjects, APointTipIsBuiltOnlyNearADrawnPoint)
+{
+    Data1dOverlay& layer = Layer();
+    const QPoint p = Pixel(300);
+    DrawingPointInfoContainer tips;
+    layer.AddPointInfo(p + QPoint(0, 5), axes.Data(), axes.Intensity(), 600, 720, true, 7, 11,
+                       tips);
+    EXPECT_EQ(tips.GetCount(), 0);
+    layer.AddPointInfo(p + QPoint(4, -4), axes.Data(), axes.Intensity(), 600, 720, true, 7, 11,
+                       tips);
+    ASSERT_EQ(tips.GetCount(), 1);
+    const DrawingPointInfoContainer::DrawingPointInfo& tip = tips.Get(0);
+    const std::string value = std::to_string(Value(10, 300));
+    EXPECT_EQ(Text(tip.tipText), "Annotation 1\n405 m/z\n660 " + Text(GetAxisUnitName(7)) +
+                                     ", " + Text(GetAxisUnitName(11)) + " " + value);
+    EXPECT_EQ(Text(tip.label), " " + value);
+    // A vertical chromatogram's pairs put the object's bound first.
+    EXPECT_EQ(tip.verticalData, 0);
+    EXPECT_EQ(tip.lineStart[0], 660.0);
+    EXPECT_EQ(tip.lineStart[1], 405.0);
+    EXPECT_EQ(tip.bandEnd[0], 720.0);
+    EXPECT_EQ(tip.colour, QColor(0, 0, 255));
+    EXPECT_EQ(tip.runId.GetEntry(), gel->GetId().GetEntry());
+    m_curve->SetVisible(false);
+    layer.AddPointInfo(p, axes.Data(), axes.Intensity(), 600, 720, true, 7, 11, tips);
+    EXPECT_EQ(tips.GetCount(), 1) << "a hidden curve gives no tip";
 }
