@@ -48,6 +48,7 @@
 
 #include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
+#include "LabelAnswers.h"
 #include "GelPaneWorld.h"
 #include "TestOutput.h"
 
@@ -1335,4 +1336,46 @@ TEST_F(CurveObjects, APointTipIsBuiltOnlyNearADrawnPoint)
     m_curve->SetVisible(false);
     layer.AddPointInfo(p, axes.Data(), axes.Intensity(), 600, 720, true, 7, 11, tips);
     EXPECT_EQ(tips.GetCount(), 1) << "a hidden curve gives no tip";
+}
+
+// A double click with the Selection tool: on an annotation it is selected and its label edited;
+// beside the curve, a new annotation is made at the clicked point of the MS-Run.
+TEST_F(CurveObjects, ADoubleClickEditsTheAnnotationOrCreatesOne)
+{
+    const CategoryDefinitionAsker previous = InstallCategoryDefinitionAsker(&DefinitionAnswer::Ask);
+    DefinitionAnswer::name = "Tag";
+    DefinitionAnswer::type = CategoryDataBase::kText;
+    TypedTexts texts;
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    Data1dOverlay& layer = Layer();
+    Data1dOverlayManager layers(m_curves);
+    ASSERT_TRUE(layers.Update(axes.Data().GetScaleMin(), axes.Data().GetScaleMax(),
+                              axes.Data().GetLength()));
+    (void)layer;
+
+    texts.typed = {"edited"};
+    layers.DoubleClickAt(Pixel(300) + QPoint(3, 3), axes.Data(), axes.Intensity(), true);
+    EXPECT_TRUE(mark.IsSelected());
+    ASSERT_EQ(texts.shown.size(), 1u);
+    EXPECT_EQ(texts.shown[0].rfind("Edit Annotation", 0), 0u) << texts.shown[0];
+    ASSERT_NE(mark.GetAnnotation().FindLabel(NStr("Tag")), nullptr);
+    EXPECT_EQ(Text(mark.GetAnnotation().FindLabel(NStr("Tag"))->GetValueText()), "edited");
+
+    // Scan 320 (retention time 700) on column 10: a new one-pixel annotation, selected alone.
+    const int before = gel->GetAnnotationManager()->GetContainer().GetCount();
+    texts.typed = {"made"};
+    layers.DoubleClickAt(Pixel(320) + QPoint(0, 4), axes.Data(), axes.Intensity(), true);
+    ASSERT_EQ(texts.shown.size(), 2u);
+    EXPECT_EQ(texts.shown[1].rfind("Create Annotation", 0), 0u) << texts.shown[1];
+    AnnotationContainer& all = gel->GetAnnotationManager()->GetContainer();
+    ASSERT_EQ(all.GetCount(), before + 1);
+    Annotation& made = *all[all.GetCount() - 1];
+    EXPECT_EQ(made.GetRect(), QRect(10, 320, 10, 320));
+    EXPECT_EQ(Text(made.FindLabel(NStr("Tag"))->GetValueText()), "made");
+    EXPECT_FALSE(mark.IsSelected());
+
+    // Far from any point nothing is asked.
+    layers.DoubleClickAt(QPoint(Pixel(320).x, 2), axes.Data(), axes.Intensity(), true);
+    EXPECT_EQ(texts.shown.size(), 2u);
+    (void)InstallCategoryDefinitionAsker(previous);
 }
