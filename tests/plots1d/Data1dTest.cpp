@@ -49,6 +49,7 @@
 #include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
 #include "LabelAnswers.h"
+#include "MessageRecorder.h"
 #include "GelPaneWorld.h"
 #include "TestOutput.h"
 
@@ -1378,4 +1379,95 @@ TEST_F(CurveObjects, ADoubleClickEditsTheAnnotationOrCreatesOne)
     layers.DoubleClickAt(QPoint(Pixel(320).x, 2), axes.Data(), axes.Intensity(), true);
     EXPECT_EQ(texts.shown.size(), 2u);
     (void)InstallCategoryDefinitionAsker(previous);
+}
+
+// A selected peak is plotted through its "Plot1d" annotation, made at the peak's position the
+// first time and found again the next.
+TEST_F(CurvePlots, ASelectedPeakIsPlottedThroughItsOwnAnnotation)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    auto* peak = new Isotope();
+    peak->SetPositionAndBox(QPoint(12, 300), QRect(10, 299, 14, 301));
+    NDynamicArray<BaseSpot*> peaks;
+    peaks.Add(peak);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    pane->GetSpotOverlays().SyncOverlays();
+    pane->GetSpotOverlays().GetOverlayOf(*peak)->ChangeState(NVisualObject::kSetSelected);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane.get());
+    AnnotationContainer& all = gel->GetAnnotationManager()->GetContainer();
+
+    Data1dPlotReport* window = nullptr;
+    ASSERT_TRUE(Data1dPlotReport::CreatePlotFromSelection(Data1d::kChromatogram,
+                                                          NStr("Chromatogram"), panes, window));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetCurves()->GetCount(), 1);
+    ASSERT_EQ(all.GetCount(), 1);
+    Annotation& made = *all[0];
+    EXPECT_EQ(made.GetRect(), QRect(12, 300, 12, 300));
+    EXPECT_EQ(made.GetLinkedPeak(), peak);
+    EXPECT_NE(made.FindLabel(NStr("Plot1d")), nullptr);
+    EXPECT_EQ(window->GetCurves()->GetCurve(0).GetAnnotation(), &made);
+
+    ASSERT_TRUE(Data1dPlotReport::CreatePlotFromSelection(Data1d::kChromatogram,
+                                                          NStr("Chromatogram"), panes, window));
+    EXPECT_EQ(all.GetCount(), 1) << "the peak's annotation is used again";
+    EXPECT_EQ(window->GetCurves()->GetCurve(0).GetAnnotation(), &made);
+    delete sheet;
+}
+
+// The cross profile at the marker: refused without curve or marker, else a plot of the other
+// kind through the marker at the start of each curve's merged range, in the curve's colour.
+TEST_F(CurvePlots, TheCrossProfileRunsThroughTheMarker)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    MessageRecorder boxes;
+
+    auto* empty = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+    m_reports.emplace_back(empty);
+    empty->SetCurves(std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0));
+    EXPECT_EQ(empty->OpenCrossProfile(), nullptr);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Mass Spectrum");
+    EXPECT_EQ(boxes.Messages()[0].text, "No data to set in the new Mass Spectrum.");
+    EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Error);
+
+    auto curves = std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves->AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    curve.SetColor(QColor(1, 2, 3));
+    Data1dPlotReport* plot = OpenPlotWindow(NStr("Chromatogram"), std::move(curves), 2);
+    ASSERT_NE(plot, nullptr);
+    plot->CurvesChanged();
+    QMessage cross(39305);
+    ASSERT_TRUE(plot->DoCommand(cross));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].text, "No selection defined.");
+
+    plot->SetInterval(600.0, 720.0);
+    Data1dPlotPlotter& plotter = *plot->GetPlotter();
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    ASSERT_TRUE(plot->GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()));
+    plotter.SetMarker(660.0);
+    ASSERT_EQ(plotter.GetMarker(), 660.0);
+    Data1dPlotReport* spectrum = plot->OpenCrossProfile();
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_EQ(boxes.Messages().size(), 2u);
+    NString title;
+    spectrum->GetTitle(title);
+    EXPECT_EQ(Text(title).rfind("Mass Spectrum from Chromatogram", 0), 0u) << Text(title);
+    EXPECT_NE(spectrum->RuntimeCast(MassSpectrumPlotReport::s_runtimeInfo), nullptr);
+    ASSERT_EQ(spectrum->GetCurves()->GetCount(), 1);
+    const Data1d& profile = spectrum->GetCurves()->GetCurve(0);
+    EXPECT_EQ(profile.GetKind(), Data1d::kMassSpectrum);
+    EXPECT_EQ(profile.GetColor(), QColor(1, 2, 3));
+    EXPECT_EQ(profile.GetAnnotation()->GetRect(), QRect(10, 300, 10, 300));
+    EXPECT_EQ(spectrum->GetPlotter()->GetMarker(), 405.0) << "the marker at the old object";
+    EXPECT_EQ(spectrum->GetPlotter()->GetOrigin(), Data1dPlotPlotter::kNoValue);
+    delete sheet;
 }
