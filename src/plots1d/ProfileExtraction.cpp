@@ -52,15 +52,16 @@ public:
             m_line[std::size_t(p)] = m_image[p][k];
         return m_line.data();
     }
-    /// Every line's value at point p.
-    void Across(int p, std::vector<std::int32_t>& out)
+    /// Every line's value at point p, contiguous and free to reorder (a chromatogram's row in
+    /// place, else copied into out).
+    std::int32_t* Across(int p, std::vector<std::int32_t>& out)
     {
-        out.resize(std::size_t(Lines()));
         if (m_kind == ProfileExtraction::kChromatogram)
-            std::copy(m_image[p], m_image[p] + Lines(), out.begin());
-        else
-            for (int k = 0; k < Lines(); ++k)
-                out[std::size_t(k)] = m_image[k][p];
+            return m_image[p];
+        out.resize(std::size_t(Lines()));
+        for (int k = 0; k < Lines(); ++k)
+            out[std::size_t(k)] = m_image[k][p];
+        return out.data();
     }
 
 private:
@@ -196,10 +197,7 @@ bool ReadLevels(Gel& run, const QRect& object, int kind, int function, int& firs
             if (!reader.Read(lineLow, lineHigh, from, to, std::min(count, to - from + 1)))
                 return false;
             for (int p = 0; p < reader.Points(); ++p)
-            {
-                reader.Across(p, across);
-                merged.push_back(CombineValues(across.data(), int(across.size()), code));
-            }
+                merged.push_back(CombineValues(reader.Across(p, across), reader.Lines(), code));
         }
     }
     if (massStep > 0 && !chromatogram)
