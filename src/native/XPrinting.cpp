@@ -222,9 +222,9 @@ public:
 
         wxBitmap bitmap = ToWxBitmap(pixels);
         wxMemoryDC source(bitmap);
-        const bool drawn = source.IsOk() && dc.StretchBlit(printable.left, printable.top,
-                                                           printed.x, printed.y, &source, 0, 0,
-                                                           size.x, size.y);
+        const bool drawn =
+            source.IsOk() && dc.StretchBlit(printable.left, printable.top, printed.x, printed.y,
+                                            &source, 0, 0, size.x, size.y);
         m_drawn = m_drawn || drawn;
         if (!drawn)
             return true;

@@ -11,6 +11,8 @@
 #include "base/NNumberStr.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "command/ClickCmd.h"
+#include "command/NCommandManager.h"
 #include "display/GelPane.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -21,8 +23,6 @@
 #include "numeric/IntervalFunctions.h"
 #include "plots1d/DataExtractor.h"
 #include "plots1d/ProfileExtraction.h"
-#include "command/ClickCmd.h"
-#include "command/NCommandManager.h"
 #include "prefs/SharedCategoryData.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -312,8 +312,8 @@ bool Data1d::CreateAnnotationAt(const QPoint& clickPixel, const NPlotterAxe& xAx
             other->GetAnnotationOverlays().SetAnnotationsState(NVisualObject::kClearSelected);
     }
     AnnotationsUndoCreator undo(&command);
-    Annotation* annotation = CreateAnnotationWithLabel(*pane, *definition, text,
-                                                       QRect(at.x, at.y, at.x, at.y), &undo);
+    Annotation* annotation =
+        CreateAnnotationWithLabel(*pane, *definition, text, QRect(at.x, at.y, at.x, at.y), &undo);
     if (annotation == nullptr)
         return false;
     for (GelPane* shown : panes)

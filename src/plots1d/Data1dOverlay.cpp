@@ -367,9 +367,8 @@ void Data1dOverlay::DrawPeaks(QDrawContext& context, const NPlotterAxe& dataAxis
     }
 }
 
-void Data1dOverlay::LayoutLabels(const Annotation& annotation, const QPoint& a,
-                                 bool horizontalData, int cellWidth, std::vector<LabelBox>& boxes,
-                                 QPoint& connector)
+void Data1dOverlay::LayoutLabels(const Annotation& annotation, const QPoint& a, bool horizontalData,
+                                 int cellWidth, std::vector<LabelBox>& boxes, QPoint& connector)
 {
     boxes.clear();
     const int count = annotation.GetLabelCount();
@@ -393,9 +392,9 @@ void Data1dOverlay::LayoutLabels(const Annotation& annotation, const QPoint& a,
         for (int i = count - 1; i >= 0; --i)
         {
             const QPoint& size = sizes[std::size_t(i)];
-            boxes.push_back({annotation.GetLabel(i), QRect(a.x + kLabelGap, top,
-                                                           a.x + kLabelGap + size.x - 1,
-                                                           top + size.y - 1)});
+            boxes.push_back(
+                {annotation.GetLabel(i),
+                 QRect(a.x + kLabelGap, top, a.x + kLabelGap + size.x - 1, top + size.y - 1)});
             top += lineHeight;
         }
         connector = QPoint(a.x + kLabelGap, a.y + kLabelGap);
@@ -407,15 +406,13 @@ void Data1dOverlay::LayoutLabels(const Annotation& annotation, const QPoint& a,
     {
         const QPoint& size = sizes[std::size_t(i)];
         top -= size.y - 1;
-        boxes.push_back(
-            {annotation.GetLabel(i), QRect(x, top, x + size.x - 1, top + size.y - 1)});
+        boxes.push_back({annotation.GetLabel(i), QRect(x, top, x + size.x - 1, top + size.y - 1)});
     }
     connector = QPoint(left ? a.x - kLabelGap : a.x + kLabelGap, a.y - kLabelGap);
 }
 
 bool Data1dOverlay::AnnotationPoint(const OverlayAnnotation& overlay, const NPlotterAxe& dataAxis,
-                                    const NPlotterAxe& intensityAxis, bool common,
-                                    QPoint& a) const
+                                    const NPlotterAxe& intensityAxis, bool common, QPoint& a) const
 {
     const Gel* run = m_curve.GetMSRun();
     if (run == nullptr)
@@ -597,8 +594,7 @@ bool Data1dOverlay::SelectAnnotationsInRect(const QRect& rect, const NPlotterAxe
 }
 
 OverlayAnnotation* Data1dOverlay::AnnotationAt(const QPoint& point, const NPlotterAxe& dataAxis,
-                                               const NPlotterAxe& intensityAxis,
-                                               bool common) const
+                                               const NPlotterAxe& intensityAxis, bool common) const
 {
     const NDynamicArray<OverlayAnnotation*>& annotations = m_curve.GetAnnotations();
     std::vector<LabelBox> boxes;

@@ -158,9 +158,9 @@ bool Data1dOverlayManager::SelectPeaksInRect(const QRect& rect, const NPlotterAx
 {
     bool hit = false;
     for (const auto& overlay : m_overlays)
-        hit = overlay->SelectPeaksInRect(rect, dataAxis, intensityAxis, common, peakShape,
-                                         extend) ||
-              hit;
+        hit =
+            overlay->SelectPeaksInRect(rect, dataAxis, intensityAxis, common, peakShape, extend) ||
+            hit;
     return hit;
 }
 
@@ -170,8 +170,8 @@ bool Data1dOverlayManager::SelectAnnotationsInRect(const QRect& rect, const NPlo
 {
     bool hit = false;
     for (const auto& overlay : m_overlays)
-        hit = overlay->SelectAnnotationsInRect(rect, dataAxis, intensityAxis, common, extend) ||
-              hit;
+        hit =
+            overlay->SelectAnnotationsInRect(rect, dataAxis, intensityAxis, common, extend) || hit;
     return hit;
 }
 
@@ -200,7 +200,7 @@ void Data1dOverlayManager::DoubleClickAt(const QPoint& point, const NPlotterAxe&
     const int index = NearestCurvePoint(point, dataAxis, intensityAxis, true, common, pixel);
     if (index >= 0)
         (void)m_overlays[std::size_t(index)]->GetCurve().CreateAnnotationAt(pixel, dataAxis,
-                                                                           intensityAxis);
+                                                                            intensityAxis);
 }
 
 void Data1dOverlayManager::AddPointInfos(const QPoint& point, const NPlotterAxe& dataAxis,

@@ -12,6 +12,7 @@
 #include "base/NString.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
+#include "msrun/Charge.h"
 #include "msrun/ImageAxes.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
@@ -48,9 +49,9 @@
 
 #include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
+#include "GelPaneWorld.h"
 #include "LabelAnswers.h"
 #include "MessageRecorder.h"
-#include "GelPaneWorld.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -1046,7 +1047,8 @@ public:
     /// The lines drawn in that colour and width.
     [[nodiscard]] int Count(const QColor& color, int width) const
     {
-        return int(std::count_if(lines.begin(), lines.end(), [&](const Line& l)
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const Line& l)
                                  { return l.color == color && l.width == width; }));
     }
 
@@ -1121,7 +1123,10 @@ protected:
         return QPoint(axes.Data().ValueToPixel(60.0 + 2 * scan),
                       axes.Intensity().ValueToPixel(Value(10, scan)));
     }
-    BaseSpotOverlay& OverlayOf(BaseSpot& peak) { return *pane->GetSpotOverlays().GetOverlayOf(peak); }
+    BaseSpotOverlay& OverlayOf(BaseSpot& peak)
+    {
+        return *pane->GetSpotOverlays().GetOverlayOf(peak);
+    }
 
     FixedMetrics metrics;
     NarrowAxes axes;
@@ -1199,16 +1204,16 @@ TEST_F(CurveObjects, PeaksAreSelectedWhereTheyAreDrawn)
          QRect(c.x - 20, c.y - 20, c.x + 20, c.y), true},
         {"inside the outline", Data1dOverlay::kOutlined, single(QPoint(Pixel(299).x + 1, 198)),
          true},
-        {"the same point, centred", Data1dOverlay::kCentered,
-         single(QPoint(Pixel(299).x + 1, 198)), false},
+        {"the same point, centred", Data1dOverlay::kCentered, single(QPoint(Pixel(299).x + 1, 198)),
+         false},
         {"on the centre, no shape", Data1dOverlay::kNoShape, single(c), false},
     };
     for (const auto& t : cases)
     {
         OverlayOf(*peak).ChangeState(NVisualObject::kClearSelected);
-        EXPECT_EQ(layer.SelectPeaksInRect(t.rect, axes.Data(), axes.Intensity(), true, t.shape,
-                                          false),
-                  t.hit)
+        EXPECT_EQ(
+            layer.SelectPeaksInRect(t.rect, axes.Data(), axes.Intensity(), true, t.shape, false),
+            t.hit)
             << t.what;
         EXPECT_EQ(OverlayOf(*peak).IsSelected(), t.hit) << t.what;
     }
@@ -1219,8 +1224,8 @@ TEST_F(CurveObjects, PeaksAreSelectedWhereTheyAreDrawn)
     EXPECT_TRUE(layer.SelectPeaksInRect(single(c), axes.Data(), axes.Intensity(), true, 0, true));
     EXPECT_FALSE(OverlayOf(*peak).IsSelected());
     OverlayOf(*peak).ChangeState(NVisualObject::kSetSelected);
-    EXPECT_FALSE(layer.SelectPeaksInRect(single(QPoint(0, 0)), axes.Data(), axes.Intensity(),
-                                         true, 0, false));
+    EXPECT_FALSE(layer.SelectPeaksInRect(single(QPoint(0, 0)), axes.Data(), axes.Intensity(), true,
+                                         0, false));
     EXPECT_FALSE(OverlayOf(*peak).IsSelected());
 }
 
@@ -1324,8 +1329,8 @@ TEST_F(CurveObjects, APointTipIsBuiltOnlyNearADrawnPoint)
     ASSERT_EQ(tips.GetCount(), 1);
     const DrawingPointInfoContainer::DrawingPointInfo& tip = tips.Get(0);
     const std::string value = std::to_string(Value(10, 300));
-    EXPECT_EQ(Text(tip.tipText), "Annotation 1\n405 m/z\n660 " + Text(GetAxisUnitName(7)) +
-                                     ", " + Text(GetAxisUnitName(11)) + " " + value);
+    EXPECT_EQ(Text(tip.tipText), "Annotation 1\n405 m/z\n660 " + Text(GetAxisUnitName(7)) + ", " +
+                                     Text(GetAxisUnitName(11)) + " " + value);
     EXPECT_EQ(Text(tip.label), " " + value);
     // A vertical chromatogram's pairs put the object's bound first.
     EXPECT_EQ(tip.verticalData, 0);
@@ -1452,7 +1457,8 @@ TEST_F(CurvePlots, TheCrossProfileRunsThroughTheMarker)
     plot->SetInterval(600.0, 720.0);
     Data1dPlotPlotter& plotter = *plot->GetPlotter();
     const NPlotterAxe& data = *plotter.GetDataAxis();
-    ASSERT_TRUE(plot->GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()));
+    ASSERT_TRUE(
+        plot->GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()));
     plotter.SetMarker(660.0);
     ASSERT_EQ(plotter.GetMarker(), 660.0);
     Data1dPlotReport* spectrum = plot->OpenCrossProfile();
@@ -1470,4 +1476,55 @@ TEST_F(CurvePlots, TheCrossProfileRunsThroughTheMarker)
     EXPECT_EQ(spectrum->GetPlotter()->GetMarker(), 405.0) << "the marker at the old object";
     EXPECT_EQ(spectrum->GetPlotter()->GetOrigin(), Data1dPlotPlotter::kNoValue);
     delete sheet;
+}
+
+// A charge group on a mass spectrum is hit along its baseline segment; its isotopes on the
+// curve follow the group's selection, also when extend toggles it.
+TEST_F(CurveObjects, AChargeGroupIsHitOnItsBaselineAndItsIsotopesFollow)
+{
+    auto* a = new Isotope();
+    a->SetPositionAndBox(QPoint(10, 300), QRect(9, 299, 11, 301));
+    auto* b = new Isotope();
+    b->SetPositionAndBox(QPoint(14, 300), QRect(13, 299, 15, 301));
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(a);
+    group->AddChild(b);
+    NDynamicArray<BaseSpot*> peaks;
+    for (BaseSpot* p :
+         {static_cast<BaseSpot*>(a), static_cast<BaseSpot*>(b), static_cast<BaseSpot*>(group)})
+        peaks.Add(p);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    pane->GetSpotOverlays().SyncOverlays();
+
+    Data1dManager spectra(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    Data1d& curve = spectra.AddCurveForOverlay(Object(QRect(0, 300, kWidth - 1, 300)), -1);
+    ASSERT_EQ(curve.GetPeaks().GetCount(), 3);
+    NPlotterPane plot(nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true);
+    plot.SetSize(QPoint(512, 200));
+    NPlotterAxe& data = *plot.GetFirstAxis();
+    NPlotterAxe& intensity = *plot.GetSecondAxis();
+    data.SetRange(400.0, 419.5, 0.05);
+    data.ComputeScale();
+    intensity.SetRange(5000.0, 0.0, 1.0);
+    intensity.ComputeScale();
+    Data1dOverlay layer(curve);
+    ASSERT_TRUE(layer.Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()));
+
+    const int middle = data.ValueToPixel(400.0 + 0.5 * 12);
+    const QRect onBaseline(middle, 197, middle, 197);
+    BaseSpotOverlay& groupLayer = OverlayOf(*group);
+    ASSERT_TRUE(layer.SelectPeaksInRect(onBaseline, data, intensity, true, 2, false));
+    EXPECT_TRUE(groupLayer.IsSelected());
+    EXPECT_TRUE(OverlayOf(*a).IsSelected());
+    EXPECT_TRUE(OverlayOf(*b).IsSelected());
+    ASSERT_TRUE(layer.SelectPeaksInRect(onBaseline, data, intensity, true, 2, true));
+    EXPECT_FALSE(groupLayer.IsSelected());
+    EXPECT_FALSE(OverlayOf(*a).IsSelected()) << "the isotopes follow a toggled group";
+    EXPECT_FALSE(OverlayOf(*b).IsSelected());
+    // Above the baseline band the group is not hit.
+    EXPECT_FALSE(
+        layer.SelectPeaksInRect(QRect(middle, 180, middle, 180), data, intensity, true, 2, false));
+    EXPECT_FALSE(groupLayer.IsSelected());
 }
