@@ -21,7 +21,20 @@ namespace
 class LineReader
 {
 public:
-    LineReader(MSDataAccess& access, int kind) : m_access(access), m_kind(kind) {}
+    LineReader(MSDataAccess& access, int kind)
+        : m_access(access), m_kind(kind), m_image(StripImage())
+    {
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    /// A strip within the strip size stays allocated for the next extraction of the thread
+    /// (a drag repeats them): its pages are not faulted in again. A larger read is freed.
+    ~LineReader()
+    {
+        if (std::int64_t(m_image.GetWidth()) * m_image.GetHeight() >
+            ProfileExtraction::kStripValues)
+            m_image.Free();
+    }
 
     bool Read(int lineLow, int lineHigh, int profileLow, int profileHigh, int count)
     {
@@ -65,9 +78,15 @@ public:
     }
 
 private:
+    static NImage<std::int32_t>& StripImage()
+    {
+        static thread_local NImage<std::int32_t> image;
+        return image;
+    }
+
     MSDataAccess& m_access;
     int m_kind;
-    NImage<std::int32_t> m_image;
+    NImage<std::int32_t>& m_image;
     std::vector<std::int32_t> m_line;
 };
 
