@@ -17,6 +17,7 @@
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
+#include "msrun/TagParts.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
@@ -52,6 +53,7 @@
 #include "GelPaneWorld.h"
 #include "LabelAnswers.h"
 #include "MessageRecorder.h"
+#include "ScansFiles.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -1527,4 +1529,75 @@ TEST_F(CurveObjects, AChargeGroupIsHitOnItsBaselineAndItsIsotopesFollow)
     EXPECT_FALSE(
         layer.SelectPeaksInRect(QRect(middle, 180, middle, 180), data, intensity, true, 2, false));
     EXPECT_FALSE(groupLayer.IsSelected());
+}
+
+// A change of the display mass step prepares again the curves of MS-Runs with a spectra file,
+// a mass spectrum with a new disk reader, and marks the list for new layers; curves of image
+// files are left as they are.
+TEST_F(CurvePlots, AMassStepChangeRefreshesTheCurvesOfSpectraFiles)
+{
+    using namespace spectra_test;
+    const std::string path = folder / "run.spx";
+    (void)WriteSpectraFile(path, kSmallMasses, kSmallResolutions, 256, 3,
+                           [](int i, int n)
+                           {
+                               std::vector<std::int32_t> s(static_cast<std::size_t>(n));
+                               for (int b = 0; b < n; ++b)
+                                   s[std::size_t(b)] = (b * 7 + i * 3) % 50 + 1;
+                               return s;
+                           });
+    Ptr<Gel> spectra = OpenRun(path);
+    ASSERT_TRUE(spectra->HasSpectraFile());
+    TagParts parts;
+    const std::string axes = std::string("\x08") + "8 1\x07\x08" + "6 1 3 1 2 3\x07";
+    char* text = new char[axes.size() + 1];
+    std::copy(axes.c_str(), axes.c_str() + axes.size() + 1, text);
+    parts.Set(GelMS::kAxesSlot, text);
+    ASSERT_TRUE(spectra->ReadAxesText(parts));
+    ClipView spectraClip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> spectraPane =
+        ShowPane(*spectra, spectraClip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    const int width = spectra->GetImageRect().right + 1;
+    Annotation* row =
+        Annotation::CreateAt(*spectra->GetAnnotationManager(), QRect(0, 1, width - 1, 1), nullptr);
+    OverlayAnnotation& object =
+        *OverlayAnnotationManager::Of(*spectraPane)->GetContainer()->GetOverlay(row->GetIndex());
+
+    auto curves = std::make_unique<Data1dManager>(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    (void)curves->AddCurveForOverlay(object, -1);
+    (void)curves->AddCurveForOverlay(Object(QRect(0, 20, kWidth - 1, 20)), -1);
+    auto* report = new MassSpectrumPlotReport(nullptr, NStr("Mass Spectrum"), 2);
+    m_reports.emplace_back(report);
+    report->SetCurves(std::move(curves));
+    report->CurvesChanged();
+    Data1dManager& list = *report->GetCurves();
+    ASSERT_NE(list.GetCurve(0).GetExtractor(), nullptr);
+    // Clean layers: a refresh shows as new (dirty) ones.
+    const auto clean = [](Data1dPlotReport& plot)
+    {
+        Data1dOverlayManager& layers = *plot.GetLayers();
+        (void)layers.Update(1.0, 2.0, 100);
+        for (int i = 0; i < layers.GetCount(); ++i)
+            EXPECT_FALSE(layers.GetOverlay(i).IsDirty());
+    };
+    clean(*report);
+    report->GetPlotter()->RefreshCurvesForMassStep();
+    EXPECT_NE(list.GetCurve(0).GetExtractor(), nullptr) << "a new disk reader";
+    EXPECT_FALSE(list.IsModified()) << "the redraw made new layers for the refreshed list";
+    ASSERT_EQ(report->GetLayers()->GetCount(), 2);
+    EXPECT_TRUE(report->GetLayers()->GetOverlay(0).IsDirty());
+
+    // A plot of image files only is left alone.
+    auto images = std::make_unique<Data1dManager>(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    (void)images->AddCurveForOverlay(Object(QRect(0, 30, kWidth - 1, 30)), -1);
+    auto* other = new MassSpectrumPlotReport(nullptr, NStr("Mass Spectrum"), 2);
+    m_reports.emplace_back(other);
+    other->SetCurves(std::move(images));
+    other->CurvesChanged();
+    clean(*other);
+    other->GetPlotter()->RefreshCurvesForMassStep();
+    EXPECT_FALSE(other->GetLayers()->GetOverlay(0).IsDirty());
+
+    report->SetCurves(nullptr);
+    spectraPane.reset();
 }
