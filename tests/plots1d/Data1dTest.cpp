@@ -10,6 +10,8 @@
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Charge.h"
@@ -1600,4 +1602,37 @@ TEST_F(CurvePlots, AMassStepChangeRefreshesTheCurvesOfSpectraFiles)
 
     report->SetCurves(nullptr);
     spectraPane.reset();
+}
+
+// "Delete" of the plot's annotations runs "Delete Labels" on the current sheet, with what the
+// plot shows selected still selected.
+TEST_F(CurvePlots, DeletingThePlotsAnnotationsRunsDeleteLabels)
+{
+    struct DeleteLabels : public NCmd
+    {
+        DeleteLabels() : NCmd(NStr("Delete Labels"), 2, 0, 14, 40084, -1, true) {}
+        [[nodiscard]] int GetId() const override { return 40084; }
+        bool Execute(CommandContext&) override
+        {
+            selectedWhenRun = mark != nullptr && mark->IsSelected();
+            ++runs;
+            return true;
+        }
+        OverlayAnnotation* mark = nullptr;
+        int runs = 0;
+        bool selectedWhenRun = false;
+    };
+    auto* command = new DeleteLabels();
+    NCommandManager::Instance().AddCommand(command);
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    command->mark = &mark;
+    Data1dPlotReport& plot = OpenPlot();
+    ASSERT_EQ(plot.GetCurves()->GetCurve(0).GetAnnotations().IndexOf(&mark) >= 0, true);
+    mark.ChangeState(NVisualObject::kSetSelected);
+    QMessage remove(39330);
+    ASSERT_TRUE(plot.DoCommand(remove));
+    EXPECT_EQ(command->runs, 1);
+    EXPECT_TRUE(command->selectedWhenRun);
+    NCommandManager::Instance().RemoveCommand(command);
+    delete command;
 }
