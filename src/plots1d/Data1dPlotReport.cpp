@@ -412,6 +412,9 @@ Data1dPlotReport* Data1dPlotReport::OpenCrossProfile()
         values[0] = newKind == Data1d::kChromatogram ? marker : curve.GetObjectLow();
         values[1] = newKind == Data1d::kChromatogram ? curve.GetObjectLow() : marker;
         const QPoint at = run->ValueToPixel(values);
+        // A marker outside this MS-Run's image makes no object there.
+        if (!run->GetImageRect().Contains(at))
+            continue;
         Annotation* annotation = Annotation::CreateAt(*run->GetAnnotationManager(),
                                                       QRect(at.x, at.y, at.x, at.y), nullptr);
         if (annotation == nullptr)
