@@ -1,17 +1,34 @@
 // Curve extraction over a synthetic run of 20,000 m/z bins x 10,000 scans: the chromatogram
 // of a wide object against the bare region read of the same pixels (its "_Baseline" twin),
-// with the peak memory growth of one extraction, and a mass spectrum request at 1,000 pixels.
+// with the peak memory growth of one extraction, a mass spectrum request at 1,000 pixels (read,
+// then repeated through the curve's disk reader, which keeps its last read), and nine curves of
+// 1,000 points drawn into an off-screen buffer.
 
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/OverlayAnnotationManager.h"
 #include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GlobalID.h"
+#include "msrun/ImageAxes.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/MSImageAxes.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
 #include "numeric/NImage.h"
+#include "plots1d/Data1d.h"
+#include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/DataExtractor.h"
 #include "plots1d/ProfileExtraction.h"
+#include "prefs/SharedCategoryData.h"
+#include "view/NPlotterAxe.h"
+#include "view/NPlotterPane.h"
 
-#include "../SyntheticMSRun.h"
+#include "../display/BenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,4 +167,113 @@ void BM_MassSpectrumRequest(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MassSpectrumRequest)->Unit(benchmark::kMillisecond);
+
+/// The run shown in a pane with its annotation layer, for curves on annotations of it.
+class CurveWorld
+{
+public:
+    CurveWorld() : m_screen(QPoint(1000, 500))
+    {
+        InitCategoryRegistry(NStr(""));
+        InstallAnnotationModel(nullptr);
+        InstallAnnotationOverlays();
+        // Curves run over axis values: m/z 400 + 0.01 x, retention time 60 + 0.5 y.
+        const auto axis = [](double origin, double step, int size, int unit)
+        {
+            auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
+            for (int i = 0; i < size; ++i)
+                (void)a->GetValues().Add(origin + step * i);
+            a->SetUnit(unit);
+            return a;
+        };
+        auto axes = std::make_unique<MSImageAxes>();
+        axes->SetXAxis(axis(400.0, 0.01, kColumns, 8));
+        axes->SetYAxis(axis(60.0, 0.5, kScans, 7));
+        Run().SetAxes(std::move(axes));
+        m_pane = std::make_unique<GelPane>(Run(), nullptr);
+        m_pane->SetParent(&m_screen);
+        m_pane->ChangeState(NVisualObject::kVisibleNotSelected);
+        (void)benchrun::ShowFrame(*m_pane, ZoomScale{0.05f, 0.05f}, QPoint(0, 0));
+    }
+
+    /// The overlay of a new annotation of rect.
+    OverlayAnnotation& Object(const QRect& rect)
+    {
+        Annotation* a = Annotation::CreateAt(*Run().GetAnnotationManager(), rect, nullptr);
+        return *OverlayAnnotationManager::Of(*m_pane)->GetContainer()->GetOverlay(a->GetIndex());
+    }
+
+private:
+    benchrun::Screen m_screen;
+    std::unique_ptr<GelPane> m_pane;
+};
+
+CurveWorld& World()
+{
+    static CurveWorld world;
+    return world;
+}
+
+/// The same request as BM_MassSpectrumRequest, repeated through the curve's disk reader as a
+/// drag repeats it: the kept read answers.
+void BM_MassSpectrumRequest_Repeated(benchmark::State& state)
+{
+    Data1d curve(&World().Object(QRect(0, 5000, kColumns - 1, 5199)), Data1d::kMassSpectrum, 3,
+                 QColor(0, 0, 255), 7);
+    DataExtractor& extractor = *curve.GetExtractor();
+    std::vector<double> x;
+    std::vector<double> y;
+    extractor.Extract(curve.GetFullLow(), curve.GetFullHigh(), 1000, x, y);
+    if (y.size() != 1000)
+        state.SkipWithError("the first request gave no spectrum");
+    for (auto _ : state)
+    {
+        extractor.Extract(curve.GetFullLow(), curve.GetFullHigh(), 1000, x, y);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_MassSpectrumRequest_Repeated)->Unit(benchmark::kMicrosecond);
+
+/// Nine mass spectra of 1,000 points drawn by their layers into a 1000 x 400 plot's buffer.
+void BM_DrawNineCurves(benchmark::State& state)
+{
+    Data1dManager curves(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    for (int i = 0; i < 9; ++i)
+    {
+        const int row = 1000 + 800 * i;
+        (void)curves.AddCurveForOverlay(World().Object(QRect(0, row, kColumns - 1, row)), -1);
+    }
+    NPlotterPane plot(nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true);
+    plot.SetSize(QPoint(1000, 400));
+    NPlotterAxe& data = *plot.GetFirstAxis();
+    NPlotterAxe& intensity = *plot.GetSecondAxis();
+    const double low = curves.GetCurve(0).GetFullLow();
+    const double high = curves.GetCurve(0).GetFullHigh();
+    data.SetRange(low, high, curves.GetMinimumStep());
+    data.ComputeScale();
+    Data1dOverlayManager layers(curves);
+    (void)layers.Update(data.GetScaleMin(), data.GetScaleMax(), 1000);
+    double bottom = 0;
+    double top = 0;
+    layers.IntensityRange(bottom, top);
+    intensity.SetRange(top, bottom, 1.0);
+    intensity.ComputeScale();
+    int points = 0;
+    for (int i = 0; i < layers.GetCount(); ++i)
+        points += int(layers.GetOverlay(i).GetX().size());
+    state.counters["points"] = points;
+    XPixelBuffer raster(1000, 400);
+    const QRect rect(0, 0, 999, 399);
+    for (auto _ : state)
+    {
+        XBufferDrawContext context(raster, &plot);
+        layers.Draw(context, rect, rect, data, intensity, false, Data1dOverlay::kCentered, true,
+                    false);
+        benchmark::DoNotOptimize(raster.GetWidth());
+    }
+    state.counters["redraws_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawNineCurves)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -83,6 +83,7 @@ struct XApplication::Services
         previousCopier = InstallPaneAreaCopier(&CopyPaneAreaToClipboard);
         // Reports print, export and copy through these, never through this layer directly.
         previousViewPrinter = InstallViewAreaPrinter(&PrintViewArea);
+        previousPrintDocument = InstallPrintDocumentBracket(&PrintDocumentPages);
         previousExporter = InstallViewImageExporter(&ExportImage);
         previousPrintDialog = InstallPrintDialogRunner(&RunPrintDialog);
         previousTextPrinter = InstallTextPrinter(&PrintText);
@@ -115,6 +116,7 @@ struct XApplication::Services
         (void)InstallPrintDialogRunner(previousPrintDialog);
         (void)InstallViewImageExporter(previousExporter);
         (void)InstallViewAreaPrinter(previousViewPrinter);
+        (void)InstallPrintDocumentBracket(previousPrintDocument);
         (void)InstallPaneAreaCopier(previousCopier);
         (void)QTabCtrl::InstallPeerFactory(previousTabs);
         (void)QSplitter::Install(previousControlSplitters);
@@ -187,6 +189,7 @@ struct XApplication::Services
     QSplitter::Factory* previousControlSplitters;
     PaneAreaCopier previousCopier;
     ViewAreaPrinter previousViewPrinter;
+    PrintDocumentBracket previousPrintDocument;
     ViewImageExporter previousExporter;
     PrintDialogRunner previousPrintDialog;
     TextPrinter previousTextPrinter;

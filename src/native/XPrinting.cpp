@@ -170,26 +170,38 @@ private:
 };
 
 /// A rendered area on one page, its footer label below it.
+/// One page of rendered pixels with its footer label.
+struct BitmapPage
+{
+    XPixelBuffer bitmap;
+    wxString label;
+};
+
+/// Rendered areas, one a page, each with its footer label.
 class BitmapPrintout : public wxPrintout
 {
 public:
-    BitmapPrintout(const XPixelBuffer& bitmap, const NBaseString& title, const wxString& label)
-        : wxPrintout(ToWxString(title)), m_bitmap(bitmap), m_label(label)
+    BitmapPrintout(const std::vector<const BitmapPage*>& pages, const NBaseString& title)
+        : wxPrintout(ToWxString(title)), m_pages(pages)
     {
     }
 
     void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override
     {
         *minPage = 1;
-        *maxPage = 1;
+        *maxPage = int(m_pages.size());
         *fromPage = 1;
-        *toPage = 1;
+        *toPage = int(m_pages.size());
     }
 
-    bool HasPage(int page) override { return page == 1; }
+    bool HasPage(int page) override { return page >= 1 && page <= int(m_pages.size()); }
 
-    bool OnPrintPage(int /*page*/) override
+    bool OnPrintPage(int page) override
     {
+        if (!HasPage(page))
+            return false;
+        const XPixelBuffer& pixels = m_pages[std::size_t(page - 1)]->bitmap;
+        const wxString& label = m_pages[std::size_t(page - 1)]->label;
         wxDC& dc = *GetDC();
         PrepareDC(dc);
         const wxFont font = CreatePrinterFont(false);
@@ -203,23 +215,25 @@ public:
         int screenY = 0;
         GetPPIPrinter(&printerX, &printerY);
         GetPPIScreen(&screenX, &screenY);
-        const QPoint size(m_bitmap.GetWidth(), m_bitmap.GetHeight());
+        const QPoint size(pixels.GetWidth(), pixels.GetHeight());
         const QPoint printed = PrintLayout::GetPrintedImageSize(
             size, screenX > 0 ? double(printerX) / screenX : 1.0,
             screenY > 0 ? double(printerY) / screenY : 1.0, printable);
 
-        wxBitmap bitmap = ToWxBitmap(m_bitmap);
+        wxBitmap bitmap = ToWxBitmap(pixels);
         wxMemoryDC source(bitmap);
-        m_drawn = source.IsOk() && dc.StretchBlit(printable.left, printable.top, printed.x,
-                                                  printed.y, &source, 0, 0, size.x, size.y);
-        if (!m_drawn)
+        const bool drawn =
+            source.IsOk() && dc.StretchBlit(printable.left, printable.top, printed.x, printed.y,
+                                            &source, 0, 0, size.x, size.y);
+        m_drawn = m_drawn || drawn;
+        if (!drawn)
             return true;
 
         // The footer: centred, word-wrapped, its bottom on the printable area's bottom.
         const int boxLeft = printable.left + 5;
         const int boxWidth = printable.right - boxLeft;
         const std::vector<std::string> lines =
-            PrintLayout::WrapText(FromWxString(m_label), boxWidth,
+            PrintLayout::WrapText(FromWxString(label), boxWidth,
                                   [&dc](const std::string& line)
                                   { return dc.GetTextExtent(wxString::FromUTF8(line)).x; });
         int y = printable.bottom - int(lines.size()) * lineHeight;
@@ -232,13 +246,39 @@ public:
         return true;
     }
 
+    /// Whether any page's pixels reached the page.
     [[nodiscard]] bool WasDrawn() const { return m_drawn; }
 
 private:
-    const XPixelBuffer& m_bitmap;
-    wxString m_label;
+    std::vector<const BitmapPage*> m_pages;
     bool m_drawn = false;
 };
+
+/// The pages of the open print document, printed as one job when it closes.
+struct PrintDocument
+{
+    bool open = false;
+    NString title;
+    std::vector<std::unique_ptr<BitmapPage>> pages;
+};
+PrintDocument& OpenDocument()
+{
+    static PrintDocument document;
+    return document;
+}
+
+bool RunBitmapJob(const std::vector<const BitmapPage*>& pages, const NBaseString& title)
+{
+    BitmapPrintout printout(pages, title);
+    const bool printed = RunPrintJob(printout);
+    if (printed && !printout.WasDrawn())
+    {
+        ShowMessage(nullptr, NMessageKind::Error, NStr("Print"), NStr("Print Error."),
+                    NString::Empty(), -1);
+        return false;
+    }
+    return printed;
+}
 } // namespace
 
 wxPrintData& GetChosenPrintData()
@@ -322,15 +362,37 @@ bool PrintBitmap(const XPixelBuffer& bitmap, const QRect& area, const NBaseStrin
         return false;
     NString label;
     PrintLayout::BuildPrintLabel(title, subtitle, label);
-    BitmapPrintout printout(bitmap, title, ToWxString(label));
-    const bool printed = RunPrintJob(printout);
-    if (printed && !printout.WasDrawn())
+    auto page = std::make_unique<BitmapPage>(BitmapPage{bitmap, ToWxString(label)});
+    PrintDocument& document = OpenDocument();
+    if (document.open)
     {
-        ShowMessage(nullptr, NMessageKind::Error, NStr("Print"), NStr("Print Error."),
-                    NString::Empty(), -1);
-        return false;
+        // Printed with the document's other pages when it closes.
+        if (document.pages.empty())
+            document.title = title;
+        document.pages.push_back(std::move(page));
+        return true;
     }
-    return printed;
+    return RunBitmapJob({page.get()}, title);
+}
+
+bool PrintDocumentPages(bool open)
+{
+    PrintDocument& document = OpenDocument();
+    if (open)
+    {
+        document.open = true;
+        document.pages.clear();
+        return true;
+    }
+    document.open = false;
+    const std::vector<std::unique_ptr<BitmapPage>> pages = std::move(document.pages);
+    document.pages.clear();
+    if (pages.empty())
+        return false;
+    std::vector<const BitmapPage*> order;
+    for (const auto& page : pages)
+        order.push_back(page.get());
+    return RunBitmapJob(order, document.title);
 }
 
 bool PrintText(const NBaseString& text, const NBaseString& documentName)

@@ -39,6 +39,10 @@ bool PrinterSetup();
 [[nodiscard]] bool PrintBitmap(const XPixelBuffer& bitmap, const QRect& area,
                                const NBaseString& title, const NBaseString& subtitle);
 
+/// Opens (true) or closes (false) a print document: while open, PrintBitmap keeps its pages,
+/// and closing prints them as one job (false when there was none or the job failed).
+bool PrintDocumentPages(bool open);
+
 /// Prints a text on the current printer, as many pages as needed, each with a header line of
 /// the document name, the print label and the page number. True, printing nothing, for an
 /// empty text; false without a current printer or when the job fails.

@@ -2,10 +2,17 @@
 
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationUndo.h"
+#include "annotation/CategoryCommandRoutines.h"
+#include "annotation/CategoryParams.h"
+#include "annotation/LabelClicks.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NNumberStr.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "command/ClickCmd.h"
+#include "command/NCommandManager.h"
 #include "display/GelPane.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -16,7 +23,11 @@
 #include "numeric/IntervalFunctions.h"
 #include "plots1d/DataExtractor.h"
 #include "plots1d/ProfileExtraction.h"
+#include "prefs/SharedCategoryData.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
 #include "ui/ChooseIntervalFunction.h"
+#include "view/NPlotterAxe.h"
 
 #include <cmath>
 
@@ -265,4 +276,66 @@ void Data1d::GetRangeText(NString& out) const
     if (IsMerged())
         out.Append(NStr("-"), NNumberStr(m_objectHigh, 6, 3));
     out.Append(NStr(" "), GetAxisUnitName(m_mergedUnit));
+}
+
+bool Data1d::CreateAnnotationAt(const QPoint& clickPixel, const NPlotterAxe& xAxis,
+                                const NPlotterAxe& /*yAxis*/)
+{
+    GelPane* pane = GetPane();
+    if (pane == nullptr)
+        return false;
+    Gel& run = pane->GetGel();
+    AnnotationManager* manager = run.GetAnnotationManager();
+    if (manager == nullptr)
+        return false;
+    NCmd& command = GetClickCommand(ClickAction::CreateAnnotationByClick);
+    const NCommandManager::Record record(&command);
+    CategoryData* definition = nullptr;
+    NString text;
+    if (!ChooseCategoryAndLabelForRun(SetLabelParam::Get(), definition, text,
+                                      NStr("Create Annotation"), *manager, nullptr))
+        return false;
+    const double value = xAxis.PixelToValue(clickPixel.x);
+    double pair[2];
+    pair[0] = m_kind == kChromatogram ? m_objectLow : value;
+    pair[1] = m_kind == kChromatogram ? value : m_objectLow;
+    const QPoint at = run.ValueToPixel(pair);
+    if (!run.GetImageRect().Contains(at))
+        return false;
+    NDynamicArray<GelPane*> panes;
+    PanesShowingRun(run, panes);
+    if (Sheet* sheet = GetCurrentSheet())
+    {
+        NDynamicArray<GelPane*> all;
+        sheet->GetAllPanes(all);
+        for (GelPane* other : all)
+            other->GetAnnotationOverlays().SetAnnotationsState(NVisualObject::kClearSelected);
+    }
+    AnnotationsUndoCreator undo(&command);
+    Annotation* annotation =
+        CreateAnnotationWithLabel(*pane, *definition, text, QRect(at.x, at.y, at.x, at.y), &undo);
+    if (annotation == nullptr)
+        return false;
+    for (GelPane* shown : panes)
+    {
+        shown->Invalidate();
+        if (OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*shown))
+            if (OverlayAnnotation* overlay =
+                    layer->GetContainer()->GetOverlay(annotation->GetIndex()))
+                overlay->ChangeState(NVisualObject::kSetSelected);
+    }
+    return true;
+}
+
+void PanesShowingRun(const Gel& run, NDynamicArray<GelPane*>& panes)
+{
+    panes.SetCount(0);
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return;
+    NDynamicArray<GelPane*> all;
+    sheet->GetAllPanes(all);
+    for (GelPane* pane : all)
+        if (&pane->GetGel() == &run)
+            (void)panes.Add(pane);
 }

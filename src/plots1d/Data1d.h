@@ -13,7 +13,9 @@ class BaseSpotOverlay;
 class DataExtractor;
 class Gel;
 class GelPane;
+class NPlotterAxe;
 class NString;
+class QPoint;
 class OverlayAnnotation;
 
 /// One curve: the chromatogram (kind 1, intensity over the scans, the object's columns merged)
@@ -45,6 +47,12 @@ public:
     bool ExtractProfile(int first, int last, int count, std::vector<double>& x,
                         std::vector<double>& y);
     void ClearObjects();
+    /// "Create Annotation by Click" at the plot's (data pixel, intensity pixel) clickPixel:
+    /// the category and text are asked ("Create Annotation"), the annotation is made on the
+    /// MS-Run at the data value and the start of the merged range, recorded for undo and
+    /// selected in the MS-Run's panes of the current sheet. False when cancelled or outside.
+    bool CreateAnnotationAt(const QPoint& clickPixel, const NPlotterAxe& xAxis,
+                            const NPlotterAxe& yAxis);
     /// Selects (on) or unselects every overlay of the collected peaks (annotations).
     void SelectPeaks(bool on);
     void SelectAnnotations(bool on);
@@ -109,3 +117,6 @@ private:
     NDynamicArray<BaseSpotOverlay*> m_peaks;         // not owned
     NDynamicArray<OverlayAnnotation*> m_annotations; // not owned
 };
+
+/// The panes of the current sheet that show run.
+void PanesShowingRun(const Gel& run, NDynamicArray<GelPane*>& panes);

@@ -7,10 +7,17 @@
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
 #include "plots1d/Data1d.h"
+#include "reports/ReportOpening.h"
+#include "sheets/SheetsManager.h"
 #include "view/QViewServices.h"
 
 #include <algorithm>
 #include <limits>
+
+namespace
+{
+constexpr int kDeleteLabels = 40084;
+} // namespace
 
 Data1dManager::Data1dManager(int kind, Data1dPlotReport* report, int abscissaUnit, int ordinateUnit,
                              int mergedUnit)
@@ -95,6 +102,27 @@ void Data1dManager::SelectAllAnnotations(bool on)
 {
     for (const auto& curve : m_curves)
         curve->SelectAnnotations(on);
+}
+
+void Data1dManager::DeleteSelectedAnnotations()
+{
+    NDynamicArray<OverlayAnnotation*> chosen;
+    for (const auto& curve : m_curves)
+        for (OverlayAnnotation* annotation : curve->GetAnnotations())
+            if (annotation->IsSelected() && chosen.IndexOf(annotation) < 0)
+                (void)chosen.Add(annotation);
+    NDynamicArray<GelPane*> panes;
+    GetSelectedPanesOfCurrentSheet(panes);
+    for (GelPane* pane : panes)
+        if (OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane))
+        {
+            NDynamicArray<OverlayAnnotation*> selected;
+            layer->GetContainer()->GetSelectedOverlays(selected);
+            for (OverlayAnnotation* annotation : selected)
+                if (chosen.IndexOf(annotation) < 0)
+                    annotation->ChangeState(NVisualObject::kClearSelected);
+        }
+    RunTableCommand(kDeleteLabels);
 }
 
 int Data1dManager::CountCurves(bool visibleOnly) const

@@ -41,6 +41,9 @@ public:
 
     void SelectAllPeaks(bool on);
     void SelectAllAnnotations(bool on);
+    /// Deletes what the plot shows selected: every other annotation selected in the selected
+    /// panes of the current sheet is unselected, then "Delete Labels" (40084) runs there.
+    void DeleteSelectedAnnotations();
 
     [[nodiscard]] int CountCurves(bool visibleOnly) const;
     [[nodiscard]] bool IsEmpty(bool visibleOnly) const { return CountCurves(visibleOnly) < 1; }

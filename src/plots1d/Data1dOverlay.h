@@ -5,8 +5,12 @@
 
 #include <vector>
 
+class Annotation;
+class AnnotationLabel;
 class Data1d;
+class DrawingPointInfoContainer;
 class NPlotterAxe;
+class OverlayAnnotation;
 class QDrawContext;
 
 /// The drawn layer of one curve: the points of the displayed interval at the plot's resolution
@@ -30,10 +34,59 @@ public:
     /// Asks the extractor again when dirty and the request changed, and finds the first point
     /// drawn and the intensity range up to to. False only when the layer was not dirty.
     bool Update(double from, double to, int pixelCount);
-    /// The curve line in the curve's colour (steps for an MS-Run with a spectra file along a
-    /// horizontal data axis; crosses at the points with drawPoints). Nothing without an object.
+    /// Peak shapes of the plot.
+    static constexpr int kCentered = 0;
+    static constexpr int kOutlined = 3;
+    static constexpr int kNoShape = -1;
+
+    /// The line, the peaks and (with showAnnotations) the annotations; nothing without an
+    /// object.
     void Draw(QDrawContext& context, const QRect& updateRect, const NPlotterAxe& dataAxis,
-              const NPlotterAxe& intensityAxis, bool common, bool drawPoints) const;
+              const NPlotterAxe& intensityAxis, bool common, int peakShape, bool showAnnotations,
+              bool drawPoints) const;
+    /// The curve line in the curve's colour (steps for an MS-Run with a spectra file along a
+    /// horizontal data axis; crosses at the points with drawPoints).
+    void DrawLine(QDrawContext& context, const NPlotterAxe& dataAxis,
+                  const NPlotterAxe& intensityAxis, bool common, bool drawPoints) const;
+    /// The peaks on the curve's line that meet the interval, by kind and shape.
+    void DrawPeaks(QDrawContext& context, const NPlotterAxe& dataAxis,
+                   const NPlotterAxe& intensityAxis, bool common, int peakShape) const;
+    /// The annotations on the curve's line inside the interval: a cross on the curve and their
+    /// labels in boxes beside it.
+    void DrawAnnotations(QDrawContext& context, const NPlotterAxe& dataAxis,
+                         const NPlotterAxe& intensityAxis, bool common) const;
+    /// Selects (toggles with extend) the peaks drawn under rect (a single pixel: within 5
+    /// pixels); without extend the others are unselected first. True when any was hit.
+    bool SelectPeaksInRect(const QRect& rect, const NPlotterAxe& dataAxis,
+                           const NPlotterAxe& intensityAxis, bool common, int peakShape,
+                           bool extend);
+    /// The same for the annotations' crosses and, for a single pixel, their label boxes.
+    bool SelectAnnotationsInRect(const QRect& rect, const NPlotterAxe& dataAxis,
+                                 const NPlotterAxe& intensityAxis, bool common, bool extend);
+    /// The annotation whose cross lies within 5 pixels of point or whose label box holds it;
+    /// null when none.
+    [[nodiscard]] OverlayAnnotation* AnnotationAt(const QPoint& point, const NPlotterAxe& dataAxis,
+                                                  const NPlotterAxe& intensityAxis,
+                                                  bool common) const;
+    /// The tip of the first point less than 5 pixels from point along both axes, appended to
+    /// container with the band of [intervalStart, intervalEnd]; nothing for a hidden curve.
+    void AddPointInfo(const QPoint& point, const NPlotterAxe& dataAxis,
+                      const NPlotterAxe& intensityAxis, double intervalStart, double intervalEnd,
+                      bool common, int dataUnit, int intensityUnit,
+                      DrawingPointInfoContainer& container) const;
+
+    /// A label box of an annotation beside its curve point.
+    struct LabelBox
+    {
+        AnnotationLabel* label;
+        QRect box;
+    };
+    /// The label boxes of annotation at the curve point a, in the plot font: right of a (left
+    /// when they would reach the marker band) with a vertical data axis; above a (below, last
+    /// label first, when they would reach the top band) with a horizontal one. connector gets
+    /// the end of the line from a to the boxes.
+    static void LayoutLabels(const Annotation& annotation, const QPoint& a, bool horizontalData,
+                             int cellWidth, std::vector<LabelBox>& boxes, QPoint& connector);
     /// Unless common, the intensity pixel p moved so that the layer's low and high span the
     /// intensity axis's range.
     [[nodiscard]] int Stretch(int pixel, const NPlotterAxe& intensityAxis, bool common) const;
@@ -59,6 +112,15 @@ public:
     [[nodiscard]] int GetPixelCount() const { return m_pixelCount; }
 
 private:
+    /// The first point at or after value, at most the last; -1 without points.
+    [[nodiscard]] int IndexAt(double value) const;
+    /// The curve point of the annotation's position; false without points.
+    bool AnnotationPoint(const OverlayAnnotation& overlay, const NPlotterAxe& dataAxis,
+                         const NPlotterAxe& intensityAxis, bool common, QPoint& a) const;
+    /// The profile-axis values of a peak's centre, start and end, and the indices of their
+    /// curve points; false without points or MS-Run.
+    bool PeakIndices(const class BaseSpot& peak, double values[3], int indices[3]) const;
+
     Data1d& m_curve; // not owned
     std::vector<double> m_x;
     std::vector<double> m_y;

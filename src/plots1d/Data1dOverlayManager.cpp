@@ -1,5 +1,17 @@
 #include "plots1d/Data1dOverlayManager.h"
 
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationUndo.h"
+#include "annotation/CategoryCommandRoutines.h"
+#include "annotation/CategoryParams.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "base/NStr.h"
+#include "command/ClickCmd.h"
+#include "command/NCommandManager.h"
+#include "display/GelPane.h"
+#include "msrun/Gel.h"
 #include "plots1d/Data1d.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
@@ -53,7 +65,8 @@ bool Data1dOverlayManager::Update(double from, double to, int pixelCount)
 
 void Data1dOverlayManager::Draw(QDrawContext& context, const QRect& updateRect,
                                 const QRect& plotRect, const NPlotterAxe& dataAxis,
-                                const NPlotterAxe& intensityAxis, bool common, bool drawPoints)
+                                const NPlotterAxe& intensityAxis, bool common, int peakShape,
+                                bool showAnnotations, bool drawPoints)
 {
     QRect inside = plotRect;
     if (dataAxis.IsHorizontal())
@@ -75,7 +88,7 @@ void Data1dOverlayManager::Draw(QDrawContext& context, const QRect& updateRect,
     for (int i = GetCount() - 1; i >= 0; --i)
         if (m_overlays[std::size_t(i)]->GetCurve().IsVisible())
             m_overlays[std::size_t(i)]->Draw(context, updateRect, dataAxis, intensityAxis, common,
-                                             drawPoints);
+                                             peakShape, showAnnotations, drawPoints);
     context.SetClip(saved);
 }
 
@@ -136,5 +149,102 @@ void Data1dOverlayManager::IntensityRange(double& low, double& high) const
     {
         low = std::min(low, overlay->GetLow());
         high = std::max(high, overlay->GetHigh());
+    }
+}
+
+bool Data1dOverlayManager::SelectPeaksInRect(const QRect& rect, const NPlotterAxe& dataAxis,
+                                             const NPlotterAxe& intensityAxis, bool common,
+                                             int peakShape, bool extend)
+{
+    bool hit = false;
+    for (const auto& overlay : m_overlays)
+        hit =
+            overlay->SelectPeaksInRect(rect, dataAxis, intensityAxis, common, peakShape, extend) ||
+            hit;
+    return hit;
+}
+
+bool Data1dOverlayManager::SelectAnnotationsInRect(const QRect& rect, const NPlotterAxe& dataAxis,
+                                                   const NPlotterAxe& intensityAxis, bool common,
+                                                   bool extend)
+{
+    bool hit = false;
+    for (const auto& overlay : m_overlays)
+        hit =
+            overlay->SelectAnnotationsInRect(rect, dataAxis, intensityAxis, common, extend) || hit;
+    return hit;
+}
+
+OverlayAnnotation* Data1dOverlayManager::AnnotationAt(const QPoint& point,
+                                                      const NPlotterAxe& dataAxis,
+                                                      const NPlotterAxe& intensityAxis,
+                                                      bool common) const
+{
+    for (int i = GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotation* found =
+                m_overlays[std::size_t(i)]->AnnotationAt(point, dataAxis, intensityAxis, common))
+            return found;
+    return nullptr;
+}
+
+void Data1dOverlayManager::DoubleClickAt(const QPoint& point, const NPlotterAxe& dataAxis,
+                                         const NPlotterAxe& intensityAxis, bool common)
+{
+    if (OverlayAnnotation* overlay = AnnotationAt(point, dataAxis, intensityAxis, common))
+    {
+        overlay->ChangeState(NVisualObject::kSetSelected);
+        EditAnnotationLabels(*overlay);
+        return;
+    }
+    QPoint pixel;
+    const int index = NearestCurvePoint(point, dataAxis, intensityAxis, true, common, pixel);
+    if (index >= 0)
+        (void)m_overlays[std::size_t(index)]->GetCurve().CreateAnnotationAt(pixel, dataAxis,
+                                                                            intensityAxis);
+}
+
+void Data1dOverlayManager::AddPointInfos(const QPoint& point, const NPlotterAxe& dataAxis,
+                                         const NPlotterAxe& intensityAxis, int dataAxisLength,
+                                         bool common, DrawingPointInfoContainer& container) const
+{
+    const double start = dataAxis.PixelToValue(0);
+    const double end = dataAxis.PixelToValue(dataAxisLength - 1);
+    for (const auto& overlay : m_overlays)
+        overlay->AddPointInfo(point, dataAxis, intensityAxis, start, end, common,
+                              m_curves.GetAbscissaUnit(), m_curves.GetOrdinateUnit(), container);
+}
+
+void EditAnnotationLabels(OverlayAnnotation& overlay)
+{
+    Annotation& annotation = overlay.GetAnnotation();
+    Gel& run = overlay.GetPane().GetGel();
+    AnnotationManager* manager = run.GetAnnotationManager();
+    if (manager == nullptr)
+        return;
+    NCmd& command = GetClickCommand(ClickAction::EditLabelByClick);
+    const NCommandManager::Record record(&command);
+    CategoryData* definition = nullptr;
+    NString text;
+    if (!ChooseCategoryAndLabelForRun(SetLabelParam::Get(), definition, text,
+                                      NStr("Edit Annotation"), *manager, &annotation))
+        return;
+    AnnotationsUndoCreator undo(&command);
+    undo.Record(annotation);
+    AnnotationLabel* label = annotation.SetLabel(definition->GetName(), text);
+    NDynamicArray<GelPane*> panes;
+    PanesShowingRun(run, panes);
+    for (GelPane* pane : panes)
+    {
+        pane->Invalidate();
+        if (label == nullptr)
+            continue;
+        OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane);
+        OverlayAnnotation* shown = layer != nullptr && layer->GetContainer() != nullptr
+                                       ? layer->GetContainer()->GetOverlay(annotation.GetIndex())
+                                       : nullptr;
+        if (shown == nullptr)
+            continue;
+        if (OverlayAnnotationLabel* labelLayer = shown->FindLabelOf(*label))
+            labelLayer->ChangeState(NVisualObject::kSetSelected);
     }
 }

@@ -8,7 +8,9 @@
 
 class Data1dManager;
 class Data1dOverlay;
+class DrawingPointInfoContainer;
 class NPlotterAxe;
+class OverlayAnnotation;
 class QDrawContext;
 
 /// The layers of a plot window's curves, one per curve in the curves' order: their updates for
@@ -33,11 +35,30 @@ public:
     void SetDirty(bool dirty);
     /// The layers of the visible curves; true when any took new data.
     bool Update(double from, double to, int pixelCount);
-    /// The visible curves' lines, the last first, clipped to updateRect inside plotRect less
-    /// the marker band (left and top with a horizontal data axis, right otherwise).
+    /// The visible curves, the last first, clipped to updateRect inside plotRect less the
+    /// marker band (left and top with a horizontal data axis, right otherwise).
     void Draw(QDrawContext& context, const QRect& updateRect, const QRect& plotRect,
               const NPlotterAxe& dataAxis, const NPlotterAxe& intensityAxis, bool common,
-              bool drawPoints);
+              int peakShape, bool showAnnotations, bool drawPoints);
+    /// The peaks (annotations) of every layer under rect; true when any layer hit one.
+    bool SelectPeaksInRect(const QRect& rect, const NPlotterAxe& dataAxis,
+                           const NPlotterAxe& intensityAxis, bool common, int peakShape,
+                           bool extend);
+    bool SelectAnnotationsInRect(const QRect& rect, const NPlotterAxe& dataAxis,
+                                 const NPlotterAxe& intensityAxis, bool common, bool extend);
+    /// The annotation under point over the layers, the last first; null when none.
+    [[nodiscard]] OverlayAnnotation* AnnotationAt(const QPoint& point, const NPlotterAxe& dataAxis,
+                                                  const NPlotterAxe& intensityAxis,
+                                                  bool common) const;
+    /// The Selection tool's double click: the annotation under point is selected and its labels
+    /// edited ("Edit Annotation"); else a curve point within 5 pixels gets a new annotation.
+    void DoubleClickAt(const QPoint& point, const NPlotterAxe& dataAxis,
+                       const NPlotterAxe& intensityAxis, bool common);
+    /// The tips of every layer's point near point, over the interval of the data axis's
+    /// pixels 0 to dataAxisLength - 1.
+    void AddPointInfos(const QPoint& point, const NPlotterAxe& dataAxis,
+                       const NPlotterAxe& intensityAxis, int dataAxisLength, bool common,
+                       DrawingPointInfoContainer& container) const;
     /// The layer holding the point nearest point (plotter x, y), and that point in (data pixel,
     /// intensity pixel); with within5 only points at most 5 pixels away along both axes. -1
     /// when none.
@@ -59,3 +80,8 @@ private:
     Data1dManager& m_curves; // not owned
     std::vector<std::unique_ptr<Data1dOverlay>> m_overlays;
 };
+
+/// Selects the annotation's labels for editing in the label editor titled "Edit Annotation";
+/// confirmed, the label is set under the click command "Edit Label by Click", the MS-Run's
+/// panes of the current sheet redraw and select the label there.
+void EditAnnotationLabels(OverlayAnnotation& overlay);

@@ -393,7 +393,8 @@ void Data1dPlotPlotter::Draw(QDrawContext& context, const QRect& rect)
     {
         const QPoint size = GetSize();
         layers->Draw(context, rect, QRect(0, 0, size.x - 1, size.y - 1), data, intensity,
-                     m_report->sameScale || m_report->fixedScale, m_report->DrawsPoints());
+                     m_report->sameScale || m_report->fixedScale, m_report->GetPeakShape(),
+                     m_report->ShowsAnnotations(), m_report->DrawsPoints());
     }
     DrawOriginLine(context, rect);
     DrawMarkerLine(context, rect);

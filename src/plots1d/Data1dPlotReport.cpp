@@ -3,8 +3,12 @@
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/OverlayAnnotationManager.h"
+#include "base/MessageBox.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
+#include "display/SpotOverlay.h"
+#include "display/SpotOverlayManager.h"
+#include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
@@ -27,6 +31,7 @@
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
 #include "view/GlobalColorTable.h"
+#include "view/NPlotterAxe.h"
 #include "view/QViewServices.h"
 
 namespace
@@ -57,6 +62,8 @@ constexpr int kAnnotationTable = 39319;
 constexpr int kIntervalToOtherPlots = 39328;
 constexpr int kIntensityScale = 39329;
 constexpr int kOptions = 39105;
+constexpr int kDeleteAnnotations = 39330;
+const char* const kPlotCategory = "Plot1d";
 
 ToolBarButton Button(int number, const char* text, int image)
 {
@@ -138,7 +145,7 @@ void Data1dPlotReport::BuildToolBar()
                                      true);
         bar->AddButtonToPopupControl(*annotations, Button(kUnselectAnnotations, "Unselect All", 0),
                                      false);
-        bar->AddButtonToPopupControl(*annotations, Button(39330, "Delete", 0), true);
+        bar->AddButtonToPopupControl(*annotations, Button(kDeleteAnnotations, "Delete", 0), true);
     }
     if (QToolBar::Entry* peaks = bar->AddSubPopup(kOptions, Button(0, "Peaks", 0), false))
     {
@@ -206,6 +213,14 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
     case kIntervalToOtherPlots:
         GiveIntervalToOtherPlots();
         return true;
+    case kCrossProfile:
+        (void)OpenCrossProfile();
+        return true;
+    case kDeleteAnnotations:
+        if (m_curves != nullptr)
+            m_curves->DeleteSelectedAnnotations();
+        Redraw();
+        return true;
     case kSyncToImages:
         syncToImages = !syncToImages;
         if (syncToImages)
@@ -224,8 +239,8 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
 void Data1dPlotReport::UpdateCommand(QMenuBar& menuBar)
 {
     // The dialogs, the cross profile and the interval exchange come with the plots' tools.
-    for (int number : {kSetInterval, kIntensityScale, kDisplayedData, kCrossProfile,
-                       kIntervalToImages, kIntervalFromImage, 39330})
+    for (int number :
+         {kSetInterval, kIntensityScale, kDisplayedData, kIntervalToImages, kIntervalFromImage})
         menuBar.SetEnabled(number, false);
     menuBar.SetChecked(kSyncToImages, syncToImages);
     menuBar.SetChecked(kSyncFromImage, syncFromImage);
@@ -358,6 +373,89 @@ void Data1dPlotReport::GiveIntervalToOtherPlots()
             curves->GetKind() == m_curves->GetKind())
             plot->SetInterval(low, high);
     }
+}
+
+Data1dPlotReport* Data1dPlotReport::OpenCrossProfile()
+{
+    const int kind = m_curves != nullptr ? m_curves->GetKind() : Data1d::kChromatogram;
+    const int newKind =
+        kind == Data1d::kChromatogram ? Data1d::kMassSpectrum : Data1d::kChromatogram;
+    const auto kindName = [](int k)
+    { return NStr(k == Data1d::kChromatogram ? "Chromatogram" : "Mass Spectrum"); };
+    const NString name(kindName(newKind));
+    const NString title(name, NStr(" from "), kindName(kind));
+    Data1dPlotPlotter* plotter = GetPlotter();
+    if (m_curves == nullptr || m_curves->GetCount() == 0)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, name,
+                    NString(NStr("No data to set in the new "), name, NStr(".")), NStr(""), -1);
+        return nullptr;
+    }
+    const double marker = plotter != nullptr ? plotter->GetMarker() : Data1dPlotPlotter::kNoValue;
+    if (marker == Data1dPlotPlotter::kNoValue)
+    {
+        ShowMessage(nullptr, NMessageKind::Error, name, NStr("No selection defined."), NStr(""),
+                    -1);
+        return nullptr;
+    }
+    auto curves = std::make_unique<Data1dManager>(newKind, nullptr, 0, 0, 0);
+    const Data1d* last = nullptr;
+    for (int i = 0; i < m_curves->GetCount(); ++i)
+    {
+        const Data1d& curve = m_curves->GetCurve(i);
+        GelPane* pane = curve.GetPane();
+        Gel* run = curve.GetMSRun();
+        if (pane == nullptr || run == nullptr || run->GetAnnotationManager() == nullptr)
+            continue;
+        // (m/z, retention time) of the marker at the start of the merged range.
+        double values[2];
+        values[0] = newKind == Data1d::kChromatogram ? marker : curve.GetObjectLow();
+        values[1] = newKind == Data1d::kChromatogram ? curve.GetObjectLow() : marker;
+        const QPoint at = run->ValueToPixel(values);
+        // A marker outside this MS-Run's image makes no object there.
+        if (!run->GetImageRect().Contains(at))
+            continue;
+        Annotation* annotation = Annotation::CreateAt(*run->GetAnnotationManager(),
+                                                      QRect(at.x, at.y, at.x, at.y), nullptr);
+        if (annotation == nullptr)
+            continue;
+        (void)annotation->SetLabel(NStr(kPlotCategory), NStr("0"));
+        OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane);
+        OverlayAnnotation* object =
+            layer != nullptr ? layer->GetContainer()->GetOverlay(annotation->GetIndex()) : nullptr;
+        if (object == nullptr)
+            continue;
+        curves->AddCurveForOverlay(*object, -1).SetColor(curve.GetColor());
+        last = &curve;
+    }
+    double low = 0;
+    double high = 0;
+    int abscissa = 0;
+    int ordinate = 0;
+    int merged = 0;
+    if (last != nullptr)
+        GetDefaultRange(last->GetMSRun(), last->GetPane(), newKind, low, high, abscissa, ordinate,
+                        merged);
+    const double objectLow = last != nullptr ? last->GetObjectLow() : 0.0;
+    const double objectHigh = last != nullptr ? last->GetObjectHigh() : 0.0;
+    const bool hasCurves = curves->GetCount() > 0;
+    Data1dPlotReport* window = OpenPlotWindow(title, std::move(curves), 2);
+    if (window == nullptr)
+        return nullptr;
+    window->CurvesChanged();
+    if (high >= low && hasCurves)
+        window->SetInterval(low, high);
+    if (Data1dPlotPlotter* other = window->GetPlotter())
+    {
+        // The positions snap to the new curves' points.
+        const NPlotterAxe& data = *other->GetDataAxis();
+        if (Data1dOverlayManager* layers = window->GetLayers())
+            (void)layers->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength());
+        other->SetMarker(objectHigh);
+        if (objectHigh != objectLow)
+            other->SetOrigin(objectLow, true);
+    }
+    return window;
 }
 
 void Data1dPlotReport::SetInterval(double low, double high)
@@ -527,15 +625,56 @@ bool Data1dPlotReport::CreatePlotFromSelection(int kind, const NBaseString& titl
                                                Data1dPlotReport*& window)
 {
     NDynamicArray<OverlayAnnotation*> objects;
+    const auto addObject = [&objects](OverlayAnnotation* object)
+    {
+        if (objects.IndexOf(object) < 0)
+            (void)objects.Add(object);
+    };
     for (GelPane* pane : panes)
         if (OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane))
         {
             NDynamicArray<OverlayAnnotation*> selected;
             layer->GetContainer()->GetSelectedOverlays(selected);
             for (OverlayAnnotation* object : selected)
-                if (objects.IndexOf(object) < 0)
-                    (void)objects.Add(object);
+                addObject(object);
         }
+    // A selected peak is plotted through its first "Plot1d" annotation, made when it has none.
+    NDynamicArray<BaseSpot*> peaks;
+    for (GelPane* pane : panes)
+    {
+        NDynamicArray<BaseSpotOverlay*> selected;
+        pane->GetSpotOverlays().GetSelectedOverlays(selected);
+        for (BaseSpotOverlay* overlay : selected)
+            if (peaks.IndexOf(&overlay->GetSpot()) < 0)
+                (void)peaks.Add(&overlay->GetSpot());
+    }
+    for (BaseSpot* peak : peaks)
+    {
+        Annotation* annotation = nullptr;
+        for (Annotation* linked : peak->GetLinkedAnnotations())
+            if (linked->FindLabel(NStr(kPlotCategory)) != nullptr)
+            {
+                annotation = linked;
+                break;
+            }
+        Gel* run = peak->GetGel();
+        if (annotation == nullptr && run != nullptr && run->GetAnnotationManager() != nullptr)
+        {
+            const QPoint at = peak->GetPosition();
+            annotation = Annotation::CreateAt(*run->GetAnnotationManager(),
+                                              QRect(at.x, at.y, at.x, at.y), peak);
+            if (annotation != nullptr)
+                (void)annotation->SetLabel(NStr(kPlotCategory), NStr("0"));
+        }
+        if (annotation == nullptr)
+            continue;
+        for (GelPane* pane : panes)
+            if (&pane->GetGel() == run)
+                if (OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane))
+                    if (OverlayAnnotation* object =
+                            layer->GetContainer()->GetOverlay(annotation->GetIndex()))
+                        addObject(object);
+    }
     int function = -1;
     (void)CreatePlotReport(kind, title, objects, window, function);
     return true;

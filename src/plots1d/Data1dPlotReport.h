@@ -73,6 +73,10 @@ public:
     void SetInterval(double low, double high);
     /// Every other open plot of the same kind with curves shows this plot's interval.
     void GiveIntervalToOtherPlots();
+    /// A plot of the other kind through the marker, one curve per curve of this one (same
+    /// colour) at the start of its merged range; the marker and origin show the merged range.
+    /// Says why when this plot has no curve or no marker. The new window, or null.
+    Data1dPlotReport* OpenCrossProfile();
     /// The plotter of the pane's cell; null without one.
     [[nodiscard]] Data1dPlotPlotter* GetPlotter() const;
     /// The plot follows a change of the display orientation.

@@ -21,7 +21,20 @@ namespace
 class LineReader
 {
 public:
-    LineReader(MSDataAccess& access, int kind) : m_access(access), m_kind(kind) {}
+    LineReader(MSDataAccess& access, int kind)
+        : m_access(access), m_kind(kind), m_image(StripImage())
+    {
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    /// A strip within the strip size stays allocated for the next extraction of the thread
+    /// (a drag repeats them): its pages are not faulted in again. A larger read is freed.
+    ~LineReader()
+    {
+        if (std::int64_t(m_image.GetWidth()) * m_image.GetHeight() >
+            ProfileExtraction::kStripValues)
+            m_image.Free();
+    }
 
     bool Read(int lineLow, int lineHigh, int profileLow, int profileHigh, int count)
     {
@@ -52,21 +65,28 @@ public:
             m_line[std::size_t(p)] = m_image[p][k];
         return m_line.data();
     }
-    /// Every line's value at point p.
-    void Across(int p, std::vector<std::int32_t>& out)
+    /// Every line's value at point p, contiguous and free to reorder (a chromatogram's row in
+    /// place, else copied into out).
+    std::int32_t* Across(int p, std::vector<std::int32_t>& out)
     {
-        out.resize(std::size_t(Lines()));
         if (m_kind == ProfileExtraction::kChromatogram)
-            std::copy(m_image[p], m_image[p] + Lines(), out.begin());
-        else
-            for (int k = 0; k < Lines(); ++k)
-                out[std::size_t(k)] = m_image[k][p];
+            return m_image[p];
+        out.resize(std::size_t(Lines()));
+        for (int k = 0; k < Lines(); ++k)
+            out[std::size_t(k)] = m_image[k][p];
+        return out.data();
     }
 
 private:
+    static NImage<std::int32_t>& StripImage()
+    {
+        static thread_local NImage<std::int32_t> image;
+        return image;
+    }
+
     MSDataAccess& m_access;
     int m_kind;
-    NImage<std::int32_t> m_image;
+    NImage<std::int32_t>& m_image;
     std::vector<std::int32_t> m_line;
 };
 
@@ -196,10 +216,7 @@ bool ReadLevels(Gel& run, const QRect& object, int kind, int function, int& firs
             if (!reader.Read(lineLow, lineHigh, from, to, std::min(count, to - from + 1)))
                 return false;
             for (int p = 0; p < reader.Points(); ++p)
-            {
-                reader.Across(p, across);
-                merged.push_back(CombineValues(across.data(), int(across.size()), code));
-            }
+                merged.push_back(CombineValues(reader.Across(p, across), reader.Lines(), code));
         }
     }
     if (massStep > 0 && !chromatogram)

@@ -115,6 +115,8 @@ void PlotReport::PrintPages()
         first = last = current + 1;
     first = std::max(first, 1);
     last = std::min(last, pageCount);
+    // The pages form one print job.
+    const PrintDocumentScope document;
     for (int k = first; k <= last; ++k)
     {
         (void)grid->GoToPage(k - 1);

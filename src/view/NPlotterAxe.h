@@ -74,6 +74,8 @@ public:
     [[nodiscard]] const QPoint& GetLabelOffset() const { return m_labelOffset; }
     [[nodiscard]] double GetRangeStart() const { return m_rangeStart; }
     [[nodiscard]] double GetRangeEnd() const { return m_rangeEnd; }
+    /// The plot the axis belongs to; null for an axis alone.
+    [[nodiscard]] NPlotterPane* GetPlotter() const { return m_pane; }
 
     /// The font of the axis labels, program-wide.
     [[nodiscard]] static const QFont& GetLabelFont();

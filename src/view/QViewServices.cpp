@@ -62,6 +62,30 @@ bool PrintViewPage(NBaseView& view, const NBaseString& title, const NBaseString&
     return s_printer != nullptr && s_printer(view, title, subtitle, area);
 }
 
+namespace
+{
+PrintDocumentBracket s_printDocument = nullptr;
+} // namespace
+
+PrintDocumentBracket InstallPrintDocumentBracket(PrintDocumentBracket bracket)
+{
+    const PrintDocumentBracket previous = s_printDocument;
+    s_printDocument = bracket;
+    return previous;
+}
+
+PrintDocumentScope::PrintDocumentScope()
+{
+    if (s_printDocument != nullptr)
+        (void)s_printDocument(true);
+}
+
+PrintDocumentScope::~PrintDocumentScope()
+{
+    if (s_printDocument != nullptr)
+        (void)s_printDocument(false);
+}
+
 ViewImageExporter InstallViewImageExporter(ViewImageExporter exporter)
 {
     const ViewImageExporter previous = s_exporter;

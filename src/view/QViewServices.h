@@ -52,6 +52,21 @@ ViewAreaPrinter InstallViewAreaPrinter(ViewAreaPrinter printer);
 /// The installed printer's answer; false without one.
 bool PrintViewPage(NBaseView& view, const NBaseString& title, const NBaseString& subtitle,
                    const QRect& area);
+/// Opens (true) or closes (false) a document of several printed pages: between the two, the
+/// pages of PrintViewPage go into one print job, printed when the document closes (its answer:
+/// false when nothing was printed). The native layer installs it (null: none); answers the one
+/// it replaces.
+using PrintDocumentBracket = bool (*)(bool open);
+PrintDocumentBracket InstallPrintDocumentBracket(PrintDocumentBracket bracket);
+/// The pages printed while it lives form one print job.
+class PrintDocumentScope
+{
+public:
+    PrintDocumentScope();
+    PrintDocumentScope(const PrintDocumentScope&) = delete;
+    PrintDocumentScope& operator=(const PrintDocumentScope&) = delete;
+    ~PrintDocumentScope();
+};
 
 /// Exports a view as an image file the user chooses (area in model coordinates; empty: the
 /// whole view; with askForArea the user may choose the whole view instead); outPath receives

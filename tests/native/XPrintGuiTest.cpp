@@ -280,6 +280,30 @@ TEST_F(XPrint, ViewPrintsAsOneImagePageWithItsFooter)
     EXPECT_TRUE(std::regex_search(pages[0], footer)) << pages[0];
 }
 
+// The pages of a plot report printed into one document: one PDF of two pages, the message line
+// under the first page only; without a page the document prints nothing.
+TEST_F(XPrint, PagesOfOneDocumentPrintAsOneJob)
+{
+    RootTile scene(QPoint(40, 30), QColor(0, 0, 255));
+    ASSERT_TRUE(RunPrintDialog(nullptr));
+    ASSERT_TRUE(PrintDocumentPages(true));
+    ASSERT_TRUE(PrintViewArea(scene, NStr("plot"), NStr("Message line"), QRect(0, 0, -1, -1)));
+    ASSERT_TRUE(PrintViewArea(scene, NStr("plot"), NStr(""), QRect(0, 0, -1, -1)));
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "nothing printed before the document closes";
+    ASSERT_TRUE(PrintDocumentPages(false));
+
+    const std::vector<std::string> pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NE(pages[0].find("Message line"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[1].find("Message line"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[1].find("Spexia: plot"), std::string::npos) << pages[1];
+
+    std::filesystem::remove(pdf);
+    ASSERT_TRUE(PrintDocumentPages(true));
+    EXPECT_FALSE(PrintDocumentPages(false));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 TEST_F(XPrint, AreaOfSixteenMillionPixelsIsRefused)
 {
     RecordingPresenter presenter;

@@ -8,6 +8,7 @@
 #include "msrun/MSImageAxes.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
+#include "native/XPrinting.h"
 #include "plots1d/Data1d.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
@@ -15,6 +16,7 @@
 #include "plots1d/Data1dPlotPlotter.h"
 #include "prefs/SharedCategoryData.h"
 #include "reports/PaneWithGrid.h"
+#include "ui/QMessage.h"
 #include "ui/QToolBar.h"
 #include "view/DisplayPalettes.h"
 #include "view/NGridPane.h"
@@ -26,17 +28,20 @@
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
+#include <wx/cmndata.h>
+#include <wx/modalhook.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-// A chromatogram window on the display: its tool bar and pop-ups written out, and its curve
-// drawn where its own axes put the run's maximum.
+// A chromatogram window on the display: its tool bar and pop-ups written out, its curve drawn
+// where its own axes put the run's maximum, and its print into a PDF.
 namespace
 {
 using namespace std::chrono_literals;
@@ -48,6 +53,24 @@ std::int32_t Value(int x, int y)
 {
     return (x * 131 + y * 17) % 5000;
 }
+
+/// Answers every modal dialog with OK without showing it.
+class AnswerDialogs : public wxModalDialogHook
+{
+public:
+    AnswerDialogs() { Register(); }
+    ~AnswerDialogs() override { Unregister(); }
+    AnswerDialogs(const AnswerDialogs&) = delete;
+    AnswerDialogs& operator=(const AnswerDialogs&) = delete;
+    int Enter(wxDialog*) override
+    {
+        ++shown;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+    int shown = 0;
+};
 
 void WriteEntries(std::ofstream& out, const std::vector<std::unique_ptr<QToolBar::Entry>>& entries,
                   int depth)
@@ -152,6 +175,31 @@ TEST(Data1dPlotGui, AChromatogramWindowDrawsItsCurveAtItsAxesMaximum)
     const std::filesystem::path shot = OutputFolder() / "plot1d-chromatogram.png";
     std::filesystem::remove(shot);
     EXPECT_TRUE(ExportViewAsPNG(shot.string().c_str(), grid, QRect(0, 0, size.x - 1, size.y - 1)));
+
+    // Printed into a PDF through the plot report's print command: one page with the window's
+    // title in its label (the window has no message line).
+    {
+        const wxPrintData saved = GetChosenPrintData();
+        const std::string pdf = folder / "plot.pdf";
+        GetChosenPrintData().SetPrintMode(wxPRINT_MODE_FILE);
+        GetChosenPrintData().SetFilename(pdf);
+        AnswerDialogs answer;
+        QMessage print(39004);
+        EXPECT_TRUE(report->DoCommand(print));
+        GetChosenPrintData() = saved;
+        EXPECT_EQ(answer.shown, 1) << "the print dialog";
+        std::string text;
+        if (FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"))
+        {
+            char chunk[4096];
+            std::size_t n = 0;
+            while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+                text.append(chunk, n);
+            pclose(pipe);
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << "one page";
+        EXPECT_NE(text.find("Spexia: Chromatogram"), std::string::npos) << text;
+    }
 
     delete report;
     pane.reset();

@@ -10,11 +10,16 @@
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "command/NCmd.h"
+#include "command/NCommandManager.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
+#include "msrun/Charge.h"
+#include "msrun/ImageAxes.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
+#include "msrun/TagParts.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
@@ -23,6 +28,7 @@
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
@@ -32,7 +38,9 @@
 #include "sheets/SheetsManager.h"
 #include "ui/ChooseIntervalFunction.h"
 #include "ui/QControl.h"
+#include "ui/QFont.h"
 #include "ui/QMessage.h"
+#include "view/GlobalColorTable.h"
 #include "view/NPlotterAxe.h"
 #include "view/NPlotterPane.h"
 #include "view/QDrawContext.h"
@@ -45,6 +53,9 @@
 #include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
 #include "GelPaneWorld.h"
+#include "LabelAnswers.h"
+#include "MessageRecorder.h"
+#include "ScansFiles.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -523,7 +534,8 @@ TEST_F(CurveLayers, TheLineRunsFromThePointBeforeTheIntervalToTheFirstPointAfter
     ASSERT_TRUE(layer.Update(100.0, 200.0, 1000));
     PlotAxes axes;
     LineLog log;
-    layer.Draw(log, QRect(0, 0, 511, 199), axes.Data(), axes.Intensity(), true, false);
+    layer.Draw(log, QRect(0, 0, 511, 199), axes.Data(), axes.Intensity(), true,
+               Data1dOverlay::kCentered, true, false);
     ASSERT_EQ(log.pens.size(), 1u);
     EXPECT_EQ(log.pens[0], curve.GetColor());
     // Scans 19 (98) to 70 (200): 51 segments, without steps (no spectra file).
@@ -994,4 +1006,633 @@ TEST(PositionLabelLayout, TheDistanceHasThreeDecimalsAndItsSign)
 {
     EXPECT_STREQ(Data1dPlotPlotter::DistanceText(100.0, 102.5).GetText(), "2.500");
     EXPECT_STREQ(Data1dPlotPlotter::DistanceText(102.5, 100.0).GetText(), "-2.500");
+}
+
+// The peaks and annotations on a curve: their drawing by shape, the label boxes, the hit tests
+// of the Selection tool and the tip of the point under the pointer.
+namespace
+{
+/// Fixed text metrics: 6 pixels a character, 13 a line.
+class FixedMetrics : public QTextMetrics
+{
+public:
+    FixedMetrics() : m_previous(QFont::GetTextMetrics()) { QFont::SetTextMetrics(this); }
+    FixedMetrics(const FixedMetrics&) = delete;
+    FixedMetrics& operator=(const FixedMetrics&) = delete;
+    ~FixedMetrics() override { QFont::SetTextMetrics(m_previous); }
+    int GetTextExtent(const QFontRecord&, const char*, int length) override { return 6 * length; }
+    int GetLineHeight(const QFontRecord&) override { return 13; }
+
+private:
+    QTextMetrics* m_previous;
+};
+
+/// Logs lines with their pen, and texts with their colour and box.
+class PenLog : public QDrawContext
+{
+public:
+    PenLog() : QDrawContext(nullptr) {}
+    void SetPenRGB(const QColor& color, int width) override
+    {
+        m_color = color;
+        m_width = width;
+    }
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        lines.push_back({from, to, m_color, m_width});
+    }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+    void DrawTextRGB(const QPoint& point, const QPoint& size, const NBaseString& text,
+                     const QColor& color, const QColor&, unsigned) override
+    {
+        texts.push_back({std::string(text.GetText()), color,
+                         QRect(point.x, point.y, point.x + size.x - 1, point.y + size.y - 1)});
+    }
+    /// The lines drawn in that colour and width.
+    [[nodiscard]] int Count(const QColor& color, int width) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const Line& l)
+                                 { return l.color == color && l.width == width; }));
+    }
+
+    struct Line
+    {
+        QPoint from;
+        QPoint to;
+        QColor color;
+        int width;
+    };
+    struct Text
+    {
+        std::string text;
+        QColor color;
+        QRect box;
+    };
+    std::vector<Line> lines;
+    std::vector<Text> texts;
+
+private:
+    QColor m_color;
+    int m_width = 0;
+};
+
+/// A plot of 512 x 200 pixels over retention times 600 to 720 (scans 270 to 330), intensities
+/// (5000, 0) downwards: about eight pixels a scan.
+struct NarrowAxes
+{
+    NarrowAxes()
+    {
+        plot.SetSize(QPoint(512, 200));
+        Data().SetRange(600.0, 720.0, 0.2);
+        Data().ComputeScale();
+        Intensity().SetRange(5000.0, 0.0, 1.0);
+        Intensity().ComputeScale();
+    }
+    NPlotterAxe& Data() { return *plot.GetFirstAxis(); }
+    NPlotterAxe& Intensity() { return *plot.GetSecondAxis(); }
+
+    NPlotterPane plot{nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true};
+};
+
+class CurveObjects : public CurveWorld
+{
+protected:
+    BaseSpot* AddIsotope(const QPoint& at, const QRect& box)
+    {
+        auto* peak = new Isotope();
+        peak->SetPositionAndBox(at, box);
+        NDynamicArray<BaseSpot*> peaks;
+        peaks.Add(peak);
+        gel->GetSpotsManager()->AddSpots(peaks, false);
+        pane->GetSpotOverlays().SyncOverlays();
+        return peak;
+    }
+    /// The layer of column 10's chromatogram over the narrow axes' interval.
+    Data1dOverlay& Layer()
+    {
+        if (!m_layer)
+        {
+            m_curve = &m_curves.AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+            m_layer = std::make_unique<Data1dOverlay>(*m_curve);
+            EXPECT_TRUE(m_layer->Update(axes.Data().GetScaleMin(), axes.Data().GetScaleMax(),
+                                        axes.Data().GetLength()));
+        }
+        return *m_layer;
+    }
+    /// The curve pixel of a scan.
+    QPoint Pixel(int scan)
+    {
+        return QPoint(axes.Data().ValueToPixel(60.0 + 2 * scan),
+                      axes.Intensity().ValueToPixel(Value(10, scan)));
+    }
+    BaseSpotOverlay& OverlayOf(BaseSpot& peak)
+    {
+        return *pane->GetSpotOverlays().GetOverlayOf(peak);
+    }
+
+    FixedMetrics metrics;
+    NarrowAxes axes;
+    Data1dManager m_curves{Data1d::kChromatogram, nullptr, 0, 0, 0};
+    Data1d* m_curve = nullptr;
+    std::unique_ptr<Data1dOverlay> m_layer;
+};
+} // namespace
+
+// An isotope at scan 300 (box 299 to 301): a stem from the baseline for "Centered", the
+// outline with the curve redrawn for "Outlined", nothing for "None"; the selected colour
+// follows the peak's selection.
+TEST_F(CurveObjects, PeaksAreDrawnByTheirShape)
+{
+    BaseSpot* peak = AddIsotope(QPoint(10, 300), QRect(8, 299, 12, 301));
+    Data1dOverlay& layer = Layer();
+    ASSERT_EQ(m_curve->GetPeaks().GetCount(), 1);
+    const QColor peakColor = GlobalColorTable::Get(7);
+    const QColor selected = GlobalColorTable::Get(4);
+    const QPoint c = Pixel(300);
+    {
+        PenLog log;
+        layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, Data1dOverlay::kCentered);
+        ASSERT_EQ(log.Count(peakColor, 2), 1);
+        EXPECT_EQ(log.lines[0].from, QPoint(c.x, 199));
+        EXPECT_EQ(log.lines[0].to, c);
+        EXPECT_EQ(log.Count(peakColor, 1), 4) << "the cross at the centre";
+    }
+    {
+        PenLog log;
+        layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, Data1dOverlay::kOutlined);
+        ASSERT_EQ(log.Count(peakColor, 2), 3);
+        EXPECT_EQ(log.lines[0].from, QPoint(Pixel(299).x, 199));
+        EXPECT_EQ(log.lines[0].to, Pixel(299));
+        EXPECT_EQ(log.lines[1].to, QPoint(Pixel(301).x, 199));
+        EXPECT_EQ(log.lines[2].from, Pixel(301));
+        // Two curve segments and the cross.
+        EXPECT_EQ(log.Count(peakColor, 1), 2 + 4);
+        EXPECT_EQ(log.lines[3].from, Pixel(299));
+        EXPECT_EQ(log.lines[4].to, Pixel(301));
+    }
+    {
+        PenLog log;
+        layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, Data1dOverlay::kNoShape);
+        EXPECT_TRUE(log.lines.empty());
+    }
+    OverlayOf(*peak).ChangeState(NVisualObject::kSetSelected);
+    PenLog log;
+    layer.DrawPeaks(log, axes.Data(), axes.Intensity(), true, 2);
+    EXPECT_EQ(log.Count(selected, 1), 4) << "the further shape: the cross alone";
+    EXPECT_EQ(log.lines.size(), 4u);
+}
+
+// Clicks and rectangles against an isotope by shape, with and without extend.
+TEST_F(CurveObjects, PeaksAreSelectedWhereTheyAreDrawn)
+{
+    BaseSpot* peak = AddIsotope(QPoint(10, 300), QRect(8, 299, 12, 301));
+    Data1dOverlay& layer = Layer();
+    const QPoint c = Pixel(300);
+    const auto single = [](const QPoint& p) { return QRect(p.x, p.y, p.x, p.y); };
+    const struct
+    {
+        const char* what;
+        int shape;
+        QRect rect;
+        bool hit;
+    } cases[] = {
+        {"near the centre", Data1dOverlay::kCentered, single(c + QPoint(5, -5)), true},
+        {"six pixels off", Data1dOverlay::kCentered, single(c + QPoint(6, 0)), false},
+        {"on the stem", Data1dOverlay::kCentered, single(QPoint(c.x + 4, 190)), true},
+        {"beside the stem", Data1dOverlay::kCentered, single(QPoint(c.x + 7, 190)), false},
+        {"a box around the centre", Data1dOverlay::kCentered,
+         QRect(c.x - 20, c.y - 20, c.x + 20, c.y - 6), false},
+        {"a box holding the centre", Data1dOverlay::kCentered,
+         QRect(c.x - 20, c.y - 20, c.x + 20, c.y), true},
+        {"inside the outline", Data1dOverlay::kOutlined, single(QPoint(Pixel(299).x + 1, 198)),
+         true},
+        {"the same point, centred", Data1dOverlay::kCentered, single(QPoint(Pixel(299).x + 1, 198)),
+         false},
+        {"on the centre, no shape", Data1dOverlay::kNoShape, single(c), false},
+    };
+    for (const auto& t : cases)
+    {
+        OverlayOf(*peak).ChangeState(NVisualObject::kClearSelected);
+        EXPECT_EQ(
+            layer.SelectPeaksInRect(t.rect, axes.Data(), axes.Intensity(), true, t.shape, false),
+            t.hit)
+            << t.what;
+        EXPECT_EQ(OverlayOf(*peak).IsSelected(), t.hit) << t.what;
+    }
+    // Extend toggles; a miss without extend unselects.
+    OverlayOf(*peak).ChangeState(NVisualObject::kClearSelected);
+    EXPECT_TRUE(layer.SelectPeaksInRect(single(c), axes.Data(), axes.Intensity(), true, 0, true));
+    EXPECT_TRUE(OverlayOf(*peak).IsSelected());
+    EXPECT_TRUE(layer.SelectPeaksInRect(single(c), axes.Data(), axes.Intensity(), true, 0, true));
+    EXPECT_FALSE(OverlayOf(*peak).IsSelected());
+    OverlayOf(*peak).ChangeState(NVisualObject::kSetSelected);
+    EXPECT_FALSE(layer.SelectPeaksInRect(single(QPoint(0, 0)), axes.Data(), axes.Intensity(), true,
+                                         0, false));
+    EXPECT_FALSE(OverlayOf(*peak).IsSelected());
+}
+
+// Label boxes beside the curve point: above (first label nearest), below near the top (last
+// label first), right of a vertical data axis's point, left when the marker band is near.
+TEST_F(CurveObjects, LabelBoxesStackAwayFromTheTopAndTheMarkerBand)
+{
+    OverlayAnnotation& object = Object(QRect(10, 500, 10, 500));
+    Annotation& a = object.GetAnnotation();
+    ASSERT_NE(a.SetLabel(NStr("Tag"), NStr("abc")), nullptr);
+    ASSERT_NE(a.SetLabel(NStr("Note"), NStr("longer")), nullptr);
+    // Box widths: 6 a character + 2; height 13.
+    const struct
+    {
+        const char* what;
+        QPoint point;
+        bool horizontal;
+        int cellWidth;
+        QRect first;
+        QRect second;
+        QPoint connector;
+    } cases[] = {
+        {"above", QPoint(100, 100), true, 512, QRect(105, 83, 124, 95), QRect(105, 71, 142, 83),
+         QPoint(105, 95)},
+        // 40 - 5 - 2 x 13 = 9 < 18: below, the last label at the top.
+        {"below", QPoint(100, 40), true, 512, QRect(105, 45, 142, 57), QRect(105, 58, 124, 70),
+         QPoint(105, 45)},
+        {"right", QPoint(100, 100), false, 300, QRect(105, 83, 124, 95), QRect(105, 71, 142, 83),
+         QPoint(105, 95)},
+        // 250 + 5 + 38 >= 300 - 17: left by the widest label.
+        {"left", QPoint(250, 100), false, 300, QRect(207, 83, 226, 95), QRect(207, 71, 244, 83),
+         QPoint(245, 95)},
+    };
+    for (const auto& t : cases)
+    {
+        std::vector<Data1dOverlay::LabelBox> boxes;
+        QPoint connector;
+        Data1dOverlay::LayoutLabels(a, t.point, t.horizontal, t.cellWidth, boxes, connector);
+        ASSERT_EQ(boxes.size(), 2u) << t.what;
+        EXPECT_EQ(boxes[0].box, t.first) << t.what;
+        EXPECT_EQ(boxes[1].box, t.second) << t.what;
+        EXPECT_EQ(connector, t.connector) << t.what;
+    }
+}
+
+// An annotation on the curve's line: its cross and labels drawn, found by a click near the
+// cross or on a label, its label selected by a click on its box.
+TEST_F(CurveObjects, AnnotationsAreDrawnAndHitOnTheirCrossAndLabels)
+{
+    ASSERT_NE(SharedCategoryData::Create(NStr("Tag"), CategoryKind(), QColor(10, 20, 30)), nullptr);
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    ASSERT_NE(mark.GetAnnotation().SetLabel(NStr("Tag"), NStr("abc")), nullptr);
+    Data1dOverlay& layer = Layer();
+    const QPoint a = Pixel(300);
+    PenLog log;
+    layer.DrawAnnotations(log, axes.Data(), axes.Intensity(), true);
+    // The curve's own object starts at scan 0, outside the interval: only the mark is drawn.
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0].text, "abc");
+    EXPECT_EQ(log.texts[0].color, QColor(10, 20, 30));
+    EXPECT_EQ(log.texts[0].box, QRect(a.x + 5, a.y - 17, a.x + 24, a.y - 5));
+    EXPECT_EQ(log.Count(GlobalColorTable::Get(10), 1), 4 + 1) << "the cross and connector";
+
+    const NPlotterAxe& data = axes.Data();
+    const NPlotterAxe& intensity = axes.Intensity();
+    EXPECT_EQ(layer.AnnotationAt(a + QPoint(5, 5), data, intensity, true), &mark);
+    EXPECT_EQ(layer.AnnotationAt(a + QPoint(10, -10), data, intensity, true), &mark);
+    EXPECT_EQ(layer.AnnotationAt(a + QPoint(-6, 0), data, intensity, true), nullptr);
+
+    const QPoint onLabel = a + QPoint(10, -10);
+    EXPECT_TRUE(layer.SelectAnnotationsInRect(QRect(onLabel.x, onLabel.y, onLabel.x, onLabel.y),
+                                              data, intensity, true, false));
+    OverlayAnnotationLabel* label = mark.FindLabelOfCategory(NStr("Tag"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->IsSelected());
+    PenLog selected;
+    layer.DrawAnnotations(selected, data, intensity, true);
+    ASSERT_EQ(selected.texts.size(), 1u);
+    EXPECT_EQ(selected.texts[0].color, GlobalColorTable::Get(4));
+
+    // A rectangle selects by the cross alone; without extend the others are unselected first.
+    EXPECT_FALSE(layer.SelectAnnotationsInRect(QRect(0, 0, 20, 20), data, intensity, true, false));
+    EXPECT_FALSE(mark.IsSelected());
+    EXPECT_TRUE(layer.SelectAnnotationsInRect(QRect(a.x - 1, a.y - 1, a.x + 1, a.y + 1), data,
+                                              intensity, true, false));
+    EXPECT_TRUE(mark.IsSelected());
+}
+
+// The tip of a point: built only below 5 pixels in both directions, with the object's name,
+// range and the point's values, and the band of the shown interval for the images.
+TEST_F(CurveObjects, APointTipIsBuiltOnlyNearADrawnPoint)
+{
+    Data1dOverlay& layer = Layer();
+    const QPoint p = Pixel(300);
+    DrawingPointInfoContainer tips;
+    layer.AddPointInfo(p + QPoint(0, 5), axes.Data(), axes.Intensity(), 600, 720, true, 7, 11,
+                       tips);
+    EXPECT_EQ(tips.GetCount(), 0);
+    layer.AddPointInfo(p + QPoint(4, -4), axes.Data(), axes.Intensity(), 600, 720, true, 7, 11,
+                       tips);
+    ASSERT_EQ(tips.GetCount(), 1);
+    const DrawingPointInfoContainer::DrawingPointInfo& tip = tips.Get(0);
+    const std::string value = std::to_string(Value(10, 300));
+    EXPECT_EQ(Text(tip.tipText), "Annotation 1\n405 m/z\n660 " + Text(GetAxisUnitName(7)) + ", " +
+                                     Text(GetAxisUnitName(11)) + " " + value);
+    EXPECT_EQ(Text(tip.label), " " + value);
+    // A vertical chromatogram's pairs put the object's bound first.
+    EXPECT_EQ(tip.verticalData, 0);
+    EXPECT_EQ(tip.lineStart[0], 660.0);
+    EXPECT_EQ(tip.lineStart[1], 405.0);
+    EXPECT_EQ(tip.bandEnd[0], 720.0);
+    EXPECT_EQ(tip.colour, QColor(0, 0, 255));
+    EXPECT_EQ(tip.runId.GetEntry(), gel->GetId().GetEntry());
+    m_curve->SetVisible(false);
+    layer.AddPointInfo(p, axes.Data(), axes.Intensity(), 600, 720, true, 7, 11, tips);
+    EXPECT_EQ(tips.GetCount(), 1) << "a hidden curve gives no tip";
+}
+
+// A double click with the Selection tool: on an annotation it is selected and its label edited;
+// beside the curve, a new annotation is made at the clicked point of the MS-Run.
+TEST_F(CurveObjects, ADoubleClickEditsTheAnnotationOrCreatesOne)
+{
+    const CategoryDefinitionAsker previous = InstallCategoryDefinitionAsker(&DefinitionAnswer::Ask);
+    DefinitionAnswer::name = "Tag";
+    DefinitionAnswer::type = CategoryDataBase::kText;
+    TypedTexts texts;
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    Data1dOverlay& layer = Layer();
+    Data1dOverlayManager layers(m_curves);
+    ASSERT_TRUE(layers.Update(axes.Data().GetScaleMin(), axes.Data().GetScaleMax(),
+                              axes.Data().GetLength()));
+    (void)layer;
+
+    texts.typed = {"edited"};
+    layers.DoubleClickAt(Pixel(300) + QPoint(3, 3), axes.Data(), axes.Intensity(), true);
+    EXPECT_TRUE(mark.IsSelected());
+    ASSERT_EQ(texts.shown.size(), 1u);
+    EXPECT_EQ(texts.shown[0].rfind("Edit Annotation", 0), 0u) << texts.shown[0];
+    ASSERT_NE(mark.GetAnnotation().FindLabel(NStr("Tag")), nullptr);
+    EXPECT_EQ(Text(mark.GetAnnotation().FindLabel(NStr("Tag"))->GetValueText()), "edited");
+
+    // Scan 320 (retention time 700) on column 10: a new one-pixel annotation, selected alone.
+    const int before = gel->GetAnnotationManager()->GetContainer().GetCount();
+    texts.typed = {"made"};
+    layers.DoubleClickAt(Pixel(320) + QPoint(0, 4), axes.Data(), axes.Intensity(), true);
+    ASSERT_EQ(texts.shown.size(), 2u);
+    EXPECT_EQ(texts.shown[1].rfind("Create Annotation", 0), 0u) << texts.shown[1];
+    AnnotationContainer& all = gel->GetAnnotationManager()->GetContainer();
+    ASSERT_EQ(all.GetCount(), before + 1);
+    Annotation& made = *all[all.GetCount() - 1];
+    EXPECT_EQ(made.GetRect(), QRect(10, 320, 10, 320));
+    EXPECT_EQ(Text(made.FindLabel(NStr("Tag"))->GetValueText()), "made");
+    EXPECT_FALSE(mark.IsSelected());
+
+    // Far from any point nothing is asked.
+    layers.DoubleClickAt(QPoint(Pixel(320).x, 2), axes.Data(), axes.Intensity(), true);
+    EXPECT_EQ(texts.shown.size(), 2u);
+    (void)InstallCategoryDefinitionAsker(previous);
+}
+
+// A selected peak is plotted through its "Plot1d" annotation, made at the peak's position the
+// first time and found again the next.
+TEST_F(CurvePlots, ASelectedPeakIsPlottedThroughItsOwnAnnotation)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    auto* peak = new Isotope();
+    peak->SetPositionAndBox(QPoint(12, 300), QRect(10, 299, 14, 301));
+    NDynamicArray<BaseSpot*> peaks;
+    peaks.Add(peak);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    pane->GetSpotOverlays().SyncOverlays();
+    pane->GetSpotOverlays().GetOverlayOf(*peak)->ChangeState(NVisualObject::kSetSelected);
+    NDynamicArray<GelPane*> panes;
+    (void)panes.Add(pane.get());
+    AnnotationContainer& all = gel->GetAnnotationManager()->GetContainer();
+
+    Data1dPlotReport* window = nullptr;
+    ASSERT_TRUE(Data1dPlotReport::CreatePlotFromSelection(Data1d::kChromatogram,
+                                                          NStr("Chromatogram"), panes, window));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetCurves()->GetCount(), 1);
+    ASSERT_EQ(all.GetCount(), 1);
+    Annotation& made = *all[0];
+    EXPECT_EQ(made.GetRect(), QRect(12, 300, 12, 300));
+    EXPECT_EQ(made.GetLinkedPeak(), peak);
+    EXPECT_NE(made.FindLabel(NStr("Plot1d")), nullptr);
+    EXPECT_EQ(window->GetCurves()->GetCurve(0).GetAnnotation(), &made);
+
+    ASSERT_TRUE(Data1dPlotReport::CreatePlotFromSelection(Data1d::kChromatogram,
+                                                          NStr("Chromatogram"), panes, window));
+    EXPECT_EQ(all.GetCount(), 1) << "the peak's annotation is used again";
+    EXPECT_EQ(window->GetCurves()->GetCurve(0).GetAnnotation(), &made);
+    delete sheet;
+}
+
+// The cross profile at the marker: refused without curve or marker, else a plot of the other
+// kind through the marker at the start of each curve's merged range, in the curve's colour.
+TEST_F(CurvePlots, TheCrossProfileRunsThroughTheMarker)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    MessageRecorder boxes;
+
+    auto* empty = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+    m_reports.emplace_back(empty);
+    empty->SetCurves(std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0));
+    EXPECT_EQ(empty->OpenCrossProfile(), nullptr);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Mass Spectrum");
+    EXPECT_EQ(boxes.Messages()[0].text, "No data to set in the new Mass Spectrum.");
+    EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Error);
+
+    auto curves = std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0);
+    Data1d& curve = curves->AddCurveForOverlay(Object(QRect(10, 0, 10, kScans - 1)), -1);
+    curve.SetColor(QColor(1, 2, 3));
+    Data1dPlotReport* plot = OpenPlotWindow(NStr("Chromatogram"), std::move(curves), 2);
+    ASSERT_NE(plot, nullptr);
+    plot->CurvesChanged();
+    QMessage cross(39305);
+    ASSERT_TRUE(plot->DoCommand(cross));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].text, "No selection defined.");
+
+    plot->SetInterval(600.0, 720.0);
+    Data1dPlotPlotter& plotter = *plot->GetPlotter();
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    ASSERT_TRUE(
+        plot->GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()));
+    plotter.SetMarker(660.0);
+    ASSERT_EQ(plotter.GetMarker(), 660.0);
+    Data1dPlotReport* spectrum = plot->OpenCrossProfile();
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_EQ(boxes.Messages().size(), 2u);
+    NString title;
+    spectrum->GetTitle(title);
+    EXPECT_EQ(Text(title).rfind("Mass Spectrum from Chromatogram", 0), 0u) << Text(title);
+    EXPECT_NE(spectrum->RuntimeCast(MassSpectrumPlotReport::s_runtimeInfo), nullptr);
+    ASSERT_EQ(spectrum->GetCurves()->GetCount(), 1);
+    const Data1d& profile = spectrum->GetCurves()->GetCurve(0);
+    EXPECT_EQ(profile.GetKind(), Data1d::kMassSpectrum);
+    EXPECT_EQ(profile.GetColor(), QColor(1, 2, 3));
+    EXPECT_EQ(profile.GetAnnotation()->GetRect(), QRect(10, 300, 10, 300));
+    EXPECT_EQ(spectrum->GetPlotter()->GetMarker(), 405.0) << "the marker at the old object";
+    EXPECT_EQ(spectrum->GetPlotter()->GetOrigin(), Data1dPlotPlotter::kNoValue);
+    delete sheet;
+}
+
+// A charge group on a mass spectrum is hit along its baseline segment; its isotopes on the
+// curve follow the group's selection, also when extend toggles it.
+TEST_F(CurveObjects, AChargeGroupIsHitOnItsBaselineAndItsIsotopesFollow)
+{
+    auto* a = new Isotope();
+    a->SetPositionAndBox(QPoint(10, 300), QRect(9, 299, 11, 301));
+    auto* b = new Isotope();
+    b->SetPositionAndBox(QPoint(14, 300), QRect(13, 299, 15, 301));
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(a);
+    group->AddChild(b);
+    NDynamicArray<BaseSpot*> peaks;
+    for (BaseSpot* p :
+         {static_cast<BaseSpot*>(a), static_cast<BaseSpot*>(b), static_cast<BaseSpot*>(group)})
+        peaks.Add(p);
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    pane->GetSpotOverlays().SyncOverlays();
+
+    Data1dManager spectra(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    Data1d& curve = spectra.AddCurveForOverlay(Object(QRect(0, 300, kWidth - 1, 300)), -1);
+    ASSERT_EQ(curve.GetPeaks().GetCount(), 3);
+    NPlotterPane plot(nullptr, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                      true);
+    plot.SetSize(QPoint(512, 200));
+    NPlotterAxe& data = *plot.GetFirstAxis();
+    NPlotterAxe& intensity = *plot.GetSecondAxis();
+    data.SetRange(400.0, 419.5, 0.05);
+    data.ComputeScale();
+    intensity.SetRange(5000.0, 0.0, 1.0);
+    intensity.ComputeScale();
+    Data1dOverlay layer(curve);
+    ASSERT_TRUE(layer.Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength()));
+
+    const int middle = data.ValueToPixel(400.0 + 0.5 * 12);
+    const QRect onBaseline(middle, 197, middle, 197);
+    BaseSpotOverlay& groupLayer = OverlayOf(*group);
+    ASSERT_TRUE(layer.SelectPeaksInRect(onBaseline, data, intensity, true, 2, false));
+    EXPECT_TRUE(groupLayer.IsSelected());
+    EXPECT_TRUE(OverlayOf(*a).IsSelected());
+    EXPECT_TRUE(OverlayOf(*b).IsSelected());
+    ASSERT_TRUE(layer.SelectPeaksInRect(onBaseline, data, intensity, true, 2, true));
+    EXPECT_FALSE(groupLayer.IsSelected());
+    EXPECT_FALSE(OverlayOf(*a).IsSelected()) << "the isotopes follow a toggled group";
+    EXPECT_FALSE(OverlayOf(*b).IsSelected());
+    // Above the baseline band the group is not hit.
+    EXPECT_FALSE(
+        layer.SelectPeaksInRect(QRect(middle, 180, middle, 180), data, intensity, true, 2, false));
+    EXPECT_FALSE(groupLayer.IsSelected());
+}
+
+// A change of the display mass step prepares again the curves of MS-Runs with a spectra file,
+// a mass spectrum with a new disk reader, and marks the list for new layers; curves of image
+// files are left as they are.
+TEST_F(CurvePlots, AMassStepChangeRefreshesTheCurvesOfSpectraFiles)
+{
+    using namespace spectra_test;
+    const std::string path = folder / "run.spx";
+    (void)WriteSpectraFile(path, kSmallMasses, kSmallResolutions, 256, 3,
+                           [](int i, int n)
+                           {
+                               std::vector<std::int32_t> s(static_cast<std::size_t>(n));
+                               for (int b = 0; b < n; ++b)
+                                   s[std::size_t(b)] = (b * 7 + i * 3) % 50 + 1;
+                               return s;
+                           });
+    Ptr<Gel> spectra = OpenRun(path);
+    ASSERT_TRUE(spectra->HasSpectraFile());
+    TagParts parts;
+    const std::string axes = std::string("\x08") + "8 1\x07\x08" + "6 1 3 1 2 3\x07";
+    char* text = new char[axes.size() + 1];
+    std::copy(axes.c_str(), axes.c_str() + axes.size() + 1, text);
+    parts.Set(GelMS::kAxesSlot, text);
+    ASSERT_TRUE(spectra->ReadAxesText(parts));
+    ClipView spectraClip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> spectraPane =
+        ShowPane(*spectra, spectraClip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    const int width = spectra->GetImageRect().right + 1;
+    Annotation* row =
+        Annotation::CreateAt(*spectra->GetAnnotationManager(), QRect(0, 1, width - 1, 1), nullptr);
+    OverlayAnnotation& object =
+        *OverlayAnnotationManager::Of(*spectraPane)->GetContainer()->GetOverlay(row->GetIndex());
+
+    auto curves = std::make_unique<Data1dManager>(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    (void)curves->AddCurveForOverlay(object, -1);
+    (void)curves->AddCurveForOverlay(Object(QRect(0, 20, kWidth - 1, 20)), -1);
+    auto* report = new MassSpectrumPlotReport(nullptr, NStr("Mass Spectrum"), 2);
+    m_reports.emplace_back(report);
+    report->SetCurves(std::move(curves));
+    report->CurvesChanged();
+    Data1dManager& list = *report->GetCurves();
+    ASSERT_NE(list.GetCurve(0).GetExtractor(), nullptr);
+    // Clean layers: a refresh shows as new (dirty) ones.
+    const auto clean = [](Data1dPlotReport& plot)
+    {
+        Data1dOverlayManager& layers = *plot.GetLayers();
+        (void)layers.Update(1.0, 2.0, 100);
+        for (int i = 0; i < layers.GetCount(); ++i)
+            EXPECT_FALSE(layers.GetOverlay(i).IsDirty());
+    };
+    clean(*report);
+    report->GetPlotter()->RefreshCurvesForMassStep();
+    EXPECT_NE(list.GetCurve(0).GetExtractor(), nullptr) << "a new disk reader";
+    EXPECT_FALSE(list.IsModified()) << "the redraw made new layers for the refreshed list";
+    ASSERT_EQ(report->GetLayers()->GetCount(), 2);
+    EXPECT_TRUE(report->GetLayers()->GetOverlay(0).IsDirty());
+
+    // A plot of image files only is left alone.
+    auto images = std::make_unique<Data1dManager>(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
+    (void)images->AddCurveForOverlay(Object(QRect(0, 30, kWidth - 1, 30)), -1);
+    auto* other = new MassSpectrumPlotReport(nullptr, NStr("Mass Spectrum"), 2);
+    m_reports.emplace_back(other);
+    other->SetCurves(std::move(images));
+    other->CurvesChanged();
+    clean(*other);
+    other->GetPlotter()->RefreshCurvesForMassStep();
+    EXPECT_FALSE(other->GetLayers()->GetOverlay(0).IsDirty());
+
+    report->SetCurves(nullptr);
+    spectraPane.reset();
+}
+
+// "Delete" of the plot's annotations runs "Delete Labels" on the current sheet, with what the
+// plot shows selected still selected.
+TEST_F(CurvePlots, DeletingThePlotsAnnotationsRunsDeleteLabels)
+{
+    struct DeleteLabels : public NCmd
+    {
+        DeleteLabels() : NCmd(NStr("Delete Labels"), 2, 0, 14, 40084, -1, true) {}
+        [[nodiscard]] int GetId() const override { return 40084; }
+        bool Execute(CommandContext&) override
+        {
+            selectedWhenRun = mark != nullptr && mark->IsSelected();
+            ++runs;
+            return true;
+        }
+        OverlayAnnotation* mark = nullptr;
+        int runs = 0;
+        bool selectedWhenRun = false;
+    };
+    auto* command = new DeleteLabels();
+    NCommandManager::Instance().AddCommand(command);
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    command->mark = &mark;
+    Data1dPlotReport& plot = OpenPlot();
+    ASSERT_EQ(plot.GetCurves()->GetCurve(0).GetAnnotations().IndexOf(&mark) >= 0, true);
+    mark.ChangeState(NVisualObject::kSetSelected);
+    QMessage remove(39330);
+    ASSERT_TRUE(plot.DoCommand(remove));
+    EXPECT_EQ(command->runs, 1);
+    EXPECT_TRUE(command->selectedWhenRun);
+    NCommandManager::Instance().RemoveCommand(command);
+    delete command;
 }
