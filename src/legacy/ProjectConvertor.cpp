@@ -305,7 +305,8 @@ void Converter::CopyRuns(const std::vector<GelID>& runs, bool openCopies,
         NString extension;
         oldPath.GetBaseNameAndExtension(stem, &extension);
         std::string name(stem.GetText());
-        const std::string ext(extension.GetText());
+        const std::string ext =
+            extension.IsEmpty() ? std::string() : "." + std::string(extension.GetText());
         bool copied = false;
         if (NFilePath::IsValidFileName(NString(NStr((name + ext).c_str()))))
         {
@@ -349,12 +350,21 @@ bool LoadOldRunData(Gel& gel)
     if (!Gel::ReadTagTables(gel.GetId(), nullptr, image, data, baseId, hasBase, false, nullptr))
         return false;
     const std::int32_t version = gel.GetDataVersion();
-    if (version <= 0)
+    // The storage reads peaks only over a base image; an old MS-Run file holds its own.
+    if (version <= 0 || gel.GetSpotsManager()->GetCount() == 0)
     {
+        const TagParts& record = version > 72 || version <= 0 ? data : image;
         NDynamicArray<BaseSpot*> spots;
-        if (!gel.ReadSpots(data.Get(Gel::kPeaksSlot), spots))
+        if (const char* text = record.Get(Gel::kPeaksSlot))
+        {
+            if (!gel.ReadSpots(text, spots))
+                return false;
+            gel.ReplaceSpotsKeepIds(spots);
+        }
+        else if (version <= 0)
+        {
             return false;
-        gel.ReplaceSpotsKeepIds(spots);
+        }
     }
     if (gel.GetImageHolder() == nullptr)
         return false;
@@ -385,6 +395,9 @@ bool Converter::TransferPeaks(NPopulationLeaf& leaf, const GelID& oldRun)
     own.Get()->ReplaceSpotsKeepIds(spots);
     old.Get()->CopyPeakLinksTo(*own.Get(), spots);
     own.Get()->GetSpotsManager()->SetModified(true);
+    // The leaf's data file holds the peaks from now on, whatever the match set's save does.
+    if (!NPopulationLeaf::SaveMSRun(leaf))
+        return false;
     const NFilePath& image = leaf.GetImageID().GetPath();
     if (NWorkspace* workspace = GetWorkspace())
         (void)workspace->GetImportFileManager().RemoveFile(image);

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "GelWorld.h"
+#include "MSImageReference.h"
+#include "MessageRecorder.h"
+#include "RunXmllint.h"
+#include "WorkspaceFixture.h"
+#include "legacy/ProjectConvertor.h"
+#include "match/MatchSetTables.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/SpotsManager.h"
+#include "msrun/TagStore.h"
+#include "project/LoadedMatches.h"
+#include "project/NodePairTable.h"
+#include "project/OldProjectConversion.h"
+#include "project/PopulationLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+/// An old MS-Run file written for a test: its path, identifier text and peak identifiers.
+struct OldRun
+{
+    std::string path;
+    std::string id;
+    std::vector<int> peaks;
+};
+
+/// An MS image file at path with count peaks; with oldLayout its identifiers part takes the
+/// older text form, so that it loads with a data version below 73.
+inline OldRun WriteOldRun(const std::string& path, std::uint32_t seed, int count,
+                          bool oldLayout = false)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, seed, false)));
+    OldRun out{path, "", {}};
+    {
+        Ptr<Gel> gel;
+        CreateGelForNewFile(PathOf(path), gel);
+        EXPECT_TRUE(gel->EnsureImage());
+        NDynamicArray<BaseSpot*> spots;
+        for (int k = 0; k < count; ++k)
+            (void)spots.Add(MakeIsotope(2 + (k * 3) % 26, 2 + (k * 5) % 16, 1, 50.0f + float(k)));
+        gel->AddSpots(nullptr, spots, true, true);
+        EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+        out.id = Str(gel->GetId().GetIdentifier().GetText());
+        for (BaseSpot* spot : gel->GetSpotsManager()->GetSpots())
+            out.peaks.push_back(spot->GetId());
+        // The older generations kept the peaks in the MS-Run file itself.
+        TagParts data;
+        EXPECT_TRUE(gel->WriteMSRunDataParts(data, false, false));
+        TagParts parts;
+        EXPECT_TRUE(ReadTagParts(parts, PathOf(path)));
+        for (int slot : {Gel::kPeaksSlot, Gel::kPeakValuesSlot})
+            if (const char* text = data.Get(slot))
+            {
+                auto copy = std::make_unique<char[]>(std::strlen(text) + 1);
+                std::strcpy(copy.get(), text);
+                parts.Set(slot, copy.release());
+            }
+        EXPECT_TRUE(WriteTagParts(parts, PathOf(path)));
+    }
+    if (oldLayout)
+    {
+        TagParts parts;
+        EXPECT_TRUE(ReadTagParts(parts, PathOf(path)));
+        const std::string text = "35 " + std::to_string(count) + " " + out.id;
+        auto copy = std::make_unique<char[]>(text.size() + 1);
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, copy.get());
+        parts.Set(kIdentifiersSlot, copy.release());
+        EXPECT_TRUE(WriteTagParts(parts, PathOf(path)));
+    }
+    return out;
+}
+
+/// A pairs file of a and b under owner's folder (pairs/T(owner)/T(other)), "Gel1" naming first.
+inline void WritePairs(const OldRun& owner, const OldRun& other, const OldRun& first,
+                       const std::vector<std::pair<int, int>>& pairs)
+{
+    const OldRun& second = &first == &owner ? other : owner;
+    const fs::path folder = fs::path(owner.path).parent_path() / "pairs" / owner.id;
+    fs::create_directories(folder);
+    std::string text = "<?xml version=\"1.0\"?>\n<Gels Gel1=\"" + first.id + "\" Gel2=\"" +
+                       second.id + "\">\n";
+    for (const auto& [a, b] : pairs)
+        text += "  <Pair Id1=\"" + std::to_string(a) + "\" Id2=\"" + std::to_string(b) + "\"/>\n";
+    text += "</Gels>\n";
+    TempFolder::WriteBytes((folder / other.id).string(), text);
+}
+
+/// A first-generation project file: its "Gels" set lists files, each sub-set its own.
+struct V1Set
+{
+    std::string name;
+    std::vector<const OldRun*> runs;
+    std::vector<V1Set> children;
+};
+
+inline std::string V1SetXml(const V1Set& set)
+{
+    std::string text = "<Set Name=\"" + set.name + "\"><Comment>" + set.name + " comment</Comment>";
+    for (const OldRun* run : set.runs)
+        text += "<File><Id>" + run->id + "</Id><Path>" + run->path + "</Path></File>";
+    for (const V1Set& child : set.children)
+        text += V1SetXml(child);
+    return text + "</Set>";
+}
+
+inline void WriteV1Project(const std::string& path, const std::string& name, const V1Set& gels)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    TempFolder::WriteBytes(
+        path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Version>12</Version>"
+              "<User_Information><Creator>ann</Creator><Creation_Date>05/03/2004 10:00:00"
+              "</Creation_Date></User_Information><Properties><Name>" +
+                  name +
+                  "</Name><Id>6f9619ff-8b86-4011-b42d-00c04fc964ff</Id><Comment>first</Comment>"
+                  "</Properties><Reports><Set Name=\"Reports\"><Comment></Comment></Set>"
+                  "</Reports><Documents><Set Name=\"Documents\"><Comment></Comment></Set>"
+                  "</Documents><Gels>" +
+                  V1SetXml(gels) + "</Gels></Project>\n");
+}
+
+/// Every file below folder with its bytes.
+inline std::map<std::string, std::string> OldFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            out[entry.path().string()] = TempFolder::ReadBytes(entry.path().string());
+    return out;
+}
+
+/// The workspace, the match tables, the conversion and a scripted reference choice.
+class ConversionWorld
+{
+public:
+    ConversionWorld()
+    {
+        MatchSetTables::Install();
+        previousConverter = OldProjectConverter::Get();
+        InstallOldProjectConversion();
+        (void)InstallReferenceChooser(
+            [this](const NBaseString& title, const std::vector<std::string>& names) {
+                chooserTitles.push_back(Str(title));
+                listed.push_back(names);
+                return referenceAnswer;
+            });
+    }
+    ~ConversionWorld()
+    {
+        (void)InstallReferenceChooser({});
+        (void)InstallProjectsChooser({});
+        (void)OldProjectConverter::Install(previousConverter);
+        (void)LoadedMatches::Install(nullptr);
+        (void)NodePairTable::Install(nullptr);
+    }
+
+    [[nodiscard]] std::string Old() const { return ws.temp / "old"; }
+    [[nodiscard]] std::string Dest() const { return ws.temp / "dest"; }
+
+    /// The texts of the boxes shown so far, one a line.
+    [[nodiscard]] std::string Told() const
+    {
+        std::string out;
+        for (const auto& m : messages.Messages())
+            out += m.title + ": " + m.text + (m.detail.empty() ? "" : " / " + m.detail) + "\n";
+        return out;
+    }
+    [[nodiscard]] bool WasTold(const std::string& text) const
+    {
+        for (const auto& m : messages.Messages())
+            if (m.text == text)
+                return true;
+        return false;
+    }
+
+    TestCommandHost commands;
+    MessageRecorder messages;
+    WorkspaceFixture ws;
+    OldProjectConverter* previousConverter = nullptr;
+    int referenceAnswer = 0;
+    std::vector<std::string> chooserTitles;
+    std::vector<std::vector<std::string>> listed;
+};
+
+/// A leaf's image file name, a match set's name.
+inline std::string NameOf(NPopulation* node)
+{
+    if (!node->IsLeaf())
+        return Str(node->GetName());
+    NString name;
+    static_cast<NPopulationLeaf*>(node)->GetImageID().GetPath().GetNameOf(name);
+    return Str(name);
+}
+
+/// The names of node's children, in order.
+inline std::vector<std::string> ChildNames(NPopulation* node)
+{
+    std::vector<std::string> out;
+    for (NPopulation* child : node->GetChildren())
+        out.push_back(NameOf(child));
+    return out;
+}
+
+inline std::vector<std::string> RootNames(NProject& project)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < project.GetContainer().GetCount(); ++i)
+        out.push_back(Str(project.GetContainer().GetAt(i)->GetName()));
+    return out;
+}
+
+/// The pairs node's table holds between its children a and b once the matches are loaded.
+inline int CommonPairs(NPopulation* node, NPopulation* a, NPopulation* b)
+{
+    NodePairTable* table = node->GetMatchTable();
+    if (table == nullptr)
+        return -1;
+    return table->CountCommonPairs(table->FindGelColumn(a), table->FindGelColumn(b));
+}
+
+inline NPopulation* ChildNamed(NPopulation* node, const std::string& name)
+{
+    for (NPopulation* child : node->GetChildren())
+        if (NameOf(child) == name)
+            return child;
+    return nullptr;
+}
+
+inline int PeakCount(NPopulationLeaf* leaf)
+{
+    Ptr<Gel> gel;
+    if (!NPopulationLeaf::OpenGel(*leaf, gel))
+        return -1;
+    return gel->GetSpotsManager()->GetCount();
+}
