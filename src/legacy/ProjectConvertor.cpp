@@ -854,6 +854,18 @@ NPopulation* RootOf(NPopulation* node)
     return node;
 }
 
+/// node, and each node above it up to top, becomes the first child of its parent.
+void MoveToFirst(NPopulation* top, NPopulation* node)
+{
+    while (node != nullptr && node != top && node->GetParent() != nullptr)
+    {
+        NPopulation* parent = node->GetParent();
+        parent->NPopulation::SetReference(node);
+        parent->SetReference(node); // a DIGE node also records it
+        node = parent;
+    }
+}
+
 /// The identifier of the image file the MS-Run shows.
 const GlobalID& ImageIdentifier(Gel& gel)
 {
@@ -941,7 +953,7 @@ void From9ToCurrent::ConvertMaster(deprecated::NPop& old, NPopulation* target, b
     {
         if (reference != nullptr)
             if (NPopulationLeaf* leaf = FindConverted(reference))
-                target->SetReference(leaf);
+                MoveToFirst(target, leaf);
         return;
     }
     const int index = FindOldPath(master->GetData().GetCurrentPath());
@@ -971,15 +983,7 @@ void From9ToCurrent::ConvertMaster(deprecated::NPop& old, NPopulation* target, b
     {
         m_entries.push_back(master);
         m_leaves.push_back(leaf);
-        if (direct)
-        {
-            target->SetReference(leaf);
-        }
-        else
-        {
-            child->SetReference(leaf);
-            target->SetReference(child);
-        }
+        MoveToFirst(target, leaf);
         return;
     }
     if (leaf != nullptr)

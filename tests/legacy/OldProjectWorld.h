@@ -244,3 +244,132 @@ inline int PeakCount(NPopulationLeaf* leaf)
         return -1;
     return gel->GetSpotsManager()->GetCount();
 }
+
+/// A second-generation match set for WriteV2Project: entries are runs with their memory
+/// identifiers, master the run its "Reference" names (null: none).
+struct V2MatchSet
+{
+    std::string name;
+    bool dige = false;
+    std::vector<const OldRun*> entries;
+    const OldRun* reference = nullptr;
+    const OldRun* master = nullptr;
+    std::vector<V2MatchSet> children;
+    std::string id; // given by WriteV2Project
+};
+
+/// A second-generation class naming match-set entries by their runs.
+struct V2Class
+{
+    std::string name;
+    std::vector<const OldRun*> runs;
+    std::vector<V2Class> children;
+};
+
+namespace v2_detail
+{
+inline std::string NewId()
+{
+    GlobalID id;
+    id.Generate();
+    return Str(id.GetText());
+}
+
+/// Memory identifiers of the entries: one per run and match set.
+inline std::string MemoryId(const V2MatchSet& set, const OldRun& run)
+{
+    return set.id.substr(0, 24) + run.id.substr(24);
+}
+
+inline void AssignIds(V2MatchSet& set)
+{
+    set.id = NewId();
+    for (V2MatchSet& child : set.children)
+        AssignIds(child);
+}
+
+inline void WriteSet(const std::string& base, const V2MatchSet& set, bool root,
+                     const std::vector<V2MatchSet>& rootChildren)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Match_Set Name=\"" + set.name +
+                       "\" Is_Dige=\"" + (set.dige ? "1" : "0") + "\"><Comment>" + set.name +
+                       " comment</Comment><Id>" + set.id + "</Id><Path>" + base + "</Path>";
+    if (set.master != nullptr)
+        text += "<Reference><Id>" + NewId() + "</Id><Path>master.xml</Path><Image><Id>" +
+                set.master->id + "</Id><Path>" + set.master->path + "</Path></Image></Reference>";
+    text += "<Gels>";
+    for (const OldRun* run : set.entries)
+        text += "<Gel><MemoryId>" + MemoryId(set, *run) + "</MemoryId><Id>" + NewId() +
+                "</Id><Path>" + base + "/" + set.id + "/" + run->id + ".gel</Path><Image><Id>" +
+                run->id + "</Id><Path>" + run->path + "</Path></Image></Gel>";
+    if (set.reference != nullptr)
+        text += "<Reference>" + MemoryId(set, *set.reference) + "</Reference>";
+    text += "</Gels><Match_Set>";
+    const std::vector<V2MatchSet>& children = root ? rootChildren : set.children;
+    for (const V2MatchSet& child : children)
+        text += "<Match_Set><Id>" + child.id + "</Id><Path>" + base + "</Path></Match_Set>";
+    text += "</Match_Set></Match_Set>\n";
+    fs::create_directories(base + "/" + set.id);
+    TempFolder::WriteBytes(base + "/" + set.id + "/" + set.id + ".txt", text);
+    for (const V2MatchSet& child : children)
+        WriteSet(base, child, false, {});
+}
+
+inline const V2MatchSet* FindEntrySet(const std::vector<V2MatchSet>& sets, const OldRun* run)
+{
+    for (const V2MatchSet& set : sets)
+    {
+        if (std::find(set.entries.begin(), set.entries.end(), run) != set.entries.end())
+            return &set;
+        if (const V2MatchSet* found = FindEntrySet(set.children, run))
+            return found;
+    }
+    return nullptr;
+}
+
+inline std::string ClassXml(const V2Class& cls, const std::vector<V2MatchSet>& sets)
+{
+    std::string text = "<Class Name=\"" + cls.name + "\"><Comment>" + cls.name + "</Comment>";
+    for (const V2Class& child : cls.children)
+        text += ClassXml(child, sets);
+    text += "<Gels>";
+    for (const OldRun* run : cls.runs)
+        if (const V2MatchSet* set = FindEntrySet(sets, run))
+            text += "<Gel><Id>" + MemoryId(*set, *run) + "</Id></Gel>";
+    return text + "</Gels></Class>";
+}
+} // namespace v2_detail
+
+/// A version-16 project file at folder/name.prj with its match-set files in folder/MatchSets;
+/// the raw MS-Runs are runs (missing files allowed).
+inline std::string WriteV2Project(const std::string& folder, const std::string& name,
+                                  const std::vector<const OldRun*>& runs,
+                                  std::vector<V2MatchSet>& sets, const std::vector<V2Class>& classes)
+{
+    using namespace v2_detail;
+    const std::string base = folder + "/MatchSets";
+    V2MatchSet root{"MatchSets", false, {}, nullptr, nullptr, {}, ""};
+    root.id = NewId();
+    for (V2MatchSet& set : sets)
+        AssignIds(set);
+    WriteSet(base, root, true, sets);
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Version>16</Version>"
+                       "<User><Creator>carl</Creator><Creation_Date>02/11/2009 16:45:10"
+                       "</Creation_Date></User><Properties><Name>" +
+                       name + "</Name><Id>" + NewId() +
+                       "</Id><Comment>second</Comment></Properties><Folder Name=\"MS-Runs\">"
+                       "<Type>0</Type><Comment>all</Comment><Gels>";
+    for (const OldRun* run : runs)
+        text += "<Gel><Id>" + run->id + "</Id><Path>" + run->path + "</Path><Type>0</Type></Gel>";
+    text += "</Gels></Folder><Match_Set><Id>" + root.id + "</Id><Path>" + base +
+            "</Path></Match_Set><Classes><Class Name=\"Classes\"><Comment></Comment>";
+    for (const V2Class& cls : classes)
+        text += ClassXml(cls, sets);
+    text += "<Gels></Gels></Class></Classes><Reports><Set Name=\"Reports\"><Comment></Comment>"
+            "</Set></Reports><Documents><Set Name=\"Documents\"><Comment></Comment></Set>"
+            "</Documents></Project>\n";
+    const std::string file = folder + "/" + name + ".prj";
+    fs::create_directories(folder);
+    TempFolder::WriteBytes(file, text);
+    return file;
+}
