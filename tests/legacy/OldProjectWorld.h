@@ -35,13 +35,11 @@ struct OldRun
     std::vector<int> peaks;
 };
 
-/// An MS image file at path with count peaks; with oldLayout its identifiers part takes the
-/// older text form, so that it loads with a data version below 73.
-inline OldRun WriteOldRun(const std::string& path, std::uint32_t seed, int count,
-                          bool oldLayout = false)
+/// Gives the MS image file at path count peaks, kept in the file itself as the older
+/// generations kept them; with oldLayout its identifiers part takes the older text form, so
+/// that it loads with a data version below 73.
+inline OldRun AddOldPeaks(const std::string& path, int count, bool oldLayout = false)
 {
-    fs::create_directories(fs::path(path).parent_path());
-    EXPECT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, seed, false)));
     OldRun out{path, "", {}};
     {
         Ptr<Gel> gel;
@@ -55,7 +53,6 @@ inline OldRun WriteOldRun(const std::string& path, std::uint32_t seed, int count
         out.id = Str(gel->GetId().GetIdentifier().GetText());
         for (BaseSpot* spot : gel->GetSpotsManager()->GetSpots())
             out.peaks.push_back(spot->GetId());
-        // The older generations kept the peaks in the MS-Run file itself.
         TagParts data;
         EXPECT_TRUE(gel->WriteMSRunDataParts(data, false, false));
         TagParts parts;
@@ -80,6 +77,15 @@ inline OldRun WriteOldRun(const std::string& path, std::uint32_t seed, int count
         EXPECT_TRUE(WriteTagParts(parts, PathOf(path)));
     }
     return out;
+}
+
+/// An MS image file of 30 x 20 pixels at path with count peaks (see AddOldPeaks).
+inline OldRun WriteOldRun(const std::string& path, std::uint32_t seed, int count,
+                          bool oldLayout = false)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, seed, false)));
+    return AddOldPeaks(path, count, oldLayout);
 }
 
 /// A pairs file of a and b under owner's folder (pairs/T(owner)/T(other)), "Gel1" naming first.
