@@ -15,12 +15,13 @@ namespace
 
 constexpr int kRuns = 40;
 constexpr int kWidth = 2560;
-constexpr int kHeight = 2048;
+constexpr int kHeight = 3400; // about 10 MB a file
 
 std::string CacheFolder()
 {
     const char* root = std::getenv("TMPDIR");
-    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/spx-legacy-bench";
+    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/spx-legacy-bench-" + std::to_string(kWidth) + "x" +
+           std::to_string(kHeight);
 }
 
 /// The cached old project: its file and its run files.

@@ -152,9 +152,25 @@ bool CopyFileSafely(const std::string& source, const std::string& target)
         ::close(in);
         return false;
     }
-    std::vector<char> buffer(kCopyBlock);
     bool ok = true;
+    // The kernel copies in blocks; a file system that cannot falls back to read and write.
+    bool kernelCopy = true;
     for (;;)
+    {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 16 * kCopyBlock, 0);
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            kernelCopy = false;
+            break;
+        }
+    }
+    if (!kernelCopy && (::lseek(in, 0, SEEK_SET) != 0 || ::ftruncate(out, 0) != 0 ||
+                        ::lseek(out, 0, SEEK_SET) != 0))
+        ok = false;
+    std::vector<char> buffer(kernelCopy ? 0 : kCopyBlock);
+    while (ok && !kernelCopy)
     {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n == 0)
@@ -326,10 +342,11 @@ void Converter::CopyRuns(const std::vector<GelID>& runs, bool openCopies,
                 Step();
                 if (openCopies)
                 {
+                    // Held like every MS-Run the run opens: placing it reuses the open one.
                     GelID copy;
                     Ptr<Gel> gel;
                     if (copy.Register(newPath) && OpenGel(copy, gel))
-                        gel.Release();
+                        m_opened.push_back(gel);
                 }
             }
         }

@@ -91,6 +91,14 @@ TEST(ConvertSecondGeneration, MatchSetsMastersDigeAndClasses)
     EXPECT_EQ(ChildNames(dige), (std::vector<std::string>{"M.ims", "C.ims", "D.ims"}));
     EXPECT_EQ(PeakCount(static_cast<NPopulationLeaf*>(ChildNamed(dige, "C.ims"))), 2);
     EXPECT_TRUE(ChildNamed(entries, "A.ims")->HasMatches());
+    {
+        // The two pairs of the file under B's folder, between the reference B and A.
+        PopulationLoader loader;
+        ASSERT_TRUE(loader.Load(kidney, PopulationLoader::kMatches));
+        EXPECT_EQ(CommonPairs(entries, ChildNamed(entries, "B.ims"), ChildNamed(entries, "A.ims")),
+                  2);
+        loader.UnloadAll();
+    }
     NFilePath kidneyFile;
     kidney->GetFilePath(kidneyFile);
     EXPECT_EQ(RunXmllint(Str(kidneyFile.GetString())), 0);
