@@ -1032,9 +1032,9 @@ bool From9ToCurrent::ConvertMatchSet(deprecated::NPop& old, NPopulation* target)
     for (int i = 0; i < old.GetChildCount(); ++i)
     {
         deprecated::NPop& sub = old.GetChild(i);
-        NPopulation* child =
-            target->CreateChild(sub.GetName(), sub.IsDige() ? NPopulation::kDige : NPopulation::kNode,
-                                sub.GetComment(), false, Tree<NPopulation>::kLast);
+        NPopulation* child = target->CreateChild(
+            FolderNameOf(sub.GetName()), sub.IsDige() ? NPopulation::kDige : NPopulation::kNode,
+            sub.GetComment(), false, Tree<NPopulation>::kLast);
         if (child == nullptr)
         {
             result = false;
@@ -1149,8 +1149,9 @@ bool From9ToCurrent::ConvertMatchSets(deprecated::NPop& root, deprecated::NClass
     for (int i = 0; i < total; ++i)
     {
         deprecated::NPop& old = root.GetChild(i);
+        // Match-set names become folder names: one component each.
         NPopulation* created = m_project.GetContainer().CreateMatchSet(
-            old.GetName(), NPopulation::kNode, true, old.GetComment(), false,
+            FolderNameOf(old.GetName()), NPopulation::kNode, true, old.GetComment(), false,
             Tree<NPopulation>::kLast);
         const bool done = created != nullptr && ConvertMatchSet(old, created);
         const bool before = result;

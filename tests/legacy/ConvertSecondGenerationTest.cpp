@@ -130,12 +130,14 @@ TEST(ConvertSecondGeneration, ARootThatFailsIsCounted)
 {
     ConversionWorld w;
     const OldRun a = WriteOldRun(w.Old() + "/Runs/A.ims", 1, 2);
-    const OldRun b = WriteOldRun(w.Old() + "/Runs/B.ims", 2, 2);
-    // A sub-match-set whose name is too long for a folder fails its root.
-    std::vector<V2MatchSet> sets{
-        V2MatchSet{"Good", false, {&a}, &a, nullptr, {}, ""},
-        V2MatchSet{"Bad", false, {&b}, &b, nullptr,
-                   {V2MatchSet{std::string(300, 'x'), false, {&a}, &a, nullptr, {}, ""}}, ""}};
+    // A file that copies but does not open as an MS-Run: its leaf cannot be made, and the root
+    // holding it fails.
+    GlobalID id;
+    id.Generate();
+    const OldRun b{w.Old() + "/Runs/B.ims", Str(id.GetText()), {}};
+    TempFolder::WriteBytes(b.path, "not an MS image");
+    std::vector<V2MatchSet> sets{V2MatchSet{"Good", false, {&a}, &a, nullptr, {}, ""},
+                                 V2MatchSet{"Bad", false, {&b}, &b, nullptr, {}, ""}};
     const std::string file = WriteV2Project(w.Old() + "/P", "P", {&a, &b}, sets, {});
     NFilePath created;
     EXPECT_FALSE(ConvertProjectV2(NStr("Open Project"), PathOf(file), PathOf(w.Dest()), created,
@@ -174,4 +176,28 @@ TEST(ConvertSecondGeneration, UnreadableRunsAreListedUpToTwentyFive)
     ASSERT_FALSE(w.messages.Messages().empty());
     EXPECT_EQ(w.messages.Messages()[0].title, "Read File");
     EXPECT_EQ(w.messages.Messages()[0].text, expected);
+}
+
+// Match-set names of the old files become one folder each, inside the new project.
+TEST(ConvertSecondGeneration, MatchSetNamesStayInsideTheProject)
+{
+    ConversionWorld w;
+    const OldRun a = WriteOldRun(w.Old() + "/Runs/A.ims", 1, 2);
+    const OldRun b = WriteOldRun(w.Old() + "/Runs/B.ims", 2, 2);
+    std::vector<V2MatchSet> sets{V2MatchSet{"../../up", false, {&a}, &a, nullptr,
+                                            {V2MatchSet{"../side", false, {&b}, &b, nullptr, {}, ""}},
+                                            ""}};
+    const std::string file = WriteV2Project(w.Old() + "/P", "P", {&a, &b}, sets, {});
+    NFilePath created;
+    ASSERT_TRUE(ConvertProjectV2(NStr("Open Project"), PathOf(file), PathOf(w.Dest()), created,
+                                 nullptr))
+        << w.Told();
+    EXPECT_FALSE(fs::exists(w.Dest() + "/up"));
+    EXPECT_FALSE(fs::exists(w.Dest() + "/P/up"));
+    EXPECT_FALSE(fs::exists(w.Dest() + "/P/MatchSet/side"));
+    EXPECT_TRUE(fs::is_directory(w.Dest() + "/P/MatchSet/.._.._up/.._side"));
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(w.Dest()))
+        top.push_back(entry.path().filename().string());
+    EXPECT_EQ(top, (std::vector<std::string>{"P"}));
 }
