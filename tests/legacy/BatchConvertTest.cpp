@@ -117,8 +117,14 @@ TEST(BatchConvert, OffersProjectsNotOpenConvertsOldOnesAndWritesTheWorkspace)
     EXPECT_EQ(visible, (std::vector<std::string>{"Now", "Old1", "Old1_0"}));
     // The workspace file was written and reads back with the projects.
     EXPECT_EQ(RunXmllint(workspaceFile), 0);
-    const std::string text = TempFolder::ReadBytes(workspaceFile);
-    EXPECT_NE(text.find("Old1_0.prj"), std::string::npos) << text;
+    ProjectsManager readProjects;
+    NWorkspace read(readProjects, WorkspaceFixture::Locations(w.ws.temp));
+    ASSERT_TRUE(read.Open(PathOf(workspaceFile)));
+    std::vector<std::string> listed;
+    for (int i = 0; i < readProjects.GetCount(); ++i)
+        listed.push_back(Str(readProjects.GetAt(i)->GetName()));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Now", "Old1", "Old1_0", "Open"}));
 }
 
 TEST(BatchConvert, CurrentProjectsOnlyAskForNoDestination)
