@@ -4,6 +4,7 @@
 #include "app/OpenFiles.h"
 #include "base/NFilePathArray.h"
 #include "base/NFileType.h"
+#include "legacy/ProjectConvertor.h"
 #include "project/MatchSetImport.h"
 #include "project/NPopulation.h"
 #include "project/NProject.h"
@@ -31,6 +32,12 @@ bool NewProject(NCmd&, CommandContext&)
 bool OpenProject(NCmd&, CommandContext&)
 {
     return RunOpenProjectCommand();
+}
+
+bool BatchConvert(NCmd&, CommandContext&)
+{
+    (void)BatchConvertCommand();
+    return true;
 }
 
 bool RemoveProject(NCmd&, CommandContext&)
@@ -167,6 +174,8 @@ void InstallProjectCommandExecutes()
     CommandExecutes::Set(41063, ImportProject);
     CommandExecutes::Set(41065, ImportMatchSet);
     CommandExecutes::Set(41066, ExportMatchSet);
+    CommandExecutes::Set(40395, BatchConvert);
+    InstallOldProjectConversion();
     InstallArchiveImportWindowHost();
     static ProgramArchiveImport archives;
     (void)ArchiveImport::Install(&archives);

@@ -3,8 +3,6 @@
 namespace
 {
 constexpr int kUnbuilt[] = {
-    // Sheets
-    40395,
     // Peak detection and peak editing
     5956, 5955,
     40136,

@@ -94,8 +94,10 @@ public:
     /// True when the file cannot be opened as it is (another version, or unreadable: version
     /// 10); for another version the "Open Project" notice when asked.
     static bool CheckVersion(const NFilePath& path, std::int32_t& version, bool showMessage);
-    /// True when the file is current. Older files would need a conversion this version does
-    /// not have: told when asked, false, nothing written.
+    /// True when the file is current (newPath is path), or when an older file (version 16 or
+    /// lower) was converted by the installed OldProjectConverter into destination, or into a
+    /// folder the user chooses when destination is empty (newPath is then the new file). Without
+    /// a converter an older file is told when asked; false.
     bool ConvertOldProject(const NFilePath& path, NFilePath& newPath, bool showMessage,
                            const FilePathConvert* converter, const NFilePath& destination);
     /// The description under the reader's root; a stored "Path" other than the project's path

@@ -20,7 +20,9 @@
 #include "project/NProject.h"
 #include "project/NWorkspace.h"
 #include "project/NameRules.h"
+#include "project/OldProjectConversion.h"
 #include "project/ProjectPaths.h"
+#include "ui/QSetFolderDialog.h"
 #include "ui/ShowProgress.h"
 
 namespace
@@ -98,23 +100,65 @@ bool NProject::CheckVersion(const NFilePath& path, std::int32_t& version, bool s
     return true;
 }
 
+OldProjectConverter*& InstalledOldProjectConverter()
+{
+    static OldProjectConverter* converter = nullptr;
+    return converter;
+}
+
+OldProjectConverter* OldProjectConverter::Get()
+{
+    return InstalledOldProjectConverter();
+}
+
+OldProjectConverter* OldProjectConverter::Install(OldProjectConverter* converter)
+{
+    OldProjectConverter* previous = InstalledOldProjectConverter();
+    InstalledOldProjectConverter() = converter;
+    return previous;
+}
+
 bool NProject::ConvertOldProject(const NFilePath& path, NFilePath& newPath, bool showMessage,
-                                 const FilePathConvert* /*converter*/,
-                                 const NFilePath& /*destination*/)
+                                 const FilePathConvert* converter, const NFilePath& destination)
 {
     newPath = path;
     std::int32_t version = 0;
     if (!CheckVersion(path, version, showMessage))
         return true;
-    // The conversions of the older formats are not part of this version.
-    if (showMessage && version <= 16)
-        ShowMessage(nullptr, NMessageKind::Warning, NStr("Open Project"),
-                    NStr("Project file cannot be opened"),
-                    NString(NStr("This version of "), GetProductNameForFiles(),
-                            NStr(" cannot convert a project of an older format: "),
-                            path.GetString()),
-                    -1);
-    return false;
+    OldProjectConverter* conversion = OldProjectConverter::Get();
+    if (conversion == nullptr)
+    {
+        if (showMessage && version <= 16)
+            ShowMessage(nullptr, NMessageKind::Warning, NStr("Open Project"),
+                        NStr("Project file cannot be opened"),
+                        NString(NStr("This version of "), GetProductNameForFiles(),
+                                NStr(" cannot convert a project of an older format: "),
+                                path.GetString()),
+                        -1);
+        return false;
+    }
+    if (version > 16)
+        return false;
+    NFilePath target = destination;
+    if (target.IsEmpty())
+    {
+        // The start folder is remembered for the program run.
+        static NFilePath lastFolder;
+        if (lastFolder.IsEmpty())
+            if (NWorkspace* workspace = GetWorkspace(); workspace != nullptr)
+                lastFolder = workspace->GetLocations().projectsFolder;
+        QSetFolderDialog dialog;
+        if (!dialog.Run(NStr("Open Project"), NStr("Choose destination folder for converted project"),
+                        lastFolder, true, nullptr))
+            return false;
+        target = dialog.GetFolder();
+        lastFolder = target;
+    }
+    NFilePath converted;
+    if (!conversion->Convert(version, NStr("Open Project"), path, target, converted, converter))
+        return false;
+    newPath = converted;
+    return true;
 }
 
 bool NProject::ReadHeader(NInputXML& reader, bool readContents)

@@ -7,6 +7,7 @@
 #include "ui/QPushText.h"
 #include "ui/QResource.h"
 
+#include <algorithm>
 #include <vector>
 
 ProjectListDialog::ProjectListDialog(const NBaseString& title, const NBaseString& buttonText)
@@ -36,5 +37,23 @@ bool ProjectListDialog::ChooseProject(const NFilePathArray& storedPaths,
             return false;
     } while (!m_list->GetSelection(false, chosen));
     (void)out.Add(*readPaths[chosen.front()]);
+    return true;
+}
+
+bool ProjectListDialog::ChooseProjects(const NFilePathArray& storedPaths,
+                                       const NFilePathArray& filePaths, NFilePathArray& out)
+{
+    NFilePathArray readPaths;
+    m_list->Fill(storedPaths, filePaths, &readPaths);
+    out.DeleteAll();
+    std::vector<int> chosen;
+    do
+    {
+        if (!RunModal())
+            return false;
+    } while (!m_list->GetSelection(true, chosen));
+    std::sort(chosen.begin(), chosen.end());
+    for (int row : chosen)
+        (void)out.Add(*readPaths[row]);
     return true;
 }

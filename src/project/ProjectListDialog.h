@@ -24,6 +24,10 @@ public:
     bool ChooseProject(const NFilePathArray& storedPaths, const NFilePathArray& filePaths,
                        NFilePathArray& out);
 
+    /// The same, one row or several: the chosen rows' paths in the list's order.
+    bool ChooseProjects(const NFilePathArray& storedPaths, const NFilePathArray& filePaths,
+                        NFilePathArray& out);
+
     [[nodiscard]] ProjectListManager& GetList() const { return *m_list; }
 
 private:

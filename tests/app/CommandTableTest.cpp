@@ -208,10 +208,10 @@ TEST_F(CommandTable, ScriptStopsAtAnUnbuiltCommand)
     host.mode = 2;
     host.mouseMode = 20001;
     NCommandManager::Instance().RunScript(
-        NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom/><Batch_Convert/><Region/>"
+        NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom/><Factor_Analysis_Table/><Region/>"
                            "</Script>"));
     ASSERT_EQ(boxes.Messages().size(), 2u);
-    EXPECT_EQ(boxes.Messages()[1].text, "The script was stopped at the command: Batch Convert.");
+    EXPECT_EQ(boxes.Messages()[1].text, "The script was stopped at the command: Factor Analysis Table.");
     // "Zoom" ran before, "Region" never did.
     EXPECT_EQ(host.mouseMode, 20005);
     EXPECT_EQ(host.mouseKind, 1);
