@@ -163,7 +163,8 @@ void GroupHistoPlotter::SetValueRange(float min, float max)
             m_values->GetRange(min, max);
     }
     NPlotterAxe* axis = GetValueAxis();
-    axis->SetRange(min, max, 0);
+    // The maximum at the top.
+    axis->SetRange(max, min, 0);
     axis->Layout();
 }
 

@@ -83,7 +83,8 @@ std::unique_ptr<GroupHistoGrid> GridOver(const Runs& runs, const std::vector<Row
 
 std::pair<double, double> ValueRange(const GroupHistoPlotter& plotter)
 {
-    return {plotter.GetValueAxis()->GetRangeStart(), plotter.GetValueAxis()->GetRangeEnd()};
+    // The axis runs from the top.
+    return {plotter.GetValueAxis()->GetRangeEnd(), plotter.GetValueAxis()->GetRangeStart()};
 }
 } // namespace
 
