@@ -151,6 +151,8 @@ OneCellGroupHistogramsPane::OneCellGroupHistogramsPane() : NView(nullptr)
     m_grid->AddCell(m_cell);
     m_grid->SetRect(GetLocalBounds());
     m_grid->SetGridSize(1, 1);
+    ChangeState(kSetVisible);
+    UpdateSubtree();
 }
 
 OneCellGroupHistogramsPane::~OneCellGroupHistogramsPane()
@@ -172,6 +174,7 @@ QPoint OneCellGroupHistogramsPane::SetValues(GroupHistoData* values, const QColo
     m_grid->SetRect(GetLocalBounds());
     m_grid->SetGridSize(1, 1);
     m_grid->Layout();
+    UpdateSubtree();
     return QPoint(widths.values[0], heights.values[0]);
 }
 
@@ -188,6 +191,13 @@ void OneCellGroupHistogramsPane::RemoveChild(NVisualObject* child)
         return;
     m_grid = nullptr;
     m_gridLink = nullptr;
+}
+
+bool OneCellGroupHistogramsPane::UpdateFromParent()
+{
+    if (GetParent() != nullptr)
+        return NView::UpdateFromParent();
+    return ComputeState(kVisible | kSelected);
 }
 
 void OneCellGroupHistogramsPane::Draw(QDrawContext& context, const QRect& rect)

@@ -66,6 +66,8 @@ public:
     void GetChildren(RBaseArray& children) const override;
     void AddChild(NVisualObject* child) override;
     void RemoveChild(NVisualObject* child) override;
+    /// Without a parent the pane is its own root, as a table draws it without a window.
+    bool UpdateFromParent() override;
     void Draw(QDrawContext& context, const QRect& rect) override;
 
 private:

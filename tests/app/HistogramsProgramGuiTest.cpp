@@ -58,8 +58,8 @@ void AddMatches(MatchSetSheet& sheet)
         NDynamicArray<BaseSpot*> added;
         for (int i = 0; i < kMatches; ++i)
         {
-            Isotope* peak = MakeIsotope(2 + 6 * (i % 5), 2 + 4 * (i / 5));
             const float value = float(1 + i) * float(1 + p);
+            Isotope* peak = MakeIsotope(2 + 6 * (i % 5), 2 + 4 * (i / 5), 1, value);
             peak->GetValues().Set(SpotValue::kPercentVol, value);
             peak->GetValues().Set(2, value);
             (void)added.Add(peak);

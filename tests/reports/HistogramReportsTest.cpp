@@ -163,6 +163,8 @@ TEST(HistogramGrid, TheTablesPaneShowsTheRowItIsGivenAtItsPreferredSize)
     EXPECT_GT(size.x, empty.x);
     EXPECT_EQ(pane.GetCell().GetPlotter()->GetBackgroundColor(), QColor(1, 2, 3));
     EXPECT_EQ(pane.GetCell().GetPlotter()->GetData(), &data->GetRow(0));
+    // Drawn without a window, as a table draws it: the plot is visible all the same.
+    EXPECT_TRUE(pane.GetCell().GetPlotter()->IsVisible());
 }
 
 namespace
