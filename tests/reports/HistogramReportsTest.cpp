@@ -8,6 +8,7 @@
 #include "base/NOutputXML.h"
 #include "base/NStr.h"
 #include "base/NTagName.h"
+#include "command/CommandIcons.h"
 #include "command/NAction.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -366,4 +369,49 @@ TEST_F(HistogramReports, AReportWithoutAMatchSetDrawsNothingAndSaysSo)
               "Nothing to draw between these MS-Runs:\n\n  'r1'\n  'r2'");
     named->CloseWindow();
     Pump();
+}
+
+namespace
+{
+void WriteEntries(std::ostream& out, const char* report,
+                  const std::vector<std::unique_ptr<QToolBar::Entry>>& entries, int parent,
+                  std::vector<int>& ids)
+{
+    for (const std::unique_ptr<QToolBar::Entry>& entry : entries)
+    {
+        out << "button\t" << report << '\t' << entry->number << '\t' << entry->caption.GetText()
+            << '\t' << CommandIcons::Find(entry->number) << '\t' << (entry->beginGroup ? 1 : 0)
+            << '\t' << parent << '\n';
+        if (parent == 0)
+            ids.push_back(entry->number);
+        WriteEntries(out, report, entry->entries, entry->number, ids);
+    }
+}
+} // namespace
+
+TEST_F(HistogramReports, TheToolBarsAreWrittenForComparison)
+{
+    ASSERT_NE(sheet, nullptr);
+    std::ofstream tsv(std::string(SPX_TEST_OUTPUT_DIR) + "/histogram-toolbars.tsv");
+    for (const bool msRunKind : {true, false})
+    {
+        HistogramsReport* report = OpenHistograms(msRunKind);
+        const char* name = report->GetRuntimeInfo().GetName().GetText();
+        tsv << "report\t" << name << '\t' << Title(*report) << '\t' << report->GetAnalysisKind()
+            << '\n';
+        const auto* bar = dynamic_cast<const QToolBar*>(report->GetToolBar());
+        ASSERT_NE(bar, nullptr);
+        std::vector<int> ids;
+        WriteEntries(tsv, name, bar->GetEntries(), 0, ids);
+        // After the standard and selection buttons: "Statistics...", "Settings" and the list.
+        const auto statistics = std::find(ids.begin(), ids.end(), 39009);
+        ASSERT_NE(statistics, ids.end());
+        ASSERT_GE(ids.end() - statistics, 3);
+        EXPECT_EQ(std::vector<int>(statistics, statistics + 3),
+                  (std::vector<int>{39009, 39008, 39108}));
+        EXPECT_LT(std::find(ids.begin(), ids.end(), 39011) - ids.begin(), statistics - ids.begin());
+        report->CloseWindow();
+        Pump();
+    }
+    EXPECT_TRUE(tsv.good());
 }
