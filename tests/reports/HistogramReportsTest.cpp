@@ -22,7 +22,7 @@
 #include "ui/QTableControl.h"
 
 #include "AnalysisSheetWorld.h"
-#include "FakeControlPeer.h"
+#include "HistogramWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -172,42 +172,6 @@ TEST(HistogramGrid, TheTablesPaneShowsTheRowItIsGivenAtItsPreferredSize)
 
 namespace
 {
-/// A report window whose resource gives the plots' placeholder and the label table's.
-class PlaceholderBarPeer : public ChoiceBarPeer
-{
-public:
-    PlaceholderBarPeer(FakePeerFactory& factory, QBaseWindow& window)
-        : ChoiceBarPeer(factory), m_window(window)
-    {
-    }
-    std::unique_ptr<QBaseWindow::ToolBar> CreateToolBar() override
-    {
-        if (auto* window = dynamic_cast<QWindow*>(&m_window))
-            for (int id : {PaneWithGrid::kPlaceholderId, HistogramsReport::kLabelTableId})
-            {
-                auto* placeholder = new FakeControlPeer();
-                placeholder->size = QPoint(400, 600);
-                (void)new QControl(window, QControl::kCaption, id, placeholder);
-            }
-        return ChoiceBarPeer::CreateToolBar();
-    }
-
-private:
-    QBaseWindow& m_window;
-};
-
-class PlaceholderBarFactory : public FakePeerFactory
-{
-public:
-    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource&,
-                                        QBaseWindow*) override
-    {
-        auto peer = std::make_unique<PlaceholderBarPeer>(*this, window);
-        peer->rect = initialRect;
-        return peer;
-    }
-};
-
 class HistogramReports : public ::testing::Test, public AnalysisSheet
 {
 protected:
@@ -255,7 +219,7 @@ protected:
         return out;
     }
 
-    PlaceholderBarFactory placeholders;
+    histogram_world::PlaceholderBarFactory placeholders;
     TestCommand displayedValue{"Set Displayed value", kSetDisplayedValueCommand, nullptr};
     TestCommand displayMode{"Set Histogram Display mode", kSetHistogramDisplayModeCommand,
                             &SetHistogramDisplayModeFromScript};
