@@ -114,6 +114,11 @@ NString GroupHistogramsPane::GetEmptyText() const
 void GroupHistogramsPane::Draw(QDrawContext& context, const QRect& rect)
 {
     context.FillRectRGB(rect, GetBackgroundColor());
+    if (m_updating)
+    {
+        context.DrawText(QPoint(0, 0), NStr(" Updating..."), kTextColour, kTextBackground, 0);
+        return;
+    }
     const ClassDatas* data = GetHistoGrid().GetData();
     if (data != nullptr && data->GetRowCount() > 0)
         return;

@@ -36,8 +36,14 @@ public:
     void Draw(QDrawContext& context, const QRect& rect) override;
     /// The empty-report text as drawn.
     [[nodiscard]] NString GetEmptyText() const;
+    /// While set, the pane shows " Updating..." in place of anything else.
+    void SetUpdating(bool updating) { m_updating = updating; }
+    [[nodiscard]] bool IsUpdating() const { return m_updating; }
 
     [[nodiscard]] GroupHistoGrid& GetHistoGrid() const;
+
+private:
+    bool m_updating = false;
 };
 
 /// The histogram of one row that a table cell shows: a grid of one unframed cell without its

@@ -432,6 +432,7 @@ std::unique_ptr<ClassDatas> BuildHistogramData(Sheet* sheet, const StatisticSett
 
 void HistogramsReport::Rebuild()
 {
+    m_pane->SetUpdating(false);
     m_listener.reset();
     Sheet* sheet = GetSheet();
     if (sheet == nullptr || sheet->GetMatchSet() == nullptr)
@@ -446,6 +447,7 @@ void HistogramsReport::Rebuild()
 
 void HistogramsReport::ShowUpdating()
 {
+    m_pane->SetUpdating(true);
     m_pane->Invalidate();
     PaintNow();
 }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -111,6 +112,21 @@ TEST(HistogramGrid, ASixtyBarRowIsLetteredTwiceThroughTheAlphabetsThenAgain)
     const std::unique_ptr<GroupHistoGrid> reversed = GridOver(runs, {falling});
     reversed->SetDisplayMode(0, true, true);
     EXPECT_EQ(std::string(reversed->GetPlotter(0)->GetLetterAxis()->GetLabel(0).GetText()), "h");
+}
+
+TEST(HistogramGrid, ARowOfOneMSRunHasOneLetteredBarAndFiniteScales)
+{
+    Runs runs(1);
+    const std::unique_ptr<GroupHistoGrid> grid = GridOver(runs, {{5}});
+    GroupHistoPlotter& plotter = *grid->GetPlotter(0);
+    EXPECT_EQ(std::string(plotter.GetLetterAxis()->GetLabel(0).GetText()), "a");
+    EXPECT_TRUE(std::isfinite(plotter.GetLetterAxis()->GetPixelsPerUnit()));
+    EXPECT_TRUE(std::isfinite(plotter.GetValueAxis()->GetPixelsPerUnit()));
+    NString label;
+    plotter.GetItemLabel(1, label);
+    EXPECT_EQ(label.GetLength(), 0) << "beyond the last bar";
+    plotter.GetItemLabel(-1, label);
+    EXPECT_EQ(label.GetLength(), 0);
 }
 
 TEST(HistogramGrid, CommonGradationsSpanAllCellsAndAdaptiveOnesEachCellWithoutRebuilding)
@@ -252,6 +268,17 @@ TEST_F(HistogramReports, TheMSRunHistogramsShowOneCellPerMatchAndNameTheirLetter
     const NAction* last = NUndoList::GetGlobal().GetLast();
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetCommand(), &displayedValue);
+
+    // A refresh empties the report at once and says so until it is rebuilt, in that kind.
+    report->RequestRefresh();
+    EXPECT_EQ(report->GetItemCount(), 0);
+    EXPECT_TRUE(report->GetHistogramsPane().IsUpdating());
+    Pump();
+    EXPECT_FALSE(report->GetHistogramsPane().IsUpdating());
+    EXPECT_EQ(report->GetItemCount(), 3);
+    EXPECT_EQ(report->GetHistogramsPane().GetHistoGrid().GetData()->GetRow(0).GetClass(0)
+                  .GetValueType(),
+              1);
     report->CloseWindow();
     Pump();
 }
