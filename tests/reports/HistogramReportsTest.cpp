@@ -13,12 +13,14 @@
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "msrun/Gel.h"
+#include "msrun/GelObjects.h"
 #include "sheets/SheetsManager.h"
 #include "statistics/ClassData.h"
 #include "statistics/ClassDatas.h"
 #include "statistics/DisplayedValueParam.h"
 #include "statistics/GroupData.h"
 #include "ui/QMessage.h"
+#include "view/NMouseEvent.h"
 #include "ui/QTableControl.h"
 
 #include "AnalysisSheetWorld.h"
@@ -188,6 +190,49 @@ TEST(HistogramGrid, TheTablesPaneShowsTheRowItIsGivenAtItsPreferredSize)
 
 namespace
 {
+/// A pane's native window that notes the title tips it shows.
+class TipPeer : public FakeRootPanePeer
+{
+public:
+    using FakeRootPanePeer::FakeRootPanePeer;
+    void ShowTitleTip(const QPoint& position, const QPoint& textOffset, const NBaseString& text,
+                      const QRect&, const QColor*, const QColor*) override
+    {
+        tips.emplace_back(text.GetText());
+        at = position;
+        offset = textOffset;
+    }
+    void HideTitleTip() override { ++hidden; }
+
+    std::vector<std::string> tips;
+    QPoint at;
+    QPoint offset;
+    int hidden = 0;
+};
+
+class TipPeers : public QRootPane::PeerFactory
+{
+public:
+    TipPeers() : m_previous(QRootPane::InstallPeerFactory(this)) {}
+    TipPeers(const TipPeers&) = delete;
+    TipPeers& operator=(const TipPeers&) = delete;
+    ~TipPeers() override { QRootPane::InstallPeerFactory(m_previous); }
+    std::unique_ptr<QRootPane::Peer> Create(QRootPane&, QBaseWindow*, bool, bool,
+                                            const QPoint& position, const QPoint& size) override
+    {
+        auto peer = std::make_unique<TipPeer>(size);
+        peer->rectInParent =
+            QRect(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1);
+        last = peer.get();
+        return peer;
+    }
+
+    TipPeer* last = nullptr;
+
+private:
+    QRootPane::PeerFactory* m_previous;
+};
+
 class HistogramReports : public ::testing::Test, public AnalysisSheet
 {
 protected:
@@ -405,4 +450,54 @@ TEST_F(HistogramReports, TheToolBarsAreWrittenForComparison)
         Pump();
     }
     EXPECT_TRUE(tsv.good());
+}
+
+TEST_F(HistogramReports, ThePointerOverALetterShowsWhatItsBarStandsFor)
+{
+    ASSERT_NE(sheet, nullptr);
+    TipPeers tipPeers;
+    HistogramsReport* report = OpenHistograms(true);
+    ASSERT_NE(tipPeers.last, nullptr);
+    GroupHistoPlotter& plotter = *report->GetHistogramsPane().GetHistoGrid().GetPlotter(0);
+    auto& letters = static_cast<GroupAxe&>(*plotter.GetLetterAxis());
+    const int y = letters.GetRectIn(&plotter).top + 2;
+    for (const int bar : {0, 1, 2})
+    {
+        const int x = letters.ValueToPixel(bar + 0.6);
+        EXPECT_EQ(letters.BarAtPixel(x), bar);
+        bool handled = false;
+        letters.OnMouseMove(NMouseEvent(plotter.MapPointTo(QPoint(x, y), nullptr), 0, &letters),
+                            handled);
+    }
+    ASSERT_EQ(tipPeers.last->tips.size(), 3u);
+    EXPECT_EQ(tipPeers.last->tips[1].rfind("b  r2  ", 0), 0u) << tipPeers.last->tips[1];
+    EXPECT_EQ(tipPeers.last->tips[2].rfind("c  r3  ", 0), 0u) << tipPeers.last->tips[2];
+    EXPECT_EQ(tipPeers.last->offset, QPoint(0, 10));
+    letters.OnMouseLeave();
+    EXPECT_EQ(tipPeers.last->hidden, 1);
+    report->CloseWindow();
+    Pump();
+}
+
+TEST_F(HistogramReports, TheSheetsSelectionSelectsTheCellsOfItsMatches)
+{
+    ASSERT_NE(sheet, nullptr);
+    HistogramsReport* report = OpenHistograms(false);
+    ASSERT_EQ(report->GetItemCount(), 3);
+    NDynamicArray<int> items;
+    (void)items.Add(1);
+    GelObjects objects;
+    report->GetObjectsOfItems(items, objects);
+    EXPECT_TRUE(report->FollowSheetSelection(objects));
+    NDynamicArray<int> selected;
+    report->GetItems(true, selected);
+    ASSERT_EQ(selected.GetCount(), 1);
+    EXPECT_EQ(selected[0], 1);
+    // Nothing of the report's rows: nothing selected.
+    GelObjects none;
+    EXPECT_TRUE(report->FollowSheetSelection(none));
+    report->GetItems(true, selected);
+    EXPECT_EQ(selected.GetCount(), 0);
+    report->CloseWindow();
+    Pump();
 }
