@@ -34,7 +34,8 @@ NPlotterAxe* NoAxis(NPlotterPane*)
 /// The height of a cell number's line in the standard font, measured once.
 int NumberLineHeight()
 {
-    static const int height = [] {
+    static const int height = []
+    {
         int width = 0;
         int h = 0;
         QFont().GetTextSize(width, h, NStr("0"));
@@ -128,8 +129,7 @@ const NRuntimeInfo& GroupHistoPlotter::GetRuntimeInfo() const
 }
 
 GroupHistoPlotter::GroupHistoPlotter(NGridCell* cell, GroupHistoData* values)
-    : NPlotterPane(cell, &NewLetterAxis, &NPlotterPane::NewVerticalAxis, &NoAxis),
-      m_values(values)
+    : NPlotterPane(cell, &NewLetterAxis, &NPlotterPane::NewVerticalAxis, &NoAxis), m_values(values)
 {
     SetupAxes(true);
 }
@@ -351,9 +351,10 @@ void GroupHistoGrid::TakeData(std::unique_ptr<ClassDatas> data)
 GroupHistoPlotter* GroupHistoGrid::GetPlotter(int index) const
 {
     NGridCell* cell = index >= 0 && index < GetCount() ? GetCell(index) : nullptr;
-    auto* histo = cell != nullptr
-                      ? static_cast<GroupHistoCell*>(cell->RuntimeCast(GroupHistoCell::s_runtimeInfo))
-                      : nullptr;
+    auto* histo =
+        cell != nullptr
+            ? static_cast<GroupHistoCell*>(cell->RuntimeCast(GroupHistoCell::s_runtimeInfo))
+            : nullptr;
     return histo != nullptr ? histo->GetPlotter() : nullptr;
 }
 
@@ -451,8 +452,8 @@ void GroupHistoGrid::SelectObjectsOfCells(const NDynamicArray<int>& indices)
         return;
     std::vector<int> rows;
     for (int i = 0; i < indices.GetCount(); ++i)
-        if (NGridCell* cell = indices[i] >= 0 && indices[i] < GetCount() ? GetCell(indices[i])
-                                                                          : nullptr)
+        if (NGridCell* cell =
+                indices[i] >= 0 && indices[i] < GetCount() ? GetCell(indices[i]) : nullptr)
             rows.push_back(cell->GetKey());
     GelObjects selection;
     m_data->SelectObjects(rows, selection);

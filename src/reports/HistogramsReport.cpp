@@ -155,9 +155,9 @@ PaneWithGrid* HistogramsReport::GetPane() const
 
 HistogramsReport* HistogramsReport::Create(Sheet* sheet, bool msRunKind)
 {
-    HistogramsReport* report = msRunKind ? static_cast<HistogramsReport*>(
-                                               new GroupHistogramsReport(sheet))
-                                         : new ClassHistogramsReport(sheet);
+    HistogramsReport* report =
+        msRunKind ? static_cast<HistogramsReport*>(new GroupHistogramsReport(sheet))
+                  : new ClassHistogramsReport(sheet);
     report->SetData(std::make_unique<ClassDatas>());
     int kind = 0;
     if (!GetScriptDisplayedValue(kind))
@@ -264,8 +264,7 @@ void HistogramsReport::RecordDisplayMode(int kind, bool sorted, bool adaptive)
     if (command == nullptr)
         return;
     const NCommandManager::Record record(command);
-    const std::unique_ptr<NParameterList> parameters =
-        HistogramDisplayParam::Instance().NewList();
+    const std::unique_ptr<NParameterList> parameters = HistogramDisplayParam::Instance().NewList();
     StoreWindowInParameters(*this, ListAt(*parameters, 0));
     ListAt(*parameters, 1).GetAt(0)->SetInt(kind);
     parameters->GetAt(2)->SetInt(sorted ? 1 : 0);
@@ -322,8 +321,7 @@ void HistogramsReport::ShowLabels(bool show)
 
 void HistogramsReport::SetSize(const QPoint& size)
 {
-    const int tableHeight =
-        m_split && m_labelTable != nullptr ? m_labelTable->GetSize().y : 0;
+    const int tableHeight = m_split && m_labelTable != nullptr ? m_labelTable->GetSize().y : 0;
     PlotReport::SetSize(size);
     if (!m_split || m_pane == nullptr)
         return;
@@ -591,8 +589,7 @@ bool SetHistogramDisplayModeFromScript()
     NCommandManager& manager = NCommandManager::Instance();
     if (!manager.IsScriptRunning())
         return false;
-    const std::unique_ptr<NParameterList> parameters =
-        HistogramDisplayParam::Instance().NewList();
+    const std::unique_ptr<NParameterList> parameters = HistogramDisplayParam::Instance().NewList();
     if (!manager.GetScriptParameters(*parameters))
         return false;
     auto* report = dynamic_cast<HistogramsReport*>(GetWindowFromParameters(ListAt(*parameters, 0)));

@@ -159,9 +159,8 @@ public:
 
 /// The histogram value set of sheet: for the MS-Run kind one class of the sheet's MS-Runs,
 /// else the sheet's classes.
-[[nodiscard]] std::unique_ptr<ClassDatas> BuildHistogramData(Sheet* sheet,
-                                                             const StatisticSettings& settings,
-                                                             bool msRunKind);
+[[nodiscard]] std::unique_ptr<ClassDatas>
+BuildHistogramData(Sheet* sheet, const StatisticSettings& settings, bool msRunKind);
 /// While a script replays "Set Histogram Display mode": the named histogram report takes the
 /// mode. False outside a script or for another window.
 bool SetHistogramDisplayModeFromScript();

@@ -1,7 +1,7 @@
 #include "reports/GroupHistoGrid.h"
-#include "reports/NGroupReport.h"
 #include "reports/GroupHistogramsPane.h"
 #include "reports/HistogramsReport.h"
+#include "reports/NGroupReport.h"
 #include "reports/ReportSettings.h"
 
 #include "base/NBigString.h"
@@ -20,8 +20,8 @@
 #include "statistics/DisplayedValueParam.h"
 #include "statistics/GroupData.h"
 #include "ui/QMessage.h"
-#include "view/NMouseEvent.h"
 #include "ui/QTableControl.h"
+#include "view/NMouseEvent.h"
 
 #include "AnalysisSheetWorld.h"
 #include "HistogramWorld.h"
@@ -321,9 +321,9 @@ TEST_F(HistogramReports, TheMSRunHistogramsShowOneCellPerMatchAndNameTheirLetter
     Pump();
     EXPECT_FALSE(report->GetHistogramsPane().IsUpdating());
     EXPECT_EQ(report->GetItemCount(), 3);
-    EXPECT_EQ(report->GetHistogramsPane().GetHistoGrid().GetData()->GetRow(0).GetClass(0)
-                  .GetValueType(),
-              1);
+    EXPECT_EQ(
+        report->GetHistogramsPane().GetHistoGrid().GetData()->GetRow(0).GetClass(0).GetValueType(),
+        1);
     report->CloseWindow();
     Pump();
 }
