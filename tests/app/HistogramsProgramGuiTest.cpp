@@ -15,6 +15,8 @@
 #include "reports/GroupHistogramsPane.h"
 #include "reports/HistogramsReport.h"
 #include "reports/PagesCtrlContainer.h"
+#include "project/NClass.h"
+#include "project/NPopulation.h"
 #include "sheets/MatchSetSheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QMessage.h"
@@ -89,6 +91,20 @@ void AddMatches(MatchSetSheet& sheet)
         if (table.GetPairCount() == kMatches)
             return;
     }
+}
+
+std::vector<std::vector<std::string>> Labels(const QTableControl& table)
+{
+    std::vector<std::vector<std::string>> out;
+    QTableRowModel& rows = table.GetRows();
+    for (int r = 0; r < rows.GetRecordCount(); ++r)
+    {
+        std::vector<std::string>& line = out.emplace_back();
+        const QTableRecord* record = rows.GetRecord(r);
+        for (int c = 0; record != nullptr && c < record->GetCellCount(); ++c)
+            line.emplace_back(record->GetCell(c)->GetText().GetText());
+    }
+    return out;
 }
 
 std::string PageText(const HistogramsReport& report)
@@ -167,5 +183,41 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
               "Nothing to draw.");
     EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
     HistogramsReport::SortedDefault() = false;
+    ASSERT_TRUE(shell.shell->Close());
+}
+
+TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NPopulation* root = FindRoot("M");
+    ASSERT_NE(root, nullptr);
+    NDynamicArray<NClass*> classes;
+    for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
+        (void)classes.Add(cls);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
+    ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
+    RunLoopFor(300ms);
+
+    ASSERT_TRUE(shell.App().HandleMenuCommand(40136));
+    RunLoopFor(500ms);
+    auto* report = FindReport<ClassHistogramsReport>(*analysis);
+    ASSERT_NE(report, nullptr);
+    // No match yet: the classes and their MS-Runs are named instead.
+    EXPECT_EQ(report->GetItemCount(), 0);
+    EXPECT_EQ(std::string(report->GetHistogramsPane().GetEmptyText().GetText()),
+              "Nothing to draw between these classes:\n\n  'C1'\n    'r1'\n    'r2'"
+              "\n\n  'C2'\n    'r3'");
+    // Every value: one letter per MS-Run with its class; per class: one letter per class.
+    EXPECT_EQ(Labels(*report->GetLabelTable()),
+              (std::vector<std::vector<std::string>>{
+                  {"a", "r1", "C1"}, {"b", "r2", "C1"}, {"c", "r3", "C2"}}));
+    report->SetValueKind(1);
+    report->FillLabelTable();
+    EXPECT_EQ(Labels(*report->GetLabelTable()),
+              (std::vector<std::vector<std::string>>{{"a", "C1"}, {"b", "C2"}}));
+    EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
     ASSERT_TRUE(shell.shell->Close());
 }
