@@ -268,8 +268,8 @@ void GroupHistoCell::PlaceContent(bool framed)
         return;
     const QRect extent = GetFullExtent();
     const QRect own = plotter->GetRectIn(this);
-    plotter->MoveTo(QPoint(3 + own.left - extent.left,
-                           NumberLineHeight() - 7 + own.top - extent.top + kFrameWidth));
+    plotter->MoveTo(
+        QPoint(3 + own.left - extent.left, NumberLineHeight() - 7 + own.top - extent.top));
     plotter->SetupAxes(false);
 }
 
@@ -281,8 +281,8 @@ void GroupHistoCell::GetPreferredExtents(ExtentTriple& widths, ExtentTriple& hei
         NGridCell::GetPreferredExtents(widths, heights);
         return;
     }
-    widths.SetAll(extent.right - std::min(extent.left, 0) + 1 + 5);
-    heights.SetAll(extent.bottom - std::min(extent.top, 0) + 1 + 11);
+    widths.SetAll(extent.right - extent.left + 1 + 5);
+    heights.SetAll(extent.bottom - extent.top + 1 + 11);
 }
 
 void GroupHistoCell::Draw(QDrawContext& context, const QRect& rect)
