@@ -6,6 +6,7 @@
 #include "reports/NGroupReport.h"
 #include "reports/OpenTableReport.h"
 #include "reports/NSpotReport.h"
+#include "reports/HistogramsReport.h"
 #include "reports/ReportSettings.h"
 #include "statistics/DisplayedValueParam.h"
 
@@ -52,9 +53,29 @@ bool SetDisplayedValue(NCmd&, CommandContext&)
         (void)group->SetDisplayedValue(value);
     else if (auto* classes = dynamic_cast<NClassReport*>(window))
         (void)classes->SetDisplayedValue(value);
+    else if (auto* histograms = dynamic_cast<HistogramsReport*>(window))
+        histograms->SetValueKind(value);
     else
         return false;
     return true;
+}
+
+bool MSRunAnalysisHistograms(NCmd&, CommandContext&)
+{
+    (void)HistogramsReport::Open(true);
+    return true;
+}
+
+bool ClassAnalysisHistograms(NCmd&, CommandContext&)
+{
+    (void)HistogramsReport::Open(false);
+    return true;
+}
+
+// Only a script's display mode is applied; the user's choices are recorded by the report.
+bool SetHistogramDisplayMode(NCmd&, CommandContext&)
+{
+    return SetHistogramDisplayModeFromScript();
 }
 
 bool SetReportColumns(NCmd&, CommandContext&)
@@ -78,4 +99,7 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(5954, MSRunAnalysisTable);
     CommandExecutes::Set(40135, ClassAnalysisTable);
     CommandExecutes::Set(kSetDisplayedValueCommand, SetDisplayedValue);
+    CommandExecutes::Set(5955, MSRunAnalysisHistograms);
+    CommandExecutes::Set(40136, ClassAnalysisHistograms);
+    CommandExecutes::Set(kSetHistogramDisplayModeCommand, SetHistogramDisplayMode);
 }

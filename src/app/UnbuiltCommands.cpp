@@ -4,10 +4,9 @@ namespace
 {
 constexpr int kUnbuilt[] = {
     // Peak detection and peak editing
-    5956, 5955,
-    40136,
+    5956,
     // Statistics and plot reports
-    39114, 39115, 40559,
+    39114, 40559,
     // 3D view
     40373,
     // 1D plots

@@ -2,6 +2,7 @@
 
 #include "base/NStr.h"
 #include "prefs/NUserPreferences.h"
+#include "reports/GroupHistogramsPane.h"
 #include "reports/NClassTable.h"
 #include "reports/NGroupReport.h"
 #include "reports/OpenTableReport.h"
@@ -200,4 +201,13 @@ NClassReport* CreateClassAnalysisTable(Sheet* sheet)
     }
     (void)report->SetDisplayedValue(type);
     return report;
+}
+
+NView* NClassReport::CreateCellView(int column)
+{
+    const NColumnArray& columns = GetTable()->GetColumns();
+    if (column >= 0 && column < int(columns.size()) &&
+        columns[std::size_t(column)].propertyId == NClassTable::kHistogramProperty)
+        return new OneCellGroupHistogramsPane();
+    return nullptr;
 }

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] int GetReportType() const override;
     void FoldColumns(NColumnArray& columns) override;
     void ExpandColumns(NColumnArray& columns) override;
+    /// A histogram for a "Histogram" column; none for the others.
+    [[nodiscard]] NView* CreateCellView(int column) override;
 
     /// The list shows type (its first entry when it has none of that name); the value set
     /// takes it (0 for a type outside 0 to 4). When that changed the values, the table is

@@ -3,6 +3,7 @@
 #include "base/NStr.h"
 #include "msrun/GelObjects.h"
 #include "reports/ColumnSync.h"
+#include "reports/GroupHistogramsPane.h"
 #include "reports/NGroupTable.h"
 #include "sheets/SheetsManager.h"
 #include "statistics/ClassData.h"
@@ -257,4 +258,13 @@ void NClassTable::GetItemValue(int row, int column, ItemValue& out)
         out.SetNumber(values[index], ItemValue::kReal);
     else
         out.SetUndefined(ItemValue::kReal);
+}
+
+void NClassTable::PositionViewCell(int row, int /*column*/, NView& view, const QRect& /*cell*/)
+{
+    auto* histogram = dynamic_cast<OneCellGroupHistogramsPane*>(&view);
+    if (histogram == nullptr)
+        return;
+    const bool valid = m_data != nullptr && row >= 0 && row < m_data->GetRowCount();
+    (void)histogram->SetValues(valid ? &m_data->GetRow(row) : nullptr, view.GetBackgroundColor());
 }

@@ -74,6 +74,8 @@ public:
     bool SetItemValue(int row, int column, const ItemValue& value) override;
     [[nodiscard]] int GetRowCount() const override;
     void GetItemValue(int row, int column, ItemValue& out) override;
+    /// A "Histogram" cell's view shows the row's values.
+    void PositionViewCell(int row, int column, NView& view, const QRect& cell) override;
 
 private:
     /// Per test column, one value per row; empty when no test was computed.

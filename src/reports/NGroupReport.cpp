@@ -3,6 +3,7 @@
 #include "base/NStr.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/DrawSpotPane.h"
+#include "reports/GroupHistogramsPane.h"
 #include "reports/NGroupTable.h"
 #include "reports/OpenTableReport.h"
 #include "reports/ReportGroupModificationListener.h"
@@ -180,9 +181,13 @@ void NGroupReport::ExpandColumns(NColumnArray& columns)
 NView* NGroupReport::CreateCellView(int column)
 {
     const NColumnArray& columns = GetTable()->GetColumns();
-    if (column >= 0 && column < int(columns.size()) &&
-        columns[std::size_t(column)].propertyId == NGroupTable::kImageProperty)
+    if (column < 0 || column >= int(columns.size()))
+        return nullptr;
+    const int property = columns[std::size_t(column)].propertyId;
+    if (property == NGroupTable::kImageProperty)
         return new DrawSpotPane();
+    if (property == NGroupTable::kHistogramProperty)
+        return new OneCellGroupHistogramsPane();
     return nullptr;
 }
 

@@ -52,7 +52,7 @@ public:
     [[nodiscard]] int GetReportType() const override;
     void FoldColumns(NColumnArray& columns) override;
     void ExpandColumns(NColumnArray& columns) override;
-    /// A peak picture for a "Gel Images" column; none for the others.
+    /// A peak picture for a "Gel Images" column, a histogram for "Histogram"; none for others.
     [[nodiscard]] NView* CreateCellView(int column) override;
 
     /// The list shows type (its first entry when it has none of that name); the value set

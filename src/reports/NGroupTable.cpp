@@ -9,6 +9,7 @@
 #include "prefs/StatisticSettings.h"
 #include "reports/ColumnSync.h"
 #include "reports/DrawSpotPane.h"
+#include "reports/GroupHistogramsPane.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "statistics/DisplayedValueTypes.h"
@@ -304,6 +305,13 @@ void NGroupTable::GetItemValue(int row, int column, ItemValue& out)
 
 void NGroupTable::PositionViewCell(int row, int column, NView& view, const QRect&)
 {
+    if (auto* histogram = dynamic_cast<OneCellGroupHistogramsPane*>(&view))
+    {
+        const bool valid = m_data != nullptr && row >= 0 && row < m_data->GetRowCount();
+        (void)histogram->SetValues(valid ? &m_data->GetRow(row) : nullptr,
+                                   view.GetBackgroundColor());
+        return;
+    }
     if (m_data == nullptr || row < 0 || row >= m_data->GetRowCount() ||
         column < m_valueColumnEnd || column >= int(m_columns.size()))
         return;

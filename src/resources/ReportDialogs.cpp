@@ -10,6 +10,8 @@ using namespace ControlFlag;
 // placeholder 1207, the tall one (10171) with the range bar's placeholder 1208 left of the pane
 // (it reaches one unit under the pane). The range bar's placeholders stay hidden until the bar
 // takes their place. The window sets their anchors.
+// The histogram windows (10188): the plots' placeholder 1200 fills the window; the label table 1082
+// below it stays hidden until the window shares its height between the two.
 // "Statistics" of the MS-Run analysis (10211) and of the class analysis (10212): each radio's
 // slider 17xx (0 to 100) with its value 18xx and "%" 19xx; 10211 adds "Reference..." and the
 // "Range ratio" slider, 10212 the two class lists of the tests.
@@ -34,6 +36,12 @@ const std::vector<DialogTemplate>& ReportDialogs()
          {
              {Static, 0, 0, 1200, "", 10, 0, 313, 173},
              {Static, 0, kHidden, 1208, "", 3, 10, 8, 154},
+         }},
+        {10188, "", 8, "MS Sans Serif", 200, 370,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "", 0, 0, 200, 370},
+             {Static, 0, kHidden, 1082, "", 0, 296, 200, 74},
          }},
         {10065, "Text Report", 8, "MS Sans Serif", 295, 176,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

@@ -19,13 +19,18 @@
 #include "reports/NClassReport.h"
 #include "reports/NGroupReport.h"
 #include "reports/NGroupTable.h"
+#include "reports/GroupHistoGrid.h"
+#include "reports/GroupHistogramsPane.h"
+#include "reports/HistogramsReport.h"
 #include "reports/ReportColumnSets.h"
 #include "sheets/SheetsCommandHost.h"
+#include "statistics/DisplayedValueParam.h"
 #include "statistics/GroupDatas.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
 
 #include "AnalysisSheetWorld.h"
+#include "HistogramWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +186,59 @@ TEST_F(AnalysisTableCommands, ARecordedDisplayedValueReplaysOnTheTable)
     // Outside a script the command does nothing.
     CommandContext context;
     EXPECT_FALSE(CommandExecutes::Run(Command(39108), context));
+    report->CloseWindow();
+    analysis_world::AnalysisSheet::Pump();
+}
+
+TEST_F(AnalysisTableCommands, TheHistogramsOpenWithAScriptsValueAndReplayTheirRecordedChoices)
+{
+    ASSERT_NE(world.sheet, nullptr);
+    const histogram_world::PlaceholderBarFactory placeholders;
+    NUndoList::GetGlobal().Clear();
+    Replay("<MS-Run_Analysis_Histograms><Displayed_value>2</Displayed_value>"
+           "</MS-Run_Analysis_Histograms>");
+    auto* report = Find<GroupHistogramsReport>();
+    ASSERT_NE(report, nullptr);
+    const GroupHistoGrid& grid = report->GetHistogramsPane().GetHistoGrid();
+    EXPECT_EQ(grid.GetValueKind(), 2);
+    EXPECT_EQ(report->GetChosenValueKind(), 2);
+    EXPECT_EQ(report->GetItemCount(), 3);
+
+    // "Set Displayed value" and "Set Histogram Display mode" as the user makes them, replayed
+    // onto the report after it changed again.
+    report->SetDisplayMode(1, true, false);
+    NAction* mode = NUndoList::GetGlobal().GetLast();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->GetCommand(), &Command(39115));
+    RecordSetDisplayedValue(*report, 3);
+    NAction* value = NUndoList::GetGlobal().GetLast();
+    ASSERT_NE(value, mode);
+    EXPECT_EQ(value->GetCommand(), &Command(39108));
+    std::string body;
+    for (NAction* action : {mode, value})
+    {
+        NOutputXML out(NTagName(NStr("Script")));
+        action->WriteXML(out);
+        NBigString script;
+        ASSERT_TRUE(out.WriteToString(script));
+        std::string text(script.GetText());
+        const std::size_t open = text.find("<Script>");
+        const std::size_t close = text.rfind("</Script>");
+        ASSERT_NE(open, std::string::npos);
+        body += text.substr(open + 8, close - open - 8);
+    }
+    report->SetDisplayMode(0, false, true);
+    Replay(body);
+    EXPECT_EQ(grid.GetValueKind(), 3);
+    EXPECT_TRUE(grid.IsSorted());
+    EXPECT_FALSE(grid.IsAdaptive());
+
+    // Outside a script both do nothing.
+    CommandContext context;
+    EXPECT_FALSE(CommandExecutes::Run(Command(39115), context));
+    EXPECT_FALSE(CommandExecutes::Run(Command(39108), context));
+    for (const MessageRecorder::Message& message : boxes.Messages())
+        EXPECT_NE(message.kind, NMessageKind::Error) << message.text << " " << message.detail;
     report->CloseWindow();
     analysis_world::AnalysisSheet::Pump();
 }

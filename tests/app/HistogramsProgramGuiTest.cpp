@@ -1,0 +1,223 @@
+#include "GelWorld.h"
+#include "GuiLoop.h"
+#include "LabWorkspace.h"
+#include "ShellWindow.h"
+#include "TestOutput.h"
+
+#include "app/Application.h"
+#include "base/NModificationNotifier.h"
+#include "display/GelPane.h"
+#include "display/SpotOverlayManager.h"
+#include "match/BasePairTable.h"
+#include "match/MatchSetTables.h"
+#include "msrun/SpotsManager.h"
+#include "reports/GroupHistoGrid.h"
+#include "reports/GroupHistogramsPane.h"
+#include "reports/HistogramsReport.h"
+#include "reports/PagesCtrlContainer.h"
+#include "project/NClass.h"
+#include "project/NPopulation.h"
+#include "sheets/MatchSetSheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/QMessage.h"
+#include "ui/QTableControl.h"
+#include "ui/QWindowContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// The analysis histograms in the program's main window: "MS-Run Analysis Histograms" chosen
+// from the menu on the match-set sheet of three MS-Runs with 25 matches, its label table, the
+// sorted default of the next report, and the class histograms of a sheet without a match set.
+namespace
+{
+using namespace lab_workspace;
+
+constexpr int kMatches = 25;
+
+template <class Report> Report* FindReport(Sheet& sheet)
+{
+    NDynamicArray<QBaseWindow*> found;
+    sheet.GetWindows().FindWindows(Report::s_runtimeInfo, found);
+    return found.GetCount() > 0 ? dynamic_cast<Report*>(found[0]) : nullptr;
+}
+
+/// 25 peaks in every MS-Run of the sheet, peak i of each run matched with peak i of the others.
+void AddMatches(MatchSetSheet& sheet)
+{
+    NDynamicArray<GelPane*> panes;
+    sheet.GetAllPanes(panes);
+    std::vector<std::vector<BaseSpot*>> peaks;
+    for (int p = 0; p < panes.GetCount(); ++p)
+    {
+        NDynamicArray<BaseSpot*> added;
+        for (int i = 0; i < kMatches; ++i)
+        {
+            const float value = float(1 + i) * float(1 + p);
+            Isotope* peak = MakeIsotope(2 + 6 * (i % 5), 2 + 4 * (i / 5), 1, value);
+            peak->GetValues().Set(SpotValue::kPercentVol, value);
+            peak->GetValues().Set(2, value);
+            (void)added.Add(peak);
+        }
+        panes[p]->GetGel().GetSpotsManager()->AddSpots(added, false);
+        panes[p]->GetGel().GetSpotsManager()->Reindex();
+        panes[p]->GetSpotOverlays().SyncOverlays();
+    }
+    NModificationNotifier::DeliverPending();
+    RunLoopFor(300ms);
+    NModificationNotifier::DeliverPending();
+    BasePairTable& table = MatchSetTables::Of(sheet.GetMatchSet())->GetTable();
+    // The match table takes the new peaks at idle time, and may start again from the stored
+    // matches: the pairs are made until they stay.
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        if (table.GetPairCount() < kMatches)
+            for (int i = 0; i < kMatches; ++i)
+            {
+                std::vector<BaseSpot*> match;
+                for (int p = 0; p < panes.GetCount(); ++p)
+                    match.push_back(panes[p]->GetGel().GetSpotsManager()->GetSpots()[i]);
+                table.PairPeaks(match);
+            }
+        NModificationNotifier::DeliverPending();
+        RunLoopFor(300ms);
+        if (table.GetPairCount() == kMatches)
+            return;
+    }
+}
+
+std::vector<std::vector<std::string>> Labels(const QTableControl& table)
+{
+    std::vector<std::vector<std::string>> out;
+    QTableRowModel& rows = table.GetRows();
+    for (int r = 0; r < rows.GetRecordCount(); ++r)
+    {
+        std::vector<std::string>& line = out.emplace_back();
+        const QTableRecord* record = rows.GetRecord(r);
+        for (int c = 0; record != nullptr && c < record->GetCellCount(); ++c)
+            line.emplace_back(record->GetCell(c)->GetText().GetText());
+    }
+    return out;
+}
+
+std::string PageText(const HistogramsReport& report)
+{
+    NString text;
+    if (PagesCtrlContainer* browser = report.GetPageBrowser())
+        browser->GetTextCtrl()->GetText(text);
+    return text.GetText();
+}
+} // namespace
+
+TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
+{
+    HistogramsReport::SortedDefault() = false;
+    TempFolder home;
+    ASSERT_TRUE(BuildWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NPopulation* root = FindRoot("M");
+    ASSERT_NE(root, nullptr);
+    MatchSetSheet* matchSet = OpenMatchSetSheet(root);
+    ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
+    RunLoopFor(300ms);
+    AddMatches(*matchSet);
+    ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(), kMatches);
+
+    ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
+    RunLoopFor(500ms);
+    HistogramsReport* report = FindReport<HistogramsReport>(*matchSet);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetItemCount(), kMatches)
+        << report->IsRefreshQueued() << report->IsDirty() << (GetCurrentSheet() == matchSet);
+    const GroupHistoGrid& grid = report->GetHistogramsPane().GetHistoGrid();
+    EXPECT_EQ(PageText(*report), "page 1/" + std::to_string(grid.GetPageCount()));
+
+    // The labels under the plots: 80 % of the height over 20 %.
+    QMessage labels(HistogramsReport::kShowLabelsCommand);
+    ASSERT_TRUE(report->DoCommand(labels));
+    RunLoopFor(300ms);
+    const QRect plots = report->GetHistogramsPane().GetPaneRect();
+    const QRect table = report->GetLabelTable()->GetRect();
+    EXPECT_TRUE(report->GetLabelTable()->IsVisible());
+    EXPECT_EQ(table.top, plots.bottom + 1);
+    EXPECT_EQ(table.left, plots.left);
+    EXPECT_EQ(table.right, plots.right);
+    const int total = table.bottom - plots.top + 1;
+    EXPECT_NEAR(plots.bottom - plots.top + 1, total * 80 / 100, 1);
+    EXPECT_EQ(report->GetLabelTable()->GetRows().GetRecordCount(), 3);
+    const std::filesystem::path shot = OutputFolder() / "histograms-program.png";
+    std::filesystem::remove(shot);
+    RunLoopFor(500ms);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+
+    // "Sorted Values" in this report: the next one starts sorted.
+    QMessage sorted(HistogramsReport::kSortedCommand);
+    ASSERT_TRUE(report->DoCommand(sorted));
+    report->CloseWindow();
+    RunLoopFor(300ms);
+    ASSERT_EQ(FindReport<HistogramsReport>(*matchSet), nullptr);
+    ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
+    RunLoopFor(500ms);
+    HistogramsReport* next = FindReport<HistogramsReport>(*matchSet);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->GetHistogramsPane().GetHistoGrid().IsSorted());
+    EXPECT_EQ(next->GetItemCount(), kMatches);
+
+    // The class histograms of a sheet that holds no match set draw nothing and say so.
+    Sheet* plain = GetSheetsManager()->CreateSheet(NStr("Plain"), Sheet::kRawDataSheet);
+    ASSERT_NE(plain, nullptr);
+    RunLoopFor(300ms);
+    HistogramsReport* classes = HistogramsReport::Open(false);
+    RunLoopFor(500ms);
+    ASSERT_NE(classes, nullptr);
+    EXPECT_EQ(classes->GetItemCount(), 0);
+    EXPECT_EQ(std::string(classes->GetHistogramsPane().GetEmptyText().GetText()),
+              "Nothing to draw.");
+    EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
+    HistogramsReport::SortedDefault() = false;
+    ASSERT_TRUE(shell.shell->Close());
+}
+
+TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NPopulation* root = FindRoot("M");
+    ASSERT_NE(root, nullptr);
+    NDynamicArray<NClass*> classes;
+    for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
+        (void)classes.Add(cls);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
+    ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
+    RunLoopFor(300ms);
+
+    ASSERT_TRUE(shell.App().HandleMenuCommand(40136));
+    RunLoopFor(500ms);
+    auto* report = FindReport<ClassHistogramsReport>(*analysis);
+    ASSERT_NE(report, nullptr);
+    // No match yet: the classes and their MS-Runs are named instead.
+    EXPECT_EQ(report->GetItemCount(), 0);
+    EXPECT_EQ(std::string(report->GetHistogramsPane().GetEmptyText().GetText()),
+              "Nothing to draw between these classes:\n\n  'C1'\n    'r1'\n    'r2'"
+              "\n\n  'C2'\n    'r3'");
+    // Every value: one letter per MS-Run with its class; per class: one letter per class.
+    EXPECT_EQ(Labels(*report->GetLabelTable()),
+              (std::vector<std::vector<std::string>>{
+                  {"a", "r1", "C1"}, {"b", "r2", "C1"}, {"c", "r3", "C2"}}));
+    report->SetValueKind(1);
+    report->FillLabelTable();
+    EXPECT_EQ(Labels(*report->GetLabelTable()),
+              (std::vector<std::vector<std::string>>{{"a", "C1"}, {"b", "C2"}}));
+    EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
+    ASSERT_TRUE(shell.shell->Close());
+}
