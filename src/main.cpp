@@ -46,6 +46,9 @@
 #include "ui/QControlPeer.h"
 #include "ui/QEditField.h"
 #include "ui/QFileDialog.h"
+#include "ui/QMessage.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "base/NFilePathArray.h"
 #include "ui/QPopUpList.h"
 #include "ui/QPushText.h"
 #include "view/NGridPane.h"
@@ -459,8 +462,9 @@ std::string ControlRect(QControl* control)
 }
 
 /// Under the test hook the save dialogs take the paths a test queued, each told as "save
-/// <title>"; the filter entry is the one of the path's extension. Without a queued path the
-/// dialogs show as usual.
+/// <title>"; the filter entry is the one of the path's extension. The next open dialog takes
+/// the files a test queued for it, told as "open <title>". Without queued paths the dialogs
+/// show as usual.
 class HookSaveDialogs : public QFileDialog::Presenter
 {
 public:
@@ -472,6 +476,7 @@ public:
     HookSaveDialogs& operator=(const HookSaveDialogs&) = delete;
 
     void Queue(const std::string& path) { m_paths.push_back(path); }
+    void QueueOpen(std::vector<std::string> files) { m_open = std::move(files); }
 
     bool RunSaveFileDialog(const QFileDialog::Request& request, NFilePath& path,
                            int& typeIndex) override
@@ -493,13 +498,22 @@ public:
     bool RunLoadFileDialog(const QFileDialog::Request& request, NFilePathArray& paths,
                            int& typeIndex) override
     {
-        return m_previous != nullptr && m_previous->RunLoadFileDialog(request, paths, typeIndex);
+        if (m_open.empty())
+            return m_previous != nullptr &&
+                   m_previous->RunLoadFileDialog(request, paths, typeIndex);
+        m_hook.Write(std::string("open ") + request.title.GetText());
+        for (const std::string& file : m_open)
+            (void)paths.Add(NFilePath(NFilePath::Empty(), NString(file.c_str())));
+        m_open.clear();
+        typeIndex = request.typeIndex;
+        return true;
     }
 
 private:
     TestHook& m_hook;
     QFileDialog::Presenter* m_previous;
     std::deque<std::string> m_paths;
+    std::vector<std::string> m_open;
 };
 
 /// Under the test hook a print dialog that a test announced is answered OK unseen, told as
@@ -551,6 +565,9 @@ private:
 ///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
 ///   saveas PATH             the next save dialog chooses PATH
 ///   printpdf PATH           the next print dialog prints into the PDF file PATH
+///   openfiles PATH...       the next open dialog chooses those files
+///   importstart             "Start" in the import window: "import started" or "import none";
+///                           "imported" when the window's import has ended
 class HookRequests : public wxTimer
 {
 public:
@@ -565,6 +582,11 @@ public:
         // A request that shows a modal dialog runs this timer's ticks in its loop.
         if (m_busy)
             return;
+        if (m_importing && !ParsingListDialogNew::IsImportRunning())
+        {
+            m_importing = false;
+            m_hook.Write("imported");
+        }
         const std::string path = m_hook.GetPath() + ".req";
         std::ifstream in(path);
         if (!in)
@@ -615,8 +637,25 @@ private:
             m_saves.Queue(fields[2]);
         else if (verb == "printpdf" && fields.size() > 2)
             m_prints.PrintInto(fields[2]);
+        else if (verb == "openfiles" && fields.size() > 2)
+            m_saves.QueueOpen(std::vector<std::string>(fields.begin() + 2, fields.end()));
+        else if (verb == "importstart")
+            StartImport(token);
         else
             Answer(token, "unknown");
+    }
+
+    void StartImport(const std::string& token)
+    {
+        ParsingListDialogNew* window = ParsingListDialogNew::FindInstance();
+        QMessage start(ParsingListDialogNew::kStartCommand);
+        if (window == nullptr || !window->DoCommand(start))
+        {
+            Answer(token, "import none");
+            return;
+        }
+        Answer(token, "import started");
+        m_importing = true;
     }
 
     void MakeRawSheet(const std::string& token, const std::vector<std::string>& fields)
@@ -761,6 +800,7 @@ private:
     HookSaveDialogs m_saves;
     HookPrintDialogs m_prints;
     bool m_busy = false;
+    bool m_importing = false;
 };
 
 class SpexiaApp : public XApplication
