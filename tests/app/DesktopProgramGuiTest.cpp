@@ -293,3 +293,64 @@ TEST(DesktopProgram, TheProgramRestoresTheStateKeptByAnotherProcess)
     EXPECT_LE(inside.y + inside.h, screen.h);
     Leave(program, pid, 3);
 }
+
+// After a run imported through "File > Import > MS-Data..." shows in the pool, the sheet goes
+// to a PNG file, a printed PDF page and the clipboard, each at the size the program shows it.
+TEST(DesktopProgram, TheImportedRunsSheetIsExportedPrintedAndCopied)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    ASSERT_EQ(std::system("which xclip pdfimages identify >/dev/null"), 0)
+        << "scripts/setup.sh installs xclip, poppler-utils and imagemagick";
+    TempFolder home;
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = StartProgram(program, 1);
+
+    ASSERT_TRUE(program.Request({"openfiles", kSample}, 10s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "41067"}, 20s).has_value());
+    EXPECT_EQ(ProgramRun::Find(program.Request({"importstart"}, 10s), "import "), "started");
+    ASSERT_NE(program.WaitForLine("imported", 90s), "") << ReadFile(program.ErrorPath(1));
+    std::string sheets;
+    for (int wait = 0; wait < 100 && sheets.find("A1-0_A1") == std::string::npos; ++wait)
+    {
+        std::this_thread::sleep_for(100ms);
+        sheets = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+    }
+    ASSERT_NE(sheets.find("| Image Pool 3 1 [Files A1-0_A1 "), std::string::npos) << sheets;
+    std::this_thread::sleep_for(1500ms);
+    const auto layout = program.Request({"layout"}, 10s);
+    const ScreenRect sheet = ScreenRect::After(ProgramRun::Find(layout, "sheet "), "");
+    const ScreenRect area = ScreenRect::After(ProgramRun::Find(layout, "area "), "");
+    ASSERT_FALSE(sheet.IsEmpty());
+    ASSERT_FALSE(area.IsEmpty());
+    const std::filesystem::path shot = OutputFolder() / "desktop_imported_run.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+
+    // "Export Sheet As": the save dialog answered with a PNG name.
+    const std::string png = home / "sheet.png";
+    ASSERT_TRUE(program.Request({"saveas", png}, 10s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "40200"}, 30s).has_value());
+    EXPECT_NE(LastLine(program, "save "), "");
+    EXPECT_EQ(CommandOutput("identify -format '%m %w %h' '" + png + "'"),
+              "PNG " + std::to_string(sheet.w) + " " + std::to_string(sheet.h));
+
+    // "Print Sheet" into a PDF file: one page with one image.
+    const std::string pdf = home / "sheet.pdf";
+    ASSERT_TRUE(program.Request({"printpdf", pdf}, 10s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "4201"}, 60s).has_value());
+    EXPECT_NE(LastLine(program, "print dialog"), "");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(CommandOutput("pdfinfo '" + pdf + "' | grep '^Pages:' | tr -s ' '"), "Pages: 1\n");
+    const std::string images = CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3");
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+    EXPECT_EQ(std::atoi(images.c_str()), 1) << "on page 1: " << images;
+
+    // "Export Sheet In Clipboard": a bitmap of the image area.
+    ASSERT_TRUE(program.Request({"menu", "40206"}, 30s).has_value());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(CommandOutput("xclip -selection clipboard -t image/png -o | identify -format "
+                            "'%m %w %h' -"),
+              "PNG " + std::to_string(area.w) + " " + std::to_string(area.h));
+
+    Leave(program, pid, 1);
+}
