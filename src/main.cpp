@@ -555,7 +555,8 @@ private:
 ///   menu N                  the command N as if chosen from its menu
 ///   sheets                  DescribeSheets
 ///   rawsheet NAME (STACK FILE)...   a raw-data sheet of those MS-Run files, made current
-///   layout                  screen rectangles ("x y w h"): "frame ... <maximised>", "area" (the
+///   layout                  screen rectangles ("x y w h"): "frame ... <maximised>", "focus" (the
+///                           window with the keyboard focus, when one has it), "area" (the
 ///                           image area), "sheet", "tab <index> ... <current> <caption>",
 ///                           "stack <title> names ... pages ...", "page <stack> <index> ...
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
@@ -565,6 +566,10 @@ private:
 ///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
 ///   saveas PATH             the next save dialog chooses PATH
 ///   printpdf PATH           the next print dialog prints into the PDF file PATH
+///   key NAME [ctrl]         the key (Left, Right, Up or Down) as the toolkit hands it on: to
+///                           the frame's shortcuts first, else to the window with the focus;
+///                           "key shortcut" or "key focus" (under Xvfb without a window
+///                           manager the toolkit's own keyboard focus is not the frame's)
 ///   openfiles PATH...       the next open dialog chooses those files
 ///   importstart             "Start" in the import window: "import started" or "import none";
 ///                           "imported" when the window's import has ended
@@ -641,8 +646,39 @@ private:
             m_saves.QueueOpen(std::vector<std::string>(fields.begin() + 2, fields.end()));
         else if (verb == "importstart")
             StartImport(token);
+        else if (verb == "key" && fields.size() > 2)
+            PressKey(token, fields[2], fields.size() > 3 && fields[3] == "ctrl");
         else
             Answer(token, "unknown");
+    }
+
+    void PressKey(const std::string& token, const std::string& name, bool control)
+    {
+        const int code = name == "Left"    ? WXK_LEFT
+                         : name == "Right" ? WXK_RIGHT
+                         : name == "Up"    ? WXK_UP
+                                           : WXK_DOWN;
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = code;
+        hook.m_controlDown = control;
+        hook.SetEventObject(&m_frame);
+        if (m_frame.GetEventHandler()->ProcessEvent(hook))
+        {
+            Answer(token, "key shortcut");
+            return;
+        }
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus == nullptr)
+        {
+            Answer(token, "key none");
+            return;
+        }
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.m_controlDown = control;
+        down.SetEventObject(focus);
+        (void)focus->GetEventHandler()->ProcessEvent(down);
+        Answer(token, "key focus");
     }
 
     void StartImport(const std::string& token)
@@ -685,6 +721,8 @@ private:
     {
         Answer(token, "frame " + RectText(m_frame.GetScreenRect()) + " " +
                           (m_frame.IsMaximized() ? "1" : "0"));
+        if (const wxWindow* focus = wxWindow::FindFocus())
+            Answer(token, "focus " + RectText(focus->GetScreenRect()));
         SheetsManager* manager = GetSheetsManager();
         if (manager == nullptr)
             return;

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -208,14 +207,6 @@ void SetElement(const std::string& path, const std::string& name, const std::str
     const std::size_t from = start + name.size() + 2;
     text.replace(from, text.find("</" + name + ">", from) - from, value);
     std::ofstream(path) << text;
-}
-
-/// A "sheets" line of the hook without its first word and the panes' views (the four numbers
-/// after each pane's name).
-std::string SheetsWithoutViews(const std::string& line)
-{
-    static const std::regex view(R"(( -?[0-9.]+(e[-+]?[0-9]+)?){4}(?=[\] ]))");
-    return std::regex_replace(line.substr(line.find(' ') + 1), view, "");
 }
 
 /// Starts the program in home and waits for its first idle pass.

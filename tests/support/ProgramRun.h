@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -193,6 +194,16 @@ struct ScreenRect
         return numbers ? rect : ScreenRect();
     }
 };
+
+/// A "sheets" line of the hook (DescribeSheets) without its first word and the panes' views
+/// (the four numbers after each pane's name): "| name kind current [stack file ...] ...".
+inline std::string SheetsWithoutViews(const std::string& line)
+{
+    static const std::regex view(R"(( -?[0-9.]+(e[-+]?[0-9]+)?){4}(?=[\] ]))");
+    const std::size_t space = line.find(' ');
+    return space == std::string::npos ? std::string()
+                                      : std::regex_replace(line.substr(space + 1), view, "");
+}
 
 /// Runs xdotool with arguments (pointer and keys on the test's display); true when it succeeded.
 inline bool Xdotool(const std::string& arguments)
