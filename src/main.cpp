@@ -29,9 +29,31 @@
 #include "app/UndoDialog.h"
 #include "reports/NTableReport.h"
 #include "sheets/DesktopState.h"
+#include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/LabelControl.h"
+#include "sheets/LoadPaneManager.h"
+#include "sheets/ScrollImageDialog.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "sheets/SheetsTabCtrl.h"
+#include "sheets/StackControlPane.h"
+#include "command/NAction.h"
+#include "command/NCmd.h"
+#include "command/NUndoList.h"
+#include "native/XPrinting.h"
+#include "ui/QControl.h"
+#include "ui/QControlPeer.h"
+#include "ui/QEditField.h"
+#include "ui/QFileDialog.h"
+#include "ui/QMessage.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "base/NFilePathArray.h"
+#include "ui/QPopUpList.h"
+#include "ui/QPushText.h"
+#include "view/NGridPane.h"
+#include "view/RangeControl.h"
+#include "view/RangeControlWithTextRootView.h"
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
@@ -43,8 +65,12 @@
 #include "ui/ShowProgress.h"
 #include "workspace/NWorkspaceWindow.h"
 
+#include <wx/cmndata.h>
+#include <wx/generic/prntdlgg.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <csignal>
@@ -52,11 +78,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -151,7 +181,8 @@ private:
 /// "no"; after a later start's hand-over, the sheet shown;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
-/// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file.
+/// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file,
+/// and the program takes requests (HookRequests).
 class TestHook : public NTaskDialogPresenter
 {
 public:
@@ -393,6 +424,423 @@ std::string DescribeSheets()
     return line;
 }
 
+/// "x y w h" of an inclusive rectangle.
+std::string RectText(const QRect& rect)
+{
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+           std::to_string(rect.right - rect.left + 1) + " " +
+           std::to_string(rect.bottom - rect.top + 1);
+}
+
+std::string RectText(const wxRect& rect)
+{
+    return std::to_string(rect.x) + " " + std::to_string(rect.y) + " " +
+           std::to_string(rect.width) + " " + std::to_string(rect.height);
+}
+
+std::string FileName(const GelPane& pane)
+{
+    NString name;
+    pane.GetGel().GetId().GetPath().GetBaseNameAndExtension(name);
+    return name.GetText();
+}
+
+std::string FieldText(QEditField* field)
+{
+    NString text;
+    if (field != nullptr)
+        field->GetText(text);
+    return text.GetText();
+}
+
+/// The screen rectangle of a control's native window; "0 0 0 0" without one.
+std::string ControlRect(QControl* control)
+{
+    QControlPeer* peer = control != nullptr ? control->GetPeer() : nullptr;
+    auto* window = peer != nullptr ? static_cast<wxWindow*>(peer->GetNativeWindow()) : nullptr;
+    return window != nullptr ? RectText(window->GetScreenRect()) : std::string("0 0 0 0");
+}
+
+/// Under the test hook the save dialogs take the paths a test queued, each told as "save
+/// <title>"; the filter entry is the one of the path's extension. The next open dialog takes
+/// the files a test queued for it, told as "open <title>". Without queued paths the dialogs
+/// show as usual.
+class HookSaveDialogs : public QFileDialog::Presenter
+{
+public:
+    explicit HookSaveDialogs(TestHook& hook) : m_hook(hook), m_previous(QFileDialog::Install(this))
+    {
+    }
+    ~HookSaveDialogs() override { (void)QFileDialog::Install(m_previous); }
+    HookSaveDialogs(const HookSaveDialogs&) = delete;
+    HookSaveDialogs& operator=(const HookSaveDialogs&) = delete;
+
+    void Queue(const std::string& path) { m_paths.push_back(path); }
+    void QueueOpen(std::vector<std::string> files) { m_open = std::move(files); }
+
+    bool RunSaveFileDialog(const QFileDialog::Request& request, NFilePath& path,
+                           int& typeIndex) override
+    {
+        if (m_paths.empty())
+            return m_previous != nullptr && m_previous->RunSaveFileDialog(request, path, typeIndex);
+        m_hook.Write(std::string("save ") + request.title.GetText());
+        const std::string chosen = m_paths.front();
+        m_paths.pop_front();
+        path.Set(NFilePath::Empty(), NString(chosen.c_str()));
+        const std::string extension = chosen.substr(chosen.rfind('.') + 1);
+        typeIndex = 0;
+        for (int i = 0; i < request.types.GetCount(); ++i)
+            if (strcasecmp(NFileType::GetInfo(request.types[i]).extension.GetText(),
+                           extension.c_str()) == 0)
+                typeIndex = i;
+        return true;
+    }
+    bool RunLoadFileDialog(const QFileDialog::Request& request, NFilePathArray& paths,
+                           int& typeIndex) override
+    {
+        if (m_open.empty())
+            return m_previous != nullptr &&
+                   m_previous->RunLoadFileDialog(request, paths, typeIndex);
+        m_hook.Write(std::string("open ") + request.title.GetText());
+        for (const std::string& file : m_open)
+            (void)paths.Add(NFilePath(NFilePath::Empty(), NString(file.c_str())));
+        m_open.clear();
+        typeIndex = request.typeIndex;
+        return true;
+    }
+
+private:
+    TestHook& m_hook;
+    QFileDialog::Presenter* m_previous;
+    std::deque<std::string> m_paths;
+    std::vector<std::string> m_open;
+};
+
+/// Under the test hook a print dialog that a test announced is answered OK unseen, told as
+/// "print dialog"; its printer prints into the announced PDF file.
+class HookPrintDialogs : public wxModalDialogHook
+{
+public:
+    explicit HookPrintDialogs(TestHook& hook) : m_hook(hook) { Register(); }
+    ~HookPrintDialogs() override { Unregister(); }
+    HookPrintDialogs(const HookPrintDialogs&) = delete;
+    HookPrintDialogs& operator=(const HookPrintDialogs&) = delete;
+
+    void PrintInto(const std::string& pdf)
+    {
+        GetChosenPrintData().SetPrintMode(wxPRINT_MODE_FILE);
+        GetChosenPrintData().SetFilename(wxString::FromUTF8(pdf));
+        m_pending = true;
+    }
+
+    int Enter(wxDialog* dialog) override
+    {
+        if (!m_pending || dynamic_cast<wxGenericPrintDialog*>(dialog) == nullptr)
+            return wxID_NONE;
+        m_pending = false;
+        m_hook.Write("print dialog");
+        return wxID_OK;
+    }
+    void Exit(wxDialog* /*dialog*/) override {}
+
+private:
+    TestHook& m_hook;
+    bool m_pending = false;
+};
+
+/// Under the test hook a test drives the running program through requests written to
+/// "<hook>.req" (written whole elsewhere, then renamed there): one per line, tab-separated, a
+/// token first, then the verb and its arguments. Each request's answer lines start with
+/// "<token> "; "done <token>" follows them. Verbs:
+///   menu N                  the command N as if chosen from its menu
+///   sheets                  DescribeSheets
+///   rawsheet NAME (STACK FILE)...   a raw-data sheet of those MS-Run files, made current
+///   layout                  screen rectangles ("x y w h"): "frame ... <maximised>", "focus" (the
+///                           window with the keyboard focus, when one has it), "area" (the
+///                           image area), "sheet", "tab <index> ... <current> <caption>",
+///                           "stack <title> names ... pages ...", "page <stack> <index> ...
+///                           <file>" per page-strip name, "pane <file> cell ... label ...
+///                           [hbar ... <start> <end> corner ...]"
+///   undo                    "undo <file> <records> <last command>" per pane of the sheet
+///   dialog                  the visible-area window: "dialog <shown> <unit> <apply enabled>",
+///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
+///   saveas PATH             the next save dialog chooses PATH
+///   printpdf PATH           the next print dialog prints into the PDF file PATH
+///   key NAME [ctrl]         the key (Left, Right, Up or Down) as the toolkit hands it on: to
+///                           the frame's shortcuts first, else to the window with the focus;
+///                           "key shortcut" or "key focus" (under Xvfb without a window
+///                           manager the toolkit's own keyboard focus is not the frame's)
+///   openfiles PATH...       the next open dialog chooses those files
+///   importstart             "Start" in the import window: "import started" or "import none";
+///                           "imported" when the window's import has ended
+class HookRequests : public wxTimer
+{
+public:
+    HookRequests(TestHook& hook, XMainFrame& frame)
+        : m_hook(hook), m_frame(frame), m_saves(hook), m_prints(hook)
+    {
+        (void)Start(50);
+    }
+
+    void Notify() override
+    {
+        // A request that shows a modal dialog runs this timer's ticks in its loop.
+        if (m_busy)
+            return;
+        if (m_importing && !ParsingListDialogNew::IsImportRunning())
+        {
+            m_importing = false;
+            m_hook.Write("imported");
+        }
+        const std::string path = m_hook.GetPath() + ".req";
+        std::ifstream in(path);
+        if (!in)
+            return;
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        in.close();
+        (void)std::remove(path.c_str());
+        m_busy = true;
+        for (const std::string& line : lines)
+        {
+            std::vector<std::string> fields;
+            std::istringstream words(line);
+            for (std::string field; std::getline(words, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() < 2)
+                continue;
+            Run(fields);
+            m_hook.Write("done " + fields[0]);
+        }
+        m_busy = false;
+    }
+
+private:
+    void Answer(const std::string& token, const std::string& text)
+    {
+        m_hook.Write(token + " " + text);
+    }
+
+    void Run(const std::vector<std::string>& fields)
+    {
+        const std::string& token = fields[0];
+        const std::string& verb = fields[1];
+        if (verb == "menu" && fields.size() > 2)
+            m_frame.SendCommandNumber(std::atoi(fields[2].c_str()));
+        else if (verb == "sheets")
+            Answer(token, DescribeSheets());
+        else if (verb == "rawsheet" && fields.size() > 2)
+            MakeRawSheet(token, fields);
+        else if (verb == "layout")
+            WriteLayout(token);
+        else if (verb == "undo")
+            WriteUndo(token);
+        else if (verb == "dialog")
+            WriteDialog(token);
+        else if (verb == "saveas" && fields.size() > 2)
+            m_saves.Queue(fields[2]);
+        else if (verb == "printpdf" && fields.size() > 2)
+            m_prints.PrintInto(fields[2]);
+        else if (verb == "openfiles" && fields.size() > 2)
+            m_saves.QueueOpen(std::vector<std::string>(fields.begin() + 2, fields.end()));
+        else if (verb == "importstart")
+            StartImport(token);
+        else if (verb == "key" && fields.size() > 2)
+            PressKey(token, fields[2], fields.size() > 3 && fields[3] == "ctrl");
+        else
+            Answer(token, "unknown");
+    }
+
+    void PressKey(const std::string& token, const std::string& name, bool control)
+    {
+        const int code = name == "Left"    ? WXK_LEFT
+                         : name == "Right" ? WXK_RIGHT
+                         : name == "Up"    ? WXK_UP
+                                           : WXK_DOWN;
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = code;
+        hook.m_controlDown = control;
+        hook.SetEventObject(&m_frame);
+        if (m_frame.GetEventHandler()->ProcessEvent(hook))
+        {
+            Answer(token, "key shortcut");
+            return;
+        }
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus == nullptr)
+        {
+            Answer(token, "key none");
+            return;
+        }
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.m_controlDown = control;
+        down.SetEventObject(focus);
+        (void)focus->GetEventHandler()->ProcessEvent(down);
+        Answer(token, "key focus");
+    }
+
+    void StartImport(const std::string& token)
+    {
+        ParsingListDialogNew* window = ParsingListDialogNew::FindInstance();
+        QMessage start(ParsingListDialogNew::kStartCommand);
+        if (window == nullptr || !window->DoCommand(start))
+        {
+            Answer(token, "import none");
+            return;
+        }
+        Answer(token, "import started");
+        m_importing = true;
+    }
+
+    void MakeRawSheet(const std::string& token, const std::vector<std::string>& fields)
+    {
+        SheetsManager* manager = GetSheetsManager();
+        Sheet* sheet = manager != nullptr ? manager->CreateSheet(NStr(fields[2].c_str()),
+                                                                 Sheet::kRawDataSheet)
+                                          : nullptr;
+        if (sheet == nullptr)
+        {
+            Answer(token, "failed");
+            return;
+        }
+        LoadPaneManager loader;
+        for (std::size_t i = 3; i + 1 < fields.size(); i += 2)
+        {
+            NFilePath file;
+            file.Set(NFilePath::Empty(), NStr(fields[i + 1].c_str()));
+            loader.AddFile(file, NStr(fields[i].c_str()), NStr(""));
+        }
+        const bool loaded = loader.LoadAll(*sheet, false, true);
+        (void)manager->SetCurrentSheet(sheet);
+        Answer(token, loaded ? "made" : "failed");
+    }
+
+    void WriteLayout(const std::string& token)
+    {
+        Answer(token, "frame " + RectText(m_frame.GetScreenRect()) + " " +
+                          (m_frame.IsMaximized() ? "1" : "0"));
+        if (const wxWindow* focus = wxWindow::FindFocus())
+            Answer(token, "focus " + RectText(focus->GetScreenRect()));
+        SheetsManager* manager = GetSheetsManager();
+        if (manager == nullptr)
+            return;
+        Answer(token, "area " + RectText(manager->MapRectToScreen(manager->GetImageAreaRect())));
+        Sheet* current = manager->GetCurrentSheet();
+        if (SheetsTabCtrl* bar = manager->GetTabBar())
+            for (int i = 0; i < bar->GetTabCount(); ++i)
+                Answer(token, "tab " + std::to_string(i) + " " +
+                                  RectText(bar->MapRectToScreen(bar->GetTabRect(i))) + " " +
+                                  (bar->GetTabSheet(i) == current ? "1 " : "0 ") +
+                                  bar->GetCaption(i).GetText());
+        if (current == nullptr)
+            return;
+        const QRect bounds = current->GetLocalBounds();
+        Answer(token, "sheet " + RectText(current->MapRectToScreen(bounds)));
+        NDynamicArray<GelStackPane*> stacks;
+        current->GetStacks(stacks);
+        for (GelStackPane* stack : stacks)
+        {
+            const std::string title = stack->GetTitle().GetText();
+            StackControlPane& names = stack->GetNameStrip();
+            StackControlPane& pages = stack->GetPageStrip();
+            Answer(token, "stack " + title + " names " +
+                              RectText(names.MapRectToScreen(names.GetLocalBounds())) +
+                              " pages " + RectText(pages.MapRectToScreen(pages.GetLocalBounds())));
+            NGridPane& grid = stack->GetInnerGrid();
+            for (const StackControlPane::NameCtrl& name : pages.GetNames())
+            {
+                auto* cell = dynamic_cast<GelGridCell*>(grid.GetCell(name.index));
+                GelPane* pane = cell != nullptr ? cell->GetPane() : nullptr;
+                Answer(token, "page " + title + " " + std::to_string(name.index) + " " +
+                                  RectText(pages.MapRectToScreen(name.rect)) + " " +
+                                  (pane != nullptr ? FileName(*pane) : std::string("-")));
+            }
+        }
+        NDynamicArray<GelPane*> panes;
+        current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+        {
+            GelGridCell* cell = pane->GetGridCell();
+            if (cell == nullptr)
+                continue;
+            std::string line = "pane " + FileName(*pane) + " cell " +
+                               RectText(cell->MapRectToScreen(cell->GetLocalBounds())) +
+                               " label " + RectText(cell->MapRectToScreen(cell->GetLabel().GetBounds()));
+            NView* bar = cell->GetScrollControl(GelGridCell::ScrollControl::Horizontal);
+            NView* corner = cell->GetScrollControl(GelGridCell::ScrollControl::Corner);
+            auto* range = bar != nullptr ? static_cast<RangeControl*>(
+                                               bar->RuntimeCast(RangeControl::s_runtimeInfo))
+                                         : nullptr;
+            if (range != nullptr && corner != nullptr)
+            {
+                char ends[64];
+                std::snprintf(ends, sizeof ends, " %.3f %.3f", range->GetStart(), range->GetEnd());
+                line += " hbar " + RectText(bar->MapRectToScreen(bar->GetLocalBounds())) + ends +
+                        " corner " + RectText(corner->MapRectToScreen(corner->GetLocalBounds()));
+            }
+            Answer(token, line);
+        }
+    }
+
+    void WriteUndo(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<GelPane*> panes;
+        current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+        {
+            const auto& stack = pane->GetUndoList().GetUndoStack();
+            const int count = stack.GetCount();
+            const NAction* last = count > 0 ? stack[count - 1] : nullptr;
+            const int command =
+                last != nullptr && last->GetCommand() != nullptr ? last->GetCommand()->GetId() : 0;
+            Answer(token, "undo " + FileName(*pane) + " " + std::to_string(count) + " " +
+                              std::to_string(command));
+        }
+    }
+
+    void WriteDialog(const std::string& token)
+    {
+        ScrollImageDialog* dialog = ScrollImageDialog::Find();
+        if (dialog == nullptr)
+        {
+            Answer(token, "dialog none");
+            return;
+        }
+        dialog->UpdateState();
+        QPopUpList* units = dialog->GetPopUpList(ScrollImageDialog::kUnitListId);
+        Answer(token, std::string("dialog ") + (ScrollImageDialog::IsShown() ? "1 " : "0 ") +
+                          std::to_string(units != nullptr ? units->GetSelection() : -1) + " " +
+                          (dialog->GetApplyButton()->IsActive() ? "1" : "0") + " units " +
+                          ControlRect(units));
+        int index = 0;
+        for (ScrollImageWithTextRootView* axis : {&dialog->GetFirstView(), &dialog->GetSecondView()})
+        {
+            double s = 0.0;
+            double e = 0.0;
+            axis->GetControl().GetRange(s, e);
+            char range[64];
+            std::snprintf(range, sizeof range, " %.4f %.4f", s, e);
+            Answer(token, "axis " + std::to_string(index++) + " " +
+                              FieldText(axis->GetFromField()) + " " +
+                              FieldText(axis->GetToField()) + range + " from " +
+                              ControlRect(axis->GetFromField()) + " to " +
+                              ControlRect(axis->GetToField()));
+        }
+    }
+
+    TestHook& m_hook;
+    XMainFrame& m_frame;
+    HookSaveDialogs m_saves;
+    HookPrintDialogs m_prints;
+    bool m_busy = false;
+    bool m_importing = false;
+};
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -422,6 +870,7 @@ private:
     std::shared_ptr<TestHook> m_testHook; // shared with the index listener
     NTaskDialogPresenter* m_previousPresenter = nullptr;
     std::unique_ptr<HookProjectDialogs> m_hookDialogs;
+    std::unique_ptr<HookRequests> m_hookRequests;
     bool m_readyTold = false;
     bool m_updateCheckStarted = false;
     std::unique_ptr<StartupUpdateCheck> m_updateCheck;
@@ -533,6 +982,7 @@ void SpexiaApp::CreateFrame()
         m_updateCheck.reset();
         // The preferences went with the application.
         GelPaneMS::SetOrientationPreferences(nullptr);
+        m_hookRequests.reset();
         // The toolbars leave the frame before it goes; then the loop ends.
         m_shell.reset();
         (void)DesktopWindow::Install(m_previousDesktopWindow);
@@ -573,6 +1023,7 @@ void SpexiaApp::OnFrameIdle()
         const std::string dump = m_testHook->GetPath() + ".tree.tsv";
         if (WriteWorkspaceTree(dump))
             m_testHook->Write("tree " + dump);
+        m_hookRequests = std::make_unique<HookRequests>(*m_testHook, *m_frame);
     }
     // The silent update check starts once the frame shows; its worker never holds up the start.
     if (!m_updateCheckStarted && m_frame->IsShown())
@@ -614,6 +1065,7 @@ void SpexiaApp::HandOver(const NString& commandLine)
 int SpexiaApp::OnExit()
 {
     m_checker.StopListening();
+    m_hookRequests.reset();
     m_updateCheck.reset();
     m_hookPopup.reset();
     UninstallUndoDialogChooser();

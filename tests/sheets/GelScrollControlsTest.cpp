@@ -221,3 +221,44 @@ TEST_F(GelScrollControls, TypedValuesBecomeFractionsOfTheImage)
         }
     }
 }
+
+// A pane of an image 1000 pixels wide aligned on a reference whose image is 1000 pixels wide
+// too is measured by the reference's image: the whole width, pixels 0 to 999.
+TEST_F(GelScrollControls, AnAlignedPaneIsMeasuredByItsReferencesImage)
+{
+    using View = ScrollImageWithTextRootView;
+    std::vector<GelPane*> panes;
+    Sheet* aligned = manager->CreateSheet(NStr("Aligned"), SheetsManager::kRawDataSheet);
+    for (const char* name : {"wide.ims", "reference.ims"})
+    {
+        WriteIms(w.temp / name, 1000, 20);
+        Ptr<Gel> gel;
+        CreateGelForNewFile(msimage_test::PathOf(w.temp / name), gel);
+        ASSERT_TRUE(gel->EnsureImage());
+        gels.push_back(gel);
+        panes.push_back(aligned->AddPane(*gel, NStr(name), 0));
+        ASSERT_NE(panes.back(), nullptr);
+    }
+    aligned->SetReference(panes[1]);
+    aligned->SetAligned(true);
+    pump.Pump();
+    // Zoomed in, so that what the pane shows is not what it is measured by.
+    panes[0]->SetZoomAndOffset(ZoomScale{4.0f, 4.0f}, QPoint(-400, 0));
+    ASSERT_TRUE(panes[0]->IsAlignedToReference());
+    const QRect area = View::GetShownArea(*panes[0]);
+    EXPECT_EQ(area.left, 0);
+    EXPECT_EQ(area.right, 999);
+    double s = -1.0;
+    double e = -1.0;
+    View::GetAxisFractions(*panes[0], true, s, e);
+    EXPECT_DOUBLE_EQ(s, 0.0);
+    EXPECT_DOUBLE_EQ(e, 1.0);
+    // In pixel units 0 and 999 are the whole width.
+    View::Measure pixels;
+    pixels.hasPane = true;
+    pixels.a = area.left;
+    pixels.n = area.right - area.left;
+    ASSERT_TRUE(View::ValuesToFractions(0, 0.0, 999.0, pixels, s, e));
+    EXPECT_DOUBLE_EQ(s, 0.0);
+    EXPECT_DOUBLE_EQ(e, 1.0);
+}

@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <cstdio>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,6 +120,43 @@ public:
         return -1;
     }
 
+    /// Hands a request (its verb and arguments, see the program's HookRequests) to the running
+    /// program and waits for its answer: the answer lines without their token, or nullopt
+    /// when "done" did not come within timeout.
+    std::optional<std::vector<std::string>> Request(const std::vector<std::string>& fields,
+                                                    std::chrono::milliseconds timeout)
+    {
+        const std::string token = "r" + std::to_string(++m_requests);
+        std::string line = token;
+        for (const std::string& field : fields)
+            line += "\t" + field;
+        const std::string path = HookPath() + ".req";
+        {
+            std::ofstream out(path + ".tmp");
+            out << line << "\n";
+        }
+        if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0)
+            return std::nullopt;
+        if (WaitForLine("done " + token, timeout).empty())
+            return std::nullopt;
+        std::vector<std::string> answer;
+        for (const std::string& hookLine : HookLines())
+            if (hookLine.rfind(token + " ", 0) == 0)
+                answer.push_back(hookLine.substr(token.size() + 1));
+        return answer;
+    }
+
+    /// The first answer line of a request that starts with prefix, without it; "" when none.
+    static std::string Find(const std::optional<std::vector<std::string>>& answer,
+                            const std::string& prefix)
+    {
+        if (answer.has_value())
+            for (const std::string& line : *answer)
+                if (line.rfind(prefix, 0) == 0)
+                    return line.substr(prefix.size());
+        return "";
+    }
+
     static std::uint64_t MonotonicNanoseconds()
     {
         timespec now{};
@@ -126,7 +167,49 @@ public:
 private:
     std::string m_program;
     std::string m_home;
+    int m_requests = 0;
 };
+
+/// A screen rectangle as the program's layout request writes it ("x y w h").
+struct ScreenRect
+{
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    [[nodiscard]] int CenterX() const { return x + w / 2; }
+    [[nodiscard]] int CenterY() const { return y + h / 2; }
+    [[nodiscard]] bool IsEmpty() const { return w <= 0 || h <= 0; }
+
+    /// The rectangle of the four numbers after word in text; empty when word is absent.
+    static ScreenRect After(const std::string& text, const std::string& word)
+    {
+        ScreenRect rect;
+        const std::size_t at = word.empty() ? 0 : text.find(word + " ");
+        if (at == std::string::npos)
+            return rect;
+        std::istringstream numbers(text.substr(at + (word.empty() ? 0 : word.size() + 1)));
+        numbers >> rect.x >> rect.y >> rect.w >> rect.h;
+        return numbers ? rect : ScreenRect();
+    }
+};
+
+/// A "sheets" line of the hook (DescribeSheets) without its first word and the panes' views
+/// (the four numbers after each pane's name): "| name kind current [stack file ...] ...".
+inline std::string SheetsWithoutViews(const std::string& line)
+{
+    static const std::regex view(R"(( -?[0-9.]+(e[-+]?[0-9]+)?){4}(?=[\] ]))");
+    const std::size_t space = line.find(' ');
+    return space == std::string::npos ? std::string()
+                                      : std::regex_replace(line.substr(space + 1), view, "");
+}
+
+/// Runs xdotool with arguments (pointer and keys on the test's display); true when it succeeded.
+inline bool Xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 /// Runs a command line through the shell and answers its standard output.
 inline std::string CommandOutput(const std::string& command)

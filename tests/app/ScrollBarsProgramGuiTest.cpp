@@ -1,0 +1,283 @@
+#include "ProgramRun.h"
+#include "ProgramRuns.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The cells' scroll bars and the visible-area window in the built program, started as a
+// process of its own and driven with the pointer and the keyboard.
+namespace
+{
+using namespace std::chrono_literals;
+
+/// The runs' width: zoomed to 16 they are much wider than a cell.
+constexpr int kWidth = 256;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A pane's view from a "sheets" line: its zoom and origin.
+struct View
+{
+    double zoomX = 0.0;
+    double zoomY = 0.0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const View&) const = default;
+};
+
+/// The views of the named panes in a "sheets" line.
+std::map<std::string, View> Views(const std::string& sheets)
+{
+    std::map<std::string, View> views;
+    for (const char* name : {"alpha", "beta"})
+    {
+        const std::size_t at = sheets.find(std::string(" ") + name + " ");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream words(sheets.substr(at + std::string(name).size() + 2));
+        View view;
+        words >> view.zoomX >> view.zoomY >> view.x >> view.y;
+        views[name] = view;
+    }
+    return views;
+}
+
+/// "pane" lines of a layout answer by file name.
+std::map<std::string, std::string> PaneLines(const std::optional<std::vector<std::string>>& layout)
+{
+    std::map<std::string, std::string> panes;
+    if (layout.has_value())
+        for (const std::string& line : *layout)
+            if (line.rfind("pane ", 0) == 0)
+                panes[line.substr(5, line.find(' ', 5) - 5)] = line;
+    return panes;
+}
+
+/// "undo" lines: records and last command by file name.
+std::map<std::string, std::pair<int, int>> Undos(const std::optional<std::vector<std::string>>& answer)
+{
+    std::map<std::string, std::pair<int, int>> undos;
+    if (answer.has_value())
+        for (const std::string& line : *answer)
+        {
+            std::istringstream words(line);
+            std::string word;
+            std::string file;
+            std::pair<int, int> record;
+            words >> word >> file >> record.first >> record.second;
+            if (word == "undo")
+                undos[file] = record;
+        }
+    return undos;
+}
+
+/// The words of the dialog's answer line for axis (its "axis <index> " stripped).
+std::vector<std::string> AxisWords(const std::optional<std::vector<std::string>>& answer, int axis)
+{
+    std::vector<std::string> words;
+    std::istringstream line(ProgramRun::Find(answer, "axis " + std::to_string(axis) + " "));
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    return words;
+}
+
+void Shoot(const std::string& name)
+{
+    const std::filesystem::path shot = OutputFolder() / name;
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+}
+} // namespace
+
+TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
+{
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    const std::vector<std::string> runs = {home / "alpha.ims", home / "beta.ims"};
+    for (const std::string& run : runs)
+        ASSERT_TRUE(WriteRampRun(run, kWidth, 96));
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start(runs, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+
+    // "Show/Hide Scrollbars": every shown cell gets its bars and corner, or loses them.
+    const std::size_t paneCount = PaneLines(program.Request({"layout"}, 10s)).size();
+    ASSERT_EQ(paneCount, 2u) << ReadFile(program.HookPath()) << ReadFile(program.ErrorPath(1));
+    const auto withBars = [&]
+    {
+        int count = 0;
+        for (const auto& [file, line] : PaneLines(program.Request({"layout"}, 10s)))
+            count += line.find(" hbar ") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    const int before = withBars();
+    ASSERT_TRUE(program.Request({"menu", "40623"}, 10s).has_value());
+    std::this_thread::sleep_for(300ms);
+    const int after = withBars();
+    EXPECT_EQ(before + after, 2) << "the switch turns every cell's controls on or off";
+    if (after == 0)
+    {
+        ASSERT_TRUE(program.Request({"menu", "40623"}, 10s).has_value());
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_EQ(withBars(), 2);
+
+    // A click on the current sheet's tab selects its panes; then "Zoom Images 16".
+    auto layout = program.Request({"layout"}, 10s);
+    const ScreenRect tab = ScreenRect::After(ProgramRun::Find(layout, "tab 0 "), "");
+    ASSERT_FALSE(tab.IsEmpty());
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(tab.CenterX()) + " " +
+                        std::to_string(tab.CenterY()) + " click 1"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(program.Request({"menu", "6277"}, 10s).has_value());
+    std::this_thread::sleep_for(1s);
+    Shoot("scroll-bars-program-cells.png");
+
+    // A drag of alpha's horizontal bar: the views change on release only, as one "Zoom Image"
+    // (39901) record in each pane it moved.
+    layout = program.Request({"layout"}, 10s);
+    const std::string alpha = PaneLines(layout)["alpha"];
+    const ScreenRect bar = ScreenRect::After(alpha, "hbar");
+    ASSERT_FALSE(bar.IsEmpty()) << alpha << ReadFile(program.HookPath());
+    double start = 0.0;
+    double end = 0.0;
+    {
+        std::istringstream ends(alpha.substr(alpha.find("hbar ")));
+        std::string word;
+        int skip = 0;
+        ends >> word >> skip >> skip >> skip >> skip >> start >> end;
+    }
+    ASSERT_LT(end - start, bar.w - 20) << "zoomed in: the bar is shorter than its track";
+    const std::map<std::string, View> zoomed =
+        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+    const auto undosBefore = Undos(program.Request({"undo"}, 10s));
+    const int pressX = bar.x + int((start + end) / 2.0);
+    const int pressY = bar.CenterY();
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(pressX) + " " + std::to_string(pressY)));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    // The press waits the double-click time for a second one before the drag runs.
+    std::this_thread::sleep_for(1200ms);
+    for (int step = 1; step <= 4; ++step)
+    {
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(pressX + 5 * step) + " " +
+                            std::to_string(pressY)));
+        std::this_thread::sleep_for(80ms);
+    }
+    EXPECT_EQ(Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")), zoomed)
+        << "nothing moves before the release";
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    std::this_thread::sleep_for(700ms);
+    const std::map<std::string, View> dragged =
+        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+    ASSERT_EQ(dragged.size(), 2u);
+    EXPECT_LT(dragged.at("alpha").x, zoomed.at("alpha").x)
+        << "the bar went right: the view shows more of the right";
+    EXPECT_EQ(dragged.at("alpha").zoomX, zoomed.at("alpha").zoomX);
+    const auto undosAfter = Undos(program.Request({"undo"}, 10s));
+    for (const auto& [file, view] : dragged)
+    {
+        SCOPED_TRACE(file);
+        const bool moved = !(view == zoomed.at(file));
+        EXPECT_EQ(undosAfter.at(file).first, undosBefore.at(file).first + (moved ? 1 : 0));
+        if (moved)
+        {
+            EXPECT_EQ(undosAfter.at(file).second, 39901);
+        }
+    }
+
+    // "Undo Move/Zoom" puts the views back.
+    ASSERT_TRUE(program.Request({"menu", "40678"}, 10s).has_value());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")), zoomed);
+
+    // A double click on alpha's corner fits every pane of the sheet.
+    const ScreenRect corner = ScreenRect::After(PaneLines(layout)["alpha"], "corner");
+    ASSERT_FALSE(corner.IsEmpty());
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(corner.CenterX()) + " " +
+                        std::to_string(corner.CenterY()) + " click --repeat 2 --delay 60 1"));
+    std::this_thread::sleep_for(1s);
+    const std::map<std::string, View> fitted =
+        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+    const auto cells = PaneLines(program.Request({"layout"}, 10s));
+    for (const auto& [file, view] : fitted)
+    {
+        SCOPED_TRACE(file);
+        EXPECT_LT(view.zoomX, zoomed.at(file).zoomX);
+        // The whole width shows inside the cell.
+        EXPECT_LE(view.zoomX * kWidth, ScreenRect::After(cells.at(file), "cell").w + 0.5);
+        EXPECT_EQ(view.x, 0);
+    }
+
+    // "Adjust Scrollbars": the visible-area window in real coordinates; "Percentage" chosen
+    // from its list, then 50 and 25 typed into the first axis's fields.
+    ASSERT_TRUE(program.Request({"menu", "40542"}, 10s).has_value());
+    std::this_thread::sleep_for(1s);
+    auto dialog = program.Request({"dialog"}, 10s);
+    ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 2 0 ")
+        << "shown, real coordinates, Apply disabled";
+    const ScreenRect units = ScreenRect::After(ProgramRun::Find(dialog, "dialog "), "units");
+    ASSERT_FALSE(units.IsEmpty());
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(units.CenterX()) + " " +
+                        std::to_string(units.CenterY()) + " click 1"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(Xdotool("key Up Return"));
+    std::this_thread::sleep_for(700ms);
+    dialog = program.Request({"dialog"}, 10s);
+    ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 1 0 ")
+        << ProgramRun::Find(dialog, "dialog ");
+    std::vector<std::string> x = AxisWords(dialog, 0);
+    ASSERT_GE(x.size(), 14u);
+    EXPECT_EQ(x[0], "0");
+    EXPECT_EQ(x[1], "100");
+    const ScreenRect from = ScreenRect::After(ProgramRun::Find(dialog, "axis 0 "), "from");
+    const ScreenRect to = ScreenRect::After(ProgramRun::Find(dialog, "axis 0 "), "to");
+    const auto clickOn = [](const ScreenRect& field)
+    {
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(field.CenterX()) + " " +
+                            std::to_string(field.CenterY()) + " click 1"));
+        std::this_thread::sleep_for(200ms);
+    };
+    const auto typeInto = [&clickOn](const ScreenRect& field, const char* text)
+    {
+        clickOn(field);
+        ASSERT_TRUE(Xdotool(std::string("key ctrl+a type ") + text));
+        std::this_thread::sleep_for(200ms);
+    };
+    typeInto(from, "50");
+    typeInto(to, "25");
+    // Leaving the field reads it.
+    clickOn(from);
+    std::this_thread::sleep_for(700ms);
+    dialog = program.Request({"dialog"}, 10s);
+    x = AxisWords(dialog, 0);
+    ASSERT_GE(x.size(), 4u);
+    EXPECT_EQ(x[0], "25");
+    EXPECT_EQ(x[1], "50");
+    EXPECT_EQ(x[2], "0.2500");
+    EXPECT_EQ(x[3], "0.5000");
+    EXPECT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 1 1 ") << "Apply enabled";
+    Shoot("scroll-bars-program-dialog.png");
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+}

@@ -1,0 +1,231 @@
+#include "ProgramRun.h"
+#include "ProgramRuns.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The sheet tab bar, the stacks' strips and the cells' labels of the built program, started as
+// a process of its own and used with the pointer and the keyboard.
+namespace
+{
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The tabs of a layout answer in order: caption and rectangle; current is the current tab.
+struct Tabs
+{
+    std::vector<std::string> captions;
+    std::vector<ScreenRect> rects;
+    int current = -1;
+};
+
+Tabs TabsOf(const std::optional<std::vector<std::string>>& layout)
+{
+    Tabs tabs;
+    if (!layout.has_value())
+        return tabs;
+    for (const std::string& line : *layout)
+    {
+        if (line.rfind("tab ", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(4));
+        int index = 0;
+        ScreenRect rect;
+        int current = 0;
+        words >> index >> rect.x >> rect.y >> rect.w >> rect.h >> current;
+        std::string caption;
+        std::getline(words, caption);
+        tabs.captions.push_back(caption.substr(caption.find_first_not_of(' ')));
+        tabs.rects.push_back(rect);
+        if (current == 1)
+            tabs.current = index;
+    }
+    return tabs;
+}
+
+/// The program's sheets without the panes' views.
+std::string Sheets(ProgramRun& program)
+{
+    return SheetsWithoutViews(ProgramRun::Find(program.Request({"sheets"}, 10s), ""));
+}
+
+/// The pointer moved onto rect, resting there a moment as a hand does, then a click.
+void Click(const ScreenRect& rect, int button = 1)
+{
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(rect.CenterX() - 2) + " " +
+                        std::to_string(rect.CenterY())));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(rect.CenterX()) + " " +
+                        std::to_string(rect.CenterY())));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("click " + std::to_string(button)));
+    std::this_thread::sleep_for(600ms);
+}
+
+/// The line of a layout answer that starts with prefix.
+std::string Line(const std::optional<std::vector<std::string>>& layout, const std::string& prefix)
+{
+    return ProgramRun::Find(layout, prefix);
+}
+
+/// The last answer line of the undo request for file: records and last command.
+std::string UndoOf(ProgramRun& program, const std::string& file)
+{
+    return ProgramRun::Find(program.Request({"undo"}, 10s), "undo " + file + " ");
+}
+} // namespace
+
+TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
+{
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    std::vector<std::string> runs;
+    for (const char* name : {"alpha", "beta", "gamma"})
+    {
+        runs.push_back(home / (std::string(name) + ".ims"));
+        ASSERT_TRUE(WriteRampRun(runs.back(), 200, 100));
+    }
+    ProgramRun program(SPX_PROGRAM, home.Path());
+
+    // The three runs in the image pool, its tab on the bar above the image area; then two
+    // raw-data sheets, kept in the workspace at exit.
+    pid_t pid = program.Start(runs, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+    auto layout = program.Request({"layout"}, 10s);
+    Tabs tabs = TabsOf(layout);
+    ASSERT_EQ(tabs.captions, std::vector<std::string>({"Image Pool"}));
+    const ScreenRect area = ScreenRect::After(Line(layout, "area "), "");
+    EXPECT_LT(tabs.rects[0].y + tabs.rects[0].h, area.y + 1) << "the bar lies above the area";
+    ASSERT_EQ(ProgramRun::Find(program.Request({"rawsheet", "One", "S", runs[0], "S", runs[1],
+                                                "S", runs[2]},
+                                               20s),
+                               ""),
+              "made");
+    ASSERT_EQ(ProgramRun::Find(program.Request({"rawsheet", "Two", "P", runs[0], "Q", runs[1],
+                                                "Q", runs[2]},
+                                               20s),
+                               ""),
+              "made");
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+
+    // Stack S shows one cell a page, so that its page strip names its three panes.
+    const std::string workspace = home / "Spexia/Projects/Experiment3.mws";
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 -c \"import sys, xml.etree.ElementTree as ET\n"
+                       "tree = ET.parse(sys.argv[1])\n"
+                       "for stack in tree.iter('Stack'):\n"
+                       "    if stack.find('Name').text == 'S':\n"
+                       "        stack.find('NbGridX').text = '1'\n"
+                       "        stack.find('NbGrid').text = '1'\n"
+                       "tree.write(sys.argv[1])\" '" +
+                           workspace + "'",
+                       output),
+              0)
+        << output;
+
+    std::filesystem::remove(program.HookPath());
+    pid = program.Start({}, 2);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(2));
+    std::this_thread::sleep_for(1s);
+    tabs = TabsOf(program.Request({"layout"}, 10s));
+    ASSERT_EQ(tabs.captions.size(), 3u) << Sheets(program);
+    const int last = 2;
+    ASSERT_EQ(tabs.current, last) << "the last sheet made is current";
+    const std::string lastCaption = tabs.captions[last];
+
+    // Left on the first tab selects the last; Right on the last the first. A click on another
+    // tab selects its sheet and gives the bar the focus. The keys go through the toolkit's
+    // routing: the frame's shortcuts, then the window with the focus.
+    Click(tabs.rects[0]);
+    layout = program.Request({"layout"}, 10s);
+    EXPECT_EQ(TabsOf(layout).current, 0);
+    EXPECT_EQ(ScreenRect::After(Line(layout, "focus "), "").y, tabs.rects[0].y - 1)
+        << "the bar has the focus";
+    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Left"}, 10s), "key "), "focus");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
+    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right"}, 10s), "key "), "focus");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, 0);
+    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Left"}, 10s), "key "), "focus");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
+
+    // A click on the current tab selects its panes; Ctrl+Right is then left to "Move Images
+    // Right" (6008): the sheet stays, its panes move.
+    Click(tabs.rects[last]);
+    const std::string undoBefore = UndoOf(program, "alpha");
+    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right", "ctrl"}, 10s), "key "),
+              "shortcut");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
+    const std::string undoAfter = UndoOf(program, "alpha");
+    EXPECT_NE(undoAfter, undoBefore);
+    EXPECT_EQ(undoAfter.substr(undoAfter.find(' ') + 1), "6008") << undoAfter;
+
+    // A click on a name of S's page strip brings that pane forward, the others rotating.
+    const auto tabOf = [&tabs](const std::string& caption)
+    { return int(std::find(tabs.captions.begin(), tabs.captions.end(), caption) - tabs.captions.begin()); };
+    const int one = tabOf("One");
+    ASSERT_LT(one, 3);
+    Click(tabs.rects[std::size_t(one)]);
+    layout = program.Request({"layout"}, 10s);
+    ASSERT_EQ(TabsOf(layout).current, one);
+    std::string before = Sheets(program);
+    EXPECT_NE(before.find("[S alpha beta gamma]"), std::string::npos) << before;
+    const ScreenRect gammaName = ScreenRect::After(Line(layout, "page S 2 "), "");
+    ASSERT_FALSE(gammaName.IsEmpty()) << Line(layout, "page S ");
+    EXPECT_EQ(Line(layout, "page S 2 ").substr(Line(layout, "page S 2 ").rfind(' ') + 1), "gamma");
+    Click(gammaName);
+    std::string after = Sheets(program);
+    EXPECT_NE(after.find("[S gamma alpha beta]"), std::string::npos) << after;
+    const std::filesystem::path strips = OutputFolder() / "sheet-chrome-program-strips.png";
+    std::filesystem::remove(strips);
+    EXPECT_EQ(std::system(("import -window root " + strips.string()).c_str()), 0);
+
+    // Sheet Two, its labels on the cells.
+    const int two = tabOf("Two");
+    Click(tabs.rects[std::size_t(two)]);
+    layout = program.Request({"layout"}, 10s);
+    ASSERT_EQ(TabsOf(layout).current, two);
+    EXPECT_NE(Sheets(program).find("[P alpha] [Q beta gamma]"), std::string::npos);
+    EXPECT_FALSE(ScreenRect::After(Line(layout, "pane gamma "), "label").IsEmpty());
+    const std::filesystem::path labels = OutputFolder() / "sheet-chrome-program-labels.png";
+    std::filesystem::remove(labels);
+    EXPECT_EQ(std::system(("import -window root " + labels.string()).c_str()), 0);
+
+    // The right-button menu of a tab that is not current closes that tab's sheet.
+    tabs = TabsOf(program.Request({"layout"}, 10s));
+    Click(tabs.rects[std::size_t(one)], 3);
+    ASSERT_TRUE(Xdotool("key Down Return"));
+    std::this_thread::sleep_for(800ms);
+    tabs = TabsOf(program.Request({"layout"}, 10s));
+    EXPECT_EQ(tabs.captions.size(), 2u);
+    EXPECT_EQ(Sheets(program).find("| One "), std::string::npos) << Sheets(program);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(2));
+}
