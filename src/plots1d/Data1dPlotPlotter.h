@@ -6,6 +6,9 @@
 
 class Data1dPlotCell;
 class Data1dPlotReport;
+class Gel;
+class GelPane;
+template <class T> class NDynamicArray;
 
 /// The plot area of a 1D plot: a data axis (m/z or retention time, laid out like the MS-Run
 /// images) and an intensity axis, the shown interval, the origin and marker positions, and the
@@ -31,6 +34,25 @@ public:
 
     /// The shown interval; the layers take new data (or are rebuilt for a modified list).
     void SetDataRange(double from, double to);
+    /// The smallest width of an interval from the curves, and the range bar's whole range.
+    void SetFullRange(double low, double high);
+    /// The range bar shows [from, to] of its whole range, without an immediate redraw.
+    void UpdateRangeBar(double from, double to);
+    /// Every pane of the current sheet shows the plot's scale bounds along the data axis, with
+    /// an undo record; unless quiet, no pane is reported.
+    void ApplyIntervalToImages(bool quiet);
+    /// The plot shows the data-axis extent of the visible parts of panes: in the command case
+    /// (not synchronising) exactly one shown pane, else the reasons are reported; synchronising,
+    /// the panes of the plot's MS-Runs, silently.
+    void ApplyIntervalFromImages(const NDynamicArray<GelPane*>& panes, bool synchronising);
+    void ApplyIntervalFromImage(GelPane* pane, bool synchronising);
+    /// The rectangle a pane of run zooms onto to show [a, b] along a chromatogram's scans (top
+    /// and bottom) or a mass spectrum's m/z (left and right); the rest of visible is kept and
+    /// values outside the image stop at its edge.
+    [[nodiscard]] static QRect IntervalRectOnImage(const Gel& run, const QRect& visible,
+                                                   bool chromatogram, double a, double b);
+    [[nodiscard]] double GetMinWidth() const { return m_minWidth; }
+
     /// The intensity axis from the fixed bounds or the layers' range; shown only with a common
     /// scale (fixed or the same for all).
     void UpdateIntensityAxis();

@@ -26,6 +26,7 @@
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "prefs/SharedCategoryData.h"
 #include "resources/ResourceRegistry.h"
 #include "sheets/Sheet.h"
@@ -45,11 +46,13 @@
 #include "FakeControlPeer.h"
 #include "FakeWindowPeer.h"
 #include "GelPaneWorld.h"
+#include "MessageRecorder.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -994,4 +997,162 @@ TEST(PositionLabelLayout, TheDistanceHasThreeDecimalsAndItsSign)
 {
     EXPECT_STREQ(Data1dPlotPlotter::DistanceText(100.0, 102.5).GetText(), "2.500");
     EXPECT_STREQ(Data1dPlotPlotter::DistanceText(102.5, 100.0).GetText(), "-2.500");
+}
+
+// The range bar: the fractions of a pane's visible part, the rectangles the images zoom onto,
+// and the interval taken from the images.
+TEST_F(CurvePlots, TheRangeBarTakesThePaneExtentAndItsVisibleFractions)
+{
+    const struct
+    {
+        const char* name;
+        int height;
+        QRect visible;
+        bool alongX;
+        double first, last, start, end;
+    } cases[] = {
+        {"scans 100 to 599", kScans, QRect(0, 100, 39, 599), false, 60.0, 2058.0, 100.0 / 999,
+         599.0 / 999},
+        {"m/z columns 10 to 29", kScans, QRect(10, 0, 29, 99), true, 400.0, 419.5, 10.0 / 39,
+         29.0 / 39},
+        {"beyond the image: all", kScans, QRect(0, -5, 39, 500), false, 60.0, 2058.0, 0.0, 1.0},
+        {"one scan: all, finite", 1, QRect(0, 0, 39, 0), false, 60.0, 60.0, 0.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ptr<Gel> run = c.height == kScans ? gel : Open("one.ims", kWidth, c.height);
+        double first = 0, last = 0, start = -1, end = -1;
+        ASSERT_TRUE(ScrollData1dPlotWithTextRootView::ComputeFractions(*run, c.visible, c.alongX,
+                                                                       first, last, start, end));
+        EXPECT_DOUBLE_EQ(first, c.first);
+        EXPECT_DOUBLE_EQ(last, c.last);
+        EXPECT_DOUBLE_EQ(start, c.start);
+        EXPECT_DOUBLE_EQ(end, c.end);
+    }
+
+    // The bar of a chromatogram plot follows the pane: the run's scans, its visible part shown.
+    Data1dPlotReport& report = OpenPlot();
+    ScrollData1dPlotWithTextRootView* bar = report.GetRangeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsBarHorizontal()) << "beside the tall plot, along its scans";
+    bar->SetPane(pane.get());
+    EXPECT_EQ(bar->GetFollowedPane(), pane.get());
+    const QRect visible = pane->PaneToGelRect(pane->GetLocalBounds());
+    double low = 0, high = 0;
+    bar->GetFullRange(low, high);
+    EXPECT_EQ(low, 60.0);
+    EXPECT_EQ(high, 2058.0);
+    bar->GetInterval(low, high);
+    EXPECT_DOUBLE_EQ(low, 60.0 + 2.0 * visible.top);
+    EXPECT_DOUBLE_EQ(high, 60.0 + 2.0 * visible.bottom);
+    // A change of the pane's view makes the bar forget it.
+    pane->OnMoved(pane.get());
+    EXPECT_EQ(bar->GetFollowedPane(), nullptr);
+
+    // A range without width puts the bar over the whole track, with finite ends.
+    bar->SetFullRange(5.0, 5.0);
+    bar->SetShown(5.0, 5.0);
+    double start = -1, end = -1;
+    bar->GetRange(start, end);
+    EXPECT_TRUE(std::isfinite(start) && std::isfinite(end));
+    bar->GetInterval(low, high);
+    EXPECT_EQ(low, 5.0);
+    EXPECT_EQ(high, 5.0);
+
+    // Cleared: nothing shown, the whole range (0, 1) for the mouse tools.
+    bar->Clear();
+    EXPECT_TRUE(bar->IsEmpty());
+    EXPECT_FALSE(bar->IsVisible());
+    double limitLow = -1, limitHigh = -1;
+    (void)bar->GetLimits(limitLow, limitHigh);
+    EXPECT_EQ(limitLow, 0.0);
+    EXPECT_EQ(limitHigh, 1.0);
+}
+
+TEST_F(CurvePlots, AnIntervalZoomsTheImagesAlongItsOwnAxisOnlyAndStopsAtTheEdges)
+{
+    const QRect visible(5, 10, 30, 50);
+    const struct
+    {
+        const char* name;
+        bool chromatogram;
+        double a, b;
+        QRect rect;
+    } cases[] = {
+        {"chromatogram: top and bottom", true, 100.0, 200.0, QRect(5, 20, 30, 70)},
+        {"reversed values", true, 200.0, 100.0, QRect(5, 20, 30, 70)},
+        {"mass spectrum: left and right", false, 405.0, 410.0, QRect(10, 10, 20, 50)},
+        {"beyond the scans", true, 0.0, 5000.0, QRect(5, 0, 30, kScans - 1)},
+        {"beyond the last m/z", false, 405.0, 900.0, QRect(10, 10, kWidth - 1, 50)},
+    };
+    std::ofstream out(OutputFolder() / "plot1d-interval-to-images.tsv");
+    out << "case\tleft\ttop\tright\tbottom\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QRect rect =
+            Data1dPlotPlotter::IntervalRectOnImage(*gel, visible, c.chromatogram, c.a, c.b);
+        EXPECT_EQ(rect, c.rect);
+        out << c.name << '\t' << rect.left << '\t' << rect.top << '\t' << rect.right << '\t'
+            << rect.bottom << '\n';
+    }
+
+    // Without a sheet there is no image: said unless quiet.
+    Data1dPlotReport& report = OpenPlot();
+    MessageRecorder messages;
+    report.GetPlotter()->ApplyIntervalToImages(true);
+    EXPECT_TRUE(messages.Messages().empty());
+    QMessage apply(39326);
+    ASSERT_TRUE(report.DoCommand(apply));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Apply Interval To Images");
+    EXPECT_EQ(messages.Messages()[0].text, "No images are selected.");
+}
+
+TEST_F(CurvePlots, TheIntervalFromTheImagesNeedsExactlyOneShownPaneUnlessSynchronising)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    report.SetInterval(300.0, 500.0);
+    ClipView otherClip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> other =
+        ShowPane(*gel, otherClip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    NDynamicArray<GelPane*> two;
+    (void)two.Add(pane.get());
+    (void)two.Add(other.get());
+    MessageRecorder messages;
+    plotter.ApplyIntervalFromImages(two, false);
+    plotter.ApplyIntervalFromImages(NDynamicArray<GelPane*>(), false);
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].title, "Apply Interval From Image");
+    EXPECT_EQ(messages.Messages()[0].text, "More than one image is selected");
+    EXPECT_EQ(messages.Messages()[0].detail, "Please select only one image.");
+    EXPECT_EQ(messages.Messages()[1].text, "No image is selected");
+    EXPECT_EQ(messages.Messages()[1].detail, "Please select one image.");
+    double low = 0, high = 0;
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 300.0) << "the interval stays";
+    EXPECT_EQ(high, 500.0);
+
+    // One pane: its visible scans; synchronising takes both panes of the plotted run silently.
+    const QRect& visible = pane->GetVisibleRect();
+    plotter.ApplyIntervalFromImage(pane.get(), false);
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 60.0 + 2.0 * visible.top);
+    EXPECT_EQ(high, 60.0 + 2.0 * visible.bottom);
+    report.SetInterval(300.0, 500.0);
+    plotter.ApplyIntervalFromImages(two, true);
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 60.0 + 2.0 * visible.top);
+    EXPECT_EQ(messages.Messages().size(), 2u);
+
+    // The toggles: at most one is on.
+    QMessage toImages(39323);
+    QMessage fromImage(39324);
+    ASSERT_TRUE(report.DoCommand(toImages));
+    EXPECT_TRUE(report.syncToImages);
+    ASSERT_TRUE(report.DoCommand(fromImage));
+    EXPECT_TRUE(report.syncFromImage);
+    EXPECT_FALSE(report.syncToImages);
 }
