@@ -15,6 +15,7 @@
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
+#include "plots1d/ChooseCoordDlg.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
@@ -24,6 +25,7 @@
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
+#include "plots1d/Plot1dCoordinates.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
@@ -33,6 +35,7 @@
 #include "sheets/SheetsManager.h"
 #include "ui/ChooseIntervalFunction.h"
 #include "ui/QControl.h"
+#include "ui/QEditField.h"
 #include "ui/QMessage.h"
 #include "view/NPlotterAxe.h"
 #include "view/NPlotterPane.h"
@@ -1155,4 +1158,129 @@ TEST_F(CurvePlots, TheIntervalFromTheImagesNeedsExactlyOneShownPaneUnlessSynchro
     ASSERT_TRUE(report.DoCommand(fromImage));
     EXPECT_TRUE(report.syncFromImage);
     EXPECT_FALSE(report.syncToImages);
+}
+
+// The coordinate dialog: conversions between the axis value, pixels and spectrum identifiers,
+// the choice remembered per plot kind, and the objects of a typed coordinate.
+namespace
+{
+/// Dialog peers whose edit fields exist (other controls are left out).
+class EditPeers : public FakePeerFactory
+{
+public:
+    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource& resource,
+                                        QBaseWindow* parent) override
+    {
+        auto peer = FakePeerFactory::Create(window, resource, parent);
+        if (const DialogTemplate* dialog = ResourceRegistry::Dialog(resource.GetIdentifier()))
+            for (const ControlTemplate& control : dialog->controls)
+                if (control.controlClass == ControlClass::Edit)
+                    (void)new QEditField(new FakeControlPeer(), &window, control.id);
+        return peer;
+    }
+};
+
+std::string FieldText(ChooseCoordDlg& dialog, int id)
+{
+    NString text;
+    dialog.GetEditField(id)->GetText(text);
+    return text.GetText();
+}
+} // namespace
+
+TEST_F(CurveWorld, CoordinatesConvertBetweenValuesPixelsAndStayInsideTheImage)
+{
+    const CoordChooser scans(*gel, false); // retention time 60 + 2 y
+    const CoordChooser masses(*gel, true); // m/z 400 + 0.5 x
+    const struct
+    {
+        const char* name;
+        const CoordChooser& chooser;
+        double number;
+        int unit;
+        int pixel;
+        double normalised;
+    } cases[] = {
+        {"a time on a scan", scans, 100.0, CoordChooser::kValueUnit, 20, 100.0},
+        {"a time between scans snaps", scans, 101.2, CoordChooser::kValueUnit, 21, 102.0},
+        {"below the first time", scans, 10.0, CoordChooser::kValueUnit, 0, 60.0},
+        {"above the last time", scans, 9000.0, CoordChooser::kValueUnit, kScans - 1, 2058.0},
+        {"a pixel", masses, 7.0, CoordChooser::kPixelUnit, 7, 7.0},
+        {"a pixel beyond the image", masses, 90.0, CoordChooser::kPixelUnit, 90, kWidth - 1},
+        {"a negative pixel", masses, -3.0, CoordChooser::kPixelUnit, -3, 0.0},
+        {"below the first m/z", masses, 1.0, CoordChooser::kValueUnit, 0, 400.0},
+        {"above the last m/z", masses, 1000.0, CoordChooser::kValueUnit, kWidth - 1, 419.5},
+    };
+    std::ofstream out(OutputFolder() / "plot1d-coordinates.tsv");
+    out << "case\tnumber\tunit\tpixel\tnormalised\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.chooser.ToPixel(c.number, c.unit), c.pixel);
+        EXPECT_DOUBLE_EQ(c.chooser.Normalise(c.number, c.unit), c.normalised);
+        out << c.name << '\t' << c.number << '\t' << c.unit << '\t'
+            << c.chooser.ToPixel(c.number, c.unit) << '\t'
+            << c.chooser.Normalise(c.number, c.unit) << '\n';
+    }
+    // Pixel -> value -> pixel comes back.
+    for (int pixel : {0, 1, 500, kScans - 1})
+        EXPECT_EQ(scans.ToPixel(scans.Convert(pixel, CoordChooser::kPixelUnit,
+                                              CoordChooser::kValueUnit),
+                                CoordChooser::kValueUnit),
+                  pixel);
+    // A typed pixel 0 stays 0; across the axis the object lies on the given centre.
+    EXPECT_EQ(CoordinateObjectRect(*gel, true, 0, 0, 40), QRect(0, 40, 0, 40));
+    EXPECT_EQ(CoordinateObjectRect(*gel, false, 30, 10, 0), QRect(0, 10, 0, 30));
+    EXPECT_EQ(CoordinateObjectRect(*gel, false, -5, 5000, 3), QRect(3, 0, 3, kScans - 1));
+}
+
+TEST_F(CurveWorld, TheCoordinateChoiceIsRememberedPerPlotKind)
+{
+    FakeRootPanePeerFactory rootPeers;
+    EditPeers peers;
+    ChooseCoordDlg::GetRemembered(false) = ChooseCoordDlg::Remembered();
+    ChooseCoordDlg::GetRemembered(true) = ChooseCoordDlg::Remembered();
+    {
+        // A mass spectrum's scans in pixels: 12 to 30, "Sum"; the fields are written as pixels.
+        ChooseCoordDlg dialog(*gel, false, NStr("Retention Time"), NStr("Mass Spectrum"), 12, 30);
+        EXPECT_EQ(dialog.GetUnit(), CoordChooser::kValueUnit) << "the remembered unit at start";
+        EXPECT_EQ(FieldText(dialog, 1300), "84");
+        dialog.SetUnit(CoordChooser::kPixelUnit);
+        EXPECT_EQ(FieldText(dialog, 1300), "12");
+        EXPECT_EQ(FieldText(dialog, 1301), "30");
+        dialog.SetInterval(true);
+        dialog.SetFunction(3);
+        dialog.GetEditField(1301)->SetText(NStr("5000"));
+        dialog.Confirm();
+        EXPECT_EQ(FieldText(dialog, 1301), std::to_string(kScans - 1)) << "clamped on OK";
+        int low = 0, high = 0;
+        dialog.GetPixels(low, high);
+        EXPECT_EQ(low, 12);
+        EXPECT_EQ(high, kScans - 1);
+        double first = 0, last = 0;
+        dialog.GetValues(first, &last);
+        EXPECT_EQ(first, 84.0);
+        EXPECT_EQ(last, 2058.0);
+    }
+    {
+        ChooseCoordDlg again(*gel, false, NStr("Retention Time"), NStr("Mass Spectrum"), -1, -1);
+        EXPECT_EQ(again.GetUnit(), CoordChooser::kPixelUnit);
+        EXPECT_TRUE(again.IsInterval());
+        EXPECT_EQ(again.GetFunction(), 3);
+        EXPECT_EQ(FieldText(again, 1300), "12");
+        EXPECT_EQ(FieldText(again, 1301), std::to_string(kScans - 1));
+    }
+    {
+        // The chromatogram keeps its own: the axis value, "Value", pixel 0 (m/z 400).
+        ChooseCoordDlg other(*gel, true, NStr("m/z"), NStr("Chromatogram"), -1, -1);
+        EXPECT_EQ(other.GetUnit(), CoordChooser::kValueUnit);
+        EXPECT_FALSE(other.IsInterval());
+        EXPECT_EQ(FieldText(other, 1300), "400");
+        other.SetUnit(CoordChooser::kSpectrumUnit);
+        EXPECT_EQ(other.GetUnit(), CoordChooser::kValueUnit) << "no spectrum identifiers along m/z";
+        int low = -1, high = -1;
+        other.GetPixels(low, high);
+        EXPECT_EQ(low, 0) << "a typed 0 stays";
+        EXPECT_EQ(high, 0);
+    }
 }
