@@ -12,6 +12,7 @@
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotDialogs.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Plot1dHooks.h"
@@ -215,6 +216,28 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
     case kAnnotationTable:
         (void)OpenAnnotationTable();
         return true;
+    case kSetInterval:
+    {
+        EditIntervalDlg dialog(*this);
+        if (dialog.RunModal())
+        {
+            dialog.Apply();
+            m_pane->Invalidate();
+            Redraw();
+        }
+        return true;
+    }
+    case kIntensityScale:
+    {
+        EditIntensityScaleDlg dialog(*this);
+        if (dialog.RunModal())
+        {
+            dialog.Apply();
+            m_pane->Invalidate();
+            Redraw();
+        }
+        return true;
+    }
     case kIntervalToOtherPlots:
         GiveIntervalToOtherPlots();
         return true;
@@ -258,8 +281,8 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
 
 void Data1dPlotReport::UpdateCommand(QMenuBar& menuBar)
 {
-    // The dialogs and the cross profile come with the plots' tools.
-    for (int number : {kSetInterval, kIntensityScale, kDisplayedData, kCrossProfile, 39330})
+    // "Displayed Data" and the cross profile come with the plots' tools.
+    for (int number : {kDisplayedData, kCrossProfile, 39330})
         menuBar.SetEnabled(number, false);
     menuBar.SetChecked(kSyncToImages, syncToImages);
     menuBar.SetChecked(kSyncFromImage, syncFromImage);

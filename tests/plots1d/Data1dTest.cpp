@@ -20,6 +20,7 @@
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotDialogs.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
@@ -1283,4 +1284,42 @@ TEST_F(CurveWorld, TheCoordinateChoiceIsRememberedPerPlotKind)
         EXPECT_EQ(low, 0) << "a typed 0 stays";
         EXPECT_EQ(high, 0);
     }
+}
+
+TEST_F(CurvePlots, TheIntervalAndScaleDialogsOrderTheBoundsAndSwitchTheirFields)
+{
+    Data1dPlotReport& report = OpenPlot();
+    EditPeers peers;
+    {
+        EditIntervalDlg dialog(report);
+        NString text;
+        dialog.GetEditField(1300)->GetText(text);
+        EXPECT_STREQ(text.GetText(), "60");
+        dialog.GetEditField(1300)->SetText(NStr("700"));
+        dialog.GetEditField(1301)->SetText(NStr("300"));
+        dialog.Apply();
+    }
+    double low = 0, high = 0;
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 300.0);
+    EXPECT_EQ(high, 700.0);
+
+    report.fixedLow = 90.0;
+    report.fixedHigh = 10.0;
+    EditIntensityScaleDlg scale(report);
+    EXPECT_FALSE(scale.IsFixed());
+    const auto enabled = [&](int id)
+    { return static_cast<FakeControlPeer*>(scale.GetEditField(id)->GetPeer())->enabled; };
+    EXPECT_FALSE(enabled(1300)) << "dynamic: no bounds";
+    NString text;
+    scale.GetEditField(1300)->GetText(text);
+    EXPECT_STREQ(text.GetText(), "10");
+    scale.SetFixed(true);
+    EXPECT_TRUE(enabled(1300));
+    EXPECT_TRUE(enabled(1301));
+    scale.GetEditField(1301)->SetText(NStr("250"));
+    scale.Apply();
+    EXPECT_TRUE(report.fixedScale);
+    EXPECT_EQ(report.fixedLow, 10.0);
+    EXPECT_EQ(report.fixedHigh, 250.0);
 }
