@@ -9,6 +9,7 @@
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/Plot1dCoordinates.h"
 #include "plots1d/Plot1dHooks.h"
+#include "plots1d/IntervalMouseTask.h"
 
 namespace
 {
@@ -49,6 +50,16 @@ bool ChromatogramByCoordinate(NCmd& command, CommandContext& context)
     return PlotByCoordinate(command, context, Data1d::kChromatogram, "Chromatogram");
 }
 
+bool MassSpectrumFromMouse(NCmd&, CommandContext&)
+{
+    return NextClickMode::EnterMouseMode(Data1d::kMassSpectrum, NStr("Mass Spectrum"), nullptr);
+}
+
+bool ChromatogramFromMouse(NCmd&, CommandContext&)
+{
+    return NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr);
+}
+
 bool MassSpectrumFromSelection(NCmd& command, CommandContext& context)
 {
     return PlotFromSelection(command, context, Data1d::kMassSpectrum, "Mass Spectrum");
@@ -66,5 +77,7 @@ void InstallPlot1dExecutes()
     CommandExecutes::Set(40699, ChromatogramFromSelection);
     CommandExecutes::Set(40697, MassSpectrumByCoordinate);
     CommandExecutes::Set(40700, ChromatogramByCoordinate);
+    CommandExecutes::Set(40698, MassSpectrumFromMouse);
+    CommandExecutes::Set(40701, ChromatogramFromMouse);
     InstallPlot1dHooks();
 }

@@ -12,8 +12,6 @@ constexpr int kUnbuilt[] = {
     39114, 39115, 40559,
     // 3D view
     40373,
-    // 1D plots
-    40701, 40698,
     // Identification and quantitation results
     41074, 41075,
 };

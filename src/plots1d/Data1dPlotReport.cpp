@@ -15,6 +15,7 @@
 #include "plots1d/Data1dPlotDialogs.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/IntervalMouseTask.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "reports/NAnnotationReport.h"
@@ -109,6 +110,7 @@ Data1dPlotReport::Data1dPlotReport(Sheet* sheet, const NBaseString& title, int o
 
 Data1dPlotReport::~Data1dPlotReport()
 {
+    NextClickMode::ForgetWindow(this);
     m_layers.reset();
     m_curves.reset();
 }
@@ -396,6 +398,16 @@ void Data1dPlotReport::GetFullRange(double& low, double& high) const
 bool Data1dPlotReport::IsChromatogram() const
 {
     return m_curves != nullptr && m_curves->GetKind() == Data1d::kChromatogram;
+}
+
+void Data1dPlotReport::AddCurve(OverlayAnnotation& object, int function)
+{
+    if (m_curves == nullptr)
+        return;
+    if (m_layers != nullptr)
+        m_layers->Clear();
+    (void)m_curves->AddCurveForOverlay(object, function);
+    SetCurves(std::move(m_curves));
 }
 
 void Data1dPlotReport::CurvesChanged()

@@ -65,6 +65,8 @@ public:
     void SetShowAnnotations(bool on);
     /// The shown interval applied to the plot; a list without curves clears the range.
     void Redraw();
+    /// A curve of object joins the list (new layers); CurvesChanged follows by the caller.
+    void AddCurve(OverlayAnnotation& object, int function);
     /// The units and full range from the curves (none: cleared), then Redraw.
     void CurvesChanged();
     /// The range bar's shown interval and whole range; (0, 0) without a range.

@@ -16,6 +16,7 @@
 #include "plots1d/Data1d.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/IntervalMouseTask.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
@@ -31,6 +32,7 @@ void InstallPlot1dHooks()
     (void)Sheet::InstallMassStepRefresh(&RefreshPlotsForMassStep);
     (void)Data1dPlotAnnotationManager::InstallLinkOpener(&OpenPlotOfLabels);
     (void)GelGridCell::InstallVisibleAreaFollower(&FollowPaneInPlots);
+    NextClickMode::Install();
 }
 
 void FollowPaneInPlots(GelPane& pane)

@@ -1,6 +1,7 @@
 #include "plots1d/Data1d.h"
 
 #include "annotation/Annotation.h"
+#include "command/CommandHost.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
@@ -27,6 +28,7 @@
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dCoordinates.h"
+#include "plots1d/IntervalMouseTask.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
@@ -51,6 +53,7 @@
 #include "FakeWindowPeer.h"
 #include "GelPaneWorld.h"
 #include "MessageRecorder.h"
+#include "PaneMouseScript.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -1322,4 +1325,61 @@ TEST_F(CurvePlots, TheIntervalAndScaleDialogsOrderTheBoundsAndSwitchTheirFields)
     EXPECT_TRUE(report.fixedScale);
     EXPECT_EQ(report.fixedLow, 10.0);
     EXPECT_EQ(report.fixedHigh, 250.0);
+}
+
+// The next-click mode: a click makes a one-pixel object and a new plot without a question;
+// Shift keeps the mode, and the next drag joins that plot along the chromatogram's m/z.
+TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    NextClickMode::Install();
+    CommandHost::Get().SetMouseMode(20001, 0);
+    ASSERT_TRUE(NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
+
+    const QPoint click(10, 5);
+    input.Drag(click, {click});
+    EXPECT_TRUE(pane->OnMouseDown(NMouseEvent(click, 0, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(g_questions, 0) << "a click asks no merge function";
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0) << "the mode ends";
+    NDynamicArray<Data1dPlotReport*> plots;
+    GetOpenPlotWindows(plots);
+    ASSERT_EQ(plots.GetCount(), 1);
+    Data1dPlotReport& plot = *plots[0];
+    ASSERT_EQ(plot.GetCurves()->GetCount(), 1);
+    const QPoint image = pane->ViewToModelPoint(click);
+    EXPECT_EQ(plot.GetCurves()->GetCurve(0).GetAnnotation()->GetRect(),
+              QRect(image.x, image.y, image.x, image.y));
+
+    // Shift keeps the mode: the plot made by the click becomes the target of the next.
+    ASSERT_TRUE(NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
+    input.keys = NMouseEvent::kShift;
+    input.Drag(click, {QPoint(14, 9), QPoint(20, 9)});
+    EXPECT_TRUE(pane->OnMouseDown(
+        NMouseEvent(click, NMouseEvent::kShift, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
+    GetOpenPlotWindows(plots);
+    ASSERT_EQ(plots.GetCount(), 2);
+    Data1dPlotReport* second = NextClickMode::GetTarget();
+    ASSERT_EQ(second, plots[1]);
+    EXPECT_EQ(g_questions, 1) << "a drag asks how its values merge";
+    const QPoint end = pane->ViewToModelPoint(QPoint(20, 9));
+    EXPECT_EQ(second->GetCurves()->GetCurve(0).GetAnnotation()->GetRect(),
+              QRect(image.x, image.y, end.x, image.y))
+        << "along m/z only";
+    input.Drag(QPoint(30, 5), {QPoint(30, 5)});
+    input.keys = 0;
+    EXPECT_TRUE(pane->OnMouseDown(
+        NMouseEvent(QPoint(30, 5), 0, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(second->GetCurves()->GetCount(), 2) << "the target takes the next curve";
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0);
+    delete sheet;
+    EXPECT_EQ(NextClickMode::GetTarget(), nullptr) << "the window went with its sheet";
+    (void)GelPane::InstallPlotClickHandler(nullptr);
 }
