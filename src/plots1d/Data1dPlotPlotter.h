@@ -5,6 +5,7 @@
 #include "view/NPlotterPane.h"
 
 class Data1dPlotCell;
+class NMouseEvent;
 class Data1dPlotReport;
 class Gel;
 class GelPane;
@@ -84,6 +85,30 @@ public:
     /// extractor); the window redraws when any was.
     void RefreshCurvesForMassStep();
 
+    // The mouse tools of the report (Move, Zoom, Selection, Origin, Marker) and the wheel.
+    /// The pointer's values in the read-out, the hover marks after 0.1 s, the cursor shape.
+    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
+    void OnMouseLeave() override;
+    /// Always handled.
+    bool OnMouseDown(const NMouseEvent& event) override;
+    bool OnMouseWheel(const NMouseEvent& event) override;
+    /// The cursor-table entry of the tool at a point (plotter coordinates).
+    [[nodiscard]] int CursorEntryAt(const QPoint& point) const;
+    void UpdateCursorShape(const QPoint& point);
+    /// The data value and intensity at a point (plotter coordinates).
+    [[nodiscard]] double DataValueAt(const QPoint& point) const;
+    [[nodiscard]] double IntensityAt(const QPoint& point) const;
+    /// The range bar's whole range; (0, 1) without one.
+    void GetFullRange(double& low, double& high) const;
+    /// [from, to] moved into [low, high] keeping its width where it fits.
+    static void ClampKeepingWidth(double& from, double& to, double low, double high);
+    /// The plot shows [from, to]; the range bar follows; the cell is laid out again when the
+    /// axis scale changed.
+    void ApplyInterval(double from, double to);
+    /// The hover marks and the tip go.
+    void HideHoverInfo();
+    [[nodiscard]] const QPoint& GetLastMouse() const { return m_lastMouse; }
+
     /// The layers, the positions; nothing without a report.
     void Draw(QDrawContext& context, const QRect& rect) override;
     void OnResized() override;
@@ -112,4 +137,5 @@ private:
     double m_marker = kNoValue;
     QRect m_measureRect = kEmptyRect; // last covered by the measuring line
     QRect m_labelRect = kEmptyRect;   // last covered by the labels
+    QPoint m_lastMouse{0, 0};
 };

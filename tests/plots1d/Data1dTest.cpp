@@ -1383,3 +1383,74 @@ TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
     EXPECT_EQ(NextClickMode::GetTarget(), nullptr) << "the window went with its sheet";
     (void)GelPane::InstallPlotClickHandler(nullptr);
 }
+
+// The plot's mouse tools over a scripted pointer: the Zoom click halves the interval around
+// the clicked value and the right click doubles it within the whole range; a Move drag keeps
+// the grabbed value under the pointer; the wheel zooms in around the pointer.
+TEST_F(CurvePlots, ZoomClicksHalveAndDoubleAndAMoveDragKeepsTheGrabbedValue)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    report.SetInterval(500.0, 1500.0);
+    const auto press = [&](const QPoint& local, int button, const std::vector<QPoint>& path)
+    {
+        std::vector<QPoint> screen;
+        for (const QPoint& p : path)
+            screen.push_back(plotter.MapToScreen(p));
+        input.steps.clear(); // a right press runs no drag
+        input.Drag(plotter.MapToScreen(local), screen);
+        return plotter.OnMouseDown(
+            NMouseEvent(local + plotter.NBaseView::GetOrigin(), 0, &plotter, button, false));
+    };
+    const auto interval = [&]
+    {
+        double low = 0, high = 0;
+        report.GetInterval(low, high);
+        return std::make_pair(low, high);
+    };
+
+    report.SetTool(Data1dPlotReport::kZoomTool);
+    const QPoint at(50, 60);
+    double v = plotter.DataValueAt(at);
+    ASSERT_TRUE(press(at, NMouseEvent::kLeft, {at}));
+    EXPECT_DOUBLE_EQ(interval().first, (v + 500.0) / 2);
+    EXPECT_DOUBLE_EQ(interval().second, (v + 1500.0) / 2);
+
+    // Twice as wide around v, pinned at the whole range's start.
+    report.SetInterval(100.0, 600.0);
+    v = plotter.DataValueAt(at);
+    ASSERT_TRUE(press(at, NMouseEvent::kRight, {at}));
+    const double expectedFrom = 2 * 100.0 - v;
+    if (expectedFrom < 60.0)
+    {
+        EXPECT_EQ(interval().first, 60.0);
+        EXPECT_DOUBLE_EQ(interval().second, std::min(2058.0, 60.0 + 1000.0));
+    }
+    else
+    {
+        EXPECT_DOUBLE_EQ(interval().first, expectedFrom);
+        EXPECT_DOUBLE_EQ(interval().second, 2 * 600.0 - v);
+    }
+
+    // Move: the value under the press stays under the pointer as it moves along the data axis.
+    report.SetInterval(500.0, 1500.0);
+    report.SetTool(Data1dPlotReport::kMoveTool);
+    const QPoint grab(50, 80);
+    const double grabbed = plotter.DataValueAt(grab);
+    const QPoint to(50, 120);
+    ASSERT_TRUE(press(grab, NMouseEvent::kLeft, {QPoint(50, 100), to}));
+    // The axis shows the interval widened to whole ticks: within one tick step.
+    EXPECT_LT(interval().first, 500.0) << "the content followed the pointer down";
+    EXPECT_NEAR(plotter.DataValueAt(to), grabbed, plotter.GetDataAxis()->GetTickStep());
+    EXPECT_NEAR(interval().second - interval().first, 1000.0, 1e-9) << "the width stays";
+
+    // The wheel towards the user halves around the pointer.
+    report.SetInterval(500.0, 1500.0);
+    v = plotter.DataValueAt(at);
+    EXPECT_TRUE(plotter.OnMouseWheel(NMouseEvent::Wheel(at + plotter.NBaseView::GetOrigin(), 0, &plotter, 1)));
+    EXPECT_DOUBLE_EQ(interval().first, (v + 500.0) / 2);
+    EXPECT_DOUBLE_EQ(interval().second, (v + 1500.0) / 2);
+}
