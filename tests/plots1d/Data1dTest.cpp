@@ -1340,7 +1340,8 @@ TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
     FixedDoubleClick doubleClick;
     NextClickMode::Install();
     CommandHost::Get().SetMouseMode(20001, 0);
-    ASSERT_TRUE(NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
+    ASSERT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
     EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
 
     const QPoint click(10, 5);
@@ -1358,7 +1359,8 @@ TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
               QRect(image.x, image.y, image.x, image.y));
 
     // Shift keeps the mode: the plot made by the click becomes the target of the next.
-    ASSERT_TRUE(NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
+    ASSERT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
     input.keys = NMouseEvent::kShift;
     input.Drag(click, {QPoint(14, 9), QPoint(20, 9)});
     EXPECT_TRUE(pane->OnMouseDown(
@@ -1450,7 +1452,8 @@ TEST_F(CurvePlots, ZoomClicksHalveAndDoubleAndAMoveDragKeepsTheGrabbedValue)
     // The wheel towards the user halves around the pointer.
     report.SetInterval(500.0, 1500.0);
     v = plotter.DataValueAt(at);
-    EXPECT_TRUE(plotter.OnMouseWheel(NMouseEvent::Wheel(at + plotter.NBaseView::GetOrigin(), 0, &plotter, 1)));
+    EXPECT_TRUE(plotter.OnMouseWheel(
+        NMouseEvent::Wheel(at + plotter.NBaseView::GetOrigin(), 0, &plotter, 1)));
     EXPECT_DOUBLE_EQ(interval().first, (v + 500.0) / 2);
     EXPECT_DOUBLE_EQ(interval().second, (v + 1500.0) / 2);
 }
