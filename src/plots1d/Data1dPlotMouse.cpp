@@ -1,7 +1,13 @@
 // The mouse over a 1D plot: the five tools of the report, the wheel zoom and the cursor.
 #include "plots1d/Data1dPlotPlotter.h"
 
+#include "base/NNumberStr.h"
+#include "base/NStr.h"
+#include "msrun/ImageAxes.h"
+#include "plots1d/Data1d.h"
 #include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
@@ -33,7 +39,8 @@ constexpr int kSelectionCursor = 2;
 void ShowHoverLater(void* plotter)
 {
     auto& self = *static_cast<Data1dPlotPlotter*>(plotter);
-    (void)self; // the marks on the images come with the curves' point hit test
+    if (self.IsVisible())
+        self.ShowHoverInfo(self.GetLastMouse());
 }
 
 /// The drag of a tool: each pointer move, and every 60 ms while the pointer rests, is one step.
@@ -141,8 +148,76 @@ void Data1dPlotPlotter::UpdateCursorShape(const QPoint& point)
 
 void Data1dPlotPlotter::HideHoverInfo()
 {
+    m_hover->ShowOnImages(false);
     if (QRootPane* root = GetRootPane())
         root->HideTitleTip();
+}
+
+// The point comes from the nearest drawn point of the curves within 5 pixels.
+void Data1dPlotPlotter::ShowHoverInfo(const QPoint& where)
+{
+    HideHoverInfo();
+    const Data1dOverlayManager* layers = m_report != nullptr ? m_report->GetLayers() : nullptr;
+    const Data1dManager* curves = m_report != nullptr ? m_report->GetCurves() : nullptr;
+    if (layers == nullptr || curves == nullptr)
+        return;
+    const QPoint size = GetSize();
+    const QPoint point(std::clamp(where.x, 0, std::max(size.x - 1, 0)),
+                       std::clamp(where.y, 0, std::max(size.y - 1, 0)));
+    const NPlotterAxe& data = *GetDataAxis();
+    const NPlotterAxe& intensity = *GetIntensityAxis();
+    QPoint pixel;
+    const int index = layers->NearestCurvePoint(point, data, intensity, true,
+                                                m_report->sameScale || m_report->fixedScale, pixel);
+    if (index < 0)
+        return;
+    const Data1d& curve = layers->GetOverlay(index).GetCurve();
+    if (!curve.IsVisible() || curve.GetMSRun() == nullptr)
+        return;
+    const double x = data.PixelToValue(pixel.x);
+    const double y = intensity.PixelToValue(pixel.y);
+    const double first = data.PixelToValue(0);
+    const double last = data.PixelToValue(std::max(data.GetLength() - 1, 0));
+    const bool horizontal = IsDataHorizontal();
+    auto info = std::make_unique<DrawingPointInfoContainer::DrawingPointInfo>();
+    info->run = curve.GetMSRun();
+    const auto pair = [&](double* out, double value, double bound)
+    {
+        out[0] = horizontal ? value : bound;
+        out[1] = horizontal ? bound : value;
+    };
+    pair(info->lineStart, x, curve.GetObjectLow());
+    pair(info->lineEnd, x, curve.GetObjectHigh());
+    pair(info->bandStart, std::min(first, last), curve.GetObjectLow());
+    pair(info->bandEnd, std::max(first, last), curve.GetObjectHigh());
+    info->verticalData = horizontal ? 0 : 1;
+    info->colour = curve.GetColor();
+    NString name;
+    curve.GetObjectName(name);
+    NString range;
+    curve.GetRangeText(range);
+    NString text(NStr("Annotation "));
+    text.Append(name, NStr("\n"));
+    if (curve.GetFunction() >= 0)
+    {
+        NString function;
+        curve.GetFunctionName(function);
+        text.Append(function, NStr(" "));
+    }
+    text.Append(range, NStr("\n"), NNumberStr(x, 6, 3), NStr(" "));
+    text.Append(GetAxisUnitName(curves->GetAbscissaUnit()), NStr(", "),
+                GetAxisUnitName(curves->GetOrdinateUnit()), NStr(" "));
+    text.Append(NNumberStr(y, 6, 3));
+    info->label = NString(NNumberStr(x, 6, 3));
+    info->tipText = text;
+    const QColor colour = info->colour;
+    m_hover->Add(std::move(info));
+    m_hover->ShowOnImages(true);
+    const QColor background(255 - (255 - colour.red) / 10, 255 - (255 - colour.green) / 10,
+                            255 - (255 - colour.blue) / 10);
+    if (QRootPane* root = GetRootPane())
+        root->ShowTitleTip(where + NBaseView::GetOrigin(), QPoint(0, 0), m_hover->Get(0).tipText,
+                           QRect(where.x, where.y, where.x, where.y), &colour, &background);
 }
 
 void Data1dPlotPlotter::OnMouseMove(const NMouseEvent& event, bool& handled)

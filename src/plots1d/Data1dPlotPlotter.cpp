@@ -10,6 +10,7 @@
 #include "plots1d/Data1dPlotCell.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "plots1d/PositionLabelLayout.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "sheets/Sheet.h"
@@ -74,7 +75,7 @@ const NRuntimeInfo& Data1dPlotPlotter::GetRuntimeInfo() const
 Data1dPlotPlotter::Data1dPlotPlotter(Data1dPlotCell* cell, Data1dPlotReport* report)
     : NPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
                    KindOfReport(report)),
-      m_report(report)
+      m_report(report), m_hover(std::make_unique<DrawingPointInfoContainer>())
 {
     SetUpAxes();
     SetSize(QPoint(512, 200));
@@ -83,6 +84,7 @@ Data1dPlotPlotter::Data1dPlotPlotter(Data1dPlotCell* cell, Data1dPlotReport* rep
 Data1dPlotPlotter::~Data1dPlotPlotter()
 {
     QDelayedCallbackManager::Get().RemoveAll(this);
+    m_hover->ShowOnImages(false);
 }
 
 void Data1dPlotPlotter::SetUpAxes()

@@ -4,7 +4,10 @@
 #include "base/QRect.h"
 #include "view/NPlotterPane.h"
 
+#include <memory>
+
 class Data1dPlotCell;
+class DrawingPointInfoContainer;
 class NMouseEvent;
 class Data1dPlotReport;
 class Gel;
@@ -107,6 +110,9 @@ public:
     void ApplyInterval(double from, double to);
     /// The hover marks and the tip go.
     void HideHoverInfo();
+    /// The curve point within 5 pixels of point: its tip, and its marks on the images.
+    void ShowHoverInfo(const QPoint& point);
+    [[nodiscard]] const DrawingPointInfoContainer& GetHoverPoints() const { return *m_hover; }
     [[nodiscard]] const QPoint& GetLastMouse() const { return m_lastMouse; }
 
     /// The layers, the positions; nothing without a report.
@@ -138,4 +144,5 @@ private:
     QRect m_measureRect = kEmptyRect; // last covered by the measuring line
     QRect m_labelRect = kEmptyRect;   // last covered by the labels
     QPoint m_lastMouse{0, 0};
+    std::unique_ptr<DrawingPointInfoContainer> m_hover; // the points marked on the images
 };

@@ -26,6 +26,7 @@
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dCoordinates.h"
 #include "plots1d/IntervalMouseTask.h"
@@ -1456,4 +1457,122 @@ TEST_F(CurvePlots, ZoomClicksHalveAndDoubleAndAMoveDragKeepsTheGrabbedValue)
         NMouseEvent::Wheel(at + plotter.NBaseView::GetOrigin(), 0, &plotter, 1)));
     EXPECT_DOUBLE_EQ(interval().first, (v + 500.0) / 2);
     EXPECT_DOUBLE_EQ(interval().second, (v + 1500.0) / 2);
+}
+
+namespace
+{
+/// Logs the lines with the pen width in force.
+class WidthLog : public QDrawContext
+{
+public:
+    struct Line
+    {
+        QPoint from;
+        QPoint to;
+        int width;
+    };
+    WidthLog(NBaseView& view, std::vector<Line>& lines) : QDrawContext(&view), m_lines(lines) {}
+    void SetPenRGB(const QColor&, int width) override { m_width = width; }
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        m_lines.push_back({from, to, m_width});
+    }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+
+private:
+    std::vector<Line>& m_lines;
+    int m_width = 1;
+};
+
+class WidthLogs : public QDrawContext::Factory
+{
+public:
+    WidthLogs() : m_previous(QDrawContext::Install(this)) {}
+    ~WidthLogs() override { QDrawContext::Install(m_previous); }
+    std::unique_ptr<QDrawContext> Create(NBaseView& view) override
+    {
+        return std::make_unique<WidthLog>(view, lines);
+    }
+    std::vector<WidthLog::Line> lines;
+
+private:
+    QDrawContext::Factory* m_previous;
+};
+} // namespace
+
+// A chromatogram point on the image: the band's long sides along the scans at its m/z columns,
+// the point's line three strokes thick across it, and a hidden mark redraws the pane over a
+// rectangle holding all of them.
+TEST_F(CurveWorld, AHoverMarkDrawsTheBandAndThePointAndItsEraseCoversThem)
+{
+    WidthLogs logs;
+    DrawingPointInfoContainer::DrawingPointInfo info;
+    info.run = gel.Get();
+    info.verticalData = 1;
+    info.lineStart[0] = 405.0;
+    info.lineStart[1] = 100.0;
+    info.lineEnd[0] = 410.0;
+    info.lineEnd[1] = 100.0;
+    info.bandStart[0] = 405.0;
+    info.bandStart[1] = 60.0;
+    info.bandEnd[0] = 410.0;
+    info.bandEnd[1] = 2058.0;
+    info.colour = QColor(200, 0, 0);
+    info.label = NString(NStr("100"));
+    const QPoint a = pane->ModelToViewPoint(QPoint(10, 20));
+    const QPoint b = pane->ModelToViewPoint(QPoint(20, 20));
+    const QRect covered = DrawingPointInfoContainer::DrawOnPane(*pane, info, true);
+    const auto has = [&](const QPoint& from, const QPoint& to, int width)
+    {
+        return std::any_of(logs.lines.begin(), logs.lines.end(), [&](const WidthLog::Line& l)
+                           { return l.from == from && l.to == to && l.width == width; });
+    };
+    EXPECT_TRUE(has(QPoint(a.x, a.y - 1), QPoint(b.x, b.y - 1), 1));
+    EXPECT_TRUE(has(a, b, 1));
+    EXPECT_TRUE(has(QPoint(a.x, a.y + 1), QPoint(b.x, b.y + 1), 1));
+    const int wide = int(std::count_if(logs.lines.begin(), logs.lines.end(),
+                                       [](const WidthLog::Line& l) { return l.width == 2; }));
+    EXPECT_GE(wide, 2) << "the band's long sides";
+    for (const WidthLog::Line& l : logs.lines)
+    {
+        EXPECT_TRUE(covered.Contains(l.from)) << l.from.x << "," << l.from.y;
+        EXPECT_TRUE(covered.Contains(l.to)) << l.to.x << "," << l.to.y;
+    }
+    EXPECT_EQ(DrawingPointInfoContainer::DrawOnPane(*pane, info, false), covered);
+
+    // A band wholly beside the visible part marks nothing.
+    info.bandStart[0] = info.lineStart[0] = 900.0;
+    info.bandEnd[0] = info.lineEnd[0] = 950.0;
+    EXPECT_TRUE(DrawingPointInfoContainer::DrawOnPane(*pane, info, true).IsEmpty());
+}
+
+TEST_F(CurvePlots, RestingOnADataPointMarksItOnTheImagesUntilThePointerMoves)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    ASSERT_TRUE(report.GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(),
+                                           data.GetLength()));
+    plotter.UpdateIntensityAxis();
+    QPoint pixel;
+    ASSERT_GE(report.GetLayers()->NearestCurvePoint(QPoint(100, 100), data,
+                                                    *plotter.GetIntensityAxis(), false, true,
+                                                    pixel),
+              0);
+    // Vertical data: the plotter point is (intensity pixel, data pixel).
+    WidthLogs logs;
+    plotter.ShowHoverInfo(QPoint(pixel.y, pixel.x));
+    ASSERT_EQ(plotter.GetHoverPoints().GetCount(), 1);
+    const auto& info = plotter.GetHoverPoints().Get(0);
+    EXPECT_EQ(info.run, gel.Get());
+    EXPECT_EQ(info.verticalData, 1);
+    EXPECT_EQ(info.lineStart[0], 405.0) << "the object's m/z column 10";
+    EXPECT_EQ(info.lineStart[1], data.PixelToValue(pixel.x));
+    EXPECT_EQ(std::string(info.tipText.GetText()).rfind("Annotation ", 0), 0u);
+    EXPECT_FALSE(logs.lines.empty()) << "marked on the pane";
+    plotter.HideHoverInfo();
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
+    // Far from every point: nothing.
+    plotter.ShowHoverInfo(QPoint(pixel.y + 60, pixel.x));
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
 }
