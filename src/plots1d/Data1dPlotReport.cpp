@@ -103,6 +103,7 @@ Data1dPlotReport::Data1dPlotReport(Sheet* sheet, const NBaseString& title, int o
         m_rangeBar = new ScrollData1dPlotWithTextRootView(*this, placeholder, wideLayout, option);
     }
     SetBackgroundColor(GlobalColorTable::Get(kBackgroundEntry));
+    NextClickMode::OnPlotWindowCreated();
     SetTool(kMoveTool);
     SetPeakShape(kCentered);
     SetDrawPoints(m_drawPoints);

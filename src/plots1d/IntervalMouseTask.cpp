@@ -192,11 +192,24 @@ bool OnMouseModeClick(GelPane& pane, const NMouseEvent& event)
                           state.kind == Data1d::kMassSpectrum ? kMassSpectrumFromMouse
                                                               : kChromatogramFromMouse),
                       &EmptyUndo::CreateForCommand);
+    // The new window ended the mode; Shift or Ctrl takes it up again for that window.
     if (keep)
+    {
         state.target = window;
+        CommandHost::Get().SetMouseMode(state.kind == Data1d::kMassSpectrum
+                                            ? kMassSpectrumFromMouse
+                                            : kChromatogramFromMouse,
+                                        kPlotClickMode);
+    }
     else
         RestoreMouseMode();
     return true;
+}
+
+void OnPlotWindowCreated()
+{
+    if (CommandHost::Get().GetMouseModeKind() == kPlotClickMode)
+        RestoreMouseMode();
 }
 
 void Install()

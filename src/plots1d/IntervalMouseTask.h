@@ -48,6 +48,8 @@ bool EnterMouseMode(int kind, const NBaseString& title, Data1dPlotReport* window
 bool OnMouseModeClick(GelPane& pane, const NMouseEvent& event);
 /// The remembered mouse mode again.
 void RestoreMouseMode();
+/// A plot window was made: the mode ends.
+void OnPlotWindowCreated();
 /// A plot window goes: it is no target any more.
 void ForgetWindow(const Data1dPlotReport* window);
 [[nodiscard]] Data1dPlotReport* GetTarget();

@@ -1382,6 +1382,12 @@ TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
         NMouseEvent(QPoint(30, 5), 0, pane.get(), NMouseEvent::kLeft, false)));
     EXPECT_EQ(second->GetCurves()->GetCount(), 2) << "the target takes the next curve";
     EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0);
+
+    // A plot window made otherwise while the mode is on ends it.
+    ASSERT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kMassSpectrum, NStr("Mass Spectrum"), nullptr));
+    (void)OpenPlot();
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0);
     delete sheet;
     EXPECT_EQ(NextClickMode::GetTarget(), nullptr) << "the window went with its sheet";
     (void)GelPane::InstallPlotClickHandler(nullptr);
