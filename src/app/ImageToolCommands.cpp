@@ -10,6 +10,7 @@
 #include "import/ImageTools.h"
 #include "match/Warp1D.h"
 #include "msrun/Gel.h"
+#include "plots1d/Plot1dCoordinates.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LoadPaneManager.h"
@@ -23,6 +24,7 @@ namespace
 {
 constexpr int kMergeImages = 40889;
 constexpr int kConcatenateImages = 40890;
+constexpr int kConcatenateSpectra = 40891;
 constexpr int kComputeTIC = 40892;
 constexpr int kNormaliseUsingTIC = 40893;
 constexpr int kImageFromSubfolders = 40894;
@@ -82,11 +84,10 @@ public:
         return std::make_unique<LandmarkWarp>(warp.release());
     }
 
-    bool ChooseRowInterval(Gel&, const NBaseString&, double&, double&, bool&) override
+    bool ChooseRowInterval(Gel& reference, const NBaseString& title, double& first,
+                           double& last, bool& pixels) override
     {
-        // The coordinate dialog of the 1D plots is not built yet: "Concatenate spectra" stays
-        // among the unbuilt commands until it is.
-        return false;
+        return ChooseRowIntervalOfRun(reference, title, first, last, pixels);
     }
 
     NLCMSPreferences* GetLCMSPreferences() override
@@ -107,6 +108,12 @@ bool MergeImagesCommand(NCmd&, CommandContext& context)
 bool ConcatenateImagesCommand(NCmd&, CommandContext& context)
 {
     (void)ConcatenateImagesToFile(context.GetSelectedGels(), nullptr);
+    return true;
+}
+
+bool ConcatenateSpectraCommand(NCmd&, CommandContext& context)
+{
+    (void)ConcatenateSpectra(context.GetSelectedGels(), nullptr);
     return true;
 }
 
@@ -163,6 +170,7 @@ void InstallImageToolExecutes()
     (void)ImageToolsHost::Install(&s_host);
     CommandExecutes::Set(kMergeImages, MergeImagesCommand);
     CommandExecutes::Set(kConcatenateImages, ConcatenateImagesCommand);
+    CommandExecutes::Set(kConcatenateSpectra, ConcatenateSpectraCommand);
     CommandExecutes::Set(kComputeTIC, ComputeTICCommand);
     CommandExecutes::Set(kNormaliseUsingTIC, NormaliseUsingTICCommand);
     CommandExecutes::Set(kImageFromSubfolders, ImageFromSubfoldersCommand);

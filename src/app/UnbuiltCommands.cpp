@@ -9,12 +9,8 @@ constexpr int kUnbuilt[] = {
     39114, 40559,
     // 3D view
     40373,
-    // 1D plots
-    40700, 40701, 40697, 40698,
     // Identification and quantitation results
     41074, 41075,
-    // MS image tools ("Concatenate spectra" waits for the 1D plots' coordinate dialog)
-    40891,
 };
 } // namespace
 

@@ -63,6 +63,11 @@ public:
     /// The peak layer calls it after its display changed.
     void OnPeakDisplayChanged();
 
+    /// Takes the presses in mouse mode 6 (the 1D plots' next click); true when handled.
+    using PlotClickHandler = bool (*)(GelPane& pane, const NMouseEvent& event);
+    /// Installs handler (null: none, such presses go nowhere) and answers the one it replaces.
+    static PlotClickHandler InstallPlotClickHandler(PlotClickHandler handler);
+
     // Views.
     void SetSelected(bool selected) override;
     void OnStateChanged(int previousState) override;

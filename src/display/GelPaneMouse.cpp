@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -34,6 +35,7 @@ constexpr int kMoveMode = 0;
 constexpr int kZoomMode = 1;
 constexpr int kRegionMode = 2;
 constexpr int kSelectionMode = 3;
+constexpr int kPlotClickMode = 6;
 constexpr int kMeasureMode = 7;
 constexpr int kLandmarkMode = 8;
 constexpr int kAddIsotopesMode = 16;
@@ -41,6 +43,7 @@ constexpr int kRemoveIsotopesMode = 17;
 
 /// Shared by every pane and sheet; user-interface thread only.
 QPoint s_measureReference = kUnsetPoint;
+GelPane::PlotClickHandler s_plotClickHandler = nullptr;
 
 NCmd* FindCommand(int number)
 {
@@ -78,6 +81,11 @@ NString PixelExtent(int extent)
 }
 } // namespace
 
+GelPane::PlotClickHandler GelPane::InstallPlotClickHandler(PlotClickHandler handler)
+{
+    return std::exchange(s_plotClickHandler, handler);
+}
+
 bool GelPane::OnMouseDown(const NMouseEvent& event)
 {
     if (event.button == NMouseEvent::kMiddle)
@@ -99,6 +107,8 @@ bool GelPane::OnMouseDown(const NMouseEvent& event)
         return SelectionPress(event);
     case kMeasureMode:
         return MeasurePress(event);
+    case kPlotClickMode:
+        return s_plotClickHandler != nullptr && s_plotClickHandler(*this, event);
     case kLandmarkMode:
         return true; // the landmark manager had its chance
     case kAddIsotopesMode:

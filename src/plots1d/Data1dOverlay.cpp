@@ -652,7 +652,7 @@ void Data1dOverlay::AddPointInfo(const QPoint& point, const NPlotterAxe& dataAxi
 
     auto info = std::make_unique<DrawingPointInfoContainer::DrawingPointInfo>();
     if (const Gel* run = m_curve.GetMSRun())
-        info->runId = run->GetId();
+        info->run = run;
     const bool horizontal = dataAxis.IsHorizontal();
     const auto pair = [horizontal](double out[2], double data, double bound)
     {

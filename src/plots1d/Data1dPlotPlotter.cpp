@@ -10,7 +10,14 @@
 #include "plots1d/Data1dPlotCell.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "plots1d/PositionLabelLayout.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "display/GelPane.h"
+#include "base/MessageBox.h"
+#include "base/NStr.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "view/NPlotterAxe.h"
 #include "view/QDrawContext.h"
@@ -68,7 +75,7 @@ const NRuntimeInfo& Data1dPlotPlotter::GetRuntimeInfo() const
 Data1dPlotPlotter::Data1dPlotPlotter(Data1dPlotCell* cell, Data1dPlotReport* report)
     : NPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
                    KindOfReport(report)),
-      m_report(report)
+      m_report(report), m_hover(std::make_unique<DrawingPointInfoContainer>())
 {
     SetUpAxes();
     SetSize(QPoint(512, 200));
@@ -77,6 +84,7 @@ Data1dPlotPlotter::Data1dPlotPlotter(Data1dPlotCell* cell, Data1dPlotReport* rep
 Data1dPlotPlotter::~Data1dPlotPlotter()
 {
     QDelayedCallbackManager::Get().RemoveAll(this);
+    m_hover->ShowOnImages(false);
 }
 
 void Data1dPlotPlotter::SetUpAxes()
@@ -100,7 +108,8 @@ void Data1dPlotPlotter::SetDataRange(double from, double to)
         return;
     m_from = from;
     m_to = to;
-    m_report->GetRange().SetShown(from, to);
+    if (ScrollData1dPlotWithTextRootView* bar = m_report->GetRangeBar())
+        bar->SetShown(from, to);
     GetDataAxis()->SetRange(from, to, curves != nullptr ? curves->GetMinimumStep() : 1.0);
     GetDataAxis()->ComputeScale();
     if (layers == nullptr)
@@ -109,6 +118,149 @@ void Data1dPlotPlotter::SetDataRange(double from, double to)
         layers->Rebuild();
     else
         layers->SetDirty(true);
+    if (m_report->syncToImages)
+        ApplyIntervalToImages(true);
+}
+
+void Data1dPlotPlotter::SetFullRange(double low, double high)
+{
+    if (m_report == nullptr)
+        return;
+    const Data1dManager* curves = m_report->GetCurves();
+    m_minWidth = curves == nullptr || curves->IsEmpty(false) ? (high - low) / 32767.0
+                                                             : curves->GetMinimumStep();
+    if (ScrollData1dPlotWithTextRootView* bar = m_report->GetRangeBar())
+        bar->SetFullRange(low, high);
+}
+
+void Data1dPlotPlotter::UpdateRangeBar(double from, double to)
+{
+    ScrollData1dPlotWithTextRootView* bar = m_report != nullptr ? m_report->GetRangeBar() : nullptr;
+    if (bar != nullptr && !bar->IsEmpty())
+        bar->SetShown(from, to);
+}
+
+QRect Data1dPlotPlotter::IntervalRectOnImage(const Gel& run, const QRect& visible,
+                                             bool chromatogram, double a, double b)
+{
+    const QRect image = run.GetImageRect();
+    const int which = chromatogram ? 1 : 0;
+    double first[2] = {0.0, 0.0};
+    double second[2] = {0.0, 0.0};
+    first[which] = a;
+    second[which] = b;
+    const QPoint p = run.ValueToPixel(first);
+    const QPoint q = run.ValueToPixel(second);
+    int low = chromatogram ? p.y : p.x;
+    int high = chromatogram ? q.y : q.x;
+    const int imageLow = chromatogram ? image.top : image.left;
+    const int imageHigh = chromatogram ? image.bottom : image.right;
+    if (low > high && low != kNoPixel && high != kNoPixel)
+        std::swap(low, high);
+    // A value outside the image stops at the edge on its side.
+    if (low == kNoPixel)
+        low = imageLow;
+    if (high == kNoPixel)
+        high = imageHigh;
+    QRect rect = visible;
+    if (chromatogram)
+    {
+        rect.top = std::min(low, high);
+        rect.bottom = std::max(low, high);
+    }
+    else
+    {
+        rect.left = std::min(low, high);
+        rect.right = std::max(low, high);
+    }
+    return rect;
+}
+
+void Data1dPlotPlotter::ApplyIntervalToImages(bool quiet)
+{
+    if (m_report == nullptr)
+        return;
+    NDynamicArray<GelPane*> panes;
+    if (Sheet* sheet = GetCurrentSheet())
+        sheet->GetAllPanes(panes);
+    if (panes.GetCount() == 0)
+    {
+        if (!quiet)
+            ShowMessage(nullptr, NMessageKind::Information, NStr("Apply Interval To Images"),
+                        NStr("No images are selected."), NString(), -1);
+        return;
+    }
+    const NPlotterAxe& data = *GetDataAxis();
+    const double a = data.GetScaleMin();
+    const double b = data.GetScaleMax();
+    const bool chromatogram = m_report->IsChromatogram();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        GelPane& pane = *panes[i];
+        const QRect rect =
+            IntervalRectOnImage(pane.GetGel(), pane.GetVisibleRect(), chromatogram, a, b);
+        pane.FitRect(rect, true);
+    }
+}
+
+void Data1dPlotPlotter::ApplyIntervalFromImages(const NDynamicArray<GelPane*>& panes,
+                                                bool synchronising)
+{
+    const Data1dManager* curves = m_report != nullptr ? m_report->GetCurves() : nullptr;
+    if (curves == nullptr || curves->IsEmpty(false))
+        return;
+    const bool chromatogram = m_report->IsChromatogram();
+    double low = 1.7976931348623157e308;
+    double high = -low;
+    int count = 0;
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        GelPane& pane = *panes[i];
+        if (synchronising)
+        {
+            bool plotted = false;
+            for (int k = 0; k < curves->GetCount() && !plotted; ++k)
+                plotted = curves->GetCurve(k).GetMSRun() == &pane.GetGel();
+            if (!plotted)
+                continue;
+        }
+        else if (!pane.IsVisible())
+            continue;
+        ++count;
+        const QRect& visible = pane.GetVisibleRect();
+        double first[2];
+        double last[2];
+        pane.GetGel().PixelToValue(QPoint(visible.left, visible.top), first);
+        pane.GetGel().PixelToValue(QPoint(visible.right, visible.bottom), last);
+        const int which = chromatogram ? 1 : 0;
+        low = std::min({low, first[which], last[which]});
+        high = std::max({high, first[which], last[which]});
+    }
+    if (low <= high && ((synchronising && count > 0) || (!synchronising && count == 1)))
+    {
+        SetDataRange(low, high);
+        UpdateRangeBar(low, high);
+        RefreshCell();
+        return;
+    }
+    if (synchronising)
+        return;
+    const NStr title("Apply Interval From Image");
+    if (count == 0)
+        ShowMessage(nullptr, NMessageKind::Information, title, NStr("No image is selected"),
+                    NStr("Please select one image."), -1);
+    else if (count > 1)
+        ShowMessage(nullptr, NMessageKind::Information, title,
+                    NStr("More than one image is selected"), NStr("Please select only one image."),
+                    -1);
+}
+
+void Data1dPlotPlotter::ApplyIntervalFromImage(GelPane* pane, bool synchronising)
+{
+    NDynamicArray<GelPane*> panes;
+    if (pane != nullptr)
+        (void)panes.Add(pane);
+    ApplyIntervalFromImages(panes, synchronising);
 }
 
 void Data1dPlotPlotter::UpdateIntensityAxis()

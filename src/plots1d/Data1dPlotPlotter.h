@@ -4,8 +4,15 @@
 #include "base/QRect.h"
 #include "view/NPlotterPane.h"
 
+#include <memory>
+
 class Data1dPlotCell;
+class DrawingPointInfoContainer;
+class NMouseEvent;
 class Data1dPlotReport;
+class Gel;
+class GelPane;
+template <class T> class NDynamicArray;
 
 /// The plot area of a 1D plot: a data axis (m/z or retention time, laid out like the MS-Run
 /// images) and an intensity axis, the shown interval, the origin and marker positions, and the
@@ -31,6 +38,25 @@ public:
 
     /// The shown interval; the layers take new data (or are rebuilt for a modified list).
     void SetDataRange(double from, double to);
+    /// The smallest width of an interval from the curves, and the range bar's whole range.
+    void SetFullRange(double low, double high);
+    /// The range bar shows [from, to] of its whole range, without an immediate redraw.
+    void UpdateRangeBar(double from, double to);
+    /// Every pane of the current sheet shows the plot's scale bounds along the data axis, with
+    /// an undo record; unless quiet, no pane is reported.
+    void ApplyIntervalToImages(bool quiet);
+    /// The plot shows the data-axis extent of the visible parts of panes: in the command case
+    /// (not synchronising) exactly one shown pane, else the reasons are reported; synchronising,
+    /// the panes of the plot's MS-Runs, silently.
+    void ApplyIntervalFromImages(const NDynamicArray<GelPane*>& panes, bool synchronising);
+    void ApplyIntervalFromImage(GelPane* pane, bool synchronising);
+    /// The rectangle a pane of run zooms onto to show [a, b] along a chromatogram's scans (top
+    /// and bottom) or a mass spectrum's m/z (left and right); the rest of visible is kept and
+    /// values outside the image stop at its edge.
+    [[nodiscard]] static QRect IntervalRectOnImage(const Gel& run, const QRect& visible,
+                                                   bool chromatogram, double a, double b);
+    [[nodiscard]] double GetMinWidth() const { return m_minWidth; }
+
     /// The intensity axis from the fixed bounds or the layers' range; shown only with a common
     /// scale (fixed or the same for all).
     void UpdateIntensityAxis();
@@ -62,6 +88,33 @@ public:
     /// extractor); the window redraws when any was.
     void RefreshCurvesForMassStep();
 
+    // The mouse tools of the report (Move, Zoom, Selection, Origin, Marker) and the wheel.
+    /// The pointer's values in the read-out, the hover marks after 0.1 s, the cursor shape.
+    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
+    void OnMouseLeave() override;
+    /// Always handled.
+    bool OnMouseDown(const NMouseEvent& event) override;
+    bool OnMouseWheel(const NMouseEvent& event) override;
+    /// The cursor-table entry of the tool at a point (plotter coordinates).
+    [[nodiscard]] int CursorEntryAt(const QPoint& point) const;
+    void UpdateCursorShape(const QPoint& point);
+    /// The data value and intensity at a point (plotter coordinates).
+    [[nodiscard]] double DataValueAt(const QPoint& point) const;
+    [[nodiscard]] double IntensityAt(const QPoint& point) const;
+    /// The range bar's whole range; (0, 1) without one.
+    void GetFullRange(double& low, double& high) const;
+    /// [from, to] moved into [low, high] keeping its width where it fits.
+    static void ClampKeepingWidth(double& from, double& to, double low, double high);
+    /// The plot shows [from, to]; the range bar follows; the cell is laid out again when the
+    /// axis scale changed.
+    void ApplyInterval(double from, double to);
+    /// The hover marks and the tip go.
+    void HideHoverInfo();
+    /// The curve point within 5 pixels of point: its tip, and its marks on the images.
+    void ShowHoverInfo(const QPoint& point);
+    [[nodiscard]] const DrawingPointInfoContainer& GetHoverPoints() const { return *m_hover; }
+    [[nodiscard]] const QPoint& GetLastMouse() const { return m_lastMouse; }
+
     /// The layers, the positions; nothing without a report.
     void Draw(QDrawContext& context, const QRect& rect) override;
     void OnResized() override;
@@ -90,4 +143,6 @@ private:
     double m_marker = kNoValue;
     QRect m_measureRect = kEmptyRect; // last covered by the measuring line
     QRect m_labelRect = kEmptyRect;   // last covered by the labels
+    QPoint m_lastMouse{0, 0};
+    std::unique_ptr<DrawingPointInfoContainer> m_hover; // the points marked on the images
 };

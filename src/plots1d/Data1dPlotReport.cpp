@@ -16,15 +16,19 @@
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotDialogs.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/IntervalMouseTask.h"
 #include "plots1d/Plot1dHooks.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "reports/NAnnotationReport.h"
 #include "reports/NSpotReport.h"
 #include "reports/ReportModificationListener.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QDockingManager.h"
+#include "ui/QControl.h"
 #include "ui/QMenuBar.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
@@ -38,6 +42,8 @@ namespace
 {
 constexpr int kMassSpectrumResource = 10165;
 constexpr int kChromatogramResource = 10171;
+constexpr int kWideRangeBar = 1207;
+constexpr int kTallRangeBar = 1208;
 
 constexpr int kCrossProfile = 39305;
 constexpr int kShapeFurther = 39306;
@@ -94,8 +100,17 @@ Data1dPlotReport::Data1dPlotReport(Sheet* sheet, const NBaseString& title, int o
 {
     BuildToolBar();
     m_pane = new Data1dPlotPane(*this);
-    // The range bar's placeholder (1207 wide, 1208 tall) stays until the range bar comes.
+    // The range bar at its placeholder: under the plot in the wide window, left of it in the
+    // tall one, following the window's sides as the plot does.
+    const int placeholder = wideLayout ? kWideRangeBar : kTallRangeBar;
+    if (QControl* control = FindControl(placeholder))
+    {
+        control->SetAnchors(wideLayout ? QControl::Anchors{true, false, true, true}
+                                       : QControl::Anchors{true, true, false, true});
+        m_rangeBar = new ScrollData1dPlotWithTextRootView(*this, placeholder, wideLayout, option);
+    }
     SetBackgroundColor(GlobalColorTable::Get(kBackgroundEntry));
+    NextClickMode::OnPlotWindowCreated();
     SetTool(kMoveTool);
     SetPeakShape(kCentered);
     SetDrawPoints(m_drawPoints);
@@ -103,6 +118,7 @@ Data1dPlotReport::Data1dPlotReport(Sheet* sheet, const NBaseString& title, int o
 
 Data1dPlotReport::~Data1dPlotReport()
 {
+    NextClickMode::ForgetWindow(this);
     m_layers.reset();
     m_curves.reset();
 }
@@ -210,6 +226,28 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
     case kAnnotationTable:
         (void)OpenAnnotationTable();
         return true;
+    case kSetInterval:
+    {
+        EditIntervalDlg dialog(*this);
+        if (dialog.RunModal())
+        {
+            dialog.Apply();
+            m_pane->Invalidate();
+            Redraw();
+        }
+        return true;
+    }
+    case kIntensityScale:
+    {
+        EditIntensityScaleDlg dialog(*this);
+        if (dialog.RunModal())
+        {
+            dialog.Apply();
+            m_pane->Invalidate();
+            Redraw();
+        }
+        return true;
+    }
     case kIntervalToOtherPlots:
         GiveIntervalToOtherPlots();
         return true;
@@ -224,12 +262,35 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
     case kSyncToImages:
         syncToImages = !syncToImages;
         if (syncToImages)
+        {
             syncFromImage = false;
+            if (Data1dPlotPlotter* plotter = GetPlotter())
+                plotter->ApplyIntervalToImages(true);
+        }
         return true;
     case kSyncFromImage:
         syncFromImage = !syncFromImage;
         if (syncFromImage)
+        {
             syncToImages = false;
+            Data1dPlotPlotter* plotter = GetPlotter();
+            if (plotter != nullptr && m_curves != nullptr && m_curves->GetCount() > 0 &&
+                m_curves->GetCurve(0).GetMSRun() != nullptr)
+                plotter->ApplyIntervalFromImage(m_curves->GetCurve(0).GetPane(), true);
+        }
+        return true;
+    case kIntervalToImages:
+        if (Data1dPlotPlotter* plotter = GetPlotter())
+            plotter->ApplyIntervalToImages(false);
+        return true;
+    case kIntervalFromImage:
+        if (Data1dPlotPlotter* plotter = GetPlotter())
+        {
+            NDynamicArray<GelPane*> panes;
+            if (Sheet* sheet = GetCurrentSheet())
+                sheet->GetAllPanes(panes);
+            plotter->ApplyIntervalFromImages(panes, false);
+        }
         return true;
     default:
         return PlotReport::DoCommand(message);
@@ -238,9 +299,8 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
 
 void Data1dPlotReport::UpdateCommand(QMenuBar& menuBar)
 {
-    // The dialogs, the cross profile and the interval exchange come with the plots' tools.
-    for (int number :
-         {kSetInterval, kIntensityScale, kDisplayedData, kIntervalToImages, kIntervalFromImage})
+    // "Displayed Data" comes with the plots' tools.
+    for (int number : {kDisplayedData})
         menuBar.SetEnabled(number, false);
     menuBar.SetChecked(kSyncToImages, syncToImages);
     menuBar.SetChecked(kSyncFromImage, syncFromImage);
@@ -324,12 +384,46 @@ void Data1dPlotReport::SetShowAnnotations(bool on)
 
 void Data1dPlotReport::Redraw()
 {
-    if (m_curves == nullptr || m_curves->GetCount() == 0)
-        m_interval.Clear();
+    if (m_rangeBar != nullptr)
+    {
+        if (m_curves == nullptr || m_curves->GetCount() == 0)
+            m_rangeBar->Clear();
+        else if (!m_rangeBar->IsVisible())
+            m_rangeBar->SetPane(m_curves->GetCurve(0).GetPane());
+    }
     double low = 0;
     double high = 0;
-    m_interval.GetInterval(low, high);
+    GetInterval(low, high);
     m_pane->SetInterval(low, high);
+}
+
+void Data1dPlotReport::GetInterval(double& low, double& high) const
+{
+    low = high = 0.0;
+    if (m_rangeBar != nullptr)
+        m_rangeBar->GetInterval(low, high);
+}
+
+void Data1dPlotReport::GetFullRange(double& low, double& high) const
+{
+    low = high = 0.0;
+    if (m_rangeBar != nullptr)
+        m_rangeBar->GetFullRange(low, high);
+}
+
+bool Data1dPlotReport::IsChromatogram() const
+{
+    return m_curves != nullptr && m_curves->GetKind() == Data1d::kChromatogram;
+}
+
+void Data1dPlotReport::AddCurve(OverlayAnnotation& object, int function)
+{
+    if (m_curves == nullptr)
+        return;
+    if (m_layers != nullptr)
+        m_layers->Clear();
+    (void)m_curves->AddCurveForOverlay(object, function);
+    SetCurves(std::move(m_curves));
 }
 
 void Data1dPlotReport::CurvesChanged()
@@ -342,7 +436,8 @@ void Data1dPlotReport::CurvesChanged()
             m_layers->Clear();
         m_curves->Clear();
         m_curves->SetUnitsFromMSRun(nullptr);
-        m_interval.Clear();
+        if (m_rangeBar != nullptr)
+            m_rangeBar->Clear();
     }
     else
     {
@@ -350,7 +445,10 @@ void Data1dPlotReport::CurvesChanged()
         double low = 0;
         double high = 0;
         m_curves->GetFullRange(low, high);
-        m_interval.SetFullRange(low, high);
+        if (Data1dPlotPlotter* plotter = GetPlotter())
+            plotter->SetFullRange(low, high);
+        else if (m_rangeBar != nullptr)
+            m_rangeBar->SetFullRange(low, high);
         if (Data1dPlotCell* cell = m_pane->GetFirstCell())
             cell->Invalidate();
     }

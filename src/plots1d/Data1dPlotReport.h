@@ -1,6 +1,5 @@
 #pragma once
 
-#include "plots1d/Data1dInterval.h"
 #include "reports/PlotReport.h"
 
 #include <memory>
@@ -14,6 +13,7 @@ class OverlayAnnotation;
 template <class T> class NDynamicArray;
 class Data1dPlotPane;
 class Data1dPlotPlotter;
+class ScrollData1dPlotWithTextRootView;
 
 /// The window of a mass spectrum or a chromatogram: it owns the curve list and its layers,
 /// holds the display settings its plot reads, and keeps the full range and the shown interval.
@@ -65,10 +65,13 @@ public:
     void SetShowAnnotations(bool on);
     /// The shown interval applied to the plot; a list without curves clears the range.
     void Redraw();
+    /// A curve of object joins the list (new layers); CurvesChanged follows by the caller.
+    void AddCurve(OverlayAnnotation& object, int function);
     /// The units and full range from the curves (none: cleared), then Redraw.
     void CurvesChanged();
-    void GetInterval(double& low, double& high) const { m_interval.GetInterval(low, high); }
-    void GetFullRange(double& low, double& high) const { m_interval.GetFullRange(low, high); }
+    /// The range bar's shown interval and whole range; (0, 0) without a range.
+    void GetInterval(double& low, double& high) const;
+    void GetFullRange(double& low, double& high) const;
     /// The plot shows [low, high].
     void SetInterval(double low, double high);
     /// Every other open plot of the same kind with curves shows this plot's interval.
@@ -112,7 +115,10 @@ public:
 
     [[nodiscard]] Data1dManager* GetCurves() const { return m_curves.get(); }
     [[nodiscard]] Data1dOverlayManager* GetLayers() const { return m_layers.get(); }
-    [[nodiscard]] Data1dInterval& GetRange() { return m_interval; }
+    /// The range bar; null when the window has no placeholder for it.
+    [[nodiscard]] ScrollData1dPlotWithTextRootView* GetRangeBar() const { return m_rangeBar; }
+    /// Whether the curve list is a chromatogram (a list of either kind else).
+    [[nodiscard]] bool IsChromatogram() const;
     [[nodiscard]] int GetTool() const { return m_tool; }
     [[nodiscard]] int GetPeakShape() const { return m_peakShape; }
     [[nodiscard]] bool DrawsPoints() const { return m_drawPoints; }
@@ -132,7 +138,7 @@ private:
     Data1dPlotPane* m_pane;                  // owned by the window
     std::unique_ptr<Data1dManager> m_curves; // the layers go first
     std::unique_ptr<Data1dOverlayManager> m_layers;
-    Data1dInterval m_interval;
+    ScrollData1dPlotWithTextRootView* m_rangeBar = nullptr; // owned by the window
     std::vector<std::unique_ptr<NModificationNotifier::Listener>> m_listeners;
     int m_tool = kMoveTool;
     bool m_drawPoints = false;

@@ -2,25 +2,24 @@
 
 #include "base/NString.h"
 #include "base/QColor.h"
-#include "msrun/GelID.h"
+#include "base/QRect.h"
 
 #include <memory>
 #include <vector>
 
-/// The data points of the plot under the pointer, as they are highlighted on the MS-Run
-/// images: one per curve with a point near the pointer.
+class Gel;
+class GelPane;
+
+/// The curve points under the pointer of a 1D plot, marked on every visible image pane of their
+/// MS-Run: the extracted band, the point's line across it (or an X for a one-pixel band), an
+/// arrow at the pane's edge when the point lies outside the visible part, and a label.
 class DrawingPointInfoContainer
 {
 public:
-    /// One point: its MS-Run, the line across the extracted band through the point and the
-    /// band of the shown interval (pairs of MS-Run axis values), the curve's colour and texts.
-    class DrawingPointInfo
+    struct DrawingPointInfo
     {
-    public:
-        virtual ~DrawingPointInfo() = default;
-
-        GelID runId;
-        double lineStart[2] = {0, 0};
+        const Gel* run = nullptr; // checked against the open MS-Runs before use
+        double lineStart[2] = {0, 0}; // axis values (m/z, retention time)
         double lineEnd[2] = {0, 0};
         double bandStart[2] = {0, 0};
         double bandEnd[2] = {0, 0};
@@ -30,16 +29,22 @@ public:
         NString tipText;
     };
 
-    DrawingPointInfoContainer() = default;
-    DrawingPointInfoContainer(const DrawingPointInfoContainer&) = delete;
-    DrawingPointInfoContainer& operator=(const DrawingPointInfoContainer&) = delete;
     virtual ~DrawingPointInfoContainer() = default;
 
     void Add(std::unique_ptr<DrawingPointInfo> info) { m_points.push_back(std::move(info)); }
-    /// Deletes every point.
     void Clear() { m_points.clear(); }
     [[nodiscard]] int GetCount() const { return int(m_points.size()); }
-    [[nodiscard]] DrawingPointInfo& Get(int index) const { return *m_points[std::size_t(index)]; }
+    [[nodiscard]] const DrawingPointInfo& Get(int index) const
+    {
+        return *m_points[std::size_t(index)];
+    }
+
+    /// Every point, last to first, on every visible pane of its MS-Run; hidden, the container
+    /// is emptied afterwards.
+    void ShowOnImages(bool show);
+    /// The marks of info on pane; hidden, the pane's own content is drawn again over the
+    /// rectangle they covered. Answers that rectangle (pane coordinates; empty: nothing).
+    static QRect DrawOnPane(GelPane& pane, const DrawingPointInfo& info, bool show);
 
 private:
     std::vector<std::unique_ptr<DrawingPointInfo>> m_points;

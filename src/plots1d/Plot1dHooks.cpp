@@ -16,6 +16,8 @@
 #include "plots1d/Data1d.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/IntervalMouseTask.h"
+#include "sheets/GelGridCell.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QWindowContainer.h"
@@ -29,6 +31,18 @@ void InstallPlot1dHooks()
 {
     (void)Sheet::InstallMassStepRefresh(&RefreshPlotsForMassStep);
     (void)Data1dPlotAnnotationManager::InstallLinkOpener(&OpenPlotOfLabels);
+    (void)GelGridCell::InstallVisibleAreaFollower(&FollowPaneInPlots);
+    NextClickMode::Install();
+}
+
+void FollowPaneInPlots(GelPane& pane)
+{
+    NDynamicArray<Data1dPlotReport*> plots;
+    GetOpenPlotWindows(plots);
+    for (Data1dPlotReport* plot : plots)
+        if (plot->syncFromImage)
+            if (Data1dPlotPlotter* plotter = plot->GetPlotter())
+                plotter->ApplyIntervalFromImage(&pane, true);
 }
 
 void GetOpenPlotWindows(NDynamicArray<Data1dPlotReport*>& out)

@@ -43,6 +43,41 @@ const std::vector<DialogTemplate>& ReportDialogs()
              {Static, 0, 0, 1200, "", 0, 0, 200, 370},
              {Static, 0, kHidden, 1082, "", 0, 296, 200, 74},
          }},
+        // The coordinate of a mass spectrum or a chromatogram: a value or an interval, its
+        // unit, the bounds and the merge function.
+        {10155, "Coordinate", 8, "MS Sans Serif", 166, 208, DialogFlag::kSysMenu,
+         {
+             {Button, 7, 0, 1204, "", 7, 7, 152, 40},
+             {Button, 9, kGroup | kTabStop, 1600, "Value", 16, 18, 80, 10},
+             {Button, 9, 0, 1601, "Interval", 16, 31, 80, 10},
+             {Static, 0, 0, 1200, "Coordinate Unit", 7, 56, 70, 10},
+             {ComboBox, 0, kTabStop | kDropDownList, 1350, "", 80, 54, 79, 60},
+             {Button, 7, 0, 1205, "", 7, 72, 152, 108},
+             {Static, 0, 0, 1201, "Min Value", 16, 88, 60, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 80, 86, 72, 14},
+             {Static, 0, 0, 1202, "Max Value", 16, 112, 60, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 80, 110, 72, 14},
+             {Static, 0, 0, 1203, "Function", 16, 136, 60, 10},
+             {ComboBox, 0, kTabStop | kDropDownList, 1351, "", 80, 134, 72, 60},
+             {Button, 1, kTabStop, 1, "OK", 55, 187, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 109, 187, 50, 14},
+         }},
+        // The intensity scale of a 1D plot: dynamic (the same for all curves or not) or fixed
+        // between two bounds.
+        {10156, "Intensity Scale", 8, "MS Sans Serif", 172, 148, DialogFlag::kSysMenu,
+         {
+             {Button, 9, kGroup | kTabStop, 1600, "Dynamic", 7, 7, 80, 10},
+             {Button, 7, 0, 1202, "", 7, 20, 158, 30},
+             {Button, 3, kTabStop, 1602, "Same scale for all", 16, 32, 140, 10},
+             {Button, 9, 0, 1601, "Fixed", 7, 57, 80, 10},
+             {Button, 7, 0, 1203, "", 7, 70, 158, 50},
+             {Static, 0, 0, 1200, "Min", 16, 84, 40, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 60, 82, 96, 14},
+             {Static, 0, 0, 1201, "Max", 16, 102, 40, 10},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 60, 100, 96, 14},
+             {Button, 1, kTabStop, 1, "OK", 61, 127, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 115, 127, 50, 14},
+         }},
         {10065, "Text Report", 8, "MS Sans Serif", 295, 176,
          DialogFlag::kSizable | DialogFlag::kSysMenu,
          {

@@ -25,7 +25,16 @@ RangeControlRootView::RangeControlRootView(QBaseWindow& owner, const QResource& 
                                            bool horizontal)
     : QRootPane(owner, placeholder, false), m_owner(owner)
 {
+    RebuildControl(horizontal);
+    Deactivate();
+    Activate();
+}
+
+void RangeControlRootView::RebuildControl(bool horizontal)
+{
     const QPoint size = GetSize();
+    m_children[0] = nullptr;
+    m_control.reset();
     if (horizontal)
         m_control = std::make_unique<HorizontalRangeRectControl>(
             this, QPoint(0, 0), QPoint(size.x, kThickness), this);
@@ -33,9 +42,8 @@ RangeControlRootView::RangeControlRootView(QBaseWindow& owner, const QResource& 
         m_control = std::make_unique<VerticalRangeRectControl>(
             this, QPoint(0, 0), QPoint(kThickness, size.y), this);
     m_control->OnResized();
+    m_control->SetActive(m_active);
     m_children[0] = m_control.get();
-    Deactivate();
-    Activate();
 }
 
 RangeControlRootView::~RangeControlRootView()

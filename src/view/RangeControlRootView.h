@@ -44,6 +44,9 @@ public:
     [[nodiscard]] RangeControl& GetControl() const { return *m_control; }
     [[nodiscard]] bool IsRangeShown() const { return m_rangeSet; }
     [[nodiscard]] bool IsActive() const { return m_active; }
+    /// The option value of the listener part (1 unless given).
+    void SetListenerOption(int option) { m_one = option; }
+    [[nodiscard]] int GetListenerOption() const { return m_one; }
 
     /// The control.
     void GetChildren(RBaseArray& children) const override;
@@ -54,6 +57,9 @@ public:
 protected:
     /// A committed range; nothing here.
     virtual void OnRangeCommitted();
+    /// A new control along the view's whole length (horizontal or vertical), 13 pixels across,
+    /// listening through this view, with the view's active state; range unset.
+    void RebuildControl(bool horizontal);
 
 private:
     static void RefreshOwner(void* view);

@@ -10,6 +10,7 @@
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "base/NString.h"
+#include "command/CommandHost.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
 #include "display/SpotOverlay.h"
@@ -20,24 +21,30 @@
 #include "msrun/MSImageAxes.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/TagParts.h"
+#include "plots1d/ChooseCoordDlg.h"
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotDialogs.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/DrawingPointInfoContainer.h"
+#include "plots1d/IntervalMouseTask.h"
 #include "plots1d/MultiLevelDataExtractor.h"
+#include "plots1d/Plot1dCoordinates.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/PositionLabelLayout.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "prefs/SharedCategoryData.h"
 #include "resources/ResourceRegistry.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/ChooseIntervalFunction.h"
 #include "ui/QControl.h"
+#include "ui/QEditField.h"
 #include "ui/QFont.h"
 #include "ui/QMessage.h"
 #include "view/GlobalColorTable.h"
@@ -55,12 +62,14 @@
 #include "GelPaneWorld.h"
 #include "LabelAnswers.h"
 #include "MessageRecorder.h"
+#include "PaneMouseScript.h"
 #include "ScansFiles.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -1342,7 +1351,7 @@ TEST_F(CurveObjects, APointTipIsBuiltOnlyNearADrawnPoint)
     EXPECT_EQ(tip.lineStart[1], 405.0);
     EXPECT_EQ(tip.bandEnd[0], 720.0);
     EXPECT_EQ(tip.colour, QColor(0, 0, 255));
-    EXPECT_EQ(tip.runId.GetEntry(), gel->GetId().GetEntry());
+    EXPECT_EQ(tip.run, gel.Get());
     m_curve->SetVisible(false);
     layer.AddPointInfo(p, axes.Data(), axes.Intensity(), 600, 720, true, 7, 11, tips);
     EXPECT_EQ(tips.GetCount(), 1) << "a hidden curve gives no tip";
@@ -1635,4 +1644,581 @@ TEST_F(CurvePlots, DeletingThePlotsAnnotationsRunsDeleteLabels)
     EXPECT_TRUE(command->selectedWhenRun);
     NCommandManager::Instance().RemoveCommand(command);
     delete command;
+}
+
+
+// The range bar: the fractions of a pane's visible part, the rectangles the images zoom onto,
+// and the interval taken from the images.
+TEST_F(CurvePlots, TheRangeBarTakesThePaneExtentAndItsVisibleFractions)
+{
+    const struct
+    {
+        const char* name;
+        int height;
+        QRect visible;
+        bool alongX;
+        double first, last, start, end;
+    } cases[] = {
+        {"scans 100 to 599", kScans, QRect(0, 100, 39, 599), false, 60.0, 2058.0, 100.0 / 999,
+         599.0 / 999},
+        {"m/z columns 10 to 29", kScans, QRect(10, 0, 29, 99), true, 400.0, 419.5, 10.0 / 39,
+         29.0 / 39},
+        {"beyond the image: all", kScans, QRect(0, -5, 39, 500), false, 60.0, 2058.0, 0.0, 1.0},
+        {"one scan: all, finite", 1, QRect(0, 0, 39, 0), false, 60.0, 60.0, 0.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ptr<Gel> run = c.height == kScans ? gel : Open("one.ims", kWidth, c.height);
+        double first = 0, last = 0, start = -1, end = -1;
+        ASSERT_TRUE(ScrollData1dPlotWithTextRootView::ComputeFractions(*run, c.visible, c.alongX,
+                                                                       first, last, start, end));
+        EXPECT_DOUBLE_EQ(first, c.first);
+        EXPECT_DOUBLE_EQ(last, c.last);
+        EXPECT_DOUBLE_EQ(start, c.start);
+        EXPECT_DOUBLE_EQ(end, c.end);
+    }
+
+    // The bar of a chromatogram plot follows the pane: the run's scans, its visible part shown.
+    Data1dPlotReport& report = OpenPlot();
+    ScrollData1dPlotWithTextRootView* bar = report.GetRangeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsBarHorizontal()) << "beside the tall plot, along its scans";
+    bar->SetPane(pane.get());
+    EXPECT_EQ(bar->GetFollowedPane(), pane.get());
+    const QRect visible = pane->PaneToGelRect(pane->GetLocalBounds());
+    double low = 0, high = 0;
+    bar->GetFullRange(low, high);
+    EXPECT_EQ(low, 60.0);
+    EXPECT_EQ(high, 2058.0);
+    bar->GetInterval(low, high);
+    EXPECT_DOUBLE_EQ(low, 60.0 + 2.0 * visible.top);
+    EXPECT_DOUBLE_EQ(high, 60.0 + 2.0 * visible.bottom);
+    // A change of the pane's view makes the bar forget it.
+    pane->OnMoved(pane.get());
+    EXPECT_EQ(bar->GetFollowedPane(), nullptr);
+
+    // A range without width puts the bar over the whole track, with finite ends.
+    bar->SetFullRange(5.0, 5.0);
+    bar->SetShown(5.0, 5.0);
+    double start = -1, end = -1;
+    bar->GetRange(start, end);
+    EXPECT_TRUE(std::isfinite(start) && std::isfinite(end));
+    bar->GetInterval(low, high);
+    EXPECT_EQ(low, 5.0);
+    EXPECT_EQ(high, 5.0);
+
+    // Cleared: nothing shown, the whole range (0, 1) for the mouse tools.
+    bar->Clear();
+    EXPECT_TRUE(bar->IsEmpty());
+    EXPECT_FALSE(bar->IsVisible());
+    double limitLow = -1, limitHigh = -1;
+    (void)bar->GetLimits(limitLow, limitHigh);
+    EXPECT_EQ(limitLow, 0.0);
+    EXPECT_EQ(limitHigh, 1.0);
+}
+
+TEST_F(CurvePlots, AnIntervalZoomsTheImagesAlongItsOwnAxisOnlyAndStopsAtTheEdges)
+{
+    const QRect visible(5, 10, 30, 50);
+    const struct
+    {
+        const char* name;
+        bool chromatogram;
+        double a, b;
+        QRect rect;
+    } cases[] = {
+        {"chromatogram: top and bottom", true, 100.0, 200.0, QRect(5, 20, 30, 70)},
+        {"reversed values", true, 200.0, 100.0, QRect(5, 20, 30, 70)},
+        {"mass spectrum: left and right", false, 405.0, 410.0, QRect(10, 10, 20, 50)},
+        {"beyond the scans", true, 0.0, 5000.0, QRect(5, 0, 30, kScans - 1)},
+        {"beyond the last m/z", false, 405.0, 900.0, QRect(10, 10, kWidth - 1, 50)},
+    };
+    std::ofstream out(OutputFolder() / "plot1d-interval-to-images.tsv");
+    out << "case\tleft\ttop\tright\tbottom\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QRect rect =
+            Data1dPlotPlotter::IntervalRectOnImage(*gel, visible, c.chromatogram, c.a, c.b);
+        EXPECT_EQ(rect, c.rect);
+        out << c.name << '\t' << rect.left << '\t' << rect.top << '\t' << rect.right << '\t'
+            << rect.bottom << '\n';
+    }
+
+    // Without a sheet there is no image: said unless quiet.
+    Data1dPlotReport& report = OpenPlot();
+    MessageRecorder messages;
+    report.GetPlotter()->ApplyIntervalToImages(true);
+    EXPECT_TRUE(messages.Messages().empty());
+    QMessage apply(39326);
+    ASSERT_TRUE(report.DoCommand(apply));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Apply Interval To Images");
+    EXPECT_EQ(messages.Messages()[0].text, "No images are selected.");
+}
+
+TEST_F(CurvePlots, TheIntervalFromTheImagesNeedsExactlyOneShownPaneUnlessSynchronising)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    report.SetInterval(300.0, 500.0);
+    ClipView otherClip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> other =
+        ShowPane(*gel, otherClip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    NDynamicArray<GelPane*> two;
+    (void)two.Add(pane.get());
+    (void)two.Add(other.get());
+    MessageRecorder messages;
+    plotter.ApplyIntervalFromImages(two, false);
+    plotter.ApplyIntervalFromImages(NDynamicArray<GelPane*>(), false);
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].title, "Apply Interval From Image");
+    EXPECT_EQ(messages.Messages()[0].text, "More than one image is selected");
+    EXPECT_EQ(messages.Messages()[0].detail, "Please select only one image.");
+    EXPECT_EQ(messages.Messages()[1].text, "No image is selected");
+    EXPECT_EQ(messages.Messages()[1].detail, "Please select one image.");
+    double low = 0, high = 0;
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 300.0) << "the interval stays";
+    EXPECT_EQ(high, 500.0);
+
+    // One pane: its visible scans; synchronising takes both panes of the plotted run silently.
+    const QRect& visible = pane->GetVisibleRect();
+    plotter.ApplyIntervalFromImage(pane.get(), false);
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 60.0 + 2.0 * visible.top);
+    EXPECT_EQ(high, 60.0 + 2.0 * visible.bottom);
+    report.SetInterval(300.0, 500.0);
+    plotter.ApplyIntervalFromImages(two, true);
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 60.0 + 2.0 * visible.top);
+    EXPECT_EQ(messages.Messages().size(), 2u);
+
+    // The toggles: at most one is on.
+    QMessage toImages(39323);
+    QMessage fromImage(39324);
+    ASSERT_TRUE(report.DoCommand(toImages));
+    EXPECT_TRUE(report.syncToImages);
+    ASSERT_TRUE(report.DoCommand(fromImage));
+    EXPECT_TRUE(report.syncFromImage);
+    EXPECT_FALSE(report.syncToImages);
+}
+
+// The coordinate dialog: conversions between the axis value, pixels and spectrum identifiers,
+// the choice remembered per plot kind, and the objects of a typed coordinate.
+namespace
+{
+/// Dialog peers whose edit fields exist (other controls are left out).
+class EditPeers : public FakePeerFactory
+{
+public:
+    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource& resource,
+                                        QBaseWindow* parent) override
+    {
+        auto peer = FakePeerFactory::Create(window, resource, parent);
+        if (const DialogTemplate* dialog = ResourceRegistry::Dialog(resource.GetIdentifier()))
+            for (const ControlTemplate& control : dialog->controls)
+                if (control.controlClass == ControlClass::Edit)
+                    (void)new QEditField(new FakeControlPeer(), &window, control.id);
+        return peer;
+    }
+};
+
+std::string FieldText(ChooseCoordDlg& dialog, int id)
+{
+    NString text;
+    dialog.GetEditField(id)->GetText(text);
+    return text.GetText();
+}
+} // namespace
+
+TEST_F(CurveWorld, CoordinatesConvertBetweenValuesPixelsAndStayInsideTheImage)
+{
+    const CoordChooser scans(*gel, false); // retention time 60 + 2 y
+    const CoordChooser masses(*gel, true); // m/z 400 + 0.5 x
+    const struct
+    {
+        const char* name;
+        const CoordChooser& chooser;
+        double number;
+        int unit;
+        int pixel;
+        double normalised;
+    } cases[] = {
+        {"a time on a scan", scans, 100.0, CoordChooser::kValueUnit, 20, 100.0},
+        {"a time between scans snaps", scans, 101.2, CoordChooser::kValueUnit, 21, 102.0},
+        {"below the first time", scans, 10.0, CoordChooser::kValueUnit, 0, 60.0},
+        {"above the last time", scans, 9000.0, CoordChooser::kValueUnit, kScans - 1, 2058.0},
+        {"a pixel", masses, 7.0, CoordChooser::kPixelUnit, 7, 7.0},
+        {"a pixel beyond the image", masses, 90.0, CoordChooser::kPixelUnit, 90, kWidth - 1},
+        {"a negative pixel", masses, -3.0, CoordChooser::kPixelUnit, -3, 0.0},
+        {"below the first m/z", masses, 1.0, CoordChooser::kValueUnit, 0, 400.0},
+        {"above the last m/z", masses, 1000.0, CoordChooser::kValueUnit, kWidth - 1, 419.5},
+    };
+    std::ofstream out(OutputFolder() / "plot1d-coordinates.tsv");
+    out << "case\tnumber\tunit\tpixel\tnormalised\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.chooser.ToPixel(c.number, c.unit), c.pixel);
+        EXPECT_DOUBLE_EQ(c.chooser.Normalise(c.number, c.unit), c.normalised);
+        out << c.name << '\t' << c.number << '\t' << c.unit << '\t'
+            << c.chooser.ToPixel(c.number, c.unit) << '\t'
+            << c.chooser.Normalise(c.number, c.unit) << '\n';
+    }
+    // Pixel -> value -> pixel comes back.
+    for (int pixel : {0, 1, 500, kScans - 1})
+        EXPECT_EQ(scans.ToPixel(scans.Convert(pixel, CoordChooser::kPixelUnit,
+                                              CoordChooser::kValueUnit),
+                                CoordChooser::kValueUnit),
+                  pixel);
+    // A typed pixel 0 stays 0; across the axis the object lies on the given centre.
+    EXPECT_EQ(CoordinateObjectRect(*gel, true, 0, 0, 40), QRect(0, 40, 0, 40));
+    EXPECT_EQ(CoordinateObjectRect(*gel, false, 30, 10, 0), QRect(0, 10, 0, 30));
+    EXPECT_EQ(CoordinateObjectRect(*gel, false, -5, 5000, 3), QRect(3, 0, 3, kScans - 1));
+}
+
+TEST_F(CurveWorld, TheCoordinateChoiceIsRememberedPerPlotKind)
+{
+    FakeRootPanePeerFactory rootPeers;
+    EditPeers peers;
+    ChooseCoordDlg::GetRemembered(false) = ChooseCoordDlg::Remembered();
+    ChooseCoordDlg::GetRemembered(true) = ChooseCoordDlg::Remembered();
+    {
+        // A mass spectrum's scans in pixels: 12 to 30, "Sum"; the fields are written as pixels.
+        ChooseCoordDlg dialog(*gel, false, NStr("Retention Time"), NStr("Mass Spectrum"), 12, 30);
+        EXPECT_EQ(dialog.GetUnit(), CoordChooser::kValueUnit) << "the remembered unit at start";
+        EXPECT_EQ(FieldText(dialog, 1300), "84");
+        dialog.SetUnit(CoordChooser::kPixelUnit);
+        EXPECT_EQ(FieldText(dialog, 1300), "12");
+        EXPECT_EQ(FieldText(dialog, 1301), "30");
+        dialog.SetInterval(true);
+        dialog.SetFunction(3);
+        dialog.GetEditField(1301)->SetText(NStr("5000"));
+        dialog.Confirm();
+        EXPECT_EQ(FieldText(dialog, 1301), std::to_string(kScans - 1)) << "clamped on OK";
+        int low = 0, high = 0;
+        dialog.GetPixels(low, high);
+        EXPECT_EQ(low, 12);
+        EXPECT_EQ(high, kScans - 1);
+        double first = 0, last = 0;
+        dialog.GetValues(first, &last);
+        EXPECT_EQ(first, 84.0);
+        EXPECT_EQ(last, 2058.0);
+    }
+    {
+        ChooseCoordDlg again(*gel, false, NStr("Retention Time"), NStr("Mass Spectrum"), -1, -1);
+        EXPECT_EQ(again.GetUnit(), CoordChooser::kPixelUnit);
+        EXPECT_TRUE(again.IsInterval());
+        EXPECT_EQ(again.GetFunction(), 3);
+        EXPECT_EQ(FieldText(again, 1300), "12");
+        EXPECT_EQ(FieldText(again, 1301), std::to_string(kScans - 1));
+    }
+    {
+        // The chromatogram keeps its own: the axis value, "Value", pixel 0 (m/z 400).
+        ChooseCoordDlg other(*gel, true, NStr("m/z"), NStr("Chromatogram"), -1, -1);
+        EXPECT_EQ(other.GetUnit(), CoordChooser::kValueUnit);
+        EXPECT_FALSE(other.IsInterval());
+        EXPECT_EQ(FieldText(other, 1300), "400");
+        other.SetUnit(CoordChooser::kSpectrumUnit);
+        EXPECT_EQ(other.GetUnit(), CoordChooser::kValueUnit) << "no spectrum identifiers along m/z";
+        int low = -1, high = -1;
+        other.GetPixels(low, high);
+        EXPECT_EQ(low, 0) << "a typed 0 stays";
+        EXPECT_EQ(high, 0);
+    }
+}
+
+TEST_F(CurvePlots, TheIntervalAndScaleDialogsOrderTheBoundsAndSwitchTheirFields)
+{
+    Data1dPlotReport& report = OpenPlot();
+    EditPeers peers;
+    {
+        EditIntervalDlg dialog(report);
+        NString text;
+        dialog.GetEditField(1300)->GetText(text);
+        EXPECT_STREQ(text.GetText(), "60");
+        dialog.GetEditField(1300)->SetText(NStr("700"));
+        dialog.GetEditField(1301)->SetText(NStr("300"));
+        dialog.Apply();
+    }
+    double low = 0, high = 0;
+    report.GetInterval(low, high);
+    EXPECT_EQ(low, 300.0);
+    EXPECT_EQ(high, 700.0);
+
+    report.fixedLow = 90.0;
+    report.fixedHigh = 10.0;
+    EditIntensityScaleDlg scale(report);
+    EXPECT_FALSE(scale.IsFixed());
+    const auto enabled = [&](int id)
+    { return static_cast<FakeControlPeer*>(scale.GetEditField(id)->GetPeer())->enabled; };
+    EXPECT_FALSE(enabled(1300)) << "dynamic: no bounds";
+    NString text;
+    scale.GetEditField(1300)->GetText(text);
+    EXPECT_STREQ(text.GetText(), "10");
+    scale.SetFixed(true);
+    EXPECT_TRUE(enabled(1300));
+    EXPECT_TRUE(enabled(1301));
+    scale.GetEditField(1301)->SetText(NStr("250"));
+    scale.Apply();
+    EXPECT_TRUE(report.fixedScale);
+    EXPECT_EQ(report.fixedLow, 10.0);
+    EXPECT_EQ(report.fixedHigh, 250.0);
+}
+
+// The next-click mode: a click makes a one-pixel object and a new plot without a question;
+// Shift keeps the mode, and the next drag joins that plot along the chromatogram's m/z.
+TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
+{
+    SheetsManager manager;
+    auto* sheet = new RawDataSheet(&manager, NStr("Runs"));
+    manager.AddSheet(sheet);
+    ASSERT_TRUE(manager.SetCurrentSheet(sheet));
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    NextClickMode::Install();
+    CommandHost::Get().SetMouseMode(20001, 0);
+    ASSERT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
+
+    const QPoint click(10, 5);
+    input.Drag(click, {click});
+    EXPECT_TRUE(pane->OnMouseDown(NMouseEvent(click, 0, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(g_questions, 0) << "a click asks no merge function";
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0) << "the mode ends";
+    NDynamicArray<Data1dPlotReport*> plots;
+    GetOpenPlotWindows(plots);
+    ASSERT_EQ(plots.GetCount(), 1);
+    Data1dPlotReport& plot = *plots[0];
+    ASSERT_EQ(plot.GetCurves()->GetCount(), 1);
+    const QPoint image = pane->ViewToModelPoint(click);
+    EXPECT_EQ(plot.GetCurves()->GetCurve(0).GetAnnotation()->GetRect(),
+              QRect(image.x, image.y, image.x, image.y));
+
+    // Shift keeps the mode: the plot made by the click becomes the target of the next.
+    ASSERT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kChromatogram, NStr("Chromatogram"), nullptr));
+    input.keys = NMouseEvent::kShift;
+    input.Drag(click, {QPoint(14, 9), QPoint(20, 9)});
+    EXPECT_TRUE(pane->OnMouseDown(
+        NMouseEvent(click, NMouseEvent::kShift, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
+    GetOpenPlotWindows(plots);
+    ASSERT_EQ(plots.GetCount(), 2);
+    Data1dPlotReport* second = NextClickMode::GetTarget();
+    ASSERT_EQ(second, plots[1]);
+    EXPECT_EQ(g_questions, 1) << "a drag asks how its values merge";
+    const QPoint end = pane->ViewToModelPoint(QPoint(20, 9));
+    EXPECT_EQ(second->GetCurves()->GetCurve(0).GetAnnotation()->GetRect(),
+              QRect(image.x, image.y, end.x, image.y))
+        << "along m/z only";
+    input.Drag(QPoint(30, 5), {QPoint(30, 5)});
+    input.keys = 0;
+    EXPECT_TRUE(pane->OnMouseDown(
+        NMouseEvent(QPoint(30, 5), 0, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(second->GetCurves()->GetCount(), 2) << "the target takes the next curve";
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0);
+
+    // A plot window made otherwise while the mode is on ends it.
+    ASSERT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kMassSpectrum, NStr("Mass Spectrum"), nullptr));
+    (void)OpenPlot();
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 0);
+    delete sheet;
+    EXPECT_EQ(NextClickMode::GetTarget(), nullptr) << "the window went with its sheet";
+    (void)GelPane::InstallPlotClickHandler(nullptr);
+}
+
+// The plot's mouse tools over a scripted pointer: the Zoom click halves the interval around
+// the clicked value and the right click doubles it within the whole range; a Move drag keeps
+// the grabbed value under the pointer; the wheel zooms in around the pointer.
+TEST_F(CurvePlots, ZoomClicksHalveAndDoubleAndAMoveDragKeepsTheGrabbedValue)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    report.SetInterval(500.0, 1500.0);
+    const auto press = [&](const QPoint& local, int button, const std::vector<QPoint>& path)
+    {
+        std::vector<QPoint> screen;
+        for (const QPoint& p : path)
+            screen.push_back(plotter.MapToScreen(p));
+        input.steps.clear(); // a right press runs no drag
+        input.Drag(plotter.MapToScreen(local), screen);
+        return plotter.OnMouseDown(
+            NMouseEvent(local + plotter.NBaseView::GetOrigin(), 0, &plotter, button, false));
+    };
+    const auto interval = [&]
+    {
+        double low = 0, high = 0;
+        report.GetInterval(low, high);
+        return std::make_pair(low, high);
+    };
+
+    report.SetTool(Data1dPlotReport::kZoomTool);
+    const QPoint at(50, 60);
+    double v = plotter.DataValueAt(at);
+    ASSERT_TRUE(press(at, NMouseEvent::kLeft, {at}));
+    EXPECT_DOUBLE_EQ(interval().first, (v + 500.0) / 2);
+    EXPECT_DOUBLE_EQ(interval().second, (v + 1500.0) / 2);
+
+    // Twice as wide around v, pinned at the whole range's start.
+    report.SetInterval(100.0, 600.0);
+    v = plotter.DataValueAt(at);
+    ASSERT_TRUE(press(at, NMouseEvent::kRight, {at}));
+    const double expectedFrom = 2 * 100.0 - v;
+    if (expectedFrom < 60.0)
+    {
+        EXPECT_EQ(interval().first, 60.0);
+        EXPECT_DOUBLE_EQ(interval().second, std::min(2058.0, 60.0 + 1000.0));
+    }
+    else
+    {
+        EXPECT_DOUBLE_EQ(interval().first, expectedFrom);
+        EXPECT_DOUBLE_EQ(interval().second, 2 * 600.0 - v);
+    }
+
+    // Move: the value under the press stays under the pointer as it moves along the data axis.
+    report.SetInterval(500.0, 1500.0);
+    report.SetTool(Data1dPlotReport::kMoveTool);
+    const QPoint grab(50, 80);
+    const double grabbed = plotter.DataValueAt(grab);
+    const QPoint to(50, 120);
+    ASSERT_TRUE(press(grab, NMouseEvent::kLeft, {QPoint(50, 100), to}));
+    // The axis shows the interval widened to whole ticks: within one tick step.
+    EXPECT_LT(interval().first, 500.0) << "the content followed the pointer down";
+    EXPECT_NEAR(plotter.DataValueAt(to), grabbed, plotter.GetDataAxis()->GetTickStep());
+    EXPECT_NEAR(interval().second - interval().first, 1000.0, 1e-9) << "the width stays";
+
+    // The wheel towards the user halves around the pointer.
+    report.SetInterval(500.0, 1500.0);
+    v = plotter.DataValueAt(at);
+    EXPECT_TRUE(plotter.OnMouseWheel(
+        NMouseEvent::Wheel(at + plotter.NBaseView::GetOrigin(), 0, &plotter, 1)));
+    EXPECT_DOUBLE_EQ(interval().first, (v + 500.0) / 2);
+    EXPECT_DOUBLE_EQ(interval().second, (v + 1500.0) / 2);
+}
+
+namespace
+{
+/// Logs the lines with the pen width in force.
+class WidthLog : public QDrawContext
+{
+public:
+    struct Line
+    {
+        QPoint from;
+        QPoint to;
+        int width;
+    };
+    WidthLog(NBaseView& view, std::vector<Line>& lines) : QDrawContext(&view), m_lines(lines) {}
+    void SetPenRGB(const QColor&, int width) override { m_width = width; }
+    void DrawLine(const QPoint& from, const QPoint& to) override
+    {
+        m_lines.push_back({from, to, m_width});
+    }
+    void FillRectRGB(const QRect&, const QColor&) override {}
+
+private:
+    std::vector<Line>& m_lines;
+    int m_width = 1;
+};
+
+class WidthLogs : public QDrawContext::Factory
+{
+public:
+    WidthLogs() : m_previous(QDrawContext::Install(this)) {}
+    ~WidthLogs() override { QDrawContext::Install(m_previous); }
+    std::unique_ptr<QDrawContext> Create(NBaseView& view) override
+    {
+        return std::make_unique<WidthLog>(view, lines);
+    }
+    std::vector<WidthLog::Line> lines;
+
+private:
+    QDrawContext::Factory* m_previous;
+};
+} // namespace
+
+// A chromatogram point on the image: the band's long sides along the scans at its m/z columns,
+// the point's line three strokes thick across it, and a hidden mark redraws the pane over a
+// rectangle holding all of them.
+TEST_F(CurveWorld, AHoverMarkDrawsTheBandAndThePointAndItsEraseCoversThem)
+{
+    WidthLogs logs;
+    DrawingPointInfoContainer::DrawingPointInfo info;
+    info.run = gel.Get();
+    info.verticalData = 1;
+    info.lineStart[0] = 405.0;
+    info.lineStart[1] = 100.0;
+    info.lineEnd[0] = 410.0;
+    info.lineEnd[1] = 100.0;
+    info.bandStart[0] = 405.0;
+    info.bandStart[1] = 60.0;
+    info.bandEnd[0] = 410.0;
+    info.bandEnd[1] = 2058.0;
+    info.colour = QColor(200, 0, 0);
+    info.label = NString(NStr("100"));
+    const QPoint a = pane->ModelToViewPoint(QPoint(10, 20));
+    const QPoint b = pane->ModelToViewPoint(QPoint(20, 20));
+    const QRect covered = DrawingPointInfoContainer::DrawOnPane(*pane, info, true);
+    const auto has = [&](const QPoint& from, const QPoint& to, int width)
+    {
+        return std::any_of(logs.lines.begin(), logs.lines.end(), [&](const WidthLog::Line& l)
+                           { return l.from == from && l.to == to && l.width == width; });
+    };
+    EXPECT_TRUE(has(QPoint(a.x, a.y - 1), QPoint(b.x, b.y - 1), 1));
+    EXPECT_TRUE(has(a, b, 1));
+    EXPECT_TRUE(has(QPoint(a.x, a.y + 1), QPoint(b.x, b.y + 1), 1));
+    const int wide = int(std::count_if(logs.lines.begin(), logs.lines.end(),
+                                       [](const WidthLog::Line& l) { return l.width == 2; }));
+    EXPECT_GE(wide, 2) << "the band's long sides";
+    for (const WidthLog::Line& l : logs.lines)
+    {
+        EXPECT_TRUE(covered.Contains(l.from)) << l.from.x << "," << l.from.y;
+        EXPECT_TRUE(covered.Contains(l.to)) << l.to.x << "," << l.to.y;
+    }
+    EXPECT_EQ(DrawingPointInfoContainer::DrawOnPane(*pane, info, false), covered);
+
+    // A band wholly beside the visible part marks nothing.
+    info.bandStart[0] = info.lineStart[0] = 900.0;
+    info.bandEnd[0] = info.lineEnd[0] = 950.0;
+    EXPECT_TRUE(DrawingPointInfoContainer::DrawOnPane(*pane, info, true).IsEmpty());
+}
+
+TEST_F(CurvePlots, RestingOnADataPointMarksItOnTheImagesUntilThePointerMoves)
+{
+    Data1dPlotReport& report = OpenPlot();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    ASSERT_TRUE(report.GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(),
+                                           data.GetLength()));
+    plotter.UpdateIntensityAxis();
+    QPoint pixel;
+    ASSERT_GE(report.GetLayers()->NearestCurvePoint(QPoint(100, 100), data,
+                                                    *plotter.GetIntensityAxis(), false, true,
+                                                    pixel),
+              0);
+    // Vertical data: the plotter point is (intensity pixel, data pixel).
+    WidthLogs logs;
+    plotter.ShowHoverInfo(QPoint(pixel.y, pixel.x));
+    ASSERT_EQ(plotter.GetHoverPoints().GetCount(), 1);
+    const auto& info = plotter.GetHoverPoints().Get(0);
+    EXPECT_EQ(info.run, gel.Get());
+    EXPECT_EQ(info.verticalData, 1);
+    EXPECT_EQ(info.lineStart[0], 405.0) << "the object's m/z column 10";
+    EXPECT_EQ(info.lineStart[1], data.PixelToValue(pixel.x));
+    EXPECT_EQ(std::string(info.tipText.GetText()).rfind("Annotation ", 0), 0u);
+    EXPECT_FALSE(logs.lines.empty()) << "marked on the pane";
+    plotter.HideHoverInfo();
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
+    // Far from every point: nothing.
+    plotter.ShowHoverInfo(QPoint(pixel.y + 60, pixel.x));
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
 }
