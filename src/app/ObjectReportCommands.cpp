@@ -1,6 +1,7 @@
 #include "app/ObjectReportCommands.h"
 
 #include "app/CommandExecutes.h"
+#include "reports/FactorialTables.h"
 #include "reports/NClassReport.h"
 #include "reports/NGelReport.h"
 #include "reports/NGroupReport.h"
@@ -57,6 +58,12 @@ bool SetDisplayedValue(NCmd&, CommandContext&)
     return true;
 }
 
+// A script's projection of a factor analysis table; refused outside a script.
+bool FactorAnalysisTable(NCmd&, CommandContext&)
+{
+    return ExecuteFactorProjectionFromScript();
+}
+
 bool SetReportColumns(NCmd&, CommandContext&)
 {
     return SetReportColumnsFromScript();
@@ -78,4 +85,5 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(5954, MSRunAnalysisTable);
     CommandExecutes::Set(40135, ClassAnalysisTable);
     CommandExecutes::Set(kSetDisplayedValueCommand, SetDisplayedValue);
+    CommandExecutes::Set(39114, FactorAnalysisTable);
 }

@@ -9,7 +9,7 @@ constexpr int kUnbuilt[] = {
     5956, 5955,
     40136,
     // Statistics and plot reports
-    39114, 39115, 40559,
+    39115, 40559,
     // 3D view
     40373,
     // 1D plots

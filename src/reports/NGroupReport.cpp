@@ -3,12 +3,14 @@
 #include "base/NStr.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/DrawSpotPane.h"
+#include "reports/FactorialTables.h"
 #include "reports/NGroupTable.h"
 #include "reports/OpenTableReport.h"
 #include "reports/ReportGroupModificationListener.h"
 #include "sheets/Sheet.h"
 #include "statistics/DisplayedValueParam.h"
 #include "statistics/DisplayedValueTypes.h"
+#include "statistics/FactorialStatisticals.h"
 #include "statistics/GroupDatas.h"
 #include "statistics/StatisticTexts.h"
 #include "ui/NTable.h"
@@ -100,6 +102,12 @@ bool NGroupReport::DoCommand(QMessage& message)
 
 bool NGroupReport::HandleCommand(QMessage& message)
 {
+    if (message.number == kFactorAnalysisCommand)
+    {
+        if (!WarnIfEmpty())
+            (void)RunFactorAnalysis();
+        return true;
+    }
     if (message.number != kDisplayedValueCommand)
         return NTableReport::HandleCommand(message);
     const int type = GetChosenDisplayedValue();
@@ -204,6 +212,20 @@ bool NGroupReport::SetDisplayedValue(int type)
     const NSelectionTableReport keep(*this);
     Repopulate();
     return true;
+}
+
+FactorialAnalysisReport* NGroupReport::RunFactorAnalysis()
+{
+    std::vector<int> records;
+    const GroupDatas* data = GetGroupTable().GetData();
+    if (data == nullptr || !ChooseRows(NStr("Factor Analysis"), records))
+        return nullptr;
+    NDynamicArray<int> rows;
+    for (int record : records)
+        (void)rows.Add(record);
+    auto* stats = new FactorialStatisticals();
+    stats->Compute(kFactorAxes, *data, rows);
+    return OpenFactorAnalysisTable(GetSheet(), stats);
 }
 
 int NGroupReport::GetChosenDisplayedValue() const
