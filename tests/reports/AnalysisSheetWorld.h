@@ -170,7 +170,7 @@ private:
     GelHost* m_previous;
 };
 
-std::string Cell(NTable& table, int row, int column)
+inline std::string Cell(NTable& table, int row, int column)
 {
     NTable::ItemValue value;
     table.GetItemValue(row, column, value);
@@ -179,7 +179,7 @@ std::string Cell(NTable& table, int row, int column)
     return text.GetText();
 }
 
-std::string Title(const QWindow& window)
+inline std::string Title(const QWindow& window)
 {
     NString title;
     window.GetTitle(title);

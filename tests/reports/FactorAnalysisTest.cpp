@@ -377,6 +377,13 @@ TEST(FactorProjectionLayout, PointsVectorsAndEllipseFitThePane)
         EXPECT_GE(l.radiusY, 0);
         EXPECT_LT(l.radiusX, 10 * l.width);
         EXPECT_LT(l.radiusY, 10 * l.height);
+        if (c.matches && !c.px.empty() &&
+            std::all_of(c.lx.begin(), c.lx.end(), [](double v) { return v == 0.0; }))
+        {
+            // Unscaled loadings: the ellipse of loading 1 has the points' own scale.
+            EXPECT_NEAR(l.radiusX, (l.originX - l.points[0].x) / 4.0, 1.0);
+            EXPECT_NEAR(l.radiusY, (l.originY - l.points[0].y) / 2.0, 1.0);
+        }
         if (!c.matches)
         {
             // The largest ellipse that fits, loadings unscaled in [-1, 1].
