@@ -431,8 +431,14 @@ void FactorialProjectionCell::GetPreferredExtents(ExtentTriple& widths, ExtentTr
 
 void FactorialProjectionCell::PlaceContent(bool)
 {
-    if (NView* content = GetContent())
-        content->SetPosition(QPoint(2, 2));
+    NView* content = GetContent();
+    if (content == nullptr)
+        return;
+    content->SetPosition(QPoint(2, 2));
+    // The plot takes the cell less its border.
+    const QPoint size = GetSize();
+    if (size.x > 4 && size.y > 4 && content->GetSize() != QPoint(size.x - 4, size.y - 4))
+        content->SetSize(QPoint(size.x - 4, size.y - 4));
 }
 
 // FactorialProjectionPlotReport
@@ -607,19 +613,20 @@ bool FactorialProjectionPlotReport::GetCurrentObjects(GelObjects& out)
 void FactorialProjectionPlotReport::Rebuild()
 {
     m_listener.reset();
-    Sheet* sheet = GetSheet();
-    if (sheet == nullptr)
-        return;
-    StatisticSettings settings;
-    if (NUserPreferences* preferences = Sheet::GetUserPreferences())
-        if (const StatisticsPreferencesForType* kind = preferences->GetStatisticsForType(0))
-            if (const StatisticSettings* current = kind->Get(NStr("Current")))
-                settings = *current;
-    m_listener = std::make_unique<ReportGroupModificationListener>(*this, *sheet, false);
-    m_stats->ClearItems();
-    GroupDatas datas;
-    datas.Build(sheet, settings);
-    (void)m_stats->SetItems(datas);
+    // Without a sheet the analysed matches stay, as in the projection table.
+    if (Sheet* sheet = GetSheet())
+    {
+        StatisticSettings settings;
+        if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+            if (const StatisticsPreferencesForType* kind = preferences->GetStatisticsForType(0))
+                if (const StatisticSettings* current = kind->Get(NStr("Current")))
+                    settings = *current;
+        m_listener = std::make_unique<ReportGroupModificationListener>(*this, *sheet, false);
+        m_stats->ClearItems();
+        GroupDatas datas;
+        datas.Build(sheet, settings);
+        (void)m_stats->SetItems(datas);
+    }
     m_stats->GetItemsByContribution(m_axisX, m_axisY, m_contributionOrder);
     int count = m_stats->GetItemCount();
     bool showMatches = true;

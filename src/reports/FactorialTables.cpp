@@ -404,21 +404,19 @@ bool FactorialProjectionReport::HandleCommand(QMessage& message)
 void FactorialProjectionReport::Rebuild()
 {
     m_listener.reset();
-    Sheet* sheet = GetSheet();
-    if (sheet == nullptr)
+    // Without a sheet the analysed matches stay.
+    if (Sheet* sheet = GetSheet())
     {
-        UpdateControl();
-        return;
+        StatisticSettings settings;
+        if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+            if (const StatisticsPreferencesForType* kind = preferences->GetStatisticsForType(0))
+                if (const StatisticSettings* current = kind->Get(NStr(kCurrentTemplate)))
+                    settings = *current;
+        m_listener = std::make_unique<ReportGroupModificationListener>(*this, *sheet, false);
+        GroupDatas datas;
+        datas.Build(sheet, settings);
+        GetProjectionTable().SetItems(&datas);
     }
-    StatisticSettings settings;
-    if (NUserPreferences* preferences = Sheet::GetUserPreferences())
-        if (const StatisticsPreferencesForType* kind = preferences->GetStatisticsForType(0))
-            if (const StatisticSettings* current = kind->Get(NStr(kCurrentTemplate)))
-                settings = *current;
-    m_listener = std::make_unique<ReportGroupModificationListener>(*this, *sheet, false);
-    GroupDatas datas;
-    datas.Build(sheet, settings);
-    GetProjectionTable().SetItems(&datas);
     UpdateControl();
     UpdateTitle(false);
     if (m_sortPending)

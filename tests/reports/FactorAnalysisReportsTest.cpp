@@ -15,6 +15,7 @@
 #include "statistics/FactorialStatisticals.h"
 #include "statistics/GroupDatas.h"
 #include "ui/QMessage.h"
+#include "ui/QTableRowModel.h"
 #include "ui/QWindowContainer.h"
 #include "view/NSelectableObjectsContainer.h"
 
@@ -127,6 +128,16 @@ TEST_F(FactorAnalysisReports, TheProjectionOfTheSelectedAxesOpensAndReplays)
     ASSERT_NE(plot, nullptr);
     NTable& cells = *table->GetTable();
     EXPECT_EQ(cells.GetRowCount(), 3);
+    // Sorted by "Max Contrib.", largest first, on the first rebuild.
+    const QTableRowModel& shown = table->GetTableCtrl().GetRows();
+    ASSERT_EQ(shown.GetRowCount(), 3);
+    for (int row = 1; row < 3; ++row)
+    {
+        NTable::ItemValue above, below;
+        cells.GetItemValue(shown.GetRecordAt(row - 1), 1, above);
+        cells.GetItemValue(shown.GetRecordAt(row), 1, below);
+        EXPECT_GE(above.GetValue(), below.GetValue()) << row;
+    }
     const int axisX = table->GetProjectionTable().GetAxisX();
     const int axisY = table->GetProjectionTable().GetAxisY();
     EXPECT_EQ(axisX, 1);
