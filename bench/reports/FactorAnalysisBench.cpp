@@ -15,6 +15,7 @@
 #include "statistics/GroupDatas.h"
 #include "ui/QMessage.h"
 #include "ui/QWindowContainer.h"
+#include "view/GlobalColorTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,8 @@ struct World
         table->SetData(std::move(data));
         report = new NGroupReport(nullptr, NStr(NGroupReport::kName), std::move(table));
         report->Show();
+        // The refresh the idle time would run: the control shows the rows.
+        report->Rebuild();
     }
 
     TestCommandHost commands;
@@ -90,19 +93,24 @@ World& GetWorld()
 void BM_FactorAnalysis_CommandToTableShown(benchmark::State& state)
 {
     World& world = GetWorld();
+    int opened = 0;
     for (auto _ : state)
     {
         QMessage message(NGroupReport::kFactorAnalysisCommand);
         (void)world.report->DoCommand(message);
         state.PauseTiming();
-        NDynamicArray<QBaseWindow*> found;
-        QWindowContainer* container = world.report->GetContainer();
-        if (container != nullptr)
-            container->FindWindows(FactorialAnalysisReport::s_runtimeInfo, found);
-        for (QBaseWindow* window : found)
-            delete window;
+        // The new table has the next script numbers.
+        const int last = world.report->GetScriptId();
+        for (int id = last + 1; id < last + 100000; ++id)
+            if (auto* table = dynamic_cast<FactorialAnalysisReport*>(FindWindowByScriptId(id)))
+            {
+                opened += table->GetItemCount() > 0 ? 1 : 0;
+                delete table;
+                break;
+            }
         state.ResumeTiming();
     }
+    state.counters["tables"] = double(opened) / double(state.iterations());
 }
 BENCHMARK(BM_FactorAnalysis_CommandToTableShown)->Unit(benchmark::kMillisecond);
 
@@ -125,6 +133,11 @@ BENCHMARK(BM_FactorAnalysis_ComputeAlone)->Unit(benchmark::kMillisecond);
 void BM_FactorProjectionPlot_Redraw(benchmark::State& state)
 {
     World& world = GetWorld();
+    for (const auto& [entry, colour] :
+         {std::pair{1, QColor(0, 0, 0)}, std::pair{9, QColor(0, 0, 255)},
+          std::pair{12, QColor(255, 255, 255)}, std::pair{18, QColor(200, 0, 0)},
+          std::pair{44, QColor(255, 255, 255)}})
+        GlobalColorTable::Set(entry, colour);
     auto* stats = new FactorialStatisticals();
     stats->Compute(10, *world.report->GetGroupTable().GetData(), world.all);
     NDynamicArray<int> order;
@@ -141,6 +154,15 @@ void BM_FactorProjectionPlot_Redraw(benchmark::State& state)
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // Pixels of the points' colour: the crosses were drawn.
+    const QColor point = GlobalColorTable::Get(FactorialProjectionCellPane::kPointColor);
+    const std::uint32_t ink = (std::uint32_t(point.red) << 16) |
+                              (std::uint32_t(point.green) << 8) | std::uint32_t(point.blue);
+    int inked = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            inked += (buffer.GetRow(y)[x] & 0xFFFFFFu) == ink ? 1 : 0;
+    state.counters["point pixels"] = inked;
     stats->Release();
 }
 BENCHMARK(BM_FactorProjectionPlot_Redraw)->Unit(benchmark::kMillisecond);
