@@ -17,6 +17,7 @@
 #include "ui/QMessage.h"
 #include "ui/QTableRowModel.h"
 #include "ui/QWindowContainer.h"
+#include "view/NSelectableObject.h"
 #include "view/NSelectableObjectsContainer.h"
 
 #include "AnalysisSheetWorld.h"
@@ -229,6 +230,75 @@ TEST_F(FactorAnalysisReports, AnMSRunRemovedAfterTheAnalysisLeavesTheProjectionE
     EXPECT_EQ(analysis->OpenProjectionOfAxes(0, 2), nullptr);
     EXPECT_EQ(analysis->OpenProjectionOfAxes(-1, 0), nullptr);
     splitters[0]->CloseWindow();
+    analysis->CloseWindow();
+    group->CloseWindow();
+    Pump();
+}
+
+// The plot's "Display" choice, its Up and Down stepping, and the split window's buttons, each
+// toggling one pane.
+TEST_F(FactorAnalysisReports, DisplayChoiceKeysAndPaneButtons)
+{
+    ASSERT_NE(sheet, nullptr);
+    FactorialAnalysisReport* analysis = Analyse();
+    ASSERT_NE(analysis, nullptr);
+    FactorialProjectionSplitterWindow* splitter = analysis->OpenProjectionOfAxes(0, 1);
+    ASSERT_NE(splitter, nullptr);
+    Pump();
+    FactorialProjectionPlotReport* plot = splitter->GetPlot();
+    FactorialProjectionCellPane* pane = plot->GetCellPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->ShowsMatches() && pane->ShowsRuns()) << "Matches+MS-Runs at first";
+
+    struct Display
+    {
+        int entry;
+        bool matches, runs;
+    };
+    for (const Display& d : {Display{0, true, false}, Display{1, false, true},
+                             Display{2, true, true}})
+    {
+        SCOPED_TRACE(d.entry);
+        plot->SetDisplay(d.entry);
+        EXPECT_EQ(pane->ShowsMatches(), d.matches);
+        EXPECT_EQ(pane->ShowsRuns(), d.runs);
+        EXPECT_EQ(pane->GetLayout().points.size(), d.matches ? 3u : 0u);
+    }
+    // A rebuild keeps the display and the number of visible matches.
+    plot->SetDisplay(1);
+    plot->SetVisibleCount(2);
+    plot->RequestRefresh();
+    Pump();
+    pane = plot->GetCellPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->ShowsMatches());
+    EXPECT_EQ(pane->GetVisibleCount(), 2);
+
+    // Down steps through every point and wraps; Up goes back.
+    NSelectableObjectsContainer& points = pane->GetPoints();
+    points.GetObject(0)->ChangeState(NVisualObject::kSetSelected);
+    points.SetCurrent(0);
+    std::vector<int> visited;
+    for (int i = 0; i < 3; ++i)
+    {
+        plot->GoToSelection(false);
+        visited.push_back(points.GetCurrent());
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 0}));
+    plot->GoToSelection(true);
+    EXPECT_EQ(points.GetCurrent(), 2);
+
+    // Each button hides its pane while both show, and shows both again.
+    EXPECT_FALSE(splitter->IsPaneHidden());
+    QMessage tableButton(FactorialProjectionPlotReport::kTableCommand);
+    EXPECT_TRUE(plot->DoCommand(tableButton));
+    EXPECT_TRUE(splitter->IsPaneHidden());
+    EXPECT_TRUE(plot->DoCommand(tableButton));
+    EXPECT_FALSE(splitter->IsPaneHidden());
+    QMessage plotButton(FactorialProjectionReport::kPlotCommand);
+    EXPECT_TRUE(splitter->GetTable()->DoCommand(plotButton));
+    EXPECT_TRUE(splitter->IsPaneHidden());
+    splitter->CloseWindow();
     analysis->CloseWindow();
     group->CloseWindow();
     Pump();
