@@ -44,10 +44,10 @@ std::vector<std::vector<float>> MakeRows()
         const float a = 1000.0f * noise(random);
         const float b = 300.0f * noise(random);
         for (int j = 0; j < kRuns; ++j)
-            row[std::size_t(j)] = missing(random) == 0
-                                      ? 0.0f
-                                      : 5000.0f + a * float(j) / kRuns +
-                                            b * float(j % 3) + 50.0f * noise(random);
+            row[std::size_t(j)] =
+                missing(random) == 0
+                    ? 0.0f
+                    : 5000.0f + a * float(j) / kRuns + b * float(j % 3) + 50.0f * noise(random);
     }
     return rows;
 }
@@ -156,8 +156,8 @@ void BM_FactorProjectionPlot_Redraw(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     // Pixels of the points' colour: the crosses were drawn.
     const QColor point = GlobalColorTable::Get(FactorialProjectionCellPane::kPointColor);
-    const std::uint32_t ink = (std::uint32_t(point.red) << 16) |
-                              (std::uint32_t(point.green) << 8) | std::uint32_t(point.blue);
+    const std::uint32_t ink = (std::uint32_t(point.red) << 16) | (std::uint32_t(point.green) << 8) |
+                              std::uint32_t(point.blue);
     int inked = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 600; ++x)

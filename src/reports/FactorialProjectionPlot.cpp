@@ -211,12 +211,11 @@ const NRuntimeInfo& FactorialProjectionCellPane::GetRuntimeInfo() const
 
 FactorialProjectionCellPane::FactorialProjectionCellPane(NGridCell* host,
                                                          FactorialStatisticals& stats,
-                                                         const NDynamicArray<int>& order,
-                                                         int axisX, int axisY)
+                                                         const NDynamicArray<int>& order, int axisX,
+                                                         int axisY)
     : NPlotterPane(host, &NoAxis, &NoAxis, true), m_stats(stats), m_order(order), m_axisX(axisX),
       m_axisY(axisY), m_labelX(("Axe" + std::to_string(axisX + 1)).c_str()),
-      m_labelY(("Axe" + std::to_string(axisY + 1)).c_str()),
-      m_visibleCount(stats.GetItemCount())
+      m_labelY(("Axe" + std::to_string(axisY + 1)).c_str()), m_visibleCount(stats.GetItemCount())
 {
     m_points = std::make_unique<NSelectableObjectsContainer>(
         this, kCrossShape, kPointColor, kPointHalfSize, &OnSelectionChanged, &OnCurrentChanged);
@@ -310,11 +309,10 @@ void FactorialProjectionCellPane::Draw(QDrawContext& context, const QRect& rect)
     context.DrawLine(QPoint(area.left, oy), QPoint(area.right, oy));
     context.SetFont(QFont());
     const QPoint labelX = context.GetTextSize(m_labelX);
-    context.DrawText(QPoint(area.right - labelX.x, oy + 3), m_labelX, kAxisColor,
-                     kTextBackground, kTextFormat);
-    context.DrawLine(QPoint(ox, area.top), QPoint(ox, area.bottom));
-    context.DrawText(QPoint(ox + 3, area.top), m_labelY, kAxisColor, kTextBackground,
+    context.DrawText(QPoint(area.right - labelX.x, oy + 3), m_labelX, kAxisColor, kTextBackground,
                      kTextFormat);
+    context.DrawLine(QPoint(ox, area.top), QPoint(ox, area.bottom));
+    context.DrawText(QPoint(ox + 3, area.top), m_labelY, kAxisColor, kTextBackground, kTextFormat);
     if (m_layout.showRuns)
     {
         context.SetPen(kRunColor, 1);
@@ -330,8 +328,8 @@ void FactorialProjectionCellPane::Draw(QDrawContext& context, const QRect& rect)
             {
                 const NBaseString& name = *m_runNames[int(j)];
                 const QPoint text = context.GetTextSize(name);
-                context.DrawText(QPoint(end.x - text.x / 2, end.y - (text.y + 3)), name,
-                                 kRunColor, kTextBackground, kTextFormat);
+                context.DrawText(QPoint(end.x - text.x / 2, end.y - (text.y + 3)), name, kRunColor,
+                                 kTextBackground, kTextFormat);
             }
         }
     }
@@ -460,8 +458,7 @@ const NRuntimeInfo& FactorialProjectionPlotReport::GetRuntimeInfo() const
     return s_runtimeInfo;
 }
 
-FactorialProjectionPlotReport::FactorialProjectionPlotReport(Sheet* sheet,
-                                                             const NBaseString& title,
+FactorialProjectionPlotReport::FactorialProjectionPlotReport(Sheet* sheet, const NBaseString& title,
                                                              const FactorialStatisticals& source,
                                                              int axisX, int axisY)
     : PlotReport(sheet, title, false, QWindowResource(kResourceId)),
@@ -543,8 +540,8 @@ void FactorialProjectionPlotReport::AskVisibleCount()
         return;
     const int count = m_stats->GetItemCount();
     const std::string initial = std::to_string(std::min(m_cellPane->GetVisibleCount(), count));
-    const ParameterHandler::Field field{"Matches:", ParameterHandler::kText, "", initial.c_str(),
-                                        0, count};
+    const ParameterHandler::Field field{"Matches:", ParameterHandler::kText, "", initial.c_str(), 0,
+                                        count};
     NString title;
     GetTitle(title);
     struct Range
@@ -563,10 +560,10 @@ void FactorialProjectionPlotReport::AskVisibleCount()
             if (text.empty() || end == nullptr || *end != '\0' || value < 0 || value > limit)
             {
                 accepted[0] = 0;
-                ShowMessage(nullptr, NMessageKind::Error, NStr("Matches Displayed"),
-                            NString(("Enter a number from 0 to " + std::to_string(limit) + ".")
-                                        .c_str()),
-                            NString(), -1);
+                ShowMessage(
+                    nullptr, NMessageKind::Error, NStr("Matches Displayed"),
+                    NString(("Enter a number from 0 to " + std::to_string(limit) + ".").c_str()),
+                    NString(), -1);
             }
         },
         &range);
@@ -693,8 +690,8 @@ const NRuntimeInfo& FactorialProjectionSplitterWindow::GetRuntimeInfo() const
 FactorialProjectionSplitterWindow::FactorialProjectionSplitterWindow(
     FactorialProjectionPlotReport* plot, FactorialProjectionReport* table,
     QWindowContainer* container)
-    : SplitterWindow(NStr(kTitle), plot, table, false, GetSheetsManager(), container),
-      m_plot(plot), m_table(table)
+    : SplitterWindow(NStr(kTitle), plot, table, false, GetSheetsManager(), container), m_plot(plot),
+      m_table(table)
 {
     plot->SetSplitter(this);
     table->SetSplitter(this);
@@ -728,9 +725,8 @@ bool FactorialProjectionSplitterWindow::TogglePane(int pane)
     return true;
 }
 
-FactorialProjectionPlotReport* OpenFactorProjectionPlot(Sheet* sheet,
-                                                        const FactorialStatisticals& stats,
-                                                        int axisX, int axisY)
+FactorialProjectionPlotReport*
+OpenFactorProjectionPlot(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY)
 {
     auto* plot = new FactorialProjectionPlotReport(
         sheet, NStr(FactorialProjectionPlotReport::kName), stats, axisX, axisY);
@@ -740,9 +736,8 @@ FactorialProjectionPlotReport* OpenFactorProjectionPlot(Sheet* sheet,
     return plot;
 }
 
-FactorialProjectionSplitterWindow* OpenFactorProjectionWindows(Sheet* sheet,
-                                                               const FactorialStatisticals& stats,
-                                                               int axisX, int axisY)
+FactorialProjectionSplitterWindow*
+OpenFactorProjectionWindows(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY)
 {
     auto* plot = new FactorialProjectionPlotReport(
         sheet, NStr(FactorialProjectionPlotReport::kName), stats, axisX, axisY);

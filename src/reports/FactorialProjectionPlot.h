@@ -202,10 +202,8 @@ private:
 };
 
 /// A new projection plot of a copy of stats on the 0-based axes, docked and shown.
-FactorialProjectionPlotReport* OpenFactorProjectionPlot(Sheet* sheet,
-                                                        const FactorialStatisticals& stats,
-                                                        int axisX, int axisY);
+FactorialProjectionPlotReport*
+OpenFactorProjectionPlot(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY);
 /// The plot and the table of the projection in a new split window, shown.
-FactorialProjectionSplitterWindow* OpenFactorProjectionWindows(Sheet* sheet,
-                                                               const FactorialStatisticals& stats,
-                                                               int axisX, int axisY);
+FactorialProjectionSplitterWindow*
+OpenFactorProjectionWindows(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY);

@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/NStr.h"
+#include "base/NTagName.h"
 #include "command/BaseWindowParam.h"
 #include "command/EmptyUndo.h"
 #include "command/NCommandManager.h"
@@ -19,7 +20,6 @@
 #include "statistics/GroupDatas.h"
 #include "statistics/StatisticTexts.h"
 #include "tables/NDescription.h"
-#include "base/NTagName.h"
 #include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
@@ -47,8 +47,7 @@ NColumnArray MakeProjectionColumns(int axisX, int axisY)
 
 void DescribeDatas(NDescription& description, const GroupDatas& datas)
 {
-    DescribeAnalysisParameters(description, datas.GetManager().GetValueName(),
-                               datas.GetSettings(),
+    DescribeAnalysisParameters(description, datas.GetManager().GetValueName(), datas.GetSettings(),
                                NStr(GetGroupValueTypeName(datas.GetValueType())));
 }
 
@@ -479,9 +478,8 @@ FactorialAnalysisReport* OpenFactorAnalysisTable(Sheet* sheet, FactorialStatisti
     return report;
 }
 
-FactorialProjectionReport* OpenFactorProjectionTable(Sheet* sheet,
-                                                     const FactorialStatisticals& stats,
-                                                     int axisX, int axisY)
+FactorialProjectionReport*
+OpenFactorProjectionTable(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY)
 {
     FactorialProjectionReport* report = CreateFactorProjectionTable(sheet, stats, axisX, axisY);
     QDockingManager::GetDockingManager().DockWindow(*report, sheet == GetCurrentSheet(), false);
@@ -489,9 +487,8 @@ FactorialProjectionReport* OpenFactorProjectionTable(Sheet* sheet,
     return report;
 }
 
-FactorialProjectionReport* CreateFactorProjectionTable(Sheet* sheet,
-                                                       const FactorialStatisticals& stats,
-                                                       int axisX, int axisY)
+FactorialProjectionReport*
+CreateFactorProjectionTable(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY)
 {
     auto table = std::make_unique<FactorialProjectionTable>();
     table->SetAnalysis(stats, axisX, axisY);

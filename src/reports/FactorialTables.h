@@ -174,13 +174,11 @@ constexpr char kOutOfDateText[] = " (out of date: the MS-Runs changed)";
 /// rows 0 and 1 selected when it has two rows or more.
 FactorialAnalysisReport* OpenFactorAnalysisTable(Sheet* sheet, FactorialStatisticals* stats);
 /// A new projection table of a copy of stats on the 0-based axes, docked and shown.
-FactorialProjectionReport* OpenFactorProjectionTable(Sheet* sheet,
-                                                     const FactorialStatisticals& stats,
-                                                     int axisX, int axisY);
+FactorialProjectionReport*
+OpenFactorProjectionTable(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY);
 /// The same, neither docked nor shown; its first refresh queued.
-FactorialProjectionReport* CreateFactorProjectionTable(Sheet* sheet,
-                                                       const FactorialStatisticals& stats,
-                                                       int axisX, int axisY);
+FactorialProjectionReport*
+CreateFactorProjectionTable(Sheet* sheet, const FactorialStatisticals& stats, int axisX, int axisY);
 /// Records "Factor Analysis Table" for the projection window opened from report on the
 /// 0-based axes (written 1-based); nothing when the command is not registered.
 void RecordFactorProjectionCommand(const QWindow& splitter, const FactorialAnalysisReport& report,

@@ -76,9 +76,8 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
     auto* group = new NGroupReport(nullptr, NStr(NGroupReport::kName), std::move(table));
     group->Show();
     ASSERT_TRUE(RunLoopUntil(
-        [group] {
-            return !group->IsRefreshQueued() && group->GetTableCtrl().GetRows().GetRowCount() > 0;
-        },
+        [group]
+        { return !group->IsRefreshQueued() && group->GetTableCtrl().GetRows().GetRowCount() > 0; },
         std::chrono::milliseconds(2000)));
 
     std::vector<int> chosen;
@@ -100,7 +99,8 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
     EXPECT_TRUE(analysis->DoCommand(project));
     std::vector<FactorialProjectionSplitterWindow*> splitters;
     ASSERT_TRUE(RunLoopUntil(
-        [&] {
+        [&]
+        {
             splitters = OpenWindows<FactorialProjectionSplitterWindow>();
             return splitters.size() == 1 && splitters[0]->GetPlot()->GetCellPane() != nullptr &&
                    !splitters[0]->GetTable()->IsRefreshQueued();

@@ -10,8 +10,8 @@
 #include "command/NAction.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
-#include "project/NPopulation.h"
 #include "prefs/StatisticSettings.h"
+#include "project/NPopulation.h"
 #include "statistics/FactorialStatisticals.h"
 #include "statistics/GroupDatas.h"
 #include "ui/QMessage.h"
@@ -224,8 +224,7 @@ TEST_F(FactorAnalysisReports, AnMSRunRemovedAfterTheAnalysisLeavesTheProjectionE
     ASSERT_NE(plot->GetCellPane(), nullptr);
     EXPECT_TRUE(plot->GetCellPane()->IsEmpty());
     EXPECT_EQ(plot->GetCellPane()->GetPoints().GetCount(), 0);
-    EXPECT_NE(Title(*splitters[0]).find(kOutOfDateText), std::string::npos)
-        << Title(*splitters[0]);
+    EXPECT_NE(Title(*splitters[0]).find(kOutOfDateText), std::string::npos) << Title(*splitters[0]);
     // Any axis beyond the kept ones is refused.
     EXPECT_EQ(analysis->OpenProjectionOfAxes(0, 2), nullptr);
     EXPECT_EQ(analysis->OpenProjectionOfAxes(-1, 0), nullptr);
@@ -255,8 +254,8 @@ TEST_F(FactorAnalysisReports, DisplayChoiceKeysAndPaneButtons)
         int entry;
         bool matches, runs;
     };
-    for (const Display& d : {Display{0, true, false}, Display{1, false, true},
-                             Display{2, true, true}})
+    for (const Display& d :
+         {Display{0, true, false}, Display{1, false, true}, Display{2, true, true}})
     {
         SCOPED_TRACE(d.entry);
         plot->SetDisplay(d.entry);

@@ -101,9 +101,8 @@ std::vector<std::vector<double>> NumpyAxes(const Rows& rows)
                            "for k in range(len(s)):\n"
                            "    print(repr(100 * ratio[k]), *[repr(v) for v in vt[k]])\n");
     std::string output;
-    const int status = RunShell("/usr/bin/python3 " + (folder / "svd.py") + " " +
-                                    (folder / "rows.txt"),
-                                output);
+    const int status =
+        RunShell("/usr/bin/python3 " + (folder / "svd.py") + " " + (folder / "rows.txt"), output);
     EXPECT_EQ(status, 0) << output;
     std::vector<std::vector<double>> axes;
     std::istringstream lines(output);
@@ -182,11 +181,10 @@ TEST(FactorAnalysisTable, VarianceAndLoadingsAgreeWithNumpy)
                 if (std::fabs(numpy[std::size_t(k)][std::size_t(1 + j)]) >
                     std::fabs(numpy[std::size_t(k)][std::size_t(1 + largest)]))
                     largest = j;
-            const double sign = Number(table, k, 2 + largest) *
-                                            numpy[std::size_t(k)][std::size_t(1 + largest)] >
-                                        0
-                                    ? 1.0
-                                    : -1.0;
+            const double sign =
+                Number(table, k, 2 + largest) * numpy[std::size_t(k)][std::size_t(1 + largest)] > 0
+                    ? 1.0
+                    : -1.0;
             for (int j = 0; j < c.p; ++j)
                 EXPECT_NEAR(sign * Number(table, k, 2 + j),
                             numpy[std::size_t(k)][std::size_t(1 + j)], 1e-7)
@@ -344,12 +342,27 @@ TEST(FactorProjectionLayout, PointsVectorsAndEllipseFitThePane)
         std::vector<double> px, py, lx, ly;
     };
     const Case cases[] = {
-        {"matches on one side of both axes", true, true, {2, 5, 9}, {1, 4, 3},
-         {0.6, 0.8}, {0.8, -0.6}},
-        {"matches on both sides", true, true, {-40, 10, 25}, {-3, 7, -1},
-         {1.0, 0.0, -0.5}, {0.0, 1.0, 0.5}},
-        {"MS-Runs only", false, true, {-40, 10, 25}, {-3, 7, -1},
-         {1.0, 0.0, -0.5}, {0.0, 1.0, 0.5}},
+        {"matches on one side of both axes",
+         true,
+         true,
+         {2, 5, 9},
+         {1, 4, 3},
+         {0.6, 0.8},
+         {0.8, -0.6}},
+        {"matches on both sides",
+         true,
+         true,
+         {-40, 10, 25},
+         {-3, 7, -1},
+         {1.0, 0.0, -0.5},
+         {0.0, 1.0, 0.5}},
+        {"MS-Runs only",
+         false,
+         true,
+         {-40, 10, 25},
+         {-3, 7, -1},
+         {1.0, 0.0, -0.5},
+         {0.0, 1.0, 0.5}},
         {"every loading 0", true, true, {-4, 1, 3}, {2, -2, 0}, {0, 0, 0}, {0, 0, 0}},
         {"every loading 0 without matches", false, true, {}, {}, {0, 0}, {0, 0}},
         {"no match", true, true, {}, {}, {0.6, -0.8}, {0.8, 0.6}},
