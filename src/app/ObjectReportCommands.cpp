@@ -1,6 +1,7 @@
 #include "app/ObjectReportCommands.h"
 
 #include "app/CommandExecutes.h"
+#include "reports/FactorialTables.h"
 #include "reports/NClassReport.h"
 #include "reports/NGelReport.h"
 #include "reports/NGroupReport.h"
@@ -78,6 +79,12 @@ bool SetHistogramDisplayMode(NCmd&, CommandContext&)
     return SetHistogramDisplayModeFromScript();
 }
 
+// A script's projection of a factor analysis table; refused outside a script.
+bool FactorAnalysisTable(NCmd&, CommandContext&)
+{
+    return ExecuteFactorProjectionFromScript();
+}
+
 bool SetReportColumns(NCmd&, CommandContext&)
 {
     return SetReportColumnsFromScript();
@@ -102,4 +109,5 @@ void InstallObjectReportExecutes()
     CommandExecutes::Set(5955, MSRunAnalysisHistograms);
     CommandExecutes::Set(40136, ClassAnalysisHistograms);
     CommandExecutes::Set(kSetHistogramDisplayModeCommand, SetHistogramDisplayMode);
+    CommandExecutes::Set(39114, FactorAnalysisTable);
 }

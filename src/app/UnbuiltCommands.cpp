@@ -6,7 +6,7 @@ constexpr int kUnbuilt[] = {
     // Peak detection and peak editing
     5956,
     // Statistics and plot reports
-    39114, 40559,
+    40559,
     // 3D view
     40373,
     // Identification and quantitation results

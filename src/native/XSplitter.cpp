@@ -193,6 +193,14 @@ void XSplitter::CreateWithQWindows(QBaseWindow& first, QBaseWindow& second, bool
                    secondSize);
     m_cells[0].cellWindow = &first;
     m_cells[1].cellWindow = &second;
+    // The windows lay their controls out again whenever their pane changes size.
+    for (QBaseWindow* window : {&first, &second})
+        PaneWindowOf(*window)->Bind(wxEVT_SIZE,
+                                    [window](wxSizeEvent& event)
+                                    {
+                                        event.Skip();
+                                        window->SetSize(window->GetSize());
+                                    });
 }
 
 void XSplitter::ReleasePane(wxWindow& window)

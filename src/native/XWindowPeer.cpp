@@ -534,7 +534,8 @@ QPoint XWindowPeer::GetClientSize()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr || m_native->IsMinimizedNow())
         return QPoint();
-    const wxSize size = top->GetClientSize();
+    // In a splitter the panel is the window's client area.
+    const wxSize size = IsInSplitter() ? GetClientPanel()->GetSize() : top->GetClientSize();
     return QPoint(size.x, size.y);
 }
 

@@ -3,6 +3,7 @@
 #include "base/NStr.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/DrawSpotPane.h"
+#include "reports/FactorialTables.h"
 #include "reports/GroupHistogramsPane.h"
 #include "reports/NGroupTable.h"
 #include "reports/OpenTableReport.h"
@@ -10,6 +11,7 @@
 #include "sheets/Sheet.h"
 #include "statistics/DisplayedValueParam.h"
 #include "statistics/DisplayedValueTypes.h"
+#include "statistics/FactorialStatisticals.h"
 #include "statistics/GroupDatas.h"
 #include "statistics/StatisticTexts.h"
 #include "ui/NTable.h"
@@ -101,6 +103,12 @@ bool NGroupReport::DoCommand(QMessage& message)
 
 bool NGroupReport::HandleCommand(QMessage& message)
 {
+    if (message.number == kFactorAnalysisCommand)
+    {
+        if (!WarnIfEmpty())
+            (void)RunFactorAnalysis();
+        return true;
+    }
     if (message.number != kDisplayedValueCommand)
         return NTableReport::HandleCommand(message);
     const int type = GetChosenDisplayedValue();
@@ -209,6 +217,20 @@ bool NGroupReport::SetDisplayedValue(int type)
     const NSelectionTableReport keep(*this);
     Repopulate();
     return true;
+}
+
+FactorialAnalysisReport* NGroupReport::RunFactorAnalysis()
+{
+    std::vector<int> records;
+    const GroupDatas* data = GetGroupTable().GetData();
+    if (data == nullptr || !ChooseRows(NStr("Factor Analysis"), records))
+        return nullptr;
+    NDynamicArray<int> rows;
+    for (int record : records)
+        (void)rows.Add(record);
+    auto* stats = new FactorialStatisticals();
+    stats->Compute(kFactorAxes, *data, rows);
+    return OpenFactorAnalysisTable(GetSheet(), stats);
 }
 
 int NGroupReport::GetChosenDisplayedValue() const

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class FactorialAnalysisReport;
 class GroupDatas;
 class NGroupTable;
 class ReportGroupModificationListener;
@@ -26,6 +27,7 @@ public:
     static constexpr char kName[] = "MS-Run Analysis Table";
     static constexpr int kFactorAnalysisCommand = 39114;
     static constexpr int kDisplayedValueCommand = 39108;
+    static constexpr int kFactorAxes = 10;
     /// The outer size the window takes when it opens.
     static constexpr int kWidth = 550;
     static constexpr int kHeight = 300;
@@ -62,6 +64,9 @@ public:
     /// The type named by the list's current entry; 0 when it names none.
     [[nodiscard]] int GetChosenDisplayedValue() const;
     [[nodiscard]] NGroupTable& GetGroupTable() const;
+    /// The factorial analysis of the rows chosen under "Factor Analysis" with at most
+    /// kFactorAxes axes, in a new factor analysis table; null when the choice was cancelled.
+    FactorialAnalysisReport* RunFactorAnalysis();
 
 private:
     /// The list's entry named after type becomes current; false, the first one, when none is.

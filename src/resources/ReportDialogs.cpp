@@ -12,6 +12,8 @@ using namespace ControlFlag;
 // takes their place. The window sets their anchors.
 // The histogram windows (10188): the plots' placeholder 1200 fills the window; the label table 1082
 // below it stays hidden until the window shares its height between the two.
+// The plot windows (10040): the pane 1200 filling the window, which anchors it. "Matches
+// Displayed" (10047): the message line 1001 over the number of matches kept visible (1300).
 // "Statistics" of the MS-Run analysis (10211) and of the class analysis (10212): each radio's
 // slider 17xx (0 to 100) with its value 18xx and "%" 19xx; 10211 adds "Reference..." and the
 // "Range ratio" slider, 10212 the two class lists of the tests.
@@ -77,6 +79,19 @@ const std::vector<DialogTemplate>& ReportDialogs()
              {Edit, 0, kTabStop | kBorder, 1301, "", 60, 100, 96, 14},
              {Button, 1, kTabStop, 1, "OK", 61, 127, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 115, 127, 50, 14},
+         }},
+        {10040, "", 8, "MS Sans Serif", 250, 200,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "", 0, 0, 250, 200},
+         }},
+        {10047, "Matches Displayed", 8, "MS Sans Serif", 200, 62, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1001, "", 7, 7, 186, 10},
+             {Static, 0, 0, 1200, "Matches:", 7, 23, 50, 10},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 60, 21, 133, 14},
+             {Button, 1, kTabStop, 1, "OK", 89, 41, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 143, 41, 50, 14},
          }},
         {10065, "Text Report", 8, "MS Sans Serif", 295, 176,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

@@ -46,6 +46,8 @@ public:
 
     [[nodiscard]] int GetKey() const { return m_key; }
     [[nodiscard]] const QPoint& GetPoint() const { return m_point; }
+    /// Moves the point (model coordinates); the caller invalidates.
+    void SetPoint(const QPoint& point) { m_point = point; }
     [[nodiscard]] NSelectableObjectsContainer* GetContainer() const;
 
 protected:
