@@ -37,6 +37,13 @@ Dige* Dige::GetParentDige(const NPopulation* node)
     return static_cast<Dige*>(node->GetParent());
 }
 
+bool Dige::IsReferenceMSRun(const Gel* gel)
+{
+    const NPopulationLeaf* leaf = gel != nullptr ? gel->GetLeaf() : nullptr;
+    const Dige* dige = Dige::GetParentDige(leaf);
+    return dige != nullptr && dige->GetReference() == leaf;
+}
+
 void Dige::GetCorrespondingPeaks(const NPopulation& node, BaseSpot& spot,
                                  std::vector<BaseSpot*>& out)
 {

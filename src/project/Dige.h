@@ -31,6 +31,8 @@ public:
 
     /// node's parent when it is a Dige, else none.
     [[nodiscard]] static Dige* GetParentDige(const NPopulation* node);
+    /// Whether gel's leaf is the reference (the internal standard) of a Dige parent.
+    [[nodiscard]] static bool IsReferenceMSRun(const Gel* gel);
     /// One entry per child (the fusion leaf left out): spot itself for the child whose MS-Run
     /// owns it, the peak of the same identifier in every other child's open MS-Run, or null.
     static void GetCorrespondingPeaks(const NPopulation& node, BaseSpot& spot,

@@ -6,6 +6,7 @@
 #include "match/MatchSetTables.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "project/Dige.h"
 #include "sheets/Sheet.h"
 #include "statistics/GroupData.h"
 #include "statistics/GroupDatas.h"
@@ -91,15 +92,31 @@ void ScatterDatas::BuildCells()
 {
     QBusyState busy;
     const NDynamicArray<Gel*>& gels = m_analysis->GetGels();
-    // The standard MS-Runs of ratio analyses are not known to the project model here: no
-    // MS-Run is excluded.
-    const int referenceIndex = FindGel(gels, m_reference);
+    // Ratio values leave out the internal standard of every DIGE group.
+    std::vector<bool> excluded(std::size_t(gels.GetCount()), false);
+    if (m_analysis->IsRatio())
+        for (int e = 0; e < gels.GetCount(); ++e)
+            excluded[std::size_t(e)] = Dige::IsReferenceMSRun(gels[e]);
+    int referenceIndex = FindGel(gels, m_reference);
+    if (referenceIndex >= 0 && excluded[std::size_t(referenceIndex)])
+    {
+        // The next MS-Run that is kept, or the previous one from the end of the list.
+        const int standard = referenceIndex;
+        referenceIndex = -1;
+        for (int e = standard + 1; e < gels.GetCount() && referenceIndex < 0; ++e)
+            if (!excluded[std::size_t(e)])
+                referenceIndex = e;
+        for (int e = standard - 1; e >= 0 && referenceIndex < 0; --e)
+            if (!excluded[std::size_t(e)])
+                referenceIndex = e;
+        m_reference = referenceIndex >= 0 ? gels[referenceIndex] : nullptr;
+    }
     if (referenceIndex < 0)
         return;
     const NString& referenceName = m_reference->GetName();
     for (int e = 0; e < gels.GetCount(); ++e)
     {
-        if (e == referenceIndex)
+        if (e == referenceIndex || excluded[std::size_t(e)])
             continue;
         Gel* gel = gels[e];
         std::vector<int> rows;

@@ -33,7 +33,9 @@ public:
     /// A new MS-Run analysis of manager over gels (default settings), then the cells.
     void BuildFromManager(const GroupsManager& manager, const NDynamicArray<Gel*>& gels,
                           Gel* reference);
-    /// The cells of the analysis against reference, then the common ranges.
+    /// The cells of the analysis against reference, then the common ranges. Ratio values leave
+    /// out the DIGE standards; a standard reference gives way to the next kept MS-Run (the
+    /// previous one at the end of the list), which GetReference answers.
     void BuildFromAnalysis(std::unique_ptr<GroupDatas> analysis, Gel* reference);
 
     /// 0 "Values", 1 "Log Ratios", 2 "MA"; takes effect at the next build.

@@ -3,6 +3,8 @@
 #include "GelWorld.h"
 #include "ReferenceScript.h"
 #include "prefs/StatisticSettings.h"
+#include "project/Dige.h"
+#include "project/NPopulationLeaf.h"
 #include "statistics/GroupDatas.h"
 #include "statistics/ScatterDatas.h"
 
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -224,4 +228,83 @@ TEST(ScatterDatas, CellsTitlesAndRangesOfTheModes)
     ScatterDatas without;
     without.BuildFromAnalysis(std::move(analysis), nullptr);
     EXPECT_EQ(without.GetCellCount(), 0);
+}
+
+// Ratio values leave out the internal standard of every DIGE group; a standard reference gives
+// way to the next MS-Run kept, or to the previous one at the end of the list.
+TEST(ScatterDatas, RatioValuesLeaveOutTheStandardsOfTheDigeGroups)
+{
+    TestCommandHost commands;
+    // The list s a b u t: group D of s (its standard, the first child) and a; b in a plain sub
+    // match set; group E of u and t, t chosen as its standard.
+    auto* root = new NPopulation(nullptr);
+    root->CreateRootData();
+    auto group = [root](const char* name, std::uint32_t kind)
+    {
+        NPopulation* node = NPopulation::NewNode(nullptr, NStr(name), kind, NStr(""), false);
+        (void)root->AddChild(node, Tree<NPopulation>::kLast);
+        return node;
+    };
+    NPopulation* d = group("D", NPopulation::kDige);
+    NPopulation* plain = group("P", NPopulation::kNode);
+    NPopulation* e = group("E", NPopulation::kDige);
+    std::map<std::string, Ptr<Gel>> runs;
+    std::map<std::string, NPopulationLeaf*> leaves;
+    NDynamicArray<Gel*> gels;
+    for (const auto& [name, parent] : std::vector<std::pair<std::string, NPopulation*>>{
+             {"s", d}, {"a", d}, {"b", plain}, {"u", e}, {"t", e}})
+    {
+        Ptr<Gel>& gel = runs[name];
+        gel = MakeGel(name);
+        auto* leaf = new NPopulationLeaf(gel->GetId(), gel->GetId(), nullptr);
+        leaf->SetName(NStr(name.c_str()));
+        gel->SetLeaf(leaf);
+        (void)parent->AddChild(leaf, Tree<NPopulation>::kLast);
+        leaves[name] = leaf;
+        gels.Add(&*gel);
+    }
+    e->SetReference(leaves["t"]);
+    for (const char* name : {"s", "t"})
+        EXPECT_TRUE(Dige::IsReferenceMSRun(&*runs[name])) << name;
+    for (const char* name : {"a", "b", "u"})
+        EXPECT_FALSE(Dige::IsReferenceMSRun(&*runs[name])) << name;
+    EXPECT_FALSE(Dige::IsReferenceMSRun(nullptr));
+
+    const std::vector<std::vector<float>> rows{{1, 2, 3, 4, 5}, {2, 3, 4, 5, 6}};
+    const struct
+    {
+        bool ratio;
+        const char* reference;
+        const char* used;
+        std::vector<std::string> compared;
+    } cases[] = {
+        {false, "a", "a", {"s", "b", "u", "t"}},
+        {true, "a", "a", {"b", "u"}},
+        {true, "s", "a", {"b", "u"}},
+        {true, "t", "u", {"a", "b"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.ratio ? "ratio " : "values ") + c.reference);
+        auto analysis = std::make_unique<GroupDatas>();
+        analysis->BuildFromValues(gels, rows, StatisticSettings(), c.ratio);
+        ScatterDatas datas;
+        datas.SetValueSource(1);
+        datas.BuildFromAnalysis(std::move(analysis), &*runs[c.reference]);
+        EXPECT_EQ(datas.GetReference(), &*runs[c.used]);
+        std::vector<Gel*> expected;
+        for (const std::string& name : c.compared)
+            expected.push_back(&*runs[name]);
+        std::vector<Gel*> compared;
+        for (int i = 0; i < datas.GetCellCount(); ++i)
+        {
+            compared.push_back(datas.GetCell(i).GetXRun());
+            EXPECT_EQ(datas.GetCell(i).GetYRun(), &*runs[c.used]);
+            EXPECT_EQ(datas.GetCell(i).GetCount(), 2);
+        }
+        EXPECT_EQ(compared, expected);
+    }
+    for (auto& [name, gel] : runs)
+        gel->SetLeaf(nullptr);
+    delete root;
 }
