@@ -5,3 +5,4 @@ class NCmd;
 
 // The imports of outside programs' results, as the command table runs them.
 bool ImportQuorinIdentificationsCommand(NCmd& command, CommandContext& context); // 40861
+bool ImportSuperHirnResultsCommand(NCmd& command, CommandContext& context); // 41075
