@@ -14,6 +14,8 @@
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
 #include "results/QuorinResults.h"
+#include "reports/NTextReport.h"
+#include "results/SuperHirnDialog.h"
 #include "results/SuperHirnImport.h"
 #include "results/SuperHirnRun.h"
 #include "sheets/Sheet.h"
@@ -153,4 +155,20 @@ bool ImportSuperHirnResultsCommand(NCmd& command, CommandContext& context)
     (void)ImportSuperHirnPeaks(title, path, *matchSet, sourceNames, runNames, false);
     ShowSuperHirnPeaks(*sheet);
     return true;
+}
+
+bool ImportSuperHirnAndMSDataCommand(NCmd&, CommandContext&)
+{
+    SuperHirn::DialogParameters dialog;
+    SuperHirn::RunParameters parameters;
+    if (dialog.Run(parameters))
+        (void)ConvertAndRunSuperHirn(NStr("Run superHirn"), parameters);
+    return true;
+}
+
+void InstallSuperHirnTraceReport()
+{
+    (void)SuperHirn::InstallTraceViewer([](const NBaseString& title, const NBaseString& text) {
+        (void)NTextReport::Show(title, NStr(""), text);
+    });
 }

@@ -14,8 +14,6 @@ constexpr int kUnbuilt[] = {
     40373,
     // 1D plots
     40700, 40701, 40697, 40698,
-    // Identification and quantitation results
-    41074,
     // MS image tools ("Concatenate spectra" waits for the 1D plots' coordinate dialog)
     40891,
 };
