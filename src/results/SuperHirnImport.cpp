@@ -7,6 +7,8 @@
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/QBusyState.h"
+#include "base/QPoint.h"
+#include "base/QRect.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
 #include "command/CommandContext.h"
@@ -229,18 +231,34 @@ bool ImportSuperHirnPeaks(const NBaseString& title, const NFilePath& path, NPopu
         }
     std::vector<NDynamicArray<BaseSpot*>> charges(tableSize);
     std::vector<NDynamicArray<BaseSpot*>> isotopes(tableSize);
-    const auto make = [&](SuperHirn::Feature& feature) {
+    // Every place is found before any peak is made: making peaks moves the peaks' geometry,
+    // which would rebuild an MS-Run's peak index at the next query.
+    struct Place
+    {
+        SuperHirn::Feature* feature;
+        QPoint apex;
+        QRect box;
+    };
+    std::vector<Place> places;
+    const auto place = [&](SuperHirn::Feature& feature) {
+        feature.peak = nullptr;
         const int number = feature.runNumber;
         if (number < 0 || std::size_t(number) >= tableSize || runsByNumber[number] == nullptr)
             return;
-        (void)MakeSuperHirnPeak(*runsByNumber[number], feature, charges[number],
-                                isotopes[number]);
+        Place at{&feature, QPoint(), QRect()};
+        if (PlaceSuperHirnPeak(*runsByNumber[number], feature, at.apex, at.box))
+            places.push_back(at);
     };
     for (const auto& feature : features)
     {
-        make(*feature);
+        place(*feature);
         for (SuperHirn::Feature* other : feature->matched)
-            make(*other);
+            place(*other);
+    }
+    for (const Place& at : places)
+    {
+        const auto number = std::size_t(at.feature->runNumber);
+        CreateSuperHirnPeak(*at.feature, at.apex, at.box, charges[number], isotopes[number]);
     }
 
     int added = 0;
