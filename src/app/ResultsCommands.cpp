@@ -139,6 +139,8 @@ bool ImportSuperHirnResultsCommand(NCmd& command, CommandContext& context)
         run.matchSetName = matchSet->GetName();
         if (RunSuperHirn(title, run, true))
             ImportSuperHirnAnalysis(&run);
+        else if (!run.process.IsStarted() && run.parameters.outputFolder.IsEmpty())
+            SuperHirn::RemoveSuperHirnRun(run); // no program: nothing will check it
         return true;
     }
     case SuperHirnChoice::kImport:
