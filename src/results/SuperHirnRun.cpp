@@ -318,9 +318,9 @@ bool RunSuperHirn(const NBaseString& title, SuperHirn::Run& run, bool withTrace)
         return true;
     const std::string programText = Std(program.GetString());
     ShowMessage(nullptr, NMessageKind::Error, NStr("Query Error"),
-                Ns("The command \"" + programText + " " +
+                Ns("The command \"" + programText + "\" " +
                    SuperHirn::MakeCommandLineText(programText, source, output, parameterFile) +
-                   "\" could not be execute."),
+                   " could not be execute."),
                 NStr(""), -1);
     return false;
 }

@@ -265,3 +265,22 @@ TEST_F(SuperHirnRunTest, AProjectNameOutsideTheFolderDeletesNothingThere)
     EXPECT_EQ(Texts(recorder), (std::vector<std::string>{"superHirn fails to analyse '../../../x'."}));
     EXPECT_TRUE(std::filesystem::exists(m_temp / "runtime/x/marker"));
 }
+
+TEST_F(SuperHirnRunTest, AProgramThatCannotStartIsToldAndTheCheckStillRuns)
+{
+    Program("exit 0\n");
+    ::chmod((m_temp / "bin/superHirn").c_str(), 0644);
+    SuperHirn::Run& run = NewRun("P");
+    MessageRecorder recorder;
+    EXPECT_FALSE(RunSuperHirn(NStr("Run superHirn"), run, true));
+    const std::string program = m_temp / "bin/superHirn";
+    const std::string output = MessageRecorder::Std(run.parameters.outputFolder);
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].title, "Query Error");
+    EXPECT_EQ(recorder.Messages()[0].text,
+              "The command \"" + program + "\" \"" + program + "\" -FE \"" + (m_temp / "source") +
+                  "\" -OU \"" + output + "\" -PARAM \"" + (m_temp / "params.def") +
+                  "\" could not be execute.");
+    Poll();
+    EXPECT_EQ(Texts(recorder).back(), "superHirn fails to analyse 'P'.");
+}
