@@ -38,11 +38,11 @@ std::string Feature(int id, int run, int x, int top, const std::string& inner)
 {
     const double mz = 400.0 + 0.01 * x;
     const double start = top / 60.0;
-    return "<MS1_FEATURE m_z=\"" + std::to_string(mz) + "\" m_z_Original=\"" +
-           std::to_string(mz) + "\" charge_state=\"2\" Tr=\"" + std::to_string(start + 0.5) +
-           "\" Tr_Apex=\"" + std::to_string(start + 0.5) + "\" Tr_Start=\"" +
-           std::to_string(start) + "\" Tr_End=\"" + std::to_string(start + 1) +
-           "\" Feature_ID=\"" + std::to_string(id) + "\" LC_MS_ID=\"" + std::to_string(run) +
+    return "<MS1_FEATURE m_z=\"" + std::to_string(mz) + "\" m_z_Original=\"" + std::to_string(mz) +
+           "\" charge_state=\"2\" Tr=\"" + std::to_string(start + 0.5) + "\" Tr_Apex=\"" +
+           std::to_string(start + 0.5) + "\" Tr_Start=\"" + std::to_string(start) + "\" Tr_End=\"" +
+           std::to_string(start + 1) + "\" Feature_ID=\"" + std::to_string(id) + "\" LC_MS_ID=\"" +
+           std::to_string(run) +
            "\"><LC_INFO apex=\"1\" start=\"0\" end=\"2\" AREA=\"100\" apex_intensity=\"50\"/>" +
            inner + "</MS1_FEATURE>";
 }
@@ -50,8 +50,7 @@ std::string Feature(int id, int run, int x, int top, const std::string& inner)
 /// features groups of kRuns features; answers the file's path.
 std::string WriteResult(int features)
 {
-    const std::string path =
-        Folder() + "/spx-superhirn-bench-" + std::to_string(features) + ".xml";
+    const std::string path = Folder() + "/spx-superhirn-bench-" + std::to_string(features) + ".xml";
     std::ofstream out(path, std::ios::binary);
     out << "<?xml version=\"1.0\"?>\n<MASTER_RUN_SUMMARY><LC_MS_RUN name=\"P\" "
            "number_of_features=\""
@@ -68,7 +67,8 @@ std::string WriteResult(int features)
         std::string matched;
         for (int r = 1; r < kRuns; ++r)
             matched += Feature(g * kRuns + r, r, x, top, "");
-        out << Feature(g * kRuns, 0, x, top, "<MATCHED_FEATURES>" + matched + "</MATCHED_FEATURES>");
+        out << Feature(g * kRuns, 0, x, top,
+                       "<MATCHED_FEATURES>" + matched + "</MATCHED_FEATURES>");
     }
     out << "</LC_MS_FEATURES></LC_MS_RUN></MASTER_RUN_SUMMARY>\n";
     return path;

@@ -147,7 +147,8 @@ bool DialogParameters::Run(RunParameters& parameters)
         parameters.parameterFile = file;
         parameters.sourceFolder = folder;
         parameters.projectName = NString();
-        if (QPopUpList* list = GetPopUpList(kProjectId); list != nullptr && list->GetSelection() >= 0)
+        if (QPopUpList* list = GetPopUpList(kProjectId);
+            list != nullptr && list->GetSelection() >= 0)
             list->GetItemText(list->GetSelection(), parameters.projectName);
         return true;
     }

@@ -1,9 +1,9 @@
 #include "results/SuperHirnImport.h"
 
 #include "base/MessageBox.h"
-#include "base/NPopUpDialogManager.h"
 #include "base/NFilePath.h"
 #include "base/NFileType.h"
+#include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/QBusyState.h"
@@ -69,8 +69,7 @@ bool IsMzXmlPath(const NFilePath& path)
 {
     NString extension;
     path.GetExtension(extension);
-    return !path.IsEmpty() &&
-           extension.Matches(NFileType::GetInfo(kMzXmlType).extension, false);
+    return !path.IsEmpty() && extension.Matches(NFileType::GetInfo(kMzXmlType).extension, false);
 }
 
 /// sourceNames' last entry equal to name (ignoring case) read as the MS-Run name at its index;
@@ -116,8 +115,7 @@ NPopulationLeaf* FindRunLeafByName(NPopulation& matchSet, const NBaseString& nam
     return nullptr;
 }
 
-void CollectSuperHirnNames(NPopulation& matchSet, NStringArray& runNames,
-                           NStringArray& sourceNames)
+void CollectSuperHirnNames(NPopulation& matchSet, NStringArray& runNames, NStringArray& sourceNames)
 {
     runNames.DeleteAll();
     sourceNames.DeleteAll();
@@ -240,7 +238,8 @@ bool ImportSuperHirnPeaks(const NBaseString& title, const NFilePath& path, NPopu
         QRect box;
     };
     std::vector<Place> places;
-    const auto place = [&](SuperHirn::Feature& feature) {
+    const auto place = [&](SuperHirn::Feature& feature)
+    {
         feature.peak = nullptr;
         const int number = feature.runNumber;
         if (number < 0 || std::size_t(number) >= tableSize || runsByNumber[number] == nullptr)
@@ -281,8 +280,7 @@ bool ImportSuperHirnPeaks(const NBaseString& title, const NFilePath& path, NPopu
 
     NPopulation* root = matchSet.GetRoot();
     NPopulation::RootData* data = root->GetRootData();
-    MatchSetTables* tables =
-        data != nullptr ? MatchSetTables::Of(data->GetMatchSet()) : nullptr;
+    MatchSetTables* tables = data != nullptr ? MatchSetTables::Of(data->GetMatchSet()) : nullptr;
     std::unique_ptr<BasePairTable> own;
     if (tables != nullptr)
         (void)tables->SyncGels();
@@ -356,11 +354,11 @@ bool ImportSuperHirnMatchSet(SuperHirn::Run& run, NPopulation*& matchSet, NStrin
     NPopulation* parent = nullptr;
     if (NPopulation* existing = container.FindByName(name))
     {
-        const bool replace = AskQuestion(
-            nullptr, QuestionKey::NoKey, title,
-            NStr("Do you want to replace the existing one or create a new one"),
-            Ns("A MatchSet already exists with th name '" + Std(name) + "'"), NStr(""), true,
-            NStr("Replace MatchSet"), NStr("Create MatchSet"), false, true);
+        const bool replace =
+            AskQuestion(nullptr, QuestionKey::NoKey, title,
+                        NStr("Do you want to replace the existing one or create a new one"),
+                        Ns("A MatchSet already exists with th name '" + Std(name) + "'"), NStr(""),
+                        true, NStr("Replace MatchSet"), NStr("Create MatchSet"), false, true);
         if (replace)
         {
             parent = existing->GetParent();
@@ -390,13 +388,14 @@ bool ImportSuperHirnMatchSet(SuperHirn::Run& run, NPopulation*& matchSet, NStrin
     if (parent != nullptr)
         matchSet = parent->CreateChild(name, 0, comment, false, Tree<NPopulation>::kLast);
     else
-        matchSet = container.CreateMatchSet(name, 0, true, comment, false, Tree<NPopulation>::kLast);
+        matchSet =
+            container.CreateMatchSet(name, 0, true, comment, false, Tree<NPopulation>::kLast);
     if (matchSet == nullptr)
     {
-        ShowMessage(nullptr, NMessageKind::Error, title,
-                    Ns("MatchSet '" + Std(name) +
-                       "' can not be created, import superHirn results fails."),
-                    NStr(""), -1);
+        ShowMessage(
+            nullptr, NMessageKind::Error, title,
+            Ns("MatchSet '" + Std(name) + "' can not be created, import superHirn results fails."),
+            NStr(""), -1);
         return false;
     }
     matchSet->SetComment(comment);

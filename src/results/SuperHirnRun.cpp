@@ -2,8 +2,8 @@
 
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
-#include "base/NFolder.h"
 #include "base/NFileType.h"
+#include "base/NFolder.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
@@ -70,13 +70,17 @@ void DeleteSuperHirnRun(void* data)
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool IsFolder(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -131,8 +135,8 @@ void ImportIntoExisting(SuperHirn::Run& run, const std::string& result, const st
     if (matchSet == nullptr)
     {
         ShowMessage(nullptr, NMessageKind::Error, title,
-                    Ns("superHirn fails to analyse '" + name + "', MS-Runs was deleted."),
-                    NStr(""), -1);
+                    Ns("superHirn fails to analyse '" + name + "', MS-Runs was deleted."), NStr(""),
+                    -1);
         return;
     }
     NStringArray runNames;
@@ -218,9 +222,8 @@ Run& AddSuperHirnRun(const RunParameters& parameters, const NFilePathArray& inpu
 
 Run* FindSuperHirnRun(int runNumber)
 {
-    const auto it = std::ranges::find_if(Runs(), [runNumber](const Run* run) {
-        return run->runNumber == runNumber;
-    });
+    const auto it = std::ranges::find_if(Runs(), [runNumber](const Run* run)
+                                         { return run->runNumber == runNumber; });
     return it != Runs().end() ? *it : nullptr;
 }
 
@@ -258,8 +261,8 @@ void DeleteAllSuperHirnRuns()
 NString GetProgramPath()
 {
     NString path;
-    if (NSettingsStore::Get().GetValue(kCurrentUserRoot, NStr(kSettingsKey),
-                                       NStr(kProgramSetting), path) &&
+    if (NSettingsStore::Get().GetValue(kCurrentUserRoot, NStr(kSettingsKey), NStr(kProgramSetting),
+                                       path) &&
         !path.IsEmpty())
         return path;
     NFilePath folder;
@@ -290,10 +293,10 @@ bool RunSuperHirn(const NBaseString& title, SuperHirn::Run& run, bool withTrace)
         program.GetNameOf(name);
         NFilePath folder;
         program.GetFolder(folder);
-        ShowMessage(nullptr, NMessageKind::Error, title,
-                    Ns("Unable to find '" + Std(name) + "' in folder '" +
-                       Std(folder.GetString()) + "'."),
-                    NStr(""), -1);
+        ShowMessage(
+            nullptr, NMessageKind::Error, title,
+            Ns("Unable to find '" + Std(name) + "' in folder '" + Std(folder.GetString()) + "'."),
+            NStr(""), -1);
         return false;
     }
     SuperHirn::RunParameters& parameters = run.parameters;
@@ -329,10 +332,9 @@ void ImportSuperHirnAnalysis(void* data)
 {
     auto& run = *static_cast<SuperHirn::Run*>(data);
     int code = 0;
-    const bool complete =
-        !run.process.IsStarted() ||
-        (run.process.Wait(0, code) &&
-         (run.convertedCount == run.inputFiles.GetCount() || run.runNumber < 0));
+    const bool complete = !run.process.IsStarted() ||
+                          (run.process.Wait(0, code) &&
+                           (run.convertedCount == run.inputFiles.GetCount() || run.runNumber < 0));
     if (!complete)
     {
         QDelayedCallbackManager::Get().Schedule(kPollSeconds, ImportSuperHirnAnalysis, &run);
@@ -344,10 +346,10 @@ void ImportSuperHirnAnalysis(void* data)
     SuperHirn::ParameterFileInfo info;
     if (!ReadSuperHirnParameterFile(NFilePath(NFilePath::Empty(), run.parameters.parameterFile),
                                     info))
-        ShowMessage(nullptr, NMessageKind::Error, title,
-                    Ns("Parameters file '" + Std(run.parameters.parameterFile) +
-                       " 'can not be parsed."),
-                    NStr(""), -1);
+        ShowMessage(
+            nullptr, NMessageKind::Error, title,
+            Ns("Parameters file '" + Std(run.parameters.parameterFile) + " 'can not be parsed."),
+            NStr(""), -1);
     else
     {
         const std::string name = Std(info.projectName);
@@ -423,8 +425,7 @@ bool ConvertAndRunSuperHirn(const NBaseString& title, SuperHirn::RunParameters& 
     if (inputs.GetCount() == 0)
     {
         ShowMessage(nullptr, NMessageKind::Error, title,
-                    Ns("No '" + extensionText + "' file to import in folder '" + folderText +
-                       "'."),
+                    Ns("No '" + extensionText + "' file to import in folder '" + folderText + "'."),
                     NStr(""), -1);
         return false;
     }
@@ -438,8 +439,8 @@ bool ConvertAndRunSuperHirn(const NBaseString& title, SuperHirn::RunParameters& 
             return false;
     }
     else if (!AskQuestion(nullptr, QuestionKey::NoKey, title,
-                          Ns("Do you want to import " + std::to_string(inputs.GetCount()) +
-                             " '" + extensionText + "' files from folder '" + folderText + "'."),
+                          Ns("Do you want to import " + std::to_string(inputs.GetCount()) + " '" +
+                             extensionText + "' files from folder '" + folderText + "'."),
                           NStr(""), NStr(""), true, NStr("Yes"), NStr("No"), false, false))
         return false;
     parameters.inputCount = inputs.GetCount();
@@ -447,9 +448,8 @@ bool ConvertAndRunSuperHirn(const NBaseString& title, SuperHirn::RunParameters& 
                           false, -1, ShowProgress::kProgressWindow);
     ParsingListDialogNew* window = ParsingListDialogNew::GetInstance();
     if (window == nullptr || !window->AddFilesAndShow(inputs, 37) ||
-        !window->Start([](std::unique_ptr<ParsedFileInformation> information) {
-            OnSuperHirnFileConverted(*information);
-        }))
+        !window->Start([](std::unique_ptr<ParsedFileInformation> information)
+                       { OnSuperHirnFileConverted(*information); }))
         return false;
     SuperHirn::Run& run =
         SuperHirn::AddSuperHirnRun(parameters, inputs, window->GetList().GetSerial());

@@ -92,14 +92,15 @@ TEST(SuperHirnDialogGuiTest, BoundFromItsResourceAndRefusesEmptyFields)
     EXPECT_EQ(Text(result.sourceFolder), temp / "mz");
 
     // The next opening shows the remembered file and folder.
-    DialogSteps again({[&](QDialog& second)
-                       {
-                           EXPECT_EQ(FieldText(second, SuperHirn::DialogParameters::kParameterFileId),
-                                     parameters);
-                           EXPECT_EQ(FieldText(second, SuperHirn::DialogParameters::kSourceFolderId),
-                                     temp / "mz");
-                           second.GetPushText(QDialog::CancelId())->Click();
-                       }});
+    DialogSteps again(
+        {[&](QDialog& second)
+         {
+             EXPECT_EQ(FieldText(second, SuperHirn::DialogParameters::kParameterFileId),
+                       parameters);
+             EXPECT_EQ(FieldText(second, SuperHirn::DialogParameters::kSourceFolderId),
+                       temp / "mz");
+             second.GetPushText(QDialog::CancelId())->Click();
+         }});
     SuperHirn::DialogParameters second;
     EXPECT_FALSE(second.Run(result));
     SuperHirn::DialogParameters::ResetMemory();

@@ -29,8 +29,10 @@ std::string Feature(int id, int run, double mz, double start, double end,
                     const std::string& inner = "", bool info = true)
 {
     const std::string apex = std::to_string((start + end) / 2);
-    return "<MS1_FEATURE m_z=\"" + std::to_string(mz) + "\" m_z_Original=\"0\" charge_state=\"2\" "
-           "Tr=\"" + apex + "\" Tr_Apex=\"" + apex + "\" Tr_Start=\"" + std::to_string(start) +
+    return "<MS1_FEATURE m_z=\"" + std::to_string(mz) +
+           "\" m_z_Original=\"0\" charge_state=\"2\" "
+           "Tr=\"" +
+           apex + "\" Tr_Apex=\"" + apex + "\" Tr_Start=\"" + std::to_string(start) +
            "\" Tr_End=\"" + std::to_string(end) + "\" Feature_ID=\"" + std::to_string(id) +
            "\" LC_MS_ID=\"" + std::to_string(run) + "\">" +
            (info ? "<LC_INFO apex=\"1\" start=\"0\" end=\"2\" AREA=\"500\" apex_intensity=\"90\"/>"
@@ -46,7 +48,8 @@ std::string Matched(const std::string& features)
 std::string Result(int count, const std::string& children, const std::string& features)
 {
     return "<?xml version=\"1.0\"?>\n<MASTER_RUN_SUMMARY><LC_MS_RUN name=\"srcA\" "
-           "number_of_features=\"" + std::to_string(count) + "\"><CHILD_LC_MS_RUNS>" + children +
+           "number_of_features=\"" +
+           std::to_string(count) + "\"><CHILD_LC_MS_RUNS>" + children +
            "</CHILD_LC_MS_RUNS><LC_MS_FEATURES>" + features +
            "</LC_MS_FEATURES></LC_MS_RUN></MASTER_RUN_SUMMARY>\n";
 }
@@ -118,8 +121,8 @@ const std::string kMatchedFeatures =
     // Its box in a covers the kept peak at (100, 100): no peak, so its group has one peak.
     Feature(8, 0, 401, 1.6, 1.7, Matched(Feature(4, 1, 401, 1.6, 1.7))) +
     // Matched only in the run that has no MS-Run.
-    Feature(9, 0, 600, 10, 12, Matched(Feature(5, 2, 600, 10, 12))) +
-    Feature(6, 1, 700, 20, 21) + Feature(10, 1, 800, 20, 21, "", false);
+    Feature(9, 0, 600, 10, 12, Matched(Feature(5, 2, 600, 10, 12))) + Feature(6, 1, 700, 20, 21) +
+    Feature(10, 1, 800, 20, 21, "", false);
 } // namespace
 
 TEST(SuperHirnImport, KeepingPeaksAsksThenImportsAndPairs)
@@ -137,16 +140,15 @@ TEST(SuperHirnImport, KeepingPeaksAsksThenImportsAndPairs)
     const auto& messages = recorder.Messages();
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0].text, "Do you want to replace existing peaks?");
-    EXPECT_EQ(messages[0].detail,
-              "The following MS-Runs already contain some peaks:\n- " + RunName(w.world, "a") + "\n");
+    EXPECT_EQ(messages[0].detail, "The following MS-Runs already contain some peaks:\n- " +
+                                      RunName(w.world, "a") + "\n");
     EXPECT_EQ(messages[0].buttons,
               (std::vector<std::string>{"Delete existing peaks", "Keep existing peaks"}));
     EXPECT_EQ(messages[1].text, "Do you want to proceed?");
     EXPECT_EQ(messages[1].detail,
               "The following MS-Runs can't be found. Some peaks could not be imported:\n- srcZ\n");
     EXPECT_EQ(messages[2].text, "Do you want to import 5 peaks in 3 MS-Runs");
-    EXPECT_EQ(messages[3].text,
-              "5 peaks have been added to 2 MS-Runs.\n1 peaks can't be read.");
+    EXPECT_EQ(messages[3].text, "5 peaks have been added to 2 MS-Runs.\n1 peaks can't be read.");
     EXPECT_EQ(messages[3].title, "T");
 
     // a: its two peaks and the charge peaks of 7 and 9; b: those of 3, 4 and 6.
@@ -183,7 +185,8 @@ TEST(SuperHirnImport, DeletingPeaksKeepsFeatureNumbers)
     ASSERT_TRUE(w.Import(Result(5, kThreeRuns, kMatchedFeatures), true));
     // Without the confirmation: the two questions and the summary.
     ASSERT_EQ(recorder.Messages().size(), 3u);
-    EXPECT_EQ(recorder.Messages()[2].text, "6 peaks have been added to 2 MS-Runs.\n1 peaks can't be read.");
+    EXPECT_EQ(recorder.Messages()[2].text,
+              "6 peaks have been added to 2 MS-Runs.\n1 peaks can't be read.");
     std::vector<std::int32_t> ids;
     for (Charge* charge : w.Charges("a"))
         ids.push_back(charge->GetId());
@@ -200,31 +203,52 @@ TEST(SuperHirnImport, NoticesAndEndingsOfTheQuestions)
         const char* name;
         std::string text;
         std::vector<int> answers;
-        bool names1; // one MS-Run name: single-run mode
+        bool names1;                       // one MS-Run name: single-run mode
         std::vector<std::string> expected; // main texts
         int chargesInA;
         int spotsInA;
     };
     const std::string single = Feature(1, 0, 500, 10, 12) + Feature(2, 0, 520, 10, 12);
     const std::vector<Case> cases = {
-        {"single run", Result(2, "", single), {kFirst}, true,
+        {"single run",
+         Result(2, "", single),
+         {kFirst},
+         true,
          {"File %R doesn't contain any matches", "Do you want to import 2 peaks in 0 MS-Runs",
           "2 peaks have been added to 1 MS-Runs."},
-         2, 4},
-        {"no peak", Result(0, kThreeRuns, ""), {kFirst, kFirst, kFirst}, false,
+         2,
+         4},
+        {"no peak",
+         Result(0, kThreeRuns, ""),
+         {kFirst, kFirst, kFirst},
+         false,
          {"File %R doesn't contain any peak", "Do you want to replace existing peaks?",
           "Do you want to proceed?", "Do you want to import 0 peaks in 3 MS-Runs",
           "0 peaks have been added to 0 MS-Runs."},
-         0, 0},
-        {"closed on the peaks question", Result(5, kThreeRuns, kMatchedFeatures),
-         {NTaskDialogPresenter::kClosed}, false, {"Do you want to replace existing peaks?"}, 0, 2},
-        {"no to proceed", Result(5, kThreeRuns, kMatchedFeatures), {kSecond, kSecond}, false,
-         {"Do you want to replace existing peaks?", "Do you want to proceed?"}, 0, 2},
-        {"no to import", Result(5, kThreeRuns, kMatchedFeatures), {kSecond, kFirst, kSecond},
+         0,
+         0},
+        {"closed on the peaks question",
+         Result(5, kThreeRuns, kMatchedFeatures),
+         {NTaskDialogPresenter::kClosed},
+         false,
+         {"Do you want to replace existing peaks?"},
+         0,
+         2},
+        {"no to proceed",
+         Result(5, kThreeRuns, kMatchedFeatures),
+         {kSecond, kSecond},
+         false,
+         {"Do you want to replace existing peaks?", "Do you want to proceed?"},
+         0,
+         2},
+        {"no to import",
+         Result(5, kThreeRuns, kMatchedFeatures),
+         {kSecond, kFirst, kSecond},
          false,
          {"Do you want to replace existing peaks?", "Do you want to proceed?",
           "Do you want to import 5 peaks in 3 MS-Runs"},
-         0, 2},
+         0,
+         2},
     };
     for (const Case& c : cases)
     {
@@ -274,8 +298,8 @@ TEST(SuperHirnImport, NamesFromLeafComments)
     {
         const char* leaf;
         const char* comment;
-    } leaves[] = {{"x", "/data/run1.mzXML"}, {"y", ""}, {"z", "/data/notes.txt"},
-                  {"w", "/data/RUN2.MZXML"}};
+    } leaves[] = {
+        {"x", "/data/run1.mzXML"}, {"y", ""}, {"z", "/data/notes.txt"}, {"w", "/data/RUN2.MZXML"}};
     for (const auto& leaf : leaves)
         world.AddLeaf(world.root, leaf.leaf, 0)->SetComment(NStr(leaf.comment));
     NStringArray runs;

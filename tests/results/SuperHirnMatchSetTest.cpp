@@ -43,9 +43,11 @@ std::string Feature(int id, int run, double mz, const std::string& inner = "")
 {
     return "<MS1_FEATURE m_z=\"" + std::to_string(mz) +
            "\" m_z_Original=\"0\" charge_state=\"1\" Tr=\"10\" Tr_Apex=\"10\" Tr_Start=\"5\" "
-           "Tr_End=\"15\" Feature_ID=\"" + std::to_string(id) + "\" LC_MS_ID=\"" +
-           std::to_string(run) + "\"><LC_INFO apex=\"5\" start=\"3\" end=\"8\" AREA=\"5\" "
-           "apex_intensity=\"9\"/>" + inner + "</MS1_FEATURE>";
+           "Tr_End=\"15\" Feature_ID=\"" +
+           std::to_string(id) + "\" LC_MS_ID=\"" + std::to_string(run) +
+           "\"><LC_INFO apex=\"5\" start=\"3\" end=\"8\" AREA=\"5\" "
+           "apex_intensity=\"9\"/>" +
+           inner + "</MS1_FEATURE>";
 }
 
 /// 40 features in r1 (the first 10 matched in r2) and 25 more in r2, 2 m/z apart.
@@ -120,7 +122,8 @@ TEST(SuperHirnMatchSet, AFinishedRunBecomesANewMatchSetWithItsPeaks)
     {
         const std::string name = "r" + std::to_string(i);
         const std::string path = std::string(raw.GetText()) + "/" + name + ".ims";
-        ASSERT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(200, 40, 5u + i, false)));
+        ASSERT_TRUE(
+            msimage_test::WriteImage(path, msimage_test::RandomImage(200, 40, 5u + i, false)));
         Ptr<Gel> gel;
         CreateGelForNewFile(PathOf(path), gel);
         ASSERT_TRUE(gel->EnsureImage());
@@ -142,7 +145,8 @@ TEST(SuperHirnMatchSet, AFinishedRunBecomesANewMatchSetWithItsPeaks)
     TempFolder::WriteBytes(home / "result.xml", ResultText());
     const std::string program = home / "superHirn";
     TempFolder::WriteBytes(program, "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -OU ] && "
-                                    "mkdir \"$2/ANALYSIS_P\" && cp \"" + (home / "result.xml") +
+                                    "mkdir \"$2/ANALYSIS_P\" && cp \"" +
+                                        (home / "result.xml") +
                                         "\" \"$2/ANALYSIS_P/NORMALIZED_P.xml\"; shift; done\n");
     ::chmod(program.c_str(), 0755);
     ASSERT_TRUE(SuperHirn::SetProgramPath(NStr(program.c_str())));

@@ -164,10 +164,13 @@ TEST_F(SuperHirnRunTest, ArgumentsArriveWholeAndTheTraceIsOffered)
     recorder.Answer(kFirst);
     ASSERT_TRUE(RunSuperHirn(NStr("Run superHirn"), run, true));
     const std::string output = MessageRecorder::Std(run.parameters.outputFolder);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(output.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(std::filesystem::path(output).parent_path(), std::filesystem::path(m_temp / "runtime"));
+    EXPECT_EQ(std::filesystem::path(output).parent_path(),
+              std::filesystem::path(m_temp / "runtime"));
     EXPECT_EQ(MessageRecorder::Std(run.parameters.traceFile), output + "/trace4.txt");
     ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
     EXPECT_EQ(ReadText(m_temp / "bin/args"),
@@ -211,8 +214,7 @@ TEST_F(SuperHirnRunTest, AnEndedProcessIsSeenAtTheNextPoll)
         ASSERT_TRUE(RunSuperHirn(NStr("Run superHirn"), run, true));
         ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
         Poll();
-        EXPECT_EQ(Texts(recorder),
-                  (std::vector<std::string>{"superHirn fails to analyse 'P'."}));
+        EXPECT_EQ(Texts(recorder), (std::vector<std::string>{"superHirn fails to analyse 'P'."}));
         SuperHirn::DeleteAllSuperHirnRuns();
     }
 }
@@ -262,7 +264,8 @@ TEST_F(SuperHirnRunTest, AProjectNameOutsideTheFolderDeletesNothingThere)
     ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
     Poll();
     Poll();
-    EXPECT_EQ(Texts(recorder), (std::vector<std::string>{"superHirn fails to analyse '../../../x'."}));
+    EXPECT_EQ(Texts(recorder),
+              (std::vector<std::string>{"superHirn fails to analyse '../../../x'."}));
     EXPECT_TRUE(std::filesystem::exists(m_temp / "runtime/x/marker"));
 }
 
@@ -277,10 +280,10 @@ TEST_F(SuperHirnRunTest, AProgramThatCannotStartIsToldAndTheCheckStillRuns)
     const std::string output = MessageRecorder::Std(run.parameters.outputFolder);
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].title, "Query Error");
-    EXPECT_EQ(recorder.Messages()[0].text,
-              "The command \"" + program + "\" \"" + program + "\" -FE \"" + (m_temp / "source") +
-                  "\" -OU \"" + output + "\" -PARAM \"" + (m_temp / "params.def") +
-                  "\" could not be execute.");
+    EXPECT_EQ(recorder.Messages()[0].text, "The command \"" + program + "\" \"" + program +
+                                               "\" -FE \"" + (m_temp / "source") + "\" -OU \"" +
+                                               output + "\" -PARAM \"" + (m_temp / "params.def") +
+                                               "\" could not be execute.");
     Poll();
     EXPECT_EQ(Texts(recorder).back(), "superHirn fails to analyse 'P'.");
 }
