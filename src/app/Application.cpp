@@ -51,6 +51,8 @@
 #include "reports/ReportSettings.h"
 #include "reports/NTableReport.h"
 #include "results/QuorinResults.h"
+#include "results/SuperHirnRun.h"
+#include "app/ResultsCommands.h"
 #include "sheets/GelScrollControls.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
@@ -225,6 +227,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
     // Identification labels link to their page through the results' address scheme.
     InstallQuorinLinks();
+    // A failed superHirn run's trace is shown as a text report.
+    InstallSuperHirnTraceReport();
     // MS-Run panes show their annotations through the annotation library's layer.
     InstallAnnotationOverlays();
     // The precursors of the MS-Runs an import makes become their "MS/MS" annotations.
@@ -280,6 +284,8 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
 
 Application::~Application()
 {
+    // superHirn processes still running are ended with their runs.
+    SuperHirn::DeleteAllSuperHirnRuns();
     (void)QViewServices::Install(m_previousViewServices);
     m_viewServices.reset();
     (void)m_userPreferences->WriteFile();

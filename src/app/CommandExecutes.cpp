@@ -356,6 +356,8 @@ void CommandExecutes::InstallShellExecutes()
     Set(41069, ImportAnnotationsAndCreatePeaksCommand);
     Set(41068, ImportDescriptionsCommand);
     Set(40861, ImportQuorinIdentificationsCommand);
+    Set(41074, ImportSuperHirnAndMSDataCommand);
+    Set(41075, ImportSuperHirnResultsCommand);
     Set(40630, AddDescriptionCommand);
     Set(40650, DeleteDescriptionCommand);
 }

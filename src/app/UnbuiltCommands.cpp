@@ -9,8 +9,6 @@ constexpr int kUnbuilt[] = {
     40559,
     // 3D view
     40373,
-    // Identification and quantitation results
-    41074, 41075,
 };
 } // namespace
 

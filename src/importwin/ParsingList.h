@@ -152,6 +152,8 @@ public:
     /// Whether a queued file has path as its destination (or one of its numbered ones).
     [[nodiscard]] bool IsQueuedDestination(const NFilePath& path) const;
 
+    /// The serial number of the last Start's batch (0 before the first).
+    [[nodiscard]] int GetSerial() const { return m_serial; }
     /// Starts the worker at the current index; false when it runs already or the index is out.
     bool Start(FinishedCallback finished = {});
     /// Stops the worker; its file ends "Not parsed" unless it finished.

@@ -82,6 +82,21 @@ const std::vector<DialogTemplate>& ProjectDialogs()
              {Button, 1, kTabStop, 1, "OK", 129, 99, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 183, 99, 50, 14},
          }},
+        // A superHirn run: its parameter file, the folder of its mzXML files and the project
+        // that receives the match set.
+        {10209, "Import MS-Runs and run superHirn", 8, "MS Sans Serif", 260, 110, DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "Parameters Files:", 7, 7, 120, 8},
+             {Edit, 0, kTabStop | kBorder, 1300, "", 7, 17, 224, 14},
+             {Button, 0, kTabStop, 4, "...", 235, 17, 18, 14},
+             {Static, 0, 0, 1201, "Folder source:", 7, 37, 120, 8},
+             {Edit, 0, kTabStop | kBorder, 1301, "", 7, 47, 224, 14},
+             {Button, 0, kTabStop, 5, "...", 235, 47, 18, 14},
+             {Static, 0, 0, 1203, "Spexia Project:", 7, 70, 60, 8},
+             {ComboBox, 0, kTabStop | kDropDownList, 1350, "", 70, 68, 161, 80},
+             {Button, 1, kTabStop, 1, "OK", 149, 89, 50, 14},
+             {Button, 0, kTabStop, 2, "Cancel", 203, 89, 50, 14},
+         }},
         // The project chooser.
         {10174, "Projects", 8, "MS Sans Serif", 300, 200, DialogFlag::kSizable | DialogFlag::kSysMenu,
          {

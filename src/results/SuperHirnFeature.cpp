@@ -152,10 +152,8 @@ bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature)
     return true;
 }
 
-bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<BaseSpot*>& charges,
-                       NDynamicArray<BaseSpot*>& isotopes)
+bool PlaceSuperHirnPeak(Gel& gel, const SuperHirn::Feature& feature, QPoint& apex, QRect& box)
 {
-    feature.peak = nullptr;
     const MSImageAxes* axes = gel.GetAxes();
     if (axes == nullptr || feature.chargeState <= 0)
         return false;
@@ -168,7 +166,6 @@ bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<Base
             out.y = axes->FindRowOfScan(scan);
         return out.x != kNoPixel && out.y != kNoPixel;
     };
-    QPoint apex;
     QPoint start;
     QPoint end;
     if (!pixel(feature.mz, feature.apexTime, feature.apexScan, apex) ||
@@ -176,12 +173,14 @@ bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<Base
         !pixel(double(feature.mz) + 1.0 / feature.chargeState, feature.endTime, feature.endScan,
                end))
         return false;
-    QRect box;
     box.SetFromPoints(QPoint(start.x - 3, start.y), QPoint(end.x + 3, end.y));
     NDynamicArray<BaseSpot*> inside;
-    if (gel.GetSpotsManager()->GetSpotsInRegion(box, true, inside))
-        return false;
+    return !gel.GetSpotsManager()->GetSpotsInRegion(box, true, inside);
+}
 
+void CreateSuperHirnPeak(SuperHirn::Feature& feature, const QPoint& apex, const QRect& box,
+                         NDynamicArray<BaseSpot*>& charges, NDynamicArray<BaseSpot*>& isotopes)
+{
     auto* charge = static_cast<Charge*>(GelMS::CreateSpot(1));
     charge->SetCharge(feature.chargeState);
     charge->SetMeasures(feature.apexIntensity, 0, 0, 0);
@@ -196,6 +195,17 @@ bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<Base
     feature.peak = charge;
     (void)charges.Add(charge);
     (void)isotopes.Add(isotope);
+}
+
+bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<BaseSpot*>& charges,
+                       NDynamicArray<BaseSpot*>& isotopes)
+{
+    feature.peak = nullptr;
+    QPoint apex;
+    QRect box;
+    if (!PlaceSuperHirnPeak(gel, feature, apex, box))
+        return false;
+    CreateSuperHirnPeak(feature, apex, box, charges, isotopes);
     return true;
 }
 

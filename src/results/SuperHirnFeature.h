@@ -10,6 +10,8 @@ class BasePairTable;
 class BaseSpot;
 class Gel;
 class NFilePath;
+class QPoint;
+class QRect;
 class XMLNode;
 
 namespace SuperHirn
@@ -73,6 +75,13 @@ bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature);
 /// and isotopes (not yet added to gel) and become the feature's.
 bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<BaseSpot*>& charges,
                        NDynamicArray<BaseSpot*>& isotopes);
+/// MakeSuperHirnPeak's first half: the apex pixel and the box of feature in gel; false when a
+/// point lies outside or the box holds the position of a peak of gel. Changes nothing, so that
+/// many features are placed against one build of gel's peak index.
+bool PlaceSuperHirnPeak(Gel& gel, const SuperHirn::Feature& feature, QPoint& apex, QRect& box);
+/// Its second half: the charge peak and its isotope at a place PlaceSuperHirnPeak gave.
+void CreateSuperHirnPeak(SuperHirn::Feature& feature, const QPoint& apex, const QRect& box,
+                         NDynamicArray<BaseSpot*>& charges, NDynamicArray<BaseSpot*>& isotopes);
 /// Each feature with matched features and a peak, from the last, is paired with the peaks of
 /// its matched features (from the last) whose run number has an MS-Run in runsByNumber; groups
 /// of more than one peak become matches of table, whose matches are then rebuilt.
