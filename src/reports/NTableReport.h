@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CumulativeHistogramReport;
 class GelPane;
 class NBigString;
 class NDescription;
@@ -178,6 +179,11 @@ public:
     /// Stores the columns, folded, as the template "Current" of the report type (not for type
     /// -1).
     void StoreColumnsTemplate(QTableColumn* changed);
+    /// The cumulative histogram that showed a column of this table last; null when none.
+    [[nodiscard]] CumulativeHistogramReport* GetLinkedHistogram() const { return m_histogram; }
+    /// Set by the histogram, which clears it when it closes.
+    void SetLinkedHistogram(CumulativeHistogramReport* report) { m_histogram = report; }
+
     /// The focused record kept for the next UpdateControl; -1 when none.
     [[nodiscard]] int GetRememberedRecord() const { return m_focusedRecord; }
 
@@ -206,6 +212,7 @@ private:
 
     std::unique_ptr<NTable> m_table;
     int m_focusedRecord = -1;
+    CumulativeHistogramReport* m_histogram = nullptr; // not owned; closed with this report
     TableCtrl* m_control = nullptr; // owned by the window's controls
     NColumnArray m_currentColumns;
 };
