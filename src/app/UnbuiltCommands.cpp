@@ -6,7 +6,7 @@ constexpr int kUnbuilt[] = {
     // Sheets
     40395,
     // Peak detection and peak editing
-    5956, 5955,
+    5955,
     40136,
     // Statistics and plot reports
     39114, 39115, 40559,

@@ -3,6 +3,7 @@
 // A match-set sheet of three MS-Runs with three matches, current in a sheets manager of its own,
 // whose report windows get tool bars that keep their choice lists.
 
+#include "reports/NGroupReport.h"
 #include "reports/ReportColumnSets.h"
 #include "base/NBigString.h"
 #include "base/NModificationNotifier.h"
@@ -170,7 +171,7 @@ private:
     GelHost* m_previous;
 };
 
-std::string Cell(NTable& table, int row, int column)
+inline std::string Cell(NTable& table, int row, int column)
 {
     NTable::ItemValue value;
     table.GetItemValue(row, column, value);
@@ -179,7 +180,7 @@ std::string Cell(NTable& table, int row, int column)
     return text.GetText();
 }
 
-std::string Title(const QWindow& window)
+inline std::string Title(const QWindow& window)
 {
     NString title;
     window.GetTitle(title);
