@@ -41,6 +41,7 @@
 #include "reports/GroupsScatterPlot.h"
 #include "reports/NAnnotationReport.h"
 #include "reports/NMatchReport.h"
+#include "reports/RatioHistogramReport.h"
 #include "reports/OpenTableReport.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
@@ -278,6 +279,12 @@ bool ScatterPlots(NCmd&, CommandContext&)
     (void)OpenScatterPlots();
     return true;
 }
+
+bool HistogramRatio(NCmd&, CommandContext&)
+{
+    (void)OpenRatioHistogramReport();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -360,6 +367,7 @@ void CommandExecutes::InstallShellExecutes()
     Set(40133, AnnotationTable);
     Set(5716, MatchStatisticsTable);
     Set(5956, ScatterPlots);
+    Set(40559, HistogramRatio);
     Set(40209, ImportAnnotationsCommand);
     Set(41069, ImportAnnotationsAndCreatePeaksCommand);
     Set(41068, ImportDescriptionsCommand);

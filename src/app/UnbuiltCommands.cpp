@@ -9,7 +9,7 @@ constexpr int kUnbuilt[] = {
     5955,
     40136,
     // Statistics and plot reports
-    39114, 39115, 40559,
+    39114, 39115,
     // 3D view
     40373,
     // 1D plots

@@ -1,14 +1,13 @@
 #include "reports/GroupsScatterPlot.h"
 
 #include "AnalysisSheetWorld.h"
-#include "FakeControlPeer.h"
+#include "PlotWindowFactory.h"
 #include "msrun/NormalizationParameter.h"
 #include "reports/NScatterTable.h"
 #include "reports/PagesCtrlContainer.h"
 #include "reports/ScatterPlot.h"
 #include "statistics/ScatterData.h"
 #include "statistics/ScatterDatas.h"
-#include "ui/QControl.h"
 #include "ui/QOutputServices.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +21,6 @@
 namespace
 {
 using namespace analysis_world;
-
-/// Window peers whose plot windows get the plot pane's placeholder, as the resource gives it.
-class PlotWindowFactory : public ChoiceBarFactory
-{
-public:
-    std::unique_ptr<QWindowPeer> Create(QBaseWindow& window, const QWindowResource& resource,
-                                        QBaseWindow* parent) override
-    {
-        std::unique_ptr<QWindowPeer> peer = ChoiceBarFactory::Create(window, resource, parent);
-        if (resource.GetIdentifier() == GroupsScatterPlot::kResourceId)
-        {
-            auto* placeholder = new FakeControlPeer();
-            placeholder->size = QPoint(400, 320);
-            (void)new QControl(&window, QControl::kCaption, PaneWithGrid::kPlaceholderId,
-                               placeholder);
-        }
-        return peer;
-    }
-};
 
 struct Clipboard
 {
