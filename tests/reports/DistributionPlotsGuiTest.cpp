@@ -143,7 +143,8 @@ TEST_F(DistributionPlotsGui, ScatterPlotsPageTogetherAndShowTheNormalisedColumn)
         }));
     left.GetPageBrowser()->GoToPage(1);
     ASSERT_EQ(left.GetCurrentScatterData()->GetXRun(), shown);
-    ASSERT_TRUE(Until([&] { return window->GetHiddenColumn() == -1; }));
+    window->UpdatePanes();
+    EXPECT_EQ(window->GetHiddenColumn(), -1);
     ScatterPlot* plot = right.GetScatterPane().GetCurrentPlot();
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(Text(plot->GetFormulaBox()).rfind("Norm.:2 *X + 1\n", 0), 0U);
