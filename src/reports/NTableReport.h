@@ -22,7 +22,7 @@ class QWindowContainer;
 /// across refreshes and selects rows by a value range. Every table of the program derives from
 /// it and supplies the model, its refresh, tool bar and listeners. The model's GetObjects tags
 /// every object with its record index. User-interface thread only.
-class NTableReport : public NBaseReport, public QTableReportValues
+class NTableReport : public NBaseReport, public QTableReportValues, public QTableReportHost
 {
 public:
     using RuntimeClass = TRuntimeClass<NTableReport, NBaseReport>;
@@ -192,6 +192,10 @@ public:
     /// The panes' peak display hook: RedrawTableReportsCB for the container of the pane's
     /// sheet at the next idle time (delay 0); nothing for a pane in no sheet.
     static void RedrawTablesOfPaneSheet(GelPane& pane);
+
+    // QTableReportHost: the numeric columns' header menu offers the cumulative histogram.
+    [[nodiscard]] bool IsTableReport() const override { return true; }
+    [[nodiscard]] bool ShowsFocusFrame() const override { return true; }
 
     // QTableReportValues.
     void GetColumns(std::vector<QTableReportValues::Column>& out) const override;
