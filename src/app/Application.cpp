@@ -44,6 +44,7 @@
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/AnnotationMatchReports.h"
+#include "reports/CumulativeHistogramReport.h"
 #include "prefs/SharedCategoryData.h"
 #include "prefs/UserParameterInformation.h"
 #include "project/NWorkspace.h"
@@ -261,6 +262,7 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     GelPane::InstallFactory();
     // The tables of a sheet redraw when a pane's peak display changes.
     (void)GelPane::InstallPeakDisplayHook(&NTableReport::RedrawTablesOfPaneSheet);
+    CumulativeHistogramReport::InstallHistogramHandler();
     InstallGelScrollControls();
     (void)GelPaneGridRuler::InstallMaker(&MakeGridRuler);
     InstallAlignWarp();

@@ -38,8 +38,10 @@
 #include "display/ZoomGelParam.h"
 #include "sheets/ScrollImageDialog.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "reports/GroupsScatterPlot.h"
 #include "reports/NAnnotationReport.h"
 #include "reports/NMatchReport.h"
+#include "reports/RatioHistogramReport.h"
 #include "reports/OpenTableReport.h"
 #include "sheets/SheetsCommandHost.h"
 #include "sheets/SheetsManager.h"
@@ -271,6 +273,18 @@ bool MatchStatisticsTable(NCmd&, CommandContext&)
     (void)OpenReportOfSheet(NMatchReport::s_runtimeInfo);
     return true;
 }
+
+bool ScatterPlots(NCmd&, CommandContext&)
+{
+    (void)OpenScatterPlots();
+    return true;
+}
+
+bool HistogramRatio(NCmd&, CommandContext&)
+{
+    (void)OpenRatioHistogramReport();
+    return true;
+}
 } // namespace
 
 void CommandExecutes::Set(int number, Function function)
@@ -352,6 +366,8 @@ void CommandExecutes::InstallShellExecutes()
     Set(41025, DeleteAllLandmarksCommand);
     Set(40133, AnnotationTable);
     Set(5716, MatchStatisticsTable);
+    Set(5956, ScatterPlots);
+    Set(40559, HistogramRatio);
     Set(40209, ImportAnnotationsCommand);
     Set(41069, ImportAnnotationsAndCreatePeaksCommand);
     Set(41068, ImportDescriptionsCommand);

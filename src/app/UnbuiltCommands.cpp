@@ -3,10 +3,6 @@
 namespace
 {
 constexpr int kUnbuilt[] = {
-    // Peak detection and peak editing
-    5956,
-    // Statistics and plot reports
-    40559,
     // 3D view
     40373,
 };

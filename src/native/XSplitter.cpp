@@ -137,6 +137,17 @@ XSplitter::XSplitter(wxWindow& host, QBaseWindow* owner, int topOffset)
     SetMinimumPaneSize(0);
     Bind(wxEVT_CHILD_FOCUS, &XSplitter::OnChildFocus, this);
     Bind(wxEVT_SET_FOCUS, &XSplitter::OnSetFocus, this);
+    // A split window inside another splitter is sized by that splitter, not through its own
+    // SetSize: the host's resize must reach this splitter too. Unbound when the splitter goes.
+    host.Bind(wxEVT_SIZE, &XSplitter::OnHostSize, this);
+}
+
+void XSplitter::OnHostSize(wxSizeEvent& event)
+{
+    event.Skip();
+    const wxSize room = GetParent()->GetClientSize();
+    if (room.x > 0 && room.y > m_topOffset)
+        SetSize(0, m_topOffset, room.x, room.y - m_topOffset);
 }
 
 XSplitter::~XSplitter()

@@ -105,6 +105,8 @@ private:
     /// remembers it; false otherwise.
     bool RememberFocusedPane(wxWindow* focused);
     void OnSetFocus(wxFocusEvent& event);
+    /// The host's client area changed: the splitter fills it again below its top offset.
+    void OnHostSize(wxSizeEvent& event);
 
     QBaseWindow* m_owner; // not owned
     int m_topOffset;

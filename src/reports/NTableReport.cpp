@@ -16,6 +16,7 @@
 #include "command/NCommandManager.h"
 #include "display/DocumentKinds.h"
 #include "display/GelPaneHost.h"
+#include "reports/CumulativeHistogramReport.h"
 #include "msrun/GelObjects.h"
 #include "msrun/GlobalID.h"
 #include "prefs/ApplicationPreferences.h"
@@ -41,6 +42,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -117,11 +119,16 @@ void NTableReport::TableCtrl::OnFocus(QTableControl* table, int record)
     auto* control = static_cast<TableCtrl*>(table);
     if (record >= 0 && control->IsRecordSelected(record))
         control->m_report.ShowRecordInSheet(record);
+    if (CumulativeHistogramReport* histogram = control->m_report.GetLinkedHistogram())
+        histogram->FocusItems(NDynamicArray<int>());
 }
 
 void NTableReport::TableCtrl::OnSelection(QTableControl* table)
 {
-    static_cast<TableCtrl*>(table)->m_report.SynchronizeSheetSelection();
+    NTableReport& report = static_cast<TableCtrl*>(table)->m_report;
+    report.SynchronizeSheetSelection();
+    if (CumulativeHistogramReport* histogram = report.GetLinkedHistogram())
+        histogram->SelectItems(NDynamicArray<int>());
 }
 
 void NTableReport::TableCtrl::OnHeader(QTableControl* table, QTableColumn* column)
@@ -141,6 +148,11 @@ NTableReport::NTableReport(Sheet* sheet, const NBaseString& title, std::unique_p
 
 NTableReport::~NTableReport()
 {
+    if (CumulativeHistogramReport* histogram = std::exchange(m_histogram, nullptr))
+    {
+        histogram->Unlink(*this);
+        (void)histogram->Close(false);
+    }
     const QBusyState busy;
     delete m_control;
     m_control = nullptr;
@@ -198,6 +210,8 @@ bool NTableReport::HandleCommand(QMessage& message)
 void NTableReport::SelectItems(const NDynamicArray<int>& items)
 {
     m_control->SelectRecords(ToVector(items), false);
+    if (m_histogram != nullptr)
+        m_histogram->SelectItems(items);
 }
 
 void NTableReport::MatchObjects(GelObjects& objects, NDynamicArray<int>& out)
@@ -234,6 +248,8 @@ void NTableReport::FocusItems(const NDynamicArray<int>& items)
 {
     if (items.GetCount() > 0)
         m_control->FocusRecord(items[0]);
+    if (m_histogram != nullptr)
+        m_histogram->FocusItems(items);
 }
 
 bool NTableReport::FollowCurrentObjects(GelObjects& objects)

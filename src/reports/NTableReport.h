@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CumulativeHistogramReport;
 class GelPane;
 class NBigString;
 class NDescription;
@@ -21,7 +22,7 @@ class QWindowContainer;
 /// across refreshes and selects rows by a value range. Every table of the program derives from
 /// it and supplies the model, its refresh, tool bar and listeners. The model's GetObjects tags
 /// every object with its record index. User-interface thread only.
-class NTableReport : public NBaseReport, public QTableReportValues
+class NTableReport : public NBaseReport, public QTableReportValues, public QTableReportHost
 {
 public:
     using RuntimeClass = TRuntimeClass<NTableReport, NBaseReport>;
@@ -178,6 +179,11 @@ public:
     /// Stores the columns, folded, as the template "Current" of the report type (not for type
     /// -1).
     void StoreColumnsTemplate(QTableColumn* changed);
+    /// The cumulative histogram that showed a column of this table last; null when none.
+    [[nodiscard]] CumulativeHistogramReport* GetLinkedHistogram() const { return m_histogram; }
+    /// Set by the histogram, which clears it when it closes.
+    void SetLinkedHistogram(CumulativeHistogramReport* report) { m_histogram = report; }
+
     /// The focused record kept for the next UpdateControl; -1 when none.
     [[nodiscard]] int GetRememberedRecord() const { return m_focusedRecord; }
 
@@ -186,6 +192,10 @@ public:
     /// The panes' peak display hook: RedrawTableReportsCB for the container of the pane's
     /// sheet at the next idle time (delay 0); nothing for a pane in no sheet.
     static void RedrawTablesOfPaneSheet(GelPane& pane);
+
+    // QTableReportHost: the numeric columns' header menu offers the cumulative histogram.
+    [[nodiscard]] bool IsTableReport() const override { return true; }
+    [[nodiscard]] bool ShowsFocusFrame() const override { return true; }
 
     // QTableReportValues.
     void GetColumns(std::vector<QTableReportValues::Column>& out) const override;
@@ -206,6 +216,7 @@ private:
 
     std::unique_ptr<NTable> m_table;
     int m_focusedRecord = -1;
+    CumulativeHistogramReport* m_histogram = nullptr; // not owned; closed with this report
     TableCtrl* m_control = nullptr; // owned by the window's controls
     NColumnArray m_currentColumns;
 };

@@ -117,8 +117,10 @@ void PagesCtrlContainer::UpdateText()
 void PagesCtrlContainer::GoToPage(int page)
 {
     // A linked grid already on the page ends the chain of linked browsers.
-    if (m_grid == nullptr || m_grid->GetPageOf(m_grid->GetFirstShown()) == page)
+    if (m_grid == nullptr || m_grid->GetPageOf(m_grid->GetFirstShown()) == page || m_going)
         return;
+    // Grids linked both ways that cannot reach the page would call each other for ever.
+    m_going = true;
     (void)m_grid->GoToPage(page);
     for (NGridPane* linked : m_linked)
     {
@@ -127,6 +129,7 @@ void PagesCtrlContainer::GoToPage(int page)
         else
             (void)linked->GoToPage(page);
     }
+    m_going = false;
     if (QApplication* application = QApplication::Get())
         application->ProcessIdleWork(true);
 }

@@ -91,4 +91,5 @@ private:
     PagesTextCtrl* m_text;              // owned
     bool m_inToolBar = false;
     bool m_visible = true;
+    bool m_going = false; // inside GoToPage
 };

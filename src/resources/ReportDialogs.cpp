@@ -6,14 +6,15 @@ using namespace ControlFlag;
 // The report windows. "Table": the message line 1001 over the placeholder 1082 of the table; the
 // window anchors the table itself. "Text Report": the message line 1001 over the multi-line edit
 // 1201, which the window anchors.
+// The plot reports (10040): the plot pane 1200 fills the window, which anchors it.
 // The 1D plot windows: the wide one (10165) with its plot pane 1200 over the range bar's
 // placeholder 1207, the tall one (10171) with the range bar's placeholder 1208 left of the pane
 // (it reaches one unit under the pane). The range bar's placeholders stay hidden until the bar
 // takes their place. The window sets their anchors.
 // The histogram windows (10188): the plots' placeholder 1200 fills the window; the label table 1082
 // below it stays hidden until the window shares its height between the two.
-// The plot windows (10040): the pane 1200 filling the window, which anchors it. "Matches
-// Displayed" (10047): the message line 1001 over the number of matches kept visible (1300).
+// "Matches Displayed" (10047): the message line 1001 over the number of matches kept visible
+// (1300).
 // "Statistics" of the MS-Run analysis (10211) and of the class analysis (10212): each radio's
 // slider 17xx (0 to 100) with its value 18xx and "%" 19xx; 10211 adds "Reference..." and the
 // "Range ratio" slider, 10212 the two class lists of the tests.
@@ -26,6 +27,11 @@ const std::vector<DialogTemplate>& ReportDialogs()
          {
              {Static, 0, 0, 1001, "", 6, 7, 264, 16},
              {Static, 0, 0, 1082, "", 0, 29, 291, 156},
+         }},
+        {10040, "", 8, "MS Sans Serif", 171, 138,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, "", 0, 0, 171, 138},
          }},
         {10165, "", 8, "MS Sans Serif", 324, 172,
          DialogFlag::kSizable | DialogFlag::kSysMenu,
@@ -79,11 +85,6 @@ const std::vector<DialogTemplate>& ReportDialogs()
              {Edit, 0, kTabStop | kBorder, 1301, "", 60, 100, 96, 14},
              {Button, 1, kTabStop, 1, "OK", 61, 127, 50, 14},
              {Button, 0, kTabStop, 2, "Cancel", 115, 127, 50, 14},
-         }},
-        {10040, "", 8, "MS Sans Serif", 250, 200,
-         DialogFlag::kSizable | DialogFlag::kSysMenu,
-         {
-             {Static, 0, 0, 1200, "", 0, 0, 250, 200},
          }},
         {10047, "Matches Displayed", 8, "MS Sans Serif", 200, 62, DialogFlag::kSysMenu,
          {

@@ -179,7 +179,8 @@ void NPlotterAxe::PlaceAroundPane()
         {
             m_labelOffset =
                 QPoint(inside ? 0 : 4, m_linked != nullptr ? m_linked->m_labelOffset.y : h / 2);
-            size = QPoint(inside ? 1 : w + 4, height);
+            // The line lies 4 pixels in, its labels 5 pixels beyond the line.
+            size = QPoint(inside ? 1 : w + 9, height);
             position = QPoint(paneSize.x - (inside ? size.x : 4), -m_labelOffset.y);
         }
     }

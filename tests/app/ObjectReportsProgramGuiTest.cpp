@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ShellRun.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -97,4 +98,59 @@ TEST(ObjectReportsProgram, TheMSRunTableOfTheImagePoolListsItsRunsOnce)
     const std::string sheets = LastSheets(program);
     EXPECT_EQ(Count(sheets, "{MS-Run Table "), 1) << sheets;
     EXPECT_EQ(Count(sheets, "{MS-Run Table 2}"), 1) << sheets;
+}
+
+// The header menu of a numeric column of the MS-Run Table, opened with the pointer and worked
+// with the keys, docks the column's cumulative histogram in the sheet beside the table.
+TEST(ObjectReportsProgram, AColumnsHeaderMenuOpensItsCumulativeHistogram)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    std::vector<std::string> runs;
+    for (const char* name : {"first run.ims", "second run.ims"})
+    {
+        runs.push_back(home / name);
+        ASSERT_EQ(
+            std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + runs.back() + "' >/dev/null")
+                            .c_str()),
+            0);
+    }
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start(runs, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+    ChooseMSRunTable();
+
+    const std::filesystem::path before = OutputFolder() / "cumulative_histogram_program_before.png";
+    EXPECT_EQ(std::system(("import -window root '" + before.string() + "'").c_str()), 0);
+    // The header of "Rows", a numeric column, where the table docks under the images (the
+    // frame's fonts and size are fixed); its menu's last entry is "Show Cumulative Histogram".
+    const std::string found =
+        CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
+    ASSERT_FALSE(found.empty()) << "no main window";
+    const std::string id = found.substr(0, found.find('\n'));
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 328 738 click 3").c_str()), 0);
+    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(std::system("xdotool key Up"), 0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    std::this_thread::sleep_for(1500ms);
+    const std::filesystem::path shot = OutputFolder() / "cumulative_histogram_program.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    const std::string sheets = LastSheets(program);
+    EXPECT_EQ(Count(sheets, "{MS-Run Table "), 1) << sheets;
+    // The histogram docked beside the table: the right half of the table's dock changed, from the
+    // plot's frame and captions.
+    std::string count;
+    const int status = RunShell("/usr/bin/compare -metric AE -extract 560x440+700+500 '" +
+                                    before.string() + "' '" + shot.string() + "' null:",
+                                count);
+    EXPECT_TRUE(status == 0 || status == 1) << count;
+    EXPECT_GT(std::atol(count.c_str()), 10000L) << count;
 }

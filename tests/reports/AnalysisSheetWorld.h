@@ -3,6 +3,7 @@
 // A match-set sheet of three MS-Runs with three matches, current in a sheets manager of its own,
 // whose report windows get tool bars that keep their choice lists.
 
+#include "reports/NGroupReport.h"
 #include "reports/ReportColumnSets.h"
 #include "base/NBigString.h"
 #include "base/NModificationNotifier.h"
