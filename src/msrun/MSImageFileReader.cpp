@@ -227,7 +227,7 @@ bool MSImageFile::Reader::Prepare()
 
 bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
                                      NImage<std::int32_t>& out, int& horizontalLevel,
-                                     int& verticalLevel)
+                                     int& verticalLevel, const RowVisitor* visitor)
 {
     horizontalLevel = verticalLevel = 0;
     Region region;
@@ -276,15 +276,18 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
         AllocateOrThrow(out, QPoint(columns, rows), 1);
         for (int j = 0; j < rows && j < n; ++j)
             std::copy(m_topImage[j], m_topImage[j] + columns, out[j]);
+        if (visitor != nullptr)
+            for (int j = 0; j < rows; ++j)
+                (*visitor)(j, out[j], columns);
         return true;
     }
     AllocateOrThrow(out, QPoint(columns, rows), 1);
-    ReadRows(region, region.yFirst, region.yLast, out);
+    ReadRows(region, region.yFirst, region.yLast, out, visitor);
     return true;
 }
 
 void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
-                                   NImage<std::int32_t>& out)
+                                   NImage<std::int32_t>& out, const RowVisitor* visitor)
 {
     // Row by row, top to bottom: each level keeps the pair it rebuilt last, so every stored row
     // is read and undone once and the rows of all levels stay in the cache.
@@ -313,6 +316,8 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
         if (v == top)
         {
             ReadRow(y, out[y - region.yFirst]);
+            if (visitor != nullptr)
+                (*visitor)(y - region.yFirst, out[y - region.yFirst], columns);
             ++y;
             continue;
         }
@@ -322,6 +327,13 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
         std::int32_t* odd =
             2 * pair + 1 <= to ? out[2 * pair + 1 - region.yFirst] : m_spare.GetElements();
         RebuildPair(v, pair, even, odd);
+        if (visitor != nullptr)
+        {
+            if (2 * pair >= from)
+                (*visitor)(2 * pair - region.yFirst, even, columns);
+            if (2 * pair + 1 <= to)
+                (*visitor)(2 * pair + 1 - region.yFirst, odd, columns);
+        }
         y = 2 * pair + 2;
     }
 }
@@ -354,7 +366,7 @@ void MSImageFile::ReaderInfo::SetReadThreads(int threads)
 
 bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target,
                                          NImage<std::int32_t>& out, int& horizontalLevel,
-                                         int& verticalLevel)
+                                         int& verticalLevel, const RowVisitor* visitor)
 {
     horizontalLevel = verticalLevel = 0;
     // Readers go back to the idle list however the read ends.
@@ -380,7 +392,7 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
         threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxReadThreads);
     const int bands = std::min(threads, rows / kMinBandRows);
     if (!planned || bands <= 1 || region.v > GetVerticalLevelCount())
-        return first.ReadRegion(rect, target, out, horizontalLevel, verticalLevel);
+        return first.ReadRegion(rect, target, out, horizontalLevel, verticalLevel, visitor);
     horizontalLevel = region.h;
     verticalLevel = region.v;
     AllocateOrThrow(out, QPoint(region.xLast - region.xFirst + 1, rows), 1);
@@ -405,7 +417,7 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
             const int from = starts[std::size_t(b)];
             const int to = starts[std::size_t(b) + 1] - 1;
             if (from <= to)
-                reader.ReadRows(region, from, to, out);
+                reader.ReadRows(region, from, to, out, visitor);
         }
         catch (...)
         {
