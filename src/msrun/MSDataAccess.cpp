@@ -123,7 +123,7 @@ bool MSDataAccess::IsCurrent()
 
 bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& target,
                               NImage<std::int32_t>& image, float* mergeFactor,
-                              const RowVisitor* rows)
+                              const RowVisitor* rows, bool rowsOnly)
 {
     if (x0 > x1 || y0 > y1 || !IsCurrent())
         return false;
@@ -145,13 +145,15 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
     int h = 0;
     int v = 0;
     if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v,
-                                asRead ? rows : nullptr))
+                                asRead ? rows : nullptr, asRead && rowsOnly))
         return false;
+    if (mergeFactor != nullptr)
+        *mergeFactor = float(std::ldexp(1.0, h + v));
+    if (asRead && rowsOnly && rows != nullptr)
+        return true;
     Resample(image, target);
     if (!asRead)
         visitAll();
-    if (mergeFactor != nullptr)
-        *mergeFactor = float(std::ldexp(1.0, h + v));
     return true;
 }
 

@@ -296,11 +296,22 @@ TEST_P(MSImageFileRoundTrip, ReadsInBandsOnSeveralThreadsAsOnOne)
             const Image read = ToImage(out);
             ASSERT_EQ(read, Crop(level, rect.left >> h, rect.top >> v, rect.right >> h,
                                  rect.bottom >> v));
-            ASSERT_EQ(visited.size(), read.size());
-            for (const auto& [row, seen] : visited)
+            // Rows only: the same rows reach the visitor, the image holds none of them.
+            for (const bool rowsOnly : {false, true})
             {
-                ASSERT_EQ(seen.size(), 1u) << "row " << row;
-                ASSERT_EQ(seen[0], read[std::size_t(row)]) << "row " << row;
+                SCOPED_TRACE(rowsOnly ? "rows only" : "kept");
+                if (rowsOnly)
+                {
+                    visited.clear();
+                    NImage<std::int32_t> scratch;
+                    ASSERT_TRUE(info.ReadRegion(rect, target, scratch, h, v, &visitor, true));
+                }
+                ASSERT_EQ(visited.size(), read.size());
+                for (const auto& [row, seen] : visited)
+                {
+                    ASSERT_EQ(seen.size(), 1u) << "row " << row;
+                    ASSERT_EQ(seen[0], read[std::size_t(row)]) << "row " << row;
+                }
             }
         }
     }
