@@ -122,19 +122,38 @@ bool MSDataAccess::IsCurrent()
 }
 
 bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& target,
-                              NImage<std::int32_t>& image, float* mergeFactor)
+                              NImage<std::int32_t>& image, float* mergeFactor,
+                              const RowVisitor* rows, bool rowsOnly)
 {
     if (x0 > x1 || y0 > y1 || !IsCurrent())
         return false;
+    const auto visitAll = [&image, rows]
+    {
+        if (rows != nullptr)
+            for (int y = 0; y < image.GetHeight(); ++y)
+                (*rows)(y, image[y], image.GetWidth());
+    };
     if (m_spectra)
-        return ReadSpectraRegion(x0, y0, x1, y1, target, image);
+    {
+        if (!ReadSpectraRegion(x0, y0, x1, y1, target, image))
+            return false;
+        visitAll();
+        return true;
+    }
+    // A region within the target is read as it is: its rows are final as they are read.
+    const bool asRead = x1 - x0 + 1 <= target.x && y1 - y0 + 1 <= target.y;
     int h = 0;
     int v = 0;
-    if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v))
+    if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v,
+                                asRead ? rows : nullptr, asRead && rowsOnly))
         return false;
-    Resample(image, target);
     if (mergeFactor != nullptr)
         *mergeFactor = float(std::ldexp(1.0, h + v));
+    if (asRead && rowsOnly && rows != nullptr)
+        return true;
+    Resample(image, target);
+    if (!asRead)
+        visitAll();
     return true;
 }
 

@@ -40,9 +40,12 @@ public:
     /// target columns and rows. mergeFactor, when given, receives the number of source pixels
     /// each pixel of the MS image file's reduced image stands for (its values are means). False
     /// for an inverted rectangle, a target without area, or a file that is no longer current.
-    /// Throws NIOException when the file turns out to be damaged.
+    /// Throws NIOException when the file turns out to be damaged. rows, when given, sees every
+    /// row of the result; of an MS image file read without reduction, on the reading threads
+    /// while each row is in the cache. With rowsOnly, image may then be left as scratch.
     [[nodiscard]] bool ReadRegion(int x0, int y0, int x1, int y1, const QPoint& target,
-                                  NImage<std::int32_t>& image, float* mergeFactor);
+                                  NImage<std::int32_t>& image, float* mergeFactor,
+                                  const RowVisitor* rows = nullptr, bool rowsOnly = false);
     [[nodiscard]] bool IsSpectraFile() const { return m_spectra; }
     /// The open spectra file; null for an MS image file.
     [[nodiscard]] const MSFile::SpectraFile* GetSpectraFile() const

@@ -59,6 +59,11 @@ public:
     class ReaderInfo;
     class Reader;
 
+    /// Called with each row of a region read once it is complete (row counted from the read's
+    /// first row), on the thread that read it, while the row is still in the cache. Rows of
+    /// different bands arrive at once from several threads, each row once.
+    using RowVisitor = std::function<void(int row, std::int32_t* values, int count)>;
+
     MSImageFile();
     virtual ~MSImageFile();
     MSImageFile(const MSImageFile&) = delete;
@@ -219,10 +224,13 @@ public:
 
     /// As Reader::ReadRegion, with the rows cut in bands that are read on several threads at
     /// once (rows are independent; the result is the same). The readers are kept for the next
-    /// read. Safe to call from several threads at once.
+    /// read. Safe to call from several threads at once. visitor, when given, sees every row of
+    /// out; with rowsOnly as well, out is only scratch (two rows per band) and the rows live
+    /// only in the visits.
     [[nodiscard]] bool ReadRegion(const QRect& rect, const QPoint& target,
                                   NImage<std::int32_t>& out, int& horizontalLevel,
-                                  int& verticalLevel);
+                                  int& verticalLevel, const RowVisitor* visitor = nullptr,
+                                  bool rowsOnly = false);
     /// Threads a region read may use: 0 for as many as the machine has (at most 8), 1 for the
     /// calling thread alone.
     static void SetReadThreads(int threads);
@@ -286,10 +294,12 @@ public:
     /// CountHalvings) toward the target's columns and rows. out gets the reduced
     /// rectangle, with a margin of one pixel; every pixel stands for 2^(h + v) source pixels.
     /// False, with a 0 x 0 image, for an empty rectangle or target; false when the file cannot
-    /// be opened. Throws NIOException naming the file for a damaged row.
+    /// be opened. Throws NIOException naming the file for a damaged row. visitor, when given,
+    /// sees every row of out; with rowsOnly, out is two rows of scratch.
     [[nodiscard]] bool ReadRegion(const QRect& rect, const QPoint& target,
                                   NImage<std::int32_t>& out, int& horizontalLevel,
-                                  int& verticalLevel);
+                                  int& verticalLevel, const RowVisitor* visitor = nullptr,
+                                  bool rowsOnly = false);
 
     /// Halvings of (first, last) toward a target count: none for a range within the target,
     /// else as long as the halved range still holds at least target elements and more than one.
@@ -323,8 +333,11 @@ private:
     /// be opened.
     [[nodiscard]] bool Prepare();
     /// Reads rows from .. to of a region within the pyramid (from is even unless it is the
-    /// region's first row) into out, sized for the whole region.
-    void ReadRows(const Region& region, int from, int to, NImage<std::int32_t>& out);
+    /// region's first row) into out, sized for the whole region; visitor, when given, sees each
+    /// row as soon as it is complete. scratch >= 0: out holds only rows scratch and scratch + 1,
+    /// which the even and odd rows use in turn.
+    void ReadRows(const Region& region, int from, int to, NImage<std::int32_t>& out,
+                  const RowVisitor* visitor, int scratch = -1);
     void ReadRow(int entry, std::int32_t* destination);
     /// Row row of pyramid level level (the top rows at the vertical level count), over the
     /// columns of the current read; rebuilt from the level above when its pair is not the one

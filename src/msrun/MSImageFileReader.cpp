@@ -227,7 +227,8 @@ bool MSImageFile::Reader::Prepare()
 
 bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
                                      NImage<std::int32_t>& out, int& horizontalLevel,
-                                     int& verticalLevel)
+                                     int& verticalLevel, const RowVisitor* visitor,
+                                     bool rowsOnly)
 {
     horizontalLevel = verticalLevel = 0;
     Region region;
@@ -276,15 +277,25 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
         AllocateOrThrow(out, QPoint(columns, rows), 1);
         for (int j = 0; j < rows && j < n; ++j)
             std::copy(m_topImage[j], m_topImage[j] + columns, out[j]);
+        if (visitor != nullptr)
+            for (int j = 0; j < rows; ++j)
+                (*visitor)(j, out[j], columns);
+        return true;
+    }
+    if (visitor != nullptr && rowsOnly)
+    {
+        AllocateOrThrow(out, QPoint(columns, 2), 1);
+        ReadRows(region, region.yFirst, region.yLast, out, visitor, 0);
         return true;
     }
     AllocateOrThrow(out, QPoint(columns, rows), 1);
-    ReadRows(region, region.yFirst, region.yLast, out);
+    ReadRows(region, region.yFirst, region.yLast, out, visitor);
     return true;
 }
 
 void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
-                                   NImage<std::int32_t>& out)
+                                   NImage<std::int32_t>& out, const RowVisitor* visitor,
+                                   int scratch)
 {
     // Row by row, top to bottom: each level keeps the pair it rebuilt last, so every stored row
     // is read and undone once and the rows of all levels stay in the cache.
@@ -308,20 +319,31 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
     // The rows of level v go straight into out; a row of a pair that lies outside the rows is
     // rebuilt aside.
     const int v = region.v;
+    // Row y of the region in out, or in the scratch rows.
+    const auto rowOf = [&](int y)
+    { return scratch >= 0 ? out[scratch + (y & 1)] : out[y - region.yFirst]; };
     for (int y = from; y <= to;)
     {
         if (v == top)
         {
-            ReadRow(y, out[y - region.yFirst]);
+            std::int32_t* row = rowOf(y);
+            ReadRow(y, row);
+            if (visitor != nullptr)
+                (*visitor)(y - region.yFirst, row, columns);
             ++y;
             continue;
         }
         const int pair = y >> 1;
-        std::int32_t* even =
-            2 * pair >= from ? out[2 * pair - region.yFirst] : m_spare.GetElements();
-        std::int32_t* odd =
-            2 * pair + 1 <= to ? out[2 * pair + 1 - region.yFirst] : m_spare.GetElements();
+        std::int32_t* even = 2 * pair >= from ? rowOf(2 * pair) : m_spare.GetElements();
+        std::int32_t* odd = 2 * pair + 1 <= to ? rowOf(2 * pair + 1) : m_spare.GetElements();
         RebuildPair(v, pair, even, odd);
+        if (visitor != nullptr)
+        {
+            if (2 * pair >= from)
+                (*visitor)(2 * pair - region.yFirst, even, columns);
+            if (2 * pair + 1 <= to)
+                (*visitor)(2 * pair + 1 - region.yFirst, odd, columns);
+        }
         y = 2 * pair + 2;
     }
 }
@@ -354,7 +376,8 @@ void MSImageFile::ReaderInfo::SetReadThreads(int threads)
 
 bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target,
                                          NImage<std::int32_t>& out, int& horizontalLevel,
-                                         int& verticalLevel)
+                                         int& verticalLevel, const RowVisitor* visitor,
+                                         bool rowsOnly)
 {
     horizontalLevel = verticalLevel = 0;
     // Readers go back to the idle list however the read ends.
@@ -380,10 +403,13 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
         threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxReadThreads);
     const int bands = std::min(threads, rows / kMinBandRows);
     if (!planned || bands <= 1 || region.v > GetVerticalLevelCount())
-        return first.ReadRegion(rect, target, out, horizontalLevel, verticalLevel);
+        return first.ReadRegion(rect, target, out, horizontalLevel, verticalLevel, visitor,
+                                rowsOnly);
     horizontalLevel = region.h;
     verticalLevel = region.v;
-    AllocateOrThrow(out, QPoint(region.xLast - region.xFirst + 1, rows), 1);
+    const bool scratchOnly = visitor != nullptr && rowsOnly;
+    AllocateOrThrow(out, QPoint(region.xLast - region.xFirst + 1, scratchOnly ? 2 * bands : rows),
+                    1);
     // Bands start on even rows, so that no pair of the read's level is rebuilt twice.
     std::vector<int> starts(std::size_t(bands) + 1);
     starts[0] = region.yFirst;
@@ -405,7 +431,7 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
             const int from = starts[std::size_t(b)];
             const int to = starts[std::size_t(b) + 1] - 1;
             if (from <= to)
-                reader.ReadRows(region, from, to, out);
+                reader.ReadRows(region, from, to, out, visitor, scratchOnly ? 2 * b : -1);
         }
         catch (...)
         {

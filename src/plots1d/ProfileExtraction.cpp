@@ -36,12 +36,15 @@ public:
             m_image.Free();
     }
 
-    bool Read(int lineLow, int lineHigh, int profileLow, int profileHigh, int count)
+    /// rows, for a chromatogram, sees each scan as it is read, and the strip keeps none.
+    bool Read(int lineLow, int lineHigh, int profileLow, int profileHigh, int count,
+              const MSImageFile::RowVisitor* rows = nullptr)
     {
         const int lines = lineHigh - lineLow + 1;
         if (m_kind == ProfileExtraction::kChromatogram)
             return m_access.ReadRegion(lineLow, profileLow, lineHigh, profileHigh,
-                                       QPoint(lines, count), m_image, nullptr);
+                                       QPoint(lines, count), m_image, nullptr, rows,
+                                       rows != nullptr);
         return m_access.ReadRegion(profileLow, lineLow, profileHigh, lineHigh, QPoint(count, lines),
                                    m_image, nullptr);
     }
@@ -208,16 +211,38 @@ bool ReadLevels(Gel& run, const QRect& object, int kind, int function, int& firs
     }
     else
     {
-        const int pointStrip = fullResolution ? std::max(stripValues / lineCount, 1) : span;
+        // A chromatogram's scans are merged by the threads that read them, while each scan is
+        // in the cache; each writes its own point, and no strip holds them.
+        const bool mergeWhileReading = chromatogram && fullResolution;
+        const int pointStrip = mergeWhileReading ? span
+                               : fullResolution  ? std::max(stripValues / lineCount, 1)
+                                                 : span;
         std::vector<std::int32_t> across;
+        std::int64_t* into = nullptr;
+        const MSImageFile::RowVisitor mergeScan =
+            [&into, code](int row, std::int32_t* values, int count)
+        { into[row] = CombineValues(values, count, code); };
+        std::size_t filled = 0;
+        if (mergeWhileReading)
+            merged.resize(std::size_t(span));
         for (int from = first; from <= last; from += pointStrip)
         {
             const int to = std::min(last, from + pointStrip - 1);
-            if (!reader.Read(lineLow, lineHigh, from, to, std::min(count, to - from + 1)))
+            into = merged.data() + filled;
+            if (!reader.Read(lineLow, lineHigh, from, to, std::min(count, to - from + 1),
+                             mergeWhileReading ? &mergeScan : nullptr))
                 return false;
+            if (mergeWhileReading)
+            {
+                filled += std::size_t(std::max(
+                    std::min(to, image.bottom) - std::max(from, image.top) + 1, 0));
+                continue;
+            }
             for (int p = 0; p < reader.Points(); ++p)
                 merged.push_back(CombineValues(reader.Across(p, across), reader.Lines(), code));
         }
+        if (mergeWhileReading)
+            merged.resize(filled);
     }
     if (massStep > 0 && !chromatogram)
         TakeBinMaxima(run, massStep, first, last, merged);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sys/resource.h>
 
@@ -281,10 +282,37 @@ TEST_P(MSImageFileRoundTrip, ReadsInBandsOnSeveralThreadsAsOnOne)
             int h = 0;
             int v = 0;
             NImage<std::int32_t> out;
-            ASSERT_TRUE(info.ReadRegion(rect, target, out, h, v));
+            // The visitor sees each row of the result once, as it ends up.
+            std::mutex lock;
+            std::map<int, std::vector<Row>> visited;
+            const MSImageFile::RowVisitor visitor =
+                [&](int row, std::int32_t* values, int count)
+            {
+                const std::scoped_lock held(lock);
+                visited[row].emplace_back(values, values + count);
+            };
+            ASSERT_TRUE(info.ReadRegion(rect, target, out, h, v, &visitor));
             const Image level = ReferenceLevel(pyramid, h, v);
-            ASSERT_EQ(ToImage(out), Crop(level, rect.left >> h, rect.top >> v,
-                                         rect.right >> h, rect.bottom >> v));
+            const Image read = ToImage(out);
+            ASSERT_EQ(read, Crop(level, rect.left >> h, rect.top >> v, rect.right >> h,
+                                 rect.bottom >> v));
+            // Rows only: the same rows reach the visitor, the image holds none of them.
+            for (const bool rowsOnly : {false, true})
+            {
+                SCOPED_TRACE(rowsOnly ? "rows only" : "kept");
+                if (rowsOnly)
+                {
+                    visited.clear();
+                    NImage<std::int32_t> scratch;
+                    ASSERT_TRUE(info.ReadRegion(rect, target, scratch, h, v, &visitor, true));
+                }
+                ASSERT_EQ(visited.size(), read.size());
+                for (const auto& [row, seen] : visited)
+                {
+                    ASSERT_EQ(seen.size(), 1u) << "row " << row;
+                    ASSERT_EQ(seen[0], read[std::size_t(row)]) << "row " << row;
+                }
+            }
         }
     }
     MSImageFile::ReaderInfo::SetReadThreads(0);

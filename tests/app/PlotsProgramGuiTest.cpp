@@ -1,0 +1,363 @@
+#include "DialogSteps.h"
+#include "GuiLoop.h"
+#include "ShellWindow.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationManager.h"
+#include "annotation/CategoryLabel.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "app/Application.h"
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "command/NCommandManager.h"
+#include "display/GelPane.h"
+#include "display/GelPaneMS.h"
+#include "display/RefreshMSImageManager.h"
+#include "msrun/Gel.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
+#include "msrun/MSImageFile.h"
+#include "native/XOffscreenRender.h"
+#include "native/XPixelBuffer.h"
+#include "plots1d/Data1d.h"
+#include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/Data1dPlotReport.h"
+#include "prefs/NUserPreferences.h"
+#include "reports/PaneWithGrid.h"
+#include "sheets/ImagePool.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetsManager.h"
+#include "ui/DelayedCallback.h"
+#include "ui/NDialogSelector.h"
+#include "ui/QPushText.h"
+#include "ui/QWindowContainer.h"
+#include "view/NGridPane.h"
+#include "view/NPlotterAxe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The program's shell with a written MS-Run on its command line: a selected annotation two
+// columns wide plotted from the "Reports" commands, kept through a second plot, followed when
+// the mass step changes, opened again from its "Plot1d" value, and gone from the plots with
+// the annotation.
+namespace
+{
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 64;
+constexpr int kScans = 300;
+constexpr int kPeakScan = 217;
+constexpr int kChromatogramFromSelection = 40699;
+constexpr int kSum = 3;
+
+std::int32_t Value(int x, int y)
+{
+    if ((x == 10 || x == 11) && y == kPeakScan)
+        return 5000;
+    return (x * 7 + y * 3) % 100;
+}
+
+/// m/z 400 + 0.5 x, retention time 60 + 2 y, stored as a converted run has them.
+void WriteRun(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    {
+        MSImageFile::Writer writer;
+        ASSERT_TRUE(writer.Open(file, QPoint(kWidth, kScans), 400.0, 0.5, 60.0, 2.0));
+        std::vector<std::int32_t> row(kWidth);
+        for (int y = 0; y < kScans; ++y)
+        {
+            for (int x = 0; x < kWidth; ++x)
+                row[std::size_t(x)] = Value(x, y);
+            (void)writer.AddRow(row);
+        }
+        ASSERT_TRUE(writer.Close());
+    }
+    Ptr<Gel> gel;
+    CreateGelForNewFile(file, gel);
+    ASSERT_TRUE(gel->EnsureImage());
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    for (int i = 0; i < kWidth; ++i)
+        (void)x->GetValues().Add(400.0 + 0.5 * i);
+    auto y = std::make_unique<MSAxis>();
+    for (int i = 0; i < kScans; ++i)
+        (void)y->GetValues().Add(60.0 + 2.0 * i);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    gel->SetAxes(std::move(axes));
+    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+}
+
+/// The open plot windows of the sheet of class Report, in opening order.
+template <class Report> std::vector<Report*> Plots(Sheet& sheet)
+{
+    std::vector<Report*> plots;
+    for (QBaseWindow* window : sheet.GetWindows().GetWindows())
+        if (auto* plot = dynamic_cast<Report*>(window))
+            plots.push_back(plot);
+    return plots;
+}
+
+/// Boxes answered with their first button, the plot-kind question with its second
+/// ("Chromatogram"); their main texts kept.
+class PlotKindAnswer : public NTaskDialogPresenter
+{
+public:
+    PlotKindAnswer() : m_previous(Install(this)) {}
+    ~PlotKindAnswer() override { (void)Install(m_previous); }
+    PlotKindAnswer(const PlotKindAnswer&) = delete;
+    PlotKindAnswer& operator=(const PlotKindAnswer&) = delete;
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        boxes.emplace_back(dialog.mainText.GetText());
+        return boxes.back() == "Choose one kind of plot" ? kFirstButton + 1 : kFirstButton;
+    }
+    std::vector<std::string> boxes;
+
+private:
+    NTaskDialogPresenter* m_previous;
+};
+
+/// Counts the runs of the installed mass-step refresh, which still runs.
+int g_massStepRefreshes = 0;
+Sheet::MassStepRefresh g_installedRefresh = nullptr;
+void CountingRefresh(void* data)
+{
+    ++g_massStepRefreshes;
+    if (g_installedRefresh != nullptr)
+        g_installedRefresh(data);
+}
+
+/// The interval-function selector answered with "Sum"; counts how often it ran.
+DialogSteps AnswerSum()
+{
+    return DialogSteps({[](QDialog& dialog)
+                        {
+                            auto& selector = static_cast<NDialogSelector&>(dialog);
+                            selector.ClearSelection();
+                            selector.SetRowSelected(kSum, true);
+                            dialog.GetPushText(1)->Click();
+                        }});
+}
+} // namespace
+
+TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLabel)
+{
+    TempFolder home;
+    const std::string run = home / "known.ims";
+    WriteRun(run);
+    ASSERT_FALSE(HasFatalFailure());
+    PlotKindAnswer answers;
+    ShellWindow window(home.Path());
+    Application& application = window.App();
+    RunLoopFor(300ms);
+    application.OpenCommandLine(NStr(("\"" + run + "\"").c_str()));
+    Sheet* pool = nullptr;
+    NDynamicArray<GelPane*> panes;
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            pool = GetImagePoolSheet();
+            if (pool == nullptr)
+                return false;
+            panes.SetCount(0);
+            pool->GetAllPanes(panes);
+            return panes.GetCount() == 1;
+        },
+        10s))
+        << (answers.boxes.empty() ? "" : answers.boxes.back());
+    SheetsManager* sheets = application.GetSheetsManager();
+    ASSERT_EQ(sheets->GetCurrentSheet(), pool);
+    GelPane& pane = *panes[0];
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
+                   !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
+        },
+        10s));
+
+    // The annotation over columns 10 and 11, selected in the selected pane.
+    Gel& gel = pane.GetGel();
+    Annotation* annotation = Annotation::CreateAt(*gel.GetAnnotationManager(),
+                                                  QRect(10, 0, 11, kScans - 1), nullptr);
+    ASSERT_NE(annotation, nullptr);
+    OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(pane);
+    ASSERT_NE(layer, nullptr);
+    OverlayAnnotation* object = layer->GetContainer()->GetOverlay(annotation->GetIndex());
+    ASSERT_NE(object, nullptr);
+    pool->SelectAllPanes(true);
+    object->ChangeState(NVisualObject::kSetSelected);
+    g_massStepRefreshes = 0;
+    g_installedRefresh = Sheet::InstallMassStepRefresh(&CountingRefresh);
+    ASSERT_NE(g_installedRefresh, nullptr) << "the plots install their refresh at start-up";
+
+    // 40699: one question, answered "Sum"; a tall chromatogram window docked as kind 4 with
+    // its data axis vertical.
+    {
+        DialogSteps sum = AnswerSum();
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
+        EXPECT_EQ(sum.GetDone(), 1u);
+        EXPECT_FALSE(sum.HadToCancel()) << "the merge question is asked once";
+    }
+    RunLoopFor(500ms);
+    std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
+    ASSERT_EQ(plots.size(), 1u);
+    ChromatogramPlotReport& first = *plots[0];
+    EXPECT_EQ(first.GetDockingKind(), 4);
+    EXPECT_TRUE(first.IsDocked());
+    Data1dPlotPlotter* plotter = first.GetPlotter();
+    ASSERT_NE(plotter, nullptr);
+    EXPECT_FALSE(plotter->IsDataHorizontal());
+    ASSERT_EQ(first.GetCurves()->GetCount(), 1);
+    const Data1d& curve = first.GetCurves()->GetCurve(0);
+    EXPECT_EQ(curve.GetFunction(), kSum);
+    EXPECT_EQ(curve.GetColor(), QColor(0, 0, 255));
+    const QColor colour = curve.GetColor();
+
+    // The curve as the window draws it: blue where the plot's own axes put the peak scan.
+    first.Redraw();
+    RunLoopFor(500ms);
+    ASSERT_GT(first.GetLayers()->GetCount(), 0);
+    const Data1dOverlay& points = first.GetLayers()->GetOverlay(0);
+    ASSERT_FALSE(points.GetY().empty());
+    const auto top = std::max_element(points.GetY().begin(), points.GetY().end());
+    EXPECT_EQ(*top, 10000.0) << "the two columns' sum at the peak scan";
+    const int index = int(top - points.GetY().begin());
+    EXPECT_EQ(points.GetX()[std::size_t(index)], 60.0 + 2.0 * kPeakScan);
+    const QPoint inPlot =
+        points.PointPixel(index, *plotter->GetDataAxis(), *plotter->GetIntensityAxis(), true);
+    NGridPane& grid = *first.GetPane()->GetGrid();
+    const QPoint size = grid.GetSize();
+    ASSERT_GT(size.x, 20);
+    ASSERT_GT(size.y, 50);
+    const QRect area(0, 0, size.x - 1, size.y - 1);
+    XPixelBuffer buffer;
+    RenderViewInto(buffer, grid, area);
+    ASSERT_EQ(buffer.GetWidth(), size.x);
+    const QRect plotRect = plotter->GetRectIn(&grid);
+    const QPoint peak(plotRect.left + inPlot.x, plotRect.top + inPlot.y);
+    bool blue = false;
+    for (int dy = -1; dy <= 1 && !blue; ++dy)
+        for (int dx = -1; dx <= 1 && !blue; ++dx)
+        {
+            const int x = peak.x + dx;
+            const int y = peak.y + dy;
+            if (x >= 0 && y >= 0 && x < size.x && y < size.y)
+                blue = (buffer.GetPixels()[std::size_t(y) * std::size_t(size.x) +
+                                           std::size_t(x)] &
+                        0xFFFFFF) == 0x0000FF;
+        }
+    EXPECT_TRUE(blue) << "no (0, 0, 255) near " << peak.x << "," << peak.y;
+    const std::filesystem::path shot = OutputFolder() / "plot1d-program.png";
+    std::filesystem::remove(shot);
+    EXPECT_TRUE(ExportViewAsPNG(shot.string().c_str(), grid, area));
+
+    // The same annotation plotted again into the open window keeps its curve, colour and
+    // merge function without a question.
+    {
+        DialogSteps none({});
+        NDynamicArray<OverlayAnnotation*> objects;
+        (void)objects.Add(object);
+        int function = -1;
+        const Data1d* kept = &first.GetCurves()->GetCurve(0);
+        first.SetObjects(objects, panes, function);
+        RunLoopFor(300ms);
+        EXPECT_FALSE(none.HadToCancel()) << "no second question";
+        ASSERT_EQ(first.GetCurves()->GetCount(), 1);
+        EXPECT_EQ(&first.GetCurves()->GetCurve(0), kept);
+        EXPECT_EQ(kept->GetColor(), colour);
+        EXPECT_EQ(kept->GetFunction(), kSum);
+    }
+    // The command again opens a new plot of its own, whose list asks again.
+    {
+        DialogSteps sum = AnswerSum();
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
+        RunLoopFor(300ms);
+        EXPECT_EQ(sum.GetDone(), 1u);
+        EXPECT_FALSE(sum.HadToCancel());
+    }
+    plots = Plots<ChromatogramPlotReport>(*pool);
+    ASSERT_EQ(plots.size(), 2u);
+    ASSERT_EQ(plots[1]->GetCurves()->GetCount(), 1);
+    EXPECT_EQ(plots[1]->GetCurves()->GetCurve(0).GetColor(), colour);
+    EXPECT_EQ(plots[1]->GetCurves()->GetCurve(0).GetFunction(), kSum);
+    EXPECT_EQ(plots[1]->GetCurves()->GetCurve(0).GetAnnotation(), annotation);
+
+    // Two changes of the display mass step before the next idle: one refresh of the plots.
+    EXPECT_TRUE(pool->SetDisplayMassStep(0.5, true));
+    EXPECT_TRUE(pool->SetDisplayMassStep(0.25, true));
+    RunLoopFor(500ms);
+    EXPECT_EQ(g_massStepRefreshes, 1);
+    for (ChromatogramPlotReport* plot : plots)
+        EXPECT_EQ(plot->GetCurves()->GetCount(), 1);
+
+    // The annotation's "Plot1d" value answered "Chromatogram" opens a third plot.
+    AnnotationCategory* category = gel.GetAnnotationManager()->FindCategory(NStr("Plot1d"));
+    ASSERT_NE(category, nullptr);
+    ASSERT_EQ(category->GetValues().size(), 1u);
+    {
+        DialogSteps sum = AnswerSum();
+        EXPECT_TRUE(category->GetValues()[0]->OpenLink());
+        RunLoopFor(300ms);
+        EXPECT_FALSE(sum.HadToCancel());
+    }
+    EXPECT_EQ(std::count(answers.boxes.begin(), answers.boxes.end(), "Choose one kind of plot"),
+              1);
+    plots = Plots<ChromatogramPlotReport>(*pool);
+    ASSERT_EQ(plots.size(), 3u);
+    ASSERT_EQ(plots[2]->GetCurves()->GetCount(), 1);
+    EXPECT_EQ(plots[2]->GetCurves()->GetCurve(0).GetAnnotation(), annotation);
+
+    // "AxisInverted": the same command opens the wide window, data along the width, kind 5.
+    application.GetUserPreferences().lcms.axisInverted = true;
+    {
+        DialogSteps sum = AnswerSum();
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
+        RunLoopFor(300ms);
+    }
+    application.GetUserPreferences().lcms.axisInverted = false;
+    std::vector<MassSpectrumPlotReport*> wide = Plots<MassSpectrumPlotReport>(*pool);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0]->GetDockingKind(), 5);
+    ASSERT_NE(wide[0]->GetPlotter(), nullptr);
+    EXPECT_TRUE(wide[0]->GetPlotter()->IsDataHorizontal());
+    ASSERT_EQ(wide[0]->GetCurves()->GetCount(), 1);
+    EXPECT_EQ(wide[0]->GetCurves()->GetCurve(0).GetKind(), Data1d::kChromatogram);
+
+    // The annotation deleted: every plot loses its curve at the next refresh.
+    gel.GetAnnotationManager()->GetContainer().DeleteAnnotations({annotation});
+    std::vector<Data1dPlotReport*> all = Plots<Data1dPlotReport>(*pool);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            return std::all_of(all.begin(), all.end(),
+                               [](Data1dPlotReport* plot)
+                               { return plot->GetCurves()->GetCount() == 0; });
+        },
+        5s));
+    (void)Sheet::InstallMassStepRefresh(g_installedRefresh);
+    EXPECT_TRUE(window.shell->Close());
+}
