@@ -20,7 +20,7 @@ constexpr int kHeight = 3400; // about 10 MB a file
 std::string CacheFolder()
 {
     const char* root = std::getenv("TMPDIR");
-    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/spx-legacy-bench-" + std::to_string(kWidth) + "x" +
+    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/spx-legacy-bench-v2-" + std::to_string(kWidth) + "x" +
            std::to_string(kHeight);
 }
 
