@@ -20,7 +20,7 @@ constexpr int kHeight = 3400; // about 10 MB a file
 std::string CacheFolder()
 {
     const char* root = std::getenv("TMPDIR");
-    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/spx-legacy-bench-" + std::to_string(kWidth) + "x" +
+    return std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/spx-legacy-bench-v2-" + std::to_string(kWidth) + "x" +
            std::to_string(kHeight);
 }
 
@@ -87,9 +87,14 @@ void BM_ConvertSecondGeneration(benchmark::State& state)
         const std::string destination = w.ws.temp / ("dest" + std::to_string(index++));
         fs::create_directories(destination);
         NFilePath created;
+        // A conversion that shows any box (an MS-Run that does not open, ...) is not measured.
         if (!ConvertProjectV2(NStr("Open Project"), PathOf(old.file), PathOf(destination),
-                              created, nullptr))
-            state.SkipWithError(("conversion failed: " + w.Told()).c_str());
+                              created, nullptr) ||
+            !w.messages.Messages().empty())
+        {
+            state.SkipWithError(("conversion failed: " + w.Told().substr(0, 300)).c_str());
+            break;
+        }
         state.PauseTiming();
         fs::remove_all(destination);
         state.ResumeTiming();

@@ -1,4 +1,6 @@
+#include "ManualClock.h"
 #include "OldProjectWorld.h"
+#include "ui/ShowProgress.h"
 
 namespace
 {
@@ -54,6 +56,24 @@ struct FolderTree
     std::string old1, old2;
 };
 
+/// Esc waits in the queue at the given look at the keyboard (counted from 1).
+class EscAtPoll : public ShowProgress::Input
+{
+public:
+    explicit EscAtPoll(int poll) : m_poll(poll), m_previous(ShowProgress::InstallInput(this)) {}
+    EscAtPoll(const EscAtPoll&) = delete;
+    EscAtPoll& operator=(const EscAtPoll&) = delete;
+    ~EscAtPoll() override { ShowProgress::InstallInput(m_previous); }
+    bool TakeEscape() override { return ++polls == m_poll; }
+    void DropMouseClicks() override {}
+
+    int polls = 0;
+
+private:
+    int m_poll;
+    ShowProgress::Input* m_previous;
+};
+
 std::vector<std::string> Names(const std::vector<NFilePath>& paths, const std::string& root)
 {
     std::vector<std::string> out;
@@ -73,6 +93,33 @@ TEST(BatchConvert, FindProjectFilesTakesFilesThenFoldersFromTheLast)
     ASSERT_TRUE(FindProjectFiles("prj", temp.Path(), found, nullptr));
     EXPECT_EQ(Names(found, temp.Path()),
               (std::vector<std::string>{"b.PRJ", "a.prj", "x/y.prj", "w/z.prj", "w/v/u.prj"}));
+}
+
+TEST(BatchConvert, EscDuringTheSearchKeepsWhatWasFound)
+{
+    ConversionWorld w;
+    TempFolder temp;
+    for (const char* file : {"a.prj", "x/y.prj", "w/z.prj", "w/v/u.prj"})
+        TempFolder::WriteBytes(temp / file, "");
+    RunningClock clock; // every look at the keyboard is due
+    // The folders are searched root, x, w, w/v: Esc comes while w is searched.
+    EscAtPoll esc(3);
+    NFilePath folder = PathOf(temp.Path());
+    std::vector<NFilePath> paths;
+    std::vector<bool> needsConversion;
+    ASSERT_TRUE(BatchConvertProjects(NStr("Batch File Conversion"), 3, true, folder, paths,
+                                     needsConversion));
+    EXPECT_EQ(esc.polls, 3);
+    EXPECT_EQ(Names(paths, temp.Path()), (std::vector<std::string>{"a.prj", "x/y.prj"}));
+    EXPECT_EQ(needsConversion, (std::vector<bool>{true, true}));
+
+    // The search itself answers false, keeping what it found.
+    EscAtPoll again(2);
+    std::vector<NFilePath> found;
+    CyclicShowProgress progress(NStr("Search"), NStr("Searching..."), true, 0.5, false, false, -1,
+                                ShowProgress::kProgressWindow);
+    EXPECT_FALSE(FindProjectFiles("prj", temp.Path(), found, &progress));
+    EXPECT_EQ(Names(found, temp.Path()), (std::vector<std::string>{"a.prj"}));
 }
 
 TEST(BatchConvert, OffersProjectsNotOpenConvertsOldOnesAndWritesTheWorkspace)

@@ -365,8 +365,9 @@ inline std::string WriteV2Project(const std::string& folder, const std::string& 
                        name + "</Name><Id>" + NewId() +
                        "</Id><Comment>second</Comment></Properties><Folder Name=\"MS-Runs\">"
                        "<Type>0</Type><Comment>all</Comment><Gels>";
+    // The kind the MS image files record: a process that did not write them checks it.
     for (const OldRun* run : runs)
-        text += "<Gel><Id>" + run->id + "</Id><Path>" + run->path + "</Path><Type>0</Type></Gel>";
+        text += "<Gel><Id>" + run->id + "</Id><Path>" + run->path + "</Path><Type>1</Type></Gel>";
     text += "</Gels></Folder><Match_Set><Id>" + root.id + "</Id><Path>" + base +
             "</Path></Match_Set><Classes><Class Name=\"Classes\"><Comment></Comment>";
     for (const V2Class& cls : classes)
