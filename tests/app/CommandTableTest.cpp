@@ -202,16 +202,32 @@ TEST_F(CommandTable, MoveAndZoomImageStopAScriptThatGivesNoValues)
 // An unbuilt command changes nothing and answers false, which stops a script there.
 TEST_F(CommandTable, ScriptStopsAtAnUnbuiltCommand)
 {
+    NCmd* unbuilt = nullptr;
+    for (int number : GetUnbuiltCommands())
+    {
+        NCmd* command = NCommandManager::Instance().FindCommand(number);
+        // A key starting with a digit names no XML element ("3D View").
+        if (command != nullptr && command->IsScriptable() &&
+            std::isalpha(static_cast<unsigned char>(Text(command->GetName().GetKey().GetText())[0])))
+        {
+            unbuilt = command;
+            break;
+        }
+    }
+    if (unbuilt == nullptr)
+        GTEST_SKIP() << "no unbuilt command can be named in a script";
+    const std::string name = Text(unbuilt->GetName().GetName());
+    const std::string tag = Text(unbuilt->GetName().GetKey().GetText());
     MessageRecorder boxes;
     Sheet sheet;
     host.current = &sheet;
     host.mode = 2;
     host.mouseMode = 20001;
     NCommandManager::Instance().RunScript(
-        NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom/><Factor_Analysis_Table/><Region/>"
-                           "</Script>"));
+        NStr("Test"), NStr(("<?xml version=\"1.0\"?><Script><Zoom/><" + tag + "/><Region/></Script>")
+                               .c_str()));
     ASSERT_EQ(boxes.Messages().size(), 2u);
-    EXPECT_EQ(boxes.Messages()[1].text, "The script was stopped at the command: Factor Analysis Table.");
+    EXPECT_EQ(boxes.Messages()[1].text, "The script was stopped at the command: " + name + ".");
     // "Zoom" ran before, "Region" never did.
     EXPECT_EQ(host.mouseMode, 20005);
     EXPECT_EQ(host.mouseKind, 1);
