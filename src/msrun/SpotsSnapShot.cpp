@@ -131,7 +131,7 @@ private:
 };
 
 BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
-    : m_spot(spot), m_id(id), m_kind(HasSnapShot(kind) ? kind : 0)
+    : m_spot(spot), m_id(id), m_kind(std::int8_t(HasSnapShot(kind) ? kind : 0))
 {
     if (m_spot != nullptr)
         m_spot->AddRef();
@@ -140,20 +140,20 @@ BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
 BaseSpotSnapShot::BaseSpotSnapShot(BaseSpotSnapShot&& other) noexcept
     : m_spot(std::exchange(other.m_spot, nullptr)),
       m_id(other.m_id),
-      m_kind(other.m_kind),
       m_charge(other.m_charge),
+      m_position(other.m_position),
+      m_area(other.m_area),
+      m_owner(other.m_owner),
+      m_values(other.m_values),
+      m_members(other.m_members),
+      m_rects(other.m_rects),
+      m_annotations(other.m_annotations),
+      m_kind(other.m_kind),
       m_absent(other.m_absent),
       m_enabled(other.m_enabled),
       m_hasOwner(other.m_hasOwner),
       m_firstStatus(other.m_firstStatus),
-      m_secondStatus(other.m_secondStatus),
-      m_position(other.m_position),
-      m_area(other.m_area),
-      m_values(other.m_values),
-      m_owner(other.m_owner),
-      m_members(other.m_members),
-      m_rects(other.m_rects),
-      m_annotations(other.m_annotations)
+      m_secondStatus(other.m_secondStatus)
 {
 }
 
@@ -206,6 +206,7 @@ void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
     SpotsSnapShot empty;
     Swap(empty);
     m_items.reserve(std::size_t(spots.GetCount()));
+    m_rects.reserve(std::size_t(spots.GetCount())); // most peaks are isotopes of one outline
     for (int i = spots.GetCount() - 1; i >= 0; --i)
         AddFull(*spots[i]);
 }

@@ -46,22 +46,24 @@ private:
 
     BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind);
 
+    // Ordered so that the item packs into 104 bytes: a snapshot of a whole MS-Run holds one per
+    // peak, all in fresh memory.
     BaseSpot* m_spot; // one counted reference, or null
     std::int32_t m_id;
-    int m_kind;        // as stored: 0 when the peak's kind has no snapshot
-    int m_charge = -1; // a group's
+    std::int32_t m_charge = -1; // a group's
+    QPoint m_position;
+    std::int32_t m_area = 0;
+    std::int32_t m_owner = 0; // the owner's identifier within the MS-Run
+    SpotValue m_values;
+    Range m_members;     // of the members list
+    Range m_rects;       // of the outlines list
+    Range m_annotations; // of the annotations list
+    std::int8_t m_kind;  // as stored: 0 when the peak's kind has no snapshot
     bool m_absent = true;
     bool m_enabled = true;
     bool m_hasOwner = false;
     std::uint8_t m_firstStatus = 0;
     std::uint8_t m_secondStatus = 0;
-    QPoint m_position;
-    std::int32_t m_area = 0;
-    SpotValue m_values;
-    std::int32_t m_owner = 0; // the owner's identifier within the MS-Run
-    Range m_members;     // of the members list
-    Range m_rects;       // of the outlines list
-    Range m_annotations; // of the annotations list
 };
 
 /// The snapshots of several peaks, restored in one pass with one removal and addition step.
