@@ -112,8 +112,7 @@ void PointsPlotterPane::OnSelectionChanged(NPlotterPane* pane)
         report->SynchronizeSheetSelection();
 }
 
-void PointsPlotterPane::OnCurrentChanged(NPlotterPane* pane,
-                                         NSelectableObjectsContainer* container)
+void PointsPlotterPane::OnCurrentChanged(NPlotterPane* pane, NSelectableObjectsContainer* container)
 {
     auto* plotter = dynamic_cast<PointsPlotterPane*>(pane);
     Sheet* sheet = GetCurrentSheet();

@@ -2,8 +2,8 @@
 
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
-#include "view/NGridCell.h"
 #include "reports/PointsPlotterPane.h"
+#include "view/NGridCell.h"
 
 class RatioHistogramData;
 

@@ -63,10 +63,7 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     ASSERT_TRUE(shell.App().HandleMenuCommand(5954));
     EXPECT_EQ(FindReport<NGroupReport>(*matchSet), group);
 
-    NDynamicArray<NClass*> classes;
-    for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
-        (void)classes.Add(cls);
-    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
     RunLoopFor(300ms);
     ASSERT_TRUE(shell.App().HandleMenuCommand(40135));

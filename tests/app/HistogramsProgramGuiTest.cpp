@@ -273,10 +273,7 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
     ShellWindow shell(home.Path());
     NPopulation* root = FindRoot("M");
     ASSERT_NE(root, nullptr);
-    NDynamicArray<NClass*> classes;
-    for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
-        (void)classes.Add(cls);
-    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
     RunLoopFor(300ms);
 

@@ -92,6 +92,15 @@ inline NPopulation* FindRoot(const char* name)
     return nullptr;
 }
 
+/// The classes of root, in their order.
+inline NDynamicArray<NClass*> ClassesOf(const NPopulation& root)
+{
+    NDynamicArray<NClass*> classes;
+    for (NClass* cls : root.GetRootData()->GetClassRoot().GetChildren())
+        (void)classes.Add(cls);
+    return classes;
+}
+
 inline Sheet* FindSheet(const char* title)
 {
     SheetsManager* manager = GetSheetsManager();
