@@ -28,14 +28,6 @@ using namespace std::chrono_literals;
 namespace
 {
 using namespace lab_workspace;
-
-template <class Report> Report* FindReport(Sheet& sheet)
-{
-    NDynamicArray<QBaseWindow*> found;
-    sheet.GetWindows().FindWindows(Report::s_runtimeInfo, found);
-    return found.GetCount() > 0 ? dynamic_cast<Report*>(found[0]) : nullptr;
-}
-
 } // namespace
 
 TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
