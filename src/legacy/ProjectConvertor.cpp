@@ -209,6 +209,14 @@ const QuestionKey& ExistsQuestionKey()
     return key;
 }
 
+/// Tells that the project file at path cannot be read.
+void ShowUnreadableProject(const NBaseString& title, const NFilePath& path)
+{
+    NString name;
+    path.GetNameOf(name);
+    ShowMessage(nullptr, NMessageKind::Error, title,
+                NString(NStr("Project File '"), name, NStr("' can't be read.")), NStr(""), -1);
+}
 } // namespace
 
 ReferenceChooser InstallReferenceChooser(ReferenceChooser chooser)
@@ -723,6 +731,23 @@ void DeleteProjectFolder(NProject& project)
     if (!folder.IsEmpty())
         (void)RemoveTree(fs::path(folder.GetText()));
 }
+
+/// The progress window of a conversion of stepCount steps.
+ShowProgress ConversionProgress(int stepCount)
+{
+    return ShowProgress(NStr("Convert Project"), NStr("Converting files. Please wait..."),
+                        stepCount, false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+}
+
+/// Saves the converted project and shows it in the workspace; newPath is its file then.
+bool SaveConverted(NProject& project, NFilePath& newPath)
+{
+    if (!project.Save())
+        return false;
+    newPath = project.GetProjectID().GetPath();
+    RefreshWorkspaceView();
+    return true;
+}
 } // namespace
 
 bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFilePath& oldFile,
@@ -742,9 +767,7 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
     int count = 0;
     bool saved = false;
     {
-        ShowProgress progress(NStr("Convert Project"), NStr("Converting files. Please wait..."),
-                              int(runs.size()), false, 0.1, false, false, -1,
-                              ShowProgress::kProgressWindow);
+        ShowProgress progress = ConversionProgress(int(runs.size()));
         From5ToCurrent converter(title, *project, &progress);
         if (project->CreateFolders(project->GetImportFileManager() != nullptr))
         {
@@ -759,12 +782,7 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
                     NString(NStr(std::to_string(count).c_str()),
                             NStr(" matchSets were successfully created.")),
                     NStr(""), -1);
-        if (count > 0 && project->Save())
-        {
-            newPath = project->GetProjectID().GetPath();
-            saved = true;
-            RefreshWorkspaceView();
-        }
+        saved = count > 0 && SaveConverted(*project, newPath);
     }
     if (!saved)
         DeleteProjectFolder(*project);
@@ -782,10 +800,7 @@ bool ConvertProjectV1(const NBaseString& title, const NFilePath& path,
     project.SetPathMapper(mapper);
     if (!project.Read(path))
     {
-        NString name;
-        path.GetNameOf(name);
-        ShowMessage(nullptr, NMessageKind::Error, title,
-                    NString(NStr("Project File '"), name, NStr("' can't be read.")), NStr(""), -1);
+        ShowUnreadableProject(title, path);
         return false;
     }
     return ProjectConvertor::From5ToCurrent::Run(title, project, path, destination, newPath);
@@ -1215,9 +1230,7 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
         return false;
     bool saved = false;
     {
-        ShowProgress progress(NStr("Convert Project"), NStr("Converting files. Please wait..."),
-                              4 * int(runs.size()), false, 0.1, false, false, -1,
-                              ShowProgress::kProgressWindow);
+        ShowProgress progress = ConversionProgress(4 * int(runs.size()));
         From9ToCurrent converter(title, *project, &progress);
         if (project->CreateFolders(project->GetImportFileManager() != nullptr))
         {
@@ -1235,13 +1248,8 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
                 ShowMessage(nullptr, NMessageKind::Error, NStr("Read File"),
                             NStr(text.c_str()), NStr(""), -1);
             }
-            if (converter.ConvertMatchSets(old.GetMatchSetRoot(), old.GetClassRoot()) &&
-                project->Save())
-            {
-                newPath = project->GetProjectID().GetPath();
-                saved = true;
-                RefreshWorkspaceView();
-            }
+            saved = converter.ConvertMatchSets(old.GetMatchSetRoot(), old.GetClassRoot()) &&
+                    SaveConverted(*project, newPath);
         }
     }
     if (!saved)
@@ -1260,10 +1268,7 @@ bool ConvertProjectV2(const NBaseString& title, const NFilePath& path,
     project.SetPathMapper(mapper);
     if (!project.ReadFile(path))
     {
-        NString name;
-        path.GetNameOf(name);
-        ShowMessage(nullptr, NMessageKind::Error, title,
-                    NString(NStr("Project File '"), name, NStr("' can't be read.")), NStr(""), -1);
+        ShowUnreadableProject(title, path);
         return false;
     }
     return ProjectConvertor::From9ToCurrent::Run(title, project, path, destination, newPath);

@@ -534,8 +534,7 @@ QPoint XWindowPeer::GetClientSize()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr || m_native->IsMinimizedNow())
         return QPoint();
-    // In a splitter the panel is the window's client area.
-    const wxSize size = IsInSplitter() ? GetClientPanel()->GetSize() : top->GetClientSize();
+    const wxSize size = top->GetClientSize();
     return QPoint(size.x, size.y);
 }
 

@@ -442,18 +442,7 @@ void GroupsScatterPlot::GetReportObjects(bool selectedOnly, GelObjects& out)
             continue;
         NDynamicArray<int> keys;
         plot->GetPoints().GetSelectedKeys(keys, !selectedOnly);
-        GelObjects objects;
-        plot->GetData().SelectObjects(std::vector<int>(keys.begin(), keys.end()), objects);
-        for (int e = 0; e < objects.GetCount(); ++e)
-        {
-            const GelObjects::GelObject& entry = objects.GetEntry(e);
-            NDynamicArray<BaseSpot*> peaks;
-            NDynamicArray<int> tags;
-            entry.GetPeaks(peaks, &tags);
-            GelObjects::GelObject& target = out.FindOrAddGel(entry.GetGel(), -1);
-            for (int k = 0; k < peaks.GetCount(); ++k)
-                (void)target.AddObject(*peaks[k], tags[k]);
-        }
+        plot->AppendPointObjects(keys, out);
     }
 }
 

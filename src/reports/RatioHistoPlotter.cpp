@@ -4,17 +4,10 @@
 #include "base/QBusyState.h"
 #include "msrun/Gel.h"
 #include "msrun/GelObjects.h"
-#include "reports/NBaseReport.h"
-#include "reports/NSelectionRequest.h"
-#include "sheets/Sheet.h"
-#include "sheets/SheetsManager.h"
 #include "statistics/RatioHistogramData.h"
-#include "view/NMouseEvent.h"
 #include "view/NPlotterAxe.h"
-#include "view/NSelectableObject.h"
 #include "view/NSelectableObjectsContainer.h"
 #include "view/QDrawContext.h"
-#include "view/QRootPane.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -22,7 +15,6 @@
 
 namespace
 {
-constexpr int kPointColor = 18;
 constexpr int kPointRadius = 2;
 constexpr int kOutlineColor = 9;
 constexpr int kTickMinor = 4;
@@ -59,11 +51,9 @@ const NRuntimeInfo& RatioHistoPlotter::GetRuntimeInfo() const
 
 RatioHistoPlotter::RatioHistoPlotter(NGridCell* cell, RatioHistogramData& data, int measure,
                                      const NBaseString& measureName)
-    : NPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
-                   &NPlotterPane::NewFarVerticalAxis),
-      m_points(std::make_unique<NSelectableObjectsContainer>(
-          this, NSelectableObjectsContainer::kCircle, kPointColor, kPointRadius,
-          &OnSelectionChanged, &OnCurrentChanged)),
+    : PointsPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                        &NPlotterPane::NewFarVerticalAxis, NSelectableObjectsContainer::kCircle,
+                        kPointRadius),
       m_data(data)
 {
     SetLeftRoom(kLeftRoom);
@@ -115,7 +105,7 @@ void RatioHistoPlotter::SetMeasure(int measure, const NBaseString& name, bool re
     third->Layout();
     if (redraw)
     {
-        PositionPoints();
+        PlacePoints();
         Invalidate();
     }
 }
@@ -131,28 +121,10 @@ QPoint RatioHistoPlotter::GetPairPoint(int i) const
     return ValueToPoint(m_data.GetValues()[i], std::isfinite(height) ? height : 0.0);
 }
 
-void RatioHistoPlotter::PositionPoints()
-{
-    NDynamicArray<int> selected;
-    m_points->GetSelectedKeys(selected, false);
-    const int current = m_points->GetCurrent();
-    m_points = std::make_unique<NSelectableObjectsContainer>(
-        this, NSelectableObjectsContainer::kCircle, kPointColor, kPointRadius,
-        &OnSelectionChanged, &OnCurrentChanged);
-    for (int i = 0; i < PlottedPairs(m_data); ++i)
-        m_points->AddObject(new NSelectableObject(i, GetPairPoint(i)));
-    for (const int key : selected)
-        if (NSelectableObject* object = m_points->GetObject(key))
-            object->ChangeState(NVisualObject::kSetSelected);
-    if (current >= 0 && current < m_points->GetCount())
-        m_points->SetCurrent(current);
-    m_points->InvalidateOutlines();
-}
-
 void RatioHistoPlotter::Layout()
 {
     NPlotterPane::Layout();
-    PositionPoints();
+    PlacePoints();
 }
 
 bool RatioHistoPlotter::IsEmpty() const
@@ -160,45 +132,25 @@ bool RatioHistoPlotter::IsEmpty() const
     return m_data.GetValues().GetCount() == 0;
 }
 
-bool RatioHistoPlotter::SelectFromRequest(NSelectionRequest& request)
+int RatioHistoPlotter::GetPointCount() const
 {
-    Invalidate();
-    NDynamicArray<int> all;
-    for (int i = 0; i < PlottedPairs(m_data); ++i)
-        (void)all.Add(i);
-    GelObjects plotObjects;
-    m_data.GetPairObjects(all, plotObjects);
-    if (request.GetMode() == NSelectionRequest::Mode::Current)
-        return m_points->SetCurrentFrom(request.GetObjects(), plotObjects);
-    return m_points->SelectObjectsOf(request.GetObjects(), plotObjects);
+    return PlottedPairs(m_data);
 }
 
-bool RatioHistoPlotter::FillRequestFromSelection(NSelectionRequest& request)
+QPoint RatioHistoPlotter::GetPointAt(int i) const
 {
-    NDynamicArray<int> keys;
-    m_points->GetSelectedKeys(keys, false);
-    if (keys.GetCount() == 0)
-        return false;
-    GelObjects objects;
-    m_data.GetPairObjects(keys, objects);
-    GelObjects& out = request.GetObjects();
-    for (int e = 0; e < objects.GetCount(); ++e)
-    {
-        const GelObjects::GelObject& entry = objects.GetEntry(e);
-        NDynamicArray<BaseSpot*> peaks;
-        NDynamicArray<int> tags;
-        entry.GetPeaks(peaks, &tags);
-        GelObjects::GelObject& target = out.FindOrAddGel(entry.GetGel(), -1);
-        for (int k = 0; k < peaks.GetCount(); ++k)
-            (void)target.AddObject(*peaks[k], tags[k]);
-    }
-    return true;
+    return GetPairPoint(i);
+}
+
+void RatioHistoPlotter::GetPointObjects(const NDynamicArray<int>& keys, GelObjects& out) const
+{
+    m_data.GetPairObjects(keys, out);
 }
 
 void RatioHistoPlotter::Draw(QDrawContext& context, const QRect& rect)
 {
     NPlotterPane::Draw(context, rect);
-    m_points->DrawTo(context, rect);
+    GetPoints().DrawTo(context, rect);
     const NDynamicArray<float>& centres = m_data.GetBinCentres();
     const NDynamicArray<int>& counts = m_data.GetBinCounts();
     if (centres.GetCount() >= 2)
@@ -216,46 +168,7 @@ void RatioHistoPlotter::Draw(QDrawContext& context, const QRect& rect)
             end = next;
         }
     }
-    m_points->DrawSelection(context);
-}
-
-void RatioHistoPlotter::OnMouseMove(const NMouseEvent& event, bool& handled)
-{
-    if (m_points->OnMouseMove(*this, event))
-        handled = true;
-    else
-        NPlotterPane::OnMouseMove(event, handled);
-}
-
-bool RatioHistoPlotter::OnMouseDown(const NMouseEvent& event)
-{
-    return m_points->OnMouseDown(*this, event) || NPlotterPane::OnMouseDown(event);
-}
-
-void RatioHistoPlotter::OnSelectionChanged(NPlotterPane* pane)
-{
-    QRootPane* root = pane != nullptr ? pane->GetRootPane() : nullptr;
-    if (auto* report = root != nullptr ? dynamic_cast<NBaseReport*>(root->GetWindow()) : nullptr)
-        report->SynchronizeSheetSelection();
-}
-
-void RatioHistoPlotter::OnCurrentChanged(NPlotterPane* pane,
-                                         NSelectableObjectsContainer* container)
-{
-    auto* plotter = dynamic_cast<RatioHistoPlotter*>(pane);
-    Sheet* sheet = GetCurrentSheet();
-    if (plotter == nullptr || container == nullptr || sheet == nullptr)
-        return;
-    const int current = container->GetCurrentKey();
-    if (current < 0)
-        return;
-    NDynamicArray<int> pair;
-    (void)pair.Add(current);
-    GelObjects objects;
-    plotter->GetData().GetPairObjects(pair, objects);
-    for (int i = 0; i < objects.GetCount(); ++i)
-        (void)objects.GetEntry(i).SelectInSheet(*sheet);
-    objects.ShowInSheet(*sheet);
+    GetPoints().DrawSelection(context);
 }
 
 // ---- RatioHistoCell

@@ -2,18 +2,15 @@
 
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
+#include "reports/PointsPlotterPane.h"
 #include "view/NGridCell.h"
-#include "view/NPlotterPane.h"
 
-#include <memory>
-
-class NSelectableObjectsContainer;
 class RatioHistogramData;
 
 /// The ratio histogram of one MS-Run against the reference: the outline of the log-ratio bins
 /// (counts on the left axis) and one selectable circle per pair at its log ratio, as high as
 /// its measure value on the third axis. User-interface thread only.
-class RatioHistoPlotter : public NPlotterPane
+class RatioHistoPlotter : public PointsPlotterPane
 {
 public:
     using RuntimeClass = TRuntimeClass<RatioHistoPlotter, NPlotterPane>;
@@ -33,31 +30,24 @@ public:
 
     /// The measure values of the pairs, the third axis, and with redraw the points.
     void SetMeasure(int measure, const NBaseString& name, bool redraw);
-    /// Each pair at (log ratio, count top × value / third-axis top); a third axis whose top is
-    /// 0 puts the points on the base line.
-    void PositionPoints();
-    /// The point of pair i (own coordinates).
+    /// The point of pair i (own coordinates): (log ratio, count top × value / third-axis top); a
+    /// third axis whose top is 0 puts the points on the base line.
     [[nodiscard]] QPoint GetPairPoint(int i) const;
 
     [[nodiscard]] RatioHistogramData& GetData() const { return m_data; }
-    [[nodiscard]] NSelectableObjectsContainer& GetPoints() const { return *m_points; }
     [[nodiscard]] const NDynamicArray<float>& GetMeasureValues() const { return m_measureValues; }
     [[nodiscard]] const NString& GetMeasureName() const { return m_measureName; }
 
     /// No value.
     [[nodiscard]] bool IsEmpty() const override;
-    bool SelectFromRequest(NSelectionRequest& request) override;
-    bool FillRequestFromSelection(NSelectionRequest& request) override;
     void Draw(QDrawContext& context, const QRect& rect) override;
     void Layout() override;
-    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
-    bool OnMouseDown(const NMouseEvent& event) override;
 
 private:
-    static void OnSelectionChanged(NPlotterPane* pane);
-    static void OnCurrentChanged(NPlotterPane* pane, NSelectableObjectsContainer* container);
+    [[nodiscard]] int GetPointCount() const override;
+    [[nodiscard]] QPoint GetPointAt(int i) const override;
+    void GetPointObjects(const NDynamicArray<int>& keys, GelObjects& out) const override;
 
-    std::unique_ptr<NSelectableObjectsContainer> m_points;
     RatioHistogramData& m_data; // not owned
     NDynamicArray<float> m_measureValues;
     NString m_measureName;

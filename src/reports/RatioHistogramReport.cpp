@@ -213,18 +213,7 @@ void RatioHistogramReport::GetReportObjects(bool selectedOnly, GelObjects& out)
             continue;
         NDynamicArray<int> keys;
         plotter->GetPoints().GetSelectedKeys(keys, !selectedOnly);
-        GelObjects objects;
-        plotter->GetData().GetPairObjects(keys, objects);
-        for (int e = 0; e < objects.GetCount(); ++e)
-        {
-            const GelObjects::GelObject& entry = objects.GetEntry(e);
-            NDynamicArray<BaseSpot*> peaks;
-            NDynamicArray<int> tags;
-            entry.GetPeaks(peaks, &tags);
-            GelObjects::GelObject& target = out.FindOrAddGel(entry.GetGel(), -1);
-            for (int k = 0; k < peaks.GetCount(); ++k)
-                (void)target.AddObject(*peaks[k], tags[k]);
-        }
+        plotter->AppendPointObjects(keys, out);
     }
 }
 

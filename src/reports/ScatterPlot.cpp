@@ -4,25 +4,17 @@
 #include "msrun/Gel.h"
 #include "msrun/GelObjects.h"
 #include "msrun/SpotsManager.h"
-#include "reports/NBaseReport.h"
-#include "reports/NSelectionRequest.h"
-#include "sheets/Sheet.h"
-#include "sheets/SheetsManager.h"
 #include "statistics/ScatterData.h"
 #include "statistics/ScatterDatas.h"
-#include "view/NMouseEvent.h"
 #include "view/NPlotterAxe.h"
-#include "view/NSelectableObject.h"
 #include "view/NSelectableObjectsContainer.h"
 #include "view/QDrawContext.h"
-#include "view/QRootPane.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace
 {
-constexpr int kPointColor = 18;
 constexpr int kLineColor = 9;
 constexpr int kTextColor = 1;
 constexpr int kTextBackground = 44;
@@ -32,30 +24,6 @@ constexpr int kCellLeft = 2;
 constexpr int kCellTop = 17;
 constexpr int kExtraWidth = 4;
 constexpr int kExtraHeight = 34;
-
-/// Every point of data.
-std::vector<int> AllPoints(const ScatterData& data)
-{
-    std::vector<int> points(std::size_t(data.GetCount()));
-    for (int i = 0; i < data.GetCount(); ++i)
-        points[std::size_t(i)] = i;
-    return points;
-}
-
-/// Appends the objects of from to to, with their tags.
-void AppendObjects(const GelObjects& from, GelObjects& to)
-{
-    for (int i = 0; i < from.GetCount(); ++i)
-    {
-        const GelObjects::GelObject& entry = from.GetEntry(i);
-        NDynamicArray<BaseSpot*> peaks;
-        NDynamicArray<int> tags;
-        entry.GetPeaks(peaks, &tags);
-        GelObjects::GelObject& target = to.FindOrAddGel(entry.GetGel(), -1);
-        for (int k = 0; k < peaks.GetCount(); ++k)
-            (void)target.AddObject(*peaks[k], tags[k]);
-    }
-}
 } // namespace
 
 const NRuntimeInfo ScatterPlot::s_runtimeInfo("ScatterPlot");
@@ -76,11 +44,9 @@ const NRuntimeInfo& ScatterPlot::GetRuntimeInfo() const
 }
 
 ScatterPlot::ScatterPlot(NGridCell* cell, ScatterDatas& datas, int index)
-    : NPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis, true),
-      m_datas(datas), m_index(index),
-      m_points(std::make_unique<NSelectableObjectsContainer>(
-          this, NSelectableObjectsContainer::kSquare, kPointColor, 1, &OnSelectionChanged,
-          &OnCurrentChanged))
+    : PointsPlotterPane(cell, &NPlotterPane::NewHorizontalAxis, &NPlotterPane::NewVerticalAxis,
+                        true, NSelectableObjectsContainer::kSquare, 1),
+      m_datas(datas), m_index(index)
 {
     SetLeftRoom(kLeftRoom);
     const ScatterData& data = GetData();
@@ -105,28 +71,22 @@ void ScatterPlot::Layout()
     PlacePoints();
 }
 
-void ScatterPlot::PlacePoints()
+int ScatterPlot::GetPointCount() const
 {
-    NDynamicArray<int> selected;
-    m_points->GetSelectedKeys(selected, false);
-    const int current = m_points->GetCurrent();
-    m_points = std::make_unique<NSelectableObjectsContainer>(
-        this, NSelectableObjectsContainer::kSquare, kPointColor, 1, &OnSelectionChanged,
-        &OnCurrentChanged);
-    const ScatterData& data = GetData();
-    for (int i = 0; i < data.GetCount(); ++i)
-    {
-        float x = 0;
-        float y = 0;
-        data.GetPoint(i, x, y);
-        m_points->AddObject(new NSelectableObject(i, ValueToPoint(x, y)));
-    }
-    for (const int key : selected)
-        if (NSelectableObject* object = m_points->GetObject(key))
-            object->ChangeState(NVisualObject::kSetSelected);
-    if (current >= 0 && current < m_points->GetCount())
-        m_points->SetCurrent(current);
-    m_points->InvalidateOutlines();
+    return GetData().GetCount();
+}
+
+QPoint ScatterPlot::GetPointAt(int i) const
+{
+    float x = 0;
+    float y = 0;
+    GetData().GetPoint(i, x, y);
+    return ValueToPoint(x, y);
+}
+
+void ScatterPlot::GetPointObjects(const NDynamicArray<int>& keys, GelObjects& out) const
+{
+    GetData().SelectObjects(std::vector<int>(keys.begin(), keys.end()), out);
 }
 
 NString ScatterPlot::GetFormulaBox() const
@@ -152,32 +112,10 @@ bool ScatterPlot::IsEmpty() const
     return GetData().GetCount() == 0;
 }
 
-bool ScatterPlot::SelectFromRequest(NSelectionRequest& request)
-{
-    Invalidate();
-    GelObjects plotObjects;
-    GetData().SelectObjects(AllPoints(GetData()), plotObjects);
-    if (request.GetMode() == NSelectionRequest::Mode::Current)
-        return m_points->SetCurrentFrom(request.GetObjects(), plotObjects);
-    return m_points->SelectObjectsOf(request.GetObjects(), plotObjects);
-}
-
-bool ScatterPlot::FillRequestFromSelection(NSelectionRequest& request)
-{
-    NDynamicArray<int> keys;
-    m_points->GetSelectedKeys(keys, false);
-    if (keys.GetCount() == 0)
-        return false;
-    GelObjects objects;
-    GetData().SelectObjects(std::vector<int>(keys.begin(), keys.end()), objects);
-    AppendObjects(objects, request.GetObjects());
-    return true;
-}
-
 void ScatterPlot::Draw(QDrawContext& context, const QRect& rect)
 {
     NPlotterPane::Draw(context, rect);
-    m_points->DrawTo(context, rect);
+    GetPoints().DrawTo(context, rect);
     const ScatterData& data = GetData();
     const NPlotterAxe* horizontal = GetFirstAxis();
     const double first = horizontal->GetScaleMin();
@@ -204,43 +142,7 @@ void ScatterPlot::Draw(QDrawContext& context, const QRect& rect)
     context.DrawText(QPoint(area.right - 5 - size.x + 1, area.bottom - 5 - size.y + 1), box,
                      kLineColor, kTextBackground, 0);
     context.ReleaseFont();
-    m_points->DrawSelection(context);
-}
-
-void ScatterPlot::OnMouseMove(const NMouseEvent& event, bool& handled)
-{
-    if (m_points->OnMouseMove(*this, event))
-        handled = true;
-    else
-        NPlotterPane::OnMouseMove(event, handled);
-}
-
-bool ScatterPlot::OnMouseDown(const NMouseEvent& event)
-{
-    return m_points->OnMouseDown(*this, event) || NPlotterPane::OnMouseDown(event);
-}
-
-void ScatterPlot::OnSelectionChanged(NPlotterPane* pane)
-{
-    QRootPane* root = pane != nullptr ? pane->GetRootPane() : nullptr;
-    if (auto* report = root != nullptr ? dynamic_cast<NBaseReport*>(root->GetWindow()) : nullptr)
-        report->SynchronizeSheetSelection();
-}
-
-void ScatterPlot::OnCurrentChanged(NPlotterPane* pane, NSelectableObjectsContainer* container)
-{
-    auto* plot = dynamic_cast<ScatterPlot*>(pane);
-    Sheet* sheet = GetCurrentSheet();
-    if (plot == nullptr || container == nullptr || sheet == nullptr)
-        return;
-    const int current = container->GetCurrentKey();
-    if (current < 0)
-        return;
-    GelObjects objects;
-    plot->GetData().SelectObjects({current}, objects);
-    for (int i = 0; i < objects.GetCount(); ++i)
-        (void)objects.GetEntry(i).SelectInSheet(*sheet);
-    objects.ShowInSheet(*sheet);
+    GetPoints().DrawSelection(context);
 }
 
 // ---- ScatterCell

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "reports/PointsPlotterPane.h"
 #include "view/NGridCell.h"
-#include "view/NPlotterPane.h"
 
-#include <memory>
-
-class NSelectableObjectsContainer;
 class ScatterData;
 class ScatterDatas;
 
 /// The plot of one ScatterData: its points (selectable, both ways with the sheet), the fitted
 /// line or the log-ratio guide lines, and the formula box. User-interface thread only.
-class ScatterPlot : public NPlotterPane
+class ScatterPlot : public PointsPlotterPane
 {
 public:
     using RuntimeClass = TRuntimeClass<ScatterPlot, NPlotterPane>;
@@ -29,30 +26,23 @@ public:
     ~ScatterPlot() override;
 
     [[nodiscard]] ScatterData& GetData() const;
-    [[nodiscard]] NSelectableObjectsContainer& GetPoints() const { return *m_points; }
     /// "Norm.:" and the x MS-Run's formula while it has an active normalisation (value source
     /// 1 only), then the data's formula with correlation and count, one per line.
     [[nodiscard]] NString GetFormulaBox() const;
 
     /// No point.
     [[nodiscard]] bool IsEmpty() const override;
-    bool SelectFromRequest(NSelectionRequest& request) override;
-    bool FillRequestFromSelection(NSelectionRequest& request) override;
     void Draw(QDrawContext& context, const QRect& rect) override;
     /// The points follow the axes.
     void Layout() override;
-    void OnMouseMove(const NMouseEvent& event, bool& handled) override;
-    bool OnMouseDown(const NMouseEvent& event) override;
 
 private:
-    /// The points at their pixels, keeping selection and current point.
-    void PlacePoints();
-    static void OnSelectionChanged(NPlotterPane* pane);
-    static void OnCurrentChanged(NPlotterPane* pane, NSelectableObjectsContainer* container);
+    [[nodiscard]] int GetPointCount() const override;
+    [[nodiscard]] QPoint GetPointAt(int i) const override;
+    void GetPointObjects(const NDynamicArray<int>& keys, GelObjects& out) const override;
 
     ScatterDatas& m_datas; // not owned
     int m_index;
-    std::unique_ptr<NSelectableObjectsContainer> m_points;
 };
 
 /// One cell of the scatter grid: the plot with the axis titles around it.

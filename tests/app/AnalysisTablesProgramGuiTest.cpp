@@ -28,14 +28,6 @@ using namespace std::chrono_literals;
 namespace
 {
 using namespace lab_workspace;
-
-template <class Report> Report* FindReport(Sheet& sheet)
-{
-    NDynamicArray<QBaseWindow*> found;
-    sheet.GetWindows().FindWindows(Report::s_runtimeInfo, found);
-    return found.GetCount() > 0 ? dynamic_cast<Report*>(found[0]) : nullptr;
-}
-
 } // namespace
 
 TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
@@ -63,10 +55,7 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     ASSERT_TRUE(shell.App().HandleMenuCommand(5954));
     EXPECT_EQ(FindReport<NGroupReport>(*matchSet), group);
 
-    NDynamicArray<NClass*> classes;
-    for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
-        (void)classes.Add(cls);
-    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
     RunLoopFor(300ms);
     ASSERT_TRUE(shell.App().HandleMenuCommand(40135));

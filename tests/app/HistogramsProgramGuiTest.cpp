@@ -48,13 +48,6 @@ using namespace lab_workspace;
 
 constexpr int kMatches = 25;
 
-template <class Report> Report* FindReport(Sheet& sheet)
-{
-    NDynamicArray<QBaseWindow*> found;
-    sheet.GetWindows().FindWindows(Report::s_runtimeInfo, found);
-    return found.GetCount() > 0 ? dynamic_cast<Report*>(found[0]) : nullptr;
-}
-
 /// 25 peaks in every MS-Run of the sheet, peak i of each run matched with peak i of the others.
 void AddMatches(MatchSetSheet& sheet)
 {
@@ -273,10 +266,7 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
     ShellWindow shell(home.Path());
     NPopulation* root = FindRoot("M");
     ASSERT_NE(root, nullptr);
-    NDynamicArray<NClass*> classes;
-    for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
-        (void)classes.Add(cls);
-    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
+    AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
     RunLoopFor(300ms);
 

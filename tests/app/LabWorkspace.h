@@ -16,6 +16,7 @@
 #include "project/NWorkspace.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QWindowContainer.h"
 
 #include <filesystem>
 #include <string>
@@ -92,9 +93,26 @@ inline NPopulation* FindRoot(const char* name)
     return nullptr;
 }
 
+/// The classes of root, in their order.
+inline NDynamicArray<NClass*> ClassesOf(const NPopulation& root)
+{
+    NDynamicArray<NClass*> classes;
+    for (NClass* cls : root.GetRootData()->GetClassRoot().GetChildren())
+        (void)classes.Add(cls);
+    return classes;
+}
+
 inline Sheet* FindSheet(const char* title)
 {
     SheetsManager* manager = GetSheetsManager();
     return manager != nullptr ? manager->FindSheetByName(NStr(title)) : nullptr;
+}
+
+/// The first window of sheet that is a Report; null when there is none.
+template <class Report> Report* FindReport(Sheet& sheet)
+{
+    NDynamicArray<QBaseWindow*> found;
+    sheet.GetWindows().FindWindows(Report::s_runtimeInfo, found);
+    return found.GetCount() > 0 ? dynamic_cast<Report*>(found[0]) : nullptr;
 }
 } // namespace lab_workspace

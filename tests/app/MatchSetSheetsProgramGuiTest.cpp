@@ -155,9 +155,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         ASSERT_NE(root, nullptr);
         MatchSetSheet* matchSet = OpenMatchSetSheet(root);
         ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
-        NDynamicArray<NClass*> classes;
-        for (NClass* cls : root->GetRootData()->GetClassRoot().GetChildren())
-            (void)classes.Add(cls);
+        const NDynamicArray<NClass*> classes = ClassesOf(*root);
         ASSERT_EQ(classes.GetCount(), 2);
         AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
         ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);

@@ -63,30 +63,41 @@ void ChooseMSRunTable()
     ASSERT_EQ(std::system("xdotool key m"), 0);
     std::this_thread::sleep_for(1500ms);
 }
+
+/// The program on two MS-Runs imported from the sample, started and ready.
+class ObjectReportsProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+        ASSERT_EQ(std::system("which xdotool >/dev/null"), 0)
+            << "scripts/setup.sh installs xdotool";
+        std::vector<std::string> runs;
+        for (const char* name : {"first run.ims", "second run.ims"})
+        {
+            runs.push_back(home / name);
+            ASSERT_EQ(std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + runs.back() +
+                                   "' >/dev/null")
+                                      .c_str()),
+                      0);
+        }
+        pid = program.Start(runs, 1);
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+        std::this_thread::sleep_for(1s);
+    }
+
+    TempFolder home;
+    ProgramRun program{SPX_PROGRAM, home.Path()};
+    pid_t pid = 0;
+};
 } // namespace
 
 // The MS-Run Table chosen from the menu with the keyboard lists the MS-Runs of the image pool,
 // and choosing it again brings the same window forward.
-TEST(ObjectReportsProgram, TheMSRunTableOfTheImagePoolListsItsRunsOnce)
+TEST_F(ObjectReportsProgram, TheMSRunTableOfTheImagePoolListsItsRunsOnce)
 {
-    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
-    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
-    TempFolder home;
-    std::vector<std::string> runs;
-    for (const char* name : {"first run.ims", "second run.ims"})
-    {
-        runs.push_back(home / name);
-        ASSERT_EQ(
-            std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + runs.back() + "' >/dev/null")
-                            .c_str()),
-            0);
-    }
-    ProgramRun program(SPX_PROGRAM, home.Path());
-    const pid_t pid = program.Start(runs, 1);
-    ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
-
     ChooseMSRunTable();
     const std::filesystem::path shot = OutputFolder() / "msrun_table_program.png";
     std::filesystem::remove(shot);
@@ -102,25 +113,8 @@ TEST(ObjectReportsProgram, TheMSRunTableOfTheImagePoolListsItsRunsOnce)
 
 // The header menu of a numeric column of the MS-Run Table, opened with the pointer and worked
 // with the keys, docks the column's cumulative histogram in the sheet beside the table.
-TEST(ObjectReportsProgram, AColumnsHeaderMenuOpensItsCumulativeHistogram)
+TEST_F(ObjectReportsProgram, AColumnsHeaderMenuOpensItsCumulativeHistogram)
 {
-    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
-    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
-    TempFolder home;
-    std::vector<std::string> runs;
-    for (const char* name : {"first run.ims", "second run.ims"})
-    {
-        runs.push_back(home / name);
-        ASSERT_EQ(
-            std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + runs.back() + "' >/dev/null")
-                            .c_str()),
-            0);
-    }
-    ProgramRun program(SPX_PROGRAM, home.Path());
-    const pid_t pid = program.Start(runs, 1);
-    ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
     ChooseMSRunTable();
 
     const std::filesystem::path before = OutputFolder() / "cumulative_histogram_program_before.png";
