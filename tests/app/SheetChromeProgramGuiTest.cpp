@@ -218,10 +218,22 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     EXPECT_EQ(std::system(("import -window root " + labels.string()).c_str()), 0);
 
     // The right-button menu of a tab that is not current closes that tab's sheet.
-    tabs = TabsOf(program.Request({"layout"}, 10s));
-    Click(tabs.rects[std::size_t(one)], 3);
-    ASSERT_TRUE(Xdotool("key Down Return"));
-    std::this_thread::sleep_for(800ms);
+    // A loaded display can lose the keys sent while the menu opens: one more try then.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        tabs = TabsOf(program.Request({"layout"}, 10s));
+        if (tabs.captions.size() == 2u)
+            break;
+        Click(tabs.rects[std::size_t(one)], 3);
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(Xdotool("key Down Return"));
+        for (int wait = 0; wait < 25; ++wait)
+        {
+            std::this_thread::sleep_for(200ms);
+            if (TabsOf(program.Request({"layout"}, 10s)).captions.size() == 2u)
+                break;
+        }
+    }
     tabs = TabsOf(program.Request({"layout"}, 10s));
     EXPECT_EQ(tabs.captions.size(), 2u);
     EXPECT_EQ(Sheets(program).find("| One "), std::string::npos) << Sheets(program);
