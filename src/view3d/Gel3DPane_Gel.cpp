@@ -51,9 +51,9 @@ void Gel3DPane_Gel::SetContrast(float value)
 {
     m_contrast = std::clamp(value, 0.1f, 10.0f);
     const float maxRange = m_owner.GetMaxRange();
-    // A flat set of runs keeps its height scale: there is no range to scale against.
-    if (m_image != nullptr && maxRange > 0.0f)
-        m_image->view.scale.y = m_contrast * m_range / maxRange;
+    // When every run is flat there is no range to scale against: the runs lie flat.
+    if (m_image != nullptr)
+        m_image->view.scale.y = maxRange > 0.0f ? m_contrast * m_range / maxRange : 0.0f;
     m_owner.GetScene().UpdateDepthRange();
 }
 
