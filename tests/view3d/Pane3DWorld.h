@@ -231,6 +231,13 @@ protected:
         return *m_pane;
     }
 
+    /// The pane is pane (made with new) from now on.
+    void SetPane(Gel3DPane* pane)
+    {
+        delete m_pane;
+        m_pane = pane;
+    }
+
     /// A run of the named pane with a ramp image of width x height.
     void AddRampRun(const std::string& pane, int width, int height, int low = 100,
                     int high = 1100)
