@@ -3,6 +3,8 @@
 #include "EglSurface.h"
 #include "Pane3DWorld.h"
 #include "native/TextRaster.h"
+#include "native/XOffscreenRender.h"
+#include "native/XPixelBuffer.h"
 #include "view/GlobalColorTable.h"
 #include "view3d/Gel3DPaneLayout.h"
 #include "view3d/RenderImage3D.h"
@@ -92,6 +94,20 @@ TEST_F(OffScreenPane, DrawsARunInEachCellWithSeparatorsBetween)
     EXPECT_EQ(PixelAt(450, 300), background);
     EXPECT_EQ(PixelAt(550, 380), background);
 
+    // Exported: the same frame copied into the off-screen target.
+    XPixelBuffer exported;
+    RenderViewInto(exported, Pane(), QRect(0, 0, 599, 399));
+    ASSERT_EQ(exported.GetWidth(), 600);
+    const auto at = [&](int x, int y)
+    {
+        const std::uint32_t p = exported.Get(x, y);
+        return Rgb{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+    };
+    EXPECT_EQ(at(300, 150), kBlack);
+    EXPECT_EQ(at(150, 200), kBlack);
+    EXPECT_EQ(at(450, 300), background);
+    EXPECT_EQ(at(150, 100), PixelAt(150, 100));
+
     // Stacked: the current run over the whole pane, no separators.
     Pane().SetStacked(true);
     Pane().RenderFrame();
@@ -117,5 +133,15 @@ TEST_F(OffScreenPane, WithoutRunsShowsWhyOnItsBackground)
         }
     EXPECT_TRUE(box);
     EXPECT_TRUE(text);
+
+    // With the keyboard focus the text is in colour 1.
+    m_peers.last->focused = true;
+    Pane().RenderFrame();
+    ASSERT_TRUE(m_surface.MakeCurrent());
+    bool focusedText = false;
+    for (int x = 10; x < 200; ++x)
+        for (int y = 10; y < 24; ++y)
+            focusedText = focusedText || PixelAt(x, y) == Of(GlobalColorTable::Get(1));
+    EXPECT_TRUE(focusedText);
     EXPECT_EQ(RenderImage3D::GetCurrentScene(), nullptr) << "the next scene applies its state";
 }
