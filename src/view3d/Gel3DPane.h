@@ -82,9 +82,13 @@ public:
     void LoadRuns(const std::vector<Gel3DPaneReport::Data>& data);
     void RemoveAllRuns();
     /// Takes image; false (image deleted) when it has fewer than 2 x 2 pixels.
-    bool AddRun(GelPane* gelPane, const QRect& region, std::unique_ptr<NImage<std::uint16_t>> image);
+    bool AddRun(GelPane* gelPane, const QRect& region,
+                std::unique_ptr<NImage<std::uint16_t>> image);
     [[nodiscard]] int GetRunCount() const { return int(m_runs.size()); }
-    [[nodiscard]] Gel3DPane_Gel* GetRun(int index) const { return m_runs[std::size_t(index)].get(); }
+    [[nodiscard]] Gel3DPane_Gel* GetRun(int index) const
+    {
+        return m_runs[std::size_t(index)].get();
+    }
     [[nodiscard]] int IndexOfRun(const Gel3DPane_Gel* run) const;
     /// The size a region is read at among count regions: regions whose longer side exceeds
     /// 645 / sqrt(count) shrink to it, the height following the displayed aspect.

@@ -1,7 +1,7 @@
 #include "view3d/Gel3DPane.h"
 
-#include "Pane3DWorld.h"
 #include "FakePopUpMenu.h"
+#include "Pane3DWorld.h"
 #include "PaneMouseScript.h"
 #include "UiFakes.h"
 #include "command/NUndoList.h"
@@ -77,8 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Up more than sideways: the contrast by the vertical steps.
         DragCase{"ContrastUp", 1, {100, 100}, {{103, 90}}, 1.0, std::pow(1.01, 10), 25, 45},
         // One pixel at a time: nothing until the distance reaches 2.
-        DragCase{"SmallStepsAddUp", 1, {100, 100}, {{101, 100}, {102, 100}}, std::pow(1.005, 2),
-                 1.0, 25, 45},
+        DragCase{"SmallStepsAddUp",
+                 1,
+                 {100, 100},
+                 {{101, 100}, {102, 100}},
+                 std::pow(1.005, 2),
+                 1.0,
+                 25,
+                 45},
         DragCase{"OneStepOnly", 1, {100, 100}, {{101, 101}}, 1.0, 1.0, 25, 45},
         // Right turns the azimuth back; down raises the elevation up to 90.
         DragCase{"RotatesRight", 0, {100, 100}, {{115, 100}, {130, 100}}, 1.0, 1.0, 355, 45},
@@ -170,8 +176,8 @@ TEST_F(Pane3DWorld, ARightClickMakesTheRunUnderTheMouseCurrentAndOffersTheTools)
     Pane().SetTool(Gel3DPane::kTranslateY);
     DescribedMenus menus;
     menus.answer = 39220;
-    EXPECT_TRUE(Pane().OnMouseDown(NMouseEvent(QPoint(450, 100), 0, &Pane(), NMouseEvent::kRight,
-                                               false)));
+    EXPECT_TRUE(
+        Pane().OnMouseDown(NMouseEvent(QPoint(450, 100), 0, &Pane(), NMouseEvent::kRight, false)));
     EXPECT_EQ(Pane().GetCurrentRun(), Pane().GetRun(1));
     EXPECT_EQ(m_report.commands, std::vector<int>{39220});
     EXPECT_EQ(m_report.propagated, std::vector<bool>{true});
@@ -184,8 +190,8 @@ TEST_F(Pane3DWorld, ARightClickMakesTheRunUnderTheMouseCurrentAndOffersTheTools)
     Pane().SetTool(Gel3DPane::kRotation);
     menus.answer = 0;
     menus.description.clear();
-    EXPECT_TRUE(Pane().OnMouseDown(NMouseEvent(QPoint(100, 100), 0, &Pane(),
-                                               NMouseEvent::kMiddle, false)));
+    EXPECT_TRUE(
+        Pane().OnMouseDown(NMouseEvent(QPoint(100, 100), 0, &Pane(), NMouseEvent::kMiddle, false)));
     EXPECT_EQ(Pane().GetCurrentRun(), Pane().GetRun(0));
     EXPECT_EQ(menus.description.substr(0, 16), "39216 Rotation*,");
     EXPECT_EQ(m_report.commands.size(), 1u) << "a cancelled menu sends nothing";

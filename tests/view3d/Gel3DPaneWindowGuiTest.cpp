@@ -62,8 +62,8 @@ const bool s_registered = []
     return true;
 }();
 
-const std::string kSample = std::string(SPX_SAMPLES_DIR) +
-                            "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+const std::string kSample =
+    std::string(SPX_SAMPLES_DIR) + "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
 
 /// Stands in for the report: its window hosts the pane and dispatches the pane's commands
 /// that the keys of this test send.
@@ -152,8 +152,8 @@ Ptr<Gel> OpenRun(const std::string& path)
 int StrongestColumn(Gel& gel, int width)
 {
     NImage<std::int32_t> row;
-    EXPECT_TRUE(gel.GetDataAccess()->ReadRegion(0, 0, width - 1, 0, QPoint(width, 1), row,
-                                                nullptr));
+    EXPECT_TRUE(
+        gel.GetDataAccess()->ReadRegion(0, 0, width - 1, 0, QPoint(width, 1), row, nullptr));
     int best = 0;
     for (int x = 1; x < row.GetWidth(); ++x)
         if (row.At(x, 0) > row.At(best, 0))
