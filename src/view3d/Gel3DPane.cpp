@@ -314,8 +314,11 @@ QPoint Gel3DPane::ReducedSize(const QRect& region, const QRect& displayed, int c
         width = RoundHalfAway(width * s);
         const double dw = double(displayed.right - displayed.left + 1);
         const double dh = double(displayed.bottom - displayed.top + 1);
-        // A view that shows nothing of the region has no aspect: the data's then.
-        if (!displayed.IsEmpty() && dw > 0.0 && dh > 0.0)
+        // A view that shows nothing of the region, or cannot map it, has no aspect: the
+        // data's then.
+        const bool mapped = displayed.left != kNoPoint.x && displayed.top != kNoPoint.y &&
+                            displayed.right != kNoPoint.x && displayed.bottom != kNoPoint.y;
+        if (mapped && !displayed.IsEmpty() && dw > 0.0 && dh > 0.0)
             height = int(std::trunc(width * dh / dw));
         else
             height = int(std::trunc(double(width) * dataHeight / dataWidth));

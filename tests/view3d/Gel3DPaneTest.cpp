@@ -358,6 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReductionCase{"TwoSmall", QRect(5, 5, 304, 304), QRect(0, 0, 99, 99), 2, QPoint(300, 300)},
         // A region the view does not show has no displayed aspect: the data's.
         ReductionCase{"NotDisplayed", QRect(0, 0, 999, 199), kEmptyRect, 1, QPoint(645, 129)},
+        ReductionCase{"Unmapped", QRect(0, 0, 999, 199), QRect(-32000, 0, 499, 249), 1,
+                      QPoint(645, 129)},
         ReductionCase{"ThinDisplay", QRect(0, 0, 9999, 9), QRect(0, 0, 9999, 0), 1,
                       QPoint(645, 2)}),
     [](const auto& info) { return std::string(info.param.name); });
