@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -401,4 +402,25 @@ TEST_F(PeakSelection, SynchronizingSelectsCentresAndUndoesInOneStep)
         EXPECT_FLOAT_EQ(pane->GetPaneZoom().x, zooms[name]) << name;
         EXPECT_EQ(UndoCount(*pane), undos[name]) << name;
     }
+}
+
+TEST_F(Pane3DWorld, AZoomDragRestoresTheToolCursorWhenThePointerRests)
+{
+    MakeSheet({"A:a"});
+    AddRampRun("a", 8, 6);
+    Pane().SetTool(Gel3DPane::kZoomContrast);
+    FakeTimeline timeline;
+    ScriptedInput input(timeline);
+    // A zoom step, then the pointer rests there through two holds (0.25 s each).
+    input.Drag(Screen(QPoint(50, 50)), {Screen(QPoint(60, 50))});
+    input.steps.back().buttonDown = true;
+    input.steps.push_back({0.3, Screen(QPoint(60, 50)), true, {}});
+    input.steps.push_back({0.3, Screen(QPoint(60, 50)), true, {}});
+    input.steps.push_back({0.02, Screen(QPoint(60, 50)), false, {}});
+    EXPECT_TRUE(Pane().OnMouseDown(NMouseEvent(QPoint(50, 50), 0, &Pane(), NMouseEvent::kLeft,
+                                               false)));
+    ASSERT_GE(m_cursors.entries.size(), 2u);
+    EXPECT_NE(std::find(m_cursors.entries.begin(), m_cursors.entries.end(), 47),
+              m_cursors.entries.end());
+    EXPECT_EQ(m_cursors.Last(), 46);
 }
