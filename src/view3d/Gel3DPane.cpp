@@ -277,10 +277,15 @@ void Gel3DPane::ReorderRuns()
 
 void Gel3DPane::RemoveAllRuns()
 {
-    if (m_currentRun != nullptr)
-        m_rememberedCurrent = m_currentRun->GetPane();
-    if (m_referenceRun != nullptr)
-        m_rememberedReference = m_referenceRun->GetPane();
+    const auto remember = [](Gel3DPane_Gel* run, GelPane*& pane, Listener::Node& watch)
+    {
+        if (run == nullptr)
+            return;
+        pane = run->GetPane();
+        watch.Observe(pane != nullptr ? &pane->GetWatchers() : nullptr);
+    };
+    remember(m_currentRun, m_rememberedCurrent, m_currentWatch);
+    remember(m_referenceRun, m_rememberedReference, m_referenceWatch);
     m_scene->RemoveAllImages();
     m_runs.clear();
     m_droppedRuns.clear();
@@ -374,8 +379,8 @@ void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
         gel.BuildDisplayImage(region, frame, false, gelPane.IsTransposed(), *image);
         (void)AddRun(&gelPane, region, std::move(image));
     }
-    SetReferenceRun(m_rememberedReference);
-    SetCurrentRun(m_rememberedCurrent);
+    SetReferenceRun(m_referenceWatch.GetTarget() != nullptr ? m_rememberedReference : nullptr);
+    SetCurrentRun(m_currentWatch.GetTarget() != nullptr ? m_rememberedCurrent : nullptr);
     if (!m_runs.empty())
     {
         NormaliseHeights();

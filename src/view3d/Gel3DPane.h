@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Listener.h"
 #include "base/NModificationNotifier.h"
 #include "base/QRect.h"
 #include "ui/DelayedCallback.h"
@@ -251,8 +252,11 @@ private:
     std::vector<std::unique_ptr<Gel3DPane_Gel>> m_droppedRuns;
     Gel3DPane_Gel* m_currentRun = nullptr;
     Gel3DPane_Gel* m_referenceRun = nullptr;
-    GelPane* m_rememberedCurrent = nullptr;   // compared only, never used
-    GelPane* m_rememberedReference = nullptr; // compared only, never used
+    // The panes of the current and reference run at the last removal; valid while watched.
+    GelPane* m_rememberedCurrent = nullptr;
+    GelPane* m_rememberedReference = nullptr;
+    Listener::Node m_currentWatch;
+    Listener::Node m_referenceWatch;
     std::unique_ptr<RenderImage3D> m_scene;
     std::unique_ptr<Gel3DPaneLayout> m_layout;
     std::vector<std::unique_ptr<SheetDisplayChangeListener>> m_sheetListeners;

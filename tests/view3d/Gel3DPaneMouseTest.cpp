@@ -417,8 +417,8 @@ TEST_F(Pane3DWorld, AZoomDragRestoresTheToolCursorWhenThePointerRests)
     input.steps.push_back({0.3, Screen(QPoint(60, 50)), true, {}});
     input.steps.push_back({0.3, Screen(QPoint(60, 50)), true, {}});
     input.steps.push_back({0.02, Screen(QPoint(60, 50)), false, {}});
-    EXPECT_TRUE(Pane().OnMouseDown(NMouseEvent(QPoint(50, 50), 0, &Pane(), NMouseEvent::kLeft,
-                                               false)));
+    EXPECT_TRUE(
+        Pane().OnMouseDown(NMouseEvent(QPoint(50, 50), 0, &Pane(), NMouseEvent::kLeft, false)));
     ASSERT_GE(m_cursors.entries.size(), 2u);
     EXPECT_NE(std::find(m_cursors.entries.begin(), m_cursors.entries.end(), 47),
               m_cursors.entries.end());
