@@ -205,12 +205,24 @@ bool OpenThroughEngine(std::string_view text, const CategoryData& definition,
 
 LabelLinkKind GetLabelLinkKind(std::string_view text)
 {
-    const std::string lower = Lower(text);
-    if (lower.find("http:") != std::string::npos)
+    // Every value made asks this: no lower-case copy.
+    const auto contains = [text](std::string_view word) {
+        for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
+        {
+            std::size_t k = 0;
+            while (k < word.size() &&
+                   std::tolower(static_cast<unsigned char>(text[i + k])) == word[k])
+                ++k;
+            if (k == word.size())
+                return true;
+        }
+        return false;
+    };
+    if (contains("http:"))
         return LabelLinkKind::Web;
-    if (lower.find("file:") != std::string::npos)
+    if (contains("file:"))
         return LabelLinkKind::File;
-    if (lower.find("text:") != std::string::npos)
+    if (contains("text:"))
         return LabelLinkKind::Text;
     return LabelLinkKind::None;
 }
