@@ -1,5 +1,6 @@
 #include "annotation/LabelLink.h"
 
+#include "annotation/LabelText.h"
 #include "base/MessageBox.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
@@ -205,24 +206,13 @@ bool OpenThroughEngine(std::string_view text, const CategoryData& definition,
 
 LabelLinkKind GetLabelLinkKind(std::string_view text)
 {
-    // Every value made asks this: no lower-case copy.
-    const auto contains = [text](std::string_view word) {
-        for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-        {
-            std::size_t k = 0;
-            while (k < word.size() &&
-                   std::tolower(static_cast<unsigned char>(text[i + k])) == word[k])
-                ++k;
-            if (k == word.size())
-                return true;
-        }
-        return false;
-    };
-    if (contains("http:"))
+    // Every value made asks this: no lower-case copy; ASCII letters fold as the display text's
+    // search of the same words folds them.
+    if (FindIgnoringCase(text, "http:") != std::string_view::npos)
         return LabelLinkKind::Web;
-    if (contains("file:"))
+    if (FindIgnoringCase(text, "file:") != std::string_view::npos)
         return LabelLinkKind::File;
-    if (contains("text:"))
+    if (FindIgnoringCase(text, "text:") != std::string_view::npos)
         return LabelLinkKind::Text;
     return LabelLinkKind::None;
 }
