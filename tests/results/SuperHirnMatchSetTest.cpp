@@ -297,3 +297,55 @@ TEST_F(SuperHirnMatchSet, ARunOfOneFileImportsItsRunsResult)
     EXPECT_EQ(leaves[0]->GetOpenGel()->GetSpotsManager()->GetCount(), 10); // charges and isotopes
     made->Unload();
 }
+
+// A new analysis of a match set made by an earlier run, as command 41075 starts it: no
+// conversions, the result goes into that match set after its peaks are deleted.
+TEST_F(SuperHirnMatchSet, ANewAnalysisImportsIntoItsMatchSet)
+{
+    InstallProgram(ResultText(), "ANALYSIS_P/NORMALIZED_P.xml");
+    {
+        SuperHirn::Run& run = StartRun(2);
+        MessageRecorder recorder;
+        recorder.Answer(kSecond); // "Create MatchSet"
+        recorder.Answer(kSecond); // do not view the results
+        ASSERT_TRUE(RunSuperHirn(NStr("Run superHirn"), run, true));
+        ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
+        FinishConversions(run, 2);
+        clock.Advance(15);
+        QDelayedCallbackManager::Get().FireDue();
+    }
+    NPopulation* made = project->GetContainer().FindByName(NStr("P_1"));
+    ASSERT_NE(made, nullptr);
+    // Its sheet holds it loaded.
+    ASSERT_TRUE(made->Load());
+
+    SuperHirn::RunParameters parameters;
+    parameters.parameterFile = made->GetComment();
+    parameters.projectName = NStr("Lab");
+    parameters.sourceFolder = NStr(sourceFolder.c_str());
+    SuperHirn::Run& run = SuperHirn::AddSuperHirnRun(parameters, NFilePathArray(), -1);
+    run.matchSetName = made->GetName();
+    MessageRecorder recorder;
+    recorder.Answer(kFirst); // "Delete existing peaks"
+    ASSERT_TRUE(RunSuperHirn(NStr("Import SuperHirn Analysis Results"), run, true));
+    ImportSuperHirnAnalysis(&run);
+    ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
+    clock.Advance(15);
+    QDelayedCallbackManager::Get().FireDue();
+
+    const std::vector<std::string> texts = Texts(recorder);
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(texts[0].starts_with("Do you want to replace existing peaks?")) << texts[0];
+    EXPECT_EQ(texts[1], "75 peaks have been added to 2 MS-Runs.");
+    EXPECT_EQ(project->GetContainer().FindByName(NStr("P_2")), nullptr);
+    std::vector<NPopulationLeaf*> leaves;
+    made->CollectAllLeaves(leaves, false);
+    ASSERT_EQ(leaves.size(), 2u);
+    ASSERT_NE(leaves[0]->GetOpenGel(), nullptr);
+    EXPECT_EQ(leaves[0]->GetOpenGel()->GetSpotsManager()->GetCount(), 80);
+    MatchSetTables* tables = MatchSetTables::Of(made->GetRootData()->GetMatchSet());
+    ASSERT_NE(tables, nullptr);
+    tables->UpdateAllMatches();
+    EXPECT_EQ(tables->GetTable().GetPairCount(), 10);
+    made->Unload();
+}
