@@ -18,6 +18,8 @@
 #include "GelWorld.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/panel.h>
 
 #include <memory>
 #include <random>
@@ -118,6 +120,35 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
     splitter->SetSize(QPoint(500, 700));
     RunLoopFor(std::chrono::milliseconds(150));
     EXPECT_TRUE(SaveScreenshot(*splitter, "factor-projection.png"));
+    // Each pane shows its window's tool bar over its whole width, and the window's content
+    // below it, inside the pane.
+    for (QWindow* pane : {static_cast<QWindow*>(splitter->GetPlot()),
+                          static_cast<QWindow*>(splitter->GetTable())})
+    {
+        wxPanel* panel = PeerOf(*pane).GetClientPanel();
+        const wxSize room = panel->GetClientSize();
+        int bars = 0;
+        for (wxWindow* child : panel->GetChildren())
+        {
+            if (!child->IsShown())
+                continue;
+            const wxRect rect = child->GetRect();
+            if (dynamic_cast<wxAuiToolBar*>(child) != nullptr)
+            {
+                ++bars;
+                EXPECT_EQ(rect.width, room.x);
+                EXPECT_GT(rect.height, 0);
+            }
+            else
+            {
+                EXPECT_GE(rect.y, 26);
+                EXPECT_GT(rect.width, room.x / 2);
+                EXPECT_GT(rect.height, 100);
+                EXPECT_LE(rect.GetBottom(), room.y - 1);
+            }
+        }
+        EXPECT_EQ(bars, 1);
+    }
     splitter->CloseWindow();
     analysis->CloseWindow();
     group->CloseWindow();
