@@ -11,9 +11,14 @@
 #include "prefs/StatisticSettings.h"
 #include "statistics/FactorialStatisticals.h"
 #include "statistics/GroupDatas.h"
+#include "ui/QDialog.h"
 #include "ui/QMessage.h"
+#include "ui/QPushText.h"
+#include "ui/QStaticText.h"
 #include "ui/QWindowContainer.h"
 #include "view/GlobalColorTable.h"
+#include "view/NSelectableObject.h"
+#include "view/NSelectableObjectsContainer.h"
 
 #include "GelWorld.h"
 
@@ -21,6 +26,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -149,6 +155,72 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
         }
         EXPECT_EQ(bars, 1);
     }
+    // "Matches Displayed" keeps the five most contributing matches; 41 of 40 is refused.
+    FactorialProjectionPlotReport* plot = splitter->GetPlot();
+    FactorialProjectionCellPane* points = plot->GetCellPane();
+    NString plotTitle;
+    plot->GetTitle(plotTitle);
+    std::string preset, dialogTitle, message;
+    bool refusedKeptOpen = false;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            preset = TextOf(dialog, 1300)->GetValue().utf8_string();
+            NString text;
+            dialog.GetTitle(text);
+            dialogTitle = Text(text);
+            dialog.GetStaticText(1001)->GetText(text);
+            message = Text(text);
+            TextOf(dialog, 1300)->SetValue("5");
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            TextOf(dialog, 1300)->SetValue("41");
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            refusedKeptOpen = dialog.GetResult() == QDialog::kRunning;
+            dialog.GetPushText(2)->Click();
+        },
+    });
+    QMessage visible(FactorialProjectionPlotReport::kVisibleCommand);
+    EXPECT_TRUE(plot->DoCommand(visible));
+    EXPECT_EQ(preset, "40");
+    EXPECT_EQ(dialogTitle, Text(plotTitle));
+    EXPECT_EQ(message, "Please select permanently visible matches.");
+    EXPECT_EQ(points->GetVisibleCount(), 5);
+    const FactorialStatisticals& stats = plot->GetStatistics();
+    const auto contribution = [&](int item)
+    {
+        return std::max(stats.GetContribution(item, plot->GetAxisX()),
+                        stats.GetContribution(item, plot->GetAxisY()));
+    };
+    double leastShown = 2.0;
+    double mostHidden = -1.0;
+    int shownCount = 0;
+    for (int i = 0; i < points->GetPoints().GetCount(); ++i)
+    {
+        const int item = points->GetPoints().GetObject(i)->GetKey();
+        if (points->GetPoints().GetObject(i)->IsVisible())
+        {
+            ++shownCount;
+            leastShown = std::min(leastShown, contribution(item));
+        }
+        else
+            mostHidden = std::max(mostHidden, contribution(item));
+    }
+    EXPECT_EQ(shownCount, 5);
+    EXPECT_GE(leastShown, mostHidden);
+    boxes.boxes.clear();
+    EXPECT_TRUE(plot->DoCommand(visible));
+    EXPECT_TRUE(refusedKeptOpen);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Matches Displayed");
+    EXPECT_EQ(points->GetVisibleCount(), 5);
+    EXPECT_FALSE(steps.HadToCancel());
+
     splitter->CloseWindow();
     analysis->CloseWindow();
     group->CloseWindow();
