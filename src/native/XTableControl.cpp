@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace
 {
@@ -435,7 +436,8 @@ XTableControl::XTableControl(wxWindow* parent, const QRect& rect, bool border)
     // wxGrid ignores widths below its minimum (15 by default); ours go down to 10.
     m_grid->SetColMinimalAcceptableWidth(10);
     m_grid->SetColLabelSize(m_grid->GetCharHeight() + 8);
-    m_grid->SetDefaultRowSize(m_grid->GetCharHeight() + 6, true);
+    m_textRowHeight = m_grid->GetCharHeight() + 6;
+    m_grid->SetDefaultRowSize(m_textRowHeight, true);
     m_grid->SetCellHighlightPenWidth(0);
     m_grid->SetCellHighlightROPenWidth(0);
     m_grid->SetGridLineColour(TableColour(17));
@@ -605,6 +607,7 @@ void XTableControl::Populate()
         m_grid->DisableCellEditControl();
     m_rows.Populate();
     m_table->Update();
+    UpdateRowHeights();
     UpdateColumns();
     UpdateGroupStrip();
     m_grid->ForceRefresh();
@@ -613,7 +616,38 @@ void XTableControl::Populate()
 void XTableControl::Redraw()
 {
     m_table->Update();
+    // Shown or hidden view columns change what the rows ask for.
+    if (m_rows.GetVisibleViewItems() != m_viewItems)
+        UpdateRowHeights();
     m_grid->ForceRefresh();
+}
+
+void XTableControl::UpdateRowHeights()
+{
+    m_viewItems = m_rows.GetVisibleViewItems();
+    if (!m_ownRowHeights && m_viewItems.empty())
+        return;
+    const std::vector<int> heights = m_rows.MeasureRowHeights(m_textRowHeight);
+    // The commonest height is the grid's default, so that a table of equal rows stores none.
+    std::map<int, int> counts;
+    for (int height : heights)
+        ++counts[height];
+    int common = m_textRowHeight;
+    int most = 0;
+    for (const auto& [height, count] : counts)
+        if (count > most)
+        {
+            most = count;
+            common = height;
+        }
+    m_grid->BeginBatch();
+    m_grid->SetDefaultRowSize(common, true);
+    const int rows = std::min(int(heights.size()), m_grid->GetNumberRows());
+    for (int row = 0; row < rows; ++row)
+        if (heights[std::size_t(row)] != common)
+            m_grid->SetRowSize(row, heights[std::size_t(row)]);
+    m_grid->EndBatch();
+    m_ownRowHeights = most != int(heights.size()) || common != m_textRowHeight;
 }
 
 int XTableControl::GetRowHeight()

@@ -534,7 +534,8 @@ QPoint XWindowPeer::GetClientSize()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr || m_native->IsMinimizedNow())
         return QPoint();
-    const wxSize size = top->GetClientSize();
+    // In another window's splitter the controls live in the pane.
+    const wxSize size = IsInSplitter() ? GetClientPanel()->GetClientSize() : top->GetClientSize();
     return QPoint(size.x, size.y);
 }
 
