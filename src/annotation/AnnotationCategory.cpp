@@ -288,8 +288,10 @@ void AnnotationCategory::CompactValues() const
 
 CategoryLabel* AnnotationCategory::FindValue(const NBaseString& text) const
 {
-    FoldInto(text, m_key);
-    const auto it = m_byText.find(m_key);
+    // A lookup from a const object may run on any thread: the scratch key is the thread's.
+    thread_local std::string key;
+    FoldInto(text, key);
+    const auto it = m_byText.find(key);
     return it == m_byText.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
@@ -303,8 +305,9 @@ CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
     NString normalised;
     if (!CheckLabelText(text, normalised))
         return nullptr;
-    FoldInto(normalised, m_key);
-    const auto entry = m_byText.try_emplace(m_key).first;
+    thread_local std::string folded;
+    FoldInto(normalised, folded);
+    const auto entry = m_byText.try_emplace(folded).first;
     if (!entry->second.empty())
         return entry->second.back();
     // One lookup per value: the new value joins this entry (entries stay where they are while

@@ -146,8 +146,6 @@ private:
     int m_valueCount = 0;
     // Case-folded text -> values of that text, in creation order.
     std::unordered_map<std::string, std::vector<CategoryLabel*>> m_byText;
-    // Scratch key of the lookups, kept for its storage.
-    mutable std::string m_key;
     // While FindOrCreateValue makes a value: the entry of its text, which it joins.
     const std::string* m_pendingKey = nullptr;
     std::vector<CategoryLabel*>* m_pendingSame = nullptr;
