@@ -28,13 +28,12 @@ template <class Map> QRect Carry(const QRect& rect, const QRect& fallback, Map m
 
 bool HasNoCoordinate(const QRect& rect)
 {
-    return rect.left == kNoCoordinate || rect.top == kNoCoordinate ||
-           rect.right == kNoCoordinate || rect.bottom == kNoCoordinate;
+    return rect.left == kNoCoordinate || rect.top == kNoCoordinate || rect.right == kNoCoordinate ||
+           rect.bottom == kNoCoordinate;
 }
 } // namespace
 
-bool CollectGel3DRegions(Gel3DRegionSource& source, bool regionMode,
-                         std::vector<Gel3DRegion>& out)
+bool CollectGel3DRegions(Gel3DRegionSource& source, bool regionMode, std::vector<Gel3DRegion>& out)
 {
     out.clear();
     const int count = source.GetPaneCount();

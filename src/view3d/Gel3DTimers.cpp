@@ -12,8 +12,7 @@ namespace
 constexpr double kShortestRotationPeriod = 0.04;
 } // namespace
 
-SequenceThread::SequenceThread(Gel3DAnimated& target, int position, int maximum)
-    : m_target(target)
+SequenceThread::SequenceThread(Gel3DAnimated& target, int position, int maximum) : m_target(target)
 {
     SetSpeed(position, maximum);
     Tick(this);
