@@ -189,7 +189,7 @@ XGLRootPane::XGLRootPane(QRootPane& pane, wxWindow* parent, bool withBorder, boo
                          const QPoint& position, const QPoint& size)
     : m_pane(pane),
       m_canvas(new Canvas(*this, parent,
-                          wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE |
+                          wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS |
                               (withBorder ? wxBORDER_SIMPLE : wxBORDER_NONE) |
                               (tabStop ? wxTAB_TRAVERSAL : 0),
                           position, size))

@@ -100,8 +100,20 @@ QRootPane::QRootPane(QBaseWindow& window, const QPoint& position, const QPoint& 
 }
 
 QRootPane::QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder)
+    : QRootPane(window, placeholder, withBorder, false)
+{
+}
+
+QRootPane::QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder, OpenGL)
+    : QRootPane(window, placeholder, withBorder, true)
+{
+}
+
+QRootPane::QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder,
+                     bool openGL)
     : NView(nullptr), m_window(&window),
-      m_backgroundColor(GlobalColorTable::Get(GlobalColorTable::kPaneBackground))
+      m_backgroundColor(GlobalColorTable::Get(GlobalColorTable::kPaneBackground)),
+      m_openGL(openGL)
 {
     SetRootPane(this, kMaximalRect);
     UpdateSubtree();

@@ -71,6 +71,7 @@ public:
     QRootPane(QBaseWindow& window, const QPoint& position, const QPoint& size, bool withBorder,
               bool tabStop, OpenGL);
     QRootPane(bool withBorder, bool tabStop, OpenGL);
+    QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder, OpenGL);
     /// Forgets the mouse state that points at it, leaves the pane lists and its window, moves
     /// the hover chain off it and deletes its peer.
     ~QRootPane() override;
@@ -176,6 +177,7 @@ public:
     static PeerFactory* InstallPeerFactory(PeerFactory* factory);
 
 private:
+    QRootPane(QBaseWindow& window, const QResource& placeholder, bool withBorder, bool openGL);
     /// Takes the peer the factory makes (the assertion "_pBrother.IsValid()" without one),
     /// joins the window and the list of panes, and takes the native client size.
     void AttachPeer(bool withBorder, bool tabStop, const QPoint& position, const QPoint& size);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BaseSpotOverlay;
@@ -85,6 +86,9 @@ public:
     [[nodiscard]] int GetRunCount() const { return int(m_runs.size()); }
     [[nodiscard]] Gel3DPane_Gel* GetRun(int index) const { return m_runs[std::size_t(index)].get(); }
     [[nodiscard]] int IndexOfRun(const Gel3DPane_Gel* run) const;
+    /// The size a region is read at among count regions: regions whose longer side exceeds
+    /// 645 / sqrt(count) shrink to it, the height following the displayed aspect.
+    [[nodiscard]] static QPoint ReducedSize(const QRect& region, const QRect& displayed, int count);
     /// Puts the runs into the order of the sheet's panes; runs of panes gone drop out.
     void ReorderRuns();
 
@@ -137,6 +141,10 @@ public:
     /// kAllRuns, kCurrentRun or kReferenceRun from the modifier keys.
     [[nodiscard]] int GetTargetRuns() const;
     void UpdateCursor();
+    /// The cursor-table entry of the tool for the modifier keys.
+    [[nodiscard]] int GetToolCursor() const;
+    /// (virtual key, command) of the keys that send commands; Esc stops the animations.
+    [[nodiscard]] static const std::vector<std::pair<int, int>>& GetKeyTable();
     /// The modifier keys (1 Shift, 2 Ctrl, 4 Alt): the running mouse task's, else the input
     /// device's.
     [[nodiscard]] int GetModifierKeys() const;
@@ -196,6 +204,8 @@ public:
     bool OnKeyDown(int key) override;
     void NotifyHostFocus(bool focused) override;
 
+    /// A frame at once: the scene renders on the pane's window (its layout first).
+    void RenderFrame();
     /// Sets every run's mouse position: point for image, the undefined point for the others;
     /// whether one changed.
     bool SetMousePosition(const RenderImage3D_Image* image, const QPoint& point);
@@ -203,6 +213,11 @@ public:
 protected:
     /// The hover pick of a pane point (the scene's pick); tests replace it.
     virtual bool PickForHover(const QPoint& point, RenderImage3D_Image*& image, QPoint& runPoint);
+    /// The pick of a peak-selection click (the scene's pick); tests replace it.
+    virtual bool PickForSelection(const QPoint& point, RenderImage3D_Image*& image,
+                                  QPoint& runPoint);
+    /// The tool menu at a screen point; the chosen command, 0 for none.
+    virtual int ShowToolMenu(const QPoint& screenPoint);
     /// The mouse task of a left press with the rotation, translation or zoom tool.
     virtual void RunMouseTask(const QPoint& point);
 
@@ -212,6 +227,9 @@ private:
 
     void Construct();
     void RegisterSheetListeners();
+    void StepRun(int direction);
+    /// The background and the empty-view text.
+    void DrawEmpty(QDrawContext& context);
     /// The pending hover point is picked (and each one that comes meanwhile).
     void RunHoverPick();
     /// The run whose scene image is image; null when none.
@@ -225,6 +243,8 @@ private:
 
     Gel3DPaneReport& m_report;
     std::vector<std::unique_ptr<Gel3DPane_Gel>> m_runs;
+    // Runs dropped by a reorder: their scene images live until the next load.
+    std::vector<std::unique_ptr<Gel3DPane_Gel>> m_droppedRuns;
     Gel3DPane_Gel* m_currentRun = nullptr;
     Gel3DPane_Gel* m_referenceRun = nullptr;
     GelPane* m_rememberedCurrent = nullptr;   // compared only, never used
@@ -243,5 +263,6 @@ private:
     bool m_stacked = false;
     bool m_transparent = false;
     int m_tool = kRotation;
+    int m_palette = 0;
     std::unique_ptr<HoverPick> m_hoverPick;
 };

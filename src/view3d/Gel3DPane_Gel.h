@@ -3,6 +3,7 @@
 #include "base/Listener.h"
 #include "base/NString.h"
 #include "base/QRect.h"
+#include "numeric/MappingImageToPixmap.h"
 #include "numeric/NImage.h"
 #include "view3d/RenderImage3D_Image.h"
 
@@ -57,5 +58,6 @@ private:
     float m_base = 0.0f;
     float m_contrast = 1.0f;
     NString m_name;
+    MappingImageToPixmap m_mapping; // the pane's at loading, for a run whose pane went
     RenderImage3D_Image* m_image = nullptr; // owned by the scene
 };

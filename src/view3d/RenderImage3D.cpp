@@ -70,6 +70,11 @@ RenderImage3D* RenderImage3D::GetCurrentScene()
     return s_currentScene;
 }
 
+void RenderImage3D::ForgetCurrentScene()
+{
+    s_currentScene = nullptr;
+}
+
 bool RenderImage3D::HasAlpha()
 {
     return s_hasAlpha;

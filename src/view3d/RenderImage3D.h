@@ -118,6 +118,8 @@ public:
 
     /// The scene that made the shared context current last, or null.
     [[nodiscard]] static RenderImage3D* GetCurrentScene();
+    /// Something else drew in the shared context: the next scene to draw applies its state.
+    static void ForgetCurrentScene();
     /// Whether the context's framebuffer has alpha bits (picking then reads alpha).
     [[nodiscard]] static bool HasAlpha();
     /// UTF-8 text as the single-byte codes of the glyph lists (Latin-1; "?" outside it).
