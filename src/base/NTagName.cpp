@@ -21,7 +21,7 @@ void NTagName::Set(const NBaseString& displayName)
 NTagName NTagName::ForElement(const NBaseString& displayName)
 {
     NTagName tag(displayName);
-    const char* key = tag.m_key.GetText();
+    const char* key = tag.m_key.GetText().GetText();
     if ((key[0] >= '0' && key[0] <= '9') || key[0] == '-' || key[0] == '.')
         tag.m_key.Set(NString((std::string("_") + key).c_str()));
     return tag;
