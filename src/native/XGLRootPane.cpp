@@ -144,8 +144,8 @@ private:
         event.Skip();
         const int keys = Modifiers(event);
         QRootPane::SetCurrentModifiers(keys);
-        if (event.LeftDown() || event.LeftDClick())
-            SetFocus();
+        // Any click gives the canvas the keys (arrows, F-keys and the number pad).
+        SetFocus();
         QRootPane* pane = Pane();
         if (pane == nullptr)
             return;

@@ -1,6 +1,7 @@
 #include "view3d/Gel3DPane.h"
 
 #include "base/NStr.h"
+#include "base/QBusyState.h"
 #include "command/ClickCmd.h"
 #include "command/CommandHost.h"
 #include "command/NCommandManager.h"
@@ -12,7 +13,6 @@
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
-#include "view/QGLSurface.h"
 #include "msrun/MSDataAccess.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XOffscreenRender.h"
@@ -22,7 +22,6 @@
 #include "sheets/SheetSelectionsUndo.h"
 #include "ui/Menu.h"
 #include "ui/PopUpMenu.h"
-#include "base/QBusyState.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QFont.h"
 #include "ui/QMessage.h"
@@ -32,6 +31,7 @@
 #include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
 #include "view/QDrawContext.h"
+#include "view/QGLSurface.h"
 #include "view/QInputDevice.h"
 #include "view/QViewServices.h"
 #include "view3d/ContrastZoom3DTask.h"
@@ -81,9 +81,12 @@ struct KeyCommand
     int command;
 };
 constexpr KeyCommand kKeyCommands[] = {
-    {kEnd, 39237},       {kHome, 39236},      {kLeft, 39231},     {kUp, 39233},
-    {kRight, 39232},     {kDown, 39234},      {kNumPad3, 39246},  {kNumPad4, 39247},
-    {kNumPadAdd, 39243}, {kNumPadSubtract, 39244}, {kF6, 39216}, {kF7, 39217},
+    {kEnd, 39237},       {kHome, 39236},
+    {kLeft, 39231},      {kUp, 39233},
+    {kRight, 39232},     {kDown, 39234},
+    {kNumPad3, 39246},   {kNumPad4, 39247},
+    {kNumPadAdd, 39243}, {kNumPadSubtract, 39244},
+    {kF6, 39216},        {kF7, 39217},
     {kF8, 39205},        {kF9, 39204},
 };
 
@@ -121,8 +124,7 @@ private:
 
 // SheetDisplayChangeListener
 
-Gel3DPane::SheetDisplayChangeListener::SheetDisplayChangeListener(Gel3DPane& pane,
-                                                                  NGridPane& grid)
+Gel3DPane::SheetDisplayChangeListener::SheetDisplayChangeListener(Gel3DPane& pane, NGridPane& grid)
     : NModificationNotifier::Listener(&grid.GetNotifier()), m_pane(pane), m_grid(grid)
 {
 }
@@ -275,10 +277,15 @@ void Gel3DPane::ReorderRuns()
 
 void Gel3DPane::RemoveAllRuns()
 {
-    if (m_currentRun != nullptr)
-        m_rememberedCurrent = m_currentRun->GetPane();
-    if (m_referenceRun != nullptr)
-        m_rememberedReference = m_referenceRun->GetPane();
+    const auto remember = [](Gel3DPane_Gel* run, GelPane*& pane, Listener::Node& watch)
+    {
+        if (run == nullptr)
+            return;
+        pane = run->GetPane();
+        watch.Observe(pane != nullptr ? &pane->GetWatchers() : nullptr);
+    };
+    remember(m_currentRun, m_rememberedCurrent, m_currentWatch);
+    remember(m_referenceRun, m_rememberedReference, m_referenceWatch);
     m_scene->RemoveAllImages();
     m_runs.clear();
     m_droppedRuns.clear();
@@ -312,8 +319,11 @@ QPoint Gel3DPane::ReducedSize(const QRect& region, const QRect& displayed, int c
         width = RoundHalfAway(width * s);
         const double dw = double(displayed.right - displayed.left + 1);
         const double dh = double(displayed.bottom - displayed.top + 1);
-        // A view that shows nothing of the region has no aspect: the data's then.
-        if (!displayed.IsEmpty() && dw > 0.0 && dh > 0.0)
+        // A view that shows nothing of the region, or cannot map it, has no aspect: the
+        // data's then.
+        const bool mapped = displayed.left != kNoPoint.x && displayed.top != kNoPoint.y &&
+                            displayed.right != kNoPoint.x && displayed.bottom != kNoPoint.y;
+        if (mapped && !displayed.IsEmpty() && dw > 0.0 && dh > 0.0)
             height = int(std::trunc(width * dh / dw));
         else
             height = int(std::trunc(double(width) * dataHeight / dataWidth));
@@ -337,8 +347,8 @@ void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
         Gel& gel = gelPane.GetGel();
         QRect region = entry.region;
         Sheet* sheet = gelPane.GetSheet();
-        const bool massStep = gel.HasSpectraFile() && sheet != nullptr &&
-                              sheet->UsesDisplayMassStep();
+        const bool massStep =
+            gel.HasSpectraFile() && sheet != nullptr && sheet->UsesDisplayMassStep();
         if (massStep)
         {
             const double step = sheet->GetDisplayMassStep();
@@ -362,15 +372,15 @@ void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
         if (access == nullptr || target.x < 2 || target.y < 2)
             continue;
         NImage<std::int32_t> frame;
-        if (!access->ReadRegion(region.left, region.top, region.right, region.bottom, target,
-                                frame, nullptr))
+        if (!access->ReadRegion(region.left, region.top, region.right, region.bottom, target, frame,
+                                nullptr))
             continue;
         auto image = std::make_unique<NImage<std::uint16_t>>();
         gel.BuildDisplayImage(region, frame, false, gelPane.IsTransposed(), *image);
         (void)AddRun(&gelPane, region, std::move(image));
     }
-    SetReferenceRun(m_rememberedReference);
-    SetCurrentRun(m_rememberedCurrent);
+    SetReferenceRun(m_referenceWatch.GetTarget() != nullptr ? m_rememberedReference : nullptr);
+    SetCurrentRun(m_currentWatch.GetTarget() != nullptr ? m_rememberedCurrent : nullptr);
     if (!m_runs.empty())
     {
         NormaliseHeights();
@@ -389,7 +399,7 @@ void Gel3DPane::SetCurrentRun(GelPane* gelPane)
         run = nullptr;
         if (!m_runs.empty())
             run = m_runs[0].get() == m_referenceRun && m_runs.size() >= 2 ? m_runs[1].get()
-                                                                           : m_runs[0].get();
+                                                                          : m_runs[0].get();
     }
     m_currentRun = run;
     m_scene->currentImage = run != nullptr ? run->GetImage() : nullptr;
@@ -550,8 +560,7 @@ void Gel3DPane::Zoom(int steps)
     if (steps == 0)
         return;
     (void)SetViewCursor(steps >= 1 ? 47 : 48);
-    const double factor =
-        steps > 0 ? std::pow(1.005, steps) : std::pow(1.0 / 1.005, -steps);
+    const double factor = steps > 0 ? std::pow(1.005, steps) : std::pow(1.0 / 1.005, -steps);
     SetZoom(float(std::clamp(double(GetZoom()) * factor, 0.1, 100.0)));
 }
 
@@ -607,7 +616,7 @@ void Gel3DPane::SetContrast(float value)
 void Gel3DPane::Translate(const QPoint& displacement)
 {
     const int target = GetTargetRuns();
-    (void)SetViewCursor(target == kAllRuns    ? 30
+    (void)SetViewCursor(target == kAllRuns        ? 30
                         : target == kReferenceRun ? 32
                         : m_transparent           ? 33
                                                   : 31);
@@ -666,8 +675,7 @@ void Gel3DPane::NormaliseHeights()
         run->SetContrast(run->GetContrast());
         // A flat run lies on the plane: it has no range to lift its base by.
         const float range = run->GetRange();
-        run->GetImage()->view.focus.y =
-            range > 0.0f ? -(run->GetBase() - m_minBase) / range : 0.0f;
+        run->GetImage()->view.focus.y = range > 0.0f ? -(run->GetBase() - m_minBase) / range : 0.0f;
     }
 }
 
@@ -718,7 +726,8 @@ int Gel3DPane::GetTargetRuns() const
     const int keys = GetModifierKeys();
     const bool shift = (keys & NMouseEvent::kShift) != 0;
     const bool ctrl = (keys & NMouseEvent::kControl) != 0;
-    const bool any = (keys & (NMouseEvent::kShift | NMouseEvent::kControl | NMouseEvent::kAlt)) != 0;
+    const bool any =
+        (keys & (NMouseEvent::kShift | NMouseEvent::kControl | NMouseEvent::kAlt)) != 0;
     if (ctrl || (any && !m_transparent))
         return kCurrentRun;
     if (shift)
@@ -939,7 +948,8 @@ void Gel3DPane::DrawOpenGL()
     }
     std::vector<std::uint32_t> rows(std::size_t(size.x) * std::size_t(size.y));
     for (int y = 0; y < size.y; ++y)
-        std::copy_n(buffer.GetRow(size.y - 1 - y), size.x, rows.begin() + std::ptrdiff_t(y) * size.x);
+        std::copy_n(buffer.GetRow(size.y - 1 - y), size.x,
+                    rows.begin() + std::ptrdiff_t(y) * size.x);
     glViewport(0, 0, size.x, size.y);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -1101,8 +1111,8 @@ bool Gel3DPane::OnMouseDown(const NMouseEvent& event)
     }
     else if (m_tool == kPeakSelection)
     {
-        const int keys = event.keys & (NMouseEvent::kShift | NMouseEvent::kControl |
-                                       NMouseEvent::kAlt);
+        const int keys =
+            event.keys & (NMouseEvent::kShift | NMouseEvent::kControl | NMouseEvent::kAlt);
         SelectPeakAt(point, keys != 0);
     }
     else
@@ -1145,8 +1155,7 @@ void Gel3DPane::RunMouseTask(const QPoint& point)
 
 // Peak selection
 
-bool Gel3DPane::PickForSelection(const QPoint& point, RenderImage3D_Image*& image,
-                                 QPoint& runPoint)
+bool Gel3DPane::PickForSelection(const QPoint& point, RenderImage3D_Image*& image, QPoint& runPoint)
 {
     PlaceViewports();
     return m_scene->PickRunPoint(point, true, image, runPoint);

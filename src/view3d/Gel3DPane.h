@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Listener.h"
 #include "base/NModificationNotifier.h"
 #include "base/QRect.h"
 #include "ui/DelayedCallback.h"
@@ -82,9 +83,13 @@ public:
     void LoadRuns(const std::vector<Gel3DPaneReport::Data>& data);
     void RemoveAllRuns();
     /// Takes image; false (image deleted) when it has fewer than 2 x 2 pixels.
-    bool AddRun(GelPane* gelPane, const QRect& region, std::unique_ptr<NImage<std::uint16_t>> image);
+    bool AddRun(GelPane* gelPane, const QRect& region,
+                std::unique_ptr<NImage<std::uint16_t>> image);
     [[nodiscard]] int GetRunCount() const { return int(m_runs.size()); }
-    [[nodiscard]] Gel3DPane_Gel* GetRun(int index) const { return m_runs[std::size_t(index)].get(); }
+    [[nodiscard]] Gel3DPane_Gel* GetRun(int index) const
+    {
+        return m_runs[std::size_t(index)].get();
+    }
     [[nodiscard]] int IndexOfRun(const Gel3DPane_Gel* run) const;
     /// The size a region is read at among count regions: regions whose longer side exceeds
     /// 645 / sqrt(count) shrink to it, the height following the displayed aspect.
@@ -247,8 +252,11 @@ private:
     std::vector<std::unique_ptr<Gel3DPane_Gel>> m_droppedRuns;
     Gel3DPane_Gel* m_currentRun = nullptr;
     Gel3DPane_Gel* m_referenceRun = nullptr;
-    GelPane* m_rememberedCurrent = nullptr;   // compared only, never used
-    GelPane* m_rememberedReference = nullptr; // compared only, never used
+    // The panes of the current and reference run at the last removal; valid while watched.
+    GelPane* m_rememberedCurrent = nullptr;
+    GelPane* m_rememberedReference = nullptr;
+    Listener::Node m_currentWatch;
+    Listener::Node m_referenceWatch;
     std::unique_ptr<RenderImage3D> m_scene;
     std::unique_ptr<Gel3DPaneLayout> m_layout;
     std::vector<std::unique_ptr<SheetDisplayChangeListener>> m_sheetListeners;

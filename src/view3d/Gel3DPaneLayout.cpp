@@ -123,7 +123,8 @@ void Gel3DPaneLayout::DrawSeparators(RenderImage3D& /*scene*/) const
 {
     if (width <= 0 || height <= 0)
         return;
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
+                 GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -135,7 +136,10 @@ void Gel3DPaneLayout::DrawSeparators(RenderImage3D& /*scene*/) const
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
+    // Smoothed lines cover their edge pixels in part: blended, those stay lighter.
     glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor3f(0.0f, 0.0f, 0.0f);
     const auto lines = [](float lineWidth, auto vertices)
     {

@@ -58,6 +58,6 @@ private:
     float m_base = 0.0f;
     float m_contrast = 1.0f;
     NString m_name;
-    MappingImageToPixmap m_mapping; // the pane's at loading, for a run whose pane went
+    MappingImageToPixmap m_mapping;         // the pane's at loading, for a run whose pane went
     RenderImage3D_Image* m_image = nullptr; // owned by the scene
 };

@@ -2,6 +2,8 @@
 
 #include "Pane3DWorld.h"
 #include "TestOutput.h"
+#include "base/NModificationNotifier.h"
+#include "view/NGridPane.h"
 #include "view3d/Gel3DPaneLayout.h"
 #include "view3d/RenderImage3D.h"
 #include "view3d/RenderImage3D_Image.h"
@@ -67,6 +69,7 @@ TEST_P(LayoutOfRuns, FollowsTheStacksOfTheSheet)
     EXPECT_EQ(layout.GetHorizontalLineWidth(), c.horizontal);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sheets, LayoutOfRuns,
     ::testing::Values(
@@ -79,10 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         // One stack whose panes all have runs: the stack's own grid, row by row.
         LayoutCase{"WholeStack", {"A:a", "A:b", "A:c"}, {"a", "b", "c"}, 0, 3, 3, 1, false,
                    "(1,1,198,398) (201,1,398,398) (401,1,598,398)", 1, 1},
-        // One group that leaves a pane of its stack out: the sheet's grid, one column.
+        // One group that leaves a pane of its stack out: the sheet's rule, the group a column.
         LayoutCase{"PartOfAStack", {"A:a", "A:b", "A:c"}, {"a", "c"}, 0, 3, 1, 2, false,
                    "(1,1,598,198) (1,201,598,398)", 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Pane3DWorld, LayoutSkipsRunsWhosePaneWent)
 {
@@ -114,9 +118,9 @@ TEST_F(Pane3DWorld, KeysSendTheirCommandsUpTheChain)
             table << key << '\t' << command << '\n';
         table << "27\tstop animations\n";
     }
-    const std::map<int, int> expected = {
-        {35, 39237}, {36, 39236}, {37, 39231}, {38, 39233}, {99, 39246}, {100, 39247},
-        {107, 39243}, {109, 39244}, {117, 39216}, {118, 39217}, {119, 39205}, {120, 39204}};
+    const std::map<int, int> expected = {{35, 39237},  {36, 39236},  {37, 39231},  {38, 39233},
+                                         {99, 39246},  {100, 39247}, {107, 39243}, {109, 39244},
+                                         {117, 39216}, {118, 39217}, {119, 39205}, {120, 39204}};
     for (const auto& [key, command] : expected)
     {
         SCOPED_TRACE(key);
@@ -351,10 +355,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Four: 645 x 0.5 rounded half away from zero.
         ReductionCase{"FourOfTheLimit", QRect(0, 0, 644, 644), QRect(10, 10, 409, 209), 4,
                       QPoint(323, 161)},
-        ReductionCase{"TwoSmall", QRect(5, 5, 304, 304), QRect(0, 0, 99, 99), 2,
-                      QPoint(300, 300)},
+        ReductionCase{"TwoSmall", QRect(5, 5, 304, 304), QRect(0, 0, 99, 99), 2, QPoint(300, 300)},
         // A region the view does not show has no displayed aspect: the data's.
         ReductionCase{"NotDisplayed", QRect(0, 0, 999, 199), kEmptyRect, 1, QPoint(645, 129)},
+        ReductionCase{"Unmapped", QRect(0, 0, 999, 199), QRect(-32000, 0, 499, 249), 1,
+                      QPoint(645, 129)},
         ReductionCase{"ThinDisplay", QRect(0, 0, 9999, 9), QRect(0, 0, 9999, 0), 1,
                       QPoint(645, 2)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -424,4 +429,61 @@ TEST_F(Pane3DWorld, EmptyTextSaysWhyNothingIsShown)
     m_report.hidden = false;
     EXPECT_EQ(std::string(Pane().GetEmptyText().GetText()),
               "Nothing to draw in 3D View because no region is defined and displayed.");
+}
+
+TEST_F(Pane3DWorld, RunsFollowTheOrderOfTheOneStacksPanes)
+{
+    Sheet* sheet = MakeSheet({"A:a", "A:b", "A:c"});
+    AddRampRun("a", 8, 6);
+    AddRampRun("b", 8, 6);
+    AddRampRun("c", 8, 6);
+    NDynamicArray<GelStackPane*> stacks;
+    sheet->GetStacks(stacks);
+    ASSERT_EQ(stacks.GetCount(), 1);
+    EXPECT_EQ(stacks[0]->GetInnerGrid().MoveCell(2, 0, false), 0);
+    NModificationNotifier::DeliverPending();
+    EXPECT_EQ(RunNames(), "c a b");
+
+    // A run less than the stack has panes: the order stays.
+    Pane().RemoveAllRuns();
+    AddRampRun("a", 8, 6);
+    AddRampRun("b", 8, 6);
+    EXPECT_EQ(stacks[0]->GetInnerGrid().MoveCell(0, 2, false), 2);
+    NModificationNotifier::DeliverPending();
+    EXPECT_EQ(RunNames(), "a b");
+}
+
+TEST_F(Pane3DWorld, NextAndPreviousSkipTheReferenceInTransparentMode)
+{
+    MakeSheet({"A:a", "A:b", "A:c"});
+    AddRampRun("a", 8, 6);
+    AddRampRun("b", 8, 6);
+    AddRampRun("c", 8, 6);
+    Pane().SetReferenceRun(m_panes.at("b"));
+    Pane().SetCurrentRun(m_panes.at("a"));
+    const auto current = [&] { return std::string(Pane().GetCurrentRun()->GetName().GetText()); };
+    Pane().NextRun();
+    EXPECT_EQ(current(), "b") << "side by side every run takes its turn";
+    Pane().SetStacked(true);
+    EXPECT_EQ(current(), "a") << "stacked display starts at the first run but the reference";
+    Pane().SetTransparentMode(true);
+    Pane().NextRun();
+    EXPECT_EQ(current(), "c");
+    Pane().NextRun();
+    EXPECT_EQ(current(), "a");
+    Pane().PreviousRun();
+    EXPECT_EQ(current(), "c");
+    EXPECT_EQ(Pane().GetScene().currentImage, Pane().GetCurrentRun()->GetImage());
+
+    Pane().ChangeOpacity(5);
+    EXPECT_FLOAT_EQ(Pane().GetOpacity(), 1.0f);
+    Pane().ChangeOpacity(-3);
+    EXPECT_NEAR(Pane().GetOpacity(), 0.7f, 1e-6);
+
+    // Transparent mode needs two runs.
+    Pane().SetTransparentMode(false);
+    Pane().RemoveAllRuns();
+    AddRampRun("a", 8, 6);
+    Pane().SetTransparentMode(true);
+    EXPECT_FALSE(Pane().IsTransparent());
 }

@@ -55,13 +55,9 @@ public:
     bool ContainsScreenPoint(const QPoint& point) override
     {
         const QPoint client = point - kScreenOffset;
-        return client.x >= 0 && client.y >= 0 && client.x < clientSize.x &&
-               client.y < clientSize.y;
+        return client.x >= 0 && client.y >= 0 && client.x < clientSize.x && client.y < clientSize.y;
     }
-    QRect GetRectInParent() override
-    {
-        return QRect(0, 0, clientSize.x - 1, clientSize.y - 1);
-    }
+    QRect GetRectInParent() override { return QRect(0, 0, clientSize.x - 1, clientSize.y - 1); }
     void Place(const QRect& rect) override { clientSize = rect.GetSize(); }
     int GetScrollPosition(QRootPane::ScrollBar) override { return 0; }
     void SetScrollPosition(QRootPane::ScrollBar, int) override {}
@@ -201,8 +197,7 @@ inline std::unique_ptr<NImage<std::uint16_t>> Ramp(int width, int height, int lo
     EXPECT_TRUE(image->Allocate(QPoint(width, height), 0, false));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image->At(x, y) =
-                std::uint16_t(width > 1 ? low + (high - low) * x / (width - 1) : low);
+            image->At(x, y) = std::uint16_t(width > 1 ? low + (high - low) * x / (width - 1) : low);
     return image;
 }
 
@@ -231,9 +226,15 @@ protected:
         return *m_pane;
     }
 
+    /// The pane is pane (made with new) from now on.
+    void SetPane(Gel3DPane* pane)
+    {
+        delete m_pane;
+        m_pane = pane;
+    }
+
     /// A run of the named pane with a ramp image of width x height.
-    void AddRampRun(const std::string& pane, int width, int height, int low = 100,
-                    int high = 1100)
+    void AddRampRun(const std::string& pane, int width, int height, int low = 100, int high = 1100)
     {
         ASSERT_TRUE(Pane().AddRun(m_panes.at(pane), QRect(0, 0, width - 1, height - 1),
                                   Ramp(width, height, low, high)));
