@@ -54,6 +54,9 @@
 #include "view/NGridPane.h"
 #include "view/RangeControl.h"
 #include "view/RangeControlWithTextRootView.h"
+#include "ui/QToolBar.h"
+#include "view3d/Gel3DPane.h"
+#include "view3d/Gel3DReport.h"
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
@@ -562,6 +565,8 @@ private:
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...]"
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
+///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
+///                           ..." per "3D View" window of the current sheet
 ///   dialog                  the visible-area window: "dialog <shown> <unit> <apply enabled>",
 ///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
 ///   saveas PATH             the next save dialog chooses PATH
@@ -636,6 +641,8 @@ private:
             WriteLayout(token);
         else if (verb == "undo")
             WriteUndo(token);
+        else if (verb == "views3d")
+            Write3DViews(token);
         else if (verb == "dialog")
             WriteDialog(token);
         else if (verb == "saveas" && fields.size() > 2)
@@ -800,6 +807,33 @@ private:
                 last != nullptr && last->GetCommand() != nullptr ? last->GetCommand()->GetId() : 0;
             Answer(token, "undo " + FileName(*pane) + " " + std::to_string(count) + " " +
                               std::to_string(command));
+        }
+    }
+
+    void Write3DViews(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<QBaseWindow*> windows;
+        current->GetWindows().FindWindows(Gel3DReport::s_runtimeInfo, windows);
+        for (QBaseWindow* window : windows)
+        {
+            auto* report = dynamic_cast<Gel3DReport*>(window);
+            auto* bar = dynamic_cast<QToolBar*>(window->GetToolBar());
+            if (report == nullptr || bar == nullptr)
+                continue;
+            NString title;
+            report->GetTitle(title);
+            std::string states;
+            for (const int number : {39202, 39239, 39249, 39204, 39206, 39242})
+                states += std::string(" ") + std::to_string(number) + ":" +
+                          (bar->IsButtonEnabled(number) ? "e" : "d") +
+                          (bar->Find(number) != nullptr && bar->Find(number)->checked ? "c" : "");
+            Answer(token, std::string("view3d ") + title.GetText() + "\t" +
+                              std::to_string(report->GetSynchronizationMode()) + " combo " +
+                              (bar->HasButton(39108) ? "1" : "0") + " runs " +
+                              std::to_string(report->GetPane().GetRunCount()) + states);
         }
     }
 
