@@ -2358,3 +2358,65 @@ TEST_F(CurvePlots, AnAddFromMouseEditWaitsAndIsDroppedOnlyWhenTheUserAgrees)
     NextClickMode::RestoreMouseMode();
     (void)GelPane::InstallPlotClickHandler(nullptr);
 }
+
+// The Selection tool over a scripted pointer: a click selects the annotation under it alone, a
+// Ctrl click elsewhere keeps it, a plain one clears it, a band across it selects it again, and
+// a double click edits its labels.
+TEST_F(CurvePlots, TheSelectionToolSelectsByClickAndBandAndEditsOnDoubleClick)
+{
+    const CategoryDefinitionAsker previous = InstallCategoryDefinitionAsker(&DefinitionAnswer::Ask);
+    DefinitionAnswer::name = "Tag";
+    DefinitionAnswer::type = CategoryDataBase::kText;
+    TypedTexts texts;
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    ASSERT_NE(mark.GetAnnotation().SetLabel(NStr("Tag"), NStr("abc")), nullptr);
+    Data1dPlotReport& report = OpenPlot();
+    report.Rebuild();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    report.SetInterval(640.0, 680.0);
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    const NPlotterAxe& intensity = *plotter.GetIntensityAxis();
+    (void)report.GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength());
+    plotter.UpdateIntensityAxis();
+    ASSERT_FALSE(plotter.IsDataHorizontal());
+    // Vertical data: the plotter point is (intensity pixel, data pixel).
+    const QPoint at(intensity.ValueToPixel(Value(10, 300)), data.ValueToPixel(660.0));
+    ASSERT_EQ(report.GetLayers()->AnnotationAt(at, data, intensity, true), &mark);
+    report.SetTool(Data1dPlotReport::kSelectionTool);
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    const auto press = [&](const QPoint& local, const std::vector<QPoint>& path, int keys,
+                           bool twice)
+    {
+        std::vector<QPoint> screen;
+        for (const QPoint& p : path)
+            screen.push_back(plotter.MapToScreen(p));
+        input.steps.clear();
+        input.keys = keys;
+        input.Drag(plotter.MapToScreen(local), screen);
+        return plotter.OnMouseDown(NMouseEvent(local + plotter.NBaseView::GetOrigin(), keys,
+                                               &plotter, NMouseEvent::kLeft, twice));
+    };
+    const QPoint empty(at.x, at.y + 30);
+
+    ASSERT_TRUE(press(at, {at}, 0, false));
+    EXPECT_TRUE(mark.IsSelected()) << "a click on the cross";
+    ASSERT_TRUE(press(empty, {empty}, NMouseEvent::kControl, false));
+    EXPECT_TRUE(mark.IsSelected()) << "Ctrl keeps the selection";
+    ASSERT_TRUE(press(empty, {empty}, 0, false));
+    EXPECT_FALSE(mark.IsSelected()) << "a plain click clears it";
+    const QPoint from(at.x - 10, at.y - 10);
+    const QPoint to(at.x + 10, at.y + 10);
+    ASSERT_TRUE(press(from, {QPoint(at.x, at.y), to}, 0, false));
+    EXPECT_TRUE(mark.IsSelected()) << "a band across the cross";
+    ASSERT_TRUE(press(QPoint(at.x - 20, at.y + 10), {QPoint(at.x - 15, at.y + 20)}, 0, false));
+    EXPECT_FALSE(mark.IsSelected()) << "a band beside it";
+
+    texts.typed = {"edited"};
+    ASSERT_TRUE(press(at, {at}, 0, true));
+    ASSERT_EQ(texts.shown.size(), 1u);
+    EXPECT_EQ(texts.shown[0].rfind("Edit Annotation", 0), 0u) << texts.shown[0];
+    EXPECT_EQ(Text(mark.GetAnnotation().FindLabel(NStr("Tag"))->GetValueText()), "edited");
+    (void)InstallCategoryDefinitionAsker(previous);
+}
