@@ -29,6 +29,7 @@
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/DrawingPointInfoContainer.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/PaneWithGrid.h"
 #include "sheets/ImagePool.h"
@@ -36,16 +37,20 @@
 #include "sheets/SheetsManager.h"
 #include "ui/DelayedCallback.h"
 #include "ui/NDialogSelector.h"
+#include "ui/QMessage.h"
 #include "ui/QPushText.h"
 #include "ui/QWindowContainer.h"
 #include "view/NGridPane.h"
 #include "view/NPlotterAxe.h"
 
 #include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,5 +364,212 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         },
         5s));
     (void)Sheet::InstallMassStepRefresh(g_installedRefresh);
+    EXPECT_TRUE(window.shell->Close());
+}
+
+namespace
+{
+/// Runs the simulator's steps from timers while the loop (and any mouse task's loop inside it)
+/// runs; true when the last step ran within the limit.
+bool RunPointerSteps(std::vector<std::function<void()>> steps)
+{
+    bool done = false;
+    steps.emplace_back([&done] { done = true; });
+    const TimedSteps timed(std::move(steps));
+    return RunLoopUntil([&done] { return done; }, 10s) && (RunLoopFor(300ms), true);
+}
+
+/// The screen pixels of a screen rectangle, as the X server shows them, saved under name.
+wxImage GrabScreen(const wxRect& rect, const std::string& name)
+{
+    const std::filesystem::path shot = OutputFolder() / name;
+    std::filesystem::remove(shot);
+    if (std::system(("import -window root '" + shot.string() + "'").c_str()) != 0)
+        return wxImage();
+    wxImage screen;
+    if (!screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG))
+        return wxImage();
+    return screen.GetSubImage(rect);
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           std::equal(a.GetData(), a.GetData() + std::size_t(a.GetWidth()) * a.GetHeight() * 3,
+                      b.GetData());
+}
+} // namespace
+
+// The chromatogram of a one-column object of the first of two shown MS-Runs, worked with the
+// real pointer: a Zoom click halves the interval around the clicked value and a right click
+// doubles it pinned at the run's start; a Move drag keeps the grabbed value under the pointer;
+// "Interval from Image" with both panes shown asks for one; resting on a data point shows its
+// tip and marks it on the pane, and moving away gives the pane its pixels back.
+TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
+{
+    TempFolder home;
+    const std::string first = home / "first.ims";
+    const std::string second = home / "second.ims";
+    WriteRun(first);
+    WriteRun(second);
+    ASSERT_FALSE(HasFatalFailure());
+    PlotKindAnswer answers;
+    ShellWindow window(home.Path());
+    Application& application = window.App();
+    RunLoopFor(300ms);
+    application.OpenCommandLine(NStr(("\"" + first + "\" \"" + second + "\"").c_str()));
+    Sheet* pool = nullptr;
+    NDynamicArray<GelPane*> panes;
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            pool = GetImagePoolSheet();
+            if (pool == nullptr)
+                return false;
+            panes.SetCount(0);
+            pool->GetAllPanes(panes);
+            return panes.GetCount() == 2;
+        },
+        10s));
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return std::all_of(panes.begin(), panes.end(),
+                               [](GelPane* p)
+                               {
+                                   return p->IsVisible() && p->GetState() == GelPaneMS::kIdle &&
+                                          !p->HasPendingFrame() && p->GetDisplayImage() != nullptr;
+                               });
+        },
+        10s));
+    GelPane* pane = panes[0];
+    for (GelPane* p : panes)
+        if (p->GetGel().GetId().GetPath().GetText() == first ||
+            std::string(p->GetGel().GetId().GetPath().GetText()).find("first") !=
+                std::string::npos)
+            pane = p;
+    Annotation* annotation = Annotation::CreateAt(*pane->GetGel().GetAnnotationManager(),
+                                                  QRect(10, 0, 10, kScans - 1), nullptr);
+    ASSERT_NE(annotation, nullptr);
+    OverlayAnnotation* object =
+        OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(annotation->GetIndex());
+    ASSERT_NE(object, nullptr);
+    pool->SelectAllPanes(false);
+    pane->SetSelected(true);
+    object->ChangeState(NVisualObject::kSetSelected);
+    NCommandManager::Instance().UpdateContext();
+    ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
+    RunLoopFor(500ms);
+    std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
+    ASSERT_EQ(plots.size(), 1u);
+    ChromatogramPlotReport& plot = *plots[0];
+    Data1dPlotPlotter& plotter = *plot.GetPlotter();
+    plot.Redraw();
+    RunLoopFor(300ms);
+    const QPoint size = plotter.GetSize();
+    ASSERT_GT(size.y, 100);
+    // Along the data axis (down) in the middle of the plot zone.
+    const QPoint middle(size.x / 3, size.y / 2);
+    const auto screen = [&](const QPoint& local)
+    {
+        const QPoint p = plotter.MapToScreen(local);
+        return wxPoint(p.x, p.y);
+    };
+    const auto interval = [&]
+    {
+        double low = 0, high = 0;
+        plot.GetInterval(low, high);
+        return std::make_pair(low, high);
+    };
+
+    // Zoom: a click halves the interval around the clicked value.
+    plot.SetTool(Data1dPlotReport::kZoomTool);
+    plot.SetInterval(200.0, 400.0);
+    RunLoopFor(200ms);
+    double from = plotter.GetFrom();
+    double to = plotter.GetTo();
+    double v = plotter.DataValueAt(middle);
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); },
+                                 [] { (void)wxUIActionSimulator().MouseClick(); }}));
+    EXPECT_NEAR(interval().first, (v + from) / 2, 1e-6);
+    EXPECT_NEAR(interval().second, (v + to) / 2, 1e-6);
+    // A right click doubles it, pinned at the run's first scan (retention time 60).
+    plot.SetInterval(60.0, 160.0);
+    RunLoopFor(200ms);
+    from = plotter.GetFrom();
+    to = plotter.GetTo();
+    v = plotter.DataValueAt(middle);
+    ASSERT_TRUE(
+        RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); },
+                         [] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}));
+    if (2 * from - v < 60.0)
+    {
+        EXPECT_EQ(interval().first, 60.0);
+        EXPECT_NEAR(interval().second, 60.0 + 2 * (to - from), 1e-6);
+    }
+
+    // Move: the value under the press stays under the pointer.
+    plot.SetTool(Data1dPlotReport::kMoveTool);
+    plot.SetInterval(200.0, 400.0);
+    RunLoopFor(200ms);
+    const QPoint grab(size.x / 3, size.y / 3);
+    const QPoint drop(size.x / 3, size.y / 3 + 60);
+    const double grabbed = plotter.DataValueAt(grab);
+    ASSERT_TRUE(RunPointerSteps(
+        {[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); },
+         [] { (void)wxUIActionSimulator().MouseDown(); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 20))); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 40))); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(drop)); },
+         [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    EXPECT_LT(interval().first, 200.0) << "the content followed the pointer down";
+    EXPECT_NEAR(plotter.DataValueAt(drop), grabbed, plotter.GetDataAxis()->GetTickStep());
+
+    // "Interval from Image" with both panes shown.
+    answers.boxes.clear();
+    QMessage fromImage(39327);
+    EXPECT_TRUE(plot.DoCommand(fromImage));
+    EXPECT_NE(std::find(answers.boxes.begin(), answers.boxes.end(),
+                        "More than one image is selected"),
+              answers.boxes.end());
+
+    // Resting on a data point: the tip and the mark on the pane; away, the pane as before.
+    plot.SetInterval(60.0, 60.0 + 2.0 * (kScans - 1));
+    RunLoopFor(300ms);
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    QPoint pixel;
+    ASSERT_GE(plot.GetLayers()->NearestCurvePoint(middle, data, *plotter.GetIntensityAxis(),
+                                                  false, true, pixel),
+              0);
+    const QPoint onPoint(pixel.y, pixel.x); // vertical data: (intensity, data)
+    const QPoint away(onPoint.x + 40 < size.x ? onPoint.x + 40 : onPoint.x - 40, onPoint.y);
+    const QPoint paneTopLeft = pane->MapToScreen(QPoint(0, 0));
+    const QPoint paneSize = pane->GetSize();
+    const wxRect paneRect(paneTopLeft.x, paneTopLeft.y, paneSize.x, paneSize.y);
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}));
+    RunLoopFor(300ms);
+    RunDelayedCallbacks();
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0) << "nothing near the pointer";
+    const wxImage before = GrabScreen(paneRect, "plot1d_hover_before.png");
+    ASSERT_TRUE(
+        RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(onPoint)); }}));
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            return plotter.GetHoverPoints().GetCount() == 1;
+        },
+        3s));
+    RunLoopFor(800ms);
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 1);
+    const wxImage marked = GrabScreen(paneRect, "plot1d_hover_mark.png");
+    EXPECT_FALSE(SamePixels(before, marked)) << "the point is marked on the pane";
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}));
+    RunLoopFor(200ms);
+    const wxImage after = GrabScreen(paneRect, "plot1d_hover_erased.png");
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
+    EXPECT_TRUE(SamePixels(before, after)) << "the mark leaves no trace";
     EXPECT_TRUE(window.shell->Close());
 }
