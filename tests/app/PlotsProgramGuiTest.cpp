@@ -30,6 +30,7 @@
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DrawingPointInfoContainer.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/PaneWithGrid.h"
 #include "sheets/ImagePool.h"
@@ -41,6 +42,7 @@
 #include "ui/QPushText.h"
 #include "ui/QWindowContainer.h"
 #include "view/NGridPane.h"
+#include "view/RangeControl.h"
 #include "view/NPlotterAxe.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +400,80 @@ bool SamePixels(const wxImage& a, const wxImage& b)
            std::equal(a.GetData(), a.GetData() + std::size_t(a.GetWidth()) * a.GetHeight() * 3,
                       b.GetData());
 }
+/// The shell with two written MS-Runs in the image pool, both shown, and the chromatogram
+/// of a one-column object (column 10) of the first, docked and drawn.
+struct TwoRunsAndAPlot
+{
+    explicit TwoRunsAndAPlot(const TempFolder& home) : window(home.Path()) {}
+
+    void Open(const TempFolder& home)
+    {
+        const std::string first = home / "first.ims";
+        WriteRun(first);
+        WriteRun(home / "second.ims");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        Application& application = window.App();
+        RunLoopFor(300ms);
+        application.OpenCommandLine(
+            NStr(("\"" + first + "\" \"" + (home / "second.ims") + "\"").c_str()));
+        NDynamicArray<GelPane*> panes;
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                RunDelayedCallbacks();
+                pool = GetImagePoolSheet();
+                if (pool == nullptr)
+                    return false;
+                panes.SetCount(0);
+                pool->GetAllPanes(panes);
+                return panes.GetCount() == 2;
+            },
+            10s));
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                RefreshMSImageManager::Get().InstallFinishedFrames();
+                return std::all_of(panes.begin(), panes.end(),
+                                   [](GelPane* p)
+                                   {
+                                       return p->IsVisible() && p->GetState() == GelPaneMS::kIdle &&
+                                              !p->HasPendingFrame() &&
+                                              p->GetDisplayImage() != nullptr;
+                                   });
+            },
+            10s));
+        for (GelPane* p : panes)
+            (std::string(p->GetGel().GetId().GetPath().GetText()).find("first") !=
+                     std::string::npos
+                 ? pane
+                 : other) = p;
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(other, nullptr);
+        Annotation* annotation = Annotation::CreateAt(*pane->GetGel().GetAnnotationManager(),
+                                                      QRect(10, 0, 10, kScans - 1), nullptr);
+        ASSERT_NE(annotation, nullptr);
+        OverlayAnnotation* object = OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(
+            annotation->GetIndex());
+        ASSERT_NE(object, nullptr);
+        pool->SelectAllPanes(false);
+        pane->SetSelected(true);
+        object->ChangeState(NVisualObject::kSetSelected);
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
+        RunLoopFor(500ms);
+        std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
+        ASSERT_EQ(plots.size(), 1u);
+        plot = plots[0];
+        plot->Redraw();
+        RunLoopFor(300ms);
+    }
+
+    ShellWindow window;
+    Sheet* pool = nullptr;
+    GelPane* pane = nullptr;  // of the first run
+    GelPane* other = nullptr; // of the second
+    ChromatogramPlotReport* plot = nullptr;
+};
 } // namespace
 
 // The chromatogram of a one-column object of the first of two shown MS-Runs, worked with the
@@ -408,66 +484,13 @@ bool SamePixels(const wxImage& a, const wxImage& b)
 TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
 {
     TempFolder home;
-    const std::string first = home / "first.ims";
-    const std::string second = home / "second.ims";
-    WriteRun(first);
-    WriteRun(second);
-    ASSERT_FALSE(HasFatalFailure());
     PlotKindAnswer answers;
-    ShellWindow window(home.Path());
-    Application& application = window.App();
-    RunLoopFor(300ms);
-    application.OpenCommandLine(NStr(("\"" + first + "\" \"" + second + "\"").c_str()));
-    Sheet* pool = nullptr;
-    NDynamicArray<GelPane*> panes;
-    ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            RunDelayedCallbacks();
-            pool = GetImagePoolSheet();
-            if (pool == nullptr)
-                return false;
-            panes.SetCount(0);
-            pool->GetAllPanes(panes);
-            return panes.GetCount() == 2;
-        },
-        10s));
-    ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            RefreshMSImageManager::Get().InstallFinishedFrames();
-            return std::all_of(panes.begin(), panes.end(),
-                               [](GelPane* p)
-                               {
-                                   return p->IsVisible() && p->GetState() == GelPaneMS::kIdle &&
-                                          !p->HasPendingFrame() && p->GetDisplayImage() != nullptr;
-                               });
-        },
-        10s));
-    GelPane* pane = panes[0];
-    for (GelPane* p : panes)
-        if (p->GetGel().GetId().GetPath().GetText() == first ||
-            std::string(p->GetGel().GetId().GetPath().GetText()).find("first") !=
-                std::string::npos)
-            pane = p;
-    Annotation* annotation = Annotation::CreateAt(*pane->GetGel().GetAnnotationManager(),
-                                                  QRect(10, 0, 10, kScans - 1), nullptr);
-    ASSERT_NE(annotation, nullptr);
-    OverlayAnnotation* object =
-        OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(annotation->GetIndex());
-    ASSERT_NE(object, nullptr);
-    pool->SelectAllPanes(false);
-    pane->SetSelected(true);
-    object->ChangeState(NVisualObject::kSetSelected);
-    NCommandManager::Instance().UpdateContext();
-    ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
-    RunLoopFor(500ms);
-    std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
-    ASSERT_EQ(plots.size(), 1u);
-    ChromatogramPlotReport& plot = *plots[0];
+    TwoRunsAndAPlot world(home);
+    world.Open(home);
+    ASSERT_FALSE(HasFatalFailure());
+    ChromatogramPlotReport& plot = *world.plot;
+    GelPane* pane = world.pane;
     Data1dPlotPlotter& plotter = *plot.GetPlotter();
-    plot.Redraw();
-    RunLoopFor(300ms);
     const QPoint size = plotter.GetSize();
     ASSERT_GT(size.y, 100);
     // Along the data axis (down) in the middle of the plot zone.
@@ -571,5 +594,94 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     const wxImage after = GrabScreen(paneRect, "plot1d_hover_erased.png");
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
     EXPECT_TRUE(SamePixels(before, after)) << "the mark leaves no trace";
-    EXPECT_TRUE(window.shell->Close());
+    EXPECT_TRUE(world.window.shell->Close());
+}
+
+// The chromatogram's range bar dragged with the pointer shows the same fraction of the run's
+// extent; "Interval to Images" zooms both panes along their scans only, and undoing the panes'
+// move and zoom gives them their views back.
+TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
+{
+    TempFolder home;
+    PlotKindAnswer answers;
+    TwoRunsAndAPlot world(home);
+    world.Open(home);
+    ASSERT_FALSE(HasFatalFailure());
+    ChromatogramPlotReport& plot = *world.plot;
+    ScrollData1dPlotWithTextRootView* bar = plot.GetRangeBar();
+    ASSERT_NE(bar, nullptr);
+    plot.SetInterval(200.0, 400.0);
+    RunLoopFor(300ms);
+    RangeControl& control = bar->GetControl();
+    double start = 0, end = 0;
+    control.GetRange(start, end);
+    const QPoint length = control.GetSize();
+    ASSERT_FALSE(control.IsHorizontal()) << "the chromatogram's scans run down";
+    // The middle of the bar's thumb, dragged 30 pixels down.
+    const QPoint grab(length.x / 2, int((start + end) / 2 * length.y));
+    const auto screen = [&](const QPoint& local)
+    {
+        const QPoint p = control.MapToScreen(local);
+        return wxPoint(p.x, p.y);
+    };
+    ASSERT_TRUE(RunPointerSteps(
+        {[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); },
+         [] { (void)wxUIActionSimulator().MouseDown(); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 15))); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 30))); },
+         [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    double moved = 0, movedEnd = 0;
+    control.GetRange(moved, movedEnd);
+    EXPECT_GT(moved, start) << "the thumb went down";
+    double low = 0, high = 0;
+    bar->GetFullRange(low, high);
+    double from = 0, to = 0;
+    plot.GetInterval(from, to);
+    EXPECT_NEAR(from, low + moved * (high - low), 1e-6 * (high - low));
+    EXPECT_NEAR(to, low + movedEnd * (high - low), 1e-6 * (high - low));
+
+    // Interval to Images: the scans (top and bottom) change, the m/z (left and right) stay.
+    GelPane* panes[] = {world.pane, world.other};
+    QRect before[2];
+    for (int i = 0; i < 2; ++i)
+        before[i] = panes[i]->GetVisibleRect();
+    plot.SetInterval(300.0, 400.0);
+    RunLoopFor(200ms);
+    QMessage toImages(39326);
+    EXPECT_TRUE(plot.DoCommand(toImages));
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return panes[0]->GetVisibleRect() != before[0] &&
+                   panes[1]->GetVisibleRect() != before[1] &&
+                   !panes[0]->HasPendingFrame() && !panes[1]->HasPendingFrame();
+        },
+        10s));
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const QRect now = panes[i]->GetVisibleRect();
+        EXPECT_EQ(now.left, before[i].left);
+        EXPECT_EQ(now.right, before[i].right);
+        EXPECT_NE(now.bottom - now.top, before[i].bottom - before[i].top);
+    }
+    world.pool->SelectAllPanes(true);
+    NCommandManager::Instance().UpdateContext();
+    ASSERT_TRUE(world.window.App().HandleMenuCommand(40678));
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return panes[0]->GetVisibleRect() == before[0] &&
+                   panes[1]->GetVisibleRect() == before[1];
+        },
+        10s))
+        << "undo gives the panes their views back";
+    const std::filesystem::path shot = OutputFolder() / "plot1d_interval_to_images.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    EXPECT_TRUE(world.window.shell->Close());
 }
