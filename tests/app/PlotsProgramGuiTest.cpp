@@ -685,3 +685,70 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
     EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
     EXPECT_TRUE(world.window.shell->Close());
 }
+
+// "Chromatogram From next mouse click" with the pointer: a click on the second pane makes a
+// one-pixel object and a new plot without a merge question, and the mode ends; with Shift held
+// it stays. A double click with the Move tool gives the first plot's interval to the others.
+TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointer)
+{
+    TempFolder home;
+    PlotKindAnswer answers;
+    TwoRunsAndAPlot world(home);
+    world.Open(home);
+    ASSERT_FALSE(HasFatalFailure());
+    Application& application = world.window.App();
+    ChromatogramPlotReport& first = *world.plot;
+    GelPane& other = *world.other;
+    const QRect bounds = other.GetLocalBounds();
+    const QPoint centre((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    const auto onPane = [&](const QPoint& local)
+    {
+        const QPoint p = other.MapToScreen(local);
+        return wxPoint(p.x, p.y);
+    };
+    constexpr int kChromatogramFromMouse = 40701;
+    {
+        DialogSteps none({});
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
+        EXPECT_EQ(application.GetMouseModeKind(), 6);
+        ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre)); },
+                                     [] { (void)wxUIActionSimulator().MouseClick(); }}));
+        EXPECT_EQ(none.GetDone(), 0u) << "a click asks no merge function";
+        EXPECT_FALSE(none.HadToCancel());
+    }
+    EXPECT_NE(application.GetMouseModeKind(), 6) << "the mode ended";
+    std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*world.pool);
+    ASSERT_EQ(plots.size(), 2u);
+    ChromatogramPlotReport& second = *plots[1];
+    ASSERT_EQ(second.GetCurves()->GetCount(), 1);
+    const QRect object = second.GetCurves()->GetCurve(0).GetAnnotation()->GetRect();
+    EXPECT_EQ(object.left, object.right);
+    EXPECT_EQ(object.top, object.bottom);
+    EXPECT_EQ(second.GetCurves()->GetCurve(0).GetMSRun(), &other.GetGel());
+
+    ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
+    ASSERT_TRUE(RunPointerSteps(
+        {[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre + QPoint(3, 3))); },
+         [] { (void)wxUIActionSimulator().KeyDown(WXK_SHIFT); },
+         [] { (void)wxUIActionSimulator().MouseClick(); },
+         [] { (void)wxUIActionSimulator().KeyUp(WXK_SHIFT); }}));
+    EXPECT_EQ(application.GetMouseModeKind(), 6) << "Shift keeps the mode";
+    ASSERT_TRUE(application.HandleMenuCommand(20001));
+
+    // Move's double click in the first plot: the other chromatograms take its interval.
+    first.SetTool(Data1dPlotReport::kMoveTool);
+    first.SetInterval(250.0, 450.0);
+    RunLoopFor(300ms);
+    double from = 0, to = 0;
+    first.GetInterval(from, to);
+    Data1dPlotPlotter& plotter = *first.GetPlotter();
+    const QPoint at(plotter.GetSize().x / 3, plotter.GetSize().y / 2);
+    const QPoint screen = plotter.MapToScreen(at);
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen.x, screen.y); },
+                                 [] { (void)wxUIActionSimulator().MouseDblClick(); }}));
+    double low = 0, high = 0;
+    second.GetInterval(low, high);
+    EXPECT_DOUBLE_EQ(low, from);
+    EXPECT_DOUBLE_EQ(high, to);
+    EXPECT_TRUE(world.window.shell->Close());
+}
