@@ -60,7 +60,6 @@ inline Gel& Run()
     return *gel;
 }
 
-
 /// The run shown in a pane with its annotation layer, for curves on annotations of it.
 class CurveWorld
 {

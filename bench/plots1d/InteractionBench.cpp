@@ -91,8 +91,8 @@ void BM_MoveDragStep(benchmark::State& state)
     PlaceholderPeers windowPeers;
     BufferContexts contexts;
     auto curves = std::make_unique<Data1dManager>(Data1d::kMassSpectrum, nullptr, 0, 0, 0);
-    (void)curves->AddCurveForOverlay(
-        World().Object(QRect(0, kFirstScan, kColumns - 1, kLastScan)), 3);
+    (void)curves->AddCurveForOverlay(World().Object(QRect(0, kFirstScan, kColumns - 1, kLastScan)),
+                                     3);
     auto report = std::make_unique<MassSpectrumPlotReport>(nullptr, NStr("Mass Spectrum"), 2);
     report->SetCurves(std::move(curves));
     report->CurvesChanged();
@@ -111,8 +111,8 @@ void BM_MoveDragStep(benchmark::State& state)
     {
         cell->SetSize(QPoint(kPlotPixels + 60, 480));
         cell->OnResized();
-        cell->SetSize(QPoint(kPlotPixels + 60 + kPlotPixels - plotter->GetDataAxis()->GetLength(),
-                             480));
+        cell->SetSize(
+            QPoint(kPlotPixels + 60 + kPlotPixels - plotter->GetDataAxis()->GetLength(), 480));
         cell->OnResized();
     }
     const double shift = 5 * width / kPlotPixels;
@@ -221,7 +221,6 @@ void BM_HoverMarks(benchmark::State& state)
     for (GelPane* pane : FourPanes())
         marked += DrawingPointInfoContainer::DrawOnPane(*pane, info, false).IsEmpty() ? 0 : 1;
     state.counters["panes_marked"] = marked;
-
 
     DrawingPointInfoContainer hover;
     for (auto _ : state)

@@ -613,7 +613,8 @@ bool XRootPane::ContainsScreenPoint(const QPoint& screenPoint)
         return false;
     // The pane's own title tip shows under the pointer: the pointer has not left the pane.
     const wxWindow* at = wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y));
-    return at == m_panel || (at != nullptr && m_titleTip != nullptr && at == m_titleTip->GetWindow());
+    return at == m_panel ||
+           (at != nullptr && m_titleTip != nullptr && at == m_titleTip->GetWindow());
 }
 
 QRect XRootPane::GetRectInParent()

@@ -57,8 +57,7 @@ NString KindName(int kind)
 EditDataDialog::EditDataDialog(Data1dPlotReport& window, const Data1dManager& list)
     : QDialog(QWindowResource(kResourceId), &window, QApplication::Get(), true, nullptr),
       m_window(window), m_table(new QTableControl(this, kTablePlaceholder, true)),
-      m_addedCount(list.GetAddedCount()), m_kind(list.GetKind()),
-      m_mergedUnit(list.GetMergedUnit())
+      m_addedCount(list.GetAddedCount()), m_kind(list.GetKind()), m_mergedUnit(list.GetMergedUnit())
 {
     SetTitle(NStr("Displayed Data"));
     if (auto* bar = dynamic_cast<QToolBar*>(GetToolBar()))
@@ -75,9 +74,8 @@ EditDataDialog::EditDataDialog(Data1dPlotReport& window, const Data1dManager& li
         bar->AddButton(ToolBarButton(kMoveUp, NStr("Move Up"), 633), false);
     }
     m_table->SetAnchors({true, true, true, true});
-    m_table->SetColumns({NString(NStr("Annotation")), NString(NStr("Type")),
-                         NString(NStr("Coord")), NString(NStr("MS-Run")),
-                         NString(NStr("Visible")), NString(NStr("Color"))},
+    m_table->SetColumns({NString(NStr("Annotation")), NString(NStr("Type")), NString(NStr("Coord")),
+                         NString(NStr("MS-Run")), NString(NStr("Visible")), NString(NStr("Color"))},
                         false);
     m_table->SetColumnSortAllowed(false);
     m_table->SetRowDragging(true);
@@ -235,9 +233,9 @@ void EditDataDialog::AddObjects(const NDynamicArray<OverlayAnnotation*>& objects
     for (int i = objects.GetCount() - 1; i >= 0; --i)
     {
         OverlayAnnotation* object = objects[i];
-        const bool shown =
-            std::any_of(m_curves.begin(), m_curves.end(),
-                        [object](const auto& entry) { return entry.second->GetObject() == object; });
+        const bool shown = std::any_of(m_curves.begin(), m_curves.end(),
+                                       [object](const auto& entry)
+                                       { return entry.second->GetObject() == object; });
         if (object == nullptr || shown)
             continue;
         if (own != nullptr && own->GetMergedUnit() == 0)
@@ -248,8 +246,8 @@ void EditDataDialog::AddObjects(const NDynamicArray<OverlayAnnotation*>& objects
         Annotation& annotation = object->GetAnnotation();
         if (annotation.FindLabel(NStr(kPlotCategory)) == nullptr)
             (void)annotation.SetLabel(NStr(kPlotCategory), NStr("0"));
-        const QColor color =
-            Data1dManager::kPalette[std::size_t(m_addedCount % int(Data1dManager::kPalette.size()))];
+        const QColor color = Data1dManager::kPalette[std::size_t(
+            m_addedCount % int(Data1dManager::kPalette.size()))];
         ++m_addedCount;
         const int key = m_nextKey++;
         m_curves[key] = std::make_unique<Data1d>(object, m_kind, function, color, m_mergedUnit);

@@ -67,7 +67,7 @@ private:
     void EditCoordinate(int record);
 
     Data1dPlotReport& m_window;
-    QTableControl* m_table; // owned by the dialog's controls
+    QTableControl* m_table;                          // owned by the dialog's controls
     std::map<int, std::unique_ptr<Data1d>> m_curves; // by the key in each row's first cell
     int m_nextKey = 0;
     int m_addedCount = 0;

@@ -59,8 +59,8 @@ std::vector<std::string> ShownTopLevelNames()
         const std::size_t open = line.find(" \"");
         if (open == std::string::npos || line.find("0x") == std::string::npos)
             continue;
-        const std::string id = line.substr(line.find("0x"), line.find(' ', line.find("0x")) -
-                                                                line.find("0x"));
+        const std::string id =
+            line.substr(line.find("0x"), line.find(' ', line.find("0x")) - line.find("0x"));
         if (CommandOutput("xwininfo -id " + id).find("IsViewable") == std::string::npos)
             continue;
         const std::size_t end = line.find('"', open + 2);
@@ -91,9 +91,9 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
     TempFolder home;
     const std::string run = home / "run.ims";
-    ASSERT_EQ(std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + run + "' >/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + run + "' >/dev/null").c_str()),
+        0);
     ProgramRun program{SPX_PROGRAM, home.Path()};
     const pid_t pid = program.Start({run}, 1);
     ASSERT_GT(pid, 0);
@@ -105,9 +105,8 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     // The selection-box tool and a box on the pane select it.
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 101 43 click 1"));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(Xdotool("mousemove --window " + frame +
-                        " 660 360 mousedown 1 mousemove --window " + frame +
-                        " 710 410 sleep 0.2 mousemove --window " + frame +
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 660 360 mousedown 1 mousemove --window " +
+                        frame + " 710 410 sleep 0.2 mousemove --window " + frame +
                         " 760 460 sleep 0.2 mouseup 1"));
     std::this_thread::sleep_for(700ms);
 
