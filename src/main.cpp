@@ -24,6 +24,8 @@
 #include "native/XTreeCtrl.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
+#include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dPlotReport.h"
 #include "prefs/NUserPreferences.h"
 #include "app/RequestUpdate.h"
 #include "app/UndoDialog.h"
@@ -178,7 +180,8 @@ private:
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
-/// then open (DescribeSheets, with each sheet's table reports as "{name rows}", also written when
+/// then open (DescribeSheets, with each sheet's table reports as "{name rows}" and 1D plots as
+/// "{title dock <kind> curves <count>}", also written when
 /// the frame is asked to close), and every message or question box as "box <main text>", which
 /// it answers itself: "Yes" with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is
 /// "no"; after a later start's hand-over, the sheet shown;
@@ -416,6 +419,18 @@ std::string DescribeSheets()
             if (auto* table = dynamic_cast<NTableReport*>(report))
                 line += std::string(" {") + table->GetReportName().GetText() + " " +
                         std::to_string(table->GetItemCount()) + "}";
+            else if (auto* plot = dynamic_cast<Data1dPlotReport*>(report))
+            {
+                // A 1D plot: its title, docking kind and number of curves.
+                NString title;
+                plot->GetTitle(title);
+                line += std::string(" {") + title.GetText() + " dock " +
+                        std::to_string(plot->GetDockingKind()) + " curves " +
+                        std::to_string(plot->GetCurves() != nullptr
+                                           ? plot->GetCurves()->GetCount()
+                                           : 0) +
+                        "}";
+            }
         if (GelPane* reference = sheet->GetReference(); reference != nullptr &&
                                                         sheet->ShowsMatchSet())
         {

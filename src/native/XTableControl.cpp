@@ -101,7 +101,21 @@ public:
         {
         case QTableCell::Kind::Text:
         case QTableCell::Kind::DateTime:
-            wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
+            // A text cell of a button column with an edit callback shows its edit button.
+            if (column->comboButton && cell != nullptr && cell->editCallback != nullptr)
+            {
+                wxRect text = rect;
+                text.width = std::max(rect.width - XTableControl::kComboButtonWidth, 0);
+                wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, false);
+                wxGridCellStringRenderer::Draw(grid, attr, dc, text, row, col, false);
+                const wxRect button(rect.GetRight() - XTableControl::kComboButtonWidth + 1, rect.y,
+                                    XTableControl::kComboButtonWidth, rect.height);
+                wxRendererNative::Get().DrawPushButton(&grid, dc, button, 0);
+                dc.SetTextForeground(grid.GetForegroundColour());
+                dc.DrawLabel("...", button, wxALIGN_CENTRE);
+            }
+            else
+                wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
             break;
         case QTableCell::Kind::Combo:
         {
@@ -684,7 +698,8 @@ void XTableControl::BestFitColumn(int item)
     if (cell != nullptr && (cell->GetKind() == QTableCell::Kind::Check ||
                             cell->GetKind() == QTableCell::Kind::CheckWithDefault))
         width += ToggleWithDefaultPane::kImageSize;
-    if (cell != nullptr && cell->GetKind() == QTableCell::Kind::Combo && column->comboButton)
+    if (cell != nullptr && column->comboButton &&
+        (cell->GetKind() == QTableCell::Kind::Combo || cell->editCallback != nullptr))
         width += kComboButtonWidth;
     column->width = std::max(width, 10);
     m_grid->SetColSize(col, column->width);
@@ -844,6 +859,15 @@ void XTableControl::ClickCell(int row, int col, int x, bool control, bool shift)
     {
         SelectOnly(row);
         cell->CycleState();
+        m_grid->ForceRefresh();
+        return;
+    }
+    if (cell != nullptr && cell->GetKind() == QTableCell::Kind::Text && column != nullptr &&
+        column->comboButton && cell->editCallback != nullptr &&
+        x >= m_grid->GetColSize(col) - kComboButtonWidth)
+    {
+        SelectOnly(row);
+        cell->editCallback(m_rows, m_rows.GetRecordAt(row), cell->GetItem());
         m_grid->ForceRefresh();
         return;
     }
