@@ -8,6 +8,8 @@
 #include "msrun/SpotsManager.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -46,6 +48,121 @@ bool HasSnapShot(int kind)
 {
     return kind == BaseSpot::kCharge || kind == BaseSpot::kGroupedIsotope ||
            kind == BaseSpot::kLoneIsotope;
+}
+
+// The packed state of a peak: two bytes of flags, then the fields the flags announce. Numbers
+// are unsigned LEB128; signed ones zigzag first. Links count from the peak's own identifier,
+// outlines from its position, so that both stay small.
+enum : std::uint16_t
+{
+    kKindBits = 0x7, // 0, 1, 2 or 4
+    kAbsent = 1 << 3,
+    kEnabled = 1 << 4,
+    kOwner = 1 << 5,
+    kStatus = 1 << 6,
+    kMembers = 1 << 7,
+    kAnnotations = 1 << 8,
+    kValues = 1 << 9, // a mask of the measures other than a new record's, then those
+    kOneRect = 1 << 10,
+    kRects = 1 << 11, // a count, then the outlines
+};
+
+/// The bytes a full state needs at most, besides its lists.
+constexpr std::size_t kMaxFixedBytes = 2 + 5 * 10 + 2 + 2 + 4 * SpotValue::kCount + 3 * 10;
+constexpr std::size_t kMaxLinkBytes = 10;
+constexpr std::size_t kMaxRectBytes = 4 * 10;
+/// Bytes reserved per peak before a whole capture: only the pages written get memory.
+constexpr std::size_t kReservedBytesPerPeak = 64;
+
+std::uint64_t Zigzag(std::int64_t value)
+{
+    return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63);
+}
+
+std::int64_t Unzigzag(std::uint64_t value)
+{
+    return std::int64_t(value >> 1) ^ -std::int64_t(value & 1);
+}
+
+std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
+{
+    while (value >= 0x80)
+    {
+        *at++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *at++ = std::uint8_t(value);
+    return at;
+}
+
+std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
+{
+    return Put(at, Zigzag(value));
+}
+
+std::uint64_t Take(const std::uint8_t*& at)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7)
+    {
+        const std::uint8_t byte = *at++;
+        value |= std::uint64_t(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return value;
+    }
+}
+
+std::int64_t TakeSigned(const std::uint8_t*& at)
+{
+    return Unzigzag(Take(at));
+}
+
+std::uint8_t* PutFlags(std::uint8_t* at, std::uint16_t flags)
+{
+    at[0] = std::uint8_t(flags);
+    at[1] = std::uint8_t(flags >> 8);
+    return at + 2;
+}
+
+std::uint16_t TakeFlags(const std::uint8_t*& at)
+{
+    const auto flags = std::uint16_t(at[0] | (at[1] << 8));
+    at += 2;
+    return flags;
+}
+
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+/// The bits of each measure of a new value record.
+struct DefaultValues
+{
+    DefaultValues()
+    {
+        const SpotValue fresh;
+        for (int k = 0; k < SpotValue::kCount; ++k)
+            bits[std::size_t(k)] = Bits(fresh.Get(k));
+    }
+    std::uint32_t bits[SpotValue::kCount];
+};
+
+const DefaultValues& Defaults()
+{
+    static const DefaultValues defaults;
+    return defaults;
+}
+
+/// The kind a snapshot reports: an isotope's follows its owner.
+int KindOf(std::uint16_t flags)
+{
+    const int stored = flags & kKindBits;
+    if (stored != BaseSpot::kCharge && stored != 0 && (flags & kAbsent) == 0)
+        return (flags & kOwner) != 0 ? BaseSpot::kGroupedIsotope : BaseSpot::kLoneIsotope;
+    return stored;
 }
 } // namespace
 
@@ -130,75 +247,146 @@ private:
     std::size_t m_used = 0;
 };
 
-BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
-    : m_spot(spot), m_id(id), m_kind(std::int8_t(HasSnapShot(kind) ? kind : 0))
-{
-    if (m_spot != nullptr)
-        m_spot->AddRef();
-}
 
-BaseSpotSnapShot::BaseSpotSnapShot(BaseSpotSnapShot&& other) noexcept
-    : m_spot(std::exchange(other.m_spot, nullptr)),
-      m_id(other.m_id),
-      m_charge(other.m_charge),
-      m_position(other.m_position),
-      m_area(other.m_area),
-      m_owner(other.m_owner),
-      m_values(other.m_values),
-      m_members(other.m_members),
-      m_rects(other.m_rects),
-      m_annotations(other.m_annotations),
-      m_kind(other.m_kind),
-      m_absent(other.m_absent),
-      m_enabled(other.m_enabled),
-      m_hasOwner(other.m_hasOwner),
-      m_firstStatus(other.m_firstStatus),
-      m_secondStatus(other.m_secondStatus)
+/// The state of one peak, unpacked.
+struct SpotsSnapShot::PeakState
 {
-}
+    int kind = 0;
+    bool enabled = true;
+    bool hasOwner = false;
+    std::uint8_t firstStatus = 0;
+    std::uint8_t secondStatus = 0;
+    std::int32_t charge = -1;
+    QPoint position;
+    std::int32_t area = 0;
+    std::int32_t owner = 0;
+    SpotValue values;
+    std::vector<std::int32_t> members;
+    std::vector<int> annotations;
+    std::vector<QRect> rects;
 
-BaseSpotSnapShot& BaseSpotSnapShot::operator=(BaseSpotSnapShot&& other) noexcept
-{
-    if (this != &other)
+    /// Unpacks the full state at of the peak id.
+    void Read(const std::uint8_t* at, std::int32_t id)
     {
-        if (m_spot != nullptr)
-            m_spot->Release();
-        m_spot = std::exchange(other.m_spot, nullptr);
-        m_id = other.m_id;
-        m_kind = other.m_kind;
-        m_charge = other.m_charge;
-        m_absent = other.m_absent;
-        m_enabled = other.m_enabled;
-        m_hasOwner = other.m_hasOwner;
-        m_firstStatus = other.m_firstStatus;
-        m_secondStatus = other.m_secondStatus;
-        m_position = other.m_position;
-        m_area = other.m_area;
-        m_values = other.m_values;
-        m_owner = other.m_owner;
-        m_members = other.m_members;
-        m_rects = other.m_rects;
-        m_annotations = other.m_annotations;
+        const std::uint16_t flags = TakeFlags(at);
+        kind = flags & kKindBits;
+        enabled = (flags & kEnabled) != 0;
+        hasOwner = (flags & kOwner) != 0;
+        position.x = std::int32_t(TakeSigned(at));
+        position.y = std::int32_t(TakeSigned(at));
+        area = std::int32_t(TakeSigned(at));
+        firstStatus = 0;
+        secondStatus = 0;
+        if ((flags & kStatus) != 0)
+        {
+            firstStatus = *at++;
+            secondStatus = *at++;
+        }
+        const DefaultValues& defaults = Defaults();
+        std::uint32_t mask = 0;
+        if ((flags & kValues) != 0)
+            mask = std::uint32_t(Take(at));
+        for (int k = 0; k < SpotValue::kCount; ++k)
+        {
+            std::uint32_t bits = defaults.bits[std::size_t(k)];
+            if ((mask & (1u << k)) != 0)
+            {
+                std::memcpy(&bits, at, sizeof bits);
+                at += sizeof bits;
+            }
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            values.Set(k, value);
+        }
+        owner = 0;
+        if (hasOwner)
+            owner = std::int32_t(id + TakeSigned(at));
+        members.clear();
+        if ((flags & kMembers) != 0)
+            for (std::uint64_t n = Take(at); n > 0; --n)
+                members.push_back(std::int32_t(id + TakeSigned(at)));
+        annotations.clear();
+        if ((flags & kAnnotations) != 0)
+            for (std::uint64_t n = Take(at); n > 0; --n)
+                annotations.push_back(int(TakeSigned(at)));
+        charge = -1;
+        rects.clear();
+        if (kind == BaseSpot::kCharge)
+        {
+            charge = std::int32_t(TakeSigned(at));
+            return;
+        }
+        std::uint64_t count = (flags & kOneRect) != 0 ? 1 : 0;
+        if ((flags & kRects) != 0)
+            count = Take(at);
+        for (; count > 0; --count)
+        {
+            QRect rect;
+            rect.left = std::int32_t(position.x + TakeSigned(at));
+            rect.top = std::int32_t(position.y + TakeSigned(at));
+            rect.right = std::int32_t(rect.left + TakeSigned(at));
+            rect.bottom = std::int32_t(rect.top + TakeSigned(at));
+            rects.push_back(rect);
+        }
     }
-    return *this;
+};
+
+SpotsSnapShot::Bytes::~Bytes()
+{
+    if (m_data != nullptr)
+        LargePageAllocator<std::uint8_t>().deallocate(m_data, m_capacity);
 }
 
-BaseSpotSnapShot::~BaseSpotSnapShot()
+void SpotsSnapShot::Bytes::Reserve(std::size_t capacity)
 {
-    if (m_spot != nullptr)
-        m_spot->Release();
+    if (capacity <= m_capacity)
+        return;
+    std::uint8_t* data = LargePageAllocator<std::uint8_t>().allocate(capacity);
+    if (m_size > 0)
+        std::memcpy(data, m_data, m_size);
+    if (m_data != nullptr)
+        LargePageAllocator<std::uint8_t>().deallocate(m_data, m_capacity);
+    m_data = data;
+    m_capacity = capacity;
+}
+
+std::uint8_t* SpotsSnapShot::Bytes::Room(std::size_t bytes)
+{
+    if (m_capacity - m_size < bytes)
+        Reserve(std::max(2 * m_capacity, m_size + bytes));
+    return m_data + m_size;
+}
+
+void SpotsSnapShot::Bytes::Swap(Bytes& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
 }
 
 BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseSpot* spot)
 {
-    return BaseSpotSnapShot(spot, id, kind);
+    return BaseSpotSnapShot(spot, id, HasSnapShot(kind) ? kind : 0, true);
 }
 
-int BaseSpotSnapShot::GetKind() const
+SpotsSnapShot::~SpotsSnapShot()
 {
-    if (m_kind != BaseSpot::kCharge && !m_absent)
-        return m_hasOwner ? BaseSpot::kGroupedIsotope : BaseSpot::kLoneIsotope;
-    return m_kind;
+    ReleaseAll();
+}
+
+void SpotsSnapShot::ReleaseAll()
+{
+    for (Item& item : m_items)
+        if (BaseSpot* spot = std::exchange(item.spot, nullptr))
+            spot->Release();
+}
+
+BaseSpotSnapShot SpotsSnapShot::Get(int index) const
+{
+    const Item& item = m_items[std::size_t(index)];
+    const std::uint8_t* at = m_bytes.GetData() + item.at;
+    const std::uint16_t flags = TakeFlags(at);
+    return BaseSpotSnapShot(item.spot, item.id, KindOf(flags), (flags & kAbsent) != 0);
 }
 
 void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
@@ -206,82 +394,140 @@ void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
     SpotsSnapShot empty;
     Swap(empty);
     m_items.reserve(std::size_t(spots.GetCount()));
-    m_rects.reserve(std::size_t(spots.GetCount())); // most peaks are isotopes of one outline
+    m_bytes.Reserve(std::size_t(spots.GetCount()) * kReservedBytesPerPeak);
     for (int i = spots.GetCount() - 1; i >= 0; --i)
-        AddFull(*spots[i]);
+        (void)AddFull(*spots[i], true);
 }
 
-void SpotsSnapShot::Add(BaseSpotSnapShot snapshot)
+void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
 {
     if (snapshot.GetKind() == 0)
         return;
-    if (m_reversed)
-    {
-        std::reverse(m_items.begin(), m_items.end());
-        m_reversed = false;
-    }
-    if (!snapshot.IsAbsent())
-        ++m_present;
-    m_items.push_back(std::move(snapshot));
+    if (snapshot.m_spot != nullptr)
+        snapshot.m_spot->AddRef();
+    AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
 }
 
-void SpotsSnapShot::AddFull(BaseSpot& spot)
+void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot)
 {
-    BaseSpotSnapShot item = MakeFull(spot);
-    if (item.m_kind != 0)
-        Add(std::move(item));
+    std::uint8_t* at = m_bytes.Room(2);
+    m_items.push_back({spot, id, std::uint32_t(m_bytes.GetSize())});
+    m_bytes.Commit(PutFlags(at, std::uint16_t((kind & kKindBits) | kAbsent)));
 }
 
-BaseSpotSnapShot SpotsSnapShot::MakeFull(BaseSpot& spot)
+bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
 {
-    BaseSpotSnapShot item(&spot, spot.GetId(), spot.GetKind());
-    if (item.m_kind == 0)
-        return item;
-    item.m_absent = false;
-    item.m_enabled = spot.IsEnabled();
-    item.m_position = spot.GetPosition();
-    item.m_values = spot.GetValues();
-    item.m_area = spot.GetArea();
+    const int kind = spot.GetKind();
+    if (!HasSnapShot(kind))
+        return false;
+    const std::int32_t id = spot.GetId();
     const std::vector<Annotation*>& annotations = spot.GetLinkedAnnotations();
+    const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
+    const std::vector<QRect>* rects =
+        kind == BaseSpot::kCharge ? nullptr : &static_cast<const Isotope&>(spot).GetRects();
+    const std::size_t most = kMaxFixedBytes +
+                             kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
+                             kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
+    std::uint8_t* const begin = m_bytes.Room(most);
+    std::uint8_t* at = begin + 2;
+
+    std::uint16_t flags = std::uint16_t(kind);
+    if (spot.IsEnabled())
+        flags |= kEnabled;
+    const QPoint position = spot.GetPosition();
+    at = PutSigned(at, position.x);
+    at = PutSigned(at, position.y);
+    at = PutSigned(at, spot.GetArea());
+    if (spot.GetFirstStatus() != 0 || spot.GetSecondStatus() != 0)
+    {
+        flags |= kStatus;
+        *at++ = spot.GetFirstStatus();
+        *at++ = spot.GetSecondStatus();
+    }
+    const SpotValue& values = spot.GetValues();
+    const DefaultValues& defaults = Defaults();
+    std::uint32_t mask = 0;
+    for (int k = 0; k < SpotValue::kCount; ++k)
+        if (Bits(values.Get(k)) != defaults.bits[std::size_t(k)])
+            mask |= 1u << k;
+    if (mask != 0)
+    {
+        flags |= kValues;
+        at = Put(at, mask);
+        for (int k = 0; k < SpotValue::kCount; ++k)
+            if ((mask & (1u << k)) != 0)
+            {
+                const std::uint32_t bits = Bits(values.Get(k));
+                std::memcpy(at, &bits, sizeof bits);
+                at += sizeof bits;
+            }
+    }
+    if (const BaseSpot* owner = spot.GetParent())
+    {
+        flags |= kOwner;
+        at = PutSigned(at, std::int64_t(ResolvedId(*owner)) - id);
+    }
+    if (children.GetCount() > 0)
+    {
+        flags |= kMembers;
+        at = Put(at, std::uint64_t(children.GetCount()));
+        for (const BaseSpot* member : children)
+            at = PutSigned(at, std::int64_t(ResolvedId(*member)) - id);
+    }
     if (!annotations.empty())
     {
         GelHost& host = GelHost::Get();
-        item.m_annotations.first = std::uint32_t(m_annotations.size());
+        std::uint8_t* const countAt = at;
+        std::size_t linked = 0;
         for (Annotation* annotation : annotations)
+            linked += host.GetAnnotationId(*annotation) >= 0 ? 1 : 0;
+        if (linked > 0)
         {
-            const int id = host.GetAnnotationId(*annotation);
-            if (id >= 0)
-                m_annotations.push_back(id);
+            flags |= kAnnotations;
+            at = Put(countAt, linked);
+            for (Annotation* annotation : annotations)
+            {
+                const int annotationId = host.GetAnnotationId(*annotation);
+                if (annotationId >= 0)
+                    at = PutSigned(at, annotationId);
+            }
         }
-        item.m_annotations.count =
-            std::uint32_t(m_annotations.size()) - item.m_annotations.first;
     }
-    const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
-    item.m_members.first = std::uint32_t(m_members.size());
-    for (const BaseSpot* member : children)
-        m_members.push_back(ResolvedId(*member));
-    item.m_members.count = std::uint32_t(children.GetCount());
-    if (const BaseSpot* owner = spot.GetParent())
+    if (rects == nullptr)
     {
-        item.m_owner = ResolvedId(*owner);
-        item.m_hasOwner = true;
+        if (kind == BaseSpot::kCharge)
+            at = PutSigned(at, static_cast<const Charge&>(spot).GetCharge());
     }
-    item.m_firstStatus = spot.GetFirstStatus();
-    item.m_secondStatus = spot.GetSecondStatus();
-    if (item.m_kind == BaseSpot::kCharge)
-        item.m_charge = static_cast<const Charge&>(spot).GetCharge();
     else
     {
-        const std::vector<QRect>& rects = static_cast<const Isotope&>(spot).GetRects();
-        item.m_rects = {std::uint32_t(m_rects.size()), std::uint32_t(rects.size())};
-        m_rects.insert(m_rects.end(), rects.begin(), rects.end());
+        if (rects->size() == 1)
+            flags |= kOneRect;
+        else if (!rects->empty())
+        {
+            flags |= kRects;
+            at = Put(at, rects->size());
+        }
+        for (const QRect& rect : *rects)
+        {
+            at = PutSigned(at, std::int64_t(rect.left) - position.x);
+            at = PutSigned(at, std::int64_t(rect.top) - position.y);
+            at = PutSigned(at, std::int64_t(rect.right) - rect.left);
+            at = PutSigned(at, std::int64_t(rect.bottom) - rect.top);
+        }
     }
-    return item;
+    (void)PutFlags(begin, flags);
+
+    if (addRef)
+        spot.AddRef();
+    m_items.push_back({&spot, id, std::uint32_t(begin - m_bytes.GetData())});
+    m_bytes.Commit(at);
+    ++m_present;
+    return true;
 }
 
-void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
+void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
                                 const CreatedSpots& created, int& hint,
-                                std::vector<BaseSpot*>& members) const
+                                std::vector<BaseSpot*>& members)
 {
     SpotsManager& manager = *gel.GetSpotsManager();
     // Links name peaks of the MS-Run or peaks this restore created (never both).
@@ -292,22 +538,21 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
         return manager.FindSpotNear(wanted, hint);
     };
 
-    if (item.m_kind == BaseSpot::kCharge)
-        static_cast<Charge&>(spot).SetCharge(item.m_charge);
-    spot.SetEnabled(item.m_enabled);
-    spot.SetPosition(item.m_position.x, item.m_position.y);
-    if (!item.m_absent)
-        spot.GetValues() = item.m_values;
-    spot.SetArea(item.m_area);
-    if (item.m_annotations.count > 0)
+    if (state.kind == BaseSpot::kCharge)
+        static_cast<Charge&>(spot).SetCharge(state.charge);
+    spot.SetEnabled(state.enabled);
+    spot.SetPosition(state.position.x, state.position.y);
+    spot.GetValues() = state.values;
+    spot.SetArea(state.area);
+    if (!state.annotations.empty())
     {
-        NDynamicArray<int> ids(int(item.m_annotations.count));
-        for (std::uint32_t i = 0; i < item.m_annotations.count; ++i)
-            (void)ids.Add(m_annotations[item.m_annotations.first + i]);
+        NDynamicArray<int> ids(int(state.annotations.size()));
+        for (int id : state.annotations)
+            (void)ids.Add(id);
         GelHost::Get().LinkAnnotations(gel, spot, ids);
     }
 
-    BaseSpot* owner = item.m_hasOwner ? resolve(item.m_owner) : nullptr;
+    BaseSpot* owner = state.hasOwner ? resolve(state.owner) : nullptr;
     if (owner != spot.GetParent())
     {
         if (BaseSpot* present = spot.GetParent())
@@ -317,11 +562,11 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
     }
 
     // Most peaks have no members to restore nor any to drop.
-    if (item.m_members.count > 0 || spot.GetChildren().GetCount() > 0)
+    if (!state.members.empty() || spot.GetChildren().GetCount() > 0)
     {
         members.clear();
-        for (std::uint32_t i = 0; i < item.m_members.count; ++i)
-            if (BaseSpot* member = resolve(m_members[item.m_members.first + i]))
+        for (std::int32_t id : state.members)
+            if (BaseSpot* member = resolve(id))
             {
                 members.push_back(member);
                 Join(spot, *member);
@@ -334,22 +579,18 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
     }
 
     // The setters take flags; the stored bytes are put back as they were.
-    spot.SetFirstStatus(item.m_firstStatus != 0);
-    spot.SetSecondStatus(item.m_secondStatus != 0);
+    spot.SetFirstStatus(state.firstStatus != 0);
+    spot.SetSecondStatus(state.secondStatus != 0);
     // After the position, so that an empty outline becomes the restored position's pixel.
-    if (item.m_kind != BaseSpot::kCharge)
-        static_cast<Isotope&>(spot).SetRectsFrom(
-            std::span<const QRect>(m_rects).subspan(item.m_rects.first, item.m_rects.count));
+    if (state.kind != BaseSpot::kCharge)
+        static_cast<Isotope&>(spot).SetRectsFrom(state.rects);
 }
 
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
 {
     m_items.swap(other.m_items);
-    std::swap(m_reversed, other.m_reversed);
+    m_bytes.Swap(other.m_bytes);
     std::swap(m_present, other.m_present);
-    m_members.swap(other.m_members);
-    m_rects.swap(other.m_rects);
-    m_annotations.swap(other.m_annotations);
 }
 
 void SpotsSnapShot::Restore(Gel& gel)
@@ -359,64 +600,63 @@ void SpotsSnapShot::Restore(Gel& gel)
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // The state replaced takes the place of each item as it is read, so a detection, which
-    // swaps every peak of the MS-Run, needs no second set of items; only the lists are new.
+    // The replaced state is packed as each item is read; a held reference on the same peak
+    // moves over to it.
     const int count = GetCount();
     SpotsSnapShot replaced;
-    replaced.m_members.reserve(m_members.size());
-    replaced.m_rects.reserve(m_rects.size());
+    replaced.m_items.reserve(std::size_t(count));
+    replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
     NDynamicArray<BaseSpot*> removed;
     NDynamicArray<BaseSpot*> created(m_present);
     CreatedSpots createdById(m_present, created);
     std::vector<BaseSpot*> members;
-    bool dropped = false;
+    PeakState state;
     // Snapshots list their peaks in order of identifiers, mostly: each search starts where
     // the previous one ended.
     int hint = 0;
     int linkHint = 0;
     for (int i = count - 1; i >= 0; --i)
     {
-        BaseSpotSnapShot& held = At(i);
-        if (BaseSpot* found = manager.FindSpotNear(held.GetId(), hint))
+        Item& held = m_items[std::size_t(i)];
+        const std::uint8_t* packed = m_bytes.GetData() + held.at;
+        const std::uint8_t* at = packed;
+        const std::uint16_t flags = TakeFlags(at);
+        const bool absent = (flags & kAbsent) != 0;
+        if (BaseSpot* found = manager.FindSpotNear(held.id, hint))
         {
-            BaseSpotSnapShot present = replaced.MakeFull(*found);
-            if (held.IsAbsent())
+            const bool same = held.spot == found;
+            if (replaced.AddFull(*found, !same) && same)
+                held.spot = nullptr;
+            if (absent)
                 (void)removed.Add(found);
             else
-                RestoreItem(held, gel, *found, createdById, linkHint, members);
-            dropped = dropped || present.m_kind == 0;
-            replaced.m_present += present.m_kind != 0 ? 1 : 0;
-            held = std::move(present);
+            {
+                state.Read(packed, held.id);
+                RestoreItem(state, gel, *found, createdById, linkHint, members);
+            }
             continue;
         }
-        BaseSpot* kept = held.GetSpot();
-        BaseSpotSnapShot absent = BaseSpotSnapShot::CreateAbsent(held.GetId(), held.GetKind(), kept);
-        if (!held.IsAbsent())
+        BaseSpot* kept = std::exchange(held.spot, nullptr);
+        replaced.AddAbsent(held.id, KindOf(flags), kept);
+        if (absent)
+            continue;
+        BaseSpot* spot = kept;
+        if (spot != nullptr)
+            spot->Attach();
+        else
+            spot = GelMS::CreateSpot(KindOf(flags));
+        if (spot != nullptr)
         {
-            BaseSpot* spot = kept;
-            if (spot != nullptr)
-                spot->Attach();
-            else
-                spot = GelMS::CreateSpot(held.GetKind());
-            if (spot != nullptr)
-            {
-                spot->SetGel(&gel);
-                spot->SetId(held.GetId());
-                RestoreItem(held, gel, *spot, createdById, linkHint, members);
-                if (created.Add(spot))
-                    createdById.Add(spot);
-            }
+            spot->SetGel(&gel);
+            spot->SetId(held.id);
+            state.Read(packed, held.id);
+            RestoreItem(state, gel, *spot, createdById, linkHint, members);
+            if (created.Add(spot))
+                createdById.Add(spot);
         }
-        held = std::move(absent);
     }
-    // The items now run from the first read to the last: the reverse of their former order.
-    m_reversed = !m_reversed;
-    if (dropped)
-        std::erase_if(m_items, [](const BaseSpotSnapShot& item) { return item.m_kind == 0; });
-    m_present = replaced.m_present;
-    m_members.swap(replaced.m_members);
-    m_rects.swap(replaced.m_rects);
-    m_annotations.swap(replaced.m_annotations);
+    // The held references not moved go with the old items.
+    Swap(replaced);
 
     gel.AddSpots(&removed, created, false, false);
 
