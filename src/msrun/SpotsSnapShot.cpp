@@ -51,8 +51,9 @@ bool HasSnapShot(int kind)
 }
 
 // The packed state of a peak: two bytes of flags, then the fields the flags announce. Numbers
-// are unsigned LEB128; signed ones zigzag first. Links count from the peak's own identifier,
-// outlines from its position, so that both stay small.
+// are unsigned LEB128; signed ones zigzag first. Identifier, position, area and measures are
+// written as changes from the state before in the block, links from the peak's own identifier
+// and outlines from its position, so that all stay small.
 enum : std::uint16_t
 {
     kKindBits = 0x7, // 0, 1, 2 or 4
@@ -62,17 +63,17 @@ enum : std::uint16_t
     kStatus = 1 << 6,
     kMembers = 1 << 7,
     kAnnotations = 1 << 8,
-    kValues = 1 << 9, // a mask of the measures other than a new record's, then those
+    kValues = 1 << 9, // a mask of the measures changed, then those
     kOneRect = 1 << 10,
     kRects = 1 << 11, // a count, then the outlines
 };
 
 /// The bytes a full state needs at most, besides its lists.
-constexpr std::size_t kMaxFixedBytes = 2 + 5 * 10 + 2 + 2 + 4 * SpotValue::kCount + 3 * 10;
+constexpr std::size_t kMaxFixedBytes = 2 + 6 * 10 + 2 + 2 + 4 * SpotValue::kCount + 3 * 10;
 constexpr std::size_t kMaxLinkBytes = 10;
 constexpr std::size_t kMaxRectBytes = 4 * 10;
 /// Bytes reserved per peak before a whole capture: only the pages written get memory.
-constexpr std::size_t kReservedBytesPerPeak = 64;
+constexpr std::size_t kReservedBytesPerPeak = 48;
 
 std::uint64_t Zigzag(std::int64_t value)
 {
@@ -248,10 +249,12 @@ private:
 };
 
 
-/// The state of one peak, unpacked.
+/// The state of one snapshot, unpacked.
 struct SpotsSnapShot::PeakState
 {
-    int kind = 0;
+    std::int32_t id = 0;
+    int kind = 0; // as GetKind answers
+    bool absent = true;
     bool enabled = true;
     bool hasOwner = false;
     std::uint8_t firstStatus = 0;
@@ -265,16 +268,23 @@ struct SpotsSnapShot::PeakState
     std::vector<int> annotations;
     std::vector<QRect> rects;
 
-    /// Unpacks the full state at of the peak id.
-    void Read(const std::uint8_t* at, std::int32_t id)
+    /// Unpacks the state at, written against last, and moves at and last past it.
+    void Read(const std::uint8_t*& at, Last& last)
     {
         const std::uint16_t flags = TakeFlags(at);
-        kind = flags & kKindBits;
+        kind = KindOf(flags);
+        absent = (flags & kAbsent) != 0;
+        id = std::int32_t(last.id + TakeSigned(at));
+        last.id = id;
+        if (absent)
+            return;
         enabled = (flags & kEnabled) != 0;
         hasOwner = (flags & kOwner) != 0;
-        position.x = std::int32_t(TakeSigned(at));
-        position.y = std::int32_t(TakeSigned(at));
-        area = std::int32_t(TakeSigned(at));
+        position.x = std::int32_t(last.position.x + TakeSigned(at));
+        position.y = std::int32_t(last.position.y + TakeSigned(at));
+        area = std::int32_t(last.area + TakeSigned(at));
+        last.position = position;
+        last.area = area;
         firstStatus = 0;
         secondStatus = 0;
         if ((flags & kStatus) != 0)
@@ -282,13 +292,12 @@ struct SpotsSnapShot::PeakState
             firstStatus = *at++;
             secondStatus = *at++;
         }
-        const DefaultValues& defaults = Defaults();
         std::uint32_t mask = 0;
         if ((flags & kValues) != 0)
             mask = std::uint32_t(Take(at));
         for (int k = 0; k < SpotValue::kCount; ++k)
         {
-            std::uint32_t bits = defaults.bits[std::size_t(k)];
+            std::uint32_t& bits = last.values[std::size_t(k)];
             if ((mask & (1u << k)) != 0)
             {
                 std::memcpy(&bits, at, sizeof bits);
@@ -371,29 +380,37 @@ BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseS
 
 SpotsSnapShot::~SpotsSnapShot()
 {
-    ReleaseAll();
+    for (BaseSpot* spot : m_spots)
+        if (spot != nullptr)
+            spot->Release();
 }
 
-void SpotsSnapShot::ReleaseAll()
+int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
 {
-    for (Item& item : m_items)
-        if (BaseSpot* spot = std::exchange(item.spot, nullptr))
-            spot->Release();
+    const int count = std::min(kBlock, GetCount() - block * kBlock);
+    if (states.size() < std::size_t(count))
+        states.resize(std::size_t(kBlock));
+    const std::uint8_t* at = m_bytes.GetData() + m_blocks[std::size_t(block)];
+    Last last;
+    std::copy_n(Defaults().bits, SpotValue::kCount, last.values);
+    for (int j = 0; j < count; ++j)
+        states[std::size_t(j)].Read(at, last);
+    return count;
 }
 
 BaseSpotSnapShot SpotsSnapShot::Get(int index) const
 {
-    const Item& item = m_items[std::size_t(index)];
-    const std::uint8_t* at = m_bytes.GetData() + item.at;
-    const std::uint16_t flags = TakeFlags(at);
-    return BaseSpotSnapShot(item.spot, item.id, KindOf(flags), (flags & kAbsent) != 0);
+    std::vector<PeakState> states;
+    (void)ReadBlock(index / kBlock, states);
+    const PeakState& state = states[std::size_t(index % kBlock)];
+    return BaseSpotSnapShot(m_spots[std::size_t(index)], state.id, state.kind, state.absent);
 }
 
 void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
 {
     SpotsSnapShot empty;
     Swap(empty);
-    m_items.reserve(std::size_t(spots.GetCount()));
+    m_spots.reserve(std::size_t(spots.GetCount()));
     m_bytes.Reserve(std::size_t(spots.GetCount()) * kReservedBytesPerPeak);
     for (int i = spots.GetCount() - 1; i >= 0; --i)
         (void)AddFull(*spots[i], true);
@@ -408,11 +425,25 @@ void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
     AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
 }
 
+std::uint8_t* SpotsSnapShot::BeginItem(std::size_t bytes)
+{
+    if (GetCount() % kBlock == 0)
+    {
+        m_blocks.push_back(std::uint32_t(m_bytes.GetSize()));
+        m_last = Last();
+        std::copy_n(Defaults().bits, SpotValue::kCount, m_last.values);
+    }
+    return m_bytes.Room(bytes);
+}
+
 void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot)
 {
-    std::uint8_t* at = m_bytes.Room(2);
-    m_items.push_back({spot, id, std::uint32_t(m_bytes.GetSize())});
-    m_bytes.Commit(PutFlags(at, std::uint16_t((kind & kKindBits) | kAbsent)));
+    std::uint8_t* at = BeginItem(2 + 10);
+    at = PutFlags(at, std::uint16_t((kind & kKindBits) | kAbsent));
+    at = PutSigned(at, std::int64_t(id) - m_last.id);
+    m_last.id = id;
+    m_bytes.Commit(at);
+    m_spots.push_back(spot);
 }
 
 bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
@@ -428,16 +459,20 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
     const std::size_t most = kMaxFixedBytes +
                              kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
                              kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
-    std::uint8_t* const begin = m_bytes.Room(most);
+    std::uint8_t* const begin = BeginItem(most);
     std::uint8_t* at = begin + 2;
 
     std::uint16_t flags = std::uint16_t(kind);
     if (spot.IsEnabled())
         flags |= kEnabled;
+    at = PutSigned(at, std::int64_t(id) - m_last.id);
     const QPoint position = spot.GetPosition();
-    at = PutSigned(at, position.x);
-    at = PutSigned(at, position.y);
-    at = PutSigned(at, spot.GetArea());
+    at = PutSigned(at, std::int64_t(position.x) - m_last.position.x);
+    at = PutSigned(at, std::int64_t(position.y) - m_last.position.y);
+    at = PutSigned(at, std::int64_t(spot.GetArea()) - m_last.area);
+    m_last.id = id;
+    m_last.position = position;
+    m_last.area = spot.GetArea();
     if (spot.GetFirstStatus() != 0 || spot.GetSecondStatus() != 0)
     {
         flags |= kStatus;
@@ -445,10 +480,9 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
         *at++ = spot.GetSecondStatus();
     }
     const SpotValue& values = spot.GetValues();
-    const DefaultValues& defaults = Defaults();
     std::uint32_t mask = 0;
     for (int k = 0; k < SpotValue::kCount; ++k)
-        if (Bits(values.Get(k)) != defaults.bits[std::size_t(k)])
+        if (Bits(values.Get(k)) != m_last.values[std::size_t(k)])
             mask |= 1u << k;
     if (mask != 0)
     {
@@ -460,6 +494,7 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
                 const std::uint32_t bits = Bits(values.Get(k));
                 std::memcpy(at, &bits, sizeof bits);
                 at += sizeof bits;
+                m_last.values[std::size_t(k)] = bits;
             }
     }
     if (const BaseSpot* owner = spot.GetParent())
@@ -477,14 +512,13 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
     if (!annotations.empty())
     {
         GelHost& host = GelHost::Get();
-        std::uint8_t* const countAt = at;
         std::size_t linked = 0;
         for (Annotation* annotation : annotations)
             linked += host.GetAnnotationId(*annotation) >= 0 ? 1 : 0;
         if (linked > 0)
         {
             flags |= kAnnotations;
-            at = Put(countAt, linked);
+            at = Put(at, linked);
             for (Annotation* annotation : annotations)
             {
                 const int annotationId = host.GetAnnotationId(*annotation);
@@ -494,10 +528,7 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
         }
     }
     if (rects == nullptr)
-    {
-        if (kind == BaseSpot::kCharge)
-            at = PutSigned(at, static_cast<const Charge&>(spot).GetCharge());
-    }
+        at = PutSigned(at, static_cast<const Charge&>(spot).GetCharge());
     else
     {
         if (rects->size() == 1)
@@ -516,11 +547,11 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
         }
     }
     (void)PutFlags(begin, flags);
+    m_bytes.Commit(at);
 
     if (addRef)
         spot.AddRef();
-    m_items.push_back({&spot, id, std::uint32_t(begin - m_bytes.GetData())});
-    m_bytes.Commit(at);
+    m_spots.push_back(&spot);
     ++m_present;
     return true;
 }
@@ -588,8 +619,10 @@ void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot
 
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
 {
-    m_items.swap(other.m_items);
+    m_spots.swap(other.m_spots);
+    m_blocks.swap(other.m_blocks);
     m_bytes.Swap(other.m_bytes);
+    std::swap(m_last, other.m_last);
     std::swap(m_present, other.m_present);
 }
 
@@ -600,62 +633,59 @@ void SpotsSnapShot::Restore(Gel& gel)
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // The replaced state is packed as each item is read; a held reference on the same peak
-    // moves over to it.
+    // The replaced state is packed as each snapshot is read; a held reference on the same
+    // peak moves over to it.
     const int count = GetCount();
     SpotsSnapShot replaced;
-    replaced.m_items.reserve(std::size_t(count));
+    replaced.m_spots.reserve(std::size_t(count));
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
     NDynamicArray<BaseSpot*> removed;
     NDynamicArray<BaseSpot*> created(m_present);
     CreatedSpots createdById(m_present, created);
     std::vector<BaseSpot*> members;
-    PeakState state;
+    std::vector<PeakState> states;
     // Snapshots list their peaks in order of identifiers, mostly: each search starts where
     // the previous one ended.
     int hint = 0;
     int linkHint = 0;
-    for (int i = count - 1; i >= 0; --i)
+    for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
-        Item& held = m_items[std::size_t(i)];
-        const std::uint8_t* packed = m_bytes.GetData() + held.at;
-        const std::uint8_t* at = packed;
-        const std::uint16_t flags = TakeFlags(at);
-        const bool absent = (flags & kAbsent) != 0;
-        if (BaseSpot* found = manager.FindSpotNear(held.id, hint))
+        const int inBlock = ReadBlock(block, states);
+        for (int j = inBlock - 1; j >= 0; --j)
         {
-            const bool same = held.spot == found;
-            if (replaced.AddFull(*found, !same) && same)
-                held.spot = nullptr;
-            if (absent)
-                (void)removed.Add(found);
-            else
+            const PeakState& state = states[std::size_t(j)];
+            BaseSpot*& held = m_spots[std::size_t(block * kBlock + j)];
+            if (BaseSpot* found = manager.FindSpotNear(state.id, hint))
             {
-                state.Read(packed, held.id);
-                RestoreItem(state, gel, *found, createdById, linkHint, members);
+                const bool same = held == found;
+                if (replaced.AddFull(*found, !same) && same)
+                    held = nullptr;
+                if (state.absent)
+                    (void)removed.Add(found);
+                else
+                    RestoreItem(state, gel, *found, createdById, linkHint, members);
+                continue;
             }
-            continue;
-        }
-        BaseSpot* kept = std::exchange(held.spot, nullptr);
-        replaced.AddAbsent(held.id, KindOf(flags), kept);
-        if (absent)
-            continue;
-        BaseSpot* spot = kept;
-        if (spot != nullptr)
-            spot->Attach();
-        else
-            spot = GelMS::CreateSpot(KindOf(flags));
-        if (spot != nullptr)
-        {
-            spot->SetGel(&gel);
-            spot->SetId(held.id);
-            state.Read(packed, held.id);
-            RestoreItem(state, gel, *spot, createdById, linkHint, members);
-            if (created.Add(spot))
-                createdById.Add(spot);
+            BaseSpot* kept = std::exchange(held, nullptr);
+            replaced.AddAbsent(state.id, state.kind, kept);
+            if (state.absent)
+                continue;
+            BaseSpot* spot = kept;
+            if (spot != nullptr)
+                spot->Attach();
+            else
+                spot = GelMS::CreateSpot(state.kind);
+            if (spot != nullptr)
+            {
+                spot->SetGel(&gel);
+                spot->SetId(state.id);
+                RestoreItem(state, gel, *spot, createdById, linkHint, members);
+                if (created.Add(spot))
+                    createdById.Add(spot);
+            }
         }
     }
-    // The held references not moved go with the old items.
+    // The held references not moved go with the old snapshots.
     Swap(replaced);
 
     gel.AddSpots(&removed, created, false, false);

@@ -42,10 +42,10 @@ private:
 
 /// The snapshots of several peaks, restored in one pass with one removal and addition step.
 /// Each snapshot holds one counted reference on its peak, so a deleted peak object stays alive
-/// for re-creation. The state of each peak (kind, flags, position, values, links, outline or
-/// charge) is packed into a byte stream: fields at their defaults take no room, positions and
-/// links are small numbers. A snapshot of every peak of a large MS-Run fills fresh memory, and
-/// each fresh page costs.
+/// for re-creation. The states of the peaks (kind, flags, position, values, links, outline or
+/// charge) are packed into a byte stream in blocks of kBlock: each state is written as its
+/// change from the one before it in the block, and fields at their defaults take no room. A
+/// snapshot of every peak of a large MS-Run fills fresh memory, and each fresh page costs.
 class SpotsSnapShot
 {
 public:
@@ -61,7 +61,8 @@ public:
     /// Puts the held state back into gel and keeps the state it replaced instead, in the order
     /// read (the last first).
     void Restore(Gel& gel);
-    [[nodiscard]] int GetCount() const { return int(m_items.size()); }
+    [[nodiscard]] int GetCount() const { return int(m_spots.size()); }
+    /// Unpacks the block of the snapshot of index.
     [[nodiscard]] BaseSpotSnapShot Get(int index) const;
     /// The bytes of the packed states.
     [[nodiscard]] std::size_t GetPackedSize() const { return m_bytes.GetSize(); }
@@ -70,12 +71,8 @@ private:
     class CreatedSpots;
     struct PeakState;
 
-    struct Item
-    {
-        BaseSpot* spot;   // one counted reference, or null
-        std::int32_t id;
-        std::uint32_t at; // of its packed state in the byte stream
-    };
+    /// Snapshots per block: a block unpacks on its own, in full.
+    static constexpr int kBlock = 64;
 
     /// A growing byte stream in blocks from the large-page allocator, written through raw room.
     class Bytes
@@ -100,19 +97,33 @@ private:
         std::size_t m_capacity = 0;
     };
 
+    /// What the next state is written against: the last one of its block.
+    struct Last
+    {
+        std::int32_t id = 0;
+        QPoint position;
+        std::int32_t area = 0;
+        std::uint32_t values[SpotValue::kCount] = {};
+    };
+
+    /// Starts a new block when the last is full; the room for a state of at most bytes.
+    [[nodiscard]] std::uint8_t* BeginItem(std::size_t bytes);
     /// Appends a full snapshot of spot, taking a new counted reference when addRef (else the
     /// caller's); false and nothing appended for a kind without snapshots.
     bool AddFull(BaseSpot& spot, bool addRef);
     /// Appends an absent snapshot holding the caller's counted reference on spot.
     void AddAbsent(std::int32_t id, int kind, BaseSpot* spot);
+    /// Unpacks block into states; the count of its snapshots.
+    int ReadBlock(int block, std::vector<PeakState>& states) const;
     /// Puts state into spot; links resolve among gel's peaks and those created.
     static void RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
                             const CreatedSpots& created, int& hint,
                             std::vector<BaseSpot*>& members);
     void Swap(SpotsSnapShot& other) noexcept;
-    void ReleaseAll();
 
-    std::vector<Item, LargePageAllocator<Item>> m_items;
+    std::vector<BaseSpot*, LargePageAllocator<BaseSpot*>> m_spots; // counted references, or null
+    std::vector<std::uint32_t> m_blocks; // where each block starts in the byte stream
     Bytes m_bytes;
-    int m_present = 0; // items that are not absent
+    Last m_last;
+    int m_present = 0; // snapshots that are not absent
 };
