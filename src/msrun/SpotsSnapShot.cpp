@@ -74,6 +74,7 @@ constexpr std::size_t kMaxLinkBytes = 10;
 constexpr std::size_t kMaxRectBytes = 4 * 10;
 /// Bytes reserved per peak before a whole capture: only the pages written get memory.
 constexpr std::size_t kReservedBytesPerPeak = 48;
+constexpr std::size_t kReservedBytesPerSpot = 4;
 
 std::uint64_t Zigzag(std::int64_t value)
 {
@@ -252,6 +253,7 @@ private:
 /// The state of one snapshot, unpacked.
 struct SpotsSnapShot::PeakState
 {
+    BaseSpot* spot = nullptr;
     std::int32_t id = 0;
     int kind = 0; // as GetKind answers
     bool absent = true;
@@ -380,9 +382,17 @@ BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseS
 
 SpotsSnapShot::~SpotsSnapShot()
 {
-    for (BaseSpot* spot : m_spots)
-        if (spot != nullptr)
-            spot->Release();
+    const std::uint8_t* at = m_spots.GetData();
+    for (int i = 0; i < m_count; i += kBlock)
+    {
+        std::uintptr_t last = 0;
+        for (int j = i; j < std::min(m_count, i + kBlock); ++j)
+        {
+            last += std::uintptr_t(TakeSigned(at));
+            if (last != 0)
+                reinterpret_cast<BaseSpot*>(last)->Release();
+        }
+    }
 }
 
 int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
@@ -390,11 +400,18 @@ int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
     const int count = std::min(kBlock, GetCount() - block * kBlock);
     if (states.size() < std::size_t(count))
         states.resize(std::size_t(kBlock));
-    const std::uint8_t* at = m_bytes.GetData() + m_blocks[std::size_t(block)];
+    const Block& where = m_blocks[std::size_t(block)];
+    const std::uint8_t* at = m_bytes.GetData() + where.bytes;
+    const std::uint8_t* spotAt = m_spots.GetData() + where.spots;
     Last last;
     std::copy_n(Defaults().bits, SpotValue::kCount, last.values);
     for (int j = 0; j < count; ++j)
-        states[std::size_t(j)].Read(at, last);
+    {
+        PeakState& state = states[std::size_t(j)];
+        state.Read(at, last);
+        last.spot += std::uintptr_t(TakeSigned(spotAt));
+        state.spot = reinterpret_cast<BaseSpot*>(last.spot);
+    }
     return count;
 }
 
@@ -403,37 +420,46 @@ BaseSpotSnapShot SpotsSnapShot::Get(int index) const
     std::vector<PeakState> states;
     (void)ReadBlock(index / kBlock, states);
     const PeakState& state = states[std::size_t(index % kBlock)];
-    return BaseSpotSnapShot(m_spots[std::size_t(index)], state.id, state.kind, state.absent);
+    return BaseSpotSnapShot(state.spot, state.id, state.kind, state.absent);
 }
 
 void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
 {
     SpotsSnapShot empty;
     Swap(empty);
-    m_spots.reserve(std::size_t(spots.GetCount()));
     m_bytes.Reserve(std::size_t(spots.GetCount()) * kReservedBytesPerPeak);
+    m_spots.Reserve(std::size_t(spots.GetCount()) * kReservedBytesPerSpot);
     for (int i = spots.GetCount() - 1; i >= 0; --i)
-        (void)AddFull(*spots[i], true);
+        (void)AddFull(*spots[i]);
 }
 
 void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
 {
     if (snapshot.GetKind() == 0)
         return;
-    if (snapshot.m_spot != nullptr)
-        snapshot.m_spot->AddRef();
     AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
 }
 
 std::uint8_t* SpotsSnapShot::BeginItem(std::size_t bytes)
 {
-    if (GetCount() % kBlock == 0)
+    if (m_count % kBlock == 0)
     {
-        m_blocks.push_back(std::uint32_t(m_bytes.GetSize()));
+        m_blocks.push_back({std::uint32_t(m_bytes.GetSize()), std::uint32_t(m_spots.GetSize())});
         m_last = Last();
         std::copy_n(Defaults().bits, SpotValue::kCount, m_last.values);
     }
     return m_bytes.Room(bytes);
+}
+
+void SpotsSnapShot::EndItem(BaseSpot* spot)
+{
+    if (spot != nullptr)
+        spot->AddRef();
+    const auto address = reinterpret_cast<std::uintptr_t>(spot);
+    std::uint8_t* at = m_spots.Room(10);
+    m_spots.Commit(PutSigned(at, std::int64_t(address - m_last.spot)));
+    m_last.spot = address;
+    ++m_count;
 }
 
 void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot)
@@ -443,10 +469,10 @@ void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot)
     at = PutSigned(at, std::int64_t(id) - m_last.id);
     m_last.id = id;
     m_bytes.Commit(at);
-    m_spots.push_back(spot);
+    EndItem(spot);
 }
 
-bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
+bool SpotsSnapShot::AddFull(BaseSpot& spot)
 {
     const int kind = spot.GetKind();
     if (!HasSnapShot(kind))
@@ -548,10 +574,7 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool addRef)
     }
     (void)PutFlags(begin, flags);
     m_bytes.Commit(at);
-
-    if (addRef)
-        spot.AddRef();
-    m_spots.push_back(&spot);
+    EndItem(&spot);
     ++m_present;
     return true;
 }
@@ -619,10 +642,11 @@ void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot
 
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
 {
-    m_spots.swap(other.m_spots);
-    m_blocks.swap(other.m_blocks);
     m_bytes.Swap(other.m_bytes);
+    m_spots.Swap(other.m_spots);
+    m_blocks.swap(other.m_blocks);
     std::swap(m_last, other.m_last);
+    std::swap(m_count, other.m_count);
     std::swap(m_present, other.m_present);
 }
 
@@ -633,12 +657,11 @@ void SpotsSnapShot::Restore(Gel& gel)
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // The replaced state is packed as each snapshot is read; a held reference on the same
-    // peak moves over to it.
+    // The replaced state is packed as each snapshot is read.
     const int count = GetCount();
     SpotsSnapShot replaced;
-    replaced.m_spots.reserve(std::size_t(count));
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
+    replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
     NDynamicArray<BaseSpot*> removed;
     NDynamicArray<BaseSpot*> created(m_present);
     CreatedSpots createdById(m_present, created);
@@ -654,19 +677,16 @@ void SpotsSnapShot::Restore(Gel& gel)
         for (int j = inBlock - 1; j >= 0; --j)
         {
             const PeakState& state = states[std::size_t(j)];
-            BaseSpot*& held = m_spots[std::size_t(block * kBlock + j)];
             if (BaseSpot* found = manager.FindSpotNear(state.id, hint))
             {
-                const bool same = held == found;
-                if (replaced.AddFull(*found, !same) && same)
-                    held = nullptr;
+                (void)replaced.AddFull(*found);
                 if (state.absent)
                     (void)removed.Add(found);
                 else
                     RestoreItem(state, gel, *found, createdById, linkHint, members);
                 continue;
             }
-            BaseSpot* kept = std::exchange(held, nullptr);
+            BaseSpot* kept = state.spot;
             replaced.AddAbsent(state.id, state.kind, kept);
             if (state.absent)
                 continue;
@@ -685,7 +705,7 @@ void SpotsSnapShot::Restore(Gel& gel)
             }
         }
     }
-    // The held references not moved go with the old snapshots.
+    // The held references go with the old snapshots.
     Swap(replaced);
 
     gel.AddSpots(&removed, created, false, false);

@@ -44,8 +44,9 @@ private:
 /// Each snapshot holds one counted reference on its peak, so a deleted peak object stays alive
 /// for re-creation. The states of the peaks (kind, flags, position, values, links, outline or
 /// charge) are packed into a byte stream in blocks of kBlock: each state is written as its
-/// change from the one before it in the block, and fields at their defaults take no room. A
-/// snapshot of every peak of a large MS-Run fills fresh memory, and each fresh page costs.
+/// change from the one before it in the block, and fields at their defaults take no room; the
+/// peak objects likewise, in a stream of their own. A snapshot of every peak of a large MS-Run
+/// fills fresh memory, and each fresh page costs.
 class SpotsSnapShot
 {
 public:
@@ -61,7 +62,7 @@ public:
     /// Puts the held state back into gel and keeps the state it replaced instead, in the order
     /// read (the last first).
     void Restore(Gel& gel);
-    [[nodiscard]] int GetCount() const { return int(m_spots.size()); }
+    [[nodiscard]] int GetCount() const { return m_count; }
     /// Unpacks the block of the snapshot of index.
     [[nodiscard]] BaseSpotSnapShot Get(int index) const;
     /// The bytes of the packed states.
@@ -100,6 +101,7 @@ private:
     /// What the next state is written against: the last one of its block.
     struct Last
     {
+        std::uintptr_t spot = 0;
         std::int32_t id = 0;
         QPoint position;
         std::int32_t area = 0;
@@ -108,10 +110,11 @@ private:
 
     /// Starts a new block when the last is full; the room for a state of at most bytes.
     [[nodiscard]] std::uint8_t* BeginItem(std::size_t bytes);
-    /// Appends a full snapshot of spot, taking a new counted reference when addRef (else the
-    /// caller's); false and nothing appended for a kind without snapshots.
-    bool AddFull(BaseSpot& spot, bool addRef);
-    /// Appends an absent snapshot holding the caller's counted reference on spot.
+    /// Appends the peak object after its state, with a new counted reference.
+    void EndItem(BaseSpot* spot);
+    /// Appends a full snapshot of spot; false and nothing appended for a kind without
+    /// snapshots.
+    bool AddFull(BaseSpot& spot);
     void AddAbsent(std::int32_t id, int kind, BaseSpot* spot);
     /// Unpacks block into states; the count of its snapshots.
     int ReadBlock(int block, std::vector<PeakState>& states) const;
@@ -121,9 +124,16 @@ private:
                             std::vector<BaseSpot*>& members);
     void Swap(SpotsSnapShot& other) noexcept;
 
-    std::vector<BaseSpot*, LargePageAllocator<BaseSpot*>> m_spots; // counted references, or null
-    std::vector<std::uint32_t> m_blocks; // where each block starts in the byte stream
+    struct Block
+    {
+        std::uint32_t bytes; // where it starts in each stream
+        std::uint32_t spots;
+    };
+
     Bytes m_bytes;
+    Bytes m_spots; // the peak objects, each with one counted reference, or null
+    std::vector<Block> m_blocks;
     Last m_last;
+    int m_count = 0;
     int m_present = 0; // snapshots that are not absent
 };
