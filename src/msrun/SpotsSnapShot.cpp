@@ -169,23 +169,27 @@ int KindOf(std::uint16_t flags)
 } // namespace
 
 /// The peaks a restore has re-created so far, by identifier: open addressing over a table
-/// sized once for the whole restore. The first peak of an identifier is kept.
+/// sized for the whole restore at its first peak; a restore in place makes none. The first
+/// peak of an identifier is kept.
 class SpotsSnapShot::CreatedSpots
 {
 public:
     /// For at most count peaks, held in spots (which the table indexes).
-    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots)
+    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots), m_count(count)
     {
-        std::size_t size = 16;
-        while (size < 2 * std::size_t(count))
-            size *= 2;
-        m_slots.resize(size);
-        m_mask = size - 1;
     }
 
     /// After spot was appended to the list of peaks.
     void Add(BaseSpot* spot)
     {
+        if (m_slots.empty())
+        {
+            std::size_t size = 16;
+            while (size < 2 * std::size_t(m_count))
+                size *= 2;
+            m_slots.resize(size);
+            m_mask = size - 1;
+        }
         if (2 * (m_used + 1) > m_slots.size())
             Grow();
         if (Put(spot->GetId(), m_spots.GetCount()))
@@ -194,6 +198,8 @@ public:
 
     [[nodiscard]] BaseSpot* Find(std::int32_t id) const
     {
+        if (m_used == 0)
+            return nullptr;
         for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
         {
             const Entry& entry = m_slots[at];
@@ -244,8 +250,9 @@ private:
     }
 
     const NDynamicArray<BaseSpot*>& m_spots;
+    int m_count;
     std::vector<Entry> m_slots; // at most half full
-    std::size_t m_mask;
+    std::size_t m_mask = 0;
     std::size_t m_used = 0;
 };
 
