@@ -256,7 +256,6 @@ private:
     std::size_t m_used = 0;
 };
 
-
 /// The state of one snapshot, unpacked.
 struct SpotsSnapShot::PeakState
 {
@@ -489,9 +488,9 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot)
     const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
     const std::vector<QRect>* rects =
         kind == BaseSpot::kCharge ? nullptr : &static_cast<const Isotope&>(spot).GetRects();
-    const std::size_t most = kMaxFixedBytes +
-                             kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
-                             kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
+    const std::size_t most =
+        kMaxFixedBytes + kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
+        kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
     std::uint8_t* const begin = BeginItem(most);
     std::uint8_t* at = begin + 2;
 
