@@ -65,8 +65,6 @@ public:
     [[nodiscard]] int GetCount() const { return m_count; }
     /// Unpacks the block of the snapshot of index.
     [[nodiscard]] BaseSpotSnapShot Get(int index) const;
-    /// The bytes of the packed states.
-    [[nodiscard]] std::size_t GetPackedSize() const { return m_bytes.GetSize(); }
 
 private:
     class CreatedSpots;
