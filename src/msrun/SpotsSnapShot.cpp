@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <span>
 #include <utility>
@@ -157,6 +158,75 @@ const DefaultValues& Defaults()
     static const DefaultValues defaults;
     return defaults;
 }
+
+/// Blocks of freed byte streams kept for the next ones: a restore frees the stream of one
+/// MS-Run and makes one of about the same size for the next, and memory written before costs
+/// no faults. Bounded in blocks and bytes; never destroyed, so that streams freed at exit find
+/// it.
+class SpareBlocks
+{
+public:
+    static SpareBlocks& Get()
+    {
+        static auto* spares = new SpareBlocks();
+        return *spares;
+    }
+
+    /// A kept block of at least wanted bytes, the smallest, with its capacity; else null.
+    std::uint8_t* Take(std::size_t wanted, std::size_t& capacity)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        int best = -1;
+        for (int i = 0; i < m_count; ++i)
+            if (m_blocks[i].capacity >= wanted &&
+                (best < 0 || m_blocks[i].capacity < m_blocks[best].capacity))
+                best = i;
+        if (best < 0)
+            return nullptr;
+        const Block block = m_blocks[best];
+        m_blocks[best] = m_blocks[--m_count];
+        m_bytes -= block.capacity;
+        capacity = block.capacity;
+        return block.data;
+    }
+
+    /// Keeps the block, freeing the earliest kept ones beyond the bounds; a block too small or
+    /// too large is freed.
+    void Give(std::uint8_t* data, std::size_t capacity)
+    {
+        if (capacity < kSmallest || capacity > kMostBytes)
+        {
+            LargePageAllocator<std::uint8_t>().deallocate(data, capacity);
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        while (m_count == kMostBlocks || m_bytes + capacity > kMostBytes)
+        {
+            LargePageAllocator<std::uint8_t>().deallocate(m_blocks[0].data, m_blocks[0].capacity);
+            m_bytes -= m_blocks[0].capacity;
+            std::copy(m_blocks + 1, m_blocks + m_count, m_blocks);
+            --m_count;
+        }
+        m_blocks[m_count++] = {data, capacity};
+        m_bytes += capacity;
+    }
+
+private:
+    static constexpr std::size_t kSmallest = std::size_t(64) << 10;
+    static constexpr std::size_t kMostBytes = std::size_t(32) << 20;
+    static constexpr int kMostBlocks = 8;
+
+    struct Block
+    {
+        std::uint8_t* data;
+        std::size_t capacity;
+    };
+
+    std::mutex m_mutex;
+    Block m_blocks[kMostBlocks] = {};
+    int m_count = 0;
+    std::size_t m_bytes = 0;
+};
 
 /// The kind a snapshot reports: an isotope's follows its owner.
 int KindOf(std::uint16_t flags)
@@ -351,18 +421,20 @@ struct SpotsSnapShot::PeakState
 SpotsSnapShot::Bytes::~Bytes()
 {
     if (m_data != nullptr)
-        LargePageAllocator<std::uint8_t>().deallocate(m_data, m_capacity);
+        SpareBlocks::Get().Give(m_data, m_capacity);
 }
 
 void SpotsSnapShot::Bytes::Reserve(std::size_t capacity)
 {
     if (capacity <= m_capacity)
         return;
-    std::uint8_t* data = LargePageAllocator<std::uint8_t>().allocate(capacity);
+    std::uint8_t* data = SpareBlocks::Get().Take(capacity, capacity);
+    if (data == nullptr)
+        data = LargePageAllocator<std::uint8_t>().allocate(capacity);
     if (m_size > 0)
         std::memcpy(data, m_data, m_size);
     if (m_data != nullptr)
-        LargePageAllocator<std::uint8_t>().deallocate(m_data, m_capacity);
+        SpareBlocks::Get().Give(m_data, m_capacity);
     m_data = data;
     m_capacity = capacity;
 }
