@@ -260,7 +260,14 @@ void Drag(const ScreenRect& from, int toX, int toY)
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
         std::this_thread::sleep_for(80ms);
     }
-    std::this_thread::sleep_for(200ms);
+    // A hand rests on the target with small moves: a loaded program that starts its drag late
+    // still sees the pointer over the target.
+    for (int wiggle = 0; wiggle < 4; ++wiggle)
+    {
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(toX + (wiggle % 2 == 0 ? 2 : 0)) + " " +
+                            std::to_string(toY)));
+        std::this_thread::sleep_for(100ms);
+    }
     ASSERT_TRUE(Xdotool("mouseup 1"));
     std::this_thread::sleep_for(800ms);
 }
