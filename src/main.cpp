@@ -180,11 +180,11 @@ private:
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
-/// then open (DescribeSheets, with each sheet's table reports as "{name rows}" and 1D plots as
-/// "{title dock <kind> curves <count>}", also written when
-/// the frame is asked to close), and every message or question box as "box <main text>", which
-/// it answers itself: "Yes" with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is
-/// "no"; after a later start's hand-over, the sheet shown;
+/// then open (DescribeSheets, with each sheet's table reports as "{name rows}", 1D plots as
+/// "{title dock <kind> curves <count>}" and its other reports as "{name}", also written when the
+/// frame is asked to close), and every message or question box as "box <main text>", which it
+/// answers itself: "Yes" with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
+/// after a later start's hand-over, the sheet shown;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
 /// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file,
@@ -412,7 +412,7 @@ std::string DescribeSheets()
                 line += hex;
             }
         }
-        // The table reports of the sheet with their row counts.
+        // The reports of the sheet: tables with their row counts, the others by name.
         NDynamicArray<SheetReport*> reports;
         sheet->GetReports(reports);
         for (SheetReport* report : reports)
@@ -431,6 +431,8 @@ std::string DescribeSheets()
                                            : 0) +
                         "}";
             }
+            else if (auto* other = dynamic_cast<NBaseReport*>(report))
+                line += std::string(" {") + other->GetReportName().GetText() + "}";
         if (GelPane* reference = sheet->GetReference(); reference != nullptr &&
                                                         sheet->ShowsMatchSet())
         {
