@@ -68,26 +68,74 @@ double MzOf(int i)
     return 1100.0 + 200.0 * i;
 }
 
-/// 40 features in the first sample (the first 10 matched in the second) and 25 more in the
-/// second.
-std::string ResultText()
+/// 40 features in the first sample; with two samples the first 10 matched in the second, which
+/// has 25 more.
+std::string ResultText(int samples)
 {
     std::string features;
     for (int i = 0; i < 40; ++i)
         features += Feature(i + 1, 0, MzOf(i),
-                            i < 10 ? "<MATCHED_FEATURES>" + Feature(100 + i, 1, MzOf(i) + 50.0) +
-                                         "</MATCHED_FEATURES>"
-                                   : "");
-    for (int i = 0; i < 25; ++i)
+                            samples > 1 && i < 10
+                                ? "<MATCHED_FEATURES>" + Feature(100 + i, 1, MzOf(i) + 50.0) +
+                                      "</MATCHED_FEATURES>"
+                                : "");
+    for (int i = 0; samples > 1 && i < 25; ++i)
         features += Feature(200 + i, 1, MzOf(i) + 120.0);
-    return "<?xml version=\"1.0\"?>\n<MASTER_RUN_SUMMARY><LC_MS_RUN name=\"P\" "
-           "number_of_features=\"65\"><CHILD_LC_MS_RUNS><LC_MS_CHILD name=\"A1-0_A1\" ID=\"0\"/>"
-           "<LC_MS_CHILD name=\"A1-0_A2\" ID=\"1\"/></CHILD_LC_MS_RUNS><LC_MS_FEATURES>" +
-           features + "</LC_MS_FEATURES></LC_MS_RUN></MASTER_RUN_SUMMARY>\n";
+    // One run's own result is named after its sample.
+    return "<?xml version=\"1.0\"?>\n<MASTER_RUN_SUMMARY><LC_MS_RUN name=\"" +
+           std::string(samples > 1 ? "P" : "A1-0_A1") +
+           "\" number_of_features=\"65\"><CHILD_LC_MS_RUNS><LC_MS_CHILD name=\"A1-0_A1\" ID=\"0\"/>" +
+           std::string(samples > 1 ? "<LC_MS_CHILD name=\"A1-0_A2\" ID=\"1\"/>" : "") +
+           "</CHILD_LC_MS_RUNS><LC_MS_FEATURES>" + features +
+           "</LC_MS_FEATURES></LC_MS_RUN></MASTER_RUN_SUMMARY>\n";
 }
+
+/// What one analysis gives: the samples converted, the result's place under the analysis
+/// folder, the first answer, the boxes told, the peaks per MS-Run and the matches.
+struct Analysis
+{
+    int samples;
+    std::string result;
+    int firstAnswer;
+    std::vector<std::string> texts; // "%s" stands for the source folder
+    std::vector<int> peaks;
+    int matches;
+};
+
+void RunAnalysis(const Analysis& analysis);
 } // namespace
 
 TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
+{
+    const std::string replace = "Do you want to replace the existing one or create a new one / A "
+                                "MatchSet already exists with th name 'P'";
+    const std::string finished =
+        "superHirn process is finished for 'P_1'. Do you want to view results?";
+    const Analysis analyses[] = {
+        {2, "NORMALIZED_P.xml", kFirst,
+         {"Do you want to import 2 'mzxml' files from folder '%s'.", replace,
+          "75 peaks have been added to 2 MS-Runs.", finished},
+         {40, 35}, 10},
+        // One file: its run's result in "LC_MS_RUNS", after "Continue".
+        {1, "LC_MS_RUNS/A1-0_A1.xml", kSecond,
+         {"Do you want to import only one file? / Only one file was found in '%s'. Importing "
+          "only one file is not recommended ",
+          replace,
+          "File <run>/ANALYSIS_P/LC_MS_RUNS/A1-0_A1.xml doesn't contain any matches",
+          "40 peaks have been added to 1 MS-Runs.", finished},
+         {40}, 0}};
+    for (const Analysis& analysis : analyses)
+    {
+        SCOPED_TRACE(analysis.result);
+        RunAnalysis(analysis);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+namespace
+{
+void RunAnalysis(const Analysis& analysis)
 {
     const std::string examples = SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples";
     ASSERT_TRUE(std::filesystem::exists(examples + "/A1-0_A1.mzXML"))
@@ -120,19 +168,22 @@ TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
 
     const std::string source = home / "mz files";
     std::filesystem::create_directories(source);
-    for (const char* name : {"A1-0_A1.mzXML", "A1-0_A2.mzXML"})
+    for (int i = 1; i <= analysis.samples; ++i)
+    {
+        const std::string name = "A1-0_A" + std::to_string(i) + ".mzXML";
         std::filesystem::copy_file(examples + "/" + name, source + "/" + name);
+    }
     // Line feeds only: the name is all of "P".
     const std::string parameterFile = home / "run.def";
     TempFolder::WriteBytes(parameterFile, "MY PROJECT NAME=P\nMZXML DIRECTORY=x\n"
                                           "PEPXML DIRECTORY=\nROOT PARAMETER FILE=r\n");
-    TempFolder::WriteBytes(home / "result.xml", ResultText());
+    TempFolder::WriteBytes(home / "result.xml", ResultText(analysis.samples));
     // Writes the analysis after a short delay, then ends.
     const std::string program = home / "superHirn";
     TempFolder::WriteBytes(program, "#!/bin/sh\nsleep 1\nwhile [ $# -gt 0 ]; do [ \"$1\" = -OU ] "
-                                    "&& mkdir \"$2/ANALYSIS_P\" && cp \"" +
-                                        (home / "result.xml") +
-                                        "\" \"$2/ANALYSIS_P/NORMALIZED_P.xml\"; shift; done\n");
+                                    "&& mkdir -p \"$2/ANALYSIS_P/LC_MS_RUNS\" && cp \"" +
+                                        (home / "result.xml") + "\" \"$2/ANALYSIS_P/" +
+                                        analysis.result + "\"; shift; done\n");
     ::chmod(program.c_str(), 0755);
     ASSERT_TRUE(SuperHirn::SetProgramPath(NStr(program.c_str())));
 
@@ -144,7 +195,7 @@ TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
 
     ManualClock clock;
     MessageRecorder recorder;
-    recorder.Answer(kFirst);  // import both files
+    recorder.Answer(analysis.firstAnswer); // import the files
     recorder.Answer(kSecond); // "Create MatchSet"
     recorder.Answer(kSecond); // do not view the results
     SuperHirn::RunParameters parameters;
@@ -165,15 +216,18 @@ TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
         },
         120s));
 
+    // The run's private folder, "Spexia-" and six random characters, told as "<run>".
+    const std::string runs = home / "runtime/Spexia-";
     std::vector<std::string> texts;
     for (const auto& message : recorder.Messages())
+    {
         texts.push_back(message.text + (message.detail.empty() ? "" : " / " + message.detail));
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "Do you want to import 2 'mzxml' files from folder '" + source + "'.",
-                         "Do you want to replace the existing one or create a new one / A "
-                         "MatchSet already exists with th name 'P'",
-                         "75 peaks have been added to 2 MS-Runs.",
-                         "superHirn process is finished for 'P_1'. Do you want to view results?"}));
+        if (const std::size_t at = texts.back().find(runs); at != std::string::npos)
+            texts.back().replace(at, runs.size() + 6, "<run>");
+    }
+    std::vector<std::string> expected = analysis.texts;
+    expected[0].replace(expected[0].find("%s"), 2, source);
+    EXPECT_EQ(texts, expected);
 
     NPopulation* made = project->GetContainer().FindByName(NStr("P_1"));
     ASSERT_NE(made, nullptr);
@@ -181,16 +235,17 @@ TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
     ASSERT_TRUE(made->Load());
     std::vector<NPopulationLeaf*> leaves;
     made->CollectAllLeaves(leaves, false);
-    ASSERT_EQ(leaves.size(), 2u);
+    ASSERT_EQ(leaves.size(), std::size_t(analysis.samples));
     MatchSetTables* tables = MatchSetTables::Of(made->GetRootData()->GetMatchSet());
     ASSERT_NE(tables, nullptr);
     tables->UpdateAllMatches();
-    EXPECT_EQ(tables->GetTable().GetPairCount(), 10) << "one match per matched group";
+    EXPECT_EQ(tables->GetTable().GetPairCount(), analysis.matches)
+        << "one match per matched group";
 
     // Each run's peaks, keyed by their feature number, sit where the run's own axes put the
     // feature: the box from its m/z to m/z + 1 widened by 3 pixels on each side.
-    const std::vector<int> counts = {40, 35};
-    for (std::size_t r = 0; r < 2; ++r)
+    const std::vector<int>& counts = analysis.peaks;
+    for (std::size_t r = 0; r < leaves.size(); ++r)
     {
         Gel* gel = leaves[r]->GetOpenGel();
         ASSERT_NE(gel, nullptr);
@@ -230,3 +285,4 @@ TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
     NSettingsStore::Install(previousStore);
     ::unsetenv("XDG_RUNTIME_DIR");
 }
+} // namespace
