@@ -84,7 +84,8 @@ std::string ResultText(int samples)
     // One run's own result is named after its sample.
     return "<?xml version=\"1.0\"?>\n<MASTER_RUN_SUMMARY><LC_MS_RUN name=\"" +
            std::string(samples > 1 ? "P" : "A1-0_A1") +
-           "\" number_of_features=\"65\"><CHILD_LC_MS_RUNS><LC_MS_CHILD name=\"A1-0_A1\" ID=\"0\"/>" +
+           "\" number_of_features=\"65\"><CHILD_LC_MS_RUNS><LC_MS_CHILD name=\"A1-0_A1\" "
+           "ID=\"0\"/>" +
            std::string(samples > 1 ? "<LC_MS_CHILD name=\"A1-0_A2\" ID=\"1\"/>" : "") +
            "</CHILD_LC_MS_RUNS><LC_MS_FEATURES>" + features +
            "</LC_MS_FEATURES></LC_MS_RUN></MASTER_RUN_SUMMARY>\n";
@@ -112,18 +113,23 @@ TEST(SuperHirnEndToEndGuiTest, ConvertedSamplesAndTheAnalysisBecomeANewMatchSet)
     const std::string finished =
         "superHirn process is finished for 'P_1'. Do you want to view results?";
     const Analysis analyses[] = {
-        {2, "NORMALIZED_P.xml", kFirst,
+        {2,
+         "NORMALIZED_P.xml",
+         kFirst,
          {"Do you want to import 2 'mzxml' files from folder '%s'.", replace,
           "75 peaks have been added to 2 MS-Runs.", finished},
-         {40, 35}, 10},
+         {40, 35},
+         10},
         // One file: its run's result in "LC_MS_RUNS", after "Continue".
-        {1, "LC_MS_RUNS/A1-0_A1.xml", kSecond,
+        {1,
+         "LC_MS_RUNS/A1-0_A1.xml",
+         kSecond,
          {"Do you want to import only one file? / Only one file was found in '%s'. Importing "
           "only one file is not recommended ",
-          replace,
-          "File <run>/ANALYSIS_P/LC_MS_RUNS/A1-0_A1.xml doesn't contain any matches",
+          replace, "File <run>/ANALYSIS_P/LC_MS_RUNS/A1-0_A1.xml doesn't contain any matches",
           "40 peaks have been added to 1 MS-Runs.", finished},
-         {40}, 0}};
+         {40},
+         0}};
     for (const Analysis& analysis : analyses)
     {
         SCOPED_TRACE(analysis.result);
@@ -196,8 +202,8 @@ void RunAnalysis(const Analysis& analysis)
     ManualClock clock;
     MessageRecorder recorder;
     recorder.Answer(analysis.firstAnswer); // import the files
-    recorder.Answer(kSecond); // "Create MatchSet"
-    recorder.Answer(kSecond); // do not view the results
+    recorder.Answer(kSecond);              // "Create MatchSet"
+    recorder.Answer(kSecond);              // do not view the results
     SuperHirn::RunParameters parameters;
     parameters.parameterFile = NStr(parameterFile.c_str());
     parameters.sourceFolder = NStr(source.c_str());
@@ -239,8 +245,7 @@ void RunAnalysis(const Analysis& analysis)
     MatchSetTables* tables = MatchSetTables::Of(made->GetRootData()->GetMatchSet());
     ASSERT_NE(tables, nullptr);
     tables->UpdateAllMatches();
-    EXPECT_EQ(tables->GetTable().GetPairCount(), analysis.matches)
-        << "one match per matched group";
+    EXPECT_EQ(tables->GetTable().GetPairCount(), analysis.matches) << "one match per matched group";
 
     // Each run's peaks, keyed by their feature number, sit where the run's own axes put the
     // feature: the box from its m/z to m/z + 1 widened by 3 pixels on each side.
