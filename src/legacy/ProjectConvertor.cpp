@@ -14,6 +14,7 @@
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelImage.h"
+#include "msrun/MSImageFile.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/TagParts.h"
 #include "project/ImportFileManager.h"
@@ -467,12 +468,23 @@ bool Converter::TransferPeaks(NPopulationLeaf& leaf, const GelID& oldRun)
     return true;
 }
 
+NPopulationLeaf* Converter::AddRunLeaf(NPopulation* parent, const GelID& copy)
+{
+    // Held open, the leaf's MS-Run is not read again by TransferPeaks, and is saved once.
+    Ptr<Gel> opened;
+    NPopulationLeaf* leaf =
+        NPopulation::AddMSRun(parent, copy, Tree<NPopulation>::kLast, false, &opened);
+    if (opened.IsValid())
+        m_opened.push_back(opened);
+    return leaf;
+}
+
 NPopulationLeaf* Converter::PlaceRun(NPopulation* parent, int index, const GelID& oldRun)
 {
     GelID copy;
     if (!copy.Register(m_newPaths[std::size_t(index)]))
         return nullptr;
-    NPopulationLeaf* leaf = NPopulation::AddMSRun(parent, copy, Tree<NPopulation>::kLast, false);
+    NPopulationLeaf* leaf = AddRunLeaf(parent, copy);
     if (leaf == nullptr)
         return nullptr;
     if (!TransferPeaks(*leaf, oldRun))
@@ -839,6 +851,8 @@ bool ConvertProjectV1(const NBaseString& title, const NFilePath& path,
                       const NFilePath& destination, NFilePath& newPath,
                       const FilePathConvert* mapper)
 {
+    // The conversion reads no image rows: no MS-Run it opens needs an index worker.
+    const MSImageFile::RowIndexPause noIndexing;
     Workspace_V1 workspace;
     Project_V1& project = workspace.AddProject(std::make_unique<Project_V1>(&workspace));
     project.SetPathMapper(mapper);
@@ -981,8 +995,7 @@ bool From9ToCurrent::PlaceEntries(deprecated::NPop& old, NPopulation* target)
             return false;
         if (NWorkspace* workspace = GetWorkspace())
             (void)workspace->GetImportFileManager().RemoveFile(m_newPaths[std::size_t(index)]);
-        NPopulationLeaf* leaf =
-            NPopulation::AddMSRun(target, copy, Tree<NPopulation>::kLast, false);
+        NPopulationLeaf* leaf = AddRunLeaf(target, copy);
         if (leaf == nullptr)
             return false;
         if (TransferPeaks(*leaf, OwnRun(entry)))
@@ -1050,7 +1063,7 @@ void From9ToCurrent::ConvertMaster(deprecated::NPop& old, NPopulation* target, b
             return;
         parent = child;
     }
-    NPopulationLeaf* leaf = NPopulation::AddMSRun(parent, copy, Tree<NPopulation>::kLast, false);
+    NPopulationLeaf* leaf = AddRunLeaf(parent, copy);
     if (leaf != nullptr && TransferPeaks(*leaf, OwnRun(*master)))
     {
         m_entries.push_back(master);
@@ -1298,6 +1311,7 @@ bool ConvertProjectV2(const NBaseString& title, const NFilePath& path,
                       const NFilePath& destination, NFilePath& newPath,
                       const FilePathConvert* mapper)
 {
+    const MSImageFile::RowIndexPause noIndexing;
     Workspace_V2 workspace;
     Project_V2& project = workspace.AddProject(std::make_unique<Project_V2>(&workspace));
     project.SetPathMapper(mapper);

@@ -115,6 +115,8 @@ public:
 
 protected:
     void Step();
+    /// A leaf of parent for the copy, its MS-Run held open; TransferPeaks saves it.
+    NPopulationLeaf* AddRunLeaf(NPopulation* parent, const GelID& copy);
 
     NString m_title;
     NProject& m_project;
