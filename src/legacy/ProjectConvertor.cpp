@@ -1296,8 +1296,8 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
             // told its counts already.
             if (converted)
                 ShowUnreadableRuns(converter.GetLostRuns());
-            saved = converted && converter.GetLostRuns().empty() &&
-                    SaveConverted(*project, newPath);
+            saved =
+                converted && converter.GetLostRuns().empty() && SaveConverted(*project, newPath);
         }
     }
     if (!saved)

@@ -291,7 +291,7 @@ private:
     std::mutex m_readersLock;       // guards m_idleReaders
     std::vector<std::unique_ptr<Reader>> m_idleReaders;
     std::unique_ptr<MSImageRowIndex> m_rowIndex; // made by Open, dropped with the cached rows
-    std::atomic<bool> m_rowIndexDeferred{false};  // opened during a pause: no worker started
+    std::atomic<bool> m_rowIndexDeferred{false}; // opened during a pause: no worker started
 };
 
 /// One region read over an opened ReaderInfo, which it does not own and which must outlive it.

@@ -124,7 +124,8 @@ void ShowProgress::StartWhenDue()
     if (!IsCyclic() && m_currentStep >= m_stepCount)
         return;
     // A running scope constructed after this one belongs to a callee and ends first.
-    if (const ShowProgress* current = GetCurrent(); current != nullptr && current->m_order > m_order)
+    if (const ShowProgress* current = GetCurrent();
+        current != nullptr && current->m_order > m_order)
         return;
     const int step = m_currentStep;
     Start(m_stepCount, m_itemNumber);

@@ -115,9 +115,9 @@ private:
     int m_currentStep = 0;
     int m_itemNumber;
     bool m_showCounter = false;
-    bool m_startPending;           // constructed without starting, never started since
-    QClock::TimePoint m_startDue;  // of the delayed start
-    std::uint64_t m_order;         // scopes constructed later are nested inside this one
+    bool m_startPending;          // constructed without starting, never started since
+    QClock::TimePoint m_startDue; // of the delayed start
+    std::uint64_t m_order;        // scopes constructed later are nested inside this one
 };
 
 /// A progress scope of unknown length: its bar runs as a marquee and its counter shows only the

@@ -81,7 +81,9 @@ private:
 class ShownWindows : public ProgressDisplayer
 {
 public:
-    ShownWindows() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this)) {}
+    ShownWindows() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    {
+    }
     ShownWindows(const ShownWindows&) = delete;
     ShownWindows& operator=(const ShownWindows&) = delete;
     ~ShownWindows() override
@@ -174,8 +176,8 @@ TEST(BatchConvert, TheSearchAndTheConversionShowTheirProgressWindows)
     EXPECT_EQ(windows.shown[0].rfind("Search / ", 0), 0u) << windows.shown[0];
     windows.shown.clear();
     NFilePath created;
-    ASSERT_TRUE(ConvertProjectV1(NStr("Open Project"), paths[0], PathOf(w.Dest()), created,
-                                 nullptr))
+    ASSERT_TRUE(
+        ConvertProjectV1(NStr("Open Project"), paths[0], PathOf(w.Dest()), created, nullptr))
         << w.Told();
     EXPECT_THAT(windows.shown,
                 ::testing::Contains("Convert Project / Converting files. Please wait..."));

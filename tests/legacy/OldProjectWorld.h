@@ -358,8 +358,8 @@ inline std::string ClassXml(const V2Class& cls, const std::vector<V2MatchSet>& s
 /// the raw MS-Runs are runs (missing files allowed), recorded with kind.
 inline std::string WriteV2Project(const std::string& folder, const std::string& name,
                                   const std::vector<const OldRun*>& runs,
-                                  std::vector<V2MatchSet>& sets, const std::vector<V2Class>& classes,
-                                  int kind = 1)
+                                  std::vector<V2MatchSet>& sets,
+                                  const std::vector<V2Class>& classes, int kind = 1)
 {
     using namespace v2_detail;
     const std::string base = folder + "/MatchSets";

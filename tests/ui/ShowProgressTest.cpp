@@ -429,15 +429,15 @@ TEST_F(ShowProgressTest, ScopeNotStartedAtOnceStartsItselfAfterItsDelay)
     }
     {
         // A search of unknown length shows once its message changes after 0.5 s.
-        CyclicShowProgress search(NStr("Search"), NStr("Searching..."), true, 0.5, false, false,
-                                  -1, ShowProgress::kStatusBar);
+        CyclicShowProgress search(NStr("Search"), NStr("Searching..."), true, 0.5, false, false, -1,
+                                  ShowProgress::kStatusBar);
         m_clock.Advance(0.4);
         search.SetMessage(NStr("/a"));
         EXPECT_TRUE(m_statusBar.log.empty());
         m_clock.Advance(0.1);
         search.SetMessage(NStr("/b"));
-        EXPECT_THAT(m_statusBar.log, ::testing::IsSupersetOf({"SetMessage(/b,0)", "SetCyclic(1)",
-                                                              "Show"}));
+        EXPECT_THAT(m_statusBar.log,
+                    ::testing::IsSupersetOf({"SetMessage(/b,0)", "SetCyclic(1)", "Show"}));
     }
     m_statusBar.log.clear();
     {
