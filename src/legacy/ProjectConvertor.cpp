@@ -14,6 +14,7 @@
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelImage.h"
+#include "msrun/MSImageFile.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/TagParts.h"
 #include "project/ImportFileManager.h"
@@ -201,6 +202,43 @@ bool CopyFileSafely(const std::string& source, const std::string& target)
         ok = false;
     ::unlink(temp.c_str());
     return ok;
+}
+
+/// The "Read File" box naming the first 25 of runs.
+void ShowUnreadableRuns(const std::vector<NFilePath>& runs)
+{
+    if (runs.empty())
+        return;
+    std::string text = "The following files can not be read:\n";
+    for (std::size_t i = 0; i < runs.size() && i < 25; ++i)
+    {
+        NString name;
+        runs[i].GetNameOf(name);
+        text += std::string(" -") + name.GetText() + "\n";
+    }
+    ShowMessage(nullptr, NMessageKind::Error, NStr("Read File"), NStr(text.c_str()), NStr(""), -1);
+}
+
+/// The old MS-Run at path registered under identifier. The kind is the recorded one unless
+/// the file holds the other MS-Run kind: a wrong record would otherwise keep every open of
+/// the run from verifying, and the run would be lost.
+GelID RegisterOldRun(const GlobalID& identifier, const NFilePath& path, std::int32_t recorded)
+{
+    std::int32_t kind = recorded < 0 ? 0 : recorded;
+    GelID run;
+    GlobalID stored;
+    std::int32_t storedKind = -1;
+    const auto isRunKind = [](std::int32_t k) { return k == 0 || k == 1; };
+    if (isRunKind(kind) && run.ReadStoredIdentifier(path, stored, storedKind) &&
+        isRunKind(storedKind))
+        kind = storedKind;
+    FileIDManager& files = GetFileIDManager();
+    files.AddOrUpdate(identifier, path, kind, run);
+    // The old project's reader registered the path under the recorded kind already.
+    if (run.GetEntry() != 0 && run.GetKind() != kind && isRunKind(run.GetKind()) &&
+        files.GetObject(run) == nullptr)
+        files.SetKind(run.GetEntry(), kind);
+    return run;
 }
 
 const QuestionKey& ExistsQuestionKey()
@@ -430,12 +468,23 @@ bool Converter::TransferPeaks(NPopulationLeaf& leaf, const GelID& oldRun)
     return true;
 }
 
+NPopulationLeaf* Converter::AddRunLeaf(NPopulation* parent, const GelID& copy)
+{
+    // Held open, the leaf's MS-Run is not read again by TransferPeaks, and is saved once.
+    Ptr<Gel> opened;
+    NPopulationLeaf* leaf =
+        NPopulation::AddMSRun(parent, copy, Tree<NPopulation>::kLast, false, &opened);
+    if (opened.IsValid())
+        m_opened.push_back(opened);
+    return leaf;
+}
+
 NPopulationLeaf* Converter::PlaceRun(NPopulation* parent, int index, const GelID& oldRun)
 {
     GelID copy;
     if (!copy.Register(m_newPaths[std::size_t(index)]))
         return nullptr;
-    NPopulationLeaf* leaf = NPopulation::AddMSRun(parent, copy, Tree<NPopulation>::kLast, false);
+    NPopulationLeaf* leaf = AddRunLeaf(parent, copy);
     if (leaf == nullptr)
         return nullptr;
     if (!TransferPeaks(*leaf, oldRun))
@@ -471,7 +520,8 @@ bool Converter::GatherUnmatched(bool writeFile)
             if (created == nullptr)
                 return false;
         }
-        (void)PlaceRun(created, int(i), m_oldRuns[i]);
+        if (PlaceRun(created, int(i), m_oldRuns[i]) == nullptr)
+            m_lostRuns.push_back(m_oldPaths[i]);
     }
     if (created != nullptr && writeFile)
         (void)created->WriteFile();
@@ -700,9 +750,7 @@ void CollectRuns(const NSet& set, std::vector<GelID>& out)
         });
         if (listed)
             continue;
-        GelID run;
-        GetFileIDManager().AddOrUpdate(file.GetIdentifier(), file.GetPath(), 0, run);
-        out.push_back(run);
+        out.push_back(RegisterOldRun(file.GetIdentifier(), file.GetPath(), 0));
     }
     for (const NSet* child : set.GetChildren())
         CollectRuns(*child, out);
@@ -769,20 +817,28 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
     {
         ShowProgress progress = ConversionProgress(int(runs.size()));
         From5ToCurrent converter(title, *project, &progress);
+        bool lost = false;
         if (project->CreateFolders(project->GetImportFileManager() != nullptr))
         {
-            converter.CopyRuns(runs, false, nullptr);
+            std::vector<NFilePath> failed;
+            converter.CopyRuns(runs, false, &failed);
             Node root;
             if (BuildReferenceTree(runs, title, root))
                 converter.CreateMatchSetsFromTree(root, runs, old.GetGels(), count);
             if (converter.GatherUnmatched(false))
                 ++count;
+            // Runs that could not be copied are told, as the second generation tells them; a
+            // copied run that no match set could take fails the conversion.
+            failed.insert(failed.end(), converter.GetLostRuns().begin(),
+                          converter.GetLostRuns().end());
+            ShowUnreadableRuns(failed);
+            lost = !converter.GetLostRuns().empty();
         }
         ShowMessage(nullptr, NMessageKind::Information, title,
                     NString(NStr(std::to_string(count).c_str()),
                             NStr(" matchSets were successfully created.")),
                     NStr(""), -1);
-        saved = count > 0 && SaveConverted(*project, newPath);
+        saved = count > 0 && !lost && SaveConverted(*project, newPath);
     }
     if (!saved)
         DeleteProjectFolder(*project);
@@ -795,6 +851,8 @@ bool ConvertProjectV1(const NBaseString& title, const NFilePath& path,
                       const NFilePath& destination, NFilePath& newPath,
                       const FilePathConvert* mapper)
 {
+    // The conversion reads no image rows: no MS-Run it opens needs an index worker.
+    const MSImageFile::RowIndexPause noIndexing;
     Workspace_V1 workspace;
     Project_V1& project = workspace.AddProject(std::make_unique<Project_V1>(&workspace));
     project.SetPathMapper(mapper);
@@ -847,11 +905,7 @@ int& GelsCounter()
 /// The old MS-Run as the converter copies and opens it: its identifier at its current path.
 GelID CurrentRun(const deprecated::NGelData& data)
 {
-    GelID run;
-    GetFileIDManager().AddOrUpdate(data.GetIdentifier(), data.GetCurrentPath(),
-                                   data.GetGelID().GetKind() < 0 ? 0 : data.GetGelID().GetKind(),
-                                   run);
-    return run;
+    return RegisterOldRun(data.GetIdentifier(), data.GetCurrentPath(), data.GetGelID().GetKind());
 }
 
 /// The entry's own file when it has one, else its raw MS-Run.
@@ -941,8 +995,7 @@ bool From9ToCurrent::PlaceEntries(deprecated::NPop& old, NPopulation* target)
             return false;
         if (NWorkspace* workspace = GetWorkspace())
             (void)workspace->GetImportFileManager().RemoveFile(m_newPaths[std::size_t(index)]);
-        NPopulationLeaf* leaf =
-            NPopulation::AddMSRun(target, copy, Tree<NPopulation>::kLast, false);
+        NPopulationLeaf* leaf = AddRunLeaf(target, copy);
         if (leaf == nullptr)
             return false;
         if (TransferPeaks(*leaf, OwnRun(entry)))
@@ -1010,7 +1063,7 @@ void From9ToCurrent::ConvertMaster(deprecated::NPop& old, NPopulation* target, b
             return;
         parent = child;
     }
-    NPopulationLeaf* leaf = NPopulation::AddMSRun(parent, copy, Tree<NPopulation>::kLast, false);
+    NPopulationLeaf* leaf = AddRunLeaf(parent, copy);
     if (leaf != nullptr && TransferPeaks(*leaf, OwnRun(*master)))
     {
         m_entries.push_back(master);
@@ -1236,20 +1289,15 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
         {
             std::vector<NFilePath> failed;
             converter.CopyRuns(runs, true, &failed);
-            if (!failed.empty())
-            {
-                std::string text = "The following files can not be read:\n";
-                for (std::size_t i = 0; i < failed.size() && i < 25; ++i)
-                {
-                    NString name;
-                    failed[i].GetNameOf(name);
-                    text += std::string(" -") + name.GetText() + "\n";
-                }
-                ShowMessage(nullptr, NMessageKind::Error, NStr("Read File"),
-                            NStr(text.c_str()), NStr(""), -1);
-            }
-            saved = converter.ConvertMatchSets(old.GetMatchSetRoot(), old.GetClassRoot()) &&
-                    SaveConverted(*project, newPath);
+            ShowUnreadableRuns(failed);
+            const bool converted =
+                converter.ConvertMatchSets(old.GetMatchSetRoot(), old.GetClassRoot());
+            // A copied run that no match set could take fails the conversion; a failed one has
+            // told its counts already.
+            if (converted)
+                ShowUnreadableRuns(converter.GetLostRuns());
+            saved =
+                converted && converter.GetLostRuns().empty() && SaveConverted(*project, newPath);
         }
     }
     if (!saved)
@@ -1263,6 +1311,7 @@ bool ConvertProjectV2(const NBaseString& title, const NFilePath& path,
                       const NFilePath& destination, NFilePath& newPath,
                       const FilePathConvert* mapper)
 {
+    const MSImageFile::RowIndexPause noIndexing;
     Workspace_V2 workspace;
     Project_V2& project = workspace.AddProject(std::make_unique<Project_V2>(&workspace));
     project.SetPathMapper(mapper);

@@ -102,8 +102,11 @@ public:
     /// the imported files and the image pool.
     bool TransferPeaks(NPopulationLeaf& leaf, const GelID& oldRun);
     /// Every copy that no leaf of the project uses goes into a new root "Converted Images";
-    /// true when it was created.
+    /// true when it was created. The old paths of copies it cannot place either go to the lost
+    /// runs.
     bool GatherUnmatched(bool writeFile);
+    /// The old paths of copied MS-Runs that ended in no match set.
+    [[nodiscard]] const std::vector<NFilePath>& GetLostRuns() const { return m_lostRuns; }
 
     [[nodiscard]] NProject& GetProject() const { return m_project; }
     [[nodiscard]] const NString& GetTitle() const { return m_title; }
@@ -112,6 +115,8 @@ public:
 
 protected:
     void Step();
+    /// A leaf of parent for the copy, its MS-Run held open; TransferPeaks saves it.
+    NPopulationLeaf* AddRunLeaf(NPopulation* parent, const GelID& copy);
 
     NString m_title;
     NProject& m_project;
@@ -119,6 +124,7 @@ protected:
     std::vector<NFilePath> m_oldPaths;
     std::vector<NFilePath> m_newPaths;
     std::vector<GelID> m_oldRuns; // index for index with the paths
+    std::vector<NFilePath> m_lostRuns;
     std::vector<Ptr<Gel>> m_opened;
 };
 

@@ -8,6 +8,7 @@
 #include "numeric/NImage.h"
 #include "numeric/NVector.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,17 @@ public:
     /// region reads (on by default). Off: none is built or used; reads are as without it.
     static void SetRowIndexEnabled(bool enabled);
     [[nodiscard]] static bool IsRowIndexEnabled();
+    /// While one lives, a file opened for reading starts no index worker; its first region
+    /// read after the last pause ended starts it. For work that opens many files and reads
+    /// none of their rows (copying and converting projects).
+    class RowIndexPause
+    {
+    public:
+        RowIndexPause();
+        ~RowIndexPause();
+        RowIndexPause(const RowIndexPause&) = delete;
+        RowIndexPause& operator=(const RowIndexPause&) = delete;
+    };
     /// Called, on the thread that completes it (the file's index worker, or a caller of
     /// BuildRowIndex), when a file's index becomes complete; null for none.
     static void SetRowIndexCompleteListener(std::function<void(const NFilePath&)> listener);
@@ -279,6 +291,7 @@ private:
     std::mutex m_readersLock;       // guards m_idleReaders
     std::vector<std::unique_ptr<Reader>> m_idleReaders;
     std::unique_ptr<MSImageRowIndex> m_rowIndex; // made by Open, dropped with the cached rows
+    std::atomic<bool> m_rowIndexDeferred{false}; // opened during a pause: no worker started
 };
 
 /// One region read over an opened ReaderInfo, which it does not own and which must outlive it.

@@ -24,6 +24,7 @@ constexpr int kMaxReadThreads = 8;
 constexpr int kMinBandRows = 32;
 constinit std::atomic<int> s_readThreads{0};
 constinit std::atomic<bool> s_rowIndexEnabled{true};
+constinit std::atomic<int> s_rowIndexPauses{0};
 /// Eighths of a read's width decoded and kept on either side of an indexed row.
 constexpr int kIndexedMargin = 1;
 
@@ -103,8 +104,22 @@ void MSImageFile::ReaderInfo::StartRowIndex()
             if (listener)
                 listener(path);
         });
-    if (IsRowIndexEnabled())
+    if (!IsRowIndexEnabled())
+        return;
+    if (s_rowIndexPauses.load() > 0)
+        m_rowIndexDeferred.store(true);
+    else
         m_rowIndex->Start();
+}
+
+MSImageFile::RowIndexPause::RowIndexPause()
+{
+    ++s_rowIndexPauses;
+}
+
+MSImageFile::RowIndexPause::~RowIndexPause()
+{
+    --s_rowIndexPauses;
 }
 
 MSImageRowIndex* MSImageFile::ReaderInfo::GetRowIndex() const
@@ -153,6 +168,10 @@ std::string MSImageFile::ReaderInfo::GetRowIndexDamage() const
 void MSImageFile::ReaderInfo::PrioritizeRowIndex(int v, int yFirst, int yLast)
 {
     MSImageRowIndex* index = GetRowIndex();
+    // One reader starts the worker that a pause held back.
+    if (index != nullptr && m_rowIndexDeferred.load(std::memory_order_relaxed) &&
+        s_rowIndexPauses.load() == 0 && m_rowIndexDeferred.exchange(false))
+        index->Start();
     const int top = GetVerticalLevelCount();
     if (index == nullptr || index->IsComplete() || v > top)
         return;

@@ -154,7 +154,7 @@ NPopulationLeaf* NPopulation::CopyLeafInto(NPopulation* parent, NPopulationLeaf&
 }
 
 NPopulationLeaf* NPopulation::AddMSRun(NPopulation* parent, const GelID& image, int index,
-                                       bool checkSheets)
+                                       bool checkSheets, Ptr<Gel>* opened)
 {
     const NStr title("Create MS-Runs");
     NString message;
@@ -219,6 +219,11 @@ NPopulationLeaf* NPopulation::AddMSRun(NPopulation* parent, const GelID& image, 
     }
     if (const MappingImageToPixmap* mapping = gel->GetContrastMapping())
         (void)own->SetContrastMapping(*mapping, false);
+    if (opened != nullptr)
+    {
+        *opened = own;
+        return leaf;
+    }
     (void)NPopulationLeaf::SaveMSRun(*leaf);
     return leaf;
 }

@@ -18,6 +18,7 @@ class BaseSpot;
 class FilePathConvert;
 class Gel;
 class GelID;
+template <class T> class Ptr;
 class GelPane;
 class KeptXMLElement;
 class LandmarkModel;
@@ -327,9 +328,10 @@ public:
     static NPopulationLeaf* AddLeaf(NPopulation* parent, const GelID& data, const GelID& image,
                                     int index);
     /// "Create MS-Runs": a leaf for the MS-Run of an image of the project's "Raw Images" folder,
-    /// its data file (named after the image) in parent's folder. None, told, on failure.
+    /// its data file (named after the image) in parent's folder. None, told, on failure. When
+    /// opened is given, it receives the leaf's open MS-Run, whose save is left to the caller.
     static NPopulationLeaf* AddMSRun(NPopulation* parent, const GelID& image, int index,
-                                     bool checkSheets);
+                                     bool checkSheets, Ptr<Gel>* opened = nullptr);
     /// A leaf in parent for a copy of source's MS-Run data over imagePath; none on failure.
     static NPopulationLeaf* CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
                                          const NFilePath& imagePath, bool withoutPeaks,

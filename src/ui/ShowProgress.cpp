@@ -43,6 +43,7 @@ public:
 ShowProgress::Input* s_input = nullptr;
 std::array<ProgressDisplayer*, 2> s_displays{};
 bool s_escapePollStarted = false;
+std::uint64_t s_constructed = 0; // scopes constructed so far
 QClock::TimePoint s_escapePollDue;
 
 ShowProgress::Input& GetInput()
@@ -78,10 +79,11 @@ ShowProgress::ShowProgress(const NBaseString& title, const NBaseString& message,
     : m_displayKind(displayKind), m_refreshPeriod(kInitialRefreshInterval),
       m_refreshInterval(refreshInterval), m_title(title), m_message(message),
       m_escapeCheck(escapeCheck), m_cancelOnEscape(cancelOnEscape), m_stepCount(stepCount),
-      m_itemNumber(itemNumber)
+      m_itemNumber(itemNumber), m_startPending(!startAtOnce), m_order(++s_constructed)
 {
     m_startTime = QClock::GetNow();
     m_refreshDue = QClock::After(m_startTime, m_refreshPeriod);
+    m_startDue = QClock::After(m_startTime, refreshInterval);
     if (startAtOnce)
         Start(stepCount, itemNumber);
 }
@@ -95,6 +97,7 @@ ShowProgress::~ShowProgress()
 
 void ShowProgress::Start(int stepCount, int itemNumber)
 {
+    m_startPending = false;
     m_currentStep = 0;
     m_stepCount = stepCount;
     m_itemNumber = itemNumber;
@@ -111,6 +114,24 @@ void ShowProgress::Start(int stepCount, int itemNumber)
     (void)DoubleRing::InsertAfter(&scopes, this);
     ProgressDisplayer::Attach(*m_display, *this);
     m_display->Show();
+}
+
+void ShowProgress::StartWhenDue()
+{
+    if (!m_startPending || m_display != nullptr || QClock::GetNow() < m_startDue)
+        return;
+    // An operation about to end has nothing left to show.
+    if (!IsCyclic() && m_currentStep >= m_stepCount)
+        return;
+    // A running scope constructed after this one belongs to a callee and ends first.
+    if (const ShowProgress* current = GetCurrent();
+        current != nullptr && current->m_order > m_order)
+        return;
+    const int step = m_currentStep;
+    Start(m_stepCount, m_itemNumber);
+    // The bar runs from 0 and shows the steps already made.
+    m_currentStep = step;
+    (void)UpdateDisplay(false);
 }
 
 double ShowProgress::End()
@@ -151,6 +172,7 @@ bool ShowProgress::SetPosition(int step, int itemNumber)
         m_currentStep = step;
     if (itemNumber >= 0)
         m_itemNumber = itemNumber;
+    StartWhenDue();
     if (!IsCurrent())
         return false;
     if (m_cancelOnEscape && EscapePressed())
@@ -183,12 +205,14 @@ void ShowProgress::SetTitle(const NBaseString& text)
 void ShowProgress::SetMessage(const NBaseString& text)
 {
     m_message = text;
+    StartWhenDue();
     if (IsCurrent())
         m_display->SetMessage(m_message, true);
 }
 
 void ShowProgress::Refresh(bool* escapePressed)
 {
+    StartWhenDue();
     if (m_display != nullptr)
         m_display->Refresh(true);
     if (m_escapeCheck && escapePressed != nullptr)

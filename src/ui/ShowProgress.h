@@ -4,6 +4,8 @@
 #include "base/NString.h"
 #include "ui/QClock.h"
 
+#include <cstdint>
+
 class ProgressDisplayer;
 
 /// A progress scope of a long operation on the user-interface thread: title, message, bar and an
@@ -33,7 +35,9 @@ public:
     };
 
     /// refreshInterval: the least time in seconds between two display refreshes by
-    /// SetPosition. itemNumber: the counter's number; a negative one hides the counter.
+    /// SetPosition; a scope not started at once starts itself that long after its construction,
+    /// at the first SetPosition, Refresh or SetMessage that finds it can be the innermost scope
+    /// and has steps left. itemNumber: the counter's number; a negative one hides the counter.
     /// escapeCheck: the scope looks at the keyboard and shows the Esc hint. cancelOnEscape:
     /// SetPosition throws QAbortException after Esc. displayKind: kProgressWindow or kStatusBar.
     ShowProgress(const NBaseString& title, const NBaseString& message, int stepCount,
@@ -94,6 +98,9 @@ public:
     static Input* InstallInput(Input* input);
 
 private:
+    /// The delayed start of a scope not started at once.
+    void StartWhenDue();
+
     ProgressDisplayer* m_display = nullptr; // not owned; set while the scope runs
     int m_displayKind;
     double m_refreshPeriod; // seconds of the refresh throttle
@@ -108,6 +115,9 @@ private:
     int m_currentStep = 0;
     int m_itemNumber;
     bool m_showCounter = false;
+    bool m_startPending;          // constructed without starting, never started since
+    QClock::TimePoint m_startDue; // of the delayed start
+    std::uint64_t m_order;        // scopes constructed later are nested inside this one
 };
 
 /// A progress scope of unknown length: its bar runs as a marquee and its counter shows only the

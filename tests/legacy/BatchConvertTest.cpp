@@ -1,6 +1,9 @@
 #include "ManualClock.h"
 #include "OldProjectWorld.h"
+#include "ui/ProgressDisplayer.h"
 #include "ui/ShowProgress.h"
+
+#include <gmock/gmock.h>
 
 namespace
 {
@@ -74,6 +77,38 @@ private:
     ShowProgress::Input* m_previous;
 };
 
+/// The title and message of every scope the progress window shows while it lives.
+class ShownWindows : public ProgressDisplayer
+{
+public:
+    ShownWindows() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    {
+    }
+    ShownWindows(const ShownWindows&) = delete;
+    ShownWindows& operator=(const ShownWindows&) = delete;
+    ~ShownWindows() override
+    {
+        (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+    }
+    void Show() override
+    {
+        shown.push_back(Str(GetScope()->GetTitle()) + " / " + Str(GetScope()->GetMessage()));
+    }
+    void Hide() override {}
+    void SetTitle(const NBaseString&, bool) override {}
+    void SetMessage(const NBaseString&, bool) override {}
+    void ShowEscapeHint(bool, bool) override {}
+    void ShowCounter(bool, bool) override {}
+    void SetRange(int, int, bool) override {}
+    void SetCyclic(bool) override {}
+    void Refresh(bool) override {}
+
+    std::vector<std::string> shown;
+
+private:
+    ProgressDisplayer* m_previous;
+};
+
 std::vector<std::string> Names(const std::vector<NFilePath>& paths, const std::string& root)
 {
     std::vector<std::string> out;
@@ -120,6 +155,32 @@ TEST(BatchConvert, EscDuringTheSearchKeepsWhatWasFound)
                                 ShowProgress::kProgressWindow);
     EXPECT_FALSE(FindProjectFiles("prj", temp.Path(), found, &progress));
     EXPECT_EQ(Names(found, temp.Path()), (std::vector<std::string>{"a.prj"}));
+}
+
+// Both scopes start once their delay has passed: each look at the clock here is a second later.
+TEST(BatchConvert, TheSearchAndTheConversionShowTheirProgressWindows)
+{
+    ConversionWorld w;
+    const OldRun a = WriteOldRun(w.Old() + "/Runs/a.ims", 1, 2);
+    const OldRun b = WriteOldRun(w.Old() + "/Runs/b.ims", 2, 2);
+    WritePairs(a, b, a, {{a.peaks[0], b.peaks[0]}});
+    WriteV1Project(w.Old() + "/tree/P/P.prj", "P", V1Set{"Gels", {&a, &b}, {}});
+    RunningClock clock;
+    ShownWindows windows;
+    NFilePath folder = PathOf(w.Old() + "/tree");
+    std::vector<NFilePath> paths;
+    std::vector<bool> needsConversion;
+    ASSERT_TRUE(BatchConvertProjects(NStr("Batch File Conversion"), 3, true, folder, paths,
+                                     needsConversion));
+    ASSERT_FALSE(windows.shown.empty());
+    EXPECT_EQ(windows.shown[0].rfind("Search / ", 0), 0u) << windows.shown[0];
+    windows.shown.clear();
+    NFilePath created;
+    ASSERT_TRUE(
+        ConvertProjectV1(NStr("Open Project"), paths[0], PathOf(w.Dest()), created, nullptr))
+        << w.Told();
+    EXPECT_THAT(windows.shown,
+                ::testing::Contains("Convert Project / Converting files. Please wait..."));
 }
 
 TEST(BatchConvert, OffersProjectsNotOpenConvertsOldOnesAndWritesTheWorkspace)

@@ -88,6 +88,14 @@ inline OldRun WriteOldRun(const std::string& path, std::uint32_t seed, int count
     return AddOldPeaks(path, count, oldLayout);
 }
 
+/// A copy of run at path, which this process never registered: a file of an earlier program run.
+inline OldRun CopyUnregistered(const OldRun& run, const std::string& path)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(run.path, path);
+    return OldRun{path, run.id, run.peaks};
+}
+
 /// A pairs file of a and b under owner's folder (pairs/T(owner)/T(other)), "Gel1" naming first.
 inline void WritePairs(const OldRun& owner, const OldRun& other, const OldRun& first,
                        const std::vector<std::pair<int, int>>& pairs)
@@ -347,10 +355,11 @@ inline std::string ClassXml(const V2Class& cls, const std::vector<V2MatchSet>& s
 } // namespace v2_detail
 
 /// A version-16 project file at folder/name.prj with its match-set files in folder/MatchSets;
-/// the raw MS-Runs are runs (missing files allowed).
+/// the raw MS-Runs are runs (missing files allowed), recorded with kind.
 inline std::string WriteV2Project(const std::string& folder, const std::string& name,
                                   const std::vector<const OldRun*>& runs,
-                                  std::vector<V2MatchSet>& sets, const std::vector<V2Class>& classes)
+                                  std::vector<V2MatchSet>& sets,
+                                  const std::vector<V2Class>& classes, int kind = 1)
 {
     using namespace v2_detail;
     const std::string base = folder + "/MatchSets";
@@ -365,9 +374,10 @@ inline std::string WriteV2Project(const std::string& folder, const std::string& 
                        name + "</Name><Id>" + NewId() +
                        "</Id><Comment>second</Comment></Properties><Folder Name=\"MS-Runs\">"
                        "<Type>0</Type><Comment>all</Comment><Gels>";
-    // The kind the MS image files record: a process that did not write them checks it.
+    // By default the kind the MS image files record: a process that did not write them checks it.
     for (const OldRun* run : runs)
-        text += "<Gel><Id>" + run->id + "</Id><Path>" + run->path + "</Path><Type>1</Type></Gel>";
+        text += "<Gel><Id>" + run->id + "</Id><Path>" + run->path + "</Path><Type>" +
+                std::to_string(kind) + "</Type></Gel>";
     text += "</Gels></Folder><Match_Set><Id>" + root.id + "</Id><Path>" + base +
             "</Path></Match_Set><Classes><Class Name=\"Classes\"><Comment></Comment>";
     for (const V2Class& cls : classes)

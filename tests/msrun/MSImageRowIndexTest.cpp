@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <string>
@@ -518,17 +521,29 @@ public:
     {
         MSImageFile::SetRowIndexCompleteListener([this](const NFilePath& completed) {
             if (std::string(completed.GetText()) == m_path)
+            {
+                std::scoped_lock lock(m_lock);
                 m_count.fetch_add(1);
+                m_heard.notify_all();
+            }
         });
     }
     ~CompletionCount() { MSImageFile::SetRowIndexCompleteListener(nullptr); }
     CompletionCount(const CompletionCount&) = delete;
     CompletionCount& operator=(const CompletionCount&) = delete;
     [[nodiscard]] int Get() const { return m_count.load(); }
+    /// Waits for the first completion; false when none came within a minute (a hang guard).
+    bool WaitForOne()
+    {
+        std::unique_lock lock(m_lock);
+        return m_heard.wait_for(lock, std::chrono::minutes(1), [this] { return Get() > 0; });
+    }
 
 private:
     std::string m_path;
     std::atomic<int> m_count{0};
+    std::mutex m_lock;
+    std::condition_variable m_heard;
 };
 } // namespace
 
@@ -593,6 +608,30 @@ TEST(MSImageRowIndexThreads, CloseDuringTheBuildJoinsTheWorker)
     info.BuildRowIndex();
     EXPECT_TRUE(info.IsRowIndexComplete());
     EXPECT_EQ(completions.Get(), 1);
+}
+
+// A file opened during a pause gets no worker, even when read; its first read after the pause
+// ended starts the worker, which completes the index.
+TEST(MSImageRowIndexThreads, FileOpenedDuringAPauseIsIndexedOnlyAfterIt)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    WriteSyntheticMSRun(path, 2100, 300);
+    NoRowCache noCache;
+    IndexSwitch on(true);
+    CompletionCount completions(PathOf(path).GetText());
+    const Read part{QRect(100, 10, 899, 209), QPoint(200, 50)};
+    MSImageFile::ReaderInfo info;
+    {
+        const MSImageFile::RowIndexPause pause;
+        ASSERT_TRUE(info.Open(PathOf(path)));
+        (void)ReadOnce(info, part);
+        EXPECT_FALSE(info.IsRowIndexComplete());
+    }
+    EXPECT_FALSE(info.IsRowIndexComplete());
+    (void)ReadOnce(info, part);
+    EXPECT_TRUE(completions.WaitForOne());
+    EXPECT_TRUE(info.IsRowIndexComplete());
 }
 
 // A read of whole rows at full size indexes them on the way: without the worker, reading the

@@ -401,4 +401,78 @@ TEST_F(ShowProgressTest, ScopeThatNeverStartedShowsNothing)
     EXPECT_FALSE(QBusyState::IsBusy());
     EXPECT_EQ(m_input.clickDrops, 0);
 }
+
+TEST_F(ShowProgressTest, ScopeNotStartedAtOnceStartsItselfAfterItsDelay)
+{
+    {
+        ShowProgress scope(NStr("Convert"), NStr("a"), 10, false, 0.1, false, false, -1,
+                           ShowProgress::kStatusBar);
+        scope.Step();
+        m_clock.Advance(0.05);
+        scope.Step();
+        EXPECT_TRUE(m_statusBar.log.empty());
+        EXPECT_EQ(ShowProgress::GetCurrent(), nullptr);
+        m_clock.Advance(0.05);
+        scope.Step();
+        // The bar runs from 0 and shows the three steps made.
+        EXPECT_THAT(m_statusBar.log,
+                    ElementsAre("SetTitle(Convert,0)", "SetMessage(a,0)", "ShowEscapeHint(0,0)",
+                                "ShowCounter(0,0)", "SetRange(0,10,0)", "SetCyclic(0)", "Show",
+                                "Refresh(3,-)"));
+        EXPECT_EQ(ShowProgress::GetCurrent(), &scope);
+        EXPECT_TRUE(QBusyState::IsBusy());
+        (void)scope.End();
+        m_statusBar.log.clear();
+        m_clock.Advance(1.0);
+        scope.Step(); // ended: never again
+        EXPECT_TRUE(m_statusBar.log.empty());
+    }
+    {
+        // A search of unknown length shows once its message changes after 0.5 s.
+        CyclicShowProgress search(NStr("Search"), NStr("Searching..."), true, 0.5, false, false, -1,
+                                  ShowProgress::kStatusBar);
+        m_clock.Advance(0.4);
+        search.SetMessage(NStr("/a"));
+        EXPECT_TRUE(m_statusBar.log.empty());
+        m_clock.Advance(0.1);
+        search.SetMessage(NStr("/b"));
+        EXPECT_THAT(m_statusBar.log,
+                    ::testing::IsSupersetOf({"SetMessage(/b,0)", "SetCyclic(1)", "Show"}));
+    }
+    m_statusBar.log.clear();
+    {
+        // The last step: nothing left to show.
+        ShowProgress scope(NStr("Update"), NStr(""), 1, false, 0.1, false, false, -1,
+                           ShowProgress::kStatusBar);
+        m_clock.Advance(1.0);
+        scope.Step();
+    }
+    EXPECT_TRUE(m_statusBar.log.empty());
+    EXPECT_FALSE(QBusyState::IsBusy());
+}
+
+TEST_F(ShowProgressTest, DelayedScopeWaitsForTheScopesOfItsCalleesToEnd)
+{
+    ShowProgress outer(NStr("Convert"), NStr(""), 4, false, 0.1, false, false, -1,
+                       ShowProgress::kStatusBar);
+    {
+        ShowProgress inner(NStr("Save"), NStr(""), 2, false, 0.1, true, false, -1,
+                           ShowProgress::kStatusBar);
+        m_clock.Advance(1.0);
+        outer.Step();
+        EXPECT_EQ(ShowProgress::GetCurrent(), &inner);
+    }
+    EXPECT_EQ(ShowProgress::GetCurrent(), nullptr);
+    outer.Step();
+    EXPECT_EQ(ShowProgress::GetCurrent(), &outer);
+    {
+        // Started now, the delayed scope encloses the ones its operation opens next.
+        ShowProgress inner(NStr("Save"), NStr(""), 2, false, 0.1, true, false, -1,
+                           ShowProgress::kStatusBar);
+        EXPECT_EQ(ShowProgress::GetCurrent(), &inner);
+    }
+    EXPECT_EQ(ShowProgress::GetCurrent(), &outer);
+    EXPECT_EQ(m_statusBar.log.back(), "Show");
+    EXPECT_EQ(outer.GetCurrentStep(), 2);
+}
 } // namespace
