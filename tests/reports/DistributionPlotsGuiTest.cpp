@@ -285,6 +285,10 @@ TEST_F(DistributionPlotsGui, ThePointersBandSelectsEveryPointAndAClickBesideClea
         SCOPED_TRACE(w.name);
         PointsPlotterPane* plot = w.open();
         ASSERT_NE(plot, nullptr);
+        // One plot a page, filling the pane however it was sized before.
+        const auto* grid = static_cast<const NGridPane*>(plot->GetParentView()->GetParentView());
+        EXPECT_EQ(grid->GetCellsPerPage(), 1);
+        EXPECT_EQ(plot->GetParentView()->GetSize().x, plot->GetRootPane()->GetSize().x);
         const int points = plot->GetPoints().GetCount();
         ASSERT_GT(points, 0);
         ASSERT_EQ(Selected(*plot), 0);
