@@ -244,6 +244,8 @@ void NGridPane::SetGridSize(int columns, int rows)
     m_autoRows = rows <= 0;
     m_rows = m_autoRows ? 1 : rows;
     m_fixedCellSize = false;
+    // Columns and rows come from here now, no longer from a former fixed cell size.
+    m_fitToCells = false;
     if (m_autoColumns || m_autoRows)
         ComputeAutoGrid(0);
     RelayoutNow();

@@ -7,23 +7,27 @@
 #include "AnalysisSheetWorld.h"
 #include "msrun/NormalizationParameter.h"
 #include "reports/PagesCtrlContainer.h"
+#include "reports/RatioHistoPlotter.h"
 #include "reports/RatioHistogramReport.h"
 #include "reports/ScatterPlot.h"
 #include "statistics/ScatterData.h"
 #include "ui/QTableControl.h"
 #include "view/DisplayPalettes.h"
+#include "view/NSelectableObjectsContainer.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 // Commands 5956 and 40559 on a match-set sheet of three MS-Runs, in real windows: the two
 // scatter columns page together and the right one shows only while the page's MS-Run has an
 // active normalisation; the formula reaches the clipboard; the ratio histograms give one page
-// per MS-Run but the reference.
+// per MS-Run but the reference; the real pointer selects points in both.
 using namespace std::chrono_literals;
 
 namespace
@@ -113,6 +117,52 @@ protected:
         return report.GetScatterPane().GetGrid()->GetCount();
     }
 
+    static int Selected(const PointsPlotterPane& plot)
+    {
+        NDynamicArray<int> keys;
+        plot.GetPoints().GetSelectedKeys(keys, false);
+        return keys.GetCount();
+    }
+
+    /// With the real pointer: a band from the plot's top left corner to beyond its bottom
+    /// right, then a click in that corner. Answers the points selected after each.
+    struct PointerResult
+    {
+        int band = -1;
+        int click = -1;
+    };
+    PointerResult BandThenClickWithThePointer(PointsPlotterPane& plot)
+    {
+        const wxSize display = wxGetDisplaySize();
+        wxUIActionSimulator input;
+        (void)input.MouseMove(display.x - 1, display.y - 1);
+        RunLoopFor(100ms);
+        const QRect screen = plot.MapRectToScreen(plot.GetRectIn(&plot));
+        const QPoint corner(screen.left, screen.top);
+        const QPoint middle((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
+        const QPoint beyond(screen.right + 40, screen.bottom + 40);
+        PointerResult result;
+        int done = 0;
+        TimedSteps band({
+            [&] { (void)input.MouseMove(corner.x, corner.y); },
+            [&] { (void)input.MouseDown(); },
+            [&] { (void)input.MouseMove(middle.x, middle.y); },
+            [&] { (void)input.MouseMove(beyond.x, beyond.y); },
+            [&] { (void)input.MouseUp(); },
+            [&] { done = 1; },
+        });
+        EXPECT_TRUE(Until([&] { return done == 1; }));
+        result.band = Selected(plot);
+        TimedSteps click({
+            [&] { (void)input.MouseMove(corner.x, corner.y); },
+            [&] { (void)input.MouseClick(); },
+            [&] { done = 2; },
+        });
+        EXPECT_TRUE(Until([&] { return done == 2; }));
+        result.click = Selected(plot);
+        return result;
+    }
+
     RealAgain again{*this};
 };
 } // namespace
@@ -179,4 +229,73 @@ TEST_F(DistributionPlotsGui, RatioHistogramsHaveOnePagePerMSRunButTheReference)
     EXPECT_TRUE(Shoot("ratio_histogram.png"));
     report->CloseWindow();
     RunLoopFor(50ms);
+}
+
+TEST_F(DistributionPlotsGui, ThePointersBandSelectsEveryPointAndAClickBesideClearsThem)
+{
+    ASSERT_NE(sheet, nullptr);
+    const struct
+    {
+        const char* name;
+        std::function<PointsPlotterPane*()> open;
+        std::function<void()> close;
+    } windows[] = {
+        {"scatter plots",
+         [&]() -> PointsPlotterPane*
+         {
+             NormalisationSplitterWindow* window = OpenScatterPlots();
+             if (window == nullptr)
+                 return nullptr;
+             GroupsScatterPlot& left = *window->GetLeft()->GetReport();
+             RunLoopFor(200ms);
+             if (!Until([&] { return !left.IsRefreshQueued() && Cells(left) == 2; }))
+                 return nullptr;
+             return left.GetScatterPane().GetCurrentPlot();
+         },
+         []
+         {
+             if (NormalisationSplitterWindow* window = OpenScatterPlots())
+                 window->CloseWindow();
+         }},
+        {"ratio histograms",
+         [&]() -> PointsPlotterPane*
+         {
+             SpotHistogramReport* report = OpenRatioHistogramReport();
+             if (report == nullptr)
+                 return nullptr;
+             RunLoopFor(200ms);
+             if (!Until(
+                     [&] {
+                         return !report->IsRefreshQueued() &&
+                                report->GetHistoPane().GetGrid()->GetCount() == 2;
+                     }))
+                 return nullptr;
+             auto* cell =
+                 static_cast<RatioHistoCell*>(report->GetHistoPane().GetGrid()->GetCell(0));
+             return cell->GetPlotter();
+         },
+         []
+         {
+             if (SpotHistogramReport* report = OpenRatioHistogramReport())
+                 report->CloseWindow();
+         }},
+    };
+    for (const auto& w : windows)
+    {
+        SCOPED_TRACE(w.name);
+        PointsPlotterPane* plot = w.open();
+        ASSERT_NE(plot, nullptr);
+        // One plot a page, filling the pane however it was sized before.
+        const auto* grid = static_cast<const NGridPane*>(plot->GetParentView()->GetParentView());
+        EXPECT_EQ(grid->GetCellsPerPage(), 1);
+        EXPECT_EQ(plot->GetParentView()->GetSize().x, plot->GetRootPane()->GetSize().x);
+        const int points = plot->GetPoints().GetCount();
+        ASSERT_GT(points, 0);
+        ASSERT_EQ(Selected(*plot), 0);
+        const PointerResult result = BandThenClickWithThePointer(*plot);
+        EXPECT_EQ(result.band, points);
+        EXPECT_EQ(result.click, 0);
+        w.close();
+        RunLoopFor(50ms);
+    }
 }
