@@ -1516,6 +1516,20 @@ AnnotationManager* OverlayAnnotationManager::GetAnnotationManager() const
     return GetPane().GetGel().GetAnnotationManager();
 }
 
+void OverlayAnnotationManager::CollectCategories(
+    NDynamicArray<OverlayAnnotationCategory*>& out) const
+{
+    for (auto it = m_categories.rbegin(); it != m_categories.rend(); ++it)
+    {
+        const NString& name = (*it)->GetCategory().GetName();
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [&name](const OverlayAnnotationCategory* c)
+                                       { return c->GetCategory().GetName().IsEqual(name); });
+        if (!known)
+            (void)out.Add(it->get());
+    }
+}
+
 void OverlayAnnotationManager::AddCategory(AnnotationCategory& category)
 {
     m_categories.push_back(std::make_unique<OverlayAnnotationCategory>(*this, category));
@@ -1619,6 +1633,55 @@ void GetSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes,
         if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
             if (OverlayAnnotationContainer* container = manager->GetContainer())
                 container->CollectSelectedAnnotations(out);
+}
+
+bool FindOnlyRunWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes, Gel*& run)
+{
+    Gel* found = nullptr;
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        if (!panes[i]->GetAnnotationOverlays().HasSelectedAnnotations())
+            continue;
+        Gel* gel = &panes[i]->GetGel();
+        if (found != nullptr && found != gel)
+            return false;
+        found = gel;
+    }
+    if (found == nullptr)
+        return false;
+    run = found;
+    return true;
+}
+
+void GetSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
+                                NDynamicArray<OverlayAnnotation*>& out)
+{
+    out.RemoveLast(out.GetCount());
+    (void)out.SetCapacity(std::max(100 * panes.GetCount(), 2 * out.GetCapacity()), true);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
+            if (OverlayAnnotationContainer* container = manager->GetContainer())
+                container->CollectSelectedOverlays(out);
+}
+
+OverlayAnnotationCategory* FindOverlayCategoryInPanes(const NDynamicArray<GelPane*>& panes,
+                                                      const NBaseString& name)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
+            if (OverlayAnnotationCategory* category = manager->FindOverlayCategoryByName(name))
+                return category;
+    return nullptr;
+}
+
+void CollectCategoriesOfPanes(const NDynamicArray<GelPane*>& panes,
+                              NDynamicArray<OverlayAnnotationCategory*>& out)
+{
+    out.RemoveLast(out.GetCount());
+    (void)out.SetCapacity(8, true);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
+            manager->CollectCategories(out);
 }
 
 // ---------------------------------------------------------------------------------------------

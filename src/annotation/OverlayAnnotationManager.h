@@ -17,6 +17,7 @@ class AnnotationLabel;
 class AnnotationManager;
 class BaseSpot;
 class BaseSpotOverlay;
+class Gel;
 class CategoryLabel;
 class NBaseString;
 class NString;
@@ -343,6 +344,8 @@ public:
     void AnnotateAtImagePoint(const QPoint& point) override;
 
     [[nodiscard]] AnnotationManager* GetAnnotationManager() const;
+    /// Appends the pane's overlay categories whose names out does not hold yet, from the last.
+    void CollectCategories(NDynamicArray<OverlayAnnotationCategory*>& out) const;
     void AddCategory(AnnotationCategory& category);
     void RemoveCategory(int index);
     /// The overlay at from moves to index to, as its category did.
@@ -418,6 +421,17 @@ bool AnyPaneHasSelectedAnnotations(const NDynamicArray<GelPane*>& panes);
 bool FindOnlyPaneWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes, GelPane*& pane);
 void GetSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes,
                                    NDynamicArray<Annotation*>& out);
+/// True and the MS-Run when every pane with selected annotations shows that one MS-Run.
+bool FindOnlyRunWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes, Gel*& run);
+/// Replaces out by the selected overlays of the panes, from the last pane.
+void GetSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
+                                NDynamicArray<OverlayAnnotation*>& out);
+/// The first overlay category of that name, the panes from the last; null when none.
+[[nodiscard]] OverlayAnnotationCategory*
+FindOverlayCategoryInPanes(const NDynamicArray<GelPane*>& panes, const NBaseString& name);
+/// Replaces out by the overlay categories of the panes, one per name, the panes from the last.
+void CollectCategoriesOfPanes(const NDynamicArray<GelPane*>& panes,
+                              NDynamicArray<OverlayAnnotationCategory*>& out);
 
 /// Installs the panes' annotation layer and the model's overlay correspondence.
 void InstallAnnotationOverlays();

@@ -1,4 +1,5 @@
 #include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationMouseTask.h"
 #include "annotation/OverlayAnnotationManager.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -186,6 +189,46 @@ TEST_F(MatchedOverlays, PressingASelectedLabelSelectsTheLabelsOfItsCategoryOverT
     EXPECT_TRUE(other.FindLabelOf(*theirComment)->IsSelected());
     EXPECT_FALSE(other.FindLabelOf(*theirOther)->IsSelected());
     EXPECT_TRUE(IsPeakSelected(*second, *there));
+}
+
+TEST_F(MatchedOverlays, QueriesOverPanesOfTwoRuns)
+{
+    NDynamicArray<GelPane*> both;
+    (void)both.Add(first.get());
+    (void)both.Add(second.get());
+    Gel* run = nullptr;
+    NDynamicArray<OverlayAnnotation*> overlays;
+    EXPECT_FALSE(FindOnlyRunWithSelectedAnnotations(both, run));
+    GetSelectedOverlaysOfPanes(both, overlays);
+    EXPECT_EQ(overlays.GetCount(), 0);
+
+    Overlay(*second, *theirs).ChangeState(NVisualObject::kSetSelected);
+    ASSERT_TRUE(FindOnlyRunWithSelectedAnnotations(both, run));
+    EXPECT_EQ(run, twin.Get());
+    Overlay(*first, *mine).ChangeState(NVisualObject::kSetSelected);
+    EXPECT_FALSE(FindOnlyRunWithSelectedAnnotations(both, run));
+    GetSelectedOverlaysOfPanes(both, overlays);
+    ASSERT_EQ(overlays.GetCount(), 2);
+    EXPECT_EQ(overlays[0], &Overlay(*second, *theirs)) << "the last pane first";
+    EXPECT_EQ(overlays[1], &Overlay(*first, *mine));
+
+    // "Comment" in both panes counts once, found in the last pane first; "Other" only there.
+    NDynamicArray<OverlayAnnotationCategory*> categories;
+    CollectCategoriesOfPanes(both, categories);
+    std::vector<std::string> names;
+    for (const OverlayAnnotationCategory* category : categories)
+    {
+        const NString& name = category->GetCategory().GetName();
+        names.emplace_back(name.GetText(), std::size_t(name.GetLength()));
+        if (name.IsEqual(NStr("Comment")))
+            EXPECT_EQ(&category->GetPane(), second.get());
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Comment"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Other"), 1);
+    OverlayAnnotationCategory* comment = FindOverlayCategoryInPanes(both, NStr("Comment"));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(&comment->GetPane(), second.get());
+    EXPECT_EQ(FindOverlayCategoryInPanes(both, NStr("Nowhere")), nullptr);
 }
 
 /// Records the cursor-table entries asked for.
