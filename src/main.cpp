@@ -24,6 +24,8 @@
 #include "native/XTreeCtrl.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
+#include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dPlotReport.h"
 #include "prefs/NUserPreferences.h"
 #include "app/RequestUpdate.h"
 #include "app/UndoDialog.h"
@@ -54,6 +56,9 @@
 #include "view/NGridPane.h"
 #include "view/RangeControl.h"
 #include "view/RangeControlWithTextRootView.h"
+#include "ui/QToolBar.h"
+#include "view3d/Gel3DPane.h"
+#include "view3d/Gel3DReport.h"
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
@@ -175,10 +180,11 @@ private:
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
-/// then open (DescribeSheets, with each sheet's table reports as "{name rows}", also written when
-/// the frame is asked to close), and every message or question box as "box <main text>", which
-/// it answers itself: "Yes" with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is
-/// "no"; after a later start's hand-over, the sheet shown;
+/// then open (DescribeSheets, with each sheet's table reports as "{name rows}", 1D plots as
+/// "{title dock <kind> curves <count>}" and its other reports as "{name}", also written when the
+/// frame is asked to close), and every message or question box as "box <main text>", which it
+/// answers itself: "Yes" with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
+/// after a later start's hand-over, the sheet shown;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
 /// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file,
@@ -406,13 +412,27 @@ std::string DescribeSheets()
                 line += hex;
             }
         }
-        // The table reports of the sheet with their row counts.
+        // The reports of the sheet: tables with their row counts, the others by name.
         NDynamicArray<SheetReport*> reports;
         sheet->GetReports(reports);
         for (SheetReport* report : reports)
             if (auto* table = dynamic_cast<NTableReport*>(report))
                 line += std::string(" {") + table->GetReportName().GetText() + " " +
                         std::to_string(table->GetItemCount()) + "}";
+            else if (auto* plot = dynamic_cast<Data1dPlotReport*>(report))
+            {
+                // A 1D plot: its title, docking kind and number of curves.
+                NString title;
+                plot->GetTitle(title);
+                line += std::string(" {") + title.GetText() + " dock " +
+                        std::to_string(plot->GetDockingKind()) + " curves " +
+                        std::to_string(plot->GetCurves() != nullptr
+                                           ? plot->GetCurves()->GetCount()
+                                           : 0) +
+                        "}";
+            }
+            else if (auto* other = dynamic_cast<NBaseReport*>(report))
+                line += std::string(" {") + other->GetReportName().GetText() + "}";
         if (GelPane* reference = sheet->GetReference(); reference != nullptr &&
                                                         sheet->ShowsMatchSet())
         {
@@ -562,6 +582,8 @@ private:
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...]"
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
+///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
+///                           ..." per "3D View" window of the current sheet
 ///   dialog                  the visible-area window: "dialog <shown> <unit> <apply enabled>",
 ///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
 ///   saveas PATH             the next save dialog chooses PATH
@@ -636,6 +658,8 @@ private:
             WriteLayout(token);
         else if (verb == "undo")
             WriteUndo(token);
+        else if (verb == "views3d")
+            Write3DViews(token);
         else if (verb == "dialog")
             WriteDialog(token);
         else if (verb == "saveas" && fields.size() > 2)
@@ -800,6 +824,33 @@ private:
                 last != nullptr && last->GetCommand() != nullptr ? last->GetCommand()->GetId() : 0;
             Answer(token, "undo " + FileName(*pane) + " " + std::to_string(count) + " " +
                               std::to_string(command));
+        }
+    }
+
+    void Write3DViews(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<QBaseWindow*> windows;
+        current->GetWindows().FindWindows(Gel3DReport::s_runtimeInfo, windows);
+        for (QBaseWindow* window : windows)
+        {
+            auto* report = dynamic_cast<Gel3DReport*>(window);
+            auto* bar = dynamic_cast<QToolBar*>(window->GetToolBar());
+            if (report == nullptr || bar == nullptr)
+                continue;
+            NString title;
+            report->GetTitle(title);
+            std::string states;
+            for (const int number : {39202, 39239, 39249, 39204, 39206, 39242})
+                states += std::string(" ") + std::to_string(number) + ":" +
+                          (bar->IsButtonEnabled(number) ? "e" : "d") +
+                          (bar->Find(number) != nullptr && bar->Find(number)->checked ? "c" : "");
+            Answer(token, std::string("view3d ") + title.GetText() + "\t" +
+                              std::to_string(report->GetSynchronizationMode()) + " combo " +
+                              (bar->HasButton(39108) ? "1" : "0") + " runs " +
+                              std::to_string(report->GetPane().GetRunCount()) + states);
         }
     }
 

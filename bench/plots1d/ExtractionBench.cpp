@@ -28,7 +28,7 @@
 #include "view/NPlotterAxe.h"
 #include "view/NPlotterPane.h"
 
-#include "../display/BenchRun.h"
+#include "CurveBenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,40 +40,10 @@
 
 namespace
 {
-constexpr int kColumns = 20000;
-constexpr int kScans = 10000;
-
-std::string EnsureRunFile()
-{
-    const char* root = std::getenv("TMPDIR");
-    const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                             "/spx-bench-plots1d-20000x10000.ims";
-    if (!std::filesystem::exists(path))
-    {
-        const std::string partial = path + ".part";
-        WriteSyntheticMSRun(partial, kColumns, kScans);
-        std::filesystem::rename(partial, path);
-    }
-    return path;
-}
-
-Gel& Run()
-{
-    static Ptr<Gel> gel = []
-    {
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(EnsureRunFile().c_str()));
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        Ptr<Gel> run(new Gel(id));
-        if (!run->EnsureImage())
-            std::abort();
-        return run;
-    }();
-    return *gel;
-}
+using curvebench::kColumns;
+using curvebench::kScans;
+using curvebench::Run;
+using curvebench::World;
 
 /// The process's resident-set figures of /proc/self/status, in kB.
 long StatusField(const char* name)
@@ -168,51 +138,6 @@ void BM_MassSpectrumRequest(benchmark::State& state)
 }
 BENCHMARK(BM_MassSpectrumRequest)->Unit(benchmark::kMillisecond);
 
-/// The run shown in a pane with its annotation layer, for curves on annotations of it.
-class CurveWorld
-{
-public:
-    CurveWorld() : m_screen(QPoint(1000, 500))
-    {
-        InitCategoryRegistry(NStr(""));
-        InstallAnnotationModel(nullptr);
-        InstallAnnotationOverlays();
-        // Curves run over axis values: m/z 400 + 0.01 x, retention time 60 + 0.5 y.
-        const auto axis = [](double origin, double step, int size, int unit)
-        {
-            auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
-            for (int i = 0; i < size; ++i)
-                (void)a->GetValues().Add(origin + step * i);
-            a->SetUnit(unit);
-            return a;
-        };
-        auto axes = std::make_unique<MSImageAxes>();
-        axes->SetXAxis(axis(400.0, 0.01, kColumns, 8));
-        axes->SetYAxis(axis(60.0, 0.5, kScans, 7));
-        Run().SetAxes(std::move(axes));
-        m_pane = std::make_unique<GelPane>(Run(), nullptr);
-        m_pane->SetParent(&m_screen);
-        m_pane->ChangeState(NVisualObject::kVisibleNotSelected);
-        (void)benchrun::ShowFrame(*m_pane, ZoomScale{0.05f, 0.05f}, QPoint(0, 0));
-    }
-
-    /// The overlay of a new annotation of rect.
-    OverlayAnnotation& Object(const QRect& rect)
-    {
-        Annotation* a = Annotation::CreateAt(*Run().GetAnnotationManager(), rect, nullptr);
-        return *OverlayAnnotationManager::Of(*m_pane)->GetContainer()->GetOverlay(a->GetIndex());
-    }
-
-private:
-    benchrun::Screen m_screen;
-    std::unique_ptr<GelPane> m_pane;
-};
-
-CurveWorld& World()
-{
-    static CurveWorld world;
-    return world;
-}
 
 /// The same request as BM_MassSpectrumRequest, repeated through the curve's disk reader as a
 /// drag repeats it: the kept read answers.

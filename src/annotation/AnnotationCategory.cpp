@@ -27,15 +27,42 @@ std::string Std(const NBaseString& s)
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
 
-/// The key of the text index: the text with ASCII letters in lower case, as the label
-/// comparisons ignore case.
+char FoldChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+/// The key of the text index into out (its storage reused): the text with ASCII letters in lower
+/// case, as the label comparisons ignore case.
+void FoldInto(const NBaseString& s, std::string& out)
+{
+    out.assign(s.GetText(), std::size_t(s.GetLength()));
+    for (char& c : out)
+        c = FoldChar(c);
+}
+
 std::string Folded(const NBaseString& s)
 {
-    std::string folded = Std(s);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    std::string folded;
+    FoldInto(s, folded);
     return folded;
+}
+
+/// Whether s folds to key.
+bool FoldsTo(const NBaseString& s, const std::string& key)
+{
+    if (std::size_t(s.GetLength()) != key.size())
+        return false;
+    const char* text = s.GetText();
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (FoldChar(text[i]) != key[i])
+            return false;
+    return true;
+}
+
+bool IsBlankChar(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 /// A value's entry in the number index: no number counts as 0.
@@ -187,8 +214,14 @@ bool AnnotationCategory::CheckLabelText(const NBaseString& text, NString& normal
     }
     default:
     {
-        const std::string trimmed = TrimLabelText(Std(text));
-        normalised = NStr(trimmed.c_str(), int(trimmed.size()));
+        // As TrimLabelText, without copies: values are made by the thousand on imports.
+        int begin = 0;
+        int end = text.GetLength();
+        while (begin < end && IsBlankChar(text[begin]))
+            ++begin;
+        while (end > begin && IsBlankChar(text[end - 1]))
+            --end;
+        normalised = NStr(text.GetText() + begin, end - begin);
         break;
     }
     }
@@ -255,7 +288,10 @@ void AnnotationCategory::CompactValues() const
 
 CategoryLabel* AnnotationCategory::FindValue(const NBaseString& text) const
 {
-    const auto it = m_byText.find(Folded(text));
+    // A lookup from a const object may run on any thread: the scratch key is the thread's.
+    thread_local std::string key;
+    FoldInto(text, key);
+    const auto it = m_byText.find(key);
     return it == m_byText.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
@@ -269,9 +305,35 @@ CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
     NString normalised;
     if (!CheckLabelText(text, normalised))
         return nullptr;
-    if (CategoryLabel* found = FindValue(normalised))
-        return found;
-    return CreateCategoryLabel(normalised);
+    thread_local std::string folded;
+    FoldInto(normalised, folded);
+    const auto entry = m_byText.try_emplace(folded).first;
+    if (!entry->second.empty())
+        return entry->second.back();
+    // One lookup per value: the new value joins this entry (entries stay where they are while
+    // the table grows).
+    const std::string& key = entry->first;
+    std::vector<CategoryLabel*>& same = entry->second;
+    m_pendingKey = &key;
+    m_pendingSame = &same;
+    // Whatever happens, no empty entry stays behind.
+    const auto leave = [&] {
+        m_pendingSame = nullptr;
+        if (same.empty())
+            m_byText.erase(m_byText.find(key));
+    };
+    CategoryLabel* value = nullptr;
+    try
+    {
+        value = CreateCategoryLabel(normalised);
+    }
+    catch (...)
+    {
+        leave();
+        throw;
+    }
+    leave();
+    return value;
 }
 
 const std::vector<CategoryLabel*>& AnnotationCategory::GetSortedValues()
@@ -427,7 +489,12 @@ void AnnotationCategory::ValueChanged(CategoryLabel& value, const NBaseString& o
 
 void AnnotationCategory::IndexValue(CategoryLabel& value)
 {
-    std::vector<CategoryLabel*>& same = m_byText[Folded(value.GetText())];
+    std::vector<CategoryLabel*>* pending = m_pendingSame;
+    if (pending != nullptr && !FoldsTo(value.GetText(), *m_pendingKey))
+        pending = nullptr;
+    m_pendingSame = nullptr;
+    std::vector<CategoryLabel*>& same =
+        pending != nullptr ? *pending : m_byText[Folded(value.GetText())];
     // Kept in creation order, so that the last one is the one a search from the end meets.
     const auto at = std::upper_bound(same.begin(), same.end(), &value,
                                      [](const CategoryLabel* a, const CategoryLabel* b) {

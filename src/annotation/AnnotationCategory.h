@@ -146,6 +146,9 @@ private:
     int m_valueCount = 0;
     // Case-folded text -> values of that text, in creation order.
     std::unordered_map<std::string, std::vector<CategoryLabel*>> m_byText;
+    // While FindOrCreateValue makes a value: the entry of its text, which it joins.
+    const std::string* m_pendingKey = nullptr;
+    std::vector<CategoryLabel*>* m_pendingSame = nullptr;
     // Numbers of the values (no number counts as 0), for the tolerance check of unique numbers.
     std::multiset<double> m_numbers;
     int m_notANumberCount = 0;

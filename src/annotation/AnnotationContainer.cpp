@@ -30,21 +30,36 @@ void AnnotationContainer::Add(Annotation& annotation)
 
 void AnnotationContainer::Register(Annotation& annotation)
 {
-    std::vector<Annotation*>& same = m_byId[annotation.GetId()];
+    const auto [it, added] = m_byId.try_emplace(annotation.GetId(), &annotation);
+    if (added)
+        return;
+    std::vector<Annotation*>& same = m_sharedIds[annotation.GetId()];
+    if (same.empty())
+        same.push_back(it->second);
     same.insert(std::upper_bound(same.begin(), same.end(), &annotation,
                                  [](const Annotation* a, const Annotation* b) {
                                      return a->GetIndex() < b->GetIndex();
                                  }),
                 &annotation);
+    it->second = same.back();
 }
 
 void AnnotationContainer::Remove(Annotation& annotation)
 {
     if (const auto it = m_byId.find(annotation.GetId()); it != m_byId.end())
     {
-        std::vector<Annotation*>& same = it->second;
-        same.erase(std::remove(same.begin(), same.end(), &annotation), same.end());
-        if (same.empty())
+        if (const auto shared = m_sharedIds.find(annotation.GetId()); shared != m_sharedIds.end())
+        {
+            std::vector<Annotation*>& same = shared->second;
+            same.erase(std::remove(same.begin(), same.end(), &annotation), same.end());
+            if (same.empty())
+                m_byId.erase(it);
+            else
+                it->second = same.back();
+            if (same.size() < 2)
+                m_sharedIds.erase(shared);
+        }
+        else if (it->second == &annotation)
             m_byId.erase(it);
     }
     const int index = annotation.GetIndex();
@@ -95,7 +110,7 @@ void AnnotationContainer::DeleteAnnotations(const std::vector<Annotation*>& anno
 Annotation* AnnotationContainer::Find(int id) const
 {
     const auto it = m_byId.find(id);
-    return it == m_byId.end() || it->second.empty() ? nullptr : it->second.back();
+    return it == m_byId.end() ? nullptr : it->second;
 }
 
 Annotation* AnnotationContainer::FindAtRect(const QRect& rect) const

@@ -48,8 +48,10 @@ private:
 
     AnnotationManager& m_manager;
     ArrayWithIndexedElements<Annotation> m_annotations;
-    // Identifier -> annotations carrying it, in container order.
-    std::unordered_map<int, std::vector<Annotation*>> m_byId;
+    // Identifier -> the annotation carrying it, the last in container order when several do;
+    // only identifiers carried by several are listed with all their annotations, in order.
+    std::unordered_map<int, Annotation*> m_byId;
+    std::unordered_map<int, std::vector<Annotation*>> m_sharedIds;
     // While DeleteAnnotations runs: the former positions of the annotations gone so far.
     std::vector<int>* m_pendingRemovals = nullptr;
 };

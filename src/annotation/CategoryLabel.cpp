@@ -176,7 +176,7 @@ void CategoryLabel::GetUsers(std::vector<AnnotationLabel*>& out) const
 
 void CategoryLabel::UpdateDisplay()
 {
-    const std::string text = Std(GetText());
+    const std::string_view text(GetText().GetText(), std::size_t(GetText().GetLength()));
     m_linkKind = GetLabelLinkKind(text);
     const std::string display = MakeLabelDisplayText(text, m_category.GetMaxDisplayLength());
     m_displayText = NStr(display.c_str(), int(display.size()));

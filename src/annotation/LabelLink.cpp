@@ -1,5 +1,6 @@
 #include "annotation/LabelLink.h"
 
+#include "annotation/LabelText.h"
 #include "base/MessageBox.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
@@ -205,12 +206,13 @@ bool OpenThroughEngine(std::string_view text, const CategoryData& definition,
 
 LabelLinkKind GetLabelLinkKind(std::string_view text)
 {
-    const std::string lower = Lower(text);
-    if (lower.find("http:") != std::string::npos)
+    // Every value made asks this: no lower-case copy; ASCII letters fold as the display text's
+    // search of the same words folds them.
+    if (FindIgnoringCase(text, "http:") != std::string_view::npos)
         return LabelLinkKind::Web;
-    if (lower.find("file:") != std::string::npos)
+    if (FindIgnoringCase(text, "file:") != std::string_view::npos)
         return LabelLinkKind::File;
-    if (lower.find("text:") != std::string::npos)
+    if (FindIgnoringCase(text, "text:") != std::string_view::npos)
         return LabelLinkKind::Text;
     return LabelLinkKind::None;
 }

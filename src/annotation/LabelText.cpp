@@ -14,23 +14,6 @@ bool IsBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-/// Position of word (lower case) in text ignoring ASCII case, npos when absent.
-std::size_t FindIgnoringCase(std::string_view text, std::string_view word)
-{
-    if (word.size() > text.size())
-        return std::string_view::npos;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-    {
-        std::size_t k = 0;
-        while (k < word.size() &&
-               (text[i + k] | (text[i + k] >= 'A' && text[i + k] <= 'Z' ? 0x20 : 0)) == word[k])
-            ++k;
-        if (k == word.size())
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 /// Number of UTF-8 characters in text.
 int CountCharacters(std::string_view text)
 {
@@ -68,6 +51,22 @@ std::int64_t LeadingInteger(std::string_view text)
     return n;
 }
 } // namespace
+
+std::size_t FindIgnoringCase(std::string_view text, std::string_view word)
+{
+    if (word.size() > text.size())
+        return std::string_view::npos;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
+    {
+        std::size_t k = 0;
+        while (k < word.size() &&
+               (text[i + k] | (text[i + k] >= 'A' && text[i + k] <= 'Z' ? 0x20 : 0)) == word[k])
+            ++k;
+        if (k == word.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
 
 std::string MakeLabelDisplayText(std::string_view text, int maximum)
 {

@@ -18,5 +18,8 @@ inline constexpr int kDefaultMaxDisplayLength = 128;
 /// no number.
 [[nodiscard]] std::string NextAutoNumber(std::string_view text, std::span<const double> values);
 
+/// Position of word (lower case) in text ignoring ASCII case, npos when absent.
+[[nodiscard]] std::size_t FindIgnoringCase(std::string_view text, std::string_view word);
+
 /// text without leading and trailing blanks.
 [[nodiscard]] std::string TrimLabelText(std::string_view text);

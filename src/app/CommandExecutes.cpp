@@ -16,6 +16,7 @@
 #include "app/MatchingCommands.h"
 #include "app/ObjectReportCommands.h"
 #include "app/Plot1dCommands.h"
+#include "app/View3DCommands.h"
 #include "app/PeakCommands.h"
 #include "app/PeakSetCommands.h"
 #include "app/ViewCommands.h"
@@ -339,6 +340,7 @@ void CommandExecutes::InstallShellExecutes()
     InstallObjectReportExecutes();
     InstallImageToolExecutes();
     InstallPlot1dExecutes();
+    InstallView3DExecutes();
     Set(40082, AddAnnotationCommand);
     Set(41048, AddLabelsCommand);
     Set(40083, EditLabelsCommand);

@@ -2,10 +2,8 @@
 
 namespace
 {
-constexpr int kUnbuilt[] = {
-    // 3D view
-    40373,
-};
+// Every command is built.
+constexpr std::span<const int> kUnbuilt;
 } // namespace
 
 std::span<const int> GetUnbuiltCommands()

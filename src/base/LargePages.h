@@ -11,6 +11,11 @@ inline constexpr std::size_t kLargePageSize = std::size_t(2) << 20;
 /// Asks for large pages over the whole large pages inside [data, data + bytes): fresh memory
 /// then faults in a fraction of the steps. Advice only; a refusal changes nothing.
 void AdviseLargePages(void* data, std::size_t bytes);
+/// AdviseLargePages, then has the system provide every page of [data, data + bytes) in one call:
+/// for memory about to be written in full, where a fault per page costs more than the writing
+/// (in a virtual machine above all). The contents stay as they were; false when the system
+/// refused, which changes nothing.
+bool PrepareLargePages(void* data, std::size_t bytes);
 
 /// Blocks of a large page or more start on a large page and are advised; smaller ones come
 /// from the ordinary heap. For containers filled once in full, such as undo snapshots.

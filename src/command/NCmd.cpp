@@ -25,8 +25,8 @@ const NRuntimeInfo& NCmd::GetRuntimeInfo() const
 
 NCmd::NCmd(const NBaseString& name, int kind, unsigned enableMask, int menuMask, int number,
            int icon, bool scriptable)
-    : m_name(name), m_kind(kind), m_enableMask(enableMask), m_scriptable(scriptable),
-      m_menuMask(menuMask)
+    : m_name(NTagName::ForElement(name)), m_kind(kind), m_enableMask(enableMask),
+      m_scriptable(scriptable), m_menuMask(menuMask)
 {
     if (number >= 0 && icon >= 0)
         CommandHost::Get().SetCommandIcon(number, icon);

@@ -34,6 +34,15 @@ void BaseAlignCmd::Prepare(Gel& target)
         m_warp = s_warpMaker(m_sourcePane.GetGel(), sheet.reference->GetGel());
 }
 
+void BaseAlignCmd::SetTarget(Gel& target)
+{
+    m_targetRect = target.GetImageRect();
+    const GelPaneHost::SheetState sheet = GelPaneHost::Get().GetSheetState(m_sourcePane);
+    m_warp.reset();
+    if (sheet.aligned && s_warpMaker != nullptr && &target != &m_sourcePane.GetGel())
+        m_warp = s_warpMaker(m_sourcePane.GetGel(), target);
+}
+
 QPoint BaseAlignCmd::MapPoint(const QPoint& point, bool* outside) const
 {
     const QPoint mapped = m_warp != nullptr ? m_warp->Map(point) : point;

@@ -39,6 +39,9 @@ public:
     /// The target rectangle becomes target's image; in an aligned sheet the warp runs onto the
     /// display reference's MS-Run instead.
     void Prepare(Gel& target);
+    /// The target rectangle becomes target's image; in an aligned sheet the warp runs from the
+    /// source's MS-Run onto target's, whichever pane shows it.
+    void SetTarget(Gel& target);
     /// The mapped point; outside, when given, tells whether it lies outside the target's image.
     [[nodiscard]] QPoint MapPoint(const QPoint& point, bool* outside) const;
     /// Prepare and Apply for each pane but source (null: none) whose MS-Run has the source's

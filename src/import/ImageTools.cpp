@@ -136,7 +136,7 @@ std::int32_t SaturateToInt32(std::int64_t value)
 
 void AdviseLargePages(NImage<std::int32_t>& image)
 {
-    AdviseLargePages(image[0], std::size_t(image.GetBufferCount()) * sizeof(std::int32_t));
+    (void)PrepareLargePages(image[0], std::size_t(image.GetBufferCount()) * sizeof(std::int32_t));
 }
 
 bool ComputeTICColumn(Gel& gel, const QRect& rect, NImage<std::int32_t>& image,

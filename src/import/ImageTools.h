@@ -88,8 +88,8 @@ bool NormaliseRowsByTIC(Gel& gel, const QRect& rect, const NImage<std::int32_t>&
 /// backgrounds go into background when given.
 bool SubtractRowBackground(Gel& gel, const QRect& rect, int a, int b, NImage<std::int32_t>& image,
                            ShowProgress* progress, int& counter, NImage<std::int32_t>* background);
-/// Large pages for the pixels of a large result image: its rows are written once each, and the
-/// faults of small pages cost more than the writing.
+/// Large pages for the pixels of a large result image, provided at once: its rows are written
+/// once each, and the faults of small pages cost more than the writing.
 void AdviseLargePages(NImage<std::int32_t>& image);
 /// A closing of half-width a then an opening of half-width b of row, windows cut to the row.
 void EstimateRowBackground(const NVector<std::int32_t>& row, int a, int b,

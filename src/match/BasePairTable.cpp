@@ -12,6 +12,7 @@
 #include "ui/ShowProgress.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
@@ -87,6 +88,47 @@ void BasePairTable::PairPeaks(const std::vector<BaseSpot*>& peaks)
         return;
     (void)table->AddMatch(peaks, 0);
     table->RebuildParentLinks();
+    ClearAndScheduleUpdate();
+}
+
+void BasePairTable::PairPeakGroups(const std::vector<std::vector<BaseSpot*>>& groups)
+{
+    PopulationPairTable* table = PopulationPairTable::Of(m_root);
+    if (table == nullptr)
+        return;
+    // Over MS-Runs only, AddMatch reads the links of the peaks it is given: a group of peaks
+    // that no match lists appends a row and leaves every link right but its own peaks'. Those
+    // are renewed before a later group meets them; a group meeting a match renews them at once.
+    const bool flat = table->HasOnlyLeafColumns();
+    std::unordered_set<const BaseSpot*> unlinked;
+    bool changed = false;
+    for (const std::vector<BaseSpot*>& peaks : groups)
+    {
+        if (peaks.empty())
+            continue;
+        if (flat && !unlinked.empty())
+            for (const BaseSpot* peak : peaks)
+                if (unlinked.contains(peak))
+                {
+                    table->RebuildParentLinks();
+                    unlinked.clear();
+                    break;
+                }
+        const bool meets = !flat || table->ListsAnyPeak(peaks);
+        (void)table->AddMatch(peaks, 0);
+        changed = true;
+        if (meets)
+        {
+            table->RebuildParentLinks();
+            unlinked.clear();
+        }
+        else
+            unlinked.insert(peaks.begin(), peaks.end());
+    }
+    if (!changed)
+        return;
+    if (!unlinked.empty())
+        table->RebuildParentLinks();
     ClearAndScheduleUpdate();
 }
 

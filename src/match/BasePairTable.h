@@ -39,6 +39,9 @@ public:
 
     // Changes of the stored matches; each ends with ClearAndScheduleUpdate.
     void PairPeaks(const std::vector<BaseSpot*>& peaks);
+    /// PairPeaks for each group in turn, with one rebuild at the end: the parent links are
+    /// renewed between groups only where a group meets a match.
+    void PairPeakGroups(const std::vector<std::vector<BaseSpot*>>& groups);
     void UnmatchPeaks(NPopulation* node, const std::vector<BaseSpot*>& peaks);
     void UnmatchGel(NPopulation* node, Gel* ms);
     /// Replaces the matches of msB within node by the pairs idsA[i] (in msA) with idsB[i].

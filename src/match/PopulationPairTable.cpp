@@ -470,6 +470,34 @@ void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
 
 // Maintenance.
 
+bool PopulationPairTable::HasOnlyLeafColumns() const
+{
+    for (const NPopulation* column : m_columns)
+        if (!column->IsLeaf())
+            return false;
+    return true;
+}
+
+bool PopulationPairTable::ListsAnyPeak(const std::vector<BaseSpot*>& peaks) const
+{
+    for (const NPopulation* column : m_columns)
+    {
+        const PopulationPairTable* child = Of(column);
+        Gel* gel = OpenGelOf(column);
+        if (child == nullptr || gel == nullptr)
+            continue;
+        for (const BaseSpot* peak : peaks)
+        {
+            if (peak->GetGel() != gel || peak->GetIndex() >= child->GetRowCount())
+                continue;
+            const int row = child->GetParentRow(peak->GetIndex());
+            if (row >= 0 && row < GetRowCount())
+                return true;
+        }
+    }
+    return false;
+}
+
 void PopulationPairTable::RebuildParentLinks()
 {
     if (m_owner->IsLeaf())

@@ -94,6 +94,11 @@ public:
     int AddMatch(const std::vector<BaseSpot*>& peaks, int mode);
     /// Takes the peaks out of this table's matches; the reference child's entries stay.
     void RemovePeaks(const std::vector<BaseSpot*>& peaks);
+    /// Whether every column is an MS-Run (no class tables below).
+    [[nodiscard]] bool HasOnlyLeafColumns() const;
+    /// Whether a row of this table lists one of peaks, as the parent links tell; for tables
+    /// whose columns are all MS-Runs.
+    [[nodiscard]] bool ListsAnyPeak(const std::vector<BaseSpot*>& peaks) const;
 
     // Maintenance.
     void RebuildParentLinks();

@@ -8,6 +8,9 @@
 #include "msrun/SpotsManager.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -47,26 +50,216 @@ bool HasSnapShot(int kind)
     return kind == BaseSpot::kCharge || kind == BaseSpot::kGroupedIsotope ||
            kind == BaseSpot::kLoneIsotope;
 }
+
+// The packed state of a peak: two bytes of flags, then the fields the flags announce. Numbers
+// are unsigned LEB128; signed ones zigzag first. Identifier, position, area and measures are
+// written as changes from the state before in the block, links from the peak's own identifier
+// and outlines from its position, so that all stay small.
+enum : std::uint16_t
+{
+    kKindBits = 0x7, // 0, 1, 2 or 4
+    kAbsent = 1 << 3,
+    kEnabled = 1 << 4,
+    kOwner = 1 << 5,
+    kStatus = 1 << 6,
+    kMembers = 1 << 7,
+    kAnnotations = 1 << 8,
+    kValues = 1 << 9, // a mask of the measures changed, then those
+    kOneRect = 1 << 10,
+    kRects = 1 << 11, // a count, then the outlines
+};
+
+/// The bytes a full state needs at most, besides its lists.
+constexpr std::size_t kMaxFixedBytes = 2 + 6 * 10 + 2 + 2 + 4 * SpotValue::kCount + 3 * 10;
+constexpr std::size_t kMaxLinkBytes = 10;
+constexpr std::size_t kMaxRectBytes = 4 * 10;
+/// Bytes reserved per peak before a whole capture: only the pages written get memory.
+constexpr std::size_t kReservedBytesPerPeak = 48;
+constexpr std::size_t kReservedBytesPerSpot = 4;
+
+std::uint64_t Zigzag(std::int64_t value)
+{
+    return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63);
+}
+
+std::int64_t Unzigzag(std::uint64_t value)
+{
+    return std::int64_t(value >> 1) ^ -std::int64_t(value & 1);
+}
+
+std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
+{
+    while (value >= 0x80)
+    {
+        *at++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *at++ = std::uint8_t(value);
+    return at;
+}
+
+std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
+{
+    return Put(at, Zigzag(value));
+}
+
+std::uint64_t Take(const std::uint8_t*& at)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7)
+    {
+        const std::uint8_t byte = *at++;
+        value |= std::uint64_t(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return value;
+    }
+}
+
+std::int64_t TakeSigned(const std::uint8_t*& at)
+{
+    return Unzigzag(Take(at));
+}
+
+std::uint8_t* PutFlags(std::uint8_t* at, std::uint16_t flags)
+{
+    at[0] = std::uint8_t(flags);
+    at[1] = std::uint8_t(flags >> 8);
+    return at + 2;
+}
+
+std::uint16_t TakeFlags(const std::uint8_t*& at)
+{
+    const auto flags = std::uint16_t(at[0] | (at[1] << 8));
+    at += 2;
+    return flags;
+}
+
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+/// The bits of each measure of a new value record.
+struct DefaultValues
+{
+    DefaultValues()
+    {
+        const SpotValue fresh;
+        for (int k = 0; k < SpotValue::kCount; ++k)
+            bits[std::size_t(k)] = Bits(fresh.Get(k));
+    }
+    std::uint32_t bits[SpotValue::kCount];
+};
+
+const DefaultValues& Defaults()
+{
+    static const DefaultValues defaults;
+    return defaults;
+}
+
+/// Blocks of freed byte streams kept for the next ones: a restore frees the stream of one
+/// MS-Run and makes one of about the same size for the next, and memory written before costs
+/// no faults. Bounded in blocks and bytes; never destroyed, so that streams freed at exit find
+/// it.
+class SpareBlocks
+{
+public:
+    static SpareBlocks& Get()
+    {
+        static auto* spares = new SpareBlocks();
+        return *spares;
+    }
+
+    /// A kept block of at least wanted bytes, the smallest, with its capacity; else null.
+    std::uint8_t* Take(std::size_t wanted, std::size_t& capacity)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        int best = -1;
+        for (int i = 0; i < m_count; ++i)
+            if (m_blocks[i].capacity >= wanted &&
+                (best < 0 || m_blocks[i].capacity < m_blocks[best].capacity))
+                best = i;
+        if (best < 0)
+            return nullptr;
+        const Block block = m_blocks[best];
+        m_blocks[best] = m_blocks[--m_count];
+        m_bytes -= block.capacity;
+        capacity = block.capacity;
+        return block.data;
+    }
+
+    /// Keeps the block, freeing the earliest kept ones beyond the bounds; a block too small or
+    /// too large is freed.
+    void Give(std::uint8_t* data, std::size_t capacity)
+    {
+        if (capacity < kSmallest || capacity > kMostBytes)
+        {
+            LargePageAllocator<std::uint8_t>().deallocate(data, capacity);
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        while (m_count == kMostBlocks || m_bytes + capacity > kMostBytes)
+        {
+            LargePageAllocator<std::uint8_t>().deallocate(m_blocks[0].data, m_blocks[0].capacity);
+            m_bytes -= m_blocks[0].capacity;
+            std::copy(m_blocks + 1, m_blocks + m_count, m_blocks);
+            --m_count;
+        }
+        m_blocks[m_count++] = {data, capacity};
+        m_bytes += capacity;
+    }
+
+private:
+    static constexpr std::size_t kSmallest = std::size_t(64) << 10;
+    static constexpr std::size_t kMostBytes = std::size_t(32) << 20;
+    static constexpr int kMostBlocks = 8;
+
+    struct Block
+    {
+        std::uint8_t* data;
+        std::size_t capacity;
+    };
+
+    std::mutex m_mutex;
+    Block m_blocks[kMostBlocks] = {};
+    int m_count = 0;
+    std::size_t m_bytes = 0;
+};
+
+/// The kind a snapshot reports: an isotope's follows its owner.
+int KindOf(std::uint16_t flags)
+{
+    const int stored = flags & kKindBits;
+    if (stored != BaseSpot::kCharge && stored != 0 && (flags & kAbsent) == 0)
+        return (flags & kOwner) != 0 ? BaseSpot::kGroupedIsotope : BaseSpot::kLoneIsotope;
+    return stored;
+}
 } // namespace
 
 /// The peaks a restore has re-created so far, by identifier: open addressing over a table
-/// sized once for the whole restore. The first peak of an identifier is kept.
+/// sized for the whole restore at its first peak; a restore in place makes none. The first
+/// peak of an identifier is kept.
 class SpotsSnapShot::CreatedSpots
 {
 public:
     /// For at most count peaks, held in spots (which the table indexes).
-    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots)
+    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots), m_count(count)
     {
-        std::size_t size = 16;
-        while (size < 2 * std::size_t(count))
-            size *= 2;
-        m_slots.resize(size);
-        m_mask = size - 1;
     }
 
     /// After spot was appended to the list of peaks.
     void Add(BaseSpot* spot)
     {
+        if (m_slots.empty())
+        {
+            std::size_t size = 16;
+            while (size < 2 * std::size_t(m_count))
+                size *= 2;
+            m_slots.resize(size);
+            m_mask = size - 1;
+        }
         if (2 * (m_used + 1) > m_slots.size())
             Grow();
         if (Put(spot->GetId(), m_spots.GetCount()))
@@ -75,6 +268,8 @@ public:
 
     [[nodiscard]] BaseSpot* Find(std::int32_t id) const
     {
+        if (m_used == 0)
+            return nullptr;
         for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
         {
             const Entry& entry = m_slots[at];
@@ -125,163 +320,346 @@ private:
     }
 
     const NDynamicArray<BaseSpot*>& m_spots;
+    int m_count;
     std::vector<Entry> m_slots; // at most half full
-    std::size_t m_mask;
+    std::size_t m_mask = 0;
     std::size_t m_used = 0;
 };
 
-BaseSpotSnapShot::BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind)
-    : m_spot(spot), m_id(id), m_kind(std::int8_t(HasSnapShot(kind) ? kind : 0))
+/// The state of one snapshot, unpacked.
+struct SpotsSnapShot::PeakState
 {
-    if (m_spot != nullptr)
-        m_spot->AddRef();
-}
+    BaseSpot* spot = nullptr;
+    std::int32_t id = 0;
+    int kind = 0; // as GetKind answers
+    bool absent = true;
+    bool enabled = true;
+    bool hasOwner = false;
+    std::uint8_t firstStatus = 0;
+    std::uint8_t secondStatus = 0;
+    std::int32_t charge = -1;
+    QPoint position;
+    std::int32_t area = 0;
+    std::int32_t owner = 0;
+    SpotValue values;
+    std::vector<std::int32_t> members;
+    std::vector<int> annotations;
+    std::vector<QRect> rects;
 
-BaseSpotSnapShot::BaseSpotSnapShot(BaseSpotSnapShot&& other) noexcept
-    : m_spot(std::exchange(other.m_spot, nullptr)),
-      m_id(other.m_id),
-      m_charge(other.m_charge),
-      m_position(other.m_position),
-      m_area(other.m_area),
-      m_owner(other.m_owner),
-      m_values(other.m_values),
-      m_members(other.m_members),
-      m_rects(other.m_rects),
-      m_annotations(other.m_annotations),
-      m_kind(other.m_kind),
-      m_absent(other.m_absent),
-      m_enabled(other.m_enabled),
-      m_hasOwner(other.m_hasOwner),
-      m_firstStatus(other.m_firstStatus),
-      m_secondStatus(other.m_secondStatus)
-{
-}
-
-BaseSpotSnapShot& BaseSpotSnapShot::operator=(BaseSpotSnapShot&& other) noexcept
-{
-    if (this != &other)
+    /// Unpacks the state at, written against last, and moves at and last past it.
+    void Read(const std::uint8_t*& at, Last& last)
     {
-        if (m_spot != nullptr)
-            m_spot->Release();
-        m_spot = std::exchange(other.m_spot, nullptr);
-        m_id = other.m_id;
-        m_kind = other.m_kind;
-        m_charge = other.m_charge;
-        m_absent = other.m_absent;
-        m_enabled = other.m_enabled;
-        m_hasOwner = other.m_hasOwner;
-        m_firstStatus = other.m_firstStatus;
-        m_secondStatus = other.m_secondStatus;
-        m_position = other.m_position;
-        m_area = other.m_area;
-        m_values = other.m_values;
-        m_owner = other.m_owner;
-        m_members = other.m_members;
-        m_rects = other.m_rects;
-        m_annotations = other.m_annotations;
+        const std::uint16_t flags = TakeFlags(at);
+        kind = KindOf(flags);
+        absent = (flags & kAbsent) != 0;
+        id = std::int32_t(last.id + TakeSigned(at));
+        last.id = id;
+        if (absent)
+            return;
+        enabled = (flags & kEnabled) != 0;
+        hasOwner = (flags & kOwner) != 0;
+        position.x = std::int32_t(last.position.x + TakeSigned(at));
+        position.y = std::int32_t(last.position.y + TakeSigned(at));
+        area = std::int32_t(last.area + TakeSigned(at));
+        last.position = position;
+        last.area = area;
+        firstStatus = 0;
+        secondStatus = 0;
+        if ((flags & kStatus) != 0)
+        {
+            firstStatus = *at++;
+            secondStatus = *at++;
+        }
+        std::uint32_t mask = 0;
+        if ((flags & kValues) != 0)
+            mask = std::uint32_t(Take(at));
+        for (int k = 0; k < SpotValue::kCount; ++k)
+        {
+            std::uint32_t& bits = last.values[std::size_t(k)];
+            if ((mask & (1u << k)) != 0)
+            {
+                std::memcpy(&bits, at, sizeof bits);
+                at += sizeof bits;
+            }
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            values.Set(k, value);
+        }
+        owner = 0;
+        if (hasOwner)
+            owner = std::int32_t(id + TakeSigned(at));
+        members.clear();
+        if ((flags & kMembers) != 0)
+            for (std::uint64_t n = Take(at); n > 0; --n)
+                members.push_back(std::int32_t(id + TakeSigned(at)));
+        annotations.clear();
+        if ((flags & kAnnotations) != 0)
+            for (std::uint64_t n = Take(at); n > 0; --n)
+                annotations.push_back(int(TakeSigned(at)));
+        charge = -1;
+        rects.clear();
+        if (kind == BaseSpot::kCharge)
+        {
+            charge = std::int32_t(TakeSigned(at));
+            return;
+        }
+        std::uint64_t count = (flags & kOneRect) != 0 ? 1 : 0;
+        if ((flags & kRects) != 0)
+            count = Take(at);
+        for (; count > 0; --count)
+        {
+            QRect rect;
+            rect.left = std::int32_t(position.x + TakeSigned(at));
+            rect.top = std::int32_t(position.y + TakeSigned(at));
+            rect.right = std::int32_t(rect.left + TakeSigned(at));
+            rect.bottom = std::int32_t(rect.top + TakeSigned(at));
+            rects.push_back(rect);
+        }
     }
-    return *this;
+};
+
+SpotsSnapShot::Bytes::~Bytes()
+{
+    if (m_data != nullptr)
+        SpareBlocks::Get().Give(m_data, m_capacity);
 }
 
-BaseSpotSnapShot::~BaseSpotSnapShot()
+void SpotsSnapShot::Bytes::Reserve(std::size_t capacity)
 {
-    if (m_spot != nullptr)
-        m_spot->Release();
+    if (capacity <= m_capacity)
+        return;
+    std::uint8_t* data = SpareBlocks::Get().Take(capacity, capacity);
+    if (data == nullptr)
+        data = LargePageAllocator<std::uint8_t>().allocate(capacity);
+    if (m_size > 0)
+        std::memcpy(data, m_data, m_size);
+    if (m_data != nullptr)
+        SpareBlocks::Get().Give(m_data, m_capacity);
+    m_data = data;
+    m_capacity = capacity;
+}
+
+std::uint8_t* SpotsSnapShot::Bytes::Room(std::size_t bytes)
+{
+    if (m_capacity - m_size < bytes)
+        Reserve(std::max(2 * m_capacity, m_size + bytes));
+    return m_data + m_size;
+}
+
+void SpotsSnapShot::Bytes::Swap(Bytes& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
 }
 
 BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseSpot* spot)
 {
-    return BaseSpotSnapShot(spot, id, kind);
+    return BaseSpotSnapShot(spot, id, HasSnapShot(kind) ? kind : 0, true);
 }
 
-int BaseSpotSnapShot::GetKind() const
+SpotsSnapShot::~SpotsSnapShot()
 {
-    if (m_kind != BaseSpot::kCharge && !m_absent)
-        return m_hasOwner ? BaseSpot::kGroupedIsotope : BaseSpot::kLoneIsotope;
-    return m_kind;
+    const std::uint8_t* at = m_spots.GetData();
+    for (int i = 0; i < m_count; i += kBlock)
+    {
+        std::uintptr_t last = 0;
+        for (int j = i; j < std::min(m_count, i + kBlock); ++j)
+        {
+            last += std::uintptr_t(TakeSigned(at));
+            if (last != 0)
+                reinterpret_cast<BaseSpot*>(last)->Release();
+        }
+    }
+}
+
+int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
+{
+    const int count = std::min(kBlock, GetCount() - block * kBlock);
+    if (states.size() < std::size_t(count))
+        states.resize(std::size_t(kBlock));
+    const Block& where = m_blocks[std::size_t(block)];
+    const std::uint8_t* at = m_bytes.GetData() + where.bytes;
+    const std::uint8_t* spotAt = m_spots.GetData() + where.spots;
+    Last last;
+    std::copy_n(Defaults().bits, SpotValue::kCount, last.values);
+    for (int j = 0; j < count; ++j)
+    {
+        PeakState& state = states[std::size_t(j)];
+        state.Read(at, last);
+        last.spot += std::uintptr_t(TakeSigned(spotAt));
+        state.spot = reinterpret_cast<BaseSpot*>(last.spot);
+    }
+    return count;
+}
+
+BaseSpotSnapShot SpotsSnapShot::Get(int index) const
+{
+    std::vector<PeakState> states;
+    (void)ReadBlock(index / kBlock, states);
+    const PeakState& state = states[std::size_t(index % kBlock)];
+    return BaseSpotSnapShot(state.spot, state.id, state.kind, state.absent);
 }
 
 void SpotsSnapShot::Capture(const NDynamicArray<BaseSpot*>& spots)
 {
     SpotsSnapShot empty;
     Swap(empty);
-    m_items.reserve(std::size_t(spots.GetCount()));
-    m_rects.reserve(std::size_t(spots.GetCount())); // most peaks are isotopes of one outline
+    m_bytes.Reserve(std::size_t(spots.GetCount()) * kReservedBytesPerPeak);
+    m_spots.Reserve(std::size_t(spots.GetCount()) * kReservedBytesPerSpot);
     for (int i = spots.GetCount() - 1; i >= 0; --i)
-        AddFull(*spots[i]);
+        (void)AddFull(*spots[i]);
 }
 
-void SpotsSnapShot::Add(BaseSpotSnapShot snapshot)
+void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
 {
     if (snapshot.GetKind() == 0)
         return;
-    if (m_reversed)
+    AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
+}
+
+std::uint8_t* SpotsSnapShot::BeginItem(std::size_t bytes)
+{
+    if (m_count % kBlock == 0)
     {
-        std::reverse(m_items.begin(), m_items.end());
-        m_reversed = false;
+        m_blocks.push_back({std::uint32_t(m_bytes.GetSize()), std::uint32_t(m_spots.GetSize())});
+        m_last = Last();
+        std::copy_n(Defaults().bits, SpotValue::kCount, m_last.values);
     }
-    if (!snapshot.IsAbsent())
-        ++m_present;
-    m_items.push_back(std::move(snapshot));
+    return m_bytes.Room(bytes);
 }
 
-void SpotsSnapShot::AddFull(BaseSpot& spot)
+void SpotsSnapShot::EndItem(BaseSpot* spot)
 {
-    BaseSpotSnapShot item = MakeFull(spot);
-    if (item.m_kind != 0)
-        Add(std::move(item));
+    if (spot != nullptr)
+        spot->AddRef();
+    const auto address = reinterpret_cast<std::uintptr_t>(spot);
+    std::uint8_t* at = m_spots.Room(10);
+    m_spots.Commit(PutSigned(at, std::int64_t(address - m_last.spot)));
+    m_last.spot = address;
+    ++m_count;
 }
 
-BaseSpotSnapShot SpotsSnapShot::MakeFull(BaseSpot& spot)
+void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot)
 {
-    BaseSpotSnapShot item(&spot, spot.GetId(), spot.GetKind());
-    if (item.m_kind == 0)
-        return item;
-    item.m_absent = false;
-    item.m_enabled = spot.IsEnabled();
-    item.m_position = spot.GetPosition();
-    item.m_values = spot.GetValues();
-    item.m_area = spot.GetArea();
+    std::uint8_t* at = BeginItem(2 + 10);
+    at = PutFlags(at, std::uint16_t((kind & kKindBits) | kAbsent));
+    at = PutSigned(at, std::int64_t(id) - m_last.id);
+    m_last.id = id;
+    m_bytes.Commit(at);
+    EndItem(spot);
+}
+
+bool SpotsSnapShot::AddFull(BaseSpot& spot)
+{
+    const int kind = spot.GetKind();
+    if (!HasSnapShot(kind))
+        return false;
+    const std::int32_t id = spot.GetId();
     const std::vector<Annotation*>& annotations = spot.GetLinkedAnnotations();
+    const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
+    const std::vector<QRect>* rects =
+        kind == BaseSpot::kCharge ? nullptr : &static_cast<const Isotope&>(spot).GetRects();
+    const std::size_t most =
+        kMaxFixedBytes + kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
+        kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
+    std::uint8_t* const begin = BeginItem(most);
+    std::uint8_t* at = begin + 2;
+
+    std::uint16_t flags = std::uint16_t(kind);
+    if (spot.IsEnabled())
+        flags |= kEnabled;
+    at = PutSigned(at, std::int64_t(id) - m_last.id);
+    const QPoint position = spot.GetPosition();
+    at = PutSigned(at, std::int64_t(position.x) - m_last.position.x);
+    at = PutSigned(at, std::int64_t(position.y) - m_last.position.y);
+    at = PutSigned(at, std::int64_t(spot.GetArea()) - m_last.area);
+    m_last.id = id;
+    m_last.position = position;
+    m_last.area = spot.GetArea();
+    if (spot.GetFirstStatus() != 0 || spot.GetSecondStatus() != 0)
+    {
+        flags |= kStatus;
+        *at++ = spot.GetFirstStatus();
+        *at++ = spot.GetSecondStatus();
+    }
+    const SpotValue& values = spot.GetValues();
+    std::uint32_t mask = 0;
+    for (int k = 0; k < SpotValue::kCount; ++k)
+        if (Bits(values.Get(k)) != m_last.values[std::size_t(k)])
+            mask |= 1u << k;
+    if (mask != 0)
+    {
+        flags |= kValues;
+        at = Put(at, mask);
+        for (int k = 0; k < SpotValue::kCount; ++k)
+            if ((mask & (1u << k)) != 0)
+            {
+                const std::uint32_t bits = Bits(values.Get(k));
+                std::memcpy(at, &bits, sizeof bits);
+                at += sizeof bits;
+                m_last.values[std::size_t(k)] = bits;
+            }
+    }
+    if (const BaseSpot* owner = spot.GetParent())
+    {
+        flags |= kOwner;
+        at = PutSigned(at, std::int64_t(ResolvedId(*owner)) - id);
+    }
+    if (children.GetCount() > 0)
+    {
+        flags |= kMembers;
+        at = Put(at, std::uint64_t(children.GetCount()));
+        for (const BaseSpot* member : children)
+            at = PutSigned(at, std::int64_t(ResolvedId(*member)) - id);
+    }
     if (!annotations.empty())
     {
         GelHost& host = GelHost::Get();
-        item.m_annotations.first = std::uint32_t(m_annotations.size());
+        std::size_t linked = 0;
         for (Annotation* annotation : annotations)
+            linked += host.GetAnnotationId(*annotation) >= 0 ? 1 : 0;
+        if (linked > 0)
         {
-            const int id = host.GetAnnotationId(*annotation);
-            if (id >= 0)
-                m_annotations.push_back(id);
+            flags |= kAnnotations;
+            at = Put(at, linked);
+            for (Annotation* annotation : annotations)
+            {
+                const int annotationId = host.GetAnnotationId(*annotation);
+                if (annotationId >= 0)
+                    at = PutSigned(at, annotationId);
+            }
         }
-        item.m_annotations.count =
-            std::uint32_t(m_annotations.size()) - item.m_annotations.first;
     }
-    const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
-    item.m_members.first = std::uint32_t(m_members.size());
-    for (const BaseSpot* member : children)
-        m_members.push_back(ResolvedId(*member));
-    item.m_members.count = std::uint32_t(children.GetCount());
-    if (const BaseSpot* owner = spot.GetParent())
-    {
-        item.m_owner = ResolvedId(*owner);
-        item.m_hasOwner = true;
-    }
-    item.m_firstStatus = spot.GetFirstStatus();
-    item.m_secondStatus = spot.GetSecondStatus();
-    if (item.m_kind == BaseSpot::kCharge)
-        item.m_charge = static_cast<const Charge&>(spot).GetCharge();
+    if (rects == nullptr)
+        at = PutSigned(at, static_cast<const Charge&>(spot).GetCharge());
     else
     {
-        const std::vector<QRect>& rects = static_cast<const Isotope&>(spot).GetRects();
-        item.m_rects = {std::uint32_t(m_rects.size()), std::uint32_t(rects.size())};
-        m_rects.insert(m_rects.end(), rects.begin(), rects.end());
+        if (rects->size() == 1)
+            flags |= kOneRect;
+        else if (!rects->empty())
+        {
+            flags |= kRects;
+            at = Put(at, rects->size());
+        }
+        for (const QRect& rect : *rects)
+        {
+            at = PutSigned(at, std::int64_t(rect.left) - position.x);
+            at = PutSigned(at, std::int64_t(rect.top) - position.y);
+            at = PutSigned(at, std::int64_t(rect.right) - rect.left);
+            at = PutSigned(at, std::int64_t(rect.bottom) - rect.top);
+        }
     }
-    return item;
+    (void)PutFlags(begin, flags);
+    m_bytes.Commit(at);
+    EndItem(&spot);
+    ++m_present;
+    return true;
 }
 
-void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
+void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
                                 const CreatedSpots& created, int& hint,
-                                std::vector<BaseSpot*>& members) const
+                                std::vector<BaseSpot*>& members)
 {
     SpotsManager& manager = *gel.GetSpotsManager();
     // Links name peaks of the MS-Run or peaks this restore created (never both).
@@ -292,22 +670,21 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
         return manager.FindSpotNear(wanted, hint);
     };
 
-    if (item.m_kind == BaseSpot::kCharge)
-        static_cast<Charge&>(spot).SetCharge(item.m_charge);
-    spot.SetEnabled(item.m_enabled);
-    spot.SetPosition(item.m_position.x, item.m_position.y);
-    if (!item.m_absent)
-        spot.GetValues() = item.m_values;
-    spot.SetArea(item.m_area);
-    if (item.m_annotations.count > 0)
+    if (state.kind == BaseSpot::kCharge)
+        static_cast<Charge&>(spot).SetCharge(state.charge);
+    spot.SetEnabled(state.enabled);
+    spot.SetPosition(state.position.x, state.position.y);
+    spot.GetValues() = state.values;
+    spot.SetArea(state.area);
+    if (!state.annotations.empty())
     {
-        NDynamicArray<int> ids(int(item.m_annotations.count));
-        for (std::uint32_t i = 0; i < item.m_annotations.count; ++i)
-            (void)ids.Add(m_annotations[item.m_annotations.first + i]);
+        NDynamicArray<int> ids(int(state.annotations.size()));
+        for (int id : state.annotations)
+            (void)ids.Add(id);
         GelHost::Get().LinkAnnotations(gel, spot, ids);
     }
 
-    BaseSpot* owner = item.m_hasOwner ? resolve(item.m_owner) : nullptr;
+    BaseSpot* owner = state.hasOwner ? resolve(state.owner) : nullptr;
     if (owner != spot.GetParent())
     {
         if (BaseSpot* present = spot.GetParent())
@@ -317,11 +694,11 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
     }
 
     // Most peaks have no members to restore nor any to drop.
-    if (item.m_members.count > 0 || spot.GetChildren().GetCount() > 0)
+    if (!state.members.empty() || spot.GetChildren().GetCount() > 0)
     {
         members.clear();
-        for (std::uint32_t i = 0; i < item.m_members.count; ++i)
-            if (BaseSpot* member = resolve(m_members[item.m_members.first + i]))
+        for (std::int32_t id : state.members)
+            if (BaseSpot* member = resolve(id))
             {
                 members.push_back(member);
                 Join(spot, *member);
@@ -334,22 +711,21 @@ void SpotsSnapShot::RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot
     }
 
     // The setters take flags; the stored bytes are put back as they were.
-    spot.SetFirstStatus(item.m_firstStatus != 0);
-    spot.SetSecondStatus(item.m_secondStatus != 0);
+    spot.SetFirstStatus(state.firstStatus != 0);
+    spot.SetSecondStatus(state.secondStatus != 0);
     // After the position, so that an empty outline becomes the restored position's pixel.
-    if (item.m_kind != BaseSpot::kCharge)
-        static_cast<Isotope&>(spot).SetRectsFrom(
-            std::span<const QRect>(m_rects).subspan(item.m_rects.first, item.m_rects.count));
+    if (state.kind != BaseSpot::kCharge)
+        static_cast<Isotope&>(spot).SetRectsFrom(state.rects);
 }
 
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
 {
-    m_items.swap(other.m_items);
-    std::swap(m_reversed, other.m_reversed);
+    m_bytes.Swap(other.m_bytes);
+    m_spots.Swap(other.m_spots);
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_last, other.m_last);
+    std::swap(m_count, other.m_count);
     std::swap(m_present, other.m_present);
-    m_members.swap(other.m_members);
-    m_rects.swap(other.m_rects);
-    m_annotations.swap(other.m_annotations);
 }
 
 void SpotsSnapShot::Restore(Gel& gel)
@@ -359,64 +735,56 @@ void SpotsSnapShot::Restore(Gel& gel)
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // The state replaced takes the place of each item as it is read, so a detection, which
-    // swaps every peak of the MS-Run, needs no second set of items; only the lists are new.
+    // The replaced state is packed as each snapshot is read.
     const int count = GetCount();
     SpotsSnapShot replaced;
-    replaced.m_members.reserve(m_members.size());
-    replaced.m_rects.reserve(m_rects.size());
+    replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
+    replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
     NDynamicArray<BaseSpot*> removed;
     NDynamicArray<BaseSpot*> created(m_present);
     CreatedSpots createdById(m_present, created);
     std::vector<BaseSpot*> members;
-    bool dropped = false;
+    std::vector<PeakState> states;
     // Snapshots list their peaks in order of identifiers, mostly: each search starts where
     // the previous one ended.
     int hint = 0;
     int linkHint = 0;
-    for (int i = count - 1; i >= 0; --i)
+    for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
-        BaseSpotSnapShot& held = At(i);
-        if (BaseSpot* found = manager.FindSpotNear(held.GetId(), hint))
+        const int inBlock = ReadBlock(block, states);
+        for (int j = inBlock - 1; j >= 0; --j)
         {
-            BaseSpotSnapShot present = replaced.MakeFull(*found);
-            if (held.IsAbsent())
-                (void)removed.Add(found);
-            else
-                RestoreItem(held, gel, *found, createdById, linkHint, members);
-            dropped = dropped || present.m_kind == 0;
-            replaced.m_present += present.m_kind != 0 ? 1 : 0;
-            held = std::move(present);
-            continue;
-        }
-        BaseSpot* kept = held.GetSpot();
-        BaseSpotSnapShot absent = BaseSpotSnapShot::CreateAbsent(held.GetId(), held.GetKind(), kept);
-        if (!held.IsAbsent())
-        {
+            const PeakState& state = states[std::size_t(j)];
+            if (BaseSpot* found = manager.FindSpotNear(state.id, hint))
+            {
+                (void)replaced.AddFull(*found);
+                if (state.absent)
+                    (void)removed.Add(found);
+                else
+                    RestoreItem(state, gel, *found, createdById, linkHint, members);
+                continue;
+            }
+            BaseSpot* kept = state.spot;
+            replaced.AddAbsent(state.id, state.kind, kept);
+            if (state.absent)
+                continue;
             BaseSpot* spot = kept;
             if (spot != nullptr)
                 spot->Attach();
             else
-                spot = GelMS::CreateSpot(held.GetKind());
+                spot = GelMS::CreateSpot(state.kind);
             if (spot != nullptr)
             {
                 spot->SetGel(&gel);
-                spot->SetId(held.GetId());
-                RestoreItem(held, gel, *spot, createdById, linkHint, members);
+                spot->SetId(state.id);
+                RestoreItem(state, gel, *spot, createdById, linkHint, members);
                 if (created.Add(spot))
                     createdById.Add(spot);
             }
         }
-        held = std::move(absent);
     }
-    // The items now run from the first read to the last: the reverse of their former order.
-    m_reversed = !m_reversed;
-    if (dropped)
-        std::erase_if(m_items, [](const BaseSpotSnapShot& item) { return item.m_kind == 0; });
-    m_present = replaced.m_present;
-    m_members.swap(replaced.m_members);
-    m_rects.swap(replaced.m_rects);
-    m_annotations.swap(replaced.m_annotations);
+    // The held references go with the old snapshots.
+    Swap(replaced);
 
     gel.AddSpots(&removed, created, false, false);
 

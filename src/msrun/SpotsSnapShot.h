@@ -5,115 +5,133 @@
 #include "base/QRect.h"
 #include "msrun/BaseSpot.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class Gel;
 
-/// The state of one peak, enough to put it back: identity, kind, values, links and status, with
-/// a group's charge or an isotope's outline. Held by value in a SpotsSnapShot, which keeps the
-/// members, outlines and annotations of all its peaks in shared lists. Holds one counted
-/// reference on the peak, so a deleted peak object stays alive for re-creation.
+/// What a peak snapshot says of one peak: its identifier, its kind, whether it states that the
+/// peak does not exist, and the peak object. A plain description that holds no reference.
 class BaseSpotSnapShot
 {
 public:
-    BaseSpotSnapShot(BaseSpotSnapShot&& other) noexcept;
-    BaseSpotSnapShot& operator=(BaseSpotSnapShot&& other) noexcept;
-    BaseSpotSnapShot(const BaseSpotSnapShot&) = delete;
-    BaseSpotSnapShot& operator=(const BaseSpotSnapShot&) = delete;
-    ~BaseSpotSnapShot();
-
     /// A snapshot stating that the peak id of kind does not exist (spot: the object, or null).
     [[nodiscard]] static BaseSpotSnapShot CreateAbsent(std::int32_t id, int kind, BaseSpot* spot);
 
     /// 1 charge group, 2 isotope in a group, 4 isotope on its own; 0 for a kind without
     /// snapshots.
-    [[nodiscard]] int GetKind() const;
+    [[nodiscard]] int GetKind() const { return m_kind; }
     [[nodiscard]] BaseSpot* GetSpot() const { return m_spot; }
     [[nodiscard]] std::int32_t GetId() const { return m_id; }
     [[nodiscard]] bool IsAbsent() const { return m_absent; }
-    [[nodiscard]] bool HasOwner() const { return m_hasOwner; }
 
 private:
     friend class SpotsSnapShot;
 
-    /// A range of one of the snapshot's shared lists.
-    struct Range
+    BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind, bool absent)
+        : m_spot(spot), m_id(id), m_kind(kind), m_absent(absent)
     {
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
-    };
+    }
 
-    BaseSpotSnapShot(BaseSpot* spot, std::int32_t id, int kind);
-
-    // Ordered so that the item packs into 104 bytes: a snapshot of a whole MS-Run holds one per
-    // peak, all in fresh memory.
-    BaseSpot* m_spot; // one counted reference, or null
+    BaseSpot* m_spot;
     std::int32_t m_id;
-    std::int32_t m_charge = -1; // a group's
-    QPoint m_position;
-    std::int32_t m_area = 0;
-    std::int32_t m_owner = 0; // the owner's identifier within the MS-Run
-    SpotValue m_values;
-    Range m_members;     // of the members list
-    Range m_rects;       // of the outlines list
-    Range m_annotations; // of the annotations list
-    std::int8_t m_kind;  // as stored: 0 when the peak's kind has no snapshot
-    bool m_absent = true;
-    bool m_enabled = true;
-    bool m_hasOwner = false;
-    std::uint8_t m_firstStatus = 0;
-    std::uint8_t m_secondStatus = 0;
+    int m_kind;
+    bool m_absent;
 };
 
 /// The snapshots of several peaks, restored in one pass with one removal and addition step.
+/// Each snapshot holds one counted reference on its peak, so a deleted peak object stays alive
+/// for re-creation. The states of the peaks (kind, flags, position, values, links, outline or
+/// charge) are packed into a byte stream in blocks of kBlock: each state is written as its
+/// change from the one before it in the block, and fields at their defaults take no room; the
+/// peak objects likewise, in a stream of their own. A snapshot of every peak of a large MS-Run
+/// fills fresh memory, and each fresh page costs.
 class SpotsSnapShot
 {
 public:
     SpotsSnapShot() = default;
     SpotsSnapShot(const SpotsSnapShot&) = delete;
     SpotsSnapShot& operator=(const SpotsSnapShot&) = delete;
+    ~SpotsSnapShot();
 
     /// Replaces the held snapshots by full ones of spots, taken from the last to the first.
     void Capture(const NDynamicArray<BaseSpot*>& spots);
-    /// Appends a snapshot; one of kind 0 is dropped.
-    void Add(BaseSpotSnapShot snapshot);
-    /// Puts the held state back into gel and keeps the state it replaced in its place.
+    /// Appends the absent snapshot; one of kind 0 is dropped.
+    void Add(const BaseSpotSnapShot& snapshot);
+    /// Puts the held state back into gel and keeps the state it replaced instead, in the order
+    /// read (the last first).
     void Restore(Gel& gel);
-    [[nodiscard]] int GetCount() const { return int(m_items.size()); }
-    [[nodiscard]] const BaseSpotSnapShot& Get(int index) const { return At(index); }
+    [[nodiscard]] int GetCount() const { return m_count; }
+    /// Unpacks the block of the snapshot of index.
+    [[nodiscard]] BaseSpotSnapShot Get(int index) const;
 
 private:
     class CreatedSpots;
+    struct PeakState;
 
-    /// The item of index in the order of Get, wherever the storage holds it.
-    [[nodiscard]] BaseSpotSnapShot& At(int index)
+    /// Snapshots per block: a block unpacks on its own, in full.
+    static constexpr int kBlock = 64;
+
+    /// A growing byte stream in blocks from the large-page allocator, written through raw room.
+    class Bytes
     {
-        return m_items[std::size_t(m_reversed ? GetCount() - 1 - index : index)];
-    }
-    [[nodiscard]] const BaseSpotSnapShot& At(int index) const
+    public:
+        Bytes() = default;
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+        ~Bytes();
+
+        void Reserve(std::size_t capacity);
+        /// Room for at least bytes more at the end; Commit sets where the written bytes end.
+        [[nodiscard]] std::uint8_t* Room(std::size_t bytes);
+        void Commit(const std::uint8_t* end) { m_size = std::size_t(end - m_data); }
+        [[nodiscard]] const std::uint8_t* GetData() const { return m_data; }
+        [[nodiscard]] std::size_t GetSize() const { return m_size; }
+        void Swap(Bytes& other) noexcept;
+
+    private:
+        std::uint8_t* m_data = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
+    /// What the next state is written against: the last one of its block.
+    struct Last
     {
-        return m_items[std::size_t(m_reversed ? GetCount() - 1 - index : index)];
-    }
-    /// A full snapshot of spot, its lists appended to this one's (kind 0 and no lists for a
-    /// kind without snapshots).
-    [[nodiscard]] BaseSpotSnapShot MakeFull(BaseSpot& spot);
-    /// Appends a full snapshot of spot (nothing for a kind without snapshots).
-    void AddFull(BaseSpot& spot);
-    /// Puts the state of item into spot; links resolve among gel's peaks and those created.
-    /// members: scratch room for the members found.
-    void RestoreItem(const BaseSpotSnapShot& item, Gel& gel, BaseSpot& spot,
-                     const CreatedSpots& created, int& hint,
-                     std::vector<BaseSpot*>& members) const;
+        std::uintptr_t spot = 0;
+        std::int32_t id = 0;
+        QPoint position;
+        std::int32_t area = 0;
+        std::uint32_t values[SpotValue::kCount] = {};
+    };
+
+    /// Starts a new block when the last is full; the room for a state of at most bytes.
+    [[nodiscard]] std::uint8_t* BeginItem(std::size_t bytes);
+    /// Appends the peak object after its state, with a new counted reference.
+    void EndItem(BaseSpot* spot);
+    /// Appends a full snapshot of spot; false and nothing appended for a kind without
+    /// snapshots.
+    bool AddFull(BaseSpot& spot);
+    void AddAbsent(std::int32_t id, int kind, BaseSpot* spot);
+    /// Unpacks block into states; the count of its snapshots.
+    int ReadBlock(int block, std::vector<PeakState>& states) const;
+    /// Puts state into spot; links resolve among gel's peaks and those created.
+    static void RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
+                            const CreatedSpots& created, int& hint,
+                            std::vector<BaseSpot*>& members);
     void Swap(SpotsSnapShot& other) noexcept;
 
-    // A restore writes the replaced state over the items it reads, the last first: the storage
-    // then holds the items in reverse order. A snapshot of every peak of a large MS-Run fills
-    // megabytes of fresh memory at once: large pages spare most of its faults.
-    std::vector<BaseSpotSnapShot, LargePageAllocator<BaseSpotSnapShot>> m_items;
-    bool m_reversed = false;
-    int m_present = 0; // items that are not absent
-    std::vector<std::int32_t> m_members; // identifiers within the MS-Run
-    std::vector<QRect> m_rects;
-    std::vector<int> m_annotations;
+    struct Block
+    {
+        std::uint32_t bytes; // where it starts in each stream
+        std::uint32_t spots;
+    };
+
+    Bytes m_bytes;
+    Bytes m_spots; // the peak objects, each with one counted reference, or null
+    std::vector<Block> m_blocks;
+    Last m_last;
+    int m_count = 0;
+    int m_present = 0; // snapshots that are not absent
 };

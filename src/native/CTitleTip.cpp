@@ -42,6 +42,15 @@ bool IsPress(wxEventType type)
            type == wxEVT_RIGHT_DCLICK || type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_DCLICK;
 }
 
+/// A drag or another mouse task holds the pointer: a tip would take its capture away.
+bool IsPointerBusy(const wxWindow* tip)
+{
+    const wxMouseState state = wxGetMouseState();
+    const wxWindow* capture = wxWindow::GetCapture();
+    return state.LeftIsDown() || state.RightIsDown() || state.MiddleIsDown() ||
+           (capture != nullptr && capture != tip);
+}
+
 bool IsProgramActive()
 {
     return wxTheApp != nullptr && wxTheApp->IsActive();
@@ -204,6 +213,11 @@ void CTitleTip::Show(const QRect& itemRect, const NBaseString& text, int xOffset
 
     if (!IsProgramActive())
         return;
+    if (IsPointerBusy(m_popup))
+    {
+        Hide();
+        return;
+    }
 
     int width = 0;
     int height = 0;

@@ -609,8 +609,12 @@ bool XRootPane::HasFocus()
 
 bool XRootPane::ContainsScreenPoint(const QPoint& screenPoint)
 {
-    return m_panel != nullptr && m_panel->IsShownOnScreen() &&
-           wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y)) == m_panel;
+    if (m_panel == nullptr || !m_panel->IsShownOnScreen())
+        return false;
+    // The pane's own title tip shows under the pointer: the pointer has not left the pane.
+    const wxWindow* at = wxFindWindowAtPoint(wxPoint(screenPoint.x, screenPoint.y));
+    return at == m_panel ||
+           (at != nullptr && m_titleTip != nullptr && at == m_titleTip->GetWindow());
 }
 
 QRect XRootPane::GetRectInParent()

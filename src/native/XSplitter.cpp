@@ -204,14 +204,19 @@ void XSplitter::CreateWithQWindows(QBaseWindow& first, QBaseWindow& second, bool
                    secondSize);
     m_cells[0].cellWindow = &first;
     m_cells[1].cellWindow = &second;
-    // The windows lay their controls out again whenever their pane changes size.
+    // A window takes its pane's size whenever that changes: its tool bar and controls follow.
     for (QBaseWindow* window : {&first, &second})
-        PaneWindowOf(*window)->Bind(wxEVT_SIZE,
-                                    [window](wxSizeEvent& event)
-                                    {
-                                        event.Skip();
-                                        window->SetSize(window->GetSize());
-                                    });
+    {
+        wxWindow* pane = PaneWindowOf(*window);
+        pane->Bind(wxEVT_SIZE,
+                   [window, pane](wxSizeEvent& event)
+                   {
+                       event.Skip();
+                       const wxSize size = pane->GetSize();
+                       if (size.x > 0 && size.y > 0)
+                           window->SetSize(QPoint(size.x, size.y));
+                   });
+    }
 }
 
 void XSplitter::ReleasePane(wxWindow& window)

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace
 {
@@ -100,7 +101,21 @@ public:
         {
         case QTableCell::Kind::Text:
         case QTableCell::Kind::DateTime:
-            wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
+            // A text cell of a button column with an edit callback shows its edit button.
+            if (column->comboButton && cell != nullptr && cell->editCallback != nullptr)
+            {
+                wxRect text = rect;
+                text.width = std::max(rect.width - XTableControl::kComboButtonWidth, 0);
+                wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, false);
+                wxGridCellStringRenderer::Draw(grid, attr, dc, text, row, col, false);
+                const wxRect button(rect.GetRight() - XTableControl::kComboButtonWidth + 1, rect.y,
+                                    XTableControl::kComboButtonWidth, rect.height);
+                wxRendererNative::Get().DrawPushButton(&grid, dc, button, 0);
+                dc.SetTextForeground(grid.GetForegroundColour());
+                dc.DrawLabel("...", button, wxALIGN_CENTRE);
+            }
+            else
+                wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
             break;
         case QTableCell::Kind::Combo:
         {
@@ -435,7 +450,8 @@ XTableControl::XTableControl(wxWindow* parent, const QRect& rect, bool border)
     // wxGrid ignores widths below its minimum (15 by default); ours go down to 10.
     m_grid->SetColMinimalAcceptableWidth(10);
     m_grid->SetColLabelSize(m_grid->GetCharHeight() + 8);
-    m_grid->SetDefaultRowSize(m_grid->GetCharHeight() + 6, true);
+    m_textRowHeight = m_grid->GetCharHeight() + 6;
+    m_grid->SetDefaultRowSize(m_textRowHeight, true);
     m_grid->SetCellHighlightPenWidth(0);
     m_grid->SetCellHighlightROPenWidth(0);
     m_grid->SetGridLineColour(TableColour(17));
@@ -605,6 +621,7 @@ void XTableControl::Populate()
         m_grid->DisableCellEditControl();
     m_rows.Populate();
     m_table->Update();
+    UpdateRowHeights();
     UpdateColumns();
     UpdateGroupStrip();
     m_grid->ForceRefresh();
@@ -613,7 +630,38 @@ void XTableControl::Populate()
 void XTableControl::Redraw()
 {
     m_table->Update();
+    // Shown or hidden view columns change what the rows ask for.
+    if (m_rows.GetVisibleViewItems() != m_viewItems)
+        UpdateRowHeights();
     m_grid->ForceRefresh();
+}
+
+void XTableControl::UpdateRowHeights()
+{
+    m_viewItems = m_rows.GetVisibleViewItems();
+    if (!m_ownRowHeights && m_viewItems.empty())
+        return;
+    const std::vector<int> heights = m_rows.MeasureRowHeights(m_textRowHeight);
+    // The commonest height is the grid's default, so that a table of equal rows stores none.
+    std::map<int, int> counts;
+    for (int height : heights)
+        ++counts[height];
+    int common = m_textRowHeight;
+    int most = 0;
+    for (const auto& [height, count] : counts)
+        if (count > most)
+        {
+            most = count;
+            common = height;
+        }
+    m_grid->BeginBatch();
+    m_grid->SetDefaultRowSize(common, true);
+    const int rows = std::min(int(heights.size()), m_grid->GetNumberRows());
+    for (int row = 0; row < rows; ++row)
+        if (heights[std::size_t(row)] != common)
+            m_grid->SetRowSize(row, heights[std::size_t(row)]);
+    m_grid->EndBatch();
+    m_ownRowHeights = most != int(heights.size()) || common != m_textRowHeight;
 }
 
 int XTableControl::GetRowHeight()
@@ -650,7 +698,8 @@ void XTableControl::BestFitColumn(int item)
     if (cell != nullptr && (cell->GetKind() == QTableCell::Kind::Check ||
                             cell->GetKind() == QTableCell::Kind::CheckWithDefault))
         width += ToggleWithDefaultPane::kImageSize;
-    if (cell != nullptr && cell->GetKind() == QTableCell::Kind::Combo && column->comboButton)
+    if (cell != nullptr && column->comboButton &&
+        (cell->GetKind() == QTableCell::Kind::Combo || cell->editCallback != nullptr))
         width += kComboButtonWidth;
     column->width = std::max(width, 10);
     m_grid->SetColSize(col, column->width);
@@ -810,6 +859,15 @@ void XTableControl::ClickCell(int row, int col, int x, bool control, bool shift)
     {
         SelectOnly(row);
         cell->CycleState();
+        m_grid->ForceRefresh();
+        return;
+    }
+    if (cell != nullptr && cell->GetKind() == QTableCell::Kind::Text && column != nullptr &&
+        column->comboButton && cell->editCallback != nullptr &&
+        x >= m_grid->GetColSize(col) - kComboButtonWidth)
+    {
+        SelectOnly(row);
+        cell->editCallback(m_rows, m_rows.GetRecordAt(row), cell->GetItem());
         m_grid->ForceRefresh();
         return;
     }

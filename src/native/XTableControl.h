@@ -114,6 +114,8 @@ private:
     void UpdateGroupStrip();
     void UpdateColumns();
     void UpdateFrozenColumns();
+    /// Rows take the heights their view cells ask for; the others the text-row height.
+    void UpdateRowHeights();
     [[nodiscard]] QTableCell* CellAt(int row, int col) const;
 
     QTableRowModel m_rows;
@@ -127,4 +129,7 @@ private:
     bool m_startingEdit = false;
     int m_focusFrameMode = kNoFocusFrame;
     int m_frozenColumns = 0;
+    int m_textRowHeight = 0;
+    bool m_ownRowHeights = false; // some row is not of the text-row height
+    std::vector<int> m_viewItems; // the visible view columns the heights were measured with
 };

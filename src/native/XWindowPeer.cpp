@@ -12,6 +12,7 @@
 #include "native/XSlider.h"
 #include "native/XText.h"
 #include "native/XToolBar.h"
+#include "native/XTrackBar.h"
 #include "resources/DialogTemplate.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
@@ -534,7 +535,8 @@ QPoint XWindowPeer::GetClientSize()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr || m_native->IsMinimizedNow())
         return QPoint();
-    const wxSize size = top->GetClientSize();
+    // In another window's splitter the controls live in the pane.
+    const wxSize size = IsInSplitter() ? GetClientPanel()->GetClientSize() : top->GetClientSize();
     return QPoint(size.x, size.y);
 }
 
@@ -621,6 +623,19 @@ QSliderPeer* XWindowPeer::CreateSliderPeer(const QRect& rect)
     auto* bar = new wxScrollBar(panel, wxID_ANY, wxPoint(rect.left, rect.top),
                                 wxSize(rect.GetSize().x, rect.GetSize().y), wxSB_HORIZONTAL);
     return new XSlider(bar);
+}
+
+QTrackBarPeer* XWindowPeer::CreateTrackBarPeer(const QRect& rect, const QColor& background)
+{
+    wxPanel* panel = GetClientPanel();
+    if (panel == nullptr)
+        return nullptr;
+    auto* slider = new wxSlider(panel, wxID_ANY, 0, 0, 100, wxPoint(rect.left, rect.top),
+                                wxSize(rect.GetSize().x, rect.GetSize().y),
+                                wxSL_HORIZONTAL | wxSL_BOTH);
+    // GTK themes may paint their own trough over it.
+    slider->SetBackgroundColour(wxColour(background.red, background.green, background.blue));
+    return new XTrackBar(slider);
 }
 
 bool XWindowPeer::IsInSplitter()

@@ -67,6 +67,8 @@ public:
     [[nodiscard]] QCaptionPeer* CreateTextPeer(const QRect& rect, const NBaseString& text,
                                                bool rightAligned) override;
     [[nodiscard]] QSliderPeer* CreateSliderPeer(const QRect& rect) override;
+    [[nodiscard]] QTrackBarPeer* CreateTrackBarPeer(const QRect& rect,
+                                                    const QColor& background) override;
 
     /// The frame or dialog; null once it was destroyed.
     [[nodiscard]] wxTopLevelWindow* GetTopLevel() const;

@@ -79,6 +79,12 @@ public:
     [[nodiscard]] double GetFullHigh() const { return m_fullHigh; }
     [[nodiscard]] double GetObjectLow() const { return m_objectLow; }
     [[nodiscard]] double GetObjectHigh() const { return m_objectHigh; }
+    /// The merged axis's bounds that the object is given next (in its unit).
+    void SetObjectRange(double low, double high)
+    {
+        m_objectLow = low;
+        m_objectHigh = high;
+    }
     [[nodiscard]] int GetMergedUnit() const { return m_mergedUnit; }
     [[nodiscard]] int GetFunction() const { return m_function; }
     void SetFunction(int function) { m_function = function; }

@@ -60,6 +60,8 @@ public:
     [[nodiscard]] int GetOrdinateUnit() const { return m_ordinateUnit; }
     [[nodiscard]] int GetMergedUnit() const { return m_mergedUnit; }
     [[nodiscard]] int GetAddedCount() const { return m_addedCount; }
+    /// The palette colour of the next curve continues from count.
+    void SetAddedCount(int count) { m_addedCount = count; }
     [[nodiscard]] bool IsModified() const { return m_modified != 0; }
     void ClearModified() { m_modified = 0; }
     /// The layers are rebuilt at the next interval.

@@ -54,6 +54,7 @@ public:
     {
     }
     [[nodiscard]] QDrawContext* Context() const { return GetDrawContext(); }
+    [[nodiscard]] int Keys() const { return GetKeys(); }
 
 protected:
     void Track(const QPoint& point) override { m_step(point, true); }
@@ -220,6 +221,38 @@ void Data1dPlotPlotter::ShowHoverInfo(const QPoint& where)
                            QRect(where.x, where.y, where.x, where.y), &colour, &background);
 }
 
+void Data1dPlotPlotter::SelectAt(const QPoint& point)
+{
+    Data1dOverlayManager* layers = m_report != nullptr ? m_report->GetLayers() : nullptr;
+    if (layers == nullptr)
+        return;
+    const QRect rect(point.x, point.y, point.x, point.y);
+    const bool common = m_report->sameScale || m_report->fixedScale;
+    if (!layers->SelectAnnotationsInRect(rect, *GetDataAxis(), *GetIntensityAxis(), common, true))
+        (void)layers->SelectPeaksInRect(rect, *GetDataAxis(), *GetIntensityAxis(), common,
+                                        m_report->GetPeakShape(), true);
+}
+
+void Data1dPlotPlotter::SelectInRect(const QRect& rect)
+{
+    Data1dOverlayManager* layers = m_report != nullptr ? m_report->GetLayers() : nullptr;
+    if (layers == nullptr)
+        return;
+    const bool common = m_report->sameScale || m_report->fixedScale;
+    (void)layers->SelectAnnotationsInRect(rect, *GetDataAxis(), *GetIntensityAxis(), common, false);
+    (void)layers->SelectPeaksInRect(rect, *GetDataAxis(), *GetIntensityAxis(), common,
+                                    m_report->GetPeakShape(), false);
+}
+
+void Data1dPlotPlotter::ClearSelection()
+{
+    if (Data1dManager* curves = m_report != nullptr ? m_report->GetCurves() : nullptr)
+    {
+        curves->SelectAllAnnotations(false);
+        curves->SelectAllPeaks(false);
+    }
+}
+
 void Data1dPlotPlotter::OnMouseMove(const NMouseEvent& event, bool& handled)
 {
     m_lastMouse = event.GetPositionIn(*this);
@@ -338,6 +371,9 @@ bool Data1dPlotPlotter::OnMouseDown(const NMouseEvent& event)
         }
         if (tool == Data1dPlotReport::kSelectionTool)
         {
+            if (Data1dOverlayManager* layers = m_report->GetLayers())
+                layers->DoubleClickAt(press, *GetDataAxis(), *GetIntensityAxis(),
+                                      m_report->sameScale || m_report->fixedScale);
             RefreshCell();
             return true;
         }
@@ -365,6 +401,8 @@ bool Data1dPlotPlotter::OnMouseDown(const NMouseEvent& event)
                                   : QRect(0, 0, size.x - 1 - kRoom, size.y - 1);
     double current = grabbed;
     QPoint previous = press;
+    QPoint release = press; // kept inside the plot zone
+    int keys = event.keys;
     bool moved = false;
     QRect band = kEmptyRect;
     PlotDragTask* running = nullptr;
@@ -384,6 +422,7 @@ bool Data1dPlotPlotter::OnMouseDown(const NMouseEvent& event)
         UpdateCursorShape(raw);
         const QPoint point(std::clamp(raw.x, zone.left, zone.right),
                            std::clamp(raw.y, zone.top, zone.bottom));
+        release = point;
         current = std::clamp(DataValueAt(point), low, high);
         bool scrolled = false;
         const double lower = GetDataAxis()->GetScaleMin();
@@ -481,6 +520,7 @@ bool Data1dPlotPlotter::OnMouseDown(const NMouseEvent& event)
         PlotDragTask task(*this, step, [&] { drawBand(band); });
         running = &task;
         task.Run(press);
+        keys = task.Keys();
         running = nullptr;
     }
 
@@ -490,8 +530,23 @@ bool Data1dPlotPlotter::OnMouseDown(const NMouseEvent& event)
         SetOrigin(current, true);
         break;
     case Data1dPlotReport::kSelectionTool:
+    {
+        if ((keys & (NMouseEvent::kControl | NMouseEvent::kAlt)) == 0)
+            ClearSelection();
+        if (moved)
+        {
+            // The start's data coordinate follows any scrolling of the drag.
+            const int along = GetDataAxis()->ValueToPixel(grabbed);
+            const QPoint start = horizontal ? QPoint(along, press.y) : QPoint(press.x, along);
+            QRect rect;
+            rect.SetFromPoints(start, release);
+            SelectInRect(rect);
+        }
+        else
+            SelectAt(press);
         ApplyInterval(GetDataAxis()->GetScaleMin(), GetDataAxis()->GetScaleMax());
         break;
+    }
     case Data1dPlotReport::kZoomTool:
     {
         const double span = std::abs(current - grabbed);
@@ -514,7 +569,6 @@ bool Data1dPlotPlotter::OnMouseDown(const NMouseEvent& event)
     default:
         break;
     }
-    (void)moved;
     if (tool != Data1dPlotReport::kMarkerTool)
         RefreshCell();
     UpdateCursorShape(previous);

@@ -108,6 +108,13 @@ public:
     /// The plot shows [from, to]; the range bar follows; the cell is laid out again when the
     /// axis scale changed.
     void ApplyInterval(double from, double to);
+    /// The Selection tool's click (plotter coordinates): the annotations under it toggle, else
+    /// the peaks under it.
+    void SelectAt(const QPoint& point);
+    /// The annotations and peaks under rect (plotter coordinates) become selected.
+    void SelectInRect(const QRect& rect);
+    /// Every annotation and peak of the curves is unselected.
+    void ClearSelection();
     /// The hover marks and the tip go.
     void HideHoverInfo();
     /// The curve point within 5 pixels of point: its tip, and its marks on the images.

@@ -19,6 +19,7 @@
 #include "plots1d/Data1dPlotDialogs.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
+#include "plots1d/EditDataDialog.h"
 #include "plots1d/IntervalMouseTask.h"
 #include "plots1d/Plot1dHooks.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
@@ -248,6 +249,9 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
         }
         return true;
     }
+    case kDisplayedData:
+        ShowDisplayedData(*this);
+        return true;
     case kIntervalToOtherPlots:
         GiveIntervalToOtherPlots();
         return true;
@@ -299,9 +303,6 @@ bool Data1dPlotReport::DoCommand(QMessage& message)
 
 void Data1dPlotReport::UpdateCommand(QMenuBar& menuBar)
 {
-    // "Displayed Data" comes with the plots' tools.
-    for (int number : {kDisplayedData})
-        menuBar.SetEnabled(number, false);
     menuBar.SetChecked(kSyncToImages, syncToImages);
     menuBar.SetChecked(kSyncFromImage, syncFromImage);
     PlotReport::UpdateCommand(menuBar);
@@ -423,6 +424,17 @@ void Data1dPlotReport::AddCurve(OverlayAnnotation& object, int function)
     if (m_layers != nullptr)
         m_layers->Clear();
     (void)m_curves->AddCurveForOverlay(object, function);
+    SetCurves(std::move(m_curves));
+}
+
+void Data1dPlotReport::ClearLayers()
+{
+    if (m_layers != nullptr)
+        m_layers->Clear();
+}
+
+void Data1dPlotReport::RebuildLayers()
+{
     SetCurves(std::move(m_curves));
 }
 

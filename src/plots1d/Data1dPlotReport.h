@@ -48,7 +48,7 @@ public:
     ~Data1dPlotReport() override;
 
     bool DoCommand(QMessage& message) override;
-    /// The dialogs and the interval exchange stay disabled until they are built.
+    /// The states of the synchronisation buttons.
     void UpdateCommand(QMenuBar& menuBar) override;
     [[nodiscard]] int GetDockingKind() const override;
     /// The plot is redrawn; true.
@@ -69,6 +69,9 @@ public:
     void AddCurve(OverlayAnnotation& object, int function);
     /// The units and full range from the curves (none: cleared), then Redraw.
     void CurvesChanged();
+    /// The layers go before the list's curves are replaced, and come anew from them after.
+    void ClearLayers();
+    void RebuildLayers();
     /// The range bar's shown interval and whole range; (0, 0) without a range.
     void GetInterval(double& low, double& high) const;
     void GetFullRange(double& low, double& high) const;

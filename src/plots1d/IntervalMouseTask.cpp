@@ -2,6 +2,7 @@
 
 #include "annotation/Annotation.h"
 #include "annotation/OverlayAnnotationManager.h"
+#include "base/MessageBox.h"
 #include "base/NDynamicArray.h"
 #include "base/NStr.h"
 #include "base/NString.h"
@@ -12,13 +13,17 @@
 #include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
+#include "base/QuestionKey.h"
 #include "plots1d/Data1d.h"
+#include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/EditDataDialog.h"
 #include "ui/ChooseIntervalFunction.h"
 #include "view/NMouseEvent.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -34,6 +39,8 @@ struct ModeState
     int kind = Data1d::kChromatogram;
     NString title;
     Data1dPlotReport* target = nullptr;
+    std::unique_ptr<Data1dManager> pending; // the curves of the target's edit
+    bool editing = false;
 };
 
 ModeState& State()
@@ -103,9 +110,13 @@ void IntervalMouseTask::DrawFeedback()
 
 namespace NextClickMode
 {
-bool EnterMouseMode(int kind, const NBaseString& title, Data1dPlotReport* window)
+bool EnterMouseMode(int kind, const NBaseString& title, Data1dPlotReport* window,
+                    EditDataDialog* dialog)
 {
     ModeState& state = State();
+    if (dialog == nullptr && state.pending != nullptr && state.target != nullptr &&
+        !AskToDropPendingEdit())
+        return false;
     CommandHost& host = CommandHost::Get();
     if (host.GetMouseModeKind() != kPlotClickMode)
     {
@@ -118,7 +129,52 @@ bool EnterMouseMode(int kind, const NBaseString& title, Data1dPlotReport* window
     state.kind = kind;
     state.title = NString(title);
     state.target = window;
+    if (window == nullptr || dialog == nullptr)
+    {
+        state.pending.reset();
+        state.editing = false;
+        return true;
+    }
+    if (state.pending == nullptr)
+    {
+        state.pending = std::make_unique<Data1dManager>(kind, nullptr, 0, 0, 0);
+        if (const Data1dManager* own = window->GetCurves())
+            state.pending->CopyFrom(*own, false, false);
+        dialog->Apply(*state.pending);
+        state.pending->SetUnitsFromMSRun(
+            state.pending->GetCount() > 0 ? state.pending->GetCurve(0).GetMSRun() : nullptr);
+    }
+    state.editing = true;
     return true;
+}
+
+bool AskToDropPendingEdit()
+{
+    return AskQuestion(nullptr, QuestionKey::NoKey, NStr("Add from mouse"),
+                       NStr("Do you want to continue?"),
+                       NStr("You are already in mode 'Add from mouse' on another plot. If you "
+                            "continue you will loose changes in other plot 'Edit Data'."),
+                       NString(), true, NStr("Yes"), NStr("No"), false, false);
+}
+
+Data1dManager* GetPendingList()
+{
+    return State().pending.get();
+}
+
+void DeletePendingList()
+{
+    State().pending.reset();
+}
+
+bool IsEditing()
+{
+    return State().editing;
+}
+
+void ClearTarget()
+{
+    State().target = nullptr;
 }
 
 void RestoreMouseMode()
@@ -129,8 +185,13 @@ void RestoreMouseMode()
 
 void ForgetWindow(const Data1dPlotReport* window)
 {
-    if (State().target == window)
-        State().target = nullptr;
+    ModeState& state = State();
+    if (state.target != window)
+        return;
+    // The pending edit was that window's.
+    state.target = nullptr;
+    state.pending.reset();
+    state.editing = false;
 }
 
 Data1dPlotReport* GetTarget()
@@ -173,6 +234,16 @@ bool OnMouseModeClick(GelPane& pane, const NMouseEvent& event)
     OverlayAnnotation* object = layer->GetContainer()->FindOverlayOfAnnotation(annotation->GetId());
     if (object == nullptr)
         return true;
+    if (state.target != nullptr && state.editing && state.pending != nullptr)
+    {
+        (void)state.pending->AddCurveForOverlay(*object, function);
+        if (!keep)
+        {
+            RestoreMouseMode();
+            ShowDisplayedData(*state.target);
+        }
+        return true;
+    }
     if (state.target != nullptr)
     {
         state.target->AddCurve(*object, function);
@@ -192,7 +263,8 @@ bool OnMouseModeClick(GelPane& pane, const NMouseEvent& event)
                           state.kind == Data1d::kMassSpectrum ? kMassSpectrumFromMouse
                                                               : kChromatogramFromMouse),
                       &EmptyUndo::CreateForCommand);
-    // The new window ended the mode; Shift or Ctrl takes it up again for that window.
+    // The new window ended the mode; Shift or Ctrl takes it up again for that window. Its
+    // next curves join its own list: a pending copy of it would drop them at the next edit.
     if (keep)
     {
         state.target = window;

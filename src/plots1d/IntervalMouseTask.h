@@ -3,7 +3,9 @@
 #include "base/QPoint.h"
 #include "view/QMouseTrack.h"
 
+class Data1dManager;
 class Data1dPlotReport;
+class EditDataDialog;
 class GelPane;
 class NBaseString;
 class NMouseEvent;
@@ -42,8 +44,20 @@ private:
 namespace NextClickMode
 {
 /// Enters the mode for a plot kind (window: the plot that receives the curves, none for a new
-/// one). The mouse mode in force is remembered unless the mode is on already. True.
-bool EnterMouseMode(int kind, const NBaseString& title, Data1dPlotReport* window);
+/// one). The mouse mode in force is remembered unless the mode is on already. Without a dialog
+/// while another plot's edit is pending, the user is asked first ("No": false, nothing done)
+/// and the pending list goes. From "Displayed Data" (window and dialog), the dialog's rows
+/// become the pending list of window's edit. True when the mode is on.
+bool EnterMouseMode(int kind, const NBaseString& title, Data1dPlotReport* window,
+                    EditDataDialog* dialog = nullptr);
+/// The question before a pending edit of another plot is dropped: true for "Yes".
+bool AskToDropPendingEdit();
+/// The curves clicked for the edit of the target's "Displayed Data"; null when none.
+[[nodiscard]] Data1dManager* GetPendingList();
+void DeletePendingList();
+/// The mode was entered from "Displayed Data".
+[[nodiscard]] bool IsEditing();
+void ClearTarget();
 /// A press on pane in mode 6: right presses do nothing; Shift or Ctrl keeps the mode.
 bool OnMouseModeClick(GelPane& pane, const NMouseEvent& event);
 /// The remembered mouse mode again.

@@ -22,6 +22,7 @@
 #include "tables/NDescription.h"
 #include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
+#include "ui/QTableControlPeer.h"
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
 
@@ -421,6 +422,10 @@ void FactorialProjectionReport::Rebuild()
     if (m_sortPending)
     {
         SortByColumn(NColumn(FactorialProjectionTable::kMaxContributionProperty, true), false);
+        // The largest contributions show first.
+        if (QTableControlPeer* peer = GetTableCtrl().GetTablePeer();
+            peer != nullptr && GetTableCtrl().GetRows().GetRowCount() > 0)
+            peer->EnsureVisible(0);
         m_sortPending = false;
     }
 }

@@ -75,8 +75,12 @@ public:
     /// Without a parent the pane is its own root, as a table draws it without a window.
     bool UpdateFromParent() override;
     void Draw(QDrawContext& context, const QRect& rect) override;
+    /// The table's cell colour, kept for the plot (white until set).
+    [[nodiscard]] QColor GetBackgroundColor() const override { return m_background; }
+    void SetBackgroundColor(const QColor& color) override { m_background = color; }
 
 private:
+    QColor m_background{255, 255, 255};
     GroupHistoGrid* m_grid;              // owned
     NVisualObject* m_gridLink = nullptr; // m_grid as a child
     GroupHistoCell* m_cell;              // owned by the grid

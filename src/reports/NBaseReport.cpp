@@ -183,6 +183,12 @@ void NBaseReport::RequestRefresh()
     m_dirty = false;
 }
 
+void NBaseReport::RequeueRefresh()
+{
+    m_refreshQueued = false;
+    RequestRefresh();
+}
+
 bool NBaseReport::GetCurrentObjects(GelObjects&)
 {
     return false;

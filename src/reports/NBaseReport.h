@@ -141,6 +141,9 @@ protected:
     /// Repaints the whole native window at once, so that the body shows " Updating..." before a
     /// long rebuild starts.
     void PaintNow();
+    /// The refresh running now (or none) no longer counts as queued, and a new one is asked for:
+    /// for a rebuild that must wait for something.
+    void RequeueRefresh();
     /// The window's toolbar as a QToolBar; null when it has none.
     [[nodiscard]] QToolBar* GetReportToolBar() const;
     /// Whether the panes are moved to show the objects the report selects; table reports

@@ -260,11 +260,16 @@ void NClassTable::GetItemValue(int row, int column, ItemValue& out)
         out.SetUndefined(ItemValue::kReal);
 }
 
-void NClassTable::PositionViewCell(int row, int /*column*/, NView& view, const QRect& /*cell*/)
+void NClassTable::PositionViewCell(int row, int column, NView& view, const QRect& /*cell*/)
+{
+    (void)GetViewCellSize(row, column, view);
+}
+
+QPoint NClassTable::GetViewCellSize(int row, int /*column*/, NView& view)
 {
     auto* histogram = dynamic_cast<OneCellGroupHistogramsPane*>(&view);
     if (histogram == nullptr)
-        return;
+        return QPoint(0, 0);
     const bool valid = m_data != nullptr && row >= 0 && row < m_data->GetRowCount();
-    (void)histogram->SetValues(valid ? &m_data->GetRow(row) : nullptr, view.GetBackgroundColor());
+    return histogram->SetValues(valid ? &m_data->GetRow(row) : nullptr, view.GetBackgroundColor());
 }

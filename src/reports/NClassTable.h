@@ -76,6 +76,8 @@ public:
     void GetItemValue(int row, int column, ItemValue& out) override;
     /// A "Histogram" cell's view shows the row's values.
     void PositionViewCell(int row, int column, NView& view, const QRect& cell) override;
+    /// A "Histogram" cell asks for its plot's preferred size.
+    [[nodiscard]] QPoint GetViewCellSize(int row, int column, NView& view) override;
 
 private:
     /// Per test column, one value per row; empty when no test was computed.

@@ -303,13 +303,20 @@ void NGroupTable::GetItemValue(int row, int column, ItemValue& out)
     out.SetUndefined(ItemValue::kReal);
 }
 
+QPoint NGroupTable::GetViewCellSize(int row, int /*column*/, NView& view)
+{
+    auto* histogram = dynamic_cast<OneCellGroupHistogramsPane*>(&view);
+    if (histogram == nullptr)
+        return QPoint(0, 0);
+    const bool valid = m_data != nullptr && row >= 0 && row < m_data->GetRowCount();
+    return histogram->SetValues(valid ? &m_data->GetRow(row) : nullptr, view.GetBackgroundColor());
+}
+
 void NGroupTable::PositionViewCell(int row, int column, NView& view, const QRect&)
 {
-    if (auto* histogram = dynamic_cast<OneCellGroupHistogramsPane*>(&view))
+    if (dynamic_cast<OneCellGroupHistogramsPane*>(&view) != nullptr)
     {
-        const bool valid = m_data != nullptr && row >= 0 && row < m_data->GetRowCount();
-        (void)histogram->SetValues(valid ? &m_data->GetRow(row) : nullptr,
-                                   view.GetBackgroundColor());
+        (void)GetViewCellSize(row, column, view);
         return;
     }
     if (m_data == nullptr || row < 0 || row >= m_data->GetRowCount() ||

@@ -77,6 +77,8 @@ public:
     void GetItemValue(int row, int column, ItemValue& out) override;
     /// A picture cell shows the first peak that the row's match holds in the column's MS-Run.
     void PositionViewCell(int row, int column, NView& view, const QRect& cell) override;
+    /// A "Histogram" cell asks for its plot's preferred size; a picture cell asks nothing.
+    [[nodiscard]] QPoint GetViewCellSize(int row, int column, NView& view) override;
 
 private:
     std::unique_ptr<GroupDatas> m_data;

@@ -154,7 +154,11 @@ void NTableControl::SetTable(NTable& table)
     rows.SetVirtualRecords(table.GetRowCount());
     Populate();
     if (!hadRows)
+    {
         BestFitAllColumns();
+        // A report's header names each column whole.
+        FitColumnsToTitles();
+    }
 }
 
 void NTableControl::ApplyColumns(const NColumnArray& columns)

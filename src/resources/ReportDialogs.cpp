@@ -6,7 +6,8 @@ using namespace ControlFlag;
 // The report windows. "Table": the message line 1001 over the placeholder 1082 of the table; the
 // window anchors the table itself. "Text Report": the message line 1001 over the multi-line edit
 // 1201, which the window anchors.
-// The plot reports (10040): the plot pane 1200 fills the window, which anchors it.
+// The plot reports (10040): the plot pane 1200 fills the window, which anchors it. The 3D view
+// (10147): its OpenGL pane 1200 fills the window and is anchored on every side.
 // The 1D plot windows: the wide one (10165) with its plot pane 1200 over the range bar's
 // placeholder 1207, the tall one (10171) with the range bar's placeholder 1208 left of the pane
 // (it reaches one unit under the pane). The range bar's placeholders stay hidden until the bar
@@ -32,6 +33,11 @@ const std::vector<DialogTemplate>& ReportDialogs()
          DialogFlag::kSizable | DialogFlag::kSysMenu,
          {
              {Static, 0, 0, 1200, "", 0, 0, 171, 138},
+         }},
+        {10147, "", 8, "MS Sans Serif", 171, 138,
+         DialogFlag::kSizable | DialogFlag::kSysMenu,
+         {
+             {Static, 0, 0, 1200, ":L:T:R:B", 0, 0, 171, 138},
          }},
         {10165, "", 8, "MS Sans Serif", 324, 172,
          DialogFlag::kSizable | DialogFlag::kSysMenu,

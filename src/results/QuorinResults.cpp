@@ -18,13 +18,13 @@
 #include "ui/ApplicationQuestion.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -156,12 +156,12 @@ constexpr std::array<const char*, 6> kStatusTexts = {
 /// The code from which a status makes the label " R".
 constexpr int kFirstRejected = 4;
 
-/// One position of the annotations being made: the winning row's text and status.
+/// One position of the annotations being made: the winning row and its status.
 struct AnnotData
 {
     int x;
     int y;
-    NString text;
+    int row;
     int status;
     int count;
 };
@@ -169,6 +169,87 @@ struct AnnotData
 long long PixelKey(int x, int y)
 {
     return (static_cast<long long>(x) << 32) ^ static_cast<unsigned int>(y);
+}
+
+/// Pixel -> index into a list, open addressing over a power-of-two table: one allocation for
+/// every pixel of an import.
+class PixelIndex
+{
+public:
+    static constexpr int kNone = -1;
+
+    explicit PixelIndex(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{0, kNone});
+        m_shift = 64 - std::countr_zero(size);
+    }
+
+    /// The index stored for key, or value stored as a new entry (added true).
+    int& FindOrAdd(long long key, int value, bool& added)
+    {
+        std::size_t at = Home(key);
+        while (m_slots[at].index != kNone)
+        {
+            if (m_slots[at].key == key)
+            {
+                added = false;
+                return m_slots[at].index;
+            }
+            at = (at + 1) & (m_slots.size() - 1);
+        }
+        m_slots[at] = Slot{key, value};
+        added = true;
+        return m_slots[at].index;
+    }
+
+    /// The index stored for key; kNone when absent.
+    [[nodiscard]] int Find(long long key) const
+    {
+        for (std::size_t at = Home(key); m_slots[at].index != kNone;
+             at = (at + 1) & (m_slots.size() - 1))
+            if (m_slots[at].key == key)
+                return m_slots[at].index;
+        return kNone;
+    }
+
+private:
+    struct Slot
+    {
+        long long key;
+        int index;
+    };
+
+    [[nodiscard]] std::size_t Home(long long key) const
+    {
+        return std::size_t((static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull) >>
+                           m_shift);
+    }
+
+    std::vector<Slot> m_slots;
+    int m_shift = 60;
+};
+
+/// A label's text into out, reusing its storage: the pieces of MakeQuorinLabelText.
+void AppendLabelText(int status, int count, std::string_view job, const NBaseString& compound,
+                     const NBaseString& peptide, std::string& out)
+{
+    out.assign(status < kFirstRejected ? " V" : " R");
+    if (count > 1)
+    {
+        out += " [";
+        out += std::to_string(count);
+        out += ']';
+    }
+    out += "\ntext:\n";
+    out += job;
+    out += '\n';
+    out.append(compound.GetText(), std::size_t(compound.GetLength()));
+    out += '\n';
+    out.append(peptide.GetText(), std::size_t(peptide.GetLength()));
+    out += "\n\n";
 }
 
 /// The word starting at or after at (blanks are spaces and tabs); at moves past it.
@@ -194,9 +275,8 @@ namespace Quorin
 {
 void Results::ClearRows()
 {
-    for (int i = 0; i < m_rows.GetCount(); ++i)
-        delete m_rows[i];
     m_rows.SetCount(0);
+    m_storage.clear();
 }
 
 void Results::ShowError(const std::string& text) const
@@ -313,13 +393,13 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
             reader.ShowError("The row " + std::to_string(lineNumber) + " could not be parsed.");
             return false;
         }
-        auto* row = new Quorin::Data;
-        row->mz = reader.m_mz;
-        row->time = reader.m_time;
-        row->compoundKey = Ns(reader.m_compoundKey);
-        row->peptideKey = Ns(reader.m_peptideKey);
-        row->status = reader.m_status;
-        (void)reader.m_rows.Add(row);
+        Quorin::Data& row = reader.m_storage.emplace_back();
+        row.mz = reader.m_mz;
+        row.time = reader.m_time;
+        row.compoundKey = NStr(reader.m_compoundKey.c_str(), int(reader.m_compoundKey.size()));
+        row.peptideKey = NStr(reader.m_peptideKey.c_str(), int(reader.m_peptideKey.size()));
+        row.status = reader.m_status;
+        (void)reader.m_rows.Add(&row);
     }
     return true;
 }
@@ -347,7 +427,8 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
 
     // Rows from the last: the highest status wins a pixel, among equals the row nearest the end.
     std::vector<AnnotData> positions;
-    std::unordered_map<long long, std::size_t> positionAt;
+    positions.reserve(std::size_t(rows.GetCount()));
+    PixelIndex positionAt(std::size_t(rows.GetCount()));
     int outside = 0;
     for (int i = rows.GetCount() - 1; i >= 0; --i)
     {
@@ -359,42 +440,49 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
             ++outside;
             continue;
         }
-        const auto [found, added] = positionAt.try_emplace(PixelKey(pixel.x, pixel.y),
-                                                           positions.size());
-        const auto text = [&] {
-            return NString(NString(Ns(std::to_string(reader.m_job)), NStr("\n"), row.compoundKey),
-                           NStr("\n"), NString(row.peptideKey, NStr("\n")));
-        };
+        bool added = false;
+        const int at = positionAt.FindOrAdd(PixelKey(pixel.x, pixel.y), int(positions.size()),
+                                            added);
         if (added)
         {
-            positions.push_back({pixel.x, pixel.y, text(), row.status, 1});
+            positions.push_back({pixel.x, pixel.y, i, row.status, 1});
             continue;
         }
-        AnnotData& position = positions[found->second];
+        AnnotData& position = positions[std::size_t(at)];
         ++position.count;
         if (row.status > position.status)
         {
             position.status = row.status;
-            position.text = text();
+            position.row = i;
         }
     }
 
     // The one-pixel annotations by pixel, the last of a pixel as the container's search finds it.
     AnnotationContainer& container = manager->GetContainer();
-    std::unordered_map<long long, Annotation*> annotationAt;
+    std::vector<Annotation*> existing;
+    PixelIndex existingAt(std::size_t(container.GetCount()));
     for (int i = 0; i < container.GetCount(); ++i)
     {
         const QRect rect = container[i]->GetRect();
-        if (rect.left == rect.right && rect.top == rect.bottom)
-            annotationAt[PixelKey(rect.left, rect.top)] = container[i];
+        if (rect.left != rect.right || rect.top != rect.bottom)
+            continue;
+        bool added = false;
+        int& at = existingAt.FindOrAdd(PixelKey(rect.left, rect.top), int(existing.size()), added);
+        if (added)
+            existing.push_back(container[i]);
+        else
+            existing[std::size_t(at)] = container[i];
     }
     static const QuestionKey keepKey(NStr("Keep existing label"));
+    const std::string job = std::to_string(reader.m_job);
+    std::string text;
     for (auto it = positions.rbegin(); it != positions.rend(); ++it)
     {
-        const QRect rect(it->x, it->y, it->x, it->y);
-        Annotation*& annotation = annotationAt[PixelKey(it->x, it->y)];
+        const int at = existing.empty() ? PixelIndex::kNone
+                                        : existingAt.Find(PixelKey(it->x, it->y));
+        Annotation* annotation = at == PixelIndex::kNone ? nullptr : existing[std::size_t(at)];
         if (annotation == nullptr)
-            annotation = Annotation::CreateAt(*manager, rect, nullptr);
+            annotation = Annotation::CreateAt(*manager, QRect(it->x, it->y, it->x, it->y), nullptr);
         else if (const AnnotationLabel* label = annotation->FindLabel(category))
         {
             const NString& old = label->GetValue().GetText();
@@ -408,7 +496,9 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
             if (IsApplicationQuestionCancelled())
                 return false;
         }
-        (void)annotation->SetLabel(category, MakeQuorinLabelText(it->status, it->count, it->text));
+        const Quorin::Data& row = *rows[it->row];
+        AppendLabelText(it->status, it->count, job, row.compoundKey, row.peptideKey, text);
+        (void)annotation->SetLabel(category, NStr(text.c_str(), int(text.size())));
     }
     if (outside > 0)
         reader.ShowError(std::to_string(outside) +

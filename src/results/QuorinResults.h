@@ -3,6 +3,7 @@
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
 
+#include <deque>
 #include <string>
 
 class CategoryData;
@@ -68,7 +69,8 @@ private:
     double m_time = 0;
     double m_zscore = 0;
     int m_status = 0;
-    NDynamicArray<Data*> m_rows; // owned
+    NDynamicArray<Data*> m_rows; // into m_storage
+    std::deque<Data> m_storage;
 };
 } // namespace Quorin
 

@@ -18,6 +18,38 @@
 
 namespace
 {
+/// The tag names of the result file, made once.
+struct Tags
+{
+    static NTagName Make(const char* name) { return NTagName(NStr(name)); }
+
+    NTagName mz = Make("m_z");
+    NTagName rawMz = Make("m_z_Original");
+    NTagName charge = Make("charge_state");
+    NTagName time = Make("Tr");
+    NTagName apexTime = Make("Tr_Apex");
+    NTagName startTime = Make("Tr_Start");
+    NTagName endTime = Make("Tr_End");
+    NTagName featureId = Make("Feature_ID");
+    NTagName runId = Make("LC_MS_ID");
+    NTagName info = Make("LC_INFO");
+    NTagName apex = Make("apex");
+    NTagName start = Make("start");
+    NTagName end = Make("end");
+    NTagName area = Make("AREA");
+    NTagName apexIntensity = Make("apex_intensity");
+    NTagName profile = Make("LC_ELUTION_PROFILE");
+    NTagName monoPeak = Make("mono_peak");
+    NTagName matched = Make("MATCHED_FEATURES");
+    NTagName feature = Make("MS1_FEATURE");
+};
+
+const Tags& GetTags()
+{
+    static const Tags tags;
+    return tags;
+}
+
 NTagName Tag(const char* name)
 {
     return NTagName(NStr(name));
@@ -111,34 +143,33 @@ bool ReadSuperHirnResult(const NFilePath& path, bool singleRun, ResultHead& head
 
 bool ReadSuperHirnFeature(const XMLNode& node, SuperHirn::Feature& feature)
 {
-    if (!node.GetAttributeFloat(Tag("m_z"), feature.mz) ||
-        !node.GetAttributeFloat(Tag("m_z_Original"), feature.rawMz) ||
-        !node.GetAttributeInt(Tag("charge_state"), feature.chargeState) ||
-        !node.GetAttributeFloat(Tag("Tr"), feature.retentionTime) ||
-        !node.GetAttributeFloat(Tag("Tr_Apex"), feature.apexTime) ||
-        !node.GetAttributeFloat(Tag("Tr_Start"), feature.startTime) ||
-        !node.GetAttributeFloat(Tag("Tr_End"), feature.endTime) ||
-        !node.GetAttributeInt(Tag("Feature_ID"), feature.featureNumber) ||
-        !node.GetAttributeInt(Tag("LC_MS_ID"), feature.runNumber))
+    const Tags& tag = GetTags();
+    if (!node.GetAttributeFloat(tag.mz, feature.mz) ||
+        !node.GetAttributeFloat(tag.rawMz, feature.rawMz) ||
+        !node.GetAttributeInt(tag.charge, feature.chargeState) ||
+        !node.GetAttributeFloat(tag.time, feature.retentionTime) ||
+        !node.GetAttributeFloat(tag.apexTime, feature.apexTime) ||
+        !node.GetAttributeFloat(tag.startTime, feature.startTime) ||
+        !node.GetAttributeFloat(tag.endTime, feature.endTime) ||
+        !node.GetAttributeInt(tag.featureId, feature.featureNumber) ||
+        !node.GetAttributeInt(tag.runId, feature.runNumber))
         return false;
     XMLNode info;
-    if (!node.FindChild(Tag("LC_INFO"), info) ||
-        !info.GetAttributeInt(Tag("apex"), feature.apexScan) ||
-        !info.GetAttributeInt(Tag("start"), feature.startScan) ||
-        !info.GetAttributeInt(Tag("end"), feature.endScan) ||
-        !info.GetAttributeFloat(Tag("AREA"), feature.area) ||
-        !info.GetAttributeFloat(Tag("apex_intensity"), feature.apexIntensity))
+    if (!node.FindChild(tag.info, info) || !info.GetAttributeInt(tag.apex, feature.apexScan) ||
+        !info.GetAttributeInt(tag.start, feature.startScan) ||
+        !info.GetAttributeInt(tag.end, feature.endScan) ||
+        !info.GetAttributeFloat(tag.area, feature.area) ||
+        !info.GetAttributeFloat(tag.apexIntensity, feature.apexIntensity))
         return false;
     XMLNode profile;
     NString text;
-    if (node.FindChild(Tag("LC_ELUTION_PROFILE"), profile) &&
-        profile.GetAttribute(Tag("mono_peak"), text))
+    if (node.FindChild(tag.profile, profile) && profile.GetAttribute(tag.monoPeak, text))
         ReadProfile(Std(text), feature);
     XMLNode matched;
-    if (node.FindChild(Tag("MATCHED_FEATURES"), matched))
+    if (node.FindChild(tag.matched, matched))
     {
         NDynamicArray<XMLNode*> nodes;
-        matched.GetChildrenNamed(Tag("MS1_FEATURE"), false, nodes);
+        matched.GetChildrenNamed(tag.feature, false, nodes);
         for (XMLNode* child : nodes)
         {
             auto* other = new SuperHirn::Feature;
@@ -212,13 +243,14 @@ bool MakeSuperHirnPeak(Gel& gel, SuperHirn::Feature& feature, NDynamicArray<Base
 void PairSuperHirnPeaks(const std::vector<std::unique_ptr<SuperHirn::Feature>>& features,
                         const std::vector<Gel*>& runsByNumber, BasePairTable& table)
 {
-    std::vector<BaseSpot*> peaks;
+    std::vector<std::vector<BaseSpot*>> groups;
+    groups.reserve(features.size());
     for (auto it = features.rbegin(); it != features.rend(); ++it)
     {
         const SuperHirn::Feature& feature = **it;
         if (feature.matched.GetCount() == 0 || feature.peak == nullptr)
             continue;
-        peaks.assign(1, feature.peak);
+        std::vector<BaseSpot*> peaks(1, feature.peak);
         for (int m = feature.matched.GetCount() - 1; m >= 0; --m)
         {
             const SuperHirn::Feature& other = *feature.matched[m];
@@ -227,8 +259,9 @@ void PairSuperHirnPeaks(const std::vector<std::unique_ptr<SuperHirn::Feature>>& 
                 peaks.push_back(other.peak);
         }
         if (peaks.size() > 1)
-            table.PairPeaks(peaks);
+            groups.push_back(std::move(peaks));
     }
+    table.PairPeakGroups(groups);
     (void)table.UpdateAllMatches(false);
 }
 

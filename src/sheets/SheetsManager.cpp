@@ -153,6 +153,8 @@ void SheetsManager::Init()
     m_sheetsGrid->SetRootPane(this, GetBounds());
     m_sheetListener = std::make_unique<SheetListener>(*this, m_sheetsGrid->GetNotifier());
     MakeTarget();
+    // Panes and stacks dragged inside the image area land through its window's drop target.
+    RegisterDropTarget();
     OnResized();
     s_manager = this;
     m_massStep = std::make_unique<CurrentMassStep>(*this);

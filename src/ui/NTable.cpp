@@ -205,6 +205,11 @@ void NTable::PositionViewCell(int /*row*/, int /*column*/, NView& /*view*/, cons
 {
 }
 
+QPoint NTable::GetViewCellSize(int /*row*/, int /*column*/, NView& /*view*/)
+{
+    return QPoint(0, 0);
+}
+
 int NTable::FindColumn(const NBaseString& caption) const
 {
     for (int i = int(m_columns.size()) - 1; i >= 0; --i)

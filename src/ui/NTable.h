@@ -141,6 +141,9 @@ public:
     [[nodiscard]] virtual int CompareRows(int column, int rowA, int rowB);
     /// Places view inside cell (the cell's rectangle); nothing in the base.
     virtual void PositionViewCell(int row, int column, NView& view, const QRect& cell);
+    /// The row's content goes into view, which answers the size its cell asks for (the row
+    /// takes the height, the column's fit the width); (0, 0), the base, asks nothing.
+    [[nodiscard]] virtual QPoint GetViewCellSize(int row, int column, NView& view);
 
     [[nodiscard]] const NColumnArray& GetColumns() const { return m_columns; }
     [[nodiscard]] NColumnArray& GetColumns() { return m_columns; }

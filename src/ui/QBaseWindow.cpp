@@ -90,9 +90,11 @@ void QBaseWindow::SetSize(const QPoint& size)
         m_toolBar->SetWidth(size.x);
     if (m_peer == nullptr)
         return;
-    // An empty client area (not laid out yet, or minimised) is no base for the layout.
+    // An empty client area (not laid out yet, minimised, or the least size a native window
+    // keeps when a splitter takes the window to size it) is no base for the layout: controls
+    // cannot shrink below nothing, so they would not grow back to their places.
     const QPoint client = m_peer->GetClientSize();
-    if (client.x <= 0 || client.y <= 0 || client == m_clientSize)
+    if (client.x <= 1 || client.y <= 1 || client == m_clientSize)
         return;
     const QPoint delta = client - m_clientSize;
     ResizeRootPanes(delta);
@@ -405,7 +407,7 @@ void QBaseWindow::ResizeRootPanes(const QPoint& delta)
                 rect.top += delta.y;
             rect.bottom += delta.y;
         }
-        pane->PlacePane(rect);
+            pane->PlacePane(rect);
     }
 }
 

@@ -350,6 +350,13 @@ QTableCell& QTableRecord::AddProgressItem(int percentage)
     return cell;
 }
 
+QPoint QTableCell::AskViewSize(int record) const
+{
+    if (m_kind != Kind::View || m_view == nullptr || m_table == nullptr)
+        return QPoint(0, 0);
+    return m_table->GetViewCellSize(record, m_column, *m_view);
+}
+
 QTableCell& QTableRecord::AddViewItem(std::shared_ptr<NView> view)
 {
     QTableCell& cell = Add(QTableCell::Kind::View);
@@ -1022,12 +1029,48 @@ int QTableRowModel::MeasureBestFit(int item,
             const QTableCell* cell = record != nullptr ? record->GetCell(item) : nullptr;
             if (cell == nullptr)
                 continue;
-            width = std::max(width, std::min(textWidth(cell->GetText()), 180) + 10);
+            const int text = cell->GetKind() == QTableCell::Kind::View
+                                 ? cell->AskViewSize(record->GetIndex()).x
+                                 : std::min(textWidth(cell->GetText()), 180);
+            width = std::max(width, text + 10);
         }
     }
     if (rowsRead != nullptr)
         *rowsRead = read;
     return width;
+}
+
+std::vector<int> QTableRowModel::GetVisibleViewItems() const
+{
+    std::vector<int> items;
+    if (m_records.empty())
+        return items;
+    const QTableRecord& first = *m_records.front();
+    for (const auto& column : m_columns)
+        if (const QTableCell* cell = column->visible ? first.GetCell(column->item) : nullptr;
+            cell != nullptr && cell->GetKind() == QTableCell::Kind::View)
+            items.push_back(column->item);
+    return items;
+}
+
+std::vector<int> QTableRowModel::MeasureRowHeights(int textHeight) const
+{
+    std::vector<int> heights(std::size_t(GetRowCount()), textHeight);
+    const std::vector<int> items = GetVisibleViewItems();
+    if (items.empty())
+        return heights;
+    for (int position = 0; position < GetRowCount(); ++position)
+    {
+        const int index = GetRecordAt(position);
+        const QTableRecord* record = GetRecord(index);
+        if (record == nullptr)
+            continue;
+        int& height = heights[std::size_t(position)];
+        for (int item : items)
+            if (const QTableCell* cell = record->GetCell(item))
+                height = std::max(height, cell->AskViewSize(index).y);
+    }
+    return heights;
 }
 
 void QTableRowModel::ChooseComboValue(int record, int item, const QTableConstraint& constraint)

@@ -2,6 +2,7 @@
 
 #include "base/NString.h"
 #include "base/QColor.h"
+#include "base/QPoint.h"
 
 #include <cstdint>
 #include <functional>
@@ -136,6 +137,9 @@ public:
     [[nodiscard]] NView* GetView() const { return m_view.get(); }
     /// The cell owns view.
     void SetView(std::shared_ptr<NView> view) { m_view = std::move(view); }
+    /// The size the view of a bound view cell asks for at record (its model's answer, with
+    /// the record's content set into the view); (0, 0) when it asks nothing.
+    [[nodiscard]] QPoint AskViewSize(int record) const;
 
     /// Whether the cell allows in-place editing (text and combo cells; its column and the
     /// table must allow it too).
@@ -354,8 +358,15 @@ public:
     /// The widest sampled cell of item: every step-th row from the last (step = rows / 100,
     /// rounded, at least 1), min(text width, 180) + 10 each; textWidth measures a text.
     /// rowsRead counts the rows sampled.
+    /// A view cell counts the width its view asks for (QTableCell::AskViewSize) as its text's.
     [[nodiscard]] int MeasureBestFit(int item, const std::function<int(const NBaseString&)>& textWidth,
                                      int* rowsRead = nullptr) const;
+    /// The height of each displayed row, top to bottom: textHeight, or the largest height that
+    /// a view cell of a visible column asks for when larger. Group rows keep textHeight.
+    [[nodiscard]] std::vector<int> MeasureRowHeights(int textHeight) const;
+    /// The items of the visible columns that hold view cells (whose rows may ask for their own
+    /// height), in header order.
+    [[nodiscard]] std::vector<int> GetVisibleViewItems() const;
 
     /// The user chose constraint in the combo cell of record and item: with the column's
     /// apply-to-selection flag every selected record's cell of the item takes it, else that cell.

@@ -11,6 +11,7 @@ class NBaseString;
 class NString;
 class QCaptionPeer;
 class QSliderPeer;
+class QTrackBarPeer;
 class QWindowResource;
 
 /// The native window of a QBaseWindow: what the window layer asks of the toolkit window that
@@ -105,6 +106,13 @@ public:
         return nullptr;
     }
     [[nodiscard]] virtual QSliderPeer* CreateSliderPeer(const QRect& /*rect*/) { return nullptr; }
+    /// A horizontal track bar without ticks on a ground of background, made like the controls
+    /// above.
+    [[nodiscard]] virtual QTrackBarPeer* CreateTrackBarPeer(const QRect& /*rect*/,
+                                                            const QColor& /*background*/)
+    {
+        return nullptr;
+    }
 
     /// The installed factory; null when none (windows then have no peer).
     [[nodiscard]] static Factory* GetFactory();

@@ -55,6 +55,17 @@ TEST_F(AnnotationModel, IdentifiersComeFromTheMSRunUnlessGiven)
     EXPECT_EQ(Annotation::Create(*manager, -1)->GetId(), 2);
     EXPECT_EQ(manager->GetContainer().Find(40), given);
     EXPECT_EQ(manager->GetContainer().Find(7), nullptr);
+
+    // An identifier given twice finds the later annotation, and the earlier once that goes.
+    Annotation* again = Annotation::Create(*manager, 40);
+    Annotation* third = Annotation::Create(*manager, 40);
+    EXPECT_EQ(manager->GetContainer().Find(40), third);
+    manager->GetContainer().DeleteAnnotations({third});
+    EXPECT_EQ(manager->GetContainer().Find(40), again);
+    manager->GetContainer().DeleteAnnotations({given});
+    EXPECT_EQ(manager->GetContainer().Find(40), again);
+    manager->GetContainer().DeleteAnnotations({again});
+    EXPECT_EQ(manager->GetContainer().Find(40), nullptr);
 }
 
 TEST_F(AnnotationModel, RemovalsReindexTheOverlaysOfEveryPane)

@@ -319,6 +319,49 @@ TEST_F(AnnotationImportCommands, ImportAndCreatePeaksMatchesEqualLabels)
     EXPECT_EQ(match, expected);
 }
 
+// The superHirn results of a match set never analysed here: the file asked for becomes peaks on
+// the sheet's MS-Runs, and a matched group a match between them.
+TEST_F(AnnotationImportCommands, SuperHirnResultsBecomePeaksAndMatchesOfTheSheet)
+{
+    const auto feature = [](int id, int run, double mz, const std::string& inner) {
+        // Minutes 0.2 to 0.3 are rows 2 to 8 of seconds 10 + y.
+        return "<MS1_FEATURE m_z=\"" + std::to_string(mz) +
+               "\" m_z_Original=\"0\" charge_state=\"2\" Tr=\"0.25\" Tr_Apex=\"0.25\" "
+               "Tr_Start=\"0.2\" Tr_End=\"0.3\" Feature_ID=\"" +
+               std::to_string(id) + "\" LC_MS_ID=\"" + std::to_string(run) +
+               "\"><LC_INFO apex=\"5\" start=\"2\" end=\"8\" AREA=\"5\" "
+               "apex_intensity=\"9\"/>" +
+               inner + "</MS1_FEATURE>";
+    };
+    file.path = Table(
+        "<?xml version=\"1.0\"?>\n<MASTER_RUN_SUMMARY><LC_MS_RUN name=\"A\" "
+        "number_of_features=\"3\"><CHILD_LC_MS_RUNS><LC_MS_CHILD name=\"a\" ID=\"0\"/>"
+        "<LC_MS_CHILD name=\"b\" ID=\"1\"/></CHILD_LC_MS_RUNS><LC_MS_FEATURES>" +
+        feature(1, 0, 401.0,
+                "<MATCHED_FEATURES>" + feature(2, 1, 401.0, "") + "</MATCHED_FEATURES>") +
+        feature(3, 1, 402.2, "") + "</LC_MS_FEATURES></LC_MS_RUN></MASTER_RUN_SUMMARY>\n");
+    boxes.Answer(NTaskDialogPresenter::kFirstButton); // import
+    const std::size_t from = boxes.Messages().size();
+    EXPECT_TRUE(Execute(41075));
+
+    ASSERT_EQ(file.titles.size(), 1u);
+    EXPECT_EQ(file.titles[0], "Choose superHirn results file to import");
+    const std::vector<std::string> texts = Texts(from);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Do you want to import 3 peaks in 2 MS-Runs");
+    EXPECT_EQ(texts[1], "3 peaks have been added to 2 MS-Runs.");
+    // Charge peaks with their isotopes.
+    EXPECT_EQ(Run("a").GetSpotsManager()->GetCount(), 2);
+    EXPECT_EQ(Run("b").GetSpotsManager()->GetCount(), 4);
+    BasePairTable& table = MatchSetTables::Of(sheet->GetMatchSet())->GetTable();
+    (void)table.UpdateAllMatches(false);
+    ASSERT_EQ(table.GetPairCount(), 1);
+    std::vector<BaseSpot*> match;
+    table.GetPairPeaks(0, match);
+    ASSERT_EQ(match.size(), 2u);
+    EXPECT_NE(match[0]->GetGel(), match[1]->GetGel());
+}
+
 // A row shorter than its header is told and nothing of the file is imported, so no later row
 // lands on another row's cells.
 TEST_F(AnnotationImportCommands, AShortRowIsToldAndImportsNothing)

@@ -29,7 +29,8 @@ std::string Text(const NBaseString& s)
 
 NCmd* FindByName(const char* name)
 {
-    return NCommandManager::Instance().FindCommandByName(NTagName(NStr(name)).GetKey());
+    return NCommandManager::Instance().FindCommandByName(
+        NTagName::ForElement(NStr(name)).GetKey());
 }
 
 std::string ClassOf(const NCmd& command)

@@ -139,6 +139,7 @@ TEST_F(ObjectReportsProgram, AColumnsHeaderMenuOpensItsCumulativeHistogram)
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
     const std::string sheets = LastSheets(program);
     EXPECT_EQ(Count(sheets, "{MS-Run Table "), 1) << sheets;
+    EXPECT_EQ(Count(sheets, "{Cumulative Histogram}"), 1) << sheets;
     // The histogram docked beside the table: the right half of the table's dock changed, from the
     // plot's frame and captions.
     std::string count;

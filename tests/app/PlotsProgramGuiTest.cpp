@@ -29,6 +29,8 @@
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/DrawingPointInfoContainer.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "prefs/NUserPreferences.h"
 #include "reports/PaneWithGrid.h"
 #include "sheets/ImagePool.h"
@@ -36,16 +38,21 @@
 #include "sheets/SheetsManager.h"
 #include "ui/DelayedCallback.h"
 #include "ui/NDialogSelector.h"
+#include "ui/QMessage.h"
 #include "ui/QPushText.h"
 #include "ui/QWindowContainer.h"
 #include "view/NGridPane.h"
+#include "view/RangeControl.h"
 #include "view/NPlotterAxe.h"
 
 #include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -360,4 +367,388 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         5s));
     (void)Sheet::InstallMassStepRefresh(g_installedRefresh);
     EXPECT_TRUE(window.shell->Close());
+}
+
+namespace
+{
+/// Runs the simulator's steps from timers while the loop (and any mouse task's loop inside it)
+/// runs; true when the last step ran within the limit.
+bool RunPointerSteps(std::vector<std::function<void()>> steps)
+{
+    bool done = false;
+    steps.emplace_back([&done] { done = true; });
+    const TimedSteps timed(std::move(steps));
+    return RunLoopUntil([&done] { return done; }, 10s) && (RunLoopFor(300ms), true);
+}
+
+/// The screen pixels of a screen rectangle, as the X server shows them, saved under name.
+wxImage GrabScreen(const wxRect& rect, const std::string& name)
+{
+    const std::filesystem::path shot = OutputFolder() / name;
+    std::filesystem::remove(shot);
+    if (std::system(("import -window root '" + shot.string() + "'").c_str()) != 0)
+        return wxImage();
+    wxImage screen;
+    if (!screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG))
+        return wxImage();
+    return screen.GetSubImage(rect);
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           std::equal(a.GetData(), a.GetData() + std::size_t(a.GetWidth()) * a.GetHeight() * 3,
+                      b.GetData());
+}
+/// The shell with two written MS-Runs in the image pool, both shown, and the chromatogram
+/// of a one-column object (column 10) of the first, docked and drawn.
+struct TwoRunsAndAPlot
+{
+    explicit TwoRunsAndAPlot(const TempFolder& home) : window(home.Path()) {}
+
+    void Open(const TempFolder& home)
+    {
+        const std::string first = home / "first.ims";
+        WriteRun(first);
+        WriteRun(home / "second.ims");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        Application& application = window.App();
+        RunLoopFor(300ms);
+        application.OpenCommandLine(
+            NStr(("\"" + first + "\" \"" + (home / "second.ims") + "\"").c_str()));
+        NDynamicArray<GelPane*> panes;
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                RunDelayedCallbacks();
+                pool = GetImagePoolSheet();
+                if (pool == nullptr)
+                    return false;
+                panes.SetCount(0);
+                pool->GetAllPanes(panes);
+                return panes.GetCount() == 2;
+            },
+            10s));
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                RefreshMSImageManager::Get().InstallFinishedFrames();
+                return std::all_of(panes.begin(), panes.end(),
+                                   [](GelPane* p)
+                                   {
+                                       return p->IsVisible() && p->GetState() == GelPaneMS::kIdle &&
+                                              !p->HasPendingFrame() &&
+                                              p->GetDisplayImage() != nullptr;
+                                   });
+            },
+            10s));
+        for (GelPane* p : panes)
+            (std::string(p->GetGel().GetId().GetPath().GetText()).find("first") !=
+                     std::string::npos
+                 ? pane
+                 : other) = p;
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(other, nullptr);
+        Annotation* annotation = Annotation::CreateAt(*pane->GetGel().GetAnnotationManager(),
+                                                      QRect(10, 0, 10, kScans - 1), nullptr);
+        ASSERT_NE(annotation, nullptr);
+        OverlayAnnotation* object = OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(
+            annotation->GetIndex());
+        ASSERT_NE(object, nullptr);
+        pool->SelectAllPanes(false);
+        pane->SetSelected(true);
+        object->ChangeState(NVisualObject::kSetSelected);
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
+        RunLoopFor(500ms);
+        std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
+        ASSERT_EQ(plots.size(), 1u);
+        plot = plots[0];
+        plot->Redraw();
+        RunLoopFor(300ms);
+    }
+
+    ShellWindow window;
+    Sheet* pool = nullptr;
+    GelPane* pane = nullptr;  // of the first run
+    GelPane* other = nullptr; // of the second
+    ChromatogramPlotReport* plot = nullptr;
+};
+} // namespace
+
+// The chromatogram of a one-column object of the first of two shown MS-Runs, worked with the
+// real pointer: a Zoom click halves the interval around the clicked value and a right click
+// doubles it pinned at the run's start; a Move drag keeps the grabbed value under the pointer;
+// "Interval from Image" with both panes shown asks for one; resting on a data point shows its
+// tip and marks it on the pane, and moving away gives the pane its pixels back.
+TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
+{
+    TempFolder home;
+    PlotKindAnswer answers;
+    TwoRunsAndAPlot world(home);
+    world.Open(home);
+    ASSERT_FALSE(HasFatalFailure());
+    ChromatogramPlotReport& plot = *world.plot;
+    GelPane* pane = world.pane;
+    Data1dPlotPlotter& plotter = *plot.GetPlotter();
+    const QPoint size = plotter.GetSize();
+    ASSERT_GT(size.y, 100);
+    // Along the data axis (down) in the middle of the plot zone.
+    const QPoint middle(size.x / 3, size.y / 2);
+    const auto screen = [&](const QPoint& local)
+    {
+        const QPoint p = plotter.MapToScreen(local);
+        return wxPoint(p.x, p.y);
+    };
+    const auto interval = [&]
+    {
+        double low = 0, high = 0;
+        plot.GetInterval(low, high);
+        return std::make_pair(low, high);
+    };
+
+    // Zoom: a click halves the interval around the clicked value.
+    plot.SetTool(Data1dPlotReport::kZoomTool);
+    plot.SetInterval(200.0, 400.0);
+    RunLoopFor(200ms);
+    double from = plotter.GetFrom();
+    double to = plotter.GetTo();
+    double v = plotter.DataValueAt(middle);
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); },
+                                 [] { (void)wxUIActionSimulator().MouseClick(); }}));
+    EXPECT_NEAR(interval().first, (v + from) / 2, 1e-6);
+    EXPECT_NEAR(interval().second, (v + to) / 2, 1e-6);
+    // A right click doubles it, pinned at the run's first scan (retention time 60).
+    plot.SetInterval(60.0, 160.0);
+    RunLoopFor(200ms);
+    from = plotter.GetFrom();
+    to = plotter.GetTo();
+    v = plotter.DataValueAt(middle);
+    ASSERT_TRUE(
+        RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); },
+                         [] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}));
+    if (2 * from - v < 60.0)
+    {
+        EXPECT_EQ(interval().first, 60.0);
+        EXPECT_NEAR(interval().second, 60.0 + 2 * (to - from), 1e-6);
+    }
+
+    // Move: the value under the press stays under the pointer.
+    plot.SetTool(Data1dPlotReport::kMoveTool);
+    plot.SetInterval(200.0, 400.0);
+    RunLoopFor(200ms);
+    const QPoint grab(size.x / 3, size.y / 3);
+    const QPoint drop(size.x / 3, size.y / 3 + 60);
+    const double grabbed = plotter.DataValueAt(grab);
+    ASSERT_TRUE(RunPointerSteps(
+        {[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); },
+         [] { (void)wxUIActionSimulator().MouseDown(); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 20))); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 40))); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(drop)); },
+         [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    EXPECT_LT(interval().first, 200.0) << "the content followed the pointer down";
+    EXPECT_NEAR(plotter.DataValueAt(drop), grabbed, plotter.GetDataAxis()->GetTickStep());
+
+    // "Interval from Image" with both panes shown.
+    answers.boxes.clear();
+    QMessage fromImage(39327);
+    EXPECT_TRUE(plot.DoCommand(fromImage));
+    EXPECT_NE(std::find(answers.boxes.begin(), answers.boxes.end(),
+                        "More than one image is selected"),
+              answers.boxes.end());
+
+    // Resting on a data point: the tip and the mark on the pane; away, the pane as before.
+    plot.SetInterval(60.0, 60.0 + 2.0 * (kScans - 1));
+    RunLoopFor(300ms);
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    QPoint pixel;
+    ASSERT_GE(plot.GetLayers()->NearestCurvePoint(middle, data, *plotter.GetIntensityAxis(),
+                                                  false, true, pixel),
+              0);
+    const QPoint onPoint(pixel.y, pixel.x); // vertical data: (intensity, data)
+    const QPoint away(onPoint.x + 40 < size.x ? onPoint.x + 40 : onPoint.x - 40, onPoint.y);
+    const QPoint paneTopLeft = pane->MapToScreen(QPoint(0, 0));
+    const QPoint paneSize = pane->GetSize();
+    const wxRect paneRect(paneTopLeft.x, paneTopLeft.y, paneSize.x, paneSize.y);
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}));
+    RunLoopFor(300ms);
+    RunDelayedCallbacks();
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0) << "nothing near the pointer";
+    const wxImage before = GrabScreen(paneRect, "plot1d_hover_before.png");
+    ASSERT_TRUE(
+        RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(onPoint)); }}));
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            return plotter.GetHoverPoints().GetCount() == 1;
+        },
+        3s));
+    RunLoopFor(800ms);
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 1);
+    const wxImage marked = GrabScreen(paneRect, "plot1d_hover_mark.png");
+    EXPECT_FALSE(SamePixels(before, marked)) << "the point is marked on the pane";
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}));
+    RunLoopFor(200ms);
+    const wxImage after = GrabScreen(paneRect, "plot1d_hover_erased.png");
+    EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
+    EXPECT_TRUE(SamePixels(before, after)) << "the mark leaves no trace";
+    EXPECT_TRUE(world.window.shell->Close());
+}
+
+// The chromatogram's range bar dragged with the pointer shows the same fraction of the run's
+// extent; "Interval to Images" zooms both panes along their scans only, and undoing the panes'
+// move and zoom gives them their views back.
+TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
+{
+    TempFolder home;
+    PlotKindAnswer answers;
+    TwoRunsAndAPlot world(home);
+    world.Open(home);
+    ASSERT_FALSE(HasFatalFailure());
+    ChromatogramPlotReport& plot = *world.plot;
+    ScrollData1dPlotWithTextRootView* bar = plot.GetRangeBar();
+    ASSERT_NE(bar, nullptr);
+    plot.SetInterval(200.0, 400.0);
+    RunLoopFor(300ms);
+    RangeControl& control = bar->GetControl();
+    double start = 0, end = 0;
+    control.GetRange(start, end);
+    const QPoint length = control.GetSize();
+    ASSERT_FALSE(control.IsHorizontal()) << "the chromatogram's scans run down";
+    // The middle of the bar's thumb, dragged 30 pixels down.
+    const QPoint grab(length.x / 2, int((start + end) / 2 * length.y));
+    const auto screen = [&](const QPoint& local)
+    {
+        const QPoint p = control.MapToScreen(local);
+        return wxPoint(p.x, p.y);
+    };
+    ASSERT_TRUE(RunPointerSteps(
+        {[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); },
+         [] { (void)wxUIActionSimulator().MouseDown(); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 15))); },
+         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 30))); },
+         [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    double moved = 0, movedEnd = 0;
+    control.GetRange(moved, movedEnd);
+    EXPECT_GT(moved, start) << "the thumb went down";
+    double low = 0, high = 0;
+    bar->GetFullRange(low, high);
+    double from = 0, to = 0;
+    plot.GetInterval(from, to);
+    EXPECT_NEAR(from, low + moved * (high - low), 1e-6 * (high - low));
+    EXPECT_NEAR(to, low + movedEnd * (high - low), 1e-6 * (high - low));
+
+    // Interval to Images: the scans (top and bottom) change, the m/z (left and right) stay.
+    GelPane* panes[] = {world.pane, world.other};
+    QRect before[2];
+    for (int i = 0; i < 2; ++i)
+        before[i] = panes[i]->GetVisibleRect();
+    plot.SetInterval(300.0, 400.0);
+    RunLoopFor(200ms);
+    QMessage toImages(39326);
+    EXPECT_TRUE(plot.DoCommand(toImages));
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return panes[0]->GetVisibleRect() != before[0] &&
+                   panes[1]->GetVisibleRect() != before[1] &&
+                   !panes[0]->HasPendingFrame() && !panes[1]->HasPendingFrame();
+        },
+        10s));
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const QRect now = panes[i]->GetVisibleRect();
+        EXPECT_EQ(now.left, before[i].left);
+        EXPECT_EQ(now.right, before[i].right);
+        EXPECT_NE(now.bottom - now.top, before[i].bottom - before[i].top);
+    }
+    world.pool->SelectAllPanes(true);
+    NCommandManager::Instance().UpdateContext();
+    ASSERT_TRUE(world.window.App().HandleMenuCommand(40678));
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return panes[0]->GetVisibleRect() == before[0] &&
+                   panes[1]->GetVisibleRect() == before[1];
+        },
+        10s))
+        << "undo gives the panes their views back";
+    const std::filesystem::path shot = OutputFolder() / "plot1d_interval_to_images.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    EXPECT_TRUE(world.window.shell->Close());
+}
+
+// "Chromatogram From next mouse click" with the pointer: a click on the second pane makes a
+// one-pixel object and a new plot without a merge question, and the mode ends; with Shift held
+// it stays. A double click with the Move tool gives the first plot's interval to the others.
+TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointer)
+{
+    TempFolder home;
+    PlotKindAnswer answers;
+    TwoRunsAndAPlot world(home);
+    world.Open(home);
+    ASSERT_FALSE(HasFatalFailure());
+    Application& application = world.window.App();
+    ChromatogramPlotReport& first = *world.plot;
+    GelPane& other = *world.other;
+    const QRect bounds = other.GetLocalBounds();
+    const QPoint centre((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    const auto onPane = [&](const QPoint& local)
+    {
+        const QPoint p = other.MapToScreen(local);
+        return wxPoint(p.x, p.y);
+    };
+    constexpr int kChromatogramFromMouse = 40701;
+    {
+        DialogSteps none({});
+        ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
+        EXPECT_EQ(application.GetMouseModeKind(), 6);
+        ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre)); },
+                                     [] { (void)wxUIActionSimulator().MouseClick(); }}));
+        EXPECT_EQ(none.GetDone(), 0u) << "a click asks no merge function";
+        EXPECT_FALSE(none.HadToCancel());
+    }
+    EXPECT_NE(application.GetMouseModeKind(), 6) << "the mode ended";
+    std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*world.pool);
+    ASSERT_EQ(plots.size(), 2u);
+    ChromatogramPlotReport& second = *plots[1];
+    ASSERT_EQ(second.GetCurves()->GetCount(), 1);
+    const QRect object = second.GetCurves()->GetCurve(0).GetAnnotation()->GetRect();
+    EXPECT_EQ(object.left, object.right);
+    EXPECT_EQ(object.top, object.bottom);
+    EXPECT_EQ(second.GetCurves()->GetCurve(0).GetMSRun(), &other.GetGel());
+
+    ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
+    ASSERT_TRUE(RunPointerSteps(
+        {[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre + QPoint(3, 3))); },
+         [] { (void)wxUIActionSimulator().KeyDown(WXK_SHIFT); },
+         [] { (void)wxUIActionSimulator().MouseClick(); },
+         [] { (void)wxUIActionSimulator().KeyUp(WXK_SHIFT); }}));
+    EXPECT_EQ(application.GetMouseModeKind(), 6) << "Shift keeps the mode";
+    ASSERT_TRUE(application.HandleMenuCommand(20001));
+
+    // Move's double click in the first plot: the other chromatograms take its interval.
+    first.SetTool(Data1dPlotReport::kMoveTool);
+    first.SetInterval(250.0, 450.0);
+    RunLoopFor(300ms);
+    double from = 0, to = 0;
+    first.GetInterval(from, to);
+    Data1dPlotPlotter& plotter = *first.GetPlotter();
+    const QPoint at(plotter.GetSize().x / 3, plotter.GetSize().y / 2);
+    const QPoint screen = plotter.MapToScreen(at);
+    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen.x, screen.y); },
+                                 [] { (void)wxUIActionSimulator().MouseDblClick(); }}));
+    double low = 0, high = 0;
+    second.GetInterval(low, high);
+    EXPECT_DOUBLE_EQ(low, from);
+    EXPECT_DOUBLE_EQ(high, to);
+    EXPECT_TRUE(world.window.shell->Close());
 }

@@ -241,3 +241,114 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(2));
 }
+
+namespace
+{
+/// A press on from, a hand's few steps to to, and the release there.
+void Drag(const ScreenRect& from, int toX, int toY)
+{
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(from.CenterX()) + " " +
+                        std::to_string(from.CenterY())));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    std::this_thread::sleep_for(200ms);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+    {
+        const int x = from.CenterX() + (toX - from.CenterX()) * step / kSteps;
+        const int y = from.CenterY() + (toY - from.CenterY()) * step / kSteps;
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        std::this_thread::sleep_for(80ms);
+    }
+    // A hand rests on the target with small moves: a loaded program that starts its drag late
+    // still sees the pointer over the target.
+    for (int wiggle = 0; wiggle < 4; ++wiggle)
+    {
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(toX + (wiggle % 2 == 0 ? 2 : 0)) + " " +
+                            std::to_string(toY)));
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    std::this_thread::sleep_for(800ms);
+}
+} // namespace
+
+TEST(SheetChromeProgram, TheCurrentTabAndACellLabelAreDraggedWithThePointer)
+{
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    std::vector<std::string> runs;
+    for (const char* name : {"alpha", "beta", "gamma"})
+    {
+        runs.push_back(home / (std::string(name) + ".ims"));
+        ASSERT_TRUE(WriteRampRun(runs.back(), 200, 100));
+    }
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    pid_t pid = program.Start(runs, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(ProgramRun::Find(program.Request({"rawsheet", "One", "S", runs[0], "S", runs[1]},
+                                               20s),
+                               ""),
+              "made");
+    ASSERT_EQ(ProgramRun::Find(program.Request({"rawsheet", "Two", "P", runs[0], "P", runs[1],
+                                                "Q", runs[2]},
+                                               20s),
+                               ""),
+              "made");
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+
+    // Stack P shows one cell a page: its page strip names both its panes, and a single pane
+    // dragged by its label lands on those names.
+    const std::string workspace = home / "Spexia/Projects/Experiment3.mws";
+    std::string output;
+    ASSERT_EQ(RunShell("/usr/bin/python3 -c \"import sys, xml.etree.ElementTree as ET\n"
+                       "tree = ET.parse(sys.argv[1])\n"
+                       "for stack in tree.iter('Stack'):\n"
+                       "    if stack.find('Name').text == 'P':\n"
+                       "        stack.find('NbGridX').text = '1'\n"
+                       "        stack.find('NbGrid').text = '1'\n"
+                       "tree.write(sys.argv[1])\" '" +
+                           workspace + "'",
+                       output),
+              0)
+        << output;
+    std::filesystem::remove(program.HookPath());
+    pid = program.Start({}, 2);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(2));
+    std::this_thread::sleep_for(1s);
+    Tabs tabs = TabsOf(program.Request({"layout"}, 10s));
+    ASSERT_EQ(tabs.captions, std::vector<std::string>({"Image Pool", "One", "Two"}));
+    ASSERT_EQ(tabs.current, 2);
+
+    // The current tab dragged to the first place stays current; the sheets follow its order.
+    // The hover's title tip over the tabs must not take the drag's pointer away.
+    Drag(tabs.rects[2], tabs.rects[0].x + 4, tabs.rects[0].CenterY());
+    tabs = TabsOf(program.Request({"layout"}, 10s));
+    EXPECT_EQ(tabs.captions, std::vector<std::string>({"Two", "Image Pool", "One"}));
+    EXPECT_EQ(tabs.current, 0);
+    const std::string sheets = Sheets(program);
+    EXPECT_LT(sheets.find("| Two 0 1 "), sheets.find("| Image Pool ")) << sheets;
+    EXPECT_LT(sheets.find("| Image Pool "), sheets.find("| One ")) << sheets;
+
+    // gamma's label, in stack Q, dropped on the name of beta in P's page strip: gamma joins P
+    // at beta's place and Q, left empty, goes.
+    ASSERT_NE(sheets.find("[P alpha beta] [Q gamma]"), std::string::npos) << sheets;
+    auto layout = program.Request({"layout"}, 10s);
+    const ScreenRect label = ScreenRect::After(Line(layout, "pane gamma "), "label");
+    const ScreenRect betaName = ScreenRect::After(Line(layout, "page P 1 "), "");
+    ASSERT_FALSE(label.IsEmpty()) << Line(layout, "pane gamma ");
+    ASSERT_FALSE(betaName.IsEmpty()) << Line(layout, "page P ");
+    Drag(label, betaName.CenterX(), betaName.CenterY());
+    const std::string moved = Sheets(program);
+    EXPECT_NE(moved.find("| Two 0 1 [P alpha gamma beta] |"), std::string::npos) << moved;
+    const std::filesystem::path shot = OutputFolder() / "sheet-chrome-program-drags.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(2));
+}

@@ -134,6 +134,7 @@ TEST_F(NCommandManagerTest, FindsTheLastRegisteredCommandByNumberOrNameKey)
     Make("Show All Peaks", 30100);
     ProbeCmd& zoom = Make("Zoom Images In", 30101);
     ProbeCmd& second = Make("Show All Peaks", 30100);
+    ProbeCmd& view = Make("3D View", 30102);
     struct Case
     {
         const char* name;
@@ -148,6 +149,8 @@ TEST_F(NCommandManagerTest, FindsTheLastRegisteredCommandByNumberOrNameKey)
         {"KeyGivesTheLast", 0, "Show_All_Peaks", &second},
         {"KeyIgnoresCase", 0, "zoom_images_in", &zoom},
         {"DisplayNameIsNoKey", 0, "Zoom Images In", nullptr},
+        {"KeyStartingWithADigitIsPrefixed", 0, "_3D_View", &view},
+        {"UnprefixedKeyIsNoXmlName", 0, "3D_View", nullptr},
         {"UnknownKey", 0, "Hide_All_Peaks", nullptr},
     };
     for (const Case& c : cases)

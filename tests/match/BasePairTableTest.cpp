@@ -17,8 +17,10 @@ namespace
 /// MS-Runs a, b, c of five peaks each under the root, their stored tables and a flat table.
 struct LoadedWorld : PairTableWorld
 {
-    LoadedWorld()
+    explicit LoadedWorld(bool withRuns = true)
     {
+        if (!withRuns)
+            return;
         AddLeaf(root, "a", 5);
         AddLeaf(root, "b", 5);
         AddLeaf(root, "c", 5);
@@ -69,6 +71,67 @@ public:
 private:
     DetectPeaksWindowFinder* m_previous;
 };
+
+/// MS-Runs a, b, c, d of six peaks each: under the root, or a and b in class k and c and d in
+/// class l; a flat table over the root.
+struct GroupsWorld : LoadedWorld
+{
+    explicit GroupsWorld(bool classes) : LoadedWorld(false)
+    {
+        NPopulation* k = classes ? AddNode(root, "k") : root;
+        NPopulation* l = classes ? AddNode(root, "l") : root;
+        AddLeaf(k, "a", 6);
+        AddLeaf(k, "b", 6);
+        AddLeaf(l, "c", 6);
+        AddLeaf(l, "d", 6);
+        BuildPairTables(root);
+        flat = std::make_unique<BasePairTable>(root);
+        (void)flat->UpdateAllMatches(false);
+    }
+};
+
+TEST(BasePairTable, GroupsPairedTogetherMatchAsPairedOneByOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> before;
+        std::vector<std::string> groups;
+    };
+    const std::vector<Case> cases = {
+        {"disjoint groups", {}, {"a0 b0 c0", "a1 b1 d1", "c2 d2"}},
+        {"a later group meets an earlier one", {}, {"a0 b0", "c0 d0", "b0 c1", "a0 d3"}},
+        {"a group meets a match made before", {"a3 b3", "c3 d3"}, {"a3 c4", "b4 d4", "c3 b5"}},
+        {"a group joins two matches", {"a0 b0", "c0 d0"}, {"b0 c0", "a1 d1", "a1 b1"}},
+        {"a group repeats a peak", {}, {"a0 a0 b0", "b0 c0 c0"}},
+    };
+    for (const bool classes : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (classes ? ", in classes" : ", flat"));
+            GroupsWorld single(classes);
+            GroupsWorld batch(classes);
+            std::vector<std::vector<BaseSpot*>> groups;
+            for (const std::string& match : c.before)
+            {
+                single.flat->PairPeaks(single.Peaks(match));
+                batch.flat->PairPeaks(batch.Peaks(match));
+            }
+            LoadedWorld::AfterCommand();
+            for (const std::string& group : c.groups)
+            {
+                single.flat->PairPeaks(single.Peaks(group));
+                groups.push_back(batch.Peaks(group));
+            }
+            batch.flat->PairPeakGroups(groups);
+            // The stored rows, before the rebuild tidies them, and the matches after it.
+            EXPECT_EQ(RowsOf(*PopulationPairTable::Of(batch.root)),
+                      RowsOf(*PopulationPairTable::Of(single.root)));
+            LoadedWorld::AfterCommand();
+            EXPECT_FALSE(single.Flat().empty());
+            EXPECT_EQ(batch.Flat(), single.Flat());
+        }
+}
 
 TEST(BasePairTable, ChangesInOneCommandRebuildOnceAfterIt)
 {

@@ -2,9 +2,17 @@
 
 #include "GelWorld.h"
 #include "msrun/DeletePeaks.h"
+#include "msrun/SpotsDetectionUndo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,4 +255,209 @@ TEST(SpotsSnapShot, HoldsTheReplacedStateInTheOrderReadAndAppendsAfterIt)
         ASSERT_EQ(snapshot.GetCount(), 3);
         EXPECT_EQ(snapshot.Get(round % 2 == 0 ? 0 : 2).GetId(), 999) << "round " << round;
     }
+}
+
+namespace
+{
+/// Annotations stand in as addresses of a table: identifier i is &table[i]. Linking replaces
+/// a peak's links.
+class AnnotatingGelHost : public RecordingGelHost
+{
+public:
+    Annotation* Of(int id) { return reinterpret_cast<Annotation*>(&table[std::size_t(id)]); }
+    int GetAnnotationId(Annotation& annotation) override
+    {
+        return int(reinterpret_cast<char*>(&annotation) - table);
+    }
+    void LinkAnnotations(Gel&, BaseSpot& spot, const NDynamicArray<int>& ids) override
+    {
+        while (!spot.GetLinkedAnnotations().empty())
+            (void)spot.RemoveLinkedAnnotation(spot.GetLinkedAnnotations().back());
+        for (int id : ids)
+            spot.AddLinkedAnnotation(Of(id));
+    }
+
+    char table[16] = {};
+};
+
+/// Every field of every peak of the MS-Run, in the order of identifiers; measures as their
+/// bits.
+std::string EveryField(Gel& gel, AnnotatingGelHost& host)
+{
+    const NDynamicArray<BaseSpot*>& list = gel.GetSpotsManager()->GetSpots();
+    std::vector<BaseSpot*> spots(list.begin(), list.end());
+    std::sort(spots.begin(), spots.end(),
+              [](BaseSpot* a, BaseSpot* b) { return a->GetId() < b->GetId(); });
+    std::ostringstream text;
+    for (BaseSpot* spot : spots)
+    {
+        text << spot->GetId() << " k" << spot->GetKind() << " e" << spot->IsEnabled() << " @"
+             << spot->GetX() << ',' << spot->GetY() << " a" << spot->GetArea() << " s"
+             << int(spot->GetFirstStatus()) << int(spot->GetSecondStatus()) << " v";
+        for (int k = 0; k < SpotValue::kCount; ++k)
+        {
+            const float value = spot->GetValues().Get(k);
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            text << std::hex << bits << std::dec << ',';
+        }
+        text << " p" << (spot->GetParent() != nullptr ? spot->GetParent()->GetId() : -1) << " m";
+        for (BaseSpot* member : spot->GetChildren())
+            text << member->GetId() << ',';
+        text << " n";
+        for (Annotation* annotation : spot->GetLinkedAnnotations())
+            text << host.GetAnnotationId(*annotation) << ',';
+        if (spot->GetKind() == BaseSpot::kCharge)
+            text << " z" << static_cast<Charge*>(spot)->GetCharge();
+        else
+            for (const QRect& r : static_cast<Isotope*>(spot)->GetRects())
+                text << " [" << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ']';
+        text << '\n';
+    }
+    return text.str();
+}
+
+/// An MS-Run of 150 isotopes and charge groups over three blocks of packed snapshots, varied in
+/// every field: outlines of 0 to 3 rectangles, far positions, measures with runs of equal
+/// values, signed zeros, NaN, infinities and the defaults, statuses, links and annotations.
+struct VariedRun
+{
+    VariedRun() : gel(MakeGel("varied"))
+    {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        const float specials[] = {0.0f, -0.0f, std::nanf("7"), kInf, -kInf, 1e-42f, -1.0f, 3.5e38f};
+        NDynamicArray<BaseSpot*> all;
+        Charge* group = nullptr;
+        for (int k = 0; k < 150; ++k)
+        {
+            if (k % 9 == 0)
+            {
+                group = new Charge();
+                group->SetCharge(k % 4 + 1);
+                all.Add(group);
+            }
+            auto* iso = MakeIsotope(k * 37 % 900 - 300, -(k * 11 % 500), k % 3,
+                                    float(k / 4)); // runs of four equal intensities
+            if (k == 41)
+                iso->SetPosition(1000000000, -1000000000);
+            std::vector<QRect> rects;
+            for (int r = 0; r < k % 4; ++r)
+                rects.emplace_back(iso->GetX() - r, iso->GetY() - 2 * r, iso->GetX() + 3 * r,
+                                   iso->GetY() + r * k);
+            iso->SetRects(rects);
+            iso->GetValues().Set(SpotValue::kSaliency, specials[k % 8]);
+            if (k % 5 == 0)
+                iso->GetValues().Set(SpotValue::kRawOd, float(k) * 0.125f);
+            iso->SetArea(k % 7 == 0 ? -k : k * 1000);
+            iso->SetEnabled(k % 3 != 0);
+            for (int a = 0; a < k % 3 && k % 2 == 1; ++a)
+                iso->AddLinkedAnnotation(host.Of((k + a) % 10));
+            if (k % 2 == 0 && group != nullptr && group->GetChildren().GetCount() < 4)
+                group->AddChild(iso);
+            iso->SetFirstStatus(k % 4 == 1);
+            if (iso->GetParent() != nullptr)
+                iso->SetSecondStatus(k % 8 == 2);
+            all.Add(iso);
+        }
+        gel->AddSpots(nullptr, all, true, true);
+        for (BaseSpot* spot : all)
+            if (spot->GetKind() == BaseSpot::kCharge)
+                static_cast<Charge*>(spot)->SetCharge(spot->GetId() % 5);
+    }
+
+    std::string Fields() { return EveryField(*gel, host); }
+    const NDynamicArray<BaseSpot*>& Spots() { return gel->GetSpotsManager()->GetSpots(); }
+
+    TestCommandHost commands;
+    AnnotatingGelHost host;
+    Ptr<Gel> gel;
+};
+} // namespace
+
+TEST(SpotsSnapShot, UndoOfEnabledFlagsOverAWholeRunRestoresEveryField)
+{
+    VariedRun w;
+    const std::string before = w.Fields();
+    ASSERT_NE(before.find("@1000000000,-1000000000"), std::string::npos);
+    NUndoList::OpenBatch();
+    CommandHost::Get().GetGelUndoList(*w.gel).Push(AllSpotsUndo::Create(&w.host.deletePeak));
+    w.gel->GetSpotsManager()->SetAllEnabled(false);
+    w.Spots()[75]->SetEnabled(true);
+    const std::string after = w.Fields();
+    ASSERT_NE(after, before);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        w.gel->GetUndoList().UndoRedoBatch(true, -1);
+        EXPECT_EQ(w.Fields(), before) << "round " << round;
+        w.gel->GetUndoList().UndoRedoBatch(false, -1);
+        EXPECT_EQ(w.Fields(), after) << "round " << round;
+    }
+}
+
+TEST(SpotsSnapShot, RestoresEveryFieldOfAVariedRunAndReCreatesDeletedPeaks)
+{
+    VariedRun w;
+    const std::string before = w.Fields();
+    const NDynamicArray<BaseSpot*> spots = w.Spots();
+    SpotsSnapShot snapshot;
+    snapshot.Capture(spots);
+    ASSERT_EQ(snapshot.GetCount(), spots.GetCount());
+    for (int i = 0; i < snapshot.GetCount(); ++i)
+    {
+        const BaseSpot* spot = spots[spots.GetCount() - 1 - i]; // the last first
+        const BaseSpotSnapShot item = snapshot.Get(i);
+        ASSERT_EQ(item.GetId(), spot->GetId()) << i;
+        EXPECT_EQ(item.GetKind(), spot->GetKind()) << i;
+        EXPECT_EQ(item.GetSpot(), spot) << i;
+        EXPECT_FALSE(item.IsAbsent()) << i;
+    }
+
+    // Every field changes; some lone isotopes and a group with its isotopes go, one isotope
+    // leaves its group.
+    NDynamicArray<BaseSpot*> gone;
+    for (int i = 0; i < spots.GetCount(); ++i)
+    {
+        BaseSpot* spot = spots[i];
+        spot->SetEnabled(!spot->IsEnabled());
+        spot->SetPosition(spot->GetX() + 3, spot->GetY() - 1);
+        spot->SetArea(spot->GetArea() + 1);
+        spot->GetValues().Set(i % SpotValue::kCount, float(i) + 0.5f);
+        spot->SetFirstStatus(spot->GetFirstStatus() == 0);
+        if (!spot->GetLinkedAnnotations().empty())
+            spot->AddLinkedAnnotation(w.host.Of(12));
+        if (spot->GetKind() == BaseSpot::kCharge)
+            static_cast<Charge*>(spot)->SetCharge(9);
+        else
+            static_cast<Isotope*>(spot)->SetRects({QRect(0, 0, i, i)});
+        if (i % 17 == 5 && spot->GetKind() == BaseSpot::kLoneIsotope)
+            (void)gone.Add(spot);
+    }
+    const auto grouped = std::find_if(spots.begin(), spots.end(),
+                                      [](BaseSpot* spot) { return spot->GetParent() != nullptr; });
+    ASSERT_NE(grouped, spots.end());
+    (*grouped)->GetParent()->RemoveChild(*grouped);
+    BaseSpot* group = nullptr;
+    for (BaseSpot* spot : spots)
+        if (spot->GetKind() == BaseSpot::kCharge && spot != (*grouped)->GetParent())
+            group = spot;
+    ASSERT_NE(group, nullptr);
+    (void)gone.Add(group);
+    for (BaseSpot* member : group->GetChildren())
+        (void)gone.Add(member);
+    w.gel->AddSpots(&gone, NDynamicArray<BaseSpot*>(), false, false);
+    // A peak made after the capture, which the snapshot states absent.
+    NDynamicArray<BaseSpot*> made;
+    made.Add(MakeIsotope(5, 5));
+    w.gel->AddSpots(nullptr, made, true, false);
+    snapshot.Add(BaseSpotSnapShot::CreateAbsent(made[0]->GetId(), made[0]->GetKind(), made[0]));
+    const std::string changed = w.Fields();
+
+    snapshot.Restore(*w.gel);
+    EXPECT_EQ(w.Fields(), before);
+    EXPECT_EQ(w.gel->GetSpotsManager()->FindSpot(made[0]->GetId()), nullptr);
+    snapshot.Restore(*w.gel);
+    EXPECT_EQ(w.Fields(), changed);
+    snapshot.Restore(*w.gel);
+    EXPECT_EQ(w.Fields(), before);
 }

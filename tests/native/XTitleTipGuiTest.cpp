@@ -119,6 +119,22 @@ TEST_F(XTitleTipGuiTest, ShowsACutTextAtItsOffsetsAndHidesIt)
     EXPECT_FALSE(window->HasCapture());
 }
 
+TEST_F(XTitleTipGuiTest, NoTipWhileAnotherWindowHoldsThePointer)
+{
+    // A drag of the panel holds the capture: a tip would take it and end the drag.
+    ShowCut();
+    ASSERT_TRUE(TipShown());
+    panel->CaptureMouse();
+    ShowCut("Another long sample name, also cut", QRect(10, 40, 70, 56));
+    EXPECT_FALSE(TipShown()) << "the tip shown before goes";
+    EXPECT_TRUE(panel->HasCapture());
+    panel->ReleaseMouse();
+
+    ShowCut();
+    EXPECT_TRUE(TipShown());
+    EXPECT_TRUE(tip.GetWindow()->HasCapture());
+}
+
 TEST_F(XTitleTipGuiTest, AFittingTextShowsOnlyWhenForced)
 {
     const QRect wide(10, 10, 600, 26);

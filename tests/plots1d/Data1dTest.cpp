@@ -32,6 +32,7 @@
 #include "plots1d/Data1dPlotReport.h"
 #include "plots1d/DiskDataExtractor.h"
 #include "plots1d/DrawingPointInfoContainer.h"
+#include "plots1d/EditDataDialog.h"
 #include "plots1d/IntervalMouseTask.h"
 #include "plots1d/MultiLevelDataExtractor.h"
 #include "plots1d/Plot1dCoordinates.h"
@@ -47,6 +48,7 @@
 #include "ui/QEditField.h"
 #include "ui/QFont.h"
 #include "ui/QMessage.h"
+#include "ui/QTableControl.h"
 #include "view/GlobalColorTable.h"
 #include "view/NPlotterAxe.h"
 #include "view/NPlotterPane.h"
@@ -58,6 +60,7 @@
 #undef TestPane
 
 #include "FakeControlPeer.h"
+#include "FakeTablePeer.h"
 #include "FakeWindowPeer.h"
 #include "GelPaneWorld.h"
 #include "LabelAnswers.h"
@@ -2012,6 +2015,8 @@ TEST_F(CurvePlots, TheNextClickOpensAPlotAndShiftKeepsTheModeForTheNextCurve)
     Data1dPlotReport* second = NextClickMode::GetTarget();
     ASSERT_EQ(second, plots[1]);
     EXPECT_EQ(g_questions, 1) << "a drag asks how its values merge";
+    EXPECT_EQ(NextClickMode::GetPendingList(), nullptr)
+        << "no pending copy that an edit of the new plot would take for its curves";
     const QPoint end = pane->ViewToModelPoint(QPoint(20, 9));
     EXPECT_EQ(second->GetCurves()->GetCurve(0).GetAnnotation()->GetRect(),
               QRect(image.x, image.y, end.x, image.y))
@@ -2221,4 +2226,197 @@ TEST_F(CurvePlots, RestingOnADataPointMarksItOnTheImagesUntilThePointerMoves)
     // Far from every point: nothing.
     plotter.ShowHoverInfo(QPoint(pixel.y + 60, pixel.x));
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
+}
+
+// "Displayed Data": one row per curve copy; rows move, go, come from objects and take a typed
+// interval; on Apply the window's list becomes the rows in their order, objects moved.
+TEST_F(CurvePlots, TheDisplayedDataRowsReorderAndReplaceThePlotsCurves)
+{
+    Data1dPlotReport& report = OpenPlot(2);
+    FakeTableFactory tables;
+    EditDataDialog dialog(report, *report.GetCurves());
+    QTableRowModel& rows = dialog.GetTable().GetRows();
+    const auto text = [&](int position, int item)
+    { return Text(rows.GetRecord(rows.GetRecordAt(position))->GetCell(item)->GetText()); };
+    ASSERT_EQ(dialog.GetRowCount(), 2);
+    EXPECT_TRUE(dialog.GetTable().IsRecordSelected(0));
+    NString name;
+    NString range;
+    report.GetCurves()->GetCurve(0).GetObjectName(name);
+    report.GetCurves()->GetCurve(0).GetRangeText(range);
+    const struct
+    {
+        int item;
+        std::string expected;
+    } cells[] = {{EditDataDialog::kAnnotationItem, Text(name)},
+                 {EditDataDialog::kTypeItem, "-"},
+                 {EditDataDialog::kCoordItem, Text(range)},
+                 {EditDataDialog::kRunItem, Text(gel->GetName())}};
+    for (const auto& c : cells)
+        EXPECT_EQ(text(0, c.item), c.expected) << "item " << c.item;
+
+    dialog.MoveSelectedRow(true);
+    EXPECT_EQ(dialog.GetRowCurve(0)->GetAnnotation()->GetRect().left, 10) << "the first stays";
+    dialog.MoveSelectedRow(false);
+    EXPECT_EQ(dialog.GetRowCurve(0)->GetAnnotation()->GetRect().left, 30);
+    // Column 10's row: m/z 405 to 407 summed.
+    dialog.SetRowCoordinate(1, 405.0, 407.0, true, 3);
+    EXPECT_EQ(text(1, EditDataDialog::kTypeItem), "Sum");
+    EXPECT_NE(text(1, EditDataDialog::kCoordItem), Text(range));
+
+    NDynamicArray<OverlayAnnotation*> objects;
+    (void)objects.Add(&Object(QRect(20, 0, 20, kScans - 1)));
+    dialog.AddObjects(objects, -1);
+    dialog.AddObjects(objects, -1);
+    ASSERT_EQ(dialog.GetRowCount(), 3) << "an object shown once";
+    EXPECT_EQ(dialog.GetRowCurve(2)->GetColor(), Data1dManager::kPalette[2]);
+    EXPECT_TRUE(dialog.GetTable().IsRecordSelected(2));
+    dialog.RemoveSelectedRow();
+    ASSERT_EQ(dialog.GetRowCount(), 2);
+    EXPECT_TRUE(dialog.GetTable().IsRecordSelected(1)) << "the last row takes the selection";
+    rows.GetRecord(0)->GetCell(EditDataDialog::kVisibleItem)->SetValue(0);
+
+    dialog.Apply(*report.GetCurves());
+    const Data1dManager& curves = *report.GetCurves();
+    ASSERT_EQ(curves.GetCount(), 2);
+    EXPECT_EQ(curves.GetCurve(0).GetAnnotation()->GetRect().left, 30);
+    EXPECT_FALSE(curves.GetCurve(0).IsVisible());
+    EXPECT_EQ(curves.GetCurve(1).GetAnnotation()->GetRect(), QRect(10, 0, 14, kScans - 1));
+    EXPECT_EQ(curves.GetCurve(1).GetFunction(), 3);
+    EXPECT_EQ(curves.GetAddedCount(), 3) << "the palette goes on after the removed row";
+    ASSERT_NE(report.GetLayers(), nullptr);
+    EXPECT_EQ(report.GetLayers()->GetCount(), 2);
+}
+
+// "From next mouse click" in "Displayed Data": the rows wait in the pending list, which takes
+// the clicked curves; another plot's "Displayed Data" or a mouse command asks before dropping
+// it (the text as the program has always shown it), and the pending list goes with its plot.
+TEST_F(CurvePlots, AnAddFromMouseEditWaitsAndIsDroppedOnlyWhenTheUserAgrees)
+{
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    FakeTableFactory tables;
+    MessageRecorder boxes;
+    NextClickMode::Install();
+    CommandHost::Get().SetMouseMode(20001, 0);
+    Data1dPlotReport& first = OpenPlot();
+    Data1dPlotReport& other = OpenPlot();
+    {
+        EditDataDialog dialog(first, *first.GetCurves());
+        QMessage fromMouse(39331);
+        ASSERT_TRUE(dialog.DoCommand(fromMouse));
+        EXPECT_TRUE(dialog.IsAddingFromMouse());
+    }
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
+    EXPECT_TRUE(NextClickMode::IsEditing());
+    ASSERT_NE(NextClickMode::GetPendingList(), nullptr);
+    EXPECT_EQ(NextClickMode::GetPendingList()->GetCount(), 1);
+
+    // Shift keeps the mode: the click joins the pending list, not the plot.
+    input.keys = NMouseEvent::kShift;
+    input.Drag(QPoint(20, 5), {QPoint(20, 5)});
+    EXPECT_TRUE(pane->OnMouseDown(
+        NMouseEvent(QPoint(20, 5), NMouseEvent::kShift, pane.get(), NMouseEvent::kLeft, false)));
+    EXPECT_EQ(NextClickMode::GetPendingList()->GetCount(), 2);
+    EXPECT_EQ(first.GetCurves()->GetCount(), 1);
+    EXPECT_EQ(CommandHost::Get().GetMouseModeKind(), 6);
+
+    const std::string detail = "You are already in mode 'Add from mouse' on another plot. If you "
+                               "continue you will loose changes in other plot 'Edit Data'.";
+    boxes.Answer(MessageRecorder::kFirstButton + 1);
+    ShowDisplayedData(other);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].title, "Add from mouse");
+    EXPECT_EQ(boxes.Messages()[0].text, "Do you want to continue?");
+    EXPECT_EQ(boxes.Messages()[0].detail, detail);
+    EXPECT_EQ(boxes.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    ASSERT_NE(NextClickMode::GetPendingList(), nullptr) << "\"No\" keeps the edit";
+
+    boxes.Answer(MessageRecorder::kFirstButton + 1);
+    EXPECT_FALSE(
+        NextClickMode::EnterMouseMode(Data1d::kMassSpectrum, NStr("Mass Spectrum"), nullptr));
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(boxes.Messages()[1].detail, detail);
+    EXPECT_NE(NextClickMode::GetPendingList(), nullptr);
+    EXPECT_EQ(NextClickMode::GetTarget(), &first);
+    EXPECT_TRUE(
+        NextClickMode::EnterMouseMode(Data1d::kMassSpectrum, NStr("Mass Spectrum"), nullptr));
+    EXPECT_EQ(NextClickMode::GetPendingList(), nullptr) << "\"Yes\" drops it";
+    EXPECT_FALSE(NextClickMode::IsEditing());
+
+    // The edit goes with its window.
+    {
+        EditDataDialog dialog(first, *first.GetCurves());
+        QMessage fromMouse(39331);
+        ASSERT_TRUE(dialog.DoCommand(fromMouse));
+    }
+    ASSERT_NE(NextClickMode::GetPendingList(), nullptr);
+    m_reports.erase(m_reports.begin());
+    EXPECT_EQ(NextClickMode::GetPendingList(), nullptr);
+    EXPECT_EQ(NextClickMode::GetTarget(), nullptr);
+    NextClickMode::RestoreMouseMode();
+    (void)GelPane::InstallPlotClickHandler(nullptr);
+}
+
+// The Selection tool over a scripted pointer: a click selects the annotation under it alone, a
+// Ctrl click elsewhere keeps it, a plain one clears it, a band across it selects it again, and
+// a double click edits its labels.
+TEST_F(CurvePlots, TheSelectionToolSelectsByClickAndBandAndEditsOnDoubleClick)
+{
+    const CategoryDefinitionAsker previous = InstallCategoryDefinitionAsker(&DefinitionAnswer::Ask);
+    DefinitionAnswer::name = "Tag";
+    DefinitionAnswer::type = CategoryDataBase::kText;
+    TypedTexts texts;
+    OverlayAnnotation& mark = Object(QRect(10, 300, 10, 300));
+    ASSERT_NE(mark.GetAnnotation().SetLabel(NStr("Tag"), NStr("abc")), nullptr);
+    Data1dPlotReport& report = OpenPlot();
+    report.Rebuild();
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    report.SetInterval(640.0, 680.0);
+    const NPlotterAxe& data = *plotter.GetDataAxis();
+    const NPlotterAxe& intensity = *plotter.GetIntensityAxis();
+    (void)report.GetLayers()->Update(data.GetScaleMin(), data.GetScaleMax(), data.GetLength());
+    plotter.UpdateIntensityAxis();
+    ASSERT_FALSE(plotter.IsDataHorizontal());
+    // Vertical data: the plotter point is (intensity pixel, data pixel).
+    const QPoint at(intensity.ValueToPixel(Value(10, 300)), data.ValueToPixel(660.0));
+    ASSERT_EQ(report.GetLayers()->AnnotationAt(at, data, intensity, true), &mark);
+    report.SetTool(Data1dPlotReport::kSelectionTool);
+    FakeTimeline timeline;
+    ScriptedInput input{timeline};
+    FixedDoubleClick doubleClick;
+    const auto press = [&](const QPoint& local, const std::vector<QPoint>& path, int keys,
+                           bool twice)
+    {
+        std::vector<QPoint> screen;
+        for (const QPoint& p : path)
+            screen.push_back(plotter.MapToScreen(p));
+        input.steps.clear();
+        input.keys = keys;
+        input.Drag(plotter.MapToScreen(local), screen);
+        return plotter.OnMouseDown(NMouseEvent(local + plotter.NBaseView::GetOrigin(), keys,
+                                               &plotter, NMouseEvent::kLeft, twice));
+    };
+    const QPoint empty(at.x, at.y + 30);
+
+    ASSERT_TRUE(press(at, {at}, 0, false));
+    EXPECT_TRUE(mark.IsSelected()) << "a click on the cross";
+    ASSERT_TRUE(press(empty, {empty}, NMouseEvent::kControl, false));
+    EXPECT_TRUE(mark.IsSelected()) << "Ctrl keeps the selection";
+    ASSERT_TRUE(press(empty, {empty}, 0, false));
+    EXPECT_FALSE(mark.IsSelected()) << "a plain click clears it";
+    const QPoint from(at.x - 10, at.y - 10);
+    const QPoint to(at.x + 10, at.y + 10);
+    ASSERT_TRUE(press(from, {QPoint(at.x, at.y), to}, 0, false));
+    EXPECT_TRUE(mark.IsSelected()) << "a band across the cross";
+    ASSERT_TRUE(press(QPoint(at.x - 20, at.y + 10), {QPoint(at.x - 15, at.y + 20)}, 0, false));
+    EXPECT_FALSE(mark.IsSelected()) << "a band beside it";
+
+    texts.typed = {"edited"};
+    ASSERT_TRUE(press(at, {at}, 0, true));
+    ASSERT_EQ(texts.shown.size(), 1u);
+    EXPECT_EQ(texts.shown[0].rfind("Edit Annotation", 0), 0u) << texts.shown[0];
+    EXPECT_EQ(Text(mark.GetAnnotation().FindLabel(NStr("Tag"))->GetValueText()), "edited");
+    (void)InstallCategoryDefinitionAsker(previous);
 }

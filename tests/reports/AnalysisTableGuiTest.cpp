@@ -1,3 +1,4 @@
+#include "reports/GroupHistogramsPane.h"
 #include "reports/NGroupReport.h"
 #include "reports/NGroupTable.h"
 
@@ -5,10 +6,14 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "msrun/Gel.h"
+#include "native/XTableControl.h"
+#include "native/XTableGridTable.h"
 #include "native/XWindowPeer.h"
 #include "prefs/StatisticSettings.h"
+#include "statistics/GroupData.h"
 #include "statistics/GroupDatas.h"
 #include "ui/NTable.h"
+#include "view/DisplayPalettes.h"
 #include "view/GlobalColorTable.h"
 
 #include "GelWorld.h"
@@ -16,8 +21,10 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +44,17 @@ wxChoice* FindChoice(wxWindow* window)
     return nullptr;
 }
 
+/// The colour table as the application fills it.
+void SetTableColours()
+{
+    const std::pair<int, QColor> colours[] = {
+        {0, QColor(255, 255, 255)},  {1, QColor(0, 0, 0)},        {17, QColor(192, 192, 192)},
+        {45, QColor(255, 255, 255)}, {46, QColor(245, 245, 245)}, {47, QColor(242, 250, 255)},
+        {48, QColor(232, 240, 245)}, {49, QColor(180, 210, 255)}, {50, QColor(215, 215, 215)}};
+    for (const auto& [number, color] : colours)
+        GlobalColorTable::Set(number, color);
+}
+
 std::string Cell(NTable& table, int row, int column)
 {
     NTable::ItemValue value;
@@ -51,13 +69,7 @@ TEST(AnalysisTableGui, TheDisplayedValueChoiceRefillsTheTableKeepingTheSelection
 {
     ShownApplication shown;
     TestCommandHost commands;
-    // The colour table as the application fills it.
-    const std::pair<int, QColor> colours[] = {
-        {0, QColor(255, 255, 255)},  {1, QColor(0, 0, 0)},        {17, QColor(192, 192, 192)},
-        {45, QColor(255, 255, 255)}, {46, QColor(245, 245, 245)}, {47, QColor(242, 250, 255)},
-        {48, QColor(232, 240, 245)}, {49, QColor(180, 210, 255)}, {50, QColor(215, 215, 215)}};
-    for (const auto& [number, color] : colours)
-        GlobalColorTable::Set(number, color);
+    SetTableColours();
     std::vector<Ptr<Gel>> runs;
     NDynamicArray<Gel*> gels;
     for (int i = 0; i < 3; ++i)
@@ -108,4 +120,68 @@ TEST(AnalysisTableGui, TheDisplayedValueChoiceRefillsTheTableKeepingTheSelection
     EXPECT_TRUE(SaveScreenshot(*report, "analysis-table.png"));
     report->CloseWindow();
     RunLoopFor(std::chrono::milliseconds(20));
+}
+
+TEST(AnalysisTableGui, HistogramCellsGiveTheirRowsThePlotsPreferredSize)
+{
+    ShownApplication shown;
+    TestCommandHost commands;
+    BuildColourTable();
+    std::vector<Ptr<Gel>> runs;
+    NDynamicArray<Gel*> gels;
+    for (int i = 0; i < 4; ++i)
+    {
+        runs.push_back(MakeGel("run" + std::to_string(i)));
+        gels.Add(&*runs.back());
+    }
+    auto data = std::make_unique<GroupDatas>();
+    data->BuildFromValues(gels, {{2, 4, 6, 1}, {1, 1, 4, 9}, {10, 0, 30, 3}}, StatisticSettings(),
+                          false);
+    // What the rows' plots ask for: one height, widths by their value axes' labels.
+    OneCellGroupHistogramsPane probe;
+    const QPoint asked = probe.SetValues(&data->GetRow(0), QColor(255, 255, 255));
+    int widest = 0;
+    for (int row = 0; row < 3; ++row)
+    {
+        const QPoint size = probe.SetValues(&data->GetRow(row), QColor(255, 255, 255));
+        EXPECT_EQ(size.y, asked.y) << row;
+        widest = std::max(widest, size.x);
+    }
+    auto table = std::make_unique<NGroupTable>();
+    table->SetData(std::move(data));
+    auto* report = new NGroupReport(nullptr, NStr(NGroupReport::kName), std::move(table));
+    report->Show();
+    ASSERT_TRUE(RunLoopUntil(
+        [report] {
+            return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
+        },
+        std::chrono::milliseconds(2000)));
+    // The user shows the "Histogram" column.
+    NColumnArray columns = report->GetTable()->GetColumns();
+    int histogram = -1;
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (columns[std::size_t(i)].propertyId == 110)
+        {
+            columns[std::size_t(i)].visible = true;
+            histogram = i;
+        }
+    ASSERT_GE(histogram, 0);
+    report->SetColumns(columns);
+    auto* peer = static_cast<XTableControl*>(report->GetTableCtrl().GetTablePeer());
+    peer->Redraw();
+    wxGrid* grid = peer->GetGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_GT(asked.y, 100);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(grid->GetRowSize(row), asked.y) << row;
+    // Fitting the columns measures the plot's width.
+    peer->BestFitAllColumns();
+    const int col = peer->GetGridTable().GetGridColumn(histogram + 1);
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(grid->GetColSize(col), widest + 10);
+    RunLoopFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(SaveScreenshot(*report, "analysis-table-histograms.png"));
+    report->CloseWindow();
+    RunLoopFor(std::chrono::milliseconds(20));
+    ReleasePalettesAndColours();
 }

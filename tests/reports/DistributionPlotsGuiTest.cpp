@@ -126,6 +126,9 @@ TEST_F(DistributionPlotsGui, ScatterPlotsPageTogetherAndShowTheNormalisedColumn)
     GroupsScatterPlot& right = *window->GetRight()->GetReport();
     ASSERT_TRUE(Until([&] { return Cells(left) == 2 && Cells(right) == 2; }));
     EXPECT_EQ(window->GetHiddenColumn(), 1);
+    // One plot a page, so that the two columns page together.
+    window->SetSize(QPoint(300, 400));
+    RunLoopFor(100ms);
     left.GetPageBrowser()->GoToPage(1);
     EXPECT_EQ(right.GetPane()->GetGrid()->GetFirstShown(), 1);
 

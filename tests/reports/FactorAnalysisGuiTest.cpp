@@ -11,14 +11,22 @@
 #include "prefs/StatisticSettings.h"
 #include "statistics/FactorialStatisticals.h"
 #include "statistics/GroupDatas.h"
+#include "ui/QDialog.h"
 #include "ui/QMessage.h"
+#include "ui/QPushText.h"
+#include "ui/QStaticText.h"
 #include "ui/QWindowContainer.h"
 #include "view/GlobalColorTable.h"
+#include "view/NSelectableObject.h"
+#include "view/NSelectableObjectsContainer.h"
 
 #include "GelWorld.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/panel.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -118,6 +126,101 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
     splitter->SetSize(QPoint(500, 700));
     RunLoopFor(std::chrono::milliseconds(150));
     EXPECT_TRUE(SaveScreenshot(*splitter, "factor-projection.png"));
+    // Each pane shows its window's tool bar over its whole width, and the window's content
+    // below it, inside the pane.
+    for (QWindow* pane : {static_cast<QWindow*>(splitter->GetPlot()),
+                          static_cast<QWindow*>(splitter->GetTable())})
+    {
+        wxPanel* panel = PeerOf(*pane).GetClientPanel();
+        const wxSize room = panel->GetClientSize();
+        int bars = 0;
+        for (wxWindow* child : panel->GetChildren())
+        {
+            if (!child->IsShown())
+                continue;
+            const wxRect rect = child->GetRect();
+            if (dynamic_cast<wxAuiToolBar*>(child) != nullptr)
+            {
+                ++bars;
+                EXPECT_EQ(rect.width, room.x);
+                EXPECT_GT(rect.height, 0);
+            }
+            else
+            {
+                EXPECT_GE(rect.y, 26);
+                EXPECT_GT(rect.width, room.x / 2);
+                EXPECT_GT(rect.height, 100);
+                EXPECT_LE(rect.GetBottom(), room.y - 1);
+            }
+        }
+        EXPECT_EQ(bars, 1);
+    }
+    // "Matches Displayed" keeps the five most contributing matches; 41 of 40 is refused.
+    FactorialProjectionPlotReport* plot = splitter->GetPlot();
+    FactorialProjectionCellPane* points = plot->GetCellPane();
+    NString plotTitle;
+    plot->GetTitle(plotTitle);
+    std::string preset, dialogTitle, message;
+    bool refusedKeptOpen = false;
+    DialogSteps steps({
+        [&](QDialog& dialog)
+        {
+            preset = TextOf(dialog, 1300)->GetValue().utf8_string();
+            NString text;
+            dialog.GetTitle(text);
+            dialogTitle = Text(text);
+            dialog.GetStaticText(1001)->GetText(text);
+            message = Text(text);
+            TextOf(dialog, 1300)->SetValue("5");
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            TextOf(dialog, 1300)->SetValue("41");
+            dialog.GetPushText(1)->Click();
+        },
+        [&](QDialog& dialog)
+        {
+            refusedKeptOpen = dialog.GetResult() == QDialog::kRunning;
+            dialog.GetPushText(2)->Click();
+        },
+    });
+    QMessage visible(FactorialProjectionPlotReport::kVisibleCommand);
+    EXPECT_TRUE(plot->DoCommand(visible));
+    EXPECT_EQ(preset, "40");
+    EXPECT_EQ(dialogTitle, Text(plotTitle));
+    EXPECT_EQ(message, "Please select permanently visible matches.");
+    EXPECT_EQ(points->GetVisibleCount(), 5);
+    const FactorialStatisticals& stats = plot->GetStatistics();
+    const auto contribution = [&](int item)
+    {
+        return std::max(stats.GetContribution(item, plot->GetAxisX()),
+                        stats.GetContribution(item, plot->GetAxisY()));
+    };
+    double leastShown = 2.0;
+    double mostHidden = -1.0;
+    int shownCount = 0;
+    for (int i = 0; i < points->GetPoints().GetCount(); ++i)
+    {
+        const int item = points->GetPoints().GetObject(i)->GetKey();
+        if (points->GetPoints().GetObject(i)->IsVisible())
+        {
+            ++shownCount;
+            leastShown = std::min(leastShown, contribution(item));
+        }
+        else
+            mostHidden = std::max(mostHidden, contribution(item));
+    }
+    EXPECT_EQ(shownCount, 5);
+    EXPECT_GE(leastShown, mostHidden);
+    boxes.boxes.clear();
+    EXPECT_TRUE(plot->DoCommand(visible));
+    EXPECT_TRUE(refusedKeptOpen);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Matches Displayed");
+    EXPECT_EQ(points->GetVisibleCount(), 5);
+    EXPECT_FALSE(steps.HadToCancel());
+
     splitter->CloseWindow();
     analysis->CloseWindow();
     group->CloseWindow();

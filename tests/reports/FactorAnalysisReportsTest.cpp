@@ -139,6 +139,10 @@ TEST_F(FactorAnalysisReports, TheProjectionOfTheSelectedAxesOpensAndReplays)
         cells.GetItemValue(shown.GetRecordAt(row), 1, below);
         EXPECT_GE(above.GetValue(), below.GetValue()) << row;
     }
+    // ... and scrolled back to its first row.
+    auto* tablePeer = dynamic_cast<FakeTablePeer*>(table->GetTableCtrl().GetTablePeer());
+    ASSERT_NE(tablePeer, nullptr);
+    EXPECT_EQ(tablePeer->shownRow, 0);
     const int axisX = table->GetProjectionTable().GetAxisX();
     const int axisY = table->GetProjectionTable().GetAxisY();
     EXPECT_EQ(axisX, 1);

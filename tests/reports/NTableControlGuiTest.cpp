@@ -204,3 +204,68 @@ TEST(NTableControlGui, AViewColumnIsPlacedForEachRowItDraws)
     }
     ResourceRegistry::RemoveDialog(&kReportDialog);
 }
+
+namespace
+{
+/// Pictures whose rows ask for their own sizes: even records 60 x 48, record 5 120 x 70, the
+/// other odd records nothing.
+class SizedPictureTable : public PictureTable
+{
+public:
+    QPoint GetViewCellSize(int row, int column, NView&) override
+    {
+        if (column != 1)
+            return QPoint(0, 0);
+        if (row == 5)
+            return QPoint(120, 70);
+        return row % 2 == 0 ? QPoint(60, 48) : QPoint(0, 0);
+    }
+};
+} // namespace
+
+TEST(NTableControlGui, ViewCellsGiveTheirRowsTheHeightAndTheirColumnTheWidthTheyAskFor)
+{
+    ShownApplication shown;
+    ResourceRegistry::AddDialog(&kReportDialog);
+    {
+        QWindow window(QWindowResource(kDialogId), QApplication::Get(), nullptr, false);
+        auto* control = new PictureControl(&window, kPlaceholderId);
+        auto* peer = static_cast<XTableControl*>(control->GetTablePeer());
+        wxGrid* grid = peer->GetGrid();
+        SizedPictureTable table;
+        control->SetTable(table);
+        window.Show();
+        wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
+        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+        const int text = grid->GetCharHeight() + 6;
+        // Heights follow the records through a sort: the rows in decreasing identifiers.
+        control->SetSortColumn(*control->GetPeerColumns()[0].peer, false);
+        control->Populate();
+        const QTableRowModel& rows = control->GetRows();
+        ASSERT_EQ(grid->GetNumberRows(), 20);
+        for (int position = 0; position < 20; ++position)
+        {
+            const int record = rows.GetRecordAt(position);
+            const int expected = record == 5 ? 70 : record % 2 == 0 ? 48 : text;
+            EXPECT_EQ(grid->GetRowSize(position), expected) << "record " << record;
+        }
+        EXPECT_EQ(rows.GetRecordAt(0), 19);
+        // The first binding fitted the picture column to the widest view, plus the margin.
+        EXPECT_EQ(grid->GetColSize(peer->GetGridTable().GetGridColumn(2)), 130);
+
+        // Without the picture column every row has the text's height again, and back.
+        NColumnArray shown = table.GetColumns();
+        shown[1].visible = false;
+        control->ApplyColumns(shown);
+        peer->Redraw();
+        for (int position = 0; position < 20; ++position)
+            EXPECT_EQ(grid->GetRowSize(position), text) << position;
+        shown[1].visible = true;
+        control->ApplyColumns(shown);
+        peer->Redraw();
+        EXPECT_EQ(grid->GetRowSize(rows.GetPositionOfRecord(5)), 70);
+        EXPECT_EQ(grid->GetRowSize(rows.GetPositionOfRecord(3)), text);
+        delete control;
+    }
+    ResourceRegistry::RemoveDialog(&kReportDialog);
+}

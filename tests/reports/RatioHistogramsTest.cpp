@@ -1,6 +1,7 @@
 #include "reports/RatioHistogramReport.h"
 
 #include "PlotWindowFactory.h"
+#include "PointsSelection.h"
 #include "reports/RatioHistoPlotter.h"
 #include "statistics/RatioHistogramData.h"
 #include "view/NPlotterAxe.h"
@@ -130,5 +131,17 @@ TEST_F(RatioHistograms, AnEmptyReportSaysSoAndTakesTheMeasureCommands)
     EXPECT_TRUE(Command(*report, 39006));
     EXPECT_EQ(boxes.Messages().size(), boxesBefore + 1);
     EXPECT_EQ(boxes.Messages().back().text, "No action can be performed");
+    report->CloseWindow();
+}
+
+TEST_F(RatioHistograms, ThePointersBandSelectsEveryPointAndAClickBesideClearsThem)
+{
+    SpotHistogramReport* report = OpenReport();
+    RatioHistoPlotter& plotter = Plotter(*report, 0);
+    const int pairs = plotter.GetData().GetPairCount();
+    ASSERT_GT(pairs, 0);
+    bool taken = false;
+    EXPECT_EQ(BandThenClickInTheCorner(plotter, taken), std::make_pair(pairs, 0));
+    EXPECT_TRUE(taken);
     report->CloseWindow();
 }

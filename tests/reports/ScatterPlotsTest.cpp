@@ -2,6 +2,7 @@
 
 #include "AnalysisSheetWorld.h"
 #include "PlotWindowFactory.h"
+#include "PointsSelection.h"
 #include "msrun/NormalizationParameter.h"
 #include "reports/NScatterTable.h"
 #include "reports/PagesCtrlContainer.h"
@@ -184,4 +185,17 @@ TEST_F(ScatterPlots, TheRightColumnShowsOnlyWhileThePagesMSRunIsNormalized)
     window->UpdatePanes();
     EXPECT_EQ(window->GetHiddenColumn(), 1);
     window->CloseWindow();
+}
+
+TEST_F(ScatterPlots, ThePointersBandSelectsEveryPointAndAClickBesideClearsThem)
+{
+    GroupsScatterPlot* report = OpenReport();
+    ScatterPlot* plot = report->GetScatterPane().GetCurrentPlot();
+    ASSERT_NE(plot, nullptr);
+    const int points = plot->GetPoints().GetCount();
+    ASSERT_GT(points, 0);
+    bool taken = false;
+    EXPECT_EQ(BandThenClickInTheCorner(*plot, taken), std::make_pair(points, 0));
+    EXPECT_TRUE(taken);
+    report->CloseWindow();
 }

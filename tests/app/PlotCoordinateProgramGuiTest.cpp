@@ -1,0 +1,167 @@
+#include "ProgramRun.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The first visible window of that exact name; "" when none.
+std::string FindWindow(const std::string& name)
+{
+    const std::string found =
+        CommandOutput("xdotool search --onlyvisible --name '^" + name + "$' | head -1");
+    return found.substr(0, found.find('\n'));
+}
+
+/// The window's size in pixels from xwininfo.
+void WindowSize(const std::string& id, int& width, int& height)
+{
+    std::istringstream info(CommandOutput("xwininfo -id " + id));
+    width = height = 0;
+    for (std::string line; std::getline(info, line);)
+    {
+        if (line.find("Width:") != std::string::npos)
+            width = std::stoi(line.substr(line.find(':') + 1));
+        if (line.find("Height:") != std::string::npos)
+            height = std::stoi(line.substr(line.find(':') + 1));
+    }
+}
+
+/// The names of the top-level windows that are mapped (xwininfo's tree of the root).
+std::vector<std::string> ShownTopLevelNames()
+{
+    std::vector<std::string> names;
+    std::istringstream tree(CommandOutput("xwininfo -root -children"));
+    for (std::string line; std::getline(tree, line);)
+    {
+        const std::size_t open = line.find(" \"");
+        if (open == std::string::npos || line.find("0x") == std::string::npos)
+            continue;
+        const std::string id =
+            line.substr(line.find("0x"), line.find(' ', line.find("0x")) - line.find("0x"));
+        if (CommandOutput("xwininfo -id " + id).find("IsViewable") == std::string::npos)
+            continue;
+        const std::size_t end = line.find('"', open + 2);
+        names.push_back(line.substr(open + 2, end - open - 2));
+    }
+    return names;
+}
+
+/// The last "sheets" line of the hook.
+std::string LastSheets(const ProgramRun& program)
+{
+    std::string last;
+    for (const std::string& line : program.HookLines())
+        if (line.rfind("sheets", 0) == 0)
+            last = line;
+    return last;
+}
+} // namespace
+
+// "Reports > Chromatogram > By coordinate..." on a selected pane shows the coordinate dialog; a
+// typed pixel and OK open the chromatogram docked beside the images as kind 4, inside the main
+// window. Without a window manager the menu bar takes no Alt or F10 key: menus open by a click
+// on their title and the entries are chosen with the keys, and the dialog's fields take the
+// pointer (the frame's fonts and size are fixed).
+TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    const std::string run = home / "run.ims";
+    ASSERT_EQ(
+        std::system(("'" SPX_IMPORT_TOOL "' '" + kSample + "' '" + run + "' >/dev/null").c_str()),
+        0);
+    ProgramRun program{SPX_PROGRAM, home.Path()};
+    const pid_t pid = program.Start({run}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+    const std::string frame = FindWindow("Spexia");
+    ASSERT_FALSE(frame.empty()) << "no main window";
+
+    // The selection-box tool and a box on the pane select it.
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 101 43 click 1"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 660 360 mousedown 1 mousemove --window " +
+                        frame + " 710 410 sleep 0.2 mousemove --window " + frame +
+                        " 760 460 sleep 0.2 mouseup 1"));
+    std::this_thread::sleep_for(700ms);
+
+    // Reports, Chromatogram (its sub-menu opens under the pointer), then the third entry.
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 160 11 click 1"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 208 61"));
+    std::this_thread::sleep_for(800ms);
+    for (const char* key : {"Right", "Down", "Down", "Return"})
+    {
+        ASSERT_TRUE(Xdotool(std::string("key ") + key));
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(1s);
+    const std::string dialog = FindWindow("Chromatogram");
+    ASSERT_FALSE(dialog.empty()) << "the coordinate dialog did not show";
+    const std::filesystem::path shownDialog = OutputFolder() / "plot1d_coordinate_dialog.png";
+    std::filesystem::remove(shownDialog);
+    EXPECT_EQ(std::system(("import -window root '" + shownDialog.string() + "'").c_str()), 0);
+
+    // Its controls by their dialog units (the dialog is 166 x 208 of them): the unit list at
+    // (119, 59) takes "Pixel", the value field at (116, 93) the pixel, then OK at (80, 194).
+    int width = 0;
+    int height = 0;
+    WindowSize(dialog, width, height);
+    ASSERT_GT(width, 0);
+    const auto at = [&](int x, int y)
+    {
+        return "mousemove --window " + dialog + " " + std::to_string(x * width / 166) + " " +
+               std::to_string(y * height / 208);
+    };
+    ASSERT_TRUE(Xdotool(at(119, 59) + " click 1"));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(Xdotool("key Down"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("key Return"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Xdotool(at(116, 93) + " click 1"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("key ctrl+a"));
+    ASSERT_TRUE(Xdotool("type 12"));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(Xdotool(at(80, 194) + " click 1"));
+    std::this_thread::sleep_for(2s);
+
+    const std::filesystem::path shot = OutputFolder() / "plot1d_by_coordinate_program.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    const std::vector<std::string> shown = ShownTopLevelNames();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Spexia"), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Chromatogram"), 0)
+        << "the plot docks inside the main window";
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    const std::string sheets = LastSheets(program);
+    EXPECT_NE(sheets.find("{Chromatogram dock 4 curves 1}"), std::string::npos) << sheets;
+}

@@ -1,0 +1,172 @@
+#include "view3d/Gel3DReport.h"
+
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "GuiScreens.h"
+#include "ShellRun.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+#include "base/NFilePath.h"
+#include "base/NStr.h"
+#include "display/GelPane.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GlobalID.h"
+#include "native/XGLRootPane.h"
+#include "sheets/Sheet.h"
+#include "sheets/SheetPaneHost.h"
+#include "ui/QMessage.h"
+#include "view3d/Gel3DPane.h"
+#include "view3d/Gel3DPane_Gel.h"
+#include "view3d/Gel3DSettings.h"
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// The "3D View" window over two imported public samples: stacked display, F9 on the canvas,
+// then transparent mode over the reference the user picks.
+namespace
+{
+const std::string kExamples =
+    std::string(SPX_SAMPLES_DIR) + "/usr/lib/R/site-library/readMzXmlData/Examples/";
+
+/// The sample's one spectrum as five scans a second apart, so that the run is a surface.
+std::string FiveScans(const std::string& sample, const std::string& path)
+{
+    std::ifstream in(sample, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t begin = text.find("<scan ");
+    const std::size_t end = text.find("</scan>") + 7;
+    const std::string scan = text.substr(begin, end - begin);
+    std::string scans;
+    for (int i = 1; i <= 5; ++i)
+    {
+        std::string copy = scan;
+        copy.replace(copy.find("num=\"1\""), 7, "num=\"" + std::to_string(i) + "\"");
+        copy.replace(copy.find("PT0.00000000S"), 13, "PT" + std::to_string(i) + ".00000000S");
+        scans += copy + "\n";
+    }
+    std::string out = text.substr(0, begin) + scans + text.substr(end);
+    out.replace(out.find("scanCount=\"1\""), 13, "scanCount=\"5\"");
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+Ptr<Gel> OpenRun(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    GlobalID identifier;
+    identifier.Generate();
+    GelID id;
+    GetFileIDManager().AddEntry(identifier, file, 1, id);
+    Ptr<Gel> gel(new Gel(id));
+    EXPECT_TRUE(gel->EnsureImage());
+    return gel;
+}
+
+/// The reference dialog's stand-in picks the second run.
+int PickSecond(const std::vector<NString>& names, int)
+{
+    return names.size() > 1 ? 1 : -1;
+}
+
+bool Command(Gel3DReport& report, int number)
+{
+    QMessage message(number);
+    return report.DoCommand(message);
+}
+} // namespace
+
+TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    TempFolder folder;
+    std::vector<std::string> runs;
+    for (const char* sample : {"A1-0_A1", "A1-0_A2"})
+    {
+        const std::string source = kExamples + sample + ".mzXML";
+        ASSERT_TRUE(std::filesystem::exists(source)) << "scripts/setup.sh fetches the samples";
+        const std::string run = folder / (std::string(sample) + ".ims");
+        std::string output;
+        ASSERT_EQ(RunShell("'" SPX_IMPORT_TOOL "' '" +
+                               FiveScans(source, folder / (std::string(sample) + ".mzXML")) +
+                               "' '" + run + "'",
+                           output),
+                  0)
+            << output;
+        runs.push_back(run);
+    }
+
+    ShownApplication app;
+    GelPane::InstallFactory();
+    SheetPaneHost::Ensure();
+    Gel3DSettings::ResetShared();
+    const Gel3DReport::ReferenceChooser previous =
+        Gel3DReport::InstallReferenceChooser(&PickSecond);
+    std::vector<Ptr<Gel>> gels;
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    for (std::size_t i = 0; i < runs.size(); ++i)
+    {
+        gels.push_back(OpenRun(runs[i]));
+        GelPane* pane = sheet->AddPane(*gels.back(), NStr(i == 0 ? "A1" : "A2"), 0);
+        ASSERT_NE(pane, nullptr);
+        const QRect image = gels.back()->GetImageRect();
+        const QRect box(0, 0, std::min(image.right, 300), 4);
+        pane->SetSelectionBox(box, QPoint(box.left, box.top));
+    }
+
+    // The boxes without selected peaks choose the Region mode; the first refresh loads them.
+    Gel3DReport* report = Gel3DReport::Create(sheet.get());
+    ASSERT_EQ(report->GetSynchronizationMode(), Gel3DPaneReport::kRegion);
+    Gel3DPane& pane = report->GetPane();
+    report->Show();
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetRunCount() == 2; }, 5s));
+    auto* peer = static_cast<XGLRootPane*>(pane.GetPeer());
+    wxWindow* canvas = peer->GetWindow();
+    ASSERT_TRUE(RunLoopUntil([&] { return canvas->IsShownOnScreen(); }, 3s));
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.IsCurrentScene(); }, 3s));
+    RunLoopFor(500ms);
+    ASSERT_EQ(std::system(
+                  ("import -window root " + (OutputFolder() / "3d-view-side-by-side.png").string())
+                      .c_str()),
+              0);
+
+    ASSERT_TRUE(Command(*report, 39202));
+    ASSERT_TRUE(report->IsStacked());
+    const Gel3DPane_Gel* first = pane.GetCurrentRun();
+    ASSERT_NE(first, nullptr);
+    canvas->SetFocus();
+    ASSERT_TRUE(RunLoopUntil([&] { return canvas->HasFocus(); }, 3s));
+    (void)wxUIActionSimulator().Char(WXK_F9);
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetCurrentRun() != first; }, 3s));
+
+    ASSERT_TRUE(Command(*report, 39249));
+    EXPECT_TRUE(report->IsTransparent());
+    EXPECT_EQ(pane.GetReferenceRun(), pane.GetRun(1));
+    EXPECT_EQ(pane.GetCurrentRun(), pane.GetRun(0));
+
+    pane.Invalidate();
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.IsCurrentScene(); }, 3s));
+    RunLoopFor(800ms);
+    const std::filesystem::path shot = OutputFolder() / "3d-view-stack-transparent.png";
+    std::filesystem::remove(shot);
+    ASSERT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+
+    report->Close(false);
+    RunLoopFor(100ms);
+    (void)Gel3DReport::InstallReferenceChooser(previous);
+    sheet.reset();
+}
