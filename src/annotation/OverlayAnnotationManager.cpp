@@ -1488,17 +1488,17 @@ bool OverlayAnnotationManager::TakePress(const NMouseEvent& event)
     if (m_container == nullptr)
         return false;
     GelPane& pane = GetPane();
-    const NMouseEvent inPane(event.GetPositionIn(pane), event.keys, &pane, event.button,
-                             event.doubleClick);
     // As NDrawable::OnMouseDown, but unselecting through state events, which keep the
-    // selected counts and the display list in step.
-    NDrawable* hit = FindDrawableAt(inPane.point, pane, 1);
+    // selected counts and the display list in step. The clicked overlay takes the event as
+    // it came, in window coordinates, dispatched to the pane.
+    NDrawable* hit = FindDrawableAt(event.GetPositionIn(pane), pane, 1);
     if (event.button != NMouseEvent::kRight && event.keys == 0)
         UnselectAll();
     if (hit == nullptr)
         return false;
     hit->ChangeState(hit->IsSelected() ? kClearSelected : kSetSelected);
-    return hit->OnClicked(inPane);
+    return hit->OnClicked(
+        NMouseEvent(event.point, event.keys, &pane, event.button, event.doubleClick));
 }
 
 bool OverlayAnnotationManager::SelectInImageRect(const QRect& imageRect, int event)

@@ -297,6 +297,23 @@ TEST_F(OverlayWorld, APressOnAnEdgeShowsItsResizeCursor)
     EXPECT_EQ(cursors.entries.front(), 26);
 }
 
+// Presses come in window coordinates: in a pane away from the window's corner (as in a sheet's
+// grid) the overlay reads the same edge as the layer's hit test did.
+TEST_F(OverlayWorld, APressInAPaneAwayFromTheWindowCornerFindsTheEdge)
+{
+    Annotation* area = Annotation::CreateAt(*manager, QRect(10, 10, 30, 30), nullptr);
+    (void)area->SetLabel(NStr("Comment"), NStr("area"));
+    pane->MoveTo(QPoint(-24, -18));
+    ASSERT_NE(pane->GetOrigin(), QPoint(0, 0));
+    CursorRecorder cursors;
+    const QRect r = pane->ModelToViewRect(area->GetRect());
+    const QPoint inWindow = QPoint(r.left + 10, r.bottom) + pane->GetOrigin();
+    ASSERT_TRUE(pane->GetAnnotationOverlays().TakePress(
+        NMouseEvent(inWindow, 0, pane.get(), NMouseEvent::kLeft, false)));
+    ASSERT_FALSE(cursors.entries.empty());
+    EXPECT_EQ(cursors.entries.front(), 26);
+}
+
 TEST_F(OverlayWorld, OneUndoOfABatchOfMovesPutsTheAnnotationBack)
 {
     Annotation* annotation = PointAt(10, 10);

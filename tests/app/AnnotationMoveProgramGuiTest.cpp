@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-// A new user drags an annotation of an MS-Run in the image pool of the real shell: a move of 5
-// pixels changes nothing, one of 40 pixels shows the rubber band in the window while the
-// button is down and moves the annotation by the image offset, and one Undo from the menu puts
-// it back.
+// A new user picks the selection tool and drags an annotation of an MS-Run in the image pool of
+// the real shell: a move of 5 pixels changes nothing, one of 40 pixels shows the rubber band in
+// the window while the button is down and moves the annotation by the image offset, and one
+// Undo from the menu puts it back; a drag of its label block moves the block, and Undo too.
 namespace
 {
 using namespace std::chrono_literals;
@@ -47,6 +47,7 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 constexpr int kUndoCommand = 40257;
+constexpr int kSelectionModeCommand = 20003;
 
 /// An MS-Run file of kWidth x kHeight at path in a checkerboard of grey levels.
 void WriteRun(const std::string& path)
@@ -118,9 +119,7 @@ std::uint32_t Rgb(int entry)
 }
 } // namespace
 
-// Disabled: under the simulator the band shows during the drag, but the annotation stays where
-// it was after the release (it moved in one run whose mid-drag step paused for seconds).
-TEST(AnnotationMoveProgramGuiTest, DISABLED_DragsMoveTheAnnotationAndUndoPutsItBack)
+TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
 {
     if (!HaveTool("import") || !HaveTool("convert"))
         GTEST_SKIP() << "ImageMagick is not installed";
@@ -165,19 +164,24 @@ TEST(AnnotationMoveProgramGuiTest, DISABLED_DragsMoveTheAnnotationAndUndoPutsItB
 
     SheetsManager* sheets = application.GetSheetsManager();
     const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
-    const auto anchorOnScreen = [&](const QPoint& image)
+    const auto anchorInView = [&](const QPoint& image)
     {
         const QRect r = pane.ModelToViewRect(QRect(image.x, image.y, image.x, image.y));
-        return ScreenOf(pane, QPoint(r.right, r.bottom), sheetsWindow);
+        return QPoint(r.right, r.bottom);
     };
+    // Annotations take presses in the selection mode; the program starts in the move mode.
+    NCommandManager::Instance().UpdateContext();
+    ASSERT_TRUE(application.HandleMenuCommand(kSelectionModeCommand));
+    ASSERT_EQ(application.GetMouseModeKind(), 3);
     window.frame->Raise();
     RunLoopFor(300ms);
 
     // 5 pixels: nothing changes; 40 pixels: the band shows while the button is down.
-    const wxPoint from = anchorOnScreen({60, 50});
+    const QPoint anchor = anchorInView({60, 50});
+    const wxPoint from = ScreenOf(pane, anchor, sheetsWindow);
     const wxPoint to = from + wxPoint(40, 0);
     const QPoint imageStep =
-        pane.ViewToModelPoint(QPoint(40, 0)) - pane.ViewToModelPoint(QPoint(0, 0));
+        pane.ViewToModelPoint(anchor + QPoint(40, 0)) - pane.ViewToModelPoint(anchor);
     const std::string shots = (home / "shot.png");
     const wxPoint area = from - wxPoint(20, 30);
     std::map<std::pair<int, int>, std::uint32_t> before;
@@ -217,8 +221,7 @@ TEST(AnnotationMoveProgramGuiTest, DISABLED_DragsMoveTheAnnotationAndUndoPutsItB
     for (const int dx : {-3, 3})
     {
         const std::uint32_t arm = after[std::pair<int, int>(to.x + dx, to.y)];
-        EXPECT_TRUE(arm == Rgb(kAnnotationSelectionColor) || arm == Rgb(kAnnotationDefaultColor))
-            << dx << " " << std::hex << arm;
+        EXPECT_EQ(arm, Rgb(kAnnotationSelectionColor)) << dx << " " << std::hex << arm;
     }
     const std::filesystem::path shot = OutputFolder() / "annotation-overlays.png";
     std::filesystem::remove(shot);
@@ -228,5 +231,27 @@ TEST(AnnotationMoveProgramGuiTest, DISABLED_DragsMoveTheAnnotationAndUndoPutsItB
     OneStepChooser oneStep;
     NCommandManager::Instance().UpdateContext();
     ASSERT_TRUE(application.HandleMenuCommand(kUndoCommand));
+    EXPECT_EQ(annotation->GetRect(), QRect(60, 50, 60, 50));
+
+    // Its label block dragged by (30, 20) moves in the pane; Undo puts it back, nothing selected.
+    RunLoopFor(300ms);
+    OverlayAnnotation& overlay =
+        *OverlayAnnotationManager::Of(pane)->GetContainer()->GetOverlay(annotation->GetIndex());
+    const QPoint offset = overlay.GetTextOffset();
+    const QPoint block = overlay.GetLabelBlockOrigin() + QPoint(2, 2);
+    const wxPoint grab = ScreenOf(pane, block, sheetsWindow);
+    ASSERT_TRUE(RunSteps({[grab] { (void)wxUIActionSimulator().MouseMove(grab); }, [] {},
+                          [] { (void)wxUIActionSimulator().MouseDown(); },
+                          [grab] { (void)wxUIActionSimulator().MouseMove(grab + wxPoint(15, 10)); },
+                          [] {},
+                          [grab] { (void)wxUIActionSimulator().MouseMove(grab + wxPoint(30, 20)); },
+                          [] {}, [] {}, [] { (void)wxUIActionSimulator().MouseUp(); }},
+                         20s));
+    (void)RunLoopUntil([&] { return overlay.GetTextOffset() != offset; }, 3s);
+    EXPECT_EQ(overlay.GetTextOffset(), offset + QPoint(30, 20));
+    NCommandManager::Instance().UpdateContext();
+    ASSERT_TRUE(application.HandleMenuCommand(kUndoCommand));
+    EXPECT_EQ(overlay.GetTextOffset(), offset);
+    EXPECT_FALSE(pane.GetAnnotationOverlays().HasSelectedAnnotations());
     EXPECT_EQ(annotation->GetRect(), QRect(60, 50, 60, 50));
 }
