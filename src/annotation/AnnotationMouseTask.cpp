@@ -5,6 +5,7 @@
 #include "base/NStr.h"
 #include "display/GelPane.h"
 #include "view/QDrawContext.h"
+#include "view/QViewServices.h"
 
 #include <cstdlib>
 #include <utility>
@@ -18,12 +19,38 @@ AnnotationMouseTask::AnnotationMouseTask(GelPane& pane, OverlayAnnotation& overl
         m_forbidden = overlay.FindForbiddingCategory(m_forbidding);
 }
 
+int AnnotationMouseTask::GetCursorOfKind(int kind, bool axesSwapped)
+{
+    constexpr int kMove = 14;
+    constexpr int kHorizontal = 25;
+    constexpr int kVertical = 26;
+    constexpr int kFalling = 27; // top-left to bottom-right
+    constexpr int kRising = 28;
+    const bool top = (kind & AnnotationMove::kTop) != 0;
+    const bool bottom = (kind & AnnotationMove::kBottom) != 0;
+    const bool left = (kind & AnnotationMove::kLeft) != 0;
+    const bool right = (kind & AnnotationMove::kRight) != 0;
+    if ((kind & (AnnotationMove::kAnchor | AnnotationMove::kLabels)) != 0)
+        return kMove;
+    if ((top && left) || (bottom && right))
+        return kFalling;
+    if ((top && right) || (bottom && left))
+        return kRising;
+    if (top || bottom)
+        return axesSwapped ? kHorizontal : kVertical;
+    if (left || right)
+        return axesSwapped ? kVertical : kHorizontal;
+    return -1;
+}
+
 void AnnotationMouseTask::Begin(const QPoint& pressPoint)
 {
     m_moving = false;
     m_feedback = false;
     m_ended = false;
     SetPressPoint(pressPoint);
+    if (const int cursor = GetCursorOfKind(m_move.kind, m_pane.IsTransposed()); cursor >= 0)
+        (void)SetViewCursor(cursor);
 }
 
 void AnnotationMouseTask::Track(const QPoint& point)
@@ -71,10 +98,10 @@ void AnnotationMouseTask::End()
     if (r.bottom < r.top)
         std::swap(r.top, r.bottom);
     for (int i = m_overlay.GetLabelCount() - 1; i >= 0; --i)
-        m_overlay.GetLabel(i)->ChangeState(
-            i < int(m_savedVisible.size()) && m_savedVisible[std::size_t(i)]
-                ? NVisualObject::kSetBoth
-                : NVisualObject::kSetSelected);
+        m_overlay.GetLabel(i)->ChangeState(i < int(m_savedVisible.size()) &&
+                                                   m_savedVisible[std::size_t(i)]
+                                               ? NVisualObject::kSetBoth
+                                               : NVisualObject::kSetSelected);
     m_ended = true;
 }
 
@@ -130,4 +157,6 @@ void AnnotationMouseTask::DrawFeedback()
         context->DrawRectangle(QRect(origin.x, origin.y, origin.x + m_move.blockSize.x - 1,
                                      origin.y + m_move.blockSize.y - 1));
     }
+    // The window shows the buffer now, not at its next paint.
+    context->Flush(b);
 }

@@ -26,6 +26,9 @@ public:
     [[nodiscard]] bool IsMoving() const { return m_moving; }
     [[nodiscard]] const AnnotationMove& GetMove() const { return m_move; }
     [[nodiscard]] const NString& GetForbiddingCategory() const { return m_forbidding; }
+    /// The cursor-table entry of a drag of kind (the single-axis entries swap with the axes
+    /// exchanged); -1 for kind 0, which keeps the cursor.
+    [[nodiscard]] static int GetCursorOfKind(int kind, bool axesSwapped);
 
 protected:
     void Begin(const QPoint& pressPoint) override;

@@ -4,19 +4,21 @@
 #include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
-#include "annotation/AnnotationMouseTask.h"
 #include "annotation/AnnotationManager.h"
+#include "annotation/AnnotationMouseTask.h"
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
-#include "annotation/LabelClicks.h"
 #include "annotation/AnnotationsVisibilityUndo.h"
 #include "annotation/CategoryLabel.h"
+#include "annotation/LabelClicks.h"
 #include "base/NNumberStr.h"
 #include "base/NStr.h"
 #include "base/NString.h"
 #include "command/ClickCmd.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
+#include "display/PaneMatchTable.h"
+#include "display/SheetPeakSelection.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
@@ -61,6 +63,40 @@ OverlayAnnotation* OverlayOf(GelPane& pane, const Annotation& annotation)
         return nullptr;
     OverlayAnnotation* overlay = container.GetOverlay(index);
     return &overlay->GetAnnotation() == &annotation ? overlay : nullptr;
+}
+
+/// The panes of pane's sheet and the peaks of the match that holds peak in their MS-Runs;
+/// false when the sheet has no match table or the peak no match.
+bool FindMatchedPeaks(GelPane& pane, const BaseSpot& peak, NDynamicArray<GelPane*>& panes,
+                      std::vector<BaseSpot*>& peaks)
+{
+    PaneMatchTable* table = GelPaneHost::Get().GetMatchTable(pane);
+    const int match = table != nullptr ? table->GetMatchIndex(peak) : -1;
+    if (match < 0)
+        return false;
+    GetSheetPanesOf(pane, panes);
+    std::vector<const Gel*> runs;
+    NDynamicArray<BaseSpot*> cell;
+    for (GelPane* shown : panes)
+    {
+        const Gel& gel = shown->GetGel();
+        if (std::find(runs.begin(), runs.end(), &gel) != runs.end())
+            continue;
+        runs.push_back(&gel);
+        table->GetMatchesInGel(match, gel, cell);
+        peaks.insert(peaks.end(), cell.begin(), cell.end());
+    }
+    return true;
+}
+
+/// The peak's overlay in each pane of its MS-Run, from the last pane, selected without the
+/// follow-up of a selection change.
+void SelectPeakInPanes(BaseSpot& peak, const NDynamicArray<GelPane*>& panes)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (&panes[i]->GetGel() == peak.GetGel())
+            if (BaseSpotOverlay* overlay = panes[i]->GetSpotOverlays().GetOverlayOf(peak))
+                overlay->ApplyEvent(NVisualObject::kSetSelected, false);
 }
 } // namespace
 
@@ -254,8 +290,8 @@ void OverlayAnnotation::OnStateChanged(int previousState)
         if (BaseSpotOverlay* peak = GetLinkedPeakOverlay())
         {
             const bool selected = (state & kSelected) != 0;
-            if (selected || !m_container.GetManager().IsPeakShownSelected(
-                                *m_annotation.GetLinkedPeak()))
+            if (selected ||
+                !m_container.GetManager().IsPeakShownSelected(*m_annotation.GetLinkedPeak()))
                 peak->FollowAnnotationSelection(selected);
         }
     }
@@ -298,8 +334,8 @@ QRect OverlayAnnotation::GetBoundsIn(NBaseView& /*view*/) const
     if (m_blockWidth > 0 && m_blockHeight > 0)
     {
         const QPoint origin = GetLabelBlockOrigin();
-        bounds.Unite(QRect(origin.x, origin.y, origin.x + m_blockWidth - 1,
-                           origin.y + m_blockHeight - 1));
+        bounds.Unite(
+            QRect(origin.x, origin.y, origin.x + m_blockWidth - 1, origin.y + m_blockHeight - 1));
     }
     m_lastBounds = bounds;
     return bounds;
@@ -665,7 +701,31 @@ bool OverlayAnnotation::HandlePress(const NMouseEvent& event, bool& moved)
     task.Run(point);
     moved = task.IsMoving();
     task.Finish();
+    SpreadSelectionOverMatch(event);
     return true;
+}
+
+void OverlayAnnotation::SpreadSelectionOverMatch(const NMouseEvent& event)
+{
+    BaseSpot* linked = m_annotation.GetLinkedPeak();
+    if (linked == nullptr || GetLinkedPeakOverlay() == nullptr)
+        return;
+    NDynamicArray<GelPane*> panes;
+    std::vector<BaseSpot*> peaks;
+    if (!FindMatchedPeaks(GetPane(), *linked, panes, peaks))
+        return;
+    const bool annotations = IsSelected() && event.keys == 0;
+    for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
+    {
+        if (!annotations)
+        {
+            SelectPeakInPanes(**it, panes);
+            continue;
+        }
+        const std::vector<Annotation*> linkedToPeak = (*it)->GetLinkedAnnotations();
+        for (Annotation* annotation : linkedToPeak)
+            annotation->SetOverlaysState(panes, kSetSelected);
+    }
 }
 
 int OverlayAnnotation::ChooseMoveKind(const QPoint& point) const
@@ -878,13 +938,48 @@ bool OverlayAnnotationLabel::OnClicked(const NMouseEvent& event)
 {
     bool moved = false;
     (void)m_annotation.HandlePress(event, moved);
-    if (!moved && event.doubleClick && !GetCategoryLabel().OpenLink())
+    if (!moved && event.doubleClick)
     {
-        NDynamicArray<GelPane*> panes;
-        (void)panes.Add(&GetPane());
-        (void)EditLabel(&m_label, panes, true);
+        if (!GetCategoryLabel().OpenLink())
+        {
+            NDynamicArray<GelPane*> panes;
+            (void)panes.Add(&GetPane());
+            (void)EditLabel(&m_label, panes, true);
+        }
+        return true;
     }
+    SpreadSelectionOverMatch(event);
     return true;
+}
+
+void OverlayAnnotationLabel::SpreadSelectionOverMatch(const NMouseEvent& event)
+{
+    BaseSpot* linked = m_annotation.GetAnnotation().GetLinkedPeak();
+    if (linked == nullptr || m_annotation.GetLinkedPeakOverlay() == nullptr)
+        return;
+    NDynamicArray<GelPane*> panes;
+    std::vector<BaseSpot*> peaks;
+    if (!FindMatchedPeaks(GetPane(), *linked, panes, peaks))
+        return;
+    const bool labels = IsSelected() && event.keys == 0;
+    const AnnotationCategory& category = GetCategory();
+    for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
+    {
+        if (labels)
+        {
+            const std::vector<Annotation*> linkedToPeak = (*it)->GetLinkedAnnotations();
+            for (auto a = linkedToPeak.rbegin(); a != linkedToPeak.rend(); ++a)
+            {
+                AnnotationLabel* same = (*a)->FindLabelOfCategory(category);
+                for (int l = 0; l < (*a)->GetLabelCount(); ++l)
+                {
+                    AnnotationLabel* label = (*a)->GetLabel(l);
+                    label->SetOverlaysState(panes, label == same ? kSetSelected : kClearSelected);
+                }
+            }
+        }
+        SelectPeakInPanes(**it, panes);
+    }
 }
 
 CategoryLabel& OverlayAnnotationLabel::GetCategoryLabel() const
@@ -1393,17 +1488,17 @@ bool OverlayAnnotationManager::TakePress(const NMouseEvent& event)
     if (m_container == nullptr)
         return false;
     GelPane& pane = GetPane();
-    const NMouseEvent inPane(event.GetPositionIn(pane), event.keys, &pane, event.button,
-                             event.doubleClick);
     // As NDrawable::OnMouseDown, but unselecting through state events, which keep the
-    // selected counts and the display list in step.
-    NDrawable* hit = FindDrawableAt(inPane.point, pane, 1);
+    // selected counts and the display list in step. The clicked overlay takes the event as
+    // it came, in window coordinates, dispatched to the pane.
+    NDrawable* hit = FindDrawableAt(event.GetPositionIn(pane), pane, 1);
     if (event.button != NMouseEvent::kRight && event.keys == 0)
         UnselectAll();
     if (hit == nullptr)
         return false;
     hit->ChangeState(hit->IsSelected() ? kClearSelected : kSetSelected);
-    return hit->OnClicked(inPane);
+    return hit->OnClicked(
+        NMouseEvent(event.point, event.keys, &pane, event.button, event.doubleClick));
 }
 
 bool OverlayAnnotationManager::SelectInImageRect(const QRect& imageRect, int event)
@@ -1419,6 +1514,20 @@ void OverlayAnnotationManager::AnnotateAtImagePoint(const QPoint& point)
 AnnotationManager* OverlayAnnotationManager::GetAnnotationManager() const
 {
     return GetPane().GetGel().GetAnnotationManager();
+}
+
+void OverlayAnnotationManager::CollectCategories(
+    NDynamicArray<OverlayAnnotationCategory*>& out) const
+{
+    for (auto it = m_categories.rbegin(); it != m_categories.rend(); ++it)
+    {
+        const NString& name = (*it)->GetCategory().GetName();
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [&name](const OverlayAnnotationCategory* c)
+                                       { return c->GetCategory().GetName().IsEqual(name); });
+        if (!known)
+            (void)out.Add(it->get());
+    }
 }
 
 void OverlayAnnotationManager::AddCategory(AnnotationCategory& category)
@@ -1443,8 +1552,8 @@ void OverlayAnnotationManager::MoveCategory(int from, int to)
         std::rotate(first + to, first + from, first + from + 1);
 }
 
-OverlayAnnotationCategory* OverlayAnnotationManager::FindOverlayCategory(
-    const NBaseString& name) const
+OverlayAnnotationCategory*
+OverlayAnnotationManager::FindOverlayCategory(const NBaseString& name) const
 {
     const AnnotationManager* annotations = GetAnnotationManager();
     const AnnotationCategory* category =
@@ -1452,8 +1561,8 @@ OverlayAnnotationCategory* OverlayAnnotationManager::FindOverlayCategory(
     return category != nullptr ? GetOverlayCategory(*category) : nullptr;
 }
 
-OverlayAnnotationCategory* OverlayAnnotationManager::FindOverlayCategoryByName(
-    const NBaseString& name) const
+OverlayAnnotationCategory*
+OverlayAnnotationManager::FindOverlayCategoryByName(const NBaseString& name) const
 {
     for (auto it = m_categories.rbegin(); it != m_categories.rend(); ++it)
         if ((*it)->GetCategory().HasName(name))
@@ -1461,8 +1570,8 @@ OverlayAnnotationCategory* OverlayAnnotationManager::FindOverlayCategoryByName(
     return nullptr;
 }
 
-OverlayAnnotationCategory* OverlayAnnotationManager::GetOverlayCategory(
-    const AnnotationCategory& category) const
+OverlayAnnotationCategory*
+OverlayAnnotationManager::GetOverlayCategory(const AnnotationCategory& category) const
 {
     const int index = category.GetIndex();
     if (index < 0 || index >= GetCategoryCount())
@@ -1524,6 +1633,55 @@ void GetSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes,
         if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
             if (OverlayAnnotationContainer* container = manager->GetContainer())
                 container->CollectSelectedAnnotations(out);
+}
+
+bool FindOnlyRunWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes, Gel*& run)
+{
+    Gel* found = nullptr;
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+    {
+        if (!panes[i]->GetAnnotationOverlays().HasSelectedAnnotations())
+            continue;
+        Gel* gel = &panes[i]->GetGel();
+        if (found != nullptr && found != gel)
+            return false;
+        found = gel;
+    }
+    if (found == nullptr)
+        return false;
+    run = found;
+    return true;
+}
+
+void GetSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
+                                NDynamicArray<OverlayAnnotation*>& out)
+{
+    out.RemoveLast(out.GetCount());
+    (void)out.SetCapacity(std::max(100 * panes.GetCount(), 2 * out.GetCapacity()), true);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
+            if (OverlayAnnotationContainer* container = manager->GetContainer())
+                container->CollectSelectedOverlays(out);
+}
+
+OverlayAnnotationCategory* FindOverlayCategoryInPanes(const NDynamicArray<GelPane*>& panes,
+                                                      const NBaseString& name)
+{
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
+            if (OverlayAnnotationCategory* category = manager->FindOverlayCategoryByName(name))
+                return category;
+    return nullptr;
+}
+
+void CollectCategoriesOfPanes(const NDynamicArray<GelPane*>& panes,
+                              NDynamicArray<OverlayAnnotationCategory*>& out)
+{
+    out.RemoveLast(out.GetCount());
+    (void)out.SetCapacity(8, true);
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(*panes[i]))
+            manager->CollectCategories(out);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class AnnotationLabel;
 class AnnotationManager;
 class BaseSpot;
 class BaseSpotOverlay;
+class Gel;
 class CategoryLabel;
 class NBaseString;
 class NString;
@@ -112,9 +113,14 @@ public:
     void SortChildren() override;
     /// HandlePress.
     bool OnClicked(const NMouseEvent& event) override;
-    /// Runs the drag the press point chooses (label block, anchor or edges); false when the press
-    /// misses them. moved tells whether anything was dragged.
+    /// Runs the drag the press point chooses (label block, anchor or edges), then spreads the
+    /// selection over the match of the linked peak; false when the press misses them. moved
+    /// tells whether anything was dragged.
     bool HandlePress(const NMouseEvent& event, bool& moved);
+    /// After a press: with the annotation linked to a matched peak shown in the pane, a selected
+    /// overlay pressed without modifiers selects the annotations of every peak of the match in
+    /// the panes of the sheet; otherwise those peaks are selected there.
+    void SpreadSelectionOverMatch(const NMouseEvent& event);
 
     /// The move kind of a press at the pane point; -1 when the press misses the label block, the
     /// anchor and the outline.
@@ -218,8 +224,14 @@ public:
 
     /// The block origin plus the offsets.
     [[nodiscard]] QPoint GetPosition() const;
-    /// A press on the label drags its block; a double click without a move opens its value.
+    /// A press on the label drags its block; a double click without a move opens its value or
+    /// edits the label; otherwise the selection spreads over the match of the linked peak.
     bool OnClicked(const NMouseEvent& event) override;
+    /// With the annotation linked to a matched peak shown in the pane: a selected label pressed
+    /// without modifiers selects the labels of its category (and unselects the others) of the
+    /// annotations of every peak of the match in the panes of the sheet; those peaks are
+    /// selected there in every case.
+    void SpreadSelectionOverMatch(const NMouseEvent& event);
     [[nodiscard]] CategoryLabel& GetCategoryLabel() const;
     [[nodiscard]] AnnotationCategory& GetCategory() const;
     [[nodiscard]] OverlayAnnotationCategory* GetOverlayCategory() const;
@@ -273,7 +285,8 @@ public:
     void GetSelectedOverlays(NDynamicArray<OverlayAnnotation*>& out) const;
     void CollectSelectedAnnotations(NDynamicArray<Annotation*>& out) const;
     void GetSelectedAnnotations(NDynamicArray<Annotation*>& out) const;
-    void CollectOverlaysInRect(const QRect& imageRect, NDynamicArray<OverlayAnnotation*>& out) const;
+    void CollectOverlaysInRect(const QRect& imageRect,
+                               NDynamicArray<OverlayAnnotation*>& out) const;
 
     [[nodiscard]] int GetCount() const { return int(m_overlays.size()); }
     [[nodiscard]] OverlayAnnotation* GetOverlay(int index) const
@@ -331,13 +344,17 @@ public:
     void AnnotateAtImagePoint(const QPoint& point) override;
 
     [[nodiscard]] AnnotationManager* GetAnnotationManager() const;
+    /// Appends the pane's overlay categories whose names out does not hold yet, from the last.
+    void CollectCategories(NDynamicArray<OverlayAnnotationCategory*>& out) const;
     void AddCategory(AnnotationCategory& category);
     void RemoveCategory(int index);
     /// The overlay at from moves to index to, as its category did.
     void MoveCategory(int from, int to);
     [[nodiscard]] OverlayAnnotationCategory* FindOverlayCategory(const NBaseString& name) const;
-    [[nodiscard]] OverlayAnnotationCategory* FindOverlayCategoryByName(const NBaseString& name) const;
-    [[nodiscard]] OverlayAnnotationCategory* GetOverlayCategory(const AnnotationCategory& category) const;
+    [[nodiscard]] OverlayAnnotationCategory*
+    FindOverlayCategoryByName(const NBaseString& name) const;
+    [[nodiscard]] OverlayAnnotationCategory*
+    GetOverlayCategory(const AnnotationCategory& category) const;
     [[nodiscard]] int GetCategoryCount() const { return int(m_categories.size()); }
     [[nodiscard]] OverlayAnnotationCategory& GetCategory(int index) const
     {
@@ -396,7 +413,6 @@ private:
     int m_batchRedraws = 0; // areas invalidated in the outermost batch
 };
 
-
 /// The event to each pane's annotation container.
 void SetAnnotationLayersState(const NDynamicArray<GelPane*>& panes, int event);
 /// OverlayAnnotationCategory::SetState of every category of every pane.
@@ -405,6 +421,17 @@ bool AnyPaneHasSelectedAnnotations(const NDynamicArray<GelPane*>& panes);
 bool FindOnlyPaneWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes, GelPane*& pane);
 void GetSelectedAnnotationsOfPanes(const NDynamicArray<GelPane*>& panes,
                                    NDynamicArray<Annotation*>& out);
+/// True and the MS-Run when every pane with selected annotations shows that one MS-Run.
+bool FindOnlyRunWithSelectedAnnotations(const NDynamicArray<GelPane*>& panes, Gel*& run);
+/// Replaces out by the selected overlays of the panes, from the last pane.
+void GetSelectedOverlaysOfPanes(const NDynamicArray<GelPane*>& panes,
+                                NDynamicArray<OverlayAnnotation*>& out);
+/// The first overlay category of that name, the panes from the last; null when none.
+[[nodiscard]] OverlayAnnotationCategory*
+FindOverlayCategoryInPanes(const NDynamicArray<GelPane*>& panes, const NBaseString& name);
+/// Replaces out by the overlay categories of the panes, one per name, the panes from the last.
+void CollectCategoriesOfPanes(const NDynamicArray<GelPane*>& panes,
+                              NDynamicArray<OverlayAnnotationCategory*>& out);
 
 /// Installs the panes' annotation layer and the model's overlay correspondence.
 void InstallAnnotationOverlays();

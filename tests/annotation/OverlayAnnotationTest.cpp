@@ -12,11 +12,12 @@
 #include "display/SpotOverlayManager.h"
 #include "msrun/Isotope.h"
 #include "msrun/SpotsManager.h"
-#include "sheets/SheetsCommandHost.h"
 #include "prefs/SharedCategoryData.h"
+#include "sheets/SheetsCommandHost.h"
 #include "view/GlobalColorTable.h"
 
 #include "GelPaneWorld.h"
+#include "OverlayWorld.h"
 #include "PaneRaster.h"
 
 #include <gtest/gtest.h>
@@ -26,62 +27,6 @@
 
 namespace
 {
-/// The ramp run shown at zoom 2 in a 128 x 96 pane, with the real annotation layer installed.
-class OverlayWorld : public ::testing::Test
-{
-protected:
-    OverlayWorld()
-    {
-        InitCategoryRegistry(NStr(""));
-        InstallAnnotationModel(nullptr);
-        InstallAnnotationOverlays();
-        gel = OpenRampRun(folder);
-        manager = gel->GetAnnotationManager();
-        pane = ShowPane(*gel, clip, pump, ZoomScale{2.0f, 2.0f}, QPoint(0, 0));
-    }
-    ~OverlayWorld() override
-    {
-        panes.clear();
-        pane.reset();
-        gel.Release();
-        (void)PaneAnnotationLayer::InstallFactory(nullptr);
-        (void)AnnotationOverlayHost::Install(nullptr);
-        DestroyCategoryRegistry();
-    }
-
-    Annotation* PointAt(int x, int y)
-    {
-        return Annotation::CreateAt(*manager, QRect(x, y, x, y), nullptr);
-    }
-    OverlayAnnotationManager& Layer(GelPane& of) { return *OverlayAnnotationManager::Of(of); }
-    OverlayAnnotation& Overlay(GelPane& of, const Annotation& annotation)
-    {
-        return *Layer(of).GetContainer()->GetOverlay(annotation.GetIndex());
-    }
-    /// The pane point of an image pixel's anchor.
-    QPoint Anchor(const QPoint& image)
-    {
-        const QRect r = pane->ModelToViewRect(QRect(image.x, image.y, image.x, image.y));
-        return {r.right, r.bottom};
-    }
-
-    ProgramPalettes palettes;
-    TestSheetHost sheetHost;
-    IdlePump pump;
-    TempFolder folder;
-    Ptr<Gel> gel;
-    AnnotationManager* manager = nullptr;
-    ClipView clip{QPoint(128, 96)};
-    std::unique_ptr<GelPane> pane;
-    std::vector<std::unique_ptr<GelPane>> panes;
-};
-
-std::uint32_t Rgb(int entry)
-{
-    const QColor c = GlobalColorTable::Get(entry);
-    return (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | std::uint32_t(c.blue);
-}
-
 TEST_F(OverlayWorld, PointAnnotationDrawsItsCrossLeaderAndLabelBox)
 {
     Annotation* annotation = PointAt(10, 10);
@@ -150,8 +95,8 @@ TEST_F(OverlayWorld, LabelsStackByTheCategoriesOrderAndShareBorders)
     EXPECT_EQ(drawn[0], overlay.FindLabelOf(*c));
     EXPECT_EQ(drawn[1], overlay.FindLabelOf(*a));
     EXPECT_EQ(drawn[2], overlay.FindLabelOf(*b));
-    const int heights = a->GetValue().GetHeight() + b->GetValue().GetHeight() +
-                        c->GetValue().GetHeight();
+    const int heights =
+        a->GetValue().GetHeight() + b->GetValue().GetHeight() + c->GetValue().GetHeight();
     EXPECT_EQ(overlay.GetBlockSize().y, heights - 2);
     EXPECT_EQ(overlay.FindLabelOf(*a)->GetOffsets().y, c->GetValue().GetHeight() - 1);
 }
@@ -360,7 +305,8 @@ TEST_F(OverlayWorld, LandmarkLineCrossesThePaneInDotsAndGapColour)
 TEST_F(OverlayWorld, OutsideTheViewAPointDrawsNothingWhileALandmarkHangsFromTheEdge)
 {
     ClipView wide{QPoint(128, 96)};
-    std::unique_ptr<GelPane> zoomed = ShowPane(*gel, wide, pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
+    std::unique_ptr<GelPane> zoomed =
+        ShowPane(*gel, wide, pump, ZoomScale{4.0f, 4.0f}, QPoint(0, 0));
     Annotation* point = PointAt(50, 10);
     (void)point->SetLabel(NStr("Comment"), NStr("far"));
     Annotation* landmark = PointAt(50, 12);
@@ -624,7 +570,8 @@ TEST_F(OverlayWorld, MovesAskAboutPeakLinks)
 {
     PaneGelHost peakLayers;
     GelHost* previousHost = GelHost::Install(&peakLayers);
-    auto addPeak = [&](const QPoint& at) {
+    auto addPeak = [&](const QPoint& at)
+    {
         auto* peak = new Isotope();
         peak->SetPositionAndBox(at, QRect(at.x - 2, at.y - 2, at.x + 2, at.y + 2));
         NDynamicArray<BaseSpot*> peaks;
@@ -648,15 +595,13 @@ TEST_F(OverlayWorld, MovesAskAboutPeakLinks)
         overlay.ApplyMove(QRect(31, 30, 31, 30));
         ASSERT_EQ(questions.Messages().size(), 2u);
         EXPECT_EQ(questions.Messages()[0].title, "Move Annotation");
-        EXPECT_EQ(questions.Messages()[0].text,
-                  "Do you want to remove the link with the peak " +
-                      std::to_string(first->GetId()) + "?");
+        EXPECT_EQ(questions.Messages()[0].text, "Do you want to remove the link with the peak " +
+                                                    std::to_string(first->GetId()) + "?");
         EXPECT_EQ(questions.Messages()[0].detail, "Annotation is linked with a peak.");
         EXPECT_EQ(questions.Messages()[1].text,
                   "Do you want to link the annotation with the peak?");
         EXPECT_EQ(questions.Messages()[1].detail,
-                  "The annotation is now inside the peak " + std::to_string(second->GetId()) +
-                      ".");
+                  "The annotation is now inside the peak " + std::to_string(second->GetId()) + ".");
         EXPECT_EQ(annotation->GetLinkedPeak(), second);
         EXPECT_TRUE(overlay.IsSelected());
     }
