@@ -18,6 +18,7 @@
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
+#include "native/XNestedRuns.h"
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
@@ -344,8 +345,14 @@ public:
                         wxTheApp->CallAfter(
                             []
                             {
-                                if (XMainFrame* frame = XMainFrame::Get())
-                                    (void)frame->Close();
+                                // Not from inside a dialog run or a pop-up menu, whose
+                                // windows the close destroys: those are cancelled first.
+                                XNestedRuns::RunAtTopLevel(
+                                    []
+                                    {
+                                        if (XMainFrame* frame = XMainFrame::Get())
+                                            (void)frame->Close();
+                                    });
                             });
                 }
             });

@@ -12,6 +12,7 @@
 #include "native/XInputDevice.h"
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
+#include "native/XNestedRuns.h"
 #include "native/XMouseCapture.h"
 #include "native/XPopUpMenu.h"
 #include "native/XPrinting.h"
@@ -155,6 +156,7 @@ struct XApplication::Services
     XRootPane::Factory panes;
     XRootPane::DoubleClickWaiter waiter;
     XModalLoop modalLoop;
+    XNestedRuns nestedRuns;
     XSaveFileDialog saveDialogs;
     XSetFolderDialog folderDialogs;
     QIOFeedback feedback;

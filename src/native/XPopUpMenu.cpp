@@ -3,6 +3,7 @@
 #include "base/NString.h"
 #include "native/XMainFrame.h"
 #include "native/XMenuEntries.h"
+#include "native/XNestedRuns.h"
 #include "native/XWindowPeer.h"
 #include "resources/MenuResources.h"
 #include "ui/Menu.h"
@@ -139,6 +140,7 @@ int XPopUpMenu::TrackAtRect(QBaseWindow& window, const QRect& rect, bool beside)
 
 int XPopUpMenu::TrackAt(wxWindow& owner, const wxPoint& screenPoint)
 {
+    const XNestedRuns::PopUpScope shown(*m_menu);
     const int id = owner.GetPopupMenuSelectionFromUser(*m_menu, owner.ScreenToClient(screenPoint));
     if (id == wxID_NONE)
         return 0;

@@ -2,6 +2,7 @@
 
 #include "native/ToggleWithDefaultPane.h"
 #include "native/OffScreenContext.h"
+#include "native/XNestedRuns.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 #include "native/XTableGridTable.h"
@@ -969,7 +970,11 @@ void XTableControl::EditColor(int row, int col)
     const wxRect rect = m_grid->CellToRect(row, col);
     const wxPoint at = m_grid->GetGridWindow()->ClientToScreen(
         m_grid->CalcScrolledPosition(rect.GetBottomLeft()));
-    const int chosen = m_grid->GetPopupMenuSelectionFromUser(menu, m_grid->ScreenToClient(at));
+    int chosen = 0;
+    {
+        const XNestedRuns::PopUpScope shown(menu);
+        chosen = m_grid->GetPopupMenuSelectionFromUser(menu, m_grid->ScreenToClient(at));
+    }
     if (chosen == 1)
         cell->SetColorValue(QTableCell::kAutomaticColor);
     else if (chosen == 2)

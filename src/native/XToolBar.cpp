@@ -6,6 +6,7 @@
 #include "native/XCommandIds.h"
 #include "native/XMainFrame.h"
 #include "native/XMenuEntries.h"
+#include "native/XNestedRuns.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
 #include "ui/ToolBarOptions.h"
@@ -453,6 +454,7 @@ void XToolBar::ShowMenu(Entry& entry)
     const std::unique_ptr<wxMenu> menu(BuildMenu(entry));
     const wxRect rect = m_bar->GetToolRect(m_ids.at(&entry));
     // The chosen entry's menu event travels up to the window like a tool's.
+    const XNestedRuns::PopUpScope shown(*menu);
     (void)m_bar->PopupMenu(menu.get(), rect.GetBottomLeft());
 }
 
