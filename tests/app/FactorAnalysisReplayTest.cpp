@@ -319,6 +319,7 @@ TEST_F(FactorAnalysisReplay, AWholeAnalysisReplaysOntoFreshWindowsWithoutADialog
     AnalysisSheet::Pump();
 
     const AnalysisState replayed = State();
+    EXPECT_EQ(replayed.columns, recorded.columns);
     EXPECT_TRUE(replayed.settings == recorded.settings);
     EXPECT_EQ(replayed.displayedValue, recorded.displayedValue);
     EXPECT_EQ(replayed.histogramValueKind, recorded.histogramValueKind);
