@@ -10,9 +10,23 @@
 #include "reports/HistogramsReport.h"
 #include "reports/ReportSettings.h"
 #include "statistics/DisplayedValueParam.h"
+#include "command/EmptyUndo.h"
+#include "command/NCommandManager.h"
+#include "ui/QWindow.h"
 
 namespace
 {
+// An opening outside a script goes into the history with its window, so that a replay opens
+// the window under the same identifier and the later records find it.
+bool RecordOpened(NCmd& command, QWindow* window)
+{
+    if (window == nullptr || NCommandManager::Instance().IsScriptRunning())
+        return true;
+    RecordWindow(*window);
+    (void)EmptyUndo::Create(&command);
+    return true;
+}
+
 // Each opens the current sheet's report or brings it forward; false without a sheet.
 bool MSRunTable(NCmd&, CommandContext&)
 {
@@ -30,16 +44,14 @@ bool IsotopeTable(NCmd&, CommandContext&)
 }
 
 // Done without a current sheet too, as the other report commands.
-bool MSRunAnalysisTable(NCmd&, CommandContext&)
+bool MSRunAnalysisTable(NCmd& command, CommandContext&)
 {
-    (void)OpenReportOfSheet(NGroupReport::s_runtimeInfo);
-    return true;
+    return RecordOpened(command, OpenReportOfSheet(NGroupReport::s_runtimeInfo));
 }
 
-bool ClassAnalysisTable(NCmd&, CommandContext&)
+bool ClassAnalysisTable(NCmd& command, CommandContext&)
 {
-    (void)OpenReportOfSheet(NClassReport::s_runtimeInfo);
-    return true;
+    return RecordOpened(command, OpenReportOfSheet(NClassReport::s_runtimeInfo));
 }
 
 // A script's displayed value for the analysis table it names; nothing outside a script or for
@@ -61,16 +73,24 @@ bool SetDisplayedValue(NCmd&, CommandContext&)
     return true;
 }
 
-bool MSRunAnalysisHistograms(NCmd&, CommandContext&)
+// The opening, then the new report's display mode, go into the history in that order.
+bool OpenHistograms(NCmd& command, bool msRunKind)
 {
-    (void)HistogramsReport::Open(true);
+    HistogramsReport* report = HistogramsReport::Open(msRunKind);
+    (void)RecordOpened(command, report);
+    if (report != nullptr && !NCommandManager::Instance().IsScriptRunning())
+        report->RecordCurrentDisplayMode();
     return true;
 }
 
-bool ClassAnalysisHistograms(NCmd&, CommandContext&)
+bool MSRunAnalysisHistograms(NCmd& command, CommandContext&)
 {
-    (void)HistogramsReport::Open(false);
-    return true;
+    return OpenHistograms(command, true);
+}
+
+bool ClassAnalysisHistograms(NCmd& command, CommandContext&)
+{
+    return OpenHistograms(command, false);
 }
 
 // Only a script's display mode is applied; the user's choices are recorded by the report.

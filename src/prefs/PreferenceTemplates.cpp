@@ -182,10 +182,16 @@ bool PreferenceTemplates::ApplyReportColumnsTemplate(int type, const NBaseString
 {
     const std::unique_ptr<NParameterList> list = ReportScriptParam::Instance().NewList();
     NCommandManager& manager = NCommandManager::Instance();
+    // A script command that names a window but lists no columns leaves the template's.
     if (manager.GetScriptParameters(*list))
     {
-        GetColumnsFromScriptParameters(*list, columns);
-        return true;
+        NColumnArray scripted;
+        GetColumnsFromScriptParameters(*list, scripted);
+        if (!scripted.empty())
+        {
+            columns = scripted;
+            return true;
+        }
     }
     if (IsDefaultColumnsTemplateName(type, name))
         GetDefaultReportColumns(type, name, columns);

@@ -2,6 +2,7 @@
 
 #include "base/NStr.h"
 #include "command/BaseWindowParam.h"
+#include "command/EmptyUndo.h"
 #include "command/NCommandManager.h"
 #include "ui/QWindow.h"
 
@@ -36,4 +37,23 @@ bool CreateReportFromReportParam::Read(QWindow*& window, int& commandId)
     window = from;
     commandId = parameters->GetAt(1)->GetInt();
     return true;
+}
+
+void CreateReportFromReportParam::Record(const QWindow& from, int commandId,
+                                         const QWindow& created)
+{
+    constexpr int kCreateReportFromReportCommand = 39113;
+    NCommandManager& manager = NCommandManager::Instance();
+    if (manager.IsScriptRunning())
+        return;
+    NCmd* command = manager.FindCommand(kCreateReportFromReportCommand);
+    if (command == nullptr)
+        return;
+    const NCommandManager::Record record(command);
+    const std::unique_ptr<NParameterList> parameters = Instance().NewList();
+    StoreWindowInParameters(from, static_cast<NParameterList&>(*parameters->GetAt(0)));
+    parameters->GetAt(1)->SetInt(commandId);
+    StoreWindowInParameters(created, static_cast<NParameterList&>(*parameters->GetAt(2)));
+    manager.RecordParameters(*parameters);
+    (void)EmptyUndo::Create(command);
 }

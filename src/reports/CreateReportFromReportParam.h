@@ -18,4 +18,8 @@ public:
     /// command. False outside a script, when its parameters cannot be read or when that window
     /// is no longer open.
     [[nodiscard]] static bool Read(QWindow*& window, int& commandId);
+
+    /// Records "Create Report from Report": command commandId of window from made the report
+    /// created. Nothing while a script runs: the replay records what it read.
+    static void Record(const QWindow& from, int commandId, const QWindow& created);
 };

@@ -165,7 +165,8 @@ HistogramsReport* HistogramsReport::Create(Sheet* sheet, bool msRunKind)
         kind = 0;
         RecordDisplayedValue(kind);
     }
-    report->SetDisplayMode(kind, SortedDefault(), AdaptiveDefault());
+    // Recorded by the opening command, after the opening that makes the window.
+    report->SetDisplayMode(kind, SortedDefault(), AdaptiveDefault(), false);
     return report;
 }
 
@@ -245,7 +246,7 @@ void HistogramsReport::SetData(std::unique_ptr<ClassDatas> data)
     FillLabelTable();
 }
 
-void HistogramsReport::SetDisplayMode(int kind, bool sorted, bool adaptive)
+void HistogramsReport::SetDisplayMode(int kind, bool sorted, bool adaptive, bool record)
 {
     ShowValueKind(kind);
     if (QToolBar* bar = GetReportToolBar())
@@ -254,7 +255,14 @@ void HistogramsReport::SetDisplayMode(int kind, bool sorted, bool adaptive)
         bar->SetButtonChecked(kAdaptiveCommand, adaptive);
     }
     m_pane->GetHistoGrid().SetDisplayMode(kind, sorted, adaptive);
-    RecordDisplayMode(kind, sorted, adaptive);
+    if (record)
+        RecordDisplayMode(kind, sorted, adaptive);
+}
+
+void HistogramsReport::RecordCurrentDisplayMode()
+{
+    const GroupHistoGrid& grid = m_pane->GetHistoGrid();
+    RecordDisplayMode(grid.GetValueKind(), grid.IsSorted(), grid.IsAdaptive());
 }
 
 void HistogramsReport::RecordDisplayMode(int kind, bool sorted, bool adaptive)

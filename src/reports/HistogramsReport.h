@@ -72,8 +72,10 @@ public:
     void UpdateCommand(QMenuBar& menuBar) override;
     /// The grid shows data; the label table is filled again.
     void SetData(std::unique_ptr<ClassDatas> data);
-    /// The tool bar shows the mode, the grid applies it, and it is recorded as 39115.
-    void SetDisplayMode(int kind, bool sorted, bool adaptive);
+    /// The tool bar shows the mode, the grid applies it, and with record it is recorded as 39115.
+    void SetDisplayMode(int kind, bool sorted, bool adaptive, bool record = true);
+    /// The grid's current mode recorded as 39115, as the opening of the report leaves it.
+    void RecordCurrentDisplayMode();
     /// The list shows kind and the grid applies it.
     void SetValueKind(int kind);
     /// The label table under the plots (80 % / 20 % of the height) or hidden.

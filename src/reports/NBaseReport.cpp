@@ -7,6 +7,7 @@
 #include "reports/ReportSettings.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "command/NCommandManager.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
@@ -253,6 +254,12 @@ void NBaseReport::SetSynchronizationSuspended(bool suspended)
 
 bool NBaseReport::WarnIfEmpty()
 {
+    // A script runs its commands without idle time: a report it opened has not refreshed yet.
+    if (m_refreshQueued && NCommandManager::Instance().IsScriptRunning())
+    {
+        QDelayedCallbackManager::Get().Remove(&RefreshOnIdle, this);
+        RefreshOnIdle(this);
+    }
     if (!IsEmpty())
         return false;
     NString title;

@@ -101,7 +101,8 @@ public:
     [[nodiscard]] bool IsSynchronizationSuspended() const override { return m_suspended; }
     /// Stores the flag and shows only the button that reverses it; resuming asks for a refresh.
     void SetSynchronizationSuspended(bool suspended);
-    /// Information "No action can be performed" when the report is empty; true then.
+    /// Information "No action can be performed" when the report is empty; true then. While a
+    /// script runs, a queued refresh is done first.
     bool WarnIfEmpty();
 
     /// Report to sheet: the selected items' objects become the selection of the sheet's panes,

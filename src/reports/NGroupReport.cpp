@@ -2,6 +2,7 @@
 
 #include "base/NStr.h"
 #include "prefs/NUserPreferences.h"
+#include "reports/CreateReportFromReportParam.h"
 #include "reports/DrawSpotPane.h"
 #include "reports/FactorialTables.h"
 #include "reports/GroupHistogramsPane.h"
@@ -106,7 +107,8 @@ bool NGroupReport::HandleCommand(QMessage& message)
     if (message.number == kFactorAnalysisCommand)
     {
         if (!WarnIfEmpty())
-            (void)RunFactorAnalysis();
+            if (const FactorialAnalysisReport* analysis = RunFactorAnalysis())
+                CreateReportFromReportParam::Record(*this, kFactorAnalysisCommand, *analysis);
         return true;
     }
     if (message.number != kDisplayedValueCommand)

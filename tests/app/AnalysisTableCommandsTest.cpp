@@ -30,6 +30,7 @@
 #include "ui/QWindowContainer.h"
 
 #include "AnalysisSheetWorld.h"
+#include "SheetCommandTable.h"
 #include "HistogramWorld.h"
 
 #include <gtest/gtest.h>
@@ -39,37 +40,6 @@
 
 namespace
 {
-/// The sheets' command host in the sheet mode of an open sheet.
-class SheetModeHost : public SheetsCommandHost
-{
-public:
-    int GetApplicationMode() override { return 2; }
-};
-
-/// The program's command table over a match-set sheet.
-class CommandTableWorld
-{
-public:
-    CommandTableWorld() : m_previous(CommandHost::Install(&m_host))
-    {
-        NCommandManager::Instance().DeleteAllCommands();
-        RegisterGlobalClickCommands();
-        BuildCommandTable();
-        CommandExecutes::InstallShellExecutes();
-    }
-    CommandTableWorld(const CommandTableWorld&) = delete;
-    CommandTableWorld& operator=(const CommandTableWorld&) = delete;
-    ~CommandTableWorld()
-    {
-        NCommandManager::Instance().DeleteAllCommands();
-        (void)CommandHost::Install(m_previous);
-    }
-
-private:
-    SheetModeHost m_host;
-    CommandHost* m_previous;
-};
-
 class AnalysisTableCommands : public ::testing::Test
 {
 protected:
@@ -124,10 +94,12 @@ TEST_F(AnalysisTableCommands, OpeningOutsideAScriptStartsAtValueAndRecordsZero)
     EXPECT_EQ(report->GetTable()->GetRowCount(), 3);
     EXPECT_EQ(report->GetGroupTable().GetData()->GetValueType(), 0);
     const NDynamicArray<NParameter*>& recorded = Command(5954).GetRecordedParameters();
-    ASSERT_EQ(recorded.GetCount(), 1);
+    // The value, then the window, which a replay opens under the same identifier.
+    ASSERT_EQ(recorded.GetCount(), 2);
     EXPECT_EQ(std::string(recorded[0]->GetDefinition().GetName().GetName().GetText()),
               "Displayed value");
     EXPECT_EQ(recorded[0]->GetInt(), 0);
+    EXPECT_EQ(std::string(recorded[1]->GetDefinition().GetName().GetName().GetText()), "Window");
 
     // Again: the same report comes to the front.
     ASSERT_TRUE(Run(5954));

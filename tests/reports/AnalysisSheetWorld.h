@@ -188,11 +188,11 @@ inline std::string Title(const QWindow& window)
 }
 
 /// Match set "A" of MS-Runs r1, r2 and r3 (four peaks each) in one current sheet, with three
-/// matches: all three runs, r1 and r2, r1 and r3.
+/// matches: all three runs, r1 and r2, r1 and r3. More MS-Runs (r4, ...) join unmatched.
 class AnalysisSheet
 {
 public:
-    AnalysisSheet()
+    explicit AnalysisSheet(int runCount = 3)
     {
         NUndoList::GetGlobal().Clear();
         m_previousMaker = LoadedMatches::Install(nullptr);
@@ -202,10 +202,12 @@ public:
         QDelayedCallbackManager::Get().DeleteAll();
         manager = std::make_unique<SheetsManager>();
         root = files.AddRoot("A");
-        std::uint32_t seed = 1;
-        for (const char* name : {"r1", "r2", "r3"})
-            leaves[name] = NPopulation::AddMSRun(root, AddImage(files, name, seed++),
+        for (int run = 1; run <= runCount; ++run)
+        {
+            const std::string name = "r" + std::to_string(run);
+            leaves[name] = NPopulation::AddMSRun(root, AddImage(files, name, std::uint32_t(run)),
                                                  Tree<NPopulation>::kLast, false);
+        }
         sheet = OpenMatchSetSheet(root);
         if (sheet == nullptr)
             return;
