@@ -3,28 +3,21 @@
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
 #include "app/MainFrameGalvora.h"
-#include "app/RequestUpdate.h"
 #include "app/StatusBarApplicationGalvora.h"
-#include "app/UndoDialog.h"
 #include "base/NFilePathArray.h"
 #include "base/NFolder.h"
 #include "base/NString.h"
 #include "base/NTaskDialogPresenter.h"
 #include "base/QTmpManager.h"
 #include "base/Vocabulary.h"
-#include "command/NAction.h"
-#include "command/NCmd.h"
-#include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
 #include "display/RefreshMSImageManager.h"
-#include "importwin/ParsingListDialogNew.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
-#include "native/XPrinting.h"
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
@@ -34,7 +27,8 @@
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dPlotReport.h"
 #include "prefs/NUserPreferences.h"
-#include "project/ProjectDialogsPresenter.h"
+#include "app/RequestUpdate.h"
+#include "app/UndoDialog.h"
 #include "reports/NTableReport.h"
 #include "sheets/DesktopState.h"
 #include "sheets/GelGridCell.h"
@@ -46,27 +40,34 @@
 #include "sheets/SheetsManager.h"
 #include "sheets/SheetsTabCtrl.h"
 #include "sheets/StackControlPane.h"
-#include "statistics/StatisticsStartup.h"
-#include "ui/DelayedCallback.h"
+#include "command/NAction.h"
+#include "command/NCmd.h"
+#include "command/NUndoList.h"
+#include "native/XPrinting.h"
 #include "ui/QControl.h"
 #include "ui/QControlPeer.h"
-#include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QEditField.h"
 #include "ui/QFileDialog.h"
 #include "ui/QMessage.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "base/NFilePathArray.h"
 #include "ui/QPopUpList.h"
-#include "ui/QProgressWindow.h"
 #include "ui/QPushText.h"
-#include "ui/QToolBar.h"
-#include "ui/QTreeCtrl.h"
-#include "ui/QWindowContainer.h"
-#include "ui/ShowProgress.h"
-#include "ui/UpdatePopup.h"
 #include "view/NGridPane.h"
 #include "view/RangeControl.h"
 #include "view/RangeControlWithTextRootView.h"
+#include "ui/QToolBar.h"
 #include "view3d/Gel3DPane.h"
 #include "view3d/Gel3DReport.h"
+#include "statistics/StatisticsStartup.h"
+#include "project/ProjectDialogsPresenter.h"
+#include "ui/DelayedCallback.h"
+#include "ui/UpdatePopup.h"
+#include "ui/QDockingManager_HiddenDockingState.h"
+#include "ui/QProgressWindow.h"
+#include "ui/QWindowContainer.h"
+#include "ui/QTreeCtrl.h"
+#include "ui/ShowProgress.h"
 #include "workspace/NWorkspaceWindow.h"
 
 #include <wx/cmndata.h>
@@ -291,11 +292,12 @@ bool WriteWorkspaceTree(const std::string& path)
                                                         std::to_string(colour.Green()) + "," +
                                                         std::to_string(colour.Blue())
                                                   : "-";
-            (void)std::fprintf(
-                file, "%s\t%d\t%d\t%d\t%d\t%s\t%d\n", native.GetItemText(id).utf8_string().c_str(),
-                peer->GetItemObject(h)->GetType(), native.GetItemImage(id, wxTreeItemIcon_Normal),
-                native.GetItemImage(id, wxTreeItemIcon_Selected), native.IsBold(id) ? 1 : 0,
-                rgb.c_str(), depth);
+            (void)std::fprintf(file, "%s\t%d\t%d\t%d\t%d\t%s\t%d\n",
+                               native.GetItemText(id).utf8_string().c_str(),
+                               peer->GetItemObject(h)->GetType(),
+                               native.GetItemImage(id, wxTreeItemIcon_Normal),
+                               native.GetItemImage(id, wxTreeItemIcon_Selected),
+                               native.IsBold(id) ? 1 : 0, rgb.c_str(), depth);
             self(self, h, depth + 1);
         }
     };
@@ -424,14 +426,15 @@ std::string DescribeSheets()
                 plot->GetTitle(title);
                 line += std::string(" {") + title.GetText() + " dock " +
                         std::to_string(plot->GetDockingKind()) + " curves " +
-                        std::to_string(plot->GetCurves() != nullptr ? plot->GetCurves()->GetCount()
-                                                                    : 0) +
+                        std::to_string(plot->GetCurves() != nullptr
+                                           ? plot->GetCurves()->GetCount()
+                                           : 0) +
                         "}";
             }
             else if (auto* other = dynamic_cast<NBaseReport*>(report))
                 line += std::string(" {") + other->GetReportName().GetText() + "}";
-        if (GelPane* reference = sheet->GetReference();
-            reference != nullptr && sheet->ShowsMatchSet())
+        if (GelPane* reference = sheet->GetReference(); reference != nullptr &&
+                                                        sheet->ShowsMatchSet())
         {
             NString name;
             reference->GetGel().GetId().GetPath().GetBaseNameAndExtension(name);
@@ -723,9 +726,9 @@ private:
     void MakeRawSheet(const std::string& token, const std::vector<std::string>& fields)
     {
         SheetsManager* manager = GetSheetsManager();
-        Sheet* sheet = manager != nullptr
-                           ? manager->CreateSheet(NStr(fields[2].c_str()), Sheet::kRawDataSheet)
-                           : nullptr;
+        Sheet* sheet = manager != nullptr ? manager->CreateSheet(NStr(fields[2].c_str()),
+                                                                 Sheet::kRawDataSheet)
+                                          : nullptr;
         if (sheet == nullptr)
         {
             Answer(token, "failed");
@@ -772,8 +775,8 @@ private:
             StackControlPane& names = stack->GetNameStrip();
             StackControlPane& pages = stack->GetPageStrip();
             Answer(token, "stack " + title + " names " +
-                              RectText(names.MapRectToScreen(names.GetLocalBounds())) + " pages " +
-                              RectText(pages.MapRectToScreen(pages.GetLocalBounds())));
+                              RectText(names.MapRectToScreen(names.GetLocalBounds())) +
+                              " pages " + RectText(pages.MapRectToScreen(pages.GetLocalBounds())));
             NGridPane& grid = stack->GetInnerGrid();
             for (const StackControlPane::NameCtrl& name : pages.GetNames())
             {
@@ -792,14 +795,13 @@ private:
             if (cell == nullptr)
                 continue;
             std::string line = "pane " + FileName(*pane) + " cell " +
-                               RectText(cell->MapRectToScreen(cell->GetLocalBounds())) + " label " +
-                               RectText(cell->MapRectToScreen(cell->GetLabel().GetBounds()));
+                               RectText(cell->MapRectToScreen(cell->GetLocalBounds())) +
+                               " label " + RectText(cell->MapRectToScreen(cell->GetLabel().GetBounds()));
             NView* bar = cell->GetScrollControl(GelGridCell::ScrollControl::Horizontal);
             NView* corner = cell->GetScrollControl(GelGridCell::ScrollControl::Corner);
-            auto* range =
-                bar != nullptr
-                    ? static_cast<RangeControl*>(bar->RuntimeCast(RangeControl::s_runtimeInfo))
-                    : nullptr;
+            auto* range = bar != nullptr ? static_cast<RangeControl*>(
+                                               bar->RuntimeCast(RangeControl::s_runtimeInfo))
+                                         : nullptr;
             if (range != nullptr && corner != nullptr)
             {
                 char ends[64];
@@ -892,8 +894,7 @@ private:
                           (dialog->GetApplyButton()->IsActive() ? "1" : "0") + " units " +
                           ControlRect(units));
         int index = 0;
-        for (ScrollImageWithTextRootView* axis :
-             {&dialog->GetFirstView(), &dialog->GetSecondView()})
+        for (ScrollImageWithTextRootView* axis : {&dialog->GetFirstView(), &dialog->GetSecondView()})
         {
             double s = 0.0;
             double e = 0.0;
@@ -961,8 +962,8 @@ bool SpexiaApp::OnInit()
         m_previousPresenter = NTaskDialogPresenter::Install(m_testHook.get());
         m_hookDialogs = std::make_unique<HookProjectDialogs>(*m_testHook);
         (void)ProjectDialogsPresenter::Install(m_hookDialogs.get());
-        if (const char* off = std::getenv("SPEXIA_NO_ROW_INDEX");
-            off != nullptr && std::string(off) == "1")
+        if (const char* off = std::getenv("SPEXIA_NO_ROW_INDEX"); off != nullptr &&
+                                                                   std::string(off) == "1")
             MSImageFile::SetRowIndexEnabled(false);
         MSImageFile::SetRowIndexCompleteListener(
             [hook = m_testHook](const NFilePath& path)
@@ -1131,8 +1132,8 @@ void SpexiaApp::HandOver(const NString& commandLine)
     {
         NDynamicArray<GelPane*> panes;
         sheet->GetAllPanes(panes);
-        line +=
-            std::string(" ") + sheet->GetTitle().GetText() + " " + std::to_string(panes.GetCount());
+        line += std::string(" ") + sheet->GetTitle().GetText() + " " +
+                std::to_string(panes.GetCount());
     }
     m_testHook->Write(line);
 }
