@@ -590,7 +590,10 @@ private:
 ///                           [hbar ... <start> <end> corner ...]"
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
 ///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
-///                           ..." per "3D View" window of the current sheet
+///                           ... docked <0|1> shown <0|1>" per "3D View" window of the current
+///                           sheet
+///   selectionbox            a selection box over the middle of each pane's image (half its
+///                           width and height) in the current sheet
 ///   dialog                  the visible-area window: "dialog <shown> <unit> <apply enabled>",
 ///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
 ///   saveas PATH             the next save dialog chooses PATH
@@ -667,6 +670,8 @@ private:
             WriteUndo(token);
         else if (verb == "views3d")
             Write3DViews(token);
+        else if (verb == "selectionbox")
+            SetSelectionBoxes();
         else if (verb == "dialog")
             WriteDialog(token);
         else if (verb == "saveas" && fields.size() > 2)
@@ -857,7 +862,27 @@ private:
             Answer(token, std::string("view3d ") + title.GetText() + "\t" +
                               std::to_string(report->GetSynchronizationMode()) + " combo " +
                               (bar->HasButton(39108) ? "1" : "0") + " runs " +
-                              std::to_string(report->GetPane().GetRunCount()) + states);
+                              std::to_string(report->GetPane().GetRunCount()) + states +
+                              " docked " + (report->IsDocked() ? "1" : "0") + " shown " +
+                              (report->IsVisible() ? "1" : "0"));
+        }
+    }
+
+    static void SetSelectionBoxes()
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<GelPane*> panes;
+        current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+        {
+            const QRect image = pane->GetGel().GetImageRect();
+            const int width = image.right - image.left + 1;
+            const int height = image.bottom - image.top + 1;
+            const QRect box(image.left + width / 4, image.top + height / 4,
+                            image.left + 3 * width / 4, image.top + 3 * height / 4);
+            pane->SetSelectionBox(box, QPoint(box.left, box.top));
         }
     }
 

@@ -387,6 +387,7 @@ void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
         UpdateSizeMode();
         m_scene->dirty = true;
     }
+    SetUpdating(false);
 }
 
 // Current and reference run
@@ -881,6 +882,14 @@ NString Gel3DPane::GetEmptyText() const
     return text;
 }
 
+void Gel3DPane::SetUpdating(bool updating)
+{
+    if (updating == m_updating)
+        return;
+    m_updating = updating;
+    Invalidate();
+}
+
 void Gel3DPane::PlaceViewports()
 {
     const QPoint size = GetSize();
@@ -905,6 +914,12 @@ void Gel3DPane::DrawEmpty(QDrawContext& context)
     const QPoint size = GetSize();
     context.FillRectRGB(QRect(0, 0, size.x - 1, size.y - 1), GetBackgroundColor());
     context.SetFont(m_report.GetReportFont());
+    if (m_updating)
+    {
+        context.DrawText(QPoint(0, 0), NStr(" Updating..."), kFocusedTextColour, kTextBackground,
+                         0);
+        return;
+    }
     const bool focused = GetPeer() != nullptr && GetPeer()->HasFocus();
     context.DrawText(QPoint(10, 10), GetEmptyText(), focused ? kFocusedTextColour : kTextColour,
                      kTextBackground, 0);
@@ -912,7 +927,7 @@ void Gel3DPane::DrawEmpty(QDrawContext& context)
 
 void Gel3DPane::Draw(QDrawContext& context, const QRect& /*rect*/)
 {
-    if (m_runs.empty())
+    if (m_runs.empty() || m_updating)
     {
         DrawEmpty(context);
         return;
@@ -929,14 +944,14 @@ void Gel3DPane::Draw(QDrawContext& context, const QRect& /*rect*/)
 
 void Gel3DPane::DrawOpenGL()
 {
-    if (!m_runs.empty())
+    if (!m_runs.empty() && !m_updating)
     {
         PlaceViewports();
         m_scene->Render();
         return;
     }
-    // Without runs the text is drawn into a buffer that is copied into the back buffer: a
-    // paint context on an OpenGL window is not reliable.
+    // Without runs (or while updating) the text is drawn into a buffer that is copied into the back
+    // buffer: a paint context on an OpenGL window is not reliable.
     const QPoint size = GetSize();
     QGLSurface* surface = GetGLSurface();
     if (size.x <= 0 || size.y <= 0 || surface == nullptr || !surface->MakeCurrent())

@@ -191,6 +191,10 @@ public:
     [[nodiscard]] int GetMaxSize() const { return m_maxSize; }
     /// The text shown without runs.
     [[nodiscard]] NString GetEmptyText() const;
+    /// While set, the pane shows " Updating..." in place of anything else; the next load of
+    /// runs clears it.
+    void SetUpdating(bool updating);
+    [[nodiscard]] bool IsUpdating() const { return m_updating; }
 
     // Peak selection.
     /// Selects the peak under point with the peak tool.
@@ -233,7 +237,7 @@ private:
     void Construct();
     void RegisterSheetListeners();
     void StepRun(int direction);
-    /// The background and the empty-view text.
+    /// The background and the empty-view text, or " Updating..." while updating.
     void DrawEmpty(QDrawContext& context);
     /// The pending hover point is picked (and each one that comes meanwhile).
     void RunHoverPick();
@@ -267,6 +271,7 @@ private:
     bool m_squareSize = false;
     bool m_normalizedSize = true;
     bool m_mouseTaskActive = false;
+    bool m_updating = false;
     int m_taskKeys = 0;
     bool m_stacked = false;
     bool m_transparent = false;

@@ -435,6 +435,11 @@ bool Gel3DReport::DoCommand(QMessage& message)
     return BasePlotReport::DoCommand(message);
 }
 
+int Gel3DReport::GetDockingKind() const
+{
+    return 2;
+}
+
 void Gel3DReport::UpdateToolBar()
 {
     QToolBar* bar = GetReportToolBar();
@@ -476,6 +481,7 @@ void Gel3DReport::ShowUpdating()
 {
     if (m_pane == nullptr)
         return;
+    m_pane->SetUpdating(true);
     m_pane->Invalidate();
     PaintNow();
 }
@@ -486,7 +492,11 @@ void Gel3DReport::Rebuild()
     m_openClosePaneListener.reset();
     Sheet* sheet = GetSheet();
     if (sheet == nullptr)
+    {
+        if (m_pane != nullptr)
+            m_pane->SetUpdating(false);
         return;
+    }
     NDynamicArray<Gel*> gels;
     sheet->GetAllGels(gels);
     for (int i = gels.GetCount() - 1; i >= 0; --i)

@@ -79,6 +79,8 @@ public:
     ~Gel3DReport() override;
 
     bool DoCommand(QMessage& message) override;
+    /// 2: docked as the graphical reports are.
+    [[nodiscard]] int GetDockingKind() const override;
     /// The enable and check states of the toolbar.
     void UpdateToolBar();
     [[nodiscard]] NBaseView* GetPlotView() override;

@@ -29,6 +29,9 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// The "view3d" lines of the program's answer, once no refresh is pending.
+std::vector<std::string> SettledViews(ProgramRun& program);
+
 /// The "view3d" lines of the program's answer.
 std::vector<std::string> Views(ProgramRun& program)
 {
@@ -39,6 +42,18 @@ std::vector<std::string> Views(ProgramRun& program)
         for (const std::string& line : *answer)
             if (line.rfind("view3d ", 0) == 0)
                 views.push_back(line);
+    return views;
+}
+
+std::vector<std::string> SettledViews(ProgramRun& program)
+{
+    std::vector<std::string> views = Views(program);
+    for (int i = 0; i < 100 && views.size() == 1 && views[0].find("Updating") != std::string::npos;
+         ++i)
+    {
+        std::this_thread::sleep_for(100ms);
+        views = Views(program);
+    }
     return views;
 }
 } // namespace
@@ -65,23 +80,25 @@ TEST(View3DProgram, OneWindowPerSheetWithoutTheModeChoiceOnTheImagePool)
 
     ASSERT_TRUE(program.Request({"menu", "40373"}, 10s).has_value());
     // The first refresh runs once the panes have their frames.
-    std::vector<std::string> views = Views(program);
-    for (int i = 0; i < 100 && views.size() == 1 && views[0].find("Updating") != std::string::npos;
-         ++i)
-    {
-        std::this_thread::sleep_for(100ms);
-        views = Views(program);
-    }
+    std::vector<std::string> views = SettledViews(program);
     ASSERT_EQ(views.size(), 1u);
-    // Region mode, no "Synchronisation" combo, nothing to draw without a box; one run cannot
-    // be stacked.
+    // Region mode, no "Synchronisation" combo, nothing to draw without a box; docked.
     EXPECT_EQ(views[0], "view3d 3D View\t1 combo 0 runs 0 39202:d 39239:e 39249:d 39204:d "
-                        "39206:d 39242:e");
+                        "39206:d 39242:e docked 1 shown 1");
 
-    // Once more: the same window.
+    // A box in each pane refreshes the view; the samples hold one scan each, so each region is
+    // one row high and the load leaves it out (a run needs 2 x 2 points).
+    ASSERT_TRUE(program.Request({"selectionbox"}, 10s).has_value());
+    views = SettledViews(program);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0], "view3d 3D View\t1 combo 0 runs 0 39202:d 39239:e 39249:d 39204:d "
+                        "39206:d 39242:e docked 1 shown 1");
+
+    // Once more: the same window, docked and shown.
     ASSERT_TRUE(program.Request({"menu", "40373"}, 10s).has_value());
     views = Views(program);
-    EXPECT_EQ(views.size(), 1u);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_NE(views[0].find("docked 1 shown 1"), std::string::npos) << views[0];
 
     const std::filesystem::path shot = OutputFolder() / "3d-view-program.png";
     std::filesystem::remove(shot);

@@ -145,3 +145,49 @@ TEST_F(OffScreenPane, WithoutRunsShowsWhyOnItsBackground)
     EXPECT_TRUE(focusedText);
     EXPECT_EQ(RenderImage3D::GetCurrentScene(), nullptr) << "the next scene applies its state";
 }
+
+TEST_F(OffScreenPane, WhileUpdatingShowsOnlyTheUpdatingText)
+{
+    // Colours of their own for the ground, the box and the text.
+    struct Restore
+    {
+        std::array<QColor, 3> saved{GlobalColorTable::Get(64), GlobalColorTable::Get(44),
+                                    GlobalColorTable::Get(1)};
+        ~Restore()
+        {
+            GlobalColorTable::Set(64, saved[0]);
+            GlobalColorTable::Set(44, saved[1]);
+            GlobalColorTable::Set(1, saved[2]);
+        }
+    } const restore;
+    GlobalColorTable::Set(64, QColor(10, 20, 30));
+    GlobalColorTable::Set(44, QColor(200, 200, 200));
+    GlobalColorTable::Set(1, QColor(0, 0, 250));
+    MakeSheet({"A:a"});
+    AddRampRun("a", 32, 24, 0, 60000);
+    Pane().SetUpdating(true);
+    Pane().RenderFrame();
+    ASSERT_TRUE(m_surface.MakeCurrent());
+    const Rgb ground = Of(GlobalColorTable::Get(64));
+    EXPECT_EQ(PixelAt(300, 200), ground) << "the run is not drawn";
+    // At the top-left corner, colour 1 on 44 without focus; the box ends with the short text.
+    int boxRight = -1;
+    bool text = false;
+    for (int x = 0; x < 300; ++x)
+        for (int y = 0; y < 14; ++y)
+        {
+            if (PixelAt(x, y) != ground)
+                boxRight = std::max(boxRight, x);
+            text = text || PixelAt(x, y) == Of(GlobalColorTable::Get(1));
+        }
+    EXPECT_TRUE(text);
+    int width = 0;
+    int height = 0;
+    MeasureText(width, height, NStr(" Updating..."), QFont().GetRecord(), m_glyphs);
+    EXPECT_NEAR(boxRight, width - 1, 3);
+    EXPECT_EQ(PixelAt(2, 30), ground);
+
+    // The next load shows the runs again.
+    Pane().LoadRuns({});
+    EXPECT_FALSE(Pane().IsUpdating());
+}

@@ -345,3 +345,20 @@ TEST_F(Gel3DReportWorld, RegionModeShowsTheProperSelectionBoxes)
     EXPECT_TRUE(report.IsHidden(m_panes.at("c")));
     EXPECT_TRUE(report.HasHiddenViews());
 }
+
+TEST_F(Gel3DReportWorld, TheRefreshShowsUpdatingUntilTheRunsAreLoaded)
+{
+    Sheet* sheet = MakeSheet(0, {"s:a"});
+    Settle();
+    m_panes.at("a")->SetSelectionBox(QRect(2, 2, 9, 7), QPoint(2, 2));
+    Gel3DReport& report = NewReport(sheet);
+    ASSERT_EQ(report.GetSynchronizationMode(), Gel3DPaneReport::kRegion);
+    QDelayedCallbackManager::Get().FireDue(); // the refresh that construction asked for
+    ASSERT_EQ(report.GetPane().GetRunCount(), 1);
+    report.RequestRefresh();
+    EXPECT_TRUE(report.GetPane().IsUpdating());
+    EXPECT_EQ(report.GetPane().GetRunCount(), 0);
+    QDelayedCallbackManager::Get().FireDue();
+    EXPECT_FALSE(report.GetPane().IsUpdating());
+    EXPECT_EQ(report.GetPane().GetRunCount(), 1);
+}
