@@ -125,7 +125,7 @@ TEST_F(ObjectReportsProgram, AColumnsHeaderMenuOpensItsCumulativeHistogram)
         CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
     ASSERT_FALSE(found.empty()) << "no main window";
     const std::string id = found.substr(0, found.find('\n'));
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 328 738 click 3").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 440 738 click 3").c_str()), 0);
     std::this_thread::sleep_for(700ms);
     ASSERT_EQ(std::system("xdotool key Up"), 0);
     std::this_thread::sleep_for(300ms);
