@@ -1,5 +1,6 @@
 #include "DialogSteps.h"
 #include "GuiLoop.h"
+#include "PoolPanes.h"
 #include "ImageTools.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
@@ -148,18 +149,7 @@ TEST(AnnotationCommandsProgramGuiTest, HideAllUndoneAndLabelsSelectedByATypedWor
     application.OpenCommandLine(NStr(("\"" + first + "\" \"" + second + "\"").c_str()));
     Sheet* pool = nullptr;
     NDynamicArray<GelPane*> pooled;
-    ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            RunDelayedCallbacks();
-            pool = GetImagePoolSheet();
-            if (pool == nullptr)
-                return false;
-            pooled.RemoveLast(pooled.GetCount());
-            pool->GetAllPanes(pooled);
-            return pooled.GetCount() == 2;
-        },
-        10s))
+    ASSERT_TRUE(WaitForPoolPanes(pool, pooled, 2))
         << (answers.boxes.empty() ? "" : answers.boxes.back());
     SheetsManager* sheets = application.GetSheetsManager();
     Sheet* sheet = sheets->CreateSheet(NStr("Two"), SheetsManager::kRawDataSheet);

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PoolPanes.h"
 #include "ImageTools.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
@@ -134,18 +135,7 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     application.OpenCommandLine(NStr(("\"" + run + "\"").c_str()));
     Sheet* pool = nullptr;
     NDynamicArray<GelPane*> panes;
-    ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            RunDelayedCallbacks();
-            pool = GetImagePoolSheet();
-            if (pool == nullptr)
-                return false;
-            panes.RemoveLast(panes.GetCount());
-            pool->GetAllPanes(panes);
-            return panes.GetCount() == 1;
-        },
-        10s));
+    ASSERT_TRUE(WaitForPoolPanes(pool, panes, 1));
     GelPane& pane = *panes[0];
     Gel& gel = pane.GetGel();
     ASSERT_TRUE(RunLoopUntil(

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PoolPanes.h"
 #include "ImageTools.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
@@ -227,18 +228,7 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
     // The run shows in the "Image Pool" sheet.
     Sheet* pool = nullptr;
     NDynamicArray<GelPane*> panes;
-    ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            RunDelayedCallbacks();
-            pool = GetImagePoolSheet();
-            if (pool == nullptr)
-                return false;
-            panes.RemoveLast(panes.GetCount());
-            pool->GetAllPanes(panes);
-            return panes.GetCount() == 1;
-        },
-        10s))
+    ASSERT_TRUE(WaitForPoolPanes(pool, panes, 1))
         << (answers.boxes.empty() ? "" : answers.boxes.back());
     GelPane& pane = *panes[0];
     Gel& gel = pane.GetGel();

@@ -1,5 +1,6 @@
 #include "DialogSteps.h"
 #include "GuiLoop.h"
+#include "PoolPanes.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -176,18 +177,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
     application.OpenCommandLine(NStr(("\"" + run + "\"").c_str()));
     Sheet* pool = nullptr;
     NDynamicArray<GelPane*> panes;
-    ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            RunDelayedCallbacks();
-            pool = GetImagePoolSheet();
-            if (pool == nullptr)
-                return false;
-            panes.SetCount(0);
-            pool->GetAllPanes(panes);
-            return panes.GetCount() == 1;
-        },
-        10s))
+    ASSERT_TRUE(WaitForPoolPanes(pool, panes, 1))
         << (answers.boxes.empty() ? "" : answers.boxes.back());
     SheetsManager* sheets = application.GetSheetsManager();
     ASSERT_EQ(sheets->GetCurrentSheet(), pool);
@@ -417,18 +407,7 @@ struct TwoRunsAndAPlot
         application.OpenCommandLine(
             NStr(("\"" + first + "\" \"" + (home / "second.ims") + "\"").c_str()));
         NDynamicArray<GelPane*> panes;
-        ASSERT_TRUE(RunLoopUntil(
-            [&]
-            {
-                RunDelayedCallbacks();
-                pool = GetImagePoolSheet();
-                if (pool == nullptr)
-                    return false;
-                panes.SetCount(0);
-                pool->GetAllPanes(panes);
-                return panes.GetCount() == 2;
-            },
-            10s));
+        ASSERT_TRUE(WaitForPoolPanes(pool, panes, 2));
         ASSERT_TRUE(RunLoopUntil(
             [&]
             {

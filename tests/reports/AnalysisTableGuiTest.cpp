@@ -55,6 +55,22 @@ void SetTableColours()
         GlobalColorTable::Set(number, color);
 }
 
+/// count MS-Runs named run0, run1, ... and the list of them a group table is built from.
+struct Runs
+{
+    explicit Runs(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            owned.push_back(MakeGel("run" + std::to_string(i)));
+            gels.Add(&*owned.back());
+        }
+    }
+
+    std::vector<Ptr<Gel>> owned;
+    NDynamicArray<Gel*> gels;
+};
+
 std::string Cell(NTable& table, int row, int column)
 {
     NTable::ItemValue value;
@@ -70,15 +86,9 @@ TEST(AnalysisTableGui, TheDisplayedValueChoiceRefillsTheTableKeepingTheSelection
     ShownApplication shown;
     TestCommandHost commands;
     SetTableColours();
-    std::vector<Ptr<Gel>> runs;
-    NDynamicArray<Gel*> gels;
-    for (int i = 0; i < 3; ++i)
-    {
-        runs.push_back(MakeGel("run" + std::to_string(i)));
-        gels.Add(&*runs.back());
-    }
+    Runs runs(3);
     auto data = std::make_unique<GroupDatas>();
-    data->BuildFromValues(gels, {{2, 4, 6}, {1, 1, 4}, {10, 0, 30}, {5, 5, 5}},
+    data->BuildFromValues(runs.gels, {{2, 4, 6}, {1, 1, 4}, {10, 0, 30}, {5, 5, 5}},
                           StatisticSettings(), false);
     auto table = std::make_unique<NGroupTable>();
     table->SetData(std::move(data));
@@ -127,16 +137,10 @@ TEST(AnalysisTableGui, HistogramCellsGiveTheirRowsThePlotsPreferredSize)
     ShownApplication shown;
     TestCommandHost commands;
     BuildColourTable();
-    std::vector<Ptr<Gel>> runs;
-    NDynamicArray<Gel*> gels;
-    for (int i = 0; i < 4; ++i)
-    {
-        runs.push_back(MakeGel("run" + std::to_string(i)));
-        gels.Add(&*runs.back());
-    }
+    Runs runs(4);
     auto data = std::make_unique<GroupDatas>();
-    data->BuildFromValues(gels, {{2, 4, 6, 1}, {1, 1, 4, 9}, {10, 0, 30, 3}}, StatisticSettings(),
-                          false);
+    data->BuildFromValues(runs.gels, {{2, 4, 6, 1}, {1, 1, 4, 9}, {10, 0, 30, 3}},
+                          StatisticSettings(), false);
     // What the rows' plots ask for: one height, widths by their value axes' labels.
     OneCellGroupHistogramsPane probe;
     const QPoint asked = probe.SetValues(&data->GetRow(0), QColor(255, 255, 255));

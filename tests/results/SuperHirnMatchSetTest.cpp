@@ -189,6 +189,24 @@ protected:
         }
     }
 
+    /// Lets the delayed callbacks due after 15 seconds fire.
+    void Tick()
+    {
+        clock.Advance(15);
+        QDelayedCallbackManager::Get().FireDue();
+    }
+
+    /// Runs superHirn on run, waits for it, hands it runs converted files and fires its check.
+    bool RunAndConvert(SuperHirn::Run& run, int runs)
+    {
+        if (!RunSuperHirn(NStr("Run superHirn"), run, true) ||
+            !WaitForEnd(run.process.GetProcessId()))
+            return false;
+        FinishConversions(run, runs);
+        Tick();
+        return true;
+    }
+
     static std::vector<std::string> Texts(const MessageRecorder& recorder)
     {
         std::vector<std::string> texts;
@@ -222,13 +240,11 @@ TEST_F(SuperHirnMatchSet, AFinishedRunBecomesANewMatchSetWithItsPeaks)
     recorder.Answer(kSecond); // do not view the results
     ASSERT_TRUE(RunSuperHirn(NStr("Run superHirn"), run, true));
     ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
-    clock.Advance(15);
-    QDelayedCallbackManager::Get().FireDue();
+    Tick();
     // Waits on its conversions.
     EXPECT_TRUE(recorder.Messages().empty());
     FinishConversions(run, 2);
-    clock.Advance(15);
-    QDelayedCallbackManager::Get().FireDue();
+    Tick();
 
     EXPECT_EQ(Texts(recorder), (std::vector<std::string>{
                          "Do you want to replace the existing one or create a new one / A "
@@ -274,11 +290,7 @@ TEST_F(SuperHirnMatchSet, ARunOfOneFileImportsItsRunsResult)
     MessageRecorder recorder;
     recorder.Answer(kSecond); // "Create MatchSet"
     recorder.Answer(kSecond); // do not view the results
-    ASSERT_TRUE(RunSuperHirn(NStr("Run superHirn"), run, true));
-    ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
-    FinishConversions(run, 1);
-    clock.Advance(15);
-    QDelayedCallbackManager::Get().FireDue();
+    ASSERT_TRUE(RunAndConvert(run, 1));
 
     const std::vector<std::string> texts = Texts(recorder);
     ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
@@ -308,11 +320,7 @@ TEST_F(SuperHirnMatchSet, ANewAnalysisImportsIntoItsMatchSet)
         MessageRecorder recorder;
         recorder.Answer(kSecond); // "Create MatchSet"
         recorder.Answer(kSecond); // do not view the results
-        ASSERT_TRUE(RunSuperHirn(NStr("Run superHirn"), run, true));
-        ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
-        FinishConversions(run, 2);
-        clock.Advance(15);
-        QDelayedCallbackManager::Get().FireDue();
+        ASSERT_TRUE(RunAndConvert(run, 2));
     }
     NPopulation* made = project->GetContainer().FindByName(NStr("P_1"));
     ASSERT_NE(made, nullptr);
@@ -330,8 +338,7 @@ TEST_F(SuperHirnMatchSet, ANewAnalysisImportsIntoItsMatchSet)
     ASSERT_TRUE(RunSuperHirn(NStr("Import SuperHirn Analysis Results"), run, true));
     ImportSuperHirnAnalysis(&run);
     ASSERT_TRUE(WaitForEnd(run.process.GetProcessId()));
-    clock.Advance(15);
-    QDelayedCallbackManager::Get().FireDue();
+    Tick();
 
     const std::vector<std::string> texts = Texts(recorder);
     ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
