@@ -30,6 +30,7 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolbar.h>
+#include <wx/splitter.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -535,8 +536,12 @@ QPoint XWindowPeer::GetClientSize()
     wxTopLevelWindow* top = GetTopLevel();
     if (top == nullptr || m_native->IsMinimizedNow())
         return QPoint();
-    // In another window's splitter the controls live in the pane.
-    const wxSize size = IsInSplitter() ? GetClientPanel()->GetClientSize() : top->GetClientSize();
+    // In another window's splitter the controls live in the pane; a docked window's panel keeps
+    // the size of its frame's client area.
+    const wxPanel* panel = GetClientPanel();
+    const bool split =
+        panel != nullptr && dynamic_cast<const wxSplitterWindow*>(panel->GetParent()) != nullptr;
+    const wxSize size = split ? panel->GetClientSize() : top->GetClientSize();
     return QPoint(size.x, size.y);
 }
 

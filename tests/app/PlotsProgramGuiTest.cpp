@@ -668,9 +668,7 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
 // "Chromatogram From next mouse click" with the pointer: a click on the second pane makes a
 // one-pixel object and a new plot without a merge question, and the mode ends; with Shift held
 // it stays. A double click with the Move tool gives the first plot's interval to the others.
-// Disabled: since the latest merges the double click leaves the other plot's interval as it was
-// (it passes on the branch that wrote it); the cause is being traced.
-TEST(PlotsProgramGuiTest, DISABLED_TheNextClickModeAndTheMoveDoubleClickWorkWithThePointer)
+TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointer)
 {
     TempFolder home;
     PlotKindAnswer answers;
