@@ -2,11 +2,16 @@
 
 #include "base/NFilePath.h"
 #include "base/NStr.h"
+#include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
+#include "msrun/GlobalID.h"
 #include "msrun/MSImageFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -103,4 +108,35 @@ inline void WriteSyntheticMSRun(const std::string& path, int width, int height,
     }
     if (!writer.Close())
         throw std::runtime_error("cannot write the benchmark run");
+}
+
+/// The path of the width x height synthetic run "spx-bench-<name>.ims" under $TMPDIR, written
+/// there the first time and kept for later runs.
+inline std::string EnsureSyntheticMSRunFile(const std::string& name, int width, int height)
+{
+    const char* root = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-bench-" + name + ".ims";
+    if (!std::filesystem::exists(path))
+    {
+        const std::string partial = path + ".part";
+        WriteSyntheticMSRun(partial, width, height);
+        std::filesystem::rename(partial, path);
+    }
+    return path;
+}
+
+/// The file at path opened as an MS-Run under a new identifier; throws when it does not open.
+inline Ptr<Gel> OpenBenchMSRun(const std::string& path)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    GlobalID identifier;
+    identifier.Generate();
+    GelID id;
+    GetFileIDManager().AddEntry(identifier, file, 1, id);
+    Ptr<Gel> gel(new Gel(id));
+    if (!gel->EnsureImage())
+        throw std::runtime_error("cannot open the benchmark run " + path);
+    return gel;
 }

@@ -2,12 +2,9 @@
 
 // The display benchmarks' synthetic MS-Run and the views that show it.
 
-#include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
-#include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
-#include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
 #include "numeric/ColorMapping.h"
 #include "numeric/MappingImageToPixmap.h"
@@ -16,7 +13,6 @@
 #include "../SyntheticMSRun.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -43,29 +39,13 @@ public:
 /// The path of the benchmark run's file under $TMPDIR, written there the first time.
 inline std::string EnsureRunFile()
 {
-    const char* root = std::getenv("TMPDIR");
-    const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                             "/spx-bench-gelpane-20000x4000.ims";
-    if (!std::filesystem::exists(path))
-    {
-        const std::string partial = path + ".part";
-        WriteSyntheticMSRun(partial, kColumns, kRows);
-        std::filesystem::rename(partial, path);
-    }
-    return path;
+    return EnsureSyntheticMSRunFile("gelpane-20000x4000", kColumns, kRows);
 }
 
 inline Ptr<Gel> OpenRun()
 {
-    const std::string path = EnsureRunFile();
-    NFilePath file;
-    file.Set(NFilePath::Empty(), NStr(path.c_str()));
-    GlobalID identifier;
-    identifier.Generate();
-    GelID id;
-    GetFileIDManager().AddEntry(identifier, file, 1, id);
-    Ptr<Gel> gel(new Gel(id));
-    if (!gel->EnsureImage() || gel->GetDataAccess() == nullptr)
+    Ptr<Gel> gel = OpenBenchMSRun(EnsureRunFile());
+    if (gel->GetDataAccess() == nullptr)
         throw std::runtime_error("cannot open the benchmark run");
     if (std::getenv("SPX_ROW_INDEX") == nullptr)
         gel->GetDataAccess()->BuildRowIndex();

@@ -6,20 +6,15 @@
 #include "annotation/Annotation.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/OverlayAnnotationManager.h"
-#include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
-#include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
-#include "msrun/GlobalID.h"
 #include "msrun/ImageAxes.h"
 #include "msrun/MSImageAxes.h"
 #include "prefs/SharedCategoryData.h"
 
 #include "../display/BenchRun.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,33 +25,12 @@ constexpr int kScans = 10000;
 
 inline std::string EnsureRunFile()
 {
-    const char* root = std::getenv("TMPDIR");
-    const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                             "/spx-bench-plots1d-20000x10000.ims";
-    if (!std::filesystem::exists(path))
-    {
-        const std::string partial = path + ".part";
-        WriteSyntheticMSRun(partial, kColumns, kScans);
-        std::filesystem::rename(partial, path);
-    }
-    return path;
+    return EnsureSyntheticMSRunFile("plots1d-20000x10000", kColumns, kScans);
 }
 
 inline Gel& Run()
 {
-    static Ptr<Gel> gel = []
-    {
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(EnsureRunFile().c_str()));
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        Ptr<Gel> run(new Gel(id));
-        if (!run->EnsureImage())
-            std::abort();
-        return run;
-    }();
+    static Ptr<Gel> gel = OpenBenchMSRun(EnsureRunFile());
     return *gel;
 }
 

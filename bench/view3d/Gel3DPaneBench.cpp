@@ -6,12 +6,9 @@
 // Run with LP_NUM_THREADS=8 for the renderer's threads.
 #include "EglSurface.h"
 #include "SyntheticMSRun.h"
-#include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
-#include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
-#include "msrun/GlobalID.h"
 #include "msrun/MSDataAccess.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
@@ -26,8 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -102,24 +97,7 @@ struct World
 {
     World() : surface(kSurface, kSurface), peers(surface)
     {
-        const char* root = std::getenv("TMPDIR");
-        const std::string path = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                                 "/spx-bench-3d-run-20000x4000.ims";
-        if (!std::filesystem::exists(path))
-        {
-            const std::string partial = path + ".part";
-            WriteSyntheticMSRun(partial, kRunWidth, kRunHeight);
-            std::filesystem::rename(partial, path);
-        }
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(path.c_str()));
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        gel = Ptr<Gel>(new Gel(id));
-        if (!gel->EnsureImage())
-            throw std::runtime_error("cannot open the benchmark run");
+        gel = OpenBenchMSRun(EnsureSyntheticMSRunFile("3d-run-20000x4000", kRunWidth, kRunHeight));
         GelPane::InstallFactory();
         SheetPaneHost::Ensure();
         sheet.reset(NewSheetOfKind(nullptr, NStr("Runs"), 0));
