@@ -62,16 +62,7 @@ public:
     {
         BuildPalettes();
         BuildColourTable();
-        const std::string path = benchrun::EnsureRunFile();
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(path.c_str()));
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        m_gel = Ptr<Gel>(new Gel(id));
-        if (!m_gel->EnsureImage())
-            throw std::runtime_error("cannot open the benchmark run");
+        m_gel = OpenBenchMSRun(benchrun::EnsureRunFile());
         MappingImageToPixmap mapping;
         mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
         (void)m_gel->SetContrastMapping(mapping, false);

@@ -37,23 +37,7 @@ std::string CachePath(const std::string& name)
 /// The MS-Run of a synthetic width x height run, written once and kept for later runs.
 Ptr<Gel> CachedRun(const std::string& name, int height)
 {
-    const std::string path = CachePath(name);
-    if (!std::filesystem::exists(path))
-    {
-        const std::string partial = path + ".partial";
-        WriteSyntheticMSRun(partial, kWidth, height);
-        std::filesystem::rename(partial, path);
-    }
-    NFilePath file;
-    file.Set(NFilePath::Empty(), NStr(path.c_str()));
-    GlobalID identifier;
-    identifier.Generate();
-    GelID id;
-    GetFileIDManager().AddEntry(identifier, file, 1, id);
-    Ptr<Gel> gel(new Gel(id));
-    if (!gel->EnsureImage())
-        throw std::runtime_error("cannot open " + path);
-    return gel;
+    return OpenBenchMSRun(EnsureSyntheticMSRunFile("tools-" + name, kWidth, height));
 }
 
 Gel& Large()
