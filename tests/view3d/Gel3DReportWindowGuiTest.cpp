@@ -1,5 +1,6 @@
 #include "view3d/Gel3DReport.h"
 
+#include "DialogSteps.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "GuiScreens.h"
@@ -13,14 +14,22 @@
 #include "msrun/Gel.h"
 #include "msrun/GlobalID.h"
 #include "native/XGLRootPane.h"
+#include "native/XTableControl.h"
+#include "native/XTableGridTable.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsCommandHost.h"
+#include "ui/CtrlCheckSelector.h"
+#include "ui/NDlgCheckSelector.h"
 #include "ui/QMessage.h"
+#include "ui/QPushText.h"
+#include "ui/QTableControl.h"
 #include "view3d/Gel3DPane.h"
 #include "view3d/Gel3DPane_Gel.h"
 #include "view3d/Gel3DSettings.h"
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -87,13 +96,11 @@ bool Command(Gel3DReport& report, int number)
     QMessage message(number);
     return report.DoCommand(message);
 }
-} // namespace
 
-TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
+/// The public samples A1-0_A1 and A1-0_A2 as runs of five scans, imported by the console
+/// importer into folder.
+void ImportFiveScanRuns(const TempFolder& folder, std::vector<std::string>& runs)
 {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    TempFolder folder;
-    std::vector<std::string> runs;
     for (const char* sample : {"A1-0_A1", "A1-0_A2"})
     {
         const std::string source = kExamples + sample + ".mzXML";
@@ -108,6 +115,57 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
             << output;
         runs.push_back(run);
     }
+}
+
+/// The sheets' command host with the test's current sheet; installed while it lives.
+class CurrentSheetHost : public SheetsCommandHost
+{
+public:
+    explicit CurrentSheetHost(Sheet* current) : sheet(current), m_previous(Install(this)) {}
+    CurrentSheetHost(const CurrentSheetHost&) = delete;
+    CurrentSheetHost& operator=(const CurrentSheetHost&) = delete;
+    ~CurrentSheetHost() override { (void)Install(m_previous); }
+    int GetApplicationMode() override { return 0; }
+    Sheet* GetCurrentSheet() override { return sheet; }
+
+    Sheet* sheet;
+
+private:
+    CommandHost* m_previous;
+};
+
+/// The rows of the running check list, "name" or "name-" when unticked.
+std::vector<std::string> CheckRows(QDialog& dialog)
+{
+    NStringArray names;
+    NDynamicArray<bool> checks;
+    dynamic_cast<NDlgCheckSelector&>(dialog).GetRows(names, checks);
+    std::vector<std::string> rows;
+    for (int i = 0; i < names.GetCount(); ++i)
+        rows.push_back(std::string(names[i]->GetText()) + (checks[i] ? "" : "-"));
+    return rows;
+}
+
+/// A click on the check box of the running check list's row.
+void ClickCheck(QDialog& dialog, int row)
+{
+    QTableControl* table = dynamic_cast<NDlgCheckSelector&>(dialog).GetSelector().GetTable();
+    auto* peer = static_cast<XTableControl*>(table->GetTablePeer());
+    wxGrid* grid = peer->GetGrid();
+    const int col = peer->GetGridTable().GetGridColumn(0);
+    const wxRect rect = grid->CellToRect(row, col);
+    const wxPoint at = grid->CalcScrolledPosition(wxPoint(rect.x + 4, rect.y + 4));
+    wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col, at.x, at.y);
+    (void)grid->ProcessWindowEvent(click);
+}
+} // namespace
+
+TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    TempFolder folder;
+    std::vector<std::string> runs;
+    ASSERT_NO_FATAL_FAILURE(ImportFiveScanRuns(folder, runs));
 
     ShownApplication app;
     GelPane::InstallFactory();
@@ -168,5 +226,97 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
     report->Close(false);
     RunLoopFor(100ms);
     (void)Gel3DReport::InstallReferenceChooser(previous);
+    sheet.reset();
+}
+
+// "Visibility..." in the window: the check list "3D View Visibility" names the sheet's panes,
+// all ticked (its resource has no message line for "Choose the displayed views."); cancelled with a box unticked it changes nothing; confirmed, the unticked pane's
+// run leaves the view, and it comes back when ticked again.
+TEST(Gel3DReportWindow, TheVisibilityDialogLeavesOutTheUntickedViews)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    TempFolder folder;
+    std::vector<std::string> runs;
+    ASSERT_NO_FATAL_FAILURE(ImportFiveScanRuns(folder, runs));
+
+    ShownApplication app;
+    GelPane::InstallFactory();
+    SheetPaneHost::Ensure();
+    Gel3DSettings::ResetShared();
+    std::vector<Ptr<Gel>> gels;
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    CurrentSheetHost host(sheet.get());
+    std::vector<GelPane*> panes;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+    {
+        gels.push_back(OpenRun(runs[i]));
+        panes.push_back(sheet->AddPane(*gels.back(), NStr(i == 0 ? "A1" : "A2"), 0));
+        ASSERT_NE(panes.back(), nullptr);
+        const QRect image = gels.back()->GetImageRect();
+        const QRect box(0, 0, std::min(image.right, 300), 4);
+        panes.back()->SetSelectionBox(box, QPoint(box.left, box.top));
+    }
+    Gel3DReport* report = Gel3DReport::Create(sheet.get());
+    Gel3DPane& pane = report->GetPane();
+    report->Show();
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetRunCount() == 2; }, 5s));
+
+    std::string title;
+    std::vector<std::string> offered;
+    std::vector<std::string> unticked;
+    {
+        DialogSteps cancel({[&](QDialog& dialog)
+                            {
+                                NString text;
+                                dialog.GetTitle(text);
+                                title = text.GetText();
+                                offered = CheckRows(dialog);
+                                ClickCheck(dialog, 1);
+                                unticked = CheckRows(dialog);
+                                dialog.EndDialog(QDialog::kCancelled);
+                            }});
+        ASSERT_TRUE(Command(*report, 39203));
+        EXPECT_EQ(cancel.GetDone(), 1u);
+        EXPECT_FALSE(cancel.HadToCancel());
+    }
+    EXPECT_EQ(title, "3D View Visibility");
+    EXPECT_EQ(offered, (std::vector<std::string>{"A1-0_A1", "A1-0_A2"}));
+    EXPECT_EQ(unticked, (std::vector<std::string>{"A1-0_A1", "A1-0_A2-"}));
+    EXPECT_FALSE(report->HasHiddenViews());
+    EXPECT_FALSE(report->IsRefreshQueued());
+    EXPECT_EQ(pane.GetRunCount(), 2);
+
+    {
+        DialogSteps hide({[&](QDialog& dialog)
+                          {
+                              ClickCheck(dialog, 1);
+                              dialog.GetPushText(1)->Click();
+                          }});
+        ASSERT_TRUE(Command(*report, 39203));
+        EXPECT_FALSE(hide.HadToCancel());
+    }
+    EXPECT_TRUE(report->IsHidden(panes[1]));
+    EXPECT_FALSE(report->IsHidden(panes[0]));
+    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 1; },
+                             5s));
+    EXPECT_EQ(pane.GetRun(0)->GetPane(), panes[0]);
+
+    {
+        DialogSteps show({[&](QDialog& dialog)
+                          {
+                              offered = CheckRows(dialog);
+                              ClickCheck(dialog, 1);
+                              dialog.GetPushText(1)->Click();
+                          }});
+        ASSERT_TRUE(Command(*report, 39203));
+        EXPECT_FALSE(show.HadToCancel());
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"A1-0_A1", "A1-0_A2-"}));
+    EXPECT_FALSE(report->HasHiddenViews());
+    EXPECT_TRUE(RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; },
+                             5s));
+
+    report->Close(false);
+    RunLoopFor(100ms);
     sheet.reset();
 }
