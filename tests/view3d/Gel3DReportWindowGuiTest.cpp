@@ -320,3 +320,43 @@ TEST(Gel3DReportWindow, TheVisibilityDialogLeavesOutTheUntickedViews)
     RunLoopFor(100ms);
     sheet.reset();
 }
+
+// The speed slider shows on the toolbar while the scene turns, on its red ground, at 7 of 9.
+TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ShownApplication app;
+    GelPane::InstallFactory();
+    SheetPaneHost::Ensure();
+    Gel3DSettings::ResetShared();
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    Gel3DReport* report = Gel3DReport::Create(sheet.get());
+    report->Show();
+    auto* slider = static_cast<wxWindow*>(report->GetSpeedSlider().GetPeer()->GetNativeWindow());
+    ASSERT_NE(slider, nullptr);
+    RunLoopFor(200ms);
+    EXPECT_FALSE(slider->IsShownOnScreen());
+
+    ASSERT_TRUE(Command(*report, 39239));
+    ASSERT_TRUE(RunLoopUntil([&] { return slider->IsShownOnScreen(); }, 3s));
+    RunLoopFor(300ms);
+    EXPECT_EQ(report->GetSpeedSlider().GetPosition(), 7);
+    wxSize size;
+    const std::vector<std::uint32_t> pixels = Grab(slider, size);
+    ASSERT_FALSE(pixels.empty());
+    std::size_t red = 0;
+    for (const std::uint32_t pixel : pixels)
+        red += (pixel >> 16 & 0xFF) >= 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60;
+    EXPECT_GT(red * 4, pixels.size()) << red << " red pixels of " << pixels.size() << " ("
+                                      << size.x << " x " << size.y << ")";
+    ASSERT_EQ(std::system(("import -window root " + (OutputFolder() / "3d-view-speed-slider.png")
+                                                        .string())
+                              .c_str()),
+              0);
+
+    ASSERT_TRUE(Command(*report, 39239));
+    EXPECT_TRUE(RunLoopUntil([&] { return !slider->IsShownOnScreen(); }, 3s));
+    report->Close(false);
+    RunLoopFor(100ms);
+    sheet.reset();
+}
