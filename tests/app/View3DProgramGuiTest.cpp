@@ -51,6 +51,25 @@ std::string FiveScans(const std::string& sample, const std::string& path)
     return path;
 }
 
+/// "Reports > 3D View" chosen with the pointer and keys: the menu opens on the "Reports" title
+/// (the frame's fonts and size are fixed); the third entry past the two plot pop-ups is it.
+void ChooseReports3DView()
+{
+    const std::string found =
+        CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
+    ASSERT_FALSE(found.empty()) << "no main window";
+    const std::string id = found.substr(0, found.find('\n'));
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 160 11 click 1").c_str()), 0);
+    std::this_thread::sleep_for(700ms);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(std::system("xdotool key Down"), 0);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    std::this_thread::sleep_for(1000ms);
+}
+
 /// The lines of the program's answer to request that start with prefix.
 std::vector<std::string> Lines(ProgramRun& program, const std::string& request,
                                const std::string& prefix)
@@ -144,8 +163,8 @@ TEST(View3DProgram, OneWindowPerSheetWithoutTheModeChoiceOnTheImagePool)
 }
 
 // Two runs of five scans each: their regions load as two surfaces, the first current and the
-// second the reference; hidden in the auto-hide bar, "3D View" brings the one window back to
-// the front.
+// second the reference; hidden in the auto-hide bar, "3D View" chosen from the "Reports" menu
+// brings the one window back to the front.
 TEST(View3DProgram, TwoRunsLoadAndRunningItAgainBringsTheWindowToTheFront)
 {
     TempFolder home;
@@ -189,7 +208,8 @@ TEST(View3DProgram, TwoRunsLoadAndRunningItAgainBringsTheWindowToTheFront)
 
     ASSERT_TRUE(program.Request({"autohide3d"}, 10s).has_value());
     EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 0"});
-    ASSERT_TRUE(program.Request({"menu", "40373"}, 10s).has_value());
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    ASSERT_NO_FATAL_FAILURE(ChooseReports3DView());
     EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 1"});
     views = Views(program);
     ASSERT_EQ(views.size(), 1u);
