@@ -20,6 +20,7 @@
 #include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsCommandHost.h"
 #include "ui/CtrlCheckSelector.h"
+#include "ui/NDialogSelector.h"
 #include "ui/NDlgCheckSelector.h"
 #include "ui/QMessage.h"
 #include "ui/QPushText.h"
@@ -229,38 +230,61 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
     sheet.reset();
 }
 
-// "Visibility..." in the window: the check list "3D View Visibility" names the sheet's panes,
-// all ticked (its resource has no message line for "Choose the displayed views."); cancelled with a box unticked it changes nothing; confirmed, the unticked pane's
-// run leaves the view, and it comes back when ticked again.
-TEST(Gel3DReportWindow, TheVisibilityDialogLeavesOutTheUntickedViews)
+/// A shown "3D View" of a sheet of two panes, "A1-0_A1" and "A1-0_A2", each with a box over
+/// the five scans of its run; the sheet is the current one.
+class TwoRunView : public ::testing::Test
 {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    TempFolder folder;
-    std::vector<std::string> runs;
-    ASSERT_NO_FATAL_FAILURE(ImportFiveScanRuns(folder, runs));
-
-    ShownApplication app;
-    GelPane::InstallFactory();
-    SheetPaneHost::Ensure();
-    Gel3DSettings::ResetShared();
-    std::vector<Ptr<Gel>> gels;
-    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
-    CurrentSheetHost host(sheet.get());
-    std::vector<GelPane*> panes;
-    for (std::size_t i = 0; i < runs.size(); ++i)
+protected:
+    void SetUp() override
     {
-        gels.push_back(OpenRun(runs[i]));
-        panes.push_back(sheet->AddPane(*gels.back(), NStr(i == 0 ? "A1" : "A2"), 0));
-        ASSERT_NE(panes.back(), nullptr);
-        const QRect image = gels.back()->GetImageRect();
-        const QRect box(0, 0, std::min(image.right, 300), 4);
-        panes.back()->SetSelectionBox(box, QPoint(box.left, box.top));
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        std::vector<std::string> runs;
+        ASSERT_NO_FATAL_FAILURE(ImportFiveScanRuns(folder, runs));
+        GelPane::InstallFactory();
+        SheetPaneHost::Ensure();
+        Gel3DSettings::ResetShared();
+        sheet.reset(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+        host.sheet = sheet.get();
+        for (std::size_t i = 0; i < runs.size(); ++i)
+        {
+            gels.push_back(OpenRun(runs[i]));
+            panes.push_back(sheet->AddPane(*gels.back(), NStr(i == 0 ? "A1" : "A2"), 0));
+            ASSERT_NE(panes.back(), nullptr);
+            const QRect image = gels.back()->GetImageRect();
+            const QRect box(0, 0, std::min(image.right, 300), 4);
+            panes.back()->SetSelectionBox(box, QPoint(box.left, box.top));
+        }
+        report = Gel3DReport::Create(sheet.get());
+        report->Show();
+        ASSERT_TRUE(RunLoopUntil([&] { return Pane().GetRunCount() == 2; }, 5s));
     }
-    Gel3DReport* report = Gel3DReport::Create(sheet.get());
-    Gel3DPane& pane = report->GetPane();
-    report->Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetRunCount() == 2; }, 5s));
 
+    void TearDown() override
+    {
+        if (report != nullptr)
+            report->Close(false);
+        RunLoopFor(100ms);
+        sheet.reset();
+    }
+
+    Gel3DPane& Pane() const { return report->GetPane(); }
+
+    TempFolder folder;
+    ShownApplication app;
+    CurrentSheetHost host{nullptr};
+    std::vector<Ptr<Gel>> gels;
+    std::unique_ptr<Sheet> sheet;
+    std::vector<GelPane*> panes;
+    Gel3DReport* report = nullptr; // deletes itself when closed
+};
+
+// "Visibility..." in the window: the check list "3D View Visibility" names the sheet's panes,
+// all ticked (its resource has no message line for "Choose the displayed views."); cancelled
+// with a box unticked it changes nothing; confirmed, the unticked pane's run leaves the view,
+// and it comes back when ticked again.
+TEST_F(TwoRunView, TheVisibilityDialogLeavesOutTheUntickedViews)
+{
+    Gel3DPane& pane = Pane();
     std::string title;
     std::vector<std::string> offered;
     std::vector<std::string> unticked;
@@ -315,10 +339,68 @@ TEST(Gel3DReportWindow, TheVisibilityDialogLeavesOutTheUntickedViews)
     EXPECT_FALSE(report->HasHiddenViews());
     EXPECT_TRUE(RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; },
                              5s));
+}
 
-    report->Close(false);
-    RunLoopFor(100ms);
-    sheet.reset();
+// "Set Reference..." in transparent mode: the selection dialog "3D View" asks for the MS-Run
+// with the current reference selected; the first run chosen becomes the reference and the
+// current run moves on to the other; cancelled, nothing changes.
+TEST_F(TwoRunView, SetReferenceTakesTheRunChosenInTheSelectionDialog)
+{
+    Gel3DPane& pane = Pane();
+    ASSERT_EQ(pane.GetReferenceRun(), pane.GetRun(1));
+    {
+        DialogSteps none({});
+        ASSERT_TRUE(Command(*report, 39249));
+        RunLoopFor(150ms);
+        EXPECT_FALSE(none.HadToCancel()) << "a reference is there: no dialog";
+    }
+    ASSERT_TRUE(report->IsTransparent());
+    ASSERT_EQ(pane.GetCurrentRun(), pane.GetRun(0));
+
+    std::string title;
+    std::string label;
+    std::vector<int> preselected;
+    int rows = 0;
+    {
+        DialogSteps choose({[&](QDialog& dialog)
+                            {
+                                auto& selector = dynamic_cast<NDialogSelector&>(dialog);
+                                NString text;
+                                dialog.GetTitle(text);
+                                title = text.GetText();
+                                dialog.GetMessageText(text);
+                                label = text.GetText();
+                                rows = selector.GetRowCount();
+                                NDynamicArray<int> selected;
+                                selector.GetSelectedRows(selected);
+                                for (const int row : selected)
+                                    preselected.push_back(row);
+                                selector.SetRowSelected(0, true);
+                                dialog.GetPushText(1)->Click();
+                            }});
+        ASSERT_TRUE(Command(*report, 39256));
+        EXPECT_EQ(choose.GetDone(), 1u);
+        EXPECT_FALSE(choose.HadToCancel());
+    }
+    EXPECT_EQ(title, "3D View");
+    EXPECT_EQ(label, "Select a MS-Run for transparency mode.");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(preselected, std::vector<int>{1});
+    EXPECT_EQ(pane.GetReferenceRun(), pane.GetRun(0));
+    EXPECT_EQ(pane.GetCurrentRun(), pane.GetRun(1));
+
+    {
+        DialogSteps cancel({[&](QDialog& dialog)
+                            {
+                                dynamic_cast<NDialogSelector&>(dialog).SetRowSelected(1, true);
+                                dialog.EndDialog(QDialog::kCancelled);
+                            }});
+        ASSERT_TRUE(Command(*report, 39256));
+        EXPECT_EQ(cancel.GetDone(), 1u);
+    }
+    EXPECT_EQ(pane.GetReferenceRun(), pane.GetRun(0));
+    EXPECT_EQ(pane.GetCurrentRun(), pane.GetRun(1));
+    EXPECT_TRUE(report->IsTransparent());
 }
 
 // The speed slider shows on the toolbar while the scene turns, on its red ground, at 7 of 9.
