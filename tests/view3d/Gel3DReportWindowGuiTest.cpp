@@ -13,6 +13,7 @@
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GlobalID.h"
+#include "native/XCommandIds.h"
 #include "native/XGLRootPane.h"
 #include "native/XTableControl.h"
 #include "native/XTableGridTable.h"
@@ -30,7 +31,10 @@
 #include "view3d/Gel3DSettings.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -438,6 +442,70 @@ TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
 
     ASSERT_TRUE(Command(*report, 39239));
     EXPECT_TRUE(RunLoopUntil([&] { return !slider->IsShownOnScreen(); }, 3s));
+    report->Close(false);
+    RunLoopFor(100ms);
+    sheet.reset();
+}
+
+// "Auto Rotate" in the "Tools" pop-up shows "1" on its right as key text; the key is bound to
+// nothing, even while the pop-up shows.
+TEST(Gel3DReportWindow, AutoRotateShowsItsKeyTextWithoutBindingTheKey)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ShownApplication app;
+    GelPane::InstallFactory();
+    SheetPaneHost::Ensure();
+    Gel3DSettings::ResetShared();
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    Gel3DReport* report = Gel3DReport::Create(sheet.get());
+    report->Show();
+    RunLoopFor(200ms);
+    wxAuiToolBar* bar = nullptr;
+    for (wxWindow* child : PeerOf(*report).GetClientPanel()->GetChildren())
+        if (auto* found = dynamic_cast<wxAuiToolBar*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr);
+
+    std::string label;
+    std::string shown;
+    std::string key;
+    bool opened = false;
+    bar->Bind(wxEVT_MENU_OPEN,
+              [&](wxMenuEvent& event)
+              {
+                  event.Skip();
+                  if (opened || event.GetMenu() == nullptr)
+                      return;
+                  opened = true;
+                  wxMenuItem* item = event.GetMenu()->FindItem(XCommandIds::GetId(39239));
+                  if (item == nullptr)
+                      return;
+                  label = item->GetItemLabel().utf8_string();
+                  shown = item->GetItemLabelText().utf8_string();
+                  if (wxAcceleratorEntry* accel = item->GetAccel())
+                  {
+                      key = accel->ToString().utf8_string();
+                      delete accel;
+                  }
+                  wxTheApp->CallAfter(
+                      []
+                      {
+                          wxUIActionSimulator keys;
+                          (void)keys.Char('1');
+                          wxMilliSleep(100);
+                          (void)keys.Char(WXK_ESCAPE);
+                      });
+              });
+    wxAuiToolBarEvent drop(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, XCommandIds::GetId(39271));
+    drop.SetEventObject(bar);
+    (void)bar->GetEventHandler()->ProcessEvent(drop);
+    RunLoopFor(300ms);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(label, "Auto Rotate\t1");
+    EXPECT_EQ(shown, "Auto Rotate");
+    EXPECT_EQ(key, "1");
+    EXPECT_FALSE(report->IsAutoRotating()) << "the key ran the command";
+
     report->Close(false);
     RunLoopFor(100ms);
     sheet.reset();
