@@ -140,8 +140,7 @@ public:
 };
 
 /// The user checks the views to show in the dialog.
-bool RunVisibilityDialog(QBaseWindow* parent, const NStringArray& names,
-                         NDynamicArray<bool>& shown)
+bool RunVisibilityDialog(QBaseWindow* parent, const NStringArray& names, NDynamicArray<bool>& shown)
 {
     DisplayedImageDlg dialog(parent);
     dialog.AddRows(names, shown);
@@ -835,8 +834,7 @@ Gel3DReport::ReferenceChooser Gel3DReport::InstallReferenceChooser(ReferenceChoo
 
 Gel3DReport::VisibilityChooser Gel3DReport::InstallVisibilityChooser(VisibilityChooser chooser)
 {
-    return std::exchange(s_visibilityChooser,
-                         chooser != nullptr ? chooser : &RunVisibilityDialog);
+    return std::exchange(s_visibilityChooser, chooser != nullptr ? chooser : &RunVisibilityDialog);
 }
 
 void Gel3DReport::SetTransparencyColour(int index)

@@ -176,8 +176,8 @@ TEST(View3DProgram, TwoRunsLoadAndRunningItAgainBringsTheWindowToTheFront)
         const std::string scans = FiveScans(source, home / (std::string(sample) + ".mzXML"));
         runs.push_back(home / (std::string(sample) + ".ims"));
         ASSERT_EQ(
-            std::system(("'" SPX_IMPORT_TOOL "' '" + scans + "' '" + runs.back() + "' >/dev/null")
-                            .c_str()),
+            std::system(
+                ("'" SPX_IMPORT_TOOL "' '" + scans + "' '" + runs.back() + "' >/dev/null").c_str()),
             0);
     }
     ProgramRun program(SPX_PROGRAM, home.Path());

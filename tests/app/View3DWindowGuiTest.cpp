@@ -43,9 +43,8 @@ public:
 void WriteRun(const std::string& path)
 {
     MSImageFile::Writer writer;
-    ASSERT_TRUE(
-        writer.Open(NFilePath(NFilePath::Empty(), NStr(path.c_str())), QPoint(120, 80), 100.0,
-                    0.5, 0.0, 1.0));
+    ASSERT_TRUE(writer.Open(NFilePath(NFilePath::Empty(), NStr(path.c_str())), QPoint(120, 80),
+                            100.0, 0.5, 0.0, 1.0));
     std::vector<std::int32_t> row(120, 0);
     for (int y = 0; y < 80; ++y)
     {

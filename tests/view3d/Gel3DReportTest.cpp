@@ -202,7 +202,8 @@ protected:
     {
         std::string names;
         for (int i = 0; i < report.GetPane().GetRunCount(); ++i)
-            names += (i > 0 ? " " : "") + std::string(report.GetPane().GetRun(i)->GetName().GetText());
+            names +=
+                (i > 0 ? " " : "") + std::string(report.GetPane().GetRun(i)->GetName().GetText());
         return names;
     }
 
@@ -428,12 +429,20 @@ TEST_F(Gel3DReportWorld, TheVisibilityDialogHidesAndShowsViews)
         bool refreshed;
         std::string runs; // the runs' panes once refreshed
     } cases[] = {
-        {"cancelled with b unticked", false, {true, false, true}, {true, true, true}, false,
+        {"cancelled with b unticked",
+         false,
+         {true, false, true},
+         {true, true, true},
+         false,
          "a b c"},
         {"confirmed unchanged", true, {true, true, true}, {true, true, true}, false, "a b c"},
         {"b unticked", true, {true, false, true}, {true, true, true}, true, "a c"},
-        {"b ticked again, a and c unticked", true, {false, true, false}, {true, false, true},
-         true, "b"},
+        {"b ticked again, a and c unticked",
+         true,
+         {false, true, false},
+         {true, false, true},
+         true,
+         "b"},
         {"all ticked", true, {true, true, true}, {false, true, false}, true, "a b c"},
     };
     for (const auto& c : cases)

@@ -325,8 +325,8 @@ TEST_F(TwoRunView, TheVisibilityDialogLeavesOutTheUntickedViews)
     }
     EXPECT_TRUE(report->IsHidden(panes[1]));
     EXPECT_FALSE(report->IsHidden(panes[0]));
-    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 1; },
-                             5s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 1; }, 5s));
     EXPECT_EQ(pane.GetRun(0)->GetPane(), panes[0]);
 
     {
@@ -341,8 +341,8 @@ TEST_F(TwoRunView, TheVisibilityDialogLeavesOutTheUntickedViews)
     }
     EXPECT_EQ(offered, (std::vector<std::string>{"A1-0_A1", "A1-0_A2-"}));
     EXPECT_FALSE(report->HasHiddenViews());
-    EXPECT_TRUE(RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; },
-                             5s));
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; }, 5s));
 }
 
 // "Set Reference..." in transparent mode: the selection dialog "3D View" asks for the MS-Run
@@ -433,11 +433,11 @@ TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
     std::size_t red = 0;
     for (const std::uint32_t pixel : pixels)
         red += (pixel >> 16 & 0xFF) >= 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60;
-    EXPECT_GT(red * 4, pixels.size()) << red << " red pixels of " << pixels.size() << " ("
-                                      << size.x << " x " << size.y << ")";
-    ASSERT_EQ(std::system(("import -window root " + (OutputFolder() / "3d-view-speed-slider.png")
-                                                        .string())
-                              .c_str()),
+    EXPECT_GT(red * 4, pixels.size())
+        << red << " red pixels of " << pixels.size() << " (" << size.x << " x " << size.y << ")";
+    ASSERT_EQ(std::system(
+                  ("import -window root " + (OutputFolder() / "3d-view-speed-slider.png").string())
+                      .c_str()),
               0);
 
     ASSERT_TRUE(Command(*report, 39239));
