@@ -16,6 +16,7 @@
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
+#include "native/XDockingManager.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
 #include "native/XNestedRuns.h"
@@ -59,6 +60,7 @@
 #include "view/RangeControlWithTextRootView.h"
 #include "ui/QToolBar.h"
 #include "view3d/Gel3DPane.h"
+#include "view3d/Gel3DPane_Gel.h"
 #include "view3d/Gel3DReport.h"
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
@@ -594,6 +596,12 @@ private:
 ///                           sheet
 ///   selectionbox            a selection box over the middle of each pane's image (half its
 ///                           width and height) in the current sheet
+///   runs3d                  "run3d <index> <pane name> current <0|1> reference <0|1>" per run
+///                           of each "3D View" window of the current sheet
+///   front3d                 "front3d <0|1>" per "3D View" window of the current sheet: docked,
+///                           its tab selected in its group and shown on screen
+///   autohide3d              the "3D View" windows of the current sheet go into the frame's
+///                           auto-hide bar
 ///   dialog                  the visible-area window: "dialog <shown> <unit> <apply enabled>",
 ///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
 ///   saveas PATH             the next save dialog chooses PATH
@@ -672,6 +680,12 @@ private:
             Write3DViews(token);
         else if (verb == "selectionbox")
             SetSelectionBoxes();
+        else if (verb == "runs3d")
+            Write3DRuns(token);
+        else if (verb == "front3d")
+            Write3DFront(token);
+        else if (verb == "autohide3d")
+            AutoHide3DViews();
         else if (verb == "dialog")
             WriteDialog(token);
         else if (verb == "saveas" && fields.size() > 2)
@@ -866,6 +880,56 @@ private:
                               " docked " + (report->IsDocked() ? "1" : "0") + " shown " +
                               (report->IsVisible() ? "1" : "0"));
         }
+    }
+
+    /// The "3D View" windows of the current sheet.
+    static std::vector<Gel3DReport*> Find3DViews()
+    {
+        std::vector<Gel3DReport*> views;
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return views;
+        NDynamicArray<QBaseWindow*> windows;
+        current->GetWindows().FindWindows(Gel3DReport::s_runtimeInfo, windows);
+        for (QBaseWindow* window : windows)
+            if (auto* report = dynamic_cast<Gel3DReport*>(window))
+                views.push_back(report);
+        return views;
+    }
+
+    void Write3DRuns(const std::string& token)
+    {
+        for (Gel3DReport* report : Find3DViews())
+        {
+            const Gel3DPane& pane = report->GetPane();
+            for (int i = 0; i < pane.GetRunCount(); ++i)
+            {
+                Gel3DPane_Gel* run = pane.GetRun(i);
+                Answer(token, "run3d " + std::to_string(i) + " " + run->GetName().GetText() +
+                                  " current " + (run == pane.GetCurrentRun() ? "1" : "0") +
+                                  " reference " + (run == pane.GetReferenceRun() ? "1" : "0"));
+            }
+        }
+    }
+
+    void Write3DFront(const std::string& token)
+    {
+        for (Gel3DReport* report : Find3DViews())
+        {
+            auto* docked = dynamic_cast<XDockingManager_Window*>(QDockingManager::PaneOf(*report));
+            NDynamicArray<QDockingManager::Pane*> group;
+            const bool front = docked != nullptr && docked->GetGroup(group) == docked &&
+                               docked->GetPage()->IsShownOnScreen();
+            Answer(token, std::string("front3d ") + (front ? "1" : "0"));
+        }
+    }
+
+    static void AutoHide3DViews()
+    {
+        for (Gel3DReport* report : Find3DViews())
+            if (QDockingManager::Pane* docked = QDockingManager::PaneOf(*report);
+                docked != nullptr && !docked->IsAutoHidden())
+                report->Minimize();
     }
 
     static void SetSelectionBoxes()

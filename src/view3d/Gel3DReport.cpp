@@ -4,6 +4,7 @@
 #include "base/NStringArray.h"
 #include "base/QBusyState.h"
 #include "base/Vocabulary.h"
+#include "command/CommandHost.h"
 #include "command/CommandIcons.h"
 #include "display/BaseAlignCmd.h"
 #include "display/GelPane.h"
@@ -137,6 +138,20 @@ public:
         SetMessageText(NStr("Choose the displayed views."));
     }
 };
+
+/// The user checks the views to show in the dialog.
+bool RunVisibilityDialog(QBaseWindow* parent, const NStringArray& names, NDynamicArray<bool>& shown)
+{
+    DisplayedImageDlg dialog(parent);
+    dialog.AddRows(names, shown);
+    if (!dialog.RunModal())
+        return false;
+    NStringArray listed;
+    dialog.GetRows(listed, shown);
+    return true;
+}
+
+Gel3DReport::VisibilityChooser s_visibilityChooser = &RunVisibilityDialog;
 } // namespace
 
 /// A pane left out by the user, watched so that a closed pane no longer counts.
@@ -597,7 +612,7 @@ void Gel3DReport::SetHiddenPanes(const std::vector<GelPane*>& panes)
 
 void Gel3DReport::ChooseVisibleViews()
 {
-    Sheet* sheet = GetCurrentSheet();
+    Sheet* sheet = CommandHost::Get().GetCurrentSheet();
     if (sheet == nullptr)
         return;
     NDynamicArray<GelPane*> panes;
@@ -609,13 +624,9 @@ void Gel3DReport::ChooseVisibleViews()
         (void)names.Add(pane->GetName());
         (void)checks.Add(!IsHidden(pane));
     }
-    DisplayedImageDlg dialog(this);
-    dialog.AddRows(names, checks);
-    if (!dialog.RunModal())
+    NDynamicArray<bool> shown = checks;
+    if (!s_visibilityChooser(this, names, shown))
         return;
-    NStringArray shownNames;
-    NDynamicArray<bool> shown;
-    dialog.GetRows(shownNames, shown);
     bool changed = false;
     std::vector<GelPane*> hidden;
     for (int i = 0; i < panes.GetCount() && i < shown.GetCount(); ++i)
@@ -819,6 +830,11 @@ bool Gel3DReport::ChooseReference()
 Gel3DReport::ReferenceChooser Gel3DReport::InstallReferenceChooser(ReferenceChooser chooser)
 {
     return std::exchange(s_referenceChooser, chooser != nullptr ? chooser : &RunReferenceDialog);
+}
+
+Gel3DReport::VisibilityChooser Gel3DReport::InstallVisibilityChooser(VisibilityChooser chooser)
+{
+    return std::exchange(s_visibilityChooser, chooser != nullptr ? chooser : &RunVisibilityDialog);
 }
 
 void Gel3DReport::SetTransparencyColour(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Listener.h"
+#include "base/NDynamicArray.h"
 #include "base/NModificationNotifier.h"
 #include "reports/BasePlotReport.h"
 #include "ui/QTrackBar.h"
@@ -13,6 +14,7 @@
 class Gel3DPane;
 class Gel3DReport;
 class GelPane;
+class NStringArray;
 
 /// The speed slider of the run animation and the auto rotation, on a red ground; its moves go to
 /// the running timer.
@@ -161,6 +163,12 @@ public:
     /// answers the chosen index or -1; tests replace the dialog.
     using ReferenceChooser = int (*)(const std::vector<NString>& names, int preselected);
     static ReferenceChooser InstallReferenceChooser(ReferenceChooser chooser);
+    /// The views chooser of ChooseVisibleViews: gets the panes' names and whether each is shown,
+    /// answers false when cancelled, else the shown flags as the user left them; tests replace
+    /// the dialog.
+    using VisibilityChooser = bool (*)(QBaseWindow* parent, const NStringArray& names,
+                                       NDynamicArray<bool>& shown);
+    static VisibilityChooser InstallVisibilityChooser(VisibilityChooser chooser);
 
 private:
     struct Hidden;

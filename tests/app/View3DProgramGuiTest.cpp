@@ -29,6 +29,61 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// The sample's one spectrum as five scans a second apart, written to path, so that a region
+/// of the run is a surface.
+std::string FiveScans(const std::string& sample, const std::string& path)
+{
+    const std::string text = ReadFile(sample);
+    const std::size_t begin = text.find("<scan ");
+    const std::size_t end = text.find("</scan>") + 7;
+    const std::string scan = text.substr(begin, end - begin);
+    std::string scans;
+    for (int i = 1; i <= 5; ++i)
+    {
+        std::string copy = scan;
+        copy.replace(copy.find("num=\"1\""), 7, "num=\"" + std::to_string(i) + "\"");
+        copy.replace(copy.find("PT0.00000000S"), 13, "PT" + std::to_string(i) + ".00000000S");
+        scans += copy + "\n";
+    }
+    std::string out = text.substr(0, begin) + scans + text.substr(end);
+    out.replace(out.find("scanCount=\"1\""), 13, "scanCount=\"5\"");
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+/// "Reports > 3D View" chosen with the pointer and keys: the menu opens on the "Reports" title
+/// (the frame's fonts and size are fixed); the third entry past the two plot pop-ups is it.
+void ChooseReports3DView()
+{
+    const std::string found =
+        CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
+    ASSERT_FALSE(found.empty()) << "no main window";
+    const std::string id = found.substr(0, found.find('\n'));
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 160 11 click 1").c_str()), 0);
+    std::this_thread::sleep_for(700ms);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(std::system("xdotool key Down"), 0);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    std::this_thread::sleep_for(1000ms);
+}
+
+/// The lines of the program's answer to request that start with prefix.
+std::vector<std::string> Lines(ProgramRun& program, const std::string& request,
+                               const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    const std::optional<std::vector<std::string>> answer = program.Request({request}, 10s);
+    EXPECT_TRUE(answer.has_value()) << request;
+    if (answer)
+        for (const std::string& line : *answer)
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+    return lines;
+}
+
 /// The "view3d" lines of the program's answer, once no refresh is pending.
 std::vector<std::string> SettledViews(ProgramRun& program);
 
@@ -103,6 +158,63 @@ TEST(View3DProgram, OneWindowPerSheetWithoutTheModeChoiceOnTheImagePool)
     const std::filesystem::path shot = OutputFolder() / "3d-view-program.png";
     std::filesystem::remove(shot);
     EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+}
+
+// Two runs of five scans each: their regions load as two surfaces, the first current and the
+// second the reference; hidden in the auto-hide bar, "3D View" chosen from the "Reports" menu
+// brings the one window back to the front.
+TEST(View3DProgram, TwoRunsLoadAndRunningItAgainBringsTheWindowToTheFront)
+{
+    TempFolder home;
+    std::vector<std::string> runs;
+    for (const char* sample : {"A1-0_A1", "A1-0_A2"})
+    {
+        const std::string source = kExamples + sample + ".mzXML";
+        ASSERT_TRUE(std::filesystem::exists(source)) << "scripts/setup.sh fetches the samples";
+        const std::string scans = FiveScans(source, home / (std::string(sample) + ".mzXML"));
+        runs.push_back(home / (std::string(sample) + ".ims"));
+        ASSERT_EQ(
+            std::system(
+                ("'" SPX_IMPORT_TOOL "' '" + scans + "' '" + runs.back() + "' >/dev/null").c_str()),
+            0);
+    }
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start(runs, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+
+    ASSERT_TRUE(program.Request({"selectionbox"}, 10s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "40373"}, 10s).has_value());
+    std::vector<std::string> views = SettledViews(program);
+    for (int i = 0; i < 50 && views.size() == 1 && views[0].find(" runs 2 ") == std::string::npos;
+         ++i)
+    {
+        std::this_thread::sleep_for(100ms);
+        views = SettledViews(program);
+    }
+    ASSERT_EQ(views.size(), 1u);
+    // Two runs: Stack and Transparent Mode enabled; Next and Animate wait for stacked display.
+    EXPECT_EQ(views[0], "view3d 3D View\t1 combo 0 runs 2 39202:e 39239:e 39249:e 39204:d "
+                        "39206:d 39242:e docked 1 shown 1");
+    EXPECT_EQ(Lines(program, "runs3d", "run3d "),
+              (std::vector<std::string>{"run3d 0 A1-0_A1 current 1 reference 0",
+                                        "run3d 1 A1-0_A2 current 0 reference 1"}));
+    EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 1"});
+    const std::filesystem::path shot = OutputFolder() / "3d-view-program-two-runs.png";
+    std::filesystem::remove(shot);
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+
+    ASSERT_TRUE(program.Request({"autohide3d"}, 10s).has_value());
+    EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 0"});
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    ASSERT_NO_FATAL_FAILURE(ChooseReports3DView());
+    EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 1"});
+    views = Views(program);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_NE(views[0].find("runs 2 "), std::string::npos) << views[0];
+
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
 }

@@ -1,5 +1,6 @@
 #include "view3d/Gel3DReport.h"
 
+#include "base/NStringArray.h"
 #include "command/CommandIcons.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QToolBar.h"
@@ -109,19 +110,50 @@ int ChooseQueued(const std::vector<NString>& names, int)
     return s_chosenReference;
 }
 
+/// The visibility chooser keeps what it is offered and answers with the queued flags; none
+/// queued cancels.
+struct VisibilityAnswer
+{
+    std::vector<std::string> offeredNames;
+    std::vector<bool> offeredShown;
+    std::vector<bool> answer;
+    bool confirm = false;
+    int calls = 0;
+} s_visibility;
+
+bool ChooseVisibility(QBaseWindow*, const NStringArray& names, NDynamicArray<bool>& shown)
+{
+    ++s_visibility.calls;
+    s_visibility.offeredNames.clear();
+    s_visibility.offeredShown.clear();
+    for (int i = 0; i < names.GetCount(); ++i)
+    {
+        s_visibility.offeredNames.emplace_back(names[i]->GetText());
+        s_visibility.offeredShown.push_back(shown[i]);
+    }
+    // What the user ticked stays in the dialog when it is cancelled.
+    for (std::size_t i = 0; i < s_visibility.answer.size() && int(i) < shown.GetCount(); ++i)
+        shown[int(i)] = s_visibility.answer[i];
+    return s_visibility.confirm;
+}
+
 class Gel3DReportWorld : public SheetPanesWorld
 {
 protected:
-    Gel3DReportWorld() : m_previousChooser(Gel3DReport::InstallReferenceChooser(&ChooseQueued))
+    Gel3DReportWorld()
+        : m_previousChooser(Gel3DReport::InstallReferenceChooser(&ChooseQueued)),
+          m_previousVisibility(Gel3DReport::InstallVisibilityChooser(&ChooseVisibility))
     {
         Gel3DSettings::ResetShared();
         s_chosenReference = -1;
+        s_visibility = VisibilityAnswer();
     }
     ~Gel3DReportWorld() override
     {
         for (Gel3DReport* report : m_reports)
             delete report;
         (void)Gel3DReport::InstallReferenceChooser(m_previousChooser);
+        (void)Gel3DReport::InstallVisibilityChooser(m_previousVisibility);
         Gel3DSettings::ResetShared();
     }
 
@@ -165,6 +197,16 @@ protected:
         return run != nullptr ? std::string(run->GetName().GetText()) : std::string("-");
     }
 
+    /// Names of the runs' panes in order, "a b c".
+    static std::string RunNames(Gel3DReport& report)
+    {
+        std::string names;
+        for (int i = 0; i < report.GetPane().GetRunCount(); ++i)
+            names +=
+                (i > 0 ? " " : "") + std::string(report.GetPane().GetRun(i)->GetName().GetText());
+        return names;
+    }
+
     static QToolBar& Bar(Gel3DReport& report)
     {
         return *dynamic_cast<QToolBar*>(report.GetToolBar());
@@ -179,6 +221,7 @@ protected:
 
 private:
     Gel3DReport::ReferenceChooser m_previousChooser;
+    Gel3DReport::VisibilityChooser m_previousVisibility;
 };
 } // namespace
 
@@ -361,4 +404,67 @@ TEST_F(Gel3DReportWorld, TheRefreshShowsUpdatingUntilTheRunsAreLoaded)
     QDelayedCallbackManager::Get().FireDue();
     EXPECT_FALSE(report.GetPane().IsUpdating());
     EXPECT_EQ(report.GetPane().GetRunCount(), 1);
+}
+
+// "Visibility...": the panes of the current sheet by name, ticked unless hidden; the unticked
+// ones are left out from the next refresh on. Cancelling, or confirming without a change, asks
+// for nothing.
+TEST_F(Gel3DReportWorld, TheVisibilityDialogHidesAndShowsViews)
+{
+    Sheet* sheet = MakeSheet(0, {"s:a", "t:b", "u:c"});
+    Settle();
+    for (const char* name : {"a", "b", "c"})
+        m_panes.at(name)->SetSelectionBox(QRect(1, 1, 8, 7), QPoint(1, 1));
+    Gel3DReport& report = NewReport(sheet);
+    ASSERT_EQ(report.GetSynchronizationMode(), Gel3DPaneReport::kRegion);
+    QDelayedCallbackManager::Get().FireDue();
+    ASSERT_EQ(report.GetPane().GetRunCount(), 3);
+
+    const struct
+    {
+        const char* name;
+        bool confirm;
+        std::vector<bool> answer;
+        std::vector<bool> offered;
+        bool refreshed;
+        std::string runs; // the runs' panes once refreshed
+    } cases[] = {
+        {"cancelled with b unticked",
+         false,
+         {true, false, true},
+         {true, true, true},
+         false,
+         "a b c"},
+        {"confirmed unchanged", true, {true, true, true}, {true, true, true}, false, "a b c"},
+        {"b unticked", true, {true, false, true}, {true, true, true}, true, "a c"},
+        {"b ticked again, a and c unticked",
+         true,
+         {false, true, false},
+         {true, false, true},
+         true,
+         "b"},
+        {"all ticked", true, {true, true, true}, {false, true, false}, true, "a b c"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_visibility.confirm = c.confirm;
+        s_visibility.answer = c.answer;
+        ASSERT_TRUE(Run(report, 39203));
+        EXPECT_EQ(s_visibility.offeredNames, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(s_visibility.offeredShown, c.offered);
+        EXPECT_EQ(report.IsRefreshQueued(), c.refreshed);
+        QDelayedCallbackManager::Get().FireDue();
+        EXPECT_EQ(RunNames(report), c.runs);
+        EXPECT_EQ(report.HasHiddenViews(), c.runs != "a b c");
+        for (std::size_t i = 0; c.confirm && i < c.answer.size(); ++i)
+            EXPECT_EQ(report.IsHidden(m_panes.at(std::string(1, char('a' + i)))), !c.answer[i])
+                << i;
+    }
+
+    // Without a current sheet there is nothing to choose from.
+    const int calls = s_visibility.calls;
+    m_host.sheet = nullptr;
+    ASSERT_TRUE(Run(report, 39203));
+    EXPECT_EQ(s_visibility.calls, calls);
 }

@@ -1,5 +1,6 @@
 #include "view3d/Gel3DReport.h"
 
+#include "DialogSteps.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "GuiScreens.h"
@@ -12,15 +13,28 @@
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GlobalID.h"
+#include "native/XCommandIds.h"
 #include "native/XGLRootPane.h"
+#include "native/XTableControl.h"
+#include "native/XTableGridTable.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
+#include "sheets/SheetsCommandHost.h"
+#include "ui/CtrlCheckSelector.h"
+#include "ui/NDialogSelector.h"
+#include "ui/NDlgCheckSelector.h"
 #include "ui/QMessage.h"
+#include "ui/QPushText.h"
+#include "ui/QTableControl.h"
 #include "view3d/Gel3DPane.h"
 #include "view3d/Gel3DPane_Gel.h"
 #include "view3d/Gel3DSettings.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -87,13 +101,11 @@ bool Command(Gel3DReport& report, int number)
     QMessage message(number);
     return report.DoCommand(message);
 }
-} // namespace
 
-TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
+/// The public samples A1-0_A1 and A1-0_A2 as runs of five scans, imported by the console
+/// importer into folder.
+void ImportFiveScanRuns(const TempFolder& folder, std::vector<std::string>& runs)
 {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    TempFolder folder;
-    std::vector<std::string> runs;
     for (const char* sample : {"A1-0_A1", "A1-0_A2"})
     {
         const std::string source = kExamples + sample + ".mzXML";
@@ -108,6 +120,57 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
             << output;
         runs.push_back(run);
     }
+}
+
+/// The sheets' command host with the test's current sheet; installed while it lives.
+class CurrentSheetHost : public SheetsCommandHost
+{
+public:
+    explicit CurrentSheetHost(Sheet* current) : sheet(current), m_previous(Install(this)) {}
+    CurrentSheetHost(const CurrentSheetHost&) = delete;
+    CurrentSheetHost& operator=(const CurrentSheetHost&) = delete;
+    ~CurrentSheetHost() override { (void)Install(m_previous); }
+    int GetApplicationMode() override { return 0; }
+    Sheet* GetCurrentSheet() override { return sheet; }
+
+    Sheet* sheet;
+
+private:
+    CommandHost* m_previous;
+};
+
+/// The rows of the running check list, "name" or "name-" when unticked.
+std::vector<std::string> CheckRows(QDialog& dialog)
+{
+    NStringArray names;
+    NDynamicArray<bool> checks;
+    dynamic_cast<NDlgCheckSelector&>(dialog).GetRows(names, checks);
+    std::vector<std::string> rows;
+    for (int i = 0; i < names.GetCount(); ++i)
+        rows.push_back(std::string(names[i]->GetText()) + (checks[i] ? "" : "-"));
+    return rows;
+}
+
+/// A click on the check box of the running check list's row.
+void ClickCheck(QDialog& dialog, int row)
+{
+    QTableControl* table = dynamic_cast<NDlgCheckSelector&>(dialog).GetSelector().GetTable();
+    auto* peer = static_cast<XTableControl*>(table->GetTablePeer());
+    wxGrid* grid = peer->GetGrid();
+    const int col = peer->GetGridTable().GetGridColumn(0);
+    const wxRect rect = grid->CellToRect(row, col);
+    const wxPoint at = grid->CalcScrolledPosition(wxPoint(rect.x + 4, rect.y + 4));
+    wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col, at.x, at.y);
+    (void)grid->ProcessWindowEvent(click);
+}
+} // namespace
+
+TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    TempFolder folder;
+    std::vector<std::string> runs;
+    ASSERT_NO_FATAL_FAILURE(ImportFiveScanRuns(folder, runs));
 
     ShownApplication app;
     GelPane::InstallFactory();
@@ -168,5 +231,282 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
     report->Close(false);
     RunLoopFor(100ms);
     (void)Gel3DReport::InstallReferenceChooser(previous);
+    sheet.reset();
+}
+
+/// A shown "3D View" of a sheet of two panes, "A1-0_A1" and "A1-0_A2", each with a box over
+/// the five scans of its run; the sheet is the current one.
+class TwoRunView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        std::vector<std::string> runs;
+        ASSERT_NO_FATAL_FAILURE(ImportFiveScanRuns(folder, runs));
+        GelPane::InstallFactory();
+        SheetPaneHost::Ensure();
+        Gel3DSettings::ResetShared();
+        sheet.reset(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+        host.sheet = sheet.get();
+        for (std::size_t i = 0; i < runs.size(); ++i)
+        {
+            gels.push_back(OpenRun(runs[i]));
+            panes.push_back(sheet->AddPane(*gels.back(), NStr(i == 0 ? "A1" : "A2"), 0));
+            ASSERT_NE(panes.back(), nullptr);
+            const QRect image = gels.back()->GetImageRect();
+            const QRect box(0, 0, std::min(image.right, 300), 4);
+            panes.back()->SetSelectionBox(box, QPoint(box.left, box.top));
+        }
+        report = Gel3DReport::Create(sheet.get());
+        report->Show();
+        ASSERT_TRUE(RunLoopUntil([&] { return Pane().GetRunCount() == 2; }, 5s));
+    }
+
+    void TearDown() override
+    {
+        if (report != nullptr)
+            report->Close(false);
+        RunLoopFor(100ms);
+        sheet.reset();
+    }
+
+    Gel3DPane& Pane() const { return report->GetPane(); }
+
+    TempFolder folder;
+    ShownApplication app;
+    CurrentSheetHost host{nullptr};
+    std::vector<Ptr<Gel>> gels;
+    std::unique_ptr<Sheet> sheet;
+    std::vector<GelPane*> panes;
+    Gel3DReport* report = nullptr; // deletes itself when closed
+};
+
+// "Visibility..." in the window: the check list "3D View Visibility" names the sheet's panes,
+// all ticked (its resource has no message line for "Choose the displayed views."); cancelled
+// with a box unticked it changes nothing; confirmed, the unticked pane's run leaves the view,
+// and it comes back when ticked again.
+TEST_F(TwoRunView, TheVisibilityDialogLeavesOutTheUntickedViews)
+{
+    Gel3DPane& pane = Pane();
+    std::string title;
+    std::vector<std::string> offered;
+    std::vector<std::string> unticked;
+    {
+        DialogSteps cancel({[&](QDialog& dialog)
+                            {
+                                NString text;
+                                dialog.GetTitle(text);
+                                title = text.GetText();
+                                offered = CheckRows(dialog);
+                                ClickCheck(dialog, 1);
+                                unticked = CheckRows(dialog);
+                                dialog.EndDialog(QDialog::kCancelled);
+                            }});
+        ASSERT_TRUE(Command(*report, 39203));
+        EXPECT_EQ(cancel.GetDone(), 1u);
+        EXPECT_FALSE(cancel.HadToCancel());
+    }
+    EXPECT_EQ(title, "3D View Visibility");
+    EXPECT_EQ(offered, (std::vector<std::string>{"A1-0_A1", "A1-0_A2"}));
+    EXPECT_EQ(unticked, (std::vector<std::string>{"A1-0_A1", "A1-0_A2-"}));
+    EXPECT_FALSE(report->HasHiddenViews());
+    EXPECT_FALSE(report->IsRefreshQueued());
+    EXPECT_EQ(pane.GetRunCount(), 2);
+
+    {
+        DialogSteps hide({[&](QDialog& dialog)
+                          {
+                              ClickCheck(dialog, 1);
+                              dialog.GetPushText(1)->Click();
+                          }});
+        ASSERT_TRUE(Command(*report, 39203));
+        EXPECT_FALSE(hide.HadToCancel());
+    }
+    EXPECT_TRUE(report->IsHidden(panes[1]));
+    EXPECT_FALSE(report->IsHidden(panes[0]));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 1; }, 5s));
+    EXPECT_EQ(pane.GetRun(0)->GetPane(), panes[0]);
+
+    {
+        DialogSteps show({[&](QDialog& dialog)
+                          {
+                              offered = CheckRows(dialog);
+                              ClickCheck(dialog, 1);
+                              dialog.GetPushText(1)->Click();
+                          }});
+        ASSERT_TRUE(Command(*report, 39203));
+        EXPECT_FALSE(show.HadToCancel());
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"A1-0_A1", "A1-0_A2-"}));
+    EXPECT_FALSE(report->HasHiddenViews());
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; }, 5s));
+}
+
+// "Set Reference..." in transparent mode: the selection dialog "3D View" asks for the MS-Run
+// with the current reference selected; the first run chosen becomes the reference and the
+// current run moves on to the other; cancelled, nothing changes.
+TEST_F(TwoRunView, SetReferenceTakesTheRunChosenInTheSelectionDialog)
+{
+    Gel3DPane& pane = Pane();
+    ASSERT_EQ(pane.GetReferenceRun(), pane.GetRun(1));
+    {
+        DialogSteps none({});
+        ASSERT_TRUE(Command(*report, 39249));
+        RunLoopFor(150ms);
+        EXPECT_FALSE(none.HadToCancel()) << "a reference is there: no dialog";
+    }
+    ASSERT_TRUE(report->IsTransparent());
+    ASSERT_EQ(pane.GetCurrentRun(), pane.GetRun(0));
+
+    std::string title;
+    std::string label;
+    std::vector<int> preselected;
+    int rows = 0;
+    {
+        DialogSteps choose({[&](QDialog& dialog)
+                            {
+                                auto& selector = dynamic_cast<NDialogSelector&>(dialog);
+                                NString text;
+                                dialog.GetTitle(text);
+                                title = text.GetText();
+                                dialog.GetMessageText(text);
+                                label = text.GetText();
+                                rows = selector.GetRowCount();
+                                NDynamicArray<int> selected;
+                                selector.GetSelectedRows(selected);
+                                for (const int row : selected)
+                                    preselected.push_back(row);
+                                selector.SetRowSelected(0, true);
+                                dialog.GetPushText(1)->Click();
+                            }});
+        ASSERT_TRUE(Command(*report, 39256));
+        EXPECT_EQ(choose.GetDone(), 1u);
+        EXPECT_FALSE(choose.HadToCancel());
+    }
+    EXPECT_EQ(title, "3D View");
+    EXPECT_EQ(label, "Select a MS-Run for transparency mode.");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(preselected, std::vector<int>{1});
+    EXPECT_EQ(pane.GetReferenceRun(), pane.GetRun(0));
+    EXPECT_EQ(pane.GetCurrentRun(), pane.GetRun(1));
+
+    {
+        DialogSteps cancel({[&](QDialog& dialog)
+                            {
+                                dynamic_cast<NDialogSelector&>(dialog).SetRowSelected(1, true);
+                                dialog.EndDialog(QDialog::kCancelled);
+                            }});
+        ASSERT_TRUE(Command(*report, 39256));
+        EXPECT_EQ(cancel.GetDone(), 1u);
+    }
+    EXPECT_EQ(pane.GetReferenceRun(), pane.GetRun(0));
+    EXPECT_EQ(pane.GetCurrentRun(), pane.GetRun(1));
+    EXPECT_TRUE(report->IsTransparent());
+}
+
+// The speed slider shows on the toolbar while the scene turns, on its red ground, at 7 of 9.
+TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ShownApplication app;
+    GelPane::InstallFactory();
+    SheetPaneHost::Ensure();
+    Gel3DSettings::ResetShared();
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    Gel3DReport* report = Gel3DReport::Create(sheet.get());
+    report->Show();
+    auto* slider = static_cast<wxWindow*>(report->GetSpeedSlider().GetPeer()->GetNativeWindow());
+    ASSERT_NE(slider, nullptr);
+    RunLoopFor(200ms);
+    EXPECT_FALSE(slider->IsShownOnScreen());
+
+    ASSERT_TRUE(Command(*report, 39239));
+    ASSERT_TRUE(RunLoopUntil([&] { return slider->IsShownOnScreen(); }, 3s));
+    RunLoopFor(300ms);
+    EXPECT_EQ(report->GetSpeedSlider().GetPosition(), 7);
+    wxSize size;
+    const std::vector<std::uint32_t> pixels = Grab(slider, size);
+    ASSERT_FALSE(pixels.empty());
+    std::size_t red = 0;
+    for (const std::uint32_t pixel : pixels)
+        red += (pixel >> 16 & 0xFF) >= 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60;
+    EXPECT_GT(red * 4, pixels.size())
+        << red << " red pixels of " << pixels.size() << " (" << size.x << " x " << size.y << ")";
+    ASSERT_EQ(std::system(
+                  ("import -window root " + (OutputFolder() / "3d-view-speed-slider.png").string())
+                      .c_str()),
+              0);
+
+    ASSERT_TRUE(Command(*report, 39239));
+    EXPECT_TRUE(RunLoopUntil([&] { return !slider->IsShownOnScreen(); }, 3s));
+    report->Close(false);
+    RunLoopFor(100ms);
+    sheet.reset();
+}
+
+// "Auto Rotate" in the "Tools" pop-up shows "1" on its right as key text; the key is bound to
+// nothing, even while the pop-up shows.
+TEST(Gel3DReportWindow, AutoRotateShowsItsKeyTextWithoutBindingTheKey)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ShownApplication app;
+    GelPane::InstallFactory();
+    SheetPaneHost::Ensure();
+    Gel3DSettings::ResetShared();
+    std::unique_ptr<Sheet> sheet(NewSheetOfKind(nullptr, NStr("Runs"), 0));
+    Gel3DReport* report = Gel3DReport::Create(sheet.get());
+    report->Show();
+    RunLoopFor(200ms);
+    wxAuiToolBar* bar = nullptr;
+    for (wxWindow* child : PeerOf(*report).GetClientPanel()->GetChildren())
+        if (auto* found = dynamic_cast<wxAuiToolBar*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr);
+
+    std::string label;
+    std::string shown;
+    std::string key;
+    bool opened = false;
+    bar->Bind(wxEVT_MENU_OPEN,
+              [&](wxMenuEvent& event)
+              {
+                  event.Skip();
+                  if (opened || event.GetMenu() == nullptr)
+                      return;
+                  opened = true;
+                  wxMenuItem* item = event.GetMenu()->FindItem(XCommandIds::GetId(39239));
+                  if (item == nullptr)
+                      return;
+                  label = item->GetItemLabel().utf8_string();
+                  shown = item->GetItemLabelText().utf8_string();
+                  if (wxAcceleratorEntry* accel = item->GetAccel())
+                  {
+                      key = accel->ToString().utf8_string();
+                      delete accel;
+                  }
+                  wxTheApp->CallAfter(
+                      []
+                      {
+                          wxUIActionSimulator keys;
+                          (void)keys.Char('1');
+                          wxMilliSleep(100);
+                          (void)keys.Char(WXK_ESCAPE);
+                      });
+              });
+    wxAuiToolBarEvent drop(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, XCommandIds::GetId(39271));
+    drop.SetEventObject(bar);
+    (void)bar->GetEventHandler()->ProcessEvent(drop);
+    RunLoopFor(300ms);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(label, "Auto Rotate\t1");
+    EXPECT_EQ(shown, "Auto Rotate");
+    EXPECT_EQ(key, "1");
+    EXPECT_FALSE(report->IsAutoRotating()) << "the key ran the command";
+
+    report->Close(false);
+    RunLoopFor(100ms);
     sheet.reset();
 }
