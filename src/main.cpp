@@ -666,9 +666,8 @@ private:
 ///                           <id> max <x> <y> at <data> <intensity>" (the screen pixel and
 ///                           values of its highest point, then "view <x> <y>": that pixel in
 ///                           the plot's grid view as plotimage writes it; "max none" without
-///                           points), then
-///                           "massstep <refreshes of the plots for the display mass step since
-///                           the start>"
+///                           points), then "massstep <refreshes of the plots for the display
+///                           mass step since the start>"
 ///   plotimage INDEX PATH    the grid view of the INDEX-th open 1D plot (in the order of plots)
 ///                           as a PNG at PATH: "image <width> <height>", or "image none"
 ///   annotations             per annotation of the current sheet's panes "annotation <file> <id>
@@ -692,8 +691,8 @@ public:
 
     void Notify() override
     {
-        // A request that shows a modal dialog runs this timer's ticks in its loop (where the
-        // toolkit does not repeat them: the dialogs are answered from a timer of their own).
+        // A modal dialog that a request shows runs its loop inside this tick, where the toolkit
+        // does not run this timer again; the dialogs are answered from a timer of their own.
         if (m_busy)
             return;
         if (m_importing && !ParsingListDialogNew::IsImportRunning())
@@ -844,13 +843,13 @@ private:
         m_answering = false;
     }
 
-    /// Checks the radio button, or switches the check box, captioned caption, in the window or one of its tab
-    /// pages; false when none is.
+    /// Checks the radio button, or switches the check box, captioned caption, in the window or
+    /// one of its tab pages; false when none is.
     static bool ClickCaptioned(QBaseWindow& window, const NString& caption)
     {
         std::vector<QBaseWindow*> parts = {&window};
-        if (auto* tabbed = dynamic_cast<QTabDialog*>(&window); tabbed != nullptr &&
-                                                              tabbed->GetTabCtrl() != nullptr)
+        if (auto* tabbed = dynamic_cast<QTabDialog*>(&window);
+            tabbed != nullptr && tabbed->GetTabCtrl() != nullptr)
             for (int i = 0; i < tabbed->GetTabCtrl()->GetPageCount(); ++i)
                 parts.push_back(tabbed->GetTabCtrl()->GetPage(i));
         for (QBaseWindow* part : parts)
@@ -894,14 +893,12 @@ private:
             const int count = curves != nullptr ? curves->GetCount() : 0;
             Answer(token,
                    std::string("plot ") +
-                       (dynamic_cast<ChromatogramPlotReport*>(plot) != nullptr ? "Chromatogram"
-                        : dynamic_cast<MassSpectrumPlotReport*>(plot) != nullptr
-                            ? "MassSpectrum"
-                            : "other") +
+                       (dynamic_cast<ChromatogramPlotReport*>(plot) != nullptr   ? "Chromatogram"
+                        : dynamic_cast<MassSpectrumPlotReport*>(plot) != nullptr ? "MassSpectrum"
+                                                                                 : "other") +
                        " dock " + std::to_string(plot->GetDockingKind()) + " docked " +
                        (plot->IsDocked() ? "1" : "0") + " horizontal " +
-                       (plotter != nullptr && plotter->IsDataHorizontal() ? "1" : "0") +
-                       " pane " +
+                       (plotter != nullptr && plotter->IsDataHorizontal() ? "1" : "0") + " pane " +
                        (pane != nullptr ? RectText(pane->MapRectToScreen(pane->GetLocalBounds()))
                                         : std::string("0 0 0 0")) +
                        " curves " + std::to_string(count) + "\t" + title.GetText());
@@ -931,15 +928,15 @@ private:
                         *plotter->GetIntensityAxis(), plot->sameScale || plot->fixedScale);
                     const QPoint screen = plotter->MapToScreen(pixel);
                     NGridPane* grid = pane != nullptr ? pane->GetGrid() : nullptr;
-                    const QPoint inGrid =
-                        grid != nullptr ? QPoint(plotter->GetRectIn(grid).left + pixel.x, plotter->GetRectIn(grid).top + pixel.y) : pixel;
+                    const QRect plotArea =
+                        grid != nullptr ? plotter->GetRectIn(grid) : QRect(0, 0, 0, 0);
+                    const QPoint inGrid(plotArea.left + pixel.x, plotArea.top + pixel.y);
                     char value[64];
                     std::snprintf(value, sizeof value, " at %.6g %.6g",
-                                  points->GetX()[std::size_t(top - points->GetY().begin())],
-                                  *top);
-                    line += " max " + std::to_string(screen.x) + " " +
-                            std::to_string(screen.y) + value + " view " +
-                            std::to_string(inGrid.x) + " " + std::to_string(inGrid.y);
+                                  points->GetX()[std::size_t(top - points->GetY().begin())], *top);
+                    line += " max " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                            value + " view " + std::to_string(inGrid.x) + " " +
+                            std::to_string(inGrid.y);
                 }
                 else
                     line += " max none";
@@ -993,20 +990,19 @@ private:
                 const std::string id = std::to_string(annotation.GetId());
                 Answer(token, "annotation " + file + " " + id + " " + std::to_string(rect.left) +
                                   " " + std::to_string(rect.top) + " " +
-                                  std::to_string(rect.right) + " " +
-                                  std::to_string(rect.bottom) + " selected " +
-                                  (overlay->IsSelected() ? "1" : "0"));
+                                  std::to_string(rect.right) + " " + std::to_string(rect.bottom) +
+                                  " selected " + (overlay->IsSelected() ? "1" : "0"));
                 for (int k = 0; k < annotation.GetLabelCount(); ++k)
                 {
                     const AnnotationLabel& label = *annotation.GetLabel(k);
                     const NString& category = label.GetCategory().GetName();
                     OverlayAnnotationLabel* shown = overlay->FindLabelOfCategory(category);
-                    Answer(token, "label " + file + " " + id + " " + category.GetText() + " " +
-                                      (shown != nullptr && shown->IsVisible()
-                                           ? RectText(pane->MapRectToScreen(
-                                                 shown->GetBoundsIn(*pane)))
-                                           : std::string("none")) +
-                                      "\t" + label.GetValueText().GetText());
+                    Answer(token,
+                           "label " + file + " " + id + " " + category.GetText() + " " +
+                               (shown != nullptr && shown->IsVisible()
+                                    ? RectText(pane->MapRectToScreen(shown->GetBoundsIn(*pane)))
+                                    : std::string("none")) +
+                               "\t" + label.GetValueText().GetText());
                 }
             }
         }

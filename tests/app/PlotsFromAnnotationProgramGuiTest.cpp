@@ -76,8 +76,7 @@ std::vector<Plot> ParsePlots(const std::optional<std::vector<std::string>>& answ
         {
             Plot plot;
             int docked = 0, horizontal = 0, curves = 0;
-            words >> plot.windowClass >> word >> plot.dock >> word >> docked >> word >>
-                horizontal;
+            words >> plot.windowClass >> word >> plot.dock >> word >> docked >> word >> horizontal;
             plot.docked = docked != 0;
             plot.horizontal = horizontal != 0;
             plot.pane = ScreenRect::After(line, "pane");
@@ -97,8 +96,8 @@ std::vector<Plot> ParsePlots(const std::optional<std::vector<std::string>>& answ
             {
                 curve.drawn = true;
                 curve.x = std::stoi(x);
-                words >> curve.y >> word >> curve.data >> curve.intensity >> word >>
-                    curve.viewX >> curve.viewY;
+                words >> curve.y >> word >> curve.data >> curve.intensity >> word >> curve.viewX >>
+                    curve.viewY;
             }
             plots.back().curves.push_back(curve);
         }
@@ -120,8 +119,8 @@ std::vector<Plot> PlotsOfClass(const std::vector<Plot>& plots, const std::string
 int CountLines(const ProgramRun& program, const std::string& prefix)
 {
     const std::vector<std::string> lines = program.HookLines();
-    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& line)
-                             { return line.rfind(prefix, 0) == 0; }));
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
 /// What the program told, without request answers: for failure messages.
@@ -218,12 +217,12 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     const auto end = std::chrono::steady_clock::now() + 20s;
     do
     {
-        columns = ScreenRect::After(
-            ProgramRun::Find(program.Request({"imagerect", "known", "10", "20", "11",
-                                              std::to_string(kScans - 21)},
-                                             10s),
-                             "rect "),
-            "");
+        columns =
+            ScreenRect::After(ProgramRun::Find(program.Request({"imagerect", "known", "10", "20",
+                                                                "11", std::to_string(kScans - 21)},
+                                                               10s),
+                                               "rect "),
+                              "");
         std::this_thread::sleep_for(200ms);
     } while (columns.w < 4 && std::chrono::steady_clock::now() < end);
     ASSERT_FALSE(columns.IsEmpty()) << "the run's pane did not show\n"
@@ -259,8 +258,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     EXPECT_EQ(rect.left, 10);
     EXPECT_EQ(rect.right, 11);
     EXPECT_EQ(selected, 1);
-    EXPECT_NE(ProgramRun::Find(annotations, "label known " + std::to_string(id) + " Comment"),
-              "");
+    EXPECT_NE(ProgramRun::Find(annotations, "label known " + std::to_string(id) + " Comment"), "");
 
     // 40699 from "Reports": one merge question, answered "Sum"; a tall chromatogram docked as
     // kind 4 with its data axis vertical, drawn in blue where its axes put the peak scan.
@@ -301,7 +299,8 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ChromatogramFromReports(frame);
     ASSERT_FALSE(HasFatalFailure());
     plots = WaitForPlots(
-        program, [](const std::vector<Plot>& open)
+        program,
+        [](const std::vector<Plot>& open)
         { return open.size() == 2 && open[1].curves.size() == 1; },
         15s);
     ASSERT_EQ(plots.size(), 2u);
@@ -309,9 +308,9 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ASSERT_EQ(plots[1].curves.size(), 1u);
     EXPECT_EQ(plots[1].curves[0].annotation, id);
     EXPECT_EQ(plots[1].curves[0].function, kSum);
-    EXPECT_EQ(std::make_tuple(plots[1].curves[0].red, plots[1].curves[0].green,
-                              plots[1].curves[0].blue),
-              std::make_tuple(0, 0, 255));
+    EXPECT_EQ(
+        std::make_tuple(plots[1].curves[0].red, plots[1].curves[0].green, plots[1].curves[0].blue),
+        std::make_tuple(0, 0, 255));
 
     // A new display mass step typed into "Edit Display Mass Step": the plots refresh once.
     int before = -1;
@@ -332,9 +331,8 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
 
     // A double click on the annotation's "Plot1d" label with the selection tool, answered
     // "Chromatogram": a third chromatogram of the annotation.
-    const std::string plotLabel = ProgramRun::Find(program.Request({"annotations"}, 10s),
-                                                   "label known " + std::to_string(id) +
-                                                       " Plot1d ");
+    const std::string plotLabel = ProgramRun::Find(
+        program.Request({"annotations"}, 10s), "label known " + std::to_string(id) + " Plot1d ");
     const ScreenRect label = ScreenRect::After(plotLabel, "");
     ASSERT_FALSE(label.IsEmpty()) << "the Plot1d label is not shown: " << plotLabel;
     ASSERT_TRUE(program.Request({"menu", "20003"}, 5s));
