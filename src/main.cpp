@@ -20,14 +20,32 @@
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
 #include "native/XNestedRuns.h"
+#include "native/XOffscreenRender.h"
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
 #include "native/XTreeCtrl.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
+#include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
+#include "annotation/AnnotationLabel.h"
+#include "annotation/OverlayAnnotationManager.h"
+#include "plots1d/Data1d.h"
 #include "plots1d/Data1dManager.h"
+#include "plots1d/Data1dOverlay.h"
+#include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "plots1d/Plot1dHooks.h"
+#include "reports/PaneWithGrid.h"
+#include "ui/ModalPopUpContext.h"
+#include "ui/NDialogSelector.h"
+#include "ui/QRadioText.h"
+#include "ui/QTabCtrl.h"
+#include "ui/QTabDialog.h"
+#include "ui/QTextEdit.h"
+#include "ui/QToggleText.h"
 #include "prefs/NUserPreferences.h"
 #include "app/RequestUpdate.h"
 #include "app/UndoDialog.h"
@@ -81,6 +99,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -215,10 +234,38 @@ public:
     int RunTaskDialog(const Dialog& dialog) override
     {
         Write(std::string("box ") + dialog.mainText.GetText());
+        std::string queued;
+        if (TakeAnswer(dialog.mainText.GetText(), queued))
+            for (int i = 0; i < dialog.buttons.GetCount(); ++i)
+                if (queued == dialog.buttons[i]->GetText())
+                    return (kFirstButton + i) | (dialog.flags & kApplyToAll);
         const char* answer = std::getenv("SPEXIA_TEST_ANSWER");
         const bool no = answer != nullptr && std::string(answer) == "no";
         return (no && dialog.buttons.GetCount() > 1 ? kFirstButton + 1 : kFirstButton) |
                (dialog.flags & kApplyToAll);
+    }
+
+    /// The next dialog titled key, or box whose main text is key, takes text (see HookRequests).
+    void QueueAnswer(const std::string& key, const std::string& text)
+    {
+        m_answers.emplace_back(key, text);
+    }
+    [[nodiscard]] bool HasAnswer(const std::string& key) const
+    {
+        return std::any_of(m_answers.begin(), m_answers.end(),
+                           [&key](const auto& answer) { return answer.first == key; });
+    }
+    /// The first answer queued for key, taken out of the queue; false when none.
+    bool TakeAnswer(const std::string& key, std::string& text)
+    {
+        for (auto it = m_answers.begin(); it != m_answers.end(); ++it)
+            if (it->first == key)
+            {
+                text = it->second;
+                (void)m_answers.erase(it);
+                return true;
+            }
+        return false;
     }
 
     [[nodiscard]] const std::string& GetPath() const { return m_path; }
@@ -227,6 +274,7 @@ private:
     std::string m_path;
     std::mutex m_lock; // lines come from the index workers too
     std::FILE* m_file;
+    std::deque<std::pair<std::string, std::string>> m_answers; // user-interface thread only
 };
 
 /// Under the test hook each update popup is told as "popup <its first line>" before it shows.
@@ -613,18 +661,46 @@ private:
 ///   openfiles PATH...       the next open dialog chooses those files
 ///   importstart             "Start" in the import window: "import started" or "import none";
 ///                           "imported" when the window's import has ended
+///   answer KEY TEXT         queues an answer: the next box whose main text is KEY presses the
+///                           button named TEXT; the next modal dialog titled KEY (or, with none
+///                           running, a shown window of the current sheet so titled) takes TEXT
+///                           (a selector its row of that first-column text, other dialogs their
+///                           radio button captioned TEXT is checked or check box switched, else
+///                           their first text field takes it) and is confirmed with OK, told as
+///                           "answered KEY"; each modal dialog is told once as "modal <title>"
+///   plots                   per open 1D plot "plot <window class> dock <kind> docked <0|1>
+///                           horizontal <0|1> pane ... curves <count>\t<title>", per curve
+///                           "curve <index> colour <r> <g> <b> function <f> kind <k> annotation
+///                           <id> max <x> <y> at <data> <intensity>" (the screen pixel and
+///                           values of its highest point, then "view <x> <y>": that pixel in
+///                           the plot's grid view as plotimage writes it; "max none" without
+///                           points), then "massstep <refreshes of the plots for the display
+///                           mass step since the start>"
+///   plotimage INDEX PATH    the grid view of the INDEX-th open 1D plot (in the order of plots)
+///                           as a PNG at PATH: "image <width> <height>", or "image none"
+///   annotations             per annotation of the current sheet's panes "annotation <file> <id>
+///                           <left> <top> <right> <bottom> selected <0|1>", per label "label
+///                           <file> <id> <category> <screen rect or none>\t<value>"
+///   imagerect FILE L T R B  "rect ..." on the screen of that image rectangle in the current
+///                           sheet's pane of FILE; "rect none" without such a pane
 class HookRequests : public wxTimer
 {
 public:
     HookRequests(TestHook& hook, XMainFrame& frame)
         : m_hook(hook), m_frame(frame), m_saves(hook), m_prints(hook)
     {
+        s_plotsMassStepRefresh = Sheet::InstallMassStepRefresh(&CountMassStepRefresh);
         (void)Start(50);
+        (void)m_answerTicks.Start(50);
     }
+    ~HookRequests() override { (void)Sheet::InstallMassStepRefresh(s_plotsMassStepRefresh); }
+    HookRequests(const HookRequests&) = delete;
+    HookRequests& operator=(const HookRequests&) = delete;
 
     void Notify() override
     {
-        // A request that shows a modal dialog runs this timer's ticks in its loop.
+        // A modal dialog that a request shows runs its loop inside this tick, where the toolkit
+        // does not run this timer again; the dialogs are answered from a timer of their own.
         if (m_busy)
             return;
         if (m_importing && !ParsingListDialogNew::IsImportRunning())
@@ -698,8 +774,270 @@ private:
             StartImport(token);
         else if (verb == "key" && fields.size() > 2)
             PressKey(token, fields[2], fields.size() > 3 && fields[3] == "ctrl");
+        else if (verb == "answer" && fields.size() > 3)
+            m_hook.QueueAnswer(fields[2], fields[3]);
+        else if (verb == "plots")
+            WritePlots(token);
+        else if (verb == "plotimage" && fields.size() > 3)
+            WritePlotImage(token, std::atoi(fields[2].c_str()), fields[3]);
+        else if (verb == "annotations")
+            WriteAnnotations(token);
+        else if (verb == "imagerect" && fields.size() > 6)
+            WriteImageRect(token, fields);
         else
             Answer(token, "unknown");
+    }
+
+    static void CountMassStepRefresh(void* data)
+    {
+        ++s_massStepRefreshes;
+        if (s_plotsMassStepRefresh != nullptr)
+            s_plotsMassStepRefresh(data);
+    }
+
+    /// The innermost modal dialog, else a shown window of the current sheet, that an answer
+    /// was queued for takes it.
+    void AnswerShownDialog()
+    {
+        if (m_answering)
+            return;
+        QBaseWindow* window = nullptr;
+        NDynamicArray<QDialog*>& dialogs = ModalPopUpContext::GetModalDialogs();
+        if (dialogs.GetCount() > 0)
+            window = dialogs.GetLast();
+        else if (Sheet* sheet = GetCurrentSheet())
+        {
+            m_toldDialog = nullptr; // a later dialog may take the same place
+            for (QBaseWindow* shown : sheet->GetWindows().GetWindows())
+            {
+                NString title;
+                shown->GetTitle(title);
+                if (shown->IsVisible() && m_hook.HasAnswer(title.GetText()))
+                {
+                    window = shown;
+                    break;
+                }
+            }
+        }
+        if (window == nullptr || !window->IsVisible())
+            return;
+        NString title;
+        window->GetTitle(title);
+        if (window != m_toldDialog && dialogs.GetCount() > 0)
+        {
+            m_toldDialog = window;
+            m_hook.Write(std::string("modal ") + title.GetText());
+        }
+        std::string text;
+        if (!m_hook.TakeAnswer(title.GetText(), text))
+            return;
+        m_answering = true;
+        const NString wanted(text.c_str());
+        if (auto* selector = dynamic_cast<NDialogSelector*>(window))
+        {
+            selector->ClearSelection();
+            selector->SetRowSelected(selector->FindRow(wanted), true);
+        }
+        else if (!ClickCaptioned(*window, wanted))
+            for (int i = 0; i < window->GetControlCount(); ++i)
+            {
+                QControl* control = window->GetControlAt(i);
+                if (auto* field = dynamic_cast<QEditField*>(control))
+                    field->SetText(wanted);
+                else if (auto* edit = dynamic_cast<QTextEdit*>(control))
+                    edit->SetText(wanted);
+                else
+                    continue;
+                break;
+            }
+        m_hook.Write(std::string("answered ") + title.GetText());
+        if (QPushText* ok = window->GetPushText(QDialog::OkId()))
+            ok->Click();
+        m_toldDialog = nullptr; // it ends: the next run may take its place
+        m_answering = false;
+    }
+
+    /// Checks the radio button, or switches the check box, captioned caption, in the window or
+    /// one of its tab pages; false when none is.
+    static bool ClickCaptioned(QBaseWindow& window, const NString& caption)
+    {
+        std::vector<QBaseWindow*> parts = {&window};
+        if (auto* tabbed = dynamic_cast<QTabDialog*>(&window);
+            tabbed != nullptr && tabbed->GetTabCtrl() != nullptr)
+            for (int i = 0; i < tabbed->GetTabCtrl()->GetPageCount(); ++i)
+                parts.push_back(tabbed->GetTabCtrl()->GetPage(i));
+        for (QBaseWindow* part : parts)
+            for (int i = 0; i < part->GetControlCount(); ++i)
+            {
+                QControl* control = part->GetControlAt(i);
+                NString text;
+                if (auto* radio = dynamic_cast<QRadioText*>(control))
+                {
+                    radio->GetText(text);
+                    if (text.IsEqual(caption))
+                    {
+                        radio->Check(true);
+                        return true;
+                    }
+                }
+                else if (auto* toggle = dynamic_cast<QToggleText*>(control))
+                {
+                    toggle->GetText(text);
+                    if (text.IsEqual(caption))
+                    {
+                        toggle->SetChecked(!toggle->IsChecked());
+                        return true;
+                    }
+                }
+            }
+        return false;
+    }
+
+    void WritePlots(const std::string& token)
+    {
+        NDynamicArray<Data1dPlotReport*> plots;
+        GetOpenPlotWindows(plots);
+        for (Data1dPlotReport* plot : plots)
+        {
+            NString title;
+            plot->GetTitle(title);
+            Data1dPlotPlotter* plotter = plot->GetPlotter();
+            PaneWithGrid* pane = plot->GetPane();
+            Data1dManager* curves = plot->GetCurves();
+            const int count = curves != nullptr ? curves->GetCount() : 0;
+            Answer(token,
+                   std::string("plot ") +
+                       (dynamic_cast<ChromatogramPlotReport*>(plot) != nullptr   ? "Chromatogram"
+                        : dynamic_cast<MassSpectrumPlotReport*>(plot) != nullptr ? "MassSpectrum"
+                                                                                 : "other") +
+                       " dock " + std::to_string(plot->GetDockingKind()) + " docked " +
+                       (plot->IsDocked() ? "1" : "0") + " horizontal " +
+                       (plotter != nullptr && plotter->IsDataHorizontal() ? "1" : "0") + " pane " +
+                       (pane != nullptr ? RectText(pane->MapRectToScreen(pane->GetLocalBounds()))
+                                        : std::string("0 0 0 0")) +
+                       " curves " + std::to_string(count) + "\t" + title.GetText());
+            const Data1dOverlayManager* layers = plot->GetLayers();
+            for (int i = 0; i < count; ++i)
+            {
+                const Data1d& curve = curves->GetCurve(i);
+                const Annotation* annotation = curve.GetAnnotation();
+                std::string line = "curve " + std::to_string(i) + " colour " +
+                                   std::to_string(curve.GetColor().red) + " " +
+                                   std::to_string(curve.GetColor().green) + " " +
+                                   std::to_string(curve.GetColor().blue) + " function " +
+                                   std::to_string(curve.GetFunction()) + " kind " +
+                                   std::to_string(curve.GetKind()) + " annotation " +
+                                   std::to_string(annotation != nullptr ? annotation->GetId() : -1);
+                const Data1dOverlay* points = nullptr;
+                if (layers != nullptr)
+                    for (int k = 0; k < layers->GetCount() && points == nullptr; ++k)
+                        if (&layers->GetOverlay(k).GetCurve() == &curve)
+                            points = &layers->GetOverlay(k);
+                if (points != nullptr && !points->GetY().empty() && plotter != nullptr &&
+                    plotter->GetDataAxis() != nullptr && plotter->GetIntensityAxis() != nullptr)
+                {
+                    const auto top = std::max_element(points->GetY().begin(), points->GetY().end());
+                    const QPoint pixel = points->PointPixel(
+                        int(top - points->GetY().begin()), *plotter->GetDataAxis(),
+                        *plotter->GetIntensityAxis(), plot->sameScale || plot->fixedScale);
+                    const QPoint screen = plotter->MapToScreen(pixel);
+                    NGridPane* grid = pane != nullptr ? pane->GetGrid() : nullptr;
+                    const QRect plotArea =
+                        grid != nullptr ? plotter->GetRectIn(grid) : QRect(0, 0, 0, 0);
+                    const QPoint inGrid(plotArea.left + pixel.x, plotArea.top + pixel.y);
+                    char value[64];
+                    std::snprintf(value, sizeof value, " at %.6g %.6g",
+                                  points->GetX()[std::size_t(top - points->GetY().begin())], *top);
+                    line += " max " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                            value + " view " + std::to_string(inGrid.x) + " " +
+                            std::to_string(inGrid.y);
+                }
+                else
+                    line += " max none";
+                Answer(token, line);
+            }
+        }
+        Answer(token, "massstep " + std::to_string(s_massStepRefreshes));
+    }
+
+    void WritePlotImage(const std::string& token, int index, const std::string& path)
+    {
+        NDynamicArray<Data1dPlotReport*> plots;
+        GetOpenPlotWindows(plots);
+        PaneWithGrid* pane =
+            index >= 0 && index < plots.GetCount() ? plots[index]->GetPane() : nullptr;
+        NGridPane* grid = pane != nullptr ? pane->GetGrid() : nullptr;
+        if (grid == nullptr)
+        {
+            Answer(token, "image none");
+            return;
+        }
+        const QPoint size = grid->GetSize();
+        const bool written =
+            ExportViewAsPNG(path.c_str(), *grid, QRect(0, 0, size.x - 1, size.y - 1));
+        Answer(token, written ? "image " + std::to_string(size.x) + " " + std::to_string(size.y)
+                              : std::string("image none"));
+    }
+
+    void WriteAnnotations(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<GelPane*> panes;
+        current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+        {
+            OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane);
+            OverlayAnnotationContainer* overlays =
+                layer != nullptr ? layer->GetContainer() : nullptr;
+            if (overlays == nullptr)
+                continue;
+            const std::string file = FileName(*pane);
+            for (int i = 0; i < overlays->GetCount(); ++i)
+            {
+                OverlayAnnotation* overlay = overlays->GetOverlay(i);
+                if (overlay == nullptr)
+                    continue;
+                const Annotation& annotation = overlay->GetAnnotation();
+                const QRect rect = annotation.GetRect();
+                const std::string id = std::to_string(annotation.GetId());
+                Answer(token, "annotation " + file + " " + id + " " + std::to_string(rect.left) +
+                                  " " + std::to_string(rect.top) + " " +
+                                  std::to_string(rect.right) + " " + std::to_string(rect.bottom) +
+                                  " selected " + (overlay->IsSelected() ? "1" : "0"));
+                for (int k = 0; k < annotation.GetLabelCount(); ++k)
+                {
+                    const AnnotationLabel& label = *annotation.GetLabel(k);
+                    const NString& category = label.GetCategory().GetName();
+                    OverlayAnnotationLabel* shown = overlay->FindLabelOfCategory(category);
+                    Answer(token,
+                           "label " + file + " " + id + " " + category.GetText() + " " +
+                               (shown != nullptr && shown->IsVisible()
+                                    ? RectText(pane->MapRectToScreen(shown->GetBoundsIn(*pane)))
+                                    : std::string("none")) +
+                               "\t" + label.GetValueText().GetText());
+                }
+            }
+        }
+    }
+
+    void WriteImageRect(const std::string& token, const std::vector<std::string>& fields)
+    {
+        Sheet* current = GetCurrentSheet();
+        NDynamicArray<GelPane*> panes;
+        if (current != nullptr)
+            current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+            if (FileName(*pane) == fields[2])
+            {
+                const QRect image(std::atoi(fields[3].c_str()), std::atoi(fields[4].c_str()),
+                                  std::atoi(fields[5].c_str()), std::atoi(fields[6].c_str()));
+                Answer(token,
+                       "rect " + RectText(pane->MapRectToScreen(pane->ModelToViewArea(image))));
+                return;
+            }
+        Answer(token, "rect none");
     }
 
     void PressKey(const std::string& token, const std::string& name, bool control)
@@ -986,6 +1324,22 @@ private:
     HookPrintDialogs m_prints;
     bool m_busy = false;
     bool m_importing = false;
+    /// Answers the dialogs every 50 ms, also inside a request's dialog run.
+    class AnswerTicks : public wxTimer
+    {
+    public:
+        explicit AnswerTicks(HookRequests& requests) : m_requests(requests) {}
+        void Notify() override { m_requests.AnswerShownDialog(); }
+
+    private:
+        HookRequests& m_requests;
+    };
+
+    AnswerTicks m_answerTicks{*this};
+    bool m_answering = false;
+    const QBaseWindow* m_toldDialog = nullptr; // the last dialog told as "modal"
+    static inline Sheet::MassStepRefresh s_plotsMassStepRefresh = nullptr;
+    static inline int s_massStepRefreshes = 0;
 };
 
 class SpexiaApp : public XApplication

@@ -1,6 +1,7 @@
 #include "DialogSteps.h"
 #include "GuiLoop.h"
 #include "PoolPanes.h"
+#include "ProgramRuns.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -81,34 +82,7 @@ std::int32_t Value(int x, int y)
 /// m/z 400 + 0.5 x, retention time 60 + 2 y, stored as a converted run has them.
 void WriteRun(const std::string& path)
 {
-    NFilePath file;
-    file.Set(NFilePath::Empty(), NStr(path.c_str()));
-    {
-        MSImageFile::Writer writer;
-        ASSERT_TRUE(writer.Open(file, QPoint(kWidth, kScans), 400.0, 0.5, 60.0, 2.0));
-        std::vector<std::int32_t> row(kWidth);
-        for (int y = 0; y < kScans; ++y)
-        {
-            for (int x = 0; x < kWidth; ++x)
-                row[std::size_t(x)] = Value(x, y);
-            (void)writer.AddRow(row);
-        }
-        ASSERT_TRUE(writer.Close());
-    }
-    Ptr<Gel> gel;
-    CreateGelForNewFile(file, gel);
-    ASSERT_TRUE(gel->EnsureImage());
-    auto axes = std::make_unique<MSImageAxes>();
-    auto x = std::make_unique<MSAxis>();
-    for (int i = 0; i < kWidth; ++i)
-        (void)x->GetValues().Add(400.0 + 0.5 * i);
-    auto y = std::make_unique<MSAxis>();
-    for (int i = 0; i < kScans; ++i)
-        (void)y->GetValues().Add(60.0 + 2.0 * i);
-    axes->SetXAxis(std::move(x));
-    axes->SetYAxis(std::move(y));
-    gel->SetAxes(std::move(axes));
-    ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+    ASSERT_TRUE(WriteRunOf(path, kWidth, kScans, &Value, 400.0, 0.5, 60.0, 2.0));
 }
 
 /// The open plot windows of the sheet of class Report, in opening order.

@@ -8,26 +8,29 @@
 #include "msrun/MSImageFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-/// Writes an MS-Run file of width x height at path whose intensities rise along both axes,
-/// saved with its axes as a converted run has them, so that the built program opens it.
-/// False when a step fails.
-inline bool WriteRampRun(const std::string& path, int width, int height)
+/// Writes an MS-Run file of width x height at path with value(x, y) as intensities, m/z
+/// mz + mzStep x and retention time time + timeStep y, saved with its axes as a converted run
+/// has them, so that the built program opens it. False when a step fails.
+inline bool WriteRunOf(const std::string& path, int width, int height,
+                       const std::function<std::int32_t(int x, int y)>& value, double mz,
+                       double mzStep, double time, double timeStep)
 {
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
     {
         MSImageFile::Writer writer;
-        if (!writer.Open(file, QPoint(width, height), 400.0, 0.01, 0.0, 1.0))
+        if (!writer.Open(file, QPoint(width, height), mz, mzStep, time, timeStep))
             return false;
         for (int y = 0; y < height; ++y)
         {
             std::vector<std::int32_t> row(static_cast<std::size_t>(width));
             for (int x = 0; x < width; ++x)
-                row[std::size_t(x)] = 100 + 40 * x + 20 * y;
+                row[std::size_t(x)] = value(x, y);
             if (!writer.AddRow(row))
                 return false;
         }
@@ -41,12 +44,21 @@ inline bool WriteRampRun(const std::string& path, int width, int height)
     auto axes = std::make_unique<MSImageAxes>();
     auto x = std::make_unique<MSAxis>();
     for (int i = 0; i < width; ++i)
-        (void)x->GetValues().Add(400.0 + 0.01 * i);
+        (void)x->GetValues().Add(mz + mzStep * i);
     auto y = std::make_unique<MSAxis>();
     for (int i = 0; i < height; ++i)
-        (void)y->GetValues().Add(double(i));
+        (void)y->GetValues().Add(time + timeStep * i);
     axes->SetXAxis(std::move(x));
     axes->SetYAxis(std::move(y));
     gel->SetAxes(std::move(axes));
     return gel->Save(Gel::kDefaultParts);
+}
+
+/// Writes an MS-Run file of width x height at path whose intensities rise along both axes
+/// (WriteRunOf, m/z 400 by 0.01, retention time 0 by 1). False when a step fails.
+inline bool WriteRampRun(const std::string& path, int width, int height)
+{
+    return WriteRunOf(
+        path, width, height, [](int x, int y) { return std::int32_t(100 + 40 * x + 20 * y); },
+        400.0, 0.01, 0.0, 1.0);
 }
