@@ -232,20 +232,35 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
     EXPECT_EQ(Recorded(39108), before + 1);
     EXPECT_EQ(Report("MS-Run Analysis Table").selected, " 1 3 5");
 
-    // Statistics accepted through 39009 in the table reach the sheet's histograms too.
+    // Statistics accepted through 39009 in the table reach the sheet's histograms too, unless
+    // their synchronisation is suspended.
     ASSERT_TRUE(Ask({"menu", "5955"}).has_value());
-    EXPECT_EQ(Refreshed("MS-Run Analysis Histograms").title.find("Midrange"), std::string::npos);
-    const std::string statistics =
-        program.Post({"command", "MS-Run Analysis Table", "39009"}, 20s);
-    ASSERT_NE(statistics, "");
-    EXPECT_EQ(ProgramRun::Find(Ask({"modal", "1601"}), ""), "modal pressed"); // "Midrange"
-    EXPECT_EQ(ProgramRun::Find(Ask({"modal", "1"}), ""), "modal pressed");    // OK
-    ASSERT_NE(program.WaitForLine("done " + statistics, 20s), "");
+    const std::string histograms = "MS-Run Analysis Histograms";
+    const std::string first = Refreshed(histograms).title;
+    EXPECT_EQ(first.find("Midrange"), std::string::npos) << first;
+    const auto statistics = [this](const std::vector<std::string>& controls)
+    {
+        const std::string token =
+            program.Post({"command", "MS-Run Analysis Table", "39009"}, 20s);
+        ASSERT_NE(token, "");
+        for (const std::string& control : controls)
+            EXPECT_EQ(ProgramRun::Find(Ask({"modal", control}), ""), "modal pressed") << control;
+        EXPECT_EQ(ProgramRun::Find(Ask({"modal", "1"}), ""), "modal pressed"); // OK
+        ASSERT_NE(program.WaitForLine("done " + token, 20s), "");
+    };
+    ASSERT_TRUE(Ask({"command", histograms, "39120"}).has_value()); // "Suspend Synchronization"
+    statistics({"1601"});                                              // "Midrange"
     EXPECT_NE(Report("MS-Run Analysis Table").title.find("[Midrange"), std::string::npos)
         << Report("MS-Run Analysis Table").title;
-    EXPECT_NE(Report("MS-Run Analysis Histograms").title.find("[Midrange"), std::string::npos)
-        << Report("MS-Run Analysis Histograms").title;
-    EXPECT_EQ(Recorded(39128), 1);
+    EXPECT_EQ(Report(histograms).title, first);
+    ASSERT_TRUE(Ask({"command", histograms, "39119"}).has_value()); // "Activate Synchronization"
+    statistics({"1601", "1605"});                                      // and the range
+    const std::string table = Report("MS-Run Analysis Table").title;
+    EXPECT_NE(table.find("[Midrange"), std::string::npos) << table;
+    EXPECT_EQ(table.find("M.S.D"), std::string::npos) << table;
+    EXPECT_EQ(Report(histograms).title.substr(histograms.size()),
+              table.substr(std::string("MS-Run Analysis Table").size()));
+    EXPECT_EQ(Recorded(39128), 2);
 
     // 39114 on six chosen rows ("Selected rows" answers the question): the factor analysis
     // table opens with rows 0 and 1 selected; "Factor Projection Report" opens the split window.
