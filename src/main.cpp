@@ -49,6 +49,8 @@
 #include "prefs/NUserPreferences.h"
 #include "app/RequestUpdate.h"
 #include "app/UndoDialog.h"
+#include "reports/FactorialProjectionPlot.h"
+#include "reports/FactorialTables.h"
 #include "reports/NTableReport.h"
 #include "sheets/DesktopState.h"
 #include "sheets/GelGridCell.h"
@@ -64,7 +66,10 @@
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
 #include "native/XPrinting.h"
+#include "ui/ModalPopUpContext.h"
 #include "ui/QControl.h"
+#include "ui/QDialog.h"
+#include "ui/QRadioControl.h"
 #include "ui/QControlPeer.h"
 #include "ui/QEditField.h"
 #include "ui/QFileDialog.h"
@@ -659,6 +664,21 @@ private:
 ///                           "key shortcut" or "key focus" (under Xvfb without a window
 ///                           manager the toolkit's own keyboard focus is not the frame's)
 ///   openfiles PATH...       the next open dialog chooses those files
+///   sheet TITLE             the sheet of that title made current: "sheet current" or "sheet none"
+///   report NAME             the report window NAME of the current sheet: "report <w> <h> rows
+///                           <count> selected <records in row order>", "title <title>",
+///                           "columns <visible captions>", "hidden <hidden captions>" (each
+///                           after a tab), "choice <entries>" of its "Displayed
+///                           value" list with the current one in brackets, "split <plot> <table>"
+///                           (0 or 1: the pane is in a split window), "docked <0|1>"; "report
+///                           none" without it
+///   select NAME RECORD...   those records of the report NAME selected
+///   choose NAME TEXT        its "Displayed value" entry TEXT chosen as the user chooses it
+///   command NAME N          the report NAME's command N, as its tool bar button sends it
+///   history                 "history <command numbers>" of the global history, oldest first
+///   modal ID                in the innermost dialog run, the control ID pressed (a radio is
+///                           checked): "modal pressed" or "modal none"; also taken while an
+///                           earlier request waits for that dialog
 ///   importstart             "Start" in the import window: "import started" or "import none";
 ///                           "imported" when the window's import has ended
 ///   answer KEY TEXT         queues an answer: the next box whose main text is KEY presses the
@@ -699,11 +719,11 @@ public:
 
     void Notify() override
     {
-        // A modal dialog that a request shows runs its loop inside this tick, where the toolkit
-        // does not run this timer again; the dialogs are answered from a timer of their own.
-        if (m_busy)
-            return;
-        if (m_importing && !ParsingListDialogNew::IsImportRunning())
+        // The toolkit does not run this timer again inside its own tick, where a modal dialog
+        // that a request shows runs its loop: "answer" dialogs are answered from a timer of
+        // their own, and a "command" request runs after the tick, so that "modal" requests
+        // answer its dialog meanwhile. Only those run while a request is running.
+        if (!m_busy && m_importing && !ParsingListDialogNew::IsImportRunning())
         {
             m_importing = false;
             m_hook.Write("imported");
@@ -712,13 +732,10 @@ public:
         std::ifstream in(path);
         if (!in)
             return;
-        std::vector<std::string> lines;
+        std::vector<std::vector<std::string>> requests;
+        bool deferred = false;
+        bool modal = true;
         for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        in.close();
-        (void)std::remove(path.c_str());
-        m_busy = true;
-        for (const std::string& line : lines)
         {
             std::vector<std::string> fields;
             std::istringstream words(line);
@@ -726,10 +743,30 @@ public:
                 fields.push_back(field);
             if (fields.size() < 2)
                 continue;
-            Run(fields);
-            m_hook.Write("done " + fields[0]);
+            deferred = deferred || fields[1] == "command";
+            modal = modal && fields[1] == "modal";
+            requests.push_back(std::move(fields));
         }
-        m_busy = false;
+        in.close();
+        if (m_busy && !modal)
+            return;
+        (void)std::remove(path.c_str());
+        const bool outer = !m_busy;
+        m_busy = true;
+        const auto run = [this, outer](const std::vector<std::vector<std::string>>& batch)
+        {
+            for (const std::vector<std::string>& fields : batch)
+            {
+                Run(fields);
+                m_hook.Write("done " + fields[0]);
+            }
+            if (outer)
+                m_busy = false;
+        };
+        if (deferred && outer && wxTheApp != nullptr)
+            wxTheApp->CallAfter([run, requests] { run(requests); });
+        else
+            run(requests);
     }
 
 private:
@@ -772,6 +809,26 @@ private:
             m_saves.QueueOpen(std::vector<std::string>(fields.begin() + 2, fields.end()));
         else if (verb == "importstart")
             StartImport(token);
+        else if (verb == "sheet" && fields.size() > 2)
+            MakeSheetCurrent(token, fields[2]);
+        else if (verb == "report" && fields.size() > 2)
+            DescribeReport(token, fields[2]);
+        else if (verb == "select" && fields.size() > 2)
+            SelectRecords(fields);
+        else if (verb == "choose" && fields.size() > 3)
+            ChooseDisplayedValue(fields[2], fields[3]);
+        else if (verb == "command" && fields.size() > 3)
+        {
+            if (NBaseReport* report = FindReport(fields[2]))
+            {
+                QMessage message(std::atoi(fields[3].c_str()));
+                (void)report->DoCommand(message);
+            }
+        }
+        else if (verb == "history")
+            WriteHistory(token);
+        else if (verb == "modal" && fields.size() > 2)
+            PressInDialog(token, std::atoi(fields[2].c_str()));
         else if (verb == "key" && fields.size() > 2)
             PressKey(token, fields[2], fields.size() > 3 && fields[3] == "ctrl");
         else if (verb == "answer" && fields.size() > 3)
@@ -1038,6 +1095,164 @@ private:
                 return;
             }
         Answer(token, "rect none");
+    }
+
+    void MakeSheetCurrent(const std::string& token, const std::string& title)
+    {
+        SheetsManager* manager = GetSheetsManager();
+        NDynamicArray<Sheet*> sheets;
+        if (manager != nullptr)
+            manager->GetSheets(sheets);
+        for (Sheet* sheet : sheets)
+            if (title == sheet->GetTitle().GetText())
+            {
+                (void)manager->SetCurrentSheet(sheet);
+                Answer(token, "sheet current");
+                return;
+            }
+        Answer(token, "sheet none");
+    }
+
+    /// The report window of the current sheet whose report name is name; null when none.
+    static NBaseReport* FindReport(const std::string& name)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return nullptr;
+        NDynamicArray<SheetReport*> reports;
+        current->GetReports(reports);
+        for (SheetReport* report : reports)
+            if (auto* window = dynamic_cast<NBaseReport*>(report);
+                window != nullptr && name == window->GetReportName().GetText())
+                return window;
+        return nullptr;
+    }
+
+    void DescribeReport(const std::string& token, const std::string& name)
+    {
+        NBaseReport* report = FindReport(name);
+        if (report == nullptr)
+        {
+            Answer(token, "report none");
+            return;
+        }
+        std::string line = "report " + std::to_string(report->GetSize().x) + " " +
+                           std::to_string(report->GetSize().y) + " rows " +
+                           std::to_string(report->GetItemCount()) + " selected";
+        auto* table = dynamic_cast<NTableReport*>(report);
+        if (table != nullptr)
+        {
+            std::vector<int> records;
+            table->GetTableCtrl().GetSelectedRecords(records, true);
+            for (const int record : records)
+                line += " " + std::to_string(record);
+        }
+        Answer(token, line);
+        Answer(token, std::string("docked ") + (report->IsDocked() ? "1" : "0"));
+        NString title;
+        report->GetTitle(title);
+        Answer(token, std::string("title ") + title.GetText());
+        if (table != nullptr)
+        {
+            std::string columns = "columns";
+            std::string hidden = "hidden";
+            const NColumnArray& model = table->GetTable()->GetColumns();
+            for (const NColumn& column : table->GetAllColumns())
+            {
+                // The header's caption: the model's column keeps the suffix.
+                const int index = table->FindColumn(column.caption);
+                const NString caption = index >= 0 && index < int(model.size())
+                                            ? model[std::size_t(index)].GetFullCaption()
+                                            : column.GetFullCaption();
+                (column.visible ? columns : hidden) += std::string("\t") + caption.GetText();
+            }
+            Answer(token, columns);
+            Answer(token, hidden);
+        }
+        constexpr int kDisplayedValueCommand = 39108;
+        if (auto* bar = dynamic_cast<QToolBar*>(report->GetToolBar());
+            bar != nullptr && bar->HasButton(kDisplayedValueCommand))
+        {
+            std::string choice = "choice";
+            const int current = bar->GetComboSelection(kDisplayedValueCommand);
+            NString text;
+            for (int i = 0; bar->GetComboItemText(kDisplayedValueCommand, i, text); ++i)
+                choice += i == current ? std::string(" [") + text.GetText() + "]"
+                                       : std::string(" ") + text.GetText();
+            Answer(token, choice);
+        }
+        Sheet* current = GetCurrentSheet();
+        NDynamicArray<QBaseWindow*> splitters;
+        if (current != nullptr)
+            current->GetWindows().FindWindows(FactorialProjectionSplitterWindow::s_runtimeInfo,
+                                              splitters);
+        for (QBaseWindow* window : splitters)
+            if (auto* splitter = dynamic_cast<FactorialProjectionSplitterWindow*>(window))
+                if (splitter->GetPlot() == report || splitter->GetTable() == report)
+                    Answer(token, std::string("split ") +
+                                      (splitter->GetPlot() != nullptr ? "1 " : "0 ") +
+                                      (splitter->GetTable() != nullptr ? "1" : "0"));
+    }
+
+    static void SelectRecords(const std::vector<std::string>& fields)
+    {
+        auto* table = dynamic_cast<NTableReport*>(FindReport(fields[2]));
+        if (table == nullptr)
+            return;
+        std::vector<int> records;
+        for (std::size_t i = 3; i < fields.size(); ++i)
+            records.push_back(std::atoi(fields[i].c_str()));
+        table->GetTableCtrl().SelectRecords(records, false);
+    }
+
+    /// As the list's own choice does: the entry becomes current, then its command runs.
+    static void ChooseDisplayedValue(const std::string& name, const std::string& entry)
+    {
+        constexpr int kDisplayedValueCommand = 39108;
+        NBaseReport* report = FindReport(name);
+        auto* bar = report != nullptr ? dynamic_cast<QToolBar*>(report->GetToolBar()) : nullptr;
+        if (bar == nullptr)
+            return;
+        NString text;
+        for (int i = 0; bar->GetComboItemText(kDisplayedValueCommand, i, text); ++i)
+            if (entry == text.GetText())
+            {
+                bar->SetComboSelection(kDisplayedValueCommand, i);
+                QMessage message(kDisplayedValueCommand);
+                (void)report->DoCommand(message);
+                return;
+            }
+    }
+
+    void WriteHistory(const std::string& token)
+    {
+        std::string line = "history";
+        for (const NAction* action : NUndoList::GetGlobal().GetUndoStack())
+            line += " " + std::to_string(action->GetCommand() != nullptr
+                                             ? action->GetCommand()->GetId()
+                                             : 0);
+        Answer(token, line);
+    }
+
+    void PressInDialog(const std::string& token, int identifier)
+    {
+        NDynamicArray<QDialog*>& runs = ModalPopUpContext::GetModalDialogs();
+        QDialog* dialog = runs.GetCount() > 0 ? runs[runs.GetCount() - 1] : nullptr;
+        QControl* control = dialog != nullptr ? dialog->FindControl(identifier) : nullptr;
+        if (auto* radio = control != nullptr ? static_cast<QRadioControl*>(control->RuntimeCast(
+                                                   QRadioControl::s_runtimeInfo))
+                                             : nullptr)
+            radio->Check(true);
+        else if (auto* push = control != nullptr ? static_cast<QPushControl*>(control->RuntimeCast(
+                                                       QPushControl::s_runtimeInfo))
+                                                 : nullptr)
+            push->Click();
+        else
+        {
+            Answer(token, "modal none");
+            return;
+        }
+        Answer(token, "modal pressed");
     }
 
     void PressKey(const std::string& token, const std::string& name, bool control)

@@ -64,9 +64,10 @@ bool CreateReportFromReport(NCmd&, CommandContext&)
 {
     QWindow* window = nullptr;
     int number = 0;
-    if (!CreateReportFromReportParam::Read(window, number))
+    std::vector<int> items;
+    if (!CreateReportFromReportParam::Read(window, number, items))
         return false;
-    QMessage message(number);
+    ReplayedItemsMessage message(number, std::move(items));
     return window->SendCommand(message, false);
 }
 

@@ -15,6 +15,9 @@ CreateReportFromReportParam::CreateReportFromReportParam()
     AddInt(NStr("Cmd Id"), 0, 0, 2147483647);
     // Scripts written before the new report's window was recorded still read.
     AddDef(BaseWindowParam::CreateScript)->SetOptional(true);
+    // One element per item; a command of no items writes none.
+    AddValues(std::make_unique<IntValue::Def>(NStr("Match ID"), 0, 0, 2147483647))
+        ->SetOptional(true);
 }
 
 const CreateReportFromReportParam& CreateReportFromReportParam::Instance()
@@ -24,6 +27,12 @@ const CreateReportFromReportParam& CreateReportFromReportParam::Instance()
 }
 
 bool CreateReportFromReportParam::Read(QWindow*& window, int& commandId)
+{
+    std::vector<int> items;
+    return Read(window, commandId, items);
+}
+
+bool CreateReportFromReportParam::Read(QWindow*& window, int& commandId, std::vector<int>& items)
 {
     NCommandManager& manager = NCommandManager::Instance();
     if (!manager.IsScriptRunning())
@@ -36,11 +45,15 @@ bool CreateReportFromReportParam::Read(QWindow*& window, int& commandId)
         return false;
     window = from;
     commandId = parameters->GetAt(1)->GetInt();
+    items.clear();
+    NParameter& listed = *parameters->GetAt(3);
+    for (int i = 0; i < listed.GetCount(); ++i)
+        items.push_back(listed.GetAt(i)->GetInt());
     return true;
 }
 
 void CreateReportFromReportParam::Record(const QWindow& from, int commandId,
-                                         const QWindow& created)
+                                         const QWindow& created, const std::vector<int>& items)
 {
     constexpr int kCreateReportFromReportCommand = 39113;
     NCommandManager& manager = NCommandManager::Instance();
@@ -54,6 +67,9 @@ void CreateReportFromReportParam::Record(const QWindow& from, int commandId,
     StoreWindowInParameters(from, static_cast<NParameterList&>(*parameters->GetAt(0)));
     parameters->GetAt(1)->SetInt(commandId);
     StoreWindowInParameters(created, static_cast<NParameterList&>(*parameters->GetAt(2)));
+    NParameter& listed = *parameters->GetAt(3);
+    for (const int item : items)
+        listed.AddNew()->SetInt(item);
     manager.RecordParameters(*parameters);
     (void)EmptyUndo::Create(command);
 }

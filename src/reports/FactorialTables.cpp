@@ -476,8 +476,12 @@ FactorialAnalysisReport* OpenFactorAnalysisTable(Sheet* sheet, FactorialStatisti
     auto* report =
         new FactorialAnalysisReport(sheet, NStr(FactorialAnalysisReport::kName), std::move(table));
     report->UpdateControl();
+    // Row 0 first, then row 1: the projection takes the axes in the order they were selected.
     if (twoRows)
+    {
+        report->GetTableCtrl().SelectRecords({0}, false);
         report->GetTableCtrl().SelectRecords({0, 1}, false);
+    }
     QDockingManager::GetDockingManager().DockWindow(*report, sheet == GetCurrentSheet(), false);
     report->Show();
     return report;

@@ -13,12 +13,16 @@
 #include "statistics/DisplayedValueParam.h"
 #include "statistics/DisplayedValueTypes.h"
 #include "statistics/FactorialStatisticals.h"
+#include "statistics/GroupData.h"
 #include "statistics/GroupDatas.h"
 #include "statistics/StatisticTexts.h"
 #include "ui/NTable.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
 #include "ui/ToolBarButton.h"
+
+#include <unordered_map>
+#include <vector>
 
 const NRuntimeInfo NGroupReport::s_runtimeInfo("NGroupReport");
 
@@ -106,9 +110,16 @@ bool NGroupReport::HandleCommand(QMessage& message)
 {
     if (message.number == kFactorAnalysisCommand)
     {
-        if (!WarnIfEmpty())
-            if (const FactorialAnalysisReport* analysis = RunFactorAnalysis())
-                CreateReportFromReportParam::Record(*this, kFactorAnalysisCommand, *analysis);
+        if (WarnIfEmpty())
+            return true;
+        // A replay analyses the recorded matches, without asking.
+        const auto* replay = dynamic_cast<const ReplayedItemsMessage*>(&message);
+        std::vector<int> matches;
+        if (replay != nullptr)
+            matches = replay->items;
+        if (const FactorialAnalysisReport* analysis = RunFactorAnalysis(matches))
+            CreateReportFromReportParam::Record(*this, kFactorAnalysisCommand, *analysis,
+                                                matches);
         return true;
     }
     if (message.number != kDisplayedValueCommand)
@@ -223,13 +234,37 @@ bool NGroupReport::SetDisplayedValue(int type)
 
 FactorialAnalysisReport* NGroupReport::RunFactorAnalysis()
 {
-    std::vector<int> records;
+    std::vector<int> matches;
+    return RunFactorAnalysis(matches);
+}
+
+FactorialAnalysisReport* NGroupReport::RunFactorAnalysis(std::vector<int>& matches)
+{
     const GroupDatas* data = GetGroupTable().GetData();
-    if (data == nullptr || !ChooseRows(NStr("Factor Analysis"), records))
+    if (data == nullptr)
         return nullptr;
     NDynamicArray<int> rows;
-    for (int record : records)
-        (void)rows.Add(record);
+    if (!matches.empty())
+    {
+        // Matches no longer in the table are left out.
+        std::unordered_map<int, int> rowOfMatch;
+        for (int row = 0; row < data->GetRowCount(); ++row)
+            (void)rowOfMatch.emplace(data->GetRow(row).GetRowMatch(), row);
+        for (const int match : matches)
+            if (const auto found = rowOfMatch.find(match); found != rowOfMatch.end())
+                (void)rows.Add(found->second);
+    }
+    else
+    {
+        std::vector<int> records;
+        if (!ChooseRows(NStr("Factor Analysis"), records))
+            return nullptr;
+        for (const int record : records)
+        {
+            (void)rows.Add(record);
+            matches.push_back(data->GetRow(record).GetRowMatch());
+        }
+    }
     auto* stats = new FactorialStatisticals();
     stats->Compute(kFactorAxes, *data, rows);
     return OpenFactorAnalysisTable(GetSheet(), stats);

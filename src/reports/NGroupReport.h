@@ -4,6 +4,7 @@
 #include "reports/NTableReport.h"
 
 #include <memory>
+#include <vector>
 
 class FactorialAnalysisReport;
 class GroupDatas;
@@ -67,6 +68,10 @@ public:
     /// The factorial analysis of the rows chosen under "Factor Analysis" with at most
     /// kFactorAxes axes, in a new factor analysis table; null when the choice was cancelled.
     FactorialAnalysisReport* RunFactorAnalysis();
+    /// The same over the rows of the listed match identifiers, in their order, when there are
+    /// some (those no longer in the table are left out); else over the chosen rows, whose
+    /// matches are listed in matches.
+    FactorialAnalysisReport* RunFactorAnalysis(std::vector<int>& matches);
 
 private:
     /// The list's entry named after type becomes current; false, the first one, when none is.

@@ -47,7 +47,13 @@ bool RunColumnsSettings(NTableReport& report, bool record)
     const std::unique_ptr<NParameterList> list = ReportScriptParam::Instance().NewList();
     NColumnArray columns;
     if (manager.GetScriptParameters(*list))
+    {
         GetColumnsFromScriptParameters(*list, columns);
+        // As the recorded run did: the report's next rebuild applies this template.
+        if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+            preferences->templates.StoreReportColumnsTemplate(
+                type, NStr(NTableReport::kCurrentTemplate), columns);
+    }
     else
     {
         NColumnArray starting = report.GetAllColumns();
@@ -121,7 +127,13 @@ bool RunStatisticsSettings(NBaseReport& report, bool record)
     StatisticSettings settings;
     report.GetStatisticSettings(settings);
     if (manager.GetScriptParameters(*list))
+    {
         GetStatisticsFromScriptParameters(*list, settings, kind);
+        // As the recorded run did: reports opened later start from this template.
+        if (NUserPreferences* preferences = Sheet::GetUserPreferences())
+            preferences->templates.StoreStatisticsTemplate(
+                kind, NStr(NTableReport::kCurrentTemplate), settings);
+    }
     else
     {
         StatisticsSettingsDlg dialog(kind, report.GetSheet(), report.GetReportName());

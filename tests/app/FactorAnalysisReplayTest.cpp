@@ -52,6 +52,7 @@ struct AnalysisState
 {
     std::vector<std::string> columns; // visible captions of the MS-Run analysis table
     StatisticSettings settings;
+    StatisticSettings histogramSettings;
     int displayedValue = -1;
     int histogramValueKind = -1;
     bool sorted = false, adaptive = true;
@@ -61,22 +62,80 @@ struct AnalysisState
     int plotPoints = -1;
 };
 
-class FactorAnalysisReplay : public ::testing::Test
+/// Preferences of a home of its own, a match-set sheet of four MS-Runs and the program's command
+/// table: everything a recording or a replay runs in.
+struct ReplayWorld
 {
-protected:
-    FactorAnalysisReplay()
+    ReplayWorld()
     {
-        InstallAnalysisTableColumnSets();
         const char* previousHome = std::getenv("HOME");
         savedHome = previousHome != nullptr ? previousHome : "";
         (void)setenv("HOME", home.Path().c_str(), 1);
         preferences.templates.Reset();
         Sheet::SetUserPreferences(&preferences);
     }
-    ~FactorAnalysisReplay() override
+    ReplayWorld(const ReplayWorld&) = delete;
+    ReplayWorld& operator=(const ReplayWorld&) = delete;
+    ~ReplayWorld()
     {
         Sheet::SetUserPreferences(nullptr);
         (void)setenv("HOME", savedHome.c_str(), 1);
+    }
+
+    // The "Current" templates live in preferences of a home of the world's own.
+    TempFolder home;
+    std::string savedHome;
+    ApplicationPreferences application;
+    NUserPreferences preferences{application};
+    AnalysisSheet sheet{4};
+    // After the sheet's own hosts, so that commands see the sheets' host.
+    CommandTableWorld commands;
+    histogram_world::PlaceholderBarFactory peers;
+    MessageRecorder boxes; // says yes to running scripts
+};
+
+class FactorAnalysisReplay : public ::testing::Test
+{
+protected:
+    // The column sets first: the preferences' templates are made from them.
+    FactorAnalysisReplay()
+    {
+        InstallAnalysisTableColumnSets();
+        world = std::make_unique<ReplayWorld>();
+    }
+
+    /// Three more matches, of all four MS-Runs, and values that differ by MS-Run, so that five
+    /// chosen rows of the six keep three axes or more.
+    static void AddMatches(AnalysisSheet& world)
+    {
+        for (auto& [name, leaf] : world.leaves)
+        {
+            Gel& gel = world.GelOf(name);
+            NDynamicArray<BaseSpot*> peaks;
+            for (int i = 0; i < 2; ++i)
+                (void)peaks.Add(MakeIsotope(24 - 4 * i, 16));
+            gel.GetSpotsManager()->AddSpots(peaks, false);
+            gel.GetSpotsManager()->Reindex();
+        }
+        AnalysisSheet::Pump();
+        const float values[4][6] = {{12, 30, 7, 44, 18, 25},
+                                    {15, 22, 19, 31, 40, 9},
+                                    {33, 8, 26, 14, 21, 38},
+                                    {5, 27, 35, 20, 11, 16}};
+        for (int run = 0; run < 4; ++run)
+            for (int peak = 0; peak < 6; ++peak)
+            {
+                BaseSpot* spot = world.Peaks("r" + std::to_string(run + 1) + ":" +
+                                             std::to_string(peak))[0];
+                const float value = values[run][peak];
+                spot->GetValues().Set(SpotValue::kPercentVol, value);
+                spot->GetValues().Set(2, value);
+                spot->GetValues().Set(5, value / 10.0f);
+            }
+        for (const char* match : {"r1:3 r2:3 r3:3 r4:3", "r1:4 r2:4 r3:4 r4:4",
+                                  "r1:5 r2:5 r3:5 r4:5"})
+            world.Flat().PairPeaks(world.Peaks(match));
+        AnalysisSheet::Pump();
     }
 
     static NCmd& Command(int number)
@@ -90,7 +149,7 @@ protected:
     template <class Window> std::vector<Window*> Windows() const
     {
         NDynamicArray<QBaseWindow*> found;
-        world.sheet->GetWindows().FindWindows(Window::s_runtimeInfo, found);
+        world->sheet.sheet->GetWindows().FindWindows(Window::s_runtimeInfo, found);
         std::vector<Window*> out;
         for (QBaseWindow* window : found)
             out.push_back(dynamic_cast<Window*>(window));
@@ -160,6 +219,7 @@ protected:
         group->GetStatisticSettings(state.settings);
         state.displayedValue = group->GetGroupTable().GetData()->GetValueType();
         const GroupHistoGrid& grid = histograms->GetHistogramsPane().GetHistoGrid();
+        histograms->GetStatisticSettings(state.histogramSettings);
         state.histogramValueKind = grid.GetValueKind();
         state.sorted = grid.IsSorted();
         state.adaptive = grid.IsAdaptive();
@@ -186,52 +246,14 @@ protected:
         AnalysisSheet::Pump();
     }
 
-    // The "Current" templates live in preferences of a home of the test's own.
-    TempFolder home;
-    std::string savedHome;
-    ApplicationPreferences application;
-    NUserPreferences preferences{application};
-    AnalysisSheet world{4};
-    // After the sheet's own hosts, so that commands see the sheets' host.
-    CommandTableWorld commands;
-    histogram_world::PlaceholderBarFactory peers;
-    MessageRecorder boxes; // says yes to running scripts
+    std::unique_ptr<ReplayWorld> world;
 };
 } // namespace
 
 TEST_F(FactorAnalysisReplay, AWholeAnalysisReplaysOntoFreshWindowsWithoutADialog)
 {
-    ASSERT_NE(world.sheet, nullptr);
-    // Three more matches, of all four MS-Runs, and values that differ by MS-Run, so that five
-    // chosen rows of the six keep three axes or more.
-    for (auto& [name, leaf] : world.leaves)
-    {
-        Gel& gel = world.GelOf(name);
-        NDynamicArray<BaseSpot*> peaks;
-        for (int i = 0; i < 2; ++i)
-            (void)peaks.Add(MakeIsotope(24 - 4 * i, 16));
-        gel.GetSpotsManager()->AddSpots(peaks, false);
-        gel.GetSpotsManager()->Reindex();
-    }
-    AnalysisSheet::Pump();
-    const float values[4][6] = {{12, 30, 7, 44, 18, 25},
-                                {15, 22, 19, 31, 40, 9},
-                                {33, 8, 26, 14, 21, 38},
-                                {5, 27, 35, 20, 11, 16}};
-    for (int run = 0; run < 4; ++run)
-        for (int peak = 0; peak < 6; ++peak)
-        {
-            BaseSpot* spot = world.Peaks("r" + std::to_string(run + 1) + ":" +
-                                         std::to_string(peak))[0];
-            const float value = values[run][peak];
-            spot->GetValues().Set(SpotValue::kPercentVol, value);
-            spot->GetValues().Set(2, value);
-            spot->GetValues().Set(5, value / 10.0f);
-        }
-    for (const char* match : {"r1:3 r2:3 r3:3 r4:3", "r1:4 r2:4 r3:4 r4:4",
-                              "r1:5 r2:5 r3:5 r4:5"})
-        world.Flat().PairPeaks(world.Peaks(match));
-    AnalysisSheet::Pump();
+    ASSERT_NE(world->sheet.sheet, nullptr);
+    AddMatches(world->sheet);
 
     NUndoList::GetGlobal().Clear();
     // The MS-Run analysis table, its columns, statistics and displayed value "Ratio".
@@ -248,7 +270,7 @@ TEST_F(FactorAnalysisReplay, AWholeAnalysisReplaysOntoFreshWindowsWithoutADialog
             if (std::string(column.GetFullCaption().GetText()) == "Dispersion")
                 column.visible = false;
         group->FoldColumns(columns);
-        preferences.templates.StoreReportColumnsTemplate(
+        world->preferences.templates.StoreReportColumnsTemplate(
             NGroupTable::kReportType, NStr(NTableReport::kCurrentTemplate), columns);
         const std::unique_ptr<NParameterList> list = ReportScriptParam::Instance().NewList();
         StoreWindowInParameters(*group, static_cast<NParameterList&>(*list->GetAt(0)));
@@ -268,12 +290,15 @@ TEST_F(FactorAnalysisReplay, AWholeAnalysisReplaysOntoFreshWindowsWithoutADialog
         StoreWindowInParameters(*group, static_cast<NParameterList&>(*list->GetAt(0)));
         StoreStatisticsInScriptParameters(chosen, *list, 0);
         NCommandManager::Instance().RecordParameters(*list);
+        // As the dialog's OK does.
+        world->preferences.templates.StoreStatisticsTemplate(
+            0, NStr(NTableReport::kCurrentTemplate), chosen);
         group->SetStatisticSettings(chosen);
         group->RequestRefresh();
         (void)EmptyUndo::Create(&Command(39128));
     }
     AnalysisSheet::Pump();
-    world.DisplayedValueChoice(*groupBar).selection = 2; // "Ratio"
+    world->sheet.DisplayedValueChoice(*groupBar).selection = 2; // "Ratio"
     QMessage ratio(NGroupReport::kDisplayedValueCommand);
     ASSERT_TRUE(group->DoCommand(ratio));
 
@@ -299,41 +324,53 @@ TEST_F(FactorAnalysisReplay, AWholeAnalysisReplaysOntoFreshWindowsWithoutADialog
     ASSERT_TRUE(analysis->DoCommand(project));
     AnalysisSheet::Pump();
     const AnalysisState recorded = State();
+    ASSERT_FALSE(recorded.columns.empty());
     EXPECT_EQ(std::count(recorded.columns.begin(), recorded.columns.end(), "Dispersion"), 0);
     ASSERT_EQ(recorded.axisX, 2);
     ASSERT_EQ(recorded.axisY, 0);
     ASSERT_EQ(recorded.projectionRows.size(), 6u);
     EXPECT_EQ(recorded.displayedValue, 2);
     EXPECT_TRUE(recorded.settings == chosen);
-    const std::size_t boxesBefore = boxes.Messages().size();
+    EXPECT_TRUE(recorded.histogramSettings == chosen);
 
     const std::string script = History();
     TempFolder folder;
     TempFolder::WriteBytes(folder / "history.xml", script);
     ASSERT_EQ(RunXmllint(folder / "history.xml"), 0) << script;
 
-    // Fresh windows: the replay opens them all again, asking nothing.
+    // A fresh world of the same MS-Runs and matches: the replay opens every window again,
+    // asking nothing.
     CloseAll();
+    world.reset();
+    world = std::make_unique<ReplayWorld>();
+    ASSERT_NE(world->sheet.sheet, nullptr);
+    AddMatches(world->sheet);
     ASSERT_EQ(Windows<NBaseReport>().size(), 0u);
+    NUndoList::GetGlobal().Clear();
+    const std::size_t boxesBefore = world->boxes.Messages().size();
     NCommandManager::Instance().RunScript(NStr("Replay"), NString(script.c_str()));
     AnalysisSheet::Pump();
 
     const AnalysisState replayed = State();
     EXPECT_EQ(replayed.columns, recorded.columns);
     EXPECT_TRUE(replayed.settings == recorded.settings);
+    EXPECT_TRUE(replayed.histogramSettings == recorded.histogramSettings);
     EXPECT_EQ(replayed.displayedValue, recorded.displayedValue);
     EXPECT_EQ(replayed.histogramValueKind, recorded.histogramValueKind);
     EXPECT_EQ(replayed.sorted, recorded.sorted);
     EXPECT_EQ(replayed.adaptive, recorded.adaptive);
-    // The replay analyses the rows its table shows selected: no record keeps the chosen ones.
-    EXPECT_EQ(replayed.analysisRows.size(), recorded.analysisRows.size());
+    // The same five matches analysed: the same axes, loadings and projections.
+    ASSERT_NE(Only<FactorialAnalysisReport>(), nullptr);
+    EXPECT_EQ(Only<FactorialAnalysisReport>()->GetAnalysisTable().GetStatistics()->GetItemCount(),
+              5);
+    EXPECT_EQ(replayed.analysisRows, recorded.analysisRows);
     EXPECT_EQ(replayed.axisX, recorded.axisX);
     EXPECT_EQ(replayed.axisY, recorded.axisY);
-    EXPECT_EQ(replayed.projectionRows.size(), recorded.projectionRows.size());
+    EXPECT_EQ(replayed.projectionRows, recorded.projectionRows);
     EXPECT_EQ(replayed.plotPoints, recorded.plotPoints);
     // The one box is the confirmation of running the script.
-    for (std::size_t i = boxesBefore + 1; i < boxes.Messages().size(); ++i)
-        ADD_FAILURE() << script << "\nasked: " << boxes.Messages()[i].title << ": "
-                      << boxes.Messages()[i].text;
+    const auto& asked = world->boxes.Messages();
+    for (std::size_t i = boxesBefore + 1; i < asked.size(); ++i)
+        ADD_FAILURE() << script << "\nasked: " << asked[i].title << ": " << asked[i].text;
     CloseAll();
 }

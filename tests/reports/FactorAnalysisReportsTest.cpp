@@ -112,6 +112,9 @@ TEST_F(FactorAnalysisReports, TheProjectionOfTheSelectedAxesOpensAndReplays)
     std::vector<int> selected;
     analysis->GetTableCtrl().GetSelectedRecords(selected, true);
     EXPECT_EQ(selected, (std::vector<int>{0, 1}));
+    // Selected in that order too: the projection of the opening selection is of axes 1 and 2.
+    analysis->GetTableCtrl().GetSelectedRecords(selected, false);
+    EXPECT_EQ(selected, (std::vector<int>{0, 1}));
     EXPECT_EQ(Title(*analysis), "Factor Analysis Table [Mean(100%) and M.S.D]");
 
     analysis->GetTableCtrl().SelectRecords({1}, false);

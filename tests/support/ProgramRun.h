@@ -146,6 +146,33 @@ public:
         return answer;
     }
 
+    /// Hands a request to the running program without waiting for its answer (for one that
+    /// opens a dialog, which later "modal" requests answer): its token, once the program has
+    /// taken the request; "" when it did not within timeout.
+    std::string Post(const std::vector<std::string>& fields, std::chrono::milliseconds timeout)
+    {
+        const std::string token = "p" + std::to_string(++m_requests);
+        std::string line = token;
+        for (const std::string& field : fields)
+            line += "\t" + field;
+        const std::string path = HookPath() + ".req";
+        {
+            std::ofstream out(path + ".tmp");
+            out << line << "\n";
+        }
+        if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0)
+            return "";
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        struct stat info{};
+        while (stat(path.c_str(), &info) == 0)
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return token;
+    }
+
     /// The first answer line of a request that starts with prefix, without it; "" when none.
     static std::string Find(const std::optional<std::vector<std::string>>& answer,
                             const std::string& prefix)
