@@ -131,7 +131,7 @@ void OverlayAnnotationCategory::SetState(int event)
     OverlayAnnotationContainer* container = m_manager.GetContainer();
     if (container == nullptr)
         return;
-    m_manager.BeginPass();
+    const OverlayAnnotationManager::ChangeBatch batch(m_manager);
     for (int i = container->GetCount() - 1; i >= 0; --i)
     {
         OverlayAnnotation& overlay = *container->GetOverlay(i);
@@ -146,7 +146,6 @@ void OverlayAnnotationCategory::SetState(int event)
             break;
         }
     }
-    m_manager.EndPass();
 }
 
 bool OverlayAnnotationCategory::HidesLabels() const
