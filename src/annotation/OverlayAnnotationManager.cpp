@@ -1313,8 +1313,8 @@ public:
         // finds itself or a label there (a member in state 0 finds nothing).
         for (int i = 0; i < list.GetCount(); ++i)
             if (m_bounds[std::size_t(i)].Contains(point))
-                if (NDrawable* found = static_cast<OverlayAnnotation*>(list[i])
-                                           ->FindDrawableAt(point, view, minimumState))
+                if (NDrawable* found = static_cast<OverlayAnnotation*>(list[i])->FindDrawableAt(
+                        point, view, minimumState))
                     return found;
         return nullptr;
     }
