@@ -213,7 +213,8 @@ void BM_AnnotationOverlays_DeleteInFourPanes(benchmark::State& state)
 }
 BENCHMARK(BM_AnnotationOverlays_DeleteInFourPanes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-/// Closing the 4 panes after the large category was shown in each.
+/// Closing the 4 panes after the large category was shown in each (after a drawing, as the
+/// user sees the panes).
 void BM_AnnotationOverlays_CloseFourPanes(benchmark::State& state)
 {
     for (auto _ : state)
@@ -221,9 +222,14 @@ void BM_AnnotationOverlays_CloseFourPanes(benchmark::State& state)
         state.PauseTiming();
         auto world = std::make_unique<AnnotationWorld>(4);
         for (int i = 0; i < 4; ++i)
-            OverlayAnnotationManager::Of(world->GetPane(i))
+        {
+            GelPane& pane = world->GetPane(i);
+            XBufferDrawContext context(world->GetRaster(), &pane);
+            pane.GetAnnotationOverlays().Draw(context, pane.GetLocalBounds());
+            OverlayAnnotationManager::Of(pane)
                 ->FindOverlayCategory(NStr("Hidden"))
                 ->SetState(NVisualObject::kSetVisible);
+        }
         state.ResumeTiming();
         world->ClosePanes();
         state.PauseTiming();
