@@ -7,9 +7,11 @@
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
+#include "native/TextRaster.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
 #include "prefs/SharedCategoryData.h"
+#include "view/DisplayPalettes.h"
 
 #include "../display/BenchRun.h"
 
@@ -17,13 +19,15 @@
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 // The annotation layer of a full-screen pane over the synthetic run: 10 000 shown point
-// annotations with one label each and 100 000 of a hidden category. Drawing the layer against
-// the same figures drawn straight through the context, switching the hidden category, a press
-// that hits nothing, and deleting 10 000 annotations while the run is shown in 4 panes.
+// annotations with one label each (boxes and texts measured and drawn as in the program) and
+// 100 000 of a category hidden in the pane. Drawing the layer against the same figures drawn
+// straight through the context, switching the hidden category, a press that hits nothing,
+// deleting 10 000 annotations while the run is shown in 4 panes, and closing those panes.
 namespace
 {
 constexpr int kScreenWidth = 1920;
@@ -36,6 +40,9 @@ class AnnotationWorld
 public:
     explicit AnnotationWorld(int panes) : m_screen(QPoint(kScreenWidth, kScreenHeight))
     {
+        BuildPalettes();
+        BuildColourTable();
+        QFont::SetTextMetrics(&m_text);
         InitCategoryRegistry(NStr(""));
         InstallAnnotationModel(nullptr);
         InstallAnnotationOverlays();
@@ -50,16 +57,17 @@ public:
             pane->ChangeState(NVisualObject::kVisibleNotSelected);
             m_panes.push_back(std::move(pane));
         }
-        const float z = std::min(float(kScreenWidth) / benchrun::kColumns,
-                                 float(kScreenHeight) / benchrun::kRows);
-        (void)benchrun::ShowFrame(*m_panes[0], ZoomScale{z, z}, QPoint(0, 0));
-        for (auto& pane : m_panes)
-            OverlayAnnotationManager::Of(*pane)
-                ->FindOverlayCategory(NStr("Hidden"))
-                ->SetState(NVisualObject::kClearVisible);
+        // The whole run fills the screen.
+        const ZoomScale fill{float(kScreenWidth) / benchrun::kColumns,
+                             float(kScreenHeight) / benchrun::kRows};
+        if (!benchrun::ShowFrame(*m_panes[0], fill, QPoint(0, 0)) ||
+            m_panes[0]->GetSize() != QPoint(kScreenWidth, kScreenHeight))
+            throw std::runtime_error("the pane does not fill the screen");
+        // The annotations lie in the image area the pane shows.
+        const QRect shown = m_panes[0]->ViewToModelRect(m_panes[0]->GetLocalBounds());
         std::mt19937 random(2024);
-        std::uniform_int_distribution<int> xs(20, benchrun::kColumns - 400);
-        std::uniform_int_distribution<int> ys(20, benchrun::kRows - 40);
+        std::uniform_int_distribution<int> xs(shown.left + 5, shown.right - 5);
+        std::uniform_int_distribution<int> ys(shown.top + 5, shown.bottom - 5);
         for (int i = 0; i < kShown; ++i)
         {
             Annotation* a = Annotation::CreateAt(manager, QRect(0, 0, 0, 0), nullptr);
@@ -75,14 +83,23 @@ public:
             (void)a->SetLabel(NStr("Hidden"), NStr(("h" + std::to_string(i % 1000)).c_str()));
             m_hidden.push_back(a);
         }
+        // Hidden as a user hides a category: its annotations leave the display list.
+        for (auto& pane : m_panes)
+            OverlayAnnotationManager::Of(*pane)
+                ->FindOverlayCategory(NStr("Hidden"))
+                ->SetState(NVisualObject::kClearVisible);
+        if (OverlayAnnotationManager::Of(*m_panes[0])->GetContainer()->GetVisibleCount() != kShown)
+            throw std::runtime_error("not the shown annotations");
     }
 
-    [[nodiscard]] GelPane& GetPane() { return *m_panes[0]; }
+    [[nodiscard]] GelPane& GetPane(int index = 0) { return *m_panes[std::size_t(index)]; }
+    void ClosePanes() { m_panes.clear(); }
     [[nodiscard]] XPixelBuffer& GetRaster() { return m_raster; }
     [[nodiscard]] std::vector<Annotation*>& GetHidden() { return m_hidden; }
     [[nodiscard]] AnnotationManager& GetManager() { return *m_gel->GetAnnotationManager(); }
 
 private:
+    TextRaster m_text; // the program's text metrics
     benchrun::Screen m_screen;
     Ptr<Gel> m_gel;
     std::vector<std::unique_ptr<GelPane>> m_panes;
@@ -114,7 +131,7 @@ void BM_AnnotationOverlays_Draw(benchmark::State& state)
 BENCHMARK(BM_AnnotationOverlays_Draw)->Unit(benchmark::kMillisecond);
 
 /// The same crosses, leader lines and label boxes straight through the drawing context.
-void BM_AnnotationOverlays_Baseline(benchmark::State& state)
+void BM_AnnotationOverlays_Draw_Baseline(benchmark::State& state)
 {
     AnnotationWorld& world = TheWorld();
     GelPane& pane = world.GetPane();
@@ -152,7 +169,7 @@ void BM_AnnotationOverlays_Baseline(benchmark::State& state)
                                                benchmark::Counter::kIsRate);
     state.counters["figures"] = double(figures.size());
 }
-BENCHMARK(BM_AnnotationOverlays_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnotationOverlays_Draw_Baseline)->Unit(benchmark::kMillisecond);
 
 /// Showing and hiding the hidden category in the pane (both in each iteration).
 void BM_AnnotationOverlays_CategoryShowHide(benchmark::State& state)
@@ -195,4 +212,30 @@ void BM_AnnotationOverlays_DeleteInFourPanes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnnotationOverlays_DeleteInFourPanes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// Closing the 4 panes after the large category was shown in each (after a drawing, as the
+/// user sees the panes).
+void BM_AnnotationOverlays_CloseFourPanes(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto world = std::make_unique<AnnotationWorld>(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            GelPane& pane = world->GetPane(i);
+            XBufferDrawContext context(world->GetRaster(), &pane);
+            pane.GetAnnotationOverlays().Draw(context, pane.GetLocalBounds());
+            OverlayAnnotationManager::Of(pane)
+                ->FindOverlayCategory(NStr("Hidden"))
+                ->SetState(NVisualObject::kSetVisible);
+        }
+        state.ResumeTiming();
+        world->ClosePanes();
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AnnotationOverlays_CloseFourPanes)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -131,7 +131,7 @@ void OverlayAnnotationCategory::SetState(int event)
     OverlayAnnotationContainer* container = m_manager.GetContainer();
     if (container == nullptr)
         return;
-    m_manager.BeginPass();
+    const OverlayAnnotationManager::ChangeBatch batch(m_manager);
     for (int i = container->GetCount() - 1; i >= 0; --i)
     {
         OverlayAnnotation& overlay = *container->GetOverlay(i);
@@ -146,7 +146,6 @@ void OverlayAnnotationCategory::SetState(int event)
             break;
         }
     }
-    m_manager.EndPass();
 }
 
 bool OverlayAnnotationCategory::HidesLabels() const
@@ -1043,6 +1042,16 @@ OverlayAnnotationContainer::OverlayAnnotationContainer(OverlayAnnotationManager&
 
 OverlayAnnotationContainer::~OverlayAnnotationContainer()
 {
+    // Hidden first and off the display list in one pass: each removal report would otherwise
+    // search the list. Dying, they leave the pane's other layers alone.
+    for (auto it = m_overlays.rbegin(); it != m_overlays.rend(); ++it)
+    {
+        auto* overlay = static_cast<OverlayAnnotation*>(*it);
+        overlay->Forget();
+        if (overlay->GetState() != 0)
+            overlay->NOverlay::ChangeState(kClearBoth);
+    }
+    m_manager.GetDisplayLayer().DropHidden();
     std::vector<NVisualObject*> overlays;
     overlays.swap(m_overlays);
     for (auto it = overlays.rbegin(); it != overlays.rend(); ++it)
@@ -1244,11 +1253,101 @@ const NRuntimeInfo& OverlayAnnotationManager::GetRuntimeInfo() const
     return s_runtimeInfo;
 }
 
+namespace
+{
+/// The pane's display layer. Its members' bounds are kept in one flat array, filled while
+/// they draw (or at the first press after a change), so that a press tests the display list
+/// without visiting every overlay.
+class AnnotationDisplayLayer : public DisplayLayer
+{
+public:
+    explicit AnnotationDisplayLayer(OverlayAnnotationManager& manager)
+        : DisplayLayer(&manager, nullptr), m_manager(manager)
+    {
+    }
+
+    void DrawChildren(QDrawContext& context, const QRect& rect) override
+    {
+        const NDynamicArray<NVisualObject*>& list = GetDisplayList();
+        const OverlayAnnotationManager::Pass* pass = m_manager.GetPass();
+        const unsigned changes = m_manager.GetChangeCount();
+        m_bounds.resize(std::size_t(list.GetCount()));
+        GelPane& pane = m_manager.GetPane();
+        for (int i = list.GetCount() - 1; i >= 0; --i)
+        {
+            auto* overlay = static_cast<OverlayAnnotation*>(list[i]);
+            if (overlay->GetState() == 0)
+            {
+                m_bounds[std::size_t(i)] = kEmptyRect;
+                continue;
+            }
+            overlay->DrawTo(context, rect);
+            m_bounds[std::size_t(i)] = overlay->GetBoundsIn(pane);
+        }
+        // Kept only when nothing changed while drawing.
+        if (pass != nullptr && m_manager.GetChangeCount() == changes)
+            Keep(list, pass->stamp, changes);
+        else
+            m_valid = false;
+    }
+
+    [[nodiscard]] NDrawable* FindChildDrawableAt(const QPoint& point, NBaseView& view,
+                                                 int minimumState) override
+    {
+        const OverlayAnnotationManager::Pass* pass = m_manager.GetPass();
+        if (minimumState == 0 || pass == nullptr || &view != &m_manager.GetPane())
+            return DisplayLayer::FindChildDrawableAt(point, view, minimumState);
+        const NDynamicArray<NVisualObject*>& list = GetDisplayList();
+        if (!Holds(list, pass->stamp))
+        {
+            m_bounds.resize(std::size_t(list.GetCount()));
+            for (int i = 0; i < list.GetCount(); ++i)
+            {
+                const auto* overlay = static_cast<OverlayAnnotation*>(list[i]);
+                m_bounds[std::size_t(i)] =
+                    overlay->GetState() != 0 ? overlay->GetBoundsIn(view) : kEmptyRect;
+            }
+            Keep(list, pass->stamp, m_manager.GetChangeCount());
+        }
+        // As the base: the first member from index 0 whose bounds hold the point and that
+        // finds itself or a label there (a member in state 0 finds nothing).
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (m_bounds[std::size_t(i)].Contains(point))
+                if (NDrawable* found = static_cast<OverlayAnnotation*>(list[i])->FindDrawableAt(
+                        point, view, minimumState))
+                    return found;
+        return nullptr;
+    }
+
+private:
+    void Keep(const NDynamicArray<NVisualObject*>& list, int stamp, unsigned changes)
+    {
+        m_members.assign(list.begin(), list.end());
+        m_stamp = stamp;
+        m_changes = changes;
+        m_valid = true;
+    }
+
+    [[nodiscard]] bool Holds(const NDynamicArray<NVisualObject*>& list, int stamp) const
+    {
+        return m_valid && m_stamp == stamp && m_changes == m_manager.GetChangeCount() &&
+               std::equal(m_members.begin(), m_members.end(), list.begin(), list.end());
+    }
+
+    OverlayAnnotationManager& m_manager;
+    std::vector<NVisualObject*> m_members; // the display list the bounds were taken of
+    std::vector<QRect> m_bounds;
+    int m_stamp = 0;
+    unsigned m_changes = 0;
+    bool m_valid = false;
+};
+} // namespace
+
 OverlayAnnotationManager::OverlayAnnotationManager(Sheet* sheet, GelPane& pane)
     : NLayerManager(nullptr), PaneAnnotationLayer(sheet, pane)
 {
     m_building = true;
-    m_display = std::make_unique<DisplayLayer>(this, nullptr);
+    m_display = std::make_unique<AnnotationDisplayLayer>(*this);
     AppendLayer(*m_display);
     AnnotationManager* annotations = GetAnnotationManager();
     if (annotations == nullptr)
@@ -1299,6 +1398,7 @@ OverlayAnnotationManager* OverlayAnnotationManager::Of(GelPane& pane)
 
 bool OverlayAnnotationManager::InvalidateObject(NDrawable& drawable)
 {
+    ++m_changes;
     if (m_building)
         return true;
     if (m_batchDepth > 0 && ++m_batchRedraws > kPreciseRedraws)
@@ -1326,6 +1426,7 @@ void OverlayAnnotationManager::EndChanges()
 
 void OverlayAnnotationManager::OnChildStateChanged(NOverlay& /*child*/, int oldState, int newState)
 {
+    ++m_changes;
     if (newState != -1 && ((oldState ^ newState) & kSelected) != 0 && GetSheet() != nullptr &&
         !m_building)
         GelPaneHost::Get().OnPaneSelectionChanged(GetPane());

@@ -401,6 +401,9 @@ public:
     static constexpr int kPreciseRedraws = 256;
     [[nodiscard]] NDrawable* FindDrawableAt(const QPoint& point, NBaseView& view,
                                             int minimumState) override;
+    /// Grows with every invalidation and state report in the layer: what was measured at an
+    /// equal count (and pass stamp) still holds.
+    [[nodiscard]] unsigned GetChangeCount() const { return m_changes; }
 
 private:
     std::vector<std::unique_ptr<OverlayAnnotationCategory>> m_categories;
@@ -411,6 +414,7 @@ private:
     int m_passDepth = 0;
     int m_batchDepth = 0;
     int m_batchRedraws = 0; // areas invalidated in the outermost batch
+    unsigned m_changes = 0;
 };
 
 /// The event to each pane's annotation container.

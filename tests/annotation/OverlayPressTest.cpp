@@ -340,4 +340,42 @@ TEST_F(OverlayWorld, OneUndoOfABatchOfMovesPutsTheAnnotationBack)
     EXPECT_EQ(annotation->GetRect(), QRect(30, 25, 30, 25));
     GetFileIDManager().SetObject(gel->GetId(), nullptr);
 }
+
+// A drawing leaves the layer's hit test the bounds it measured; whatever changes afterwards is
+// found where it is now, before the next drawing.
+TEST_F(OverlayWorld, APressFindsWhatMovedSinceTheLastDrawing)
+{
+    Annotation* first = PointAt(10, 10);
+    (void)first->SetLabel(NStr("Comment"), NStr("first"));
+    Annotation* second = PointAt(30, 30);
+    (void)second->SetLabel(NStr("Comment"), NStr("second"));
+    OverlayAnnotationManager& layer = Layer(*pane);
+    OverlayAnnotation& overlay = Overlay(*pane, *first);
+    const auto hit = [&](const QPoint& at) { return layer.FindDrawableAt(at, *pane, 1); };
+    (void)DrawPane(*pane);
+    EXPECT_EQ(hit(Anchor({10, 10})), &overlay);
+    EXPECT_EQ(hit(Anchor({30, 30})), &Overlay(*pane, *second));
+
+    // The label block dragged elsewhere.
+    const QPoint oldBlock = overlay.GetLabelBlockOrigin() + QPoint(1, 1);
+    overlay.SetTextOffset(60, 40);
+    const QPoint newBlock = overlay.GetLabelBlockOrigin() + QPoint(1, 1);
+    EXPECT_EQ(hit(newBlock), overlay.GetLabel(0));
+    EXPECT_EQ(hit(oldBlock), nullptr);
+
+    // The annotation moved in the model.
+    (void)DrawPane(*pane);
+    first->SetPosition(QPoint(45, 12));
+    EXPECT_EQ(hit(Anchor({45, 12})), &overlay);
+    EXPECT_EQ(hit(Anchor({10, 10})), nullptr);
+
+    // Hidden with its category, then shown again.
+    (void)DrawPane(*pane);
+    OverlayAnnotationCategory& comment = *layer.FindOverlayCategory(NStr("Comment"));
+    comment.SetState(NVisualObject::kClearVisible);
+    EXPECT_EQ(hit(Anchor({30, 30})), nullptr);
+    (void)DrawPane(*pane);
+    comment.SetState(NVisualObject::kSetVisible);
+    EXPECT_EQ(hit(Anchor({30, 30})), &Overlay(*pane, *second));
+}
 } // namespace

@@ -3,10 +3,13 @@
 #include "ImageTools.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
+#include "StoredAnnotations.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
 #include "annotation/Annotation.h"
+#include "annotation/AnnotationContainer.h"
+#include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "app/Application.h"
@@ -16,6 +19,7 @@
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
 #include "display/RefreshMSImageManager.h"
+#include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/MSAxis.h"
 #include "msrun/MSImageAxes.h"
@@ -50,8 +54,9 @@ constexpr int kHeight = 200;
 constexpr int kUndoCommand = 40257;
 constexpr int kSelectionModeCommand = 20003;
 
-/// An MS-Run file of kWidth x kHeight at path in a checkerboard of grey levels.
-void WriteRun(const std::string& path)
+/// An MS-Run file of kWidth x kHeight at path in a checkerboard of grey levels, with the
+/// annotation text given.
+void WriteRun(const std::string& path, const char* annotations = nullptr)
 {
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
@@ -80,6 +85,8 @@ void WriteRun(const std::string& path)
     axes->SetXAxis(std::move(x));
     axes->SetYAxis(std::move(y));
     gel->SetAxes(std::move(axes));
+    if (annotations != nullptr)
+        gel->SetKeptPart(Gel::kAnnotationsSlot, annotations);
     ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
 }
 
@@ -213,7 +220,7 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
         const std::uint32_t arm = after[std::pair<int, int>(to.x + dx, to.y)];
         EXPECT_EQ(arm, Rgb(kAnnotationSelectionColor)) << dx << " " << std::hex << arm;
     }
-    const std::filesystem::path shot = OutputFolder() / "annotation-overlays.png";
+    const std::filesystem::path shot = OutputFolder() / "annotation-move.png";
     std::filesystem::remove(shot);
     EXPECT_EQ(std::system(("import -window root " + Quoted(shot.string())).c_str()), 0);
 
@@ -244,4 +251,164 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     EXPECT_EQ(overlay.GetTextOffset(), offset);
     EXPECT_FALSE(pane.GetAnnotationOverlays().HasSelectedAnnotations());
     EXPECT_EQ(annotation->GetRect(), QRect(60, 50, 60, 50));
+}
+
+namespace
+{
+/// Two point annotations: one labelled in "Comment", one in "Quorin Identification", whose
+/// annotations may not be moved (no attribute bit 7).
+constexpr const char* kAnnotations =
+    "<?xml version=\"1.0\"?><Annotation_Manager><Categories/><Annotations>"
+    "<Annotation X=\"60\" Y=\"50\" Left=\"60\" Top=\"50\" Right=\"60\" Bottom=\"50\">"
+    "<Label Category=\"Comment\" Value=\"moved\"/></Annotation>"
+    "<Annotation X=\"200\" Y=\"120\" Left=\"200\" Top=\"120\" Right=\"200\" Bottom=\"120\">"
+    "<Label Category=\"Quorin Identification\" Value=\"fixed\"/></Annotation>"
+    "</Annotations></Annotation_Manager>";
+
+/// The image pool's one pane once its frame is installed; null otherwise.
+GelPane* WaitForPoolPane()
+{
+    Sheet* pool = nullptr;
+    NDynamicArray<GelPane*> panes;
+    if (!WaitForPoolPanes(pool, panes, 1))
+        return nullptr;
+    GelPane& pane = *panes[0];
+    const bool shown = RunLoopUntil(
+        [&]
+        {
+            RefreshMSImageManager::Get().InstallFinishedFrames();
+            return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
+                   !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
+        },
+        10s);
+    return shown ? &pane : nullptr;
+}
+
+/// The annotation of the run whose first label has that text; null when none.
+Annotation* AnnotationLabelled(Gel& gel, const char* text)
+{
+    AnnotationManager* manager = gel.GetAnnotationManager();
+    if (manager == nullptr)
+        return nullptr;
+    AnnotationContainer& annotations = manager->GetContainer();
+    for (int i = 0; i < annotations.GetCount(); ++i)
+        if (annotations[i]->GetLabelCount() > 0 &&
+            std::string(annotations[i]->GetLabel(0)->GetValueText().GetText()) == text)
+            return annotations[i];
+    return nullptr;
+}
+
+/// The pointer pressed at from, moved by 5, 20 and 40 pixels to the right, and released.
+bool DragBy40(const wxPoint& from)
+{
+    return RunSteps({[from] { (void)wxUIActionSimulator().MouseMove(from); }, [] {},
+                     [] { (void)wxUIActionSimulator().MouseDown(); },
+                     [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(5, 0)); }, [] {},
+                     [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(20, 0)); },
+                     [] {},
+                     [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(40, 0)); },
+                     [] {}, [] {}, [] { (void)wxUIActionSimulator().MouseUp(); }},
+                    20s);
+}
+} // namespace
+
+// The annotations come from the run's file. The one with a label of a category that forbids
+// moves stays where it is after a drag, with the program's message; the other one moves, the
+// program's exit saves the run, and at the next start it is where it was moved.
+TEST(AnnotationMoveProgramGuiTest, AFixedAnnotationStaysAndAMovedOneComesBackAtTheNextStart)
+{
+    if (!HaveTool("import"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder home;
+    const std::string run = home / "annotated.ims";
+    WriteRun(run, kAnnotations);
+    ASSERT_FALSE(HasFatalFailure());
+    FirstButton answers;
+    QRect moved;
+    std::string stored;
+    {
+        ShellWindow window(home.Path());
+        Application& application = window.App();
+        RunLoopFor(300ms);
+        application.OpenCommandLine(NStr(("\"" + run + "\"").c_str()));
+        GelPane* shown = WaitForPoolPane();
+        ASSERT_NE(shown, nullptr);
+        GelPane& pane = *shown;
+        Annotation* movable = AnnotationLabelled(pane.GetGel(), "moved");
+        Annotation* fixed = AnnotationLabelled(pane.GetGel(), "fixed");
+        ASSERT_NE(movable, nullptr);
+        ASSERT_NE(fixed, nullptr);
+        ASSERT_EQ(movable->GetRect(), QRect(60, 50, 60, 50));
+        ASSERT_EQ(fixed->GetRect(), QRect(200, 120, 200, 120));
+        NCommandManager::Instance().UpdateContext();
+        ASSERT_TRUE(application.HandleMenuCommand(kSelectionModeCommand));
+        window.frame->Raise();
+        RunLoopFor(300ms);
+        const wxWindow& sheetsWindow =
+            *static_cast<XRootPane*>(application.GetSheetsManager()->GetPeer())->GetWindow();
+        const auto anchorOnScreen = [&](const QRect& image)
+        {
+            const QRect r = pane.ModelToViewRect(image);
+            return ScreenOf(pane, QPoint(r.right, r.bottom), sheetsWindow);
+        };
+
+        // The fixed one: the message once the button is up, and it stays.
+        answers.boxes.clear();
+        ASSERT_TRUE(DragBy40(anchorOnScreen(fixed->GetRect())));
+        (void)RunLoopUntil([&] { return !answers.boxes.empty(); }, 3s);
+        EXPECT_EQ(answers.boxes,
+                  std::vector<std::string>{"An annotation with a label of category 'Quorin "
+                                           "Identification' cannot be moved."});
+        EXPECT_EQ(fixed->GetRect(), QRect(200, 120, 200, 120));
+
+        // The other one moves by the image offset of 40 pixels.
+        const QRect r = pane.ModelToViewRect(movable->GetRect());
+        const QPoint anchor(r.right, r.bottom);
+        moved =
+            QRect::Translated(movable->GetRect(), pane.ViewToModelPoint(anchor + QPoint(40, 0)) -
+                                                      pane.ViewToModelPoint(anchor));
+        ASSERT_NE(moved, movable->GetRect());
+        ASSERT_TRUE(DragBy40(anchorOnScreen(movable->GetRect())));
+        (void)RunLoopUntil([&] { return movable->GetRect() == moved; }, 3s);
+        EXPECT_EQ(movable->GetRect(), moved);
+        EXPECT_EQ(fixed->GetRect(), QRect(200, 120, 200, 120));
+
+        // The pane with its annotations, as the screen shows it.
+        RunLoopFor(500ms);
+        const wxPoint corner = ScreenOf(
+            pane, QPoint(pane.GetLocalBounds().left, pane.GetLocalBounds().top), sheetsWindow);
+        const QPoint size = pane.GetLocalBounds().GetSize();
+        const std::filesystem::path shot = OutputFolder() / "annotation-overlays.png";
+        std::filesystem::remove(shot);
+        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(size.x) + "x" +
+                               std::to_string(size.y) + "+" + std::to_string(corner.x) + "+" +
+                               std::to_string(corner.y) + " +repage " + Quoted(shot.string()))
+                                  .c_str()),
+                  0);
+        // The pool holds the run's copy among the imported files.
+        stored = pane.GetGel().GetId().GetPath().GetText();
+        const std::unique_ptr<FileID> identity = pane.GetGel().GetId().Clone();
+        ASSERT_TRUE(window.shell->Close());
+        ASSERT_EQ(GetFileIDManager().GetObject(*identity), nullptr) << "the MS-Run is closed";
+    }
+    // The exit wrote the moved point into the file.
+    const std::string x = std::to_string(moved.left);
+    EXPECT_EQ(
+        StoredAnnotations(home, stored),
+        "X=" + x + " Y=50 Left=" + x + " Top=50 Right=" + x +
+            " Bottom=50 | Comment=moved\n"
+            "X=200 Y=120 Left=200 Top=120 Right=200 Bottom=120 | Quorin Identification=fixed\n");
+
+    // The next start brings the pool back with the run.
+    ShellWindow again(home.Path());
+    GelPane* pane = WaitForPoolPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(std::string(pane->GetGel().GetId().GetPath().GetText()), stored);
+    Annotation* movable = AnnotationLabelled(pane->GetGel(), "moved");
+    Annotation* fixed = AnnotationLabelled(pane->GetGel(), "fixed");
+    ASSERT_NE(movable, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(movable->GetRect(), moved);
+    EXPECT_EQ(fixed->GetRect(), QRect(200, 120, 200, 120));
+    ASSERT_TRUE(again.shell->Close());
 }

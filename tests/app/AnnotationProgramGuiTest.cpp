@@ -2,6 +2,7 @@
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "ShellWindow.h"
+#include "StoredAnnotations.h"
 #include "TempFolder.h"
 
 #include "annotation/Annotation.h"
@@ -54,24 +55,6 @@ open(sys.argv[1], 'w').write(
     '</msRun>\n</mzXML>\n')
 )";
 
-/// Prints each annotation of slot 7 of an MS image file's tag store (little-endian header: u16
-/// 0xDCBA at 0, the store's offset as u32 at 12; the store: u16 N, N entries of u16 slot, u16
-/// type, u32 length, u32 offset from the store's start): its attributes in order and labels.
-constexpr char kReadAnnotations[] = R"(import struct, sys, xml.etree.ElementTree as ET
-data = open(sys.argv[1], 'rb').read()
-assert struct.unpack_from('<H', data, 0)[0] == 0xDCBA
-(store,) = struct.unpack_from('<I', data, 12)
-(count,) = struct.unpack_from('<H', data, store)
-text = None
-for i in range(count):
-    tag, kind, length, offset = struct.unpack_from('<HHII', data, store + 2 + 12 * i)
-    if tag == 7:
-        text = data[store + offset:store + offset + length].rstrip(b'\0')
-root = ET.fromstring(text)
-for a in root.find('Annotations'):
-    print(' '.join(k + '=' + v for k, v in a.attrib.items()), '|',
-          ' '.join(l.get('Category') + '=' + l.get('Value') for l in a.findall('Label')))
-)";
 /// The shell in home, the mzXML of kWriteMzXml imported through "File > Import > MS-Data..."
 /// and the import window: the new run's pane in the image pool, or null.
 GelPane* ImportPrecursors(const TempFolder& home, ShellWindow& window, FirstButton& answers)
@@ -109,15 +92,6 @@ GelPane* ImportPrecursors(const TempFolder& home, ShellWindow& window, FirstButt
     return panes.GetCount() == 1 ? panes[0] : nullptr;
 }
 
-/// The annotations of slot 7 of the MS image file at path, one line each (kReadAnnotations).
-std::string StoredAnnotations(const TempFolder& home, const std::string& path)
-{
-    TempFolder::WriteBytes(home / "read.py", kReadAnnotations);
-    std::string output;
-    EXPECT_EQ(RunShell("/usr/bin/python3 '" + home / "read.py" + "' '" + path + "'", output), 0)
-        << output;
-    return output;
-}
 } // namespace
 
 // An mzXML file with MS/MS scans imported through "File > Import > MS-Data...": the new run's
