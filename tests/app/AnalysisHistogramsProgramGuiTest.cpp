@@ -309,6 +309,7 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
                 classes = ParseHistograms(line.substr(11));
     }
     ASSERT_EQ(classes.kind, 1) << ReadFile(program.HookPath());
+    EXPECT_EQ(classes.items, kMatches);
     EXPECT_EQ(classes.sorted, 1);
     EXPECT_EQ(classes.title.rfind("Class Analysis Histograms", 0), 0u) << classes.title;
     EXPECT_TRUE(ShootScreen("analysis-histograms-program-classes.png"));
