@@ -17,6 +17,7 @@
 #include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
 #include "native/XDockingManager.h"
+#include "native/XCommandIds.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
 #include "native/XNestedRuns.h"
@@ -24,6 +25,7 @@
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
+#include "native/XWindowPeer.h"
 #include "native/XTreeCtrl.h"
 #include "platform/CInstanceChecker.h"
 #include "platform/SystemServices.h"
@@ -51,7 +53,11 @@
 #include "app/UndoDialog.h"
 #include "reports/FactorialProjectionPlot.h"
 #include "reports/FactorialTables.h"
+#include "reports/GroupHistoGrid.h"
+#include "reports/GroupHistogramsPane.h"
+#include "reports/HistogramsReport.h"
 #include "reports/NTableReport.h"
+#include "reports/PagesCtrlContainer.h"
 #include "sheets/DesktopState.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
@@ -78,6 +84,8 @@
 #include "base/NFilePathArray.h"
 #include "ui/QPopUpList.h"
 #include "ui/QPushText.h"
+#include "ui/QStaticText.h"
+#include "ui/QTableControl.h"
 #include "view/NGridPane.h"
 #include "view/RangeControl.h"
 #include "view/RangeControlWithTextRootView.h"
@@ -100,6 +108,7 @@
 #include <wx/generic/prntdlgg.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
+#include <wx/aui/auibar.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -543,6 +552,39 @@ std::string ControlRect(QControl* control)
     return window != nullptr ? RectText(window->GetScreenRect()) : std::string("0 0 0 0");
 }
 
+std::string StaticText(QStaticText* text)
+{
+    NString out;
+    if (text != nullptr)
+        text->GetText(out);
+    return out.GetText();
+}
+
+/// The screen rectangle of the tool of that command number on a tool bar of window's native
+/// window; "0 0 0 0" when none has it.
+std::string ToolRect(const QBaseWindow* window, int number)
+{
+    const int id = XCommandIds::GetId(number);
+    const auto find = [id](const auto& self, wxWindow* parent) -> std::string
+    {
+        for (wxWindow* child : parent->GetChildren())
+        {
+            if (auto* bar = dynamic_cast<wxAuiToolBar*>(child); bar != nullptr &&
+                                                                bar->FindTool(id) != nullptr)
+            {
+                const wxRect rect = bar->GetToolRect(id);
+                return RectText(wxRect(bar->ClientToScreen(rect.GetPosition()), rect.GetSize()));
+            }
+            if (std::string found = self(self, child); !found.empty())
+                return found;
+        }
+        return std::string();
+    };
+    wxWindow* native = XWindowPeer::GetNativeWindow(window);
+    const std::string found = native != nullptr ? find(find, native) : std::string();
+    return found.empty() ? std::string("0 0 0 0") : found;
+}
+
 /// Under the test hook the save dialogs take the paths a test queued, each told as "save
 /// <title>"; the filter entry is the one of the path's extension. The next open dialog takes
 /// the files a test queued for it, told as "open <title>". Without queued paths the dialogs
@@ -608,18 +650,28 @@ public:
     HookPrintDialogs(const HookPrintDialogs&) = delete;
     HookPrintDialogs& operator=(const HookPrintDialogs&) = delete;
 
-    void PrintInto(const std::string& pdf)
+    /// first and last 0: the pages the dialog offers.
+    void PrintInto(const std::string& pdf, int first = 0, int last = 0)
     {
         GetChosenPrintData().SetPrintMode(wxPRINT_MODE_FILE);
         GetChosenPrintData().SetFilename(wxString::FromUTF8(pdf));
         m_pending = true;
+        m_first = first;
+        m_last = last;
     }
 
     int Enter(wxDialog* dialog) override
     {
-        if (!m_pending || dynamic_cast<wxGenericPrintDialog*>(dialog) == nullptr)
+        auto* print = dynamic_cast<wxGenericPrintDialog*>(dialog);
+        if (!m_pending || print == nullptr)
             return wxID_NONE;
         m_pending = false;
+        if (m_first > 0 && m_last >= m_first)
+        {
+            print->GetPrintDialogData().SetAllPages(false);
+            print->GetPrintDialogData().SetFromPage(m_first);
+            print->GetPrintDialogData().SetToPage(m_last);
+        }
         m_hook.Write("print dialog");
         return wxID_OK;
     }
@@ -628,6 +680,8 @@ public:
 private:
     TestHook& m_hook;
     bool m_pending = false;
+    int m_first = 0;
+    int m_last = 0;
 };
 
 /// Under the test hook a test drives the running program through requests written to
@@ -656,9 +710,18 @@ private:
 ///   autohide3d              the "3D View" windows of the current sheet go into the frame's
 ///                           auto-hide bar
 ///   dialog                  the visible-area window: "dialog <shown> <unit> <apply enabled>",
-///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ..."
+///                           "axis <index> <from> <to> <bar start> <bar end> from ... to ...",
+///                           "limits <index> <lower> <upper> lower ... upper ..." (the texts
+///                           over the fields)
+///   histograms              per analysis histograms window of the current sheet: "histograms
+///                           <0 MS-Runs|1 classes> items <n> cells <n> pages <n> sorted <0|1>
+///                           labels <0|1> plots ... table ... <table shown> save ... settings
+///                           ...\t<title>\t<page text>\t<empty text, lines joined by |>"
+///   treeitem LABEL...       the workspace tree's item at that label path, scrolled into view:
+///                           "treeitem ..." (its label's screen rectangle) or "treeitem none"
 ///   saveas PATH             the next save dialog chooses PATH
-///   printpdf PATH           the next print dialog prints into the PDF file PATH
+///   printpdf PATH [FROM TO] the next print dialog prints into the PDF file PATH (pages FROM
+///                           to TO when given)
 ///   key NAME [ctrl]         the key (Left, Right, Up or Down) as the toolkit hands it on: to
 ///                           the frame's shortcuts first, else to the window with the focus;
 ///                           "key shortcut" or "key focus" (under Xvfb without a window
@@ -801,8 +864,15 @@ private:
             AutoHide3DViews();
         else if (verb == "dialog")
             WriteDialog(token);
+        else if (verb == "histograms")
+            WriteHistograms(token);
+        else if (verb == "treeitem")
+            WriteTreeItem(token, std::vector<std::string>(fields.begin() + 2, fields.end()));
         else if (verb == "saveas" && fields.size() > 2)
             m_saves.Queue(fields[2]);
+        else if (verb == "printpdf" && fields.size() > 4)
+            m_prints.PrintInto(fields[2], std::atoi(fields[3].c_str()),
+                               std::atoi(fields[4].c_str()));
         else if (verb == "printpdf" && fields.size() > 2)
             m_prints.PrintInto(fields[2]);
         else if (verb == "openfiles" && fields.size() > 2)
@@ -1530,7 +1600,79 @@ private:
                               FieldText(axis->GetToField()) + range + " from " +
                               ControlRect(axis->GetFromField()) + " to " +
                               ControlRect(axis->GetToField()));
+            Answer(token, "limits " + std::to_string(index - 1) + " " +
+                              StaticText(axis->GetLowerText()) + " " +
+                              StaticText(axis->GetUpperText()) + " lower " +
+                              ControlRect(axis->GetLowerText()) + " upper " +
+                              ControlRect(axis->GetUpperText()));
         }
+    }
+
+    void WriteHistograms(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<QBaseWindow*> windows;
+        current->GetWindows().FindWindows(HistogramsReport::s_runtimeInfo, windows);
+        for (QBaseWindow* window : windows)
+        {
+            auto* report = dynamic_cast<HistogramsReport*>(window);
+            if (report == nullptr)
+                continue;
+            GroupHistogramsPane& pane = report->GetHistogramsPane();
+            const GroupHistoGrid& grid = pane.GetHistoGrid();
+            QTableControl* table = report->GetLabelTable();
+            NString title;
+            report->GetTitle(title);
+            NString page;
+            if (PagesCtrlContainer* browser = report->GetPageBrowser())
+                browser->GetTextCtrl()->GetText(page);
+            std::string empty = pane.GetEmptyText().GetText();
+            std::replace(empty.begin(), empty.end(), '\n', '|');
+            const QRect plots = pane.MapRectToScreen(pane.GetLocalBounds());
+            Answer(token, "histograms " + std::string(report->IsMSRunKind() ? "0" : "1") +
+                              " items " + std::to_string(report->GetItemCount()) + " cells " +
+                              std::to_string(grid.GetCount()) + " pages " +
+                              std::to_string(grid.GetPageCount()) + " sorted " +
+                              (grid.IsSorted() ? "1" : "0") + " labels " +
+                              (report->AreLabelsShown() ? "1" : "0") + " plots " +
+                              std::to_string(plots.left) + " " + std::to_string(plots.top) + " " +
+                              std::to_string(plots.right - plots.left + 1) + " " +
+                              std::to_string(plots.bottom - plots.top + 1) + " table " +
+                              ControlRect(table) + " " +
+                              (table != nullptr && table->IsVisible() ? "1" : "0") + " save " +
+                              ToolRect(report, 39002) + " settings " +
+                              ToolRect(report, HistogramsReport::kSettingsCommand) + "\t" +
+                              title.GetText() + "\t" + page.GetText() + "\t" + empty);
+        }
+    }
+
+    void WriteTreeItem(const std::string& token, const std::vector<std::string>& labels)
+    {
+        NWorkspaceWindow* window = NWorkspaceWindow::Get();
+        QTreeCtrl* tree = window != nullptr ? window->GetTree() : nullptr;
+        auto* peer = tree != nullptr ? dynamic_cast<XTreeCtrl*>(tree->GetTreePeer()) : nullptr;
+        QTreeItem* item = nullptr;
+        for (const std::string& label : labels)
+            if (tree == nullptr ||
+                (item = tree->FindItem(item, NStr(label.c_str()), 0, 0)) == nullptr)
+                break;
+        wxRect rect;
+        if (peer == nullptr || item == nullptr || labels.empty())
+        {
+            Answer(token, "treeitem none");
+            return;
+        }
+        item->EnsureVisible();
+        wxTreeCtrl& native = *peer->GetWidget();
+        if (!native.GetBoundingRect(wxTreeItemId(item->GetHandle()), rect, true))
+        {
+            Answer(token, "treeitem none");
+            return;
+        }
+        Answer(token, "treeitem " +
+                          RectText(wxRect(native.ClientToScreen(rect.GetPosition()), rect.GetSize())));
     }
 
     TestHook& m_hook;

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] HorizontalRangeUControl& GetControl() const { return *m_control; }
     [[nodiscard]] QEditField* GetFromField() const { return m_from; }
     [[nodiscard]] QEditField* GetToField() const { return m_to; }
+    [[nodiscard]] QStaticText* GetLowerText() const { return m_lower; }
+    [[nodiscard]] QStaticText* GetUpperText() const { return m_upper; }
 
 protected:
     /// A committed range; nothing here.

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -18,27 +19,6 @@
 namespace
 {
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-/// The first visible window titled exactly title; "" when none shows within the time.
-std::string WaitForWindow(const std::string& title, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do
-    {
-        const std::string found =
-            CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' | head -1");
-        if (!found.empty())
-            return found.substr(0, found.find('\n'));
-        std::this_thread::sleep_for(100ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return "";
-}
 
 /// A click at (x, y) of the window.
 void ClickIn(const std::string& window, int x, int y)

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
@@ -27,12 +28,6 @@ using namespace std::chrono_literals;
 
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// The last hook line that starts with prefix; "" when none.
 std::string LastLine(const ProgramRun& program, const std::string& prefix)

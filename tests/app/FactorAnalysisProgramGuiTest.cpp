@@ -1,7 +1,9 @@
 #include "GelWorld.h"
 #include "GuiLoop.h"
+#include "LabMatches.h"
 #include "LabWorkspace.h"
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ShellWindow.h"
 #include "TestOutput.h"
 
@@ -35,56 +37,14 @@ namespace
 {
 using namespace lab_workspace;
 
-constexpr int kMatches = 12;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+constexpr int kFactorMatches = 12;
 
 /// Twelve peaks in every MS-Run of the sheet, peak i of each run matched with peak i of the
 /// others; the values vary unlike from run to run, so that the analysis keeps two axes or more.
-void AddMatches(MatchSetSheet& sheet)
+void AddFactorMatches(MatchSetSheet& sheet)
 {
-    NDynamicArray<GelPane*> panes;
-    sheet.GetAllPanes(panes);
-    for (int p = 0; p < panes.GetCount(); ++p)
-    {
-        NDynamicArray<BaseSpot*> added;
-        for (int i = 0; i < kMatches; ++i)
-        {
-            const float value = float(10 + (i * 7 + p * 13 + i * p * 5) % 23);
-            Isotope* peak = MakeIsotope(2 + 6 * (i % 4), 2 + 5 * (i / 4), 1, value);
-            peak->GetValues().Set(SpotValue::kPercentVol, value);
-            peak->GetValues().Set(2, value);
-            (void)added.Add(peak);
-        }
-        panes[p]->GetGel().GetSpotsManager()->AddSpots(added, false);
-        panes[p]->GetGel().GetSpotsManager()->Reindex();
-        panes[p]->GetSpotOverlays().SyncOverlays();
-    }
-    NModificationNotifier::DeliverPending();
-    RunLoopFor(300ms);
-    NModificationNotifier::DeliverPending();
-    BasePairTable& table = MatchSetTables::Of(sheet.GetMatchSet())->GetTable();
-    // The match table takes the new peaks at idle time, and may start again from the stored
-    // matches: the pairs are made until they stay.
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        if (table.GetPairCount() < kMatches)
-            for (int i = 0; i < kMatches; ++i)
-            {
-                std::vector<BaseSpot*> match;
-                for (int p = 0; p < panes.GetCount(); ++p)
-                    match.push_back(panes[p]->GetGel().GetSpotsManager()->GetSpots()[i]);
-                table.PairPeaks(match);
-            }
-        NModificationNotifier::DeliverPending();
-        RunLoopFor(300ms);
-        if (table.GetPairCount() == kMatches)
-            return;
-    }
+    lab_workspace::AddMatches(sheet, kFactorMatches, 4, 5, [](int i, int p)
+                              { return float(10 + (i * 7 + p * 13 + i * p * 5) % 23); });
 }
 
 /// What the hook tells of a report window: its lines by first word, without it.
@@ -191,9 +151,9 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
         MatchSetSheet* matchSet = OpenMatchSetSheet(root);
         ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
         RunLoopFor(300ms);
-        AddMatches(*matchSet);
+        AddFactorMatches(*matchSet);
         ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(),
-                  kMatches);
+                  kFactorMatches);
         // The match set saves its MS-Runs' peaks with its pairs, and their enabled states as
         // the user's enabling of the new peaks leaves them (a load enables only those).
         NDynamicArray<GelPane*> panes;
@@ -218,7 +178,7 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
     ReportState group = Refreshed("MS-Run Analysis Table");
     if (!group.docked)
         EXPECT_EQ(group.size, "550 300");
-    EXPECT_EQ(group.rows, kMatches);
+    EXPECT_EQ(group.rows, kFactorMatches);
     EXPECT_EQ(group.choice, "[Value] Relative Ratio Normalized");
     // "Ratio" keeps the selected rows and is recorded once; choosing it again does nothing.
     ASSERT_TRUE(Ask({"select", "MS-Run Analysis Table", "1", "3", "5"}).has_value());
@@ -273,7 +233,7 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
     EXPECT_EQ(analysis.selected, " 0 1");
     ASSERT_TRUE(Ask({"command", "Factor Analysis Table", "39129"}).has_value());
     const ReportState projection = Refreshed("Factor Projection Table");
-    EXPECT_EQ(projection.rows, kMatches);
+    EXPECT_EQ(projection.rows, kFactorMatches);
     EXPECT_EQ(projection.columns, (std::vector<std::string>{"Match ID", "Max Contrib.",
                                                              "Contrib. Axe1", "Contrib. Axe2",
                                                              "Quality"}));

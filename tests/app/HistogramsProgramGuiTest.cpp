@@ -1,5 +1,6 @@
 #include "GelWorld.h"
 #include "GuiLoop.h"
+#include "LabMatches.h"
 #include "LabWorkspace.h"
 #include "ShellWindow.h"
 #include "TestOutput.h"
@@ -45,52 +46,6 @@ using namespace std::chrono_literals;
 namespace
 {
 using namespace lab_workspace;
-
-constexpr int kMatches = 25;
-
-/// 25 peaks in every MS-Run of the sheet, peak i of each run matched with peak i of the others.
-void AddMatches(MatchSetSheet& sheet)
-{
-    NDynamicArray<GelPane*> panes;
-    sheet.GetAllPanes(panes);
-    std::vector<std::vector<BaseSpot*>> peaks;
-    for (int p = 0; p < panes.GetCount(); ++p)
-    {
-        NDynamicArray<BaseSpot*> added;
-        for (int i = 0; i < kMatches; ++i)
-        {
-            const float value = float(1 + i) * float(1 + p);
-            Isotope* peak = MakeIsotope(2 + 6 * (i % 5), 2 + 4 * (i / 5), 1, value);
-            peak->GetValues().Set(SpotValue::kPercentVol, value);
-            peak->GetValues().Set(2, value);
-            (void)added.Add(peak);
-        }
-        panes[p]->GetGel().GetSpotsManager()->AddSpots(added, false);
-        panes[p]->GetGel().GetSpotsManager()->Reindex();
-        panes[p]->GetSpotOverlays().SyncOverlays();
-    }
-    NModificationNotifier::DeliverPending();
-    RunLoopFor(300ms);
-    NModificationNotifier::DeliverPending();
-    BasePairTable& table = MatchSetTables::Of(sheet.GetMatchSet())->GetTable();
-    // The match table takes the new peaks at idle time, and may start again from the stored
-    // matches: the pairs are made until they stay.
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        if (table.GetPairCount() < kMatches)
-            for (int i = 0; i < kMatches; ++i)
-            {
-                std::vector<BaseSpot*> match;
-                for (int p = 0; p < panes.GetCount(); ++p)
-                    match.push_back(panes[p]->GetGel().GetSpotsManager()->GetSpots()[i]);
-                table.PairPeaks(match);
-            }
-        NModificationNotifier::DeliverPending();
-        RunLoopFor(300ms);
-        if (table.GetPairCount() == kMatches)
-            return;
-    }
-}
 
 std::vector<std::vector<std::string>> Labels(const QTableControl& table)
 {

@@ -2,6 +2,7 @@
 #include "LabWorkspace.h"
 #include "MSImageReference.h"
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -42,14 +43,6 @@ namespace
 {
 using msimage_test::PathOf;
 using namespace lab_workspace;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string BaseName(const GelPane& pane)
 {
@@ -173,7 +166,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         ProgramRun program(SPX_PROGRAM, home.Path());
         const pid_t pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadText(program.ErrorPath(1));
+        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
         const std::string line = program.WaitForLine("sheets", 10s);
         const std::map<std::string, std::string> shown = SheetsOfHook(line);
         ASSERT_EQ(shown.size(), 2u) << line;
@@ -191,7 +184,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         RunLoopFor(1s);
         EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
         ASSERT_EQ(kill(pid, SIGTERM), 0);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadText(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     // "Crop" on the selected pane of r2 with a box makes "r2(1).ims", a new run at the end of
@@ -233,5 +226,5 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
            "paths = [m.find('Gel/Image/Path').text for m in root.findall('Match_Set')]\n"
            "assert len(paths) == 4 and paths[-1].endswith('/r2(1).ims'), paths\n";
     EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + mda + "'").c_str()), 0)
-        << ReadText(mda);
+        << ReadFile(mda);
 }

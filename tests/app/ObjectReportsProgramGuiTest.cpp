@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -21,12 +22,6 @@ using namespace std::chrono_literals;
 
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// How often text occurs in line.
 int Count(const std::string& line, const std::string& text)

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -20,12 +21,6 @@ using namespace std::chrono_literals;
 
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// The first visible window of that exact name; "" when none.
 std::string FindWindow(const std::string& name)

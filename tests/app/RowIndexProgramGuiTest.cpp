@@ -1,5 +1,6 @@
 #include "GuiLoop.h"
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "SyntheticMSRun.h"
@@ -43,12 +44,6 @@ NFilePath PathOf(const std::string& path)
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
     return file;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 /// Writes the benchmarks' synthetic run of width x height as an MS-Run the program opens: its

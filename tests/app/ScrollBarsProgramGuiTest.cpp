@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ProgramRuns.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The cells' scroll bars and the visible-area window in the built program, started as a
@@ -25,12 +28,6 @@ using namespace std::chrono_literals;
 
 /// The runs' width: zoomed to 16 they are much wider than a cell.
 constexpr int kWidth = 256;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// A pane's view from a "sheets" line: its zoom and origin.
 struct View
@@ -97,13 +94,6 @@ std::vector<std::string> AxisWords(const std::optional<std::vector<std::string>>
         words.push_back(word);
     return words;
 }
-
-void Shoot(const std::string& name)
-{
-    const std::filesystem::path shot = OutputFolder() / name;
-    std::filesystem::remove(shot);
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
-}
 } // namespace
 
 TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
@@ -150,7 +140,7 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     std::this_thread::sleep_for(700ms);
     ASSERT_TRUE(program.Request({"menu", "6277"}, 10s).has_value());
     std::this_thread::sleep_for(1s);
-    Shoot("scroll-bars-program-cells.png");
+    EXPECT_TRUE(ShootScreen("scroll-bars-program-cells.png"));
 
     // A drag of alpha's horizontal bar: the views change on release only, as one "Zoom Image"
     // (39901) record in each pane it moved.
@@ -276,7 +266,83 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     EXPECT_EQ(x[2], "0.2500");
     EXPECT_EQ(x[3], "0.5000");
     EXPECT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 1 1 ") << "Apply enabled";
-    Shoot("scroll-bars-program-dialog.png");
+    EXPECT_TRUE(ShootScreen("scroll-bars-program-dialog.png"));
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+}
+
+// The visible-area window in pixel units over a run 1000 pixels wide shown whole: the limits 0
+// and 999 stand over the first axis's fields, which hold 0 and 999.
+TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
+{
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    const std::string run = home / "wide.ims";
+    ASSERT_TRUE(WriteRampRun(run, 1000, 96));
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start({run}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+
+    // The pane selected by a click on the sheet's tab, then "Fit in Screen".
+    const ScreenRect tab =
+        ScreenRect::After(ProgramRun::Find(program.Request({"layout"}, 10s), "tab 0 "), "");
+    ASSERT_FALSE(tab.IsEmpty());
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(tab.CenterX()) + " " +
+                        std::to_string(tab.CenterY()) + " click 1"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(program.Request({"menu", "40625"}, 10s).has_value());
+    std::this_thread::sleep_for(700ms);
+
+    // "Adjust Scrollbars", then "Pixel coordinate" chosen from the unit list with the pointer.
+    ASSERT_TRUE(program.Request({"menu", "40542"}, 10s).has_value());
+    std::this_thread::sleep_for(1s);
+    auto dialog = program.Request({"dialog"}, 10s);
+    ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 4), "1 2 ")
+        << ProgramRun::Find(dialog, "dialog ");
+    const ScreenRect units = ScreenRect::After(ProgramRun::Find(dialog, "dialog "), "units");
+    ASSERT_FALSE(units.IsEmpty());
+    // The pointer rests on the list before the click that opens it.
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(units.CenterX()) + " " +
+                        std::to_string(units.CenterY())));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("click 1"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(Xdotool("key Up Up Return"));
+    std::this_thread::sleep_for(700ms);
+    dialog = program.Request({"dialog"}, 10s);
+    ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 0 0 ")
+        << "pixel units, Apply disabled: " << ProgramRun::Find(dialog, "dialog ");
+
+    const std::string limits = ProgramRun::Find(dialog, "limits 0 ");
+    std::istringstream words(limits);
+    std::string lower;
+    std::string upper;
+    words >> lower >> upper;
+    EXPECT_EQ(lower, "0") << limits;
+    EXPECT_EQ(upper, "999") << limits;
+    const std::vector<std::string> x = AxisWords(dialog, 0);
+    ASSERT_GE(x.size(), 2u);
+    EXPECT_EQ(x[0], "0");
+    EXPECT_EQ(x[1], "999");
+    // Each limit stands over its field, at the field's side of the window.
+    const std::string axis = ProgramRun::Find(dialog, "axis 0 ");
+    for (const auto& [text, field] : {std::pair<const char*, const char*>{"lower", "from"},
+                                      std::pair<const char*, const char*>{"upper", "to"}})
+    {
+        SCOPED_TRACE(text);
+        const ScreenRect label = ScreenRect::After(limits, text);
+        const ScreenRect box = ScreenRect::After(axis, field);
+        ASSERT_FALSE(label.IsEmpty()) << limits;
+        ASSERT_FALSE(box.IsEmpty()) << axis;
+        EXPECT_LE(label.y + label.h, box.y);
+        EXPECT_GE(label.y + label.h, box.y - 8) << "right over it";
+        EXPECT_LT(std::abs(label.x - box.x), 4);
+    }
+    EXPECT_GT(ScreenRect::After(limits, "upper").x, ScreenRect::After(limits, "lower").x + 200);
+    EXPECT_TRUE(ShootScreen("scroll-bars-program-pixels.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ProgramRuns.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
@@ -23,12 +24,6 @@
 namespace
 {
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// The tabs of a layout answer in order: caption and rectangle; current is the current tab.
 struct Tabs

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "RunXmllint.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -44,11 +45,6 @@ std::vector<std::string> ViewableMainWindows()
     return ids;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 // One test: the program's windows are counted on the one display the tests share.

@@ -2,6 +2,7 @@
 #include "LabWorkspace.h"
 #include "ManualClock.h"
 #include "MessageRecorder.h"
+#include "ProgramSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 
@@ -37,12 +38,6 @@ using namespace std::chrono_literals;
 using namespace lab_workspace;
 constexpr int kImportSuperHirnResults = 41075;
 constexpr int kSecond = NTaskDialogPresenter::kFirstButton + 1;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// The analysed match set "M": its parameter file as its comment, each MS-Run's mzXML source
 /// (in source) as the leaf's comment; the last source missing when told.
@@ -136,7 +131,7 @@ TEST(SuperHirnProgram, AnAnalysedMatchSetIsAnalysedAgainOrGetsTheChosenResults)
             return SuperHirn::GetSuperHirnRuns().empty();
         },
         30s));
-    const std::string arguments = ReadText(home / "arguments.txt");
+    const std::string arguments = ReadFile(home / "arguments.txt");
     EXPECT_EQ(arguments.substr(0, arguments.find("-OU")), "-FE\n" + source + "\n") << arguments;
     ASSERT_GE(recorder.Messages().size(), 2u);
     EXPECT_EQ(recorder.Messages().back().text, "superHirn fails to analyse 'P'.");

@@ -1,5 +1,6 @@
 #include "MessageRecorder.h"
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "TempFolder.h"
 #include "platform/NSettingsStore.h"
 #include "project/NPopulation.h"
@@ -21,12 +22,6 @@
 namespace
 {
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 NFilePath At(const std::string& text)
 {

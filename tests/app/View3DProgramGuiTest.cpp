@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -22,12 +23,6 @@ namespace
 {
 const std::string kExamples =
     std::string(SPX_SAMPLES_DIR) + "/usr/lib/R/site-library/readMzXmlData/Examples/";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 /// The sample's one spectrum as five scans a second apart, written to path, so that a region
 /// of the run is a surface.

@@ -1,0 +1,324 @@
+#include "GuiLoop.h"
+#include "LabMatches.h"
+#include "LabWorkspace.h"
+#include "ProgramRun.h"
+#include "ProgramSteps.h"
+#include "ShellWindow.h"
+#include "TempFolder.h"
+#include "TestOutput.h"
+
+#include "display/GelPane.h"
+#include "match/BasePairTable.h"
+#include "msrun/SpotsManager.h"
+#include "match/MatchSetTables.h"
+#include "msrun/Gel.h"
+#include "sheets/MatchSetSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// The analysis histograms in the built program, started as a process of its own on a project
+// whose match set holds three MS-Runs and 25 matches: the match set opened from the workspace
+// tree, the histograms chosen from the menu bar, the window's settings and print worked with the
+// pointer.
+namespace
+{
+using namespace lab_workspace;
+
+/// One "histograms" answer line of the program.
+struct Histograms
+{
+    int kind = -1;
+    int items = -1;
+    int cells = -1;
+    int pages = -1;
+    int sorted = -1;
+    int labels = -1;
+    ScreenRect plots;
+    ScreenRect table;
+    int tableShown = -1;
+    ScreenRect save;
+    ScreenRect settings;
+    std::string title;
+    std::string page;
+    std::string empty;
+};
+
+Histograms ParseHistograms(const std::string& line)
+{
+    Histograms out;
+    std::vector<std::string> parts;
+    std::istringstream fields(line);
+    for (std::string part; std::getline(fields, part, '\t');)
+        parts.push_back(part);
+    if (parts.size() < 4)
+        return out;
+    std::istringstream words(parts[0]);
+    std::string word;
+    const auto rect = [&words](ScreenRect& r) { words >> r.x >> r.y >> r.w >> r.h; };
+    words >> out.kind >> word >> out.items >> word >> out.cells >> word >> out.pages >> word >>
+        out.sorted >> word >> out.labels >> word;
+    rect(out.plots);
+    words >> word;
+    rect(out.table);
+    words >> out.tableShown >> word;
+    rect(out.save);
+    words >> word;
+    rect(out.settings);
+    out.title = parts[1];
+    out.page = parts[2];
+    out.empty = parts[3];
+    return out;
+}
+
+/// The first histograms window of the current sheet; kind -1 when there is none.
+Histograms FirstHistograms(ProgramRun& program)
+{
+    return ParseHistograms(ProgramRun::Find(program.Request({"histograms"}, 10s), "histograms "));
+}
+
+/// Waits until the current sheet's first histograms window has done its refresh.
+Histograms SettledHistograms(ProgramRun& program)
+{
+    Histograms shown;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        shown = FirstHistograms(program);
+        if (shown.kind >= 0 && shown.title.find("Updating") == std::string::npos &&
+            shown.page.rfind("page ", 0) == 0)
+            return shown;
+        std::this_thread::sleep_for(200ms);
+    }
+    return shown;
+}
+
+/// The pointer rests at (x, y), then clicks there.
+void ClickAt(int x, int y, int clicks = 1)
+{
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("click --repeat " + std::to_string(clicks) + " --delay 80 1"));
+    std::this_thread::sleep_for(700ms);
+}
+
+/// Opens the drop-down menu of a split button by its arrow, then presses keys in it.
+void ChooseFromDropDown(const ScreenRect& tool, const std::string& keys)
+{
+    ASSERT_FALSE(tool.IsEmpty());
+    ClickAt(tool.x + tool.w - 4, tool.CenterY());
+    ASSERT_TRUE(Xdotool("key " + keys));
+    std::this_thread::sleep_for(1s);
+}
+
+/// Opens the menu bar's title at x of the program's main window with a click, then presses keys
+/// in it. Without a window manager the bar takes no Alt or F10 key.
+void ChooseFromMenuBar(pid_t pid, int x, const std::string& keys)
+{
+    const std::string found = CommandOutput("xdotool search --all --onlyvisible --pid " +
+                                            std::to_string(pid) + " --name '^Spexia$' | head -1");
+    ASSERT_FALSE(found.empty()) << "no main window";
+    const std::string frame = found.substr(0, found.find('\n'));
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " " + std::to_string(x) + " 11"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("click 1"));
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(Xdotool("key " + keys));
+    std::this_thread::sleep_for(1500ms);
+}
+
+/// The sheet segment of a "sheets" line titled title: "<title> <kind> <current> ..."; "" when
+/// absent.
+std::string SheetSegment(const std::string& line, const std::string& title)
+{
+    const std::size_t at = line.find(" | " + title + " ");
+    return at == std::string::npos ? std::string() : line.substr(at + 3, title.size() + 4);
+}
+
+std::vector<std::string> PdfPages(const std::string& pdf)
+{
+    const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
+    std::vector<std::string> pages(1);
+    for (const char c : text)
+        if (c == '\f')
+            pages.emplace_back();
+        else
+            pages.back() += c;
+    pages.pop_back(); // what follows the last form feed
+    return pages;
+}
+} // namespace
+
+TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorkspace)
+{
+    ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
+    TempFolder home;
+    ASSERT_TRUE(BuildWorkspace(home));
+    // The project's match set gets its matches in the program's own window, and its sheet is
+    // closed again: the program starts without it.
+    {
+        FirstButton answers;
+        ShellWindow shell(home.Path());
+        NPopulation* root = FindRoot("M");
+        ASSERT_NE(root, nullptr);
+        MatchSetSheet* matchSet = OpenMatchSetSheet(root);
+        ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
+        RunLoopFor(300ms);
+        AddMatches(*matchSet);
+        ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(),
+                  kMatches);
+        // Saved as a user leaves them after enabling the peaks: "Current Active Peaks" of each
+        // MS-Run lists them all.
+        NDynamicArray<GelPane*> panes;
+        matchSet->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+            pane->GetGel().GetSpotsManager()->SetEnabledChanged(true);
+        ASSERT_TRUE(root->Save());
+        ASSERT_TRUE(matchSet->Close());
+        RunLoopFor(300ms);
+        ASSERT_TRUE(shell.shell->Close());
+    }
+    // The test's own frame goes at idle time.
+    RunLoopFor(300ms);
+
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start({}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(SheetSegment(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"), "M"),
+              "");
+
+    // A double click on "M" in the workspace tree opens its sheet.
+    const ScreenRect item = ScreenRect::After(
+        ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+    ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
+    ClickAt(item.x + 4, item.CenterY(), 2);
+    std::string sheets;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        sheets = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        if (SheetSegment(sheets, "M") == "M 1 1")
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_EQ(SheetSegment(sheets, "M"), "M 1 1") << sheets;
+    std::this_thread::sleep_for(1s);
+
+    // "Reports > Analyse MS-Runs > Histograms...".
+    ChooseFromMenuBar(pid, 215, "Down Down Down Down Right Down Return");
+    Histograms shown = SettledHistograms(program);
+    ASSERT_EQ(shown.kind, 0) << ReadFile(program.HookPath());
+    EXPECT_EQ(shown.items, kMatches) << ReadFile(program.HookPath());
+    EXPECT_EQ(shown.cells, kMatches);
+    ASSERT_GE(shown.pages, 1);
+    EXPECT_EQ(shown.page, "page 1/" + std::to_string(shown.pages));
+    EXPECT_EQ(shown.sorted, 0);
+    // The window floats under its title.
+    EXPECT_EQ(shown.title.rfind("MS-Run Analysis Histograms", 0), 0u) << shown.title;
+    std::string pattern;
+    for (const char c : shown.title)
+        pattern += std::string(std::strchr("[]().*+?", c) != nullptr ? "\\" : "") + c;
+    const std::string window = WaitForWindow(pattern, 5s);
+    ASSERT_FALSE(window.empty()) << shown.title;
+    // Moved off the workspace tree, which a later step works in.
+    ASSERT_TRUE(Xdotool("windowmove " + window + " 700 60"));
+    std::this_thread::sleep_for(700ms);
+    shown = FirstHistograms(program);
+
+    // "Show Labels", the last entry of "Settings": the label table takes the lower 20 % of the
+    // plots' room.
+    ASSERT_EQ(shown.labels, 0);
+    ASSERT_EQ(shown.tableShown, 0);
+    const ScreenRect room = shown.plots;
+    ChooseFromDropDown(shown.settings, "Up Return");
+    shown = FirstHistograms(program);
+    ASSERT_EQ(shown.labels, 1);
+    ASSERT_EQ(shown.tableShown, 1);
+    EXPECT_EQ(shown.plots.x, room.x);
+    EXPECT_EQ(shown.plots.y, room.y);
+    EXPECT_EQ(shown.plots.w, room.w);
+    // The table's native window sits inside its rectangle's one-pixel border.
+    EXPECT_NEAR(shown.table.y, shown.plots.y + shown.plots.h, 1) << "right under the plots";
+    EXPECT_NEAR(shown.table.x, shown.plots.x, 1);
+    EXPECT_NEAR(shown.table.w, shown.plots.w, 2);
+    EXPECT_NEAR(shown.plots.h + shown.table.h, room.h, 2);
+    EXPECT_NEAR(shown.plots.h, room.h * 80 / 100, 1);
+    EXPECT_TRUE(ShootScreen("analysis-histograms-program.png"));
+
+    // The first page printed into a PDF from "Save > Print...": one page carrying the print
+    // label with the window's title and nothing else (the window has no message line, so no
+    // page carries a header). The grid shows every cell on one page at this size, and no
+    // command of the window changes its cells per page: pages 2 and 3 are printed in process.
+    const std::string pdf = home / "page-1.pdf";
+    ASSERT_TRUE(program.Request({"printpdf", pdf, "1", "1"}, 10s).has_value());
+    ChooseFromDropDown(shown.save, "Down Down Return");
+    ASSERT_NE(program.WaitForLine("print dialog", 10s), "") << ReadFile(program.HookPath());
+    for (int attempt = 0; attempt < 50 && !std::filesystem::exists(pdf); ++attempt)
+        std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(500ms);
+    const std::vector<std::string> pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u) << CommandOutput("pdfinfo '" + pdf + "'");
+    EXPECT_NE(pages[0].find("Spexia: " + shown.title), std::string::npos) << pages[0];
+    EXPECT_EQ(std::count(pages[0].begin(), pages[0].end(), '\n'), 1) << pages[0];
+    std::filesystem::copy_file(pdf, OutputFolder() / "analysis-histograms-program-page-1.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    // "Sorted Values", the first entry of "Settings": this report sorts its bars, and the next
+    // report starts sorted: "Class Analysis Histograms" on the sheet of the match set's classes,
+    // opened by a double click on "Class" in the workspace tree.
+    ChooseFromDropDown(shown.settings, "Down Return");
+    EXPECT_EQ(FirstHistograms(program).sorted, 1);
+    const ScreenRect classItem = ScreenRect::After(
+        ProgramRun::Find(program.Request({"treeitem", "Lab", "M", "Class"}, 10s), "treeitem "),
+        "");
+    ASSERT_FALSE(classItem.IsEmpty()) << ReadFile(program.HookPath());
+    ClickAt(classItem.x + 4, classItem.CenterY(), 2);
+    // The sheet's segment in the hook's line: "<title> 2 1 [<stack> ...".
+    std::string sheetsLine;
+    const auto analysisShown = [&sheetsLine]
+    {
+        return sheetsLine.find(" 2 1 [") != std::string::npos ||
+               (sheetsLine.size() >= 4 && sheetsLine.substr(sheetsLine.size() - 4) == " 2 1");
+    };
+    for (int attempt = 0; attempt < 50 && !analysisShown(); ++attempt)
+    {
+        std::this_thread::sleep_for(200ms);
+        sheetsLine = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+    }
+    ASSERT_TRUE(analysisShown()) << sheetsLine;
+    ChooseFromMenuBar(pid, 215, "Down Down Down Down Down Right Down Return");
+    Histograms classes;
+    for (int attempt = 0; attempt < 50 && classes.kind != 1; ++attempt)
+    {
+        std::this_thread::sleep_for(200ms);
+        const auto answer = program.Request({"histograms"}, 10s);
+        for (const std::string& line : answer.value_or(std::vector<std::string>()))
+            if (line.rfind("histograms 1 ", 0) == 0)
+                classes = ParseHistograms(line.substr(11));
+    }
+    ASSERT_EQ(classes.kind, 1) << ReadFile(program.HookPath());
+    EXPECT_EQ(classes.items, kMatches);
+    EXPECT_EQ(classes.sorted, 1);
+    EXPECT_EQ(classes.title.rfind("Class Analysis Histograms", 0), 0u) << classes.title;
+    EXPECT_TRUE(ShootScreen("analysis-histograms-program-classes.png"));
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    // No message box but the exit's question.
+    for (const std::string& line : program.HookLines())
+        if (line.rfind("box ", 0) == 0)
+            EXPECT_EQ(line, "box Do you really want to exit?");
+}
+
