@@ -20,6 +20,7 @@
 #include "msrun/MSImageFile.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/StackLayout.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QEditField.h"
@@ -692,3 +693,111 @@ TEST_F(ViewDialogsGuiTest, OneScriptOfViewStepsIsUndoneAndRedoneAsAWhole)
     }
 }
 
+
+TEST_F(ViewDialogsGuiTest, PagesTurnByTheStacksPageAndStackedShowsTheFirstAdded)
+{
+    std::vector<Ptr<Gel>> runs;
+    std::vector<GelPane*> added; // A B C D E
+    for (const char* name : {"a.ims", "b.ims", "c.ims", "d.ims", "e.ims"})
+    {
+        runs.push_back(WriteRun(home / name));
+        added.push_back(sheet->AddPane(*runs.back(), NStr("S"), 0));
+        ASSERT_NE(added.back(), nullptr);
+    }
+    GelStackPane* stack = sheet->FindStackByName(NStr("S"));
+    ASSERT_NE(stack, nullptr);
+    NCommandManager& commands = NCommandManager::Instance();
+    const auto order = [&]
+    {
+        std::string letters;
+        for (int i = 0; i < stack->GetPaneCount(); ++i)
+        {
+            const auto at = std::find(added.begin(), added.end(), stack->GetPaneAt(i));
+            letters += at == added.end() ? '?' : char('A' + (at - added.begin()));
+        }
+        return letters;
+    };
+    struct Case
+    {
+        int columns;
+        int rows;
+        int command;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, 1, 6246, "EABCD"},   // forward: E in front
+        {1, 1, 6247, "BCDEA"},   // back: B in front
+        {2, 2, 6246, "BCDEA"},   // every pane 4 places on, modulo 5
+        {-1, -1, 6246, "ABCDE"}, // the page holds every pane: nothing
+    };
+    for (const Case& c : cases)
+    {
+        stack->RestoreOrder();
+        stack->SetLayout(c.columns, c.rows);
+        sheet->SelectAllPanes(false);
+        stack->SetSelected(true);
+        ASSERT_EQ(order(), "ABCDE");
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                commands.UpdateContext();
+                return commands.FindCommand(c.command)->CanRun();
+            },
+            std::chrono::seconds(5)));
+        EXPECT_TRUE(commands.RunCommand(c.command));
+        EXPECT_EQ(order(), c.shown) << c.columns << "x" << c.rows << " " << c.command;
+    }
+
+    // "Stacked" after rotations: the first pane added comes to the front.
+    stack->SetLayout(1, 1);
+    ASSERT_TRUE(commands.RunCommand(6246));
+    ASSERT_TRUE(commands.RunCommand(6246));
+    ASSERT_NE(stack->GetPaneAt(0), added[0]);
+    EXPECT_TRUE(ApplyStackLayout(*stack, 40602));
+    EXPECT_EQ(stack->GetPaneAt(0), added[0]);
+    EXPECT_EQ(stack->GetLayout(), QPoint(1, 1));
+
+    // A stack of one pane turns no page: "Next MS-Run" is disabled for it alone.
+    GelStackPane* single = sheet->FindStackByName(NStr("A"));
+    ASSERT_NE(single, nullptr);
+    sheet->SelectAllPanes(false);
+    single->SetSelected(true);
+    commands.UpdateContext();
+    EXPECT_FALSE(commands.FindCommand(6246)->CanRun());
+    EXPECT_FALSE(commands.FindCommand(6247)->CanRun());
+}
+
+TEST_F(ViewDialogsGuiTest, ZoomsByFactorSameLocationAndClearHistoryAtTheirEdges)
+{
+    NCommandManager& commands = NCommandManager::Instance();
+    // "Zoom Images In" twice: four times the starting zoom.
+    const std::vector<PaneState> start = States();
+    ASSERT_TRUE(commands.RunCommand(6279));
+    ASSERT_TRUE(commands.RunCommand(6279));
+    for (std::size_t i = 0; i < panes.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(panes[i]->GetPaneZoom().x, 4.0f * start[i].zoom.x) << i;
+        EXPECT_FLOAT_EQ(panes[i]->GetPaneZoom().y, 4.0f * start[i].zoom.y) << i;
+    }
+
+    // Two panes selected: "Move Images Same Location" tells so and changes nothing.
+    answers.boxes.clear();
+    const std::vector<PaneState> before = States();
+    const NAction* last = GetLastUndo(*panes[0]);
+    commands.UpdateContext();
+    (void)commands.RunCommand(40251);
+    ASSERT_FALSE(answers.boxes.empty());
+    EXPECT_EQ(answers.boxes.back(), "Only one image should be selected.");
+    EXPECT_EQ(States(), before);
+    EXPECT_EQ(GetLastUndo(*panes[0]), last);
+
+    // "Clear History" with no pane selected asks nothing and records on no pane.
+    sheet->SelectAllPanes(false);
+    commands.UpdateContext();
+    answers.boxes.clear();
+    const NAction* top = GetLastUndo(*panes[0]);
+    if (commands.FindCommand(40283)->CanRun())
+        (void)commands.RunCommand(40283);
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_EQ(GetLastUndo(*panes[0]), top);
+}
