@@ -77,7 +77,10 @@
 #include "ui/QDialog.h"
 #include "ui/QRadioControl.h"
 #include "ui/QControlPeer.h"
+#include "ui/ModalPopUpContext.h"
+#include "ui/QDialog.h"
 #include "ui/QEditField.h"
+#include "ui/QTrackBar.h"
 #include "ui/QFileDialog.h"
 #include "ui/QMessage.h"
 #include "importwin/ParsingListDialogNew.h"
@@ -114,6 +117,7 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -899,8 +903,6 @@ private:
             WriteHistory(token);
         else if (verb == "modal" && fields.size() > 2)
             PressInDialog(token, std::atoi(fields[2].c_str()));
-        else if (verb == "key" && fields.size() > 2)
-            PressKey(token, fields[2], fields.size() > 3 && fields[3] == "ctrl");
         else if (verb == "answer" && fields.size() > 3)
             m_hook.QueueAnswer(fields[2], fields[3]);
         else if (verb == "plots")
@@ -911,6 +913,20 @@ private:
             WriteAnnotations(token);
         else if (verb == "imagerect" && fields.size() > 6)
             WriteImageRect(token, fields);
+        else if (verb == "menulater" && fields.size() > 2)
+            PostCommand(std::atoi(fields[2].c_str()));
+        else if (verb == "controls")
+            WriteControls(token, fields);
+        else if (verb == "keylater" && fields.size() > 2)
+        {
+            // Pressed from the event loop, so that a dialog it opens leaves requests open; told
+            // as "later key ...".
+            const std::string name = fields[2];
+            const std::string modifiers = fields.size() > 3 ? fields[3] : std::string();
+            wxTheApp->CallAfter([this, name, modifiers] { PressKey("later", name, modifiers); });
+        }
+        else if (verb == "key" && fields.size() > 2)
+            PressKey(token, fields[2], fields.size() > 3 ? fields[3] : std::string());
         else
             Answer(token, "unknown");
     }
@@ -1325,15 +1341,60 @@ private:
         Answer(token, "modal pressed");
     }
 
-    void PressKey(const std::string& token, const std::string& name, bool control)
+    /// The command runs from the event loop, so that a dialog it shows leaves requests open.
+    void PostCommand(int number)
     {
-        const int code = name == "Left"    ? WXK_LEFT
-                         : name == "Right" ? WXK_RIGHT
-                         : name == "Up"    ? WXK_UP
-                                           : WXK_DOWN;
+        XMainFrame* frame = &m_frame;
+        wxTheApp->CallAfter([frame, number] { frame->SendCommandNumber(number); });
+    }
+
+    /// "dialog <title>" of the innermost running dialog, then "control <id> <screen rect>
+    /// <checked or position> <text>" for each identifier asked; "dialog none" without one.
+    void WriteControls(const std::string& token, const std::vector<std::string>& fields)
+    {
+        NDynamicArray<QDialog*>& dialogs = ModalPopUpContext::GetModalDialogs();
+        QDialog* dialog = dialogs.GetCount() > 0 ? dialogs.GetLast() : nullptr;
+        if (dialog == nullptr || !dialog->IsVisible())
+        {
+            Answer(token, "dialog none");
+            return;
+        }
+        NString title;
+        dialog->GetTitle(title);
+        Answer(token, std::string("dialog ") + title.GetText());
+        for (std::size_t i = 2; i < fields.size(); ++i)
+        {
+            QControl* control = dialog->FindControl(std::atoi(fields[i].c_str()));
+            if (control == nullptr)
+                continue;
+            int state = control->GetValue();
+            if (control->GetKind() == QControl::kTrackBar)
+                state = control->AsTrackBar()->GetPosition();
+            NString text;
+            if (control->GetKind() == QControl::kEditField)
+                control->AsEditField()->GetText(text);
+            Answer(token, "control " + fields[i] + " " + ControlRect(control) + " " +
+                              std::to_string(state) + " " + text.GetText());
+        }
+    }
+
+    /// name: an arrow, "PageUp", "PageDown" or a letter; modifiers: "ctrl", "alt", "shift"
+    /// joined by '+', or empty.
+    void PressKey(const std::string& token, const std::string& name, const std::string& modifiers)
+    {
+        const bool control = modifiers.find("ctrl") != std::string::npos;
+        const int code = name == "Left"       ? WXK_LEFT
+                         : name == "Right"    ? WXK_RIGHT
+                         : name == "Up"       ? WXK_UP
+                         : name == "PageUp"   ? WXK_PAGEUP
+                         : name == "PageDown" ? WXK_PAGEDOWN
+                         : name.size() == 1   ? std::toupper(static_cast<unsigned char>(name[0]))
+                                              : WXK_DOWN;
         wxKeyEvent hook(wxEVT_CHAR_HOOK);
         hook.m_keyCode = code;
         hook.m_controlDown = control;
+        hook.m_altDown = modifiers.find("alt") != std::string::npos;
+        hook.m_shiftDown = modifiers.find("shift") != std::string::npos;
         hook.SetEventObject(&m_frame);
         if (m_frame.GetEventHandler()->ProcessEvent(hook))
         {
@@ -1421,6 +1482,9 @@ private:
             Answer(token, "stack " + title + " names " +
                               RectText(names.MapRectToScreen(names.GetLocalBounds())) +
                               " pages " + RectText(pages.MapRectToScreen(pages.GetLocalBounds())));
+            for (const StackControlPane::NameCtrl& name : names.GetNames())
+                Answer(token, "name " + title + " " + std::to_string(name.index) + " " +
+                                  RectText(names.MapRectToScreen(name.rect)));
             NGridPane& grid = stack->GetInnerGrid();
             for (const StackControlPane::NameCtrl& name : pages.GetNames())
             {

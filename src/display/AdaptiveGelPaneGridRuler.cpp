@@ -126,6 +126,7 @@ void AdaptiveGelPaneGridRuler::DrawAxis(QDrawContext& context, const QRect& area
     const bool polyline = followWarp && other.GetLineCount() >= 2;
     const int advance = labels ? axis.GetLabelMask() + 1 : 1;
     std::vector<QPoint> points;
+    std::vector<int> otherPixels; // the other axis's lines as image coordinates
     NString text;
     for (int i = 0; i < axis.GetLineCount(); i += advance)
     {
@@ -136,9 +137,14 @@ void AdaptiveGelPaneGridRuler::DrawAxis(QDrawContext& context, const QRect& area
         {
             if (polyline)
             {
+                if (otherPixels.empty())
+                    for (int j = 0; j < other.GetLineCount(); ++j)
+                        otherPixels.push_back(
+                            UnitToPixel(*m_pane, m_unit, !x, other.GetLineValue(j)));
+                const int own = UnitToPixel(*m_pane, m_unit, x, v);
                 points.clear();
-                for (int j = 0; j < other.GetLineCount(); ++j)
-                    points.push_back(MapValues(axis, v, other.GetLineValue(j)));
+                for (const int c : otherPixels)
+                    points.push_back(m_pane->ModelToViewPoint(x ? QPoint(own, c) : QPoint(c, own)));
                 context.DrawPolyline(points.data(), int(points.size()));
             }
             else if (axis.GetIndex() == 0)

@@ -225,16 +225,9 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     ASSERT_GE(shown.pages, 1);
     EXPECT_EQ(shown.page, "page 1/" + std::to_string(shown.pages));
     EXPECT_EQ(shown.sorted, 0);
-    // The window floats under its title.
+    // The window docks with the graphical reports, beside the workspace tree, under its title.
     EXPECT_EQ(shown.title.rfind("MS-Run Analysis Histograms", 0), 0u) << shown.title;
-    std::string pattern;
-    for (const char c : shown.title)
-        pattern += std::string(std::strchr("[]().*+?", c) != nullptr ? "\\" : "") + c;
-    const std::string window = WaitForWindow(pattern, 5s);
-    ASSERT_FALSE(window.empty()) << shown.title;
-    // Moved off the workspace tree, which a later step works in.
-    ASSERT_TRUE(Xdotool("windowmove " + window + " 700 60"));
-    std::this_thread::sleep_for(700ms);
+    EXPECT_GT(shown.plots.x, item.x + item.w) << ReadFile(program.HookPath());
     shown = FirstHistograms(program);
 
     // "Show Labels", the last entry of "Settings": the label table takes the lower 20 % of the

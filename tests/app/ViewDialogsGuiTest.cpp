@@ -20,6 +20,7 @@
 #include "msrun/MSImageFile.h"
 #include "prefs/NUserPreferences.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/StackLayout.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QEditField.h"
@@ -561,4 +562,242 @@ assert [c.text for c in layout.iter() if c.tag.startswith("Number_")] == ["2", "
     std::ifstream report(home / "check.txt");
     std::ifstream written(path);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(written), {});
+}
+
+TEST_F(ViewDialogsGuiTest, OneScriptOfViewStepsIsUndoneAndRedoneAsAWhole)
+{
+    // A third stack of three runs, one shown at a time, for "Next MS-Run".
+    std::vector<Ptr<Gel>> runs;
+    std::vector<GelPane*> stacked;
+    for (const char* name : {"p1.ims", "p2.ims", "p3.ims"})
+    {
+        runs.push_back(WriteRun(home / name));
+        stacked.push_back(sheet->AddPane(*runs.back(), NStr("S"), 0));
+        ASSERT_NE(stacked.back(), nullptr);
+    }
+    GelStackPane* stack = sheet->FindStackByName(NStr("S"));
+    ASSERT_NE(stack, nullptr);
+    stack->SetLayout(1, 1);
+    sheet->SelectAllPanes(true);
+    NCommandManager& commands = NCommandManager::Instance();
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            commands.UpdateContext();
+            return stacked[0]->GetSize().x > 0 && commands.FindCommand(6246)->CanRun();
+        },
+        std::chrono::seconds(5)));
+    RunLoopFor(std::chrono::milliseconds(100));
+    GridLineSettings& grid = window->App().GetUserPreferences().grid;
+    const GridLineSettings startGrid = grid;
+    const QPoint startLayout = sheet->GetGridSize();
+    const int startShape = sheet->GetOverlappedShape();
+    ASSERT_FALSE(sheet->IsDualColor());
+    ASSERT_FALSE(sheets->GetShowGridLines());
+    const std::vector<PaneState> start = States();
+
+    // What "Zoom Images 2" alone gives: the zoom and origins the script ends with.
+    RunSteps("<Zoom_Images_2/>");
+    const std::vector<PaneState> zoomed = States();
+    RunSteps("<Undo_Move_Zoom/>");
+    ASSERT_EQ(States(), start);
+
+    const int before = NUndoList::GetBatchNumber();
+    const std::string script = home / "view.xml";
+    std::ofstream(script)
+        << "<?xml version=\"1.0\"?><Script><Zoom_Images_2/><Move_Images_Left/><Undo_Move_Zoom/>"
+           "<Dual_Color/><Show_Peak_Overlapped_Shape_Crossed/>"
+           "<Edit_Grid_Lines><Grid><Grid_Type>1</Grid_Type><Grid_Units>0</Grid_Units>"
+           "<Horizontal_Subdivisions>5</Horizontal_Subdivisions><Vertical_Subdivisions>7"
+           "</Vertical_Subdivisions></Grid></Edit_Grid_Lines>"
+           "<Sheet_Settings_Free><Number_Columns>2</Number_Columns><Number_Rows>1</Number_Rows>"
+           "</Sheet_Settings_Free><Next_MS-Run/></Script>";
+    answers.boxes.clear();
+    std::ifstream in(script);
+    commands.RunScript(NStr("View"),
+                       NStr(std::string(std::istreambuf_iterator<char>(in), {}).c_str()));
+    for (const std::string& box : answers.boxes)
+        EXPECT_EQ(box.find("The script was stopped"), std::string::npos) << box;
+    RunLoopFor(std::chrono::milliseconds(200));
+
+    // Zoomed, the move taken back, then scaled with the cells the new layout gives (the panes
+    // keep showing the same area); the sheet's modes, grid and layout; the stack turned.
+    const std::vector<PaneState> end = States();
+    for (std::size_t i = 0; i < end.size(); ++i)
+        EXPECT_LT(end[i].zoom.x, zoomed[i].zoom.x) << "two columns: narrower cells";
+    GridLineSettings scripted;
+    scripted.Set(1, 5, 7);
+    const auto checkEnd = [&](const char* when)
+    {
+        EXPECT_TRUE(sheet->IsDualColor()) << when;
+        EXPECT_EQ(sheet->GetOverlappedShape(), 2) << when;
+        EXPECT_EQ(grid, scripted) << when;
+        EXPECT_TRUE(sheets->GetShowGridLines()) << when;
+        EXPECT_EQ(sheet->GetGridSize(), QPoint(2, 1)) << when;
+    };
+    checkEnd("after the script");
+    EXPECT_EQ(States(), end);
+    EXPECT_EQ(stack->GetPaneAt(0), stacked[2]) << "forward: the last page comes to the front";
+
+    // "Undo" down to the script's batch: the start; "Redo" down to the last: the end.
+    ScriptedChooser chooser;
+    chooser.pick = [before](const std::vector<int>& batches, int& batch)
+    {
+        batch = *std::upper_bound(batches.begin(), batches.end(), before);
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40257));
+    RunLoopFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(States(), start);
+    EXPECT_FALSE(sheet->IsDualColor());
+    EXPECT_EQ(sheet->GetOverlappedShape(), startShape);
+    EXPECT_EQ(grid, startGrid);
+    EXPECT_FALSE(sheets->GetShowGridLines());
+    EXPECT_EQ(sheet->GetGridSize(), startLayout);
+    chooser.pick = [](const std::vector<int>& batches, int& batch)
+    {
+        batch = batches.front();
+        return true;
+    };
+    EXPECT_TRUE(commands.RunCommand(40259));
+    RunLoopFor(std::chrono::milliseconds(200));
+    checkEnd("after redo");
+    // Redo applies the panes' lists after the sheet's: the views get the recorded zoom in the
+    // new cells, not the zoom scaled by the layout change that came after it.
+    for (const PaneState& state : States())
+        EXPECT_EQ(state.zoom, (ZoomScale{2.0f, 2.0f}));
+    const std::vector<PaneState> redone = States();
+
+    // Values outside their definitions stop the script when it is read; nothing changes.
+    const char* refused[][2] = {
+        {"<Edit_Grid_Lines><Grid><Grid_Type>7</Grid_Type><Grid_Units>0</Grid_Units>"
+         "<Horizontal_Subdivisions>3</Horizontal_Subdivisions><Vertical_Subdivisions>3"
+         "</Vertical_Subdivisions></Grid></Edit_Grid_Lines>",
+         "Edit Grid Lines"},
+        {"<Zoom_Image><Move><Image_X>10</Image_X><Image_Y>10</Image_Y><Screen_X>5</Screen_X>"
+         "<Screen_Y>5</Screen_Y></Move><Zoom_X>0</Zoom_X><Zoom_Y>1</Zoom_Y></Zoom_Image>",
+         "Zoom Image"},
+        {"<Sheet_Settings_Free><Number_Columns>1000000</Number_Columns><Number_Rows>1"
+         "</Number_Rows></Sheet_Settings_Free>",
+         "Sheet Settings Free"},
+    };
+    for (const auto& [body, name] : refused)
+    {
+        answers.boxes.clear();
+        RunSteps(body);
+        ASSERT_FALSE(answers.boxes.empty()) << name;
+        EXPECT_EQ(answers.boxes.back(),
+                  std::string("The script was stopped at the command: ") + name + ".");
+        checkEnd(name);
+        EXPECT_EQ(States(), redone) << name;
+    }
+}
+
+
+TEST_F(ViewDialogsGuiTest, PagesTurnByTheStacksPageAndStackedShowsTheFirstAdded)
+{
+    std::vector<Ptr<Gel>> runs;
+    std::vector<GelPane*> added; // A B C D E
+    for (const char* name : {"a.ims", "b.ims", "c.ims", "d.ims", "e.ims"})
+    {
+        runs.push_back(WriteRun(home / name));
+        added.push_back(sheet->AddPane(*runs.back(), NStr("S"), 0));
+        ASSERT_NE(added.back(), nullptr);
+    }
+    GelStackPane* stack = sheet->FindStackByName(NStr("S"));
+    ASSERT_NE(stack, nullptr);
+    NCommandManager& commands = NCommandManager::Instance();
+    const auto order = [&]
+    {
+        std::string letters;
+        for (int i = 0; i < stack->GetPaneCount(); ++i)
+        {
+            const auto at = std::find(added.begin(), added.end(), stack->GetPaneAt(i));
+            letters += at == added.end() ? '?' : char('A' + (at - added.begin()));
+        }
+        return letters;
+    };
+    struct Case
+    {
+        int columns;
+        int rows;
+        int command;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, 1, 6246, "EABCD"},   // forward: E in front
+        {1, 1, 6247, "BCDEA"},   // back: B in front
+        {2, 2, 6246, "BCDEA"},   // every pane 4 places on, modulo 5
+        {-1, -1, 6246, "ABCDE"}, // the page holds every pane: nothing
+    };
+    for (const Case& c : cases)
+    {
+        stack->RestoreOrder();
+        stack->SetLayout(c.columns, c.rows);
+        sheet->SelectAllPanes(false);
+        stack->SetSelected(true);
+        ASSERT_EQ(order(), "ABCDE");
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                commands.UpdateContext();
+                return commands.FindCommand(c.command)->CanRun();
+            },
+            std::chrono::seconds(5)));
+        EXPECT_TRUE(commands.RunCommand(c.command));
+        EXPECT_EQ(order(), c.shown) << c.columns << "x" << c.rows << " " << c.command;
+    }
+
+    // "Stacked" after rotations: the first pane added comes to the front.
+    stack->SetLayout(1, 1);
+    ASSERT_TRUE(commands.RunCommand(6246));
+    ASSERT_TRUE(commands.RunCommand(6246));
+    ASSERT_NE(stack->GetPaneAt(0), added[0]);
+    EXPECT_TRUE(ApplyStackLayout(*stack, 40602));
+    EXPECT_EQ(stack->GetPaneAt(0), added[0]);
+    EXPECT_EQ(stack->GetLayout(), QPoint(1, 1));
+
+    // A stack of one pane turns no page: "Next MS-Run" is disabled for it alone.
+    GelStackPane* single = sheet->FindStackByName(NStr("A"));
+    ASSERT_NE(single, nullptr);
+    sheet->SelectAllPanes(false);
+    single->SetSelected(true);
+    commands.UpdateContext();
+    EXPECT_FALSE(commands.FindCommand(6246)->CanRun());
+    EXPECT_FALSE(commands.FindCommand(6247)->CanRun());
+}
+
+TEST_F(ViewDialogsGuiTest, ZoomsByFactorSameLocationAndClearHistoryAtTheirEdges)
+{
+    NCommandManager& commands = NCommandManager::Instance();
+    // "Zoom Images In" twice: four times the starting zoom.
+    const std::vector<PaneState> start = States();
+    ASSERT_TRUE(commands.RunCommand(6279));
+    ASSERT_TRUE(commands.RunCommand(6279));
+    for (std::size_t i = 0; i < panes.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(panes[i]->GetPaneZoom().x, 4.0f * start[i].zoom.x) << i;
+        EXPECT_FLOAT_EQ(panes[i]->GetPaneZoom().y, 4.0f * start[i].zoom.y) << i;
+    }
+
+    // Two panes selected: "Move Images Same Location" tells so and changes nothing.
+    answers.boxes.clear();
+    const std::vector<PaneState> before = States();
+    const NAction* last = GetLastUndo(*panes[0]);
+    commands.UpdateContext();
+    (void)commands.RunCommand(40251);
+    ASSERT_FALSE(answers.boxes.empty());
+    EXPECT_EQ(answers.boxes.back(), "Only one image should be selected.");
+    EXPECT_EQ(States(), before);
+    EXPECT_EQ(GetLastUndo(*panes[0]), last);
+
+    // "Clear History" with no pane selected asks nothing and records on no pane.
+    sheet->SelectAllPanes(false);
+    commands.UpdateContext();
+    answers.boxes.clear();
+    const NAction* top = GetLastUndo(*panes[0]);
+    if (commands.FindCommand(40283)->CanRun())
+        (void)commands.RunCommand(40283);
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_EQ(GetLastUndo(*panes[0]), top);
 }
