@@ -74,6 +74,7 @@
 #include <wx/cmndata.h>
 #include <wx/generic/prntdlgg.h>
 #include <wx/icon.h>
+#include <wx/statusbr.h>
 #include <wx/iconbndl.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
@@ -589,6 +590,7 @@ private:
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...]"
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
+///   status                  "status <index> <text>" per field of the status bar
 ///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
 ///                           ... docked <0|1> shown <0|1>" per "3D View" window of the current
 ///                           sheet
@@ -668,6 +670,8 @@ private:
             WriteLayout(token);
         else if (verb == "undo")
             WriteUndo(token);
+        else if (verb == "status")
+            WriteStatus(token);
         else if (verb == "views3d")
             Write3DViews(token);
         else if (verb == "selectionbox")
@@ -818,6 +822,16 @@ private:
             }
             Answer(token, line);
         }
+    }
+
+    void WriteStatus(const std::string& token)
+    {
+        wxStatusBar* bar = m_frame.GetStatusBar();
+        if (bar == nullptr)
+            return;
+        for (int i = 0; i < bar->GetFieldsCount(); ++i)
+            Answer(token, "status " + std::to_string(i) + " " +
+                              std::string(bar->GetStatusText(i).utf8_str()));
     }
 
     void WriteUndo(const std::string& token)

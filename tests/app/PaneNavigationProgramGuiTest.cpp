@@ -18,8 +18,8 @@
 #include <vector>
 
 // Mouse navigation in the built program, started as a process of its own with two runs on its
-// command line and driven with the pointer: a scroll drag that the sheet follows and a wheel
-// notch recorded as "Zoom Image".
+// command line and driven with the pointer: a scroll drag that the sheet follows, a wheel
+// notch recorded as "Zoom Image", and a measure with its status bar texts.
 namespace
 {
 using namespace std::chrono_literals;
@@ -169,6 +169,30 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     EXPECT_EQ(undosAfter.at("alpha").first, undosBefore.at("alpha").first + 1);
     EXPECT_EQ(undosAfter.at("alpha").second, 39901);
     Shoot("pane-navigation-wheel.png");
+
+    // "Measure" (20007): the pointer's read-out in field 4, and while a measure is dragged its
+    // "Delta" text in field 5, with the legs and labels on the screen.
+    ASSERT_TRUE(program.Request({"menu", "20007"}, 10s).has_value());
+    const int measureX = cell.x + cell.w / 3;
+    const int measureY = cell.y + cell.h / 3;
+    ASSERT_TRUE(MoveTo(measureX, measureY));
+    std::this_thread::sleep_for(300ms);
+    auto status = program.Request({"status"}, 10s);
+    EXPECT_NE(ProgramRun::Find(status, "status 4 "), "") << "the pointer's read-out";
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    std::this_thread::sleep_for(1200ms);
+    for (int step = 1; step <= 5; ++step)
+    {
+        ASSERT_TRUE(MoveTo(measureX + 12 * step, measureY + 5 * step));
+        std::this_thread::sleep_for(80ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    status = program.Request({"status"}, 10s);
+    Shoot("pane-navigation-measure.png");
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    EXPECT_EQ(ProgramRun::Find(status, "status 5 ").rfind("Delta ", 0), 0u)
+        << ReadFile(program.HookPath());
+    std::this_thread::sleep_for(300ms);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
