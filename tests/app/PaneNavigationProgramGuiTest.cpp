@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,8 @@
 
 // Mouse navigation in the built program, started as a process of its own with two runs on its
 // command line and driven with the pointer: a scroll drag that the sheet follows, a wheel
-// notch recorded as "Zoom Image", and a measure with its status bar texts.
+// notch recorded as "Zoom Image", the cursor information window, a zone zoom chosen from the
+// toolbar, and a measure with its status bar texts.
 namespace
 {
 using namespace std::chrono_literals;
@@ -56,7 +58,8 @@ std::map<std::string, View> Views(const std::string& sheets)
 }
 
 /// "undo" lines: records and last command by file name.
-std::map<std::string, std::pair<int, int>> Undos(const std::optional<std::vector<std::string>>& answer)
+std::map<std::string, std::pair<int, int>>
+Undos(const std::optional<std::vector<std::string>>& answer)
 {
     std::map<std::string, std::pair<int, int>> undos;
     if (answer.has_value())
@@ -106,7 +109,8 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     const std::size_t betaAt = sheets.find(" beta ");
     ASSERT_NE(alphaAt, std::string::npos) << sheets;
     ASSERT_NE(betaAt, std::string::npos) << sheets;
-    EXPECT_EQ(sheets.find(']', std::min(alphaAt, betaAt)), sheets.find(']', std::max(alphaAt, betaAt)))
+    EXPECT_EQ(sheets.find(']', std::min(alphaAt, betaAt)),
+              sheets.find(']', std::max(alphaAt, betaAt)))
         << "one stack: " << sheets;
     const auto layout = program.Request({"layout"}, 10s);
     ScreenRect cell;
@@ -169,6 +173,61 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     EXPECT_EQ(undosAfter.at("alpha").first, undosBefore.at("alpha").first + 1);
     EXPECT_EQ(undosAfter.at("alpha").second, 39901);
     Shoot("pane-navigation-wheel.png");
+
+    // "Cursor Information Window" (6222) from the menu docks the window; it shows the pixel
+    // under the pointer.
+    ASSERT_TRUE(program.Request({"menu", "6222"}, 10s).has_value());
+    std::this_thread::sleep_for(500ms);
+    const int readX = pressX + 40;
+    ASSERT_TRUE(MoveTo(readX, pressY));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(MoveTo(readX, pressY + 1));
+    std::this_thread::sleep_for(300ms);
+    const auto information = program.Request({"cursorinfo"}, 10s);
+    EXPECT_EQ(ProgramRun::Find(information, "cursorinfo "), "1 1") << "shown and docked";
+    const std::string pixelX = ProgramRun::Find(information, "row Pixel X\t");
+    const std::string pixelY = ProgramRun::Find(information, "row Pixel Y\t");
+    ASSERT_FALSE(pixelX.empty()) << ReadFile(program.HookPath());
+    ASSERT_FALSE(pixelY.empty());
+    // The pane stands a few pixels inside its cell.
+    EXPECT_NEAR(std::stod(pixelX), (readX - cell.x - after.x) / after.zoomX, 3.0);
+    EXPECT_GE(std::stoi(pixelY), 0);
+    // The run's intensities rise by 40 a column and 20 a row from 100.
+    EXPECT_EQ(ProgramRun::Find(information, "row Pixel Intensity\t"),
+              std::to_string(100 + 40 * std::stoi(pixelX) + 20 * std::stoi(pixelY)));
+    Shoot("pane-navigation-cursor-information.png");
+    // Ten image pixels further right, the same row.
+    ASSERT_TRUE(MoveTo(readX + int(std::lround(10 * after.zoomX)), pressY + 1));
+    std::this_thread::sleep_for(300ms);
+    const auto further = program.Request({"cursorinfo"}, 10s);
+    EXPECT_NEAR(std::stod(ProgramRun::Find(further, "row Pixel X\t")), std::stod(pixelX) + 10, 1.0);
+    EXPECT_EQ(ProgramRun::Find(further, "row Pixel Y\t"), pixelY);
+
+    // "Zoom" (20005) from its toolbar button, then a zone of 60 x 30 pixels fills the pane.
+    const ScreenRect zoomButton =
+        ScreenRect::After(ProgramRun::Find(program.Request({"tool", "Zoom"}, 10s), "tool"), "");
+    ASSERT_FALSE(zoomButton.IsEmpty()) << ReadFile(program.HookPath());
+    ASSERT_TRUE(MoveTo(zoomButton.CenterX(), zoomButton.CenterY()));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("click 1"));
+    std::this_thread::sleep_for(500ms);
+    const int zoneX = cell.x + cell.w / 4;
+    const int zoneY = cell.y + cell.h / 4;
+    ASSERT_TRUE(MoveTo(zoneX, zoneY));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    std::this_thread::sleep_for(1200ms);
+    for (int step = 1; step <= 5; ++step)
+    {
+        ASSERT_TRUE(MoveTo(zoneX + 12 * step, zoneY + 6 * step));
+        std::this_thread::sleep_for(80ms);
+    }
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    std::this_thread::sleep_for(700ms);
+    const View zone =
+        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")).at("alpha");
+    EXPECT_GT(zone.zoomX, 2.0 * after.zoomX) << "the zone, narrower than half the pane, fills it";
+    EXPECT_EQ(Undos(program.Request({"undo"}, 10s)).at("alpha").second, 39901);
 
     // "Measure" (20007): the pointer's read-out in field 4, and while a measure is dragged its
     // "Delta" text in field 5, with the legs and labels on the screen.
