@@ -12,6 +12,7 @@
 #include "base/Vocabulary.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
+#include "display/InfoDialog.h"
 #include "display/RefreshMSImageManager.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
@@ -79,6 +80,7 @@
 #include "ui/QControlPeer.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QDialog.h"
+#include "ui/QDockingManager.h"
 #include "ui/QEditField.h"
 #include "ui/QTrackBar.h"
 #include "ui/QFileDialog.h"
@@ -107,9 +109,11 @@
 #include "ui/ShowProgress.h"
 #include "workspace/NWorkspaceWindow.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/cmndata.h>
 #include <wx/generic/prntdlgg.h>
 #include <wx/icon.h>
+#include <wx/statusbr.h>
 #include <wx/iconbndl.h>
 #include <wx/aui/auibar.h>
 #include <wx/modalhook.h>
@@ -702,6 +706,10 @@ private:
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...]"
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
+///   status                  "status <index> <text>" per field of the status bar
+///   tool CAPTION            "tool x y w h": the screen rectangle of a toolbar button
+///   cursorinfo              "cursorinfo <shown> <docked>" and "row <property>\t<value>" per
+///                           row of the cursor information window
 ///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
 ///                           ... docked <0|1> shown <0|1>" per "3D View" window of the current
 ///                           sheet
@@ -856,6 +864,12 @@ private:
             WriteLayout(token);
         else if (verb == "undo")
             WriteUndo(token);
+        else if (verb == "status")
+            WriteStatus(token);
+        else if (verb == "cursorinfo")
+            WriteCursorInformation(token);
+        else if (verb == "tool" && fields.size() > 2)
+            WriteTool(token, &m_frame, wxString::FromUTF8(fields[2]));
         else if (verb == "views3d")
             Write3DViews(token);
         else if (verb == "selectionbox")
@@ -1518,6 +1532,61 @@ private:
                         " corner " + RectText(corner->MapRectToScreen(corner->GetLocalBounds()));
             }
             Answer(token, line);
+        }
+    }
+
+    void WriteStatus(const std::string& token)
+    {
+        wxStatusBar* bar = m_frame.GetStatusBar();
+        if (bar == nullptr)
+            return;
+        for (int i = 0; i < bar->GetFieldsCount(); ++i)
+            Answer(token, "status " + std::to_string(i) + " " +
+                              std::string(bar->GetStatusText(i).utf8_str()));
+    }
+
+    /// The first toolbar button under window whose tip is caption (shortcut aside).
+    bool WriteTool(const std::string& token, wxWindow* window, const wxString& caption)
+    {
+        if (auto* bar = dynamic_cast<wxAuiToolBar*>(window))
+            for (std::size_t i = 0; i < bar->GetToolCount(); ++i)
+            {
+                const wxAuiToolBarItem* tool = bar->FindToolByIndex(int(i));
+                const wxString tip = tool != nullptr ? tool->GetShortHelp() : wxString();
+                if (tip == caption || tip.StartsWith(caption + " ("))
+                {
+                    const wxRect rect = bar->GetToolRect(tool->GetId());
+                    Answer(token, "tool " + RectText(wxRect(bar->ClientToScreen(rect.GetPosition()),
+                                                            rect.GetSize())));
+                    return true;
+                }
+            }
+        for (wxWindow* child : window->GetChildren())
+            if (WriteTool(token, child, caption))
+                return true;
+        return false;
+    }
+
+    void WriteCursorInformation(const std::string& token)
+    {
+        Application* application = Application::Get();
+        InfoDialog* window =
+            application != nullptr ? application->GetCursorInformationWindow() : nullptr;
+        if (window == nullptr)
+        {
+            Answer(token, "cursorinfo none");
+            return;
+        }
+        Answer(token, std::string("cursorinfo ") +
+                          (application->IsCursorInformationShown() ? "1 " : "0 ") +
+                          (QDockingManager::PaneOf(*window) != nullptr ? "1" : "0"));
+        const QTableRowModel& rows = window->GetTable().GetRows();
+        for (int i = 0; i < rows.GetRecordCount(); ++i)
+        {
+            const QTableCell* name = rows.GetRecord(i)->GetCell(0);
+            const QTableCell* value = rows.GetRecord(i)->GetCell(1);
+            Answer(token, std::string("row ") + (name != nullptr ? name->GetText().GetText() : "") +
+                              "\t" + (value != nullptr ? value->GetText().GetText() : ""));
         }
     }
 

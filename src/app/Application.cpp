@@ -176,12 +176,13 @@ bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<Categ
     return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
 }
 
-/// "Settings..." of the cursor information window: its columns, then its rows again.
+/// "Settings..." of the cursor information window: its columns, then its rows again, shown
+/// with the values for a pointer outside every pane.
 void RunCursorInformationSettings()
 {
     if (RunCursorInformationColumnsSettings(GetProductName()))
         if (Application* application = Application::Get())
-            application->UpdateCursorInformationWindow(false);
+            application->UpdateCursorInformationWindow(true);
 }
 } // namespace
 

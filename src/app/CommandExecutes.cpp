@@ -136,11 +136,9 @@ bool ZoomImage(NCmd& command, CommandContext&)
     NDynamicArray<GelPane*> panes;
     GetSelectedPanesOfSheet(panes);
     RecordUndoForEach(panes, &command, GelMoveZoomUndo::Create);
+    // The recorded zoom is the pane's own (SetZoom would change the pixmap's scale only).
     for (GelPane* pane : panes)
-    {
-        pane->SetZoom(ZoomScale{zoomX, zoomY});
-        pane->ShowImagePointAt(image, screen, pane->GetPaneZoom());
-    }
+        pane->ShowImagePointAt(image, screen, ZoomScale{zoomX, zoomY});
     return true;
 }
 

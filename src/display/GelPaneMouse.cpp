@@ -178,7 +178,6 @@ bool GelPane::ScrollPress(const NMouseEvent& event)
     if (stack == nullptr)
         return true;
     const QPoint inPane = press.GetPositionIn(*this);
-    const QPoint imagePoint = ViewToModelPoint(inPane);
     const QPoint inParent = MapPointTo(inPane, GetParentView());
     const QPoint before = PositionInParent(*this);
     ScrollingMouseTask task(*this, stack);
@@ -199,7 +198,13 @@ bool GelPane::ScrollPress(const NMouseEvent& event)
         for (GelPane* follower : followers)
             follower->ScrollBy(before, after);
     }
-    MoveGelParam::Record(imagePoint, inParent);
+    // The image point the move brought under the press point, found as "Move Image" places
+    // points (ShowImagePointAt undone), so that a script placing it there repeats the move.
+    const ZoomScale zoom = GetPaneZoom();
+    const QPoint offset = GetOffset();
+    const QPoint moved(int(std::floor((inParent.x - offset.x) / double(zoom.x))),
+                       int(std::floor((inParent.y - offset.y) / double(zoom.y))));
+    MoveGelParam::Record(IsTransposed() ? QPoint(moved.y, moved.x) : moved, inParent);
     return true;
 }
 

@@ -38,6 +38,25 @@ void Combine(std::uint32_t& d, std::uint32_t s, int mode)
     }
 }
 
+// dst[i] = src[i] & kRgbMask, eight pixels a step (the pixmap and the buffer never overlap).
+void CopyMasked(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    using Block = std::uint32_t __attribute__((vector_size(32)));
+    constexpr int kStep = int(sizeof(Block) / sizeof(std::uint32_t));
+    const Block mask = {kRgbMask, kRgbMask, kRgbMask, kRgbMask,
+                        kRgbMask, kRgbMask, kRgbMask, kRgbMask};
+    int i = 0;
+    for (; i + kStep <= count; i += kStep)
+    {
+        Block block;
+        std::memcpy(&block, src + i, sizeof(block));
+        block &= mask;
+        std::memcpy(dst + i, &block, sizeof(block));
+    }
+    for (; i < count; ++i)
+        dst[i] = src[i] & kRgbMask;
+}
+
 std::uint32_t Blend(std::uint32_t d, std::uint32_t s, int alpha)
 {
     std::uint32_t result = 0;
@@ -609,11 +628,21 @@ void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, 
         sourceColumns[std::size_t(i)] =
             sourceOf(zoomedLeft + visible.left + i - device.left, zoomX, src.left, src.right);
     const int* sx = sourceColumns.data();
+    // A plain copy one to one across (as at zoom 1) goes row by row as runs.
+    bool runs = op != QPixmap::kAlphaBlend && op != QPixmap::kSrcPaint &&
+                op != QPixmap::kSrcAnd && op != QPixmap::kSrcInvert;
+    for (int i = 1; i < columns && runs; ++i)
+        runs = sx[i] == sx[0] + i;
     for (int y = visible.top; y <= visible.bottom; ++y)
     {
         const int sy = sourceOf(zoomedTop + y - device.top, zoomY, src.top, src.bottom);
         const std::uint32_t* srcRow = pixmap.GetRow(sy);
         std::uint32_t* row = m_buffer.GetRow(y) + visible.left;
+        if (runs)
+        {
+            CopyMasked(row, srcRow + sx[0], columns);
+            continue;
+        }
         switch (op)
         {
         case QPixmap::kAlphaBlend:

@@ -188,6 +188,9 @@ void QMouseTrack::TrackStep(const QPoint& screenPoint, int keys)
     m_drawn = true;
     Track(q);
     m_lastPoint = q;
+    // The feedback drawn into the window's buffer shows now, not when the task ends.
+    if (m_context != nullptr)
+        m_context->Flush(rect);
     // Displays that follow the pointer keep working during the task.
     if (rect.Contains(q))
         if (QRootPane* pane = m_view->GetRootPane())

@@ -69,7 +69,7 @@ TEST(CursorInformationGuiTest, TheToggleShowsTheWindowWithTheOutsideValuesAndHid
 }
 
 // "Settings..." of the window: the column dialog titled with the main window's title starts
-// from the shown rows; the accepted order becomes the window's rows.
+// from the shown rows; the accepted order becomes the window's rows, with the outside values.
 TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
 {
     TempFolder home;
@@ -110,4 +110,11 @@ TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0], "Pixel Intensity");
     EXPECT_EQ(rows[1], "FileName");
+    // The new rows show the values for a pointer outside every pane, in the window shown.
+    RunLoopFor(100ms);
+    EXPECT_TRUE(window.App().IsCursorInformationShown());
+    const std::vector<std::string> values = Column(*information, 1);
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values[0], "-");
+    EXPECT_EQ(values[1], "mouse outside MS-Run");
 }

@@ -1,6 +1,8 @@
 #include "display/CursorInformation.h"
 
 #include "msrun/BaseSpot.h"
+#include "msrun/Gel.h"
+#include "msrun/GelID.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +120,32 @@ TEST(CursorInformationTest, OnlyTheFirstRowOfAPropertyAndThePeakKindsMeasuresAre
                                    CursorInformation::kInchY,    77};
     EXPECT_EQ(Texts(information, rows),
               (std::vector<std::string>{"2.5", "-", "-", "-", " ", "-", "-", "-"}));
+}
+
+namespace
+{
+/// An MS-Run of a DIGE set.
+class DigeRun : public Gel
+{
+public:
+    DigeRun() : Gel(GelID()) {}
+    bool IsDige() const override { return true; }
+};
+} // namespace
+
+TEST(CursorInformationTest, APeakOfADigeRunFillsVolRatioAndSlopeButNotSaliency)
+{
+    Ptr<Gel> run(new DigeRun());
+    BaseSpot peak;
+    peak.SetGel(run.Get());
+    peak.GetValues().Set(SpotValue::kSaliency, 2.5f);
+    peak.GetValues().Set(SpotValue::kVolRatio, -3.0f); // a ratio below 0 still shows
+    peak.GetValues().Set(SpotValue::kSlope, 4.0f);
+    CursorInformation information;
+    information.hasName = true;
+    information.peak = &peak;
+    const std::vector<int> rows = {CursorInformation::kSaliency, CursorInformation::kVolRatio,
+                                   CursorInformation::kSlope};
+    EXPECT_EQ(Texts(information, rows), (std::vector<std::string>{"-", "-3", "4"}));
+    peak.SetGel(nullptr);
 }

@@ -196,8 +196,13 @@ TEST_F(GelPaneMouseTest, AScrollDragMovesTheFollowersAndRecordsTheMove)
         QPoint image;
         QPoint screen;
         RecordedMove(m_move, image, screen);
-        EXPECT_EQ(image, QPoint(16, 14));
+        // The image point the drag brought under the press point, so that a replay moves.
+        EXPECT_EQ(image, QPoint(26, 24));
         EXPECT_EQ(screen, QPoint(16, 14));
+        // Placed as "Move Image" places it, the recorded point gives the dragged view back.
+        a->SetZoomAndOffset(ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+        a->ShowImagePointAt(image, screen, a->GetPaneZoom());
+        EXPECT_EQ(a->GetOffset(), QPoint(-10, -10));
     }
     m_input.keys = 0;
 }

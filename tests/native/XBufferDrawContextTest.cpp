@@ -364,6 +364,27 @@ TEST_F(PixmapDrawingTest, StretchRepeatsTheNearestSourcePixel)
     EXPECT_EQ(buffer.Get(3, 1), 0x00FF00u);
 }
 
+TEST_F(PixmapDrawingTest, OneToOneCopyTakesEachRowFromItsSourceColumnUnderTheClip)
+{
+    // 29 columns with a byte above the colour in every pixel; drawn from column 3 of row 1,
+    // clipped on both sides, so that runs start off their first column and end off a block.
+    QPixmap wide;
+    ASSERT_TRUE(wide.Create(29, 4, DibRowWidth(29)));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 29; ++x)
+            wide.GetRow(y)[x] = 0xAB000000u | std::uint32_t(y << 16 | x << 8 | (x ^ y));
+    dc.SetClip(QRect(6, 0, 27, 39));
+    dc.DrawPixmap(wide, QRect(3, 1, 28, 3), 1.0, 1.0, QPoint(2, 7));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const bool inside = x >= 6 && x <= 27 && y >= 7 && y <= 9;
+            const std::uint32_t expected =
+                inside ? wide.GetRow(y - 7 + 1)[x - 2 + 3] & 0xFFFFFFu : kWhite;
+            EXPECT_EQ(buffer.Get(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST_F(PixmapDrawingTest, ConstantAlphaBlendsSourceOver)
 {
     MakeQuad();
