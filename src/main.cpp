@@ -588,8 +588,10 @@ std::string ToolRect(const QBaseWindow* window, int number)
         }
         return std::string();
     };
-    wxWindow* native = XWindowPeer::GetNativeWindow(window);
-    const std::string found = native != nullptr ? find(find, native) : std::string();
+    // The toolbar lies in the client panel, which a docked window's pane takes from its frame.
+    auto* peer = window != nullptr ? dynamic_cast<XWindowPeer*>(window->GetPeer()) : nullptr;
+    wxWindow* panel = peer != nullptr ? peer->GetClientPanel() : nullptr;
+    const std::string found = panel != nullptr ? find(find, panel) : std::string();
     return found.empty() ? std::string("0 0 0 0") : found;
 }
 

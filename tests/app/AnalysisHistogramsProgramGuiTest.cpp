@@ -235,6 +235,7 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     ASSERT_EQ(shown.labels, 0);
     ASSERT_EQ(shown.tableShown, 0);
     const ScreenRect room = shown.plots;
+    ASSERT_FALSE(shown.settings.IsEmpty()) << ReadFile(program.HookPath());
     ChooseFromDropDown(shown.settings, "Up Return");
     shown = FirstHistograms(program);
     ASSERT_EQ(shown.labels, 1);
