@@ -328,18 +328,6 @@ bool CopyLabelsCommand(NCmd& command, CommandContext& context)
     return true;
 }
 
-bool CanPasteLabels(const NDynamicArray<GelPane*>& selectedPanes)
-{
-    const CopyPasteManager* copyPaste = CopyPasteManager::Get();
-    if (copyPaste == nullptr || copyPaste->GetBuffer().empty())
-        return false;
-    for (GelPane* pane : selectedPanes)
-        if (pane->GetAnnotationOverlays().HasSelectedAnnotations() ||
-            pane->GetSpotOverlays().HasSelectedOverlays())
-            return true;
-    return false;
-}
-
 bool PasteLabelsCommand(NCmd& command, CommandContext& context)
 {
     CopyPasteManager* copyPaste = CopyPasteManager::Get();
