@@ -95,9 +95,12 @@ public:
         std::filesystem::create_directories(m_folder);
         m_sheet = NewSheetOfKind(nullptr, NStr("Runs"), 0);
         m_host.sheet = m_sheet;
+        // Kept program-wide, as the preferences keep them, when the buffer's source goes.
+        SharedCategoryData::FindOrCreate(NStr("Note")).SetPersistent(true);
         CategoryData& rank = SharedCategoryData::FindOrCreate(NStr("Rank"));
         rank.SetNameAndType(NStr("Rank"), CategoryDataBase::kNumber);
         rank.unique = true;
+        rank.SetPersistent(true);
         std::mt19937 random(11);
         std::uniform_int_distribution<int> coordinate(0, kSide - 1);
         for (int r = 0; r < kRuns; ++r)
@@ -150,12 +153,15 @@ public:
         return gel;
     }
 
+    /// Runs body as a script without the commands' confirmations, as a script run can be asked.
     static void RunScript(const std::string& body)
     {
+        NCommandManager::Instance().SetWithConfirmation(false);
         NCommandManager::Instance().RunScript(
             NStr("Bench"),
             NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script>" + body + "</Script>")
                      .c_str()));
+        NCommandManager::Instance().SetWithConfirmation(true);
     }
 
     /// Every annotation selected, and of its labels only those of category.
