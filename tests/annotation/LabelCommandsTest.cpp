@@ -2,7 +2,9 @@
 #include "AnnotationCommandWorld.h"
 
 #include "annotation/CopyPasteManager.h"
+#include "annotation/LabelClicks.h"
 #include "prefs/CategoryData.h"
+#include "sheets/SheetsManager.h"
 
 #include "LabelAnswers.h"
 
@@ -168,4 +170,35 @@ TEST_F(LabelCommands, EditOfOneValueReplaysWithoutTheDialog)
     EXPECT_EQ(texts.shown.size(), 1u);
     EXPECT_EQ(Value(*a, "Comment"), "edited");
     EXPECT_EQ(Value(*b, "Comment"), "edited");
+}
+
+namespace
+{
+/// The MS-Runs shown in the image pool sheet.
+class PoolLabelClicks : public LabelCommands
+{
+protected:
+    Sheet* NewSheet() override
+    {
+        return NewSheetOfKind(nullptr, NStr("Pool"), SheetsManager::kImagePoolSheet);
+    }
+};
+} // namespace
+
+// Clicks of the annotation mode do nothing in the image pool: no annotation, no label, no
+// dialog.
+TEST_F(PoolLabelClicks, ClicksInTheImagePoolDoNothing)
+{
+    MakeSheet(1);
+    ASSERT_EQ(host.GetSheetKind(*sheet), SheetsManager::kImagePoolSheet);
+    Annotation* a = Labelled(0, 10, 10, "Comment", "x");
+    DefinitionAnswer::name = "Comment";
+    CategoryDefinitionAsker previous = InstallCategoryDefinitionAsker(&DefinitionAnswer::Ask);
+    texts.typed = {"clicked", "added"};
+    AnnotateAtPoint(*panes[0], QPoint(50, 50), false);
+    AddLabelByClick(*panes[0], *a, false);
+    (void)InstallCategoryDefinitionAsker(previous);
+    EXPECT_EQ(Manager(0).GetContainer().GetCount(), 1);
+    EXPECT_EQ(Value(*a, "Comment"), "x");
+    EXPECT_TRUE(texts.shown.empty());
 }
