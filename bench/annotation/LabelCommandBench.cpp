@@ -257,6 +257,8 @@ void BM_PasteLabels(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRuns * kPerRun);
+    // The unique category's refusals, told per annotation.
+    state.counters["boxes"] = double(boxes.Messages().size());
 }
 
 void BM_PasteLabels_Baseline(benchmark::State& state)
