@@ -155,12 +155,15 @@ TEST(LabelCommandsProgramGuiTest, AddLabelsThroughTheDialogsThenCopyEnablesPaste
     std::string preselected;
     int categoryDialog = 0;
     std::string typed;
-    DialogSteps steps({
-        [&](QDialog& dialog)
+    // One step looked at every 50 ms: each acts when the dialog shows the effect of the last
+    // simulated input, so that a slow event delivery only delays it.
+    int phase = 0;
+    const DialogSteps::Step step = [&](QDialog& dialog)
+    {
+        auto* categories = dynamic_cast<NSelectCategoryDlg*>(&dialog);
+        wxTextCtrl* text = categories == nullptr ? TextOf(dialog, kTextId) : nullptr;
+        if (phase == 0 && categories != nullptr)
         {
-            auto* categories = dynamic_cast<NSelectCategoryDlg*>(&dialog);
-            if (categories == nullptr)
-                return;
             categoryDialog = dynamic_cast<NSelectCreateCategoryDlg*>(&dialog) != nullptr
                                  ? NSelectCreateCategoryDlg::kResourceId
                                  : NSelectCategoryDlg::kResourceId;
@@ -172,41 +175,38 @@ TEST(LabelCommandsProgramGuiTest, AddLabelsThroughTheDialogsThenCopyEnablesPaste
             EXPECT_TRUE(ok != nullptr && ok->GetLabel() == "OK");
             EXPECT_TRUE(SaveScreenshot(dialog, "category-choice-dialog.png"));
             ClickControl(input, dialog, kOkButton);
-        },
-        [](QDialog&) {}, // the label dialog opens
-        [&](QDialog& dialog)
+            phase = 1;
+        }
+        else if (phase == 1 && text != nullptr)
         {
-            wxTextCtrl* text = TextOf(dialog, kTextId);
-            ASSERT_NE(text, nullptr);
             text->Clear();
             ClickControl(input, dialog, kOkButton); // refused: the dialog stays
-        },
-        [](QDialog&) {},
-        [&](QDialog& dialog)
+            phase = 2;
+        }
+        else if (phase == 2 && std::find(answers.boxes.begin(), answers.boxes.end(),
+                                         "The label text cannot be empty.") != answers.boxes.end())
         {
-            wxTextCtrl* text = TextOf(dialog, kTextId);
-            ASSERT_NE(text, nullptr);
             ClickControl(input, dialog, kTextId);
             (void)input.Text("Liver");
             (void)input.Char(WXK_RETURN);
             (void)input.Text("left lobe");
-        },
-        [](QDialog&) {},
-        [&](QDialog& dialog)
+            phase = 3;
+        }
+        else if (phase == 3 && text != nullptr && text->GetValue() == "Liver\nleft lobe")
         {
-            wxTextCtrl* text = TextOf(dialog, kTextId);
-            ASSERT_NE(text, nullptr);
             typed = std::string(text->GetValue().utf8_str());
             EXPECT_TRUE(SaveScreenshot(dialog, "program-label-text-dialog.png"));
             ClickControl(input, dialog, kOkButton);
-        },
-    });
+            phase = 4;
+        }
+    };
+    DialogSteps steps(std::vector<DialogSteps::Step>(400, step));
     NCommandManager::Instance().UpdateContext();
     ASSERT_TRUE(NCommandManager::Instance().FindCommand(kAddLabels)->CanRun());
     ASSERT_TRUE(application.HandleMenuCommand(kAddLabels))
         << steps.GetDone() << (answers.boxes.empty() ? "" : answers.boxes.back());
     EXPECT_FALSE(steps.HadToCancel());
-    EXPECT_GE(steps.GetDone(), 7u);
+    EXPECT_EQ(phase, 4);
     EXPECT_EQ(preselected, "Comment");
     // A name may be chosen or typed: the choose-or-create form of the category dialog.
     EXPECT_EQ(categoryDialog, NSelectCreateCategoryDlg::kResourceId);
