@@ -6,6 +6,7 @@
 #include "prefs/SharedCategoryData.h"
 #include "ui/QApplication.h"
 #include "ui/QEditField.h"
+#include "ui/QPushText.h"
 #include "ui/QResource.h"
 #include "ui/QTableControl.h"
 
@@ -88,6 +89,11 @@ NSelectCategoryDlg::NSelectCategoryDlg(int resource, const NBaseString& title,
 {
     SetTitle(title);
     SetMessageText(message);
+    // The buttons' resource texts carry their anchor codes.
+    if (QPushText* ok = GetPushText(OkId()))
+        ok->SetText(NStr("OK"));
+    if (QPushText* cancel = GetPushText(CancelId()))
+        cancel->SetText(NStr("Cancel"));
     for (int i = 0; i < names.GetCount(); ++i)
         (void)m_names.Add(*names[i]);
     std::vector<NString> sorted;

@@ -16,6 +16,8 @@
 #include "prefs/SharedCategoryData.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -239,6 +241,9 @@ void CopyPasteManager::CopyLabelsToCategory(const std::vector<AnnotationLabel*>&
                                             AnnotationsUndoCreator* undo)
 {
     const int stamp = ++GetAnnotationVisitCounter();
+    // Each new value is selected once at the end, not again for each label that shares it.
+    std::vector<CategoryLabel*> pasted;
+    std::unordered_set<const CategoryLabel*> seen;
     for (auto it = labels.rbegin(); it != labels.rend() && !Cancelled(); ++it)
     {
         Annotation& annotation = (*it)->GetAnnotation();
@@ -246,6 +251,12 @@ void CopyPasteManager::CopyLabelsToCategory(const std::vector<AnnotationLabel*>&
             continue;
         annotation.SetVisitStamp(stamp);
         const PasteLabelStruct entry(category, (*it)->GetValueText());
-        (void)entry.PasteTo(annotation, panes, undo, true);
+        if (!entry.PasteTo(annotation, nullptr, undo, true) || panes == nullptr)
+            continue;
+        if (AnnotationLabel* label = annotation.FindLabel(category))
+            if (seen.insert(&label->GetValue()).second)
+                pasted.push_back(&label->GetValue());
     }
+    for (CategoryLabel* value : pasted)
+        value->SetOverlaysState(*panes, kSelectEvent);
 }

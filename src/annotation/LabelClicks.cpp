@@ -24,6 +24,8 @@
 #include "prefs/SharedCategoryData.h"
 #include "view/NVisualObject.h"
 
+#include <memory>
+
 namespace
 {
 /// The category and text chosen last through the dialog; user-interface thread only.
@@ -184,8 +186,20 @@ bool EditLabel(AnnotationLabel* label, const NDynamicArray<GelPane*>& panes, boo
     }
     Annotation& annotation = label->GetAnnotation();
     NString text;
-    if (!annotation.GetManager().AskLabelText(NStr("Edit Label"), &annotation, definition, text))
-        return false;
+    // A script or the history gives the text the dialog gave when the edit was recorded.
+    const std::unique_ptr<NParameterList> list = SetLabelParam::Get().NewList();
+    NCommandManager& commands = NCommandManager::Instance();
+    if (commands.GetScriptParameters(*list))
+        text = list->GetAt(1)->GetString();
+    else
+    {
+        if (!annotation.GetManager().AskLabelText(NStr("Edit Label"), &annotation, definition,
+                                                  text))
+            return false;
+        list->GetAt(0)->SetString(category.GetName());
+        list->GetAt(1)->SetString(text);
+        commands.RecordParameters(*list);
+    }
     const PasteLabelStruct entry(category.GetName(), text);
     (void)copy.Apply(askReplace ? 1 : 0, NCommandManager::Instance().FindCommand(40083), {&entry},
                      NStr("edit"));

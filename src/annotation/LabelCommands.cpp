@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -75,6 +76,8 @@ void GetSelectedLabelsOfPanes(const NDynamicArray<GelPane*>& panes, const Catego
 {
     labels.clear();
     values.clear();
+    // Sets beside the lists: a selection of every label of large runs stays linear.
+    std::unordered_set<const void*> seen;
     for (GelPane* pane : panes)
     {
         if (only != nullptr && &pane->GetGel() != only)
@@ -98,8 +101,10 @@ void GetSelectedLabelsOfPanes(const NDynamicArray<GelPane*>& panes, const Catego
                 if (!filter.MatchesInPane(label.GetCategory().GetDefinition(),
                                           shown == nullptr || shown->IsVisible()))
                     continue;
-                AddOnce(labels, &label);
-                AddOnce(values, &label.GetValue());
+                if (seen.insert(&label).second)
+                    labels.push_back(&label);
+                if (seen.insert(&label.GetValue()).second)
+                    values.push_back(&label.GetValue());
             }
         }
     }
@@ -326,18 +331,6 @@ bool CopyLabelsCommand(NCmd& command, CommandContext& context)
     copyPaste->Copy(*pane);
     RecordUndo(*pane, &command, &MakeEmptyUndo);
     return true;
-}
-
-bool CanPasteLabels(const NDynamicArray<GelPane*>& selectedPanes)
-{
-    const CopyPasteManager* copyPaste = CopyPasteManager::Get();
-    if (copyPaste == nullptr || copyPaste->GetBuffer().empty())
-        return false;
-    for (GelPane* pane : selectedPanes)
-        if (pane->GetAnnotationOverlays().HasSelectedAnnotations() ||
-            pane->GetSpotOverlays().HasSelectedOverlays())
-            return true;
-    return false;
 }
 
 bool PasteLabelsCommand(NCmd& command, CommandContext& context)

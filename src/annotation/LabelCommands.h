@@ -49,6 +49,3 @@ bool DuplicateLabelsCommand(NCmd& command, CommandContext& context);     // 4018
 bool AddAnnotationFromBox(NCmd& command, const NDynamicArray<GelPane*>& panes);
 /// "Duplicate Labels" over the selected labels of panes.
 bool DuplicateLabels(NCmd& command, const NDynamicArray<GelPane*>& panes);
-/// Whether "Paste Labels" can run: a selected pane has selected annotations or peaks, and the
-/// copy buffer has an entry.
-[[nodiscard]] bool CanPasteLabels(const NDynamicArray<GelPane*>& selectedPanes);

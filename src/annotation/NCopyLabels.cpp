@@ -1,8 +1,10 @@
 #include "annotation/NCopyLabels.h"
 
 #include "annotation/Annotation.h"
+#include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationUndo.h"
+#include "annotation/CategoryLabel.h"
 #include "annotation/CopyPasteManager.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/MessageBox.h"
@@ -19,14 +21,21 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
-template <class T> void AddOnce(std::vector<T*>& items, T* item)
+/// Appends item unless seen holds it; seen keeps what items holds, so that large selections
+/// are collected in linear time.
+template <class T>
+void AddOnce(std::vector<T*>& items, std::unordered_set<const void*>& seen, T* item)
 {
-    if (std::find(items.begin(), items.end(), item) == items.end())
+    if (seen.insert(item).second)
         items.push_back(item);
 }
+
+constexpr int kSelectEvent = 4;
 
 bool IsSelectedIn(OverlayAnnotationManager* layer, const Annotation& annotation)
 {
@@ -48,6 +57,7 @@ void NCopyLabels::CollectSelection(const NDynamicArray<GelPane*>& panes, bool wi
 {
     m_panes.SetCount(0);
     m_selections.clear();
+    std::unordered_map<const PaneSelection*, std::unordered_set<const void*>> seen;
     for (int p = panes.GetCount() - 1; p >= 0; --p)
     {
         GelPane* pane = panes[p];
@@ -58,13 +68,14 @@ void NCopyLabels::CollectSelection(const NDynamicArray<GelPane*>& panes, bool wi
         auto fresh = std::make_unique<PaneSelection>();
         PaneSelection& target = record != nullptr ? *record : *fresh;
         const std::size_t before = target.annotations.size() + target.peaks.size();
+        std::unordered_set<const void*>& known = seen[&target];
         OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane);
         if (layer != nullptr && layer->GetContainer() != nullptr)
         {
             NDynamicArray<Annotation*> selected;
             layer->GetContainer()->GetSelectedAnnotations(selected);
             for (Annotation* annotation : selected)
-                AddOnce(target.annotations, annotation);
+                AddOnce(target.annotations, known, annotation);
         }
         if (withPeaks)
         {
@@ -76,7 +87,7 @@ void NCopyLabels::CollectSelection(const NDynamicArray<GelPane*>& panes, bool wi
                 const std::vector<Annotation*>& linked = peak.GetLinkedAnnotations();
                 if (linked.empty())
                 {
-                    AddOnce(target.peaks, &peak);
+                    AddOnce(target.peaks, known, &peak);
                     continue;
                 }
                 const bool anySelected =
@@ -84,7 +95,7 @@ void NCopyLabels::CollectSelection(const NDynamicArray<GelPane*>& panes, bool wi
                         return IsSelectedIn(layer, *a);
                     });
                 if (!anySelected)
-                    AddOnce(target.annotations, linked.front());
+                    AddOnce(target.annotations, known, linked.front());
             }
         }
         if (target.annotations.size() + target.peaks.size() == before)
@@ -139,6 +150,9 @@ bool NCopyLabels::Apply(int mode, NCmd* command, const std::vector<const PasteLa
                          NStr("Yes"), NStr("No"), false, false))
             return false;
     }
+    // The new values are selected once at the end: selecting a value's labels after each paste
+    // would walk the value's growing list again and again.
+    std::unordered_set<CategoryLabel*> pasted;
     for (auto it = m_selections.rbegin(); it != m_selections.rend(); ++it)
     {
         PaneSelection& record = **it;
@@ -146,8 +160,11 @@ bool NCopyLabels::Apply(int mode, NCmd* command, const std::vector<const PasteLa
         for (std::size_t k = 0; k < record.annotations.size(); ++k)
         {
             const bool ask = mode == 2 || (mode == 1 && k == 0);
+            Annotation& annotation = *record.annotations[k];
             for (const PasteLabelStruct* entry : entries)
-                (void)entry->PasteTo(*record.annotations[k], &m_panes, &undo, ask);
+                if (entry->PasteTo(annotation, nullptr, &undo, ask))
+                    if (AnnotationLabel* label = annotation.FindLabel(entry->category.GetText()))
+                        (void)pasted.insert(&label->GetValue());
         }
         AnnotationManager* manager = record.gel->GetAnnotationManager();
         if (manager == nullptr)
@@ -169,5 +186,7 @@ bool NCopyLabels::Apply(int mode, NCmd* command, const std::vector<const PasteLa
                 (void)annotation->DeleteLabel(nullptr, true);
         }
     }
+    for (CategoryLabel* value : pasted)
+        value->SetOverlaysState(m_panes, kSelectEvent);
     return true;
 }

@@ -59,8 +59,10 @@ bool RunOwnEnableTest(char test, const NCmd& command, const CommandContext& cont
     case 'P':
         return kind == kImagePoolSheet && mask;
     case 'L':
-        return (context.SelectionShowsPeaks() || context.SelectionShowsAnnotations()) &&
-               host.GetLabelClipboardCount() > 0;
+        // Selected annotations or peaks, not merely shown ones, and something to paste.
+        return host.GetLabelClipboardCount() > 0 &&
+               (host.CountSelectedPeaks(context.GetSelectedPanes()) > 0 ||
+                host.AnyPaneHasSelectedAnnotations(context.GetSelectedPanes()));
     case 'W':
         return host.IsSwitchedStackShown();
     case 'N':

@@ -88,6 +88,11 @@ int CommandHost::CountSelectedAnnotations(const NDynamicArray<GelPane*>&)
     return 0;
 }
 
+bool CommandHost::AnyPaneHasSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
+{
+    return CountSelectedAnnotations(panes) > 0;
+}
+
 bool CommandHost::ShowsDigeMatchSet(Sheet&)
 {
     return false;

@@ -84,6 +84,9 @@ public:
     [[nodiscard]] virtual int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes);
     /// The selected annotations of the panes' annotation layers, each once; 0 here.
     [[nodiscard]] virtual int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes);
+    /// True when a pane's annotation layer has a selected annotation; CountSelectedAnnotations
+    /// is above 0 here.
+    [[nodiscard]] virtual bool AnyPaneHasSelectedAnnotations(const NDynamicArray<GelPane*>& panes);
     /// True when the sheet shows a DIGE match set.
     [[nodiscard]] virtual bool ShowsDigeMatchSet(Sheet& sheet);
     /// True when the stack whose page was switched last is remembered and shown.

@@ -87,6 +87,14 @@ bool SheetsCommandHost::AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& pan
     return false;
 }
 
+bool SheetsCommandHost::AnyPaneHasSelectedAnnotations(const NDynamicArray<GelPane*>& panes)
+{
+    for (GelPane* pane : panes)
+        if (pane->GetAnnotationOverlays().HasSelectedAnnotations())
+            return true;
+    return false;
+}
+
 NUndoList& SheetsCommandHost::GetPaneUndoList(GelPane& pane)
 {
     return pane.GetUndoList();

@@ -40,6 +40,9 @@ public:
     [[nodiscard]] int CountSelectedPeaks(const NDynamicArray<GelPane*>& panes) override;
     /// The distinct (MS-Run, identifier) pairs selected in the panes' annotation layers.
     [[nodiscard]] int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes) override;
+    /// Without counting: enable tests ask it at every menu update.
+    [[nodiscard]] bool AnyPaneHasSelectedAnnotations(
+        const NDynamicArray<GelPane*>& panes) override;
     [[nodiscard]] NUndoList& GetPaneUndoList(GelPane& pane) override;
     void CollectPaneUndoLists(GelPane& pane, NDynamicArray<NUndoList*>& out) override;
 

@@ -12,6 +12,7 @@
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/CategoryCommandRoutines.h"
 #include "annotation/CategoryCommands.h"
+#include "annotation/LabelCommands.h"
 #include "annotation/CategoryLabel.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NBigString.h"
@@ -103,9 +104,12 @@ public:
         return true;
     }
     bool SelectOrTypeCategory(const NBaseString&, const NBaseString&,
-                              const std::vector<CategoryData*>&, NString&) override
+                              const std::vector<CategoryData*>&, NString& out) override
     {
-        return false;
+        if (typed.empty())
+            return false;
+        out = NStr(typed.c_str());
+        return true;
     }
     bool SelectCategories(const NBaseString&, const NBaseString&, const NStringArray& names,
                           NStringArray& out) override
@@ -136,6 +140,7 @@ public:
     }
 
     std::string one;
+    std::string typed; // the name typed into the choose-or-create dialog
     std::vector<std::string> pick;
     std::vector<std::string> uncheck;
     std::vector<std::string> offered;
@@ -224,16 +229,26 @@ protected:
         (void)CommandHost::Install(m_previousHost);
     }
 
-    /// n MS-Runs, each in a pane of its own stack of one new sheet.
-    void MakeSheet(int n, int panesPerRun = 1)
+    /// n MS-Runs, each in a pane of its own stack of one new sheet; the files are copies of
+    /// those of the folder from when given.
+    void MakeSheet(int n, int panesPerRun = 1, const std::string& from = std::string())
     {
         sheet = NewSheet();
         host.sheet = sheet;
         for (int i = 0; i < n; ++i)
         {
-            const std::string path = folder / ("run" + std::to_string(i) + ".ims");
-            WriteIms(path, kWidth, kHeight);
-            runs.push_back(OpenRun(path));
+            const std::string name = "run" + std::to_string(i) + ".ims";
+            const std::string path = folder / name;
+            if (from.empty())
+            {
+                WriteIms(path, kWidth, kHeight);
+                runs.push_back(OpenRun(path));
+            }
+            else
+            {
+                TempFolder::WriteBytes(path, TempFolder::ReadBytes(from + "/" + name));
+                runs.push_back(OpenSavedRun(path));
+            }
             Gel& gel = *runs.back();
             // Undo records find their MS-Run through the file registry.
             GetFileIDManager().SetObject(gel.GetId(), &gel);
@@ -241,6 +256,22 @@ protected:
                 panes.push_back(sheet->AddPane(
                     gel, NStr(("s" + std::to_string(i) + "_" + std::to_string(k)).c_str()), 0));
         }
+    }
+
+    /// The MS-Run of a saved file under its own identifier, read with its annotations.
+    static Ptr<Gel> OpenSavedRun(const std::string& path)
+    {
+        NFilePath file;
+        file.Set(NFilePath::Empty(), NStr(path.c_str()));
+        GlobalID identifier;
+        std::int32_t kind = 0;
+        GelInfo info;
+        EXPECT_TRUE(ReadFileIdentifiers(file, identifier, kind, info)) << path;
+        GelID id;
+        GetFileIDManager().AddEntry(identifier, file, kind, id);
+        Ptr<Gel> gel;
+        EXPECT_TRUE(OpenGel(id, gel)) << path;
+        return gel;
     }
 
     /// The sheet MakeSheet fills: a raw-data sheet.
@@ -417,6 +448,13 @@ private:
             {40084, "Delete Labels", 16, 8, DeleteLabelsCommand},
             {41047, "Delete Annotations", 16, 8, DeleteAnnotationsCommand},
             {41025, "Delete All Landmarks", 16, 32, DeleteAllLandmarksCommand},
+            {40082, "Add Annotation", 16, 1, AddAnnotationCommand},
+            {41048, "Add Labels", 16, 12, AddLabelsCommand},
+            {40083, "Edit Labels", 16, 8, EditLabelsCommand},
+            {40992, "Add Annotation from Box", 16, 1, AddAnnotationFromBoxCommand},
+            {40120, "Copy Annotations and Labels", 16, 8, CopyLabelsCommand},
+            {40148, "Paste Labels", 16, 128, PasteLabelsCommand},
+            {40187, "Duplicate Labels", 16, 8, DuplicateLabelsCommand},
         };
         // The manager owns them once made (DeleteAllCommands).
         for (const Row& row : rows)

@@ -380,13 +380,16 @@ TEST_F(OverlayWorld, CommandContextAndStatusBarCountTheSelectedAnnotations)
     } host;
     EXPECT_TRUE(host.AnyPaneHasAnnotations(both));
     EXPECT_EQ(host.CountSelectedAnnotations(both), 0);
+    EXPECT_FALSE(host.AnyPaneHasSelectedAnnotations(both));
     Overlay(*pane, *annotation).ChangeState(NVisualObject::kSetSelected);
     Overlay(*panes.back(), *annotation).ChangeState(NVisualObject::kSetSelected);
     Overlay(*panes.back(), *other).ChangeState(NVisualObject::kSetSelected);
     EXPECT_EQ(host.CountSelectedAnnotations(both), 2); // each annotation once
+    EXPECT_TRUE(host.AnyPaneHasSelectedAnnotations(both));
     pane->UnselectAllObjects();
     panes.back()->UnselectAllObjects();
     EXPECT_EQ(host.CountSelectedAnnotations(both), 0);
+    EXPECT_FALSE(host.AnyPaneHasSelectedAnnotations(both));
     SetAnnotationLayersState(both, NVisualObject::kClearVisible);
     EXPECT_FALSE(host.AnyPaneHasAnnotations(both));
     EXPECT_TRUE(pane->GetAnnotationOverlays().AreAnnotationsHidden());

@@ -29,6 +29,8 @@ protected:
         pane.selectionBox = false;
         pane.peakOverlays = 0;
         pane.annotations = false;
+        pane.selectedPeaks = 0;
+        pane.selectedAnnotations = 0;
         host.detectionWindow = false;
         host.current = &sheet;
         host.unsaved = true;
@@ -55,6 +57,8 @@ protected:
             host.detectionWindow = true;
             pane.peakOverlays = 2;
             pane.annotations = true;
+            pane.selectedPeaks = 1;
+            pane.selectedAnnotations = 1;
             break;
         }
     }
@@ -152,6 +156,45 @@ TEST_F(CommandClasses, EnableMaskTwelveTakesPeaksOrAnnotations)
         pane.peakOverlays = c.peaks;
         pane.annotations = c.annotations;
         EXPECT_EQ(CanRun(41048), c.enabled) << c.peaks << " " << c.annotations;
+    }
+}
+
+// "Paste Labels" needs selected annotations or selected peaks in a selected pane, not merely
+// shown ones, and an entry to paste.
+TEST_F(CommandClasses, PasteLabelsNeedsASelectionAndTheBuffer)
+{
+    Enter(Detection);
+    Gel other(2);
+    GelPane unselected(other);
+    sheet.panes.push_back(&unselected);
+    struct Case
+    {
+        const char* name;
+        int peaks;
+        int annotations;
+        int buffer;
+        bool otherPaneOnly; // the selection is in the pane that is not selected
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"SelectedAnnotations", 0, 2, 1, false, true},
+        {"SelectedPeaks", 3, 0, 2, false, true},
+        {"Both", 1, 1, 1, false, true},
+        {"ShownButNothingSelected", 0, 0, 1, false, false},
+        {"EmptyBuffer", 1, 1, 0, false, false},
+        {"SelectionInAnUnselectedPane", 1, 1, 1, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GelPane& holder = c.otherPaneOnly ? unselected : pane;
+        GelPane& empty = c.otherPaneOnly ? pane : unselected;
+        holder.selectedPeaks = c.peaks;
+        holder.selectedAnnotations = c.annotations;
+        empty.selectedPeaks = 0;
+        empty.selectedAnnotations = 0;
+        host.labels = c.buffer;
+        EXPECT_EQ(CanRun(40148), c.enabled);
     }
 }
 

@@ -31,6 +31,7 @@ public:
     int peakOverlays = 0;
     int selectedPeaks = 0;
     bool annotations = false;
+    int selectedAnnotations = 0;
     NUndoList undoList{this, gel};
 };
 
@@ -93,6 +94,13 @@ public:
         int count = 0;
         for (GelPane* pane : panes)
             count += pane->selectedPeaks;
+        return count;
+    }
+    int CountSelectedAnnotations(const NDynamicArray<GelPane*>& panes) override
+    {
+        int count = 0;
+        for (GelPane* pane : panes)
+            count += pane->selectedAnnotations;
         return count;
     }
     bool AnyPaneHasAnnotations(const NDynamicArray<GelPane*>& panes) override

@@ -56,6 +56,12 @@ public:
 
     /// The result of the next box not yet answered.
     void Answer(int result) { m_results.push_back(result); }
+    /// Drops the queued results that no box took, and the remembered answers.
+    void ForgetAnswers()
+    {
+        m_results.clear();
+        NPopUpDialogManager::Get().ClearAnswers();
+    }
 
     [[nodiscard]] const std::vector<Message>& Messages() const { return m_messages; }
 
