@@ -238,7 +238,7 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     ASSERT_FALSE(shown.settings.IsEmpty()) << ReadFile(program.HookPath());
     ChooseFromDropDown(shown.settings, "Up Return");
     shown = FirstHistograms(program);
-    ASSERT_EQ(shown.labels, 1);
+    ASSERT_EQ(shown.labels, 1) << ReadFile(program.HookPath());
     ASSERT_EQ(shown.tableShown, 1);
     EXPECT_EQ(shown.plots.x, room.x);
     EXPECT_EQ(shown.plots.y, room.y);
