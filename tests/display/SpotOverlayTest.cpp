@@ -311,6 +311,42 @@ TEST_F(SpotOverlayTest, APeakHasTheColourOfItsStateAndIsFilledInModeZeroOnlyWhen
     EXPECT_EQ(crossed.Get(edge.x, edge.y) & 0xFFFFFF, 0u);
 }
 
+// Through the run's axes a pane maps only its frame's part of the image: a rectangle or a group
+// member beyond it is not drawn, and draws no line across the pane.
+TEST_F(SpotOverlayTest, PeaksReachingPastTheFrameDrawOnlyWhatItShows)
+{
+    // The frame shows columns 100 to 300; each peak has a part at 290..296 and one beyond.
+    auto* straddling = MakeIsotope(QPoint(292, 8), {QRect(290, 5, 296, 11), QRect(302, 6, 308, 10)});
+    auto* inside = MakeIsotope(QPoint(292, 25), {QRect(290, 22, 294, 28)});
+    auto* beyond = MakeIsotope(QPoint(310, 25), {QRect(308, 22, 312, 28)});
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(inside);
+    group->AddChild(beyond);
+    Add(*m_gel, {straddling, inside, beyond, group});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*m_gel, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(-100, 0));
+    ASSERT_NE(pane->GetFrameMapper(), nullptr);
+    ASSERT_LT(pane->GetExtractionRect().right, 302);
+    const int firstShown = pane->ModelToViewPoint(QPoint(290, 0)).x;
+    for (const int mode : {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeCrossed})
+    {
+        SCOPED_TRACE(mode);
+        pane->GetSpotOverlays().SetShapeMode(mode);
+        const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 40), false);
+        int coloured = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if ((drawn.Get(x, y) & 0xFFFFFF) != 0)
+                {
+                    ++coloured;
+                    EXPECT_GE(x, firstShown - 3) << x << "," << y;
+                }
+        EXPECT_GT(coloured, 0);
+    }
+}
+
 TEST_F(SpotOverlayTest, AGroupPassesEveryEventButTheToggleToItsMembersInThePane)
 {
     auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
