@@ -424,6 +424,58 @@ TEST_F(SpotOverlayTest, TheOverlappedPassDrawsTheReferencePeaksInItsOwnShapeOrNo
         << "mode 5 resolved to nothing suppresses the overlapped pass too";
 }
 
+// The selected peaks a layer lists follow every selection change and every change of the peak
+// list, asked again after each.
+TEST_F(SpotOverlayTest, TheSelectedPeaksFollowSelectionsAndThePeakList)
+{
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 4; ++i)
+        peaks.push_back(
+            MakeIsotope(QPoint(10 + 10 * i, 10), {QRect(9 + 10 * i, 9, 11 + 10 * i, 11)}));
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto select = [&](BaseSpot* peak, int event)
+    { layer.GetOverlayOf(*peak)->ChangeState(event); };
+    const auto selected = [&]
+    {
+        NDynamicArray<BaseSpot*> out;
+        layer.GetSelectedPeaks(out);
+        return std::vector<BaseSpot*>(out.begin(), out.end());
+    };
+    EXPECT_TRUE(selected().empty());
+    select(peaks[2], NVisualObject::kSetSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[2]}));
+    select(peaks[0], NVisualObject::kSetSelected);
+    select(peaks[3], NVisualObject::kToggleSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[2], peaks[3]}));
+    select(peaks[2], NVisualObject::kClearSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[3]}));
+    // As many selected as before, other ones.
+    select(peaks[1], NVisualObject::kSetSelected);
+    select(peaks[3], NVisualObject::kClearSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[1]}));
+    select(peaks[3], NVisualObject::kSetSelected);
+    select(peaks[1], NVisualObject::kClearSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[3]}));
+
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(peaks[0]);
+    m_gel->GetSpotsManager()->DeleteSpots(gone);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[3]}));
+    auto* added = MakeIsotope(QPoint(100, 20), {QRect(99, 19, 101, 21)});
+    Add(*m_gel, {added});
+    select(added, NVisualObject::kSetSelected);
+    NDynamicArray<BaseSpotOverlay*> overlays;
+    layer.GetSelectedOverlays(overlays);
+    ASSERT_EQ(overlays.GetCount(), 2);
+    EXPECT_EQ(&overlays[0]->GetSpot(), peaks[3]);
+    EXPECT_EQ(&overlays[1]->GetSpot(), added);
+    layer.UnselectAll();
+    EXPECT_TRUE(selected().empty());
+}
+
 TEST_F(SpotOverlayTest, OverlaysStayAtTheirPeaksIndicesAsPeaksComeAndGo)
 {
     std::vector<BaseSpot*> first;
