@@ -4,17 +4,24 @@
 
 #include "base/NStr.h"
 #include "display/GelPane.h"
+#include "display/RefreshMSImageManager.h"
 #include "msrun/Gel.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
 #include "numeric/ColorMapping.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "ui/DelayedCallback.h"
 #include "view/NView.h"
 
 #include "../SyntheticMSRun.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace benchrun
 {
@@ -55,6 +62,22 @@ inline Ptr<Gel> OpenRun()
     return gel;
 }
 
+/// Gives the run the m/z and retention-time axes of an imported run, as its file's header
+/// states them (m/z 100 + 0.25 per column, 0.5 per scan), so panes map it through its axes.
+inline void SetImportAxes(Gel& gel)
+{
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    for (int i = 0; i < kColumns; ++i)
+        (void)x->GetValues().Add(100.0 + 0.25 * i);
+    auto y = std::make_unique<MSAxis>();
+    for (int i = 0; i < kRows; ++i)
+        (void)y->GetValues().Add(0.5 * i);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    gel.SetAxes(std::move(axes));
+}
+
 /// Reads the frame of the view and installs it with its display image and pixmap.
 inline bool ShowFrame(GelPane& pane, const ZoomScale& zoom, const QPoint& offset)
 {
@@ -66,5 +89,26 @@ inline bool ShowFrame(GelPane& pane, const ZoomScale& zoom, const QPoint& offset
     request.origin = g.origin;
     request.force = true;
     return pane.ExtractFrame(request) && pane.InstallFrame(g.extraction, g.size, g.origin);
+}
+
+/// Shows the view as the program does: the zoom and offset asked of the refresh manager, which
+/// sizes the pane and sets its image-to-frame mapping, the frame read by its thread and
+/// installed. False when no frame came within a minute.
+inline bool ShowView(GelPane& pane, const ZoomScale& zoom, const QPoint& offset)
+{
+    pane.SetZoomAndOffset(zoom, offset);
+    pane.RequestFrame();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        RunDelayedCallbacks();
+        RefreshMSImageManager::Get().InstallFinishedFrames();
+        RunDelayedCallbacks();
+        if (pane.GetState() == GelPaneMS::kIdle && pane.GetDisplayImage() != nullptr &&
+            RefreshMSImageManager::Get().GetQueue().empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 } // namespace benchrun

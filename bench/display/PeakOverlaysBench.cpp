@@ -9,10 +9,12 @@
 #include "msrun/GlobalID.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSImageFile.h"
+#include "native/TextRaster.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
 #include "numeric/ColorMapping.h"
 #include "numeric/MappingImageToPixmap.h"
+#include "ui/QFont.h"
 #include "view/DisplayPalettes.h"
 #include "view/NView.h"
 
@@ -42,30 +44,21 @@ constexpr int kScreenHeight = 1080;
 constexpr int kPeaks = 100000;
 constexpr int kPanes = 8;
 
-class PeakScreen : public NView
-{
-public:
-    PeakScreen() : NView(nullptr, QPoint(kScreenWidth, kScreenHeight))
-    {
-        SetRootPane(nullptr, QRect(0, 0, kScreenWidth - 1, kScreenHeight - 1));
-        ChangeState(kVisibleNotSelected);
-    }
-    bool UpdateFromParent() override { return ComputeState(kVisible); }
-};
-
 /// The run with its peaks in kPanes panes of the screen; 1000 peaks selected and 1000 with
 /// their identifier shown in the first pane, the same selection in the others.
 class PeakWorld
 {
 public:
-    PeakWorld()
+    PeakWorld() : m_screen(QPoint(kScreenWidth, kScreenHeight))
     {
         BuildPalettes();
         BuildColourTable();
+        QFont::SetTextMetrics(&m_text);
         m_gel = OpenBenchMSRun(benchrun::EnsureRunFile());
         MappingImageToPixmap mapping;
         mapping.SetMapping(ColorMapping(0, 4000, 2.0f, 0, false));
         (void)m_gel->SetContrastMapping(mapping, false);
+        benchrun::SetImportAxes(*m_gel);
         benchrun::AddPeaks(*m_gel, kPeaks);
         for (int i = 0; i < kPanes; ++i)
         {
@@ -76,6 +69,8 @@ public:
         }
         std::mt19937 random(77);
         SpotOverlayManager& first = m_panes[0]->GetSpotOverlays();
+        if (first.GetOverlayCount() != kPeaks)
+            throw std::runtime_error("not an overlay per peak");
         std::uniform_int_distribution<int> pick(0, first.GetOverlayCount() - 1);
         for (int i = 0; i < 1000; ++i)
         {
@@ -99,7 +94,8 @@ public:
     [[nodiscard]] XPixelBuffer& GetRaster() { return m_raster; }
 
 private:
-    PeakScreen m_screen;
+    TextRaster m_text; // the program's text metrics
+    benchrun::Screen m_screen;
     Ptr<Gel> m_gel;
     std::vector<std::unique_ptr<GelPane>> m_panes;
     XPixelBuffer m_raster{kScreenWidth, kScreenHeight};
@@ -111,20 +107,52 @@ PeakWorld& ThePeakWorld()
     return world;
 }
 
-bool ShowView(GelPane& pane, bool fitted)
+/// The peaks whose rectangles meet the image area the pane shows.
+int CountShownPeaks(GelPane& pane)
 {
-    const float z =
-        fitted ? std::min(float(kScreenWidth) / kColumns, float(kScreenHeight) / kRows) : 1.0f;
-    const ZoomScale zoom{z, z};
+    const QRect visible = pane.ViewToModelArea(pane.GetLocalBounds());
+    const SpotOverlayManager& layer = pane.GetSpotOverlays();
+    int count = 0;
+    for (int i = 0; i < layer.GetOverlayCount(); ++i)
+        if (!layer.GetOverlay(i)->GetSpot().GetBounds().Intersected(visible).IsEmpty())
+            ++count;
+    return count;
+}
+
+/// The whole run fitted to the screen as "Fit" shows it (each axis on its own), or the middle
+/// of the run at 1:1, shown as the program shows it; throws when the pane does not fill the
+/// screen or does not show the peaks of that part of the run. Answers the peaks shown.
+int ShowView(GelPane& pane, bool fitted)
+{
+    const ZoomScale zoom = fitted ? ZoomScale{float(kScreenWidth) / kColumns,
+                                              float(kScreenHeight) / kRows}
+                                  : ZoomScale{1.0f, 1.0f};
     const QPoint offset = fitted ? QPoint(0, 0) : QPoint(-kColumns / 2, -kRows / 2);
-    const GelPaneMS::FrameGeometry g = pane.ComputeFrameGeometry(zoom, offset);
-    GelPaneMS::ExtractFrameParam request;
-    request.pane = &pane;
-    request.rect = g.extraction;
-    request.size = g.size;
-    request.origin = g.origin;
-    request.force = true;
-    return pane.ExtractFrame(request) && pane.InstallFrame(g.extraction, g.size, g.origin);
+    if (!benchrun::ShowView(pane, zoom, offset))
+        throw std::runtime_error("no frame");
+    // A view that starts inside an image pixel shows one more column and row.
+    const QPoint size = pane.GetSize();
+    if (size.x < kScreenWidth || size.x > kScreenWidth + 1 || size.y < kScreenHeight ||
+        size.y > kScreenHeight + 1 ||
+        pane.GetFrameMapper() == nullptr)
+        throw std::runtime_error("the pane does not fill the screen through the run's axes");
+    const QRect image = pane.GetGel().GetImageRect();
+    const QRect expected =
+        fitted ? image
+               : QRect(kColumns / 2, kRows / 2, kColumns / 2 + kScreenWidth - 1,
+                       kRows / 2 + kScreenHeight - 1);
+    const QRect visible = pane.ViewToModelArea(pane.GetLocalBounds()).Intersected(image);
+    if (std::abs(visible.left - expected.left) > 2 || std::abs(visible.top - expected.top) > 2 ||
+        std::abs(visible.right - expected.right) > 2 ||
+        std::abs(visible.bottom - expected.bottom) > 2)
+        throw std::runtime_error("the pane does not show the part of the run asked for");
+    // Every peak when fitted; at 1:1 about the screen's share of the run's area.
+    const int shown = CountShownPeaks(pane);
+    const double share = double(kScreenWidth) * kScreenHeight / (double(kColumns) * kRows);
+    if (fitted ? shown != kPeaks
+               : (shown < kPeaks * share * 0.7 || shown > kPeaks * share * 1.3))
+        throw std::runtime_error("the pane does not show the peaks of that part of the run");
+    return shown;
 }
 
 /// The overlay part of a repaint in mode 3: the overlapped pass, the peaks with their outline
@@ -133,11 +161,7 @@ void BM_PeakOverlays_Repaint(benchmark::State& state)
 {
     PeakWorld& world = ThePeakWorld();
     GelPane& pane = world.GetPane();
-    if (!ShowView(pane, state.range(0) != 0))
-    {
-        state.SkipWithError("no frame");
-        return;
-    }
+    const int shown = ShowView(pane, state.range(0) != 0);
     SpotOverlayManager& layer = pane.GetSpotOverlays();
     layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
     const QRect bounds = pane.GetLocalBounds();
@@ -149,6 +173,7 @@ void BM_PeakOverlays_Repaint(benchmark::State& state)
         layer.DrawLabels(context, bounds);
         benchmark::DoNotOptimize(world.GetRaster());
     }
+    state.counters["peaks"] = double(shown);
 }
 BENCHMARK(BM_PeakOverlays_Repaint)
     ->ArgName("fitted")
@@ -161,11 +186,7 @@ void BM_PeakOverlays_PixmapBaseline(benchmark::State& state)
 {
     PeakWorld& world = ThePeakWorld();
     GelPane& pane = world.GetPane();
-    if (!ShowView(pane, state.range(0) != 0))
-    {
-        state.SkipWithError("no frame");
-        return;
-    }
+    (void)ShowView(pane, state.range(0) != 0);
     const QRect bounds = pane.GetLocalBounds();
     for (auto _ : state)
     {

@@ -21,6 +21,12 @@ public:
     [[nodiscard]] QRect Area(const QRect& rect) const;
     /// pane.ModelToViewPoint(point).
     [[nodiscard]] QPoint Point(const QPoint& point) const;
+    /// Whether the pane's frame shows part of rect: through the run's axes only the frame's
+    /// image rectangle maps to pane pixels.
+    [[nodiscard]] bool Frames(const QRect& rect) const
+    {
+        return !m_framed || !rect.Intersected(m_extraction).IsEmpty();
+    }
 
 private:
     /// pane.GelToPanePixel(point).

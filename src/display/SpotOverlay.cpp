@@ -135,6 +135,7 @@ void BaseSpotOverlay::OnStateChanged(int previousState)
     m_layer.OnChildStateChanged(*this, previousState, state);
     if (((previousState ^ state) & kSelected) == 0)
         return;
+    m_layer.ForgetSelectedOverlays();
     m_layer.OnSelectionChanged();
     m_notifier.Notify();
 }
@@ -319,6 +320,15 @@ QPoint BaseSpotOverlay::ToPane(const QPoint& imagePoint) const
     return m_layer.GetPane().ModelToViewPoint(imagePoint);
 }
 
+bool BaseSpotOverlay::IsFramed(const QRect& imageRect) const
+{
+    if (const GelPaneDrawMapping* mapping = m_layer.GetDrawMapping())
+        return mapping->Frames(imageRect);
+    const GelPane& pane = m_layer.GetPane();
+    return pane.GetFrameMapper() == nullptr ||
+           !imageRect.Intersected(pane.GetExtractionRect()).IsEmpty();
+}
+
 QRect BaseSpotOverlay::ImageArea() const
 {
     if (m_layer.GetDrawImageArea().has_value())
@@ -377,6 +387,14 @@ void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour)
     const BaseSpot& upper = *members[k + 1];
     const bool byPosition =
         mode == SpotOverlayManager::kModeCrossed || mode == SpotOverlayManager::kModeSmallCross;
+    // An end the frame does not show has no pane position.
+    const auto framed = [&](const BaseSpot& member)
+    {
+        const QPoint p = member.GetPosition();
+        return IsFramed(byPosition ? QRect(p.x, p.y, p.x, p.y) : member.GetBounds());
+    };
+    if (!framed(lower) || !framed(upper))
+        return;
     QPoint a;
     QPoint b;
     if (byPosition)
@@ -462,7 +480,11 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
         const std::vector<QRect>& rects = GetIsotope().GetRects();
         const bool fill = mode == SpotOverlayManager::kModeFilled ||
                           (mode == SpotOverlayManager::kModeOutlinedOrFilled && IsSelected());
-        if (rects.size() == 1)
+        if (rects.size() == 1 && !IsFramed(rects[0]))
+        {
+            done = true;
+        }
+        else if (rects.size() == 1)
         {
             const QRect r = ToPane(rects[0]);
             if (fill)
@@ -475,6 +497,8 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
         {
             for (const QRect& rect : rects)
             {
+                if (!IsFramed(rect))
+                    continue;
                 const QRect r = ToPane(rect);
                 const QPoint size = r.GetSize();
                 if (size.x * size.y <= 1)
@@ -492,8 +516,9 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 
     if (!crossed && done)
         return;
-    const QPoint position = ToPane(GetSpot().GetPosition());
-    if (imageArea.Contains(position))
+    const QPoint at = GetSpot().GetPosition();
+    const QPoint position = ToPane(at);
+    if (IsFramed(QRect(at.x, at.y, at.x, at.y)) && imageArea.Contains(position))
     {
         if (dotted)
             context.SetPen(colour, 1);
@@ -519,19 +544,25 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
     static std::vector<QRect> pane;
     static std::vector<char> cuts; // rectangles of 2 x 2 or more, which cut the others' edges
+    static std::vector<char> framed; // rectangles the pane's frame shows part of
     static Runs runs;
     static Runs kept;
     pane.clear();
     cuts.clear();
+    framed.clear();
     for (const QRect& rect : rects)
     {
-        pane.push_back(ToPane(rect));
+        // One the frame does not show lies outside the pane: it neither draws nor cuts.
+        framed.push_back(IsFramed(rect) ? 1 : 0);
+        pane.push_back(framed.back() != 0 ? ToPane(rect) : kEmptyRect);
         const QPoint size = rect.GetSize();
-        cuts.push_back(size.x >= 2 && size.y >= 2 ? 1 : 0);
+        cuts.push_back(framed.back() != 0 && size.x >= 2 && size.y >= 2 ? 1 : 0);
     }
     bool done = false;
     for (std::size_t i = 0; i < rects.size(); ++i)
     {
+        if (framed[i] == 0)
+            continue;
         const QRect& own = rects[i];
         const QPoint size = own.GetSize();
         if (size.x < 2 || size.y < 2)

@@ -105,6 +105,9 @@ protected:
     /// The peak's image rectangle in pane coordinates (whole zoomed pixels).
     [[nodiscard]] QRect ToPane(const QRect& imageRect) const;
     [[nodiscard]] QPoint ToPane(const QPoint& imagePoint) const;
+    /// Whether the pane's frame shows part of the image rectangle (a point: a 1 x 1 one);
+    /// what it does not show has no pane pixels to draw at.
+    [[nodiscard]] bool IsFramed(const QRect& imageRect) const;
     /// The part of the pane that shows the image.
     [[nodiscard]] QRect ImageArea() const;
 

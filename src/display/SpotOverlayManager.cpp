@@ -197,6 +197,7 @@ void SpotOverlayManager::SyncOverlays()
     }
     m_overlays.Swap(placed);
     m_gridValid = false;
+    m_selectedValid = false;
     const bool hidden = IsHiddenAsAWhole();
     for (int i = 0; i < count; ++i)
     {
@@ -247,6 +248,7 @@ void SpotOverlayManager::CompactOverlays()
     }
     (void)m_overlays.SetCount(kept);
     m_gridValid = false;
+    m_selectedValid = false;
 }
 
 void SpotOverlayManager::DeleteAllOverlays()
@@ -259,6 +261,7 @@ void SpotOverlayManager::DeleteAllOverlays()
         delete m_overlays[i];
     (void)m_overlays.SetCount(0);
     m_gridValid = false;
+    m_selectedValid = false;
 }
 
 void SpotOverlayManager::RemoveChild(NVisualObject* child)
@@ -272,6 +275,7 @@ void SpotOverlayManager::RemoveChild(NVisualObject* child)
     const int slot = overlay->GetSlot();
     if (slot >= 0 && slot < m_overlays.GetCount() && m_overlays[slot] == overlay)
         m_overlays[slot] = nullptr;
+    m_selectedValid = false;
     std::erase_if(m_chargeLinks, [&](const ChargeLink& link) { return link.charge == overlay; });
     NOverlayLayer::OnChildStateChanged(*overlay, overlay->GetState(), -1);
 }
@@ -693,13 +697,25 @@ void SpotOverlayManager::GetSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& ou
     AppendSelectedOverlays(out);
 }
 
+const std::vector<BaseSpotOverlay*>& SpotOverlayManager::SelectedOverlays() const
+{
+    if (m_selectedValid && int(m_selected.size()) == GetSelectedCount())
+        return m_selected;
+    m_selected.clear();
+    if (GetSelectedCount() > 0)
+        for (int i = 0; i < m_overlays.GetCount(); ++i)
+            if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
+                m_selected.push_back(m_overlays[i]);
+    m_selectedValid = true;
+    return m_selected;
+}
+
 void SpotOverlayManager::AppendSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const
 {
     if (GetSelectedCount() == 0)
         return;
-    for (int i = 0; i < m_overlays.GetCount(); ++i)
-        if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
-            (void)out.Add(m_overlays[i]);
+    for (BaseSpotOverlay* overlay : SelectedOverlays())
+        (void)out.Add(overlay);
 }
 
 void SpotOverlayManager::GetSelectedPeaks(NDynamicArray<BaseSpot*>& out) const
@@ -712,9 +728,8 @@ void SpotOverlayManager::AppendSelectedPeaks(NDynamicArray<BaseSpot*>& out) cons
 {
     if (GetSelectedCount() == 0)
         return;
-    for (int i = 0; i < m_overlays.GetCount(); ++i)
-        if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
-            (void)out.Add(&m_overlays[i]->GetSpot());
+    for (BaseSpotOverlay* overlay : SelectedOverlays())
+        (void)out.Add(&overlay->GetSpot());
 }
 
 void SpotOverlayManager::GetSelectedPeakIds(NDynamicArray<std::int32_t>& out) const

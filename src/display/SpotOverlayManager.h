@@ -193,6 +193,8 @@ public:
     void RefreshOutlines();
     /// An overlay's selection changed; within a batch, told when the batch ends.
     void OnSelectionChanged();
+    /// An overlay's selected bit changed: the selected overlays are listed again when asked.
+    void ForgetSelectedOverlays() { m_selectedValid = false; }
 
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }
     [[nodiscard]] int GetOverlayCount() const { return m_overlays.GetCount(); }
@@ -255,6 +257,8 @@ private:
     [[nodiscard]] int PassMode(bool overlapped) const;
     /// mode, with 5 resolved at the pane's zoom.
     [[nodiscard]] int Resolve(int mode) const;
+    /// The selected overlays, the first first, listed again after a change.
+    const std::vector<BaseSpotOverlay*>& SelectedOverlays() const;
 
     NDynamicArray<BaseSpotOverlay*> m_overlays; // owned; null where a peak has none
     std::vector<ChargeLink> m_chargeLinks;
@@ -276,6 +280,8 @@ private:
     std::vector<int> m_gridOutside; // overlays with no rectangle in the image
     std::vector<std::uint64_t> m_candidateBits; // scratch of GetCandidates
     std::vector<int> m_pressCandidates;         // scratch of FindPeakNear
+    mutable std::vector<BaseSpotOverlay*> m_selected; // valid while m_selectedValid
+    mutable bool m_selectedValid = false;
     int m_peakLabels = 0;
     int m_matchLabels = 0;
     int m_batchDepth = 0;

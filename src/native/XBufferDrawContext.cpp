@@ -329,6 +329,43 @@ void XBufferDrawContext::StrokeLine(const QPoint& a, const QPoint& b)
         }
         return;
     }
+    if (m_pen.width <= 1)
+    {
+        // A thin styled pen: the pattern followed by its phase, as PenPixel would.
+        const DashPattern& pattern = *PatternOf(m_pen.style);
+        int period = 0;
+        for (int r = 0; r < pattern.count; ++r)
+            period += pattern.runs[r];
+        int phase = m_dashPosition % period;
+        int run = 0;
+        while (phase >= pattern.runs[run])
+            phase -= pattern.runs[run++];
+        const QRect& clip = m_deviceClip;
+        for (int i = 0; i < steps; ++i)
+        {
+            const bool dash = run % 2 == 0;
+            if (++phase == pattern.runs[run])
+            {
+                phase = 0;
+                run = run + 1 == pattern.count ? 0 : run + 1;
+            }
+            if ((dash || !m_pen.transparentGaps) && clip.Contains(QPoint(x, y)))
+                Combine(m_buffer.GetRow(y)[x], dash ? m_pen.color : m_pen.background, m_mode);
+            const int e2 = 2 * err;
+            if (e2 > -dy)
+            {
+                err -= dy;
+                x += sx;
+            }
+            if (e2 < dx)
+            {
+                err += dx;
+                y += sy;
+            }
+        }
+        m_dashPosition += steps;
+        return;
+    }
     for (int i = 0; i < steps; ++i)
     {
         PenPixel(x, y);

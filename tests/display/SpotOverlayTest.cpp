@@ -311,6 +311,42 @@ TEST_F(SpotOverlayTest, APeakHasTheColourOfItsStateAndIsFilledInModeZeroOnlyWhen
     EXPECT_EQ(crossed.Get(edge.x, edge.y) & 0xFFFFFF, 0u);
 }
 
+// Through the run's axes a pane maps only its frame's part of the image: a rectangle or a group
+// member beyond it is not drawn, and draws no line across the pane.
+TEST_F(SpotOverlayTest, PeaksReachingPastTheFrameDrawOnlyWhatItShows)
+{
+    // The frame shows columns 100 to 300; each peak has a part at 290..296 and one beyond.
+    auto* straddling = MakeIsotope(QPoint(292, 8), {QRect(290, 5, 296, 11), QRect(302, 6, 308, 10)});
+    auto* inside = MakeIsotope(QPoint(292, 25), {QRect(290, 22, 294, 28)});
+    auto* beyond = MakeIsotope(QPoint(310, 25), {QRect(308, 22, 312, 28)});
+    auto* group = new Charge();
+    group->SetCharge(2);
+    group->AddChild(inside);
+    group->AddChild(beyond);
+    Add(*m_gel, {straddling, inside, beyond, group});
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane =
+        ShowPane(*m_gel, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(-100, 0));
+    ASSERT_NE(pane->GetFrameMapper(), nullptr);
+    ASSERT_LT(pane->GetExtractionRect().right, 302);
+    const int firstShown = pane->ModelToViewPoint(QPoint(290, 0)).x;
+    for (const int mode : {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeCrossed})
+    {
+        SCOPED_TRACE(mode);
+        pane->GetSpotOverlays().SetShapeMode(mode);
+        const XPixelBuffer drawn = DrawLayer(*pane, QPoint(200, 40), false);
+        int coloured = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if ((drawn.Get(x, y) & 0xFFFFFF) != 0)
+                {
+                    ++coloured;
+                    EXPECT_GE(x, firstShown - 3) << x << "," << y;
+                }
+        EXPECT_GT(coloured, 0);
+    }
+}
+
 TEST_F(SpotOverlayTest, AGroupPassesEveryEventButTheToggleToItsMembersInThePane)
 {
     auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
@@ -386,6 +422,58 @@ TEST_F(SpotOverlayTest, TheOverlappedPassDrawsTheReferencePeaksInItsOwnShapeOrNo
     SpotOverlayManager::SetVisibilityFactor(0.0);
     EXPECT_EQ(CountPixels(DrawLayer(*pane, QPoint(600, 40), true), blue), 0)
         << "mode 5 resolved to nothing suppresses the overlapped pass too";
+}
+
+// The selected peaks a layer lists follow every selection change and every change of the peak
+// list, asked again after each.
+TEST_F(SpotOverlayTest, TheSelectedPeaksFollowSelectionsAndThePeakList)
+{
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 4; ++i)
+        peaks.push_back(
+            MakeIsotope(QPoint(10 + 10 * i, 10), {QRect(9 + 10 * i, 9, 11 + 10 * i, 11)}));
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto select = [&](BaseSpot* peak, int event)
+    { layer.GetOverlayOf(*peak)->ChangeState(event); };
+    const auto selected = [&]
+    {
+        NDynamicArray<BaseSpot*> out;
+        layer.GetSelectedPeaks(out);
+        return std::vector<BaseSpot*>(out.begin(), out.end());
+    };
+    EXPECT_TRUE(selected().empty());
+    select(peaks[2], NVisualObject::kSetSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[2]}));
+    select(peaks[0], NVisualObject::kSetSelected);
+    select(peaks[3], NVisualObject::kToggleSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[2], peaks[3]}));
+    select(peaks[2], NVisualObject::kClearSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[3]}));
+    // As many selected as before, other ones.
+    select(peaks[1], NVisualObject::kSetSelected);
+    select(peaks[3], NVisualObject::kClearSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[1]}));
+    select(peaks[3], NVisualObject::kSetSelected);
+    select(peaks[1], NVisualObject::kClearSelected);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[0], peaks[3]}));
+
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(peaks[0]);
+    m_gel->GetSpotsManager()->DeleteSpots(gone);
+    EXPECT_EQ(selected(), (std::vector<BaseSpot*>{peaks[3]}));
+    auto* added = MakeIsotope(QPoint(100, 20), {QRect(99, 19, 101, 21)});
+    Add(*m_gel, {added});
+    select(added, NVisualObject::kSetSelected);
+    NDynamicArray<BaseSpotOverlay*> overlays;
+    layer.GetSelectedOverlays(overlays);
+    ASSERT_EQ(overlays.GetCount(), 2);
+    EXPECT_EQ(&overlays[0]->GetSpot(), peaks[3]);
+    EXPECT_EQ(&overlays[1]->GetSpot(), added);
+    layer.UnselectAll();
+    EXPECT_TRUE(selected().empty());
 }
 
 TEST_F(SpotOverlayTest, OverlaysStayAtTheirPeaksIndicesAsPeaksComeAndGo)
