@@ -6,6 +6,7 @@
 #include "base/NExceptionManager.h"
 #include "base/NFolder.h"
 #include "base/NIOFeedback.h"
+#include "base/NewFilesSync.h"
 #include "base/SaveTemporary.h"
 #include "base/SystemHelpers.h"
 
@@ -237,6 +238,15 @@ bool ReplaceFile(const NFilePath& requested, const NBaseString& text)
     const std::unique_ptr<SaveTemporary> temporary = WriteReplacement(requested, text, target);
     if (temporary == nullptr)
         return false;
+    // A new file of a piece of work is flushed once, when the work ends.
+    NewFilesSync* deferred = NewFilesSync::GetCurrent();
+    if (deferred != nullptr && deferred->Defers(target))
+    {
+        if (!temporary->Close() || !PutReplacementInPlace(*temporary, target))
+            return false;
+        deferred->Written(target);
+        return true;
+    }
     if (fsync(temporary->GetDescriptor()) != 0 || !temporary->Close() ||
         !PutReplacementInPlace(*temporary, target))
         return false;

@@ -4,6 +4,7 @@
 #include "base/NFolder.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
+#include "base/NewFilesSync.h"
 #include "base/QuestionKey.h"
 #include "legacy/PairsFile.h"
 #include "legacy/Project_V1.h"
@@ -15,6 +16,7 @@
 #include "msrun/Gel.h"
 #include "msrun/GelImage.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/TagParts.h"
 #include "project/ImportFileManager.h"
@@ -787,10 +789,11 @@ ShowProgress ConversionProgress(int stepCount)
                         stepCount, false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
 }
 
-/// Saves the converted project and shows it in the workspace; newPath is its file then.
-bool SaveConverted(NProject& project, NFilePath& newPath)
+/// Saves the converted project, flushes every file the conversion wrote, and shows the
+/// project in the workspace; newPath is its file then.
+bool SaveConverted(NProject& project, NewFilesSync& written, NFilePath& newPath)
 {
-    if (!project.Save())
+    if (!project.Save() || !written.Finish())
         return false;
     newPath = project.GetProjectID().GetPath();
     RefreshWorkspaceView();
@@ -815,6 +818,8 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
     int count = 0;
     bool saved = false;
     {
+        // The project's files are all new: each is flushed once, when the project is saved.
+        NewFilesSync written;
         ShowProgress progress = ConversionProgress(int(runs.size()));
         From5ToCurrent converter(title, *project, &progress);
         bool lost = false;
@@ -838,7 +843,7 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
                     NString(NStr(std::to_string(count).c_str()),
                             NStr(" matchSets were successfully created.")),
                     NStr(""), -1);
-        saved = count > 0 && !lost && SaveConverted(*project, newPath);
+        saved = count > 0 && !lost && SaveConverted(*project, written, newPath);
     }
     if (!saved)
         DeleteProjectFolder(*project);
@@ -853,6 +858,9 @@ bool ConvertProjectV1(const NBaseString& title, const NFilePath& path,
 {
     // The conversion reads no image rows: no MS-Run it opens needs an index worker.
     const MSImageFile::RowIndexPause noIndexing;
+    // Each MS-Run's identifier record is read once, however often the run is registered,
+    // verified and opened.
+    const MSRunRecordCache records;
     Workspace_V1 workspace;
     Project_V1& project = workspace.AddProject(std::make_unique<Project_V1>(&workspace));
     project.SetPathMapper(mapper);
@@ -1283,6 +1291,7 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
         return false;
     bool saved = false;
     {
+        NewFilesSync written;
         ShowProgress progress = ConversionProgress(4 * int(runs.size()));
         From9ToCurrent converter(title, *project, &progress);
         if (project->CreateFolders(project->GetImportFileManager() != nullptr))
@@ -1297,7 +1306,7 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
             if (converted)
                 ShowUnreadableRuns(converter.GetLostRuns());
             saved =
-                converted && converter.GetLostRuns().empty() && SaveConverted(*project, newPath);
+                converted && converter.GetLostRuns().empty() && SaveConverted(*project, written, newPath);
         }
     }
     if (!saved)
@@ -1312,6 +1321,9 @@ bool ConvertProjectV2(const NBaseString& title, const NFilePath& path,
                       const FilePathConvert* mapper)
 {
     const MSImageFile::RowIndexPause noIndexing;
+    // Each MS-Run's identifier record is read once, however often the run is registered,
+    // verified and opened.
+    const MSRunRecordCache records;
     Workspace_V2 workspace;
     Project_V2& project = workspace.AddProject(std::make_unique<Project_V2>(&workspace));
     project.SetPathMapper(mapper);

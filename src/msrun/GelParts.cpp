@@ -23,6 +23,7 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/MSRunDataFile.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/NewMSRunFile.h"
 #include "msrun/NormalizationParameter.h"
 #include "msrun/SelectionBoxParam.h"
@@ -291,7 +292,23 @@ bool ReadFileIdentifiers(const NFilePath& path, GlobalID& identifier, std::int32
                          GelInfo& info)
 {
     std::unique_ptr<char[]> text;
-    if (!ReadPart(path, kIdentifiersSlot, false, text) && !IsNeverSaved(path))
+    MSRunRecordCache* cache = MSRunRecordCache::GetCurrent();
+    const NFile::Stamp stamp = cache != nullptr ? NFile::Stamp::Of(path) : NFile::Stamp();
+    bool readable = false;
+    bool hasText = false;
+    std::string kept;
+    if (cache != nullptr && cache->FindText(path, stamp, readable, hasText, kept))
+    {
+        if (hasText)
+            text = CopyText(kept.data(), kept.size());
+    }
+    else
+    {
+        readable = ReadPart(path, kIdentifiersSlot, false, text) || IsNeverSaved(path);
+        if (cache != nullptr)
+            cache->KeepText(path, stamp, readable, text.get());
+    }
+    if (!readable)
     {
         kind = -1;
         return false;

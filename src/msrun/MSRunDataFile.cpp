@@ -10,6 +10,7 @@
 #include "base/NTagName.h"
 #include "msrun/FileID.h"
 #include "msrun/GlobalID.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/TagParts.h"
 
 #include <array>
@@ -88,6 +89,7 @@ bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
 {
     if (path.IsEqual(imagePath))
         return false;
+    MSRunRecordCache::Forget(path);
     NOutputXML writer(Name().file);
     writer.BeginNode(Name().image);
     FileID::WriteIdentifier(writer, imagePath, imageIdentifier);

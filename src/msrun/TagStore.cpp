@@ -5,6 +5,7 @@
 #include "base/NFilePath.h"
 #include "base/SaveTemporary.h"
 #include "base/SystemHelpers.h"
+#include "msrun/MSRunRecordCache.h"
 
 #include <tiffio.h>
 
@@ -838,6 +839,7 @@ bool ReadTagParts(TagParts& parts, const NFilePath& path)
 
 bool WriteTagParts(const TagParts& parts, const NFilePath& path)
 {
+    MSRunRecordCache::Forget(path);
     const Context context{path, true};
     const StorePlan plan = PlanStore(parts, context);
     NFile file(path);

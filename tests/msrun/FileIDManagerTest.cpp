@@ -15,6 +15,8 @@
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/MSRunIdentifierRecord.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
 #include "ui/QSetFolderDialog.h"
@@ -420,6 +422,47 @@ TEST(FileIDManager, ResolveTakesTheStoredIdentifierForANilOne)
     EXPECT_TRUE(
         Registry().ResolveAmbiguousIdentifier(id, PathOf(tree / "r.txt"), 21, recorded));
     EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST(GelID, KeptRecordsAreReadAgainWhenTheirFileChanges)
+{
+    TempFolder tree;
+    MessageRecorder boxes;
+    const GlobalID first = NewId();
+    const GlobalID second = NewId();
+    const GlobalID third = NewId();
+    MakeMSRunFile(tree / "run.ims", first);
+    MakeMSRunFile(tree / "other.ims", third);
+    const MSRunRecordCache records;
+    const auto read = [&](GlobalID& id, bool withInfo)
+    {
+        std::int32_t kind = -1;
+        GelInfo info;
+        return withInfo ? ReadMSRunIdentifierRecord(PathOf(tree / "run.ims"), id, kind, info)
+                        : GelID().ReadStoredIdentifier(PathOf(tree / "run.ims"), id, kind);
+    };
+    for (const bool withInfo : {false, true})
+    {
+        SCOPED_TRACE(withInfo ? "with information" : "identifier alone");
+        MakeMSRunFile(tree / "run.ims", first);
+        GlobalID id;
+        ASSERT_TRUE(read(id, withInfo));
+        EXPECT_EQ(id, first);
+        // Written in place by this program.
+        StoreIdentifierRecord(PathOf(tree / "run.ims"), second);
+        id = GlobalID();
+        ASSERT_TRUE(read(id, withInfo));
+        EXPECT_EQ(id, second);
+        // Replaced by another file.
+        std::filesystem::copy_file(tree / "other.ims", tree / "new.ims");
+        std::filesystem::rename(tree / "new.ims", tree / "run.ims");
+        id = GlobalID();
+        ASSERT_TRUE(read(id, withInfo));
+        EXPECT_EQ(id, third);
+        // Gone.
+        std::filesystem::remove(tree / "run.ims");
+        EXPECT_FALSE(read(id, withInfo));
+    }
 }
 
 TEST(GelID, ReadsTheRecordOnlyFromMSRunFiles)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base/NFile.h"
+#include "msrun/GlobalID.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+/// The identifier records of MS-Run files kept while one is current on its thread: a file's
+/// record is read again only when the file's stamp (device, inode, size, time of writing)
+/// changed, or when this program wrote the file's tag store meanwhile. Work that registers,
+/// verifies and opens each of many files several times reads each record once.
+class MSRunRecordCache
+{
+public:
+    MSRunRecordCache();
+    MSRunRecordCache(const MSRunRecordCache&) = delete;
+    MSRunRecordCache& operator=(const MSRunRecordCache&) = delete;
+    ~MSRunRecordCache();
+
+    /// The one current on this thread; null when there is none.
+    [[nodiscard]] static MSRunRecordCache* GetCurrent();
+    /// Drops what the current one (if any) keeps of path, which is being written.
+    static void Forget(const NFilePath& path);
+
+    /// The record text of path read while its file had stamp: readable tells whether the file
+    /// read, hasText whether it holds a record. false when none is kept for that stamp.
+    bool FindText(const NFilePath& path, const NFile::Stamp& stamp, bool& readable,
+                  bool& hasText, std::string& text) const;
+    void KeepText(const NFilePath& path, const NFile::Stamp& stamp, bool readable,
+                  const char* text);
+
+    /// What reading the record of path as an identifier and a kind alone answered (a nil
+    /// identifier given, the information dropped) while its file had stamp.
+    bool FindIdentifier(const NFilePath& path, const NFile::Stamp& stamp, bool& read,
+                        GlobalID& identifier, std::int32_t& kind) const;
+    void KeepIdentifier(const NFilePath& path, const NFile::Stamp& stamp, bool read,
+                        const GlobalID& identifier, std::int32_t kind);
+
+private:
+    struct Entry
+    {
+        NFile::Stamp stamp;
+        bool hasRecord = false; // the text below was read
+        bool readable = false;
+        bool hasText = false;
+        std::string text;
+        bool hasIdentifier = false; // the answer below was read
+        bool read = false;
+        GlobalID identifier;
+        std::int32_t kind = -1;
+    };
+
+    /// The entry of path for stamp, emptied when it was kept for another stamp.
+    Entry& EntryFor(const NFilePath& path, const NFile::Stamp& stamp);
+
+    MSRunRecordCache* m_previous;
+    std::unordered_map<std::string, Entry> m_entries;
+};
