@@ -178,6 +178,7 @@ GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,
     data.yUnit = GetAxisUnitName(axes != nullptr && axes->GetYAxis() != nullptr
                                      ? axes->GetYAxis()->GetUnit()
                                      : kAxisUndefined);
+    gel.GetSpectrumIdText(imagePoint.y, data.spectrumId);
     // A frame smaller than the image holds only part of it: outside, nothing is loaded.
     const GalvImage* frame = GetDisplayImage();
     if (frame != nullptr && paneImagePoint.x >= 0 && paneImagePoint.y >= 0 &&

@@ -203,6 +203,15 @@ QRect Gel::GetImageRect() const
     return QRect(0, 0, size->width - 1, size->height - 1);
 }
 
+void Gel::GetSpectrumIdText(int row, NString& out) const
+{
+    const MSImageAxes* axes = GetAxes();
+    if (axes == nullptr || axes->GetYAxis() == nullptr)
+        out = NString();
+    else
+        axes->GetRowLabel(row, out);
+}
+
 void Gel::PixelToValue(const QPoint& pixel, double values[2]) const
 {
     const MSImageAxes* axes = GetAxes();

@@ -103,6 +103,9 @@ public:
     void PixelToValue(const QPoint& pixel, double values[2]) const;
     /// The pixel of two axis values; kNoPixel without axes.
     [[nodiscard]] QPoint ValueToPixel(const double values[2]) const;
+    /// The identifier text of the spectrum at an image row: its axes' row label, the row number
+    /// for a row without one, "-" outside the rows; empty without axes.
+    void GetSpectrumIdText(int row, NString& out) const;
     std::int32_t NextPeakIdentifier();
     std::int32_t NextAnnotationIdentifier();
     /// Labels of an imported table through the installed annotation library, after the

@@ -1018,6 +1018,14 @@ TEST(GelCrop, ASpectraRunCropsWithItsAxesAndPeaks)
     const std::string path = folder / "run.spx";
     Ptr<Gel> gel = MakeSpectraRun(path);
     ASSERT_TRUE(gel->HasSpectraFile());
+    // Each row's spectrum identifier is its label; outside the rows there is none.
+    for (const auto& [row, text] : std::vector<std::pair<int, std::string>>{
+             {0, "7"}, {29, "36"}, {30, "-"}, {-1, "-"}})
+    {
+        NString id;
+        gel->GetSpectrumIdText(row, id);
+        EXPECT_EQ(std::string(id.GetText()), text) << row;
+    }
     AddCropPeaks(*gel);
     const Image source = PixelsOf(path);
     const Image region = Crop(source, kRegion.left, kRegion.top, kRegion.right, kRegion.bottom);
