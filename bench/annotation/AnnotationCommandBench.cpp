@@ -19,12 +19,14 @@
 #include "msrun/Gel.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSImageFile.h"
+#include "native/TextRaster.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/SharedCategoryData.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetPaneHost.h"
 #include "sheets/SheetsCommandHost.h"
+#include "view/DisplayPalettes.h"
 
 #include "MessageRecorder.h"
 
@@ -87,6 +89,9 @@ public:
     World()
     {
         (void)CommandHost::Install(&m_host);
+        BuildPalettes();
+        BuildColourTable();
+        QFont::SetTextMetrics(&m_text);
         InitCategoryRegistry(NStr(""));
         InstallAnnotationModel(nullptr);
         InstallAnnotationOverlays();
@@ -118,6 +123,11 @@ public:
                 m_texts.push_back(ValueText(i));
             }
         }
+        // The sheet fills a screen, so the panes show their runs as the user sees them.
+        m_sheet->SetSize(QPoint(1920, 1080));
+        for (GelPane* pane : m_panes)
+            if (pane->GetSize().x <= 0 || pane->GetSize().y <= 0)
+                std::abort();
         new Command(40121, "Select Labels by Content", SelectLabelsByContentCommand);
         new Command(41047, "Delete Annotations", DeleteAnnotationsCommand);
         new Command(5441, "Unselect All", UnselectAllCommand);
@@ -191,6 +201,7 @@ public:
     const std::vector<std::string>& Texts() const { return m_texts; }
 
 private:
+    TextRaster m_text; // the program's text metrics
     Host m_host;
     ApplicationPreferences m_application;
     std::unique_ptr<NUserPreferences> m_preferences;

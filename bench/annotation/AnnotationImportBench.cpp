@@ -21,6 +21,7 @@
 #include "msrun/MSImageAxes.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/SpotsManager.h"
+#include "native/TextRaster.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/SharedCategoryData.h"
@@ -29,6 +30,7 @@
 #include "sheets/SheetsCommandHost.h"
 #include "tables/LabelData.h"
 #include "tables/TableFileReader.h"
+#include "view/DisplayPalettes.h"
 
 #include "BoundedAxis.h"
 #include "MessageRecorder.h"
@@ -89,6 +91,9 @@ public:
     World()
     {
         (void)CommandHost::Install(&m_host);
+        BuildPalettes();
+        BuildColourTable();
+        QFont::SetTextMetrics(&m_text);
         InitCategoryRegistry(NStr(""));
         InstallAnnotationModel(nullptr);
         InstallAnnotationOverlays();
@@ -122,6 +127,11 @@ public:
         gel.GetSpotsManager()->AddSpots(peaks, true);
         GelPane* pane = m_sheet->AddPane(gel, NStr("s0"), 0);
         pane->ChangeState(NVisualObject::kSetSelected);
+        // The sheet fills a screen, so the pane shows the run as the user sees it.
+        m_sheet->SetSize(QPoint(1920, 1080));
+        if (pane->GetSize().x <= 0 || pane->GetSize().y <= 0)
+            std::abort();
+        m_pane = pane;
         WriteTable();
         new Command(40209, "Import Annotations", ImportAnnotationsCommand);
     }
@@ -193,6 +203,10 @@ public:
     {
         return const_cast<Gel&>(*m_run).GetAnnotationManager()->GetContainer().GetCount();
     }
+    [[nodiscard]] int OverlayCount() const
+    {
+        return OverlayAnnotationManager::Of(*m_pane)->GetContainer()->GetCount();
+    }
     void Reset()
     {
         Undo();
@@ -213,6 +227,7 @@ public:
     const std::string& TablePath() const { return m_table; }
 
 private:
+    TextRaster m_text; // the program's text metrics
     Host m_host;
     ApplicationPreferences m_application;
     std::unique_ptr<NUserPreferences> m_preferences;
@@ -220,6 +235,7 @@ private:
     std::string m_table;
     Sheet* m_sheet = nullptr;
     Ptr<Gel> m_run;
+    GelPane* m_pane = nullptr;
 };
 
 World& GetWorld()
@@ -236,8 +252,9 @@ void BM_ImportAnnotations(benchmark::State& state)
     {
         world.Import();
         state.PauseTiming();
-        // Every row's place takes one annotation; the "0" of the set sets nothing.
-        const bool imported = world.Count() == kRows;
+        // Every row's place takes one annotation, shown in the pane; the "0" of the set sets
+        // nothing.
+        const bool imported = world.Count() == kRows && world.OverlayCount() == kRows;
         world.Reset();
         state.ResumeTiming();
         if (!imported)

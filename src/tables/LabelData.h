@@ -13,6 +13,10 @@ public:
 
     LabelBaseData() = default;
     explicit LabelBaseData(const NBaseString& text) : text(text) {}
+    LabelBaseData(const LabelBaseData&) = default;
+    LabelBaseData(LabelBaseData&&) noexcept = default;
+    LabelBaseData& operator=(const LabelBaseData&) = default;
+    LabelBaseData& operator=(LabelBaseData&&) noexcept = default;
     virtual ~LabelBaseData();
 
     NString text; // the MS-Run the label goes to (its row's "FileName" cell); empty: none named
@@ -29,6 +33,11 @@ public:
     LabelData() = default;
     LabelData(const NBaseString& runName, double x, double y, double width, double height,
               int peakId, int secondNumber, const NBaseString& category, const NBaseString& value);
+    // Moved, not copied, when the import hands records on.
+    LabelData(const LabelData&) = default;
+    LabelData(LabelData&&) noexcept = default;
+    LabelData& operator=(const LabelData&) = default;
+    LabelData& operator=(LabelData&&) noexcept = default;
     ~LabelData() override;
 
     double reserved1 = 0.0;

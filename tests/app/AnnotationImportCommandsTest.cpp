@@ -840,3 +840,137 @@ TEST_F(AnnotationImportFiles, DISABLED_ReplayOfRecordedCommands)
         std::filesystem::copy_file(path,
                                    base + "/b/" + std::filesystem::path(path).filename().string());
 }
+
+namespace
+{
+Annotation* LabelAt(Gel& gel, int x, int y, const char* category, const char* text)
+{
+    Annotation* a = Annotation::CreateAt(*gel.GetAnnotationManager(), QRect(x, y, x, y), nullptr);
+    (void)a->SetLabel(NStr(category), NStr(text));
+    // As the category dialogs make them: bit 9 follows the persistence flag.
+    CategoryData& definition = *SharedCategoryData::Find(NStr(category));
+    definition.SetPersistent(definition.IsPersistent());
+    return a;
+}
+
+void SelectInPane(GelPane& pane, const Annotation& a)
+{
+    OverlayAnnotation& overlay =
+        *OverlayAnnotationManager::Of(pane)->GetContainer()->GetOverlay(a.GetIndex());
+    overlay.ChangeState(4);
+    for (int l = 0; l < overlay.GetLabelCount(); ++l)
+        overlay.GetLabel(l)->ChangeState(4);
+}
+} // namespace
+
+// The annotation commands run from scripts over the two MS-Runs of the match set, while MS-Run
+// a's image file is open in the image pool: each step saved and the data files (.gda) and image
+// files (.ims) read by python3. The renamed category is in every file that used it under its new
+// name only, what was deleted is gone, the linked annotation carries its peak; undoing the
+// steps one by one gives back each earlier set of files byte for byte.
+TEST_F(AnnotationImportFiles, CommandScriptsOverTheMatchSetSaveAndUndoStepByStep)
+{
+    ASSERT_NE(sheet, nullptr);
+    std::vector<Annotation*> doomed;
+    for (const char* name : {"a", "b"})
+    {
+        Gel& run = Run(name);
+        (void)LabelAt(run, 10, 5, "Gene", "alpha"); // on a's peak
+        (void)LabelAt(run, 20, 10, "Gene", "beta")->SetLabel(NStr("Note"), NStr("drop"));
+        (void)LabelAt(run, 25, 15, "Zone", "zeta");
+        doomed.push_back(LabelAt(run, 5, 15, "Gene", "gamma"));
+    }
+    (void)LabelAt(*Run("a").GetBase(), 3, 3, "Gene", "pool");
+    SaveAll();
+    for (const char* name : {"a", "b"})
+        Run(name).GetUndoList().Clear();
+    Choose(sheet);
+
+    struct Step
+    {
+        const char* what;
+        std::string script;
+        bool answerYes;
+    };
+    const std::vector<Step> steps = {
+        {"hide",
+         "<Set_Category_Visibility><Categories><Category><Name>Zone</Name><State>0</State>"
+         "</Category></Categories></Set_Category_Visibility>",
+         false},
+        {"find alpha",
+         "<Select_Labels_by_Content><Categories><Category>Gene</Category></Categories>"
+         "<Regular_Expression><Pattern>alpha</Pattern><Is_Regex>0</Is_Regex>"
+         "</Regular_Expression></Select_Labels_by_Content>",
+         false},
+        {"link", "<Link_Annotations_with_Peaks/>", false},
+        {"rename",
+         "<Rename_Category><Category>Gene</Category><New_name>Locus</New_name>"
+         "</Rename_Category>",
+         false},
+        {"unselect", "<Unselect_All/>", false},
+        {"find drop",
+         "<Select_Labels_by_Content><Categories><Category>Note</Category></Categories>"
+         "<Regular_Expression><Pattern>dr.p</Pattern><Is_Regex>1</Is_Regex>"
+         "</Regular_Expression></Select_Labels_by_Content>",
+         false},
+        {"delete labels", "<Delete_Labels/>", false},
+        {"unselect", "<Unselect_All/>", false},
+        {"delete annotations", "<Delete_Annotations/>", true},
+        {"delete category", "<Delete_Category><Category>Zone</Category></Delete_Category>",
+         false},
+    };
+    std::vector<std::string> saved = {Extract(SavedFiles())};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.answerYes)
+        {
+            for (int p = 0; p < panes.GetCount(); ++p)
+                for (Annotation* a : doomed)
+                    if (&panes[p]->GetGel() == a->GetGel())
+                        SelectInPane(*panes[p], *a);
+            boxes.Answer(NTaskDialogPresenter::kFirstButton); // the script's own question
+            boxes.Answer(NTaskDialogPresenter::kFirstButton);
+        }
+        const std::size_t asked = boxes.Messages().size();
+        NCommandManager::Instance().SetWithConfirmation(false);
+        NCommandManager::Instance().RunScript(
+            NStr("Steps"),
+            NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script>" + step.script +
+                  "</Script>")
+                     .c_str()));
+        NCommandManager::Instance().SetWithConfirmation(true);
+        Pump();
+        if (step.answerYes)
+        {
+            // Asked also while the script runs, after the script's own question.
+            std::vector<std::string> titles;
+            for (std::size_t i = asked; i < boxes.Messages().size(); ++i)
+                titles.push_back(boxes.Messages()[i].title);
+            EXPECT_EQ(titles, (std::vector<std::string>{"Run Script", "Delete Annotations"}));
+            EXPECT_EQ(boxes.Messages().back().text,
+                      "Are you sure you want to delete 2 annotations ?");
+        }
+        SaveAll();
+        saved.push_back(Extract(SavedFiles()));
+    }
+    const std::string& last = saved.back();
+    EXPECT_EQ(last.substr(last.rfind("a.ims: ")),
+              "a.ims: Comment=kept Locus=pool\n"
+              "a.ims descriptions: \n"
+              "b.ims: Comment=kept\n"
+              "b.ims descriptions: \n"
+              "a.gda: Comment=kept Locus=alpha@1 Locus=beta\n"
+              "b.gda: Comment=kept Locus=alpha Locus=beta\n");
+    EXPECT_EQ(last.find("Gene"), std::string::npos);
+    EXPECT_EQ(last.find("Zone"), std::string::npos);
+
+    for (std::size_t k = steps.size(); k > 0; --k)
+    {
+        SCOPED_TRACE(steps[k - 1].what);
+        (void)UndoRedo(sheet, true, 0xFF);
+        Pump();
+        SaveAll();
+        EXPECT_EQ(Extract(SavedFiles()), saved[k - 1]);
+    }
+}
