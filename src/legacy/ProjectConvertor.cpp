@@ -18,7 +18,9 @@
 #include "msrun/MSImageFile.h"
 #include "msrun/MSRunRecordCache.h"
 #include "msrun/SpotsManager.h"
+#include "msrun/SpotsSet.h"
 #include "msrun/TagParts.h"
+#include "project/EnabledPeaks.h"
 #include "project/ImportFileManager.h"
 #include "project/NClass.h"
 #include "project/NPopulation.h"
@@ -460,7 +462,9 @@ bool Converter::TransferPeaks(NPopulationLeaf& leaf, const GelID& oldRun)
     own.Get()->ReplaceSpotsKeepIds(spots);
     old.Get()->CopyPeakLinksTo(*own.Get(), spots);
     own.Get()->GetSpotsManager()->SetModified(true);
-    // The leaf's data file holds the peaks from now on, whatever the match set's save does.
+    // The leaf's data file holds the peaks from now on, whatever the match set's save does,
+    // with their enabled states kept as that save keeps them.
+    SaveEnabledPeaks(*leaf.GetRoot(), NStr(SpotsSetManager::kCurrentActivePeaks));
     if (!NPopulationLeaf::SaveMSRun(leaf))
         return false;
     const NFilePath& image = leaf.GetImageID().GetPath();

@@ -357,7 +357,10 @@ void BaseSpot::Attach()
     ++m_refCount;
     if (m_enabled)
         if (SpotsManager* manager = GetManager())
+        {
+            manager->SetEnabledChanged(true);
             manager->SetModified(true);
+        }
 }
 
 namespace

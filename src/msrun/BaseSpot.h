@@ -233,7 +233,7 @@ public:
     /// Drops one reference; destroys the peak at 0.
     void Release();
     /// Puts a peak back (undo): observers see it again, one more reference, and when enabled
-    /// the peaks of its MS-Run count as modified.
+    /// the peaks of its MS-Run and their enabled states count as changed.
     void Attach();
     /// Detaches the peak from its parent, children and MS-Run and drops one reference.
     void Delete();

@@ -422,6 +422,7 @@ void Gel::InstallTemporarySpots(const NDynamicArray<BaseSpot*>& spots, bool add)
     for (int i = spots.GetCount() - 1; i >= 0; --i)
         spots[i]->SetId(--s_provisionalCounter);
     const bool wasModified = m_peaksModified;
+    const bool enabledChanged = m_spots->IsEnabledChanged();
     if (add)
     {
         m_spots->AddSpots(spots, true);
@@ -432,6 +433,7 @@ void Gel::InstallTemporarySpots(const NDynamicArray<BaseSpot*>& spots, bool add)
             m_spots->DeleteAll();
         m_spots->ReplaceSpots(spots);
     }
+    m_spots->SetEnabledChanged(enabledChanged);
     m_peaksModified = wasModified;
     m_peaksTime.SetNow();
     m_spots->SetModified(wasModified);
@@ -444,8 +446,10 @@ void Gel::RemoveTemporarySpots(const NDynamicArray<BaseSpot*>& spots)
         return;
     QBusyState busy;
     const bool wasModified = m_peaksModified;
+    const bool enabledChanged = m_spots->IsEnabledChanged();
     m_spots->DeleteAll();
     m_spots->ReplaceSpots(spots);
+    m_spots->SetEnabledChanged(enabledChanged);
     m_peaksModified = wasModified;
     m_peaksTime.SetNow();
     m_spots->SetModified(wasModified);

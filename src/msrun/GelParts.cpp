@@ -727,8 +727,11 @@ bool Gel::ReadPeaksPart(const TagParts& data, std::int32_t version)
     for (int slot : {kPeaksSlot, kPeakValuesSlot, kDigePeakValuesSlot, kNormalizationSlot,
                      kPairsSlot})
         SetKeptPart(slot, nullptr);
+    // The stored peaks take their enabled states from the stored peak sets, not from the read.
+    const bool enabledChanged = m_spots->IsEnabledChanged();
     m_spots->DeleteAll();
     m_spots->ReplaceSpots(spots);
+    m_spots->SetEnabledChanged(enabledChanged);
     StampPeaksChange();
     m_peaksModified = version < 31;
     m_spots->SetModified(m_peaksModified);

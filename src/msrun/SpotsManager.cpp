@@ -552,8 +552,12 @@ void SpotsManager::AddSpots(const NDynamicArray<BaseSpot*>& list, bool keepIds)
         if (!keepIds && m_gel != nullptr)
             spot->SetId(m_gel->NextPeakIdentifier());
         Append(spot);
+        // An enabled peak joins the enabled states kept with the peak sets.
         if (spot->IsEnabled())
+        {
             m_modified = true;
+            m_enabledChanged = true;
+        }
     }
     m_indexed = false;
     if (m_gel != nullptr)

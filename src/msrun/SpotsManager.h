@@ -75,7 +75,8 @@ public:
     [[nodiscard]] bool IsModified() const { return m_modified; }
     /// Sets the flag; when set, the match set's data of the MS-Run's leaf is told.
     void SetModified(bool modified);
-    /// Set when a peak's enabled flag changes; cleared when the MS-Run's peak sets are written.
+    /// Set when a peak's enabled flag changes and when an enabled peak is added or put back;
+    /// cleared when the MS-Run's peak sets are written.
     [[nodiscard]] bool IsEnabledChanged() const { return m_enabledChanged; }
     void SetEnabledChanged(bool changed) { m_enabledChanged = changed; }
 

@@ -478,8 +478,14 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
     panes.RemoveLast(panes.GetCount());
     sheet->GetAllPanes(panes);
     ASSERT_EQ(panes.GetCount(), 2);
+    // The detected peaks come back as the detection left them: enabled.
     for (std::size_t i = 0; i < runs.size(); ++i)
+    {
         EXPECT_EQ(IdsOf(panes[int(i)]->GetGel()), detected[i]) << i;
+        NDynamicArray<BaseSpot*> enabled;
+        (void)panes[int(i)]->GetGel().GetSpotsManager()->GetEnabledSpots(enabled);
+        EXPECT_EQ(enabled.GetCount(), int(detected[i].size())) << i;
+    }
     sheet->SelectAllPanes(true);
     const bool runnable = RunLoopUntil(
         []

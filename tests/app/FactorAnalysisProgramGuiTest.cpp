@@ -154,12 +154,8 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
         AddFactorMatches(*matchSet);
         ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(),
                   kFactorMatches);
-        // The match set saves its MS-Runs' peaks with its pairs, and their enabled states as
-        // the user's enabling of the new peaks leaves them (a load enables only those).
-        NDynamicArray<GelPane*> panes;
-        matchSet->GetAllPanes(panes);
-        for (GelPane* pane : panes)
-            pane->GetGel().GetSpotsManager()->SetEnabledChanged(true);
+        // The match set saves its MS-Runs' peaks with its pairs, and keeps the new peaks
+        // enabled (a load enables only the kept ones).
         ASSERT_TRUE(root->Save()) << ::testing::PrintToString(answers.boxes);
         AnalysisSetSheet* classes = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
         ASSERT_NE(classes, nullptr) << ::testing::PrintToString(answers.boxes);

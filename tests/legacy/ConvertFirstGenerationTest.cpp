@@ -66,6 +66,22 @@ TEST(ConvertFirstGeneration, ReferenceMatchSetPairsClassesAndTheRest)
     EXPECT_EQ(PeakCount(static_cast<NPopulationLeaf*>(b)), 3);
     EXPECT_TRUE(a->HasMatches());
     EXPECT_TRUE(b->HasMatches());
+    // Opened, the match set shows the converted peaks enabled, as the old project had them.
+    {
+        std::vector<Ptr<Gel>> opened(3);
+        NPopulation* leaves[] = {c, a, b};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(NPopulationLeaf::OpenGel(*static_cast<NPopulationLeaf*>(leaves[i]),
+                                                 opened[std::size_t(i)]));
+        ASSERT_TRUE(matchSet->Load());
+        for (const Ptr<Gel>& gel : opened)
+        {
+            NDynamicArray<BaseSpot*> enabled;
+            (void)gel->GetSpotsManager()->GetEnabledSpots(enabled);
+            EXPECT_EQ(enabled.GetCount(), gel->GetSpotsManager()->GetCount());
+        }
+        matchSet->Unload();
+    }
     PopulationLoader loader;
     ASSERT_TRUE(loader.Load(matchSet, PopulationLoader::kMatches));
     EXPECT_EQ(CommonPairs(matchSet, c, a), 2);

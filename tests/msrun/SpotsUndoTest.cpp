@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -134,6 +135,79 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+namespace
+{
+struct EnabledStatesCase
+{
+    const char* name;
+    std::function<void(PeakWorld&)> change;
+    bool changed; // the enabled states are to be kept again with the peak sets
+};
+
+class EnabledStatesToKeep : public ::testing::TestWithParam<EnabledStatesCase>
+{
+};
+
+BaseSpot* AddedIsotope(PeakWorld& w, bool enabled)
+{
+    BaseSpot* made = MakeIsotope(500, 20);
+    made->SetEnabled(enabled);
+    NDynamicArray<BaseSpot*> list;
+    list.Add(made);
+    w.gel->AddSpots(nullptr, list, true, false);
+    return made;
+}
+
+void DeleteAndUndo(PeakWorld& w, BaseSpot* peak)
+{
+    ASSERT_TRUE(DeletePeaks(nullptr, List({peak}), false, false));
+    (void)w.gel->WriteSpotsSetsText();
+    ASSERT_FALSE(w.gel->GetSpotsManager()->IsEnabledChanged());
+    w.Undo(true);
+}
+} // namespace
+
+// A peak that enters the MS-Run enabled (added, or put back by an undo) has an enabled state
+// that the peak sets do not hold yet; a preview's peaks taken back leave nothing to keep.
+TEST_P(EnabledStatesToKeep, AfterTheChange)
+{
+    const EnabledStatesCase& c = GetParam();
+    PeakWorld w(c.name, 3);
+    (void)w.gel->WriteSpotsSetsText();
+    ASSERT_FALSE(w.gel->GetSpotsManager()->IsEnabledChanged());
+    c.change(w);
+    EXPECT_EQ(w.gel->GetSpotsManager()->IsEnabledChanged(), c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnabledStatesToKeep,
+    ::testing::Values(
+        EnabledStatesCase{"enabled_peak_added", [](PeakWorld& w) { (void)AddedIsotope(w, true); },
+                          true},
+        EnabledStatesCase{"disabled_peak_added",
+                          [](PeakWorld& w) { (void)AddedIsotope(w, false); }, false},
+        EnabledStatesCase{"enabled_peak_put_back", [](PeakWorld& w) { DeleteAndUndo(w, w.lone); },
+                          true},
+        EnabledStatesCase{"disabled_peak_put_back",
+                          [](PeakWorld& w)
+                          {
+                              w.lone->SetEnabled(false);
+                              (void)w.gel->WriteSpotsSetsText();
+                              DeleteAndUndo(w, w.lone);
+                          },
+                          false},
+        EnabledStatesCase{"preview_taken_back",
+                          [](PeakWorld& w)
+                          {
+                              NDynamicArray<BaseSpot*> own(w.gel->GetSpotsManager()->GetSpots());
+                              NDynamicArray<BaseSpot*> preview;
+                              preview.Add(MakeIsotope(600, 30));
+                              w.gel->InstallTemporarySpots(preview, false);
+                              w.gel->RemoveTemporarySpots(own);
+                          },
+                          false}),
+    [](const ::testing::TestParamInfo<EnabledStatesCase>& info) { return info.param.name; });
 
 TEST(SpotsUndo, ReCreatesAChargeWithItsIsotopesInEitherRecordOrder)
 {

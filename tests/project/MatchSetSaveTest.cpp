@@ -4,6 +4,7 @@
 #include "msrun/NormalizationParameter.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/SpotsSet.h"
+#include "prefs/UserParameterInformation.h"
 #include "project/DetectPeaksWindow.h"
 #include "project/KeptXMLElement.h"
 #include "project/MatchSetFile.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -243,6 +245,42 @@ TEST(MatchSetSave, LoadKeepsEnabledStatesNotYetSaved)
     (void)r.runs[1]->GetSpotsManager()->GetEnabledSpots(enabled);
     EXPECT_EQ(enabled.GetCount(), 0);
     r.root->Unload();
+}
+
+// Peaks that a detection or a peak edit brings in enabled come back enabled from the saved match
+// set; the peaks that the load left disabled stay so, and an untouched run keeps its stored state.
+TEST(MatchSetSave, DetectedAndAddedPeaksComeBackEnabled)
+{
+    RunsProject r;
+    // No run kept its enabled peaks: the opened match set has none enabled.
+    ASSERT_TRUE(r.root->Load());
+    NDynamicArray<BaseSpot*> found;
+    for (int k = 0; k < 3; ++k)
+        found.Add(MakeIsotope(3 + 6 * k, 4 + k, 1, 80.0f + float(k)));
+    r.runs[0]->ApplyDetection(nullptr, found, nullptr);
+    Touch(*r.runs[2]);
+    auto enabledIds = [](Gel& gel)
+    {
+        std::vector<int> ids;
+        for (const BaseSpot* spot : gel.GetSpotsManager()->GetSpots())
+            if (spot->IsEnabled())
+                ids.push_back(spot->GetId());
+        std::sort(ids.begin(), ids.end());
+        std::string text;
+        for (int id : ids)
+            text += " " + std::to_string(id);
+        return text;
+    };
+    const std::string a = enabledIds(*r.runs[0]);
+    const std::string c = enabledIds(*r.runs[2]);
+    ASSERT_EQ(std::count(a.begin(), a.end(), ' '), 3);
+    ASSERT_EQ(std::count(c.begin(), c.end(), ' '), 1);
+    ASSERT_TRUE(r.root->Save());
+    r.root->Unload();
+
+    const std::string out = r.p.temp / "enabled.txt";
+    ASSERT_EQ(Spawn({SPX_MATCHSET_DRIVER, r.p.Folder(), r.File(), "--enabled"}, out), 0);
+    EXPECT_EQ(TempFolder::ReadBytes(out), "a:" + a + "\nb:\nc:" + c + "\n");
 }
 
 TEST(MatchSetSave, NormalisationAgainstAnotherReferenceIsReset)
