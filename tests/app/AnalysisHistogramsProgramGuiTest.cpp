@@ -178,12 +178,7 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
         AddMatches(*matchSet);
         ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(),
                   kMatches);
-        // Saved as a user leaves them after enabling the peaks: "Current Active Peaks" of each
-        // MS-Run lists them all.
-        NDynamicArray<GelPane*> panes;
-        matchSet->GetAllPanes(panes);
-        for (GelPane* pane : panes)
-            pane->GetGel().GetSpotsManager()->SetEnabledChanged(true);
+        // The new peaks are saved enabled: "Current Active Peaks" of each MS-Run lists them all.
         ASSERT_TRUE(root->Save());
         ASSERT_TRUE(matchSet->Close());
         RunLoopFor(300ms);
