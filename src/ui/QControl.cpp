@@ -254,6 +254,33 @@ void QControl::Invalidate()
         GetPeer()->Repaint();
 }
 
+void QControl::SetAnchors(const Anchors& anchors)
+{
+    QPoint grow;
+    QPoint move;
+    if (anchors.right && !m_anchors.right)
+        (anchors.left ? grow.x : move.x) = m_missedChange.x;
+    if (anchors.bottom && !m_anchors.bottom)
+        (anchors.top ? grow.y : move.y) = m_missedChange.y;
+    m_anchors = anchors;
+    if (anchors.right)
+        m_missedChange.x = 0;
+    if (anchors.bottom)
+        m_missedChange.y = 0;
+    if (grow != QPoint())
+        SetSize(GetSize() + grow);
+    if (move != QPoint())
+        MoveTo(GetPosition() + move);
+}
+
+void QControl::NoteClientChange(int dx, int dy)
+{
+    if (!m_anchors.right)
+        m_missedChange.x += dx;
+    if (!m_anchors.bottom)
+        m_missedChange.y += dy;
+}
+
 void QControl::ReadAnchors()
 {
     QControlPeer* peer = GetPeer();

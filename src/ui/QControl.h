@@ -126,7 +126,13 @@ public:
         bool bottom = false;
     };
     [[nodiscard]] const Anchors& GetAnchors() const { return m_anchors; }
-    void SetAnchors(const Anchors& anchors) { m_anchors = anchors; }
+    /// A side followed from now on first makes up the client-area changes the control missed
+    /// while it did not follow it: the control keeps the distance to that side that the
+    /// window's layout gave it, however often the window was resized before.
+    void SetAnchors(const Anchors& anchors);
+    /// The window's client area changed by (dx, dy): the control notes the change of each side
+    /// it does not follow (the layout of anchored controls calls it).
+    void NoteClientChange(int dx, int dy);
     /// The codes ":L", ":T", ":R", ":B" in the peer's text (case-sensitive, anywhere) set the
     /// anchors; ":H" hides the control. The text stays as it is. Captions, push buttons, check
     /// boxes and radio buttons call it right after they are bound.
@@ -169,6 +175,7 @@ private:
     int m_kind;
     int m_identifier;
     Anchors m_anchors;
+    QPoint m_missedChange; // client-area change since the right (x) or bottom (y) side was followed
     ActionCallback m_actionCallback = nullptr;
     DataCallback m_dataCallback = nullptr;
     ActionCallback m_delayedCallback = nullptr;

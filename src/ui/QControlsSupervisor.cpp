@@ -258,6 +258,7 @@ void QControlsSupervisor::ResizeAnchoredControls(int dx, int dy)
             control->SetSize(control->GetSize() + grow);
         if (move != QPoint())
             control->MoveTo(control->GetPosition() + move);
+        control->NoteClientChange(dx, dy);
         it.Next();
     }
 }
@@ -281,6 +282,8 @@ void QControlsSupervisor::ShiftControlsForToolBar(int dx, int dy)
         const QPoint move = QPoint(dx, dy) - moved;
         if (move != QPoint())
             control->MoveTo(control->GetPosition() + move);
+        // Moved with the tool bar, the control keeps its distance to the far sides too.
+        control->NoteClientChange(-dx, -dy);
         it.Next();
     }
 }

@@ -2,7 +2,7 @@
 // made with the selection box and "Add Annotation from Box", its chromatogram chosen from
 // "Reports" with the keyboard, kept through a second plot, refreshed once for a new display mass
 // step, opened again from its "Plot1d" label, opened wide with the vertical orientation, and
-// emptied when the annotation is deleted.
+// emptied when the annotation is deleted. The docked plots' peaks are looked for on the screen.
 #include "ProgramRun.h"
 #include "ProgramRuns.h"
 #include "ProgramSteps.h"
@@ -166,12 +166,9 @@ void ChromatogramFromReports(const std::string& frame)
     }
 }
 
-/// Whether a pixel within one of (x, y) in the PNG is exactly (red, green, blue).
-bool ColourNear(const std::string& png, int x, int y, int red, int green, int blue)
+/// Whether a pixel within one of (x, y) of the image is exactly (red, green, blue).
+bool ColourNear(const wxImage& image, int x, int y, int red, int green, int blue)
 {
-    wxImage image;
-    if (!image.LoadFile(png, wxBITMAP_TYPE_PNG))
-        return false;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
         {
@@ -183,6 +180,36 @@ bool ColourNear(const std::string& png, int x, int y, int red, int green, int bl
                 return true;
         }
     return false;
+}
+
+/// Whether a pixel within one of (x, y) in the PNG is exactly (red, green, blue).
+bool ColourNear(const std::string& png, int x, int y, int red, int green, int blue)
+{
+    wxImage image;
+    if (!image.LoadFile(png, wxBITMAP_TYPE_PNG))
+        return false;
+    return ColourNear(image, x, y, red, green, blue);
+}
+
+/// The plot's pane lies on the screen shot, and the highest point of its first curve shows
+/// there in the curve's colour: the plot is laid out inside what its window shows.
+void ExpectCurveOnScreen(const std::string& shot, const Plot& plot)
+{
+    wxImage screen;
+    ASSERT_TRUE(screen.LoadFile(shot, wxBITMAP_TYPE_PNG)) << shot;
+    ASSERT_FALSE(plot.curves.empty());
+    const Curve& curve = plot.curves[0];
+    ASSERT_TRUE(curve.drawn);
+    EXPECT_GE(plot.pane.x, 0);
+    EXPECT_GE(plot.pane.y, 0);
+    EXPECT_LE(plot.pane.x + plot.pane.w, screen.GetWidth()) << "the plot runs off the screen";
+    EXPECT_LE(plot.pane.y + plot.pane.h, screen.GetHeight()) << "the plot runs off the screen";
+    EXPECT_TRUE(curve.x >= plot.pane.x && curve.x < plot.pane.x + plot.pane.w &&
+                curve.y >= plot.pane.y && curve.y < plot.pane.y + plot.pane.h)
+        << "the highest point " << curve.x << "," << curve.y << " is outside the plot";
+    EXPECT_TRUE(ColourNear(screen, curve.x, curve.y, curve.red, curve.green, curve.blue))
+        << "no (" << curve.red << ", " << curve.green << ", " << curve.blue << ") near " << curve.x
+        << "," << curve.y << " on the screen";
 }
 } // namespace
 
@@ -288,6 +315,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     EXPECT_EQ(curve.intensity, 10000.0) << "the two columns' sum";
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(ShootScreen("plot1d-program-process-screen.png"));
+    ExpectCurveOnScreen((OutputFolder() / "plot1d-program-process-screen.png").string(), first);
     const std::string picture = (OutputFolder() / "plot1d-program-process.png").string();
     ASSERT_NE(ProgramRun::Find(program.Request({"plotimage", "0", picture}, 10s), "image "), "");
     EXPECT_TRUE(ColourNear(picture, curve.viewX, curve.viewY, 0, 0, 255))
@@ -372,6 +400,11 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ASSERT_EQ(wide[0].curves.size(), 1u);
     EXPECT_EQ(wide[0].curves[0].kind, 1) << "a chromatogram";
     EXPECT_EQ(wide[0].curves[0].annotation, id);
+    std::this_thread::sleep_for(1s);
+    plots = ParsePlots(program.Request({"plots"}, 10s));
+    ASSERT_TRUE(ShootScreen("plot1d-program-process-wide.png"));
+    ExpectCurveOnScreen((OutputFolder() / "plot1d-program-process-wide.png").string(),
+                        PlotsOfClass(plots, "MassSpectrum").at(0));
 
     // "Delete" of the selected annotation: every plot loses its curve at the next refresh.
     ASSERT_TRUE(program.Request({"menu", "41047"}, 20s));

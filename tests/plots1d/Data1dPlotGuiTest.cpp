@@ -6,6 +6,8 @@
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/NStr.h"
 #include "msrun/MSImageAxes.h"
+#include "native/XDockingManager.h"
+#include "native/XMainFrame.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 #include "native/XPrinting.h"
@@ -15,7 +17,9 @@
 #include "plots1d/Data1dOverlayManager.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "prefs/SharedCategoryData.h"
+#include "plots1d/ScrollData1dPlotWithTextRootView.h"
 #include "reports/PaneWithGrid.h"
+#include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
 #include "ui/QToolBar.h"
 #include "view/DisplayPalettes.h"
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
 
 #include <algorithm>
 #include <chrono>
@@ -206,5 +211,86 @@ TEST(Data1dPlotGui, AChromatogramWindowDrawsItsCurveAtItsAxesMaximum)
     gel.Release();
     (void)PaneAnnotationLayer::InstallFactory(nullptr);
     (void)AnnotationOverlayHost::Install(nullptr);
+    DestroyCategoryRegistry();
+}
+
+// A chromatogram docked at the right of the main frame: its window was resized twice by its
+// constructors before its plot took the placeholder, yet the plot, its range bar and the tool bar
+// lie inside the dock's page, and the plot fills it up to the placeholder's margins.
+TEST(Data1dPlotGui, ADockedChromatogramFitsItsDock)
+{
+    ShownApplication shown;
+    shown.frame->SetSize(wxSize(900, 640));
+    auto* imageArea = new wxPanel(shown.frame, wxID_ANY);
+    QDockingManager& manager = QDockingManager::GetDockingManager();
+    auto layer = std::make_unique<XDockingManager>(*shown.frame, manager);
+    layer->SetImageArea(*imageArea);
+    InitCategoryRegistry(NStr(""));
+    ProgramPalettes palettes;
+    BuildColourTable();
+    TestSheetHost sheetHost;
+    RunLoopUntil([&] { return shown.frame->IsShownOnScreen(); }, 2s);
+
+    auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
+    report->SetCurves(std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0));
+    manager.DockWindow(*report, false, false);
+    report->Show();
+    RunLoopFor(400ms);
+    ASSERT_TRUE(report->IsDocked());
+    ASSERT_EQ(QDockingManager::GetPaneDirection(*report), QDockingManager::kRight);
+
+    auto* docked = dynamic_cast<XDockingManager_Window*>(QDockingManager::PaneOf(*report));
+    ASSERT_NE(docked, nullptr);
+    const wxRect page = docked->GetPage()->GetScreenRect();
+    ASSERT_GT(page.width, 100);
+    ASSERT_GT(page.height, 200);
+    const auto inside = [&page](const QRect& rect)
+    {
+        return rect.left >= page.GetLeft() && rect.top >= page.GetTop() &&
+               rect.right <= page.GetRight() && rect.bottom <= page.GetBottom();
+    };
+    const auto text = [](const QRect& rect)
+    {
+        return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " +
+               std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+    };
+    const std::string pageText =
+        text(QRect(page.GetLeft(), page.GetTop(), page.GetRight(), page.GetBottom()));
+
+    PaneWithGrid* plot = report->GetPane();
+    ASSERT_NE(plot, nullptr);
+    const QRect plotRect = plot->MapRectToScreen(plot->GetLocalBounds());
+    EXPECT_TRUE(inside(plotRect)) << "plot " << text(plotRect) << " page " << pageText;
+    EXPECT_GE(plotRect.right, page.GetRight() - 8) << "the plot reaches the page's right side";
+    EXPECT_GE(plotRect.bottom, page.GetBottom() - 8) << "and its bottom";
+    ASSERT_NE(report->GetRangeBar(), nullptr);
+    const QRect bar =
+        report->GetRangeBar()->MapRectToScreen(report->GetRangeBar()->GetLocalBounds());
+    EXPECT_TRUE(inside(bar)) << "range bar " << text(bar) << " page " << pageText;
+    EXPECT_LT(bar.left, plotRect.left) << "left of the plot";
+
+    // Every native window shown in the page stays inside it.
+    for (wxWindow* child : docked->GetPage()->GetChildren())
+        for (wxWindow* control : child->GetChildren())
+        {
+            if (!control->IsShown())
+                continue;
+            const wxRect r = control->GetScreenRect();
+            const QRect rect(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetBottom());
+            EXPECT_TRUE(inside(rect)) << control->GetClassInfo()->GetClassName() << " "
+                                      << text(rect) << " page " << pageText;
+        }
+
+    // The frame made smaller: the plot follows the dock.
+    shown.frame->SetSize(wxSize(760, 520));
+    RunLoopFor(400ms);
+    const wxRect smaller = docked->GetPage()->GetScreenRect();
+    const QRect after = plot->MapRectToScreen(plot->GetLocalBounds());
+    EXPECT_LE(after.right, smaller.GetRight());
+    EXPECT_LE(after.bottom, smaller.GetBottom());
+    EXPECT_GE(after.bottom, smaller.GetBottom() - 8);
+
+    delete report;
+    layer.reset();
     DestroyCategoryRegistry();
 }

@@ -149,6 +149,53 @@ TEST(QControlsSupervisorTest, ToolBarShiftKeepsEveryControlsSize)
     }
 }
 
+// Anchors set after the window was resized: the control keeps the distances to the sides that
+// the layout gave it, as if it had followed them from the start (a placeholder anchored by its
+// window's constructor after two resizes).
+TEST(QControlsSupervisorTest, AnchorsSetLateKeepTheLayoutsDistancesToTheSides)
+{
+    using Anchors = QControl::Anchors;
+    struct Case
+    {
+        const char* name;
+        const char* text;   // anchors from the start
+        bool toolBar;       // a tool bar made room first
+        bool unanchorFirst; // anchors taken away after the first resize
+        Anchors later;
+        QRect expected; // from (10, 20, 89, 43); the client changes by (-10, 22) in all
+    };
+    const Case cases[] = {
+        {"allFour", "", false, false, {true, true, true, true}, {10, 20, 79, 65}},
+        {"rightMoves", "", false, false, {false, false, true, false}, {0, 20, 79, 43}},
+        {"topBottomStretch", "", false, false, {false, true, false, true}, {10, 20, 89, 65}},
+        {"leftTopNoChange", "", false, false, {true, true, false, false}, {10, 20, 89, 43}},
+        {"sameAnchorsAgain", ":L:T:R:B", false, false, {true, true, true, true}, {10, 20, 79, 65}},
+        {"followedAgain", ":R:B", false, true, {false, false, true, true}, {0, 42, 79, 65}},
+        {"droppedStaysPut", ":L:T:R:B", false, false, {}, {10, 20, 59, 35}},
+        {"afterToolBar", "", true, false, {true, true, true, true}, {10, 48, 79, 93}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QControlsSupervisor supervisor;
+        QControl* control =
+            new QControl(&supervisor, QControl::kCaption, 1, new FakeControlPeer(c.text));
+        control->ReadAnchors();
+        if (c.toolBar)
+        {
+            supervisor.ResizeAnchoredControls(0, 28);
+            supervisor.ShiftControlsForToolBar(0, 28);
+        }
+        supervisor.ResizeAnchoredControls(-40, -12);
+        if (c.unanchorFirst)
+            control->SetAnchors({});
+        supervisor.ResizeAnchoredControls(10, 4);
+        control->SetAnchors(c.later);
+        supervisor.ResizeAnchoredControls(20, 30);
+        EXPECT_EQ(control->GetRect(), c.expected);
+    }
+}
+
 TEST(QControlsSupervisorTest, ControlAndPeerAreReleasedExactlyOnceEitherWay)
 {
     int peersDestroyed = 0;
