@@ -45,12 +45,16 @@ QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
         break;
     default:
         // The resource fixes the size; a new text must not resize the control.
-        window = new wxStaticText(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
+        window = new wxStaticText(context.parent, wxID_ANY, ShownResourceText(control.text),
                                   rect.GetPosition(), rect.GetSize(), wxST_NO_AUTORESIZE);
         break;
     }
-    auto* caption = new QCaption(new XCaption(window), context.supervisor, control.id);
-    if (style != kIcon && style != kBlackFrame && style != kBitmap)
+    const bool text = style != kIcon && style != kBlackFrame && style != kBitmap;
+    auto* peer = new XCaption(window);
+    if (text)
+        peer->KeepResourceText(control.text);
+    auto* caption = new QCaption(peer, context.supervisor, control.id);
+    if (text)
         caption->ReadAnchors();
     return caption;
 }

@@ -8,9 +8,11 @@
 QControl* XGroupingCaption::Bind(XBindContext& context, const ControlTemplate& control)
 {
     const wxRect rect = context.PixelRect(control);
-    auto* box = new wxStaticBox(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
+    auto* box = new wxStaticBox(context.parent, wxID_ANY, ShownResourceText(control.text),
                                 rect.GetPosition(), rect.GetSize());
-    auto* caption = new QGroupingCaption(new XGroupingCaption(box), context.supervisor, control.id);
+    auto* peer = new XGroupingCaption(box);
+    peer->KeepResourceText(control.text);
+    auto* caption = new QGroupingCaption(peer, context.supervisor, control.id);
     caption->ReadAnchors();
     return caption;
 }

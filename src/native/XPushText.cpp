@@ -15,13 +15,14 @@ QControl* XPushText::Bind(XBindContext& context, const ControlTemplate& control)
 {
     const wxRect rect = context.PixelRect(control);
     const bool dropDown = (control.flags & ControlFlag::kDropDown) != 0;
-    wxString label = wxString::FromUTF8(control.text);
+    wxString label = ShownResourceText(control.text);
     if (dropDown)
         label << wxString::FromUTF8(" \u25BE");
     auto* button = new wxButton(context.parent, wxID_ANY, label, rect.GetPosition(), rect.GetSize());
     auto* peer = dropDown ? new XPushText(button, context.window,
                                           (control.flags & ControlFlag::kDropDownRight) != 0)
                           : new XPushText(button);
+    peer->KeepResourceText(control.text);
     auto* push = new QPushText(peer, context.supervisor, control.id);
     push->ReadAnchors();
     return push;

@@ -10,9 +10,11 @@ QControl* XRadioText::Bind(XBindContext& context, const ControlTemplate& control
     auto* partner = new wxRadioButton(context.parent, wxID_ANY, wxString(), rect.GetPosition(),
                                       wxDefaultSize, wxRB_GROUP);
     partner->Hide();
-    auto* button = new wxRadioButton(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
+    auto* button = new wxRadioButton(context.parent, wxID_ANY, ShownResourceText(control.text),
                                      rect.GetPosition(), rect.GetSize());
-    auto* radio = new QRadioText(new XRadioText(button, partner), context.supervisor, control.id);
+    auto* peer = new XRadioText(button, partner);
+    peer->KeepResourceText(control.text);
+    auto* radio = new QRadioText(peer, context.supervisor, control.id);
     radio->ReadAnchors();
     if (context.radioGroup == nullptr)
         context.radioGroup = new XRadioGroup;

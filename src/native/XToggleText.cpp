@@ -8,10 +8,12 @@
 QControl* XToggleText::Bind(XBindContext& context, const ControlTemplate& control)
 {
     const wxRect rect = context.PixelRect(control);
-    auto* box = new wxCheckBox(context.parent, wxID_ANY, wxString::FromUTF8(control.text),
+    auto* box = new wxCheckBox(context.parent, wxID_ANY, ShownResourceText(control.text),
                                rect.GetPosition(), rect.GetSize());
     const bool automatic = (control.kind & 0x0F) == 3;
-    auto* toggle = new QToggleText(new XToggleText(box, automatic), context.supervisor, control.id);
+    auto* peer = new XToggleText(box, automatic);
+    peer->KeepResourceText(control.text);
+    auto* toggle = new QToggleText(peer, context.supervisor, control.id);
     toggle->ReadAnchors();
     return toggle;
 }

@@ -7,6 +7,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <string>
 #include <utility>
 
 /// The common part of the native control peers: Interface (QControlPeer or one of its
@@ -67,12 +68,19 @@ public:
         m_widget->Refresh();
         m_widget->Update();
     }
+    /// The resource text the control was made from, until SetText; else the label shown.
     void GetText(NString& out) override
     {
-        out = m_widget != nullptr ? FromWxString(m_widget->GetLabel()) : NString();
+        if (m_widget == nullptr)
+            out = NString();
+        else if (m_keepsResourceText)
+            out.SetText(m_resourceText.data(), int(m_resourceText.size()));
+        else
+            out = FromWxString(m_widget->GetLabel());
     }
     void SetText(const NBaseString& text) override
     {
+        m_keepsResourceText = false;
         if (m_widget != nullptr)
             m_widget->SetLabel(ToWxString(text));
     }
@@ -85,6 +93,18 @@ public:
 protected:
     /// Takes over widget (not null).
     explicit XWidgetPeer(Widget* widget) { Attach(widget); }
+
+    /// The label of a control made from a resource text: the text without its anchor codes.
+    [[nodiscard]] static wxString ShownResourceText(const char* text)
+    {
+        return wxString::FromUTF8(QControl::WithoutAnchorCodes(text));
+    }
+    /// GetText answers text, with its anchor codes, until SetText changes the label.
+    void KeepResourceText(const char* text)
+    {
+        m_resourceText = text;
+        m_keepsResourceText = true;
+    }
 
     /// The control, while both it and the wx control are there; null otherwise.
     [[nodiscard]] QControl* GetLiveControl() const
@@ -127,4 +147,6 @@ private:
     }
 
     Widget* m_widget = nullptr; // owned as a wx child of its parent; null once destroyed
+    std::string m_resourceText;
+    bool m_keepsResourceText = false;
 };

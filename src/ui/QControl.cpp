@@ -297,6 +297,30 @@ void QControl::ReadAnchors()
         SetState(1);
 }
 
+std::string QControl::WithoutAnchorCodes(const char* text)
+{
+    std::string shown;
+    bool removed = false;
+    for (const char* c = text; *c != 0; ++c)
+    {
+        if (c[0] == ':' && c[1] != 0 && std::strchr("LTRBH", c[1]) != nullptr)
+        {
+            ++c;
+            removed = true;
+            continue;
+        }
+        shown += *c;
+    }
+    if (removed)
+    {
+        const std::size_t first = shown.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return std::string();
+        shown = shown.substr(first, shown.find_last_not_of(' ') + 1 - first);
+    }
+    return shown;
+}
+
 void QControl::SetActionCallback(ActionCallback callback)
 {
     m_actionCallback = callback;

@@ -5,6 +5,8 @@
 #include "base/QRect.h"
 #include "ui/Ptr.h"
 
+#include <string>
+
 class QColorPicker;
 class QControlPeer;
 class QControlsSupervisor;
@@ -137,6 +139,9 @@ public:
     /// anchors; ":H" hides the control. The text stays as it is. Captions, push buttons, check
     /// boxes and radio buttons call it right after they are bound.
     void ReadAnchors();
+    /// What a control shows of a resource text: the text without the codes ReadAnchors reads,
+    /// and without the blanks around what is left when codes were removed.
+    [[nodiscard]] static std::string WithoutAnchorCodes(const char* text);
 
     /// Clears the data callback and its data.
     void SetActionCallback(ActionCallback callback);

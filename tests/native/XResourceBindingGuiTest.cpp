@@ -19,6 +19,7 @@
 #include "ui/QPushText.h"
 #include "ui/QRadioControl.h"
 #include "ui/QResource.h"
+#include "ui/QTextControl.h"
 #include "ui/QWindow.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ using namespace ControlFlag;
 constexpr int kEveryKindId = 7901;
 constexpr int kEntryDialogId = 7902;
 constexpr int kFieldId = 1201;
+constexpr int kAnchoredCaptionsId = 7906;
 
 // clang-format off
 /// A control of every row of the binding table, and two radio groups: 1601, 1600, 1602 in
@@ -99,6 +102,20 @@ const DialogTemplate kEntryDialog{kEntryDialogId, "Entry", 8, "MS Sans Serif", 1
                                       {Button, 0, kTabStop, 2, "Cancel", 105, 30, 50, 14},
                                   }};
 
+/// Texts with anchor codes before or after what they show, on every kind that reads them.
+const DialogTemplate kAnchoredCaptions{
+    kAnchoredCaptionsId, "Anchored", 8, "MS Sans Serif", 160, 90,
+    DialogFlag::kSizable | DialogFlag::kSysMenu,
+    {
+        {Static, 0, 0, 1001, ":L:T:R Message", 5, 5, 150, 10},
+        {Button, 7, 0, 1002, "Options:L:T", 5, 17, 150, 46},
+        {Button, 3, kGroup | kTabStop, 1600, "Keep:L:T", 12, 28, 80, 10},
+        {Button, 9, kGroup | kTabStop, 1700, ":L:T Low", 12, 44, 80, 10},
+        {Static, 0, 0, 1003, ":H Static", 5, 72, 40, 10},
+        {Button, 1, kTabStop, 1, "OK:R:B", 50, 70, 50, 14},
+        {Button, 0, kTabStop, 2, "Cancel:R:B", 105, 70, 50, 14},
+    }};
+
 // clang-format on
 
 /// The test templates are resources of this program while it runs.
@@ -106,6 +123,7 @@ const bool s_registered = []
 {
     ResourceRegistry::AddDialog(&kEveryKind);
     ResourceRegistry::AddDialog(&kEntryDialog);
+    ResourceRegistry::AddDialog(&kAnchoredCaptions);
     return true;
 }();
 
@@ -170,6 +188,27 @@ QRect RectOf(const QBaseWindow& window, int identifier)
 {
     QControl* control = window.FindControl(identifier);
     return control != nullptr ? control->GetRect() : QRect();
+}
+
+/// The control's text as the program reads it.
+std::string TextOf(const QBaseWindow& window, int identifier)
+{
+    QTextControl* control = window.GetTextControl(identifier);
+    if (control == nullptr)
+        return "(none)";
+    NString text;
+    control->GetText(text);
+    return text.GetText();
+}
+
+/// The text holds one of the anchor codes, as the binding reads them.
+bool HasAnchorCode(const std::string& text)
+{
+    for (std::size_t colon = text.find(':'); colon != std::string::npos;
+         colon = text.find(':', colon + 1))
+        if (colon + 1 < text.size() && std::string("LTRBH").find(text[colon + 1]) != std::string::npos)
+            return true;
+    return false;
 }
 
 /// Sends a key as the toolkit does before any control sees it.
@@ -668,6 +707,93 @@ TEST_F(XResourceBindingGuiTest, EveryTemplateFitsItsControls)
             for (std::size_t j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(rect.Intersects(controls[j]->window->GetRect()))
                     << "overlaps control " << controls[j]->identifier;
+        }
+    }
+}
+
+TEST_F(XResourceBindingGuiTest, CaptionsShowTheirTextsWithoutTheAnchorCodes)
+{
+    const FixedUnits units({6, 13});
+    QDialog dialog(QWindowResource(kAnchoredCaptionsId), nullptr, QApplication::Get(), false,
+                   nullptr);
+    struct Expected
+    {
+        int identifier;
+        const char* shown;
+    };
+    const Expected expected[] = {{1001, "Message"}, {1002, "Options"}, {1600, "Keep"},
+                                 {1700, "Low"},     {1003, "Static"},  {1, "OK"},
+                                 {2, "Cancel"}};
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.identifier);
+        wxWindow* native = PeerOf(dialog).FindNativeControl(e.identifier);
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(native->GetLabel(), e.shown);
+        // The program reads the resource text as it stands.
+        for (const ControlTemplate& control : kAnchoredCaptions.controls)
+        {
+            if (control.id == e.identifier)
+            {
+                EXPECT_EQ(TextOf(dialog, e.identifier), control.text);
+            }
+        }
+    }
+    const QControl::Anchors& ok = dialog.FindControl(1)->GetAnchors();
+    EXPECT_TRUE(!ok.left && !ok.top && ok.right && ok.bottom);
+    const QControl::Anchors& keep = dialog.FindControl(1600)->GetAnchors();
+    EXPECT_TRUE(keep.left && keep.top && !keep.right && !keep.bottom);
+
+    dialog.Show();
+    wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+    RunLoopFor(200ms); // painted
+    EXPECT_FALSE(dialog.FindControl(1003)->IsVisible()) << ":H starts hidden";
+    wxSize size;
+    const std::vector<std::uint32_t> pixels = Grab(PeerOf(dialog).GetClientPanel(), size);
+    const std::string path = (OutputFolder() / "anchored-captions-dialog.png").string();
+    EXPECT_TRUE(WritePNG(XPixelView{pixels.data(), size.x, size.y, size.x}, path.c_str()));
+
+    // OK follows the lower right corner with its size; Keep stays where it is.
+    const QRect okRect = RectOf(dialog, 1);
+    const QRect keepRect = RectOf(dialog, 1600);
+    const wxSize before = top->GetClientSize();
+    dialog.SetSize(dialog.GetSize() + QPoint(40, 30));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 2000ms));
+    RunLoopFor(100ms);
+    EXPECT_EQ(RectOf(dialog, 1),
+              QRect(okRect.left + 40, okRect.top + 30, okRect.right + 40, okRect.bottom + 30));
+    EXPECT_EQ(RectOf(dialog, 1600), keepRect);
+    EXPECT_EQ(PeerOf(dialog).FindNativeControl(1)->GetLabel(), "OK");
+
+    // A text set by the program is shown and read as it is.
+    dialog.GetTextControl(1)->SetText(NStr("Apply"));
+    EXPECT_EQ(PeerOf(dialog).FindNativeControl(1)->GetLabel(), "Apply");
+    EXPECT_EQ(TextOf(dialog, 1), "Apply");
+}
+
+TEST_F(XResourceBindingGuiTest, EveryTemplateShowsItsCaptionsWithoutAnchorCodes)
+{
+    std::ofstream table(OutputFolder() / "dialog-captions.tsv");
+    table << "dialog\tcontrol\ttext\tshown\n";
+    for (const DialogTemplate* dialog : ResourceRegistry::AllDialogs())
+    {
+        SCOPED_TRACE("dialog " + std::to_string(dialog->id));
+        QWindow window(QWindowResource(dialog->id), QApplication::Get(), nullptr, false);
+        // The bound controls come in template order; a control without a window is skipped.
+        auto next = dialog->controls.begin();
+        for (const XResourceBinding::BoundControl& bound : PeerOf(window).GetBoundControls())
+        {
+            while (next != dialog->controls.end() && next->id != bound.identifier)
+                ++next;
+            ASSERT_NE(next, dialog->controls.end());
+            const std::string shown = bound.window->GetLabel().utf8_string();
+            table << dialog->id << '\t' << bound.identifier << '\t' << next->text << '\t'
+                  << shown << '\n';
+            EXPECT_FALSE(HasAnchorCode(shown))
+                << "control " << bound.identifier << " shows \"" << shown << '"';
+            ++next;
         }
     }
 }

@@ -123,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(
                       AnchorCase{"lowerCaseIgnored", ":r:b:h", 30, 40, {10, 20, 89, 43}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(QControlTest, ShownTextLeavesOutTheAnchorCodes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"OK:R:B", "OK"},
+        {":L:B Filter:", "Filter:"},
+        {":B:H Thrid", "Thrid"},
+        {":L:T:R:B", ""},
+        {"Apply :R", "Apply"},
+        {"Keep:L:T here", "Keep here"},
+        {":r:b:h", ":r:b:h"},       // not codes: case counts
+        {"Ratio: 1:2", "Ratio: 1:2"}, // a colon before anything else stays
+        {" Padded ", " Padded "},     // blanks go only where codes went
+        {"Last:", "Last:"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QControl::WithoutAnchorCodes(c.text), c.shown);
+    }
+}
+
 TEST(QControlsSupervisorTest, ToolBarShiftKeepsEveryControlsSize)
 {
     struct Case
