@@ -124,7 +124,7 @@ void XEditedList::SetText(const NBaseString& text)
 void XEditedList::SetFocus()
 {
     if (GetWidget() != nullptr)
-        m_edit->SetFocus();
+        (void)XKeyboardFocus::Give(*m_edit);
 }
 
 void XEditedList::OnSelect(wxCommandEvent& event)

@@ -6,6 +6,7 @@
 #include "native/XBufferDrawContext.h"
 #include "native/XGLRootPane.h"
 #include "native/XKeyCodes.h"
+#include "native/XKeyboardFocus.h"
 #include "native/XMainFrame.h"
 #include "native/XRects.h"
 #include "native/XWindowPeer.h"
@@ -249,7 +250,7 @@ private:
         const int keys = Modifiers(event);
         QRootPane::SetCurrentModifiers(keys);
         if (event.LeftDown() || event.LeftDClick())
-            SetFocus();
+            XKeyboardFocus::Take(*this);
         QRootPane* pane = Pane();
         if (pane == nullptr)
             return;

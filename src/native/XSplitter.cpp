@@ -1,5 +1,6 @@
 #include "native/XSplitter.h"
 
+#include "native/XKeyboardFocus.h"
 #include "native/XWindowPeer.h"
 #include "ui/QBaseWindow.h"
 #include "ui/QControl.h"
@@ -386,9 +387,10 @@ bool XSplitter::RememberFocusedPane(wxWindow* focused)
 
 void XSplitter::SetFocus()
 {
-    if (m_focused != nullptr && m_focused != this)
-        m_focused->SetFocus();
-    else
+    // Not while hidden: GTK would keep the keys for a widget that is not on screen.
+    if (!IsShownOnScreen())
+        return;
+    if (m_focused == nullptr || m_focused == this || !XKeyboardFocus::Give(*m_focused))
         wxSplitterWindow::SetFocus();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "native/XKeyboardFocus.h"
 #include "native/XText.h"
 #include "resources/DialogTemplate.h"
 #include "ui/QControl.h"
@@ -87,7 +88,7 @@ public:
     void SetFocus() override
     {
         if (m_widget != nullptr)
-            m_widget->SetFocus();
+            (void)XKeyboardFocus::Give(*m_widget);
     }
 
 protected:

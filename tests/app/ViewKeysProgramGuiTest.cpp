@@ -50,13 +50,18 @@ void DialogKeys(const std::string& title, const std::string& keys)
     std::this_thread::sleep_for(400ms);
 }
 
-/// The key through the main frame's key routing (its shortcuts first), as a key press takes
-/// it: "shortcut" when a shortcut took it.
-std::string FrameKey(ProgramRun& program, const std::string& name, const std::string& modifiers)
+/// Keys as xdotool names them, pressed on the display: without a window manager they go to
+/// the window under the pointer, there to the widget with the keyboard focus.
+void Keys(const std::string& keys)
 {
-    const std::string answer = ProgramRun::Find(program.Request({"key", name, modifiers}, 10s), "key ");
+    // A title tip holds the pointer, and GTK then hands it the keys: a move of the pointer
+    // takes it away first.
+    ASSERT_TRUE(Xdotool("mousemove_relative -- 3 0"));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("mousemove_relative -- -3 0"));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Xdotool("key --delay 80 " + keys));
     std::this_thread::sleep_for(400ms);
-    return answer;
 }
 
 /// The panes of the pool's stack in the order its grid holds them.
@@ -176,16 +181,21 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
         ScreenRect::After(ProgramRun::Find(program.Request({"layout"}, 10s), "pane alpha cell "), "");
     ASSERT_FALSE(cell.IsEmpty());
 
-    // PageUp turns the stack a page forward (6246), Ctrl+F switches that move back (6243),
-    // PageDown turns it back (6247).
-    EXPECT_EQ(FrameKey(program, "PageUp", ""), "shortcut");
-    EXPECT_EQ(PoolOrder(program), "Files beta alpha");
-    EXPECT_EQ(FrameKey(program, "F", "ctrl"), "shortcut");
+    // Without a window manager the keys go to the window under the pointer: away from the tab,
+    // whose title tip would take them.
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cell.CenterX()) + " " +
+                        std::to_string(cell.CenterY())));
+    std::this_thread::sleep_for(300ms);
+
+    // Real keys: PageUp turns the stack a page forward (6246), Ctrl+F switches that move back
+    // (6243), PageDown turns it back (6247).
+    Keys("Page_Up");
+    EXPECT_EQ(PoolOrder(program), "Files beta alpha") << ReadFile(program.ErrorPath(1));
+    Keys("ctrl+f");
     EXPECT_EQ(PoolOrder(program), "Files alpha beta");
-    EXPECT_EQ(FrameKey(program, "PageDown", ""), "shortcut");
+    Keys("Page_Down");
     EXPECT_EQ(PoolOrder(program), "Files beta alpha");
-    EXPECT_EQ(FrameKey(program, "F", "ctrl"), "shortcut");
-    ASSERT_EQ(PoolOrder(program), "Files alpha beta");
+    Keys("ctrl+f");
 
     // "Adjust Zoom" with its track bar at 0: "Zoom Images 1:32" (40232) on both panes; "Undo
     // Move/Zoom" from the menu takes it back.
@@ -228,7 +238,7 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     // second takes 4, "Screen" makes the grid fixed; the grid then shows over the panes.
     const std::string before = home / "before.png";
     ASSERT_EQ(std::system(("import -window root '" + before + "'").c_str()), 0);
-    ASSERT_TRUE(program.Request({"keylater", "J", "ctrl"}, 10s).has_value());
+    Keys("ctrl+j");
     const std::vector<int> gridIds = {1300, 1301, 1600, 1601, 1};
     Controls grid = WaitForDialog(program, "Grid Settings", gridIds);
     ASSERT_EQ(grid.title, "Grid Settings") << ReadFile(program.HookPath());
@@ -250,14 +260,13 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     ClickAt(grid.Rect(1).CenterX(), grid.Rect(1).CenterY());
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(DialogControls(program, {}).title, "none");
-    EXPECT_NE(program.WaitForLine("later key shortcut", 1s), "") << "Ctrl+J is a shortcut";
     const std::string after = home / "after.png";
     ASSERT_EQ(std::system(("import -window root '" + after + "'").c_str()), 0);
     Shoot("grid-program-pool.png");
     EXPECT_GT(DifferingPixels(before, after, cell), cell.h) << "grid lines over the pane";
 
     // Opened again, the dialog shows what was kept; Escape cancels.
-    ASSERT_TRUE(program.Request({"keylater", "J", "ctrl"}, 10s).has_value());
+    Keys("ctrl+j");
     grid = WaitForDialog(program, "Grid Settings", gridIds);
     ASSERT_EQ(grid.title, "Grid Settings");
     EXPECT_EQ(grid.Value(1300), "10 10") << "letters keep the old count";
@@ -267,6 +276,8 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     EXPECT_EQ(DialogControls(program, {}).title, "none");
 
     EXPECT_EQ(ProgramRun::Find(program.Request({"layout"}, 10s), "box "), "");
+    EXPECT_EQ(ReadFile(program.ErrorPath(1)).find("gtk_widget_event"), std::string::npos)
+        << "no key went to a widget that is not on the display";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ASSERT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
 }

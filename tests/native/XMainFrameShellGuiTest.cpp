@@ -2,11 +2,14 @@
 
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "native/XKeyboardFocus.h"
 #include "native/XMainStatusBar.h"
+#include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 
 #include <gtest/gtest.h>
 #include <wx/aui/framemanager.h>
+#include <wx/grid.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -46,8 +49,35 @@ protected:
         (void)RunLoopUntil([this] { return !keys.empty(); }, 2000ms);
     }
 
+    /// A grid in a panel of the frame that was never shown: it has no window on the display.
+    wxGrid& GridNeverShown()
+    {
+        auto* hidden = new wxPanel;
+        (void)hidden->Hide();
+        (void)hidden->Create(shown.frame, wxID_ANY);
+        auto* grid = new wxGrid(hidden, wxID_ANY);
+        (void)grid->CreateGrid(2, 2);
+        RunLoopFor(100ms);
+        return *grid;
+    }
+
     ShownApplication shown;
     std::vector<std::pair<int, int>> keys;
+};
+
+/// A pane over the image area that records the keys the frame leaves to it.
+class KeyPane : public QRootPane
+{
+public:
+    KeyPane() : QRootPane(false, false) {}
+
+    bool OnKeyDown(int key) override
+    {
+        downs.push_back(key);
+        return true;
+    }
+
+    std::vector<int> downs;
 };
 } // namespace
 
@@ -170,4 +200,60 @@ TEST_F(XMainFrameShellGuiTest, StatusBarPanesTakeNoRoomWhileHiddenButTheLast)
         EXPECT_GE(field.width, 0) << i;
         EXPECT_GE(field.height, 0) << i;
     }
+}
+
+TEST_F(XMainFrameShellGuiTest, AClickOnAPaneTakesTheKeysBackFromAWindowNeverShown)
+{
+    XMainFrame::Handlers handlers;
+    handlers.key = [this](int modifiers, int key)
+    {
+        keys.emplace_back(modifiers, key);
+        return key == 33; // PageUp is the only shortcut
+    };
+    shown.frame->SetHandlers(std::move(handlers));
+    (void)shown.frame->GetImageArea();
+    auto* pane = new KeyPane;
+    wxWindow* panel = static_cast<XRootPane*>(pane->GetPeer())->GetWindow();
+    // The toolkit's focus left on a widget that is not on the display swallows every key.
+    GridNeverShown().SetFocus();
+    RunLoopFor(100ms);
+
+    const wxRect rect = panel->GetScreenRect();
+    wxUIActionSimulator simulator;
+    (void)simulator.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    RunLoopFor(100ms);
+    (void)simulator.MouseClick();
+    RunLoopFor(200ms);
+    Press(WXK_PAGEUP, wxMOD_NONE);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 33}}));
+    EXPECT_TRUE(pane->downs.empty()) << "a shortcut goes no further";
+    // A key no shortcut takes reaches the pane: the keyboard focus is really there.
+    keys.clear();
+    (void)simulator.Char('q');
+    EXPECT_TRUE(RunLoopUntil([&] { return !pane->downs.empty(); }, 2000ms));
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 'Q'}}));
+    EXPECT_EQ(pane->downs, std::vector<int>{'Q'});
+    delete pane;
+}
+
+TEST_F(XMainFrameShellGuiTest, AWindowNotOnScreenIsGivenNoFocusAndTheShortcutsKeepTheirKeys)
+{
+    wxGrid& hidden = GridNeverShown();
+    EXPECT_FALSE(XKeyboardFocus::Give(hidden));
+    RunLoopFor(100ms);
+    Press(WXK_PAGEDOWN, wxMOD_NONE);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 34}}));
+
+    hidden.GetParent()->Show();
+    ASSERT_TRUE(XKeyboardFocus::Give(hidden));
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus != nullptr && (focus == &hidden || focus->GetParent() == &hidden);
+        },
+        2000ms));
+    keys.clear();
+    Press(WXK_PAGEDOWN, wxMOD_NONE);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 34}})) << "through the shown grid";
 }
