@@ -10,6 +10,7 @@
 #include "base/NStr.h"
 #include "base/RegexSearchField.h"
 #include "command/CommandContext.h"
+#include "BenchCommands.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
@@ -53,29 +54,8 @@ constexpr int kDistinct = 1000;
 constexpr int kDeleted = 10000;
 constexpr int kSide = 400;
 
-class Command : public NCmd
-{
-public:
-    using Function = bool (*)(NCmd&, CommandContext&);
-    Command(int number, const char* name, Function function)
-        : NCmd(NStr(name), 1, 128, 14, number, -1, true), m_number(number), m_function(function)
-    {
-    }
-    [[nodiscard]] int GetId() const override { return m_number; }
-    bool Execute(CommandContext& context) override { return m_function(*this, context); }
-
-private:
-    int m_number;
-    Function m_function;
-};
-
-class Host : public SheetsCommandHost
-{
-public:
-    int GetApplicationMode() override { return 2; }
-    Sheet* GetCurrentSheet() override { return sheet; }
-    Sheet* sheet = nullptr;
-};
+using annotation_bench::Command;
+using annotation_bench::Host;
 
 std::string ValueText(int i)
 {
@@ -128,9 +108,9 @@ public:
         for (GelPane* pane : m_panes)
             if (pane->GetSize().x <= 0 || pane->GetSize().y <= 0)
                 std::abort();
-        new Command(40121, "Select Labels by Content", SelectLabelsByContentCommand);
-        new Command(41047, "Delete Annotations", DeleteAnnotationsCommand);
-        new Command(5441, "Unselect All", UnselectAllCommand);
+        new Command(40121, "Select Labels by Content", SelectLabelsByContentCommand, 1);
+        new Command(41047, "Delete Annotations", DeleteAnnotationsCommand, 1);
+        new Command(5441, "Unselect All", UnselectAllCommand, 1);
     }
 
     static Ptr<Gel> OpenRun(const std::string& path)

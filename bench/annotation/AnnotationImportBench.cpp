@@ -9,6 +9,7 @@
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "command/CommandContext.h"
+#include "BenchCommands.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
@@ -55,29 +56,8 @@ constexpr int kRows = 10000;
 constexpr int kPeaks = 100000;
 constexpr int kSide = 1000;
 
-class Command : public NCmd
-{
-public:
-    using Function = bool (*)(NCmd&, CommandContext&);
-    Command(int number, const char* name, Function function)
-        : NCmd(NStr(name), 16, 128, 14, number, -1, true), m_number(number), m_function(function)
-    {
-    }
-    [[nodiscard]] int GetId() const override { return m_number; }
-    bool Execute(CommandContext& context) override { return m_function(*this, context); }
-
-private:
-    int m_number;
-    Function m_function;
-};
-
-class Host : public SheetsCommandHost
-{
-public:
-    int GetApplicationMode() override { return 2; }
-    Sheet* GetCurrentSheet() override { return sheet; }
-    Sheet* sheet = nullptr;
-};
+using annotation_bench::Command;
+using annotation_bench::Host;
 
 /// Peak i sits at pixel (2 (i mod 500), 5 (i / 500)); its identifier is i + 1.
 QPoint PeakPixel(int i)

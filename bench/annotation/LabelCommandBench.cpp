@@ -9,6 +9,7 @@
 #include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "command/CommandContext.h"
+#include "BenchCommands.h"
 #include "command/CommandHost.h"
 #include "command/NCmd.h"
 #include "command/NCommandManager.h"
@@ -47,29 +48,8 @@ constexpr int kRuns = 4;
 constexpr int kPerRun = 25000;
 constexpr int kSide = 400;
 
-class Command : public NCmd
-{
-public:
-    using Function = bool (*)(NCmd&, CommandContext&);
-    Command(int number, const char* name, Function function)
-        : NCmd(NStr(name), 16, 128, 14, number, -1, true), m_number(number), m_function(function)
-    {
-    }
-    [[nodiscard]] int GetId() const override { return m_number; }
-    bool Execute(CommandContext& context) override { return m_function(*this, context); }
-
-private:
-    int m_number;
-    Function m_function;
-};
-
-class Host : public SheetsCommandHost
-{
-public:
-    int GetApplicationMode() override { return 2; }
-    Sheet* GetCurrentSheet() override { return sheet; }
-    Sheet* sheet = nullptr;
-};
+using annotation_bench::Command;
+using annotation_bench::Host;
 
 std::string GeneText(int i)
 {
