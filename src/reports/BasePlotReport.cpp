@@ -61,11 +61,6 @@ bool BasePlotReport::Copy()
     return true;
 }
 
-int BasePlotReport::GetDockingKind() const
-{
-    return 2;
-}
-
 NString BasePlotReport::GetHeaderText() const
 {
     NString text;

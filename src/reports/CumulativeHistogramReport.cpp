@@ -366,6 +366,11 @@ int CumulativeHistogramReport::GetItemCount()
     return 1;
 }
 
+int CumulativeHistogramReport::GetDockingKind() const
+{
+    return NTableReport::kDockingKind;
+}
+
 PaneWithGrid* CumulativeHistogramReport::GetPane() const
 {
     return m_pane;
