@@ -88,7 +88,7 @@ public:
         std::filesystem::create_directories(m_folder);
         m_sheet = NewSheetOfKind(nullptr, NStr("Runs"), 0);
         m_host.sheet = m_sheet;
-        m_run = OpenRun(m_folder + "/run.ims");
+        m_run = annotation_bench::OpenFlatRun(m_folder + "/run.ims", kSide);
         Gel& gel = *m_run;
         GetFileIDManager().SetObject(gel.GetId(), &gel);
         auto axes = std::make_unique<MSImageAxes>();
@@ -126,27 +126,6 @@ public:
         (void)SharedCategoryData::FindOrCreate(NStr("Set:Checked"));
     }
 
-    static Ptr<Gel> OpenRun(const std::string& path)
-    {
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(path.c_str()));
-        MSImageFile::Writer writer;
-        if (!writer.Open(file, QPoint(kSide, kSide), 0.0, 1.0, 0.0, 1.0))
-            std::abort();
-        std::vector<std::int32_t> row(std::size_t(kSide), 1);
-        for (int y = 0; y < kSide; ++y)
-            writer.AddRow(row);
-        if (!writer.Close())
-            std::abort();
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        Ptr<Gel> gel(new Gel(id));
-        if (!gel->EnsureImage())
-            std::abort();
-        return gel;
-    }
 
     /// Every other row names a peak (at its position); the others a free place.
     void WriteTable()

@@ -1,10 +1,18 @@
 #pragma once
 
-// The command and command host the annotation benchmarks run their commands through.
+// The command, command host and flat MS-Run the annotation benchmarks run their commands with.
 
 #include "base/NString.h"
 #include "command/NCmd.h"
+#include "msrun/Gel.h"
+#include "msrun/MSImageFile.h"
+#include "msrun/FileIDManager.h"
 #include "sheets/SheetsCommandHost.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace annotation_bench
 {
@@ -34,4 +42,27 @@ public:
     Sheet* GetCurrentSheet() override { return sheet; }
     Sheet* sheet = nullptr;
 };
+
+/// A side x side MS-Run of ones written at path, registered and opened.
+inline Ptr<Gel> OpenFlatRun(const std::string& path, int side)
+{
+    NFilePath file;
+    file.Set(NFilePath::Empty(), NStr(path.c_str()));
+    MSImageFile::Writer writer;
+    if (!writer.Open(file, QPoint(side, side), 0.0, 1.0, 0.0, 1.0))
+        std::abort();
+    std::vector<std::int32_t> row(std::size_t(side), 1);
+    for (int y = 0; y < side; ++y)
+        writer.AddRow(row);
+    if (!writer.Close())
+        std::abort();
+    GlobalID identifier;
+    identifier.Generate();
+    GelID id;
+    GetFileIDManager().AddEntry(identifier, file, 1, id);
+    Ptr<Gel> gel(new Gel(id));
+    if (!gel->EnsureImage())
+        std::abort();
+    return gel;
+}
 } // namespace annotation_bench

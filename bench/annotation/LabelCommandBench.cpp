@@ -85,7 +85,8 @@ public:
         std::uniform_int_distribution<int> coordinate(0, kSide - 1);
         for (int r = 0; r < kRuns; ++r)
         {
-            m_runs.push_back(OpenRun(m_folder + "/run" + std::to_string(r) + ".ims"));
+            m_runs.push_back(annotation_bench::OpenFlatRun(
+                m_folder + "/run" + std::to_string(r) + ".ims", kSide));
             Gel& gel = *m_runs.back();
             GetFileIDManager().SetObject(gel.GetId(), &gel);
             m_panes.push_back(m_sheet->AddPane(gel, NStr(("s" + std::to_string(r)).c_str()), 0));
@@ -111,27 +112,6 @@ public:
         new Command(40187, "Duplicate Labels", DuplicateLabelsCommand);
     }
 
-    static Ptr<Gel> OpenRun(const std::string& path)
-    {
-        NFilePath file;
-        file.Set(NFilePath::Empty(), NStr(path.c_str()));
-        MSImageFile::Writer writer;
-        if (!writer.Open(file, QPoint(kSide, kSide), 0.0, 1.0, 0.0, 1.0))
-            std::abort();
-        std::vector<std::int32_t> row(std::size_t(kSide), 1);
-        for (int y = 0; y < kSide; ++y)
-            writer.AddRow(row);
-        if (!writer.Close())
-            std::abort();
-        GlobalID identifier;
-        identifier.Generate();
-        GelID id;
-        GetFileIDManager().AddEntry(identifier, file, 1, id);
-        Ptr<Gel> gel(new Gel(id));
-        if (!gel->EnsureImage())
-            std::abort();
-        return gel;
-    }
 
     /// Runs body as a script without the commands' confirmations, as a script run can be asked.
     static void RunScript(const std::string& body)
