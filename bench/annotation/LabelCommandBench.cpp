@@ -195,21 +195,23 @@ World& GetWorld()
     return *world;
 }
 
-void BM_PasteLabels(benchmark::State& state)
+/// Runs script over every "Gene" annotation selected, checks that each then has a label of
+/// category (told as "<verb> <count>" otherwise), and undoes it untimed.
+void RunSelectionScript(benchmark::State& state, const char* script, const std::string& category,
+                        const std::string& verb)
 {
     World& world = GetWorld();
-    MessageRecorder boxes;
     for (auto _ : state)
     {
         state.PauseTiming();
         world.SelectAll("Gene");
         state.ResumeTiming();
-        World::RunScript("<Paste_Labels/>");
+        World::RunScript(script);
         state.PauseTiming();
-        if (world.CountLabelled("Note") != kRuns * kPerRun)
+        if (world.CountLabelled(category.c_str()) != kRuns * kPerRun)
         {
             state.SkipWithError(
-                ("pasted " + std::to_string(world.CountLabelled("Note"))).c_str());
+                (verb + " " + std::to_string(world.CountLabelled(category.c_str()))).c_str());
             break;
         }
         world.Undo();
@@ -217,6 +219,12 @@ void BM_PasteLabels(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRuns * kPerRun);
+}
+
+void BM_PasteLabels(benchmark::State& state)
+{
+    MessageRecorder boxes;
+    RunSelectionScript(state, "<Paste_Labels/>", "Note", "pasted");
     // The unique category's refusals, told per annotation.
     state.counters["boxes"] = double(boxes.Messages().size());
 }
@@ -241,26 +249,10 @@ void BM_PasteLabels_Baseline(benchmark::State& state)
 
 void BM_DuplicateLabels(benchmark::State& state)
 {
-    World& world = GetWorld();
     MessageRecorder boxes;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        world.SelectAll("Gene");
-        state.ResumeTiming();
-        World::RunScript("<Duplicate_Labels><Category>Gene copy</Category></Duplicate_Labels>");
-        state.PauseTiming();
-        if (world.CountLabelled("Gene copy") != kRuns * kPerRun)
-        {
-            state.SkipWithError(
-                ("duplicated " + std::to_string(world.CountLabelled("Gene copy"))).c_str());
-            break;
-        }
-        world.Undo();
-        world.ClearUndo();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRuns * kPerRun);
+    RunSelectionScript(state,
+                       "<Duplicate_Labels><Category>Gene copy</Category></Duplicate_Labels>",
+                       "Gene copy", "duplicated");
 }
 
 void BM_DuplicateLabels_Baseline(benchmark::State& state)
