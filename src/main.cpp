@@ -736,10 +736,10 @@ private:
 ///   saveas PATH             the next save dialog chooses PATH
 ///   printpdf PATH [FROM TO] the next print dialog prints into the PDF file PATH (pages FROM
 ///                           to TO when given)
-///   key NAME [ctrl]         the key (Left, Right, Up or Down) as the toolkit hands it on: to
-///                           the frame's shortcuts first, else to the window with the focus;
-///                           "key shortcut" or "key focus" (under Xvfb without a window
-///                           manager the toolkit's own keyboard focus is not the frame's)
+///   key NAME [MODIFIERS]    the key (an arrow, PageUp, PageDown or a letter; MODIFIERS ctrl,
+///                           alt, shift joined by '+') as the toolkit hands it on: to the
+///                           frame's shortcuts first, else to the window with the focus;
+///                           "key shortcut" or "key focus"
 ///   openfiles PATH...       the next open dialog chooses those files
 ///   sheet TITLE             the sheet of that title made current: "sheet current" or "sheet none"
 ///   report NAME             the report window NAME of the current sheet: "report <w> <h> rows
