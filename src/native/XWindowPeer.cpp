@@ -139,6 +139,9 @@ public:
         // Focus changes travel with the panel too, wherever it is docked.
         m_panel->Bind(wxEVT_CHILD_FOCUS, &NativeWindow::OnChildFocus, this);
         m_panel->Bind(wxEVT_KILL_FOCUS, &NativeWindow::OnFocusLost, this);
+        // So do the commands of its tool bar and drop-downs: docked, the panel's parents are
+        // the dock's, and the frame never sees them.
+        m_panel->Bind(wxEVT_MENU, &NativeWindow::OnPanelMenu, this, wxID_ANY);
     }
     ~NativeWindow() override
     {
@@ -253,6 +256,14 @@ private:
         {
             XApplication::ReportCurrentException();
         }
+    }
+
+    void OnPanelMenu(wxCommandEvent& event)
+    {
+        if (m_panel->GetParent() == this)
+            event.Skip(); // the frame's own handler takes it next
+        else
+            OnMenu(event);
     }
 
     void OnMenu(wxCommandEvent& event)

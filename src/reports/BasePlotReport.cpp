@@ -61,6 +61,11 @@ bool BasePlotReport::Copy()
     return true;
 }
 
+int BasePlotReport::GetDockingKind() const
+{
+    return 2;
+}
+
 NString BasePlotReport::GetHeaderText() const
 {
     NString text;

@@ -28,6 +28,8 @@ public:
     bool Print() override;
     /// The whole view as a bitmap.
     bool Copy() override;
+    /// The plot reports' docking place.
+    [[nodiscard]] int GetDockingKind() const override;
 
     /// The view that Save, Print and Copy render; null when there is none yet.
     [[nodiscard]] virtual NBaseView* GetPlotView() = 0;

@@ -366,11 +366,6 @@ int CumulativeHistogramReport::GetItemCount()
     return 1;
 }
 
-int CumulativeHistogramReport::GetDockingKind() const
-{
-    return NTableReport::kDockingKind;
-}
-
 PaneWithGrid* CumulativeHistogramReport::GetPane() const
 {
     return m_pane;

@@ -135,8 +135,6 @@ public:
     void FocusItems(const NDynamicArray<int>& items) override;
     /// One cell.
     [[nodiscard]] int GetItemCount() override;
-    /// The table reports' docking place: the histogram docks beside its table.
-    [[nodiscard]] int GetDockingKind() const override;
     [[nodiscard]] PaneWithGrid* GetPane() const override;
 
     /// The shared mode becomes mode (nothing when it is already).

@@ -220,16 +220,9 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     ASSERT_GE(shown.pages, 1);
     EXPECT_EQ(shown.page, "page 1/" + std::to_string(shown.pages));
     EXPECT_EQ(shown.sorted, 0);
-    // The window floats under its title.
+    // The window docks with the graphical reports, beside the workspace tree, under its title.
     EXPECT_EQ(shown.title.rfind("MS-Run Analysis Histograms", 0), 0u) << shown.title;
-    std::string pattern;
-    for (const char c : shown.title)
-        pattern += std::string(std::strchr("[]().*+?", c) != nullptr ? "\\" : "") + c;
-    const std::string window = WaitForWindow(pattern, 5s);
-    ASSERT_FALSE(window.empty()) << shown.title;
-    // Moved off the workspace tree, which a later step works in.
-    ASSERT_TRUE(Xdotool("windowmove " + window + " 700 60"));
-    std::this_thread::sleep_for(700ms);
+    EXPECT_GT(shown.plots.x, item.x + item.w) << ReadFile(program.HookPath());
     shown = FirstHistograms(program);
 
     // "Show Labels", the last entry of "Settings": the label table takes the lower 20 % of the
@@ -237,9 +230,10 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     ASSERT_EQ(shown.labels, 0);
     ASSERT_EQ(shown.tableShown, 0);
     const ScreenRect room = shown.plots;
+    ASSERT_FALSE(shown.settings.IsEmpty()) << ReadFile(program.HookPath());
     ChooseFromDropDown(shown.settings, "Up Return");
     shown = FirstHistograms(program);
-    ASSERT_EQ(shown.labels, 1);
+    ASSERT_EQ(shown.labels, 1) << ReadFile(program.HookPath());
     ASSERT_EQ(shown.tableShown, 1);
     EXPECT_EQ(shown.plots.x, room.x);
     EXPECT_EQ(shown.plots.y, room.y);

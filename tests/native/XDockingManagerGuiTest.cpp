@@ -3,10 +3,12 @@
 #include "GuiLoop.h"
 #include "GuiScreens.h"
 #include "TestOutput.h"
+#include "native/XCommandIds.h"
 #include "native/XMainFrame.h"
 #include "native/XWindowPeer.h"
 #include "ui/QApplication.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
+#include "ui/QMessage.h"
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
 #include "ui/QWindowContainer.h"
@@ -499,4 +501,50 @@ TEST_F(XDockingManagerGuiTest, AWindowJoiningANarrowGroupWidensItToItsLayout)
     ASSERT_EQ(NotebookOf(*window), NotebookOf(*narrow)) << "attached as a tab";
     EXPECT_GT(NotebookOf(*window)->GetSize().x, before);
     ExpectLayoutInsidePage(*window);
+}
+
+namespace
+{
+/// A window that keeps the command numbers it is sent and handles them all.
+class CommandWindow : public KindWindow
+{
+public:
+    CommandWindow() : KindWindow(2, "Commands", wxColour(230, 230, 200))
+    {
+        control = new wxPanel(PeerOf(*this).GetClientPanel(), wxID_ANY, wxPoint(8, 40));
+    }
+    bool DoCommand(QMessage& message) override
+    {
+        received.push_back(message.number);
+        return true;
+    }
+
+    wxPanel* control; // stands for a tool bar or drop-down inside the window
+    std::vector<int> received;
+};
+
+/// The menu event a control of the window sends for command number.
+void SendFromControl(wxWindow& control, int number)
+{
+    wxCommandEvent event(wxEVT_MENU, XCommandIds::GetId(number));
+    event.SetEventObject(&control);
+    (void)control.GetEventHandler()->ProcessEvent(event);
+}
+} // namespace
+
+TEST_F(XDockingManagerGuiTest, CommandsOfAWindowsOwnControlsReachItDockedOrFloating)
+{
+    auto* window = new CommandWindow;
+    window->Show();
+    Settle();
+    SendFromControl(*window->control, 40125);
+    EXPECT_EQ(window->received, std::vector<int>{40125}) << "floating: once, through its frame";
+
+    manager.DockWindow(*window, false, false);
+    Settle();
+    ASSERT_NE(window->GetDockingPane(), nullptr);
+    SendFromControl(*window->control, 40126);
+    // Docked, the control's parents are the dock's and the main frame's: the window still
+    // gets it, not the application's command target.
+    EXPECT_EQ(window->received, (std::vector<int>{40125, 40126}));
 }

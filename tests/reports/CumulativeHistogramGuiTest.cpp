@@ -110,6 +110,8 @@ TEST(CumulativeHistogramGui, ClosingTheHistogramUnlinksEveryTableThatShowedAColu
     NTableReport* first = OpenTable({1, 2, 3});
     NTableReport* second = OpenTable({4, 5, 6, 7});
     CumulativeHistogramReport* histogram = OpenHistogram(*first);
+    // Docked with the plot reports, not beside its tables.
+    EXPECT_EQ(histogram->GetDockingKind(), 2);
     histogram->SetColumn(second->GetTableCtrl(), VolumeOf(*second));
     EXPECT_EQ(histogram->GetPlotter()->GetValueCount(), 4);
     EXPECT_EQ(first->GetLinkedHistogram(), histogram);

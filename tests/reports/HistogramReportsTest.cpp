@@ -292,6 +292,7 @@ TEST_F(HistogramReports, TheMSRunHistogramsShowOneCellPerMatchAndNameTheirLetter
     ASSERT_NE(sheet, nullptr);
     HistogramsReport* report = OpenHistograms(true);
     EXPECT_EQ(Title(*report), "MS-Run Analysis Histograms [Mean(100%) and M.S.D]");
+    EXPECT_EQ(report->GetDockingKind(), 2);
     EXPECT_EQ(report->GetItemCount(), 3);
     EXPECT_EQ(report->GetAnalysisKind(), 0);
     ChoiceToolPeer::Choice& choice = DisplayedValueChoice(*ChoiceBarPeer::last);

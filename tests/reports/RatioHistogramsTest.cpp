@@ -63,6 +63,7 @@ TEST_F(RatioHistograms, OnePagePerMSRunButTheReferenceInSheetOrder)
     SpotHistogramReport* report = OpenReport();
     const RatioHistoGrid& grid = *report->GetHistoPane().GetHistoGrid();
     ASSERT_EQ(grid.GetCount(), 2);
+    EXPECT_EQ(report->GetDockingKind(), 2);
     EXPECT_EQ(grid.GetData()[0]->GetGel(), &GelOf("r2"));
     EXPECT_EQ(grid.GetData()[1]->GetGel(), &GelOf("r3"));
     EXPECT_EQ(grid.GetData()[0]->GetReference(), &GelOf("r1"));

@@ -70,6 +70,8 @@ TEST_F(ScatterPlots, OnePagePerMSRunAgainstTheReference)
     GroupsScatterPlot* report = OpenReport();
     const ScatterGrid& grid = *report->GetScatterPane().GetScatterGrid();
     ASSERT_EQ(grid.GetCount(), 2);
+    // A plot report docks at the plot reports' place, not the tables'.
+    EXPECT_EQ(report->GetDockingKind(), 2);
     EXPECT_EQ(grid.GetCellsPerPage(), 1);
     ASSERT_NE(report->GetCurrentScatterData(), nullptr);
     const ScatterData& data = *report->GetCurrentScatterData();
