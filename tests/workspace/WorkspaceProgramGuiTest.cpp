@@ -9,7 +9,12 @@
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
+#include "app/Application.h"
 #include "display/GelPane.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "prefs/NUserPreferences.h"
+#include "project/ImportFileManager.h"
+#include "project/NWorkspace.h"
 #include "native/XRootPane.h"
 #include "native/XTreeCtrl.h"
 #include "sheets/GelGridCell.h"
@@ -17,6 +22,7 @@
 #include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/DelayedCallback.h"
 #include "ui/QMessage.h"
 #include "ui/QTableControl.h"
 #include "ui/QTableRowModel.h"
@@ -47,6 +53,9 @@ using namespace std::chrono_literals;
 
 namespace
 {
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path);
@@ -361,16 +370,37 @@ std::vector<std::string> ChildNames(NPopulation* node)
 
 TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
 {
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
     TempFolder home;
     ASSERT_TRUE(BuildDefaultWorkspace(home));
-    {
-        // The pool's file as an import leaves it: an MS-Run with its parts saved.
-        Ptr<Gel> gel;
-        CreateGelForNewFile(PathOf(home / "config/Spexia/Imported Files/pool.ims"), gel);
-        ASSERT_TRUE(gel->EnsureImage() && gel->Save(Gel::kDefaultParts));
-    }
     FirstButton answers;
     ShellWindow shell(home.Path());
+    // A run imported into the image pool through "File > Import > MS-Data...".
+    shell.App().GetUserPreferences().lcms.endImportMessage = false;
+    {
+        ChoosingFileDialog dialog({kSample});
+        ASSERT_TRUE(shell.App().HandleMenuCommand(41067));
+        ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
+        ASSERT_NE(importWindow, nullptr);
+        QMessage start(ParsingListDialogNew::kStartCommand);
+        ASSERT_TRUE(importWindow->DoCommand(start));
+        ASSERT_TRUE(RunLoopUntil(
+            []
+            {
+                RunDelayedCallbacks();
+                return !ParsingListDialogNew::IsImportRunning();
+            },
+            60s));
+        importWindow->Hide();
+        RunLoopFor(500ms);
+    }
+    Sheet* poolSheet = GetImagePoolSheet();
+    ASSERT_NE(poolSheet, nullptr);
+    NDynamicArray<GelPane*> poolPanes;
+    poolSheet->GetAllPanes(poolPanes);
+    ASSERT_EQ(poolPanes.GetCount(), 1) << ::testing::PrintToString(answers.boxes);
+    const std::string imported = poolPanes[0]->GetGel().GetId().GetPath().GetText();
+    ASSERT_EQ(std::filesystem::path(imported).filename(), "A1-0_A1.ims");
     NWorkspaceWindow* window = NWorkspaceWindow::Get();
     ASSERT_NE(window, nullptr);
     QTreeCtrl* tree = window->GetTree();
@@ -407,13 +437,17 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     ASSERT_NE(pool, nullptr);
     pool->Expand();
     RunLoopFor(300ms);
-    QTreeItem* file = tree->FindItem(pool, NStr("pool"), 0, 0);
+    QTreeItem* file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0);
     ASSERT_NE(file, nullptr);
     DragItem(native, file, s2, false);
-    EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "pool"}))
+    EXPECT_EQ(ChildNames(s2->GetNode()),
+              (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "A1-0_A1"}))
         << ::testing::PrintToString(answers.boxes);
-    EXPECT_TRUE(std::filesystem::exists(home / "Spexia/Projects/Alpha/Raw Images/pool.ims"));
-    EXPECT_EQ(tree->FindItem(find({"Image Pool"}), NStr("pool"), 0, 0), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(home / "Spexia/Projects/Alpha/Raw Images/A1-0_A1.ims"));
+    EXPECT_EQ(tree->FindItem(find({"Image Pool"}), NStr("A1-0_A1"), 0, 0), nullptr);
+    EXPECT_EQ(shell.App().GetWorkspace().GetImportFileManager().FindContainerOfFile(
+                  PathOf(imported)),
+              nullptr);
 
     RunLoopFor(500ms);
     const std::filesystem::path shot = OutputFolder() / "workspace-drop.png";
