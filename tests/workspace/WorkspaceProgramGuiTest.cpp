@@ -485,9 +485,40 @@ private:
     bool m_done = false;
     wxTimer m_timer;
 };
+
+/// Drags pane (its label) with the mouse onto the tree item target; atDrop runs as the button
+/// is released. False when the gesture did not end in time.
+bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
+                  const std::function<void()>& atDrop)
+{
+    const wxWindow& sheetsWindow =
+        *static_cast<XRootPane*>(GetSheetsManager()->GetPeer())->GetWindow();
+    const QPoint label = pane.GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
+    const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
+    target.EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect rect;
+    if (!native.GetBoundingRect(wxTreeItemId(target.GetHandle()), rect, true))
+        return false;
+    const wxPoint end = native.ClientToScreen(rect.GetPosition() + wxSize(8, rect.height / 2));
+    std::vector<std::function<void()>> steps = {
+        [start] { (void)wxUIActionSimulator().MouseMove(start); },
+        [] { (void)wxUIActionSimulator().MouseDown(); }};
+    for (int step = 1; step <= 8; ++step)
+        steps.push_back([start, end, step] {
+            (void)wxUIActionSimulator().MouseMove(start + (end - start) * step / 8);
+        });
+    steps.push_back([end] { (void)wxUIActionSimulator().MouseMove(end + wxPoint(2, 0)); });
+    steps.push_back([atDrop] {
+        (void)wxUIActionSimulator().MouseUp();
+        atDrop();
+    });
+    PaneDragScript script(std::move(steps));
+    return RunLoopUntil([&] { return script.IsDone(); }, 15s);
+}
 } // namespace
 
-TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
+TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndASetPaneIsRefused)
 {
     TempFolder home;
     ASSERT_TRUE(BuildDefaultWorkspace(home));
@@ -509,6 +540,36 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
         NStr("S2"), 0, 0);
     auto* s2Set = dynamic_cast<QMatchSetItem*>(s2);
     ASSERT_NE(s2Set, nullptr);
+    // A pane of a match-set sheet (S1's, opened by a double click on its MS-Run) is refused.
+    QTreeItem* run = tree->FindItem(s2->GetParentItem()->FindChild(NStr("S1"), 0, 0), NStr("Aa1"), 0, 0);
+    ASSERT_NE(run, nullptr);
+    run->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect runRect;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), runRect, true));
+    (void)wxUIActionSimulator().MouseMove(
+        native.ClientToScreen(runRect.GetPosition() + wxSize(4, runRect.height / 2)));
+    (void)wxUIActionSimulator().MouseDblClick();
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            Sheet* sheet = GetCurrentSheet();
+            return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
+        },
+        10000ms))
+        << ::testing::PrintToString(answers.boxes);
+    Sheet* matchSetSheet = GetCurrentSheet();
+    NDynamicArray<GelPane*> setPanes;
+    matchSetSheet->GetAllPanes(setPanes);
+    ASSERT_GT(setPanes.GetCount(), 0);
+    matchSetSheet->SelectAllPanes(true);
+    RunLoopFor(800ms);
+    ASSERT_TRUE(DragPaneOnto(*setPanes[0], *s2, native, [] {}));
+    RunLoopFor(1000ms);
+    EXPECT_EQ(ChildNames(s2Set->GetNode()), (std::vector<std::string>{"Ab1", "Ab2"}))
+        << ::testing::PrintToString(answers.boxes);
+
+    // The same gesture from the image pool sheet adds the pane's MS-Run.
     ASSERT_TRUE(OpenInImagePool(PathOf(poolFile.string())));
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
@@ -517,31 +578,10 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
     pane->GetGridCell()->GetStackPane()->SetLayout(0, 0);
     pool->SelectAllPanes(true);
     RunLoopFor(800ms);
-    SheetsManager* sheets = GetSheetsManager();
-    const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
-    const QPoint label = pane->GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
-    const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
-    s2->EnsureVisible();
-    RunLoopFor(300ms);
-    wxRect rect;
-    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(s2->GetHandle()), rect, true));
-    const wxPoint end = native.ClientToScreen(rect.GetPosition() + wxSize(8, rect.height / 2));
-    std::vector<std::function<void()>> steps = {
-        [start] { (void)wxUIActionSimulator().MouseMove(start); },
-        [] { (void)wxUIActionSimulator().MouseDown(); }};
-    for (int step = 1; step <= 8; ++step)
-        steps.push_back([start, end, step] {
-            (void)wxUIActionSimulator().MouseMove(start + (end - start) * step / 8);
-        });
-    steps.push_back([end] { (void)wxUIActionSimulator().MouseMove(end + wxPoint(2, 0)); });
     // The MS-Run is not added while the drop runs, only once it has returned.
     std::size_t childrenAtDrop = 0;
-    steps.push_back([&] {
-        (void)wxUIActionSimulator().MouseUp();
-        childrenAtDrop = s2Set->GetNode()->GetChildCount();
-    });
-    PaneDragScript script(std::move(steps));
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 15s));
+    ASSERT_TRUE(DragPaneOnto(*pane, *s2, native,
+                             [&] { childrenAtDrop = s2Set->GetNode()->GetChildCount(); }));
     EXPECT_EQ(childrenAtDrop, 2u);
     ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }, 10s))
         << ::testing::PrintToString(answers.boxes);
