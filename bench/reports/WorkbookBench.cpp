@@ -7,6 +7,10 @@
 #include "ui/NTable.h"
 
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <charconv>
+#include <cmath>
 
 #include <chrono>
 #include <cstdio>
@@ -163,4 +167,82 @@ void BM_ExcelExporter_WriteWorkbook(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_ExcelExporter_WriteWorkbook)->Unit(benchmark::kMillisecond);
+
+/// The cells of the table as the workbook writes them: numbers, or strings.
+struct Cell
+{
+    double number = 0.0;
+    std::string text;
+    bool isNumber = false;
+};
+
+const std::vector<Cell>& Cells()
+{
+    static const std::vector<Cell> cells = []
+    {
+        std::vector<Cell> out;
+        out.reserve(std::size_t(kRows) * kColumns);
+        NTable::ItemValue value;
+        NString text;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+            {
+                Table().GetItemValue(r, c, value);
+                value.ToString(text);
+                Cell cell;
+                cell.text.assign(text.GetText(), std::size_t(text.GetLength()));
+                const char* last = cell.text.data() + cell.text.size();
+                const auto [end, error] =
+                    std::from_chars(cell.text.data(), last, cell.number, std::chars_format::general);
+                cell.isNumber = value.IsNumeric() && !cell.text.empty() && error == std::errc() &&
+                                end == last && std::isfinite(cell.number);
+                out.push_back(std::move(cell));
+            }
+        return out;
+    }();
+    return cells;
+}
+
+/// The least any workbook of these cells costs through the library: the same cells, already
+/// typed, with the exporter's options and formats, written and closed. The share of the close
+/// (the zip packing at the library's fixed compression level) is printed.
+void BM_Workbook_LibraryFloor(benchmark::State& state)
+{
+    const std::vector<Cell>& cells = Cells(); // made outside the measure
+    const NFilePath path = Target("floor.xlsx");
+    double cellSeconds = 0.0;
+    double closeSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(path.GetText(), &options);
+        lxw_format* cellFormat = workbook_add_format(book);
+        format_set_border(cellFormat, LXW_BORDER_THIN);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Wide");
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+            {
+                const Cell& cell = cells[std::size_t(r) * kColumns + std::size_t(c)];
+                if (cell.isNumber)
+                    (void)worksheet_write_number(sheet, lxw_row_t(r + 4), lxw_col_t(c + 1),
+                                                 cell.number, cellFormat);
+                else
+                    (void)worksheet_write_string(sheet, lxw_row_t(r + 4), lxw_col_t(c + 1),
+                                                 cell.text.c_str(), cellFormat);
+            }
+        const auto written = std::chrono::steady_clock::now();
+        if (workbook_close(book) != LXW_NO_ERROR)
+            state.SkipWithError("the workbook was not written");
+        const auto closed = std::chrono::steady_clock::now();
+        cellSeconds += std::chrono::duration<double>(written - begin).count();
+        closeSeconds += std::chrono::duration<double>(closed - written).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["cells_ms"] = cellSeconds / n * 1e3;
+    state.counters["close_ms"] = closeSeconds / n * 1e3;
+    state.counters["file_MB"] = double(NFile::GetSize(path)) / 1e6;
+}
+BENCHMARK(BM_Workbook_LibraryFloor)->Unit(benchmark::kMillisecond);
 } // namespace

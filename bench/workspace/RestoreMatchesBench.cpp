@@ -110,10 +110,27 @@ void BM_SnapShotAndRestoreMatches(benchmark::State& state)
     int lost = 0;
     for (auto _ : state)
     {
+        // Held outside the measure so that the restored matches can be counted.
+        state.PauseTiming();
+        PopulationLoader held;
+        (void)held.Load(w.target, kParts);
+        state.ResumeTiming();
         MatchManagerTool::DataSnapShotManager manager;
         (void)manager.GetSnapShot(w.world.root);
         lost += MatchManagerTool::RestoreMatches({w.restore}, manager);
         QDelayedCallbackManager::Get().DeleteAll();
+        state.PauseTiming();
+        BasePairTable& flat = FlatOf(w.target);
+        (void)flat.UpdateAllMatches(false);
+        const bool right = flat.GetPairCount() == int(w.expected.size());
+        held.UnloadAll();
+        QDelayedCallbackManager::Get().DeleteAll();
+        if (!right)
+        {
+            state.SkipWithError("the restore did not give the expected matches");
+            break;
+        }
+        state.ResumeTiming();
     }
     state.counters["lost"] = double(lost);
 }
@@ -136,4 +153,23 @@ void BM_SnapShotAndRestoreMatches_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SnapShotAndRestoreMatches_Baseline)->Unit(benchmark::kMillisecond);
+
+/// The same matches recorded in one PairPeakGroups call, beside the baseline: PairPeaks renews
+/// every parent link after each match.
+void BM_SnapShotAndRestoreMatches_BaselineGrouped(benchmark::State& state)
+{
+    MovedRuns& w = World();
+    for (auto _ : state)
+    {
+        PopulationLoader loader;
+        (void)loader.Load(w.target, kParts);
+        BasePairTable& flat = FlatOf(w.target);
+        flat.PairPeakGroups(w.expected);
+        (void)flat.UpdateAllMatches(false);
+        benchmark::DoNotOptimize(flat.GetPairCount());
+        loader.UnloadAll();
+        QDelayedCallbackManager::Get().DeleteAll();
+    }
+}
+BENCHMARK(BM_SnapShotAndRestoreMatches_BaselineGrouped)->Unit(benchmark::kMillisecond);
 } // namespace

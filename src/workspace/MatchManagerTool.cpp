@@ -104,6 +104,8 @@ int RestoreSourceMatches(const MatchManagerTool::RestoreSource& source,
     for (std::size_t i = 0; i < source.files.size(); ++i)
         fileIndex[Key(source.files[i])] = i;
     int lost = 0;
+    // Recorded together: pairing them one by one renews the parent links after each match.
+    std::vector<std::vector<BaseSpot*>> lists;
     std::vector<BaseSpot*> list;
     std::vector<NPopulationLeaf*> contributors;
     for (const MatchManagerTool::PairsSnapShot::Match& match : snapShot.GetPairs().GetMatches())
@@ -135,7 +137,7 @@ int RestoreSourceMatches(const MatchManagerTool::RestoreSource& source,
             ++lost;
         if (list.size() < 2)
             continue;
-        table.PairPeaks(list);
+        lists.push_back(list);
         for (NPopulationLeaf* leaf : contributors)
         {
             leaf->SetHasMatches(true);
@@ -143,6 +145,8 @@ int RestoreSourceMatches(const MatchManagerTool::RestoreSource& source,
                 restored.push_back(leaf);
         }
     }
+    if (!lists.empty())
+        table.PairPeakGroups(lists);
     return lost;
 }
 } // namespace

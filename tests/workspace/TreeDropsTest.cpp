@@ -3,6 +3,13 @@
 #include "RunXmllint.h"
 #include "ShellRun.h"
 
+#include "base/NFile.h"
+#include "msrun/GelHistoryArray.h"
+#include "msrun/GelHistoryInfo.h"
+#include "msrun/GelIdentifiers.h"
+#include "msrun/GelInfo.h"
+#include "msrun/Gel.h"
+#include "msrun/TagStore.h"
 #include "project/FileContainer.h"
 #include "project/ImportFileManager.h"
 #include "project/NPopulationContainer.h"
@@ -11,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <cstdint>
+#include <fstream>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -396,6 +407,58 @@ print(classes(root.find('Classes')) if root.find('Classes') is not None else '')
 )";
 } // namespace
 
+namespace
+{
+/// A copied MS-Run file is its source saved as a copy (the files cannot be equal byte for byte:
+/// the copy is a new MS-Run). `cmp` finds the image data before the tag store equal; every
+/// stored part is the source's as the source reads; the identifiers name a new MS-Run whose
+/// history ends with the source.
+void ExpectSavedCopyOf(const std::string& source, const std::string& copy)
+{
+    SCOPED_TRACE(copy);
+    TagParts from;
+    TagParts to;
+    ASSERT_TRUE(ReadTagParts(from, PathOf(source)));
+    ASSERT_TRUE(ReadTagParts(to, PathOf(copy)));
+    // A stored one-pixel box at the origin reads as the whole image, which is what the copy
+    // stores: the source as opened writes the same text.
+    GelID sourceFile;
+    Ptr<Gel> opened;
+    ASSERT_TRUE(sourceFile.Register(PathOf(source)) && OpenGel(sourceFile, opened));
+    const std::unique_ptr<char[]> box = opened->WriteSelectionBoxText();
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+    {
+        if (slot == kIdentifiersSlot)
+            continue;
+        const char* expected = slot == Gel::kSelectionBoxSlot ? box.get() : from.Get(slot);
+        EXPECT_STREQ(expected != nullptr ? expected : "", to.Get(slot) != nullptr ? to.Get(slot) : "")
+            << "slot " << slot;
+    }
+    GlobalID sourceId;
+    GlobalID copyId;
+    std::int32_t kind = 0;
+    GelInfo info;
+    GelHistoryArray sourceHistory;
+    GelHistoryArray copyHistory;
+    ASSERT_TRUE(ParseIdentifiers(from.Get(kIdentifiersSlot), sourceId, kind, info, &sourceHistory));
+    ASSERT_TRUE(ParseIdentifiers(to.Get(kIdentifiersSlot), copyId, kind, info, &copyHistory));
+    EXPECT_FALSE(copyId == sourceId);
+    ASSERT_EQ(copyHistory.GetCount(), sourceHistory.GetCount() + 1);
+    EXPECT_TRUE(copyHistory[copyHistory.GetCount() - 1]->identifier == sourceId);
+    // The MS image header's little-endian directory offset at byte 12: the store begins there.
+    std::ifstream in(source, std::ios::binary);
+    unsigned char field[16] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(field), sizeof field));
+    const std::uint32_t store = std::uint32_t(field[12]) | std::uint32_t(field[13]) << 8 |
+                                std::uint32_t(field[14]) << 16 | std::uint32_t(field[15]) << 24;
+    ASSERT_GT(store, 16u);
+    std::string said;
+    EXPECT_EQ(RunShell("cmp -n " + std::to_string(store) + " '" + source + "' '" + copy + "'", said),
+              0)
+        << said;
+}
+} // namespace
+
 TEST_F(DropWorld, AMatchSetCopiedIntoAnotherProjectTakesItsFilesTreeAndClasses)
 {
     // Beta uses a file named like Aa1 already: the copy of Aa1 is renamed.
@@ -421,6 +484,7 @@ TEST_F(DropWorld, AMatchSetCopiedIntoAnotherProjectTakesItsFilesTreeAndClasses)
             betaRaw + (name == "Aa1" ? "Copy (1) of Aa1" : name) + ".ims";
         ASSERT_TRUE(std::filesystem::exists(copied)) << copied;
         EXPECT_EQ(Bytes(alphaRaw + name + ".ims"), bytes) << "the source stays as it was";
+        ExpectSavedCopyOf(alphaRaw + name + ".ims", copied);
     }
     NFilePath file;
     copy->GetFilePath(file);

@@ -9,7 +9,12 @@
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
 #include "base/NStr.h"
+#include "app/Application.h"
 #include "display/GelPane.h"
+#include "importwin/ParsingListDialogNew.h"
+#include "prefs/NUserPreferences.h"
+#include "project/ImportFileManager.h"
+#include "project/NWorkspace.h"
 #include "native/XRootPane.h"
 #include "native/XTreeCtrl.h"
 #include "sheets/GelGridCell.h"
@@ -17,6 +22,7 @@
 #include "sheets/ImagePool.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
+#include "ui/DelayedCallback.h"
 #include "ui/QMessage.h"
 #include "ui/QTableControl.h"
 #include "ui/QTableRowModel.h"
@@ -47,6 +53,9 @@ using namespace std::chrono_literals;
 
 namespace
 {
+const std::string kSample =
+    SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path);
@@ -361,16 +370,37 @@ std::vector<std::string> ChildNames(NPopulation* node)
 
 TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
 {
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
     TempFolder home;
     ASSERT_TRUE(BuildDefaultWorkspace(home));
-    {
-        // The pool's file as an import leaves it: an MS-Run with its parts saved.
-        Ptr<Gel> gel;
-        CreateGelForNewFile(PathOf(home / "config/Spexia/Imported Files/pool.ims"), gel);
-        ASSERT_TRUE(gel->EnsureImage() && gel->Save(Gel::kDefaultParts));
-    }
     FirstButton answers;
     ShellWindow shell(home.Path());
+    // A run imported into the image pool through "File > Import > MS-Data...".
+    shell.App().GetUserPreferences().lcms.endImportMessage = false;
+    {
+        ChoosingFileDialog dialog({kSample});
+        ASSERT_TRUE(shell.App().HandleMenuCommand(41067));
+        ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
+        ASSERT_NE(importWindow, nullptr);
+        QMessage start(ParsingListDialogNew::kStartCommand);
+        ASSERT_TRUE(importWindow->DoCommand(start));
+        ASSERT_TRUE(RunLoopUntil(
+            []
+            {
+                RunDelayedCallbacks();
+                return !ParsingListDialogNew::IsImportRunning();
+            },
+            60s));
+        importWindow->Hide();
+        RunLoopFor(500ms);
+    }
+    Sheet* poolSheet = GetImagePoolSheet();
+    ASSERT_NE(poolSheet, nullptr);
+    NDynamicArray<GelPane*> poolPanes;
+    poolSheet->GetAllPanes(poolPanes);
+    ASSERT_EQ(poolPanes.GetCount(), 1) << ::testing::PrintToString(answers.boxes);
+    const std::string imported = poolPanes[0]->GetGel().GetId().GetPath().GetText();
+    ASSERT_EQ(std::filesystem::path(imported).filename(), "A1-0_A1.ims");
     NWorkspaceWindow* window = NWorkspaceWindow::Get();
     ASSERT_NE(window, nullptr);
     QTreeCtrl* tree = window->GetTree();
@@ -407,13 +437,17 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     ASSERT_NE(pool, nullptr);
     pool->Expand();
     RunLoopFor(300ms);
-    QTreeItem* file = tree->FindItem(pool, NStr("pool"), 0, 0);
+    QTreeItem* file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0);
     ASSERT_NE(file, nullptr);
     DragItem(native, file, s2, false);
-    EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "pool"}))
+    EXPECT_EQ(ChildNames(s2->GetNode()),
+              (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "A1-0_A1"}))
         << ::testing::PrintToString(answers.boxes);
-    EXPECT_TRUE(std::filesystem::exists(home / "Spexia/Projects/Alpha/Raw Images/pool.ims"));
-    EXPECT_EQ(tree->FindItem(find({"Image Pool"}), NStr("pool"), 0, 0), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(home / "Spexia/Projects/Alpha/Raw Images/A1-0_A1.ims"));
+    EXPECT_EQ(tree->FindItem(find({"Image Pool"}), NStr("A1-0_A1"), 0, 0), nullptr);
+    EXPECT_EQ(shell.App().GetWorkspace().GetImportFileManager().FindContainerOfFile(
+                  PathOf(imported)),
+              nullptr);
 
     RunLoopFor(500ms);
     const std::filesystem::path shot = OutputFolder() / "workspace-drop.png";
@@ -451,9 +485,40 @@ private:
     bool m_done = false;
     wxTimer m_timer;
 };
+
+/// Drags pane (its label) with the mouse onto the tree item target; atDrop runs as the button
+/// is released. False when the gesture did not end in time.
+bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
+                  const std::function<void()>& atDrop)
+{
+    const wxWindow& sheetsWindow =
+        *static_cast<XRootPane*>(GetSheetsManager()->GetPeer())->GetWindow();
+    const QPoint label = pane.GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
+    const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
+    target.EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect rect;
+    if (!native.GetBoundingRect(wxTreeItemId(target.GetHandle()), rect, true))
+        return false;
+    const wxPoint end = native.ClientToScreen(rect.GetPosition() + wxSize(8, rect.height / 2));
+    std::vector<std::function<void()>> steps = {
+        [start] { (void)wxUIActionSimulator().MouseMove(start); },
+        [] { (void)wxUIActionSimulator().MouseDown(); }};
+    for (int step = 1; step <= 8; ++step)
+        steps.push_back([start, end, step] {
+            (void)wxUIActionSimulator().MouseMove(start + (end - start) * step / 8);
+        });
+    steps.push_back([end] { (void)wxUIActionSimulator().MouseMove(end + wxPoint(2, 0)); });
+    steps.push_back([atDrop] {
+        (void)wxUIActionSimulator().MouseUp();
+        atDrop();
+    });
+    PaneDragScript script(std::move(steps));
+    return RunLoopUntil([&] { return script.IsDone(); }, 15s);
+}
 } // namespace
 
-TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
+TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndASetPaneIsRefused)
 {
     TempFolder home;
     ASSERT_TRUE(BuildDefaultWorkspace(home));
@@ -475,6 +540,36 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
         NStr("S2"), 0, 0);
     auto* s2Set = dynamic_cast<QMatchSetItem*>(s2);
     ASSERT_NE(s2Set, nullptr);
+    // A pane of a match-set sheet (S1's, opened by a double click on its MS-Run) is refused.
+    QTreeItem* run = tree->FindItem(s2->GetParentItem()->FindChild(NStr("S1"), 0, 0), NStr("Aa1"), 0, 0);
+    ASSERT_NE(run, nullptr);
+    run->EnsureVisible();
+    RunLoopFor(300ms);
+    wxRect runRect;
+    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), runRect, true));
+    (void)wxUIActionSimulator().MouseMove(
+        native.ClientToScreen(runRect.GetPosition() + wxSize(4, runRect.height / 2)));
+    (void)wxUIActionSimulator().MouseDblClick();
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            Sheet* sheet = GetCurrentSheet();
+            return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
+        },
+        10000ms))
+        << ::testing::PrintToString(answers.boxes);
+    Sheet* matchSetSheet = GetCurrentSheet();
+    NDynamicArray<GelPane*> setPanes;
+    matchSetSheet->GetAllPanes(setPanes);
+    ASSERT_GT(setPanes.GetCount(), 0);
+    matchSetSheet->SelectAllPanes(true);
+    RunLoopFor(800ms);
+    ASSERT_TRUE(DragPaneOnto(*setPanes[0], *s2, native, [] {}));
+    RunLoopFor(1000ms);
+    EXPECT_EQ(ChildNames(s2Set->GetNode()), (std::vector<std::string>{"Ab1", "Ab2"}))
+        << ::testing::PrintToString(answers.boxes);
+
+    // The same gesture from the image pool sheet adds the pane's MS-Run.
     ASSERT_TRUE(OpenInImagePool(PathOf(poolFile.string())));
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
@@ -483,31 +578,10 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDrop)
     pane->GetGridCell()->GetStackPane()->SetLayout(0, 0);
     pool->SelectAllPanes(true);
     RunLoopFor(800ms);
-    SheetsManager* sheets = GetSheetsManager();
-    const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
-    const QPoint label = pane->GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
-    const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
-    s2->EnsureVisible();
-    RunLoopFor(300ms);
-    wxRect rect;
-    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(s2->GetHandle()), rect, true));
-    const wxPoint end = native.ClientToScreen(rect.GetPosition() + wxSize(8, rect.height / 2));
-    std::vector<std::function<void()>> steps = {
-        [start] { (void)wxUIActionSimulator().MouseMove(start); },
-        [] { (void)wxUIActionSimulator().MouseDown(); }};
-    for (int step = 1; step <= 8; ++step)
-        steps.push_back([start, end, step] {
-            (void)wxUIActionSimulator().MouseMove(start + (end - start) * step / 8);
-        });
-    steps.push_back([end] { (void)wxUIActionSimulator().MouseMove(end + wxPoint(2, 0)); });
     // The MS-Run is not added while the drop runs, only once it has returned.
     std::size_t childrenAtDrop = 0;
-    steps.push_back([&] {
-        (void)wxUIActionSimulator().MouseUp();
-        childrenAtDrop = s2Set->GetNode()->GetChildCount();
-    });
-    PaneDragScript script(std::move(steps));
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 15s));
+    ASSERT_TRUE(DragPaneOnto(*pane, *s2, native,
+                             [&] { childrenAtDrop = s2Set->GetNode()->GetChildCount(); }));
     EXPECT_EQ(childrenAtDrop, 2u);
     ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }, 10s))
         << ::testing::PrintToString(answers.boxes);
