@@ -1121,6 +1121,16 @@ void OverlayAnnotationContainer::RemoveOverlays(const std::vector<int>& indices)
     std::erase(m_overlays, nullptr);
 }
 
+void OverlayAnnotationContainer::ArrangeOverlays(const std::vector<int>& from)
+{
+    if (from.size() != m_overlays.size())
+        return;
+    std::vector<NVisualObject*> overlays(m_overlays.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        overlays[i] = m_overlays[std::size_t(from[i])];
+    m_overlays.swap(overlays);
+}
+
 OverlayAnnotation* OverlayAnnotationContainer::FindOverlayOfAnnotation(int id) const
 {
     const Annotation* annotation = m_annotations.Find(id);
@@ -1830,6 +1840,12 @@ public:
         if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
             if (OverlayAnnotationContainer* container = manager->GetContainer())
                 container->RemoveOverlays(indices);
+    }
+    void ArrangeAnnotations(GelPane& pane, const std::vector<int>& from) override
+    {
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
+            if (OverlayAnnotationContainer* container = manager->GetContainer())
+                container->ArrangeOverlays(from);
     }
     void AddLabel(GelPane& pane, AnnotationLabel& label) override
     {

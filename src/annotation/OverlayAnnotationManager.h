@@ -275,6 +275,8 @@ public:
     OverlayAnnotation& AddOverlay(Annotation& annotation);
     /// Deletes the overlays at indices (ascending) and closes the gaps in one pass.
     void RemoveOverlays(const std::vector<int>& indices);
+    /// The overlays follow their annotations' new order: the one at from[i] goes to index i.
+    void ArrangeOverlays(const std::vector<int>& from);
     [[nodiscard]] OverlayAnnotation* FindOverlayOfAnnotation(int id) const;
     /// The event to every overlay whose last anchor lies in the image rectangle.
     bool SelectInRect(const QRect& imageRect, int event);

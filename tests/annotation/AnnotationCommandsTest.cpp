@@ -427,6 +427,52 @@ TEST_F(AnnotationDeleteCommands, UndoOfDeleteLabelsPutsEmptiedCategoriesBackInPl
     }
 }
 
+// Annotations deleted from the front, the middle (two in a row) and the end come back at their
+// places on undo: the saved text is the one of before, and each pane's overlays follow.
+TEST_F(AnnotationDeleteCommands, UndoOfDeleteAnnotationsPutsThemBackInPlace)
+{
+    MakeSheet(1, 2);
+    std::vector<Annotation*> made;
+    for (int i = 0; i < 7; ++i)
+        made.push_back(Labelled(0, 10 + 5 * i, 10, "Gene", ("g" + std::to_string(i)).c_str()));
+    for (const int i : {0, 2, 3, 6})
+        Select(*panes[0], *made[std::size_t(i)]);
+    SelectPanes({0});
+    auto text = [&] {
+        std::string saved;
+        Manager(0).Save(saved, AnnotationManager::kSelectResults |
+                                   AnnotationManager::kSelectOrdinary);
+        return saved;
+    };
+    auto expectOverlaysInOrder = [&] {
+        const AnnotationContainer& container = Manager(0).GetContainer();
+        for (GelPane* pane : panes)
+        {
+            const OverlayAnnotationContainer& overlays =
+                *OverlayAnnotationManager::Of(*pane)->GetContainer();
+            ASSERT_EQ(overlays.GetCount(), container.GetCount());
+            for (int i = 0; i < container.GetCount(); ++i)
+                EXPECT_EQ(&overlays.GetOverlay(i)->GetAnnotation(), container[i]) << i;
+        }
+    };
+    const std::string before = text();
+
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(Run(41047));
+    const std::string after = text();
+    ASSERT_EQ(Manager(0).GetContainer().GetCount(), 3);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Undo();
+        EXPECT_EQ(text(), before);
+        expectOverlaysInOrder();
+        Undo(false);
+        EXPECT_EQ(text(), after);
+        expectOverlaysInOrder();
+    }
+}
+
 // "Delete Annotations" counts landmarks in its question, which a script run asks too; "No"
 // answers true with nothing changed; "Yes" deletes over both MS-Runs and one undo restores.
 TEST_F(AnnotationDeleteCommands, DeleteAnnotationsAsksWithLandmarksAndUndoes)
