@@ -285,7 +285,12 @@ void OverlayAnnotation::OnStateChanged(int previousState)
                 label->ChangeState(category != nullptr && category->HidesLabels() ? kClearBoth
                                                                                   : kClearSelected);
             }
-        SetChildOrderPending(true);
+        // Labels that appear or go re-sort the block themselves; a selection alone changes
+        // only colours.
+        if ((changed & kVisible) != 0)
+            SetChildOrderPending(true);
+        else
+            Invalidate();
         if (BaseSpotOverlay* peak = GetLinkedPeakOverlay())
         {
             const bool selected = (state & kSelected) != 0;
