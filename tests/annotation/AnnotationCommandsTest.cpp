@@ -137,6 +137,35 @@ TEST_F(AnnotationSelectionCommands, SelectLabelsByContentMatchesWordByWord)
     EXPECT_TRUE(IsLabelSelected(*panes[0], *annotations[3], "Gene"));
 }
 
+// More matching values than are walked side by side, carried by 1 to 4 annotations each: every
+// user of a matching value is selected in both panes of the MS-Run, no other label.
+TEST_F(AnnotationSelectionCommands, SelectLabelsByContentReachesEveryUserOfManyValues)
+{
+    MakeSheet(1, 2);
+    struct Made
+    {
+        Annotation* annotation;
+        bool matches;
+    };
+    std::vector<Made> made;
+    for (int v = 0; v < 45; ++v)
+    {
+        const bool matches = v % 3 != 1;
+        const std::string text = (matches ? "hit" : "miss") + std::to_string(v);
+        for (int u = 0; u <= v % 4; ++u)
+            made.push_back({Labelled(0, 2 * int(made.size()), 10 + u, "Gene", text.c_str()),
+                            matches});
+    }
+    SelectPanes({0, 1});
+    choices.pick = {"Gene"};
+    choices.pattern = "HIT";
+    choices.regex = false;
+    EXPECT_TRUE(Run(40121));
+    for (GelPane* pane : panes)
+        for (std::size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(IsLabelSelected(*pane, *made[i].annotation, "Gene"), made[i].matches) << i;
+}
+
 // "Select Labels by Category" over two panes of which one shows the category: that pane's
 // labels are selected, the other pane's former selection is cleared, and one undo gives back
 // both selections.
