@@ -316,6 +316,7 @@ QRect OverlayAnnotation::GetBoundsIn(NBaseView& /*view*/) const
 {
     if (m_dying)
         return m_lastBounds;
+    EnsureLayout();
     GelPane& pane = GetPane();
     QPoint p;
     QRect bounds;
@@ -363,6 +364,7 @@ void OverlayAnnotation::DrawChildren(QDrawContext& /*context*/, const QRect& /*r
 
 void OverlayAnnotation::Draw(QDrawContext& context, const QDrawArea& /*area*/)
 {
+    EnsureLayout();
     GelPane& pane = GetPane();
     const QRect rect = m_annotation.GetRect();
     QPoint p;
@@ -450,7 +452,7 @@ void OverlayAnnotation::SortChildren()
     if (IsVisible() != wanted)
         NVisualObject::ChangeState(wanted ? kSetVisible : kClearVisible);
     (void)SortByVisibilityOrder(m_drawLabels.GetItems(), m_drawLabels.GetCount());
-    LayoutLabelBlock();
+    m_layoutPending = true;
     m_sorting = false;
 }
 
@@ -635,6 +637,7 @@ QPoint OverlayAnnotation::CurrentAnchor() const
 
 QPoint OverlayAnnotation::GetLabelBlockOrigin() const
 {
+    EnsureLayout();
     const QPoint anchor = CurrentAnchor();
     QRect block(anchor.x + m_textOffsetX, anchor.y + m_textOffsetY,
                 anchor.x + m_textOffsetX + m_blockWidth - 1,
@@ -645,6 +648,7 @@ QPoint OverlayAnnotation::GetLabelBlockOrigin() const
 
 void OverlayAnnotation::LayoutLabelBlock()
 {
+    m_layoutPending = false;
     m_blockWidth = 0;
     m_blockHeight = 0;
     int s = 0;
@@ -734,6 +738,7 @@ void OverlayAnnotation::SpreadSelectionOverMatch(const NMouseEvent& event)
 
 int OverlayAnnotation::ChooseMoveKind(const QPoint& point) const
 {
+    EnsureLayout();
     const QPoint origin = GetLabelBlockOrigin();
     const QRect block(origin.x, origin.y, origin.x + m_blockWidth - 1,
                       origin.y + m_blockHeight - 1);
