@@ -115,7 +115,8 @@ void AnnotationContainer::Arrange(const std::vector<int>& from)
     // Several annotations of one identifier stay listed in container order.
     for (auto& [id, same] : m_sharedIds)
     {
-        std::sort(same.begin(), same.end(), [](const Annotation* a, const Annotation* b)
+        std::sort(same.begin(), same.end(),
+                  [](const Annotation* a, const Annotation* b)
                   { return a->GetIndex() < b->GetIndex(); });
         m_byId[id] = same.back();
     }

@@ -106,7 +106,8 @@ void PlaceMadeAnnotations(AnnotationContainer& container, std::vector<MadeAnnota
     std::erase_if(made, [](const MadeAnnotation& m) { return m.annotation == nullptr; });
     if (made.empty())
         return;
-    std::sort(made.begin(), made.end(), [](const MadeAnnotation& a, const MadeAnnotation& b)
+    std::sort(made.begin(), made.end(),
+              [](const MadeAnnotation& a, const MadeAnnotation& b)
               { return a.recorded < b.recorded; });
     const int count = container.GetCount();
     std::vector<char> isMade(std::size_t(count), 0);

@@ -153,8 +153,8 @@ TEST_F(AnnotationSelectionCommands, SelectLabelsByContentReachesEveryUserOfManyV
         const bool matches = v % 3 != 1;
         const std::string text = (matches ? "hit" : "miss") + std::to_string(v);
         for (int u = 0; u <= v % 4; ++u)
-            made.push_back({Labelled(0, 2 * int(made.size()), 10 + u, "Gene", text.c_str()),
-                            matches});
+            made.push_back(
+                {Labelled(0, 2 * int(made.size()), 10 + u, "Gene", text.c_str()), matches});
     }
     SelectPanes({0, 1});
     choices.pick = {"Gene"};
@@ -467,13 +467,15 @@ TEST_F(AnnotationDeleteCommands, UndoOfDeleteAnnotationsPutsThemBackInPlace)
     for (const int i : {0, 2, 3, 6})
         Select(*panes[0], *made[std::size_t(i)]);
     SelectPanes({0});
-    auto text = [&] {
+    auto text = [&]
+    {
         std::string saved;
-        Manager(0).Save(saved, AnnotationManager::kSelectResults |
-                                   AnnotationManager::kSelectOrdinary);
+        Manager(0).Save(saved,
+                        AnnotationManager::kSelectResults | AnnotationManager::kSelectOrdinary);
         return saved;
     };
-    auto expectOverlaysInOrder = [&] {
+    auto expectOverlaysInOrder = [&]
+    {
         const AnnotationContainer& container = Manager(0).GetContainer();
         for (GelPane* pane : panes)
         {

@@ -323,9 +323,9 @@ TEST_F(LandmarkToolTest, TheLandmarkRecordBringsDeletedLandmarkLabelsBack)
     Update();
     EXPECT_EQ(world.gels["b"]->GetAnnotationManager()->GetContainer().GetCount(), 0);
     ASSERT_EQ(world.gels["a"]->GetAnnotationManager()->GetContainer().GetCount(), 1);
-    EXPECT_EQ(world.gels["a"]->GetAnnotationManager()->GetContainer()[0]->FindLabel(
-                  NStr("Landmark")),
-              nullptr);
+    EXPECT_EQ(
+        world.gels["a"]->GetAnnotationManager()->GetContainer()[0]->FindLabel(NStr("Landmark")),
+        nullptr);
 
     record->Apply();
     Update();
@@ -341,7 +341,7 @@ TEST_F(LandmarkToolTest, TheLandmarkRecordBringsDeletedLandmarkLabelsBack)
         EXPECT_EQ(container[0]->GetId(), id);
         EXPECT_EQ(LabelOf(*world.manager->GetRow(0), name), "1");
     }
-    EXPECT_NE(world.gels["a"]->GetAnnotationManager()->GetContainer()[0]->FindLabel(
-                  NStr("Comment")),
-              nullptr);
+    EXPECT_NE(
+        world.gels["a"]->GetAnnotationManager()->GetContainer()[0]->FindLabel(NStr("Comment")),
+        nullptr);
 }
