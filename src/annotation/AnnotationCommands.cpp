@@ -174,6 +174,7 @@ void SelectLabelsByContent(const NDynamicArray<GelPane*>& panes, const NStringAr
             if (&pane->GetGel() == runs[r])
                 (void)shown.Add(pane);
         const LayerBatches batches(shown);
+        std::vector<CategoryLabel*> matched;
         for (int n = names.GetCount() - 1; n >= 0; --n)
         {
             AnnotationCategory* category = manager->FindCategory(*names[n]);
@@ -184,9 +185,10 @@ void SelectLabelsByContent(const NDynamicArray<GelPane*>& panes, const NStringAr
             {
                 TRange<int> word;
                 if (field.FindIn((*it)->GetText(), word))
-                    (*it)->SetOverlaysState(shown, kSelect);
+                    matched.push_back(*it);
             }
         }
+        CategoryLabel::SetOverlaysState(matched, shown, kSelect);
     }
     ShowSelectedAnnotations(panes, true);
 }

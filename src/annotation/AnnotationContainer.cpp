@@ -107,6 +107,25 @@ void AnnotationContainer::DeleteAnnotations(const std::vector<Annotation*>& anno
     });
 }
 
+void AnnotationContainer::Arrange(const std::vector<int>& from)
+{
+    if (int(from.size()) != m_annotations.GetCount())
+        return;
+    m_annotations.Arrange(from);
+    // Several annotations of one identifier stay listed in container order.
+    for (auto& [id, same] : m_sharedIds)
+    {
+        std::sort(same.begin(), same.end(),
+                  [](const Annotation* a, const Annotation* b)
+                  { return a->GetIndex() < b->GetIndex(); });
+        m_byId[id] = same.back();
+    }
+    const NDynamicArray<GelPane*>& panes = m_manager.GetGel().GetPanes();
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        host.ArrangeAnnotations(*panes[i], from);
+}
+
 Annotation* AnnotationContainer::Find(int id) const
 {
     const auto it = m_byId.find(id);

@@ -38,6 +38,9 @@ public:
     void DeleteAll();
     /// Deletes annotations (each once, of this container) with one re-indexing pass.
     void DeleteAnnotations(const std::vector<Annotation*>& annotations);
+    /// Rearranges the annotations: the one at from[i] goes to index i (from lists every index
+    /// once); the panes' overlays follow.
+    void Arrange(const std::vector<int>& from);
 
 private:
     friend class Annotation;

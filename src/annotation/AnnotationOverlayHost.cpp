@@ -36,6 +36,9 @@ void AnnotationOverlayHost::RemoveAnnotations(GelPane& /*pane*/,
                                               const std::vector<int>& /*indices*/)
 {
 }
+void AnnotationOverlayHost::ArrangeAnnotations(GelPane& /*pane*/, const std::vector<int>& /*from*/)
+{
+}
 void AnnotationOverlayHost::AddLabel(GelPane& /*pane*/, AnnotationLabel& /*label*/) {}
 void AnnotationOverlayHost::RemoveLabel(GelPane& /*pane*/, Annotation& /*annotation*/,
                                         int /*index*/)

@@ -36,6 +36,8 @@ public:
     /// The annotations at indices (ascending, former positions) leave together; the others keep
     /// their order.
     virtual void RemoveAnnotations(GelPane& pane, const std::vector<int>& indices);
+    /// The annotations were rearranged: the one at from[i] went to index i.
+    virtual void ArrangeAnnotations(GelPane& pane, const std::vector<int>& from);
     /// The label joined its annotation at its index (the end).
     virtual void AddLabel(GelPane& pane, AnnotationLabel& label);
     /// The label at index of annotation leaves; later ones move down one place.

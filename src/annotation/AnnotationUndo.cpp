@@ -13,7 +13,9 @@
 #include "msrun/Gel.h"
 #include "msrun/SpotsManager.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -78,6 +80,86 @@ void PlaceMadeCategories(AnnotationManager& manager, const std::vector<NString>&
     }
 }
 
+int PredecessorOf(const Annotation& annotation)
+{
+    const AnnotationContainer& container = annotation.GetContainer();
+    const int index = annotation.GetIndex();
+    if (index < 0 || index >= container.GetCount() || container[index] != &annotation)
+        return AnnotationSnapShot::kUnplaced;
+    return index == 0 ? AnnotationSnapShot::kFirst : container[index - 1]->GetId();
+}
+
+/// An annotation re-made by a restore, the predecessor of the earliest snapshot applied to it,
+/// and that snapshot's place in the record.
+struct MadeAnnotation
+{
+    Annotation* annotation;
+    int predecessor;
+    std::size_t recorded;
+};
+
+/// Moves each re-made annotation to just after the annotation it followed when recorded (to
+/// the front when it was first), the others keeping their order; one whose predecessor is gone
+/// stays at the end. Re-made annotations that followed one another come back in that order.
+void PlaceMadeAnnotations(AnnotationContainer& container, std::vector<MadeAnnotation>& made)
+{
+    std::erase_if(made, [](const MadeAnnotation& m) { return m.annotation == nullptr; });
+    if (made.empty())
+        return;
+    std::sort(made.begin(), made.end(),
+              [](const MadeAnnotation& a, const MadeAnnotation& b)
+              { return a.recorded < b.recorded; });
+    const int count = container.GetCount();
+    std::vector<char> isMade(std::size_t(count), 0);
+    std::vector<char> placed(std::size_t(count), 0);
+    std::vector<Annotation*> first;
+    std::unordered_map<int, std::vector<Annotation*>> followers;
+    for (const MadeAnnotation& m : made)
+    {
+        isMade[std::size_t(m.annotation->GetIndex())] = 1;
+        if (m.predecessor == AnnotationSnapShot::kFirst)
+            first.push_back(m.annotation);
+        else if (m.predecessor != AnnotationSnapShot::kUnplaced)
+            followers[m.predecessor].push_back(m.annotation);
+    }
+    std::vector<int> from;
+    from.reserve(std::size_t(count));
+    std::vector<Annotation*> stack;
+    const auto emit = [&](Annotation* start)
+    {
+        stack.push_back(start);
+        while (!stack.empty())
+        {
+            Annotation* annotation = stack.back();
+            stack.pop_back();
+            const int index = annotation->GetIndex();
+            if (placed[std::size_t(index)] != 0)
+                continue;
+            placed[std::size_t(index)] = 1;
+            from.push_back(index);
+            const auto next = followers.find(annotation->GetId());
+            if (next == followers.end())
+                continue;
+            const std::vector<Annotation*> following = std::move(next->second);
+            followers.erase(next);
+            for (auto it = following.rbegin(); it != following.rend(); ++it)
+                stack.push_back(*it);
+        }
+    };
+    for (Annotation* annotation : first)
+        emit(annotation);
+    for (int i = 0; i < count; ++i)
+        if (isMade[std::size_t(i)] == 0)
+            emit(container[i]);
+    for (const MadeAnnotation& m : made)
+        emit(m.annotation);
+    bool moved = false;
+    for (int i = 0; i < count && !moved; ++i)
+        moved = from[std::size_t(i)] != i;
+    if (moved)
+        container.Arrange(from);
+}
+
 bool IsAnnotationsUndo(const NAction& record)
 {
     return dynamic_cast<const AnnotationsUndo*>(&record) != nullptr;
@@ -85,7 +167,8 @@ bool IsAnnotationsUndo(const NAction& record)
 } // namespace
 
 AnnotationSnapShot::AnnotationSnapShot(const Annotation& annotation)
-    : m_id(annotation.GetId()), m_unlabelled(annotation.GetLabelCount() == 0),
+    : m_id(annotation.GetId()), m_predecessor(PredecessorOf(annotation)),
+      m_unlabelled(annotation.GetLabelCount() == 0),
       m_peak(annotation.GetLinkedPeak() != nullptr ? annotation.GetLinkedPeakId() : -1),
       m_rect(annotation.GetRect())
 {
@@ -182,26 +265,38 @@ void AnnotationsSnapShot::Restore(Gel& gel)
     // container and in every pane's display list.
     std::vector<Annotation*> gone;
     std::unordered_set<const Annotation*> going;
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+    std::vector<MadeAnnotation> made;
+    std::unordered_map<const Annotation*, std::size_t> madeAt;
+    for (std::size_t k = m_items.size(); k-- > 0;)
     {
-        const AnnotationSnapShot& snapshot = **it;
+        const AnnotationSnapShot& snapshot = *m_items[k];
         Annotation* annotation = container.Find(snapshot.GetId());
         // One already bound for deletion counts as deleted.
         if (annotation == nullptr || going.contains(annotation))
+        {
             annotation = Annotation::Create(*manager, snapshot.GetId());
+            madeAt[annotation] = made.size();
+            made.push_back({annotation, AnnotationSnapShot::kUnplaced, k});
+        }
         replaced.push_back(std::make_unique<AnnotationSnapShot>(*annotation));
+        const auto remade = madeAt.find(annotation);
         if (snapshot.IsUnlabelled())
         {
             gone.push_back(annotation);
             going.insert(annotation);
+            if (remade != madeAt.end())
+                made[remade->second].annotation = nullptr;
         }
         else
         {
             snapshot.ApplyTo(*annotation);
+            if (remade != madeAt.end())
+                made[remade->second] = {annotation, snapshot.GetPredecessor(), k};
         }
     }
     if (!gone.empty())
         container.DeleteAnnotations(gone);
+    PlaceMadeAnnotations(container, made);
     PlaceMadeCategories(*manager, m_categoryOrder, before);
     m_items.swap(replaced);
     m_categoryOrder.swap(order);

@@ -6,6 +6,7 @@
 #include "command/NUndo.h"
 #include "prefs/SharedCategoryData.h"
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -16,10 +17,16 @@ class GelPane;
 class NCmd;
 
 /// The recorded state of one annotation: identifier, labels (without "Landmark" ones), linked
-/// peak and rectangle.
+/// peak and rectangle, and the identifier of the annotation before it in its container, which
+/// places it again when it is re-made.
 class AnnotationSnapShot
 {
 public:
+    /// The annotation was the first of its container.
+    static constexpr int kFirst = INT_MIN;
+    /// The annotation was in no container.
+    static constexpr int kUnplaced = INT_MIN + 1;
+
     struct LabelSnapShot
     {
         NString text;
@@ -35,9 +42,12 @@ public:
     [[nodiscard]] int GetId() const { return m_id; }
     [[nodiscard]] bool IsUnlabelled() const { return m_unlabelled; }
     [[nodiscard]] const std::vector<LabelSnapShot>& GetLabels() const { return m_labels; }
+    /// The identifier of the annotation before it then, kFirst or kUnplaced.
+    [[nodiscard]] int GetPredecessor() const { return m_predecessor; }
 
 private:
     int m_id;
+    int m_predecessor;
     bool m_unlabelled;
     std::vector<LabelSnapShot> m_labels;
     int m_peak;
@@ -57,7 +67,8 @@ public:
     /// The first snapshot also records the category order.
     void Add(const Annotation& annotation);
     /// Puts the recorded annotations of gel back, from the last snapshot, and holds the
-    /// replaced states instead. Categories made on the way move to their recorded places.
+    /// replaced states instead. Annotations and categories made on the way move to their
+    /// recorded places.
     void Restore(Gel& gel);
     [[nodiscard]] int GetCount() const { return int(m_items.size()); }
 

@@ -14,6 +14,7 @@
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 
@@ -208,6 +209,83 @@ void CategoryLabel::CollectUsers(std::vector<AnnotationLabel*>& out) const
     out.reserve(std::size_t(std::max(m_userCount, 0)));
     for (AnnotationLabel* user = m_lastUser; user != nullptr; user = user->m_previousUser)
         out.push_back(user);
+}
+
+void CategoryLabel::CollectUsersOf(const std::vector<CategoryLabel*>& values,
+                                   std::vector<AnnotationLabel*>& out)
+{
+    out.clear();
+    std::size_t total = 0;
+    for (const CategoryLabel* value : values)
+        total += std::size_t(std::max(value->m_userCount, 0));
+    out.resize(total);
+    // Each list is a chain of loads, one waiting for the other: several lists are walked side
+    // by side, so that their loads overlap. Each value's users fill the slots its count gives.
+    constexpr std::size_t kAbreast = 16;
+    struct Walk
+    {
+        AnnotationLabel* user;
+        std::size_t slot;
+        std::size_t end;
+    };
+    std::array<Walk, kAbreast> walks{};
+    std::size_t active = 0;
+    std::size_t next = 0;
+    std::size_t start = 0;
+    bool exact = true;
+    const auto refill = [&](Walk& walk)
+    {
+        while (next < values.size())
+        {
+            const CategoryLabel& value = *values[next++];
+            const std::size_t count = std::size_t(std::max(value.m_userCount, 0));
+            walk = {value.m_lastUser, start, start + count};
+            start += count;
+            if (walk.user != nullptr && walk.slot < walk.end)
+                return true;
+            exact &= walk.user == nullptr && walk.slot == walk.end;
+        }
+        return false;
+    };
+    while (active < kAbreast && refill(walks[active]))
+        ++active;
+    while (active > 0)
+    {
+        for (std::size_t k = 0; k < active;)
+        {
+            Walk& walk = walks[k];
+            out[walk.slot++] = walk.user;
+            walk.user = walk.user->m_previousUser;
+            if (walk.user != nullptr && walk.slot < walk.end)
+            {
+                ++k;
+                continue;
+            }
+            exact &= walk.user == nullptr && walk.slot == walk.end;
+            if (!refill(walk))
+                walk = walks[--active];
+        }
+    }
+    if (exact)
+        return;
+    // A count out of step with its list: one value after the other.
+    out.clear();
+    std::vector<AnnotationLabel*> users;
+    for (const CategoryLabel* value : values)
+    {
+        value->CollectUsers(users);
+        out.insert(out.end(), users.begin(), users.end());
+    }
+}
+
+void CategoryLabel::SetOverlaysState(const std::vector<CategoryLabel*>& values,
+                                     const NDynamicArray<GelPane*>& panes, int event)
+{
+    std::vector<AnnotationLabel*> users;
+    CollectUsersOf(values, users);
+    AnnotationOverlayHost& host = AnnotationOverlayHost::Get();
+    for (int i = panes.GetCount() - 1; i >= 0; --i)
+        host.SetLabelsState(*panes[i], users, event);
 }
 
 void CategoryLabel::SetOverlayState(GelPane& pane, int event)

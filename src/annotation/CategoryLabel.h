@@ -74,6 +74,10 @@ public:
     /// A state event to each user's label overlay in pane, from the last user to the first.
     void SetOverlayState(GelPane& pane, int event);
     void SetOverlaysState(const NDynamicArray<GelPane*>& panes, int event);
+    /// SetOverlaysState of each of the values (of one MS-Run), in their order: the users of all
+    /// of them change in one pass per pane.
+    static void SetOverlaysState(const std::vector<CategoryLabel*>& values,
+                                 const NDynamicArray<GelPane*>& panes, int event);
 
     /// The address of a web link; false, out empty, for another kind.
     [[nodiscard]] bool GetHttpLink(std::string& out) const;
@@ -87,6 +91,9 @@ public:
 private:
     /// The users, from the last to the first.
     void CollectUsers(std::vector<AnnotationLabel*>& out) const;
+    /// The users of each value, from the last to the first, the values in their order.
+    static void CollectUsersOf(const std::vector<CategoryLabel*>& values,
+                               std::vector<AnnotationLabel*>& out);
     void InvalidateUsers(bool relayout);
     void MeasureBox() const;
 

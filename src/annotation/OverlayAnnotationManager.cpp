@@ -285,7 +285,12 @@ void OverlayAnnotation::OnStateChanged(int previousState)
                 label->ChangeState(category != nullptr && category->HidesLabels() ? kClearBoth
                                                                                   : kClearSelected);
             }
-        SetChildOrderPending(true);
+        // Labels that appear or go re-sort the block themselves; a selection alone changes
+        // only colours.
+        if ((changed & kVisible) != 0)
+            SetChildOrderPending(true);
+        else
+            Invalidate();
         if (BaseSpotOverlay* peak = GetLinkedPeakOverlay())
         {
             const bool selected = (state & kSelected) != 0;
@@ -311,6 +316,7 @@ QRect OverlayAnnotation::GetBoundsIn(NBaseView& /*view*/) const
 {
     if (m_dying)
         return m_lastBounds;
+    EnsureLayout();
     GelPane& pane = GetPane();
     QPoint p;
     QRect bounds;
@@ -358,6 +364,7 @@ void OverlayAnnotation::DrawChildren(QDrawContext& /*context*/, const QRect& /*r
 
 void OverlayAnnotation::Draw(QDrawContext& context, const QDrawArea& /*area*/)
 {
+    EnsureLayout();
     GelPane& pane = GetPane();
     const QRect rect = m_annotation.GetRect();
     QPoint p;
@@ -445,7 +452,7 @@ void OverlayAnnotation::SortChildren()
     if (IsVisible() != wanted)
         NVisualObject::ChangeState(wanted ? kSetVisible : kClearVisible);
     (void)SortByVisibilityOrder(m_drawLabels.GetItems(), m_drawLabels.GetCount());
-    LayoutLabelBlock();
+    m_layoutPending = true;
     m_sorting = false;
 }
 
@@ -630,6 +637,7 @@ QPoint OverlayAnnotation::CurrentAnchor() const
 
 QPoint OverlayAnnotation::GetLabelBlockOrigin() const
 {
+    EnsureLayout();
     const QPoint anchor = CurrentAnchor();
     QRect block(anchor.x + m_textOffsetX, anchor.y + m_textOffsetY,
                 anchor.x + m_textOffsetX + m_blockWidth - 1,
@@ -640,6 +648,7 @@ QPoint OverlayAnnotation::GetLabelBlockOrigin() const
 
 void OverlayAnnotation::LayoutLabelBlock()
 {
+    m_layoutPending = false;
     m_blockWidth = 0;
     m_blockHeight = 0;
     int s = 0;
@@ -729,6 +738,7 @@ void OverlayAnnotation::SpreadSelectionOverMatch(const NMouseEvent& event)
 
 int OverlayAnnotation::ChooseMoveKind(const QPoint& point) const
 {
+    EnsureLayout();
     const QPoint origin = GetLabelBlockOrigin();
     const QRect block(origin.x, origin.y, origin.x + m_blockWidth - 1,
                       origin.y + m_blockHeight - 1);
@@ -1119,6 +1129,16 @@ void OverlayAnnotationContainer::RemoveOverlays(const std::vector<int>& indices)
     }
     m_removingSlot = -1;
     std::erase(m_overlays, nullptr);
+}
+
+void OverlayAnnotationContainer::ArrangeOverlays(const std::vector<int>& from)
+{
+    if (from.size() != m_overlays.size())
+        return;
+    std::vector<NVisualObject*> overlays(m_overlays.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        overlays[i] = m_overlays[std::size_t(from[i])];
+    m_overlays.swap(overlays);
 }
 
 OverlayAnnotation* OverlayAnnotationContainer::FindOverlayOfAnnotation(int id) const
@@ -1830,6 +1850,12 @@ public:
         if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
             if (OverlayAnnotationContainer* container = manager->GetContainer())
                 container->RemoveOverlays(indices);
+    }
+    void ArrangeAnnotations(GelPane& pane, const std::vector<int>& from) override
+    {
+        if (OverlayAnnotationManager* manager = OverlayAnnotationManager::Of(pane))
+            if (OverlayAnnotationContainer* container = manager->GetContainer())
+                container->ArrangeOverlays(from);
     }
     void AddLabel(GelPane& pane, AnnotationLabel& label) override
     {

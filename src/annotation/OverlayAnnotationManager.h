@@ -154,7 +154,15 @@ public:
     /// The pane point p of the anchor (kNone, kNone for none) and its image point q.
     void ComputeAnchor(const QRect& imageRect, QPoint& p, QPoint* q) const;
     [[nodiscard]] QPoint GetLabelBlockOrigin() const;
+    /// Places the shown labels one under the other and sizes the block; the texts are measured.
     void LayoutLabelBlock();
+    /// The block as the labels now stand: a sort leaves its layout to the first use, so that
+    /// many overlays changed in a batch measure their texts when they are drawn.
+    void EnsureLayout() const
+    {
+        if (m_layoutPending)
+            const_cast<OverlayAnnotation*>(this)->LayoutLabelBlock();
+    }
     [[nodiscard]] bool IsAnchorVisible() const;
     [[nodiscard]] bool IsNearAnchor(const QPoint& point) const;
 
@@ -166,7 +174,11 @@ public:
     {
         return m_drawLabels;
     }
-    [[nodiscard]] QPoint GetBlockSize() const { return {m_blockWidth, m_blockHeight}; }
+    [[nodiscard]] QPoint GetBlockSize() const
+    {
+        EnsureLayout();
+        return {m_blockWidth, m_blockHeight};
+    }
     [[nodiscard]] QPoint GetTextOffset() const { return {m_textOffsetX, m_textOffsetY}; }
     [[nodiscard]] QPoint GetAnchorImagePoint() const { return {m_anchorX, m_anchorY}; }
     [[nodiscard]] int GetColor() const { return m_color; }
@@ -193,6 +205,7 @@ private:
     int m_color = kAnnotationDefaultColor;
     bool m_sorting = false;
     bool m_dying = false;
+    bool m_layoutPending = false;
     // What Locate found in the pass of the manager's mapping stamp.
     mutable int m_locatedStamp = -1;
     mutable QRect m_locatedRect;
@@ -239,7 +252,11 @@ public:
     [[nodiscard]] AnnotationLabel& GetLabel() const { return m_label; }
     [[nodiscard]] OverlayAnnotation& GetAnnotationOverlay() const { return m_annotation; }
     void SetOffsets(int x, int y);
-    [[nodiscard]] QPoint GetOffsets() const { return {m_offsetX, m_offsetY}; }
+    [[nodiscard]] QPoint GetOffsets() const
+    {
+        m_annotation.EnsureLayout();
+        return {m_offsetX, m_offsetY};
+    }
     /// The visible bit set directly, without the label's own reaction to a state change.
     void SetVisibleDirectly(bool visible);
 
@@ -275,6 +292,8 @@ public:
     OverlayAnnotation& AddOverlay(Annotation& annotation);
     /// Deletes the overlays at indices (ascending) and closes the gaps in one pass.
     void RemoveOverlays(const std::vector<int>& indices);
+    /// The overlays follow their annotations' new order: the one at from[i] goes to index i.
+    void ArrangeOverlays(const std::vector<int>& from);
     [[nodiscard]] OverlayAnnotation* FindOverlayOfAnnotation(int id) const;
     /// The event to every overlay whose last anchor lies in the image rectangle.
     bool SelectInRect(const QRect& imageRect, int event);

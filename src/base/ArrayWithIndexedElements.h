@@ -47,6 +47,19 @@ public:
         for (int i = std::min(from, to); i <= std::max(from, to); ++i)
             m_items[std::size_t(i)]->SetIndex(i);
     }
+    /// Rearranges the elements: the one at from[i] goes to index i (from lists every index
+    /// once) and takes its new index.
+    void Arrange(const std::vector<int>& from)
+    {
+        assert(int(from.size()) == GetCount());
+        std::vector<E*> items(m_items.size());
+        for (std::size_t i = 0; i < from.size(); ++i)
+        {
+            items[i] = m_items[std::size_t(from[i])];
+            items[i]->SetIndex(int(i));
+        }
+        m_items.swap(items);
+    }
     /// Removes every element for which drop(element) is true in one pass; the others keep their
     /// order and take their new index. The removed ones are not touched (they may be gone).
     /// Answers the count removed.

@@ -137,6 +137,35 @@ TEST_F(AnnotationSelectionCommands, SelectLabelsByContentMatchesWordByWord)
     EXPECT_TRUE(IsLabelSelected(*panes[0], *annotations[3], "Gene"));
 }
 
+// More matching values than are walked side by side, carried by 1 to 4 annotations each: every
+// user of a matching value is selected in both panes of the MS-Run, no other label.
+TEST_F(AnnotationSelectionCommands, SelectLabelsByContentReachesEveryUserOfManyValues)
+{
+    MakeSheet(1, 2);
+    struct Made
+    {
+        Annotation* annotation;
+        bool matches;
+    };
+    std::vector<Made> made;
+    for (int v = 0; v < 45; ++v)
+    {
+        const bool matches = v % 3 != 1;
+        const std::string text = (matches ? "hit" : "miss") + std::to_string(v);
+        for (int u = 0; u <= v % 4; ++u)
+            made.push_back(
+                {Labelled(0, 2 * int(made.size()), 10 + u, "Gene", text.c_str()), matches});
+    }
+    SelectPanes({0, 1});
+    choices.pick = {"Gene"};
+    choices.pattern = "HIT";
+    choices.regex = false;
+    EXPECT_TRUE(Run(40121));
+    for (GelPane* pane : panes)
+        for (std::size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(IsLabelSelected(*pane, *made[i].annotation, "Gene"), made[i].matches) << i;
+}
+
 // "Select Labels by Category" over two panes of which one shows the category: that pane's
 // labels are selected, the other pane's former selection is cleared, and one undo gives back
 // both selections.
@@ -420,6 +449,54 @@ TEST_F(AnnotationDeleteCommands, UndoOfDeleteLabelsPutsEmptiedCategoriesBackInPl
         for (int i = 0; i < Manager(0).GetCategoryCount(); ++i)
             back.push_back(Std(Manager(0).GetCategory(i)->GetName()));
         EXPECT_EQ(back, order);
+        expectOverlaysInOrder();
+        Undo(false);
+        EXPECT_EQ(text(), after);
+        expectOverlaysInOrder();
+    }
+}
+
+// Annotations deleted from the front, the middle (two in a row) and the end come back at their
+// places on undo: the saved text is the one of before, and each pane's overlays follow.
+TEST_F(AnnotationDeleteCommands, UndoOfDeleteAnnotationsPutsThemBackInPlace)
+{
+    MakeSheet(1, 2);
+    std::vector<Annotation*> made;
+    for (int i = 0; i < 7; ++i)
+        made.push_back(Labelled(0, 10 + 5 * i, 10, "Gene", ("g" + std::to_string(i)).c_str()));
+    for (const int i : {0, 2, 3, 6})
+        Select(*panes[0], *made[std::size_t(i)]);
+    SelectPanes({0});
+    auto text = [&]
+    {
+        std::string saved;
+        Manager(0).Save(saved,
+                        AnnotationManager::kSelectResults | AnnotationManager::kSelectOrdinary);
+        return saved;
+    };
+    auto expectOverlaysInOrder = [&]
+    {
+        const AnnotationContainer& container = Manager(0).GetContainer();
+        for (GelPane* pane : panes)
+        {
+            const OverlayAnnotationContainer& overlays =
+                *OverlayAnnotationManager::Of(*pane)->GetContainer();
+            ASSERT_EQ(overlays.GetCount(), container.GetCount());
+            for (int i = 0; i < container.GetCount(); ++i)
+                EXPECT_EQ(&overlays.GetOverlay(i)->GetAnnotation(), container[i]) << i;
+        }
+    };
+    const std::string before = text();
+
+    boxes.Answer(NTaskDialogPresenter::kFirstButton);
+    EXPECT_TRUE(Run(41047));
+    const std::string after = text();
+    ASSERT_EQ(Manager(0).GetContainer().GetCount(), 3);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Undo();
+        EXPECT_EQ(text(), before);
         expectOverlaysInOrder();
         Undo(false);
         EXPECT_EQ(text(), after);

@@ -18,11 +18,15 @@ std::string S(const NBaseString& s)
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
 
-/// Every annotation by identifier: rectangle, linked peak, labels in order.
+/// The identifiers in container order, then every annotation by identifier: rectangle, linked
+/// peak, labels in order.
 std::string State(const AnnotationManager& manager)
 {
     std::map<int, std::string> byId;
     const AnnotationContainer& container = manager.GetContainer();
+    std::string order = "order";
+    for (int i = 0; i < container.GetCount(); ++i)
+        order += " " + std::to_string(container[i]->GetId());
     for (int i = 0; i < container.GetCount(); ++i)
     {
         const Annotation& a = *container[i];
@@ -35,7 +39,7 @@ std::string State(const AnnotationManager& manager)
                 << S(a.GetLabel(k)->GetValueText()) << "]";
         byId[a.GetId()] = out.str();
     }
-    std::string all;
+    std::string all = order + "\n";
     for (const auto& [id, line] : byId)
         all += line + "\n";
     return all;
@@ -131,11 +135,13 @@ TEST_F(AnnotationUndoing, RandomCommandRunsUndoToTheFirstStateAndRedoToTheLast)
         {
             Undo(true);
             ASSERT_EQ(State(*manager), states[k - 1]) << "undo to " << k - 1;
+            overlays.ExpectMirrors(*manager, panes);
         }
         for (std::size_t k = 1; k < states.size(); ++k)
         {
             Undo(false);
             ASSERT_EQ(State(*manager), states[k]) << "redo to " << k;
+            overlays.ExpectMirrors(*manager, panes);
         }
     }
 }

@@ -74,6 +74,15 @@ public:
             list.erase(list.begin() + *it);
         }
     }
+    void ArrangeAnnotations(GelPane& pane, const std::vector<int>& from) override
+    {
+        auto& list = m_panes[&pane].annotations;
+        ASSERT_EQ(from.size(), list.size());
+        auto arranged = list;
+        for (std::size_t i = 0; i < from.size(); ++i)
+            arranged[i] = list.at(std::size_t(from[i]));
+        list.swap(arranged);
+    }
     void AddLabel(GelPane& pane, AnnotationLabel& label) override
     {
         auto& labels = m_panes[&pane].annotations.at(std::size_t(label.GetAnnotation().GetIndex())).second;

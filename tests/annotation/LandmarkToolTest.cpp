@@ -4,6 +4,7 @@
 #include "annotation/LandmarkTool.h"
 
 #include "../match/LandmarkWorld.h"
+#include "../msrun/GelWorld.h"
 #include "AnnotationWorld.h"
 #include "GelPaneWorld.h"
 #include "MessageRecorder.h"
@@ -292,4 +293,55 @@ TEST_F(LandmarkToolTest, DeletingTheFirstOfTwoLandmarksKeepsTheSecondRenumbered)
     EXPECT_EQ(world.manager->GetRow(0), second);
     EXPECT_EQ(LabelOf(*second, "a"), "1");
     EXPECT_EQ(LabelOf(*second, "b"), "1");
+}
+
+// Landmark labels deleted as "Delete Labels" deletes them (the landmark record first, then the
+// labels, an emptied annotation with its label): the record brings both anchors back placed, on
+// the annotations of their former identifiers, labelled again; the annotation that kept another
+// label is not doubled.
+TEST_F(LandmarkToolTest, TheLandmarkRecordBringsDeletedLandmarkLabelsBack)
+{
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    const auto& inB = world.manager->GetCurrentRow()->anchors[std::size_t(world.Column("b"))];
+    ASSERT_TRUE(Press(*b, QPoint(inB.x, inB.y), NMouseEvent::kLeft, true));
+    Update();
+    const auto anchorOf = [&](const char* name) -> const LandmarkManager::LandmarkAnchor&
+    { return world.manager->GetRow(0)->anchors[std::size_t(world.Column(name))]; };
+    Annotation* onA = anchorOf("a").annotation;
+    Annotation* onB = anchorOf("b").annotation;
+    ASSERT_NE(onA, nullptr);
+    ASSERT_NE(onB, nullptr);
+    (void)onA->SetLabel(NStr("Comment"), NStr("kept"));
+    const int idA = onA->GetId();
+    const int idB = onB->GetId();
+
+    TestClickCmd command("Delete Labels");
+    ASSERT_TRUE(world.manager->PushUndo(&command));
+    NAction* record = UndoList().GetUndoStack().GetLast();
+    for (Annotation* annotation : {onB, onA})
+        (void)annotation->DeleteLabel(annotation->FindLabel(NStr("Landmark")), true);
+    Update();
+    EXPECT_EQ(world.gels["b"]->GetAnnotationManager()->GetContainer().GetCount(), 0);
+    ASSERT_EQ(world.gels["a"]->GetAnnotationManager()->GetContainer().GetCount(), 1);
+    EXPECT_EQ(
+        world.gels["a"]->GetAnnotationManager()->GetContainer()[0]->FindLabel(NStr("Landmark")),
+        nullptr);
+
+    record->Apply();
+    Update();
+    ASSERT_EQ(world.manager->GetRowCount(), 1);
+    for (const auto& [name, id] : {std::pair<const char*, int>{"a", idA}, {"b", idB}})
+    {
+        SCOPED_TRACE(name);
+        const AnnotationContainer& container =
+            world.gels[name]->GetAnnotationManager()->GetContainer();
+        ASSERT_EQ(container.GetCount(), 1);
+        EXPECT_EQ(anchorOf(name).state, LandmarkManager::Placed);
+        EXPECT_EQ(anchorOf(name).annotation, container[0]);
+        EXPECT_EQ(container[0]->GetId(), id);
+        EXPECT_EQ(LabelOf(*world.manager->GetRow(0), name), "1");
+    }
+    EXPECT_NE(
+        world.gels["a"]->GetAnnotationManager()->GetContainer()[0]->FindLabel(NStr("Comment")),
+        nullptr);
 }
