@@ -10,6 +10,7 @@
 #include "TestOutput.h"
 
 #include "display/GelPane.h"
+#include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/Gel.h"
 #include "native/XTrackBar.h"
@@ -19,6 +20,7 @@
 #include "sheets/SpotsVisibilityDialog.h"
 #include "ui/QPushText.h"
 #include "ui/QTrackBar.h"
+#include "view/GlobalColorTable.h"
 
 #include <gtest/gtest.h>
 #include <wx/slider.h>
@@ -38,6 +40,12 @@
 namespace
 {
 using namespace std::chrono_literals;
+
+std::uint32_t Rgb(int entry)
+{
+    const QColor c = GlobalColorTable::Get(entry);
+    return std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+}
 
 /// The screen point of a run pixel in pane.
 QPoint ScreenPoint(const GelPane& pane, const QPoint& run)
@@ -85,6 +93,8 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
                              [](int x, int y) { return std::int32_t(100 + 5 * x + 3 * y); },
                              0.0, 1.0, 0.0, 1.0);
     ASSERT_TRUE(gel.IsValid());
+    // The region of interest is the whole run: no mask dims the panes.
+    gel->SetSelectionBox(gel->GetImageRect());
     const CraftedPeaks crafted = CraftedPeaks::Make();
     {
         NDynamicArray<BaseSpot*> peaks;
@@ -132,16 +142,25 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     // of half size 3 colours both alike. In the reference pane the overlapped pass lays the
     // reference's peaks crossed inside their outlines: three pixels right of the peak's
     // position, where only that cross reaches.
+    // Ten pixels left of the selected peak runs the outliner's box.
     const QPoint alone = ScreenPoint(*adaptive, crafted.alone->GetPosition());
     const QPoint own = ScreenPoint(*reference, crafted.alone->GetPosition());
+    const QPoint chosen = ScreenPoint(*adaptive, crafted.chosen->GetPosition());
     const std::vector<QPoint> probes = {QPoint(alone.x + 3, alone.y), QPoint(alone.x + 1, alone.y),
                                         QPoint(alone.x + 3, alone.y + 1),
-                                        QPoint(own.x + 3, own.y), QPoint(own.x + 3, own.y + 1)};
+                                        QPoint(own.x + 3, own.y), QPoint(own.x + 3, own.y + 1),
+                                        QPoint(chosen.x - 10, chosen.y)};
+    const std::uint32_t enabled = Rgb(BaseSpotOverlay::kEnabledColor);
     const std::vector<std::uint32_t> before = ShotPixels("peak-overlays-shell.png", probes);
     ASSERT_EQ(before.size(), probes.size());
-    EXPECT_EQ(before[0], before[1]) << "one cross colours both";
-    EXPECT_NE(before[0], before[2]) << "the cross is drawn over the image";
-    EXPECT_NE(before[3], before[4]) << "the reference's crossed peak in its own pane";
+    EXPECT_EQ(before[0], enabled);
+    EXPECT_EQ(before[1], enabled);
+    EXPECT_NE(before[2], enabled) << "the image beside the cross";
+    EXPECT_EQ(before[3], Rgb(BaseSpotOverlay::kOverlappedColor))
+        << "the reference's crossed peak in its own pane";
+    EXPECT_NE(before[4], before[3]);
+    EXPECT_EQ(before[5], Rgb(BaseSpotOverlay::kSelectedColor))
+        << "the outliner's box in the selected pane's colour";
     sheet->SetOverlappedShape(SpotOverlayManager::kModeNone);
     RunLoopFor(500ms);
     EXPECT_EQ(ShotPixels("peak-overlays-shell-outlined.png", {probes[3]}).at(0), before[4])
@@ -183,7 +202,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
         << "6 pixels per unit at f = 0.25: above 1 / f - 1, below 4 / f - 4";
     ASSERT_EQ(whileOpen.size(), probes.size());
     // Redrawn while the dialog is open: the pane's own cross shrank to half size 1.
-    EXPECT_EQ(whileOpen[1], before[1]);
+    EXPECT_EQ(whileOpen[1], enabled);
     EXPECT_EQ(whileOpen[0], before[2]) << "three pixels right shows the image again";
     EXPECT_EQ(whileOpen[3], before[3]) << "the reference pane keeps its shapes";
     EXPECT_EQ(status->GetStatusText(1), "Peaks 3");
