@@ -13,34 +13,34 @@
 #include <string>
 #include <vector>
 
-/// Writes an MS-Run file of width x height at path with value(x, y) as intensities, m/z
-/// mz + mzStep x and retention time time + timeStep y, saved with its axes as a converted run
-/// has them, so that the built program opens it. False when a step fails.
-inline bool WriteRunOf(const std::string& path, int width, int height,
-                       const std::function<std::int32_t(int x, int y)>& value, double mz,
-                       double mzStep, double time, double timeStep)
+/// Writes the image of an MS-Run file of width x height at path with value(x, y) as
+/// intensities, m/z mz + mzStep x and retention time time + timeStep y, and answers the run
+/// open with its axes set as a converted run has them, not saved yet; null when a step fails.
+inline Ptr<Gel> MakeRunOf(const std::string& path, int width, int height,
+                          const std::function<std::int32_t(int x, int y)>& value, double mz,
+                          double mzStep, double time, double timeStep)
 {
     NFilePath file;
     file.Set(NFilePath::Empty(), NStr(path.c_str()));
     {
         MSImageFile::Writer writer;
         if (!writer.Open(file, QPoint(width, height), mz, mzStep, time, timeStep))
-            return false;
+            return {};
         for (int y = 0; y < height; ++y)
         {
             std::vector<std::int32_t> row(static_cast<std::size_t>(width));
             for (int x = 0; x < width; ++x)
                 row[std::size_t(x)] = value(x, y);
             if (!writer.AddRow(row))
-                return false;
+                return {};
         }
         if (!writer.Close())
-            return false;
+            return {};
     }
     Ptr<Gel> gel;
     CreateGelForNewFile(file, gel);
     if (!gel->EnsureImage())
-        return false;
+        return {};
     auto axes = std::make_unique<MSImageAxes>();
     auto x = std::make_unique<MSAxis>();
     for (int i = 0; i < width; ++i)
@@ -51,7 +51,17 @@ inline bool WriteRunOf(const std::string& path, int width, int height,
     axes->SetXAxis(std::move(x));
     axes->SetYAxis(std::move(y));
     gel->SetAxes(std::move(axes));
-    return gel->Save(Gel::kDefaultParts);
+    return gel;
+}
+
+/// Writes an MS-Run file as MakeRunOf makes it, saved so that the built program opens it.
+/// False when a step fails.
+inline bool WriteRunOf(const std::string& path, int width, int height,
+                       const std::function<std::int32_t(int x, int y)>& value, double mz,
+                       double mzStep, double time, double timeStep)
+{
+    const Ptr<Gel> gel = MakeRunOf(path, width, height, value, mz, mzStep, time, timeStep);
+    return gel.Get() != nullptr && gel->Save(Gel::kDefaultParts);
 }
 
 /// Writes an MS-Run file of width x height at path whose intensities rise along both axes
