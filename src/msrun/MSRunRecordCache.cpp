@@ -87,3 +87,33 @@ void MSRunRecordCache::KeepIdentifier(const NFilePath& path, const NFile::Stamp&
     entry.identifier = identifier;
     entry.kind = kind;
 }
+
+bool MSRunRecordCache::FindParsed(std::string_view text, GlobalID& identifier,
+                                  std::int32_t& kind, GelInfo& info,
+                                  GelHistoryArray* history) const
+{
+    const auto found = m_parsed.find(std::string(text));
+    if (found == m_parsed.end())
+        return false;
+    const Parsed& parsed = *found->second;
+    if (history != nullptr)
+        history->Assign(parsed.history);
+    identifier = parsed.identifier;
+    kind = parsed.kind;
+    info = parsed.info;
+    return true;
+}
+
+void MSRunRecordCache::KeepParsed(std::string_view text, const GlobalID& identifier,
+                                  std::int32_t kind, const GelInfo& info,
+                                  const GelHistoryArray& history)
+{
+    if (m_parsed.size() >= kMaxParsed)
+        m_parsed.clear();
+    auto parsed = std::make_unique<Parsed>();
+    parsed->identifier = identifier;
+    parsed->kind = kind;
+    parsed->info = info;
+    parsed->history.Assign(history);
+    m_parsed[std::string(text)] = std::move(parsed);
+}
