@@ -295,6 +295,14 @@ CategoryLabel* AnnotationCategory::FindValue(const NBaseString& text) const
     return it == m_byText.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
+void AnnotationCategory::ReserveValues(int count)
+{
+    if (count <= 0)
+        return;
+    m_values.reserve(m_values.size() + std::size_t(count));
+    m_byText.reserve(m_byText.size() + std::size_t(count));
+}
+
 CategoryLabel* AnnotationCategory::CreateValue(const NBaseString& text)
 {
     return CreateCategoryLabel(text);

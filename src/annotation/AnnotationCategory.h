@@ -84,6 +84,8 @@ public:
     [[nodiscard]] const std::vector<CategoryLabel*>& GetValues() const;
     /// The value whose text equals text ignoring case, the last such one; null when none.
     [[nodiscard]] CategoryLabel* FindValue(const NBaseString& text) const;
+    /// Room for count more values in the indexes, before making many.
+    void ReserveValues(int count);
     /// A new value of text, without search or check.
     CategoryLabel* CreateValue(const NBaseString& text);
     /// The value of the normalised text, made when absent; null when the kind refuses the text.

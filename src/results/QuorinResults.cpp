@@ -489,6 +489,12 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
         else
             existing[std::size_t(at)] = container[i];
     }
+    if (!positions.empty())
+    {
+        // Every position gets its label (or keeps one) in the category, which exists after.
+        container.Reserve(int(positions.size()));
+        manager->FindOrCreateCategory(category).ReserveValues(int(positions.size()));
+    }
     static const QuestionKey keepKey(NStr("Keep existing label"));
     const std::string job = std::to_string(reader.m_job);
     std::string text;
