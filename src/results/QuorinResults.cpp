@@ -495,6 +495,8 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
         container.Reserve(int(positions.size()));
         manager->FindOrCreateCategory(category).ReserveValues(int(positions.size()));
     }
+    // One change notice for the whole creation, also when it is cancelled.
+    const AnnotationManager::TouchBatch touches(*manager);
     static const QuestionKey keepKey(NStr("Keep existing label"));
     const std::string job = std::to_string(reader.m_job);
     std::string text;
