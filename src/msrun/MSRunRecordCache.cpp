@@ -117,3 +117,22 @@ void MSRunRecordCache::KeepParsed(std::string_view text, const GlobalID& identif
     parsed->history.Assign(history);
     m_parsed[std::string(text)] = std::move(parsed);
 }
+
+bool MSRunRecordCache::FindSelectionBox(std::string_view text, bool& read,
+                                        std::array<std::int64_t, 4>& box) const
+{
+    const auto found = m_boxes.find(std::string(text));
+    if (found == m_boxes.end())
+        return false;
+    read = found->second.first;
+    box = found->second.second;
+    return true;
+}
+
+void MSRunRecordCache::KeepSelectionBox(std::string_view text, bool read,
+                                        const std::array<std::int64_t, 4>& box)
+{
+    if (m_boxes.size() >= kMaxParsed)
+        m_boxes.clear();
+    m_boxes[std::string(text)] = {read, box};
+}

@@ -5,6 +5,7 @@
 #include "msrun/GelInfo.h"
 #include "msrun/GlobalID.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@
 /// record is read again only when the file's stamp (device, inode, size, time of writing)
 /// changed, or when this program wrote the file's tag store meanwhile. Work that registers,
 /// verifies and opens each of many files several times reads each record once, and parses each
-/// record text once.
+/// record text (and selection-box part) once.
 class MSRunRecordCache
 {
 public:
@@ -50,6 +51,10 @@ public:
     void KeepParsed(std::string_view text, const GlobalID& identifier, std::int32_t kind,
                     const GelInfo& info, const GelHistoryArray& history);
 
+    /// A selection-box part read before: whether it read, and its left, top, width and height.
+    bool FindSelectionBox(std::string_view text, bool& read, std::array<std::int64_t, 4>& box) const;
+    void KeepSelectionBox(std::string_view text, bool read, const std::array<std::int64_t, 4>& box);
+
 private:
     /// The most records kept read; more start the list afresh.
     static constexpr std::size_t kMaxParsed = 4096;
@@ -83,4 +88,6 @@ private:
     // Record text -> what it reads into: the same record stands in a file, its copies and the
     // data files made from them.
     std::unordered_map<std::string, std::unique_ptr<Parsed>> m_parsed;
+    // Selection-box part text -> whether it read and its four numbers.
+    std::unordered_map<std::string, std::pair<bool, std::array<std::int64_t, 4>>> m_boxes;
 };
