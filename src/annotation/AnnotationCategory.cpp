@@ -230,12 +230,30 @@ bool AnnotationCategory::CheckLabelText(const NBaseString& text, NString& normal
 
 void AnnotationCategory::Touch()
 {
+    if (m_manager.IsBatchingTouches())
+    {
+        ++m_changeCount;
+        m_touchPending = true;
+        if (!m_definition->HasName(NStr("Landmark")))
+            m_manager.GetGel().SetAnnotationsModified();
+        return;
+    }
     m_modificationTime.SetNow();
     ++m_changeCount;
     m_notifier.Notify();
     m_manager.GetNotifier().Notify();
     if (!m_definition->HasName(NStr("Landmark")))
         m_manager.GetGel().SetAnnotationsModified();
+}
+
+bool AnnotationCategory::EndTouchBatch()
+{
+    if (!m_touchPending)
+        return false;
+    m_touchPending = false;
+    m_modificationTime.SetNow();
+    m_notifier.Notify();
+    return true;
 }
 
 void AnnotationCategory::OpenLink(const std::vector<CategoryLabel*>& values)
@@ -293,6 +311,14 @@ CategoryLabel* AnnotationCategory::FindValue(const NBaseString& text) const
     FoldInto(text, key);
     const auto it = m_byText.find(key);
     return it == m_byText.end() || it->second.empty() ? nullptr : it->second.back();
+}
+
+void AnnotationCategory::ReserveValues(int count)
+{
+    if (count <= 0)
+        return;
+    m_values.reserve(m_values.size() + std::size_t(count));
+    m_byText.reserve(m_byText.size() + std::size_t(count));
 }
 
 CategoryLabel* AnnotationCategory::CreateValue(const NBaseString& text)

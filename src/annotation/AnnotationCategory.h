@@ -59,6 +59,9 @@ public:
     /// Stamps a change: listeners are told and the MS-Run's annotations count as modified
     /// (except for "Landmark").
     virtual void Touch();
+    /// After a batch of touches (AnnotationManager::TouchBatch): stamps the category and tells
+    /// its listeners once when it was touched meanwhile; answers whether it was.
+    bool EndTouchBatch();
     /// Opens each value, from the last; each refusal is told as an invalid link.
     virtual void OpenLink(const std::vector<CategoryLabel*>& values);
 
@@ -84,6 +87,8 @@ public:
     [[nodiscard]] const std::vector<CategoryLabel*>& GetValues() const;
     /// The value whose text equals text ignoring case, the last such one; null when none.
     [[nodiscard]] CategoryLabel* FindValue(const NBaseString& text) const;
+    /// Room for count more values in the indexes, before making many.
+    void ReserveValues(int count);
     /// A new value of text, without search or check.
     CategoryLabel* CreateValue(const NBaseString& text);
     /// The value of the normalised text, made when absent; null when the kind refuses the text.
@@ -157,6 +162,7 @@ private:
     std::uint64_t m_changeCount = 0;
     std::uint64_t m_sortedAt = 0;
     bool m_dying = false;
+    bool m_touchPending = false; // touched during a batch
 };
 
 /// The category kind of the identification results (the "MS/MS" definition): save kind 1, its

@@ -28,6 +28,14 @@ void AnnotationContainer::Add(Annotation& annotation)
         host.AddAnnotation(*panes[i], annotation);
 }
 
+void AnnotationContainer::Reserve(int count)
+{
+    if (count <= 0)
+        return;
+    m_annotations.Reserve(GetCount() + count);
+    m_byId.reserve(m_byId.size() + std::size_t(count));
+}
+
 void AnnotationContainer::Register(Annotation& annotation)
 {
     const auto [it, added] = m_byId.try_emplace(annotation.GetId(), &annotation);

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] Annotation* FindNear(const QPoint& point, int radius) const;
     /// Replaces out by every annotation whose rectangle contains point (bounds inclusive).
     void CollectContaining(const QPoint& point, std::vector<Annotation*>& out) const;
+    /// Room for count more annotations, before making many.
+    void Reserve(int count);
     /// Deletes every annotation, from the last to the first.
     void DeleteAll();
     /// Deletes annotations (each once, of this container) with one re-indexing pass.

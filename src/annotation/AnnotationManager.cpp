@@ -252,6 +252,22 @@ AnnotationManager::AnnotationManager(Gel& gel)
 {
 }
 
+AnnotationManager::TouchBatch::TouchBatch(AnnotationManager& manager) : m_manager(manager)
+{
+    ++m_manager.m_touchBatches;
+}
+
+AnnotationManager::TouchBatch::~TouchBatch()
+{
+    if (--m_manager.m_touchBatches > 0)
+        return;
+    bool touched = false;
+    for (int i = 0; i < m_manager.GetCategoryCount(); ++i)
+        touched = m_manager.GetCategory(i)->EndTouchBatch() || touched;
+    if (touched)
+        m_manager.m_notifier.Notify();
+}
+
 AnnotationManager::~AnnotationManager()
 {
     // While the annotations go they still reach the container through this manager.

@@ -70,6 +70,21 @@ public:
     void RenameCategory(const NBaseString& oldName, const NBaseString& newName);
     void NotifyChanged() { m_notifier.Notify(); }
 
+    /// While one lives, the categories' changes count at once but are stamped and told once,
+    /// when the outermost ends: an import that makes many values notifies once.
+    class TouchBatch
+    {
+    public:
+        explicit TouchBatch(AnnotationManager& manager);
+        TouchBatch(const TouchBatch&) = delete;
+        TouchBatch& operator=(const TouchBatch&) = delete;
+        ~TouchBatch();
+
+    private:
+        AnnotationManager& m_manager;
+    };
+    [[nodiscard]] bool IsBatchingTouches() const { return m_touchBatches > 0; }
+
     // The annotation text.
     /// Category selection bits of Save: identification results, ordinary categories.
     static constexpr int kSelectResults = 1;
@@ -102,6 +117,7 @@ private:
     NModificationNotifier::Object m_notifier;
     ArrayWithIndexedElements<AnnotationCategory> m_categories; // owned
     std::unique_ptr<AnnotationContainer> m_container;
+    int m_touchBatches = 0;
 };
 
 /// Installs the category kinds' factories and the MS-Runs' annotation managers; folder is the

@@ -125,7 +125,7 @@ void CategoryLabel::MeasureBox() const
         return;
     int width = 0;
     int height = 0;
-    DefaultFont().GetTextSize(width, height, m_displayText);
+    DefaultFont().GetTextSize(width, height, GetDisplayText());
     m_width = width + kMargin;
     m_height = height + kMargin;
     m_measured = true;
@@ -177,11 +177,17 @@ void CategoryLabel::GetUsers(std::vector<AnnotationLabel*>& out) const
 
 void CategoryLabel::UpdateDisplay()
 {
+    m_displayPending = true;
+    m_measured = false;
+}
+
+void CategoryLabel::MakePendingDisplay() const
+{
     const std::string_view text(GetText().GetText(), std::size_t(GetText().GetLength()));
     m_linkKind = GetLabelLinkKind(text);
     const std::string display = MakeLabelDisplayText(text, m_category.GetMaxDisplayLength());
     m_displayText = NStr(display.c_str(), int(display.size()));
-    m_measured = false;
+    m_displayPending = false;
 }
 
 void CategoryLabel::Draw(QDrawContext& context, const QPoint& point, int state) const
@@ -199,7 +205,7 @@ void CategoryLabel::Draw(QDrawContext& context, const QPoint& point, int state) 
     }
     context.SetFont(DefaultFont());
     context.DrawTextRGB(QPoint(point.x + kTextOffset, point.y + kTextOffset),
-                        QPoint(width - kMargin, height - kMargin), m_displayText, text, background,
+                        QPoint(width - kMargin, height - kMargin), GetDisplayText(), text, background,
                         0);
 }
 
@@ -307,7 +313,7 @@ void CategoryLabel::SetOverlaysState(const NDynamicArray<GelPane*>& panes, int e
 bool CategoryLabel::GetHttpLink(std::string& out) const
 {
     out.clear();
-    if (m_linkKind != LabelLinkKind::Web)
+    if (GetLinkKind() != LabelLinkKind::Web)
         return false;
     const std::string text = Std(GetText());
     std::string lower = text;

@@ -51,10 +51,18 @@ public:
     [[nodiscard]] AnnotationCategory& GetCategory() const { return m_category; }
     [[nodiscard]] const NString& GetText() const { return m_text.GetText(); }
     [[nodiscard]] const NHashString& GetHashText() const { return m_text; }
-    [[nodiscard]] const NString& GetDisplayText() const { return m_displayText; }
+    [[nodiscard]] const NString& GetDisplayText() const
+    {
+        MakeDisplay();
+        return m_displayText;
+    }
     /// kNoNumber when the value has none.
     [[nodiscard]] double GetNumber() const { return m_number; }
-    [[nodiscard]] LabelLinkKind GetLinkKind() const { return m_linkKind; }
+    [[nodiscard]] LabelLinkKind GetLinkKind() const
+    {
+        MakeDisplay();
+        return m_linkKind;
+    }
     /// Size of the label box in the default font; 0 before the first display update.
     [[nodiscard]] int GetWidth() const;
     [[nodiscard]] int GetHeight() const;
@@ -67,7 +75,7 @@ public:
     /// The users in the order they were added.
     void GetUsers(std::vector<AnnotationLabel*>& out) const;
 
-    /// Link kind, display text and box size from the text.
+    /// Link kind, display text and box size from the text (made when first asked for).
     void UpdateDisplay();
     /// The box with its top-left corner at point; state > 1 draws it selected.
     void Draw(QDrawContext& context, const QPoint& point, int state) const;
@@ -96,21 +104,28 @@ private:
                                std::vector<AnnotationLabel*>& out);
     void InvalidateUsers(bool relayout);
     void MeasureBox() const;
+    void MakeDisplay() const
+    {
+        if (m_displayPending)
+            MakePendingDisplay();
+    }
+    void MakePendingDisplay() const;
 
     int m_visitStamp;
     int m_index = -1;
     AnnotationCategory& m_category;
     NHashString m_text;
-    NString m_displayText;
+    mutable NString m_displayText;
     // Users as a list threaded through the labels: adding and removing stay constant-time for
     // values shown by many annotations.
     AnnotationLabel* m_firstUser = nullptr;
     AnnotationLabel* m_lastUser = nullptr;
     int m_userCount = 0;
     double m_number;
-    LabelLinkKind m_linkKind = LabelLinkKind::None;
-    // Cache: the box is measured on first use after a display update, so that imports of many
-    // values do not measure texts nobody draws.
+    mutable LabelLinkKind m_linkKind = LabelLinkKind::None;
+    // Caches: the display text, link kind and box are made on first use after a display
+    // update, so that imports of many values do not make what nobody draws or opens.
+    mutable bool m_displayPending = false;
     mutable int m_width = 0;
     mutable int m_height = 0;
     mutable bool m_measured = true;

@@ -11,6 +11,7 @@
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelHistoryParam.h"
 #include "msrun/GlobalID.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/TagParts.h"
 
 #include <memory>
@@ -109,8 +110,17 @@ bool ParseIdentifiers(const char* text, GlobalID& identifier, std::int32_t& kind
     const bool isXml = part.GetLength() > 0 && part[0] == '<';
     if (isXml)
     {
-        if (!ParseXML(part, readIdentifier, readKind, readInfo, readHistory, report))
-            return false;
+        // What an XML record reads into depends on its text alone.
+        MSRunRecordCache* cache = MSRunRecordCache::GetCurrent();
+        const std::string_view key(text, std::size_t(part.GetLength()));
+        if (cache == nullptr || !cache->FindParsed(key, readIdentifier, readKind, readInfo,
+                                                   history != nullptr ? &readHistory : nullptr))
+        {
+            if (!ParseXML(part, readIdentifier, readKind, readInfo, readHistory, report))
+                return false;
+            if (cache != nullptr)
+                cache->KeepParsed(key, readIdentifier, readKind, readInfo, readHistory);
+        }
     }
     else
     {

@@ -35,6 +35,7 @@
 #include "numeric/MappingImageToPixmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -538,15 +539,25 @@ void Gel::ReadSelectionBox(const char* text)
     const QRect image = GetImageRect();
     if (text != nullptr)
     {
-        const std::unique_ptr<NParameterList> list = GetSelectionBoxParam().NewList();
-        NInputXML reader;
-        if (reader.OpenText(NStr(text), NTagName(NStr(kSelectionBoxRoot)), m_name, false) &&
-            reader.ReadParameters(*list))
+        // The numbers depend on the text alone; a record cache keeps them.
+        MSRunRecordCache* cache = MSRunRecordCache::GetCurrent();
+        bool read = false;
+        std::array<std::int64_t, 4> box{};
+        if (cache == nullptr || !cache->FindSelectionBox(text, read, box))
         {
-            const std::int64_t left = list->Get(NStr("left"))->GetInt();
-            const std::int64_t top = list->Get(NStr("top"))->GetInt();
-            const std::int64_t width = list->Get(NStr("width"))->GetInt();
-            const std::int64_t height = list->Get(NStr("height"))->GetInt();
+            const std::unique_ptr<NParameterList> list = GetSelectionBoxParam().NewList();
+            NInputXML reader;
+            read = reader.OpenText(NStr(text), NTagName(NStr(kSelectionBoxRoot)), m_name, false) &&
+                   reader.ReadParameters(*list);
+            if (read)
+                box = {list->Get(NStr("left"))->GetInt(), list->Get(NStr("top"))->GetInt(),
+                       list->Get(NStr("width"))->GetInt(), list->Get(NStr("height"))->GetInt()};
+            if (cache != nullptr)
+                cache->KeepSelectionBox(text, read, box);
+        }
+        if (read)
+        {
+            const auto [left, top, width, height] = box;
             // Clamped to the image before the far corner is formed (no overflow).
             if (left >= 0 && top >= 0 && left <= image.right + 1 && top <= image.bottom + 1)
                 SetSelectionBox(QRect(int(left), int(top),

@@ -87,3 +87,52 @@ void MSRunRecordCache::KeepIdentifier(const NFilePath& path, const NFile::Stamp&
     entry.identifier = identifier;
     entry.kind = kind;
 }
+
+bool MSRunRecordCache::FindParsed(std::string_view text, GlobalID& identifier,
+                                  std::int32_t& kind, GelInfo& info,
+                                  GelHistoryArray* history) const
+{
+    const auto found = m_parsed.find(std::string(text));
+    if (found == m_parsed.end())
+        return false;
+    const Parsed& parsed = *found->second;
+    if (history != nullptr)
+        history->Assign(parsed.history);
+    identifier = parsed.identifier;
+    kind = parsed.kind;
+    info = parsed.info;
+    return true;
+}
+
+void MSRunRecordCache::KeepParsed(std::string_view text, const GlobalID& identifier,
+                                  std::int32_t kind, const GelInfo& info,
+                                  const GelHistoryArray& history)
+{
+    if (m_parsed.size() >= kMaxParsed)
+        m_parsed.clear();
+    auto parsed = std::make_unique<Parsed>();
+    parsed->identifier = identifier;
+    parsed->kind = kind;
+    parsed->info = info;
+    parsed->history.Assign(history);
+    m_parsed[std::string(text)] = std::move(parsed);
+}
+
+bool MSRunRecordCache::FindSelectionBox(std::string_view text, bool& read,
+                                        std::array<std::int64_t, 4>& box) const
+{
+    const auto found = m_boxes.find(std::string(text));
+    if (found == m_boxes.end())
+        return false;
+    read = found->second.first;
+    box = found->second.second;
+    return true;
+}
+
+void MSRunRecordCache::KeepSelectionBox(std::string_view text, bool read,
+                                        const std::array<std::int64_t, 4>& box)
+{
+    if (m_boxes.size() >= kMaxParsed)
+        m_boxes.clear();
+    m_boxes[std::string(text)] = {read, box};
+}

@@ -1,16 +1,22 @@
 #pragma once
 
 #include "base/NFile.h"
+#include "msrun/GelHistoryArray.h"
+#include "msrun/GelInfo.h"
 #include "msrun/GlobalID.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 /// The identifier records of MS-Run files kept while one is current on its thread: a file's
 /// record is read again only when the file's stamp (device, inode, size, time of writing)
 /// changed, or when this program wrote the file's tag store meanwhile. Work that registers,
-/// verifies and opens each of many files several times reads each record once.
+/// verifies and opens each of many files several times reads each record once, and parses each
+/// record text (and selection-box part) once.
 class MSRunRecordCache
 {
 public:
@@ -38,7 +44,29 @@ public:
     void KeepIdentifier(const NFilePath& path, const NFile::Stamp& stamp, bool read,
                         const GlobalID& identifier, std::int32_t kind);
 
+    /// What an XML identifier record of text read into, when it was read before: identifier,
+    /// kind and info, and history when not null. false when text was not kept.
+    bool FindParsed(std::string_view text, GlobalID& identifier, std::int32_t& kind,
+                    GelInfo& info, GelHistoryArray* history) const;
+    void KeepParsed(std::string_view text, const GlobalID& identifier, std::int32_t kind,
+                    const GelInfo& info, const GelHistoryArray& history);
+
+    /// A selection-box part read before: whether it read, and its left, top, width and height.
+    bool FindSelectionBox(std::string_view text, bool& read, std::array<std::int64_t, 4>& box) const;
+    void KeepSelectionBox(std::string_view text, bool read, const std::array<std::int64_t, 4>& box);
+
 private:
+    /// The most records kept read; more start the list afresh.
+    static constexpr std::size_t kMaxParsed = 4096;
+
+    struct Parsed
+    {
+        GlobalID identifier;
+        std::int32_t kind = -1;
+        GelInfo info;
+        GelHistoryArray history;
+    };
+
     struct Entry
     {
         NFile::Stamp stamp;
@@ -57,4 +85,9 @@ private:
 
     MSRunRecordCache* m_previous;
     std::unordered_map<std::string, Entry> m_entries;
+    // Record text -> what it reads into: the same record stands in a file, its copies and the
+    // data files made from them.
+    std::unordered_map<std::string, std::unique_ptr<Parsed>> m_parsed;
+    // Selection-box part text -> whether it read and its four numbers.
+    std::unordered_map<std::string, std::pair<bool, std::array<std::int64_t, 4>>> m_boxes;
 };

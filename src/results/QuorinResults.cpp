@@ -19,6 +19,7 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,21 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields)
 bool ReadNumber(const std::string& text, double& value, std::size_t& end)
 {
     const char* begin = text.c_str();
+    // A plain decimal number reads the same without the C library's slower path; blanks, signs
+    // other than "-", hexadecimal forms and out-of-range values take that path.
+    const std::size_t digit = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (digit < text.size() && text[digit] >= '0' && text[digit] <= '9')
+    {
+        double read = 0;
+        const auto [stop, error] = std::from_chars(begin, begin + text.size(), read);
+        if (error == std::errc() && std::isfinite(read) &&
+            (stop == begin + text.size() || (*stop != 'x' && *stop != 'X')))
+        {
+            value = read;
+            end = std::size_t(stop - begin);
+            return true;
+        }
+    }
     char* stop = nullptr;
     const double read = std::strtod(begin, &stop);
     if (stop == begin || !std::isfinite(read))
@@ -473,6 +489,14 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
         else
             existing[std::size_t(at)] = container[i];
     }
+    if (!positions.empty())
+    {
+        // Every position gets its label (or keeps one) in the category, which exists after.
+        container.Reserve(int(positions.size()));
+        manager->FindOrCreateCategory(category).ReserveValues(int(positions.size()));
+    }
+    // One change notice for the whole creation, also when it is cancelled.
+    const AnnotationManager::TouchBatch touches(*manager);
     static const QuestionKey keepKey(NStr("Keep existing label"));
     const std::string job = std::to_string(reader.m_job);
     std::string text;

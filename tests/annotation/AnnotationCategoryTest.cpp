@@ -182,6 +182,48 @@ TEST_F(AnnotationCategories, TouchMarksTheMSRunExceptForLandmarks)
     EXPECT_TRUE(gel->AreAnnotationsModified());
 }
 
+TEST_F(AnnotationCategories, TouchesOfABatchAreToldOnceWhenTheOutermostEnds)
+{
+    Annotation* a = AnnotationAt(1, 1);
+    (void)a->SetLabel(NStr("Comment"), NStr("first"));
+    (void)a->SetLabel(NStr("Landmark"), NStr("L"));
+    AnnotationCategory& comment = *manager->FindCategory(NStr("Comment"));
+    AnnotationCategory& landmark = *manager->FindCategory(NStr("Landmark"));
+    gel->ClearModified(Gel::kPartAnnotations);
+    NotifyCounter commentNotified(comment.GetNotifier());
+    NotifyCounter landmarkNotified(landmark.GetNotifier());
+    NotifyCounter managerNotified(manager->GetNotifier());
+    const NTime stamped = comment.GetModificationTime();
+    {
+        const AnnotationManager::TouchBatch outer(*manager);
+        {
+            const AnnotationManager::TouchBatch inner(*manager);
+            for (int i = 0; i < 3; ++i)
+                (void)AnnotationAt(10 + i, 10)->SetLabel(NStr("Comment"),
+                                                          NStr(("c" + std::to_string(i)).c_str()));
+            // The sorted values follow the changes at once.
+            EXPECT_EQ(comment.GetSortedValues().size(), 4u);
+        }
+        EXPECT_TRUE(manager->IsBatchingTouches());
+        EXPECT_EQ(commentNotified.count, 0);
+        EXPECT_EQ(managerNotified.count, 0);
+        // The MS-Run counts as changed from the first touch on.
+        EXPECT_TRUE(gel->AreAnnotationsModified());
+        (void)AnnotationAt(20, 20)->SetLabel(NStr("Comment"), NStr("c9"));
+        EXPECT_EQ(comment.GetSortedValues().size(), 5u);
+    }
+    EXPECT_FALSE(manager->IsBatchingTouches());
+    EXPECT_EQ(commentNotified.count, 1);
+    EXPECT_EQ(landmarkNotified.count, 0); // not touched: not told
+    EXPECT_EQ(managerNotified.count, 1);
+    EXPECT_FALSE(comment.GetModificationTime() < stamped);
+    // Outside a batch every touch is told again.
+    a->SetRect(QRect(5, 5, 5, 5));
+    EXPECT_EQ(commentNotified.count, 2);
+    EXPECT_EQ(landmarkNotified.count, 1);
+    EXPECT_EQ(managerNotified.count, 3);
+}
+
 TEST_F(AnnotationCategories, KindsComeFromTheDefinitions)
 {
     Annotation* a = AnnotationAt(1, 1);

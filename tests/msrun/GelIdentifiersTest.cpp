@@ -6,6 +6,7 @@
 #include "BoundGelID.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GlobalID.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/TagParts.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,68 @@ TEST_F(GelIdentifiersTest, HistoryOfTwoRecordsRoundTrips)
         EXPECT_TRUE(parsed.history[i]->IsEqual(source));
         EXPECT_EQ(parsed.history[i]->peakIdCounter, source.peakIdCounter);
         EXPECT_EQ(parsed.history[i]->annotationIdCounter, source.annotationIdCounter);
+    }
+}
+
+TEST_F(GelIdentifiersTest, RecordsReadAgainUnderARecordCacheGiveWhatAFirstReadGives)
+{
+    GelHistoryArray history;
+    history.AddCopy(Record("/runs/a.msi", kSourceId, 35, 20));
+    history.AddCopy(Record("/runs/b.msi", "00000000-0000-0000-0000-00000000000b", 73, 22));
+    GelInfo info;
+    info.dataVersion = 73;
+    info.peakIdCounter = 12;
+    const NString text = IdentifiersText(File("/runs/a crop.msi", kOwnId, 1), info, history);
+    const std::string other = XmlPart("69", "0", "");
+    Parsed plain;
+    Parsed plainOther;
+    ASSERT_TRUE(plain.Parse(text.GetText()));
+    ASSERT_TRUE(plainOther.Parse(other.c_str()));
+    const auto expectSame = [](const Parsed& a, const Parsed& b) {
+        EXPECT_EQ(a.identifier, b.identifier);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_STREQ(a.info.creator.GetText(), b.info.creator.GetText());
+        EXPECT_EQ(a.info.date, b.info.date);
+        EXPECT_EQ(a.info.dataVersion, b.info.dataVersion);
+        EXPECT_EQ(a.info.peakIdCounter, b.info.peakIdCounter);
+        EXPECT_EQ(a.info.annotationIdCounter, b.info.annotationIdCounter);
+        ASSERT_EQ(a.history.GetCount(), b.history.GetCount());
+        for (int i = 0; i < a.history.GetCount(); ++i)
+            EXPECT_TRUE(a.history[i]->IsEqual(*b.history[i]));
+    };
+
+    const MSRunRecordCache cache;
+    Parsed first;
+    ASSERT_TRUE(first.Parse(text.GetText()));
+    // The first read's history belongs to it: changing it changes no later read.
+    first.history.DeleteAll();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Parsed again;
+        ASSERT_TRUE(again.Parse(text.GetText()));
+        expectSame(again, plain);
+        Parsed againOther;
+        ASSERT_TRUE(againOther.Parse(other.c_str()));
+        expectSame(againOther, plainOther);
+        // Without a history wanted, the given one stays.
+        Parsed withoutHistory;
+        ASSERT_TRUE(ParseIdentifiers(text.GetText(), withoutHistory.identifier,
+                                     withoutHistory.kind, withoutHistory.info, nullptr));
+        EXPECT_EQ(withoutHistory.identifier, plain.identifier);
+        EXPECT_EQ(withoutHistory.info.peakIdCounter, 12);
+        ASSERT_EQ(withoutHistory.history.GetCount(), 1);
+        EXPECT_EQ(withoutHistory.history[0]->peakIdCounter, 2);
+    }
+    // A record that does not read is told each time.
+    const std::string damaged = other.substr(0, other.size() - 5);
+    for (int round = 0; round < 2; ++round)
+    {
+        m_notices.notices.clear();
+        Parsed refused;
+        EXPECT_FALSE(refused.Parse(damaged.c_str()));
+        refused.ExpectUntouched();
+        EXPECT_FALSE(m_notices.notices.empty());
     }
 }
 

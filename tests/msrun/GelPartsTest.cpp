@@ -20,6 +20,7 @@
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageFile.h"
 #include "msrun/MSRunDataFile.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/NormalizationParameter.h"
 #include "msrun/ScansFile.h"
 #include "msrun/SpotsSet.h"
@@ -29,6 +30,8 @@
 #include "prefs/MSMatchingParameters.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <algorithm>
 #include <cstdint>
@@ -583,17 +586,29 @@ TEST(GelParts, ContrastAndSelectionBoxEdges)
         {"Inside", 5, 6, 10, 4, QRect(5, 6, 14, 9)},
         {"BeyondTheImage", 50, 30, 2147483647, 2147483647, QRect(50, 30, 59, 39)},
     };
-    for (const Box& b : boxes)
+    // Without a record cache, then twice under one (read, then kept).
+    std::optional<MSRunRecordCache> cache;
+    for (int round = 0; round < 3; ++round)
     {
-        SCOPED_TRACE(b.name);
+        SCOPED_TRACE(round);
+        if (round == 1)
+            cache.emplace();
+        for (const Box& b : boxes)
+        {
+            SCOPED_TRACE(b.name);
+            gel->SetSelectionBox(QRect(0, 0, 0, 0));
+            const std::string text = "<RegionOfInterest><box><left>" + std::to_string(b.left) +
+                                     "</left><top>" + std::to_string(b.top) + "</top><width>" +
+                                     std::to_string(b.width) + "</width><height>" +
+                                     std::to_string(b.height) + "</height></box></RegionOfInterest>";
+            gel->ReadSelectionBox(text.c_str());
+            EXPECT_EQ(gel->GetSelectionBox(), b.expected);
+            EXPECT_EQ(gel->HasSelectionBox(), b.expected != whole && b.width > 0);
+        }
+        // A part that does not read gives the whole image.
         gel->SetSelectionBox(QRect(0, 0, 0, 0));
-        const std::string text = "<RegionOfInterest><box><left>" + std::to_string(b.left) +
-                                 "</left><top>" + std::to_string(b.top) + "</top><width>" +
-                                 std::to_string(b.width) + "</width><height>" +
-                                 std::to_string(b.height) + "</height></box></RegionOfInterest>";
-        gel->ReadSelectionBox(text.c_str());
-        EXPECT_EQ(gel->GetSelectionBox(), b.expected);
-        EXPECT_EQ(gel->HasSelectionBox(), b.expected != whole && b.width > 0);
+        gel->ReadSelectionBox("<RegionOfInterest><box><left>5</left>");
+        EXPECT_EQ(gel->GetSelectionBox(), whole);
     }
 }
 

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -347,6 +349,34 @@ TEST_F(QuorinWorld, TimesReadAsSeconds)
     ASSERT_EQ(reader.GetRows().GetCount(), int(times.size()));
     for (std::size_t i = 0; i < times.size(); ++i)
         EXPECT_DOUBLE_EQ(reader.GetRows()[int(i)]->time, times[i].second) << times[i].first;
+}
+
+TEST_F(QuorinWorld, NumbersReadAsTheCLibraryReadsThem)
+{
+    // Each m/z text and the number strtod makes of it (the rest of the field ignored).
+    const std::vector<std::string> texts = {"401",   "-2.5",    "1e2",     "1.5E-3x", " 7.25",
+                                            "+4",    "0x10",    "-0X1p3",  "3.",      ".5",
+                                            "1e-320", "12,5",   "0.1",     "123456789.123456789"};
+    std::string body = "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\tprecursor.acquTime\tzscore\t"
+                       "status\n";
+    for (const std::string& text : texts)
+        body += "C\tP\t" + text + "\t90\t0\tdbValid\n";
+    MessageRecorder messages;
+    Quorin::Results reader{NStr(kTitle)};
+    ASSERT_TRUE(Read(reader, body));
+    ASSERT_EQ(reader.GetRows().GetCount(), int(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(reader.GetRows()[int(i)]->mz, std::strtod(texts[i].c_str(), nullptr))
+            << texts[i];
+    // Out of range or not finite: the row is refused.
+    for (const char* text : {"1e400", "-1e400", "inf", "nan", "x1"})
+    {
+        SCOPED_TRACE(text);
+        Quorin::Results refused{NStr(kTitle)};
+        EXPECT_FALSE(Read(refused, "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\t"
+                                   "precursor.acquTime\tzscore\tstatus\nC\tP\t" +
+                                       std::string(text) + "\t90\t0\tdbValid\n"));
+    }
 }
 
 namespace
