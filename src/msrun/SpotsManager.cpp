@@ -357,6 +357,18 @@ BaseSpot* SpotsManager::FindSpotNear(std::int32_t id, int& hint)
     // the hint, then bisected. Below low every identifier is below id; at high (unless the
     // end) none is.
     const int at = std::clamp(hint, 0, count);
+    // Most lookups ask for the hint's place or the next one.
+    const bool afterBelow = at == 0 || idAt(at - 1) < id;
+    if (afterBelow && (at == count || idAt(at) >= id))
+    {
+        hint = at;
+        return at < count && idAt(at) == id ? m_spots[at] : nullptr;
+    }
+    if (at < count && idAt(at) < id && (at + 1 == count || idAt(at + 1) >= id))
+    {
+        hint = at + 1;
+        return at + 1 < count && idAt(at + 1) == id ? m_spots[at + 1] : nullptr;
+    }
     int low = 0;
     int high = count;
     if (at < count && idAt(at) < id)
@@ -605,8 +617,17 @@ void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
     m_indexed = false;
     DropPairsOf(unique);
     m_indexValid = false;
-    for (BaseSpot* spot : unique)
-        spot->Delete();
+    // Groups before their members: a member deleted later has no group left to update.
+    std::vector<bool> deleted(std::size_t(unique.GetCount()), false);
+    for (int i = 0; i < unique.GetCount(); ++i)
+        if (unique[i]->GetChildren().GetCount() > 0)
+        {
+            deleted[std::size_t(i)] = true;
+            unique[i]->Delete();
+        }
+    for (int i = 0; i < unique.GetCount(); ++i)
+        if (!deleted[std::size_t(i)])
+            unique[i]->Delete();
     NDynamicArray<BaseSpot*> failing;
     for (BaseSpot* parent : parents)
         if (!parent->KeepsChildrenWithout(nullptr, false))
