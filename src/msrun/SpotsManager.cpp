@@ -591,13 +591,17 @@ void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
 {
     // Membership by visit stamps: the removed peaks, then the parents kept.
     const int removed = NextSpotVisitEpoch();
+    // Groups before their members, so that a member deleted later has no group left to update.
     NDynamicArray<BaseSpot*> unique(list.GetCount());
+    NDynamicArray<BaseSpot*> childless(list.GetCount());
     for (BaseSpot* spot : list)
         if (spot != nullptr && spot->GetVisitStamp() != removed)
         {
             spot->SetVisitStamp(removed);
-            Add(unique, spot);
+            Add(spot->GetChildren().GetCount() > 0 ? unique : childless, spot);
         }
+    for (BaseSpot* spot : childless)
+        Add(unique, spot);
     if (unique.GetCount() == 0)
         return;
     const int listed = NextSpotVisitEpoch();
@@ -617,17 +621,8 @@ void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
     m_indexed = false;
     DropPairsOf(unique);
     m_indexValid = false;
-    // Groups before their members: a member deleted later has no group left to update.
-    std::vector<bool> deleted(std::size_t(unique.GetCount()), false);
-    for (int i = 0; i < unique.GetCount(); ++i)
-        if (unique[i]->GetChildren().GetCount() > 0)
-        {
-            deleted[std::size_t(i)] = true;
-            unique[i]->Delete();
-        }
-    for (int i = 0; i < unique.GetCount(); ++i)
-        if (!deleted[std::size_t(i)])
-            unique[i]->Delete();
+    for (BaseSpot* spot : unique)
+        spot->Delete();
     NDynamicArray<BaseSpot*> failing;
     for (BaseSpot* parent : parents)
         if (!parent->KeepsChildrenWithout(nullptr, false))
