@@ -12,8 +12,10 @@
 #include "msrun/MSRunCommandHost.h"
 #include "msrun/PeptideEdits.h"
 #include "msrun/SpotsManager.h"
+#include "native/TextRaster.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
+#include "ui/QFont.h"
 #include "view/DisplayPalettes.h"
 #include "view/GlobalColorTable.h"
 #include "view/NView.h"
@@ -80,8 +82,9 @@ public:
     bool Execute(CommandContext&) override { return true; }
 };
 
-/// The run with its peaks in a full-screen pane at 1:1, its panes' layers kept by the host,
-/// and two peptides of five isotopes merged once.
+/// The run with its import axes and its peaks in a full-screen pane at 1:1, shown as the
+/// program shows it (frame mapping through the axes, the program's text metrics), its panes'
+/// layers kept by the host, and two peptides of five isotopes merged once.
 class World
 {
 public:
@@ -89,21 +92,32 @@ public:
     {
         BuildPalettes();
         BuildColourTable();
+        QFont::SetTextMetrics(&m_text);
+        m_previousGlyphs = QGlyphRaster::Install(&m_text);
         m_gel = benchrun::OpenRun();
+        benchrun::SetImportAxes(*m_gel);
         m_commands = std::make_unique<RunCommandHost>(*m_gel);
         m_previousHost = GelHost::Install(&m_host);
         benchrun::AddPeaks(*m_gel, kPeaks);
         m_pane = std::make_unique<GelPane>(*m_gel, nullptr);
         m_pane->SetParent(&m_screen);
         m_pane->ChangeState(NVisualObject::kVisibleNotSelected);
-        if (!benchrun::ShowFrame(*m_pane, ZoomScale{1.0f, 1.0f}, QPoint(-2000, -1000)))
+        if (!benchrun::ShowView(*m_pane, ZoomScale{1.0f, 1.0f}, QPoint(-2000, -1000)))
             throw std::runtime_error("no frame");
+        if (m_pane->GetFrameMapper() == nullptr || m_pane->GetSize().x < kScreenWidth ||
+            m_pane->GetSize().y < kScreenHeight)
+            throw std::runtime_error("the pane does not fill the screen through the run's axes");
         m_pane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeOutlined);
         MakeMergedPeptides();
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-    ~World() { GelHost::Install(m_previousHost); }
+    ~World()
+    {
+        GelHost::Install(m_previousHost);
+        (void)QGlyphRaster::Install(m_previousGlyphs);
+        QFont::SetTextMetrics(nullptr);
+    }
 
     [[nodiscard]] GelPane& GetPane() { return *m_pane; }
     [[nodiscard]] Gel& GetGel() { return *m_gel; }
@@ -150,6 +164,8 @@ private:
         (void)MergePeptides(nullptr, *made[0], *made[1], m_merge);
     }
 
+    TextRaster m_text; // the program's text metrics and glyphs
+    QGlyphRaster* m_previousGlyphs = nullptr;
     benchrun::Screen m_screen{QPoint(kScreenWidth, kScreenHeight)};
     Ptr<Gel> m_gel;
     std::unique_ptr<RunCommandHost> m_commands;
@@ -179,7 +195,10 @@ void BM_PeakEditing_TrackStep(benchmark::State& state)
     task.BeginAt(first);
     XBufferDrawContext context(world.GetRaster(), &pane);
     const QPoint between((first.x + second.x) / 2, first.y + 40);
-    bool toSecond = true;
+    task.StepInto(context, second);
+    if (task.GetLabelText().IsEmpty() || task.GetLabelRect().IsEmpty())
+        throw std::runtime_error("no verdict label drawn");
+    bool toSecond = false;
     for (auto _ : state)
     {
         task.StepInto(context, toSecond ? second : between);

@@ -71,8 +71,12 @@ NString WithNumber(const char* text, int number)
 
 BaseSpot* FindPeakAt(GelPane& pane, const QPoint& viewPoint, int mask)
 {
+    return FindPeakAtImagePoint(pane, pane.ViewToModelPoint(viewPoint), mask);
+}
+
+BaseSpot* FindPeakAtImagePoint(GelPane& pane, const QPoint& point, int mask)
+{
     // The peak under the point, else the nearest in the square around it.
-    const QPoint point = pane.ViewToModelPoint(viewPoint);
     return pane.GetSpotOverlays().FindPeakNear(
         point,
         QRect(point.x - kSearchReach, point.y - kSearchReach, point.x + kSearchReach,
@@ -170,13 +174,14 @@ void EditSpotAddIsotopeTask::Track(const QPoint& point)
     if (m_first == nullptr)
         return;
     m_pane.UpdateCursorReadout(point);
-    BaseSpot* found = FindPeakAt(m_pane, point, kKindMask);
+    const QPoint imagePoint = m_pane.ViewToModelPoint(point);
+    BaseSpot* found = FindPeakAtImagePoint(m_pane, imagePoint, kKindMask);
     if (found != m_second && found != m_first)
     {
         m_second = found;
         m_accepted = CheckIsotopeLink();
     }
-    m_end = m_second != nullptr ? m_second->GetPosition() : m_pane.ViewToModelPoint(point);
+    m_end = m_second != nullptr ? m_second->GetPosition() : imagePoint;
     DrawLink(false);
 }
 
@@ -220,20 +225,31 @@ void EditSpotAddIsotopeTask::DrawLink(bool erase)
     QDrawContext* context = Context();
     if (context == nullptr)
         return;
-    context->SetFont(LabelFont());
-    const QPoint from = m_pane.ModelToViewPoint(m_start);
-    const QPoint to = m_pane.ModelToViewPoint(m_end);
     if (erase)
     {
         // The saved pixels' buffer is kept for the next label.
         if (!m_labelRect.IsEmpty() && m_saved.HasBitmap())
             context->RestoreArea(m_labelRect, m_saved);
         m_labelRect = kEmptyRect;
+        // The line goes where it was drawn, whatever the pane maps since.
+        if (m_lineShown)
+        {
+            context->SetXorPen(kLineColor, 1);
+            context->DrawLine(m_lineFrom, m_lineTo);
+            m_lineShown = false;
+        }
+        return;
     }
+    const QPoint from = m_pane.ModelToViewPoint(m_start);
+    const QPoint to = m_pane.ModelToViewPoint(m_end);
+    m_lineFrom = from;
+    m_lineTo = to;
+    m_lineShown = true;
     context->SetXorPen(kLineColor, 1);
     context->DrawLine(from, to);
-    if (erase || m_label.IsEmpty())
+    if (m_label.IsEmpty())
         return;
+    context->SetFont(LabelFont());
     const DrawnLabel* drawn = nullptr;
     for (const auto& label : m_drawnLabels)
         if (label->accepted == m_accepted && label->text.IsEqual(m_label))

@@ -17,6 +17,8 @@ class QDrawContext;
 /// whose shape holds the point, else the nearest position among those met by the 11 x 11 image
 /// pixels around it (the later overlay only when strictly nearer); null when none.
 [[nodiscard]] BaseSpot* FindPeakAt(GelPane& pane, const QPoint& viewPoint, int mask);
+/// FindPeakAt of the view point that pane maps to the MS-Run pixel imagePoint.
+[[nodiscard]] BaseSpot* FindPeakAtImagePoint(GelPane& pane, const QPoint& imagePoint, int mask);
 
 /// The drag of "Add Isotopes": from the isotope under the press to the one under the pointer, a
 /// XOR line with the link check's verdict above its middle (the screen under the label kept and
@@ -81,6 +83,9 @@ private:
     int m_charge = -1;
     QPoint m_start;
     QPoint m_end;
+    QPoint m_lineFrom; // the line as drawn, in pane coordinates, for its erase
+    QPoint m_lineTo;
+    bool m_lineShown = false;
     NString m_label;
     QRect m_labelRect = kEmptyRect;
     QPixmap m_saved; // the screen under the label while shown

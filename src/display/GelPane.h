@@ -157,16 +157,16 @@ public:
 
     // Read-outs.
     /// What lies under the pointer: the MS-Run pixel, its two axis values (negative: none) and
-    /// units, the raw and calibrated intensities (-1 without a loaded pixel) and the spectrum
-    /// identifier of its row.
+    /// units (the program's unit names), the raw and calibrated intensities (-1 without a
+    /// loaded pixel) and the spectrum identifier of its row.
     struct CursorData
     {
         QPoint point;
         double values[2] = {-1.0, -1.0};
         float raw = -1.0f;
         float calibrated = -1.0f;
-        NString xUnit;
-        NString yUnit;
+        NStr xUnit;
+        NStr yUnit;
         NString spectrumId;
     };
 
@@ -182,9 +182,10 @@ public:
     /// The pane under the pointer, until the pointer leaves it or it goes; null when none.
     [[nodiscard]] static GelPane* GetPointerPane();
     /// imagePoint: MS-Run pixel; paneImagePoint: the same in the pane's frame image. On an
-    /// inverted axis the coordinates, values and units are exchanged.
-    [[nodiscard]] CursorData GetCursorData(const QPoint& imagePoint,
-                                           const QPoint& paneImagePoint) const;
+    /// inverted axis the coordinates, values and units are exchanged. Without withSpectrumId
+    /// the spectrum identifier is left empty.
+    [[nodiscard]] CursorData GetCursorData(const QPoint& imagePoint, const QPoint& paneImagePoint,
+                                           bool withSpectrumId = true) const;
     /// The x, y and intensity texts of data in the user's coordinate unit.
     static void FormatCursorTexts(const CursorData& data, NString& xText, NString& yText,
                                   NString& intensityText);

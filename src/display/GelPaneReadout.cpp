@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace
@@ -54,18 +55,78 @@ int RegionCursor(const SelectionBox& box, const QPoint& point, bool inverted)
 /// The pane under the pointer; user-interface thread only.
 GelPane* s_pointerPane = nullptr;
 
-/// value (7 significant digits; "-" when negative and not forced) followed by [unit].
-NString ValueText(double value, const NBaseString& unit, bool evenNegative)
+void Append(std::string& out, const NBaseString& text)
 {
-    // Made in one piece: the readout is written at every pointer move.
-    if (value >= 0.0 || evenNegative)
-        return NString(NNumberStr(value, 7, 3), NStr("["), unit, NStr("]"));
-    return NString(NStr("-"), NStr("["), unit, NStr("]"));
+    if (text.GetLength() > 0)
+        out.append(text.GetText(), std::size_t(text.GetLength()));
 }
 
-NString PixelText(int pixel)
+/// value (7 significant digits; "-" when negative and not forced) followed by [unit].
+void AppendValueText(std::string& out, double value, const NBaseString& unit, bool evenNegative)
 {
-    return NString(NNumberStr(pixel, 0), NStr("[pix]"));
+    if (value >= 0.0 || evenNegative)
+        Append(out, NNumberStr(value, 7, 3));
+    else
+        out += '-';
+    out += '[';
+    Append(out, unit);
+    out += ']';
+}
+
+// The read-out's texts are written into one string: the read-out changes at every pointer move.
+
+void AppendXText(std::string& out, const GelPane::CursorData& data, int unit)
+{
+    switch (unit)
+    {
+    case 0:
+        AppendValueText(out, data.values[0], data.xUnit, false);
+        break;
+    case 1:
+        Append(out, NNumberStr(data.point.x, 0));
+        out += "[pix]";
+        break;
+    case 2:
+        AppendValueText(out, data.values[0], data.xUnit, true);
+        break;
+    default:
+        out += '-';
+        break;
+    }
+}
+
+void AppendYText(std::string& out, const GelPane::CursorData& data, int unit)
+{
+    switch (unit)
+    {
+    case 0:
+        AppendValueText(out, data.values[1], data.yUnit, false);
+        break;
+    case 1:
+        Append(out, NNumberStr(data.point.y, 0));
+        out += "[pix]";
+        break;
+    case 2:
+        Append(out, data.spectrumId);
+        out += "[SpectrumID]";
+        break;
+    default:
+        out += '-';
+        break;
+    }
+}
+
+void AppendIntensityText(std::string& out, const GelPane::CursorData& data)
+{
+    if (data.raw < 0.0f)
+        out += "unloaded";
+    else
+        Append(out, NNumberStr(double(data.calibrated), 5, 3));
+}
+
+void Assign(NString& target, const std::string& text)
+{
+    target.Assign(NStr(text.data(), int(text.size())));
 }
 } // namespace
 
@@ -133,17 +194,25 @@ void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
         if (std::unique_ptr<QDrawContext> context = QDrawContext::Create(*this))
             DrawProfiles(*context, imagePoint);
     host.UpdateZoomWindows(this, imagePoint);
-    NString xText;
-    NString yText;
-    NString intensityText;
-    const CursorData data = GetCursorData(imagePoint, paneImagePoint);
-    FormatCursorTexts(data, xText, yText, intensityText);
-    NString text;
-    text.AssignConcat(xText, NStr(" "), yText, NStr(" "), intensityText);
-    PaneStatusHost::Get().SetStatusText(PaneStatusHost::kCursorPane, text);
-
+    PaneStatusHost& status = PaneStatusHost::Get();
+    const int unit = status.GetCoordinateUnit();
     CursorInformationHost& information = CursorInformationHost::Get();
-    if (!information.IsShown())
+    const bool informationShown = information.IsShown();
+    // The row's spectrum identifier only where it is shown.
+    const CursorData data =
+        GetCursorData(imagePoint, paneImagePoint, unit == 2 || informationShown);
+    std::string line;
+    line.reserve(64);
+    AppendXText(line, data, unit);
+    line += ' ';
+    AppendYText(line, data, unit);
+    line += ' ';
+    AppendIntensityText(line, data);
+    NString text;
+    Assign(text, line);
+    status.SetStatusText(PaneStatusHost::kCursorPane, text);
+
+    if (!informationShown)
         return;
     CursorInformation shown;
     shown.hasName = true;
@@ -165,7 +234,8 @@ void GelPane::UpdateCursorReadout(const QPoint& viewPoint)
 }
 
 GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,
-                                           const QPoint& paneImagePoint) const
+                                           const QPoint& paneImagePoint,
+                                           bool withSpectrumId) const
 {
     CursorData data;
     data.point = imagePoint;
@@ -178,7 +248,8 @@ GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,
     data.yUnit = GetAxisUnitName(axes != nullptr && axes->GetYAxis() != nullptr
                                      ? axes->GetYAxis()->GetUnit()
                                      : kAxisUndefined);
-    gel.GetSpectrumIdText(imagePoint.y, data.spectrumId);
+    if (withSpectrumId)
+        gel.GetSpectrumIdText(imagePoint.y, data.spectrumId);
     // A frame smaller than the image holds only part of it: outside, nothing is loaded.
     const GalvImage* frame = GetDisplayImage();
     if (frame != nullptr && paneImagePoint.x >= 0 && paneImagePoint.y >= 0 &&
@@ -192,9 +263,7 @@ GelPane::CursorData GelPane::GetCursorData(const QPoint& imagePoint,
     {
         data.point = QPoint(data.point.y, data.point.x);
         std::swap(data.values[0], data.values[1]);
-        const NString x = data.xUnit;
-        data.xUnit = data.yUnit;
-        data.yUnit = x;
+        std::swap(data.xUnit, data.yUnit);
     }
     return data;
 }
@@ -208,30 +277,16 @@ void GelPane::GetCursorInfo(const QPoint& imagePoint, NString lines[3]) const
 void GelPane::FormatCursorTexts(const CursorData& data, NString& xText, NString& yText,
                                 NString& intensityText)
 {
-    switch (PaneStatusHost::Get().GetCoordinateUnit())
-    {
-    case 0:
-        xText = ValueText(data.values[0], data.xUnit, false);
-        yText = ValueText(data.values[1], data.yUnit, false);
-        break;
-    case 1:
-        xText = PixelText(data.point.x);
-        yText = PixelText(data.point.y);
-        break;
-    case 2:
-        xText = ValueText(data.values[0], data.xUnit, true);
-        yText = data.spectrumId;
-        yText.Append(NStr("[SpectrumID]"));
-        break;
-    default:
-        xText = "-";
-        yText = "-";
-        break;
-    }
-    if (data.raw < 0.0f)
-        intensityText = "unloaded";
-    else
-        intensityText = NNumberStr(double(data.calibrated), 5, 3);
+    const int unit = PaneStatusHost::Get().GetCoordinateUnit();
+    std::string text;
+    AppendXText(text, data, unit);
+    Assign(xText, text);
+    text.clear();
+    AppendYText(text, data, unit);
+    Assign(yText, text);
+    text.clear();
+    AppendIntensityText(text, data);
+    Assign(intensityText, text);
 }
 
 void GelPane::DrawMagnifier(const QPoint& viewPoint)

@@ -414,8 +414,7 @@ void BaseSpot::Delete()
     if (m_parent != nullptr)
         m_parent->RemoveChild(this);
     // Through the kind's own removal, so that a group forgets its main isotopes too.
-    while (m_children.GetCount() > 0)
-        RemoveChild(m_children.GetLast());
+    RemoveAllChildren();
     if (m_gel != nullptr)
         GelHost::Get().DestroySpotOverlays(*m_gel, *this);
     if (m_enabled)
@@ -428,6 +427,12 @@ void BaseSpot::Delete()
         return;
     }
     ClearObservers();
+}
+
+void BaseSpot::RemoveAllChildren()
+{
+    while (m_children.GetCount() > 0)
+        RemoveChild(m_children.GetLast());
 }
 
 int BaseSpot::GetIndex() const

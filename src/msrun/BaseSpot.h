@@ -276,6 +276,8 @@ protected:
     bool ReadStatus(SpotTextReader& text);
     void WriteStatus(NBigString& text) const;
     NDynamicArray<BaseSpot*>& Children() { return m_children; }
+    /// Removes every child, leaving the peak as RemoveChild of each, from the last, would.
+    virtual void RemoveAllChildren();
 
 private:
     int m_refCount = 1;

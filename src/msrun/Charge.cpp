@@ -108,6 +108,21 @@ int Charge::RemoveChild(BaseSpot* member)
     return index;
 }
 
+void Charge::RemoveAllChildren()
+{
+    NDynamicArray<BaseSpot*>& members = Children();
+    if (members.GetCount() == 0)
+        return;
+    for (int i = members.GetCount() - 1; i >= 0; --i)
+        members[i]->SetParent(nullptr);
+    members.RemoveLast(members.GetCount());
+    m_mainIsotope = nullptr;
+    m_monoisotopicIsotope = nullptr;
+    m_box = kEmptyRect;
+    MoveToBoxCentre();
+    GeometryChanged();
+}
+
 bool Charge::KeepsChildrenWithout(const NDynamicArray<BaseSpot*>* without, bool any) const
 {
     NDynamicArray<const BaseSpot*> kept;

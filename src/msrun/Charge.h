@@ -60,6 +60,10 @@ public:
     /// With one member: whether its position lies in rect, link -1. link is -1 when false.
     bool FindLinkNear(const QRect& rect, bool centreMode, int& link) const;
 
+protected:
+    /// At once: no member, no main isotopes, an empty box and the position at its centre.
+    void RemoveAllChildren() override;
+
 private:
     void MoveToBoxCentre();
     [[nodiscard]] bool LinkMeets(const QRect& rect, bool byPosition) const;

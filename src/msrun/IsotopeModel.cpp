@@ -50,12 +50,20 @@ double PowerBySquaring(double base, long long exponent)
     return negative ? 1.0 / result : result;
 }
 
-double IsotopeAbundance(int z, double mz, int k)
+namespace
 {
-    const long long n = CarbonCount(z, mz);
+/// P(k) for n carbon atoms.
+double AbundanceOfCarbons(long long n, int k)
+{
     if (k < 0 || k > n)
         return 0.0;
     return Binomial(n, k) * PowerBySquaring(kHeavy, k) * PowerBySquaring(kLight, n - k);
+}
+} // namespace
+
+double IsotopeAbundance(int z, double mz, int k)
+{
+    return AbundanceOfCarbons(CarbonCount(z, mz), k);
 }
 
 void ComputeIsotopeModel(int z, double mz, int count, std::vector<double>& out)
@@ -80,13 +88,14 @@ MainIsotopes FindMainIsotopes(const Charge& group)
             mz = values[0];
         }
         // The model's terms one by one, as ComputeIsotopeModel gives them.
+        const long long carbons = CarbonCount(group.GetCharge(), mz);
         double score = 0.0;
         int apex = 0;
         double apexP = 0.0;
         for (int k = j; k < n; ++k)
         {
-            const double p = IsotopeAbundance(group.GetCharge(), mz, k - j);
-            score += p * members[k]->GetValue(SpotValue::kIntensity);
+            const double p = AbundanceOfCarbons(carbons, k - j);
+            score += p * members[k]->GetValues().Get(SpotValue::kIntensity);
             if (p > apexP)
             {
                 apexP = p;

@@ -357,6 +357,18 @@ BaseSpot* SpotsManager::FindSpotNear(std::int32_t id, int& hint)
     // the hint, then bisected. Below low every identifier is below id; at high (unless the
     // end) none is.
     const int at = std::clamp(hint, 0, count);
+    // Most lookups ask for the hint's place or the next one.
+    const bool afterBelow = at == 0 || idAt(at - 1) < id;
+    if (afterBelow && (at == count || idAt(at) >= id))
+    {
+        hint = at;
+        return at < count && idAt(at) == id ? m_spots[at] : nullptr;
+    }
+    if (at < count && idAt(at) < id && (at + 1 == count || idAt(at + 1) >= id))
+    {
+        hint = at + 1;
+        return at + 1 < count && idAt(at + 1) == id ? m_spots[at + 1] : nullptr;
+    }
     int low = 0;
     int high = count;
     if (at < count && idAt(at) < id)
@@ -579,13 +591,17 @@ void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
 {
     // Membership by visit stamps: the removed peaks, then the parents kept.
     const int removed = NextSpotVisitEpoch();
+    // Groups before their members, so that a member deleted later has no group left to update.
     NDynamicArray<BaseSpot*> unique(list.GetCount());
+    NDynamicArray<BaseSpot*> childless(list.GetCount());
     for (BaseSpot* spot : list)
         if (spot != nullptr && spot->GetVisitStamp() != removed)
         {
             spot->SetVisitStamp(removed);
-            Add(unique, spot);
+            Add(spot->GetChildren().GetCount() > 0 ? unique : childless, spot);
         }
+    for (BaseSpot* spot : childless)
+        Add(unique, spot);
     if (unique.GetCount() == 0)
         return;
     const int listed = NextSpotVisitEpoch();

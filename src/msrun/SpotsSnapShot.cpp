@@ -8,6 +8,7 @@
 #include "msrun/SpotsManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -69,6 +70,9 @@ enum : std::uint16_t
     kRects = 1 << 11, // a count, then the outlines
 };
 
+/// The bits of a mask of measures.
+constexpr std::uint32_t kValueMask = (1u << SpotValue::kCount) - 1;
+
 /// The bytes a full state needs at most, besides its lists.
 constexpr std::size_t kMaxFixedBytes = 2 + 6 * 10 + 2 + 2 + 4 * SpotValue::kCount + 3 * 10;
 constexpr std::size_t kMaxLinkBytes = 10;
@@ -105,6 +109,9 @@ std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
 
 std::uint64_t Take(const std::uint8_t*& at)
 {
+    // Most numbers are changes small enough for one byte.
+    if (*at < 0x80)
+        return *at++;
     std::uint64_t value = 0;
     for (int shift = 0;; shift += 7)
     {
@@ -370,21 +377,16 @@ struct SpotsSnapShot::PeakState
             firstStatus = *at++;
             secondStatus = *at++;
         }
-        std::uint32_t mask = 0;
         if ((flags & kValues) != 0)
-            mask = std::uint32_t(Take(at));
-        for (int k = 0; k < SpotValue::kCount; ++k)
-        {
-            std::uint32_t& bits = last.values[std::size_t(k)];
-            if ((mask & (1u << k)) != 0)
+            for (std::uint32_t rest = std::uint32_t(Take(at)) & kValueMask; rest != 0;
+                 rest &= rest - 1)
             {
-                std::memcpy(&bits, at, sizeof bits);
-                at += sizeof bits;
+                const auto k = std::size_t(std::countr_zero(rest));
+                std::memcpy(&last.values[k], at, sizeof(std::uint32_t));
+                at += sizeof(std::uint32_t);
             }
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            values.Set(k, value);
-        }
+        for (int k = 0; k < SpotValue::kCount; ++k)
+            values.Set(k, std::bit_cast<float>(last.values[std::size_t(k)]));
         owner = 0;
         if (hasOwner)
             owner = std::int32_t(id + TakeSigned(at));
@@ -439,7 +441,7 @@ void SpotsSnapShot::Bytes::Reserve(std::size_t capacity)
     m_capacity = capacity;
 }
 
-std::uint8_t* SpotsSnapShot::Bytes::Room(std::size_t bytes)
+inline std::uint8_t* SpotsSnapShot::Bytes::Room(std::size_t bytes)
 {
     if (m_capacity - m_size < bytes)
         Reserve(std::max(2 * m_capacity, m_size + bytes));
@@ -518,18 +520,21 @@ void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
     AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
 }
 
-std::uint8_t* SpotsSnapShot::BeginItem(std::size_t bytes)
+void SpotsSnapShot::StartBlock()
+{
+    m_blocks.push_back({std::uint32_t(m_bytes.GetSize()), std::uint32_t(m_spots.GetSize())});
+    m_last = Last();
+    std::copy_n(Defaults().bits, SpotValue::kCount, m_last.values);
+}
+
+inline std::uint8_t* SpotsSnapShot::BeginItem(std::size_t bytes)
 {
     if (m_count % kBlock == 0)
-    {
-        m_blocks.push_back({std::uint32_t(m_bytes.GetSize()), std::uint32_t(m_spots.GetSize())});
-        m_last = Last();
-        std::copy_n(Defaults().bits, SpotValue::kCount, m_last.values);
-    }
+        StartBlock();
     return m_bytes.Room(bytes);
 }
 
-void SpotsSnapShot::EndItem(BaseSpot* spot)
+inline void SpotsSnapShot::EndItem(BaseSpot* spot)
 {
     if (spot != nullptr)
         spot->AddRef();
@@ -584,22 +589,34 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot)
         *at++ = spot.GetSecondStatus();
     }
     const SpotValue& values = spot.GetValues();
-    std::uint32_t mask = 0;
+    std::uint32_t bits[SpotValue::kCount];
     for (int k = 0; k < SpotValue::kCount; ++k)
-        if (Bits(values.Get(k)) != m_last.values[std::size_t(k)])
-            mask |= 1u << k;
+        bits[k] = Bits(values.Get(k));
+    // Compared two measures at a time: most pairs are unchanged.
+    static_assert(SpotValue::kCount % 2 == 0);
+    std::uint32_t mask = 0;
+    for (int k = 0; k < SpotValue::kCount; k += 2)
+    {
+        std::uint64_t now;
+        std::uint64_t before;
+        std::memcpy(&now, &bits[k], sizeof now);
+        std::memcpy(&before, &m_last.values[std::size_t(k)], sizeof before);
+        if (now != before)
+            mask |= (std::uint32_t(bits[k] != m_last.values[std::size_t(k)]) |
+                     std::uint32_t(bits[k + 1] != m_last.values[std::size_t(k) + 1]) << 1)
+                    << k;
+    }
     if (mask != 0)
     {
         flags |= kValues;
         at = Put(at, mask);
-        for (int k = 0; k < SpotValue::kCount; ++k)
-            if ((mask & (1u << k)) != 0)
-            {
-                const std::uint32_t bits = Bits(values.Get(k));
-                std::memcpy(at, &bits, sizeof bits);
-                at += sizeof bits;
-                m_last.values[std::size_t(k)] = bits;
-            }
+        for (std::uint32_t rest = mask; rest != 0; rest &= rest - 1)
+        {
+            const auto k = std::size_t(std::countr_zero(rest));
+            std::memcpy(at, &bits[k], sizeof(std::uint32_t));
+            at += sizeof(std::uint32_t);
+            m_last.values[k] = bits[k];
+        }
     }
     if (const BaseSpot* owner = spot.GetParent())
     {

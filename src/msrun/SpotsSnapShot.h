@@ -106,6 +106,8 @@ private:
         std::uint32_t values[SpotValue::kCount] = {};
     };
 
+    /// A new block, its state written against the defaults.
+    void StartBlock();
     /// Starts a new block when the last is full; the room for a state of at most bytes.
     [[nodiscard]] std::uint8_t* BeginItem(std::size_t bytes);
     /// Appends the peak object after its state, with a new counted reference.

@@ -12,6 +12,8 @@
 #include "display/ScrollingMouseTask.h"
 #include "display/SelectionBox.h"
 #include "msrun/Gel.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
 #include "native/XOffscreenRender.h"
 #include "native/XPixelBuffer.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -923,6 +925,69 @@ private:
     CursorInformationHost* m_previous;
 };
 } // namespace
+
+TEST_F(GelPaneMouseTest, TheReadOutGivesAxisValuesAndTheRowsSpectrumWhereTheyAreShown)
+{
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    x->SetUnit(kAxisMz);
+    for (int i = 0; i < 200; ++i)
+        (void)x->GetValues().Add(100.0 + 0.25 * i);
+    auto y = std::make_unique<MSAxis>();
+    y->SetUnit(kAxisSeconds);
+    for (int i = 0; i < 200; ++i)
+        (void)y->GetValues().Add(0.5 * i);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    m_gel->SetAxes(std::move(axes));
+    InformationLog log;
+    struct Case
+    {
+        const char* name;
+        int unit;
+        bool informationShown;
+        const char* text;
+        const char* spectrumId; // in the information sent
+    };
+    // Pixel (12, 34): m/z 103, 17 s, row label 34, intensity 3455.
+    const Case cases[] = {
+        {"values", 0, false, "103[m/z] 17[sec] 3455", nullptr},
+        {"value and spectrum", 2, false, "103[m/z] 34[SpectrumID] 3455", nullptr},
+        {"values, information shown", 0, true, "103[m/z] 17[sec] 3455", "34"},
+        {"pixels, information shown", 1, true, "12[pix] 34[pix] 3455", "34"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        m_status.unit = k.unit;
+        m_status.texts.clear();
+        log.shown = k.informationShown;
+        log.received.clear();
+        bool handled = false;
+        a->OnMouseMove(NMouseEvent(QPoint(12, 34), 0, a.get()), handled);
+        ASSERT_EQ(m_status.texts.size(), 1u);
+        EXPECT_EQ(m_status.texts[0], std::make_pair(4, std::string(k.text)));
+        if (k.spectrumId == nullptr)
+        {
+            EXPECT_TRUE(log.received.empty());
+            continue;
+        }
+        ASSERT_EQ(log.received.size(), 1u);
+        EXPECT_STREQ(log.received[0].spectrumId.GetText(), k.spectrumId);
+        EXPECT_STREQ(log.received[0].xUnit.GetText(), "m/z");
+        EXPECT_STREQ(log.received[0].yUnit.GetText(), "sec");
+    }
+    NString lines[3];
+    m_status.unit = 0;
+    a->GetCursorInfo(QPoint(12, 34), lines);
+    EXPECT_STREQ(lines[1].GetText(), "17[sec]");
+    m_status.unit = 2;
+    a->GetCursorInfo(QPoint(12, 34), lines);
+    EXPECT_STREQ(lines[0].GetText(), "103[m/z]");
+    EXPECT_STREQ(lines[1].GetText(), "34[SpectrumID]");
+    EXPECT_STREQ(lines[2].GetText(), "3455");
+    m_status.unit = 1;
+}
 
 TEST_F(GelPaneMouseTest, TheCursorInformationFollowsThePointerOnlyWhileItsWindowIsShown)
 {

@@ -313,3 +313,59 @@ TEST(Charge, CopyForAnotherRunTakesThatRunsMembers)
     group.Add(copy);
     target->AddSpots(nullptr, group, false, false);
 }
+
+TEST(Charge, DeletedWithItsMembersItEndsAsRemovingThemOneByOneLeavesIt)
+{
+    TestCommandHost commands;
+    Ptr<Gel> gel = MakeGel("delete-group");
+    // Two equal groups: one loses its members one by one, the other is deleted with them.
+    Charge* groups[2] = {};
+    NDynamicArray<BaseSpot*> peaks;
+    NDynamicArray<BaseSpot*> deleted;
+    for (int g = 0; g < 2; ++g)
+    {
+        groups[g] = new Charge();
+        groups[g]->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+        {
+            Isotope* isotope = MakeIsotope(IsotopeX(100, 2, k), 20 + 40 * g, 2,
+                                           float(30 - 5 * k));
+            groups[g]->AddChild(isotope);
+            isotope->SetSecondStatus(true);
+            peaks.Add(isotope);
+            if (g == 1)
+                deleted.Add(isotope);
+        }
+        peaks.Add(groups[g]);
+        groups[g]->UpdateFromIsotopes();
+        ASSERT_NE(groups[g]->GetMainIsotope(), nullptr);
+    }
+    deleted.Add(groups[1]); // members first, as an undo lists them
+    gel->AddSpots(nullptr, peaks, true, false);
+    for (BaseSpot* peak : peaks)
+        peak->AddRef(); // kept alive past their deletion
+
+    NDynamicArray<BaseSpot*> members[2];
+    for (int g = 0; g < 2; ++g)
+        for (BaseSpot* member : groups[g]->GetChildren())
+            members[g].Add(member);
+    while (groups[0]->GetChildren().GetCount() > 0)
+        groups[0]->RemoveChild(groups[0]->GetChildren().GetLast());
+    gel->GetSpotsManager()->DeleteSpots(deleted);
+
+    EXPECT_EQ(gel->GetSpotsManager()->FindSpot(groups[1]->GetId()), nullptr);
+    EXPECT_EQ(groups[1]->GetChildren().GetCount(), 0);
+    EXPECT_EQ(groups[1]->GetMainIsotope(), nullptr);
+    EXPECT_EQ(groups[1]->GetMonoisotopicIsotope(), nullptr);
+    EXPECT_EQ(groups[1]->GetBounds(), groups[0]->GetBounds());
+    EXPECT_EQ(groups[1]->GetPosition().x, groups[0]->GetPosition().x);
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(members[1][k]->GetParent(), nullptr);
+        EXPECT_EQ(members[1][k]->GetSecondStatus(), members[0][k]->GetSecondStatus());
+        EXPECT_EQ(members[1][k]->GetKind(), members[0][k]->GetKind());
+    }
+    for (BaseSpot* peak : peaks)
+        peak->Release();
+}
