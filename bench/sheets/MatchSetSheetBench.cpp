@@ -9,6 +9,7 @@
 #include "msrun/DecodedRowCache.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
+#include "msrun/MSImageFile.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -23,10 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <unistd.h>
 #include <stdexcept>
@@ -289,7 +293,43 @@ void BM_MatchSetSheet_RefreshMatchIds_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_MatchSetSheet_RefreshMatchIds_Baseline)->Unit(benchmark::kMillisecond);
 
-/// The big run as the one leaf of a match set, with 20 000 peaks, in a sheet.
+/// Records the files whose row index a worker completed.
+class IndexedFiles
+{
+public:
+    IndexedFiles()
+    {
+        MSImageFile::SetRowIndexCompleteListener(
+            [this](const NFilePath& path)
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.emplace_back(path.GetText());
+                m_changed.notify_all();
+            });
+    }
+    ~IndexedFiles() { MSImageFile::SetRowIndexCompleteListener(nullptr); }
+    IndexedFiles(const IndexedFiles&) = delete;
+    IndexedFiles& operator=(const IndexedFiles&) = delete;
+
+    /// Waits (at most 60 s) until the index of the file at path is complete.
+    void WaitFor(const std::string& path)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        (void)m_changed.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return std::find(m_done.begin(), m_done.end(), path) !=
+                                              m_done.end(); });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_done;
+};
+
+/// The big run as the one leaf of a match set, with 20 000 peaks saved with it, in a sheet.
+/// The world is made quiet before a crop is timed: the run's row index complete and the files
+/// written here on the disk, so that neither the index worker nor the writeback of the setup's
+/// copy runs inside the timed crop.
 struct CropWorld
 {
     CropWorld() : project("crop")
@@ -298,6 +338,8 @@ struct CropWorld
         if (!NPopulationLeaf::OpenGel(*leaf, gel))
             throw std::runtime_error("cannot open the run");
         AddPeaks(*gel, 20000, kColumns, kRows, 7);
+        if (!project.root->Save())
+            throw std::runtime_error("cannot save the match set");
         pane = sheets.sheet->AddPane(*gel, NStr("A"), 0);
         if (pane == nullptr)
             throw std::runtime_error("no pane");
@@ -313,8 +355,11 @@ struct CropWorld
         }
         if (pane->GetDisplayImage() == nullptr)
             throw std::runtime_error("the pane got no frame");
+        indexed.WaitFor(project.RawImages() + "/big.ims");
+        ::sync();
     }
 
+    IndexedFiles indexed;
     // The run outlives the sheet, whose pane shows its peaks.
     BenchProject project;
     Ptr<Gel> gel;

@@ -175,15 +175,17 @@ bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box
     Ptr<Gel> written;
     if (!gel.CropTo(box, PathOfText(file.GetPath()), written) || !written.IsValid())
         return false;
-    const GelID image = written->GetId();
+    // The leaf shares the written run instead of reading its file again, and hands back its
+    // own MS-Run unsaved: the root's save below writes it once.
+    Ptr<Gel> fresh;
+    NPopulationLeaf* made = NPopulation::AddMSRun(parent, written->GetId(),
+                                                  Tree<NPopulation>::kLast, false, &fresh);
     written.Release();
-    NPopulationLeaf* made = NPopulation::AddMSRun(parent, image, Tree<NPopulation>::kLast, false);
     if (made == nullptr)
         return false;
     file.Keep();
     made->SetDetected(source.IsDetected());
-    Ptr<Gel> fresh;
-    if (NPopulationLeaf::OpenGel(*made, fresh))
+    if (fresh.IsValid())
     {
         // The run's peaks, and its annotations in place of the image's it took from the file.
         gel.CopyRegionTo(box, *fresh);
