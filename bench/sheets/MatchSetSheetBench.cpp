@@ -370,16 +370,31 @@ struct CropWorld
 
 const QRect kBox(8000, 1000, 11999, 2999);
 
+/// The world's pane with the box, in panes.
+void PrepareCrop(CropWorld& world, NDynamicArray<GelPane*>& panes)
+{
+    (void)panes.Add(world.pane);
+    world.pane->SetSelectionBox(kBox, QPoint(kBox.left, kBox.top));
+}
+
+// Both benchmarks crop once untimed first: the first crop of the process also sets up the
+// readers, their threads and the allocator's arenas, which would otherwise be charged to
+// whichever of the two runs first.
 void BM_MatchSetSheet_CropMSRuns(benchmark::State& state)
 {
+    {
+        CropWorld warmUp;
+        NDynamicArray<GelPane*> panes;
+        PrepareCrop(warmUp, panes);
+        warmUp.sheets.sheet->CropMSRuns(panes);
+    }
     for (auto _ : state)
     {
         // A fresh match set each time: the crop's leaf and pane stay with it.
         state.PauseTiming();
         auto world = std::make_unique<CropWorld>();
         NDynamicArray<GelPane*> panes;
-        (void)panes.Add(world->pane);
-        world->pane->SetSelectionBox(kBox, QPoint(kBox.left, kBox.top));
+        PrepareCrop(*world, panes);
         state.ResumeTiming();
         world->sheets.sheet->CropMSRuns(panes);
         state.PauseTiming();
@@ -402,6 +417,12 @@ void BM_MatchSetSheet_CropMSRuns_Baseline(benchmark::State& state)
     const std::string target = world.project.RawImages() + "/baseline.ims";
     DecodedRowCache& rows = DecodedRowCache::Get();
     const std::size_t budget = rows.GetBudget();
+    {
+        Ptr<Gel> warmUp;
+        (void)world.gel->CropTo(kBox, PathOf(target), warmUp);
+        warmUp.Release();
+        std::filesystem::remove(target);
+    }
     for (auto _ : state)
     {
         // Read from the file each time, as the crop of a freshly opened run is: rows decoded by

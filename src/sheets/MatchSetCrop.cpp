@@ -175,12 +175,13 @@ bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box
     Ptr<Gel> written;
     if (!gel.CropTo(box, PathOfText(file.GetPath()), written) || !written.IsValid())
         return false;
-    // The leaf shares the written run instead of reading its file again, and hands back its
-    // own MS-Run unsaved: the root's save below writes it once.
-    Ptr<Gel> fresh;
-    NPopulationLeaf* made = NPopulation::AddMSRun(parent, written->GetId(),
-                                                  Tree<NPopulation>::kLast, false, &fresh);
+    // Let go first: the leaf takes the image parts from the file, not the written run's peaks.
+    const GelID image = written->GetId();
     written.Release();
+    // The leaf hands back its own MS-Run unsaved: the root's save below writes it once.
+    Ptr<Gel> fresh;
+    NPopulationLeaf* made =
+        NPopulation::AddMSRun(parent, image, Tree<NPopulation>::kLast, false, &fresh);
     if (made == nullptr)
         return false;
     file.Keep();
