@@ -9,6 +9,7 @@
 #include "msrun/DecodedRowCache.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
+#include "msrun/MSImageFile.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -23,10 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <unistd.h>
 #include <stdexcept>
@@ -289,7 +293,43 @@ void BM_MatchSetSheet_RefreshMatchIds_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_MatchSetSheet_RefreshMatchIds_Baseline)->Unit(benchmark::kMillisecond);
 
-/// The big run as the one leaf of a match set, with 20 000 peaks, in a sheet.
+/// Records the files whose row index a worker completed.
+class IndexedFiles
+{
+public:
+    IndexedFiles()
+    {
+        MSImageFile::SetRowIndexCompleteListener(
+            [this](const NFilePath& path)
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.emplace_back(path.GetText());
+                m_changed.notify_all();
+            });
+    }
+    ~IndexedFiles() { MSImageFile::SetRowIndexCompleteListener(nullptr); }
+    IndexedFiles(const IndexedFiles&) = delete;
+    IndexedFiles& operator=(const IndexedFiles&) = delete;
+
+    /// Waits (at most 60 s) until the index of the file at path is complete.
+    void WaitFor(const std::string& path)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        (void)m_changed.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return std::find(m_done.begin(), m_done.end(), path) !=
+                                              m_done.end(); });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_done;
+};
+
+/// The big run as the one leaf of a match set, with 20 000 peaks saved with it, in a sheet.
+/// The world is made quiet before a crop is timed: the run's row index complete and the files
+/// written here on the disk, so that neither the index worker nor the writeback of the setup's
+/// copy runs inside the timed crop.
 struct CropWorld
 {
     CropWorld() : project("crop")
@@ -298,6 +338,8 @@ struct CropWorld
         if (!NPopulationLeaf::OpenGel(*leaf, gel))
             throw std::runtime_error("cannot open the run");
         AddPeaks(*gel, 20000, kColumns, kRows, 7);
+        if (!project.root->Save())
+            throw std::runtime_error("cannot save the match set");
         pane = sheets.sheet->AddPane(*gel, NStr("A"), 0);
         if (pane == nullptr)
             throw std::runtime_error("no pane");
@@ -313,8 +355,11 @@ struct CropWorld
         }
         if (pane->GetDisplayImage() == nullptr)
             throw std::runtime_error("the pane got no frame");
+        indexed.WaitFor(project.RawImages() + "/big.ims");
+        ::sync();
     }
 
+    IndexedFiles indexed;
     // The run outlives the sheet, whose pane shows its peaks.
     BenchProject project;
     Ptr<Gel> gel;
@@ -325,16 +370,31 @@ struct CropWorld
 
 const QRect kBox(8000, 1000, 11999, 2999);
 
+/// The world's pane with the box, in panes.
+void PrepareCrop(CropWorld& world, NDynamicArray<GelPane*>& panes)
+{
+    (void)panes.Add(world.pane);
+    world.pane->SetSelectionBox(kBox, QPoint(kBox.left, kBox.top));
+}
+
+// Both benchmarks crop once untimed first: the first crop of the process also sets up the
+// readers, their threads and the allocator's arenas, which would otherwise be charged to
+// whichever of the two runs first.
 void BM_MatchSetSheet_CropMSRuns(benchmark::State& state)
 {
+    {
+        CropWorld warmUp;
+        NDynamicArray<GelPane*> panes;
+        PrepareCrop(warmUp, panes);
+        warmUp.sheets.sheet->CropMSRuns(panes);
+    }
     for (auto _ : state)
     {
         // A fresh match set each time: the crop's leaf and pane stay with it.
         state.PauseTiming();
         auto world = std::make_unique<CropWorld>();
         NDynamicArray<GelPane*> panes;
-        (void)panes.Add(world->pane);
-        world->pane->SetSelectionBox(kBox, QPoint(kBox.left, kBox.top));
+        PrepareCrop(*world, panes);
         state.ResumeTiming();
         world->sheets.sheet->CropMSRuns(panes);
         state.PauseTiming();
@@ -357,6 +417,12 @@ void BM_MatchSetSheet_CropMSRuns_Baseline(benchmark::State& state)
     const std::string target = world.project.RawImages() + "/baseline.ims";
     DecodedRowCache& rows = DecodedRowCache::Get();
     const std::size_t budget = rows.GetBudget();
+    {
+        Ptr<Gel> warmUp;
+        (void)world.gel->CropTo(kBox, PathOf(target), warmUp);
+        warmUp.Release();
+        std::filesystem::remove(target);
+    }
     for (auto _ : state)
     {
         // Read from the file each time, as the crop of a freshly opened run is: rows decoded by

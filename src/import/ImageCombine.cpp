@@ -14,6 +14,7 @@
 #include "msrun/MSAxis.h"
 #include "msrun/MSDataAccess.h"
 #include "msrun/MSImageAxes.h"
+#include "msrun/MSImageFile.h"
 #include "numeric/IntervalFunctions.h"
 #include "prefs/NLCMSPreferences.h"
 #include "project/ImportFileManager.h"
@@ -29,6 +30,8 @@
 namespace
 {
 constexpr double kEscapeShowDelay = 0.1;
+// Rows of one run that a concatenation reads at once.
+constexpr int kBandRows = 256;
 
 /// (width, height) of the reference's grid: its axes' sizes, its image's where they give none.
 QPoint GridSize(Gel& reference, const MSImageAxes& axes)
@@ -116,6 +119,37 @@ bool ReadPlacedRow(Gel& gel, int s, const Placement& p, NImage<std::int32_t>& bu
     std::copy(buffer[0], buffer[0] + count, out + p.o);
     std::fill(out + std::min(p.o + count, width), out + width, 0);
     return access != nullptr;
+}
+
+/// Rows first..last of gel, each read whole from column p.u to p.v (no resampling), straight
+/// into the rows of image from target on, placed as ReadPlacedRow places them. The band is cut
+/// across the reader's threads. False, when the band did not read whole or is not such a band;
+/// the caller then reads its rows one by one.
+bool ReadPlacedBand(Gel& gel, int first, int last, const Placement& p, NImage<std::int32_t>& image,
+                    int target, int width, NImage<std::int32_t>& scratch)
+{
+    MSDataAccess* access = gel.EnsureImage() ? gel.GetDataAccess() : nullptr;
+    if (access == nullptr || access->IsSpectraFile() || p.n <= 0 || p.u > p.v ||
+        p.v - p.u + 1 != p.n)
+        return false;
+    const int start = std::min(p.o, width);
+    const MSImageFile::RowVisitor place = [&](int row, std::int32_t* values, int columns)
+    {
+        std::int32_t* out = image[target + row];
+        const int count = std::max(std::min({columns, p.n, width - p.o}), 0);
+        std::fill(out, out + start, 0);
+        std::copy(values, values + count, out + p.o);
+        std::fill(out + std::min(p.o + count, width), out + width, 0);
+    };
+    try
+    {
+        return access->ReadRegion(p.u, first, p.v, last, QPoint(p.n, last - first + 1), scratch,
+                                  nullptr, &place, true);
+    }
+    catch (const NIOException&)
+    {
+        return false;
+    }
 }
 
 QPoint Warped(const ReferenceWarps& warps, int i, const QPoint& in)
@@ -344,7 +378,29 @@ bool ConcatenateImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MS
             counter += considered;
             continue;
         }
-        for (int k = 0; k < considered; ++k)
+        // Whole runs into the image made for all rows: bands of rows read straight into their
+        // places, the progress moved and Esc checked after each band.
+        int k = 0;
+        if (rows == nullptr && capacity == steps)
+            while (k < considered)
+            {
+                const int band = std::min(kBandRows, considered - k);
+                if (!ReadPlacedBand(gel, k, k + band - 1, p, image, height, width, buffer))
+                    break;
+                height += band;
+                k += band;
+                counter += band;
+                if (scope != nullptr)
+                {
+                    (void)scope->SetPosition(counter - 1, -1);
+                    if (scope->EscapePressed())
+                    {
+                        ok = false;
+                        break;
+                    }
+                }
+            }
+        for (; ok && k < considered; ++k)
         {
             int s = k;
             if (rows != nullptr)

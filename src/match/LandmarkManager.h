@@ -159,6 +159,7 @@ public:
     bool Write(XMLNode& root) override;
     /// Anchors of gel inside region (inclusive) move by minus its origin; the others are cleared.
     void CropGel(const Gel& gel, const QRect& region) override;
+    void CopyAnchors(NPopulationLeaf& source, NPopulationLeaf& copy) override;
     void RelinkFilePaths() override;
     /// Records the current rows on the undo list of the node's match set before command
     /// changes them; nothing (false) without loaded matches.

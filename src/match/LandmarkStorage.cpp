@@ -201,6 +201,12 @@ void LandmarkManager::CropGel(const Gel& gel, const QRect& region)
     }
 }
 
+void LandmarkManager::CopyAnchors(NPopulationLeaf& source, NPopulationLeaf& copy)
+{
+    if (m_node != nullptr)
+        CopyLandmarks(m_node, m_node, {&source}, {&copy}, false);
+}
+
 void LandmarkManager::RelinkFilePaths()
 {
     for (const auto& column : m_gels)

@@ -4,6 +4,7 @@
 #include "match/MatchSetUndo.h"
 #include "match/PopulationPairTable.h"
 #include "msrun/Gel.h"
+#include "msrun/SpotsManager.h"
 #include "project/MatchSet.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
@@ -66,8 +67,15 @@ void MatchSetTables::UpdatePairTable(NPopulation* node)
 void MatchSetTables::CopyLeafMatches(NPopulationLeaf& source, NPopulationLeaf& copy)
 {
     NPopulation* parent = copy.GetParent();
-    if (parent == nullptr || source.GetParent() != parent || !SyncGels())
+    if (parent == nullptr || source.GetParent() == nullptr ||
+        source.GetRoot() != &m_set.GetRoot() || copy.GetRoot() != &m_set.GetRoot() ||
+        !SyncGels())
         return;
+    if (source.GetParent() != parent)
+    {
+        CopyMatchesAcrossNodes(source, copy);
+        return;
+    }
     ::UpdatePairTable(parent);
     PopulationPairTable* table = PopulationPairTable::Of(parent);
     const PopulationPairTable* from = PopulationPairTable::Of(&source);
@@ -109,6 +117,42 @@ void MatchSetTables::CopyLeafMatches(NPopulationLeaf& source, NPopulationLeaf& c
         table->RebuildParentLinks();
         table->SetModified(true);
     }
+    m_table.ClearAndScheduleUpdate();
+}
+
+void MatchSetTables::CopyMatchesAcrossNodes(NPopulationLeaf& source, NPopulationLeaf& copy)
+{
+    Gel* original = source.GetOpenGel();
+    Gel* derived = copy.GetOpenGel();
+    if (original == nullptr || derived == nullptr)
+        return;
+    // The copy's node and those above it take the new nodes as columns; the copy's rows follow
+    // the peaks it holds now.
+    for (NPopulation* node = copy.GetParent(); node != nullptr; node = node->GetParent())
+        ::UpdatePairTable(node);
+    if (PopulationPairTable* rows = PopulationPairTable::Of(&copy))
+    {
+        std::vector<int> moved;
+        rows->Synchronise(moved);
+    }
+    (void)m_table.UpdateAllMatches(false);
+    // Each copied peak joins the match of the source peak of its identifier.
+    const NDynamicArray<BaseSpot*>& peaks = derived->GetSpotsManager()->GetSpots();
+    std::vector<std::vector<BaseSpot*>> groups;
+    for (int i = peaks.GetCount() - 1; i >= 0; --i)
+    {
+        const BaseSpot* peak = original->GetSpotsManager()->FindSpot(peaks[i]->GetId());
+        const int match = peak != nullptr ? m_table.FindPairOfPeak(peak) : -1;
+        if (match < 0)
+            continue;
+        std::vector<BaseSpot*> group;
+        m_table.GetPairPeaks(match, group);
+        if (std::find(group.begin(), group.end(), peaks[i]) == group.end())
+            group.push_back(peaks[i]);
+        groups.push_back(std::move(group));
+    }
+    if (!groups.empty())
+        m_table.PairPeakGroups(groups);
     m_table.ClearAndScheduleUpdate();
 }
 

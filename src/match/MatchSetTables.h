@@ -67,6 +67,9 @@ public:
     [[nodiscard]] bool IsLoaded() const { return m_loaded; }
 
 private:
+    /// CopyLeafMatches for a copy in another node of the tree, through the flat table.
+    void CopyMatchesAcrossNodes(NPopulationLeaf& source, NPopulationLeaf& copy);
+
     MatchSet& m_set; // not owned; owns this
     bool m_loaded = false;
     bool m_holdsAllGels = false;

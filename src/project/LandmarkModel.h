@@ -3,6 +3,7 @@
 class Gel;
 class NCmd;
 class NPopulation;
+class NPopulationLeaf;
 class QRect;
 class XMLNode;
 
@@ -31,6 +32,9 @@ public:
     virtual bool Write(XMLNode& root) = 0;
     /// The column of gel follows a crop to region (inclusive).
     virtual void CropGel(const Gel& gel, const QRect& region) = 0;
+    /// The column of copy takes the placed anchors of source's column (both leaves of this
+    /// tree); copy's column is made first when the model does not have it yet.
+    virtual void CopyAnchors(NPopulationLeaf& source, NPopulationLeaf& copy) = 0;
     /// The columns' file entries take the paths of the tree's leaves of the same files.
     virtual void RelinkFilePaths() = 0;
     /// Records the current rows on the match set's undo list before command changes them;

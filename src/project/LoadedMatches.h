@@ -19,10 +19,11 @@ public:
     /// node's pair table follows its children: new children get columns, the columns of
     /// removed ones go with their entries.
     virtual void UpdatePairTable(NPopulation* node) = 0;
-    /// copy, a new leaf beside source whose MS-Run holds copies of some of source's peaks with
-    /// their identifiers, takes source's matches: its parent's table gets its column, each match
-    /// of a source peak gains the copy's peak of the same identifier, and the flat table's
-    /// rebuild is scheduled. Nothing for leaves of different parents.
+    /// copy, a new leaf of source's tree whose MS-Run holds copies of some of source's peaks
+    /// with their identifiers, takes source's matches: the tables above it get its column (and
+    /// its new nodes'), each match of a source peak gains the copy's peak of the same
+    /// identifier, and the flat table's rebuild is scheduled. Nothing for leaves of another
+    /// tree.
     virtual void CopyLeafMatches(NPopulationLeaf& source, NPopulationLeaf& copy) = 0;
     /// Empties the flat table and schedules its rebuild.
     virtual void ClearAndScheduleUpdate() = 0;

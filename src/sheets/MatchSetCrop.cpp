@@ -10,6 +10,8 @@
 #include "display/SelectionBox.h"
 #include "msrun/Gel.h"
 #include "msrun/GelPtr.h"
+#include "project/LeafCarryOver.h"
+#include "project/LoadedMatches.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace
@@ -172,18 +175,22 @@ bool MatchSetSheet::CropLeaf(NPopulationLeaf& source, Gel& gel, const QRect& box
     Ptr<Gel> written;
     if (!gel.CropTo(box, PathOfText(file.GetPath()), written) || !written.IsValid())
         return false;
+    // Let go first: the leaf takes the image parts from the file, not the written run's peaks.
     const GelID image = written->GetId();
     written.Release();
-    NPopulationLeaf* made = NPopulation::AddMSRun(parent, image, Tree<NPopulation>::kLast, false);
+    // The leaf hands back its own MS-Run unsaved: the root's save below writes it once.
+    Ptr<Gel> fresh;
+    NPopulationLeaf* made =
+        NPopulation::AddMSRun(parent, image, Tree<NPopulation>::kLast, false, &fresh);
     if (made == nullptr)
         return false;
     file.Keep();
     made->SetDetected(source.IsDetected());
-    Ptr<Gel> fresh;
-    if (NPopulationLeaf::OpenGel(*made, fresh))
+    if (fresh.IsValid())
     {
         // The run's peaks, and its annotations in place of the image's it took from the file.
         gel.CopyRegionTo(box, *fresh);
+        CarryOverLeafData(source, *made, box);
         // The copied peaks join their sources' matches before the root is saved.
         if (LoadedMatches* matches = m_matchSet != nullptr ? m_matchSet->GetLoaded() : nullptr)
             matches->CopyLeafMatches(source, *made);
@@ -207,6 +214,7 @@ void MatchSetSheet::CropDige(NPopulation& dige, const QRect& box)
     dige.CollectAllLeaves(members, true);
     std::vector<std::unique_ptr<ReservedFile>> copies;
     std::vector<NPopulationLeaf*> sources;
+    std::vector<Ptr<Gel>> sourceGels;
     for (NPopulationLeaf* member : members)
     {
         Ptr<Gel> gel;
@@ -216,6 +224,7 @@ void MatchSetSheet::CropDige(NPopulation& dige, const QRect& box)
             return;
         copies.push_back(std::move(file));
         sources.push_back(member);
+        sourceGels.push_back(gel);
     }
     if (copies.empty())
         return;
@@ -247,6 +256,8 @@ void MatchSetSheet::CropDige(NPopulation& dige, const QRect& box)
         return;
 
     LoadPaneManager loader;
+    std::vector<std::pair<NPopulationLeaf*, NPopulationLeaf*>> pairs;
+    std::vector<Ptr<Gel>> opened; // open until the data and matches are carried over
     for (std::size_t i = 0; i < copies.size(); ++i)
     {
         GelID image;
@@ -260,14 +271,35 @@ void MatchSetSheet::CropDige(NPopulation& dige, const QRect& box)
         Ptr<Gel> fresh;
         if (!NPopulationLeaf::OpenGel(*leaf, fresh))
             continue;
-        // Cropped before it is shown, so that no pane shows the whole copy first.
+        // Inside a match set the copy of the image takes the source's peaks, which the crop
+        // then cuts with it; cropped before it is shown, so that no pane shows the whole copy.
+        if (parent != nullptr)
+            sourceGels[i]->CopyRegionTo(sourceGels[i]->GetImageRect(), *fresh);
         if (fresh->CropInPlaceChecked(box))
             (void)fresh->Save(Gel::kDefaultParts);
         if (parent != nullptr)
+        {
             leaf->SetDetected(sources[i]->IsDetected());
+            pairs.emplace_back(sources[i], leaf);
+            opened.push_back(fresh);
+        }
         loader.AddLeaf(leaf);
     }
+    // Inside a match set the copies take their sources' per-leaf data and matches.
+    if (parent != nullptr)
+    {
+        for (const auto& [from, to] : pairs)
+            CarryOverLeafData(*from, *to, box);
+        if (LoadedMatches* matches = m_matchSet != nullptr ? m_matchSet->GetLoaded() : nullptr)
+        {
+            for (const auto& [from, to] : pairs)
+                matches->CopyLeafMatches(*from, *to);
+            matches->ClearAndScheduleUpdate();
+        }
+        made->SetHasMatches(dige.HasMatches());
+    }
     (void)made->GetRoot()->Save();
+    opened.clear();
     if (WorkspaceView* view = WorkspaceView::Get())
         (void)view->MakeNodeItem(*made);
     (void)loader.LoadAll(*this, false, true);

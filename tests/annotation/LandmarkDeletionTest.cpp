@@ -40,6 +40,7 @@ public:
     bool Read(const XMLNode&) override { return true; }
     bool Write(XMLNode&) override { return true; }
     void CropGel(const Gel&, const QRect&) override {}
+    void CopyAnchors(NPopulationLeaf&, NPopulationLeaf&) override {}
     void RelinkFilePaths() override {}
     bool PushUndo(NCmd* command) override
     {

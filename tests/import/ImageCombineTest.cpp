@@ -288,6 +288,33 @@ TEST(ImageCombine, ConcatenationPlacesRunsByTheirMz)
     EXPECT_EQ(result->GetAxes()->GetRowLabels().GetCount(), 0);
 }
 
+// Runs taller than the rows read at once: every row lands in its place, whole, the narrow run's
+// followed by zeros.
+TEST(ImageCombine, ConcatenationOfTallRunsKeepsEveryRowInPlace)
+{
+    TempFolder folder;
+    RecordingToolsHost host;
+    const RunValues wide = RunOf(40, 600, [](int x, int y) { return 1 + x + 100 * y; });
+    const RunValues narrow = RunOf(16, 300, [](int x, int y) { return 7 + 3 * x + 50 * y; });
+    Ptr<Gel> reference = MakeToolRun(folder / "wide.ims", wide);
+    Ptr<Gel> inside = MakeToolRun(folder / "narrow.ims", narrow);
+    host.reference = reference.Get();
+
+    ASSERT_TRUE(ConcatenateImagesToFile(ListOf({reference.Get(), inside.Get()}), nullptr));
+    const RunValues out = ReadToolRun(folder / "concatenatedImage.ims");
+    ASSERT_EQ(out.width, 40);
+    ASSERT_EQ(out.height, 900);
+    for (int y = 0; y < 600; ++y)
+        ASSERT_EQ(Row(out, y), Row(wide, y)) << "row " << y;
+    for (int y = 0; y < 300; ++y)
+    {
+        std::vector<std::int32_t> expected(40, 0);
+        const std::vector<std::int32_t> source = Row(narrow, y);
+        std::copy(source.begin(), source.end(), expected.begin());
+        ASSERT_EQ(Row(out, 600 + y), expected) << "row " << y << " of the narrow run";
+    }
+}
+
 // The spectra of a row interval, typed as rows or as retention times; an interval that collects
 // no row writes nothing and fails.
 TEST(ImageCombine, SpectraOfAnInterval)

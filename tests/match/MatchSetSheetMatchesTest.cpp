@@ -9,6 +9,7 @@
 #include "display/SpotOverlayManager.h"
 #include "display/PaneGelHost.h"
 #include "match/BasePairTable.h"
+#include "match/LandmarkManager.h"
 #include "match/MatchSetTables.h"
 #include "command/ClickCmd.h"
 #include "command/NUndoList.h"
@@ -18,6 +19,7 @@
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "msrun/SpotsManager.h"
+#include "msrun/SpotsSet.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
 #include "prefs/ValueTypes.h"
@@ -53,6 +55,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The panes of a match-set sheet read the flat table of the loaded match set: match labels,
@@ -107,10 +110,15 @@ public:
 class MatchSetSheetMatches : public ::testing::Test
 {
 protected:
-    MatchSetSheetMatches()
+    MatchSetSheetMatches() : MatchSetSheetMatches(false) {}
+    /// With dige, also the DIGE set "G" of MS-Runs d and e, and the root's landmarks loaded.
+    explicit MatchSetSheetMatches(bool dige)
     {
         m_previousMaker = LoadedMatches::Install(nullptr);
         MatchSetTables::Install();
+        m_landmarks = dige;
+        if (dige)
+            LandmarkManager::InstallLoaderHolders();
         m_previousGelHost = GelHost::Install(&m_gelHost);
         GelPane::InstallFactory();
         RunDelayedCallbacks();
@@ -121,6 +129,16 @@ protected:
         for (const char* name : {"a", "b", "c"})
             leaves[name] = NPopulation::AddMSRun(root, AddImage(files, name, seed++),
                                                  Tree<NPopulation>::kLast, false);
+        if (dige)
+        {
+            // Detected hierarchically: the DIGE set's table lists its runs' peaks.
+            root->GetRootData()->detectionType = NPopulation::kHierarchical;
+            NPopulation* set = root->CreateChild(NStr("G"), NPopulation::kDige, NStr(""), false,
+                                                 Tree<NPopulation>::kLast);
+            for (const char* name : {"d", "e"})
+                leaves[name] = NPopulation::AddMSRun(set, AddImage(files, name, seed++),
+                                                     Tree<NPopulation>::kLast, false);
+        }
         sheet = OpenMatchSetSheet(root);
         if (sheet == nullptr)
             return;
@@ -148,6 +166,11 @@ protected:
         QDelayedCallbackManager::Get().DeleteAll();
         (void)GelHost::Install(m_previousGelHost);
         (void)LoadedMatches::Install(m_previousMaker);
+        if (m_landmarks)
+        {
+            LandmarkModel::InstallHolders(nullptr, nullptr);
+            LandmarkModel::InstallMover(nullptr);
+        }
     }
 
     static void Pump()
@@ -220,6 +243,7 @@ protected:
     }
 
     ProgramColours colours;
+    bool m_landmarks = false;
     MatchingGelHost m_gelHost;
     GelHost* m_previousGelHost = nullptr;
     LoadedMatches::Maker m_previousMaker = nullptr;
@@ -695,5 +719,190 @@ TEST_F(MatchSetSheetMatches, ACroppedRunsPeaksJoinTheMatchesOfTheirSources)
     EXPECT_EQ(inCopy[0], &copyOf("a3"));
     const std::string saved = TempFolder::ReadBytes(files.MatchSetFolder() + "/A/A.mda");
     EXPECT_NE(saved.find("column_cnt=\"4\""), std::string::npos) << saved;
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+namespace
+{
+/// The match set of MatchSetSheetMatches with the DIGE set "G" of d and e beside a, b and c,
+/// and its landmarks loaded.
+class MatchSetCrops : public MatchSetSheetMatches
+{
+protected:
+    MatchSetCrops() : MatchSetSheetMatches(true) {}
+
+    LandmarkManager& Landmarks() const
+    {
+        return *static_cast<LandmarkManager*>(root->GetRootData()->landmarkManager);
+    }
+    int Column(const NPopulationLeaf& leaf) const
+    {
+        return Landmarks().FindGelByFileID(leaf.GetDataID());
+    }
+    /// Appends a landmark of placed anchors (leaf, x, y, peak).
+    void AddLandmark(const std::vector<std::tuple<NPopulationLeaf*, int, int, int>>& anchors)
+    {
+        LandmarkManager& manager = Landmarks();
+        manager.SyncWithMatchSet();
+        auto row = std::make_unique<LandmarkManager::Row>(manager, manager.GetGelCount());
+        for (const auto& [leaf, x, y, peak] : anchors)
+        {
+            LandmarkManager::LandmarkAnchor& anchor = row->anchors[std::size_t(Column(*leaf))];
+            anchor.x = x;
+            anchor.y = y;
+            anchor.spotId = peak;
+            anchor.state = LandmarkManager::Placed;
+        }
+        manager.AppendRow(std::move(row));
+    }
+    /// "x,y,peak" of leaf's anchor in row, or "-" when it is not placed.
+    std::string AnchorOf(int row, const NPopulationLeaf& leaf) const
+    {
+        const int column = Column(leaf);
+        if (column < 0)
+            return "no column";
+        const LandmarkManager::LandmarkAnchor& anchor =
+            Landmarks().GetRow(row)->anchors[std::size_t(column)];
+        if (anchor.state != LandmarkManager::Placed)
+            return "-";
+        return std::to_string(anchor.x) + "," + std::to_string(anchor.y) + "," +
+               std::to_string(anchor.spotId);
+    }
+
+    /// The peak of gel with the identifier of source's peak named like "a3".
+    BaseSpot* CopyOf(Gel& gel, const char* source)
+    {
+        return gel.GetSpotsManager()->FindSpot(Peaks(source)[0]->GetId());
+    }
+
+    /// "name:count" of each peak set of gel, in order.
+    static std::string SetsOf(Gel& gel)
+    {
+        const SpotsSetManager& sets = gel.GetSpotsSetManager();
+        std::string out;
+        for (int i = 0; i < sets.GetCount(); ++i)
+        {
+            NDynamicArray<BaseSpot*> peaks;
+            sets.GetAt(i).GetPeaks(peaks);
+            out += (out.empty() ? "" : " ") + Str(sets.GetAt(i).GetName()) + ":" +
+                   std::to_string(peaks.GetCount());
+        }
+        return out;
+    }
+
+    void Crop(const char* run, const QRect& box)
+    {
+        GelPane& pane = PaneOf(run);
+        pane.SetSelectionBox(box, QPoint(box.left, box.top));
+        NDynamicArray<GelPane*> cropped;
+        (void)cropped.Add(&pane);
+        sheet->CropMSRuns(cropped);
+        Pump();
+    }
+};
+
+NDynamicArray<BaseSpot*> PeakList(const std::vector<BaseSpot*>& peaks)
+{
+    NDynamicArray<BaseSpot*> out;
+    for (BaseSpot* peak : peaks)
+        (void)out.Add(peak);
+    return out;
+}
+} // namespace
+
+// The peaks a3 (3, 3) and a2 (8, 7) lie inside the box (1, 1)-(10, 9), a1 (13, 11) and a0
+// (18, 15) outside: the crop's run takes what belongs to its two peaks.
+TEST_F(MatchSetCrops, ACroppedRunTakesItsSourcesLandmarksEnabledPeaksAndPeakSets)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Gel& a = PaneOf("a").GetGel();
+    Peaks("a2")[0]->SetEnabled(false);
+    SpotsSetManager& sets = a.GetSpotsSetManager();
+    sets.SetSpotsSet(nullptr, NStr("Near"), PeakList(Peaks("a3 a2")));
+    sets.SetSpotsSet(nullptr, NStr("Far"), PeakList(Peaks("a1 a0")));
+    sets.SetSpotsSet(nullptr, NStr("Both"), PeakList(Peaks("a3 a1")));
+    const int a3 = Peaks("a3")[0]->GetId();
+    AddLandmark({{leaves["a"], 3, 3, a3}, {leaves["b"], 5, 5, -1}});
+    AddLandmark({{leaves["a"], 18, 15, -1}, {leaves["b"], 6, 6, -1}});
+
+    Crop("a", QRect(1, 1, 10, 9));
+
+    NPopulation* last = root->GetChild(root->GetChildCount() - 1);
+    ASSERT_TRUE(last->IsLeaf());
+    auto& made = *static_cast<NPopulationLeaf*>(last);
+    Gel* copy = made.GetOpenGel();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetSpotsManager()->GetSpots().GetCount(), 2);
+    ASSERT_NE(CopyOf(*copy, "a3"), nullptr);
+    ASSERT_NE(CopyOf(*copy, "a2"), nullptr);
+    EXPECT_TRUE(CopyOf(*copy, "a3")->IsEnabled());
+    EXPECT_FALSE(CopyOf(*copy, "a2")->IsEnabled());
+    // A set with no peak in the box is not made; the sets are carried from the last.
+    // The save wrote each run's enabled peaks into the reserved set after the carried ones.
+    EXPECT_EQ(SetsOf(*copy), "Both:1 Near:2 Current Active Peaks:1");
+    EXPECT_EQ(SetsOf(a), "Near:2 Far:2 Both:2 Current Active Peaks:3") << "the source keeps its sets";
+    // The anchor inside the box follows it to the new origin; the one outside is dropped.
+    EXPECT_EQ(AnchorOf(0, made), "2,2," + std::to_string(a3));
+    EXPECT_EQ(AnchorOf(1, made), "-");
+    EXPECT_EQ(AnchorOf(0, *leaves["a"]), "3,3," + std::to_string(a3));
+    EXPECT_EQ(AnchorOf(1, *leaves["a"]), "18,15,-1");
+    EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+// Matches {a3, d3, e3} and {b2, d2}: cropping the DIGE set makes "G_1" beside it, whose
+// copies hold the peaks of their sources inside the box and join their matches.
+TEST_F(MatchSetCrops, ADigeSetsCroppedCopiesKeepTheirPeaksAndJoinTheirSourcesMatches)
+{
+    ASSERT_NE(sheet, nullptr) << notices.Describe();
+    Flat().PairPeaks(Peaks("a3 d3 e3"));
+    Flat().PairPeaks(Peaks("b2 d2"));
+    Pump();
+    ASSERT_GE(Tables().GetMatchIndex(*Peaks("a3")[0]), 0);
+    ASSERT_GE(Tables().GetMatchIndex(*Peaks("b2")[0]), 0);
+    Peaks("d2")[0]->SetEnabled(false);
+    NPopulation* dige = leaves["d"]->GetParent();
+    dige->SetHasMatches(true);
+    const int d3 = Peaks("d3")[0]->GetId();
+    AddLandmark({{leaves["a"], 4, 4, -1}, {leaves["d"], 3, 3, d3}});
+
+    Crop("d", QRect(1, 1, 10, 9));
+
+    NPopulation* made = root->GetChild(root->GetChildCount() - 1);
+    ASSERT_NE(made, dige);
+    EXPECT_TRUE(made->IsDige());
+    EXPECT_EQ(Str(made->GetName()), "G_1");
+    EXPECT_TRUE(made->HasMatches()) << "the source set's flag";
+    ASSERT_EQ(made->GetChildCount(), 2);
+    Gel* d = static_cast<NPopulationLeaf*>(made->GetChild(0))->GetOpenGel();
+    Gel* e = static_cast<NPopulationLeaf*>(made->GetChild(1))->GetOpenGel();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(e, nullptr);
+    for (Gel* copy : {d, e})
+    {
+        // Cut with the image: two peaks moved to the box's origin.
+        ASSERT_EQ(copy->GetSpotsManager()->GetSpots().GetCount(), 2);
+    }
+    ASSERT_NE(CopyOf(*d, "d3"), nullptr);
+    EXPECT_EQ(CopyOf(*d, "d3")->GetPosition(), QPoint(2, 2));
+    EXPECT_FALSE(CopyOf(*d, "d2")->IsEnabled());
+    EXPECT_EQ(PaneOf("d").GetGel().GetSpotsManager()->GetSpots().GetCount(), 4)
+        << "the sources keep their peaks";
+
+    PaneMatchTable& table = Tables();
+    const int first = table.GetMatchIndex(*Peaks("a3")[0]);
+    const int second = table.GetMatchIndex(*Peaks("b2")[0]);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(table.GetMatchIndex(*CopyOf(*d, "d3")), first);
+    EXPECT_EQ(table.GetMatchIndex(*CopyOf(*e, "e3")), first);
+    EXPECT_EQ(table.GetMatchIndex(*CopyOf(*d, "d2")), second);
+    EXPECT_EQ(table.GetMatchIndex(*CopyOf(*e, "e2")), -1) << "e2 was in no match";
+    EXPECT_EQ(table.GetMatchIndex(*Peaks("d3")[0]), first) << "the sources stay matched";
+    // The landmark of d follows into its copy's frame.
+    EXPECT_EQ(AnchorOf(0, *static_cast<NPopulationLeaf*>(made->GetChild(0))),
+              "2,2," + std::to_string(d3));
+    const std::string saved = TempFolder::ReadBytes(files.MatchSetFolder() + "/A/A.mda");
+    EXPECT_NE(saved.find("G_1"), std::string::npos) << saved;
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
 }
