@@ -528,30 +528,51 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
     if (v >= kFileBytesLevels)
         return;
     const std::vector<int>& levelRows = m_info.m_levelRows;
+    // Within a level the rows lie in the file in their order: its first and last row bound
+    // them. The rows of a coarser level lie among those of the finer ones, the last of them up
+    // to 2^levels rows further: a level is left to be read row by row when it would widen the
+    // bytes read more than twice.
     std::int64_t start = INT64_MAX;
     std::int64_t end = 0;
-    const auto take = [&](int entry) {
-        const RowInfo& row = m_info.m_rows[std::size_t(entry)];
-        if (entry < int(m_info.m_cache.size()) || row.size == 0)
-            return;
-        start = std::min<std::int64_t>(start, row.offset);
-        end = std::max<std::int64_t>(end, std::int64_t(row.offset) + row.size);
-    };
-    // Within a level the rows lie in the file in their order: its first and last row bound
-    // them.
-    for (int level = v; level < top; ++level)
+    std::int64_t limit = INT64_MAX;
+    for (int level = v; level <= top; ++level)
     {
-        const int shift = level - v + 1;
-        const int pairs = levelRows[std::size_t(level)] >> 1;
-        const int first = from >> shift;
-        const int last = std::min(to >> shift, pairs - 1);
+        int first = 0;
+        int last = -1;
+        int base = 0;
+        if (level < top)
+        {
+            const int shift = level - v + 1;
+            first = from >> shift;
+            last = std::min(to >> shift, (levelRows[std::size_t(level)] >> 1) - 1);
+            base = levelRows[std::size_t(level) + 1];
+        }
+        else
+        {
+            first = from >> (top - v);
+            last = std::min(to >> (top - v), levelRows.back() - 1);
+        }
         if (first > last)
             continue;
-        take(levelRows[std::size_t(level) + 1] + first);
-        take(levelRows[std::size_t(level) + 1] + last);
+        std::int64_t levelStart = start;
+        std::int64_t levelEnd = end;
+        for (const int entry : {base + first, base + last})
+        {
+            const RowInfo& row = m_info.m_rows[std::size_t(entry)];
+            if (entry < int(m_info.m_cache.size()) || row.size == 0)
+                continue;
+            levelStart = std::min<std::int64_t>(levelStart, row.offset);
+            levelEnd = std::max<std::int64_t>(levelEnd, std::int64_t(row.offset) + row.size);
+        }
+        if (levelStart >= levelEnd)
+            continue;
+        if (limit == INT64_MAX)
+            limit = std::max<std::int64_t>(2 * (levelEnd - levelStart), 64 << 10);
+        else if (levelEnd - levelStart > limit)
+            break;
+        start = levelStart;
+        end = levelEnd;
     }
-    take(from >> (top - v));
-    take(std::min(to >> (top - v), levelRows.back() - 1));
     if (start < end)
     {
         m_plannedStart = start;
