@@ -35,7 +35,7 @@ constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
 constexpr std::int64_t kFileBytesBefore = std::int64_t(128) << 10;
 /// Reads of this pyramid level or above need too few of the rows in their part of the file to
 /// read them together.
-constexpr int kFileBytesLevels = 4;
+constexpr int kFileBytesLevels = 2;
 
 std::mutex& RowIndexListenerLock()
 {
