@@ -34,8 +34,9 @@ constexpr int kIndexedMargin = 1;
 constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
 constexpr std::int64_t kFileBytesBefore = std::int64_t(128) << 10;
 /// Reads of this pyramid level or above need too few of the rows in their part of the file to
-/// read them together.
+/// read them together; so do reads of fewer rows, whose rows are often kept decoded already.
 constexpr int kFileBytesLevels = 2;
+constexpr int kFileBytesRows = 64;
 
 std::mutex& RowIndexListenerLock()
 {
@@ -525,7 +526,7 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
     m_plannedStart = m_plannedEnd = 0;
     m_fileStart = m_fileEnd = 0;
     const int top = m_info.GetVerticalLevelCount();
-    if (v >= kFileBytesLevels)
+    if (v >= kFileBytesLevels || to - from + 1 < kFileBytesRows)
         return;
     const std::vector<int>& levelRows = m_info.m_levelRows;
     // Within a level the rows lie in the file in their order: its first and last row bound
