@@ -352,6 +352,13 @@ private:
     void ReadRows(const Region& region, int from, int to, NImage<std::int32_t>& out,
                   const RowVisitor* visitor, int scratch = -1);
     void ReadRow(int entry, std::int32_t* destination);
+    /// Bounds the bytes of the file that hold the stored rows which rows from .. to of pyramid
+    /// level v need: the rows of all levels lie in the file in the order they were made, so
+    /// close together, and are read a large piece at a time (LoadFileBytes).
+    void PlanFileBytes(int v, int from, int to);
+    /// Reads the piece of the planned bytes around the row at offset unless it is read or the
+    /// row lies outside them.
+    void LoadFileBytes(std::int64_t offset, std::uint32_t size);
     /// Row row of pyramid level level (the top rows at the vertical level count), over the
     /// columns of the current read; rebuilt from the level above when its pair is not the one
     /// kept for the level.
@@ -373,4 +380,9 @@ private:
     NVector<std::int32_t> m_topRow;
     int m_topIndex = -1;           // the top row in m_topRow
     NVector<std::int32_t> m_spare; // a row of a pair that the read does not keep
+    std::int64_t m_plannedStart = 0; // the bytes a read's rows lie in
+    std::int64_t m_plannedEnd = 0;
+    std::vector<std::uint8_t> m_fileBytes; // the piece of them read last
+    std::int64_t m_fileStart = 0;
+    std::int64_t m_fileEnd = 0;
 };

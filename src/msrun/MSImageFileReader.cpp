@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -27,6 +29,14 @@ constinit std::atomic<bool> s_rowIndexEnabled{true};
 constinit std::atomic<int> s_rowIndexPauses{0};
 /// Eighths of a read's width decoded and kept on either side of an indexed row.
 constexpr int kIndexedMargin = 1;
+/// Bytes of the file a region read reads at once for its rows, and how many of them lie before
+/// the row that needs them (the rows a read needs lie in the file roughly in their order).
+constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
+constexpr std::int64_t kFileBytesBefore = std::int64_t(128) << 10;
+/// Reads of this pyramid level or above need too few of the rows in their part of the file to
+/// read them together; so do reads of fewer rows, whose rows are often kept decoded already.
+constexpr int kFileBytesLevels = 2;
+constexpr int kFileBytesRows = 64;
 
 std::mutex& RowIndexListenerLock()
 {
@@ -269,6 +279,7 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
         m_level = region.h;
         m_xFirst = region.xFirst;
         m_xLast = region.xLast;
+        PlanFileBytes(kFileBytesLevels, 0, 0);
         const int extra = region.v - top;
         const std::int64_t first = std::int64_t(region.yFirst) << extra;
         const std::int64_t end = std::min<std::int64_t>(
@@ -335,6 +346,7 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
     m_topIndex = -1;
     if (!m_spare.SetCount(columns))
         throw QMemoryException();
+    PlanFileBytes(region.v, from, to);
     // The rows of level v go straight into out; a row of a pair that lies outside the rows is
     // rebuilt aside.
     const int v = region.v;
@@ -508,6 +520,88 @@ const std::int32_t* MSImageFile::Reader::RowOfLevel(int level, int row)
     return (row & 1) != 0 ? kept.odd.data() : kept.even.data();
 }
 
+void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
+{
+    m_coder.SetFileBytes(nullptr, 0, 0);
+    m_plannedStart = m_plannedEnd = 0;
+    m_fileStart = m_fileEnd = 0;
+    const int top = m_info.GetVerticalLevelCount();
+    if (v >= kFileBytesLevels || to - from + 1 < kFileBytesRows)
+        return;
+    const std::vector<int>& levelRows = m_info.m_levelRows;
+    // Within a level the rows lie in the file in their order: its first and last row bound
+    // them. The rows of a coarser level lie among those of the finer ones, the last of them up
+    // to 2^levels rows further: a level is left to be read row by row when it would widen the
+    // bytes read more than twice.
+    std::int64_t start = INT64_MAX;
+    std::int64_t end = 0;
+    std::int64_t limit = INT64_MAX;
+    for (int level = v; level <= top; ++level)
+    {
+        int first = 0;
+        int last = -1;
+        int base = 0;
+        if (level < top)
+        {
+            const int shift = level - v + 1;
+            first = from >> shift;
+            last = std::min(to >> shift, (levelRows[std::size_t(level)] >> 1) - 1);
+            base = levelRows[std::size_t(level) + 1];
+        }
+        else
+        {
+            first = from >> (top - v);
+            last = std::min(to >> (top - v), levelRows.back() - 1);
+        }
+        if (first > last)
+            continue;
+        std::int64_t levelStart = start;
+        std::int64_t levelEnd = end;
+        for (const int entry : {base + first, base + last})
+        {
+            const RowInfo& row = m_info.m_rows[std::size_t(entry)];
+            if (entry < int(m_info.m_cache.size()) || row.size == 0)
+                continue;
+            levelStart = std::min<std::int64_t>(levelStart, row.offset);
+            levelEnd = std::max<std::int64_t>(levelEnd, std::int64_t(row.offset) + row.size);
+        }
+        if (levelStart >= levelEnd)
+            continue;
+        if (limit == INT64_MAX)
+            limit = std::max<std::int64_t>(2 * (levelEnd - levelStart), 64 << 10);
+        else if (levelEnd - levelStart > limit)
+            break;
+        start = levelStart;
+        end = levelEnd;
+    }
+    if (start < end)
+    {
+        m_plannedStart = start;
+        m_plannedEnd = end;
+    }
+}
+
+void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
+{
+    const std::int64_t end = offset + size;
+    if (offset < m_plannedStart || end > m_plannedEnd || size > kFileBytes / 2 ||
+        (offset >= m_fileStart && end <= m_fileEnd))
+        return;
+    m_fileStart = m_plannedEnd - m_plannedStart <= kFileBytes
+                      ? m_plannedStart
+                      : std::max(m_plannedStart, offset - kFileBytesBefore);
+    m_fileEnd = std::min(m_plannedEnd, m_fileStart + kFileBytes);
+    if (m_fileBytes.size() < std::size_t(kFileBytes))
+        m_fileBytes.resize(std::size_t(kFileBytes));
+    int count = 0;
+    // A failed or short read leaves the rows it did not bring to be read alone, failing as
+    // they would.
+    if (!m_file.ReadAt(m_fileStart, m_fileBytes.data(), int(m_fileEnd - m_fileStart), count))
+        count = 0;
+    m_fileEnd = m_fileStart + count;
+    m_coder.SetFileBytes(m_fileBytes.data(), m_fileStart, m_fileEnd);
+}
+
 void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
 {
     const int count = m_xLast - m_xFirst + 1;
@@ -532,6 +626,7 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
             std::copy(source, source + count, destination);
             return;
         }
+        LoadFileBytes(row.offset, row.size);
         MSImageRowIndex* index = m_info.GetRowIndex();
         const std::uint32_t* found = index != nullptr ? index->Find(entry) : nullptr;
         // Kept with the region's width on either side: a pan by less than a screen, or a

@@ -533,6 +533,7 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
     m_band.FillMargins(0);
     m_active.resize(std::size_t(m_length) + 2);
     m_nextActive.resize(std::size_t(m_length) + 2);
+    m_asideActive.resize(std::size_t(m_length) + 2);
     // A level of two values mirrors from a margin it has not written: its rows decode through
     // the whole band only.
     bool indexable = m_levelCount > 0;
@@ -594,8 +595,7 @@ const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
     m_pieceBytes = kPieceBytes;
     m_bytes.resize(std::size_t(m_loaded) + n + kPadding);
     std::uint8_t* into = m_bytes.data() + m_loaded;
-    if (!(m_offset < 0 ? m_file->ReadExact(into, int(n))
-                       : m_file->ReadExactAt(m_offset + m_loaded, into, int(n))))
+    if (!(m_offset < 0 ? m_file->ReadExact(into, int(n)) : ReadAt(m_offset + m_loaded, into, n)))
         Fail("cannot be read");
     m_remaining -= n;
     m_loaded += n;
@@ -607,6 +607,16 @@ const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
     // padding lets a cursor run a little past the row before it fails.
     m_limit = bytes + (m_remaining > 0 ? m_loaded - 8 : m_loaded + kPadding / 2);
     return bytes + offset;
+}
+
+bool VectorCoder::Reader::ReadAt(std::int64_t offset, std::uint8_t* into, std::uint32_t n)
+{
+    if (offset >= m_fileBytesStart && offset + std::int64_t(n) <= m_fileBytesEnd)
+    {
+        std::memcpy(into, m_fileBytes + (offset - m_fileBytesStart), n);
+        return true;
+    }
+    return m_file->ReadExactAt(offset, into, int(n));
 }
 
 inline void VectorCoder::Reader::Refill(Cursor& cursor)
@@ -914,8 +924,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     std::uint32_t readTo = 0;
     bool reading = false;
     const auto flush = [&] {
-        if (reading &&
-            !file.ReadExactAt(offset + readFrom, bytes + readFrom, int(readTo - readFrom)))
+        if (reading && !ReadAt(offset + readFrom, bytes + readFrom, readTo - readFrom))
             Fail("cannot be read");
     };
     for (int level = m_levelCount; level >= r; --level)
@@ -984,12 +993,13 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const Span& span = spans[std::size_t(level)];
         std::int32_t* target = level == r ? out.GetElements() : spare;
         Cursor cursor = startAt(level);
+        const std::uint32_t* blocks = entry + IndexBase(level);
         if (level == r)
             DecodeSpan<true>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
-                             span.first, span.last);
+                             span.first, span.last, blocks, GetIndexStep(level));
         else
             DecodeSpan<false>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
-                              span.first, span.last);
+                              span.first, span.last, blocks, GetIndexStep(level));
         spare = v;
         v = target;
         m_active.swap(m_nextActive);
@@ -999,19 +1009,19 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
 
 template <bool finest>
 void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
-                                     std::int32_t* out, int first, int last)
+                                     std::int32_t* out, int first, int last,
+                                     const std::uint32_t* blocks, int step)
 {
     // As DecodeLevel over pairs last .. first: the pairs not known zero are in m_active,
     // made by the level above over a span that holds these pairs.
     std::fill(out + 2 * first, out + 2 * last + 2, 0);
     int* next = m_nextActive.data();
-    int nextCount = 0;
     if (last == h - 1)
     {
         if (c > h)
         {
             out[2 * h] = v[c - 1];
-            next[nextCount++] = 2 * h;
+            *next++ = 2 * h;
         }
         else
         {
@@ -1027,12 +1037,29 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     const int* stop = active;
     while (stop < end && *stop >= first)
         ++stop;
+    // The codes are one chain, each starting where the last ended: a second chain from the
+    // checkpoint nearest the middle of the pairs read runs beside the first, so that the
+    // processor works on both at once. Its pairs' children go aside and after the first's.
+    const int* split = stop;
+    int boundary = 0;
+    if (stop - active >= 64)
+    {
+        const int middle = active[(stop - active) / 2];
+        boundary = (middle + step / 2) / step * step;
+        if (boundary > first && boundary <= last)
+        {
+            split = active;
+            while (split < stop && *split >= boundary)
+                ++split;
+            if (split - active < 16 || stop - split < 16)
+                split = stop;
+        }
+    }
     const std::uint32_t* const table = m_table;
-    Cursor cursor = position;
     // A refill leaves at least 56 bits and a code of the table takes at most kPeekBits: four
     // codes are read per refill. A longer code refills before and after it.
     static_assert(4 * kPeekBits <= 56);
-    const auto decode = [&](int k) __attribute__((always_inline)) {
+    const auto decode = [&](Cursor& cursor, int*& children, int k) __attribute__((always_inline)) {
         const std::int32_t s = v[k];
         const bool marker = s == 0;
         const std::uint32_t entry =
@@ -1077,25 +1104,71 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
         out[2 * k + 1] = WrapAdd(even, d);
         if constexpr (!finest)
         {
-            next[nextCount] = 2 * k + 1;
-            next[nextCount + 1] = 2 * k;
-            nextCount += 2 & coded;
+            children[0] = 2 * k + 1;
+            children[1] = 2 * k;
+            children += 2 & coded;
         }
     };
-    for (; stop - active >= 4; active += 4)
+    const auto run = [&](Cursor& cursor, int*& children, const int* from, const int* to) {
+        for (; to - from >= 4; from += 4)
+        {
+            Refill(cursor);
+            decode(cursor, children, from[0]);
+            decode(cursor, children, from[1]);
+            decode(cursor, children, from[2]);
+            decode(cursor, children, from[3]);
+        }
+        for (; from < to; ++from)
+        {
+            Refill(cursor);
+            decode(cursor, children, *from);
+        }
+    };
+    Cursor cursor = position;
+    if (split == stop)
     {
-        Refill(cursor);
-        decode(active[0]);
-        decode(active[1]);
-        decode(active[2]);
-        decode(active[3]);
+        run(cursor, next, active, stop);
     }
-    for (; active < stop; ++active)
+    else
     {
-        Refill(cursor);
-        decode(*active);
+        // The second chain starts at the checkpoint of the block below the boundary.
+        const std::uint32_t at = blocks[boundary / step - 1];
+        if (at < BitPosition(cursor) || at > 8 * m_rowBytes)
+            Fail("does not match its index");
+        Cursor second;
+        second.next = m_bytes.data() + (at >> 3);
+        Refill(second);
+        second.bits >>= at & 7;
+        second.count -= int(at & 7);
+        int* aside = m_asideActive.data();
+        const int* a = active;
+        const int* b = split;
+        for (; split - a >= 4 && stop - b >= 4; a += 4, b += 4)
+        {
+            Refill(cursor);
+            Refill(second);
+            decode(cursor, next, a[0]);
+            decode(second, aside, b[0]);
+            decode(cursor, next, a[1]);
+            decode(second, aside, b[1]);
+            decode(cursor, next, a[2]);
+            decode(second, aside, b[2]);
+            decode(cursor, next, a[3]);
+            decode(second, aside, b[3]);
+        }
+        run(cursor, next, a, split);
+        run(second, aside, b, stop);
+        if (BitPosition(cursor) != at)
+            Fail("does not match its index");
+        if constexpr (!finest)
+        {
+            const std::size_t count = std::size_t(aside - m_asideActive.data());
+            std::copy(m_asideActive.data(), aside, next);
+            next += count;
+        }
+        cursor = second;
     }
-    m_nextCount = nextCount;
+    m_nextCount = int(next - m_nextActive.data());
     position = cursor;
 }
 

@@ -114,6 +114,16 @@ public:
     void DecodeRangeIndexed(NVector<std::int32_t>& out, int r, NFile& file, std::int64_t offset,
                             std::uint32_t byteSize, int first, int last,
                             const std::uint32_t* entry);
+    /// Bytes of the file already read, those from file offset start up to end: DecodeRange,
+    /// IndexRow and DecodeRangeIndexed take the bytes of a row that lie there from them instead
+    /// of reading the file. Null: every row is read from the file. The bytes must stay until
+    /// they are replaced.
+    void SetFileBytes(const std::uint8_t* bytes, std::int64_t start, std::int64_t end)
+    {
+        m_fileBytes = bytes;
+        m_fileBytesStart = start;
+        m_fileBytesEnd = bytes != nullptr ? end : start;
+    }
     /// The row's coefficients after a decode at resolution 0.
     [[nodiscard]] std::span<const std::int32_t> GetCoefficients() const
     {
@@ -152,6 +162,8 @@ private:
         bool zeroTree = false;
     };
 
+    /// n bytes of the row's file from offset into into, from the file bytes when they hold them.
+    [[nodiscard]] bool ReadAt(std::int64_t offset, std::uint8_t* into, std::uint32_t n);
     /// Tops the cursor up to at least 56 bits.
     void Refill(Cursor& cursor);
     /// Reads the next piece of the row behind the loaded bytes; fails at the row's end.
@@ -180,10 +192,11 @@ private:
         return (pairs + GetIndexStep(level) - 1) / GetIndexStep(level);
     }
     /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
-    /// whose children go to the next list unless the level is the finest read.
+    /// whose children go to the next list unless the level is the finest read. blocks and step:
+    /// the level's checkpoints in the row's index entry.
     template <bool finest>
     void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
-                    int last);
+                    int last, const std::uint32_t* blocks, int step);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
     /// answers the number of details of the level to read, active pointing at the first.
     int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
@@ -199,6 +212,9 @@ private:
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
     std::int64_t m_offset = -1; // the row's byte offset in it; -1: read at the file's position
+    const std::uint8_t* m_fileBytes = nullptr; // see SetFileBytes
+    std::int64_t m_fileBytesStart = 0;
+    std::int64_t m_fileBytesEnd = 0;
     std::uint32_t m_rowSize = 0;
     std::uint32_t m_remaining = 0;          // bytes of the row not yet read from the file
     std::uint32_t m_rowBytes = 0;           // bytes of the row's whole words
@@ -211,6 +227,7 @@ private:
     NVector<std::int32_t> m_band;      // the second band, as long as the working vector
     std::vector<int> m_active;         // details of the level being read that are not known zero
     std::vector<int> m_nextActive;     // the same for the next finer level
+    std::vector<int> m_asideActive;    // the part of it that a second chain of codes finds
     int m_activeCount = 0;
     int m_nextCount = 0;
     std::vector<int> m_indexBases; // per level, its first slot in an index entry
