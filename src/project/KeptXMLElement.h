@@ -13,6 +13,8 @@ class KeptXMLElement
 public:
     /// A copy of element.
     explicit KeptXMLElement(const XMLNode& element);
+    /// Takes element, a child of tree's root element, with its tree (no copy is made).
+    KeptXMLElement(std::unique_ptr<XMLTree> tree, const XMLNode& element);
     KeptXMLElement(const KeptXMLElement&) = delete;
     KeptXMLElement& operator=(const KeptXMLElement&) = delete;
     ~KeptXMLElement();
@@ -20,6 +22,8 @@ public:
     /// Appends a copy of the element under parent.
     void WriteInto(XMLNode& parent) const;
     [[nodiscard]] XMLNode GetElement() const { return m_element; }
+    /// The element that holds the kept one alone; readers that look for it by name start here.
+    [[nodiscard]] XMLNode GetHolder() const;
 
 private:
     std::unique_ptr<XMLTree> m_tree;

@@ -433,6 +433,15 @@ bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
             MarkEmptyPairTablesLoaded(this);
         return true;
     }
+    if (parts == 1 && m_rootData != nullptr && m_rootData->keptValid &&
+        m_rootData->storedStamp.IsValid() && m_rootData->storedStamp == NFile::Stamp::Of(path))
+    {
+        // The file is still the one whose landmarks were kept: they are what it holds.
+        matchesRead = true;
+        if (const KeptXMLElement* kept = m_rootData->keptLandmarks.get())
+            m_rootData->SetLandmarks(std::make_unique<KeptXMLElement>(kept->GetElement()));
+        return true;
+    }
     NInputXML reader;
     reader.IgnoreCase(true);
     ++s_storedPartsReads;
@@ -588,14 +597,14 @@ void NPopulation::DeletePairTable()
     // The rows stay as the node's stored element: a later write must not put back what the
     // node held before the table was made.
     m_pairTableModified = m_pairTableModified || table->IsModified();
-    XMLTree holder;
-    if (!holder.CreateDocument(NTagName(NStr("Kept"))))
+    auto holder = std::make_unique<XMLTree>();
+    if (!holder->CreateDocument(NTagName(NStr("Kept"))))
         return;
-    XMLNode element = holder.GetRoot();
+    XMLNode element = holder->GetRoot();
     table->Write(element);
     XMLNode stored;
     if (element.FindChild(Tag().pairsTable, stored))
-        m_pairTable = std::make_unique<KeptXMLElement>(stored);
+        m_pairTable = std::make_unique<KeptXMLElement>(std::move(holder), stored);
     else
         m_pairTable.reset();
 }
@@ -628,16 +637,8 @@ bool NPopulation::LoadPairTables(NPopulation* node, std::vector<NPopulation*>& b
         {
             if (n->m_pairTable == nullptr)
                 continue;
-            XMLTree holder;
-            if (!holder.CreateDocument(NTagName(NStr("Kept"))))
-            {
-                read = false;
-                break;
-            }
-            XMLNode element = holder.GetRoot();
-            n->m_pairTable->WriteInto(element);
             const bool modified = n->m_pairTableModified;
-            read = n->m_matchTable->Read(element) && read;
+            read = n->m_matchTable->Read(n->m_pairTable->GetHolder()) && read;
             n->m_matchTable->SetModified(modified);
         }
     }
