@@ -18,6 +18,11 @@ KeptXMLElement::KeptXMLElement(std::unique_ptr<XMLTree> tree, const XMLNode& ele
     m_element.RemoveIndentation();
 }
 
+std::unique_ptr<KeptXMLElement> KeptXMLElement::Share(const KeptXMLElement& other)
+{
+    return std::unique_ptr<KeptXMLElement>(new KeptXMLElement(other.m_tree, other.m_element));
+}
+
 KeptXMLElement::~KeptXMLElement() = default;
 
 XMLNode KeptXMLElement::GetHolder() const

@@ -375,7 +375,7 @@ bool NPopulation::WriteFile()
         landmarks->WriteInto(writer.GetNode());
     if (landmarks != nullptr &&
         (m_rootData == nullptr || landmarks != m_rootData->keptLandmarks.get()))
-        written = std::make_shared<KeptXMLElement>(landmarks->GetElement());
+        written = KeptXMLElement::Share(*landmarks);
     const bool keepsKept = landmarks != nullptr && written == nullptr;
     const bool hasParts = HoldsStoredParts(writer.GetNode());
     // Within a batch the file is replaced, and the match set saved, when the batch commits.
@@ -387,11 +387,10 @@ bool NPopulation::WriteFile()
                                                m_rootData->storedStamp = NFile::Stamp::Of(path);
                                                m_rootData->storedHasParts = hasParts;
                                                if (!keepsKept)
-                                                   m_rootData->keptLandmarks.reset(
+                                                   m_rootData->keptLandmarks =
                                                        written != nullptr
-                                                           ? new KeptXMLElement(
-                                                                 written->GetElement())
-                                                           : nullptr);
+                                                           ? KeptXMLElement::Share(*written)
+                                                           : nullptr;
                                                m_rootData->keptValid = true;
                                            }
                                            ClearModifiedDeep();
@@ -439,7 +438,7 @@ bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
         // The file is still the one whose landmarks were kept: they are what it holds.
         matchesRead = true;
         if (const KeptXMLElement* kept = m_rootData->keptLandmarks.get())
-            m_rootData->SetLandmarks(std::make_unique<KeptXMLElement>(kept->GetElement()));
+            m_rootData->SetLandmarks(KeptXMLElement::Share(*kept));
         return true;
     }
     NInputXML reader;
