@@ -4,10 +4,12 @@
 #include "MatchSetTestTree.h"
 #include "base/NStr.h"
 #include "base/XMLTree.h"
+#include "match/LandmarkManager.h"
 #include "match/PopulationPairTable.h"
 #include "project/NClass.h"
 #include "project/NPopulationContainer.h"
 #include "project/NodePairTable.h"
+#include "project/PopulationLoader.h"
 #include "ui/QDelayedCallbackManager.h"
 
 #include <benchmark/benchmark.h>
@@ -23,15 +25,18 @@ constexpr int kRunsPerSet = 100;
 constexpr int kGroups = 20; // runs r with r % 20 == g match together
 constexpr int kPeaks = 500; // so that 20 x 500 = 10,000 matches
 constexpr int kClasses = 4;
+constexpr int kLandmarkRows = 20;
 
 /// Root "R" of sub-match sets "A" and "B" of 100 small MS-Runs each (files of the project),
-/// with 10,000 stored matches over the 200 MS-Runs and a class tree of four classes of 50
-/// MS-Runs each; its match-set file written. Built once.
+/// with 10,000 stored matches over the 200 MS-Runs, 20 landmark rows placed on every MS-Run
+/// and a class tree of four classes of 50 MS-Runs each; its match-set file written. Built once.
 struct CopyBenchWorld
 {
     CopyBenchWorld()
     {
         (void)NodePairTable::Install(&PopulationPairTable::Make);
+        // As the program does at its start: loads of the landmarks hold a manager.
+        LandmarkManager::InstallLoaderHolders();
         root = p.AddRoot("R");
         NPopulation* sets[2] = {
             root->CreateChild(NStr("A"), NPopulation::kNode, NStr(""), false,
@@ -74,7 +79,29 @@ struct CopyBenchWorld
             for (std::size_t i = std::size_t(k); i < leaves.size(); i += kClasses)
                 (void)cls->AddGel(leaves[i], Tree<NClass>::kLast);
         }
-        written = root->WriteFile();
+        {
+            PopulationLoader loader;
+            (void)loader.Load(root, PopulationLoader::kLandmarks);
+            auto* manager = static_cast<LandmarkManager*>(root->GetRootData()->landmarkManager);
+            for (int r = 0; manager != nullptr && r < kLandmarkRows; ++r)
+            {
+                auto row = std::make_unique<LandmarkManager::Row>(*manager, manager->GetGelCount());
+                for (std::size_t i = 0; i < leaves.size(); ++i)
+                {
+                    const int column = manager->FindGelByFileID(leaves[i]->GetDataID());
+                    if (column < 0)
+                        continue;
+                    LandmarkManager::LandmarkAnchor& anchor = row->anchors[std::size_t(column)];
+                    anchor.x = 1 + r;
+                    anchor.y = 1 + int(i % 18);
+                    anchor.spotId = -1;
+                    anchor.state = LandmarkManager::Placed;
+                }
+                manager->AppendRow(std::move(row));
+            }
+            landmarkRows = manager != nullptr ? manager->GetRowCount() : 0;
+            written = root->WriteFile();
+        }
         NPopulation::DeletePairTables(built);
         root->GetFilePath(file);
         (void)stored.ReadFile(file, NTagName(NStr("Match Set")), false, true);
@@ -84,6 +111,7 @@ struct CopyBenchWorld
     NPopulation* root = nullptr;
     NFilePath file;
     XMLTree stored;
+    int landmarkRows = 0;
     bool written = false;
 };
 
@@ -97,9 +125,9 @@ CopyBenchWorld& World()
 void BM_MatchSetCopy_CopyMatchSetContent(benchmark::State& state)
 {
     CopyBenchWorld& w = World();
-    if (!w.written)
+    if (!w.written || w.landmarkRows != kLandmarkRows)
     {
-        state.SkipWithError("the world's match-set file was not written");
+        state.SkipWithError("the world's match-set file was not written with its landmarks");
         return;
     }
     NProject& project = *w.p.project;

@@ -12,7 +12,25 @@ KeptXMLElement::KeptXMLElement(const XMLNode& element) : m_tree(std::make_unique
     m_element.RemoveIndentation();
 }
 
+KeptXMLElement::KeptXMLElement(std::unique_ptr<XMLTree> tree, const XMLNode& element)
+    : m_tree(std::move(tree)), m_element(element)
+{
+    m_element.RemoveIndentation();
+}
+
+std::unique_ptr<KeptXMLElement> KeptXMLElement::Share(const KeptXMLElement& other)
+{
+    return std::unique_ptr<KeptXMLElement>(new KeptXMLElement(other.m_tree, other.m_element));
+}
+
 KeptXMLElement::~KeptXMLElement() = default;
+
+XMLNode KeptXMLElement::GetHolder() const
+{
+    XMLNode holder;
+    m_element.GetParent(holder);
+    return holder;
+}
 
 void KeptXMLElement::WriteInto(XMLNode& parent) const
 {

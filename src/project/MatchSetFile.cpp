@@ -375,7 +375,7 @@ bool NPopulation::WriteFile()
         landmarks->WriteInto(writer.GetNode());
     if (landmarks != nullptr &&
         (m_rootData == nullptr || landmarks != m_rootData->keptLandmarks.get()))
-        written = std::make_shared<KeptXMLElement>(landmarks->GetElement());
+        written = KeptXMLElement::Share(*landmarks);
     const bool keepsKept = landmarks != nullptr && written == nullptr;
     const bool hasParts = HoldsStoredParts(writer.GetNode());
     // Within a batch the file is replaced, and the match set saved, when the batch commits.
@@ -387,11 +387,10 @@ bool NPopulation::WriteFile()
                                                m_rootData->storedStamp = NFile::Stamp::Of(path);
                                                m_rootData->storedHasParts = hasParts;
                                                if (!keepsKept)
-                                                   m_rootData->keptLandmarks.reset(
+                                                   m_rootData->keptLandmarks =
                                                        written != nullptr
-                                                           ? new KeptXMLElement(
-                                                                 written->GetElement())
-                                                           : nullptr);
+                                                           ? KeptXMLElement::Share(*written)
+                                                           : nullptr;
                                                m_rootData->keptValid = true;
                                            }
                                            ClearModifiedDeep();
@@ -431,6 +430,15 @@ bool NPopulation::ReadFileParts(int parts, bool& matchesRead)
         matchesRead = true;
         if ((parts & 4) != 0)
             MarkEmptyPairTablesLoaded(this);
+        return true;
+    }
+    if (parts == 1 && m_rootData != nullptr && m_rootData->keptValid &&
+        m_rootData->storedStamp.IsValid() && m_rootData->storedStamp == NFile::Stamp::Of(path))
+    {
+        // The file is still the one whose landmarks were kept: they are what it holds.
+        matchesRead = true;
+        if (const KeptXMLElement* kept = m_rootData->keptLandmarks.get())
+            m_rootData->SetLandmarks(KeptXMLElement::Share(*kept));
         return true;
     }
     NInputXML reader;
@@ -588,14 +596,14 @@ void NPopulation::DeletePairTable()
     // The rows stay as the node's stored element: a later write must not put back what the
     // node held before the table was made.
     m_pairTableModified = m_pairTableModified || table->IsModified();
-    XMLTree holder;
-    if (!holder.CreateDocument(NTagName(NStr("Kept"))))
+    auto holder = std::make_unique<XMLTree>();
+    if (!holder->CreateDocument(NTagName(NStr("Kept"))))
         return;
-    XMLNode element = holder.GetRoot();
+    XMLNode element = holder->GetRoot();
     table->Write(element);
     XMLNode stored;
     if (element.FindChild(Tag().pairsTable, stored))
-        m_pairTable = std::make_unique<KeptXMLElement>(stored);
+        m_pairTable = std::make_unique<KeptXMLElement>(std::move(holder), stored);
     else
         m_pairTable.reset();
 }
@@ -628,16 +636,8 @@ bool NPopulation::LoadPairTables(NPopulation* node, std::vector<NPopulation*>& b
         {
             if (n->m_pairTable == nullptr)
                 continue;
-            XMLTree holder;
-            if (!holder.CreateDocument(NTagName(NStr("Kept"))))
-            {
-                read = false;
-                break;
-            }
-            XMLNode element = holder.GetRoot();
-            n->m_pairTable->WriteInto(element);
             const bool modified = n->m_pairTableModified;
-            read = n->m_matchTable->Read(element) && read;
+            read = n->m_matchTable->Read(n->m_pairTable->GetHolder()) && read;
             n->m_matchTable->SetModified(modified);
         }
     }

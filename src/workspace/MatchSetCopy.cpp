@@ -10,6 +10,7 @@
 #include "match/PopulationPairTable.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Gel.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/SpotsManager.h"
 #include "project/MatchSet.h"
 #include "project/NClass.h"
@@ -209,6 +210,8 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
 {
     ShowProgress progress(NStr("Copy MatchSet"), NStr("Copying matchSet. Please wait..."), 1,
                           false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+    // Each copied MS-Run's records are read once, however often its files are checked.
+    const MSRunRecordCache records;
     // The landmarks of both trees, for the time of the copy.
     PopulationLoader landmarks;
     (void)landmarks.Load(source->GetRoot(), PopulationLoader::kLandmarks);

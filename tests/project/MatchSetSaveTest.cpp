@@ -694,3 +694,48 @@ TEST(MatchSetSave, AReadFileIsWrittenBackFromItsKeptTextWithoutReadingItAgain)
     EXPECT_NE(text.find("<PairsTable>sub2</PairsTable>"), std::string::npos) << text;
     EXPECT_NE(text.find("<Landmarks>second</Landmarks>"), std::string::npos) << text;
 }
+
+// Loading the landmarks of a file still as it was read takes the kept ones; a file changed
+// behind the program's back is read again.
+TEST(MatchSetSave, ALandmarkLoadOfAnUnchangedFileTakesTheKeptLandmarks)
+{
+    std::string stored;
+    {
+        StoredMatches s;
+        stored = TempFolder::ReadBytes(s.File());
+    }
+    ProjectInFolder q;
+    const std::string file = q.MatchSetFolder() + "/A/A.mda";
+    std::filesystem::create_directories(q.MatchSetFolder() + "/A");
+    TempFolder::WriteBytes(file, stored);
+    NPopulation* root = ReadMatchSetFile(PathOf(file), q.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    q.project->GetContainer().Append(root);
+    NPopulation::RootData& data = *root->GetRootData();
+
+    const int reads = NPopulation::GetStoredPartsReadCount();
+    {
+        PopulationLoader landmarks;
+        ASSERT_TRUE(landmarks.Load(root, PopulationLoader::kLandmarks));
+        EXPECT_EQ(StoredMatches::Text(data.GetLandmarks()), "first");
+        EXPECT_EQ(NPopulation::GetStoredPartsReadCount(), reads);
+    }
+    EXPECT_EQ(data.GetLandmarks(), nullptr);
+
+    std::string text = ReplaceFirst(stored, "<Landmarks>first<", "<Landmarks>second<");
+    TempFolder::WriteBytes(file, text + "\n");
+    {
+        PopulationLoader landmarks;
+        ASSERT_TRUE(landmarks.Load(root, PopulationLoader::kLandmarks));
+        EXPECT_EQ(StoredMatches::Text(data.GetLandmarks()), "second");
+        EXPECT_EQ(NPopulation::GetStoredPartsReadCount(), reads + 1);
+    }
+
+    // A file the program wrote itself gives the landmarks it wrote, unread.
+    ASSERT_TRUE(root->WriteFile());
+    const int written = NPopulation::GetStoredPartsReadCount();
+    PopulationLoader landmarks;
+    ASSERT_TRUE(landmarks.Load(root, PopulationLoader::kLandmarks));
+    EXPECT_EQ(StoredMatches::Text(data.GetLandmarks()), "second");
+    EXPECT_EQ(NPopulation::GetStoredPartsReadCount(), written);
+}
