@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PoolImport.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
@@ -114,23 +115,8 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
     SheetsManager* sheets = application.GetSheetsManager();
     ASSERT_NE(sheets, nullptr);
     RunLoopFor(300ms);
-    {
-        ChoosingFileDialog dialog({kSample});
-        ASSERT_TRUE(application.HandleMenuCommand(41067));
-        ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
-        ASSERT_NE(importWindow, nullptr);
-        QMessage start(ParsingListDialogNew::kStartCommand);
-        EXPECT_TRUE(importWindow->DoCommand(start));
-        ASSERT_TRUE(RunLoopUntil(
-            []
-            {
-                RunDelayedCallbacks();
-                return !ParsingListDialogNew::IsImportRunning();
-            },
-            60s));
-        importWindow->Hide();
-    }
-    RunLoopFor(1000ms);
+    ASSERT_NO_FATAL_FAILURE(ImportIntoPool(application, {kSample}));
+    RunLoopFor(500ms);
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
     NDynamicArray<GelPane*> pooled;

@@ -2,6 +2,7 @@
 #include "GuiScreens.h"
 #include "ImageTools.h"
 #include "MatchSetTestTree.h"
+#include "PoolImport.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "ShellWindow.h"
@@ -92,27 +93,6 @@ bool WriteRun(const TempFolder& home, const std::string& name, std::string& outp
                    Quoted(std::string(SPX_TEST_DATA_DIR) + "/../detection/write_small_mzxml.py") +
                    " " + Quoted(home / name) + " " + Quoted(home / (name + ".tsv")),
                output) == 0;
-}
-
-/// Imports files through "File > Import > MS-Data..." into the image pool and waits for the end
-/// of the import.
-void ImportIntoPool(Application& application, const std::vector<std::string>& files)
-{
-    ChoosingFileDialog chooser(files);
-    ASSERT_TRUE(application.HandleMenuCommand(41067));
-    ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
-    ASSERT_NE(importWindow, nullptr);
-    QMessage start(ParsingListDialogNew::kStartCommand);
-    EXPECT_TRUE(importWindow->DoCommand(start));
-    ASSERT_TRUE(RunLoopUntil(
-        []
-        {
-            RunDelayedCallbacks();
-            return !ParsingListDialogNew::IsImportRunning();
-        },
-        60s));
-    importWindow->Hide();
-    RunLoopFor(500ms);
 }
 
 std::string EditText(BaseDetectDialog& dialog, int identifier)
@@ -209,21 +189,7 @@ TEST(DetectPeaksProgramGuiTest, DetectPeaksPreviewsAnImportedRunInsideItsSelecti
     application.GetUserPreferences().lcms.endImportMessage = false;
     RunLoopFor(300ms);
 
-    ChoosingFileDialog files({mzxml});
-    ASSERT_TRUE(application.HandleMenuCommand(41067));
-    ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
-    ASSERT_NE(importWindow, nullptr);
-    QMessage start(ParsingListDialogNew::kStartCommand);
-    EXPECT_TRUE(importWindow->DoCommand(start));
-    ASSERT_TRUE(RunLoopUntil(
-        []
-        {
-            RunDelayedCallbacks();
-            return !ParsingListDialogNew::IsImportRunning();
-        },
-        60s));
-    importWindow->Hide();
-    RunLoopFor(500ms);
+    ASSERT_NO_FATAL_FAILURE(ImportIntoPool(application, {mzxml}));
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
     NDynamicArray<GelPane*> poolPanes;

@@ -2,6 +2,7 @@
 // bins the next import and comes back after a restart.
 #include "DialogSteps.h"
 #include "GuiLoop.h"
+#include "PoolImport.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -38,7 +39,6 @@ namespace
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
 constexpr int kOptionsCommand = 40256;
-constexpr int kImportMSData = 41067;
 
 DlgPreference_TabGeneralSpexia* GeneralPage(QDialog& dialog)
 {
@@ -86,21 +86,8 @@ TEST(OptionsProgramGuiTest, TheMassStepSetInOptionsBinsTheNextImportAndSurvivesA
         EXPECT_EQ(RunOptions(application, "0.1"), "0.05") << "a new user's step";
         EXPECT_FLOAT_EQ(application.GetUserPreferences().lcms.importMassStep, 0.1f);
 
-        ChoosingFileDialog dialog({kSample});
-        EXPECT_TRUE(application.HandleMenuCommand(kImportMSData));
-        ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
-        ASSERT_NE(importWindow, nullptr);
-        QMessage start(ParsingListDialogNew::kStartCommand);
-        EXPECT_TRUE(importWindow->DoCommand(start));
-        ASSERT_TRUE(RunLoopUntil(
-            []
-            {
-                RunDelayedCallbacks();
-                return !ParsingListDialogNew::IsImportRunning();
-            },
-            60s));
-        importWindow->Hide();
-        RunLoopFor(1500ms);
+        ASSERT_NO_FATAL_FAILURE(ImportIntoPool(application, {kSample}));
+        RunLoopFor(1s);
         Sheet* pool = GetImagePoolSheet();
         ASSERT_NE(pool, nullptr);
         NDynamicArray<GelPane*> panes;

@@ -3,6 +3,7 @@
 #include "ExpectedTree.h"
 #include "GuiLoop.h"
 #include "MessageRecorder.h"
+#include "PoolImport.h"
 #include "ProgramRun.h"
 #include "ShellWindow.h"
 #include "TestOutput.h"
@@ -377,23 +378,7 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     ShellWindow shell(home.Path());
     // A run imported into the image pool through "File > Import > MS-Data...".
     shell.App().GetUserPreferences().lcms.endImportMessage = false;
-    {
-        ChoosingFileDialog dialog({kSample});
-        ASSERT_TRUE(shell.App().HandleMenuCommand(41067));
-        ParsingListDialogNew* importWindow = ParsingListDialogNew::FindInstance();
-        ASSERT_NE(importWindow, nullptr);
-        QMessage start(ParsingListDialogNew::kStartCommand);
-        ASSERT_TRUE(importWindow->DoCommand(start));
-        ASSERT_TRUE(RunLoopUntil(
-            []
-            {
-                RunDelayedCallbacks();
-                return !ParsingListDialogNew::IsImportRunning();
-            },
-            60s));
-        importWindow->Hide();
-        RunLoopFor(500ms);
-    }
+    ASSERT_NO_FATAL_FAILURE(ImportIntoPool(shell.App(), {kSample}));
     Sheet* poolSheet = GetImagePoolSheet();
     ASSERT_NE(poolSheet, nullptr);
     NDynamicArray<GelPane*> poolPanes;
