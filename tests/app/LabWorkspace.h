@@ -19,6 +19,7 @@
 #include "ui/QWindowContainer.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,12 @@ namespace lab_workspace
 {
 using msimage_test::PathOf;
 
-inline bool BuildWorkspace(const TempFolder& home)
+/// A fresh home with the workspace "W" and project "Lab" holding the root match set "M", which
+/// fill gives its MS-Runs (raw: the project's "Raw Images" folder); then the project and the
+/// workspace are saved. False when a step fails.
+inline bool
+BuildLabProject(const TempFolder& home,
+                const std::function<bool(NPopulation& root, const std::string& raw)>& fill)
 {
     WorkspaceLocations locations;
     locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
@@ -50,34 +56,50 @@ inline bool BuildWorkspace(const TempFolder& home)
         project->GetContainer().Append(root);
         NFolder raw;
         project->GetRawImagesFolder(raw);
-        std::vector<NPopulationLeaf*> leaves;
-        for (int i = 1; i <= 3; ++i)
-        {
-            const std::string path = std::string(raw.GetText()) + "/r" + std::to_string(i) + ".ims";
-            if (!msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, 5u + i, false)))
-                return false;
-            Ptr<Gel> gel;
-            CreateGelForNewFile(PathOf(path), gel);
-            if (!gel->EnsureImage() || !gel->Save(Gel::kDefaultParts))
-                return false;
-            leaves.push_back(
-                NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false));
-            if (leaves.back() == nullptr)
-                return false;
-        }
-        root->SetReference(leaves[0]);
-        NClassRoot& classes = root->GetRootData()->GetClassRoot();
-        NClass* c1 = classes.CreateChild(NStr("C1"), NStr(""), Tree<NClass>::kLast, false);
-        NClass* c2 = classes.CreateChild(NStr("C2"), NStr(""), Tree<NClass>::kLast, false);
-        (void)c1->AddGel(leaves[0], Tree<NClass>::kLast);
-        (void)c1->AddGel(leaves[1], Tree<NClass>::kLast);
-        (void)c2->AddGel(leaves[2], Tree<NClass>::kLast);
+        if (!fill(*root, raw.GetText()))
+            return false;
         workspace.AddVisibleProject(project, nullptr);
         return project->Save() && workspace.Save();
     };
     const bool built = build();
     InstallWorkspace(nullptr);
     return built;
+}
+
+/// "M" of three random 30 x 20 MS-Runs r1 (the reference), r2, r3, with classes C1 (r1, r2)
+/// and C2 (r3).
+inline bool BuildWorkspace(const TempFolder& home)
+{
+    return BuildLabProject(
+        home,
+        [](NPopulation& node, const std::string& raw)
+        {
+            NPopulation* root = &node;
+            std::vector<NPopulationLeaf*> leaves;
+            for (int i = 1; i <= 3; ++i)
+            {
+                const std::string path = raw + "/r" + std::to_string(i) + ".ims";
+                if (!msimage_test::WriteImage(path,
+                                              msimage_test::RandomImage(30, 20, 5u + i, false)))
+                    return false;
+                Ptr<Gel> gel;
+                CreateGelForNewFile(PathOf(path), gel);
+                if (!gel->EnsureImage() || !gel->Save(Gel::kDefaultParts))
+                    return false;
+                leaves.push_back(
+                    NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false));
+                if (leaves.back() == nullptr)
+                    return false;
+            }
+            root->SetReference(leaves[0]);
+            NClassRoot& classes = root->GetRootData()->GetClassRoot();
+            NClass* c1 = classes.CreateChild(NStr("C1"), NStr(""), Tree<NClass>::kLast, false);
+            NClass* c2 = classes.CreateChild(NStr("C2"), NStr(""), Tree<NClass>::kLast, false);
+            (void)c1->AddGel(leaves[0], Tree<NClass>::kLast);
+            (void)c1->AddGel(leaves[1], Tree<NClass>::kLast);
+            (void)c2->AddGel(leaves[2], Tree<NClass>::kLast);
+            return true;
+        });
 }
 
 inline NPopulation* FindRoot(const char* name)

@@ -1,5 +1,6 @@
 #include "GuiLoop.h"
 #include "ImageTools.h"
+#include "LabWorkspace.h"
 #include "MSImageReference.h"
 #include "ShellRun.h"
 #include "ShellSteps.h"
@@ -68,65 +69,33 @@ constexpr int kAlignCommand = 6901;
 /// "r2".
 bool BuildWorkspace(const TempFolder& home)
 {
-    WorkspaceLocations locations;
-    locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
-    locations.defaultWorkspace = PathOf(home / "Spexia/Projects/Experiment3.mws");
-    locations.importedFiles = NFolder(PathOf(home / "config/Spexia"), NStr("Imported Files"));
-    std::filesystem::create_directories(home / "config/Spexia/Imported Files");
-    ProjectsManager projects;
-    NWorkspace workspace(projects, locations);
-    InstallWorkspace(&workspace);
-    const auto build = [&]
-    {
-        if (!workspace.CreateNew(locations.defaultWorkspace, NStr("W")))
-            return false;
-        NProject* project = projects.CreateProject(false, NStr("Lab"), NStr(""),
-                                                   PathOf(home / "Spexia/Projects/Lab/Lab.prj"));
-        if (project == nullptr)
-            return false;
-        NPopulation* root =
-            NPopulation::NewNode(project, NStr("M"), NPopulation::kNode, NStr(""), false);
-        root->CreateRootData();
-        project->GetContainer().Append(root);
-        NFolder raw;
-        project->GetRawImagesFolder(raw);
-        std::vector<NPopulationLeaf*> leaves;
-        for (int i = 1; i <= 2; ++i)
+    return lab_workspace::BuildLabProject(
+        home,
+        [](NPopulation& node, const std::string& raw)
         {
-            const std::string path = std::string(raw.GetText()) + "/r" + std::to_string(i) + ".ims";
-            if (!msimage_test::WriteImage(
-                    path, msimage_test::RandomImage(kWidth, kHeight, 7u + i, false)))
-                return false;
-            Ptr<Gel> gel;
-            CreateGelForNewFile(PathOf(path), gel);
-            if (!gel->EnsureImage() || !gel->Save(Gel::kDefaultParts))
-                return false;
-            leaves.push_back(
-                NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false));
-            if (leaves.back() == nullptr)
-                return false;
-        }
-        root->SetReference(leaves[0]);
-        workspace.AddVisibleProject(project, nullptr);
-        return project->Save() && workspace.Save();
-    };
-    const bool built = build();
-    InstallWorkspace(nullptr);
-    return built;
+            NPopulation* root = &node;
+            std::vector<NPopulationLeaf*> leaves;
+            for (int i = 1; i <= 2; ++i)
+            {
+                const std::string path = raw + "/r" + std::to_string(i) + ".ims";
+                if (!msimage_test::WriteImage(
+                        path, msimage_test::RandomImage(kWidth, kHeight, 7u + i, false)))
+                    return false;
+                Ptr<Gel> gel;
+                CreateGelForNewFile(PathOf(path), gel);
+                if (!gel->EnsureImage() || !gel->Save(Gel::kDefaultParts))
+                    return false;
+                leaves.push_back(
+                    NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false));
+                if (leaves.back() == nullptr)
+                    return false;
+            }
+            root->SetReference(leaves[0]);
+            return true;
+        });
 }
 
-NPopulation* FindRoot(const char* name)
-{
-    ProjectsManager* projects = GetProjectsManager();
-    NProject* project = projects != nullptr ? projects->FindByName(NStr("Lab")) : nullptr;
-    if (project == nullptr)
-        return nullptr;
-    const NPopulationContainer& roots = project->GetContainer();
-    for (int i = 0; i < roots.GetCount(); ++i)
-        if (roots.GetAt(i)->GetName().IsEqual(NStr(name)))
-            return roots.GetAt(i);
-    return nullptr;
-}
+using lab_workspace::FindRoot;
 
 /// The screen point of a view point of pane, shown in the sheets' window.
 wxPoint ScreenOf(const GelPane& pane, const QPoint& view, const wxWindow& sheetsWindow)

@@ -67,44 +67,24 @@ std::string Hex(std::uint32_t rgb)
 /// m/z and of retention time per pixel.
 bool BuildPeaksWorkspace(const TempFolder& home)
 {
-    WorkspaceLocations locations;
-    locations.projectsFolder = NFolder(PathOf(home / "Spexia"), NStr("Projects"));
-    locations.defaultWorkspace = PathOf(home / "Spexia/Projects/Experiment3.mws");
-    locations.importedFiles = NFolder(PathOf(home / "config/Spexia"), NStr("Imported Files"));
-    std::filesystem::create_directories(home / "config/Spexia/Imported Files");
-    ProjectsManager projects;
-    NWorkspace workspace(projects, locations);
-    InstallWorkspace(&workspace);
-    const auto build = [&]
-    {
-        if (!workspace.CreateNew(locations.defaultWorkspace, NStr("W")))
-            return false;
-        NProject* project = projects.CreateProject(false, NStr("Lab"), NStr(""),
-                                                   PathOf(home / "Spexia/Projects/Lab/Lab.prj"));
-        if (project == nullptr)
-            return false;
-        NPopulation* root =
-            NPopulation::NewNode(project, NStr("M"), NPopulation::kNode, NStr(""), false);
-        root->CreateRootData();
-        project->GetContainer().Append(root);
-        NFolder raw;
-        project->GetRawImagesFolder(raw);
-        const Ptr<Gel> gel = MakeRunOf(
-            std::string(raw.GetText()) + "/" + kRunFile, kWidth, kHeight,
-            [](int x, int y) { return std::int32_t(100 + 40 * x + 20 * y); }, 0.0, 1.0, 0.0, 1.0);
-        if (!gel.IsValid() || !gel->Save(Gel::kDefaultParts))
-            return false;
-        NPopulationLeaf* leaf =
-            NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false);
-        if (leaf == nullptr)
-            return false;
-        root->SetReference(leaf);
-        workspace.AddVisibleProject(project, nullptr);
-        return project->Save() && workspace.Save();
-    };
-    const bool built = build();
-    InstallWorkspace(nullptr);
-    return built;
+    return lab_workspace::BuildLabProject(
+        home,
+        [](NPopulation& node, const std::string& raw)
+        {
+            NPopulation* root = &node;
+            const Ptr<Gel> gel = MakeRunOf(
+                raw + "/" + kRunFile, kWidth, kHeight,
+                [](int x, int y) { return std::int32_t(100 + 40 * x + 20 * y); }, 0.0, 1.0, 0.0,
+                1.0);
+            if (!gel.IsValid() || !gel->Save(Gel::kDefaultParts))
+                return false;
+            NPopulationLeaf* leaf =
+                NPopulation::AddMSRun(root, gel->GetId(), Tree<NPopulation>::kLast, false);
+            if (leaf == nullptr)
+                return false;
+            root->SetReference(leaf);
+            return true;
+        });
 }
 
 /// The pointer rests at (x, y), then clicks there.
