@@ -2,6 +2,7 @@
 
 // The command, command host and flat MS-Run the annotation benchmarks run their commands with.
 
+#include "../SyntheticMSRun.h"
 #include "base/NString.h"
 #include "command/NCmd.h"
 #include "msrun/Gel.h"
@@ -56,13 +57,6 @@ inline Ptr<Gel> OpenFlatRun(const std::string& path, int side)
         writer.AddRow(row);
     if (!writer.Close())
         std::abort();
-    GlobalID identifier;
-    identifier.Generate();
-    GelID id;
-    GetFileIDManager().AddEntry(identifier, file, 1, id);
-    Ptr<Gel> gel(new Gel(id));
-    if (!gel->EnsureImage())
-        std::abort();
-    return gel;
+    return OpenBenchMSRun(path);
 }
 } // namespace annotation_bench

@@ -62,7 +62,8 @@ struct MovedRuns
             const std::string name = "n" + std::to_string(r);
             world.AddLooseGel(name, kPeaks);
             Ptr<Gel>& gel = world.gels.at(name);
-            auto* leaf = new NPopulationLeaf(gel->GetId(), old[std::size_t(r)]->GetImageID(), nullptr);
+            auto* leaf =
+                new NPopulationLeaf(gel->GetId(), old[std::size_t(r)]->GetImageID(), nullptr);
             gel->SetLeaf(leaf);
             (void)target->AddChild(leaf, Tree<NPopulation>::kLast);
             restore.files.push_back(MatchManagerTool::FileIdOf(*old[std::size_t(r)]).GetText());
@@ -136,7 +137,8 @@ void BM_SnapShotAndRestoreMatches(benchmark::State& state)
 }
 BENCHMARK(BM_SnapShotAndRestoreMatches)->Unit(benchmark::kMillisecond);
 
-void BM_SnapShotAndRestoreMatches_Baseline(benchmark::State& state)
+/// The expected matches recorded by pair into the moved runs' table, loaded for each iteration.
+template <class Pair> void RecordExpectedMatches(benchmark::State& state, Pair pair)
 {
     MovedRuns& w = World();
     for (auto _ : state)
@@ -144,13 +146,22 @@ void BM_SnapShotAndRestoreMatches_Baseline(benchmark::State& state)
         PopulationLoader loader;
         (void)loader.Load(w.target, kParts);
         BasePairTable& flat = FlatOf(w.target);
-        for (const std::vector<BaseSpot*>& peaks : w.expected)
-            flat.PairPeaks(peaks);
+        pair(flat, w.expected);
         (void)flat.UpdateAllMatches(false);
         benchmark::DoNotOptimize(flat.GetPairCount());
         loader.UnloadAll();
         QDelayedCallbackManager::Get().DeleteAll();
     }
+}
+
+void BM_SnapShotAndRestoreMatches_Baseline(benchmark::State& state)
+{
+    RecordExpectedMatches(state,
+                          [](BasePairTable& flat, const auto& expected)
+                          {
+                              for (const std::vector<BaseSpot*>& peaks : expected)
+                                  flat.PairPeaks(peaks);
+                          });
 }
 BENCHMARK(BM_SnapShotAndRestoreMatches_Baseline)->Unit(benchmark::kMillisecond);
 
@@ -158,18 +169,8 @@ BENCHMARK(BM_SnapShotAndRestoreMatches_Baseline)->Unit(benchmark::kMillisecond);
 /// every parent link after each match.
 void BM_SnapShotAndRestoreMatches_BaselineGrouped(benchmark::State& state)
 {
-    MovedRuns& w = World();
-    for (auto _ : state)
-    {
-        PopulationLoader loader;
-        (void)loader.Load(w.target, kParts);
-        BasePairTable& flat = FlatOf(w.target);
-        flat.PairPeakGroups(w.expected);
-        (void)flat.UpdateAllMatches(false);
-        benchmark::DoNotOptimize(flat.GetPairCount());
-        loader.UnloadAll();
-        QDelayedCallbackManager::Get().DeleteAll();
-    }
+    RecordExpectedMatches(state, [](BasePairTable& flat, const auto& expected)
+                          { flat.PairPeakGroups(expected); });
 }
 BENCHMARK(BM_SnapShotAndRestoreMatches_BaselineGrouped)->Unit(benchmark::kMillisecond);
 } // namespace
