@@ -4,6 +4,8 @@
 #include "base/NFile.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +13,28 @@ namespace
 {
 /// Bit positions are kept in 32 bits.
 constexpr std::uint32_t kMaxIndexedRowBytes = std::uint32_t(1) << 29;
+
+/// The 32-bit slots of a row's index entry for rows of width values coded on levels. They
+/// depend on the layout alone, and setting a coder up is long: each layout is set up once.
+int IndexSlotsOf(int levels, int width)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, int> known;
+    {
+        const std::scoped_lock hold(lock);
+        const auto found = known.find({levels, width});
+        if (found != known.end())
+            return found->second;
+    }
+    VectorCoder::Reader coder;
+    if (!coder.SetUp(levels, width))
+        throw QMemoryException();
+    const int slots = coder.GetIndexSlots();
+    const std::scoped_lock hold(lock);
+    if (known.size() < 256)
+        known.emplace(std::make_pair(levels, width), slots);
+    return slots;
+}
 
 /// The calling thread runs behind the program's other work (Linux: a nice value per thread).
 void LowerThreadPriority()
@@ -25,10 +49,7 @@ MSImageRowIndex::MSImageRowIndex(const NFilePath& path, int width, int levels,
     : m_path(path), m_width(width), m_levels(levels), m_rows(rows),
       m_onComplete(std::move(onComplete))
 {
-    VectorCoder::Reader coder;
-    if (!coder.SetUp(levels, width))
-        throw QMemoryException();
-    m_slots = coder.GetIndexSlots();
+    m_slots = IndexSlotsOf(levels, width);
     const std::size_t count = m_rows.size();
     m_states = std::make_unique<std::atomic<std::uint8_t>[]>(count);
     int left = 0;
