@@ -1,6 +1,7 @@
 #include "legacy/ProjectConvertor.h"
 
 #include "base/MessageBox.h"
+#include "base/NFile.h"
 #include "base/NFolder.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
@@ -380,10 +381,14 @@ void Converter::CopyRuns(const std::vector<GelID>& runs, bool openCopies,
             std::string target = (folder / (name + ext)).string();
             for (int i = 1; ExistsNoFollow(target); ++i)
                 target = (folder / (name + "_" + std::to_string(i) + ext)).string();
+            const NFile::Stamp before = NFile::Stamp::Of(oldPath);
             if (CopyFileSafely(Text(oldPath), target))
             {
                 copied = true;
                 const NFilePath newPath = PathFrom(target);
+                // What was read of the old file holds for its byte copy.
+                if (MSRunRecordCache* records = MSRunRecordCache::GetCurrent())
+                    records->KeepCopy(oldPath, before, newPath);
                 m_oldPaths.push_back(oldPath);
                 m_newPaths.push_back(newPath);
                 m_oldRuns.push_back(run);

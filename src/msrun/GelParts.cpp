@@ -77,7 +77,7 @@ void AddError(NBigString* errors, const char* line)
 }
 
 /// Reads the store of path into parts; a damaged store reads as none.
-bool ReadStore(TagParts& parts, const NFilePath& path)
+bool ReadStoreOnce(TagParts& parts, const NFilePath& path)
 {
     try
     {
@@ -87,6 +87,88 @@ bool ReadStore(TagParts& parts, const NFilePath& path)
     {
         return false;
     }
+}
+
+/// Copies the kept texts into the slots of parts.
+void PutSlots(TagParts& parts, const MSRunRecordCache::Slots& slots)
+{
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const std::optional<std::string>& text = slots[std::size_t(slot)])
+            (void)parts.Set(slot, CopyText(text->data(), text->size()).release());
+}
+
+/// Moves the slots of from into to; their texts are kept in slots when not null.
+void TakeSlots(TagParts& from, TagParts& to, MSRunRecordCache::Slots* slots)
+{
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const char* text = from.Get(slot))
+        {
+            if (slots != nullptr)
+                (*slots)[std::size_t(slot)].emplace(text);
+            (void)to.Set(slot, CopyText(text, std::strlen(text)).release());
+        }
+}
+
+/// ReadStoreOnce, answered from the current record cache when it read path at its stamp.
+bool ReadStore(TagParts& parts, const NFilePath& path)
+{
+    MSRunRecordCache* cache = MSRunRecordCache::GetCurrent();
+    if (cache == nullptr)
+        return ReadStoreOnce(parts, path);
+    const NFile::Stamp stamp = NFile::Stamp::Of(path);
+    if (const std::shared_ptr<const MSRunRecordCache::Slots> kept = cache->FindStore(path, stamp))
+    {
+        PutSlots(parts, *kept);
+        return true;
+    }
+    // A store that fails part way leaves the parts read before, as without the cache.
+    TagParts read;
+    auto slots = std::make_shared<MSRunRecordCache::Slots>();
+    const bool done = ReadStoreOnce(read, path);
+    TakeSlots(read, parts, slots.get());
+    if (done)
+        cache->KeepStore(path, stamp, std::move(slots));
+    return done;
+}
+
+/// Whether path is a data file, read into data and its image reference; answered from the
+/// current record cache when it read path at its stamp.
+bool ReadDataFile(const NFilePath& path, TagParts& data, NFilePath& imagePath,
+                  GlobalID& imageIdentifier, std::int32_t& imageKind)
+{
+    MSRunRecordCache* cache = MSRunRecordCache::GetCurrent();
+    if (cache == nullptr)
+        return LooksLikeMSRunDataFile(path) &&
+               ReadMSRunDataFile(path, data, imagePath, imageIdentifier, imageKind, false);
+    const NFile::Stamp stamp = NFile::Stamp::Of(path);
+    std::shared_ptr<const MSRunRecordCache::DataFile> file;
+    bool isDataFile = false;
+    if (!cache->FindDataFile(path, stamp, file, isDataFile))
+    {
+        TagParts read;
+        auto made = std::make_shared<MSRunRecordCache::DataFile>();
+        isDataFile = LooksLikeMSRunDataFile(path) &&
+                     ReadMSRunDataFile(path, read, made->imagePath, made->imageIdentifier,
+                                       made->imageKind, false);
+        if (isDataFile)
+        {
+            TakeSlots(read, data, &made->slots);
+            file = made;
+        }
+        cache->KeepDataFile(path, stamp, file);
+        if (!isDataFile)
+            return false;
+    }
+    else
+    {
+        if (!isDataFile)
+            return false;
+        PutSlots(data, file->slots);
+    }
+    imagePath = file->imagePath;
+    imageIdentifier = file->imageIdentifier;
+    imageKind = file->imageKind;
+    return true;
 }
 
 /// Calls line with each line of a part text, zero-terminated in one copy of the text: each ends
@@ -162,8 +244,7 @@ struct BaseImage
 bool ReadTables(const NFilePath& path, NPopulationLeaf* leaf, TagParts& image, TagParts& data,
                 BaseImage& base, bool requireImageTags, NBigString* errors)
 {
-    if (LooksLikeMSRunDataFile(path) &&
-        ReadMSRunDataFile(path, data, base.path, base.identifier, base.kind, false))
+    if (ReadDataFile(path, data, base.path, base.identifier, base.kind))
     {
         NFilePath leafImage;
         if (leaf != nullptr && GelHost::Get().GetLeafImagePath(*leaf, leafImage) &&

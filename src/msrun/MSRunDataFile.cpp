@@ -8,14 +8,17 @@
 #include "base/NOutputXML.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
+#include "base/SystemHelpers.h"
 #include "msrun/FileID.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSRunRecordCache.h"
 #include "msrun/TagParts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace
 {
@@ -81,6 +84,46 @@ bool Read(const NFilePath& path, Slots* slots, NFilePath& imagePath, GlobalID& i
     imageKind = readKind;
     return true;
 }
+/// Whether text reads back from the file as written: printable ASCII, tabs and line ends (the
+/// XML layer drops other controls).
+bool ReadsBack(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+    });
+}
+
+/// Keeps the data file just written at path in the current record cache when every text reads
+/// back as written.
+void KeepWritten(const NFilePath& path, const NFilePath& imagePath,
+                 const GlobalID& imageIdentifier, std::int32_t imageKind, const TagParts& tags)
+{
+    MSRunRecordCache* cache = MSRunRecordCache::GetCurrent();
+    if (cache == nullptr)
+        return;
+    NFilePath universal;
+    (void)ToUniversalPath(imagePath, universal);
+    const NString identifierText = imageIdentifier.GetText();
+    const std::string_view pathText(universal.GetText());
+    const std::string_view identifier(identifierText.GetText());
+    // A path or identifier with line ends would not read back alike.
+    if (pathText.empty() || !ReadsBack(pathText) || !ReadsBack(identifier) ||
+        pathText.find_first_of("\r\n") != std::string_view::npos ||
+        identifier.find_first_of("\r\n") != std::string_view::npos)
+        return;
+    auto file = std::make_shared<MSRunRecordCache::DataFile>();
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const char* text = tags.Get(slot))
+        {
+            if (!ReadsBack(text))
+                return;
+            file->slots[std::size_t(slot)].emplace(text);
+        }
+    file->imagePath.SetStoredText(universal.GetString());
+    (void)file->imageIdentifier.FromString(identifierText);
+    file->imageKind = imageKind;
+    cache->KeepDataFile(path, NFile::Stamp::Of(path), std::move(file));
+}
 } // namespace
 
 bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
@@ -105,7 +148,10 @@ bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
         }
     }
     writer.EndNode();
-    return writer.Save(path);
+    if (!writer.Save(path))
+        return false;
+    KeepWritten(path, imagePath, imageIdentifier, imageKind, tags);
+    return true;
 }
 
 bool ReadMSRunDataFile(const NFilePath& path, TagParts& tags, NFilePath& imagePath,

@@ -63,6 +63,72 @@ void MSRunRecordCache::KeepText(const NFilePath& path, const NFile::Stamp& stamp
     entry.text = text != nullptr ? text : "";
 }
 
+bool MSRunRecordCache::TakeTableBytes(const Slots& slots)
+{
+    std::size_t bytes = 0;
+    for (const std::optional<std::string>& text : slots)
+        bytes += text ? text->size() : 0;
+    if (bytes > kMaxTableBytes - m_tableBytes)
+        return false;
+    m_tableBytes += bytes;
+    return true;
+}
+
+bool MSRunRecordCache::FindDataFile(const NFilePath& path, const NFile::Stamp& stamp,
+                                    std::shared_ptr<const DataFile>& file, bool& isDataFile) const
+{
+    const auto found = m_entries.find(path.GetText());
+    if (!stamp.IsValid() || found == m_entries.end() || !(found->second.stamp == stamp) ||
+        !found->second.hasDataFile)
+        return false;
+    file = found->second.dataFile;
+    isDataFile = file != nullptr;
+    return true;
+}
+
+void MSRunRecordCache::KeepDataFile(const NFilePath& path, const NFile::Stamp& stamp,
+                                    std::shared_ptr<const DataFile> file)
+{
+    if (!stamp.IsValid() || (file != nullptr && !TakeTableBytes(file->slots)))
+        return;
+    Entry& entry = EntryFor(path, stamp);
+    entry.hasDataFile = true;
+    entry.dataFile = std::move(file);
+}
+
+std::shared_ptr<const MSRunRecordCache::Slots>
+MSRunRecordCache::FindStore(const NFilePath& path, const NFile::Stamp& stamp) const
+{
+    const auto found = m_entries.find(path.GetText());
+    if (!stamp.IsValid() || found == m_entries.end() || !(found->second.stamp == stamp))
+        return nullptr;
+    return found->second.store;
+}
+
+void MSRunRecordCache::KeepStore(const NFilePath& path, const NFile::Stamp& stamp,
+                                 std::shared_ptr<const Slots> slots)
+{
+    if (!stamp.IsValid() || slots == nullptr || !TakeTableBytes(*slots))
+        return;
+    EntryFor(path, stamp).store = std::move(slots);
+}
+
+void MSRunRecordCache::KeepCopy(const NFilePath& source, const NFile::Stamp& sourceStamp,
+                                const NFilePath& copy)
+{
+    const auto found = m_entries.find(source.GetText());
+    if (!sourceStamp.IsValid() || found == m_entries.end() ||
+        !(found->second.stamp == sourceStamp) || !(NFile::Stamp::Of(source) == sourceStamp))
+        return;
+    const NFile::Stamp stamp = NFile::Stamp::Of(copy);
+    if (!stamp.IsValid() || stamp.size != sourceStamp.size)
+        return;
+    // The copy has the same bytes: every answer read from them holds for it. Tables are shared.
+    Entry kept = found->second;
+    kept.stamp = stamp;
+    m_entries[copy.GetText()] = std::move(kept);
+}
+
 bool MSRunRecordCache::FindIdentifier(const NFilePath& path, const NFile::Stamp& stamp,
                                       bool& read, GlobalID& identifier, std::int32_t& kind) const
 {

@@ -465,6 +465,45 @@ TEST(GelID, KeptRecordsAreReadAgainWhenTheirFileChanges)
     }
 }
 
+TEST(GelID, ACopyTakesWhatWasReadOfItsSourceUntilEitherFileChanges)
+{
+    TempFolder tree;
+    MessageRecorder boxes;
+    const GlobalID first = NewId();
+    const GlobalID second = NewId();
+    MakeMSRunFile(tree / "run.ims", first);
+    MSRunRecordCache records;
+    const NFilePath source = PathOf(tree / "run.ims");
+    const auto read = [](const NFilePath& path) {
+        GlobalID id;
+        std::int32_t kind = -1;
+        return GelID().ReadStoredIdentifier(path, id, kind) ? id : GlobalID();
+    };
+    const auto copy = [&](const std::string& name) {
+        std::filesystem::copy_file(tree / "run.ims", tree / name);
+        return PathOf(tree / name);
+    };
+    ASSERT_EQ(read(source), first);
+    const NFile::Stamp stamp = NFile::Stamp::Of(source);
+    ASSERT_NE(records.FindStore(source, stamp), nullptr);
+
+    const NFilePath taken = copy("copy.ims");
+    records.KeepCopy(source, stamp, taken);
+    EXPECT_NE(records.FindStore(taken, NFile::Stamp::Of(taken)), nullptr);
+    EXPECT_EQ(read(taken), first);
+    // The copy written in place by this program is read again.
+    StoreIdentifierRecord(taken, second);
+    EXPECT_EQ(read(taken), second);
+
+    // A source changed since it was read gives a later copy nothing.
+    StoreIdentifierRecord(source, second);
+    const NFilePath late = copy("late.ims");
+    records.KeepCopy(source, stamp, late);
+    EXPECT_EQ(records.FindStore(late, NFile::Stamp::Of(late)), nullptr);
+    EXPECT_EQ(read(late), second);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
 TEST(GelID, ReadsTheRecordOnlyFromMSRunFiles)
 {
     TempFolder tree;

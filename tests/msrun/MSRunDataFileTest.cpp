@@ -5,12 +5,15 @@
 #include "ShellRun.h"
 #include "TempFolder.h"
 #include "base/NFilePath.h"
+#include "base/NFile.h"
+#include "msrun/Gel.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelID.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/GelInfo.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSRunIdentifierRecord.h"
+#include "msrun/MSRunRecordCache.h"
 #include "msrun/TagParts.h"
 
 #include <gtest/gtest.h>
@@ -210,4 +213,57 @@ TEST_F(MSRunDataFileTest, DamagedFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(boxes.Messages().size(), shown);
     }
     EXPECT_EQ(TreeFingerprint(m_tree.Path()), before);
+}
+
+TEST_F(MSRunDataFileTest, AFileWrittenUnderARecordCacheIsKeptAsAReadGivesIt)
+{
+    // Texts the XML layer reads back changed (line ends) or not at all as written (controls,
+    // other characters): a kept file must equal what a read of it gives, or not be kept.
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {"plain", "1\t50\t225\t1\n2\t51\t229.5\t1\n", true},
+        {"carriage returns", "a\r\nb\r\n\rc\r", true},
+        {"markup and blanks", "  <&> \"q\" 'a' ]]> \t", true},
+        {"empty", "", true},
+        {"control", std::string("a\x01" "b"), false},
+        {"not ASCII", "caf\xC3\xA9", false},
+    };
+    const NFilePath image = PathOf(m_tree / "Raw Images/run.ims");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const NFilePath data = PathOf(m_tree / (std::string(c.name) + ".gda"));
+        SetSlot(m_tags, 7, c.text);
+        std::shared_ptr<const MSRunRecordCache::DataFile> kept;
+        bool isDataFile = false;
+        bool found = false;
+        NString loaded;
+        {
+            const MSRunRecordCache cache;
+            ASSERT_TRUE(WriteMSRunDataFile(data, image, m_imageId, 1, m_tags));
+            found = cache.FindDataFile(data, NFile::Stamp::Of(data), kept, isDataFile);
+            // What a load reads, through the cache.
+            ASSERT_TRUE(ReadPartText(data, 7, false, loaded) || c.text.empty());
+        }
+        TagParts read;
+        NFilePath imagePath;
+        GlobalID imageId;
+        std::int32_t kind = 0;
+        ASSERT_TRUE(ReadMSRunDataFile(data, read, imagePath, imageId, kind));
+        EXPECT_EQ(std::string(loaded.GetText()), std::string(read.Get(7)));
+        ASSERT_EQ(found, c.kept);
+        if (!found)
+            continue;
+        ASSERT_TRUE(isDataFile);
+        EXPECT_STREQ(kept->imagePath.GetText(), imagePath.GetText());
+        EXPECT_EQ(kept->imageIdentifier, imageId);
+        EXPECT_EQ(kept->imageKind, kind);
+        for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+            EXPECT_EQ(kept->slots[std::size_t(slot)].value_or("<none>"), Slot(read, slot)) << slot;
+    }
+    EXPECT_TRUE(m_boxes.Messages().empty());
 }
