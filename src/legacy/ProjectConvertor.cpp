@@ -733,7 +733,6 @@ void From5ToCurrent::CreateMatchSetsFromTree(const Node& root, const std::vector
         NPopulation* matchSet = MakeNodeMatchSet(node, nullptr, runs, count);
         if (matchSet == nullptr)
             continue;
-        (void)matchSet->WriteFile();
         PopulationLoader loader;
         BasePairTable* table = nullptr;
         if (loader.Load(matchSet, PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches |
@@ -1244,7 +1243,8 @@ bool From9ToCurrent::ConvertMatchSets(deprecated::NPop& root, deprecated::NClass
         if (!(before && done))
             continue;
         ++converted;
-        (void)created->WriteFile();
+        // Written once, after its pairs and classes; a match set never written loads with
+        // empty pair tables.
         PopulationLoader loader;
         BasePairTable* table = nullptr;
         if (loader.Load(created, PopulationLoader::kLandmarks | PopulationLoader::kReleaseMatches |
