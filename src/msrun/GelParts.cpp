@@ -97,7 +97,7 @@ void PutSlots(TagParts& parts, const MSRunRecordCache::Slots& slots)
             (void)parts.Set(slot, CopyText(text->data(), text->size()).release());
 }
 
-/// Moves the slots of from into to; their texts are kept in slots when not null.
+/// Copies the slots of from into to, and into slots when not null.
 void TakeSlots(TagParts& from, TagParts& to, MSRunRecordCache::Slots* slots)
 {
     for (int slot = 0; slot < TagParts::kSlotCount; ++slot)

@@ -91,7 +91,7 @@ public:
 private:
     /// The most records kept read; more start the list afresh.
     static constexpr std::size_t kMaxParsed = 4096;
-    /// The most bytes of tag texts kept; beyond, tables are read again.
+    /// The most bytes of tag texts kept over the cache's life; beyond, tables are read again.
     static constexpr std::size_t kMaxTableBytes = std::size_t(64) << 20;
 
     struct Parsed
