@@ -283,7 +283,7 @@ TEST_F(AnnotationFiles, ASecondProcessReadsAndWritesEveryKindInBothTables)
         EXPECT_EQ(ReadBytes(described), r.dump);
     }
     // Saved again, every file is the same but for the stamp of its identifiers.
-    const auto masked = [&](const std::string& path, const std::string& first, bool data)
+    const auto masked = [&](const std::string& /*path*/, const std::string& first, bool data)
     {
         const std::string copy = folder / "first.copy";
         WriteBytes(copy, first);

@@ -221,7 +221,9 @@ TEST_F(MatchedOverlays, QueriesOverPanesOfTwoRuns)
         const NString& name = category->GetCategory().GetName();
         names.emplace_back(name.GetText(), std::size_t(name.GetLength()));
         if (name.IsEqual(NStr("Comment")))
+        {
             EXPECT_EQ(&category->GetPane(), second.get());
+        }
     }
     EXPECT_EQ(std::count(names.begin(), names.end(), "Comment"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Other"), 1);

@@ -177,8 +177,21 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
         {
             wxWindow* shown = XWindowPeer::GetNativeWindow(&dialog);
             if (shown != nullptr)
+            {
                 shown->Move(1010, 600);
+                shown->Raise();
+            }
             SliderOf(dialog)->SetFocus();
+        },
+        [&](QDialog& dialog)
+        {
+            // Without a window manager the keys may go to the window under the pointer.
+            wxSlider* slider = SliderOf(dialog);
+            const wxRect bar = slider->GetScreenRect();
+            (void)wxUIActionSimulator().MouseMove(bar.GetLeft() + bar.GetWidth() / 2,
+                                                  bar.GetTop() + bar.GetHeight() / 2);
+            RunLoopFor(200ms);
+            slider->SetFocus();
         },
         [&](QDialog& dialog)
         {

@@ -399,7 +399,7 @@ struct VariedRun
     VariedRun() : gel(MakeGel("varied"))
     {
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        const float specials[] = {0.0f, -0.0f, std::nanf("7"), kInf, -kInf, 1e-42f, -1.0f, 3.5e38f};
+        const float specials[] = {0.0f, -0.0f, std::nanf("7"), kInf, -kInf, 1e-42f, -1.0f, 3.4e38f};
         NDynamicArray<BaseSpot*> all;
         Charge* group = nullptr;
         for (int k = 0; k < 150; ++k)

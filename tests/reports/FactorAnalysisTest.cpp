@@ -412,9 +412,13 @@ TEST(FactorProjectionLayout, PointsVectorsAndEllipseFitThePane)
         for (std::size_t j = 0; j < c.lx.size(); ++j)
         {
             if (c.lx[j] == 1.0)
+            {
                 EXPECT_NEAR(l.vectorX[j], l.radiusX, 1);
+            }
             if (c.ly[j] == 1.0)
+            {
                 EXPECT_NEAR(-l.vectorY[j], l.radiusY, 1);
+            }
         }
     }
 }

@@ -662,7 +662,9 @@ TEST(ResourceIcons, WhiteIsTransparent)
         const bool exists = bitmap.Load(QResource(icon), false);
         EXPECT_EQ(exists, icon != 99999);
         if (exists)
+        {
             ASSERT_EQ(bitmap.GetSize(), QPoint(16, 16));
+        }
         XPixelBuffer target(24, 24, kUnder);
         {
             XBufferDrawContext context(target, nullptr);
@@ -682,8 +684,9 @@ TEST(ResourceIcons, WhiteIsTransparent)
                     << x << "," << y;
             }
         if (exists)
+        {
             EXPECT_GT(white, 0) << "every image has a transparent margin";
-        if (exists)
             EXPECT_GT(shown, 20);
+        }
     }
 }
