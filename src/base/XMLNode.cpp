@@ -11,6 +11,9 @@
 #include "base/XMLLibrary.h"
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/dom/impl/DOMNodeBase.hpp>
+#include <xercesc/dom/impl/DOMNodeImpl.hpp>
+#include <xercesc/dom/impl/DOMParentNode.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -70,6 +73,25 @@ DOMDocument* DocumentOf(DOMNode* node)
     if (node->getNodeType() == DOMNode::DOCUMENT_NODE)
         return static_cast<DOMDocument*>(node);
     return node->getOwnerDocument();
+}
+
+/// Appends child, made just now by parent's document and not yet placed, below parent.
+/// Below a writable element the library's checked append only proves what holds here (same
+/// document, no parent yet, no cycle, an element may hold it; no ranges are ever made) and
+/// walks every ancestor to do so: the larger part of building a big tree. The unchecked
+/// append is the one the library's own parser uses.
+void AppendNew(DOMNode* parent, DOMNode* child)
+{
+    if (parent->getNodeType() == DOMNode::ELEMENT_NODE)
+        if (auto* holder = dynamic_cast<HasDOMParentImpl*>(parent); holder != nullptr)
+            if (const auto* node = dynamic_cast<const HasDOMNodeImpl*>(parent);
+                node != nullptr && node->getNodeImpl() != nullptr &&
+                !node->getNodeImpl()->isReadOnly() && holder->getParentNodeImpl() != nullptr)
+            {
+                (void)holder->getParentNodeImpl()->appendChildFast(child);
+                return;
+            }
+    parent->appendChild(child);
 }
 
 bool HasName(const DOMNode* node, const std::u16string& key)
@@ -299,7 +321,7 @@ XMLNode XMLNode::AddElement(const NTagName& tag)
     try
     {
         DOMElement* element = DocumentOf(m_node)->createElement(KeyOf(tag).c_str());
-        m_node->appendChild(element);
+        AppendNew(m_node, element);
         return XMLNode(element);
     }
     catch (const DOMException& e)
@@ -317,8 +339,8 @@ XMLNode XMLNode::AddElementWithText(const NTagName& tag, const NBaseString& text
     {
         DOMDocument* document = DocumentOf(m_node);
         DOMElement* element = document->createElement(KeyOf(tag).c_str());
-        element->appendChild(document->createTextNode(XMLLibrary::ToXMLText(text).c_str()));
-        m_node->appendChild(element);
+        AppendNew(element, document->createTextNode(XMLLibrary::ToXMLText(text).c_str()));
+        AppendNew(m_node, element);
         return XMLNode(element);
     }
     catch (const DOMException& e)
