@@ -11,9 +11,7 @@
 #include "base/XMLLibrary.h"
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/dom/impl/DOMNodeBase.hpp>
-#include <xercesc/dom/impl/DOMNodeImpl.hpp>
-#include <xercesc/dom/impl/DOMParentNode.hpp>
+#include <xercesc/dom/impl/DOMElementImpl.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -79,18 +77,21 @@ DOMDocument* DocumentOf(DOMNode* node)
 /// Below a writable element the library's checked append only proves what holds here (same
 /// document, no parent yet, no cycle, an element may hold it; no ranges are ever made) and
 /// walks every ancestor to do so: the larger part of building a big tree. The unchecked
-/// append is the one the library's own parser uses.
+/// append is the one the library's own parser uses; the change count it leaves alone is
+/// what the library's cached element lists check, so it is advanced here.
 void AppendNew(DOMNode* parent, DOMNode* child)
 {
     if (parent->getNodeType() == DOMNode::ELEMENT_NODE)
-        if (auto* holder = dynamic_cast<HasDOMParentImpl*>(parent); holder != nullptr)
-            if (const auto* node = dynamic_cast<const HasDOMNodeImpl*>(parent);
-                node != nullptr && node->getNodeImpl() != nullptr &&
-                !node->getNodeImpl()->isReadOnly() && holder->getParentNodeImpl() != nullptr)
-            {
-                (void)holder->getParentNodeImpl()->appendChildFast(child);
-                return;
-            }
+    {
+        // Every element the library makes is a DOMElementImpl.
+        auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(parent));
+        if (!element->fNode.isReadOnly())
+        {
+            (void)element->fParent.appendChildFast(child);
+            element->fParent.changed();
+            return;
+        }
+    }
     parent->appendChild(child);
 }
 
