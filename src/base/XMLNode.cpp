@@ -11,6 +11,7 @@
 #include "base/XMLLibrary.h"
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/dom/impl/DOMElementImpl.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -70,6 +71,28 @@ DOMDocument* DocumentOf(DOMNode* node)
     if (node->getNodeType() == DOMNode::DOCUMENT_NODE)
         return static_cast<DOMDocument*>(node);
     return node->getOwnerDocument();
+}
+
+/// Appends child, made just now by parent's document and not yet placed, below parent.
+/// Below a writable element the library's checked append only proves what holds here (same
+/// document, no parent yet, no cycle, an element may hold it; no ranges are ever made) and
+/// walks every ancestor to do so: the larger part of building a big tree. The unchecked
+/// append is the one the library's own parser uses; the change count it leaves alone is
+/// what the library's cached element lists check, so it is advanced here.
+void AppendNew(DOMNode* parent, DOMNode* child)
+{
+    if (parent->getNodeType() == DOMNode::ELEMENT_NODE)
+    {
+        // Every element the library makes is a DOMElementImpl.
+        auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(parent));
+        if (!element->fNode.isReadOnly())
+        {
+            (void)element->fParent.appendChildFast(child);
+            element->fParent.changed();
+            return;
+        }
+    }
+    parent->appendChild(child);
 }
 
 bool HasName(const DOMNode* node, const std::u16string& key)
@@ -299,7 +322,7 @@ XMLNode XMLNode::AddElement(const NTagName& tag)
     try
     {
         DOMElement* element = DocumentOf(m_node)->createElement(KeyOf(tag).c_str());
-        m_node->appendChild(element);
+        AppendNew(m_node, element);
         return XMLNode(element);
     }
     catch (const DOMException& e)
@@ -317,8 +340,8 @@ XMLNode XMLNode::AddElementWithText(const NTagName& tag, const NBaseString& text
     {
         DOMDocument* document = DocumentOf(m_node);
         DOMElement* element = document->createElement(KeyOf(tag).c_str());
-        element->appendChild(document->createTextNode(XMLLibrary::ToXMLText(text).c_str()));
-        m_node->appendChild(element);
+        AppendNew(element, document->createTextNode(XMLLibrary::ToXMLText(text).c_str()));
+        AppendNew(m_node, element);
         return XMLNode(element);
     }
     catch (const DOMException& e)

@@ -181,12 +181,14 @@ int PopulationPairTable::GetParentRow(int row) const
 
 void PopulationPairTable::SetColumns(const std::vector<NPopulation*>& columns)
 {
+    m_asRead = false;
     ClearRows();
     m_columns = columns;
 }
 
 void PopulationPairTable::AddColumns(const std::vector<NPopulation*>& columns)
 {
+    m_asRead = false;
     if (columns.empty())
         return;
     m_columns.insert(m_columns.end(), columns.begin(), columns.end());
@@ -196,6 +198,7 @@ void PopulationPairTable::AddColumns(const std::vector<NPopulation*>& columns)
 
 void PopulationPairTable::RemoveColumns(const std::vector<NPopulation*>& columns)
 {
+    m_asRead = false;
     std::vector<int> removed;
     for (auto it = columns.rbegin(); it != columns.rend(); ++it)
     {
@@ -214,6 +217,7 @@ void PopulationPairTable::RemoveColumns(const std::vector<NPopulation*>& columns
 
 void PopulationPairTable::FollowChildren()
 {
+    m_asRead = false;
     if (m_owner->IsLeaf())
         return;
     const std::vector<NPopulation*>& children = m_owner->GetChildren();
@@ -239,6 +243,7 @@ int PopulationPairTable::FindGelColumn(const NPopulation* child) const
 
 PopulationPairTable::PairRow& PopulationPairTable::AddRow(int id)
 {
+    m_asRead = false;
     m_rows.emplace_back(GetColumnCount(), id);
     m_modified = true;
     return m_rows.back();
@@ -246,6 +251,7 @@ PopulationPairTable::PairRow& PopulationPairTable::AddRow(int id)
 
 void PopulationPairTable::ClearRows()
 {
+    m_asRead = false;
     m_rows.clear();
     m_parentRow.clear();
     m_modified = true;
@@ -295,6 +301,7 @@ int PopulationPairTable::CountFilledRows(int column) const
 
 void PopulationPairTable::MergeIntoRow(int target, const PairRow& source)
 {
+    m_asRead = false;
     m_rows[std::size_t(target)].Union(source);
     const std::size_t n = std::min(source.cells.size(), m_columns.size());
     for (std::size_t c = 0; c < n; ++c)
@@ -317,6 +324,7 @@ void PopulationPairTable::MergeIntoRow(int target, const PairRow& source)
 
 int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
 {
+    m_asRead = false;
     const int columnCount = GetColumnCount();
     PairRow candidate(columnCount, -1);
     const NPopulation::RootData* rootData = m_owner->GetTreeRootData();
@@ -415,6 +423,7 @@ int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
 
 void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
 {
+    m_asRead = false;
     const int columnCount = GetColumnCount();
     for (int c = 0; c < columnCount; ++c)
         if (PopulationPairTable* child = Of(m_columns[std::size_t(c)]))
@@ -548,6 +557,7 @@ bool PopulationPairTable::Resynchronise(std::vector<int>& map)
 bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks,
                                           bool& anyMoved)
 {
+    m_asRead = false;
     const auto same = [&map]()
     {
         for (std::size_t k = 0; k < map.size(); ++k)
@@ -654,6 +664,7 @@ bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks
 
 bool PopulationPairTable::Compact(std::vector<int>& map)
 {
+    m_asRead = false;
     map.assign(m_rows.size(), -1);
     std::size_t a = 0;
     for (std::size_t j = 0; j < m_rows.size(); ++j)
@@ -675,6 +686,7 @@ bool PopulationPairTable::Compact(std::vector<int>& map)
 
 void PopulationPairTable::RemoveSingletonRows()
 {
+    m_asRead = false;
     if (NPopulation::IsIndividuallyDetected(m_owner))
         return;
     const PopulationPairTable* parent = Of(m_owner->GetParent());
@@ -700,6 +712,7 @@ void PopulationPairTable::RemoveSingletonRows()
 
 bool PopulationPairTable::RemoveInvalidReferences()
 {
+    m_asRead = false;
     if (NPopulation::IsIndividuallyDetected(m_owner))
         return false;
     bool removed = false;
@@ -763,11 +776,17 @@ void PopulationPairTable::Write(XMLNode& nodeElement)
 
 bool PopulationPairTable::Read(const XMLNode& nodeElement)
 {
+    m_asRead = false;
     XMLNode table;
     if (!nodeElement.FindChild(TagPairsTable(), table))
         return true;
+    // Whether the table will hold exactly what the element holds: it held nothing before, and
+    // every count, identifier and entry of the element is read into its place.
+    bool faithful = m_rows.empty();
     int seed = 0;
-    m_rowIdSeed = table.GetAttributeInt(TagRowIdSeed(), seed) ? seed : 0;
+    const bool hasSeed = table.GetAttributeInt(TagRowIdSeed(), seed);
+    m_rowIdSeed = hasSeed ? seed : 0;
+    faithful = faithful && hasSeed;
 
     XMLNode columns;
     if (!table.FindChild(TagColumns(), columns))
@@ -793,9 +812,11 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
                         break;
                     }
             }
+            faithful = faithful && column == j;
             columnMap.push_back(column);
         }
     }
+    faithful = faithful && int(columnMap.size()) == GetColumnCount();
 
     XMLNode groupsNode;
     if (!table.FindChild(TagGroups(), groupsNode))
@@ -804,14 +825,22 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
     // elements, the room reserved by the "Group" elements there are.
     int columnGroups = 0;
     if (!groupsNode.GetAttributeInt(TagColumnCount(), columnGroups))
+    {
         columnGroups = int(columnMap.size());
+        faithful = false;
+    }
     columnGroups = std::max(columnGroups, 0);
     int groupCount = 0;
     if (!groupsNode.GetAttributeInt(TagGroupCount(), groupCount))
+    {
         groupCount = 0;
+        faithful = false;
+    }
 
     OwnedNodes groups;
     groupsNode.GetChildrenNamed(TagGroup(), false, groups.list);
+    faithful = faithful && columnGroups == int(columnMap.size()) &&
+               groupCount == groups.list.GetCount();
     m_rows.reserve(m_rows.size() +
                    std::size_t(std::clamp(groupCount, 0, groups.list.GetCount())));
     NBigString text;
@@ -820,7 +849,10 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         const XMLNode& group = *groups.list[g];
         int id = -1;
         if (!group.GetAttributeInt(TagId(), id))
+        {
             id = -1;
+            faithful = false;
+        }
         PairRow& row = AddRow(id);
         if (!group.GetLongText(text))
             return false;
@@ -852,8 +884,12 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
                     ++p;
             }
         }
+        while (p < end && IsBlank(*p))
+            ++p;
+        faithful = faithful && p == end;
     }
     m_modified = false;
+    m_asRead = faithful;
     return true;
 }
 

@@ -55,10 +55,19 @@ public:
     [[nodiscard]] int GetColumnCount() const override { return int(m_columns.size()); }
     [[nodiscard]] const std::vector<NPopulation*>& GetColumns() const { return m_columns; }
     [[nodiscard]] int GetRowCount() const override { return int(m_rows.size()); }
-    [[nodiscard]] PairRow& GetRow(int row) { return m_rows[std::size_t(row)]; }
+    [[nodiscard]] PairRow& GetRow(int row)
+    {
+        m_asRead = false;
+        return m_rows[std::size_t(row)];
+    }
     [[nodiscard]] const PairRow& GetRow(int row) const { return m_rows[std::size_t(row)]; }
-    /// Rows of the whole table, for snapshots; changing them through here leaves modified alone.
-    [[nodiscard]] std::vector<PairRow>& GetRows() { return m_rows; }
+    /// Rows of the whole table, for snapshots; changing them through here leaves modified alone
+    /// (HoldsWhatWasRead turns false).
+    [[nodiscard]] std::vector<PairRow>& GetRows()
+    {
+        m_asRead = false;
+        return m_rows;
+    }
     [[nodiscard]] const std::vector<PairRow>& GetRows() const { return m_rows; }
     [[nodiscard]] Cell& GetCell(int row, int column) { return GetRow(row).cells[std::size_t(column)]; }
     [[nodiscard]] std::int32_t GetRowIdSeed() const { return m_rowIdSeed; }
@@ -121,6 +130,7 @@ public:
     [[nodiscard]] bool Read(const XMLNode& nodeElement) override;
     [[nodiscard]] bool IsModified() const override { return m_modified; }
     void SetModified(bool modified) override { m_modified = modified; }
+    [[nodiscard]] bool HoldsWhatWasRead() const override { return m_asRead; }
 
     /// A table for node with no rows, its children as columns (a leaf: itself); the maker
     /// the tree uses for its tables (NodePairTable::Install).
@@ -138,6 +148,7 @@ private:
     std::int32_t m_rowIdSeed = 0;
     int m_columnInParent = -1; // scratch of RemovePeaks
     bool m_modified = false;
+    bool m_asRead = false; // cleared by every change and every non-const access to the rows
 };
 
 /// Gives node and every node below it a new pair table: columns from the children (a leaf's

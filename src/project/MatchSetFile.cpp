@@ -591,11 +591,16 @@ void NPopulation::DeletePairTable()
     if (m_matchTable == nullptr)
         return;
     std::unique_ptr<NodePairTable> table = std::move(m_matchTable);
+    const bool readFromKept = table.get() == m_tableReadFromKept;
+    m_tableReadFromKept = nullptr;
     if (!m_pairTableLoaded || IsLeaf() || IsDigeOfEachRunTree(this))
         return;
     // The rows stay as the node's stored element: a later write must not put back what the
     // node held before the table was made.
     m_pairTableModified = m_pairTableModified || table->IsModified();
+    // A table still holding just what it read from that element leaves the element as it is.
+    if (readFromKept && m_pairTable != nullptr && table->HoldsWhatWasRead())
+        return;
     auto holder = std::make_unique<XMLTree>();
     if (!holder->CreateDocument(NTagName(NStr("Kept"))))
         return;
@@ -637,8 +642,11 @@ bool NPopulation::LoadPairTables(NPopulation* node, std::vector<NPopulation*>& b
             if (n->m_pairTable == nullptr)
                 continue;
             const bool modified = n->m_pairTableModified;
-            read = n->m_matchTable->Read(n->m_pairTable->GetHolder()) && read;
+            const bool nodeRead = n->m_matchTable->Read(n->m_pairTable->GetHolder());
+            read = nodeRead && read;
             n->m_matchTable->SetModified(modified);
+            if (nodeRead)
+                n->m_tableReadFromKept = n->m_matchTable.get();
         }
     }
     else if (!root->StoredFileExists())
@@ -648,7 +656,10 @@ bool NPopulation::LoadPairTables(NPopulation* node, std::vector<NPopulation*>& b
     if (!read)
     {
         for (NPopulation* n : fresh)
+        {
             n->m_matchTable.reset();
+            n->m_tableReadFromKept = nullptr;
+        }
         // A partial read of the file is not kept; the kept elements stay as they were.
         if (!fromKept)
             UnloadPairTables(root);

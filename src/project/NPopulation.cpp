@@ -291,11 +291,13 @@ NPopulation::RootData* NPopulation::GetTreeRootData() const
 void NPopulation::SetPairTable(std::unique_ptr<KeptXMLElement> table)
 {
     m_pairTable = std::move(table);
+    m_tableReadFromKept = nullptr;
 }
 
 void NPopulation::SetMatchTable(std::unique_ptr<NodePairTable> table)
 {
     m_matchTable = std::move(table);
+    m_tableReadFromKept = nullptr;
 }
 
 void NPopulation::SetPairTableLoaded(bool loaded)
@@ -304,6 +306,7 @@ void NPopulation::SetPairTableLoaded(bool loaded)
     if (!loaded)
     {
         m_pairTable.reset();
+        m_tableReadFromKept = nullptr;
         m_pairTableModified = false;
     }
 }

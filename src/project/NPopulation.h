@@ -475,6 +475,7 @@ private:
     std::vector<NPopulationLeaf*> m_fusionSources;     // not owned
     std::unique_ptr<KeptXMLElement> m_pairTable;      // while the matches are loaded
     std::unique_ptr<NodePairTable> m_matchTable;      // the loaded match set's
+    const NodePairTable* m_tableReadFromKept = nullptr; // m_matchTable when read from m_pairTable
     bool m_pairTableLoaded = false;
     bool m_pairTableModified = false;
     GlobalID m_identifier;

@@ -23,6 +23,10 @@ public:
     [[nodiscard]] virtual bool Read(const XMLNode& nodeElement) = 0;
     [[nodiscard]] virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified) = 0;
+    /// Whether the rows and columns are exactly what the last Read found in its element (its
+    /// columns those of the table, in order, and every entry read), nothing changed or handed
+    /// out for change since: writing the table again would store what that element holds.
+    [[nodiscard]] virtual bool HoldsWhatWasRead() const = 0;
     /// The columns follow the owner's children: new children get empty columns, the columns of
     /// nodes that are no longer children go with their entries.
     virtual void FollowChildren() = 0;

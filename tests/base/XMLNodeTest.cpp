@@ -250,6 +250,34 @@ TEST_F(XMLNodeTest, ChildrenAreFoundByExactName)
     list.DeleteAll();
 }
 
+TEST_F(XMLNodeTest, ElementsAddedAfterADeepSearchAreFoundByTheNextOne)
+{
+    XMLNode root = Parse("<R><Group/><Tail><Peak id=\"1\"/></Tail></R>");
+    XMLNode group;
+    ASSERT_TRUE(root.FindChild(Tag("Group"), group));
+    NDynamicArray<XMLNode*> list;
+    root.GetChildrenNamed(Tag("Peak"), true, list);
+    EXPECT_EQ(list.GetCount(), 1);
+
+    // Added before the element the last search ended on, and below an element made just now:
+    // in document order, linked both ways.
+    XMLNode added = group.AddElementWithText(Tag("Peak"), NStr("two"));
+    XMLNode inner = group.AddElement(Tag("Inner"));
+    (void)inner.AddElement(Tag("Peak"));
+    root.GetChildrenNamed(Tag("Peak"), true, list);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list[0]->GetDOMNode(), added.GetDOMNode());
+    EXPECT_EQ(ChildNames(group), "Peak Inner ");
+    XMLNode parent;
+    added.GetParent(parent);
+    EXPECT_EQ(parent.GetDOMNode(), group.GetDOMNode());
+    NString text;
+    EXPECT_TRUE(added.GetText(text));
+    EXPECT_EQ(Std(text), "two");
+    EXPECT_NE(Written(root).find("<Peak>two</Peak>"), std::string::npos) << Written(root);
+    list.DeleteAll();
+}
+
 TEST_F(XMLNodeTest, InsertCopyAfterPlacesBeforeAFollowingElementOnly)
 {
     struct Case

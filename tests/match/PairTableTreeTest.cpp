@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -154,6 +156,54 @@ TEST(PairTableTree, LoadReadsTheFileOnceAndDeleteKeepsTheRowsAsStoredText)
     TreeWorld::Unload(world.root);
     ASSERT_TRUE(LoadPairTables(world.root));
     EXPECT_EQ(RowsOf(*PopulationPairTable::Of(world.sub)).back(), "77:4;;");
+}
+
+TEST(PairTableTree, DeletingTablesRewritesTheKeptRowsOnlyWhenTheTablesChanged)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PopulationPairTable&)> change;
+        bool rewritten;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](PopulationPairTable&) {}, false},
+        {"only read", [](PopulationPairTable& t) { (void)std::as_const(t).GetRow(0); }, false},
+        {"row changed through GetRows, not marked",
+         [](PopulationPairTable& t) { t.GetRows()[0].cells[0].push_back(4); }, true},
+        {"row changed through GetRow, not marked",
+         [](PopulationPairTable& t) { t.GetRow(0).id = 99; }, true},
+        {"cell changed through GetCell, not marked",
+         [](PopulationPairTable& t) { t.GetCell(0, 1).push_back(4); }, true},
+        {"row added", [](PopulationPairTable& t) { (void)t.AddRow(77); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TreeWorld world;
+        std::vector<NPopulation*> built;
+        // Read from the file, then kept as the tree's rows when deleted.
+        ASSERT_TRUE(NPopulation::LoadPairTables(world.root, built));
+        NPopulation::DeletePairTables(built);
+        const KeptXMLElement* kept = world.sub->GetPairTable();
+        ASSERT_NE(kept, nullptr);
+
+        built.clear();
+        ASSERT_TRUE(NPopulation::LoadPairTables(world.root, built));
+        PopulationPairTable& table = *PopulationPairTable::Of(world.sub);
+        ASSERT_GT(table.GetRowCount(), 0);
+        c.change(table);
+        const std::vector<std::string> rows = RowsOf(table);
+        NPopulation::DeletePairTables(built);
+        EXPECT_EQ(world.sub->GetPairTable() != kept, c.rewritten);
+
+        // What the next load finds is what the table held when it went.
+        built.clear();
+        ASSERT_TRUE(NPopulation::LoadPairTables(world.root, built));
+        EXPECT_EQ(RowsOf(*PopulationPairTable::Of(world.sub)), rows);
+        EXPECT_EQ(MatchesOf(*PopulationPairTable::Of(world.root)).size(), world.matches.size());
+        NPopulation::DeletePairTables(built);
+    }
 }
 
 TEST(PairTableTree, LoadFailsOnADamagedFileAndKeepsNoTable)
