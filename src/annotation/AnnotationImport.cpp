@@ -256,13 +256,16 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
 {
     imported.clear();
     const NString& title = NameOf(command);
-    TableFileReader table;
-    table.SetTitle(title);
-    if (!table.ReadFile(path, false))
-        return false;
     NStringArray names;
     std::vector<LabelData> records;
-    (void)ReadLabelTable(table, names, records);
+    {
+        // The table goes once read: the labels made next take its memory again.
+        TableFileReader table;
+        table.SetTitle(title);
+        if (!table.ReadFile(path, false))
+            return false;
+        (void)ReadLabelTable(table, names, records);
+    }
 
     bool namesSheet = false;
     for (int n = 0; n < names.GetCount() && !namesSheet; ++n)
