@@ -97,11 +97,21 @@ void Tell(NMessageKind kind, const NCmd& command, const std::string& text)
 /// through the asker. False when that was cancelled.
 bool DefineMissingCategories(const std::vector<LabelData>& records)
 {
+    // Records name few categories, each many times: a name found is not looked up again.
+    constexpr std::size_t kKept = 16;
+    std::vector<const NHashString*> defined;
     for (const LabelData& record : records)
     {
+        if (std::any_of(defined.begin(), defined.end(),
+                        [&record](const NHashString* name) { return name->IsEqual(record.category); }))
+            continue;
         const NString& name = record.category.GetText();
         if (SharedCategoryData::Find(name) != nullptr)
+        {
+            if (defined.size() < kKept)
+                defined.push_back(&record.category);
             continue;
+        }
         CategoryData asked;
         asked.SetNameAndType(name, CategoryDataBase::kText);
         if (s_categoryAsker == nullptr || !s_categoryAsker(name, asked))
@@ -246,13 +256,16 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
 {
     imported.clear();
     const NString& title = NameOf(command);
-    TableFileReader table;
-    table.SetTitle(title);
-    if (!table.ReadFile(path, false))
-        return false;
     NStringArray names;
     std::vector<LabelData> records;
-    (void)ReadLabelTable(table, names, records);
+    {
+        // The table goes once read: the labels made next take its memory again.
+        TableFileReader table;
+        table.SetTitle(title);
+        if (!table.ReadFile(path, false))
+            return false;
+        (void)ReadLabelTable(table, names, records);
+    }
 
     bool namesSheet = false;
     for (int n = 0; n < names.GetCount() && !namesSheet; ++n)
@@ -267,40 +280,51 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
     bool allImported = true;
     if (namesSheet)
     {
+        const std::size_t recordCount = records.size();
         std::size_t given = 0;
         for (int g = 0; g < sheetGels.GetCount(); ++g)
         {
             Gel& gel = *sheetGels[g];
             const NFilePath& runPath = gel.GetId().GetPath();
-            std::vector<LabelData> own;
-            own.reserve(records.size());
-            // Rows of one MS-Run come in runs of the same name: its answer is kept. The last
-            // MS-Run takes the records themselves.
+            // The last MS-Run takes the records themselves: its own are moved to the front, in
+            // order, and the rest dropped.
             const bool last = g == sheetGels.GetCount() - 1;
-            NString previous;
-            bool asked = false;
+            std::vector<LabelData> copied;
+            if (!last)
+                copied.reserve(records.size());
+            std::size_t kept = 0;
+            // Rows of one MS-Run come in runs of the same name: its answer is kept.
+            const NString* previous = nullptr;
             bool goes = false;
             for (LabelData& record : records)
             {
-                if (!asked || !previous.IsEqual(record.text))
+                if (previous == nullptr || !previous->IsEqual(record.text))
                 {
                     goes = RecordGoesToRun(record.text, runPath);
-                    previous = record.text;
-                    asked = true;
+                    previous = &record.text;
                 }
                 if (!goes)
                     continue;
-                if (last)
-                    own.push_back(std::move(record));
+                if (!last)
+                    copied.push_back(record);
                 else
-                    own.push_back(record);
+                {
+                    if (&records[kept] != &record)
+                        records[kept] = std::move(record);
+                    // The name just judged moved with its record.
+                    previous = &records[kept].text;
+                    ++kept;
+                }
             }
+            if (last)
+                records.erase(records.begin() + std::ptrdiff_t(kept), records.end());
+            std::vector<LabelData>& own = last ? records : copied;
             if (own.empty())
                 continue;
             given += own.size();
             allImported &= gel.ImportLabels(title, NStringArray(), own, failed, imported, &undo);
         }
-        if (given < records.size())
+        if (given < recordCount)
             Tell(NMessageKind::Error, command,
                  "Some MS-Runs can not be found. Some labels can not be imported.");
     }

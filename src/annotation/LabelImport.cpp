@@ -22,9 +22,11 @@
 #include "view/NVisualObject.h"
 
 #include <array>
+#include <charconv>
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -41,11 +43,37 @@ bool IsBlankCell(const NString* cell)
     return cell == nullptr || cell->IsEmpty() || cell->Matches(NStr("-"));
 }
 
+/// A cell holding only a plain decimal ("-12.5"): read as strtod reads it, without its set-up.
+bool ReadPlainDecimal(const NBaseString& cell, double& value)
+{
+    const char* text = cell.GetText();
+    const int n = cell.GetLength();
+    if (n == 0 || n > 64)
+        return false;
+    bool point = false;
+    int digits = 0;
+    for (int i = text[0] == '-' ? 1 : 0; i < n; ++i)
+    {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (digits == 0)
+        return false;
+    const std::from_chars_result read = std::from_chars(text, text + n, value);
+    return read.ec == std::errc() && read.ptr == text + n;
+}
+
 /// The whole cell as a real number (blanks around it allowed).
 bool ReadReal(const NString* cell, double& value)
 {
     if (cell == nullptr)
         return false;
+    if (ReadPlainDecimal(*cell, value))
+        return true;
     TRange<int> read;
     if (!cell->ToDouble(0, value, &read))
         return false;
@@ -75,33 +103,78 @@ bool IsSetStyle(const NBaseString& category)
     return definition != nullptr && definition->GetType() == CategoryDataBase::kSet;
 }
 
+/// Whether two labels name the same place, so that they map to the same rectangle.
+bool SamePlace(const LabelData& a, const LabelData& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+/// IsSetStyle of the few categories of an import, each judged once.
+class SetStyles
+{
+public:
+    bool Of(const NHashString& category)
+    {
+        for (const auto& [name, set] : m_known)
+            if (name->IsEqual(category))
+                return set;
+        const bool set = IsSetStyle(category.GetText());
+        if (m_known.size() < kKept)
+            m_known.emplace_back(&category, set);
+        return set;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    std::vector<std::pair<const NHashString*, bool>> m_known; // names in the records
+};
+
 /// The annotations of a container by rectangle, in container order: the last of a rectangle is
 /// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation.
 class RectIndex
 {
 public:
-    explicit RectIndex(const AnnotationContainer& container)
+    /// added: how many annotations the import may append.
+    RectIndex(const AnnotationContainer& container, std::size_t added)
     {
-        m_byRect.reserve(std::size_t(container.GetCount()) * 2);
+        m_byRect.reserve(std::size_t(container.GetCount()) + added);
         for (int i = 0; i < container.GetCount(); ++i)
             Add(*container[i]);
     }
     [[nodiscard]] Annotation* Find(const QRect& rect) const
     {
         const auto found = m_byRect.find(Key(rect));
-        return found == m_byRect.end() || found->second.empty() ? nullptr : found->second.back();
+        return found == m_byRect.end() ? nullptr : found->second.last;
     }
     /// An annotation appended to the container.
-    void Add(Annotation& annotation) { m_byRect[Key(annotation.GetRect())].push_back(&annotation); }
+    void Add(Annotation& annotation)
+    {
+        Same& same = m_byRect[Key(annotation.GetRect())];
+        if (same.last != nullptr)
+            same.earlier.push_back(same.last);
+        same.last = &annotation;
+    }
     /// The last annotation added, deleted again.
     void RemoveLast(const Annotation& annotation)
     {
-        std::vector<Annotation*>& same = m_byRect[Key(annotation.GetRect())];
-        if (!same.empty() && same.back() == &annotation)
-            same.pop_back();
+        Same& same = m_byRect[Key(annotation.GetRect())];
+        if (same.last != &annotation)
+            return;
+        same.last = nullptr;
+        if (!same.earlier.empty())
+        {
+            same.last = same.earlier.back();
+            same.earlier.pop_back();
+        }
     }
 
 private:
+    /// The annotations of one rectangle: mostly one, so the others go apart.
+    struct Same
+    {
+        Annotation* last = nullptr;
+        std::vector<Annotation*> earlier;
+    };
     using RectKey = std::array<int, 4>;
     struct Hash
     {
@@ -115,7 +188,7 @@ private:
     };
     static RectKey Key(const QRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-    std::unordered_map<RectKey, std::vector<Annotation*>, Hash> m_byRect;
+    std::unordered_map<RectKey, Same, Hash> m_byRect;
 };
 
 } // namespace
@@ -141,6 +214,7 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
     const NStr peakIdCaption = GetPropertyCaption(kPeakIdProperty);
     const NStr fileNameCaption = GetPropertyCaption(kFileNameProperty);
     std::vector<int> labelColumns;
+    std::vector<NHashString> categories; // the captions of labelColumns, hashed once
     std::vector<int> nameColumns;
     for (int c = firstLabelColumn; c < int(header.size()); ++c)
     {
@@ -149,10 +223,14 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
             nameColumns.push_back(c);
         else if (!caption.IsEmpty() && !caption.Matches(peakIdCaption, false) &&
                  CheckCategoryName(NStr("Read Annotations"), caption, false))
+        {
             labelColumns.push_back(c);
+            categories.emplace_back(caption);
+        }
     }
 
     std::vector<const NString*> row;
+    const NString* listed = nullptr; // the name last found in names
     labels.reserve(std::size_t(table.GetRowCount()) * labelColumns.size());
     for (int r = table.GetRowCount() - 1; r >= 0; --r)
     {
@@ -168,21 +246,25 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
         if (withPeakId && row[2] != nullptr && !row[2]->IsEmpty() && !row[2]->ToInt(0, peakId))
             peakId = -1;
         // The row's own name, wherever its column stands: every label of the row is on it.
-        NString runName;
+        const NString* runName = &NString::Empty();
         for (const int c : nameColumns)
             if (!row[std::size_t(c)]->IsEmpty())
-                runName = *row[std::size_t(c)];
-        for (const int c : labelColumns)
+                runName = row[std::size_t(c)];
+        for (std::size_t k = 0; k < labelColumns.size(); ++k)
         {
-            const NString* cell = row[std::size_t(c)];
+            const NString* cell = row[std::size_t(labelColumns[k])];
             if (IsBlankCell(cell))
                 continue;
             const double width = ReadExtent(row, widthColumn);
             const double height = ReadExtent(row, heightColumn);
-            if (names.IndexOf(runName, true) < 0)
-                (void)names.Add(runName);
-            labels.emplace_back(runName, x, y, width, height, peakId, -1, *header[std::size_t(c)],
-                                *cell);
+            // Rows of one MS-Run mostly follow each other: a name just listed is not looked up.
+            if (listed == nullptr || !listed->IsEqual(*runName))
+            {
+                if (names.IndexOf(*runName, true) < 0)
+                    (void)names.Add(*runName);
+                listed = runName;
+            }
+            labels.emplace_back(*runName, x, y, width, height, peakId, -1, categories[k], *cell);
         }
     }
     return true;
@@ -227,26 +309,41 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();
-    RectIndex byRect(container);
+    RectIndex byRect(container, going.size());
     const QRect image = gel.GetImageRect();
+    const int recorded = ++GetAnnotationVisitCounter();
+    // The labels of one row follow each other and share its place: it is mapped, and its peak
+    // looked up, once.
+    const LabelData* placed = nullptr;
+    const LabelData* lookedUp = nullptr;
+    BaseSpot* rowPeak = nullptr;
+    bool offRowPeak = false;
+    SetStyles setStyles;
     for (auto it = going.rbegin(); it != going.rend(); ++it)
     {
         LabelData& label = **it;
-        const double from[2] = {label.x, label.y};
-        const double to[2] = {label.x + label.width, label.y + label.height};
-        label.rectangle.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
+        if (placed != nullptr && SamePlace(label, *placed))
+            label.rectangle = placed->rectangle;
+        else
+        {
+            const double from[2] = {label.x, label.y};
+            const double to[2] = {label.x + label.width, label.y + label.height};
+            label.rectangle.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
+            placed = &label;
+        }
         const QRect& rect = label.rectangle;
 
         // The value is judged first, so that no annotation is made for a value that is not set.
         const NString& category = label.category.GetText();
-        NString text = label.value.GetText();
-        if (!text.IsEmpty() && IsSetStyle(category))
+        const NString* value = &label.value.GetText();
+        if (!value->IsEmpty() && setStyles.Of(label.category))
         {
-            if (text.Matches(NStr("1")))
-                text = category;
-            else if (!text.Matches(category, false))
+            if (value->Matches(NStr("1")))
+                value = &category;
+            else if (!value->Matches(category, false))
                 continue; // only "1" sets a label of a set: any other value is no failure
         }
+        const NString& text = *value;
         if (text.IsEmpty() || !manager->CheckValue(category, text))
         {
             (void)rejected.AddUnique(category);
@@ -255,13 +352,24 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
         }
 
         BaseSpot* peak = nullptr;
+        bool offPeak = false; // the rectangle's corner is on another peak or on none
         if (label.peakId >= 1 && spots != nullptr)
-            peak = spots->FindSpot(label.peakId);
+        {
+            if (lookedUp == nullptr || lookedUp->peakId != label.peakId ||
+                !(lookedUp->rectangle == rect))
+            {
+                rowPeak = spots->FindSpot(label.peakId);
+                offRowPeak = rowPeak != nullptr && rect.left >= 0 && rect.top >= 0 &&
+                             spots->FindSpotAt(QPoint(rect.left, rect.top)) != rowPeak;
+                lookedUp = &label;
+            }
+            peak = rowPeak;
+            offPeak = offRowPeak;
+        }
         Annotation* annotation = nullptr;
         if (peak != nullptr)
         {
-            if (rect.left >= 0 && rect.top >= 0 &&
-                spots->FindSpotAt(QPoint(rect.left, rect.top)) != peak)
+            if (offPeak)
             {
                 peak = nullptr;
                 annotation = byRect.Find(rect);
@@ -306,8 +414,13 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
             result = false;
             continue;
         }
-        if (undo != nullptr)
+        // Its state before the import is all the undo needs: later labels of the same
+        // annotation add no record.
+        if (undo != nullptr && annotation->GetVisitStamp() != recorded)
+        {
+            annotation->SetVisitStamp(recorded);
             undo->Record(*annotation);
+        }
 
         if (AnnotationLabel* set = annotation->SetLabel(category, text))
         {

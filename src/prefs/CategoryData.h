@@ -3,9 +3,11 @@
 #include "base/QColor.h"
 #include "prefs/CategoryDataBase.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 class AnnotationCategory;
 class AnnotationManager;
@@ -121,7 +123,15 @@ public:
         [[nodiscard]] virtual bool HasValueNear(double value) const = 0;
     };
 
+    /// Judges against definition, which the caller keeps alive and unchanged meanwhile.
     explicit CheckConstraint(const CategoryData& definition) : m_definition(definition) {}
+    /// Judges against its own copy of definition.
+    explicit CheckConstraint(CategoryData&& definition)
+        : m_own(std::move(definition)), m_definition(*m_own)
+    {
+    }
+    CheckConstraint(const CheckConstraint&) = delete;
+    CheckConstraint& operator=(const CheckConstraint&) = delete;
 
     /// Judges against seen (not owned; null: the labels loaded here) from now on.
     void UseSeen(const Seen* seen) { m_seen = seen; }
@@ -134,7 +144,8 @@ public:
     [[nodiscard]] bool CheckText(const NBaseString& text, bool interactive);
 
 private:
-    CategoryData m_definition;
+    std::optional<CategoryData> m_own;
+    const CategoryData& m_definition;
     /// ASCII-lower-case texts and values; lookups stay logarithmic for imports of many labels.
     std::unordered_set<std::string> m_seenTexts;
     std::multiset<double> m_seenValues;

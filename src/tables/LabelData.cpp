@@ -13,4 +13,12 @@ LabelData::LabelData(const NBaseString& runName, double x, double y, double widt
 {
 }
 
+LabelData::LabelData(const NBaseString& runName, double x, double y, double width, double height,
+                     int peakId, int secondNumber, const NHashString& category,
+                     const NBaseString& value)
+    : LabelBaseData(runName), x(x), y(y), width(width), height(height), peakId(peakId),
+      secondNumber(secondNumber), category(category), value(value)
+{
+}
+
 LabelData::~LabelData() = default;

@@ -33,6 +33,9 @@ public:
     LabelData() = default;
     LabelData(const NBaseString& runName, double x, double y, double width, double height,
               int peakId, int secondNumber, const NBaseString& category, const NBaseString& value);
+    /// The same with the category already hashed (one column gives many records).
+    LabelData(const NBaseString& runName, double x, double y, double width, double height,
+              int peakId, int secondNumber, const NHashString& category, const NBaseString& value);
     // Moved, not copied, when the import hands records on.
     LabelData(const LabelData&) = default;
     LabelData(LabelData&&) noexcept = default;

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +174,69 @@ TEST(ReadLabelTable, ReadsTheRecordsOfEachTableForm)
     }
 }
 
+TEST(ReadLabelTable, PositionsAreReadAsTheCLibraryReadsThem)
+{
+    struct Case
+    {
+        const char* cell;
+        const char* read; // the text strtod reads to the position; null: no position
+    };
+    const Case cases[] = {
+        {"401.25", "401.25"},
+        {"-0.5", "-0.5"},
+        {".5", ".5"},
+        {"5.", "5."},
+        {"-0", "-0"},
+        {"0.1000000000000000055511151231257827", "0.1000000000000000055511151231257827"},
+        {"123456789012345678901234567890.5", "123456789012345678901234567890.5"},
+        {" 401.5 ", "401.5"},
+        {"+401", "+401"},
+        {"4.01e2", "4.01e2"},
+        {"401.2.3", nullptr},
+        {"-", nullptr},
+        {".", nullptr},
+        {"401x", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cell);
+        TableFileReader table;
+        ASSERT_TRUE(table.Parse(
+            NStr(("Real X\tReal Y\tComment\n" + std::string(c.cell) + "\t15\ta\n").c_str()),
+            false));
+        NStringArray names;
+        std::vector<LabelData> labels;
+        ASSERT_TRUE(ReadLabelTable(table, names, labels));
+        ASSERT_EQ(labels.size(), 1u);
+        const double expected =
+            c.read != nullptr ? std::strtod(c.read, nullptr) : LabelData::kNoPosition;
+        EXPECT_EQ(std::memcmp(&labels[0].x, &expected, sizeof expected), 0)
+            << labels[0].x << " against " << expected;
+    }
+}
+
+TEST(ReadLabelTable, EachNamedMSRunIsListedOnceInTheOrderMet)
+{
+    TableFileReader table;
+    ASSERT_TRUE(table.Parse(NStr("Real X\tReal Y\tFileName\tComment\tBookmark\n"
+                                 "401\t15\trun1\ta\tb\n402\t15\trun2\tc\td\n"
+                                 "403\t15\trun2\te\t-\n404\t15\t\tf\tg\n"
+                                 "405\t15\trun1\th\ti\n"),
+                            false));
+    NStringArray names;
+    std::vector<LabelData> labels;
+    ASSERT_TRUE(ReadLabelTable(table, names, labels));
+    EXPECT_EQ(Records(labels), "[run1] 405 15 0 0 -1 Comment=h\n[run1] 405 15 0 0 -1 Bookmark=i\n"
+                               "[] 404 15 0 0 -1 Comment=f\n[] 404 15 0 0 -1 Bookmark=g\n"
+                               "[run2] 403 15 0 0 -1 Comment=e\n"
+                               "[run2] 402 15 0 0 -1 Comment=c\n[run2] 402 15 0 0 -1 Bookmark=d\n"
+                               "[run1] 401 15 0 0 -1 Comment=a\n[run1] 401 15 0 0 -1 Bookmark=b\n");
+    std::string joined;
+    for (int i = 0; i < names.GetCount(); ++i)
+        joined += (i > 0 ? "|" : "") + S(*names[i]);
+    EXPECT_EQ(joined, "run1||run2");
+}
+
 TEST_F(LabelImportWorld, ImportsEachTableOntoTheRightAnnotations)
 {
     // Pixels: m/z 401 is x 10, m/z 402 x 20; retention time 15 is y 5, 16 y 6.
@@ -290,7 +355,7 @@ TEST_F(LabelImportWorld, OneUndoTakesTheImportBack)
     MessageRecorder boxes;
     TableFileReader table;
     ASSERT_TRUE(table.Parse(NStr("Real X\tReal Y\tPeakID\tComment\tBookmark\tUnknown\n"
-                                 "401\t15\t\ty\tk\tu\n403\t30\t7\tp\t-\t-\n"),
+                                 "401\t15\t\ty\tk\tu\n403\t30\t7\tp\tq\t-\n"),
                             false));
     NStringArray names;
     std::vector<LabelData> labels;
@@ -303,9 +368,10 @@ TEST_F(LabelImportWorld, OneUndoTakesTheImportBack)
         EXPECT_FALSE(
             gel->ImportLabels(NStr("Import Annotations"), names, labels, rejected, created, &undo));
     }
-    EXPECT_EQ(created.size(), 3u);
+    EXPECT_EQ(created.size(), 4u);
     const std::string after = State();
-    EXPECT_EQ(after, "(10,5,10,5) Comment=x Bookmark=k\n(10,5,10,5) Comment=y\npeak 7 Comment=p\n");
+    EXPECT_EQ(after, "(10,5,10,5) Comment=x Bookmark=k\n(10,5,10,5) Comment=y\n"
+                     "peak 7 Bookmark=q Comment=p\n");
     ASSERT_EQ(gel->GetUndoList().GetUndoStack().GetCount(), 1);
     gel->GetUndoList().UndoRedoBatch(true, -1);
     EXPECT_EQ(State(), before);
