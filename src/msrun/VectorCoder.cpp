@@ -953,10 +953,13 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
     m_table = CodeTable(m_k);
-    const auto startAt = [&](int level) {
-        const Span& span = spans[std::size_t(level)];
+    const auto setLimit = [&](int level) {
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
+    };
+    const auto startAt = [&](int level) {
+        const Span& span = spans[std::size_t(level)];
+        setLimit(level);
         Cursor cursor;
         cursor.next = bytes + (span.start >> 3);
         Refill(cursor);
@@ -992,13 +995,13 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     {
         const Span& span = spans[std::size_t(level)];
         std::int32_t* target = level == r ? out.GetElements() : spare;
-        Cursor cursor = startAt(level);
         const std::uint32_t* blocks = entry + IndexBase(level);
+        setLimit(level);
         if (level == r)
-            DecodeSpan<true>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
+            DecodeSpan<true>(span.start, v, m_lowLengths[level], m_highLengths[level], target,
                              span.first, span.last, blocks, GetIndexStep(level));
         else
-            DecodeSpan<false>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
+            DecodeSpan<false>(span.start, v, m_lowLengths[level], m_highLengths[level], target,
                               span.first, span.last, blocks, GetIndexStep(level));
         spare = v;
         v = target;
@@ -1008,7 +1011,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
 }
 
 template <bool finest>
-void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
+void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h,
                                      std::int32_t* out, int first, int last,
                                      const std::uint32_t* blocks, int step)
 {
@@ -1030,13 +1033,12 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     }
     if (first == 0)
         v[-1] = v[1];
-    const int* active = m_active.data();
-    const int* const end = active + m_activeCount;
-    while (active < end && *active > last)
-        ++active;
-    const int* stop = active;
-    while (stop < end && *stop >= first)
-        ++stop;
+    // The list runs from the last pair down: those right of the span, then the span's.
+    const int* const end = m_active.data() + m_activeCount;
+    const int* active =
+        std::partition_point(static_cast<const int*>(m_active.data()), end,
+                             [last](int k) { return k > last; });
+    const int* stop = std::partition_point(active, end, [first](int k) { return k >= first; });
     // The codes are one chain, each starting where the last ended: a second chain from the
     // checkpoint nearest the middle of the pairs read runs beside the first, so that the
     // processor works on both at once. Its pairs' children go aside and after the first's.
@@ -1048,55 +1050,62 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
         boundary = (middle + step / 2) / step * step;
         if (boundary > first && boundary <= last)
         {
-            split = active;
-            while (split < stop && *split >= boundary)
-                ++split;
+            split = std::partition_point(active, stop,
+                                         [boundary](int k) { return k >= boundary; });
             if (split - active < 16 || stop - split < 16)
                 split = stop;
         }
     }
+    // Each chain is its bit position alone, the bits at it loaded afresh for every few codes:
+    // the state stays in registers, and the codes of a chain wait on nothing but each other.
+    const std::uint8_t* const bytes = m_bytes.data();
+    const std::uint64_t limit = std::uint64_t(m_limit - bytes);
     const std::uint32_t* const table = m_table;
-    // A refill leaves at least 56 bits and a code of the table takes at most kPeekBits: four
-    // codes are read per refill. A longer code refills before and after it.
-    static_assert(4 * kPeekBits <= 56);
-    const auto decode = [&](Cursor& cursor, int*& children, int k) __attribute__((always_inline)) {
+    const auto load = [&](std::uint64_t at) __attribute__((always_inline)) {
+        if ((at >> 3) > limit) [[unlikely]]
+            Fail("ends before its values");
+        return Load64(bytes + (at >> 3)) >> (at & 7);
+    };
+    // One code at bit position at, bits holding at least its bits (the next 57 after a load;
+    // a code of the table takes at most kPeekBits of them).
+    const auto decode = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int k)
+                            __attribute__((always_inline)) {
         const std::int32_t s = v[k];
         const bool marker = s == 0;
         const std::uint32_t entry =
-            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(bits) & kPeekMask)];
         const int used = int(entry & kLengthMask);
         std::int32_t value = std::int32_t(entry) >> 8;
         std::int32_t coded = std::int32_t(entry >> 7 & 1) - 1;
         if (used != 0) [[likely]]
         {
-            cursor.bits >>= used;
-            cursor.count -= used;
+            bits >>= used;
+            at += std::uint64_t(used);
         }
         else if ((entry & kPrefixEntry) != 0)
         {
             // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in
-            // all) follow in the cursor, refilled for them and for the codes after them.
-            Refill(cursor);
+            // all) follow.
+            std::uint64_t code = load(at);
             const int prefix = int(entry >> 8 & 0x1F);
             const int low = int(entry >> 13 & 0x1F);
-            cursor.bits >>= prefix;
-            const std::uint32_t m =
-                std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) +
-                ((entry >> 18 & 1) << low);
-            cursor.bits >>= low;
+            code >>= prefix;
+            const std::uint32_t m = std::uint32_t(code & ((std::uint64_t(1) << low) - 1)) +
+                                    ((entry >> 18 & 1) << low);
+            code >>= low;
             const int sign = m != 0 ? 1 : 0;
-            const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
-            cursor.bits >>= sign;
-            cursor.count -= prefix + low + sign;
+            const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
+            at += std::uint64_t(prefix + low + sign);
             value = std::int32_t(negative != 0 ? 0u - m : m);
-            Refill(cursor);
+            bits = load(at);
         }
         else
         {
-            const Decoded decoded = ReadLongCode(cursor, marker);
-            cursor = decoded.cursor;
+            const Decoded decoded = ReadLongCodeAt(at, marker);
+            at = BitPosition(decoded.cursor);
             value = decoded.value;
             coded = decoded.zeroTree ? 0 : -1;
+            bits = load(at);
         }
         const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
@@ -1109,56 +1118,54 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
             children += 2 & coded;
         }
     };
-    const auto run = [&](Cursor& cursor, int*& children, const int* from, const int* to) {
+    static_assert(4 * kPeekBits <= 57);
+    const auto run = [&](std::uint64_t& at, int*& children, const int* from, const int* to)
+                         __attribute__((always_inline)) {
         for (; to - from >= 4; from += 4)
         {
-            Refill(cursor);
-            decode(cursor, children, from[0]);
-            decode(cursor, children, from[1]);
-            decode(cursor, children, from[2]);
-            decode(cursor, children, from[3]);
+            std::uint64_t bits = load(at);
+            decode(at, bits, children, from[0]);
+            decode(at, bits, children, from[1]);
+            decode(at, bits, children, from[2]);
+            decode(at, bits, children, from[3]);
         }
         for (; from < to; ++from)
         {
-            Refill(cursor);
-            decode(cursor, children, *from);
+            std::uint64_t bits = load(at);
+            decode(at, bits, children, *from);
         }
     };
-    Cursor cursor = position;
+    std::uint64_t at = start;
     if (split == stop)
     {
-        run(cursor, next, active, stop);
+        run(at, next, active, stop);
     }
     else
     {
         // The second chain starts at the checkpoint of the block below the boundary.
-        const std::uint32_t at = blocks[boundary / step - 1];
-        if (at < BitPosition(cursor) || at > 8 * m_rowBytes)
+        const std::uint32_t middle = blocks[boundary / step - 1];
+        if (middle < at || middle > 8 * m_rowBytes)
             Fail("does not match its index");
-        Cursor second;
-        second.next = m_bytes.data() + (at >> 3);
-        Refill(second);
-        second.bits >>= at & 7;
-        second.count -= int(at & 7);
+        std::uint64_t second = middle;
         int* aside = m_asideActive.data();
         const int* a = active;
         const int* b = split;
-        for (; split - a >= 4 && stop - b >= 4; a += 4, b += 4)
+        for (std::ptrdiff_t n = std::min(split - a, stop - b) / 4; n > 0; --n, a += 4, b += 4)
         {
-            Refill(cursor);
-            Refill(second);
-            decode(cursor, next, a[0]);
-            decode(second, aside, b[0]);
-            decode(cursor, next, a[1]);
-            decode(second, aside, b[1]);
-            decode(cursor, next, a[2]);
-            decode(second, aside, b[2]);
-            decode(cursor, next, a[3]);
-            decode(second, aside, b[3]);
+            std::uint64_t bits = load(at);
+            std::uint64_t secondBits = load(second);
+            decode(at, bits, next, a[0]);
+            decode(second, secondBits, aside, b[0]);
+            decode(at, bits, next, a[1]);
+            decode(second, secondBits, aside, b[1]);
+            decode(at, bits, next, a[2]);
+            decode(second, secondBits, aside, b[2]);
+            decode(at, bits, next, a[3]);
+            decode(second, secondBits, aside, b[3]);
         }
-        run(cursor, next, a, split);
+        run(at, next, a, split);
         run(second, aside, b, stop);
-        if (BitPosition(cursor) != at)
+        if (at != middle)
             Fail("does not match its index");
         if constexpr (!finest)
         {
@@ -1166,10 +1173,18 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
             std::copy(m_asideActive.data(), aside, next);
             next += count;
         }
-        cursor = second;
     }
     m_nextCount = int(next - m_nextActive.data());
-    position = cursor;
+}
+
+VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCodeAt(std::uint64_t at, bool marker)
+{
+    Cursor cursor;
+    cursor.next = m_bytes.data() + (at >> 3);
+    Refill(cursor);
+    cursor.bits >>= at & 7;
+    cursor.count -= int(at & 7);
+    return ReadLongCode(cursor, marker);
 }
 
 VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCode(Cursor cursor, bool marker)

@@ -173,6 +173,8 @@ private:
     /// Reads the next code: a value, after a zero-tree marker bit when marker. True for a
     /// zero-tree marker (no value).
     [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
+    /// As ReadLongCode from bit position at of the loaded bytes.
+    [[gnu::noinline]] Decoded ReadLongCodeAt(std::uint64_t at, bool marker);
     /// As DecodeLong from a cursor that may hold fewer than 56 bits; leaves it refilled.
     [[gnu::noinline]] Decoded ReadLongCode(Cursor cursor, bool marker);
     /// Fails unless the cursor is still within the row's words.
@@ -192,11 +194,11 @@ private:
         return (pairs + GetIndexStep(level) - 1) / GetIndexStep(level);
     }
     /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
-    /// whose children go to the next list unless the level is the finest read. blocks and step:
-    /// the level's checkpoints in the row's index entry.
+    /// whose children go to the next list unless the level is the finest read, from bit start of
+    /// the loaded bytes. blocks and step: the level's checkpoints in the row's index entry.
     template <bool finest>
-    void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
-                    int last, const std::uint32_t* blocks, int step);
+    void DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h, std::int32_t* out,
+                    int first, int last, const std::uint32_t* blocks, int step);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
     /// answers the number of details of the level to read, active pointing at the first.
     int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
