@@ -915,18 +915,13 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     // stop, so each span takes 17 bytes more, and the row's end is followed by zeros.
     if (m_bytes.size() < std::size_t(m_rowBytes) + kPadding)
         m_bytes.resize(std::size_t(m_rowBytes) + kPadding);
-    std::uint8_t* bytes = m_bytes.data();
     std::array<std::uint32_t, 33> loadEnds;
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 33> reads;
+    int readCount = 0;
     constexpr std::uint32_t kSlack = 17;
     // Measured: a read costs more than copying the bytes between spans up to this gap.
     constexpr std::uint32_t kJoin = 65536;
-    std::uint32_t readFrom = 0;
-    std::uint32_t readTo = 0;
-    bool reading = false;
-    const auto flush = [&] {
-        if (reading && !ReadAt(offset + readFrom, bytes + readFrom, readTo - readFrom))
-            Fail("cannot be read");
-    };
+    std::uint32_t loadEnd = 0;
     for (int level = m_levelCount; level >= r; --level)
     {
         const Span& span = spans[std::size_t(level)];
@@ -934,21 +929,39 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
             Fail("does not match its index");
         const std::uint32_t from = level == m_levelCount ? 0 : span.start >> 3;
         const std::uint32_t to = std::min(m_rowBytes, (span.end >> 3) + kSlack);
-        if (reading && from <= readTo + kJoin)
+        if (readCount > 0 && from <= reads[std::size_t(readCount) - 1].second + kJoin)
         {
-            readTo = std::max(readTo, to);
+            std::uint32_t& end = reads[std::size_t(readCount) - 1].second;
+            end = std::max(end, to);
         }
         else
         {
-            flush();
-            readFrom = from;
-            readTo = to;
-            reading = true;
+            reads[std::size_t(readCount++)] = {from, to};
         }
         loadEnds[std::size_t(level)] = to;
+        loadEnd = std::max(loadEnd, to);
     }
-    flush();
-    std::fill(bytes + m_rowBytes, bytes + m_rowBytes + kPadding, 0);
+    // The codes are read where the file's bytes already lie when they hold every span and no
+    // span reaches the row's end (whose following bytes read as zeros); else they are copied.
+    const std::uint8_t* bytes = nullptr;
+    if (loadEnd < m_rowBytes && m_fileBytes != nullptr && offset >= m_fileBytesStart &&
+        offset + std::int64_t(loadEnd) <= m_fileBytesEnd)
+    {
+        bytes = m_fileBytes + (offset - m_fileBytesStart);
+    }
+    else
+    {
+        std::uint8_t* into = m_bytes.data();
+        for (int i = 0; i < readCount; ++i)
+        {
+            const auto [from, to] = reads[std::size_t(i)];
+            if (!ReadAt(offset + from, into + from, to - from))
+                Fail("cannot be read");
+        }
+        std::fill(into + m_rowBytes, into + m_rowBytes + kPadding, 0);
+        bytes = into;
+    }
+    m_spanBytes = bytes;
     m_k = bytes[0] & 0x1F;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
@@ -957,29 +970,25 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
     };
-    const auto startAt = [&](int level) {
-        const Span& span = spans[std::size_t(level)];
-        setLimit(level);
-        Cursor cursor;
-        cursor.next = bytes + (span.start >> 3);
-        Refill(cursor);
-        const int skip = int(span.start & 7);
-        cursor.bits >>= skip;
-        cursor.count -= skip;
-        return cursor;
-    };
 
     std::int32_t* v = m_work.GetElements();
     {
-        Cursor cursor = startAt(m_levelCount);
+        // Four codes to a load, as the levels' spans.
+        setLimit(m_levelCount);
+        const std::uint64_t limit = std::uint64_t(m_limit - bytes);
+        const std::uint32_t* const table = m_table;
+        std::uint64_t at = coarse.start;
         const int from = checkpoint * m_coarseIndexStep;
         std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
-        for (int i = from; i <= coarse.last; ++i)
+        std::int32_t coded = 0;
+        for (int i = from; i <= coarse.last;)
         {
-            std::int32_t value = 0;
-            (void)ReadCode(cursor, false, value);
-            sum = WrapAdd(sum, value);
-            v[i] = sum;
+            std::uint64_t bits = LoadAt(bytes, limit, at);
+            for (const int end = std::min(i + 4, coarse.last + 1); i < end; ++i)
+            {
+                sum = WrapAdd(sum, ReadCodeAt(bytes, limit, table, at, bits, false, coded));
+                v[i] = sum;
+            }
         }
     }
     // No zero tree above the coarsest level: every pair of its span is read.
@@ -1008,6 +1017,57 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         m_active.swap(m_nextActive);
         m_activeCount = m_nextCount;
     }
+}
+
+inline std::uint64_t VectorCoder::Reader::LoadAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                 std::uint64_t at) const
+{
+    if ((at >> 3) > limit) [[unlikely]]
+        Fail("ends before its values");
+    return Load64(bytes + (at >> 3)) >> (at & 7);
+}
+
+inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                    const std::uint32_t* table, std::uint64_t& at,
+                                                    std::uint64_t& bits, bool marker,
+                                                    std::int32_t& coded)
+{
+    // The half of the table after a marker bit, chosen without a branch.
+    const std::uint32_t* const half = marker ? table + (1u << kPeekBits) : table;
+    const std::uint32_t entry = half[std::uint32_t(bits) & kPeekMask];
+    const int used = int(entry & kLengthMask);
+    coded = std::int32_t(entry >> 7 & 1) - 1;
+    if (used != 0) [[likely]]
+    {
+        bits >>= used;
+        at += std::uint64_t(used);
+        return std::int32_t(entry) >> 8;
+    }
+    std::int32_t value = 0;
+    if ((entry & kPrefixEntry) != 0)
+    {
+        // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in all)
+        // follow.
+        std::uint64_t code = LoadAt(bytes, limit, at);
+        const int prefix = int(entry >> 8 & 0x1F);
+        const int low = int(entry >> 13 & 0x1F);
+        code >>= prefix;
+        const std::uint32_t m =
+            std::uint32_t(code & ((std::uint64_t(1) << low) - 1)) + ((entry >> 18 & 1) << low);
+        code >>= low;
+        const int sign = m != 0 ? 1 : 0;
+        const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
+        at += std::uint64_t(prefix + low + sign);
+        value = std::int32_t(negative != 0 ? 0u - m : m);
+    }
+    else
+    {
+        const Decoded decoded = ReadLongCodeAt(bytes, at, marker);
+        value = decoded.value;
+        coded = decoded.zeroTree ? 0 : -1;
+    }
+    bits = LoadAt(bytes, limit, at);
+    return value;
 }
 
 template <bool finest>
@@ -1058,55 +1118,18 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     }
     // Each chain is its bit position alone, the bits at it loaded afresh for every few codes:
     // the state stays in registers, and the codes of a chain wait on nothing but each other.
-    const std::uint8_t* const bytes = m_bytes.data();
+    const std::uint8_t* const bytes = m_spanBytes;
     const std::uint64_t limit = std::uint64_t(m_limit - bytes);
     const std::uint32_t* const table = m_table;
-    const auto load = [&](std::uint64_t at) __attribute__((always_inline)) {
-        if ((at >> 3) > limit) [[unlikely]]
-            Fail("ends before its values");
-        return Load64(bytes + (at >> 3)) >> (at & 7);
-    };
+    const auto load = [&](std::uint64_t at)
+                          __attribute__((always_inline)) { return LoadAt(bytes, limit, at); };
     // One code at bit position at, bits holding at least its bits (the next 57 after a load;
     // a code of the table takes at most kPeekBits of them).
     const auto decode = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int k)
                             __attribute__((always_inline)) {
         const std::int32_t s = v[k];
-        const bool marker = s == 0;
-        const std::uint32_t entry =
-            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(bits) & kPeekMask)];
-        const int used = int(entry & kLengthMask);
-        std::int32_t value = std::int32_t(entry) >> 8;
-        std::int32_t coded = std::int32_t(entry >> 7 & 1) - 1;
-        if (used != 0) [[likely]]
-        {
-            bits >>= used;
-            at += std::uint64_t(used);
-        }
-        else if ((entry & kPrefixEntry) != 0)
-        {
-            // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in
-            // all) follow.
-            std::uint64_t code = load(at);
-            const int prefix = int(entry >> 8 & 0x1F);
-            const int low = int(entry >> 13 & 0x1F);
-            code >>= prefix;
-            const std::uint32_t m = std::uint32_t(code & ((std::uint64_t(1) << low) - 1)) +
-                                    ((entry >> 18 & 1) << low);
-            code >>= low;
-            const int sign = m != 0 ? 1 : 0;
-            const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
-            at += std::uint64_t(prefix + low + sign);
-            value = std::int32_t(negative != 0 ? 0u - m : m);
-            bits = load(at);
-        }
-        else
-        {
-            const Decoded decoded = ReadLongCodeAt(at, marker);
-            at = BitPosition(decoded.cursor);
-            value = decoded.value;
-            coded = decoded.zeroTree ? 0 : -1;
-            bits = load(at);
-        }
+        std::int32_t coded = 0;
+        const std::int32_t value = ReadCodeAt(bytes, limit, table, at, bits, s == 0, coded);
         const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
         out[2 * k] = even;
@@ -1177,14 +1200,17 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     m_nextCount = int(next - m_nextActive.data());
 }
 
-VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCodeAt(std::uint64_t at, bool marker)
+VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCodeAt(const std::uint8_t* bytes,
+                                                                 std::uint64_t& at, bool marker)
 {
     Cursor cursor;
-    cursor.next = m_bytes.data() + (at >> 3);
+    cursor.next = bytes + (at >> 3);
     Refill(cursor);
     cursor.bits >>= at & 7;
     cursor.count -= int(at & 7);
-    return ReadLongCode(cursor, marker);
+    const Decoded decoded = ReadLongCode(cursor, marker);
+    at = std::uint64_t(8 * (decoded.cursor.next - bytes) - decoded.cursor.count);
+    return decoded;
 }
 
 VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCode(Cursor cursor, bool marker)

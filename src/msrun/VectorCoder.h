@@ -173,8 +173,21 @@ private:
     /// Reads the next code: a value, after a zero-tree marker bit when marker. True for a
     /// zero-tree marker (no value).
     [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
-    /// As ReadLongCode from bit position at of the loaded bytes.
-    [[gnu::noinline]] Decoded ReadLongCodeAt(std::uint64_t at, bool marker);
+    /// The bits of the loaded bytes from bit position at on (at least 57); fails when at lies
+    /// beyond byte limit.
+    [[gnu::always_inline]] std::uint64_t LoadAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                std::uint64_t at) const;
+    /// Reads the code at bit position at of the loaded bytes through table, a zero-tree marker
+    /// bit first when marker; bits holds at least its first kPeekBits bits. Answers the value
+    /// (0 for a zero-tree marker) and sets coded to -1 for a value, 0 for a zero-tree marker;
+    /// at and bits move past the code (bits loaded afresh after a longer code).
+    [[gnu::always_inline]] std::int32_t ReadCodeAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                   const std::uint32_t* table, std::uint64_t& at,
+                                                   std::uint64_t& bits, bool marker,
+                                                   std::int32_t& coded);
+    /// As ReadLongCode from bit position at of bytes, the loaded bytes; at moves past the code.
+    [[gnu::noinline]] Decoded ReadLongCodeAt(const std::uint8_t* bytes, std::uint64_t& at,
+                                             bool marker);
     /// As DecodeLong from a cursor that may hold fewer than 56 bits; leaves it refilled.
     [[gnu::noinline]] Decoded ReadLongCode(Cursor cursor, bool marker);
     /// Fails unless the cursor is still within the row's words.
@@ -226,6 +239,7 @@ private:
     const std::uint32_t* m_table = nullptr; // the code table of the row's parameter
     int m_k = 0;
     std::vector<std::uint8_t> m_bytes; // the row's bytes read so far, then kPadding zeros
+    const std::uint8_t* m_spanBytes = nullptr; // a read through the index: the row's first byte
     NVector<std::int32_t> m_band;      // the second band, as long as the working vector
     std::vector<int> m_active;         // details of the level being read that are not known zero
     std::vector<int> m_nextActive;     // the same for the next finer level
