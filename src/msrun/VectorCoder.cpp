@@ -444,13 +444,13 @@ namespace
 /// Bits of the next code that the reader's tables look at.
 constexpr int kPeekBits = 10;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
-/// A table entry: bits 0-4 the bits the code takes, bit 7 set for a zero-tree marker, bits 8-31
-/// the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
+/// A table entry: bits 0-4 the bits the code takes, bit 7 set for a value (not a zero-tree
+/// marker), bits 8-31 the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
 /// bits 0-4 are 0, bit 6 is set, bits 8-12 give the bits up to that 1 (a marker bit included),
 /// bits 13-17 the count of low bits after it, and bit 18 whether 2^low is added.
 constexpr std::uint32_t kLengthMask = 0x1F;
 constexpr std::uint32_t kPrefixEntry = 0x40;
-constexpr std::uint32_t kZeroTreeEntry = 0x80;
+constexpr std::uint32_t kValueEntry = 0x80;
 constexpr int kTableSize = 2 << kPeekBits;
 
 /// The entry of a value code with parameter k whose first available bits are x.
@@ -473,13 +473,13 @@ std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
     if (zeros > 0)
         m += 1u << low;
     if (m == 0)
-        return std::uint32_t(used);
+        return kValueEntry | std::uint32_t(used);
     if (used + 1 > available)
         return prefix;
     const bool negative = (x >> used & 1) != 0;
     ++used;
     const std::int32_t value = negative ? -std::int32_t(m) : std::int32_t(m);
-    return std::uint32_t(value) << 8 | std::uint32_t(used);
+    return std::uint32_t(value) << 8 | kValueEntry | std::uint32_t(used);
 }
 
 /// The code table of parameter k, made on first use: the entries of the value codes for every
@@ -500,7 +500,7 @@ const std::uint32_t* CodeTable(int k)
                 afterMarker += 1u << 8;
             else if (afterMarker != 0)
                 afterMarker += 1;
-            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? kZeroTreeEntry | 1 : afterMarker;
+            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? 1 : afterMarker;
         }
     });
     return table.data();
@@ -561,6 +561,10 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
             slot += IndexBlocks(level, m_highLengths[level]);
         }
         m_indexSlots = slot;
+        m_indexLastSlots.resize(std::size_t(m_levelCount));
+        for (int level = 0; level < m_levelCount; ++level)
+            m_indexLastSlots[std::size_t(level)] =
+                IndexBase(level) + IndexBlocks(level, m_highLengths[level]) - 1;
         const int closest = std::min(
             m_coarseIndexStep, *std::min_element(m_indexSteps.begin(), m_indexSteps.end()));
         if (slot <= budget || closest >= m_length)
@@ -646,7 +650,7 @@ inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int3
         cursor.bits >>= used;
         cursor.count -= used;
         value = std::int32_t(entry) >> 8;
-        return (entry & kZeroTreeEntry) != 0;
+        return (entry & kValueEntry) == 0;
     }
     if ((entry & kPrefixEntry) != 0)
     {
@@ -884,31 +888,31 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const int h = m_highLengths[level];
         const int b = std::min(t >> 1, h - 1);
         const int a = std::min(f >> 1, b);
-        const int step = GetIndexStep(level);
-        const int k = std::min(h - 1, (b / step + 1) * step - 1);
+        // Steps are powers of two: shifts, not divisions.
+        const int shift = std::countr_zero(unsigned(GetIndexStep(level)));
+        const int k = std::min(h - 1, (((b >> shift) + 1) << shift) - 1);
         const std::uint32_t* blocks = entry + IndexBase(level);
         Span& span = spans[std::size_t(level)];
         span.first = a;
         span.last = k;
-        span.start = blocks[k / step];
-        const int below = a / step;
+        span.start = blocks[k >> shift];
+        const int below = a >> shift;
         span.end = below > 0 ? blocks[below - 1]
-                   : level > 0 ? entry[IndexBase(level - 1) +
-                                       IndexBlocks(level - 1, m_highLengths[level - 1]) - 1]
+                   : level > 0 ? entry[m_indexLastSlots[std::size_t(level) - 1]]
                                : rowBits;
         f = std::max(0, a - 1);
         t = std::min(c - 1, k + 1);
     }
     Span& coarse = spans[std::size_t(m_levelCount)];
-    const int checkpoint = f / m_coarseIndexStep;
+    const int coarseShift = std::countr_zero(unsigned(m_coarseIndexStep));
+    const int checkpoint = f >> coarseShift;
     coarse.first = f;
     coarse.last = t;
     coarse.start = checkpoint > 0 ? entry[2 * (checkpoint - 1)] : 5;
-    const int after = t / m_coarseIndexStep + 1;
+    const int after = (t >> coarseShift) + 1;
     coarse.end = after * m_coarseIndexStep < m_finalLowLength
                      ? entry[2 * (after - 1)]
-                     : entry[IndexBase(m_levelCount - 1) +
-                             IndexBlocks(m_levelCount - 1, m_highLengths[m_levelCount - 1]) - 1];
+                     : entry[m_indexLastSlots[std::size_t(m_levelCount) - 1]];
 
     // The bytes of the spans, coarsest first as in the row (from its first byte, which holds
     // k); spans close together are read at once. A cursor loads 8 bytes ahead of where it may
@@ -1036,13 +1040,15 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
     const std::uint32_t* const half = marker ? table + (1u << kPeekBits) : table;
     const std::uint32_t entry = half[std::uint32_t(bits) & kPeekMask];
     const int used = int(entry & kLengthMask);
-    coded = std::int32_t(entry >> 7 & 1) - 1;
+    // Bit 7 spread over the word: -1 for a value, 0 for a zero-tree marker.
+    coded = std::int32_t(entry << 24) >> 31;
     if (used != 0) [[likely]]
     {
         bits >>= used;
         at += std::uint64_t(used);
         return std::int32_t(entry) >> 8;
     }
+    coded = -1;
     std::int32_t value = 0;
     if ((entry & kPrefixEntry) != 0)
     {
@@ -1107,7 +1113,8 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     if (stop - active >= 64)
     {
         const int middle = active[(stop - active) / 2];
-        boundary = (middle + step / 2) / step * step;
+        const int shift = std::countr_zero(unsigned(step));
+        boundary = ((middle + step / 2) >> shift) << shift;
         if (boundary > first && boundary <= last)
         {
             split = std::partition_point(active, stop,
@@ -1166,7 +1173,7 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     else
     {
         // The second chain starts at the checkpoint of the block below the boundary.
-        const std::uint32_t middle = blocks[boundary / step - 1];
+        const std::uint32_t middle = blocks[(boundary >> std::countr_zero(unsigned(step))) - 1];
         if (middle < at || middle > 8 * m_rowBytes)
             Fail("does not match its index");
         std::uint64_t second = middle;

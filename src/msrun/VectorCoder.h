@@ -247,7 +247,8 @@ private:
     int m_activeCount = 0;
     int m_nextCount = 0;
     std::vector<int> m_indexBases; // per level, its first slot in an index entry
-    std::vector<int> m_indexSteps; // per level
+    std::vector<int> m_indexSteps; // per level, powers of two
+    std::vector<int> m_indexLastSlots; // per level, the slot of its last block
     int m_coarseIndexStep = 0;
     int m_indexSlots = 0;
 };
