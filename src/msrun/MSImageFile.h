@@ -352,6 +352,9 @@ private:
     void ReadRows(const Region& region, int from, int to, NImage<std::int32_t>& out,
                   const RowVisitor* visitor, int scratch = -1);
     void ReadRow(int entry, std::int32_t* destination);
+    /// Stored row entry over the columns of the current read, left where it was decoded or
+    /// kept: valid until the next row is read.
+    const std::int32_t* ReadRowValues(int entry);
     /// Bounds the bytes of the file that hold the stored rows which rows from .. to of pyramid
     /// level v need: the rows of all levels lie in the file in the order they were made, so
     /// close together, and are read a large piece at a time (LoadFileBytes).
@@ -375,6 +378,7 @@ private:
     int m_xFirst = 0;
     int m_xLast = 0;
     NVector<std::int32_t> m_row;
+    std::shared_ptr<const void> m_keptRow; // the cached row ReadRowValues answered last
     NImage<std::int32_t> m_topImage; // top rows averaged beyond the pyramid
     std::vector<LevelPair> m_pairs;  // one per level below the top rows
     NVector<std::int32_t> m_topRow;

@@ -56,10 +56,11 @@ void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin
         throw QMemoryException();
 }
 
-/// Undoes one vertical pair: even receives the pair's first row from the mean and the
-/// difference in odd, which becomes the second row. Four columns at a time (the rows are
-/// separate buffers, which the compiler cannot know).
-void UndoPair(const std::int32_t* mean, std::int32_t* even, std::int32_t* odd, int width)
+/// Undoes one vertical pair: even and odd receive the pair's rows from the mean and the
+/// difference. Four columns at a time (the rows are separate buffers, which the compiler
+/// cannot know).
+void UndoPair(const std::int32_t* mean, const std::int32_t* difference, std::int32_t* even,
+              std::int32_t* odd, int width)
 {
     using Int4 = std::int32_t __attribute__((vector_size(16)));
     using Unsigned4 = std::uint32_t __attribute__((vector_size(16)));
@@ -69,7 +70,7 @@ void UndoPair(const std::int32_t* mean, std::int32_t* even, std::int32_t* odd, i
         Int4 m;
         Int4 d;
         std::memcpy(&m, mean + x, sizeof m);
-        std::memcpy(&d, odd + x, sizeof d);
+        std::memcpy(&d, difference + x, sizeof d);
         // Modulo 2^32, as WrapSub and WrapAdd.
         const Unsigned4 e = Unsigned4(m) - Unsigned4(d >> 1);
         const Unsigned4 o = e + Unsigned4(d);
@@ -78,9 +79,9 @@ void UndoPair(const std::int32_t* mean, std::int32_t* even, std::int32_t* odd, i
     }
     for (; x < width; ++x)
     {
-        const std::int32_t e = WrapSub(mean[x], odd[x] >> 1);
+        const std::int32_t e = WrapSub(mean[x], difference[x] >> 1);
         even[x] = e;
-        odd[x] = WrapAdd(e, odd[x]);
+        odd[x] = WrapAdd(e, difference[x]);
     }
 }
 } // namespace
@@ -489,8 +490,8 @@ void MSImageFile::Reader::RebuildPair(int level, int pair, std::int32_t* even, s
     const std::vector<int>& levelRows = m_info.m_levelRows;
     if (2 * pair + 1 < levelRows[std::size_t(level)])
     {
-        ReadRow(levelRows[std::size_t(level) + 1] + pair, odd);
-        UndoPair(mean, even, odd, columns);
+        UndoPair(mean, ReadRowValues(levelRows[std::size_t(level) + 1] + pair), even, odd,
+                 columns);
     }
     else
     {
@@ -604,7 +605,14 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
 
 void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
 {
+    const std::int32_t* values = ReadRowValues(entry);
+    std::copy(values, values + (m_xLast - m_xFirst + 1), destination);
+}
+
+const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
+{
     const int count = m_xLast - m_xFirst + 1;
+    m_keptRow.reset();
     if (entry < int(m_info.m_cache.size()))
     {
         m_coder.RebuildRange(m_info.m_cache[std::size_t(entry)], m_row, m_level, m_xFirst, m_xLast);
@@ -614,17 +622,19 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
         const RowInfo& row = m_info.m_rows[std::size_t(entry)];
         if (row.size == 0)
         {
-            std::fill(destination, destination + count, 0);
-            return;
+            if (!m_row.SetCount(m_xLast + 1, 1))
+                throw QMemoryException();
+            std::fill(m_row.GetElements() + m_xFirst, m_row.GetElements() + m_xLast + 1, 0);
+            return m_row.GetElements() + m_xFirst;
         }
         DecodedRowCache& cache = DecodedRowCache::Get();
         const std::uint64_t file = m_info.m_rowCacheId;
-        if (const std::shared_ptr<const DecodedRowCache::Row> kept =
+        if (std::shared_ptr<const DecodedRowCache::Row> kept =
                 cache.Find(file, m_level, entry, m_xFirst, m_xLast))
         {
             const std::int32_t* source = kept->values.data() + (m_xFirst - kept->first);
-            std::copy(source, source + count, destination);
-            return;
+            m_keptRow = std::move(kept);
+            return source;
         }
         LoadFileBytes(row.offset, row.size);
         MSImageRowIndex* index = m_info.GetRowIndex();
@@ -668,6 +678,5 @@ void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
                          std::size_t(end - first + 1));
         }
     }
-    const std::int32_t* source = m_row.GetElements() + m_xFirst;
-    std::copy(source, source + count, destination);
+    return m_row.GetElements() + m_xFirst;
 }

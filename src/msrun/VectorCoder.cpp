@@ -444,13 +444,13 @@ namespace
 /// Bits of the next code that the reader's tables look at.
 constexpr int kPeekBits = 10;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
-/// A table entry: bits 0-4 the bits the code takes, bit 7 set for a zero-tree marker, bits 8-31
-/// the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
+/// A table entry: bits 0-4 the bits the code takes, bit 7 set for a value (not a zero-tree
+/// marker), bits 8-31 the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
 /// bits 0-4 are 0, bit 6 is set, bits 8-12 give the bits up to that 1 (a marker bit included),
 /// bits 13-17 the count of low bits after it, and bit 18 whether 2^low is added.
 constexpr std::uint32_t kLengthMask = 0x1F;
 constexpr std::uint32_t kPrefixEntry = 0x40;
-constexpr std::uint32_t kZeroTreeEntry = 0x80;
+constexpr std::uint32_t kValueEntry = 0x80;
 constexpr int kTableSize = 2 << kPeekBits;
 
 /// The entry of a value code with parameter k whose first available bits are x.
@@ -473,13 +473,13 @@ std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
     if (zeros > 0)
         m += 1u << low;
     if (m == 0)
-        return std::uint32_t(used);
+        return kValueEntry | std::uint32_t(used);
     if (used + 1 > available)
         return prefix;
     const bool negative = (x >> used & 1) != 0;
     ++used;
     const std::int32_t value = negative ? -std::int32_t(m) : std::int32_t(m);
-    return std::uint32_t(value) << 8 | std::uint32_t(used);
+    return std::uint32_t(value) << 8 | kValueEntry | std::uint32_t(used);
 }
 
 /// The code table of parameter k, made on first use: the entries of the value codes for every
@@ -500,7 +500,7 @@ const std::uint32_t* CodeTable(int k)
                 afterMarker += 1u << 8;
             else if (afterMarker != 0)
                 afterMarker += 1;
-            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? kZeroTreeEntry | 1 : afterMarker;
+            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? 1 : afterMarker;
         }
     });
     return table.data();
@@ -561,6 +561,10 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
             slot += IndexBlocks(level, m_highLengths[level]);
         }
         m_indexSlots = slot;
+        m_indexLastSlots.resize(std::size_t(m_levelCount));
+        for (int level = 0; level < m_levelCount; ++level)
+            m_indexLastSlots[std::size_t(level)] =
+                IndexBase(level) + IndexBlocks(level, m_highLengths[level]) - 1;
         const int closest = std::min(
             m_coarseIndexStep, *std::min_element(m_indexSteps.begin(), m_indexSteps.end()));
         if (slot <= budget || closest >= m_length)
@@ -646,7 +650,7 @@ inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int3
         cursor.bits >>= used;
         cursor.count -= used;
         value = std::int32_t(entry) >> 8;
-        return (entry & kZeroTreeEntry) != 0;
+        return (entry & kValueEntry) == 0;
     }
     if ((entry & kPrefixEntry) != 0)
     {
@@ -884,49 +888,44 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const int h = m_highLengths[level];
         const int b = std::min(t >> 1, h - 1);
         const int a = std::min(f >> 1, b);
-        const int step = GetIndexStep(level);
-        const int k = std::min(h - 1, (b / step + 1) * step - 1);
+        // Steps are powers of two: shifts, not divisions.
+        const int shift = std::countr_zero(unsigned(GetIndexStep(level)));
+        const int k = std::min(h - 1, (((b >> shift) + 1) << shift) - 1);
         const std::uint32_t* blocks = entry + IndexBase(level);
         Span& span = spans[std::size_t(level)];
         span.first = a;
         span.last = k;
-        span.start = blocks[k / step];
-        const int below = a / step;
+        span.start = blocks[k >> shift];
+        const int below = a >> shift;
         span.end = below > 0 ? blocks[below - 1]
-                   : level > 0 ? entry[IndexBase(level - 1) +
-                                       IndexBlocks(level - 1, m_highLengths[level - 1]) - 1]
+                   : level > 0 ? entry[m_indexLastSlots[std::size_t(level) - 1]]
                                : rowBits;
         f = std::max(0, a - 1);
         t = std::min(c - 1, k + 1);
     }
     Span& coarse = spans[std::size_t(m_levelCount)];
-    const int checkpoint = f / m_coarseIndexStep;
+    const int coarseShift = std::countr_zero(unsigned(m_coarseIndexStep));
+    const int checkpoint = f >> coarseShift;
     coarse.first = f;
     coarse.last = t;
     coarse.start = checkpoint > 0 ? entry[2 * (checkpoint - 1)] : 5;
-    const int after = t / m_coarseIndexStep + 1;
+    const int after = (t >> coarseShift) + 1;
     coarse.end = after * m_coarseIndexStep < m_finalLowLength
                      ? entry[2 * (after - 1)]
-                     : entry[IndexBase(m_levelCount - 1) +
-                             IndexBlocks(m_levelCount - 1, m_highLengths[m_levelCount - 1]) - 1];
+                     : entry[m_indexLastSlots[std::size_t(m_levelCount) - 1]];
 
     // The bytes of the spans, coarsest first as in the row (from its first byte, which holds
     // k); spans close together are read at once. A cursor loads 8 bytes ahead of where it may
     // stop, so each span takes 17 bytes more, and the row's end is followed by zeros.
     if (m_bytes.size() < std::size_t(m_rowBytes) + kPadding)
         m_bytes.resize(std::size_t(m_rowBytes) + kPadding);
-    std::uint8_t* bytes = m_bytes.data();
     std::array<std::uint32_t, 33> loadEnds;
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 33> reads;
+    int readCount = 0;
     constexpr std::uint32_t kSlack = 17;
     // Measured: a read costs more than copying the bytes between spans up to this gap.
     constexpr std::uint32_t kJoin = 65536;
-    std::uint32_t readFrom = 0;
-    std::uint32_t readTo = 0;
-    bool reading = false;
-    const auto flush = [&] {
-        if (reading && !ReadAt(offset + readFrom, bytes + readFrom, readTo - readFrom))
-            Fail("cannot be read");
-    };
+    std::uint32_t loadEnd = 0;
     for (int level = m_levelCount; level >= r; --level)
     {
         const Span& span = spans[std::size_t(level)];
@@ -934,49 +933,66 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
             Fail("does not match its index");
         const std::uint32_t from = level == m_levelCount ? 0 : span.start >> 3;
         const std::uint32_t to = std::min(m_rowBytes, (span.end >> 3) + kSlack);
-        if (reading && from <= readTo + kJoin)
+        if (readCount > 0 && from <= reads[std::size_t(readCount) - 1].second + kJoin)
         {
-            readTo = std::max(readTo, to);
+            std::uint32_t& end = reads[std::size_t(readCount) - 1].second;
+            end = std::max(end, to);
         }
         else
         {
-            flush();
-            readFrom = from;
-            readTo = to;
-            reading = true;
+            reads[std::size_t(readCount++)] = {from, to};
         }
         loadEnds[std::size_t(level)] = to;
+        loadEnd = std::max(loadEnd, to);
     }
-    flush();
-    std::fill(bytes + m_rowBytes, bytes + m_rowBytes + kPadding, 0);
+    // The codes are read where the file's bytes already lie when they hold every span and no
+    // span reaches the row's end (whose following bytes read as zeros); else they are copied.
+    const std::uint8_t* bytes = nullptr;
+    if (loadEnd < m_rowBytes && m_fileBytes != nullptr && offset >= m_fileBytesStart &&
+        offset + std::int64_t(loadEnd) <= m_fileBytesEnd)
+    {
+        bytes = m_fileBytes + (offset - m_fileBytesStart);
+    }
+    else
+    {
+        std::uint8_t* into = m_bytes.data();
+        for (int i = 0; i < readCount; ++i)
+        {
+            const auto [from, to] = reads[std::size_t(i)];
+            if (!ReadAt(offset + from, into + from, to - from))
+                Fail("cannot be read");
+        }
+        std::fill(into + m_rowBytes, into + m_rowBytes + kPadding, 0);
+        bytes = into;
+    }
+    m_spanBytes = bytes;
     m_k = bytes[0] & 0x1F;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
     m_table = CodeTable(m_k);
-    const auto startAt = [&](int level) {
-        const Span& span = spans[std::size_t(level)];
+    const auto setLimit = [&](int level) {
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
-        Cursor cursor;
-        cursor.next = bytes + (span.start >> 3);
-        Refill(cursor);
-        const int skip = int(span.start & 7);
-        cursor.bits >>= skip;
-        cursor.count -= skip;
-        return cursor;
     };
 
     std::int32_t* v = m_work.GetElements();
     {
-        Cursor cursor = startAt(m_levelCount);
+        // Four codes to a load, as the levels' spans.
+        setLimit(m_levelCount);
+        const std::uint64_t limit = std::uint64_t(m_limit - bytes);
+        const std::uint32_t* const table = m_table;
+        std::uint64_t at = coarse.start;
         const int from = checkpoint * m_coarseIndexStep;
         std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
-        for (int i = from; i <= coarse.last; ++i)
+        std::int32_t coded = 0;
+        for (int i = from; i <= coarse.last;)
         {
-            std::int32_t value = 0;
-            (void)ReadCode(cursor, false, value);
-            sum = WrapAdd(sum, value);
-            v[i] = sum;
+            std::uint64_t bits = LoadAt(bytes, limit, at);
+            for (const int end = std::min(i + 4, coarse.last + 1); i < end; ++i)
+            {
+                sum = WrapAdd(sum, ReadCodeAt(bytes, limit, table, at, bits, false, coded));
+                v[i] = sum;
+            }
         }
     }
     // No zero tree above the coarsest level: every pair of its span is read.
@@ -992,13 +1008,13 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     {
         const Span& span = spans[std::size_t(level)];
         std::int32_t* target = level == r ? out.GetElements() : spare;
-        Cursor cursor = startAt(level);
         const std::uint32_t* blocks = entry + IndexBase(level);
+        setLimit(level);
         if (level == r)
-            DecodeSpan<true>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
+            DecodeSpan<true>(span.start, v, m_lowLengths[level], m_highLengths[level], target,
                              span.first, span.last, blocks, GetIndexStep(level));
         else
-            DecodeSpan<false>(cursor, v, m_lowLengths[level], m_highLengths[level], target,
+            DecodeSpan<false>(span.start, v, m_lowLengths[level], m_highLengths[level], target,
                               span.first, span.last, blocks, GetIndexStep(level));
         spare = v;
         v = target;
@@ -1007,8 +1023,61 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     }
 }
 
+inline std::uint64_t VectorCoder::Reader::LoadAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                 std::uint64_t at) const
+{
+    if ((at >> 3) > limit) [[unlikely]]
+        Fail("ends before its values");
+    return Load64(bytes + (at >> 3)) >> (at & 7);
+}
+
+inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                    const std::uint32_t* table, std::uint64_t& at,
+                                                    std::uint64_t& bits, bool marker,
+                                                    std::int32_t& coded)
+{
+    // The half of the table after a marker bit, chosen without a branch.
+    const std::uint32_t* const half = marker ? table + (1u << kPeekBits) : table;
+    const std::uint32_t entry = half[std::uint32_t(bits) & kPeekMask];
+    const int used = int(entry & kLengthMask);
+    // Bit 7 spread over the word: -1 for a value, 0 for a zero-tree marker.
+    coded = std::int32_t(entry << 24) >> 31;
+    if (used != 0) [[likely]]
+    {
+        bits >>= used;
+        at += std::uint64_t(used);
+        return std::int32_t(entry) >> 8;
+    }
+    coded = -1;
+    std::int32_t value = 0;
+    if ((entry & kPrefixEntry) != 0)
+    {
+        // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in all)
+        // follow.
+        std::uint64_t code = LoadAt(bytes, limit, at);
+        const int prefix = int(entry >> 8 & 0x1F);
+        const int low = int(entry >> 13 & 0x1F);
+        code >>= prefix;
+        const std::uint32_t m =
+            std::uint32_t(code & ((std::uint64_t(1) << low) - 1)) + ((entry >> 18 & 1) << low);
+        code >>= low;
+        const int sign = m != 0 ? 1 : 0;
+        const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
+        at += std::uint64_t(prefix + low + sign);
+        value = std::int32_t(negative != 0 ? 0u - m : m);
+    }
+    else
+    {
+        const Decoded decoded = ReadLongCodeAt(bytes, at, marker);
+        value = decoded.value;
+        coded = decoded.zeroTree ? 0 : -1;
+    }
+    bits = LoadAt(bytes, limit, at);
+    return value;
+}
+
 template <bool finest>
-void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, int h,
+void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h,
                                      std::int32_t* out, int first, int last,
                                      const std::uint32_t* blocks, int step)
 {
@@ -1030,13 +1099,12 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     }
     if (first == 0)
         v[-1] = v[1];
-    const int* active = m_active.data();
-    const int* const end = active + m_activeCount;
-    while (active < end && *active > last)
-        ++active;
-    const int* stop = active;
-    while (stop < end && *stop >= first)
-        ++stop;
+    // The list runs from the last pair down: those right of the span, then the span's.
+    const int* const end = m_active.data() + m_activeCount;
+    const int* active =
+        std::partition_point(static_cast<const int*>(m_active.data()), end,
+                             [last](int k) { return k > last; });
+    const int* stop = std::partition_point(active, end, [first](int k) { return k >= first; });
     // The codes are one chain, each starting where the last ended: a second chain from the
     // checkpoint nearest the middle of the pairs read runs beside the first, so that the
     // processor works on both at once. Its pairs' children go aside and after the first's.
@@ -1045,59 +1113,30 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
     if (stop - active >= 64)
     {
         const int middle = active[(stop - active) / 2];
-        boundary = (middle + step / 2) / step * step;
+        const int shift = std::countr_zero(unsigned(step));
+        boundary = ((middle + step / 2) >> shift) << shift;
         if (boundary > first && boundary <= last)
         {
-            split = active;
-            while (split < stop && *split >= boundary)
-                ++split;
+            split = std::partition_point(active, stop,
+                                         [boundary](int k) { return k >= boundary; });
             if (split - active < 16 || stop - split < 16)
                 split = stop;
         }
     }
+    // Each chain is its bit position alone, the bits at it loaded afresh for every few codes:
+    // the state stays in registers, and the codes of a chain wait on nothing but each other.
+    const std::uint8_t* const bytes = m_spanBytes;
+    const std::uint64_t limit = std::uint64_t(m_limit - bytes);
     const std::uint32_t* const table = m_table;
-    // A refill leaves at least 56 bits and a code of the table takes at most kPeekBits: four
-    // codes are read per refill. A longer code refills before and after it.
-    static_assert(4 * kPeekBits <= 56);
-    const auto decode = [&](Cursor& cursor, int*& children, int k) __attribute__((always_inline)) {
+    const auto load = [&](std::uint64_t at)
+                          __attribute__((always_inline)) { return LoadAt(bytes, limit, at); };
+    // One code at bit position at, bits holding at least its bits (the next 57 after a load;
+    // a code of the table takes at most kPeekBits of them).
+    const auto decode = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int k)
+                            __attribute__((always_inline)) {
         const std::int32_t s = v[k];
-        const bool marker = s == 0;
-        const std::uint32_t entry =
-            table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
-        const int used = int(entry & kLengthMask);
-        std::int32_t value = std::int32_t(entry) >> 8;
-        std::int32_t coded = std::int32_t(entry >> 7 & 1) - 1;
-        if (used != 0) [[likely]]
-        {
-            cursor.bits >>= used;
-            cursor.count -= used;
-        }
-        else if ((entry & kPrefixEntry) != 0)
-        {
-            // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in
-            // all) follow in the cursor, refilled for them and for the codes after them.
-            Refill(cursor);
-            const int prefix = int(entry >> 8 & 0x1F);
-            const int low = int(entry >> 13 & 0x1F);
-            cursor.bits >>= prefix;
-            const std::uint32_t m =
-                std::uint32_t(cursor.bits & ((std::uint64_t(1) << low) - 1)) +
-                ((entry >> 18 & 1) << low);
-            cursor.bits >>= low;
-            const int sign = m != 0 ? 1 : 0;
-            const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
-            cursor.bits >>= sign;
-            cursor.count -= prefix + low + sign;
-            value = std::int32_t(negative != 0 ? 0u - m : m);
-            Refill(cursor);
-        }
-        else
-        {
-            const Decoded decoded = ReadLongCode(cursor, marker);
-            cursor = decoded.cursor;
-            value = decoded.value;
-            coded = decoded.zeroTree ? 0 : -1;
-        }
+        std::int32_t coded = 0;
+        const std::int32_t value = ReadCodeAt(bytes, limit, table, at, bits, s == 0, coded);
         const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
         out[2 * k] = even;
@@ -1109,56 +1148,54 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
             children += 2 & coded;
         }
     };
-    const auto run = [&](Cursor& cursor, int*& children, const int* from, const int* to) {
+    static_assert(4 * kPeekBits <= 57);
+    const auto run = [&](std::uint64_t& at, int*& children, const int* from, const int* to)
+                         __attribute__((always_inline)) {
         for (; to - from >= 4; from += 4)
         {
-            Refill(cursor);
-            decode(cursor, children, from[0]);
-            decode(cursor, children, from[1]);
-            decode(cursor, children, from[2]);
-            decode(cursor, children, from[3]);
+            std::uint64_t bits = load(at);
+            decode(at, bits, children, from[0]);
+            decode(at, bits, children, from[1]);
+            decode(at, bits, children, from[2]);
+            decode(at, bits, children, from[3]);
         }
         for (; from < to; ++from)
         {
-            Refill(cursor);
-            decode(cursor, children, *from);
+            std::uint64_t bits = load(at);
+            decode(at, bits, children, *from);
         }
     };
-    Cursor cursor = position;
+    std::uint64_t at = start;
     if (split == stop)
     {
-        run(cursor, next, active, stop);
+        run(at, next, active, stop);
     }
     else
     {
         // The second chain starts at the checkpoint of the block below the boundary.
-        const std::uint32_t at = blocks[boundary / step - 1];
-        if (at < BitPosition(cursor) || at > 8 * m_rowBytes)
+        const std::uint32_t middle = blocks[(boundary >> std::countr_zero(unsigned(step))) - 1];
+        if (middle < at || middle > 8 * m_rowBytes)
             Fail("does not match its index");
-        Cursor second;
-        second.next = m_bytes.data() + (at >> 3);
-        Refill(second);
-        second.bits >>= at & 7;
-        second.count -= int(at & 7);
+        std::uint64_t second = middle;
         int* aside = m_asideActive.data();
         const int* a = active;
         const int* b = split;
-        for (; split - a >= 4 && stop - b >= 4; a += 4, b += 4)
+        for (std::ptrdiff_t n = std::min(split - a, stop - b) / 4; n > 0; --n, a += 4, b += 4)
         {
-            Refill(cursor);
-            Refill(second);
-            decode(cursor, next, a[0]);
-            decode(second, aside, b[0]);
-            decode(cursor, next, a[1]);
-            decode(second, aside, b[1]);
-            decode(cursor, next, a[2]);
-            decode(second, aside, b[2]);
-            decode(cursor, next, a[3]);
-            decode(second, aside, b[3]);
+            std::uint64_t bits = load(at);
+            std::uint64_t secondBits = load(second);
+            decode(at, bits, next, a[0]);
+            decode(second, secondBits, aside, b[0]);
+            decode(at, bits, next, a[1]);
+            decode(second, secondBits, aside, b[1]);
+            decode(at, bits, next, a[2]);
+            decode(second, secondBits, aside, b[2]);
+            decode(at, bits, next, a[3]);
+            decode(second, secondBits, aside, b[3]);
         }
-        run(cursor, next, a, split);
+        run(at, next, a, split);
         run(second, aside, b, stop);
-        if (BitPosition(cursor) != at)
+        if (at != middle)
             Fail("does not match its index");
         if constexpr (!finest)
         {
@@ -1166,10 +1203,21 @@ void VectorCoder::Reader::DecodeSpan(Cursor& position, std::int32_t* v, int c, i
             std::copy(m_asideActive.data(), aside, next);
             next += count;
         }
-        cursor = second;
     }
     m_nextCount = int(next - m_nextActive.data());
-    position = cursor;
+}
+
+VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCodeAt(const std::uint8_t* bytes,
+                                                                 std::uint64_t& at, bool marker)
+{
+    Cursor cursor;
+    cursor.next = bytes + (at >> 3);
+    Refill(cursor);
+    cursor.bits >>= at & 7;
+    cursor.count -= int(at & 7);
+    const Decoded decoded = ReadLongCode(cursor, marker);
+    at = std::uint64_t(8 * (decoded.cursor.next - bytes) - decoded.cursor.count);
+    return decoded;
 }
 
 VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCode(Cursor cursor, bool marker)

@@ -173,6 +173,21 @@ private:
     /// Reads the next code: a value, after a zero-tree marker bit when marker. True for a
     /// zero-tree marker (no value).
     [[gnu::always_inline]] bool ReadCode(Cursor& cursor, bool marker, std::int32_t& value);
+    /// The bits of the loaded bytes from bit position at on (at least 57); fails when at lies
+    /// beyond byte limit.
+    [[gnu::always_inline]] std::uint64_t LoadAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                std::uint64_t at) const;
+    /// Reads the code at bit position at of the loaded bytes through table, a zero-tree marker
+    /// bit first when marker; bits holds at least its first kPeekBits bits. Answers the value
+    /// (0 for a zero-tree marker) and sets coded to -1 for a value, 0 for a zero-tree marker;
+    /// at and bits move past the code (bits loaded afresh after a longer code).
+    [[gnu::always_inline]] std::int32_t ReadCodeAt(const std::uint8_t* bytes, std::uint64_t limit,
+                                                   const std::uint32_t* table, std::uint64_t& at,
+                                                   std::uint64_t& bits, bool marker,
+                                                   std::int32_t& coded);
+    /// As ReadLongCode from bit position at of bytes, the loaded bytes; at moves past the code.
+    [[gnu::noinline]] Decoded ReadLongCodeAt(const std::uint8_t* bytes, std::uint64_t& at,
+                                             bool marker);
     /// As DecodeLong from a cursor that may hold fewer than 56 bits; leaves it refilled.
     [[gnu::noinline]] Decoded ReadLongCode(Cursor cursor, bool marker);
     /// Fails unless the cursor is still within the row's words.
@@ -192,11 +207,11 @@ private:
         return (pairs + GetIndexStep(level) - 1) / GetIndexStep(level);
     }
     /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
-    /// whose children go to the next list unless the level is the finest read. blocks and step:
-    /// the level's checkpoints in the row's index entry.
+    /// whose children go to the next list unless the level is the finest read, from bit start of
+    /// the loaded bytes. blocks and step: the level's checkpoints in the row's index entry.
     template <bool finest>
-    void DecodeSpan(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out, int first,
-                    int last, const std::uint32_t* blocks, int step);
+    void DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h, std::int32_t* out,
+                    int first, int last, const std::uint32_t* blocks, int step);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
     /// answers the number of details of the level to read, active pointing at the first.
     int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
@@ -224,6 +239,7 @@ private:
     const std::uint32_t* m_table = nullptr; // the code table of the row's parameter
     int m_k = 0;
     std::vector<std::uint8_t> m_bytes; // the row's bytes read so far, then kPadding zeros
+    const std::uint8_t* m_spanBytes = nullptr; // a read through the index: the row's first byte
     NVector<std::int32_t> m_band;      // the second band, as long as the working vector
     std::vector<int> m_active;         // details of the level being read that are not known zero
     std::vector<int> m_nextActive;     // the same for the next finer level
@@ -231,7 +247,8 @@ private:
     int m_activeCount = 0;
     int m_nextCount = 0;
     std::vector<int> m_indexBases; // per level, its first slot in an index entry
-    std::vector<int> m_indexSteps; // per level
+    std::vector<int> m_indexSteps; // per level, powers of two
+    std::vector<int> m_indexLastSlots; // per level, the slot of its last block
     int m_coarseIndexStep = 0;
     int m_indexSlots = 0;
 };

@@ -568,10 +568,18 @@ TEST(MSImageRowIndexThreads, ReadsWhileTheIndexIsHalfBuilt)
         for (const bool worker : {true, false})
         {
             MSImageFile::ReaderInfo info;
-            ASSERT_TRUE(info.Open(PathOf(path)));
-            if (!worker)
+            if (worker)
             {
-                info.StopRowIndex();
+                ASSERT_TRUE(info.Open(PathOf(path)));
+            }
+            else
+            {
+                // Opened with the index off, no worker starts that could finish the index
+                // before the half is built.
+                {
+                    IndexSwitch off(false);
+                    ASSERT_TRUE(info.Open(PathOf(path)));
+                }
                 info.BuildRowIndex(height / 2);
                 EXPECT_FALSE(info.IsRowIndexComplete());
             }
