@@ -24,6 +24,9 @@ struct MatchingElt
     /// warp (when given) carries the peak's pixel onto axesGel's grid; ownGel gives the
     /// normalisation of the intensity.
     MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel, const BaseMapping* warp);
+    /// As above, with ownGel's normalisation slope and offset given.
+    MatchingElt(BaseSpot* peak, const Gel& axesGel, const BaseMapping* warp,
+                std::pair<float, float> normalization);
     /// Both axis values are defined.
     [[nodiscard]] bool HasPosition() const;
 
