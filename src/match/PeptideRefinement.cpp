@@ -31,7 +31,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -66,6 +65,20 @@ public:
             if (slot.group == nullptr)
                 return -1;
         }
+    }
+
+    /// Gives group the value, adding it when not yet in the index.
+    void Set(const BaseSpot* group, int value)
+    {
+        if (!m_slots.empty())
+            for (std::size_t at = Hash(group) & m_mask; m_slots[at].group != nullptr;
+                 at = (at + 1) & m_mask)
+                if (m_slots[at].group == group)
+                {
+                    m_slots[at].value = value;
+                    return;
+                }
+        Insert(group, value);
     }
 
     /// Adds a group not yet in the index.
@@ -516,14 +529,13 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB,
 {
     NDynamicArray<BaseSpot*> newGroups;
     // Only group peaks are looked up; a later element of a peak replaces an earlier one.
-    std::unordered_map<const BaseSpot*, MatchingElt*> groupElementsA;
-    std::unordered_map<const BaseSpot*, MatchingElt*> groupElementsB;
-    const auto gather = [](const Side& side, const PeptideView& view,
-                           std::unordered_map<const BaseSpot*, MatchingElt*>& last)
+    GroupIndex groupElementsA;
+    GroupIndex groupElementsB;
+    const auto gather = [](const Side& side, const PeptideView& view, GroupIndex& last)
     {
-        last.reserve(2 * view.groupElements.size() + view.peptides.size());
+        last.Reset(view.groupElements.size() + view.peptides.size());
         for (auto it = view.groupElements.rbegin(); it != view.groupElements.rend(); ++it)
-            last[side[std::size_t(*it)]->peak] = side[std::size_t(*it)].get();
+            last.Set(side[std::size_t(*it)]->peak, *it);
     };
     gather(a, viewA, groupElementsA);
     gather(b, viewB, groupElementsB);
@@ -615,24 +627,17 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB,
         if (own >= 0)
             continue;
         // The last element of each group's peak.
-        const auto find =
-            [](const std::unordered_map<const BaseSpot*, MatchingElt*>& last, const BaseSpot* peak)
+        const auto element = [this](Side& side, GroupIndex& last, BaseSpot* group, Gel& gel)
         {
-            const auto at = last.find(peak);
-            return at != last.end() ? at->second : nullptr;
-        };
-        MatchingElt* elementA = find(groupElementsA, &peptide);
-        MatchingElt* elementB = find(groupElementsB, partnerGroup);
-        const auto make = [this](Side& side, BaseSpot* group, Gel& gel)
-        {
+            if (const int at = last.Find(group); at >= 0)
+                return side[std::size_t(at)].get();
             side.push_back(std::make_unique<MatchingElt>(
                 group, gel, m_reference, &gel != &m_reference ? m_inverse : nullptr));
+            last.Insert(group, int(side.size()) - 1);
             return side.back().get();
         };
-        if (elementA == nullptr)
-            groupElementsA[&peptide] = elementA = make(a, &peptide, gelA);
-        if (elementB == nullptr)
-            groupElementsB[partnerGroup] = elementB = make(b, partnerGroup, gelB);
+        MatchingElt* elementA = element(a, groupElementsA, &peptide, gelA);
+        MatchingElt* elementB = element(b, groupElementsB, partnerGroup, gelB);
         Pair(elementA, elementB);
     }
     if (newGroups.GetCount() == 0)
