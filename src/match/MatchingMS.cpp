@@ -15,6 +15,7 @@
 #include "project/NPopulationLeaf.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -30,8 +31,10 @@ int GroupCharge(const BaseSpot& peak)
 {
     if (peak.GetKind() != BaseSpot::kGroupedIsotope)
         return 0;
-    const auto* group = dynamic_cast<const Charge*>(peak.GetParent());
-    return group != nullptr ? group->GetCharge() : 0;
+    // Only charges have grouped isotopes.
+    BaseSpot* parent = peak.GetParent();
+    assert(parent->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+    return static_cast<const Charge*>(parent)->GetCharge();
 }
 
 Gel* ReferenceGelOf(NPopulation* node)
@@ -196,12 +199,28 @@ void MatchingState::FindCandidates(double dm, double dt)
         }
         if (pass == 0)
         {
+            // One store holds every list: the lists already made move into it too.
+            std::size_t total = 0;
             for (std::size_t i = 0; i < refs.size(); ++i)
-                refs[i].element->candidates.reserve(refs[i].element->candidates.size() +
-                                                    std::size_t(refCounts[i]));
+                total += refs[i].element->candidates.size() + std::size_t(refCounts[i]);
             for (std::size_t k = 0; k < runs.size(); ++k)
-                runs[k].element->candidates.reserve(runs[k].element->candidates.size() +
-                                                    std::size_t(runCounts[k]));
+                total += runs[k].element->candidates.size() + std::size_t(runCounts[k]);
+            m_candidateStores.push_back(std::make_unique<MatchingElt*[]>(total));
+            MatchingElt** next = m_candidateStores.back().get();
+            for (std::size_t i = 0; i < refs.size(); ++i)
+            {
+                CandidateList& list = refs[i].element->candidates;
+                const std::size_t room = list.size() + std::size_t(refCounts[i]);
+                list.Place(next);
+                next += room;
+            }
+            for (std::size_t k = 0; k < runs.size(); ++k)
+            {
+                CandidateList& list = runs[k].element->candidates;
+                const std::size_t room = list.size() + std::size_t(runCounts[k]);
+                list.Place(next);
+                next += room;
+            }
         }
     }
 }

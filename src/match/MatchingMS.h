@@ -4,7 +4,10 @@
 #include "match/MatchingTool.h"
 #include "prefs/MSMatchingParameters.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +21,46 @@ class NCmd;
 class NPopulation;
 class Warp1D;
 
+struct MatchingElt;
+
+/// An element's candidates: a run of entries in storage that the matching state owns, so that
+/// tens of thousands of lists cost no allocation each. Entries leave by erase; they are placed
+/// only by the matching state (Place, then push_back up to the room it made).
+class CandidateList
+{
+public:
+    using iterator = MatchingElt**;
+    using const_iterator = MatchingElt* const*;
+
+    [[nodiscard]] iterator begin() { return m_first; }
+    [[nodiscard]] iterator end() { return m_first + m_count; }
+    [[nodiscard]] const_iterator begin() const { return m_first; }
+    [[nodiscard]] const_iterator end() const { return m_first + m_count; }
+    [[nodiscard]] std::reverse_iterator<iterator> rbegin() { return std::reverse_iterator(end()); }
+    [[nodiscard]] std::reverse_iterator<iterator> rend() { return std::reverse_iterator(begin()); }
+    [[nodiscard]] std::size_t size() const { return std::size_t(m_count); }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+    [[nodiscard]] MatchingElt* front() const { return *m_first; }
+    /// Removes the entry at, keeping the order of the others.
+    void erase(iterator at)
+    {
+        std::copy(at + 1, end(), at);
+        --m_count;
+    }
+
+    /// Moves the list to storage, which has room for the entries and those to come.
+    void Place(MatchingElt** storage)
+    {
+        std::copy(begin(), end(), storage);
+        m_first = storage;
+    }
+    void push_back(MatchingElt* e) { m_first[m_count++] = e; }
+
+private:
+    MatchingElt** m_first = nullptr;
+    int m_count = 0;
+};
+
 /// One peak taking part in a matching, with its position in the reference's axes.
 struct MatchingElt
 {
@@ -30,7 +73,7 @@ struct MatchingElt
     /// Both axis values are defined.
     [[nodiscard]] bool HasPosition() const;
 
-    std::vector<MatchingElt*> candidates; // the other side's, not owned
+    CandidateList candidates; // the other side's, not owned
     MatchingElt* partner = nullptr;
     BaseSpot* peak;
     double mz = 0.0;
@@ -67,6 +110,8 @@ public:
 private:
     /// The chosen candidate of e (null: none); takeOver tells that it had a partner.
     MatchingElt* ChooseBestCandidate(MatchingElt& e, bool& takeOver);
+
+    std::vector<std::unique_ptr<MatchingElt*[]>> m_candidateStores; // the candidate lists' entries
 };
 
 /// (|a.intensity - c.intensity| / si + |a.mz - c.mz| / sm + |a.rt - c.rt| / sr) / 9; a term whose
