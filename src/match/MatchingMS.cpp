@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <mutex>
 
 namespace
 {
@@ -68,6 +70,61 @@ void SortByMz(std::vector<std::unique_ptr<MatchingElt>>& side)
         SortBy(side, [](const MatchingElt& e) { return e.mz; });
 }
 
+/// Blocks of one element each, handed out again once deleted; they come in chunks that stay
+/// for the process (a few megabytes at most for the largest matching).
+class ElementBlocks
+{
+public:
+    /// Never destroyed: elements may be deleted as the process ends.
+    static ElementBlocks& Get()
+    {
+        static auto* blocks = new ElementBlocks();
+        return *blocks;
+    }
+
+    void* Take()
+    {
+        std::scoped_lock lock(m_lock);
+        if (m_free == nullptr)
+            Refill();
+        Block* block = m_free;
+        m_free = block->next;
+        return block;
+    }
+
+    void Give(void* element)
+    {
+        auto* block = static_cast<Block*>(element);
+        std::scoped_lock lock(m_lock);
+        block->next = m_free;
+        m_free = block;
+    }
+
+private:
+    union Block
+    {
+        Block* next;
+        alignas(MatchingElt) std::byte bytes[sizeof(MatchingElt)];
+    };
+    static constexpr std::size_t kChunkBlocks = 4096;
+
+    void Refill()
+    {
+        m_chunks.push_back(std::make_unique<Block[]>(kChunkBlocks));
+        Block* chunk = m_chunks.back().get();
+        // Handed out in address order.
+        for (std::size_t i = kChunkBlocks; i-- > 0;)
+        {
+            chunk[i].next = m_free;
+            m_free = &chunk[i];
+        }
+    }
+
+    std::mutex m_lock;
+    Block* m_free = nullptr;
+    std::vector<std::unique_ptr<Block[]>> m_chunks;
+};
+
 /// The normalisation slope and offset of gel's peaks.
 std::pair<float, float> NormalizationOf(const Gel& gel)
 {
@@ -102,6 +159,21 @@ MatchingElt::MatchingElt(BaseSpot* peak, const Gel& axesGel, const BaseMapping* 
     mz = values[0];
     rt = values[1];
     intensity = peak->GetValue(0) * normalization.first + normalization.second;
+}
+
+void* MatchingElt::operator new(std::size_t size)
+{
+    return size == sizeof(MatchingElt) ? ElementBlocks::Get().Take() : ::operator new(size);
+}
+
+void MatchingElt::operator delete(void* element, std::size_t size)
+{
+    if (element == nullptr)
+        return;
+    if (size == sizeof(MatchingElt))
+        ElementBlocks::Get().Give(element);
+    else
+        ::operator delete(element);
 }
 
 bool MatchingElt::HasPosition() const

@@ -73,6 +73,10 @@ struct MatchingElt
     /// Both axis values are defined.
     [[nodiscard]] bool HasPosition() const;
 
+    /// Elements come from blocks kept for reuse: a matching makes and drops tens of thousands.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* element, std::size_t size);
+
     CandidateList candidates; // the other side's, not owned
     MatchingElt* partner = nullptr;
     BaseSpot* peak;
