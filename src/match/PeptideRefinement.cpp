@@ -165,8 +165,19 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
     view.index.Reset(elements.size() / 2);
     view.maps.reserve(elements.size());
+    // The elements lie in intensity order, their peaks anywhere in memory: both are fetched
+    // some steps ahead (a peak's kind and group sit with its children).
+    constexpr int kAhead = 8;
     for (int e = int(elements.size()) - 1; e >= 0; --e)
     {
+        if (e >= 2 * kAhead)
+            __builtin_prefetch(elements[std::size_t(e - 2 * kAhead)].get());
+        if (e >= kAhead)
+        {
+            const BaseSpot* ahead = elements[std::size_t(e - kAhead)]->peak;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->GetChildren());
+        }
         BaseSpot* peak = elements[std::size_t(e)]->peak;
         const int kind = peak->GetKind();
         if (kind != BaseSpot::kCharge && kind != BaseSpot::kGroupedIsotope)
