@@ -15,7 +15,10 @@
 #include "project/NPopulationLeaf.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <mutex>
 
 namespace
 {
@@ -30,8 +33,10 @@ int GroupCharge(const BaseSpot& peak)
 {
     if (peak.GetKind() != BaseSpot::kGroupedIsotope)
         return 0;
-    const auto* group = dynamic_cast<const Charge*>(peak.GetParent());
-    return group != nullptr ? group->GetCharge() : 0;
+    // Only charges have grouped isotopes.
+    BaseSpot* parent = peak.GetParent();
+    assert(parent->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+    return static_cast<const Charge*>(parent)->GetCharge();
 }
 
 Gel* ReferenceGelOf(NPopulation* node)
@@ -40,14 +45,105 @@ Gel* ReferenceGelOf(NPopulation* node)
     return leaf != nullptr ? leaf->GetOpenGel() : nullptr;
 }
 
-bool ByMz(const std::unique_ptr<MatchingElt>& a, const std::unique_ptr<MatchingElt>& b)
+/// Sorts side by key(element) with std::sort, comparing keys only: the keys sit beside the
+/// elements, so that no comparison goes through a pointer. The order, ties included, is the
+/// one std::sort gives the elements themselves under the same comparison.
+template <class Key>
+void SortBy(std::vector<std::unique_ptr<MatchingElt>>& side, Key key)
 {
-    return a->mz < b->mz;
+    using Value = decltype(key(*side.front()));
+    std::vector<std::pair<Value, MatchingElt*>> keyed;
+    keyed.reserve(side.size());
+    for (std::unique_ptr<MatchingElt>& e : side)
+        keyed.emplace_back(key(*e), e.get());
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::unique_ptr<MatchingElt>& e : side)
+        (void)e.release();
+    for (std::size_t i = 0; i < side.size(); ++i)
+        side[i].reset(keyed[i].second);
+}
+
+void SortByMz(std::vector<std::unique_ptr<MatchingElt>>& side)
+{
+    if (!side.empty())
+        SortBy(side, [](const MatchingElt& e) { return e.mz; });
+}
+
+/// Blocks of one element each, handed out again once deleted; they come in chunks that stay
+/// for the process (a few megabytes at most for the largest matching).
+class ElementBlocks
+{
+public:
+    /// Never destroyed: elements may be deleted as the process ends.
+    static ElementBlocks& Get()
+    {
+        static auto* blocks = new ElementBlocks();
+        return *blocks;
+    }
+
+    void* Take()
+    {
+        std::scoped_lock lock(m_lock);
+        if (m_free == nullptr)
+            Refill();
+        Block* block = m_free;
+        m_free = block->next;
+        return block;
+    }
+
+    void Give(void* element)
+    {
+        auto* block = static_cast<Block*>(element);
+        std::scoped_lock lock(m_lock);
+        block->next = m_free;
+        m_free = block;
+    }
+
+private:
+    union Block
+    {
+        Block* next;
+        alignas(MatchingElt) std::byte bytes[sizeof(MatchingElt)];
+    };
+    static constexpr std::size_t kChunkBlocks = 4096;
+
+    void Refill()
+    {
+        m_chunks.push_back(std::make_unique<Block[]>(kChunkBlocks));
+        Block* chunk = m_chunks.back().get();
+        // Handed out in address order.
+        for (std::size_t i = kChunkBlocks; i-- > 0;)
+        {
+            chunk[i].next = m_free;
+            m_free = &chunk[i];
+        }
+    }
+
+    std::mutex m_lock;
+    Block* m_free = nullptr;
+    std::vector<std::unique_ptr<Block[]>> m_chunks;
+};
+
+/// The normalisation slope and offset of gel's peaks.
+std::pair<float, float> NormalizationOf(const Gel& gel)
+{
+    float slope = 1.0f;
+    float offset = 0.0f;
+    if (const SpotsManager* spots = const_cast<Gel&>(gel).GetSpotsManager())
+        spots->GetNormalization(slope, offset);
+    return {slope, offset};
 }
 } // namespace
 
 MatchingElt::MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel,
                          const BaseMapping* warp)
+    : MatchingElt(peak, axesGel, warp, NormalizationOf(ownGel))
+{
+}
+
+MatchingElt::MatchingElt(BaseSpot* peak, const Gel& axesGel, const BaseMapping* warp,
+                         std::pair<float, float> normalization)
     : peak(peak)
 {
     QPoint position(peak->GetX(), peak->GetY());
@@ -62,11 +158,22 @@ MatchingElt::MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel,
         axesGel.PixelToValue(position, values);
     mz = values[0];
     rt = values[1];
-    float slope = 1.0f;
-    float offset = 0.0f;
-    if (const SpotsManager* spots = const_cast<Gel&>(ownGel).GetSpotsManager())
-        spots->GetNormalization(slope, offset);
-    intensity = peak->GetValue(0) * slope + offset;
+    intensity = peak->GetValue(0) * normalization.first + normalization.second;
+}
+
+void* MatchingElt::operator new(std::size_t size)
+{
+    return size == sizeof(MatchingElt) ? ElementBlocks::Get().Take() : ::operator new(size);
+}
+
+void MatchingElt::operator delete(void* element, std::size_t size)
+{
+    if (element == nullptr)
+        return;
+    if (size == sizeof(MatchingElt))
+        ElementBlocks::Get().Give(element);
+    else
+        ::operator delete(element);
 }
 
 bool MatchingElt::HasPosition() const
@@ -90,49 +197,102 @@ bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
                                    forward.get(), inverse.get(), &scratch);
     referenceElements.clear();
     runElements.clear();
-    for (BaseSpot* peak : const_cast<Gel&>(reference).GetSpotsManager()->GetSpots())
+    const NDynamicArray<BaseSpot*>& referencePeaks =
+        const_cast<Gel&>(reference).GetSpotsManager()->GetSpots();
+    const NDynamicArray<BaseSpot*>& runPeaks = const_cast<Gel&>(run).GetSpotsManager()->GetSpots();
+    referenceElements.reserve(std::size_t(referencePeaks.GetCount()));
+    runElements.reserve(std::size_t(runPeaks.GetCount()));
+    const std::pair<float, float> referenceNormalization = NormalizationOf(reference);
+    const std::pair<float, float> runNormalization = NormalizationOf(run);
+    for (BaseSpot* peak : referencePeaks)
         if (IsIsotope(*peak))
             referenceElements.push_back(
-                std::make_unique<MatchingElt>(peak, reference, reference, nullptr));
-    for (BaseSpot* peak : const_cast<Gel&>(run).GetSpotsManager()->GetSpots())
+                std::make_unique<MatchingElt>(peak, reference, nullptr, referenceNormalization));
+    for (BaseSpot* peak : runPeaks)
         if (IsIsotope(*peak))
             runElements.push_back(
-                std::make_unique<MatchingElt>(peak, run, reference, inverse.get()));
+                std::make_unique<MatchingElt>(peak, reference, inverse.get(), runNormalization));
     return !referenceElements.empty() && !runElements.empty();
 }
 
 void MatchingState::FindCandidates(double dm, double dt)
 {
     // Elements without a position take no part (and no undefined value reaches a comparison).
-    std::vector<MatchingElt*> refs;
-    std::vector<MatchingElt*> runs;
-    std::sort(referenceElements.begin(), referenceElements.end(), ByMz);
-    std::sort(runElements.begin(), runElements.end(), ByMz);
-    for (const auto& e : referenceElements)
-        if (e->HasPosition())
-            refs.push_back(e.get());
-    for (const auto& e : runElements)
-        if (e->HasPosition())
-            runs.push_back(e.get());
-
-    std::size_t s = 0;
-    for (MatchingElt* q : refs)
+    // What the window compares lies in one list per side, in m/z order.
+    struct Point
     {
-        while (s < runs.size() && runs[s]->mz < q->mz - dm)
-            ++s;
-        if (s == runs.size())
-            break;
-        const int charge = GroupCharge(*q->peak);
-        for (std::size_t k = s; k < runs.size() && runs[k]->mz <= q->mz + dm; ++k)
+        double mz;
+        double rt;
+        int charge;
+        MatchingElt* element;
+    };
+    const auto gather = [](std::vector<std::unique_ptr<MatchingElt>>& side)
+    {
+        SortByMz(side);
+        std::vector<Point> points;
+        points.reserve(side.size());
+        for (const auto& e : side)
+            if (e->HasPosition())
+                points.push_back({e->mz, e->rt, GroupCharge(*e->peak), e.get()});
+        return points;
+    };
+    const std::vector<Point> refs = gather(referenceElements);
+    const std::vector<Point> runs = gather(runElements);
+
+    // Twice over the same windows: candidates counted, then listed in lists of their size.
+    std::vector<int> refCounts(refs.size(), 0);
+    std::vector<int> runCounts(runs.size(), 0);
+    for (const int pass : {0, 1})
+    {
+        std::size_t s = 0;
+        for (std::size_t i = 0; i < refs.size(); ++i)
         {
-            MatchingElt* r = runs[k];
-            if (r->rt < q->rt - dt || r->rt > q->rt + dt)
-                continue;
-            const int other = GroupCharge(*r->peak);
-            if (charge != 0 && other != 0 && charge != other)
-                continue;
-            q->candidates.push_back(r);
-            r->candidates.push_back(q);
+            const Point& q = refs[i];
+            while (s < runs.size() && runs[s].mz < q.mz - dm)
+                ++s;
+            if (s == runs.size())
+                break;
+            for (std::size_t k = s; k < runs.size() && runs[k].mz <= q.mz + dm; ++k)
+            {
+                const Point& r = runs[k];
+                if (r.rt < q.rt - dt || r.rt > q.rt + dt)
+                    continue;
+                if (q.charge != 0 && r.charge != 0 && q.charge != r.charge)
+                    continue;
+                if (pass == 0)
+                {
+                    ++refCounts[i];
+                    ++runCounts[k];
+                    continue;
+                }
+                q.element->candidates.push_back(r.element);
+                r.element->candidates.push_back(q.element);
+            }
+        }
+        if (pass == 0)
+        {
+            // One store holds every list: the lists already made move into it too.
+            std::size_t total = 0;
+            for (std::size_t i = 0; i < refs.size(); ++i)
+                total += refs[i].element->candidates.size() + std::size_t(refCounts[i]);
+            for (std::size_t k = 0; k < runs.size(); ++k)
+                total += runs[k].element->candidates.size() + std::size_t(runCounts[k]);
+            m_candidateStores.push_back(std::make_unique<MatchingElt*[]>(total));
+            MatchingElt** next = m_candidateStores.back().get();
+            for (std::size_t i = 0; i < refs.size(); ++i)
+            {
+                CandidateList& list = refs[i].element->candidates;
+                const std::size_t room = list.size() + std::size_t(refCounts[i]);
+                list.Place(next);
+                next += room;
+            }
+            for (std::size_t k = 0; k < runs.size(); ++k)
+            {
+                CandidateList& list = runs[k].element->candidates;
+                const std::size_t room = list.size() + std::size_t(runCounts[k]);
+                list.Place(next);
+                next += room;
+            }
         }
     }
 }
@@ -201,8 +361,8 @@ MatchingElt* MatchingState::ChooseBestCandidate(MatchingElt& e, bool& takeOver)
 
 void MatchingState::AssignGreedy()
 {
-    std::sort(referenceElements.begin(), referenceElements.end(),
-              [](const auto& a, const auto& b) { return a->intensity < b->intensity; });
+    if (!referenceElements.empty())
+        SortBy(referenceElements, [](const MatchingElt& e) { return e.intensity; });
     bool again = true;
     while (again)
     {

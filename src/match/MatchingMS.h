@@ -4,7 +4,10 @@
 #include "match/MatchingTool.h"
 #include "prefs/MSMatchingParameters.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,16 +21,63 @@ class NCmd;
 class NPopulation;
 class Warp1D;
 
+struct MatchingElt;
+
+/// An element's candidates: a run of entries in storage that the matching state owns, so that
+/// tens of thousands of lists cost no allocation each. Entries leave by erase; they are placed
+/// only by the matching state (Place, then push_back up to the room it made).
+class CandidateList
+{
+public:
+    using iterator = MatchingElt**;
+    using const_iterator = MatchingElt* const*;
+
+    [[nodiscard]] iterator begin() { return m_first; }
+    [[nodiscard]] iterator end() { return m_first + m_count; }
+    [[nodiscard]] const_iterator begin() const { return m_first; }
+    [[nodiscard]] const_iterator end() const { return m_first + m_count; }
+    [[nodiscard]] std::reverse_iterator<iterator> rbegin() { return std::reverse_iterator(end()); }
+    [[nodiscard]] std::reverse_iterator<iterator> rend() { return std::reverse_iterator(begin()); }
+    [[nodiscard]] std::size_t size() const { return std::size_t(m_count); }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+    [[nodiscard]] MatchingElt* front() const { return *m_first; }
+    /// Removes the entry at, keeping the order of the others.
+    void erase(iterator at)
+    {
+        std::copy(at + 1, end(), at);
+        --m_count;
+    }
+
+    /// Moves the list to storage, which has room for the entries and those to come.
+    void Place(MatchingElt** storage)
+    {
+        std::copy(begin(), end(), storage);
+        m_first = storage;
+    }
+    void push_back(MatchingElt* e) { m_first[m_count++] = e; }
+
+private:
+    MatchingElt** m_first = nullptr;
+    int m_count = 0;
+};
+
 /// One peak taking part in a matching, with its position in the reference's axes.
 struct MatchingElt
 {
     /// warp (when given) carries the peak's pixel onto axesGel's grid; ownGel gives the
     /// normalisation of the intensity.
     MatchingElt(BaseSpot* peak, const Gel& ownGel, const Gel& axesGel, const BaseMapping* warp);
+    /// As above, with ownGel's normalisation slope and offset given.
+    MatchingElt(BaseSpot* peak, const Gel& axesGel, const BaseMapping* warp,
+                std::pair<float, float> normalization);
     /// Both axis values are defined.
     [[nodiscard]] bool HasPosition() const;
 
-    std::vector<MatchingElt*> candidates; // the other side's, not owned
+    /// Elements come from blocks kept for reuse: a matching makes and drops tens of thousands.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* element, std::size_t size);
+
+    CandidateList candidates; // the other side's, not owned
     MatchingElt* partner = nullptr;
     BaseSpot* peak;
     double mz = 0.0;
@@ -64,6 +114,8 @@ public:
 private:
     /// The chosen candidate of e (null: none); takeOver tells that it had a partner.
     MatchingElt* ChooseBestCandidate(MatchingElt& e, bool& takeOver);
+
+    std::vector<std::unique_ptr<MatchingElt*[]>> m_candidateStores; // the candidate lists' entries
 };
 
 /// (|a.intensity - c.intensity| / si + |a.mz - c.mz| / sm + |a.rt - c.rt| / sr) / 9; a term whose

@@ -28,26 +28,122 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace
 {
 using Side = std::vector<std::unique_ptr<MatchingElt>>;
 
+/// Groups by address, open addressing: a view is built several times per matching over
+/// thousands of elements.
+class GroupIndex
+{
+public:
+    /// Empties the index, sized for about count groups.
+    void Reset(std::size_t count)
+    {
+        std::size_t size = 64;
+        while (size < 2 * count)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+        m_count = 0;
+    }
+
+    [[nodiscard]] int Find(const BaseSpot* group) const
+    {
+        if (m_slots.empty())
+            return -1;
+        for (std::size_t at = Hash(group) & m_mask;; at = (at + 1) & m_mask)
+        {
+            const Slot& slot = m_slots[at];
+            if (slot.group == group)
+                return slot.value;
+            if (slot.group == nullptr)
+                return -1;
+        }
+    }
+
+    /// Gives group the value, adding it when not yet in the index.
+    void Set(const BaseSpot* group, int value)
+    {
+        if (!m_slots.empty())
+            for (std::size_t at = Hash(group) & m_mask; m_slots[at].group != nullptr;
+                 at = (at + 1) & m_mask)
+                if (m_slots[at].group == group)
+                {
+                    m_slots[at].value = value;
+                    return;
+                }
+        Insert(group, value);
+    }
+
+    /// Adds a group not yet in the index.
+    void Insert(const BaseSpot* group, int value)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        Place(group, value);
+        ++m_count;
+    }
+
+private:
+    struct Slot
+    {
+        const BaseSpot* group = nullptr;
+        int value = -1;
+    };
+
+    static std::size_t Hash(const BaseSpot* group)
+    {
+        return std::size_t((std::uintptr_t(group) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+    }
+
+    void Place(const BaseSpot* group, int value)
+    {
+        std::size_t at = Hash(group) & m_mask;
+        while (m_slots[at].group != nullptr)
+            at = (at + 1) & m_mask;
+        m_slots[at] = Slot{group, value};
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        const std::size_t size = std::max<std::size_t>(64, 2 * old.size());
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
+        for (const Slot& slot : old)
+            if (slot.group != nullptr)
+                Place(slot.group, slot.value);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
+
 /// The charge groups met among a side's elements, with their isotopes' elements.
 struct PeptideView
 {
     std::vector<Charge*> peptides;
-    std::vector<std::vector<int>> isotopeMaps;
+    /// The elements of peptide p's isotopes by position in the group (-1: none) are
+    /// maps[mapStarts[p]] .. maps[mapStarts[p + 1] - 1].
+    std::vector<int> mapStarts{0};
+    std::vector<int> maps;
     std::vector<int> ownElements;
-    std::unordered_map<const BaseSpot*, int> index;
+    /// The elements of group peaks, the last first.
+    std::vector<int> groupElements;
+    GroupIndex index;
 
-    [[nodiscard]] int Find(const BaseSpot* group) const
+    [[nodiscard]] int Find(const BaseSpot* group) const { return index.Find(group); }
+    [[nodiscard]] std::span<const int> Map(int p) const
     {
-        const auto at = index.find(group);
-        return at != index.end() ? at->second : -1;
+        const int start = mapStarts[std::size_t(p)];
+        return {maps.data() + start, std::size_t(mapStarts[std::size_t(p) + 1] - start)};
     }
 };
 
@@ -67,32 +163,48 @@ Charge* GroupOf(BaseSpot* peak)
 
 void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
-    // At most one group per element: no rehash while the view grows.
-    view.index.reserve(elements.size());
+    view.index.Reset(elements.size() / 2);
+    view.maps.reserve(elements.size());
+    // The elements lie in intensity order, their peaks anywhere in memory: both are fetched
+    // some steps ahead (a peak's kind and group sit with its children).
+    constexpr int kAhead = 8;
     for (int e = int(elements.size()) - 1; e >= 0; --e)
     {
+        if (e >= 2 * kAhead)
+            __builtin_prefetch(elements[std::size_t(e - 2 * kAhead)].get());
+        if (e >= kAhead)
+        {
+            const BaseSpot* ahead = elements[std::size_t(e - kAhead)]->peak;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->GetChildren());
+        }
         BaseSpot* peak = elements[std::size_t(e)]->peak;
-        Charge* group = GroupOf(peak);
-        if (group == nullptr)
+        const int kind = peak->GetKind();
+        if (kind != BaseSpot::kCharge && kind != BaseSpot::kGroupedIsotope)
             continue;
+        auto* group = static_cast<Charge*>(kind == BaseSpot::kCharge ? peak : peak->GetParent());
+        assert(group->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+        const NDynamicArray<BaseSpot*>& members = group->GetChildren();
         int p = view.Find(group);
         if (p < 0)
         {
             p = int(view.peptides.size());
             view.peptides.push_back(group);
-            view.isotopeMaps.emplace_back(std::size_t(group->GetChildren().GetCount()), -1);
+            view.maps.resize(view.maps.size() + std::size_t(members.GetCount()), -1);
+            view.mapStarts.push_back(int(view.maps.size()));
             view.ownElements.push_back(-1);
-            view.index.emplace(group, p);
+            view.index.Insert(group, p);
         }
-        if (peak->GetKind() == BaseSpot::kCharge)
+        if (kind == BaseSpot::kCharge)
         {
             view.ownElements[std::size_t(p)] = e;
+            view.groupElements.push_back(e);
             continue;
         }
-        const int position = group->GetChildren().IndexOf(peak);
-        std::vector<int>& map = view.isotopeMaps[std::size_t(p)];
-        if (position >= 0 && position < int(map.size()))
-            map[std::size_t(position)] = e;
+        const int position = members.IndexOf(peak);
+        const int start = view.mapStarts[std::size_t(p)];
+        if (position >= 0 && position < view.mapStarts[std::size_t(p) + 1] - start)
+            view.maps[std::size_t(start + position)] = e;
     }
 }
 
@@ -101,14 +213,18 @@ struct BestPartner
     Charge* group = nullptr;
     int votes = 0;
     int offset = 0;
-    std::vector<Charge*> partners; // per isotope position
 };
 
-BestPartner FindBestPartnerPeptide(const Charge& peptide, const std::vector<int>& map,
-                                   const Side& side)
+/// The group of the partners of peptide's isotopes that most of them lie in (charge equal to
+/// peptide's); partners, when given, receives the partner group per isotope position.
+BestPartner FindBestPartnerPeptide(const Charge& peptide, std::span<const int> map,
+                                   const Side& side, std::vector<Charge*>* partners = nullptr)
 {
     BestPartner best;
-    best.partners.assign(map.size(), nullptr);
+    // Few isotopes per group: the groups met so far are counted in place.
+    thread_local std::vector<Charge*> met;
+    std::vector<Charge*>& seen = partners != nullptr ? *partners : met;
+    seen.assign(map.size(), nullptr);
     for (std::size_t i = 0; i < map.size(); ++i)
     {
         if (map[i] < 0)
@@ -116,11 +232,12 @@ BestPartner FindBestPartnerPeptide(const Charge& peptide, const std::vector<int>
         const MatchingElt* partner = side[std::size_t(map[i])]->partner;
         if (partner == nullptr || partner->peak->GetKind() != BaseSpot::kGroupedIsotope)
             continue;
-        Charge* q = CheckedRuntimeCast<Charge>(partner->peak->GetParent());
+        // A grouped isotope's parent is a charge (see GroupOf).
+        Charge* q = static_cast<Charge*>(partner->peak->GetParent());
+        assert(q->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
         if (q->GetCharge() == peptide.GetCharge())
         {
-            const int vote =
-                1 + int(std::count(best.partners.begin(), best.partners.begin() + long(i), q));
+            const int vote = 1 + int(std::count(seen.begin(), seen.begin() + long(i), q));
             if (vote > best.votes)
             {
                 best.group = q;
@@ -128,7 +245,7 @@ BestPartner FindBestPartnerPeptide(const Charge& peptide, const std::vector<int>
                 best.offset = int(i) - q->GetChildren().IndexOf(partner->peak);
             }
         }
-        best.partners[i] = q;
+        seen[i] = q;
     }
     return best;
 }
@@ -173,26 +290,40 @@ public:
     {
         const NDynamicArray<BaseSpot*>& all = gel.GetSpotsManager()->GetSpots();
         const int width = std::max(gel.GetImageRect().right + 1, 1);
-        m_columns.resize(std::size_t(width));
+        // Counted per column, then placed in store order: column x holds
+        // m_entries[m_starts[x]] .. m_entries[m_starts[x + 1] - 1].
+        std::vector<int> columns;
+        columns.reserve(std::size_t(all.GetCount()));
+        m_starts.assign(std::size_t(width) + 1, 0);
         for (int i = 0; i < all.GetCount(); ++i)
         {
-            BaseSpot* peak = all[i];
-            if ((peak->GetKind() & (BaseSpot::kGroupedIsotope | BaseSpot::kLoneIsotope)) == 0 ||
-                peak->GetX() < 0 || peak->GetX() >= width)
-                continue;
-            m_columns[std::size_t(peak->GetX())].push_back({i, peak});
+            const BaseSpot* peak = all[i];
+            const int x = peak->GetX();
+            const bool kept =
+                (peak->GetKind() & (BaseSpot::kGroupedIsotope | BaseSpot::kLoneIsotope)) != 0 &&
+                x >= 0 && x < width;
+            columns.push_back(kept ? x : -1);
+            if (kept)
+                ++m_starts[std::size_t(x) + 1];
         }
+        for (std::size_t x = 1; x < m_starts.size(); ++x)
+            m_starts[x] += m_starts[x - 1];
+        m_entries.resize(std::size_t(m_starts.back()));
+        std::vector<int> next(m_starts.begin(), m_starts.end() - 1);
+        for (int i = 0; i < all.GetCount(); ++i)
+            if (const int x = columns[std::size_t(i)]; x >= 0)
+                m_entries[std::size_t(next[std::size_t(x)]++)] = {i, all[i]};
     }
 
     /// The isotopes whose position lies in the window, the last in store order first.
     void Find(const QRect& window, std::vector<BaseSpot*>& out) const
     {
         m_found.clear();
-        for (int x = std::max(window.left, 0);
-             x <= std::min(window.right, int(m_columns.size()) - 1); ++x)
-            for (const auto& entry : m_columns[std::size_t(x)])
-                if (window.Contains(entry.second->GetPosition()))
-                    m_found.push_back(entry);
+        const int columns = int(m_starts.size()) - 1;
+        for (int x = std::max(window.left, 0); x <= std::min(window.right, columns - 1); ++x)
+            for (int k = m_starts[std::size_t(x)]; k < m_starts[std::size_t(x) + 1]; ++k)
+                if (window.Contains(m_entries[std::size_t(k)].second->GetPosition()))
+                    m_found.push_back(m_entries[std::size_t(k)]);
         std::sort(m_found.begin(), m_found.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
         out.clear();
@@ -201,7 +332,8 @@ public:
     }
 
 private:
-    std::vector<std::vector<std::pair<int, BaseSpot*>>> m_columns;
+    std::vector<int> m_starts;
+    std::vector<std::pair<int, BaseSpot*>> m_entries;
     mutable std::vector<std::pair<int, BaseSpot*>> m_found;
 };
 
@@ -217,7 +349,9 @@ public:
     {
     }
 
-    void MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB);
+    /// viewA and viewB: the sides' views as they are.
+    void MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB, const PeptideView& viewA,
+                       const PeptideView& viewB);
     void CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& gelB);
 
 private:
@@ -259,35 +393,35 @@ void PeptideRefiner::Attach(Charge& group, BaseSpot& isotope)
 
 } // namespace
 
-void RealignPeptideIsotopes(Side& a, Side& b)
+namespace
 {
-    PeptideView viewA;
-    PeptideView viewB;
-    GroupElementsByPeptide(a, viewA);
-    GroupElementsByPeptide(b, viewB);
+/// RealignPeptideIsotopes over the views of both sides (pairings do not change them).
+void RealignPeptideIsotopes(Side& a, Side& b, const PeptideView& viewA, const PeptideView& viewB)
+{
+    std::vector<Charge*> partners;
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
         Charge& peptide = *viewA.peptides[std::size_t(p)];
-        const std::vector<int>& map = viewA.isotopeMaps[std::size_t(p)];
-        const BestPartner best = FindBestPartnerPeptide(peptide, map, a);
+        const std::span<const int> map = viewA.Map(p);
+        const BestPartner best = FindBestPartnerPeptide(peptide, map, a, &partners);
         if (best.group == nullptr)
         {
             for (std::size_t i = 0; i < map.size(); ++i)
-                if (best.partners[i] != nullptr)
+                if (partners[i] != nullptr)
                     Unpair(a[std::size_t(map[i])].get());
             continue;
         }
         const int q = viewB.Find(best.group);
         if (q < 0)
             continue;
-        const std::vector<int>& mapQ = viewB.isotopeMaps[std::size_t(q)];
+        const std::span<const int> mapQ = viewB.Map(q);
         if (FindBestPartnerPeptide(*best.group, mapQ, b).group != &peptide)
             continue;
         for (std::size_t i = 0; i < map.size(); ++i)
         {
             const int j = int(i) - best.offset;
             const bool inRange = j >= 0 && j < int(mapQ.size());
-            if (best.partners[i] == best.group || (best.partners[i] == nullptr && !inRange))
+            if (partners[i] == best.group || (partners[i] == nullptr && !inRange))
                 continue;
             MatchingElt* e = map[i] >= 0 ? a[std::size_t(map[i])].get() : nullptr;
             Unpair(e);
@@ -300,6 +434,16 @@ void RealignPeptideIsotopes(Side& a, Side& b)
             }
         }
     }
+}
+} // namespace
+
+void RealignPeptideIsotopes(Side& a, Side& b)
+{
+    PeptideView viewA;
+    PeptideView viewB;
+    GroupElementsByPeptide(a, viewA);
+    GroupElementsByPeptide(b, viewB);
+    RealignPeptideIsotopes(a, b, viewA, viewB);
 }
 
 namespace
@@ -391,34 +535,35 @@ int PeptideRefiner::AddAdjacentIsotopes(Charge& q, const std::vector<MatchingElt
     return count;
 }
 
-void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
+void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB,
+                                   const PeptideView& viewA, const PeptideView& viewB)
 {
-    PeptideView viewA;
-    PeptideView viewB;
-    GroupElementsByPeptide(a, viewA);
-    GroupElementsByPeptide(b, viewB);
     NDynamicArray<BaseSpot*> newGroups;
     // Only group peaks are looked up; a later element of a peak replaces an earlier one.
-    std::unordered_map<const BaseSpot*, MatchingElt*> groupElementsA;
-    std::unordered_map<const BaseSpot*, MatchingElt*> groupElementsB;
-    for (const auto& e : a)
-        if (e->peak->GetKind() == BaseSpot::kCharge)
-            groupElementsA[e->peak] = e.get();
-    for (const auto& e : b)
-        if (e->peak->GetKind() == BaseSpot::kCharge)
-            groupElementsB[e->peak] = e.get();
+    GroupIndex groupElementsA;
+    GroupIndex groupElementsB;
+    const auto gather = [](const Side& side, const PeptideView& view, GroupIndex& last)
+    {
+        last.Reset(view.groupElements.size() + view.peptides.size());
+        for (auto it = view.groupElements.rbegin(); it != view.groupElements.rend(); ++it)
+            last.Set(side[std::size_t(*it)]->peak, *it);
+    };
+    gather(a, viewA, groupElementsA);
+    gather(b, viewB, groupElementsB);
+    std::vector<MatchingElt*> paired;
+    std::vector<MatchingElt*> partners;
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
         Charge& peptide = *viewA.peptides[std::size_t(p)];
-        const std::vector<int>& map = viewA.isotopeMaps[std::size_t(p)];
+        const std::span<const int> map = viewA.Map(p);
         const int own = viewA.ownElements[std::size_t(p)];
         const double window = 0.85 / double(peptide.GetCharge());
         Charge* partnerGroup = nullptr;
         if (own >= 0 && a[std::size_t(own)]->partner != nullptr)
             partnerGroup = GroupOf(a[std::size_t(own)]->partner->peak);
         const std::size_t n = map.size();
-        std::vector<MatchingElt*> paired(n, nullptr);
-        std::vector<MatchingElt*> partners(n, nullptr);
+        paired.assign(n, nullptr);
+        partners.assign(n, nullptr);
         int matched = 0;
         int grouped = 0;
         bool lonePartner = false;
@@ -450,7 +595,7 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
                 continue;
             MatchingElt* nearest = nullptr;
             double distance = window;
-            for (int f : viewB.isotopeMaps[std::size_t(q)])
+            for (int f : viewB.Map(q))
             {
                 if (f < 0)
                     continue;
@@ -493,24 +638,17 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB)
         if (own >= 0)
             continue;
         // The last element of each group's peak.
-        const auto find =
-            [](const std::unordered_map<const BaseSpot*, MatchingElt*>& last, const BaseSpot* peak)
+        const auto element = [this](Side& side, GroupIndex& last, BaseSpot* group, Gel& gel)
         {
-            const auto at = last.find(peak);
-            return at != last.end() ? at->second : nullptr;
-        };
-        MatchingElt* elementA = find(groupElementsA, &peptide);
-        MatchingElt* elementB = find(groupElementsB, partnerGroup);
-        const auto make = [this](Side& side, BaseSpot* group, Gel& gel)
-        {
+            if (const int at = last.Find(group); at >= 0)
+                return side[std::size_t(at)].get();
             side.push_back(std::make_unique<MatchingElt>(
                 group, gel, m_reference, &gel != &m_reference ? m_inverse : nullptr));
+            last.Insert(group, int(side.size()) - 1);
             return side.back().get();
         };
-        if (elementA == nullptr)
-            groupElementsA[&peptide] = elementA = make(a, &peptide, gelA);
-        if (elementB == nullptr)
-            groupElementsB[partnerGroup] = elementB = make(b, partnerGroup, gelB);
+        MatchingElt* elementA = element(a, groupElementsA, &peptide, gelA);
+        MatchingElt* elementB = element(b, groupElementsB, partnerGroup, gelB);
         Pair(elementA, elementB);
     }
     if (newGroups.GetCount() == 0)
@@ -758,14 +896,28 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
                            { RecordPeaksUndo(gel, created); });
     Side& a = state.referenceElements;
     Side& b = state.runElements;
-    RealignPeptideIsotopes(a, b);
-    progress.Step();
-    RealignPeptideIsotopes(b, a);
-    progress.Step();
-    refiner.MatchPeptides(a, b, reference, run);
-    progress.Step();
-    refiner.MatchPeptides(b, a, run, reference);
-    progress.Step();
+    {
+        // Realigning changes pairs only: the views serve both directions and the first
+        // peptide matching.
+        PeptideView viewA;
+        PeptideView viewB;
+        GroupElementsByPeptide(a, viewA);
+        GroupElementsByPeptide(b, viewB);
+        RealignPeptideIsotopes(a, b, viewA, viewB);
+        progress.Step();
+        RealignPeptideIsotopes(b, a, viewB, viewA);
+        progress.Step();
+        refiner.MatchPeptides(a, b, reference, run, viewA, viewB);
+        progress.Step();
+    }
+    {
+        PeptideView viewB;
+        PeptideView viewA;
+        GroupElementsByPeptide(b, viewB);
+        GroupElementsByPeptide(a, viewA);
+        refiner.MatchPeptides(b, a, run, reference, viewB, viewA);
+        progress.Step();
+    }
     refiner.CompleteIsotopeEnvelopes(a, b, reference, run);
     progress.Step();
     if (matchSet != nullptr)

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include <unistd.h>
@@ -479,6 +480,44 @@ TEST(MatchingMS, AnUnmappedPeakFindsNoCandidate)
     }
     const double all = std::numeric_limits<double>::infinity();
     state.FindCandidates(all, all);
+    state.AssignGreedy();
+    EXPECT_EQ(world.Pairs(state), std::vector<std::string>{"r-x"});
+}
+
+// Candidate lists live in one store per search: a second search moves the first one's lists
+// into its store, keeping them ahead of the candidates it adds, and a take-over's removal
+// keeps the order of the rest.
+TEST(MatchingMS, ASecondSearchKeepsTheFirstCandidatesAhead)
+{
+    MatcherWorld world({{"r", 100, 10, 10.0f}, {"s", 150, 10, 5.0f}},
+                       {{"x", 100, 10, 10.0f}, {"y", 101, 12, 4.0f}});
+    MatchingState state;
+    ASSERT_TRUE(state.BuildElements(*world.gels["a"], *world.gels["b"], {}, {}));
+    const auto names = [&world](const MatchingElt& e)
+    {
+        std::string text;
+        for (const MatchingElt* c : e.candidates)
+            text += world.names[c->peak];
+        return text;
+    };
+    const auto element = [&](const std::string& name) -> MatchingElt&
+    {
+        for (auto* side : {&state.referenceElements, &state.runElements})
+            for (const auto& e : *side)
+                if (world.names[e->peak] == name)
+                    return *e;
+        throw std::runtime_error(name);
+    };
+    state.FindCandidates(0.3, 5.0);
+    EXPECT_EQ(names(element("r")), "xy");
+    EXPECT_EQ(names(element("s")), "");
+    state.FindCandidates(0.3, 5.0);
+    EXPECT_EQ(names(element("r")), "xyxy");
+    EXPECT_EQ(names(element("x")), "rr");
+    EXPECT_EQ(names(element("y")), "rr");
+    MatchingElt& r = element("r");
+    r.candidates.erase(r.candidates.begin() + 1);
+    EXPECT_EQ(names(r), "xxy");
     state.AssignGreedy();
     EXPECT_EQ(world.Pairs(state), std::vector<std::string>{"r-x"});
 }
