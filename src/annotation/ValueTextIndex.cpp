@@ -66,9 +66,16 @@ std::uint64_t ValueTextIndex::HashOf(std::string_view text)
     return hash ^ (hash >> 31);
 }
 
+ValueTextIndex::~ValueTextIndex()
+{
+    for (const Slot& slot : m_slots)
+        if (slot.HasMany())
+            delete slot.many;
+}
+
 std::span<CategoryLabel* const> ValueTextIndex::Values(const Slot& slot)
 {
-    if (slot.count == 1)
+    if (!slot.HasMany())
         return {&slot.one, 1};
     return {slot.many->data(), slot.many->size()};
 }
@@ -79,10 +86,10 @@ std::span<CategoryLabel* const> ValueTextIndex::Find(std::string_view text,
     if (m_used == 0)
         return {};
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = Home(hash); m_slots[at].count != 0; at = (at + 1) & mask)
+    for (std::size_t at = Home(hash); !m_slots[at].IsFree(); at = (at + 1) & mask)
     {
         const Slot& slot = m_slots[at];
-        if (slot.hash == hash && SameFolded(TextOf(*Values(slot).front()), text))
+        if (slot.HasHash(hash) && SameFolded(TextOf(*Values(slot).front()), text))
             return Values(slot);
     }
     return {};
@@ -103,13 +110,13 @@ void ValueTextIndex::Grow(std::size_t slots)
     old.swap(m_slots);
     m_shift = 64 - std::countr_zero(slots);
     const std::size_t mask = slots - 1;
-    for (Slot& slot : old)
-        if (slot.count != 0)
+    for (const Slot& slot : old)
+        if (!slot.IsFree())
         {
-            std::size_t at = Home(slot.hash);
-            while (m_slots[at].count != 0)
+            std::size_t at = Home(slot.key);
+            while (!m_slots[at].IsFree())
                 at = (at + 1) & mask;
-            m_slots[at] = std::move(slot);
+            m_slots[at] = slot;
         }
 }
 
@@ -120,24 +127,23 @@ void ValueTextIndex::Add(CategoryLabel& value, std::uint64_t hash)
     const std::string_view text = TextOf(value);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = Home(hash);
-    for (; m_slots[at].count != 0; at = (at + 1) & mask)
+    for (; !m_slots[at].IsFree(); at = (at + 1) & mask)
     {
         Slot& slot = m_slots[at];
-        if (slot.hash != hash || !SameFolded(TextOf(*Values(slot).front()), text))
+        if (!slot.HasHash(hash) || !SameFolded(TextOf(*Values(slot).front()), text))
             continue;
-        if (slot.count == 1)
+        if (!slot.HasMany())
         {
-            slot.many = std::make_unique<std::vector<CategoryLabel*>>(1, slot.one);
-            slot.one = nullptr;
+            CategoryLabel* const one = slot.one;
+            slot.many = new std::vector<CategoryLabel*>(1, one);
+            slot.key |= 1;
         }
         std::vector<CategoryLabel*>& same = *slot.many;
         // In creation order, so that the last one is the one a search from the end meets.
         same.insert(std::upper_bound(same.begin(), same.end(), &value, IndexBefore), &value);
-        ++slot.count;
         return;
     }
-    m_slots[at].hash = hash;
-    m_slots[at].count = 1;
+    m_slots[at].key = hash & ~std::uint64_t(1);
     m_slots[at].one = &value;
     ++m_used;
 }
@@ -147,12 +153,12 @@ void ValueTextIndex::Remove(const CategoryLabel& value, std::uint64_t hash)
     if (m_used == 0)
         return;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = Home(hash); m_slots[at].count != 0; at = (at + 1) & mask)
+    for (std::size_t at = Home(hash); !m_slots[at].IsFree(); at = (at + 1) & mask)
     {
         Slot& slot = m_slots[at];
-        if (slot.hash != hash)
+        if (!slot.HasHash(hash))
             continue;
-        if (slot.count == 1)
+        if (!slot.HasMany())
         {
             if (slot.one != &value)
                 continue;
@@ -164,10 +170,12 @@ void ValueTextIndex::Remove(const CategoryLabel& value, std::uint64_t hash)
         if (it == same.end())
             continue;
         same.erase(it);
-        if (--slot.count == 1)
+        if (same.size() == 1)
         {
-            slot.one = same.front();
-            slot.many.reset();
+            CategoryLabel* const one = same.front();
+            delete slot.many;
+            slot.key &= ~std::uint64_t(1);
+            slot.one = one;
         }
         return;
     }
@@ -178,15 +186,15 @@ void ValueTextIndex::Free(std::size_t at)
     // Later slots of the run move back where their probe would have found them first.
     const std::size_t mask = m_slots.size() - 1;
     std::size_t hole = at;
-    for (std::size_t next = (hole + 1) & mask; m_slots[next].count != 0; next = (next + 1) & mask)
+    for (std::size_t next = (hole + 1) & mask; !m_slots[next].IsFree(); next = (next + 1) & mask)
     {
-        const std::size_t home = Home(m_slots[next].hash);
+        const std::size_t home = Home(m_slots[next].key);
         // Whether home lies cyclically in (hole, next]: then the slot must stay.
         const bool stays = hole <= next ? (hole < home && home <= next)
                                         : (hole < home || home <= next);
         if (stays)
             continue;
-        m_slots[hole] = std::move(m_slots[next]);
+        m_slots[hole] = m_slots[next];
         hole = next;
     }
     m_slots[hole] = Slot();

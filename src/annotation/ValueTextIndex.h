@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@ public:
     ValueTextIndex() = default;
     ValueTextIndex(const ValueTextIndex&) = delete;
     ValueTextIndex& operator=(const ValueTextIndex&) = delete;
+    ~ValueTextIndex();
 
     /// The same for texts that differ only in ASCII letter case.
     [[nodiscard]] static std::uint64_t HashOf(std::string_view text);
@@ -36,17 +36,25 @@ public:
     void Remove(const CategoryLabel& value, std::uint64_t hash);
 
 private:
+    // Sixteen bytes: the table of a large import stays small. The hash's lowest bit tells
+    // which member holds the values.
     struct Slot
     {
-        std::uint64_t hash = 0;
-        std::uint32_t count = 0; // 0: free
-        CategoryLabel* one = nullptr; // the value while there is one
-        std::unique_ptr<std::vector<CategoryLabel*>> many; // the values when more
+        std::uint64_t key = 0;
+        union
+        {
+            CategoryLabel* one = nullptr; // the value while there is one; null: free
+            std::vector<CategoryLabel*>* many;
+        };
+
+        [[nodiscard]] bool HasMany() const { return (key & 1) != 0; }
+        [[nodiscard]] bool IsFree() const { return !HasMany() && one == nullptr; }
+        [[nodiscard]] bool HasHash(std::uint64_t hash) const { return (key | 1) == (hash | 1); }
     };
 
     [[nodiscard]] std::size_t Home(std::uint64_t hash) const
     {
-        return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> m_shift);
+        return std::size_t(((hash | 1) * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
     [[nodiscard]] static std::span<CategoryLabel* const> Values(const Slot& slot);
     void Grow(std::size_t slots);

@@ -17,6 +17,7 @@
 #include "prefs/SharedCategoryData.h"
 #include "ui/ApplicationQuestion.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -106,6 +107,25 @@ bool IsSeparator(char c)
     return static_cast<unsigned char>(c) <= '\r' && (c == '\t' || c == '\r' || c == '\n');
 }
 
+/// The first byte from i on that is at most '\r' (every separator is), else the end; eight bytes
+/// at a time.
+std::size_t NextControl(std::string_view line, std::size_t i)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (; i + 8 <= line.size(); i += 8)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, line.data() + i, 8);
+        // The lowest byte flagged is the first below 0x0E (higher flags may be borrows).
+        const std::uint64_t low = (word - 0x0E * kOnes) & ~word & (0x80 * kOnes);
+        if (low != 0)
+            return i + std::size_t(std::countr_zero(low) / 8);
+    }
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > '\r')
+        ++i;
+    return i;
+}
+
 /// The first at most most fields of a line (runs of tabs, carriage returns and line feeds
 /// separate them) into fields; answers how many.
 std::size_t SplitFields(std::string_view line, std::vector<std::string_view>& fields,
@@ -118,8 +138,10 @@ std::size_t SplitFields(std::string_view line, std::vector<std::string_view>& fi
         while (i < line.size() && IsSeparator(line[i]))
             ++i;
         const std::size_t start = i;
-        while (i < line.size() && !IsSeparator(line[i]))
-            ++i;
+        for (i = NextControl(line, i); i < line.size() && !IsSeparator(line[i]);
+             i = NextControl(line, i + 1))
+        {
+        }
         if (i > start)
             fields.push_back(line.substr(start, i - start));
     }
@@ -411,7 +433,8 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
     reader.ClearRows();
     std::size_t size = 0;
     ReadWhole(file.get(), reader.m_table, size);
-    LineReader lines(std::string_view(reader.m_table.get(), size));
+    const std::string_view table(reader.m_table.get(), size);
+    LineReader lines(table);
     std::string_view line;
     std::string columnLine;
     int lineNumber = 0;
@@ -460,6 +483,7 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
     for (int c = 0; c < kColumnCount; ++c)
         columnOfField[std::size_t(columns[std::size_t(c)])] = c;
 
+    reader.m_storage.reserve(std::size_t(std::count(table.begin(), table.end(), '\n')) + 1);
     while (lines.Next(line))
     {
         ++lineNumber;

@@ -383,6 +383,34 @@ TEST_F(QuorinWorld, NumbersReadAsTheCLibraryReadsThem)
     }
 }
 
+TEST_F(QuorinWorld, FieldsAreSplitOnlyAtTabsAndLineEnds)
+{
+    // Other control bytes and bytes above 127 belong to their field, before and after its
+    // eighth byte; runs of separators are one.
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"C\x01\x0b\x0ckey", "P"},
+        {"Compound\x7f\xc3\xa9xy", "Pep"},
+        {std::string("abcdefgh\x00ij", 11), "0123456789abcdef\x0e"},
+        {"k", "\xff\x80\x8d\x89peptide\x08"},
+    };
+    std::string body = "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\tprecursor.acquTime\tzscore\t"
+                       "status\r\n";
+    for (const auto& [compound, peptide] : keys)
+        body += compound + (compound.size() % 2 == 0 ? "\r" : "\t\r\t") + peptide +
+                "\t\t401\r\t90\t0\tdbValid\r\n";
+    MessageRecorder messages;
+    Quorin::Results reader{NStr(kTitle)};
+    ASSERT_TRUE(Read(reader, body));
+    ASSERT_EQ(reader.GetRows().GetCount(), int(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const Quorin::Data& row = *reader.GetRows()[int(i)];
+        EXPECT_EQ(std::string(row.compoundKey), keys[i].first) << i;
+        EXPECT_EQ(std::string(row.peptideKey), keys[i].second) << i;
+        EXPECT_EQ(row.mz, 401.0) << i;
+    }
+}
+
 TEST_F(QuorinWorld, DecimalsReadAsTheCLibraryReadsThem)
 {
     // Random digit strings with the point anywhere, up to 20 digits: short ones take a quicker
