@@ -1,6 +1,7 @@
 #include "base/NHashString.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace
 {
@@ -10,41 +11,42 @@ std::int32_t HashOf(const NBaseString& text)
 {
     const char* bytes = text.GetText();
     const int length = text.GetLength();
-    // While the hash and the bytes are not negative, the remainder may be taken every few bytes
-    // instead of after each: below 2^25 times 32^7 plus the bytes' share, the sum fits in 64 bits
-    // and leaves the same remainder. A byte above 127 takes the exact steps from there.
-    std::int64_t hash = 1;
+    // While the hash and the bytes are not negative, the remainder may be taken every four bytes
+    // instead of after each: the same remainder, and below 2^25 * 32^4 + 2^22 the sum fits in 64
+    // bits. Eight bytes at a time without one above 127, put in upper case together; the rest,
+    // and everything from a byte above 127 on, byte by byte.
+    std::uint64_t hash = 1;
     int i = 0;
-    while (i < length)
+    if constexpr (std::endian::native == std::endian::little)
     {
-        const int stop = std::min(length, i + 7);
-        std::int64_t sum = hash;
-        int k = i;
-        for (; k < stop; ++k)
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        for (; i + 8 <= length; i += 8)
         {
-            const auto c = static_cast<signed char>(bytes[k]);
-            if (c < 0)
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & (0x80 * kOnes)) != 0)
                 break;
-            sum = sum * 32 + (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            const std::uint64_t atLeastA = word + (0x80 - 'a') * kOnes;
+            const std::uint64_t aboveZ = word + (0x80 - 'z' - 1) * kOnes;
+            word -= (atLeastA & ~aboveZ & (0x80 * kOnes)) >> 2;
+            for (int half = 0; half < 2; ++half, word >>= 32)
+            {
+                const std::uint64_t four = (((word & 0xFF) * 32 + ((word >> 8) & 0xFF)) * 32 +
+                                            ((word >> 16) & 0xFF)) * 32 +
+                                           ((word >> 24) & 0xFF);
+                hash = (hash * (32 * 32 * 32 * 32) + four) % kHashModulus;
+            }
         }
-        if (k > i)
-            hash = sum % kHashModulus;
-        i = k;
-        if (k == stop)
-            continue;
-        // Exact steps for the rest, as the hash may turn negative.
-        std::int32_t exact = std::int32_t(hash);
-        for (; i < length; ++i)
-        {
-            // Bytes 128-255 count as -128..-1 and the remainder keeps the dividend's sign, so
-            // names with such bytes may hash negative; |hash| < modulus keeps hash * 32 within
-            // 32 bits.
-            const std::int32_t c = static_cast<signed char>(CharToUpper(bytes[i]));
-            exact = (exact * 32 + c) % kHashModulus;
-        }
-        return exact;
     }
-    return std::int32_t(hash);
+    auto exact = std::int32_t(hash);
+    for (; i < length; ++i)
+    {
+        // Bytes 128-255 count as -128..-1 and the remainder keeps the dividend's sign, so names
+        // with such bytes may hash negative; |hash| < modulus keeps hash * 32 within 32 bits.
+        const std::int32_t c = static_cast<signed char>(CharToUpper(bytes[i]));
+        exact = (exact * 32 + c) % kHashModulus;
+    }
+    return exact;
 }
 } // namespace
 

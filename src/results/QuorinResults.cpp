@@ -483,7 +483,12 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
     for (int c = 0; c < kColumnCount; ++c)
         columnOfField[std::size_t(columns[std::size_t(c)])] = c;
 
-    reader.m_storage.reserve(std::size_t(std::count(table.begin(), table.end(), '\n')) + 1);
+    std::size_t lineCount = 1;
+    for (const char* at = table.data(), *end = at + table.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr;
+         ++at)
+        ++lineCount;
+    reader.m_storage.reserve(lineCount);
     while (lines.Next(line))
     {
         ++lineNumber;
