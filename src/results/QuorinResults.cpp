@@ -315,6 +315,9 @@ public:
         return m_slots[at].index;
     }
 
+    /// Starts loading the slot where the search for key begins.
+    void Prefetch(long long key) const { __builtin_prefetch(&m_slots[Home(key)]); }
+
     /// The index stored for key; kNone when absent.
     [[nodiscard]] int Find(long long key) const
     {
@@ -569,12 +572,26 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
     std::vector<AnnotData> positions;
     positions.reserve(std::size_t(rows.GetCount()));
     PixelIndex positionAt(std::size_t(rows.GetCount()));
+    // The pixels first, so that the search of each can be started a few rows ahead: the tables
+    // of large imports are far bigger than the caches.
+    constexpr int kAhead = 8;
+    std::vector<QPoint> pixels(std::size_t(rows.GetCount()));
+    for (int i = 0; i < rows.GetCount(); ++i)
+    {
+        const double values[2] = {rows[i]->mz, rows[i]->time};
+        pixels[std::size_t(i)] = gel.ValueToPixel(values);
+    }
     int outside = 0;
     for (int i = rows.GetCount() - 1; i >= 0; --i)
     {
+        if (i >= kAhead)
+        {
+            const QPoint ahead = pixels[std::size_t(i - kAhead)];
+            if (ahead.x != kNoPixel && ahead.y != kNoPixel)
+                positionAt.Prefetch(PixelKey(ahead.x, ahead.y));
+        }
         const Quorin::Data& row = *rows[i];
-        const double values[2] = {row.mz, row.time};
-        const QPoint pixel = gel.ValueToPixel(values);
+        const QPoint pixel = pixels[std::size_t(i)];
         if (pixel.x == kNoPixel || pixel.y == kNoPixel)
         {
             ++outside;
