@@ -27,37 +27,9 @@ std::string Std(const NBaseString& s)
     return std::string(s.GetText(), std::size_t(s.GetLength()));
 }
 
-char FoldChar(char c)
+std::string_view View(const NBaseString& s)
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-/// The key of the text index into out (its storage reused): the text with ASCII letters in lower
-/// case, as the label comparisons ignore case.
-void FoldInto(const NBaseString& s, std::string& out)
-{
-    out.assign(s.GetText(), std::size_t(s.GetLength()));
-    for (char& c : out)
-        c = FoldChar(c);
-}
-
-std::string Folded(const NBaseString& s)
-{
-    std::string folded;
-    FoldInto(s, folded);
-    return folded;
-}
-
-/// Whether s folds to key.
-bool FoldsTo(const NBaseString& s, const std::string& key)
-{
-    if (std::size_t(s.GetLength()) != key.size())
-        return false;
-    const char* text = s.GetText();
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (FoldChar(text[i]) != key[i])
-            return false;
-    return true;
+    return {s.GetText(), std::size_t(s.GetLength())};
 }
 
 bool IsBlankChar(char c)
@@ -71,25 +43,32 @@ double NumberKey(double number)
     return number == kNoNumber ? 0.0 : number;
 }
 
+/// The bounds of the number index's entries that may lie within the tolerance of value.
+double LowestNear(double value)
+{
+    return value - 2 * kValueTolerance - std::abs(value) * 1e-15;
+}
+
+double HighestNear(double value)
+{
+    return value + 2 * kValueTolerance + std::abs(value) * 1e-15;
+}
+
 /// The other values of a category as the constraint check sees them, through its indexes.
 class CategorySeen : public CategoryData::CheckConstraint::Seen
 {
 public:
-    CategorySeen(const std::unordered_map<std::string, std::vector<CategoryLabel*>>& byText,
-                 const std::multiset<double>& numbers, int notANumberCount,
-                 const CategoryLabel* replaced)
-        : m_byText(byText), m_numbers(numbers), m_notANumberCount(notANumberCount),
-          m_replaced(replaced)
+    CategorySeen(const ValueTextIndex& byText, const std::multiset<double>& numbers,
+                 int noNumberCount, int notANumberCount, const CategoryLabel* replaced)
+        : m_byText(byText), m_numbers(numbers), m_noNumberCount(noNumberCount),
+          m_notANumberCount(notANumberCount), m_replaced(replaced)
     {
     }
 
     bool HasText(const std::string& folded) const override
     {
-        const auto it = m_byText.find(folded);
-        if (it == m_byText.end())
-            return false;
-        return it->second.size() > 1 ||
-               (it->second.size() == 1 && it->second.front() != m_replaced);
+        const std::span<CategoryLabel* const> same = m_byText.Find(folded);
+        return same.size() > 1 || (same.size() == 1 && same.front() != m_replaced);
     }
 
     bool HasValueNear(double value) const override
@@ -99,15 +78,28 @@ public:
         // A NaN compares equal to everything within the tolerance test.
         if (notANumbers > 0)
             return true;
-        const std::size_t others = m_numbers.size() - (m_replaced != nullptr && !replacedIsNaN);
+        const std::size_t others = m_numbers.size() + std::size_t(m_noNumberCount) -
+                                   (m_replaced != nullptr && !replacedIsNaN);
         if (std::isnan(value))
             return others > 0;
         // The replaced value's own entry is skipped once.
         bool skip = m_replaced != nullptr && !replacedIsNaN;
         const double replacedKey = skip ? NumberKey(m_replaced->GetNumber()) : 0.0;
-        for (auto it = m_numbers.lower_bound(value - 2 * kValueTolerance - std::abs(value) * 1e-15);
-             it != m_numbers.end() && !(*it > value + 2 * kValueTolerance + std::abs(value) * 1e-15);
-             ++it)
+        // The zeros of the values without number first: all alike, they are only counted.
+        if (m_noNumberCount > 0 && LowestNear(value) <= 0.0 && !(0.0 > HighestNear(value)) &&
+            CompareWithTolerance(value, 0.0, kValueTolerance) == 0)
+        {
+            int zeros = m_noNumberCount;
+            if (skip && replacedKey == 0.0)
+            {
+                skip = false;
+                --zeros;
+            }
+            if (zeros > 0)
+                return true;
+        }
+        for (auto it = m_numbers.lower_bound(LowestNear(value));
+             it != m_numbers.end() && !(*it > HighestNear(value)); ++it)
         {
             if (CompareWithTolerance(value, *it, kValueTolerance) != 0)
                 continue;
@@ -122,8 +114,9 @@ public:
     }
 
 private:
-    const std::unordered_map<std::string, std::vector<CategoryLabel*>>& m_byText;
+    const ValueTextIndex& m_byText;
     const std::multiset<double>& m_numbers;
+    int m_noNumberCount;
     int m_notANumberCount;
     const CategoryLabel* m_replaced;
 };
@@ -206,7 +199,12 @@ bool AnnotationCategory::CheckLabelText(const NBaseString& text, NString& normal
         const auto top = m_numbers.lower_bound(double(std::numeric_limits<std::int32_t>::max()) + 1.0);
         if (top != m_numbers.begin() && *std::prev(top) > 0.0)
             numbers.push_back(*std::prev(top));
-        if (const auto hit = m_numbers.lower_bound(n); hit != m_numbers.end() && *hit < n + 1.0)
+        // The first number from n on, the zeros of values without number included.
+        const auto hit = m_numbers.lower_bound(n);
+        const bool zero = m_noNumberCount > 0 && n <= 0.0 && (hit == m_numbers.end() || *hit > 0.0);
+        if (zero && 0.0 < n + 1.0)
+            numbers.push_back(0.0);
+        else if (!zero && hit != m_numbers.end() && *hit < n + 1.0)
             numbers.push_back(*hit);
         const std::string next = NextAutoNumber(Std(text), numbers);
         normalised = NStr(next.c_str(), int(next.size()));
@@ -306,11 +304,8 @@ void AnnotationCategory::CompactValues() const
 
 CategoryLabel* AnnotationCategory::FindValue(const NBaseString& text) const
 {
-    // A lookup from a const object may run on any thread: the scratch key is the thread's.
-    thread_local std::string key;
-    FoldInto(text, key);
-    const auto it = m_byText.find(key);
-    return it == m_byText.end() || it->second.empty() ? nullptr : it->second.back();
+    const std::span<CategoryLabel* const> same = m_byText.Find(View(text));
+    return same.empty() ? nullptr : same.back();
 }
 
 void AnnotationCategory::ReserveValues(int count)
@@ -318,7 +313,7 @@ void AnnotationCategory::ReserveValues(int count)
     if (count <= 0)
         return;
     m_values.reserve(m_values.size() + std::size_t(count));
-    m_byText.reserve(m_byText.size() + std::size_t(count));
+    m_byText.Reserve(std::size_t(count));
 }
 
 CategoryLabel* AnnotationCategory::CreateValue(const NBaseString& text)
@@ -331,23 +326,13 @@ CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
     NString normalised;
     if (!CheckLabelText(text, normalised))
         return nullptr;
-    thread_local std::string folded;
-    FoldInto(normalised, folded);
-    const auto entry = m_byText.try_emplace(folded).first;
-    if (!entry->second.empty())
-        return entry->second.back();
-    // One lookup per value: the new value joins this entry (entries stay where they are while
-    // the table grows).
-    const std::string& key = entry->first;
-    std::vector<CategoryLabel*>& same = entry->second;
-    m_pendingKey = &key;
-    m_pendingSame = &same;
-    // Whatever happens, no empty entry stays behind.
-    const auto leave = [&] {
-        m_pendingSame = nullptr;
-        if (same.empty())
-            m_byText.erase(m_byText.find(key));
-    };
+    const std::uint64_t hash = ValueTextIndex::HashOf(View(normalised));
+    const std::span<CategoryLabel* const> same = m_byText.Find(View(normalised), hash);
+    if (!same.empty())
+        return same.back();
+    // The text is hashed once: the new value joins the index with this hash.
+    m_pendingText = &normalised;
+    m_pendingHash = hash;
     CategoryLabel* value = nullptr;
     try
     {
@@ -355,10 +340,10 @@ CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
     }
     catch (...)
     {
-        leave();
+        m_pendingText = nullptr;
         throw;
     }
-    leave();
+    m_pendingText = nullptr;
     return value;
 }
 
@@ -388,7 +373,7 @@ bool AnnotationCategory::CheckValue(const NBaseString& text, bool report,
                                     const CategoryLabel* replaced) const
 {
     CategoryData::CheckConstraint check(*m_definition);
-    const CategorySeen seen(m_byText, m_numbers, m_notANumberCount, replaced);
+    const CategorySeen seen(m_byText, m_numbers, m_noNumberCount, m_notANumberCount, replaced);
     check.UseSeen(&seen);
     return check.CheckText(text, report);
 }
@@ -489,7 +474,7 @@ void AnnotationCategory::RemoveValue(CategoryLabel& value)
     const int index = value.GetIndex();
     if (index < 0 || std::size_t(index) >= m_values.size() || m_values[std::size_t(index)] != &value)
         return;
-    UnindexValue(value, Folded(value.GetText()), value.GetNumber());
+    UnindexValue(value, value.GetText(), value.GetNumber());
     m_values[std::size_t(index)] = nullptr;
     value.SetIndex(-1);
     ++m_holes;
@@ -509,43 +494,35 @@ void AnnotationCategory::ValueChanged(CategoryLabel& value, const NBaseString& o
 {
     if (value.GetIndex() < 0)
         return;
-    UnindexValue(value, Folded(oldText), oldNumber);
+    UnindexValue(value, oldText, oldNumber);
     IndexValue(value);
 }
 
 void AnnotationCategory::IndexValue(CategoryLabel& value)
 {
-    std::vector<CategoryLabel*>* pending = m_pendingSame;
-    if (pending != nullptr && !FoldsTo(value.GetText(), *m_pendingKey))
-        pending = nullptr;
-    m_pendingSame = nullptr;
-    std::vector<CategoryLabel*>& same =
-        pending != nullptr ? *pending : m_byText[Folded(value.GetText())];
-    // Kept in creation order, so that the last one is the one a search from the end meets.
-    const auto at = std::upper_bound(same.begin(), same.end(), &value,
-                                     [](const CategoryLabel* a, const CategoryLabel* b) {
-                                         return a->GetIndex() < b->GetIndex();
-                                     });
-    same.insert(at, &value);
+    const NBaseString* pending = m_pendingText;
+    m_pendingText = nullptr;
+    const std::string_view text = View(value.GetText());
+    const std::uint64_t hash = pending != nullptr && View(*pending) == text
+                                   ? m_pendingHash
+                                   : ValueTextIndex::HashOf(text);
+    m_byText.Add(value, hash);
     if (std::isnan(value.GetNumber()))
         ++m_notANumberCount;
+    else if (value.GetNumber() == kNoNumber)
+        ++m_noNumberCount;
     else
-        m_numbers.insert(NumberKey(value.GetNumber()));
+        m_numbers.insert(value.GetNumber());
 }
 
-void AnnotationCategory::UnindexValue(CategoryLabel& value, const std::string& key, double number)
+void AnnotationCategory::UnindexValue(CategoryLabel& value, const NBaseString& text, double number)
 {
-    const auto it = m_byText.find(key);
-    if (it != m_byText.end())
-    {
-        std::vector<CategoryLabel*>& same = it->second;
-        same.erase(std::remove(same.begin(), same.end(), &value), same.end());
-        if (same.empty())
-            m_byText.erase(it);
-    }
+    m_byText.Remove(value, ValueTextIndex::HashOf(View(text)));
     if (std::isnan(number))
         --m_notANumberCount;
-    else if (const auto n = m_numbers.find(NumberKey(number)); n != m_numbers.end())
+    else if (number == kNoNumber)
+        --m_noNumberCount;
+    else if (const auto n = m_numbers.find(number); n != m_numbers.end())
         m_numbers.erase(n);
 }
 

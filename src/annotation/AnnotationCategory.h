@@ -4,12 +4,12 @@
 #include "base/NRuntimeInfo.h"
 #include "base/NTime.h"
 #include "base/QRect.h"
+#include "annotation/ValueTextIndex.h"
 #include "prefs/SharedCategoryData.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class Annotation;
@@ -130,7 +130,7 @@ public:
 
 private:
     void IndexValue(CategoryLabel& value);
-    void UnindexValue(CategoryLabel& value, const std::string& key, double number);
+    void UnindexValue(CategoryLabel& value, const NBaseString& text, double number);
     void CompactValues() const;
 
     static std::uint64_t s_lastSerial; // user-interface thread only
@@ -149,13 +149,16 @@ private:
     mutable std::vector<CategoryLabel*> m_values;
     mutable int m_holes = 0;
     int m_valueCount = 0;
-    // Case-folded text -> values of that text, in creation order.
-    std::unordered_map<std::string, std::vector<CategoryLabel*>> m_byText;
-    // While FindOrCreateValue makes a value: the entry of its text, which it joins.
-    const std::string* m_pendingKey = nullptr;
-    std::vector<CategoryLabel*>* m_pendingSame = nullptr;
-    // Numbers of the values (no number counts as 0), for the tolerance check of unique numbers.
+    // Text ignoring case -> values of that text, in creation order.
+    ValueTextIndex m_byText;
+    // While FindOrCreateValue makes a value: its text and that text's hash, which the index
+    // takes instead of hashing the text again.
+    const NBaseString* m_pendingText = nullptr;
+    std::uint64_t m_pendingHash = 0;
+    // Numbers of the values, for the tolerance check of unique numbers; values without a number
+    // count as 0 and are only counted.
     std::multiset<double> m_numbers;
+    int m_noNumberCount = 0;
     int m_notANumberCount = 0;
     // Re-sorted when the change count moved since the last sort.
     std::vector<CategoryLabel*> m_sorted;

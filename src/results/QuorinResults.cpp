@@ -17,16 +17,20 @@
 #include "prefs/SharedCategoryData.h"
 #include "ui/ApplicationQuestion.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -47,60 +51,148 @@ struct FileCloser
     void operator()(FILE* file) const { (void)std::fclose(file); }
 };
 
-/// Reads whole lines, however long, without their line feed.
+/// The bytes of file (up to a read error) into buffer; size: how many.
+void ReadWhole(FILE* file, std::unique_ptr<char[]>& buffer, std::size_t& size)
+{
+    std::size_t capacity = std::size_t(1) << 16;
+    struct stat info = {};
+    // One more byte than the file holds, so that the first read meets its end.
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        capacity = std::size_t(info.st_size) + 1;
+    buffer.reset(new char[capacity]);
+    size = 0;
+    for (;;)
+    {
+        if (size == capacity)
+        {
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), buffer.get(), size);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+        const std::size_t read = std::fread(buffer.get() + size, 1, capacity - size, file);
+        if (read == 0)
+            return;
+        size += read;
+    }
+}
+
+/// The lines of a text, however long, without their line feed; a last line needs none.
 class LineReader
 {
 public:
-    explicit LineReader(FILE* file) : m_file(file) {}
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-    ~LineReader() { std::free(m_buffer); }
+    explicit LineReader(std::string_view text) : m_text(text) {}
 
     bool Next(std::string_view& line)
     {
-        const ssize_t length = getline(&m_buffer, &m_capacity, m_file);
-        if (length < 0)
+        if (m_at >= m_text.size())
             return false;
-        std::size_t size = std::size_t(length);
-        if (size > 0 && m_buffer[size - 1] == '\n')
-            --size;
-        line = std::string_view(m_buffer, size);
+        const char* start = m_text.data() + m_at;
+        const std::size_t left = m_text.size() - m_at;
+        const auto* end = static_cast<const char*>(std::memchr(start, '\n', left));
+        const std::size_t length = end != nullptr ? std::size_t(end - start) : left;
+        line = std::string_view(start, length);
+        m_at += length + 1;
         return true;
     }
 
 private:
-    FILE* m_file;
-    char* m_buffer = nullptr;
-    std::size_t m_capacity = 0;
+    std::string_view m_text;
+    std::size_t m_at = 0;
 };
 
 bool IsSeparator(char c)
 {
-    return c == '\t' || c == '\r' || c == '\n';
+    // Most bytes are above the three separators.
+    return static_cast<unsigned char>(c) <= '\r' && (c == '\t' || c == '\r' || c == '\n');
 }
 
-/// The fields of a line: runs of tabs, carriage returns and line feeds separate them.
-void SplitFields(std::string_view line, std::vector<std::string_view>& fields)
+/// The first byte from i on that is at most '\r' (every separator is), else the end; eight bytes
+/// at a time.
+std::size_t NextControl(std::string_view line, std::size_t i)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (; i + 8 <= line.size(); i += 8)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, line.data() + i, 8);
+        // The lowest byte flagged is the first below 0x0E (higher flags may be borrows).
+        const std::uint64_t low = (word - 0x0E * kOnes) & ~word & (0x80 * kOnes);
+        if (low != 0)
+            return i + std::size_t(std::countr_zero(low) / 8);
+    }
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > '\r')
+        ++i;
+    return i;
+}
+
+/// The first at most most fields of a line (runs of tabs, carriage returns and line feeds
+/// separate them) into fields; answers how many.
+std::size_t SplitFields(std::string_view line, std::vector<std::string_view>& fields,
+                        std::size_t most)
 {
     fields.clear();
     std::size_t i = 0;
-    while (i < line.size())
+    while (i < line.size() && fields.size() < most)
     {
         while (i < line.size() && IsSeparator(line[i]))
             ++i;
         const std::size_t start = i;
-        while (i < line.size() && !IsSeparator(line[i]))
-            ++i;
+        for (i = NextControl(line, i); i < line.size() && !IsSeparator(line[i]);
+             i = NextControl(line, i + 1))
+        {
+        }
         if (i > start)
             fields.push_back(line.substr(start, i - start));
     }
+    return fields.size();
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// A decimal number without exponent ("-"? digits ("." digits?)?) whose digits fit in 53 bits
+/// and whose fraction has at most 22 of them: the quotient of two exact doubles, rounded once,
+/// as strtod rounds it. False for anything else, which the callers read the slower way.
+bool ReadShortDecimal(std::string_view text, double& value, std::size_t& end)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = 0;
+    const std::size_t first = i;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++count)
+        digits = digits * 10 + std::uint64_t(text[i] - '0');
+    if (i == first || count > 19)
+        return false;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++count, ++fraction)
+            digits = digits * 10 + std::uint64_t(text[i] - '0');
+    // Exponents and hexadecimal forms go the long way.
+    if (count > 19 || fraction > 22 || digits > (std::uint64_t(1) << 53) ||
+        (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X')))
+        return false;
+    const double read = double(digits) / kPowers[fraction];
+    value = negative ? -read : read;
+    end = i;
+    return true;
 }
 
 /// A real number at the start of text (leading blanks allowed, the rest ignored), as the C
 /// library's "%lf" reads it; infinities and NaN are refused. end: the first character after it.
-bool ReadNumber(const std::string& text, double& value, std::size_t& end)
+bool ReadNumber(std::string_view text, double& value, std::size_t& end)
 {
-    const char* begin = text.c_str();
+    if (ReadShortDecimal(text, value, end))
+        return true;
+    const char* begin = text.data();
     // A plain decimal number reads the same without the C library's slower path; blanks, signs
     // other than "-", hexadecimal forms and out-of-range values take that path.
     const std::size_t digit = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -116,16 +208,18 @@ bool ReadNumber(const std::string& text, double& value, std::size_t& end)
             return true;
         }
     }
+    // The C library's reading stops at the first NUL, as it does at the field's end.
+    const std::string terminated(text);
     char* stop = nullptr;
-    const double read = std::strtod(begin, &stop);
-    if (stop == begin || !std::isfinite(read))
+    const double read = std::strtod(terminated.c_str(), &stop);
+    if (stop == terminated.c_str() || !std::isfinite(read))
         return false;
     value = read;
-    end = std::size_t(stop - begin);
+    end = std::size_t(stop - terminated.c_str());
     return true;
 }
 
-bool ReadNumber(const std::string& text, double& value)
+bool ReadNumber(std::string_view text, double& value)
 {
     std::size_t end = 0;
     return ReadNumber(text, value, end);
@@ -133,11 +227,11 @@ bool ReadNumber(const std::string& text, double& value)
 
 /// "PT", a number and a unit letter (M minutes, H hours, anything else seconds), or a number of
 /// seconds.
-bool ReadTime(const std::string& text, double& seconds)
+bool ReadTime(std::string_view text, double& seconds)
 {
     if (!text.starts_with("PT"))
         return ReadNumber(text, seconds);
-    const std::string rest = text.substr(2);
+    const std::string_view rest = text.substr(2);
     std::size_t end = 0;
     double value = 0;
     if (!ReadNumber(rest, value, end))
@@ -221,6 +315,9 @@ public:
         return m_slots[at].index;
     }
 
+    /// Starts loading the slot where the search for key begins.
+    void Prefetch(long long key) const { __builtin_prefetch(&m_slots[Home(key)]); }
+
     /// The index stored for key; kNone when absent.
     [[nodiscard]] int Find(long long key) const
     {
@@ -249,8 +346,8 @@ private:
 };
 
 /// A label's text into out, reusing its storage: the pieces of MakeQuorinLabelText.
-void AppendLabelText(int status, int count, std::string_view job, const NBaseString& compound,
-                     const NBaseString& peptide, std::string& out)
+void AppendLabelText(int status, int count, std::string_view job, std::string_view compound,
+                     std::string_view peptide, std::string& out)
 {
     out.assign(status < kFirstRejected ? " V" : " R");
     if (count > 1)
@@ -262,9 +359,9 @@ void AppendLabelText(int status, int count, std::string_view job, const NBaseStr
     out += "\ntext:\n";
     out += job;
     out += '\n';
-    out.append(compound.GetText(), std::size_t(compound.GetLength()));
+    out += compound;
     out += '\n';
-    out.append(peptide.GetText(), std::size_t(peptide.GetLength()));
+    out += peptide;
     out += "\n\n";
 }
 
@@ -295,21 +392,39 @@ void Results::ClearRows()
     m_storage.clear();
 }
 
+void Results::ListRows()
+{
+    m_rows.SetCount(0);
+    if (m_rows.Reserve(int(m_storage.size())))
+        for (Data& row : m_storage)
+            (void)m_rows.Add(&row);
+}
+
 void Results::ShowError(const std::string& text) const
 {
     ShowMessage(nullptr, NMessageKind::Error, m_title, Ns(text), NString::Empty(), -1);
 }
 } // namespace Quorin
 
-bool ParseQuorinStatus(Quorin::Results& reader, const char* text)
+namespace
+{
+/// The code of a status text; -1 for none.
+int StatusOf(std::string_view text)
 {
     for (std::size_t i = 0; i < kStatusTexts.size(); ++i)
-        if (std::strcmp(text, kStatusTexts[i]) == 0)
-        {
-            reader.m_status = int(i);
-            return true;
-        }
-    return false;
+        if (text == kStatusTexts[i])
+            return int(i);
+    return -1;
+}
+} // namespace
+
+bool ParseQuorinStatus(Quorin::Results& reader, const char* text)
+{
+    const int status = StatusOf(text);
+    if (status < 0)
+        return false;
+    reader.m_status = status;
+    return true;
 }
 
 bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
@@ -317,7 +432,12 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
     const std::unique_ptr<FILE, FileCloser> file(std::fopen(Std(path.GetString()).c_str(), "r"));
     if (file == nullptr)
         return false;
-    LineReader lines(file.get());
+    // The rows point into the table read before.
+    reader.ClearRows();
+    std::size_t size = 0;
+    ReadWhole(file.get(), reader.m_table, size);
+    const std::string_view table(reader.m_table.get(), size);
+    LineReader lines(table);
     std::string_view line;
     std::string columnLine;
     int lineNumber = 0;
@@ -344,8 +464,9 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
     std::array<int, kColumnCount> columns;
     columns.fill(-1);
     std::vector<std::string_view> fields;
-    SplitFields(columnLine.empty() ? std::string_view() : std::string_view(columnLine).substr(1),
-                fields);
+    (void)SplitFields(
+        columnLine.empty() ? std::string_view() : std::string_view(columnLine).substr(1), fields,
+        std::size_t(-1));
     for (std::size_t f = 0; f < fields.size(); ++f)
         for (int c = 0; c < kColumnCount; ++c)
             if (fields[f] == kColumnNames[std::size_t(c)])
@@ -365,19 +486,22 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
     for (int c = 0; c < kColumnCount; ++c)
         columnOfField[std::size_t(columns[std::size_t(c)])] = c;
 
-    reader.ClearRows();
-    (void)reader.m_rows.Reserve(1024);
-    std::string field;
+    std::size_t lineCount = 1;
+    for (const char* at = table.data(), *end = at + table.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr;
+         ++at)
+        ++lineCount;
+    reader.m_storage.reserve(lineCount);
     while (lines.Next(line))
     {
         ++lineNumber;
-        SplitFields(line, fields);
-        if (fields.empty())
+        // Fields after the last column are not looked at.
+        if (SplitFields(line, fields, std::size_t(last) + 1) == 0)
             continue;
         bool accepted = fields.size() > std::size_t(last);
         for (int f = 0; accepted && f <= last; ++f)
         {
-            field.assign(fields[std::size_t(f)]);
+            const std::string_view field = fields[std::size_t(f)];
             switch (columnOfField[std::size_t(f)])
             {
             case kCompoundKey:
@@ -398,25 +522,28 @@ bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
                 accepted = ReadNumber(field, reader.m_zscore);
                 break;
             case kStatus:
-                accepted = ParseQuorinStatus(reader, field.c_str());
+            {
+                // As the C library compares it: up to a NUL.
+                const int status = StatusOf(field.substr(0, field.find('\0')));
+                accepted = status >= 0;
+                if (accepted)
+                    reader.m_status = status;
                 break;
+            }
             default:
                 break;
             }
         }
         if (!accepted)
         {
+            reader.ListRows();
             reader.ShowError("The row " + std::to_string(lineNumber) + " could not be parsed.");
             return false;
         }
-        Quorin::Data& row = reader.m_storage.emplace_back();
-        row.mz = reader.m_mz;
-        row.time = reader.m_time;
-        row.compoundKey = NStr(reader.m_compoundKey.c_str(), int(reader.m_compoundKey.size()));
-        row.peptideKey = NStr(reader.m_peptideKey.c_str(), int(reader.m_peptideKey.size()));
-        row.status = reader.m_status;
-        (void)reader.m_rows.Add(&row);
+        reader.m_storage.push_back(
+            {reader.m_mz, reader.m_time, reader.m_compoundKey, reader.m_peptideKey, reader.m_status});
     }
+    reader.ListRows();
     return true;
 }
 
@@ -445,12 +572,26 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
     std::vector<AnnotData> positions;
     positions.reserve(std::size_t(rows.GetCount()));
     PixelIndex positionAt(std::size_t(rows.GetCount()));
+    // The pixels first, so that the search of each can be started a few rows ahead: the tables
+    // of large imports are far bigger than the caches.
+    constexpr int kAhead = 8;
+    std::vector<QPoint> pixels(std::size_t(rows.GetCount()));
+    for (int i = 0; i < rows.GetCount(); ++i)
+    {
+        const double values[2] = {rows[i]->mz, rows[i]->time};
+        pixels[std::size_t(i)] = gel.ValueToPixel(values);
+    }
     int outside = 0;
     for (int i = rows.GetCount() - 1; i >= 0; --i)
     {
+        if (i >= kAhead)
+        {
+            const QPoint ahead = pixels[std::size_t(i - kAhead)];
+            if (ahead.x != kNoPixel && ahead.y != kNoPixel)
+                positionAt.Prefetch(PixelKey(ahead.x, ahead.y));
+        }
         const Quorin::Data& row = *rows[i];
-        const double values[2] = {row.mz, row.time};
-        const QPoint pixel = gel.ValueToPixel(values);
+        const QPoint pixel = pixels[std::size_t(i)];
         if (pixel.x == kNoPixel || pixel.y == kNoPixel)
         {
             ++outside;

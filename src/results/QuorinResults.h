@@ -3,8 +3,10 @@
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
 
-#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CategoryData;
 class CategoryLabel;
@@ -30,8 +32,9 @@ struct Data
     double mz = 0;
     /// Seconds as read; minutes once the annotations of an MS-Run in minutes are made.
     double time = 0;
-    NString compoundKey;
-    NString peptideKey;
+    /// Into the reader's copy of the table, which lives as long as the reader.
+    std::string_view compoundKey;
+    std::string_view peptideKey;
     int status = 0;
 };
 
@@ -58,19 +61,22 @@ private:
     friend bool ::ParseQuorinStatus(Results& reader, const char* text);
 
     void ClearRows();
+    /// m_rows from m_storage, once it is complete.
+    void ListRows();
     /// An error box titled with the title.
     void ShowError(const std::string& text) const;
 
     NString m_title;
     int m_job = -1;
-    std::string m_compoundKey;
-    std::string m_peptideKey;
+    std::string_view m_compoundKey;
+    std::string_view m_peptideKey;
     double m_mz = 0;
     double m_time = 0;
     double m_zscore = 0;
     int m_status = 0;
     NDynamicArray<Data*> m_rows; // into m_storage
-    std::deque<Data> m_storage;
+    std::vector<Data> m_storage;
+    std::unique_ptr<char[]> m_table; // the file's bytes, which the keys point into
 };
 } // namespace Quorin
 

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -82,6 +87,63 @@ TEST_F(AnnotationCategories, ValuesAreSharedIgnoringCaseAndKeepTheirFirstText)
     EXPECT_EQ(comment.FindValue(NStr("LIVER")), comment.GetValues()[0]);
 }
 
+// Values made, renamed and deleted at random, many of one text in different letter cases: the
+// search by text always finds the last value whose text equals it ignoring case.
+TEST_F(AnnotationCategories, TextSearchFollowsEveryChangeOfTheValues)
+{
+    AnnotationCategory& names = MakeCategory(*manager, "Name", CategoryDataBase::kText, false);
+    CategoryLabel& anchor = *names.CreateValue(NStr("anchor")); // keeps the category
+    std::mt19937 random(85);
+    std::vector<std::string> words;
+    for (int i = 0; i < 400; ++i)
+        words.push_back("Word " + std::to_string(i * 7919 % 1000) + std::string(i % 13, 'q'));
+    const auto cased = [&](const std::string& word) {
+        std::string text = word;
+        for (char& c : text)
+            if (random() % 2 == 0)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (int step = 0; step < 4000; ++step)
+    {
+        const std::vector<CategoryLabel*> values = names.GetValues();
+        CategoryLabel* some = values[random() % values.size()];
+        const std::string word = cased(words[random() % words.size()]);
+        switch (random() % 5)
+        {
+        case 0:
+        case 1:
+            (void)names.CreateValue(NStr(word.c_str()));
+            break;
+        case 2:
+        case 3:
+            if (some != &anchor)
+                delete some;
+            break;
+        default:
+            if (some != &anchor)
+                (void)some->SetValue(NStr(word.c_str()));
+            break;
+        }
+        std::map<std::string, CategoryLabel*> last;
+        for (CategoryLabel* value : names.GetValues())
+            last[folded(Std(value->GetText()))] = value;
+        // Every text now and then, else a sample.
+        for (std::size_t i = 0; i < words.size(); i += step % 100 == 99 ? 1 : 1 + random() % 40)
+        {
+            const auto it = last.find(folded(words[i]));
+            ASSERT_EQ(names.FindValue(NStr(cased(words[i]).c_str())),
+                      it == last.end() ? nullptr : it->second)
+                << words[i] << " at step " << step;
+        }
+    }
+}
+
 TEST_F(AnnotationCategories, SortedValuesFollowTypeAndChanges)
 {
     AnnotationCategory& numbers = MakeCategory(*manager, "Mass", CategoryDataBase::kNumber, false);
@@ -128,6 +190,16 @@ TEST_F(AnnotationCategories, CheckValueJudgesAgainstTheOtherValues)
     const CategoryLabel* one = unique.FindValue(NStr("1"));
     const CategoryLabel* x = unique.FindValue(NStr("x"));
     const CategoryLabel* abc = names.FindValue(NStr("abc"));
+    // Values without number count as zeros, one each.
+    AnnotationCategory& heights = MakeCategory(*manager, "Height", CategoryDataBase::kNumber, true);
+    AnnotationCategory& widths = MakeCategory(*manager, "Width", CategoryDataBase::kNumber, true);
+    for (const char* text : {"x", "y"})
+        (void)AnnotationAt(1, 1)->SetLabel(NStr("Height"), NStr(text));
+    for (const char* text : {"x", "-0"})
+        (void)AnnotationAt(1, 1)->SetLabel(NStr("Width"), NStr(text));
+    const CategoryLabel* heightX = heights.FindValue(NStr("x"));
+    const CategoryLabel* widthX = widths.FindValue(NStr("x"));
+    const CategoryLabel* widthZero = widths.FindValue(NStr("-0"));
 
     struct CheckCase
     {
@@ -149,6 +221,10 @@ TEST_F(AnnotationCategories, CheckValueJudgesAgainstTheOtherValues)
         {"TextOwnOldValue", &names, "ABC", abc, true},
         {"TextNew", &names, "abd", nullptr, true},
         {"TextEmpty", &names, "", nullptr, false},
+        {"OtherNoNumberStays", &heights, "0", heightX, false},
+        {"RealZeroStays", &widths, "0", widthX, false},
+        {"NoNumberStays", &widths, "0.000000001", widthZero, false},
+        {"NoZeroLeft", &widths, "1e-7", nullptr, true},
     };
     for (const CheckCase& c : cases)
     {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -59,6 +61,33 @@ INSTANTIATE_TEST_SUITE_P(
         // truncated: -104992896 + 3*33554393 = -4329717 (a floored remainder gives 29224676).
         HashCase{"NegativeRemainder", "\x80\x80\x80\x80\x80", -4329717}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Long texts too, of the largest bytes, and texts where bytes above 127 come late or early.
+TEST(NHashString, LongAndMixedTextsFollowTheRuleByteForByte)
+{
+    const auto rule = [](const std::string& text) {
+        std::int32_t h = 1;
+        for (const char byte : text)
+        {
+            const auto c = static_cast<signed char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
+            h = (h * 32 + c) % 33554393;
+        }
+        return h;
+    };
+    std::mt19937 random(7);
+    std::vector<std::string> texts = {std::string(300, '\x7f'), std::string(64, 'z'),
+                                      std::string(29, 'a') + "\xff" + std::string(20, '~')};
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::string text(random() % 48, ' ');
+        const bool ascii = random() % 2 == 0;
+        for (char& c : text)
+            c = char(ascii ? 32 + random() % 96 : random() % 256);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts)
+        EXPECT_EQ(NHashString(NStr(text.data(), int(text.size()))).GetHash(), rule(text)) << text;
+}
 
 TEST(NHashString, SetKeepsLetterCase)
 {

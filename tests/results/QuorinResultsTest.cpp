@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -356,7 +358,9 @@ TEST_F(QuorinWorld, NumbersReadAsTheCLibraryReadsThem)
     // Each m/z text and the number strtod makes of it (the rest of the field ignored).
     const std::vector<std::string> texts = {"401",   "-2.5",    "1e2",     "1.5E-3x", " 7.25",
                                             "+4",    "0x10",    "-0X1p3",  "3.",      ".5",
-                                            "1e-320", "12,5",   "0.1",     "123456789.123456789"};
+                                            "1e-320", "12,5",   "0.1",     "123456789.123456789",
+                                            "-0",    "-0.0",    "0x",      "7.5e",    "9007199254740993",
+                                            "9007199254740992", "0.12345678901234567890123", "1.5X"};
     std::string body = "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\tprecursor.acquTime\tzscore\t"
                        "status\n";
     for (const std::string& text : texts)
@@ -376,6 +380,70 @@ TEST_F(QuorinWorld, NumbersReadAsTheCLibraryReadsThem)
         EXPECT_FALSE(Read(refused, "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\t"
                                    "precursor.acquTime\tzscore\tstatus\nC\tP\t" +
                                        std::string(text) + "\t90\t0\tdbValid\n"));
+    }
+}
+
+TEST_F(QuorinWorld, FieldsAreSplitOnlyAtTabsAndLineEnds)
+{
+    // Other control bytes and bytes above 127 belong to their field, before and after its
+    // eighth byte; runs of separators are one.
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"C\x01\x0b\x0ckey", "P"},
+        {"Compound\x7f\xc3\xa9xy", "Pep"},
+        {std::string("abcdefgh\x00ij", 11), "0123456789abcdef\x0e"},
+        {"k", "\xff\x80\x8d\x89peptide\x08"},
+    };
+    std::string body = "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\tprecursor.acquTime\tzscore\t"
+                       "status\r\n";
+    for (const auto& [compound, peptide] : keys)
+        body += compound + (compound.size() % 2 == 0 ? "\r" : "\t\r\t") + peptide +
+                "\t\t401\r\t90\t0\tdbValid\r\n";
+    MessageRecorder messages;
+    Quorin::Results reader{NStr(kTitle)};
+    ASSERT_TRUE(Read(reader, body));
+    ASSERT_EQ(reader.GetRows().GetCount(), int(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const Quorin::Data& row = *reader.GetRows()[int(i)];
+        EXPECT_EQ(std::string(row.compoundKey), keys[i].first) << i;
+        EXPECT_EQ(std::string(row.peptideKey), keys[i].second) << i;
+        EXPECT_EQ(row.mz, 401.0) << i;
+    }
+}
+
+TEST_F(QuorinWorld, DecimalsReadAsTheCLibraryReadsThem)
+{
+    // Random digit strings with the point anywhere, up to 20 digits: short ones take a quicker
+    // way than long ones, and both must give strtod's double.
+    std::mt19937 random(98);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int digits = 1 + int(random() % 20);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + random() % 10);
+        if (random() % 5 != 0)
+            text.insert(text.size() - random() % (std::size_t(digits) + 1) , ".");
+        if (text.front() == '.' || text.starts_with("-."))
+            text.insert(text.find('.'), "0");
+        texts.push_back(text);
+    }
+    std::string body = "job 1\n#Compound_key\tpmRefKey\tprecursor.moz\tprecursor.acquTime\tzscore\t"
+                       "status\n";
+    for (const std::string& text : texts)
+        body += "C\tP\t" + text + "\t" + text + "\t0\tdbValid\n";
+    MessageRecorder messages;
+    Quorin::Results reader{NStr(kTitle)};
+    ASSERT_TRUE(Read(reader, body));
+    ASSERT_EQ(reader.GetRows().GetCount(), int(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        const double expected = std::strtod(texts[i].c_str(), nullptr);
+        // Bit for bit: the sign of a zero counts too.
+        EXPECT_EQ(std::signbit(reader.GetRows()[int(i)]->mz), std::signbit(expected)) << texts[i];
+        EXPECT_EQ(reader.GetRows()[int(i)]->mz, expected) << texts[i];
+        EXPECT_EQ(reader.GetRows()[int(i)]->time, expected) << texts[i];
     }
 }
 
