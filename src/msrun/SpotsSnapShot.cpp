@@ -731,8 +731,22 @@ void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot
     spot.SetFirstStatus(state.firstStatus != 0);
     spot.SetSecondStatus(state.secondStatus != 0);
     // After the position, so that an empty outline becomes the restored position's pixel.
-    if (state.kind != BaseSpot::kCharge)
-        static_cast<Isotope&>(spot).SetRectsFrom(state.rects);
+    if (state.kind == BaseSpot::kCharge)
+        return;
+    // An outline in place already (a peak put back as it was taken away) stays: setting it
+    // again would change nothing.
+    auto& isotope = static_cast<Isotope&>(spot);
+    const std::vector<QRect>& rects = state.rects;
+    if (!rects.empty() && std::equal(rects.begin(), rects.end(), isotope.GetRects().begin(),
+                                     isotope.GetRects().end()))
+    {
+        QRect bounds = kEmptyRect;
+        for (const QRect& rect : rects)
+            bounds.Unite(rect);
+        if (bounds == isotope.GetBounds())
+            return;
+    }
+    isotope.SetRectsFrom(rects);
 }
 
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
@@ -752,7 +766,6 @@ void SpotsSnapShot::Restore(Gel& gel)
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // The replaced state is packed as each snapshot is read.
     const int count = GetCount();
     SpotsSnapShot replaced;
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
@@ -766,40 +779,64 @@ void SpotsSnapShot::Restore(Gel& gel)
     // the previous one ended.
     int hint = 0;
     int linkHint = 0;
+    // The replaced state is taken whole before anything changes: restoring a peak also links
+    // its owner and members, which may come later. The peaks found, in the order read.
+    std::vector<BaseSpot*> found(std::size_t(count), nullptr);
+    std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
         const int inBlock = ReadBlock(block, states);
-        for (int j = inBlock - 1; j >= 0; --j)
+        for (int j = inBlock - 1; j >= 0; --j, ++at)
         {
             const PeakState& state = states[std::size_t(j)];
-            if (BaseSpot* found = manager.FindSpotNear(state.id, hint))
+            if (BaseSpot* spot = manager.FindSpotNear(state.id, hint))
             {
-                (void)replaced.AddFull(*found);
-                if (state.absent)
-                    (void)removed.Add(found);
-                else
-                    RestoreItem(state, gel, *found, createdById, linkHint, members);
-                continue;
+                (void)replaced.AddFull(*spot);
+                found[at] = spot;
             }
-            BaseSpot* kept = state.spot;
-            replaced.AddAbsent(state.id, state.kind, kept);
-            if (state.absent)
-                continue;
-            BaseSpot* spot = kept;
-            if (spot != nullptr)
-                spot->Attach();
             else
-                spot = GelMS::CreateSpot(state.kind);
-            if (spot != nullptr)
-            {
-                spot->SetGel(&gel);
-                spot->SetId(state.id);
-                RestoreItem(state, gel, *spot, createdById, linkHint, members);
-                if (created.Add(spot))
-                    createdById.Add(spot);
-            }
+                replaced.AddAbsent(state.id, state.kind, state.spot);
         }
     }
+    // A group without a main isotope moves to the centre of its members as they join it: the
+    // groups' positions are put back once all links are.
+    std::vector<std::pair<BaseSpot*, QPoint>> groups;
+    at = 0;
+    for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
+    {
+        const int inBlock = ReadBlock(block, states);
+        for (int j = inBlock - 1; j >= 0; --j, ++at)
+        {
+            const PeakState& state = states[std::size_t(j)];
+            if (state.absent)
+            {
+                if (found[at] != nullptr)
+                    (void)removed.Add(found[at]);
+                continue;
+            }
+            BaseSpot* spot = found[at];
+            const bool make = spot == nullptr;
+            if (make)
+            {
+                spot = state.spot;
+                if (spot != nullptr)
+                    spot->Attach();
+                else
+                    spot = GelMS::CreateSpot(state.kind);
+                if (spot == nullptr)
+                    continue;
+                spot->SetGel(&gel);
+                spot->SetId(state.id);
+            }
+            RestoreItem(state, gel, *spot, createdById, linkHint, members);
+            if (state.kind == BaseSpot::kCharge)
+                groups.emplace_back(spot, state.position);
+            if (make && created.Add(spot))
+                createdById.Add(spot);
+        }
+    }
+    for (const auto& [group, position] : groups)
+        group->SetPosition(position.x, position.y);
     // The held references go with the old snapshots.
     Swap(replaced);
 
