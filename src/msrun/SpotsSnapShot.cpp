@@ -127,6 +127,13 @@ std::int64_t TakeSigned(const std::uint8_t*& at)
     return Unzigzag(Take(at));
 }
 
+/// Moves at past count numbers.
+void SkipNumbers(const std::uint8_t*& at, std::uint64_t count)
+{
+    for (; count > 0; ++at)
+        count -= (*at & 0x80) == 0 ? 1 : 0;
+}
+
 std::uint8_t* PutFlags(std::uint8_t* at, std::uint16_t flags)
 {
     at[0] = std::uint8_t(flags);
@@ -353,6 +360,42 @@ struct SpotsSnapShot::PeakState
     std::vector<int> annotations;
     std::vector<QRect> rects;
 
+    /// Reads only the identifier, kind and whether absent of the state at, written against
+    /// last, and moves at and last's identifier past it; the other fields are left as they are.
+    void Skim(const std::uint8_t*& at, Last& last)
+    {
+        const std::uint16_t flags = TakeFlags(at);
+        kind = KindOf(flags);
+        absent = (flags & kAbsent) != 0;
+        id = std::int32_t(last.id + TakeSigned(at));
+        last.id = id;
+        if (absent)
+            return;
+        SkipNumbers(at, 3); // position and area
+        if ((flags & kStatus) != 0)
+            at += 2;
+        if ((flags & kValues) != 0)
+        {
+            const auto mask = std::uint32_t(Take(at)) & kValueMask;
+            at += sizeof(std::uint32_t) * std::size_t(std::popcount(mask));
+        }
+        if ((flags & kOwner) != 0)
+            SkipNumbers(at, 1);
+        if ((flags & kMembers) != 0)
+            SkipNumbers(at, Take(at));
+        if ((flags & kAnnotations) != 0)
+            SkipNumbers(at, Take(at));
+        if (kind == BaseSpot::kCharge)
+        {
+            SkipNumbers(at, 1);
+            return;
+        }
+        std::uint64_t count = (flags & kOneRect) != 0 ? 1 : 0;
+        if ((flags & kRects) != 0)
+            count = Take(at);
+        SkipNumbers(at, 4 * count);
+    }
+
     /// Unpacks the state at, written against last, and moves at and last past it.
     void Read(const std::uint8_t*& at, Last& last)
     {
@@ -475,7 +518,7 @@ SpotsSnapShot::~SpotsSnapShot()
     }
 }
 
-int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
+int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states, bool whole) const
 {
     const int count = std::min(kBlock, GetCount() - block * kBlock);
     if (states.size() < std::size_t(count))
@@ -488,7 +531,10 @@ int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
     for (int j = 0; j < count; ++j)
     {
         PeakState& state = states[std::size_t(j)];
-        state.Read(at, last);
+        if (whole)
+            state.Read(at, last);
+        else
+            state.Skim(at, last);
         last.spot += std::uintptr_t(TakeSigned(spotAt));
         state.spot = reinterpret_cast<BaseSpot*>(last.spot);
     }
@@ -785,7 +831,7 @@ void SpotsSnapShot::Restore(Gel& gel)
     std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
-        const int inBlock = ReadBlock(block, states);
+        const int inBlock = ReadBlock(block, states, false);
         for (int j = inBlock - 1; j >= 0; --j, ++at)
         {
             const PeakState& state = states[std::size_t(j)];
