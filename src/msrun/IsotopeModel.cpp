@@ -53,17 +53,56 @@ double PowerBySquaring(double base, long long exponent)
 namespace
 {
 /// P(k) for n carbon atoms.
-double AbundanceOfCarbons(long long n, int k)
+double ComputeAbundance(long long n, int k)
 {
     if (k < 0 || k > n)
         return 0.0;
     return Binomial(n, k) * PowerBySquaring(kHeavy, k) * PowerBySquaring(kLight, n - k);
+}
+
+/// ComputeAbundance's values for the carbon counts and first terms of peptide ions, made once.
+class AbundanceTable
+{
+public:
+    static constexpr long long kCarbons = 1024;
+    static constexpr int kTerms = 8;
+
+    AbundanceTable()
+    {
+        for (long long n = 0; n < kCarbons; ++n)
+            for (int k = 0; k < kTerms; ++k)
+                m_values[std::size_t(n * kTerms + k)] = ComputeAbundance(n, k);
+    }
+
+    [[nodiscard]] double Get(long long n, int k) const
+    {
+        return m_values[std::size_t(n * kTerms + k)];
+    }
+
+private:
+    std::vector<double> m_values = std::vector<double>(std::size_t(kCarbons * kTerms));
+};
+
+/// P(k) for n carbon atoms: ComputeAbundance, from the table where it holds the value.
+double AbundanceOfCarbons(long long n, int k)
+{
+    if (n >= 0 && n < AbundanceTable::kCarbons && k >= 0 && k < AbundanceTable::kTerms)
+    {
+        static const AbundanceTable table;
+        return table.Get(n, k);
+    }
+    return ComputeAbundance(n, k);
 }
 } // namespace
 
 double IsotopeAbundance(int z, double mz, int k)
 {
     return AbundanceOfCarbons(CarbonCount(z, mz), k);
+}
+
+double IsotopeAbundanceComputed(int z, double mz, int k)
+{
+    return ComputeAbundance(CarbonCount(z, mz), k);
 }
 
 void ComputeIsotopeModel(int z, double mz, int count, std::vector<double>& out)

@@ -127,6 +127,13 @@ std::int64_t TakeSigned(const std::uint8_t*& at)
     return Unzigzag(Take(at));
 }
 
+/// Moves at past count numbers.
+void SkipNumbers(const std::uint8_t*& at, std::uint64_t count)
+{
+    for (; count > 0; ++at)
+        count -= (*at & 0x80) == 0 ? 1 : 0;
+}
+
 std::uint8_t* PutFlags(std::uint8_t* at, std::uint16_t flags)
 {
     at[0] = std::uint8_t(flags);
@@ -353,6 +360,42 @@ struct SpotsSnapShot::PeakState
     std::vector<int> annotations;
     std::vector<QRect> rects;
 
+    /// Reads only the identifier, kind and whether absent of the state at, written against
+    /// last, and moves at and last's identifier past it; the other fields are left as they are.
+    void Skim(const std::uint8_t*& at, Last& last)
+    {
+        const std::uint16_t flags = TakeFlags(at);
+        kind = KindOf(flags);
+        absent = (flags & kAbsent) != 0;
+        id = std::int32_t(last.id + TakeSigned(at));
+        last.id = id;
+        if (absent)
+            return;
+        SkipNumbers(at, 3); // position and area
+        if ((flags & kStatus) != 0)
+            at += 2;
+        if ((flags & kValues) != 0)
+        {
+            const auto mask = std::uint32_t(Take(at)) & kValueMask;
+            at += sizeof(std::uint32_t) * std::size_t(std::popcount(mask));
+        }
+        if ((flags & kOwner) != 0)
+            SkipNumbers(at, 1);
+        if ((flags & kMembers) != 0)
+            SkipNumbers(at, Take(at));
+        if ((flags & kAnnotations) != 0)
+            SkipNumbers(at, Take(at));
+        if (kind == BaseSpot::kCharge)
+        {
+            SkipNumbers(at, 1);
+            return;
+        }
+        std::uint64_t count = (flags & kOneRect) != 0 ? 1 : 0;
+        if ((flags & kRects) != 0)
+            count = Take(at);
+        SkipNumbers(at, 4 * count);
+    }
+
     /// Unpacks the state at, written against last, and moves at and last past it.
     void Read(const std::uint8_t*& at, Last& last)
     {
@@ -475,7 +518,7 @@ SpotsSnapShot::~SpotsSnapShot()
     }
 }
 
-int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
+int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states, bool whole) const
 {
     const int count = std::min(kBlock, GetCount() - block * kBlock);
     if (states.size() < std::size_t(count))
@@ -488,7 +531,10 @@ int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states) const
     for (int j = 0; j < count; ++j)
     {
         PeakState& state = states[std::size_t(j)];
-        state.Read(at, last);
+        if (whole)
+            state.Read(at, last);
+        else
+            state.Skim(at, last);
         last.spot += std::uintptr_t(TakeSigned(spotAt));
         state.spot = reinterpret_cast<BaseSpot*>(last.spot);
     }
@@ -731,8 +777,22 @@ void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot
     spot.SetFirstStatus(state.firstStatus != 0);
     spot.SetSecondStatus(state.secondStatus != 0);
     // After the position, so that an empty outline becomes the restored position's pixel.
-    if (state.kind != BaseSpot::kCharge)
-        static_cast<Isotope&>(spot).SetRectsFrom(state.rects);
+    if (state.kind == BaseSpot::kCharge)
+        return;
+    // An outline in place already (a peak put back as it was taken away) stays: setting it
+    // again would change nothing.
+    auto& isotope = static_cast<Isotope&>(spot);
+    const std::vector<QRect>& rects = state.rects;
+    if (!rects.empty() && std::equal(rects.begin(), rects.end(), isotope.GetRects().begin(),
+                                     isotope.GetRects().end()))
+    {
+        QRect bounds = kEmptyRect;
+        for (const QRect& rect : rects)
+            bounds.Unite(rect);
+        if (bounds == isotope.GetBounds())
+            return;
+    }
+    isotope.SetRectsFrom(rects);
 }
 
 void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
@@ -752,7 +812,6 @@ void SpotsSnapShot::Restore(Gel& gel)
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
 
-    // The replaced state is packed as each snapshot is read.
     const int count = GetCount();
     SpotsSnapShot replaced;
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
@@ -766,40 +825,64 @@ void SpotsSnapShot::Restore(Gel& gel)
     // the previous one ended.
     int hint = 0;
     int linkHint = 0;
+    // The replaced state is taken whole before anything changes: restoring a peak also links
+    // its owner and members, which may come later. The peaks found, in the order read.
+    std::vector<BaseSpot*> found(std::size_t(count), nullptr);
+    std::size_t at = 0;
+    for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
+    {
+        const int inBlock = ReadBlock(block, states, false);
+        for (int j = inBlock - 1; j >= 0; --j, ++at)
+        {
+            const PeakState& state = states[std::size_t(j)];
+            if (BaseSpot* spot = manager.FindSpotNear(state.id, hint))
+            {
+                (void)replaced.AddFull(*spot);
+                found[at] = spot;
+            }
+            else
+                replaced.AddAbsent(state.id, state.kind, state.spot);
+        }
+    }
+    // A group without a main isotope moves to the centre of its members as they join it: the
+    // groups' positions are put back once all links are.
+    std::vector<std::pair<BaseSpot*, QPoint>> groups;
+    at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
         const int inBlock = ReadBlock(block, states);
-        for (int j = inBlock - 1; j >= 0; --j)
+        for (int j = inBlock - 1; j >= 0; --j, ++at)
         {
             const PeakState& state = states[std::size_t(j)];
-            if (BaseSpot* found = manager.FindSpotNear(state.id, hint))
+            if (state.absent)
             {
-                (void)replaced.AddFull(*found);
-                if (state.absent)
-                    (void)removed.Add(found);
-                else
-                    RestoreItem(state, gel, *found, createdById, linkHint, members);
+                if (found[at] != nullptr)
+                    (void)removed.Add(found[at]);
                 continue;
             }
-            BaseSpot* kept = state.spot;
-            replaced.AddAbsent(state.id, state.kind, kept);
-            if (state.absent)
-                continue;
-            BaseSpot* spot = kept;
-            if (spot != nullptr)
-                spot->Attach();
-            else
-                spot = GelMS::CreateSpot(state.kind);
-            if (spot != nullptr)
+            BaseSpot* spot = found[at];
+            const bool make = spot == nullptr;
+            if (make)
             {
+                spot = state.spot;
+                if (spot != nullptr)
+                    spot->Attach();
+                else
+                    spot = GelMS::CreateSpot(state.kind);
+                if (spot == nullptr)
+                    continue;
                 spot->SetGel(&gel);
                 spot->SetId(state.id);
-                RestoreItem(state, gel, *spot, createdById, linkHint, members);
-                if (created.Add(spot))
-                    createdById.Add(spot);
             }
+            RestoreItem(state, gel, *spot, createdById, linkHint, members);
+            if (state.kind == BaseSpot::kCharge)
+                groups.emplace_back(spot, state.position);
+            if (make && created.Add(spot))
+                createdById.Add(spot);
         }
     }
+    for (const auto& [group, position] : groups)
+        group->SetPosition(position.x, position.y);
     // The held references go with the old snapshots.
     Swap(replaced);
 

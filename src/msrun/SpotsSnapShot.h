@@ -116,8 +116,9 @@ private:
     /// snapshots.
     bool AddFull(BaseSpot& spot);
     void AddAbsent(std::int32_t id, int kind, BaseSpot* spot);
-    /// Unpacks block into states; the count of its snapshots.
-    int ReadBlock(int block, std::vector<PeakState>& states) const;
+    /// Unpacks block into states, or only their peak objects, identifiers, kinds and whether
+    /// absent unless whole; the count of its snapshots.
+    int ReadBlock(int block, std::vector<PeakState>& states, bool whole = true) const;
     /// Puts state into spot; links resolve among gel's peaks and those created.
     static void RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
                             const CreatedSpots& created, int& hint,

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -276,6 +277,23 @@ TEST(IsotopeModel, MatchesTheBinomialOfPython)
     EXPECT_EQ(count, 5 * 5 * 8);
     EXPECT_EQ(IsotopeAbundance(2, 400.0, -1), 0.0);
     EXPECT_DOUBLE_EQ(PowerBySquaring(2.0, -3), 0.125);
+}
+
+TEST(IsotopeModel, TheTableOfCommonTermsGivesTheComputedValuesExactly)
+{
+    // Carbon counts 0 to past the table's end, terms past its width and below 0.
+    int compared = 0;
+    for (int z = 1; z <= 3; ++z)
+        for (double mz = 0.0; mz < 9000.0; mz += 2.75)
+            for (int k = -1; k <= 9; ++k)
+            {
+                const double table = IsotopeAbundance(z, mz, k);
+                const double computed = IsotopeAbundanceComputed(z, mz, k);
+                ASSERT_EQ(std::memcmp(&table, &computed, sizeof table), 0)
+                    << z << " " << mz << " " << k;
+                ++compared;
+            }
+    EXPECT_GT(compared, 30000);
 }
 
 TEST(Charge, CopyForAnotherRunTakesThatRunsMembers)

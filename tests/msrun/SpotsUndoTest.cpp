@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,34 @@ TEST(SpotsUndo, ReCreatesAChargeWithItsIsotopesInEitherRecordOrder)
         for (BaseSpot* isotope : w.isotopes)
             EXPECT_EQ(isotope->GetParent(), back);
         EXPECT_NE(w.charge->GetMainIsotope(), nullptr);
+    }
+}
+
+TEST(SpotsUndo, RedoOfAMemberLeftAndRemovedKeepsItsGroup)
+{
+    // Read first, the member is made again and joins its group before the group is read: what
+    // the restore replaces is the group before that.
+    PeakWorld w("left", 3);
+    w.charge->SetCharge(3); // the members' spacing no longer fits: a removal takes the group too
+    BaseSpot* member = w.isotopes[0];
+    const std::string before = PeaksText(*w.gel);
+    NUndoList::OpenBatch();
+    RecordSpotsUndo(*w.gel, List({member, w.charge, w.isotopes[1], w.isotopes[2]}),
+                    &w.host.deletePeak);
+    w.charge->RemoveChild(member);
+    NDynamicArray<BaseSpot*> gone;
+    gone.Add(member);
+    w.gel->AddSpots(&gone, NDynamicArray<BaseSpot*>(), false, false);
+    const std::string after = PeaksText(*w.gel);
+    ASSERT_EQ(w.charge->GetChildren().GetCount(), 2);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        w.Undo(true);
+        EXPECT_EQ(PeaksText(*w.gel), before) << "round " << round;
+        w.Undo(false);
+        EXPECT_EQ(PeaksText(*w.gel), after) << "round " << round;
+        EXPECT_EQ(w.gel->GetSpotsManager()->FindSpot(w.charge->GetId()), w.charge);
     }
 }
 
@@ -534,4 +563,120 @@ TEST(SpotsSnapShot, RestoresEveryFieldOfAVariedRunAndReCreatesDeletedPeaks)
     EXPECT_EQ(w.Fields(), changed);
     snapshot.Restore(*w.gel);
     EXPECT_EQ(w.Fields(), before);
+}
+
+namespace
+{
+bool IsMain(const BaseSpot& isotope)
+{
+    const auto* group = static_cast<const Charge*>(isotope.GetParent());
+    return group->GetMainIsotope() == &isotope || group->GetMonoisotopicIsotope() == &isotope;
+}
+} // namespace
+
+TEST(SpotsSnapShot, RandomEditsUndoToTheFirstStateAndRedoToTheLast)
+{
+    // Records of a few or many peaks, with lists of every length, changed, deleted, taken out
+    // of their groups and made; the records swap back and forth twice.
+    VariedRun w;
+    std::mt19937 random(75);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    // Groups keep their values from their main isotopes, as a re-created group takes them.
+    const auto updateGroups = [&](const NDynamicArray<BaseSpot*>& spots)
+    {
+        for (BaseSpot* spot : spots)
+            if (spot->GetKind() == BaseSpot::kCharge && spot->GetGel() != nullptr)
+                static_cast<Charge*>(spot)->UpdateFromIsotopes();
+    };
+    updateGroups(w.Spots());
+    std::vector<std::string> states{w.Fields()};
+    constexpr int kSteps = 30;
+    for (int step = 0; step < kSteps; ++step)
+    {
+        NUndoList::OpenBatch();
+        const NDynamicArray<BaseSpot*> spots = w.Spots();
+        NDynamicArray<BaseSpot*> chosen;
+        const int wanted = step % 5 == 0 ? spots.GetCount() : 1 + below(12);
+        for (int i = 0; i < spots.GetCount() && chosen.GetCount() < wanted; ++i)
+            if (wanted == spots.GetCount() || below(spots.GetCount()) < 2 * wanted)
+                (void)chosen.Add(spots[i]);
+        // A group goes with its members and a member with its group, so that the record holds
+        // every peak a removal changes.
+        for (int i = 0; i < chosen.GetCount(); ++i)
+        {
+            BaseSpot* spot = chosen[i];
+            if (BaseSpot* owner = spot->GetParent(); owner != nullptr && chosen.IndexOf(owner) < 0)
+                (void)chosen.Add(owner);
+            for (BaseSpot* member : spot->GetChildren())
+                if (chosen.IndexOf(member) < 0)
+                    (void)chosen.Add(member);
+        }
+        RecordSpotsUndo(*w.gel, chosen, &w.host.deletePeak);
+
+        NDynamicArray<BaseSpot*> gone;
+        for (BaseSpot* spot : chosen)
+        {
+            spot->SetEnabled(below(2) == 0);
+            spot->SetArea(spot->GetArea() + below(5) - 2);
+            spot->GetValues().Set(below(SpotValue::kCount), float(below(1000)) / 8.0f);
+            spot->SetFirstStatus(below(2) == 0);
+            // Links change on peaks that have some (a record puts back links it holds).
+            if (!spot->GetLinkedAnnotations().empty() && below(2) == 0)
+                spot->AddLinkedAnnotation(w.host.Of(below(10)));
+            if (spot->GetKind() == BaseSpot::kCharge)
+                static_cast<Charge*>(spot)->SetCharge(below(6));
+            else
+            {
+                spot->SetPosition(spot->GetX() + below(7) - 3, spot->GetY() - below(3));
+                std::vector<QRect> rects;
+                for (int r = below(4); r > 0; --r)
+                    rects.emplace_back(spot->GetX() - r, spot->GetY(), spot->GetX() + r,
+                                       spot->GetY() + below(9));
+                static_cast<Isotope*>(spot)->SetRects(rects);
+                if (spot->GetParent() != nullptr && !IsMain(*spot) && below(4) == 0)
+                    spot->GetParent()->RemoveChild(spot);
+            }
+            // A group goes only with a main isotope, a member only if not one: a group put back
+            // takes the position of its main isotope, or else the centre of its members.
+            const bool removable = spot->GetKind() == BaseSpot::kCharge
+                                       ? static_cast<Charge*>(spot)->GetMainIsotope() != nullptr
+                                       : spot->GetParent() == nullptr || !IsMain(*spot);
+            if (removable && below(6) == 0 && gone.IndexOf(spot) < 0)
+            {
+                (void)gone.Add(spot);
+                if (spot->GetKind() == BaseSpot::kCharge)
+                    for (BaseSpot* member : spot->GetChildren())
+                        if (gone.IndexOf(member) < 0)
+                            (void)gone.Add(member);
+            }
+        }
+        if (gone.GetCount() > 0)
+            w.gel->AddSpots(&gone, NDynamicArray<BaseSpot*>(), false, false);
+        updateGroups(chosen);
+        SpotsUndoCreator creator(&w.host.deletePeak);
+        NDynamicArray<BaseSpot*> made;
+        for (int k = below(3); k > 0; --k)
+            (void)made.Add(MakeIsotope(-50 - below(100), -below(100), below(3), float(below(50))));
+        w.gel->AddSpots(nullptr, made, true, false);
+        for (BaseSpot* spot : made)
+            creator.RecordCreation(*spot);
+        states.push_back(w.Fields());
+    }
+
+    NUndoList& list = w.gel->GetUndoList();
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int step = kSteps; step > 0; --step)
+        {
+            list.UndoRedoBatch(true, -1);
+            ASSERT_EQ(w.Fields(), states[std::size_t(step - 1)])
+                << "round " << round << " step " << step;
+        }
+        for (int step = 1; step <= kSteps; ++step)
+        {
+            list.UndoRedoBatch(false, -1);
+            ASSERT_EQ(w.Fields(), states[std::size_t(step)])
+                << "round " << round << " step " << step;
+        }
+    }
 }
