@@ -4,13 +4,6 @@
 #include "msrun/Gel.h"
 #include "msrun/MSImageAxes.h"
 
-#include <climits>
-
-namespace
-{
-constexpr int kUnknown = INT_MIN;
-} // namespace
-
 GelPaneDrawMapping::GelPaneDrawMapping(const GelPaneMS& pane)
     : m_pane(pane), m_zoom(pane.GetZoom()), m_extraction(pane.GetExtractionRect()),
       m_framed(pane.GetFrameMapper() != nullptr), m_warped(pane.GetWarp() != nullptr),
@@ -29,25 +22,13 @@ GelPaneDrawMapping::GelPaneDrawMapping(const GelPaneMS& pane)
     }
 }
 
-int GelPaneDrawMapping::Lookup(std::vector<int>& memo, int at, bool column) const
+int GelPaneDrawMapping::LookUpFrame(std::vector<int>& memo, int at, bool column) const
 {
-    const bool stored = at >= 0 && std::size_t(at) < memo.size();
-    if (stored && memo[std::size_t(at)] != kUnknown)
-        return memo[std::size_t(at)];
     const QPoint frame = m_pane.GelToPanePixel(column ? QPoint(at, 0) : QPoint(0, at));
     const int value = column == m_columnsToRows ? frame.y : frame.x;
-    if (stored)
+    if (at >= 0 && std::size_t(at) < memo.size())
         memo[std::size_t(at)] = value;
     return value;
-}
-
-QPoint GelPaneDrawMapping::Frame(const QPoint& point) const
-{
-    if (!m_framed)
-        return point;
-    const int fromColumn = Lookup(m_columns, point.x, true);
-    const int fromRow = Lookup(m_rows, point.y, false);
-    return m_columnsToRows ? QPoint(fromRow, fromColumn) : QPoint(fromColumn, fromRow);
 }
 
 QRect GelPaneDrawMapping::Area(const QRect& rect) const

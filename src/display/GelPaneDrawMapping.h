@@ -4,6 +4,8 @@
 #include "base/QRect.h"
 #include "display/ZoomScale.h"
 
+#include <climits>
+#include <cstddef>
 #include <vector>
 
 class GelPaneMS;
@@ -29,10 +31,26 @@ public:
     }
 
 private:
+    static constexpr int kUnknown = INT_MIN;
+
     /// pane.GelToPanePixel(point).
-    [[nodiscard]] QPoint Frame(const QPoint& point) const;
+    [[nodiscard]] QPoint Frame(const QPoint& point) const
+    {
+        if (!m_framed)
+            return point;
+        const int fromColumn = Lookup(m_columns, point.x, true);
+        const int fromRow = Lookup(m_rows, point.y, false);
+        return m_columnsToRows ? QPoint(fromRow, fromColumn) : QPoint(fromColumn, fromRow);
+    }
     /// The frame coordinate an image coordinate gives, looked up once per draw.
-    [[nodiscard]] int Lookup(std::vector<int>& memo, int at, bool column) const;
+    [[nodiscard]] int Lookup(std::vector<int>& memo, int at, bool column) const
+    {
+        if (at >= 0 && std::size_t(at) < memo.size() && memo[std::size_t(at)] != kUnknown)
+            return memo[std::size_t(at)];
+        return LookUpFrame(memo, at, column);
+    }
+    /// Lookup when the coordinate is not known yet.
+    [[nodiscard]] int LookUpFrame(std::vector<int>& memo, int at, bool column) const;
 
     const GelPaneMS& m_pane; // not owned
     ZoomTransform m_zoom;

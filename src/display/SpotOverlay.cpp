@@ -37,22 +37,15 @@ private:
 /// The inclusive pixel run from a to b drawn as one line.
 void DrawRun(QDrawContext& context, const QPoint& a, const QPoint& b)
 {
-    const QPoint end(b.x + (b.x > a.x   ? 1
-                            : b.x < a.x ? -1
-                                        : 0),
-                     b.y + (b.y > a.y   ? 1
-                            : b.y < a.y ? -1
-                                        : 0));
-    if (a == b)
-        context.DrawLine(a, QPoint(a.x + 1, a.y));
-    else
-        context.DrawLine(a, end);
+    const QDrawContext::PixelRun run{a, b};
+    context.DrawPixelRuns(&run, 1);
 }
 
 void PixelCross(QDrawContext& context, const QPoint& c, int half)
 {
-    DrawRun(context, QPoint(c.x - half, c.y), QPoint(c.x + half, c.y));
-    DrawRun(context, QPoint(c.x, c.y - half), QPoint(c.x, c.y + half));
+    const QDrawContext::PixelRun runs[2] = {{QPoint(c.x - half, c.y), QPoint(c.x + half, c.y)},
+                                            {QPoint(c.x, c.y - half), QPoint(c.x, c.y + half)}};
+    context.DrawPixelRuns(runs, 2);
 }
 
 using Runs = std::vector<std::pair<int, int>>;
@@ -547,6 +540,15 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     static std::vector<char> framed; // rectangles the pane's frame shows part of
     static Runs runs;
     static Runs kept;
+    // Edge pieces wait here and are drawn together until the pen changes.
+    static std::vector<QDrawContext::PixelRun> pieces;
+    const auto flush = [&]
+    {
+        if (!pieces.empty())
+            context.DrawPixelRuns(pieces.data(), int(pieces.size()));
+        pieces.clear();
+    };
+    pieces.clear();
     pane.clear();
     cuts.clear();
     framed.clear();
@@ -572,6 +574,7 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             // A bar: dotted middle row, end ticks, and a cross at its centre.
             const QRect& r = pane[i];
             const int row = r.top + (r.bottom - r.top) / 2;
+            flush();
             context.SetStyledPen(kBarColor, kTransparentColor, QDrawContext::kPenDot);
             if (r.right - 1 >= r.left + 1)
                 DrawRun(context, QPoint(r.left + 1, row), QPoint(r.right - 1, row));
@@ -624,12 +627,13 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             for (const auto& [a, b] : runs)
             {
                 if (edge.horizontal)
-                    DrawRun(context, QPoint(a, edge.at), QPoint(b, edge.at));
+                    pieces.push_back({QPoint(a, edge.at), QPoint(b, edge.at)});
                 else
-                    DrawRun(context, QPoint(edge.at, a), QPoint(edge.at, b));
+                    pieces.push_back({QPoint(edge.at, a), QPoint(edge.at, b)});
                 done = true;
             }
         }
     }
+    flush();
     return done;
 }

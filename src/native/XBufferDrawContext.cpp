@@ -19,7 +19,7 @@ std::uint32_t Pack(const QColor& c)
     return (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | c.blue;
 }
 
-void Combine(std::uint32_t& d, std::uint32_t s, int mode)
+inline void Combine(std::uint32_t& d, std::uint32_t s, int mode)
 {
     switch (mode)
     {
@@ -398,6 +398,84 @@ void XBufferDrawContext::DrawPolyline(const QPoint* points, int count)
     for (int i = 0; i + 1 < count; ++i)
         StrokeLine(ToDevice(points[i]), ToDevice(points[i + 1]));
     EndStroke();
+}
+
+void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
+{
+    if (!m_pen.present || count <= 0)
+        return;
+    if (m_pen.width > 1)
+    {
+        QDrawContext::DrawPixelRuns(runs, count);
+        return;
+    }
+    // Thin pens: each run written in place, the pattern restarted at its first pixel, as a
+    // line of its own would leave them.
+    const QRect clip = DeviceClip();
+    m_deviceClip = clip;
+    const QPoint origin = GetOrigin();
+    const DashPattern* pattern = PatternOf(m_pen.style);
+    const std::uint32_t color = m_pen.color;
+    for (int i = 0; i < count; ++i)
+    {
+        const QPoint a = runs[i].a + origin;
+        const QPoint b = runs[i].b + origin;
+        if (a == b)
+        {
+            // Every pattern starts with a dash.
+            if (clip.Contains(a))
+                Combine(m_buffer.GetRow(a.y)[a.x], color, m_mode);
+            continue;
+        }
+        if (a.x != b.x && a.y != b.y)
+        {
+            QDrawContext::DrawPixelRuns(&runs[i], 1);
+            continue;
+        }
+        const bool horizontal = a.y == b.y;
+        const int fixed = horizontal ? a.y : a.x;
+        if (horizontal ? (fixed < clip.top || fixed > clip.bottom)
+                       : (fixed < clip.left || fixed > clip.right))
+            continue;
+        const int from = horizontal ? a.x : a.y;
+        const int to = horizontal ? b.x : b.y;
+        const int low = std::max(std::min(from, to), horizontal ? clip.left : clip.top);
+        const int high = std::min(std::max(from, to), horizontal ? clip.right : clip.bottom);
+        if (low > high)
+            continue;
+        if (pattern == nullptr)
+        {
+            if (horizontal)
+            {
+                std::uint32_t* row = m_buffer.GetRow(fixed);
+                for (int x = low; x <= high; ++x)
+                    Combine(row[x], color, m_mode);
+            }
+            else
+            {
+                for (int y = low; y <= high; ++y)
+                    Combine(m_buffer.GetRow(y)[fixed], color, m_mode);
+            }
+            continue;
+        }
+        const int step = to >= from ? 1 : -1;
+        const int steps = std::abs(to - from) + 1;
+        int run = 0;
+        int phase = 0;
+        for (int k = 0, at = from; k < steps; ++k, at += step)
+        {
+            const bool dash = run % 2 == 0;
+            if (++phase == pattern->runs[run])
+            {
+                phase = 0;
+                run = run + 1 == pattern->count ? 0 : run + 1;
+            }
+            if ((!dash && m_pen.transparentGaps) || at < low || at > high)
+                continue;
+            std::uint32_t& pixel = horizontal ? m_buffer.GetRow(fixed)[at] : m_buffer.GetRow(at)[fixed];
+            Combine(pixel, dash ? color : m_pen.background, m_mode);
+        }
+    }
 }
 
 void XBufferDrawContext::DrawRectangle(const QRect& rect)

@@ -25,6 +25,7 @@ public:
     void SetStyledPenRGB(const QColor& pen, const QColor& background, int style) override;
     void ReleasePen() override;
     void DrawPolyline(const QPoint* points, int count) override;
+    void DrawPixelRuns(const PixelRun* runs, int count) override;
     void DrawRectangle(const QRect& rect) override;
     void DrawEllipse(const QRect& rect) override;
     void DrawFrame(const QRect& rect, int color, int width) override;

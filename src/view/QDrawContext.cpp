@@ -65,6 +65,22 @@ void QDrawContext::ReleasePen() {}
 
 void QDrawContext::DrawPolyline(const QPoint* /*points*/, int /*count*/) {}
 
+void QDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const QPoint& a = runs[i].a;
+        const QPoint& b = runs[i].b;
+        if (a == b)
+        {
+            DrawLine(a, QPoint(a.x + 1, a.y));
+            continue;
+        }
+        // One pixel past b in the run's direction.
+        DrawLine(a, QPoint(b.x + (b.x > a.x) - (b.x < a.x), b.y + (b.y > a.y) - (b.y < a.y)));
+    }
+}
+
 void QDrawContext::DrawRectangle(const QRect& /*rect*/) {}
 
 void QDrawContext::DrawEllipse(const QRect& /*rect*/) {}

@@ -103,6 +103,15 @@ public:
     virtual void ReleasePen();
     /// From the first point to each following one, the last end pixel left out.
     virtual void DrawPolyline(const QPoint* points, int count);
+    /// A horizontal or vertical run of pixels from a to b inclusive.
+    struct PixelRun
+    {
+        QPoint a;
+        QPoint b;
+    };
+    /// Each run with the pen as its own line from a through b (a single pixel as the line from
+    /// a to the pixel right of it): a styled pen starts its pattern at a for every run.
+    virtual void DrawPixelRuns(const PixelRun* runs, int count);
     /// Outline of the inclusive rectangle; nothing when empty.
     virtual void DrawRectangle(const QRect& rect);
     /// Outline of the ellipse inscribed in the inclusive rectangle.

@@ -212,6 +212,61 @@ TEST_F(XBufferDrawContextTest, ClippedLinesKeepTheirPixelsAndTheirDashPhase)
     }
 }
 
+TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
+{
+    // Runs in every direction, single pixels, runs cut by the clip or outside it, one diagonal.
+    const std::vector<QDrawContext::PixelRun> runs = {
+        {{2, 3}, {12, 3}},  {{12, 5}, {2, 5}},  {{4, 1}, {4, 14}},  {{6, 14}, {6, 1}},
+        {{9, 9}, {9, 9}},   {{0, 20}, {30, 20}}, {{20, 0}, {20, 30}}, {{25, 30}, {25, 2}},
+        {{-5, 8}, {3, 8}},  {{31, 4}, {39, 4}},  {{30, 22}, {38, 22}}, {{10, 10}, {16, 16}},
+        {{14, 12}, {14, 12}}};
+    struct RunCase
+    {
+        const char* name;
+        int style;
+        QColor background;
+        int width;
+        QPoint origin;
+    };
+    const RunCase cases[] = {
+        {"solid", QDrawContext::kPenSolid, kBlackColor, 1, QPoint(0, 0)},
+        {"dotted, transparent gaps", QDrawContext::kPenDot, QColor(0, 0, 0, 1), 1, QPoint(1, 2)},
+        {"dashed, opaque gaps", QDrawContext::kPenDashDot, QColor(0, 0, 255), 1, QPoint(-2, 1)},
+        {"wide", QDrawContext::kPenSolid, kBlackColor, 3, QPoint(0, 0)},
+    };
+    for (const RunCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](QDrawContext& context)
+        {
+            context.SetOrigin(c.origin);
+            context.SetClip(QRect(1, 2, 29, 27));
+            if (c.width > 1)
+                context.SetPenRGB(kRedColor, c.width);
+            else
+                context.SetStyledPenRGB(kRedColor, c.background, c.style);
+        };
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext lines(expected, nullptr);
+        pen(lines);
+        for (const QDrawContext::PixelRun& run : runs)
+        {
+            const QPoint& a = run.a;
+            const QPoint& b = run.b;
+            lines.DrawLine(a, a == b ? QPoint(a.x + 1, a.y)
+                                     : QPoint(b.x + (b.x > a.x) - (b.x < a.x),
+                                              b.y + (b.y > a.y) - (b.y < a.y)));
+        }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        dc.DrawPixelRuns(runs.data(), int(runs.size()));
+        EXPECT_GT(Changed(kGrey).size(), 40U);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(XBufferDrawContextTest, StyledPensDashWithOpaqueOrTransparentGaps)
 {
     const DashCase cases[] = {
