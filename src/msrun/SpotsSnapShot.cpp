@@ -360,15 +360,23 @@ struct SpotsSnapShot::PeakState
     std::vector<int> annotations;
     std::vector<QRect> rects;
 
-    /// Reads only the identifier, kind and whether absent of the state at, written against
-    /// last, and moves at and last's identifier past it; the other fields are left as they are.
-    void Skim(const std::uint8_t*& at, Last& last)
+    /// Reads the flags, kind, whether absent and identifier of the state at, written against
+    /// last, and moves at and last's identifier past them.
+    std::uint16_t TakeHead(const std::uint8_t*& at, Last& last)
     {
         const std::uint16_t flags = TakeFlags(at);
         kind = KindOf(flags);
         absent = (flags & kAbsent) != 0;
         id = std::int32_t(last.id + TakeSigned(at));
         last.id = id;
+        return flags;
+    }
+
+    /// Reads only the identifier, kind and whether absent of the state at, written against
+    /// last, and moves at and last's identifier past it; the other fields are left as they are.
+    void Skim(const std::uint8_t*& at, Last& last)
+    {
+        const std::uint16_t flags = TakeHead(at, last);
         if (absent)
             return;
         SkipNumbers(at, 3); // position and area
@@ -399,11 +407,7 @@ struct SpotsSnapShot::PeakState
     /// Unpacks the state at, written against last, and moves at and last past it.
     void Read(const std::uint8_t*& at, Last& last)
     {
-        const std::uint16_t flags = TakeFlags(at);
-        kind = KindOf(flags);
-        absent = (flags & kAbsent) != 0;
-        id = std::int32_t(last.id + TakeSigned(at));
-        last.id = id;
+        const std::uint16_t flags = TakeHead(at, last);
         if (absent)
             return;
         enabled = (flags & kEnabled) != 0;
