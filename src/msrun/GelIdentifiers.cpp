@@ -12,6 +12,7 @@
 #include "msrun/GelHistoryParam.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSRunRecordCache.h"
+#include "msrun/PlainXML.h"
 #include "msrun/TagParts.h"
 
 #include <memory>
@@ -28,12 +29,25 @@ constexpr std::int32_t kLastVersionWithoutKind = 69;
 /// The version of a copy's record.
 constexpr std::int32_t kCopyVersion = 73;
 
+const NTagName& RootTag()
+{
+    static const NTagName tag{NStr(kRootName)};
+    return tag;
+}
+
 /// The whole part as XML: the own identity, kind, info and history.
 bool ParseXML(const NBaseString& text, GlobalID& identifier, std::int32_t& kind, GelInfo& info,
               GelHistoryArray& history, bool report)
 {
+    // A text as this program writes it is read without building a document.
+    {
+        const std::unique_ptr<NParameterList> list = GetGelHistoryParam().NewList();
+        if (ReadPlainParameters(std::string_view(text.GetText(), std::size_t(text.GetLength())),
+                                RootTag(), *list))
+            return GelHistoryParam::Read(*list, &identifier, &kind, &info, &history);
+    }
     NInputXML reader;
-    if (!reader.OpenText(text, NTagName(NStr(kRootName)), NStr("Read Identifiers"), report))
+    if (!reader.OpenText(text, RootTag(), NStr("Read Identifiers"), report))
         return false;
     const std::unique_ptr<NParameterList> list = GetGelHistoryParam().NewList();
     if (!reader.ReadParameters(*list))
@@ -86,7 +100,10 @@ NString IdentifiersText(const FileID& file, const GelInfo& info,
     own.Stamp(info.dataVersion);
     const std::unique_ptr<NParameterList> list = GetGelHistoryParam().NewList();
     GelHistoryParam::Write(file, own, history, *list);
-    NOutputXML writer{NTagName(NStr(kRootName))};
+    std::string plain;
+    if (WritePlainParameters(RootTag(), *list, plain))
+        return NString(NStr(plain.data(), int(plain.size())));
+    NOutputXML writer{RootTag()};
     writer.WriteParameters(*list);
     NBigString text(1024);
     if (!writer.WriteToString(text))

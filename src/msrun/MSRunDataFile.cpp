@@ -12,6 +12,7 @@
 #include "msrun/FileID.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSRunRecordCache.h"
+#include "msrun/PlainXML.h"
 #include "msrun/TagParts.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ struct Names
     NTagName type{NStr("Type")};
     NTagName tags{NStr("Tags")};
     NTagName tag{NStr("Tag")};
+    NTagName id{NStr("Id")};
 };
 
 const Names& Name()
@@ -124,6 +126,34 @@ void KeepWritten(const NFilePath& path, const NFilePath& imagePath,
     file->imageKind = imageKind;
     cache->KeepDataFile(path, NFile::Stamp::Of(path), std::move(file));
 }
+
+std::string_view View(const NBaseString& text)
+{
+    return std::string_view(text.GetText(), std::size_t(std::max(text.GetLength(), 0)));
+}
+
+/// The file's text without a document, when every name and text is plain.
+bool WritePlain(const NFilePath& imagePath, const GlobalID& imageIdentifier,
+                std::int32_t imageKind, const TagParts& tags, std::string& out)
+{
+    const Names& names = Name();
+    NFilePath universal;
+    (void)ToUniversalPath(imagePath, universal);
+    PlainXMLWriter writer(View(names.file.GetKey().GetText()));
+    writer.Begin(View(names.image.GetKey().GetText()));
+    writer.Element("Path", View(universal.GetString()));
+    writer.Element(View(names.id.GetKey().GetText()), View(imageIdentifier.GetText()));
+    writer.Element(View(names.type.GetKey().GetText()), std::to_string(imageKind));
+    writer.End();
+    writer.Begin(View(names.tags.GetKey().GetText()));
+    const std::string_view tag = View(names.tag.GetKey().GetText());
+    const std::string_view type = View(names.type.GetKey().GetText());
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const char* text = tags.Get(slot))
+            writer.Element(tag, text, type, std::to_string(slot));
+    writer.End();
+    return writer.Finish(out);
+}
 } // namespace
 
 bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
@@ -133,6 +163,15 @@ bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
     if (path.IsEqual(imagePath))
         return false;
     MSRunRecordCache::Forget(path);
+    // Plain texts are written as the XML library would write them, without a document; a
+    // failed write goes through the library again, which tells the user.
+    std::string plain;
+    if (WritePlain(imagePath, imageIdentifier, imageKind, tags, plain) &&
+        NFile::WriteAll(path, NStr(plain.data(), int(plain.size())), NStr(), NStr()))
+    {
+        KeepWritten(path, imagePath, imageIdentifier, imageKind, tags);
+        return true;
+    }
     NOutputXML writer(Name().file);
     writer.BeginNode(Name().image);
     FileID::WriteIdentifier(writer, imagePath, imageIdentifier);
