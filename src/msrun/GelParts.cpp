@@ -26,6 +26,7 @@
 #include "msrun/MSRunRecordCache.h"
 #include "msrun/NewMSRunFile.h"
 #include "msrun/NormalizationParameter.h"
+#include "msrun/PlainXML.h"
 #include "msrun/SelectionBoxParam.h"
 #include "msrun/SpotsManager.h"
 #include "msrun/SpotsSet.h"
@@ -780,10 +781,17 @@ void Gel::ReadSpotsSets(const char* text)
 {
     if (text != nullptr)
     {
-        const std::unique_ptr<NParameterList> list = GetSpotsSetParam().NewList();
-        NInputXML reader;
-        if (reader.OpenText(NStr(text), NTagName(NStr(kSpotsSetsRoot)), m_name, false) &&
-            reader.ReadParameters(*list) && list->GetAt(0)->GetCount() > 0)
+        const NTagName root{NStr(kSpotsSetsRoot)};
+        std::unique_ptr<NParameterList> list = GetSpotsSetParam().NewList();
+        // A text as this program writes it is read without building a document.
+        bool read = ReadPlainParameters(text, root, *list);
+        if (!read)
+        {
+            list = GetSpotsSetParam().NewList();
+            NInputXML reader;
+            read = reader.OpenText(NStr(text), root, m_name, false) && reader.ReadParameters(*list);
+        }
+        if (read && list->GetAt(0)->GetCount() > 0)
             m_spotsSets->ReadSets(*list);
     }
     m_spotsSets->SetModified(false);
@@ -968,15 +976,26 @@ std::unique_ptr<char[]> Gel::WriteSpotsSetsText()
 {
     const std::unique_ptr<NParameterList> list = GetSpotsSetParam().NewList();
     m_spotsSets->WriteSets(*list);
-    NOutputXML writer{NTagName(NStr(kSpotsSetsRoot))};
-    writer.WriteParameters(*list);
-    NBigString text(kSmallTextCapacity);
-    if (!writer.WriteToString(text))
-        return nullptr;
+    const NTagName root{NStr(kSpotsSetsRoot)};
+    std::unique_ptr<char[]> out;
+    std::string plain;
+    if (WritePlainParameters(root, *list, plain))
+    {
+        out = CopyText(plain.data(), plain.size());
+    }
+    else
+    {
+        NOutputXML writer{root};
+        writer.WriteParameters(*list);
+        NBigString text(kSmallTextCapacity);
+        if (!writer.WriteToString(text))
+            return nullptr;
+        out = CopyText(text);
+    }
     m_spotsSets->SetModified(false);
     m_spots->SetModified(false);
     m_spots->SetEnabledChanged(false);
-    return CopyText(text);
+    return out;
 }
 
 std::unique_ptr<char[]> Gel::WritePairsText()

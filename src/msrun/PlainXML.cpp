@@ -202,51 +202,67 @@ bool ReadListItems(Cursor& cursor, NParameter& list)
     return true;
 }
 
+/// Reads a leaf value from the text of element.
+bool ReadValue(const Element& element, NParameter& p)
+{
+    if (!element.children.empty())
+        return false;
+    p.SetUndefined();
+    return p.FromText(NStr(element.text.c_str(), int(element.text.size()))) &&
+           p.GetDefinition().IsValid(p);
+}
+
+/// Appends to the list of elements p one value for each next child of cursor named as its
+/// elements.
+bool ReadElements(Cursor& cursor, NParameter& p)
+{
+    const auto& def = static_cast<const Values::Def&>(p.GetDefinition());
+    const std::string_view elementKey = KeyText(def.GetElementDef().GetName());
+    while (const Element* item = cursor.TakeIf(elementKey))
+    {
+        NParameter* value = p.AddNew();
+        if (value == nullptr)
+            return false;
+        if (!value->IsList())
+        {
+            if (!ReadValue(*item, *value))
+                return false;
+            continue;
+        }
+        // An element's items stand in the element itself.
+        Cursor fields{item->children};
+        if (!item->text.empty() || !ReadListItems(fields, *value) ||
+            fields.next != item->children.size())
+            return false;
+    }
+    return true;
+}
+
 /// Reads p from the next child of cursor, in the order the writer puts them; an optional item
 /// that is missing keeps its default.
 bool ReadParameter(Cursor& cursor, NParameter& p)
 {
     const NParameter::Def& def = p.GetDefinition();
     const std::string_view key = KeyText(def.GetName());
+    const bool elements = def.GetTypeCode() == kElementListCode;
     if (p.IsList())
     {
         if (key.empty())
-            return ReadListItems(cursor, p);
+            return elements ? ReadElements(cursor, p) : ReadListItems(cursor, p);
         const Element* element = cursor.TakeIf(key);
         if (element == nullptr)
             return def.IsOptional();
-        if (!element->text.empty())
-            return false;
         Cursor inner{element->children};
-        if (def.GetTypeCode() == kElementListCode)
-        {
-            const auto& values = static_cast<const Values::Def&>(def);
-            const std::string_view elementKey = KeyText(values.GetElementDef().GetName());
-            while (const Element* item = inner.TakeIf(elementKey))
-            {
-                NParameter* value = p.AddNew();
-                if (value == nullptr || !item->text.empty())
-                    return false;
-                Cursor fields{item->children};
-                if (!ReadListItems(fields, *value) || fields.next != item->children.size())
-                    return false;
-            }
-        }
-        else if (!ReadListItems(inner, p))
-        {
-            return false;
-        }
-        return inner.next == element->children.size();
+        return element->text.empty() &&
+               (elements ? ReadElements(inner, p) : ReadListItems(inner, p)) &&
+               inner.next == element->children.size();
     }
     if (key.empty())
         return true;
     const Element* element = cursor.TakeIf(key);
     if (element == nullptr)
         return def.IsOptional();
-    if (!element->children.empty())
-        return false;
-    p.SetUndefined();
-    return p.FromText(NStr(element->text.c_str(), int(element->text.size()))) && def.IsValid(p);
+    return ReadValue(*element, p);
 }
 } // namespace
 

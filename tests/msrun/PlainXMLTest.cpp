@@ -14,6 +14,7 @@
 #include "msrun/GelHistoryParam.h"
 #include "msrun/GelIdentifiers.h"
 #include "msrun/MSRunDataFile.h"
+#include "msrun/SpotsSetParam.h"
 #include "msrun/TagParts.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@
 
 namespace
 {
+constexpr const char* kDeclaration()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+}
+
 const NTagName& Root()
 {
     static const NTagName root{NStr("Gel History")};
@@ -65,9 +71,9 @@ std::unique_ptr<NParameterList> HistoryList(const std::string& path, const std::
 }
 
 /// The text of list as the XML library writes it.
-std::string LibraryText(const NParameter& list)
+std::string LibraryText(const NParameter& list, const NTagName& root = Root())
 {
-    NOutputXML writer{Root()};
+    NOutputXML writer{root};
     writer.WriteParameters(list);
     NBigString text(1024);
     EXPECT_TRUE(writer.WriteToString(text));
@@ -243,4 +249,39 @@ TEST(PlainXML, DataFilesAreWrittenAsTheLibraryWritesThem)
                   TempFolder::ReadBytes(expected.GetText()))
             << i;
     }
+}
+
+TEST(PlainXML, PeakSetsAreWrittenAndReadAsTheLibraryDoes)
+{
+    NoticeRecorder notices;
+    const NTagName root{NStr("Spots Set")};
+    const std::unique_ptr<NParameterList> sets = GetSpotsSetParam().NewList();
+    std::string plain;
+    ASSERT_TRUE(WritePlainParameters(root, *sets, plain));
+    EXPECT_EQ(plain, LibraryText(*sets, root)); // no set
+    const char* names[] = {"Current Active Peaks", "a&b<c>\"d\"", ""};
+    for (const char* name : names)
+    {
+        NParameter& set = *sets->GetAt(0)->AddNew();
+        set.Get(NStr("Name"))->SetString(NStr(name));
+        if (*name != '\0')
+            set.Get(NStr("SpotsNb"))->SetInt(3);
+        set.Get(NStr("SpotsId"))->SetString(NStr("50,49,48"));
+    }
+    ASSERT_TRUE(WritePlainParameters(root, *sets, plain));
+    const std::string library = LibraryText(*sets, root);
+    EXPECT_EQ(plain, library);
+
+    std::unique_ptr<NParameterList> read = GetSpotsSetParam().NewList();
+    ASSERT_TRUE(ReadPlainParameters(plain, root, *read));
+    EXPECT_EQ(read->GetAt(0)->GetCount(), 3);
+    EXPECT_EQ(LibraryText(*read, root), library);
+
+    // Elements between the sets: the library reads only the first run of sets; left to it.
+    const std::string split =
+        Replaced(library, "</Template>\n  <Template>", "</Template>\n  <Other/>\n  <Template>");
+    read = GetSpotsSetParam().NewList();
+    EXPECT_FALSE(ReadPlainParameters(split, root, *read));
+    EXPECT_EQ(LibraryText(*GetSpotsSetParam().NewList(), root).find("<Spots_Set/>"),
+              std::string(kDeclaration()).size());
 }
