@@ -6,6 +6,7 @@
 #include "command/NParameterList.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -354,10 +355,18 @@ bool PlainXMLWriter::Finish(std::string& out)
 void PlainXMLWriter::AppendText(std::string_view text, bool attribute)
 {
     // Runs of characters written as they are go in one piece.
+    static const std::array<bool, 256> verbatim = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            table[std::size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
+        return table;
+    }();
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
+        if (verbatim[static_cast<unsigned char>(c)])
+            continue;
         const char* escape = nullptr;
         if (c >= 0x20 && c < 0x7F)
         {
