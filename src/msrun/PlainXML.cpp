@@ -95,8 +95,17 @@ public:
 private:
     bool Read(Element& out)
     {
-        if (!Take('<') || !Name(out.name))
+        // Deeper nesting than the records have is left to the library, which bounds it.
+        if (m_depth >= kMaxDepth || !Take('<') || !Name(out.name))
             return false;
+        ++m_depth;
+        const bool read = ReadRest(out);
+        --m_depth;
+        return read;
+    }
+
+    bool ReadRest(Element& out)
+    {
         if (Take('/'))
             return Take('>');
         if (!Take('>'))
@@ -177,6 +186,8 @@ private:
 
     std::string_view m_text;
     std::size_t m_at = 0;
+    int m_depth = 0;
+    static constexpr int kMaxDepth = 32;
 };
 
 /// The children of one element, taken in order.

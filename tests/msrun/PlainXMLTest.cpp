@@ -140,7 +140,9 @@ TEST(PlainXML, RecordsAreWrittenAsTheLibraryWritesThemOrLeftToIt)
         const bool expectPlain = (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n';
         EXPECT_EQ(written, expectPlain) << c;
         if (written)
+        {
             EXPECT_EQ(plain, LibraryText(*list)) << c;
+        }
     }
 }
 
@@ -284,4 +286,13 @@ TEST(PlainXML, PeakSetsAreWrittenAndReadAsTheLibraryDoes)
     EXPECT_FALSE(ReadPlainParameters(split, root, *read));
     EXPECT_EQ(LibraryText(*GetSpotsSetParam().NewList(), root).find("<Spots_Set/>"),
               std::string(kDeclaration()).size());
+}
+
+TEST(PlainXML, DeepNestingIsLeftToTheLibrary)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    for (int i = 0; i < 200000; ++i)
+        text += "<a>";
+    std::unique_ptr<NParameterList> read = GetGelHistoryParam().NewList();
+    EXPECT_FALSE(ReadPlainParameters(text, Root(), *read));
 }
