@@ -91,7 +91,7 @@ std::int64_t Unzigzag(std::uint64_t value)
     return std::int64_t(value >> 1) ^ -std::int64_t(value & 1);
 }
 
-std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
+[[gnu::always_inline]] inline std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
 {
     while (value >= 0x80)
     {
@@ -102,12 +102,12 @@ std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
     return at;
 }
 
-std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
+[[gnu::always_inline]] inline std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
 {
     return Put(at, Zigzag(value));
 }
 
-std::uint64_t Take(const std::uint8_t*& at)
+[[gnu::always_inline]] inline std::uint64_t Take(const std::uint8_t*& at)
 {
     // Most numbers are changes small enough for one byte.
     if (*at < 0x80)
@@ -122,9 +122,18 @@ std::uint64_t Take(const std::uint8_t*& at)
     }
 }
 
-std::int64_t TakeSigned(const std::uint8_t*& at)
+[[gnu::always_inline]] inline std::int64_t TakeSigned(const std::uint8_t*& at)
 {
     return Unzigzag(Take(at));
+}
+
+/// The bits set in a mask of measures (fewer than 16).
+inline int CountBits(std::uint32_t mask)
+{
+    int count = 0;
+    for (; mask != 0; mask &= mask - 1)
+        ++count;
+    return count;
 }
 
 /// Moves at past count numbers.
@@ -385,7 +394,7 @@ struct SpotsSnapShot::PeakState
         if ((flags & kValues) != 0)
         {
             const auto mask = std::uint32_t(Take(at)) & kValueMask;
-            at += sizeof(std::uint32_t) * std::size_t(std::popcount(mask));
+            at += sizeof(std::uint32_t) * std::size_t(CountBits(mask));
         }
         if ((flags & kOwner) != 0)
             SkipNumbers(at, 1);
