@@ -902,6 +902,8 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     for (BaseSpot* spot : manager.GetSpots())
         spot->SetVisitStamp(stamp);
     SpotFilter present;
+    (void)whole.groups.Reserve(absent);
+    (void)whole.others.Reserve(absent);
     std::vector<PeakState> states;
     bool rising = true;
     bool taken = true;
@@ -1026,7 +1028,7 @@ void SpotsSnapShot::Restore(Gel& gel)
         }
     }
 
-    NDynamicArray<BaseSpot*> removed;
+    NDynamicArray<BaseSpot*> removed(m_count - m_present);
     NDynamicArray<BaseSpot*> created(m_present);
     CreatedSpots createdById(m_present, created);
     std::vector<BaseSpot*> members;
