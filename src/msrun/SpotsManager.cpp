@@ -342,6 +342,18 @@ int SpotsManager::FindIndex(std::int32_t id, int from)
     return int(it - m_spots.begin());
 }
 
+void SpotsManager::GetIdRange(std::int32_t& low, std::int32_t& high)
+{
+    SortIfNeeded();
+    low = 0;
+    high = -1;
+    if (m_spots.GetCount() > 0)
+    {
+        low = m_spots[0]->GetId();
+        high = m_spots.GetLast()->GetId();
+    }
+}
+
 BaseSpot* SpotsManager::FindSpot(std::int32_t id)
 {
     const int index = FindIndex(id, 0);
@@ -617,6 +629,9 @@ void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
         }
     }
     Compact(m_spots, removed);
+    // An empty list is in order, however it was before.
+    if (m_spots.GetCount() == 0)
+        m_sorted = true;
     Compact(m_topLevel, removed);
     m_indexed = false;
     DropPairsOf(unique);
@@ -634,6 +649,28 @@ void SpotsManager::RemoveSpots(const NDynamicArray<BaseSpot*>& list)
 void SpotsManager::DeleteSpots(const NDynamicArray<BaseSpot*>& list)
 {
     RemoveSpots(list);
+    if (m_gel != nullptr)
+        GelHost::Get().PeakLayersChanged(*m_gel, false);
+    m_indexed = false;
+    ChangedPeaks();
+}
+
+void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
+                               const NDynamicArray<BaseSpot*>& others,
+                               const NDynamicArray<BaseSpot*>& list)
+{
+    // RemoveSpots over every peak: no peak stays, no parent is left to check. The top-level
+    // list is rebuilt on its next read.
+    Empty(m_spots);
+    m_sorted = true;
+    Empty(m_topLevel);
+    m_indexed = false;
+    DropPairsOf(list);
+    m_indexValid = false;
+    for (BaseSpot* spot : groups)
+        spot->Delete();
+    for (BaseSpot* spot : others)
+        spot->Delete();
     if (m_gel != nullptr)
         GelHost::Get().PeakLayersChanged(*m_gel, false);
     m_indexed = false;

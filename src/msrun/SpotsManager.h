@@ -40,6 +40,9 @@ public:
     /// FindSpot searching out from hint, a list position that the call leaves where id is or
     /// would be: lookups of nearby identifiers in turn take a few steps.
     [[nodiscard]] BaseSpot* FindSpotNear(std::int32_t id, int& hint);
+    /// The lowest and highest identifiers of the peaks (sorting them as a lookup does); low
+    /// above high when there are none.
+    void GetIdRange(std::int32_t& low, std::int32_t& high);
     /// Sorts ids ascending (in place); out gets one entry per identifier, null where none.
     void FindSpots(NDynamicArray<std::int32_t>& ids, NDynamicArray<BaseSpot*>& out);
     /// The peak containing point whose position is nearest (squared distance below 1,000,000);
@@ -69,6 +72,11 @@ public:
     void RemoveSpots(const NDynamicArray<BaseSpot*>& list);
     /// RemoveSpots, then the panes and listeners are told.
     void DeleteSpots(const NDynamicArray<BaseSpot*>& list);
+    /// DeleteSpots of list when list holds every peak once and each peak's parent is one of
+    /// them: groups are the peaks of list with children and others the rest, each in the order
+    /// of list.
+    void DeleteEvery(const NDynamicArray<BaseSpot*>& groups, const NDynamicArray<BaseSpot*>& others,
+                     const NDynamicArray<BaseSpot*>& list);
     /// Deletes every peak.
     void DeleteAll();
 

@@ -91,7 +91,7 @@ std::int64_t Unzigzag(std::uint64_t value)
     return std::int64_t(value >> 1) ^ -std::int64_t(value & 1);
 }
 
-std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
+[[gnu::always_inline]] inline std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
 {
     while (value >= 0x80)
     {
@@ -102,12 +102,12 @@ std::uint8_t* Put(std::uint8_t* at, std::uint64_t value)
     return at;
 }
 
-std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
+[[gnu::always_inline]] inline std::uint8_t* PutSigned(std::uint8_t* at, std::int64_t value)
 {
     return Put(at, Zigzag(value));
 }
 
-std::uint64_t Take(const std::uint8_t*& at)
+[[gnu::always_inline]] inline std::uint64_t Take(const std::uint8_t*& at)
 {
     // Most numbers are changes small enough for one byte.
     if (*at < 0x80)
@@ -122,9 +122,18 @@ std::uint64_t Take(const std::uint8_t*& at)
     }
 }
 
-std::int64_t TakeSigned(const std::uint8_t*& at)
+[[gnu::always_inline]] inline std::int64_t TakeSigned(const std::uint8_t*& at)
 {
     return Unzigzag(Take(at));
+}
+
+/// The bits set in a mask of measures (fewer than 16).
+inline int CountBits(std::uint32_t mask)
+{
+    int count = 0;
+    for (; mask != 0; mask &= mask - 1)
+        ++count;
+    return count;
 }
 
 /// Moves at past count numbers.
@@ -385,7 +394,7 @@ struct SpotsSnapShot::PeakState
         if ((flags & kValues) != 0)
         {
             const auto mask = std::uint32_t(Take(at)) & kValueMask;
-            at += sizeof(std::uint32_t) * std::size_t(std::popcount(mask));
+            at += sizeof(std::uint32_t) * std::size_t(CountBits(mask));
         }
         if ((flags & kOwner) != 0)
             SkipNumbers(at, 1);
@@ -465,6 +474,18 @@ struct SpotsSnapShot::PeakState
             rects.push_back(rect);
         }
     }
+};
+
+/// What the restore of every peak knows of the peaks it removes.
+struct SpotsSnapShot::WholeRun
+{
+    bool on = false;
+    std::int32_t low = INT32_MAX; // the identifiers of the peaks of the MS-Run
+    std::int32_t high = INT32_MIN;
+    // The peaks of the MS-Run in the order read: those with members, then the others, as
+    // SpotsManager::RemoveSpots deletes them.
+    NDynamicArray<BaseSpot*> groups;
+    NDynamicArray<BaseSpot*> others;
 };
 
 SpotsSnapShot::Bytes::~Bytes()
@@ -584,9 +605,9 @@ inline std::uint8_t* SpotsSnapShot::BeginItem(std::size_t bytes)
     return m_bytes.Room(bytes);
 }
 
-inline void SpotsSnapShot::EndItem(BaseSpot* spot)
+inline void SpotsSnapShot::EndItem(BaseSpot* spot, bool counted)
 {
-    if (spot != nullptr)
+    if (spot != nullptr && counted)
         spot->AddRef();
     const auto address = reinterpret_cast<std::uintptr_t>(spot);
     std::uint8_t* at = m_spots.Room(10);
@@ -595,22 +616,30 @@ inline void SpotsSnapShot::EndItem(BaseSpot* spot)
     ++m_count;
 }
 
-void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot)
+void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool counted)
 {
     std::uint8_t* at = BeginItem(2 + 10);
     at = PutFlags(at, std::uint16_t((kind & kKindBits) | kAbsent));
     at = PutSigned(at, std::int64_t(id) - m_last.id);
     m_last.id = id;
     m_bytes.Commit(at);
-    EndItem(spot);
+    EndItem(spot, counted);
 }
 
-bool SpotsSnapShot::AddFull(BaseSpot& spot)
+bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
 {
     const int kind = spot.GetKind();
     if (!HasSnapShot(kind))
         return false;
     const std::int32_t id = spot.GetId();
+    if (m_count != m_present)
+        m_fullsFirst = false;
+    const auto named = [this](std::int32_t named)
+    {
+        m_fullLow = std::min(m_fullLow, named);
+        m_fullHigh = std::max(m_fullHigh, named);
+    };
+    named(id);
     const std::vector<Annotation*>& annotations = spot.GetLinkedAnnotations();
     const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
     const std::vector<QRect>* rects =
@@ -671,6 +700,7 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot)
     if (const BaseSpot* owner = spot.GetParent())
     {
         flags |= kOwner;
+        named(ResolvedId(*owner));
         at = PutSigned(at, std::int64_t(ResolvedId(*owner)) - id);
     }
     if (children.GetCount() > 0)
@@ -678,7 +708,10 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot)
         flags |= kMembers;
         at = Put(at, std::uint64_t(children.GetCount()));
         for (const BaseSpot* member : children)
+        {
+            named(ResolvedId(*member));
             at = PutSigned(at, std::int64_t(ResolvedId(*member)) - id);
+        }
     }
     if (!annotations.empty())
     {
@@ -719,21 +752,24 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot)
     }
     (void)PutFlags(begin, flags);
     m_bytes.Commit(at);
-    EndItem(&spot);
+    EndItem(&spot, counted);
     ++m_present;
     return true;
 }
 
 void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
-                                const CreatedSpots& created, int& hint,
+                                const CreatedSpots& created, const WholeRun& whole, int& hint,
                                 std::vector<BaseSpot*>& members)
 {
     SpotsManager& manager = *gel.GetSpotsManager();
-    // Links name peaks of the MS-Run or peaks this restore created (never both).
-    const auto resolve = [&](std::int32_t wanted)
+    // Links name peaks of the MS-Run or peaks this restore created (never both). The
+    // whole-run path knows that none of its links names a peak of the MS-Run.
+    const auto resolve = [&](std::int32_t wanted) -> BaseSpot*
     {
         if (BaseSpot* made = created.Find(wanted))
             return made;
+        if (whole.on)
+            return nullptr;
         return manager.FindSpotNear(wanted, hint);
     };
 
@@ -807,6 +843,142 @@ void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
     std::swap(m_last, other.m_last);
     std::swap(m_count, other.m_count);
     std::swap(m_present, other.m_present);
+    std::swap(m_fullsFirst, other.m_fullsFirst);
+    std::swap(m_fullLow, other.m_fullLow);
+    std::swap(m_fullHigh, other.m_fullHigh);
+}
+
+namespace
+{
+bool s_wholeRunPath = true;
+int s_wholeRunRestores = 0;
+
+/// A filter of peak objects by address: a peak added is always found, one not added
+/// seldom (then its owner must tell).
+class SpotFilter
+{
+public:
+    void Add(const BaseSpot* spot)
+    {
+        const std::size_t bit = Bit(spot);
+        m_words[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+    [[nodiscard]] bool MayHave(const BaseSpot* spot) const
+    {
+        const std::size_t bit = Bit(spot);
+        return (m_words[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+private:
+    static constexpr int kBits = 20;
+
+    static std::size_t Bit(const BaseSpot* spot)
+    {
+        const auto key = reinterpret_cast<std::uintptr_t>(spot) >> 4;
+        return std::size_t(key * 0x9e3779b97f4a7c15ull >> (64 - kBits));
+    }
+
+    std::vector<std::uint64_t> m_words = std::vector<std::uint64_t>(std::size_t(1) << (kBits - 6));
+};
+} // namespace
+
+void SpotsSnapShot::SetWholeRunPath(bool on)
+{
+    s_wholeRunPath = on;
+}
+
+int SpotsSnapShot::GetWholeRunRestores()
+{
+    return s_wholeRunRestores;
+}
+
+bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
+                                 std::vector<BaseSpot*>& found, WholeRun& whole) const
+{
+    const int absent = m_count - m_present;
+    if (!m_fullsFirst || m_count == 0 || absent != manager.GetCount())
+        return false;
+    const int stamp = NextSpotVisitEpoch();
+    for (BaseSpot* spot : manager.GetSpots())
+        spot->SetVisitStamp(stamp);
+    SpotFilter present;
+    (void)whole.groups.Reserve(absent);
+    (void)whole.others.Reserve(absent);
+    std::vector<PeakState> states;
+    bool rising = true;
+    bool taken = true;
+    int at = 0;
+    for (int block = int(m_blocks.size()) - 1; block >= 0 && at < absent && taken; --block)
+    {
+        const int inBlock = ReadBlock(block, states, false);
+        for (int j = inBlock - 1; j >= 0 && at < absent; --j, ++at)
+        {
+            const PeakState& state = states[std::size_t(j)];
+            BaseSpot* spot = state.spot;
+            // Every peak of the MS-Run once, under its identifier, its owner among them.
+            if (!state.absent || spot == nullptr || spot->GetVisitStamp() != stamp ||
+                spot->GetId() != state.id ||
+                (spot->GetParent() != nullptr && spot->GetParent()->GetVisitStamp() != stamp))
+            {
+                taken = false;
+                break;
+            }
+            // Identifiers strictly rising or falling are each one once: a lookup would find
+            // the same peak.
+            if (at > 0)
+            {
+                const std::int32_t previous = found[std::size_t(at - 1)]->GetId();
+                if (at == 1)
+                    rising = state.id > previous;
+                if (rising ? state.id <= previous : state.id >= previous)
+                {
+                    taken = false;
+                    break;
+                }
+            }
+            if (!replaced.AddFull(*spot, false))
+            {
+                taken = false;
+                break;
+            }
+            found[std::size_t(at)] = spot;
+            present.Add(spot);
+            whole.low = std::min(whole.low, state.id);
+            whole.high = std::max(whole.high, state.id);
+            (void)(spot->GetChildren().GetCount() > 0 ? whole.groups.Add(spot)
+                                                      : whole.others.Add(spot));
+        }
+    }
+    // No full snapshot names a peak of the MS-Run, by identifier, link or object.
+    if (taken && absent > 0 && m_fullLow <= m_fullHigh &&
+        !(m_fullHigh < whole.low || m_fullLow > whole.high))
+        taken = false;
+    // The full snapshots come first in the stream.
+    if (taken && absent > 0)
+        for (std::size_t block = 0; block * kBlock < std::size_t(m_present) && taken; ++block)
+        {
+            const std::uint8_t* spotAt = m_spots.GetData() + m_blocks[block].spots;
+            const int count = std::min(kBlock, m_present - int(block) * kBlock);
+            std::uintptr_t spot = 0;
+            for (int j = 0; j < count && taken; ++j)
+            {
+                spot += std::uintptr_t(TakeSigned(spotAt));
+                const auto* peak = reinterpret_cast<const BaseSpot*>(spot);
+                taken = peak == nullptr || !present.MayHave(peak) ||
+                        peak->GetVisitStamp() != stamp;
+            }
+        }
+    if (!taken)
+    {
+        std::fill(found.begin(), found.end(), nullptr);
+        replaced.HandOverReferences();
+        SpotsSnapShot fresh;
+        replaced.Swap(fresh);
+        return false;
+    }
+    whole.on = true;
+    ++s_wholeRunRestores;
+    return true;
 }
 
 void SpotsSnapShot::Restore(Gel& gel)
@@ -820,38 +992,51 @@ void SpotsSnapShot::Restore(Gel& gel)
     SpotsSnapShot replaced;
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
     replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
-    NDynamicArray<BaseSpot*> removed;
+    std::vector<BaseSpot*> found(std::size_t(count), nullptr);
+    std::vector<PeakState> states;
+    WholeRun whole;
+    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, found, whole))
+    {
+        // The replaced state is taken whole before anything changes: restoring a peak also
+        // links its owner and members, which may come later. The peaks found, in the order
+        // read. Identifiers outside those of the MS-Run need no search.
+        std::int32_t low = 0;
+        std::int32_t high = -1;
+        if (count > 0)
+            manager.GetIdRange(low, high);
+        // Snapshots list their peaks in order of identifiers, mostly: each search starts where
+        // the previous one ended.
+        int hint = 0;
+        std::size_t at = 0;
+        for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
+        {
+            const int inBlock = ReadBlock(block, states, false);
+            for (int j = inBlock - 1; j >= 0; --j, ++at)
+            {
+                const PeakState& state = states[std::size_t(j)];
+                BaseSpot* spot = state.id >= low && state.id <= high
+                                     ? manager.FindSpotNear(state.id, hint)
+                                     : nullptr;
+                if (spot != nullptr)
+                {
+                    (void)replaced.AddFull(*spot);
+                    found[at] = spot;
+                }
+                else
+                    replaced.AddAbsent(state.id, state.kind, state.spot);
+            }
+        }
+    }
+
+    NDynamicArray<BaseSpot*> removed(m_count - m_present);
     NDynamicArray<BaseSpot*> created(m_present);
     CreatedSpots createdById(m_present, created);
     std::vector<BaseSpot*> members;
-    std::vector<PeakState> states;
-    // Snapshots list their peaks in order of identifiers, mostly: each search starts where
-    // the previous one ended.
-    int hint = 0;
     int linkHint = 0;
-    // The replaced state is taken whole before anything changes: restoring a peak also links
-    // its owner and members, which may come later. The peaks found, in the order read.
-    std::vector<BaseSpot*> found(std::size_t(count), nullptr);
-    std::size_t at = 0;
-    for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
-    {
-        const int inBlock = ReadBlock(block, states, false);
-        for (int j = inBlock - 1; j >= 0; --j, ++at)
-        {
-            const PeakState& state = states[std::size_t(j)];
-            if (BaseSpot* spot = manager.FindSpotNear(state.id, hint))
-            {
-                (void)replaced.AddFull(*spot);
-                found[at] = spot;
-            }
-            else
-                replaced.AddAbsent(state.id, state.kind, state.spot);
-        }
-    }
     // A group without a main isotope moves to the centre of its members as they join it: the
     // groups' positions are put back once all links are.
     std::vector<std::pair<BaseSpot*, QPoint>> groups;
-    at = 0;
+    std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
         const int inBlock = ReadBlock(block, states);
@@ -868,6 +1053,10 @@ void SpotsSnapShot::Restore(Gel& gel)
             const bool make = spot == nullptr;
             if (make)
             {
+                // The whole-run path states the peaks it makes absent as it goes, taking over
+                // this snapshot's reference.
+                if (whole.on)
+                    replaced.AddAbsent(state.id, state.kind, state.spot, false);
                 spot = state.spot;
                 if (spot != nullptr)
                     spot->Attach();
@@ -878,7 +1067,7 @@ void SpotsSnapShot::Restore(Gel& gel)
                 spot->SetGel(&gel);
                 spot->SetId(state.id);
             }
-            RestoreItem(state, gel, *spot, createdById, linkHint, members);
+            RestoreItem(state, gel, *spot, createdById, whole, linkHint, members);
             if (state.kind == BaseSpot::kCharge)
                 groups.emplace_back(spot, state.position);
             if (make && created.Add(spot))
@@ -887,10 +1076,18 @@ void SpotsSnapShot::Restore(Gel& gel)
     }
     for (const auto& [group, position] : groups)
         group->SetPosition(position.x, position.y);
-    // The held references go with the old snapshots.
+    // The held references go with the old snapshots, or over to the new ones.
     Swap(replaced);
+    if (whole.on)
+        replaced.HandOverReferences();
 
-    gel.AddSpots(&removed, created, false, false);
+    if (whole.on && created.GetCount() > 0 && removed.GetCount() > 0)
+    {
+        manager.DeleteEvery(whole.groups, whole.others, removed);
+        gel.AddSpots(nullptr, created, false, false);
+    }
+    else
+        gel.AddSpots(&removed, created, false, false);
 
     for (BaseSpot* spot : created)
         if (spot->GetKind() == BaseSpot::kCharge)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Gel;
+class SpotsManager;
 
 /// What a peak snapshot says of one peak: its identifier, its kind, whether it states that the
 /// peak does not exist, and the peak object. A plain description that holds no reference.
@@ -66,9 +67,17 @@ public:
     /// Unpacks the block of the snapshot of index.
     [[nodiscard]] BaseSpotSnapShot Get(int index) const;
 
+    /// Whether Restore may take the path of a restore that replaces every peak of an MS-Run
+    /// (it ends in the same state as the peak-by-peak path); tests compare the two. On by
+    /// default.
+    static void SetWholeRunPath(bool on);
+    /// How many restores have taken that path.
+    [[nodiscard]] static int GetWholeRunRestores();
+
 private:
     class CreatedSpots;
     struct PeakState;
+    struct WholeRun;
 
     /// Snapshots per block: a block unpacks on its own, in full.
     static constexpr int kBlock = 64;
@@ -110,18 +119,30 @@ private:
     void StartBlock();
     /// Starts a new block when the last is full; the room for a state of at most bytes.
     [[nodiscard]] std::uint8_t* BeginItem(std::size_t bytes);
-    /// Appends the peak object after its state, with a new counted reference.
-    void EndItem(BaseSpot* spot);
+    /// Appends the peak object after its state, with a new counted reference unless the
+    /// snapshot takes over one held elsewhere (counted false).
+    void EndItem(BaseSpot* spot, bool counted);
     /// Appends a full snapshot of spot; false and nothing appended for a kind without
     /// snapshots.
-    bool AddFull(BaseSpot& spot);
-    void AddAbsent(std::int32_t id, int kind, BaseSpot* spot);
+    bool AddFull(BaseSpot& spot, bool counted = true);
+    void AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool counted = true);
+    /// Lets the snapshots go without releasing their peaks: another snapshot took the
+    /// references over.
+    void HandOverReferences() { m_count = 0; }
+    /// The first pass of a restore that replaces every peak of the MS-Run of manager: when the
+    /// snapshots stating peaks absent come first in the order read and name each peak of the
+    /// MS-Run once, and no full snapshot names one of them (by identifier, link or object),
+    /// takes their replaced states into replaced and the peaks into found without a lookup.
+    /// False, with replaced, found and the peaks as they were, when the snapshots are not such.
+    bool TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
+                      std::vector<BaseSpot*>& found, WholeRun& whole) const;
     /// Unpacks block into states, or only their peak objects, identifiers, kinds and whether
     /// absent unless whole; the count of its snapshots.
     int ReadBlock(int block, std::vector<PeakState>& states, bool whole = true) const;
-    /// Puts state into spot; links resolve among gel's peaks and those created.
+    /// Puts state into spot; links resolve among gel's peaks and those created (only those
+    /// on the whole-run path).
     static void RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
-                            const CreatedSpots& created, int& hint,
+                            const CreatedSpots& created, const WholeRun& whole, int& hint,
                             std::vector<BaseSpot*>& members);
     void Swap(SpotsSnapShot& other) noexcept;
 
@@ -137,4 +158,8 @@ private:
     Last m_last;
     int m_count = 0;
     int m_present = 0; // snapshots that are not absent
+    bool m_fullsFirst = true; // no full snapshot was added after an absent one
+    // The identifiers of the full snapshots and those their links name, from low to high.
+    std::int32_t m_fullLow = INT32_MAX;
+    std::int32_t m_fullHigh = INT32_MIN;
 };

@@ -3,6 +3,7 @@
 #include "GelWorld.h"
 #include "msrun/DeletePeaks.h"
 #include "msrun/SpotsDetectionUndo.h"
+#include "prefs/MSDetectionParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -679,4 +680,188 @@ TEST(SpotsSnapShot, RandomEditsUndoToTheFirstStateAndRedoToTheLast)
                 << "round " << round << " step " << step;
         }
     }
+}
+
+namespace
+{
+/// Logs what a restore tells the panes; annotations are those of another host.
+class LoggingGelHost : public RecordingGelHost
+{
+public:
+    explicit LoggingGelHost(AnnotatingGelHost& annotations) : annotations(annotations) {}
+
+    Annotation* Of(int id) { return annotations.Of(id); }
+    int GetAnnotationId(Annotation& annotation) override
+    {
+        return annotations.GetAnnotationId(annotation);
+    }
+    void DestroySpotOverlays(Gel&, BaseSpot& spot) override { log << 'd' << spot.GetId() << ' '; }
+    void SpotEnabledChanged(Gel&, BaseSpot& spot) override { log << 'e' << spot.GetId() << ' '; }
+    void PeakLayersChanged(Gel&, bool added) override { log << 'l' << added << ' '; }
+    void SelectSpotsInSheet(Gel&, const NDynamicArray<BaseSpot*>& spots) override
+    {
+        log << "select";
+        for (const BaseSpot* spot : spots)
+            log << ' ' << spot->GetId();
+        log << '\n';
+    }
+    void LinkAnnotations(Gel& gel, BaseSpot& spot, const NDynamicArray<int>& ids) override
+    {
+        log << 'a' << spot.GetId() << ' ';
+        annotations.LinkAnnotations(gel, spot, ids);
+    }
+
+    AnnotatingGelHost& annotations;
+    std::ostringstream log;
+};
+
+/// Every field of every peak, then, in the list's order, each peak's references, bounds and
+/// group's main isotopes, the peaks' flags and what the host was told.
+std::string WholeState(Gel& gel, LoggingGelHost& host)
+{
+    std::ostringstream text;
+    text << EveryField(gel, host.annotations);
+    SpotsManager& manager = *gel.GetSpotsManager();
+    for (const BaseSpot* spot : manager.GetSpots())
+    {
+        const QRect& box = spot->GetBounds();
+        text << spot->GetId() << " r" << spot->GetRefCount() << " b" << box.left << ','
+             << box.top << ',' << box.right << ',' << box.bottom;
+        if (spot->GetKind() == BaseSpot::kCharge)
+        {
+            const auto& group = static_cast<const Charge&>(*spot);
+            text << " main" << (group.GetMainIsotope() ? group.GetMainIsotope()->GetId() : -1)
+                 << " mono"
+                 << (group.GetMonoisotopicIsotope() ? group.GetMonoisotopicIsotope()->GetId()
+                                                    : -1);
+        }
+        text << '\n';
+    }
+    text << "modified " << manager.IsModified() << manager.IsEnabledChanged() << '\n'
+         << host.log.str();
+    host.log.str("");
+    return text.str();
+}
+
+/// Peaks as a detection finds them: groups of two to four isotopes and lone isotopes, varied
+/// in charge, outline, measures, statuses and annotation links.
+NDynamicArray<BaseSpot*> DetectedPeaks(std::mt19937& random, int count, LoggingGelHost& host)
+{
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    NDynamicArray<BaseSpot*> peaks;
+    while (peaks.GetCount() < count)
+    {
+        const int members = below(4) == 0 ? 1 : 2 + below(3);
+        Charge* group = members > 1 ? new Charge() : nullptr;
+        const int x0 = below(5000);
+        const int y0 = below(400);
+        for (int k = 0; k < members; ++k)
+        {
+            auto* isotope = MakeIsotope(x0 + 12 * k + below(3), y0 + below(2), below(3),
+                                        float(below(200)) / 4.0f);
+            isotope->GetValues().Set(below(SpotValue::kCount), float(below(100)));
+            isotope->SetEnabled(below(5) != 0);
+            isotope->SetFirstStatus(below(3) == 0);
+            if (below(6) == 0)
+                isotope->AddLinkedAnnotation(host.Of(below(10)));
+            if (group != nullptr)
+            {
+                group->AddChild(isotope);
+                isotope->SetSecondStatus(below(4) == 0);
+            }
+            (void)peaks.Add(isotope);
+        }
+        if (group != nullptr)
+        {
+            group->SetCharge(1 + below(4));
+            group->SetEnabled(below(5) != 0);
+            (void)peaks.Add(group);
+        }
+    }
+    return peaks;
+}
+
+/// The states of a varied run through peak edits and detections, each undone and redone
+/// twice, taking the whole-run path of a restore or not.
+std::vector<std::string> DetectionStates(bool wholeRun, unsigned seed, bool emptyRun)
+{
+    SpotsSnapShot::SetWholeRunPath(wholeRun);
+    VariedRun w;
+    LoggingGelHost host(w.host);
+    TestClickCmd detect("Detect Peaks");
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    if (emptyRun)
+        w.gel->AddSpots(&w.gel->GetSpotsManager()->GetSpots(), NDynamicArray<BaseSpot*>(), false,
+                        false);
+    std::vector<std::string> states{WholeState(*w.gel, host)};
+    for (int step = 0; step < 6; ++step)
+    {
+        NUndoList::OpenBatch();
+        if (step % 3 != 2)
+            w.gel->ApplyDetection(&detect, DetectedPeaks(random, 60 + below(90), host),
+                                  MSDetectionParameters2::Create(MSDetectionValues2()));
+        else
+        {
+            // A peak edit in between: a few peaks changed, one deleted with its group.
+            const NDynamicArray<BaseSpot*> spots = w.Spots();
+            NDynamicArray<BaseSpot*> chosen;
+            for (int i = 0; i < 5 && spots.GetCount() > 0; ++i)
+            {
+                BaseSpot* spot = spots[below(spots.GetCount())];
+                if (BaseSpot* owner = spot->GetParent())
+                    spot = owner;
+                if (chosen.IndexOf(spot) >= 0)
+                    continue;
+                (void)chosen.Add(spot);
+                for (BaseSpot* member : spot->GetChildren())
+                    (void)chosen.Add(member);
+            }
+            RecordSpotsUndo(*w.gel, chosen, &detect);
+            for (BaseSpot* spot : chosen)
+            {
+                spot->SetEnabled(!spot->IsEnabled());
+                spot->SetArea(spot->GetArea() + 3);
+            }
+            if (chosen.GetCount() > 0)
+                w.gel->AddSpots(&chosen, NDynamicArray<BaseSpot*>(), false, false);
+        }
+        states.push_back(WholeState(*w.gel, host));
+    }
+    NUndoList& list = w.gel->GetUndoList();
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int step = 0; step < 6; ++step)
+        {
+            list.UndoRedoBatch(true, -1);
+            states.push_back(WholeState(*w.gel, host));
+        }
+        for (int step = 0; step < 6; ++step)
+        {
+            list.UndoRedoBatch(false, -1);
+            states.push_back(WholeState(*w.gel, host));
+        }
+    }
+    SpotsSnapShot::SetWholeRunPath(true);
+    return states;
+}
+} // namespace
+
+TEST(SpotsSnapShot, TheWholeRunPathEndsAsThePeakByPeakPath)
+{
+    for (const unsigned seed : {1u, 2u, 3u})
+        for (const bool emptyRun : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " empty " << emptyRun);
+            const int taken = SpotsSnapShot::GetWholeRunRestores();
+            const std::vector<std::string> whole = DetectionStates(true, seed, emptyRun);
+            // Each detection's undo and redo takes it; the peak edits' records do not.
+            EXPECT_GE(SpotsSnapShot::GetWholeRunRestores() - taken, 16);
+            const int before = SpotsSnapShot::GetWholeRunRestores();
+            const std::vector<std::string> each = DetectionStates(false, seed, emptyRun);
+            EXPECT_EQ(SpotsSnapShot::GetWholeRunRestores(), before);
+            ASSERT_EQ(whole.size(), each.size());
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                ASSERT_EQ(whole[i], each[i]) << "state " << i;
+        }
 }
