@@ -12,6 +12,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/dom/impl/DOMElementImpl.hpp>
+#include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -73,26 +74,117 @@ DOMDocument* DocumentOf(DOMNode* node)
     return node->getOwnerDocument();
 }
 
+/// The library's own parts of node, reached without its cross-casts, which cost more than the
+/// rest of an append: for elements and plain texts, the nodes these writers make and append;
+/// null for every other kind.
+struct NodeParts
+{
+    DOMNodeImpl* node = nullptr;
+    DOMChildNode* links = nullptr;
+};
+
+NodeParts PartsOf(DOMNode* node)
+{
+    switch (node->getNodeType())
+    {
+    case DOMNode::ELEMENT_NODE:
+    {
+        // Every element the library makes is a DOMElementImpl, every plain text a DOMTextImpl.
+        auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(node));
+        return {&element->fNode, &element->fChild};
+    }
+    case DOMNode::TEXT_NODE:
+    {
+        auto* text = static_cast<DOMTextImpl*>(static_cast<DOMText*>(node));
+        return {&text->fNode, &text->fChild};
+    }
+    default:
+        return {};
+    }
+}
+
 /// Appends child, made just now by parent's document and not yet placed, below parent.
 /// Below a writable element the library's checked append only proves what holds here (same
 /// document, no parent yet, no cycle, an element may hold it; no ranges are ever made) and
-/// walks every ancestor to do so: the larger part of building a big tree. The unchecked
-/// append is the one the library's own parser uses; the change count it leaves alone is
-/// what the library's cached element lists check, so it is advanced here.
+/// walks every ancestor to do so: the larger part of building a big tree. The links are set
+/// as the library's unchecked append (the one its own parser uses) sets them; the change count
+/// it leaves alone is what the library's cached element lists check, so it is advanced here.
 void AppendNew(DOMNode* parent, DOMNode* child)
 {
     if (parent->getNodeType() == DOMNode::ELEMENT_NODE)
     {
-        // Every element the library makes is a DOMElementImpl.
         auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(parent));
         if (!element->fNode.isReadOnly())
         {
-            (void)element->fParent.appendChildFast(child);
+            DOMNode* first = element->fParent.fFirstChild;
+            const NodeParts added = PartsOf(child);
+            const NodeParts head = first != nullptr ? PartsOf(first) : NodeParts{};
+            const NodeParts last = head.links != nullptr ? PartsOf(head.links->previousSibling)
+                                                         : NodeParts{};
+            if (added.node == nullptr || (first != nullptr && last.links == nullptr))
+            {
+                (void)element->fParent.appendChildFast(child);
+            }
+            else
+            {
+                added.node->fOwnerNode = parent;
+                added.node->isOwned(true);
+                if (first != nullptr)
+                {
+                    last.links->nextSibling = child;
+                    added.links->previousSibling = head.links->previousSibling;
+                    head.links->previousSibling = child;
+                }
+                else
+                {
+                    // The first child's previous sibling is the last child.
+                    element->fParent.fFirstChild = child;
+                    added.node->isFirstChild(true);
+                    added.links->previousSibling = child;
+                }
+            }
             element->fParent.changed();
             return;
         }
     }
     parent->appendChild(child);
+}
+
+/// Whether the library's import of attribute would make what setAttribute makes: a specified
+/// attribute without namespace holding one text at most.
+bool IsPlainAttribute(const DOMAttr* attribute)
+{
+    if (!attribute->getSpecified() || attribute->getLocalName() != nullptr)
+        return false;
+    const DOMNode* text = attribute->getFirstChild();
+    return text == nullptr ||
+           (text->getNodeType() == DOMNode::TEXT_NODE && text->getNextSibling() == nullptr);
+}
+
+/// A copy of source (of any document) made by document, not yet placed: elements without
+/// namespace and plain texts are made and linked here, as the library's deep import makes
+/// them but with the unchecked append; every other node is imported by the library.
+DOMNode* CopyOf(DOMDocument* document, const DOMNode* source)
+{
+    if (source->getNodeType() == DOMNode::TEXT_NODE)
+        return document->createTextNode(source->getNodeValue());
+    if (source->getNodeType() != DOMNode::ELEMENT_NODE || source->getLocalName() != nullptr)
+        return document->importNode(source, true);
+    const DOMNamedNodeMap* attributes = source->getAttributes();
+    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
+    for (XMLSize_t i = 0; i < count; ++i)
+        if (!IsPlainAttribute(static_cast<const DOMAttr*>(attributes->item(i))))
+            return document->importNode(source, true);
+    DOMElement* copy = document->createElement(source->getNodeName());
+    for (XMLSize_t i = 0; i < count; ++i)
+    {
+        const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
+        copy->setAttribute(attribute->getName(), attribute->getValue());
+    }
+    for (const DOMNode* child = source->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+        AppendNew(copy, CopyOf(document, child));
+    return copy;
 }
 
 bool HasName(const DOMNode* node, const std::u16string& key)
@@ -403,7 +495,7 @@ XMLNode XMLNode::InsertCopyAfter(const XMLNode& source, const XMLNode& after)
         return XMLNode();
     try
     {
-        DOMNode* copy = DocumentOf(m_node)->importNode(source.m_node, true);
+        DOMNode* copy = CopyOf(DocumentOf(m_node), source.m_node);
         DOMNode* next = after.m_node != nullptr ? after.m_node->getNextSibling() : nullptr;
         if (IsElementNode(next))
             m_node->insertBefore(copy, next);
