@@ -11,6 +11,8 @@
 #include "base/XMLLibrary.h"
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
+#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/dom/impl/DOMElementImpl.hpp>
 #include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -36,6 +38,8 @@ namespace
 constexpr int kFailedInt = INT_MAX;
 constexpr double kFailedTextDouble = DBL_MAX;
 constexpr double kFailedAttributeDouble = -double(FLT_MAX);
+/// The room the library's map gives its first attribute.
+constexpr XMLSize_t kFirstAttributeSlots = 10;
 const NTagName& PathTag()
 {
     static const NTagName tag(NStr("Path"));
@@ -150,6 +154,34 @@ void AppendNew(DOMNode* parent, DOMNode* child)
     parent->appendChild(child);
 }
 
+/// Sets element's attribute name to value as the library's setAttribute does; an attribute the
+/// element does not hold yet is made, given its text and put in the element's map (kept sorted
+/// by name by the library) without the library's cross-casts.
+void SetAttributeOf(DOMElement* element, const XMLCh* name, const XMLCh* value)
+{
+    auto* impl = static_cast<DOMElementImpl*>(element);
+    DOMAttrMapImpl* map = impl->fAttributes;
+    if (impl->fNode.isReadOnly() || map == nullptr || map->getNamedItem(name) != nullptr)
+    {
+        element->setAttribute(name, value);
+        return;
+    }
+    DOMDocument* document = impl->fParent.fOwnerDocument;
+    DOMAttr* attribute = document->createAttribute(name);
+    auto* attributeImpl = static_cast<DOMAttrImpl*>(attribute);
+    DOMNode* text = document->createTextNode(value);
+    const NodeParts parts = PartsOf(text);
+    parts.node->fOwnerNode = attribute;
+    parts.node->isOwned(true);
+    parts.node->isFirstChild(true);
+    parts.links->previousSibling = text; // the only child is also the last
+    attributeImpl->fParent.fFirstChild = text;
+    attributeImpl->fNode.isSpecified(true);
+    attributeImpl->fParent.changed();
+    map->reserve(kFirstAttributeSlots);
+    map->setNamedItemFast(attribute);
+}
+
 /// Whether the library's import of attribute would make what setAttribute makes: a specified
 /// attribute without namespace holding one text at most.
 bool IsPlainAttribute(const DOMAttr* attribute)
@@ -179,7 +211,7 @@ DOMNode* CopyOf(DOMDocument* document, const DOMNode* source)
     for (XMLSize_t i = 0; i < count; ++i)
     {
         const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
-        copy->setAttribute(attribute->getName(), attribute->getValue());
+        SetAttributeOf(copy, attribute->getName(), attribute->getValue());
     }
     for (const DOMNode* child = source->getFirstChild(); child != nullptr;
          child = child->getNextSibling())
@@ -556,8 +588,8 @@ bool XMLNode::SetAttribute(const NTagName& tag, const NBaseString& text)
         return false;
     try
     {
-        static_cast<DOMElement*>(m_node)->setAttribute(KeyOf(tag).c_str(),
-                                                       XMLLibrary::ToXMLText(text).c_str());
+        SetAttributeOf(static_cast<DOMElement*>(m_node), KeyOf(tag).c_str(),
+                       XMLLibrary::ToXMLText(text).c_str());
     }
     catch (const DOMException& e)
     {

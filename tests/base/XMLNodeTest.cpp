@@ -315,6 +315,37 @@ TEST_F(XMLNodeTest, AddedElementsFollowEveryKindOfChild)
     }
 }
 
+// Attributes read and write as the library keeps them: by name, one value each.
+TEST_F(XMLNodeTest, AttributesSetInAnyOrderAreKeptByName)
+{
+    XMLNode root = Parse("<R><P z=\"0\"/></R>");
+    XMLNode e = root.AddElement(Tag("E"));
+    EXPECT_TRUE(e.SetAttributeInt(Tag("b"), 2));
+    EXPECT_TRUE(e.SetAttribute(Tag("a"), NStr("1 & <2>")));
+    EXPECT_TRUE(e.SetAttribute(Tag("c"), NStr("")));
+    EXPECT_TRUE(e.SetAttributeInt(Tag("a"), 9));
+    XMLNode p;
+    ASSERT_TRUE(root.FindChild(Tag("P"), p));
+    EXPECT_TRUE(p.SetAttributeInt(Tag("y"), 5));
+    EXPECT_EQ(Written(e), "<E a=\"9\" b=\"2\" c=\"\"/>");
+    EXPECT_EQ(Written(p), "<P y=\"5\" z=\"0\"/>");
+    NString value;
+    ASSERT_TRUE(e.GetAttribute(Tag("b"), value));
+    EXPECT_EQ(Std(value), "2");
+    auto* element = static_cast<xercesc::DOMElement*>(e.GetDOMNode());
+    xercesc::DOMAttr* b = element->getAttributeNode(u"b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getOwnerElement(), element);
+    EXPECT_TRUE(b->getSpecified());
+    ASSERT_NE(b->getFirstChild(), nullptr);
+    EXPECT_EQ(b->getFirstChild(), b->getLastChild());
+    EXPECT_EQ(b->getFirstChild()->getParentNode(), b);
+    // The library's own change of a value made here replaces its text.
+    b->setValue(u"3");
+    EXPECT_EQ(Written(e), "<E a=\"9\" b=\"3\" c=\"\"/>");
+    EXPECT_EQ(element->getAttributes()->getLength(), 3u);
+}
+
 // A copy, into another document or its own, writes as its source writes and is its own.
 TEST_F(XMLNodeTest, ACopyWritesAsItsSourceWrites)
 {
