@@ -11,7 +11,10 @@
 #include "base/XMLLibrary.h"
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
+#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/dom/impl/DOMElementImpl.hpp>
+#include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -35,6 +38,8 @@ namespace
 constexpr int kFailedInt = INT_MAX;
 constexpr double kFailedTextDouble = DBL_MAX;
 constexpr double kFailedAttributeDouble = -double(FLT_MAX);
+/// The room the library's map gives its first attribute.
+constexpr XMLSize_t kFirstAttributeSlots = 10;
 const NTagName& PathTag()
 {
     static const NTagName tag(NStr("Path"));
@@ -73,26 +78,145 @@ DOMDocument* DocumentOf(DOMNode* node)
     return node->getOwnerDocument();
 }
 
+/// The library's own parts of node, reached without its cross-casts, which cost more than the
+/// rest of an append: for elements and plain texts, the nodes these writers make and append;
+/// null for every other kind.
+struct NodeParts
+{
+    DOMNodeImpl* node = nullptr;
+    DOMChildNode* links = nullptr;
+};
+
+NodeParts PartsOf(DOMNode* node)
+{
+    switch (node->getNodeType())
+    {
+    case DOMNode::ELEMENT_NODE:
+    {
+        // Every element the library makes is a DOMElementImpl, every plain text a DOMTextImpl.
+        auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(node));
+        return {&element->fNode, &element->fChild};
+    }
+    case DOMNode::TEXT_NODE:
+    {
+        auto* text = static_cast<DOMTextImpl*>(static_cast<DOMText*>(node));
+        return {&text->fNode, &text->fChild};
+    }
+    default:
+        return {};
+    }
+}
+
 /// Appends child, made just now by parent's document and not yet placed, below parent.
 /// Below a writable element the library's checked append only proves what holds here (same
 /// document, no parent yet, no cycle, an element may hold it; no ranges are ever made) and
-/// walks every ancestor to do so: the larger part of building a big tree. The unchecked
-/// append is the one the library's own parser uses; the change count it leaves alone is
-/// what the library's cached element lists check, so it is advanced here.
+/// walks every ancestor to do so: the larger part of building a big tree. The links are set
+/// as the library's unchecked append (the one its own parser uses) sets them; the change count
+/// it leaves alone is what the library's cached element lists check, so it is advanced here.
 void AppendNew(DOMNode* parent, DOMNode* child)
 {
     if (parent->getNodeType() == DOMNode::ELEMENT_NODE)
     {
-        // Every element the library makes is a DOMElementImpl.
         auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(parent));
         if (!element->fNode.isReadOnly())
         {
-            (void)element->fParent.appendChildFast(child);
+            DOMNode* first = element->fParent.fFirstChild;
+            const NodeParts added = PartsOf(child);
+            const NodeParts head = first != nullptr ? PartsOf(first) : NodeParts{};
+            const NodeParts last = head.links != nullptr ? PartsOf(head.links->previousSibling)
+                                                         : NodeParts{};
+            if (added.node == nullptr || (first != nullptr && last.links == nullptr))
+            {
+                (void)element->fParent.appendChildFast(child);
+            }
+            else
+            {
+                added.node->fOwnerNode = parent;
+                added.node->isOwned(true);
+                if (first != nullptr)
+                {
+                    last.links->nextSibling = child;
+                    added.links->previousSibling = head.links->previousSibling;
+                    head.links->previousSibling = child;
+                }
+                else
+                {
+                    // The first child's previous sibling is the last child.
+                    element->fParent.fFirstChild = child;
+                    added.node->isFirstChild(true);
+                    added.links->previousSibling = child;
+                }
+            }
             element->fParent.changed();
             return;
         }
     }
     parent->appendChild(child);
+}
+
+/// Sets element's attribute name to value as the library's setAttribute does; an attribute the
+/// element does not hold yet is made, given its text and put in the element's map (kept sorted
+/// by name by the library) without the library's cross-casts.
+void SetAttributeOf(DOMElement* element, const XMLCh* name, const XMLCh* value)
+{
+    auto* impl = static_cast<DOMElementImpl*>(element);
+    DOMAttrMapImpl* map = impl->fAttributes;
+    if (impl->fNode.isReadOnly() || map == nullptr || map->getNamedItem(name) != nullptr)
+    {
+        element->setAttribute(name, value);
+        return;
+    }
+    DOMDocument* document = impl->fParent.fOwnerDocument;
+    DOMAttr* attribute = document->createAttribute(name);
+    auto* attributeImpl = static_cast<DOMAttrImpl*>(attribute);
+    DOMNode* text = document->createTextNode(value);
+    const NodeParts parts = PartsOf(text);
+    parts.node->fOwnerNode = attribute;
+    parts.node->isOwned(true);
+    parts.node->isFirstChild(true);
+    parts.links->previousSibling = text; // the only child is also the last
+    attributeImpl->fParent.fFirstChild = text;
+    attributeImpl->fNode.isSpecified(true);
+    attributeImpl->fParent.changed();
+    map->reserve(kFirstAttributeSlots);
+    map->setNamedItemFast(attribute);
+}
+
+/// Whether the library's import of attribute would make what setAttribute makes: a specified
+/// attribute without namespace holding one text at most.
+bool IsPlainAttribute(const DOMAttr* attribute)
+{
+    if (!attribute->getSpecified() || attribute->getLocalName() != nullptr)
+        return false;
+    const DOMNode* text = attribute->getFirstChild();
+    return text == nullptr ||
+           (text->getNodeType() == DOMNode::TEXT_NODE && text->getNextSibling() == nullptr);
+}
+
+/// A copy of source (of any document) made by document, not yet placed: elements without
+/// namespace and plain texts are made and linked here, as the library's deep import makes
+/// them but with the unchecked append; every other node is imported by the library.
+DOMNode* CopyOf(DOMDocument* document, const DOMNode* source)
+{
+    if (source->getNodeType() == DOMNode::TEXT_NODE)
+        return document->createTextNode(source->getNodeValue());
+    if (source->getNodeType() != DOMNode::ELEMENT_NODE || source->getLocalName() != nullptr)
+        return document->importNode(source, true);
+    const DOMNamedNodeMap* attributes = source->getAttributes();
+    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
+    for (XMLSize_t i = 0; i < count; ++i)
+        if (!IsPlainAttribute(static_cast<const DOMAttr*>(attributes->item(i))))
+            return document->importNode(source, true);
+    DOMElement* copy = document->createElement(source->getNodeName());
+    for (XMLSize_t i = 0; i < count; ++i)
+    {
+        const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
+        SetAttributeOf(copy, attribute->getName(), attribute->getValue());
+    }
+    for (const DOMNode* child = source->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+        AppendNew(copy, CopyOf(document, child));
+    return copy;
 }
 
 bool HasName(const DOMNode* node, const std::u16string& key)
@@ -403,7 +527,7 @@ XMLNode XMLNode::InsertCopyAfter(const XMLNode& source, const XMLNode& after)
         return XMLNode();
     try
     {
-        DOMNode* copy = DocumentOf(m_node)->importNode(source.m_node, true);
+        DOMNode* copy = CopyOf(DocumentOf(m_node), source.m_node);
         DOMNode* next = after.m_node != nullptr ? after.m_node->getNextSibling() : nullptr;
         if (IsElementNode(next))
             m_node->insertBefore(copy, next);
@@ -464,8 +588,8 @@ bool XMLNode::SetAttribute(const NTagName& tag, const NBaseString& text)
         return false;
     try
     {
-        static_cast<DOMElement*>(m_node)->setAttribute(KeyOf(tag).c_str(),
-                                                       XMLLibrary::ToXMLText(text).c_str());
+        SetAttributeOf(static_cast<DOMElement*>(m_node), KeyOf(tag).c_str(),
+                       XMLLibrary::ToXMLText(text).c_str());
     }
     catch (const DOMException& e)
     {

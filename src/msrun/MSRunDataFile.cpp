@@ -3,6 +3,7 @@
 #include "base/NBigString.h"
 #include "base/NException.h"
 #include "base/NFile.h"
+#include "base/NFileBatch.h"
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
@@ -154,6 +155,27 @@ bool WritePlain(const NFilePath& imagePath, const GlobalID& imageIdentifier,
     writer.End();
     return writer.Finish(out);
 }
+
+/// The document of a data file.
+void BuildDocument(NOutputXML& writer, const NFilePath& imagePath,
+                   const GlobalID& imageIdentifier, std::int32_t imageKind,
+                   const TagParts& tags)
+{
+    writer.BeginNode(Name().image);
+    FileID::WriteIdentifier(writer, imagePath, imageIdentifier);
+    writer.WriteInt(Name().type, imageKind);
+    writer.EndNode();
+    writer.BeginNode(Name().tags);
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+    {
+        if (const char* text = tags.Get(slot))
+        {
+            XMLNode element = writer.GetNode().AddElementWithText(Name().tag, NStr(text));
+            (void)element.SetAttributeInt(Name().type, slot);
+        }
+    }
+    writer.EndNode();
+}
 } // namespace
 
 bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
@@ -173,24 +195,25 @@ bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
         return true;
     }
     NOutputXML writer(Name().file);
-    writer.BeginNode(Name().image);
-    FileID::WriteIdentifier(writer, imagePath, imageIdentifier);
-    writer.WriteInt(Name().type, imageKind);
-    writer.EndNode();
-    writer.BeginNode(Name().tags);
-    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
-    {
-        if (const char* text = tags.Get(slot))
-        {
-            XMLNode element = writer.GetNode().AddElementWithText(Name().tag, NStr(text));
-            (void)element.SetAttributeInt(Name().type, slot);
-        }
-    }
-    writer.EndNode();
+    BuildDocument(writer, imagePath, imageIdentifier, imageKind, tags);
     if (!writer.Save(path))
         return false;
     KeepWritten(path, imagePath, imageIdentifier, imageKind, tags);
     return true;
+}
+
+bool StageMSRunDataFile(NFileBatch& batch, const NFilePath& path, const NFilePath& imagePath,
+                        const GlobalID& imageIdentifier, std::int32_t imageKind,
+                        const TagParts& tags)
+{
+    if (path.IsEqual(imagePath))
+        return false;
+    MSRunRecordCache::Forget(path);
+    NOutputXML writer(Name().file);
+    BuildDocument(writer, imagePath, imageIdentifier, imageKind, tags);
+    const NFileBatch::Scope scope(batch);
+    // Whatever was kept of the old file while the batch ran is stale once it is replaced.
+    return writer.SaveThen(path, [path] { MSRunRecordCache::Forget(path); });
 }
 
 bool ReadMSRunDataFile(const NFilePath& path, TagParts& tags, NFilePath& imagePath,

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class GlobalID;
+class NFileBatch;
 class NFilePath;
 class TagParts;
 
@@ -13,6 +14,14 @@ class TagParts;
 /// Writes the data file at path; false, nothing written, when path is the image's own path. A
 /// failed save is reported by the XML layer and leaves an existing file whole.
 [[nodiscard]] bool WriteMSRunDataFile(const NFilePath& path, const NFilePath& imagePath,
+                                      const GlobalID& imageIdentifier, std::int32_t imageKind,
+                                      const TagParts& tags);
+
+/// WriteMSRunDataFile into batch: the document is written beside the file at once and replaces
+/// it when the batch commits (a failure then shows the XML layer's notice). False, nothing
+/// staged, when path is the image's own path or the folders cannot be made.
+[[nodiscard]] bool StageMSRunDataFile(NFileBatch& batch, const NFilePath& path,
+                                      const NFilePath& imagePath,
                                       const GlobalID& imageIdentifier, std::int32_t imageKind,
                                       const TagParts& tags);
 

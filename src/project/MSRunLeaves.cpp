@@ -140,13 +140,14 @@ void NPopulation::RebaseLeafPaths(const NPopulation* parent, NFilePath& imagePat
 
 NPopulationLeaf* NPopulation::CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
                                            const NFilePath& imagePath, bool withoutPeaks,
-                                           int index)
+                                           int index, NFileBatch* batch)
 {
     NFilePath dataPath;
     GetDataFilePathFor(parent, imagePath, dataPath);
     GlobalID identifier;
     if (!CheckInMatchSetFolder(*parent, dataPath, NStr("Copy MS-Run")) ||
-        !NPopulationLeaf::CopyMSRunData(source, dataPath, imagePath, withoutPeaks, identifier))
+        !NPopulationLeaf::CopyMSRunData(source, dataPath, imagePath, withoutPeaks, identifier,
+                                         batch))
         return nullptr;
     GelID image;
     (void)image.Register(imagePath);

@@ -24,6 +24,7 @@ class KeptXMLElement;
 class LandmarkModel;
 class MatchSet;
 class NClassRoot;
+class NFileBatch;
 class NFilePath;
 class NInputXML;
 class NOutputXML;
@@ -333,9 +334,10 @@ public:
     static NPopulationLeaf* AddMSRun(NPopulation* parent, const GelID& image, int index,
                                      bool checkSheets, Ptr<Gel>* opened = nullptr);
     /// A leaf in parent for a copy of source's MS-Run data over imagePath; none on failure.
+    /// With a batch its data file is staged there: nothing may read it before the commit.
     static NPopulationLeaf* CopyLeafInto(NPopulation* parent, NPopulationLeaf& source,
                                          const NFilePath& imagePath, bool withoutPeaks,
-                                         int index);
+                                         int index, NFileBatch* batch = nullptr);
     /// The sheet guard: true when no pane shows an MS-Run of node's match set. Otherwise the
     /// guard's message, and when asked, a question whose "Yes" closes those sheets (true when
     /// all closed; the message is then empty).

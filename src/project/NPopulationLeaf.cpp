@@ -125,9 +125,11 @@ std::vector<SpotsManager*> NPopulationLeaf::GetSpotsManagers() const
 }
 
 bool NPopulationLeaf::WriteDataFile(const NFilePath& path, const GelID& image,
-                                    const TagParts& tags)
+                                    const TagParts& tags, NFileBatch* batch)
 {
     const FileIDManager::Elem& entry = GetFileIDManager().GetElem(image.GetEntry());
+    if (batch != nullptr)
+        return StageMSRunDataFile(*batch, path, entry.path, entry.identifier, entry.kind, tags);
     return WriteMSRunDataFile(path, entry.path, entry.identifier, entry.kind, tags);
 }
 
@@ -278,7 +280,7 @@ bool NPopulationLeaf::SaveMSRun(NPopulationLeaf& leaf)
 
 bool NPopulationLeaf::CopyMSRunData(NPopulationLeaf& source, const NFilePath& dataPath,
                                     const NFilePath& imagePath, bool withoutPeaks,
-                                    GlobalID& identifier)
+                                    GlobalID& identifier, NFileBatch* batch)
 {
     Ptr<Gel> gel;
     if (!OpenGel(source, gel))
@@ -288,7 +290,7 @@ bool NPopulationLeaf::CopyMSRunData(NPopulationLeaf& source, const NFilePath& da
         !RewriteIdentifiers(tags, gel->GetId(), dataPath, &identifier))
         return false;
     if (imagePath.IsEqual(source.m_image.GetPath()))
-        return WriteDataFile(dataPath, source.m_image, tags);
+        return WriteDataFile(dataPath, source.m_image, tags, batch);
     GelID image;
-    return image.Register(imagePath) && WriteDataFile(dataPath, image, tags);
+    return image.Register(imagePath) && WriteDataFile(dataPath, image, tags, batch);
 }

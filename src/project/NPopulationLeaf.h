@@ -9,6 +9,7 @@
 #include <vector>
 
 class GlobalID;
+class NFileBatch;
 class SpotsManager;
 class TagParts;
 
@@ -86,13 +87,15 @@ public:
     /// with a message, for a data file outside the project's "MatchSet" folder.
     [[nodiscard]] static bool SaveMSRun(NPopulationLeaf& leaf);
     /// A data file at dataPath for a copy of source's MS-Run naming imagePath, its identifiers
-    /// those of a copy with a new identifier (given back).
+    /// those of a copy with a new identifier (given back). With a batch the file is staged
+    /// there and appears when the batch commits.
     [[nodiscard]] static bool CopyMSRunData(NPopulationLeaf& source, const NFilePath& dataPath,
                                             const NFilePath& imagePath, bool withoutPeaks,
-                                            GlobalID& identifier);
-    /// The data file of the leaf's MS-Run written with the image identity's entry.
+                                            GlobalID& identifier, NFileBatch* batch = nullptr);
+    /// The data file of the leaf's MS-Run written with the image identity's entry (staged in
+    /// batch when given).
     [[nodiscard]] static bool WriteDataFile(const NFilePath& path, const GelID& image,
-                                            const TagParts& tags);
+                                            const TagParts& tags, NFileBatch* batch = nullptr);
     /// The data file names newImagePath in place of its stored image path (slot 10 too).
     /// Refused, with a message, for a data file outside the project's "MatchSet" folder.
     [[nodiscard]] static bool UpdateImagePath(NPopulationLeaf& leaf, const NFilePath& newImagePath);

@@ -1,5 +1,6 @@
 #include "workspace/MatchSetCopy.h"
 
+#include "base/NFileBatch.h"
 #include "base/NFilePath.h"
 #include "base/NFilePathArray.h"
 #include "base/NStr.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -40,6 +42,7 @@ struct CopyState
     std::vector<NPopulationLeaf*> newLeaves;
     std::map<const NPopulation*, NPopulation*> copies; // source node to its copy
     std::vector<NPopulation*> createdTables;
+    NFileBatch* dataFiles = nullptr; // where the leaves' data files are staged
 };
 
 int FindOldPath(const CopyPaths& paths, const NFilePath& path)
@@ -104,8 +107,9 @@ void CopyTree(NPopulation* s, NPopulation* n, CopyState& state)
             const int at = FindOldPath(state.paths, leaf->GetImageID().GetPath());
             if (at < 0)
                 continue;
-            NPopulationLeaf* made = NPopulation::CopyLeafInto(
-                n, *leaf, state.paths.newPaths[std::size_t(at)], false, Tree<NPopulation>::kLast);
+            NPopulationLeaf* made =
+                NPopulation::CopyLeafInto(n, *leaf, state.paths.newPaths[std::size_t(at)], false,
+                                          Tree<NPopulation>::kLast, state.dataFiles);
             if (made == nullptr)
                 continue;
             state.oldLeaves.push_back(leaf);
@@ -217,16 +221,22 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
     (void)landmarks.Load(source->GetRoot(), PopulationLoader::kLandmarks);
     if (newNode->GetRoot() != source->GetRoot())
         (void)landmarks.Load(newNode->GetRoot(), PopulationLoader::kLandmarks);
-    CopyState state{paths, NString(suffix), newNode->GetProject(), {}, {}, {}, {}};
+    // The leaves' data files go to disk together, in one commit, before anything reads them;
+    // a copy that fails before the commit has written none of them.
+    auto dataFiles = std::make_unique<NFileBatch>();
+    CopyState state{paths, NString(suffix), newNode->GetProject(), {}, {}, {}, {},
+                    dataFiles.get()};
     std::vector<NPopulation*> builtSource;
     std::vector<NPopulation*> builtTarget;
     bool ok = NPopulation::LoadPairTables(source, builtSource);
     if (ok)
     {
         CopyTree(source, newNode, state);
-        ok = (s_failureHook == nullptr || !s_failureHook()) &&
+        ok = (s_failureHook == nullptr || !s_failureHook()) && dataFiles->Commit() &&
              NPopulation::LoadPairTables(newNode, builtTarget);
     }
+    state.dataFiles = nullptr;
+    dataFiles.reset(); // what was staged and not committed is removed
     if (ok)
     {
         if (NodePairTable* parentTable =

@@ -7,6 +7,7 @@
 #include "base/XMLTree.h"
 
 #include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
 
 #include <cfloat>
 #include <climits>
@@ -276,6 +277,98 @@ TEST_F(XMLNodeTest, ElementsAddedAfterADeepSearchAreFoundByTheNextOne)
     EXPECT_EQ(Std(text), "two");
     EXPECT_NE(Written(root).find("<Peak>two</Peak>"), std::string::npos) << Written(root);
     list.DeleteAll();
+}
+
+// New elements are linked after whatever the element already holds, in both directions.
+TEST_F(XMLNodeTest, AddedElementsFollowEveryKindOfChild)
+{
+    const char* texts[] = {"<R/>",
+                           "<R>t</R>",
+                           "<R><a/></R>",
+                           "<R><!--c--></R>",
+                           "<R><a/><![CDATA[x<]]></R>",
+                           "<R><?pi d?><a/></R>",
+                           "<R><!--c-->t<a/><?pi d?></R>"};
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        XMLNode root = Parse(text);
+        xercesc::DOMNode* dom = root.GetDOMNode();
+        xercesc::DOMNode* oldLast = dom->getLastChild();
+        const std::string before = ChildNames(root);
+        const XMLNode n = root.AddElement(Tag("N"));
+        const XMLNode m = root.AddElementWithText(Tag("M"), NStr("v"));
+        EXPECT_EQ(ChildNames(root), before + "N M ");
+        EXPECT_EQ(dom->getLastChild(), m.GetDOMNode());
+        EXPECT_EQ(m.GetDOMNode()->getPreviousSibling(), n.GetDOMNode());
+        EXPECT_EQ(n.GetDOMNode()->getPreviousSibling(), oldLast);
+        EXPECT_EQ(n.GetDOMNode()->getNextSibling(), m.GetDOMNode());
+        EXPECT_EQ(m.GetDOMNode()->getNextSibling(), nullptr);
+        EXPECT_EQ(m.GetDOMNode()->getParentNode(), dom);
+        if (oldLast == nullptr)
+            EXPECT_EQ(dom->getFirstChild(), n.GetDOMNode());
+        EXPECT_NE(Written(root).find("<N/>"), std::string::npos) << Written(root);
+        EXPECT_NE(Written(root).find("<M>v</M>"), std::string::npos) << Written(root);
+        // Taken out again, the element leaves the others linked.
+        EXPECT_TRUE(root.RemoveChild(n));
+        EXPECT_EQ(ChildNames(root), before + "M ");
+    }
+}
+
+// Attributes read and write as the library keeps them: by name, one value each.
+TEST_F(XMLNodeTest, AttributesSetInAnyOrderAreKeptByName)
+{
+    XMLNode root = Parse("<R><P z=\"0\"/></R>");
+    XMLNode e = root.AddElement(Tag("E"));
+    EXPECT_TRUE(e.SetAttributeInt(Tag("b"), 2));
+    EXPECT_TRUE(e.SetAttribute(Tag("a"), NStr("1 & <2>")));
+    EXPECT_TRUE(e.SetAttribute(Tag("c"), NStr("")));
+    EXPECT_TRUE(e.SetAttributeInt(Tag("a"), 9));
+    XMLNode p;
+    ASSERT_TRUE(root.FindChild(Tag("P"), p));
+    EXPECT_TRUE(p.SetAttributeInt(Tag("y"), 5));
+    EXPECT_EQ(Written(e), "<E a=\"9\" b=\"2\" c=\"\"/>");
+    EXPECT_EQ(Written(p), "<P y=\"5\" z=\"0\"/>");
+    NString value;
+    ASSERT_TRUE(e.GetAttribute(Tag("b"), value));
+    EXPECT_EQ(Std(value), "2");
+    auto* element = static_cast<xercesc::DOMElement*>(e.GetDOMNode());
+    xercesc::DOMAttr* b = element->getAttributeNode(u"b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getOwnerElement(), element);
+    EXPECT_TRUE(b->getSpecified());
+    ASSERT_NE(b->getFirstChild(), nullptr);
+    EXPECT_EQ(b->getFirstChild(), b->getLastChild());
+    EXPECT_EQ(b->getFirstChild()->getParentNode(), b);
+    // The library's own change of a value made here replaces its text.
+    b->setValue(u"3");
+    EXPECT_EQ(Written(e), "<E a=\"9\" b=\"3\" c=\"\"/>");
+    EXPECT_EQ(element->getAttributes()->getLength(), 3u);
+}
+
+// A copy, into another document or its own, writes as its source writes and is its own.
+TEST_F(XMLNodeTest, ACopyWritesAsItsSourceWrites)
+{
+    const char* texts[] = {
+        "<L a=\"1\" b=\"x&amp;y &lt; &quot;z&quot;\"><r c=\"2\">t&lt;1</r><!--note-->"
+        "<![CDATA[raw<]]><?pi data?><e/>tail</L>",
+        "<L>\n  <r>\n    <s k=\"\"/>\n  </r>\n  mixed <b>bold</b> text\n</L>",
+        "<L/>"};
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        const XMLNode source = Parse(text);
+        XMLNode other = Parse("<Other><first/></Other>");
+        XMLNode copy = other.AppendCopy(source);
+        ASSERT_FALSE(copy.IsEmpty());
+        EXPECT_EQ(Written(copy), Written(source));
+        EXPECT_EQ(ChildNames(other), "first L ");
+        XMLNode own = Parse(text);
+        const XMLNode again = own.AppendCopy(own);
+        EXPECT_EQ(Written(again), Written(source));
+        (void)copy.SetAttributeInt(Tag("a"), 7);
+        EXPECT_EQ(Written(XMLNode(source.GetDOMNode())), Written(Parse(text)));
+    }
 }
 
 TEST_F(XMLNodeTest, InsertCopyAfterPlacesBeforeAFollowingElementOnly)

@@ -195,6 +195,70 @@ TEST_F(CopyWorld, ACopyFailingAtItsPairTablesLeavesNothingBehind)
 
 namespace
 {
+/// The copy's folder, looked into by the hooks below.
+std::string s_copyFolder;
+/// Data files found in place when the copy reached its pair-table step.
+int s_dataFilesAtHook = -1;
+
+int CountDataFiles()
+{
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s_copyFolder, ignored))
+        count += entry.path().extension() == ".gda" ? 1 : 0;
+    return count;
+}
+
+/// Fails the copy after its leaves' data files were staged.
+bool CountThenFail()
+{
+    s_dataFilesAtHook = CountDataFiles();
+    return true;
+}
+
+/// Puts a folder that no file can replace where the copy of MS-Run a writes its data file.
+bool BlockOneDataFile()
+{
+    std::filesystem::create_directories(s_copyFolder + "/B_2/a.gda/inside");
+    return false;
+}
+} // namespace
+
+// The leaves' data files are written beside their places and put in place together: a copy
+// failing before that leaves no file behind, and one failing while they are put in place takes
+// back those already there.
+TEST_F(CopyWorld, ACopyFailingAfterItsDataFilesWereWrittenLeavesNoFile)
+{
+    const std::map<std::string, std::string> before = Listing();
+    const std::string tree = Dump();
+    s_copyFolder = p.MatchSetFolder() + "/A_2";
+    struct Case
+    {
+        CopyFailureHook hook;
+        std::size_t messages; // the second case adds the "Save" notice of its blocked file
+        int dataFilesAtHook;
+    };
+    for (const Case& c : {Case{&CountThenFail, 1, 0}, Case{&BlockOneDataFile, 2, -1}})
+    {
+        MessageRecorder messages;
+        s_dataFilesAtHook = -1;
+        const CopyFailureHook previous = InstallCopyFailureHook(c.hook);
+        CopyPaths paths;
+        ASSERT_TRUE(CollectFilesForCopy(a, *p.project, paths, false));
+        EXPECT_EQ(CreateRootCopy(*p.project, a, paths, Tree<NPopulation>::kLast), nullptr);
+        (void)InstallCopyFailureHook(previous);
+        EXPECT_EQ(Dump(), tree);
+        EXPECT_EQ(Listing(), before);
+        EXPECT_EQ(a->GetMatchTable(), nullptr);
+        ASSERT_EQ(messages.Messages().size(), c.messages);
+        EXPECT_EQ(messages.Messages().back().text, "The match set 'A_2' could not be copied.");
+        // No copied data file could be read before they were all in place.
+        EXPECT_EQ(s_dataFilesAtHook, c.dataFilesAtHook);
+    }
+}
+
+namespace
+{
 /// The copy world shown in a workspace tree over the fake peer.
 class CopyTreeWorld : public CopyWorld
 {
