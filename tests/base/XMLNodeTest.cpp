@@ -306,7 +306,9 @@ TEST_F(XMLNodeTest, AddedElementsFollowEveryKindOfChild)
         EXPECT_EQ(m.GetDOMNode()->getNextSibling(), nullptr);
         EXPECT_EQ(m.GetDOMNode()->getParentNode(), dom);
         if (oldLast == nullptr)
+        {
             EXPECT_EQ(dom->getFirstChild(), n.GetDOMNode());
+        }
         EXPECT_NE(Written(root).find("<N/>"), std::string::npos) << Written(root);
         EXPECT_NE(Written(root).find("<M>v</M>"), std::string::npos) << Written(root);
         // Taken out again, the element leaves the others linked.

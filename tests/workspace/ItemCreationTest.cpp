@@ -64,7 +64,9 @@ TEST_P(NameChecks, RefuseWhatCannotNameAFolderOrIsTaken)
     EXPECT_EQ(messages.Messages()[0].kind, NMessageKind::Warning);
     EXPECT_EQ(messages.Messages()[0].detail, "Please choose another name.");
     if (c.message[0] != '\0')
+    {
         EXPECT_EQ(messages.Messages()[0].text, c.message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

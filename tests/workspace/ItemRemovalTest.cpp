@@ -101,14 +101,20 @@ TEST_P(ItemRemoval, AsksOnceAndLeavesFilesAsAnswered)
     EXPECT_EQ(messages.Messages()[0].detail, c.detail);
     EXPECT_EQ(messages.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
     if (c.answer != 0)
+    {
         EXPECT_EQ(Dump(), before);
+    }
     ASSERT_TRUE(p.project->Save());
     EXPECT_EQ(CheckFile(p.temp, p.Folder() + "/P.prj", c.afterPrj), 0);
     const std::string mda = p.MatchSetFolder() + "/A/A.mda";
     if (Exists(mda))
+    {
         EXPECT_EQ(CheckFile(p.temp, mda, c.afterMda), 0);
+    }
     if (c.gone[0] != '\0')
+    {
         EXPECT_FALSE(Exists(p.Folder() + "/" + c.gone));
+    }
     EXPECT_TRUE(Exists(p.Folder() + "/" + c.kept));
 }
 
