@@ -347,6 +347,21 @@ CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
     return value;
 }
 
+void AnnotationCategory::PrefetchValue(std::string_view text) const
+{
+    // Only texts that the kind takes as they are but for the blanks around them.
+    const int type = m_definition->GetType();
+    if (type == CategoryDataBase::kSet || type == CategoryDataBase::kAutoNumbering)
+        return;
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlankChar(text[begin]))
+        ++begin;
+    while (end > begin && IsBlankChar(text[end - 1]))
+        --end;
+    m_byText.Prefetch(ValueTextIndex::HashOf(text.substr(begin, end - begin)));
+}
+
 const std::vector<CategoryLabel*>& AnnotationCategory::GetSortedValues()
 {
     if (m_sortedAt == m_changeCount && m_sorted.size() == std::size_t(m_valueCount))
