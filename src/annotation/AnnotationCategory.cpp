@@ -232,16 +232,23 @@ void AnnotationCategory::Touch()
     {
         ++m_changeCount;
         m_touchPending = true;
-        if (!m_definition->HasName(NStr("Landmark")))
-            m_manager.GetGel().SetAnnotationsModified();
+        MarkAnnotationsModified();
         return;
     }
     m_modificationTime.SetNow();
     ++m_changeCount;
     m_notifier.Notify();
     m_manager.GetNotifier().Notify();
-    if (!m_definition->HasName(NStr("Landmark")))
-        m_manager.GetGel().SetAnnotationsModified();
+    MarkAnnotationsModified();
+}
+
+void AnnotationCategory::MarkAnnotationsModified()
+{
+    // Landmarks are never saved. The name is looked at only while the mark is not yet set: an
+    // import touches every category several times per label.
+    Gel& gel = m_manager.GetGel();
+    if (!gel.AreAnnotationsModified() && !m_definition->HasName(NStr("Landmark")))
+        gel.SetAnnotationsModified();
 }
 
 bool AnnotationCategory::EndTouchBatch()

@@ -133,6 +133,8 @@ public:
     void SetVisitStamp(int stamp) { m_visitStamp = stamp; }
 
 private:
+    /// The MS-Run's annotations count as modified, unless this is the landmark category.
+    void MarkAnnotationsModified();
     void IndexValue(CategoryLabel& value);
     void UnindexValue(CategoryLabel& value, const NBaseString& text, double number);
     void CompactValues() const;
