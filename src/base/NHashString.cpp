@@ -52,7 +52,15 @@ std::int32_t HashOf(const NBaseString& text)
         {
             const int rest = length - i;
             std::uint64_t word = 0;
-            std::memcpy(&word, bytes + i, std::size_t(rest));
+            if (length >= 8)
+            {
+                // One load of the last eight bytes, those before i shifted out: a copy of a few
+                // bytes into a word that is then read whole stalls on the store.
+                std::memcpy(&word, bytes + length - 8, 8);
+                word >>= 8 * (8 - rest);
+            }
+            else
+                std::memcpy(&word, bytes + i, std::size_t(rest));
             if ((word & (0x80 * kOnes)) == 0)
             {
                 word = UpperWord(word);
