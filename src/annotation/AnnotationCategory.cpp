@@ -232,16 +232,23 @@ void AnnotationCategory::Touch()
     {
         ++m_changeCount;
         m_touchPending = true;
-        if (!m_definition->HasName(NStr("Landmark")))
-            m_manager.GetGel().SetAnnotationsModified();
+        MarkAnnotationsModified();
         return;
     }
     m_modificationTime.SetNow();
     ++m_changeCount;
     m_notifier.Notify();
     m_manager.GetNotifier().Notify();
-    if (!m_definition->HasName(NStr("Landmark")))
-        m_manager.GetGel().SetAnnotationsModified();
+    MarkAnnotationsModified();
+}
+
+void AnnotationCategory::MarkAnnotationsModified()
+{
+    // Landmarks are never saved. The name is looked at only while the mark is not yet set: an
+    // import touches every category several times per label.
+    Gel& gel = m_manager.GetGel();
+    if (!gel.AreAnnotationsModified() && !m_definition->HasName(NStr("Landmark")))
+        gel.SetAnnotationsModified();
 }
 
 bool AnnotationCategory::EndTouchBatch()
@@ -345,6 +352,21 @@ CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
     }
     m_pendingText = nullptr;
     return value;
+}
+
+void AnnotationCategory::PrefetchValue(std::string_view text) const
+{
+    // Only texts that the kind takes as they are but for the blanks around them.
+    const int type = m_definition->GetType();
+    if (type == CategoryDataBase::kSet || type == CategoryDataBase::kAutoNumbering)
+        return;
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlankChar(text[begin]))
+        ++begin;
+    while (end > begin && IsBlankChar(text[end - 1]))
+        --end;
+    m_byText.Prefetch(ValueTextIndex::HashOf(text.substr(begin, end - begin)));
 }
 
 const std::vector<CategoryLabel*>& AnnotationCategory::GetSortedValues()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Annotation;
@@ -93,6 +94,9 @@ public:
     CategoryLabel* CreateValue(const NBaseString& text);
     /// The value of the normalised text, made when absent; null when the kind refuses the text.
     CategoryLabel* FindOrCreateValue(const NBaseString& text);
+    /// A hint before FindOrCreateValue(text) a few steps later: starts loading what its search
+    /// reads first. Changes nothing.
+    void PrefetchValue(std::string_view text) const;
     /// The values by number (numerical types) or natural text order; sorted again only after a
     /// change.
     const std::vector<CategoryLabel*>& GetSortedValues();
@@ -129,6 +133,8 @@ public:
     void SetVisitStamp(int stamp) { m_visitStamp = stamp; }
 
 private:
+    /// The MS-Run's annotations count as modified, unless this is the landmark category.
+    void MarkAnnotationsModified();
     void IndexValue(CategoryLabel& value);
     void UnindexValue(CategoryLabel& value, const NBaseString& text, double number);
     void CompactValues() const;

@@ -21,6 +21,22 @@ std::uint64_t FoldWord(std::uint64_t word)
     return word | (capital >> 2);
 }
 
+/// The bytes of text from i on (fewer than eight) in the low bytes of a word, the others zero.
+std::uint64_t LastBytes(std::string_view text, std::size_t i)
+{
+    std::uint64_t word = 0;
+    const std::size_t rest = text.size() - i;
+    if (text.size() < 8)
+    {
+        std::memcpy(&word, text.data() + i, rest);
+        return word;
+    }
+    // One load of the last eight bytes, the ones before i shifted out: a copy of a few bytes
+    // into a word that is then read whole stalls on the store.
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    return word >> (8 * (8 - rest));
+}
+
 char FoldChar(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -58,11 +74,7 @@ std::uint64_t ValueTextIndex::HashOf(std::string_view text)
         hash = std::rotl((hash ^ FoldWord(word)) * kMultiplier, 29);
     }
     if (i < text.size())
-    {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = std::rotl((hash ^ FoldWord(word)) * kMultiplier, 29);
-    }
+        hash = std::rotl((hash ^ FoldWord(LastBytes(text, i))) * kMultiplier, 29);
     return hash ^ (hash >> 31);
 }
 

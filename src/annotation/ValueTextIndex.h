@@ -28,6 +28,14 @@ public:
     {
         return Find(text, HashOf(text));
     }
+    /// Starts loading the slot where the search for hash begins, ahead of a Find or Add.
+    void Prefetch(std::uint64_t hash) const
+    {
+        // No branch and no vector index: GCC 12 drops the prefetch behind either. Without slots
+        // the address is of no use and harmless (a prefetch never faults).
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(m_slots.data());
+        __builtin_prefetch(reinterpret_cast<const void*>(first + Home(hash) * sizeof(Slot)));
+    }
     /// Room for count more texts.
     void Reserve(std::size_t count);
     /// Adds value under its text, of hash, after the values of smaller index.
@@ -62,5 +70,5 @@ private:
 
     std::vector<Slot> m_slots;
     std::size_t m_used = 0;
-    int m_shift = 64;
+    int m_shift = 63; // below 64 also while empty, where only Prefetch uses it
 };

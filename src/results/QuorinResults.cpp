@@ -630,25 +630,55 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
         else
             existing[std::size_t(at)] = container[i];
     }
+    // Every position gets its label (or keeps one) in the category, which exists after and
+    // lives on: each step leaves a value in it.
+    AnnotationCategory* target = nullptr;
     if (!positions.empty())
     {
-        // Every position gets its label (or keeps one) in the category, which exists after.
+        target = &manager->FindOrCreateCategory(category);
         container.Reserve(int(positions.size()));
-        manager->FindOrCreateCategory(category).ReserveValues(int(positions.size()));
+        target->ReserveValues(int(positions.size()));
     }
     // One change notice for the whole creation, also when it is cancelled.
     const AnnotationManager::TouchBatch touches(*manager);
     static const QuestionKey keepKey(NStr("Keep existing label"));
     const std::string job = std::to_string(reader.m_job);
-    std::string text;
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+    // The label texts are made a few positions ahead, so that the value search of each can be
+    // started early: the category's index of a large import is far bigger than the caches.
+    constexpr std::size_t kTextsAhead = 8;
+    // One slot more than the distance, so that a text is not overwritten while it is used.
+    std::array<std::string, kTextsAhead + 1> texts;
+    const auto makeText = [&](std::size_t n) {
+        const AnnotData& position = positions[positions.size() - 1 - n];
+        const Quorin::Data& row = *rows[position.row];
+        std::string& text = texts[n % texts.size()];
+        AppendLabelText(position.status, position.count, job, row.compoundKey, row.peptideKey,
+                        text);
+        target->PrefetchValue(text);
+    };
+    for (std::size_t n = 0; n < kTextsAhead && n < positions.size(); ++n)
+        makeText(n);
+    for (std::size_t n = 0; n < positions.size(); ++n)
     {
+        const AnnotData& position = positions[positions.size() - 1 - n];
+        const std::string& text = texts[n % texts.size()];
+        if (n + kTextsAhead < positions.size())
+            makeText(n + kTextsAhead);
+        const NStr labelText(text.c_str(), int(text.size()));
         const int at = existing.empty() ? PixelIndex::kNone
-                                        : existingAt.Find(PixelKey(it->x, it->y));
-        Annotation* annotation = at == PixelIndex::kNone ? nullptr : existing[std::size_t(at)];
-        if (annotation == nullptr)
-            annotation = Annotation::CreateAt(*manager, QRect(it->x, it->y, it->x, it->y), nullptr);
-        else if (const AnnotationLabel* label = annotation->FindLabel(category))
+                                        : existingAt.Find(PixelKey(position.x, position.y));
+        if (at == PixelIndex::kNone)
+        {
+            // A new annotation has no label to find: its label is added straight away, as
+            // SetLabel would add it.
+            Annotation* annotation = Annotation::CreateAt(
+                *manager, QRect(position.x, position.y, position.x, position.y), nullptr);
+            if (CategoryLabel* value = target->FindOrCreateValue(labelText))
+                (void)annotation->AddLabel(*target, *value);
+            continue;
+        }
+        Annotation* annotation = existing[std::size_t(at)];
+        if (const AnnotationLabel* label = annotation->FindLabel(category))
         {
             const NString& old = label->GetValue().GetText();
             const std::string detail = "The annotation already has a label from the category: " +
@@ -661,9 +691,7 @@ bool CreateQuorinAnnotations(Quorin::Results& reader, Gel& gel)
             if (IsApplicationQuestionCancelled())
                 return false;
         }
-        const Quorin::Data& row = *rows[it->row];
-        AppendLabelText(it->status, it->count, job, row.compoundKey, row.peptideKey, text);
-        (void)annotation->SetLabel(category, NStr(text.c_str(), int(text.size())));
+        (void)annotation->SetLabel(category, labelText);
     }
     if (outside > 0)
         reader.ShowError(std::to_string(outside) +

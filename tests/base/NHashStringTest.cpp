@@ -80,9 +80,10 @@ TEST(NHashString, LongAndMixedTextsFollowTheRuleByteForByte)
     for (int i = 0; i < 2000; ++i)
     {
         std::string text(random() % 48, ' ');
-        const bool ascii = random() % 2 == 0;
+        // Printable, every ASCII byte (line feeds and other controls too), any byte.
+        const int kind = int(random() % 3);
         for (char& c : text)
-            c = char(ascii ? 32 + random() % 96 : random() % 256);
+            c = char(kind == 0 ? 32 + random() % 96 : random() % (kind == 1 ? 128 : 256));
         texts.push_back(text);
     }
     for (const std::string& text : texts)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <map>
@@ -259,6 +260,50 @@ TEST_F(QuorinWorld, ExistingLabelsAreKeptReplacedOrTheCreationCancelled)
         EXPECT_EQ(question.buttons, (std::vector<std::string>{"Keep", "Replace"}));
         EXPECT_EQ(question.checkBox, NTaskDialogPresenter::kApplyToAll);
     }
+}
+
+// More positions than the creation looks ahead, new ones between annotations that exist, with
+// and without an identification label, kept and replaced: each pixel gets its own row's text.
+TEST_F(QuorinWorld, EveryPositionOfALongTableGetsItsOwnRowsText)
+{
+    const std::string old = "V\ntext:\n1\nOLD\nP";
+    constexpr int kRows = 40;
+    const auto pixel = [](int i) { return std::pair<int, int>((i * 7) % 64, 1 + i); };
+    std::string body = kHeader;
+    for (int i = 0; i < kRows; ++i)
+    {
+        const auto [x, y] = pixel(i);
+        char mz[32];
+        std::snprintf(mz, sizeof mz, "%.1f", 400.0 + 0.1 * x);
+        body += Row(i % 3 == 0 ? "dbConflictRejected" : "dbValid", mz, "C" + std::to_string(i),
+                    "P" + std::to_string(i), std::to_string(30 * y));
+        if (i % 5 == 2)
+            (void)Annotation::CreateAt(*manager, QRect(x, y, x, y), nullptr)
+                ->SetLabel(NStr(Quorin::kCategoryName), NStr(old.c_str()));
+        else if (i % 5 == 4)
+            (void)Annotation::CreateAt(*manager, QRect(x, y, x, y), nullptr)
+                ->SetLabel(NStr("Other"), NStr("kept"));
+    }
+    MessageRecorder messages;
+    messages.Answer(NTaskDialogPresenter::kFirstButton); // "Create Annotations?"
+    // Asked in row order: keep the first existing label, replace the next, and so on.
+    for (int i = 2, n = 0; i < kRows; i += 5, ++n)
+        messages.Answer(NTaskDialogPresenter::kFirstButton + n % 2);
+    Quorin::Results reader{NStr(kTitle)};
+    ASSERT_TRUE(Read(reader, body));
+    ASSERT_TRUE(CreateQuorinAnnotations(reader, *gel));
+
+    std::map<std::pair<int, int>, std::string> expected;
+    for (int i = 0, n = 0; i < kRows; ++i)
+    {
+        const bool kept = i % 5 == 2 && n++ % 2 == 0;
+        expected[pixel(i)] = kept ? old
+                                  : std::string(i % 3 == 0 ? "R" : "V") + "\ntext:\n1234\nC" +
+                                        std::to_string(i) + "\nP" + std::to_string(i);
+    }
+    EXPECT_EQ(Labels(), expected);
+    EXPECT_EQ(manager->GetContainer().GetCount(), kRows);
+    EXPECT_EQ(messages.Messages().size(), 1u + (kRows + 2) / 5);
 }
 
 TEST_F(QuorinWorld, BadTablesNameTheirFault)
