@@ -844,7 +844,35 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
         return;
     const DrawScope scope(*this);
     context.SetFont(GetLabelFont());
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+    // A few labels are drawn from the list of labelled overlays, in the same order (the last
+    // index first), while each stands at its peak's index.
+    const int count = m_overlays.GetCount();
+    if (m_labelled.size() * 8 < std::size_t(count))
+    {
+        static std::vector<std::pair<int, BaseSpotOverlay*>> order;
+        order.clear();
+        bool placed = true;
+        for (BaseSpotOverlay* overlay : m_labelled)
+        {
+            const int i = overlay->GetSpot().GetIndex();
+            if (i < 0 || i >= count || m_overlays[i] != overlay)
+            {
+                placed = false;
+                break;
+            }
+            order.emplace_back(i, overlay);
+        }
+        if (placed)
+        {
+            std::sort(order.begin(), order.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [i, overlay] : order)
+                overlay->DrawLabels(context, rect);
+            context.ReleaseFont();
+            return;
+        }
+    }
+    for (int i = count - 1; i >= 0; --i)
     {
         BaseSpotOverlay* overlay = m_overlays[i];
         if (overlay != nullptr && (overlay->IsLabelShown(BaseSpotOverlay::kPeakLabel) ||
@@ -854,8 +882,13 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
     context.ReleaseFont();
 }
 
-void SpotOverlayManager::CountLabel(int index, int change)
+void SpotOverlayManager::CountLabel(BaseSpotOverlay& overlay, int index, int change)
 {
+    if (overlay.IsLabelShown(BaseSpotOverlay::kPeakLabel) ||
+        overlay.IsLabelShown(BaseSpotOverlay::kMatchLabel))
+        (void)m_labelled.insert(&overlay);
+    else
+        (void)m_labelled.erase(&overlay);
     if (index == BaseSpotOverlay::kPeakLabel)
     {
         m_peakLabels += change;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class BaseSpot;
@@ -180,9 +181,11 @@ public:
                    bool overlapped, bool outlines = true);
     /// The shown labels that meet rect; nothing while no label is shown.
     void DrawLabels(QDrawContext& context, const QRect& rect);
-    /// A label of that index was shown (1) or hidden (-1); the first match label listens to
-    /// the sheet's match table until the last is hidden.
-    void CountLabel(int index, int change);
+    /// A label of that index of overlay was shown (1) or hidden (-1); the first match label
+    /// listens to the sheet's match table until the last is hidden.
+    void CountLabel(BaseSpotOverlay& overlay, int index, int change);
+    /// The overlay goes: it is no longer listed among those with a label.
+    void ForgetLabelled(BaseSpotOverlay& overlay) { m_labelled.erase(&overlay); }
     [[nodiscard]] int GetPeakLabelCount() const { return m_peakLabels; }
     [[nodiscard]] int GetMatchLabelCount() const { return m_matchLabels; }
     [[nodiscard]] bool HasMatchListener() const { return m_matchListener != nullptr; }
@@ -284,6 +287,7 @@ private:
     mutable bool m_selectedValid = false;
     int m_peakLabels = 0;
     int m_matchLabels = 0;
+    std::unordered_set<BaseSpotOverlay*> m_labelled; // the overlays showing a label
     int m_batchDepth = 0;
     int m_batchRedraws = 0; // overlays that changed in the outermost batch
     bool m_batchSelectionChanged = false;

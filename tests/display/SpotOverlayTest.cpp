@@ -1004,6 +1004,59 @@ TEST_F(SpotOverlayTest, LabelsSitRightOfThePeakAndTheMatchLabelsListenWhileShown
     EXPECT_EQ(layer.GetPeakLabelCount(), 2);
 }
 
+TEST_F(SpotOverlayTest, OverlappingLabelsAreDrawnTheLastPeakFirstAsPeaksComeAndGo)
+{
+    FixedMetrics metrics;
+    // Forty peaks, a few of them labelled, the labels overlapping one another.
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 40; ++i)
+    {
+        const QPoint at = i % 10 == 3 ? QPoint(20 + i / 2, 30) : QPoint(5 + 4 * i, 50);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1)}));
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    for (int i = 3; i < 40; i += 10)
+        layer.GetOverlayOf(*peaks[std::size_t(i)])->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    layer.GetOverlayOf(*peaks[13])->SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    // Every overlay's labels, from the last index to the first, or the other way round.
+    const auto byHand = [&](bool lastFirst)
+    {
+        XPixelBuffer buffer(200, 60, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        context.SetFont(SpotOverlayManager::GetLabelFont());
+        const int count = layer.GetOverlayCount();
+        for (int k = 0; k < count; ++k)
+            layer.GetOverlay(lastFirst ? count - 1 - k : k)->DrawLabels(context,
+                                                                        pane->GetLocalBounds());
+        context.ReleaseFont();
+        return buffer.GetPixels();
+    };
+    const auto byLayer = [&]
+    {
+        XPixelBuffer buffer(200, 60, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        layer.DrawLabels(context, pane->GetLocalBounds());
+        return buffer.GetPixels();
+    };
+    ASSERT_NE(byHand(true), byHand(false)) << "the labels overlap";
+    EXPECT_EQ(byLayer(), byHand(true));
+
+    // Peaks added before and deleted among the labelled ones move the indices.
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(peaks[0]);
+    (void)gone.Add(peaks[23]); // labelled
+    (void)gone.Add(peaks[30]);
+    m_gel->GetSpotsManager()->DeleteSpots(gone);
+    Add(*m_gel, {MakeIsotope(QPoint(24, 30), {QRect(23, 29, 25, 31)})});
+    layer.GetOverlay(layer.GetOverlayCount() - 1)->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    layer.GetOverlayOf(*peaks[3])->SetLabel(BaseSpotOverlay::kPeakLabel, false);
+    EXPECT_EQ(layer.GetPeakLabelCount(), 3);
+    EXPECT_EQ(byLayer(), byHand(true));
+}
+
 TEST_F(SpotOverlayTest, RelatedPeaksAreTheGroupsOfTheSelectedGroupedIsotopes)
 {
     auto* a = MakeIsotope(QPoint(10, 10), {QRect(9, 9, 11, 11)});
