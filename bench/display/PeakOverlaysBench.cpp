@@ -168,6 +168,7 @@ void BM_PeakOverlays_Repaint(benchmark::State& state)
     for (auto _ : state)
     {
         XBufferDrawContext context(world.GetRaster(), &pane);
+        const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
         layer.DrawPeaks(context, bounds, pane, true);
         layer.DrawPeaks(context, bounds, pane, false);
         layer.DrawLabels(context, bounds);
@@ -198,6 +199,7 @@ void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
         toggled->ChangeState(NVisualObject::kToggleSelected);
         state.ResumeTiming();
         XBufferDrawContext context(world.GetRaster(), &pane);
+        const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
         layer.DrawPeaks(context, bounds, pane, true);
         layer.DrawPeaks(context, bounds, pane, false);
         layer.DrawLabels(context, bounds);

@@ -89,14 +89,15 @@ QRect SelectedSpotsOutliner::GetBounds(NVisualObject& object)
     return overlay.GetBounds();
 }
 
+// The objects outlined are looked for among the selected overlays alone, in the layer's order.
 int SelectedSpotsOutliner::GetCount()
 {
-    return m_spots.GetOverlayCount();
+    return int(m_spots.SelectedOverlays().size());
 }
 
 NVisualObject* SelectedSpotsOutliner::GetObject(int index)
 {
-    return m_spots.GetOverlay(index);
+    return m_spots.SelectedOverlays()[std::size_t(index)];
 }
 
 bool SelectedSpotsOutliner::IsOutlined(NVisualObject& object)
@@ -781,22 +782,25 @@ int SpotOverlayManager::PassMode(bool overlapped) const
     return Resolve(m_mode);
 }
 
-SpotOverlayManager::DrawScope::DrawScope(SpotOverlayManager& layer)
-    : m_layer(layer), m_outer(layer.m_drawMapping == nullptr)
+SpotOverlayManager::DrawScope::DrawScope(SpotOverlayManager& layer) : m_layer(layer)
 {
-    if (!m_outer)
-        return;
-    GelPane& pane = layer.m_pane;
-    layer.m_drawMapping = std::make_unique<GelPaneDrawMapping>(pane);
-    layer.m_drawImageArea = pane.ModelToViewArea(pane.GetGel().GetImageRect());
+    ++layer.m_drawScopes;
 }
 
 SpotOverlayManager::DrawScope::~DrawScope()
 {
-    if (!m_outer)
+    if (--m_layer.m_drawScopes > 0)
         return;
     m_layer.m_drawMapping.reset();
     m_layer.m_drawImageArea.reset();
+}
+
+void SpotOverlayManager::FixDrawMapping()
+{
+    if (m_drawMapping != nullptr)
+        return;
+    m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
+    m_drawImageArea = m_pane.ModelToViewArea(m_pane.GetGel().GetImageRect());
 }
 
 void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
@@ -809,6 +813,7 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     if (mode == kModeNone)
         return;
     const DrawScope scope(*this);
+    FixDrawMapping();
     const QRect clip = mapping.ViewToModelArea(rect);
     // A small part of the image is drawn from the grid's candidates.
     std::vector<int> candidates;
@@ -843,6 +848,7 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
     if (m_peakLabels == 0 && m_matchLabels == 0)
         return;
     const DrawScope scope(*this);
+    FixDrawMapping();
     context.SetFont(GetLabelFont());
     // A few labels are drawn from the list of labelled overlays, in the same order (the last
     // index first), while each stands at its peak's index.

@@ -76,6 +76,8 @@ private:
 /// User-interface thread only.
 class SpotOverlayManager : public NOverlayLayer
 {
+    friend class SelectedSpotsOutliner; // outlines the selected overlays
+
 public:
     using RuntimeClass = TRuntimeClass<SpotOverlayManager, NOverlayLayer>;
     static const NRuntimeInfo s_runtimeInfo;
@@ -215,8 +217,8 @@ public:
     /// While the layer draws, the part of the pane that shows the image.
     [[nodiscard]] const std::optional<QRect>& GetDrawImageArea() const { return m_drawImageArea; }
 
-private:
-    /// Fixes the pane's mapping for one draw; a nested draw keeps the outer one.
+    /// While the outermost one lives, the draws share the pane's mapping, fixed at the first
+    /// (the pane holds one over the passes and labels of a repaint).
     class DrawScope
     {
     public:
@@ -227,8 +229,9 @@ private:
 
     private:
         SpotOverlayManager& m_layer;
-        bool m_outer;
     };
+
+private:
 
     /// Repaints the pane while match labels are shown when the match table changes.
     class GroupsIdListener : public NModificationNotifier::Listener
@@ -262,10 +265,13 @@ private:
     [[nodiscard]] int Resolve(int mode) const;
     /// The selected overlays, the first first, listed again after a change.
     const std::vector<BaseSpotOverlay*>& SelectedOverlays() const;
+    /// Within a draw scope, fixes the pane's mapping unless fixed already.
+    void FixDrawMapping();
 
     NDynamicArray<BaseSpotOverlay*> m_overlays; // owned; null where a peak has none
     std::vector<ChargeLink> m_chargeLinks;
     GelPane& m_pane;
+    int m_drawScopes = 0; // draw scopes alive
     std::unique_ptr<GelPaneDrawMapping> m_drawMapping;
     std::optional<QRect> m_drawImageArea;
     int m_mode = kModeOutlined;
