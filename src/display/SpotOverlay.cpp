@@ -137,7 +137,7 @@ void BaseSpotOverlay::OnStateChanged(int previousState)
     m_layer.OnChildStateChanged(*this, previousState, state);
     if (((previousState ^ state) & kSelected) == 0)
         return;
-    m_layer.ForgetSelectedOverlays();
+    m_layer.NoteSelectionFlip(*this, (state & kSelected) != 0);
     m_layer.OnSelectionChanged();
     m_notifier.Notify();
 }

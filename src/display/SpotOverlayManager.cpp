@@ -703,12 +703,50 @@ const std::vector<BaseSpotOverlay*>& SpotOverlayManager::SelectedOverlays() cons
     if (m_selectedValid && int(m_selected.size()) == GetSelectedCount())
         return m_selected;
     m_selected.clear();
+    m_selectedSlots.clear();
     if (GetSelectedCount() > 0)
         for (int i = 0; i < m_overlays.GetCount(); ++i)
             if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
+            {
                 m_selected.push_back(m_overlays[i]);
+                m_selectedSlots.push_back(i);
+            }
     m_selectedValid = true;
     return m_selected;
+}
+
+void SpotOverlayManager::NoteSelectionFlip(BaseSpotOverlay& overlay, bool selected)
+{
+    // Many changes at once, or a long list, are listed again when asked.
+    constexpr std::size_t kLongList = 4096;
+    if (!m_selectedValid || m_batchDepth > 0 || m_selected.size() >= kLongList)
+    {
+        m_selectedValid = false;
+        return;
+    }
+    const int slot = overlay.GetSpot().GetIndex();
+    if (slot < 0 || slot >= m_overlays.GetCount() || m_overlays[slot] != &overlay)
+    {
+        m_selectedValid = false;
+        return;
+    }
+    const auto at = std::lower_bound(m_selectedSlots.begin(), m_selectedSlots.end(), slot);
+    const auto place = m_selected.begin() + (at - m_selectedSlots.begin());
+    const bool listed = at != m_selectedSlots.end() && *at == slot;
+    if (selected && !listed)
+    {
+        (void)m_selected.insert(place, &overlay);
+        (void)m_selectedSlots.insert(at, slot);
+    }
+    else if (!selected && listed)
+    {
+        (void)m_selected.erase(place);
+        (void)m_selectedSlots.erase(at);
+    }
+    else
+    {
+        m_selectedValid = false;
+    }
 }
 
 void SpotOverlayManager::AppendSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const

@@ -200,6 +200,9 @@ public:
     void OnSelectionChanged();
     /// An overlay's selected bit changed: the selected overlays are listed again when asked.
     void ForgetSelectedOverlays() { m_selectedValid = false; }
+    /// The overlay's selected bit changed: a short list of the selected overlays follows it
+    /// outside batches; else it is listed again when asked.
+    void NoteSelectionFlip(BaseSpotOverlay& overlay, bool selected);
 
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }
     [[nodiscard]] int GetOverlayCount() const { return m_overlays.GetCount(); }
@@ -290,6 +293,7 @@ private:
     std::vector<std::uint64_t> m_candidateBits; // scratch of GetCandidates
     std::vector<int> m_pressCandidates;         // scratch of FindPeakNear
     mutable std::vector<BaseSpotOverlay*> m_selected; // valid while m_selectedValid
+    mutable std::vector<int> m_selectedSlots;          // their indices, rising
     mutable bool m_selectedValid = false;
     int m_peakLabels = 0;
     int m_matchLabels = 0;

@@ -477,6 +477,77 @@ TEST_F(SpotOverlayTest, TheSelectedPeaksFollowSelectionsAndThePeakList)
     EXPECT_TRUE(selected().empty());
 }
 
+TEST_F(SpotOverlayTest, TheSelectedPeaksFollowRandomEditsOfSelectionAndPeaks)
+{
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 60; ++i)
+    {
+        const QPoint at(5 + 3 * i, 10 + 4 * (i % 8));
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1)}));
+    }
+    for (int g = 0; g < 5; ++g)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+            group->AddChild(peaks[std::size_t(10 * g + k)]);
+        peaks.push_back(group);
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto expectListed = [&](int step)
+    {
+        std::vector<BaseSpot*> scanned;
+        for (int i = 0; i < layer.GetOverlayCount(); ++i)
+            if (layer.GetOverlay(i) != nullptr && layer.GetOverlay(i)->IsSelected())
+                scanned.push_back(&layer.GetOverlay(i)->GetSpot());
+        NDynamicArray<BaseSpot*> out;
+        layer.GetSelectedPeaks(out);
+        ASSERT_EQ(std::vector<BaseSpot*>(out.begin(), out.end()), scanned) << "step " << step;
+    };
+    std::mt19937 random(5);
+    const int events[] = {NVisualObject::kSetSelected, NVisualObject::kClearSelected,
+                          NVisualObject::kToggleSelected, NVisualObject::kSetBoth};
+    for (int step = 0; step < 400; ++step)
+    {
+        const int what = int(random() % 40);
+        const int count = layer.GetOverlayCount();
+        if (what == 0)
+        {
+            layer.UnselectAll();
+        }
+        else if (what == 1)
+        {
+            (void)layer.ApplyEventInRegion(QRect(0, 0, 100, 60), false,
+                                           NVisualObject::kSetSelected);
+        }
+        else if (what == 2 && count > 20)
+        {
+            // A free peak goes.
+            BaseSpot& spot = layer.GetOverlay(int(random() % std::uint32_t(count)))->GetSpot();
+            if (spot.GetParent() == nullptr && spot.GetChildren().GetCount() == 0)
+            {
+                NDynamicArray<BaseSpot*> gone;
+                (void)gone.Add(&spot);
+                m_gel->GetSpotsManager()->DeleteSpots(gone);
+            }
+        }
+        else if (what == 3)
+        {
+            const QPoint at(int(random() % 180) + 5, int(random() % 40) + 10);
+            Add(*m_gel, {MakeIsotope(at, {QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1)})});
+        }
+        else
+        {
+            layer.GetOverlay(int(random() % std::uint32_t(count)))
+                ->ChangeState(events[random() % 4]);
+        }
+        expectListed(step);
+    }
+}
+
 TEST_F(SpotOverlayTest, OverlaysStayAtTheirPeaksIndicesAsPeaksComeAndGo)
 {
     std::vector<BaseSpot*> first;
