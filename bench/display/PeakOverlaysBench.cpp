@@ -168,6 +168,7 @@ void BM_PeakOverlays_Repaint(benchmark::State& state)
     for (auto _ : state)
     {
         XBufferDrawContext context(world.GetRaster(), &pane);
+        const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
         layer.DrawPeaks(context, bounds, pane, true);
         layer.DrawPeaks(context, bounds, pane, false);
         layer.DrawLabels(context, bounds);
@@ -181,7 +182,39 @@ BENCHMARK(BM_PeakOverlays_Repaint)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
-/// The baseline: the pane's own pixmap draw of the same frame, its rows already decoded.
+/// The same after a change: a peak's selection toggled before each repaint (untimed), so that
+/// nothing the layer may keep of an earlier drawing stands.
+void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
+{
+    PeakWorld& world = ThePeakWorld();
+    GelPane& pane = world.GetPane();
+    const int shown = ShowView(pane, state.range(0) != 0);
+    SpotOverlayManager& layer = pane.GetSpotOverlays();
+    layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
+    BaseSpotOverlay* toggled = layer.GetOverlay(kPeaks / 2);
+    const QRect bounds = pane.GetLocalBounds();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        toggled->ChangeState(NVisualObject::kToggleSelected);
+        state.ResumeTiming();
+        XBufferDrawContext context(world.GetRaster(), &pane);
+        const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
+        layer.DrawPeaks(context, bounds, pane, true);
+        layer.DrawPeaks(context, bounds, pane, false);
+        layer.DrawLabels(context, bounds);
+        benchmark::DoNotOptimize(world.GetRaster());
+    }
+    state.counters["peaks"] = double(shown);
+}
+BENCHMARK(BM_PeakOverlays_RepaintAfterChange)
+    ->ArgName("fitted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
+/// The baseline: the pane's own pixmap draw of the same frame, its rows already decoded: the
+/// frame's values mapped to colours, then drawn.
 void BM_PeakOverlays_PixmapBaseline(benchmark::State& state)
 {
     PeakWorld& world = ThePeakWorld();
@@ -190,6 +223,8 @@ void BM_PeakOverlays_PixmapBaseline(benchmark::State& state)
     const QRect bounds = pane.GetLocalBounds();
     for (auto _ : state)
     {
+        if (!pane.RefreshPixmap())
+            throw std::runtime_error("no pixmap");
         XBufferDrawContext context(world.GetRaster(), &pane);
         pane.DrawPixmapIn(context, bounds, false, nullptr);
         benchmark::DoNotOptimize(world.GetRaster());

@@ -315,6 +315,8 @@ void GelPane::DrawOverlayLayers(QDrawContext& context, const QRect& rect, const 
     const GelPaneHost::SheetState sheet = host.GetSheetState(*this);
     const bool detecting = host.IsDetectPeaksWindowOpen();
     const bool own = &mapping == this;
+    // The peaks' passes and labels share one fixed mapping of this pane.
+    const SpotOverlayManager::DrawScope peakScope(*m_spotOverlays);
     if (own)
     {
         DrawFrameEdges(context);

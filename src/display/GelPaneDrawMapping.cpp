@@ -7,7 +7,7 @@
 GelPaneDrawMapping::GelPaneDrawMapping(const GelPaneMS& pane)
     : m_pane(pane), m_zoom(pane.GetZoom()), m_extraction(pane.GetExtractionRect()),
       m_framed(pane.GetFrameMapper() != nullptr), m_warped(pane.GetWarp() != nullptr),
-      m_columnsToRows(false)
+      m_unit(pane.GetZoom().x == 1.0f && pane.GetZoom().y == 1.0f), m_columnsToRows(false)
 {
     if (!m_framed)
         return;
@@ -31,7 +31,7 @@ int GelPaneDrawMapping::LookUpFrame(std::vector<int>& memo, int at, bool column)
     return value;
 }
 
-QRect GelPaneDrawMapping::Area(const QRect& rect) const
+QRect GelPaneDrawMapping::ZoomedArea(const QRect& rect) const
 {
     QRect frame = rect;
     if (m_framed)

@@ -4,6 +4,7 @@
 #include "base/QRect.h"
 #include "display/ZoomScale.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <vector>
@@ -20,17 +21,43 @@ public:
     explicit GelPaneDrawMapping(const GelPaneMS& pane);
 
     /// pane.ModelToViewArea(rect).
-    [[nodiscard]] QRect Area(const QRect& rect) const;
+    [[nodiscard]] QRect Area(const QRect& rect) const
+    {
+        if (!m_unit || m_warped)
+            return ZoomedArea(rect);
+        if (!m_framed)
+            return UnitArea(rect);
+        // Through the frame, of the part of rect the frame shows.
+        const QRect cut(std::max(rect.left, m_extraction.left), std::max(rect.top, m_extraction.top),
+                        std::min(rect.right, m_extraction.right),
+                        std::min(rect.bottom, m_extraction.bottom));
+        const QPoint a = Frame(QPoint(cut.right, cut.bottom));
+        const QPoint b = Frame(QPoint(cut.left, cut.top));
+        return UnitArea(QRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                              std::max(a.y, b.y)));
+    }
     /// pane.ModelToViewPoint(point).
     [[nodiscard]] QPoint Point(const QPoint& point) const;
     /// Whether the pane's frame shows part of rect: through the run's axes only the frame's
     /// image rectangle maps to pane pixels.
     [[nodiscard]] bool Frames(const QRect& rect) const
     {
-        return !m_framed || !rect.Intersected(m_extraction).IsEmpty();
+        return !m_framed ||
+               (std::max(rect.left, m_extraction.left) <= std::min(rect.right, m_extraction.right) &&
+                std::max(rect.top, m_extraction.top) <= std::min(rect.bottom, m_extraction.bottom));
     }
 
 private:
+    /// Area through the zoom (and warp) in general.
+    [[nodiscard]] QRect ZoomedArea(const QRect& rect) const;
+    /// The zoom's outer rectangle at 1:1, which keeps a rectangle as it is (an inverted one
+    /// becomes empty at its left and top).
+    [[nodiscard]] static QRect UnitArea(const QRect& r)
+    {
+        return QRect(r.left, r.top, r.right >= r.left ? r.right : r.left - 1,
+                     r.bottom >= r.top ? r.bottom : r.top - 1);
+    }
+
     static constexpr int kUnknown = INT_MIN;
 
     /// pane.GelToPanePixel(point).
@@ -57,6 +84,7 @@ private:
     QRect m_extraction;
     bool m_framed;
     bool m_warped;
+    bool m_unit; // the zoom is 1:1 on both axes
     bool m_columnsToRows; // an image column gives a frame row
     mutable std::vector<int> m_columns;
     mutable std::vector<int> m_rows;

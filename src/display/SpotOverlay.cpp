@@ -12,6 +12,7 @@
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -48,25 +49,32 @@ void PixelCross(QDrawContext& context, const QPoint& c, int half)
     context.DrawPixelRuns(runs, 2);
 }
 
-using Runs = std::vector<std::pair<int, int>>;
+using Run = std::pair<int, int>;
 
-/// Removes [from, to] from the runs; kept is scratch space.
-void CutRuns(Runs& runs, Runs& kept, int from, int to)
+/// Removes [from, to] from count runs into out (room for count + 1); answers out's count.
+int CutRuns(const Run* runs, int count, Run* out, int from, int to)
 {
-    kept.clear();
-    for (const auto& [a, b] : runs)
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
     {
+        const auto [a, b] = runs[i];
         if (to < a || from > b)
         {
-            kept.emplace_back(a, b);
+            out[kept++] = runs[i];
             continue;
         }
         if (from > a)
-            kept.emplace_back(a, from - 1);
+            out[kept++] = {a, from - 1};
         if (to < b)
-            kept.emplace_back(to + 1, b);
+            out[kept++] = {to + 1, b};
     }
-    runs.swap(kept);
+    return kept;
+}
+
+/// The extent of an inclusive span; 0 when negative.
+int Extent(int first, int last)
+{
+    return last >= first ? last - first + 1 : 0;
 }
 } // namespace
 
@@ -98,7 +106,8 @@ BaseSpotOverlay::~BaseSpotOverlay()
 {
     for (int i = 0; i < 2; ++i)
         if (m_labels[std::size_t(i)] != nullptr)
-            m_layer.CountLabel(i, -1);
+            m_layer.CountLabel(*this, i, -1);
+    m_layer.ForgetLabelled(*this);
     Detach();
 }
 
@@ -128,7 +137,7 @@ void BaseSpotOverlay::OnStateChanged(int previousState)
     m_layer.OnChildStateChanged(*this, previousState, state);
     if (((previousState ^ state) & kSelected) == 0)
         return;
-    m_layer.ForgetSelectedOverlays();
+    m_layer.NoteSelectionFlip(*this, (state & kSelected) != 0);
     m_layer.OnSelectionChanged();
     m_notifier.Notify();
 }
@@ -236,13 +245,13 @@ void BaseSpotOverlay::SetLabel(int index, bool shown)
         if (!MakeLabel(index, *made))
             return;
         label = std::move(made);
-        m_layer.CountLabel(index, 1);
+        m_layer.CountLabel(*this, index, 1);
         m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
         return;
     }
     m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
     label.reset();
-    m_layer.CountLabel(index, -1);
+    m_layer.CountLabel(*this, index, -1);
 }
 
 void BaseSpotOverlay::RefreshLabel(int index)
@@ -257,7 +266,7 @@ void BaseSpotOverlay::RefreshLabel(int index)
     if (!MakeLabel(index, *label))
     {
         label.reset();
-        m_layer.CountLabel(index, -1);
+        m_layer.CountLabel(*this, index, -1);
         return;
     }
     m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
@@ -373,6 +382,12 @@ void ChargeOverlay::ApplyEvent(int event, bool syncLinks)
 
 void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour)
 {
+    int row = kUnknownRow;
+    DrawLink(context, k, mode, colour, row);
+}
+
+void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour, int& row)
+{
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
     if (k < 0 || k + 1 >= members.GetCount())
         return;
@@ -398,7 +413,8 @@ void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour)
     else
     {
         // The facing edges' outer pixels at the centre row.
-        const int row = GetCharge().CentreRow();
+        if (row == kUnknownRow)
+            row = GetCharge().CentreRow();
         const QRect lowerArea =
             ToPane(QRect(lower.GetBounds().right, row, lower.GetBounds().right, row));
         const QRect upperArea =
@@ -414,11 +430,12 @@ void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 {
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
     ClipScope clip(context, ImageArea());
+    int row = kUnknownRow;
     for (int k = members.GetCount() - 2; k >= 0; --k)
     {
         const bool matched =
             members[k]->GetSecondStatus() != 0 || members[k + 1]->GetSecondStatus() != 0;
-        DrawLink(context, k, mode, !IsSelected() && matched ? kMatchedLinkColor : colour);
+        DrawLink(context, k, mode, !IsSelected() && matched ? kMatchedLinkColor : colour, row);
     }
 }
 
@@ -532,14 +549,15 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool dotted)
 {
     const std::vector<QRect>& rects = GetIsotope().GetRects();
+    const std::size_t n = rects.size();
     const QRect image =
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
     // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
     static std::vector<QRect> pane;
     static std::vector<char> cuts; // rectangles of 2 x 2 or more, which cut the others' edges
     static std::vector<char> framed; // rectangles the pane's frame shows part of
-    static Runs runs;
-    static Runs kept;
+    // Two halves of room for an edge's runs: each cut adds at most one run.
+    static std::vector<Run> runBuffer;
     // Edge pieces wait here and are drawn together until the pen changes.
     static std::vector<QDrawContext::PixelRun> pieces;
     const auto flush = [&]
@@ -548,25 +566,33 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             context.DrawPixelRuns(pieces.data(), int(pieces.size()));
         pieces.clear();
     };
+    if (pane.size() < n)
+    {
+        pane.resize(n);
+        cuts.resize(n);
+        framed.resize(n);
+    }
+    if (runBuffer.size() < 2 * (n + 1))
+        runBuffer.resize(2 * (n + 1));
     pieces.clear();
-    pane.clear();
-    cuts.clear();
-    framed.clear();
-    for (const QRect& rect : rects)
+    for (std::size_t i = 0; i < n; ++i)
     {
         // One the frame does not show lies outside the pane: it neither draws nor cuts.
-        framed.push_back(IsFramed(rect) ? 1 : 0);
-        pane.push_back(framed.back() != 0 ? ToPane(rect) : kEmptyRect);
-        const QPoint size = rect.GetSize();
-        cuts.push_back(framed.back() != 0 && size.x >= 2 && size.y >= 2 ? 1 : 0);
+        const QRect& rect = rects[i];
+        const bool shown = IsFramed(rect);
+        framed[i] = shown ? 1 : 0;
+        pane[i] = shown ? ToPane(rect) : kEmptyRect;
+        cuts[i] = shown && Extent(rect.left, rect.right) >= 2 && Extent(rect.top, rect.bottom) >= 2
+                      ? 1
+                      : 0;
     }
     bool done = false;
-    for (std::size_t i = 0; i < rects.size(); ++i)
+    for (std::size_t i = 0; i < n; ++i)
     {
         if (framed[i] == 0)
             continue;
         const QRect& own = rects[i];
-        const QPoint size = own.GetSize();
+        const QPoint size(Extent(own.left, own.right), Extent(own.top, own.bottom));
         if (size.x < 2 || size.y < 2)
         {
             if (size.x < 1 || size.y < 1 || own.Intersected(image) != own)
@@ -606,8 +632,11 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
                                {r.right, r.top, r.bottom, false, 1}};
         for (const Edge& edge : edges)
         {
-            runs.assign(1, {edge.from, edge.to});
-            for (std::size_t j = 0; j < pane.size() && !runs.empty(); ++j)
+            Run* runs = runBuffer.data();
+            Run* spare = runs + (n + 1);
+            int count = 1;
+            runs[0] = {edge.from, edge.to};
+            for (std::size_t j = 0; j < n && count > 0; ++j)
             {
                 if (j == i || cuts[j] == 0)
                     continue;
@@ -619,13 +648,13 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
                                                    : (edge.at >= lo && edge.at < hi);
                 if (!inside)
                     continue;
-                if (edge.horizontal)
-                    CutRuns(runs, kept, o.left, o.right);
-                else
-                    CutRuns(runs, kept, o.top, o.bottom);
+                count = edge.horizontal ? CutRuns(runs, count, spare, o.left, o.right)
+                                        : CutRuns(runs, count, spare, o.top, o.bottom);
+                std::swap(runs, spare);
             }
-            for (const auto& [a, b] : runs)
+            for (int k = 0; k < count; ++k)
             {
+                const auto [a, b] = runs[k];
                 if (edge.horizontal)
                     pieces.push_back({QPoint(a, edge.at), QPoint(b, edge.at)});
                 else

@@ -6,6 +6,7 @@
 #include "view/NOverlay.h"
 
 #include <array>
+#include <climits>
 #include <memory>
 
 class BaseSpot;
@@ -149,6 +150,13 @@ public:
     void ApplyEvent(int event, bool syncLinks) override;
     /// The link between members k and k + 1 in colour, by position in modes 2 and 4.
     void DrawLink(QDrawContext& context, int k, int mode, int colour);
+
+private:
+    /// DrawLink with the group's centre row when known (kUnknownRow: not yet).
+    void DrawLink(QDrawContext& context, int k, int mode, int colour, int& row);
+    static constexpr int kUnknownRow = INT_MIN;
+
+public:
 
     [[nodiscard]] Charge& GetCharge() const;
 };

@@ -89,14 +89,15 @@ QRect SelectedSpotsOutliner::GetBounds(NVisualObject& object)
     return overlay.GetBounds();
 }
 
+// The objects outlined are looked for among the selected overlays alone, in the layer's order.
 int SelectedSpotsOutliner::GetCount()
 {
-    return m_spots.GetOverlayCount();
+    return int(m_spots.SelectedOverlays().size());
 }
 
 NVisualObject* SelectedSpotsOutliner::GetObject(int index)
 {
-    return m_spots.GetOverlay(index);
+    return m_spots.SelectedOverlays()[std::size_t(index)];
 }
 
 bool SelectedSpotsOutliner::IsOutlined(NVisualObject& object)
@@ -702,12 +703,50 @@ const std::vector<BaseSpotOverlay*>& SpotOverlayManager::SelectedOverlays() cons
     if (m_selectedValid && int(m_selected.size()) == GetSelectedCount())
         return m_selected;
     m_selected.clear();
+    m_selectedSlots.clear();
     if (GetSelectedCount() > 0)
         for (int i = 0; i < m_overlays.GetCount(); ++i)
             if (m_overlays[i] != nullptr && m_overlays[i]->IsSelected())
+            {
                 m_selected.push_back(m_overlays[i]);
+                m_selectedSlots.push_back(i);
+            }
     m_selectedValid = true;
     return m_selected;
+}
+
+void SpotOverlayManager::NoteSelectionFlip(BaseSpotOverlay& overlay, bool selected)
+{
+    // Many changes at once, or a long list, are listed again when asked.
+    constexpr std::size_t kLongList = 4096;
+    if (!m_selectedValid || m_batchDepth > 0 || m_selected.size() >= kLongList)
+    {
+        m_selectedValid = false;
+        return;
+    }
+    const int slot = overlay.GetSpot().GetIndex();
+    if (slot < 0 || slot >= m_overlays.GetCount() || m_overlays[slot] != &overlay)
+    {
+        m_selectedValid = false;
+        return;
+    }
+    const auto at = std::lower_bound(m_selectedSlots.begin(), m_selectedSlots.end(), slot);
+    const auto place = m_selected.begin() + (at - m_selectedSlots.begin());
+    const bool listed = at != m_selectedSlots.end() && *at == slot;
+    if (selected && !listed)
+    {
+        (void)m_selected.insert(place, &overlay);
+        (void)m_selectedSlots.insert(at, slot);
+    }
+    else if (!selected && listed)
+    {
+        (void)m_selected.erase(place);
+        (void)m_selectedSlots.erase(at);
+    }
+    else
+    {
+        m_selectedValid = false;
+    }
 }
 
 void SpotOverlayManager::AppendSelectedOverlays(NDynamicArray<BaseSpotOverlay*>& out) const
@@ -781,22 +820,25 @@ int SpotOverlayManager::PassMode(bool overlapped) const
     return Resolve(m_mode);
 }
 
-SpotOverlayManager::DrawScope::DrawScope(SpotOverlayManager& layer)
-    : m_layer(layer), m_outer(layer.m_drawMapping == nullptr)
+SpotOverlayManager::DrawScope::DrawScope(SpotOverlayManager& layer) : m_layer(layer)
 {
-    if (!m_outer)
-        return;
-    GelPane& pane = layer.m_pane;
-    layer.m_drawMapping = std::make_unique<GelPaneDrawMapping>(pane);
-    layer.m_drawImageArea = pane.ModelToViewArea(pane.GetGel().GetImageRect());
+    ++layer.m_drawScopes;
 }
 
 SpotOverlayManager::DrawScope::~DrawScope()
 {
-    if (!m_outer)
+    if (--m_layer.m_drawScopes > 0)
         return;
     m_layer.m_drawMapping.reset();
     m_layer.m_drawImageArea.reset();
+}
+
+void SpotOverlayManager::FixDrawMapping()
+{
+    if (m_drawMapping != nullptr)
+        return;
+    m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
+    m_drawImageArea = m_pane.ModelToViewArea(m_pane.GetGel().GetImageRect());
 }
 
 void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
@@ -809,6 +851,7 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     if (mode == kModeNone)
         return;
     const DrawScope scope(*this);
+    FixDrawMapping();
     const QRect clip = mapping.ViewToModelArea(rect);
     // A small part of the image is drawn from the grid's candidates.
     std::vector<int> candidates;
@@ -843,8 +886,37 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
     if (m_peakLabels == 0 && m_matchLabels == 0)
         return;
     const DrawScope scope(*this);
+    FixDrawMapping();
     context.SetFont(GetLabelFont());
-    for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
+    // A few labels are drawn from the list of labelled overlays, in the same order (the last
+    // index first), while each stands at its peak's index.
+    const int count = m_overlays.GetCount();
+    if (m_labelled.size() * 8 < std::size_t(count))
+    {
+        static std::vector<std::pair<int, BaseSpotOverlay*>> order;
+        order.clear();
+        bool placed = true;
+        for (BaseSpotOverlay* overlay : m_labelled)
+        {
+            const int i = overlay->GetSpot().GetIndex();
+            if (i < 0 || i >= count || m_overlays[i] != overlay)
+            {
+                placed = false;
+                break;
+            }
+            order.emplace_back(i, overlay);
+        }
+        if (placed)
+        {
+            std::sort(order.begin(), order.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [i, overlay] : order)
+                overlay->DrawLabels(context, rect);
+            context.ReleaseFont();
+            return;
+        }
+    }
+    for (int i = count - 1; i >= 0; --i)
     {
         BaseSpotOverlay* overlay = m_overlays[i];
         if (overlay != nullptr && (overlay->IsLabelShown(BaseSpotOverlay::kPeakLabel) ||
@@ -854,8 +926,13 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
     context.ReleaseFont();
 }
 
-void SpotOverlayManager::CountLabel(int index, int change)
+void SpotOverlayManager::CountLabel(BaseSpotOverlay& overlay, int index, int change)
 {
+    if (overlay.IsLabelShown(BaseSpotOverlay::kPeakLabel) ||
+        overlay.IsLabelShown(BaseSpotOverlay::kMatchLabel))
+        (void)m_labelled.insert(&overlay);
+    else
+        (void)m_labelled.erase(&overlay);
     if (index == BaseSpotOverlay::kPeakLabel)
     {
         m_peakLabels += change;

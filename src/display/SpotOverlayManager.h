@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class BaseSpot;
@@ -75,6 +76,8 @@ private:
 /// User-interface thread only.
 class SpotOverlayManager : public NOverlayLayer
 {
+    friend class SelectedSpotsOutliner; // outlines the selected overlays
+
 public:
     using RuntimeClass = TRuntimeClass<SpotOverlayManager, NOverlayLayer>;
     static const NRuntimeInfo s_runtimeInfo;
@@ -180,9 +183,11 @@ public:
                    bool overlapped, bool outlines = true);
     /// The shown labels that meet rect; nothing while no label is shown.
     void DrawLabels(QDrawContext& context, const QRect& rect);
-    /// A label of that index was shown (1) or hidden (-1); the first match label listens to
-    /// the sheet's match table until the last is hidden.
-    void CountLabel(int index, int change);
+    /// A label of that index of overlay was shown (1) or hidden (-1); the first match label
+    /// listens to the sheet's match table until the last is hidden.
+    void CountLabel(BaseSpotOverlay& overlay, int index, int change);
+    /// The overlay goes: it is no longer listed among those with a label.
+    void ForgetLabelled(BaseSpotOverlay& overlay) { m_labelled.erase(&overlay); }
     [[nodiscard]] int GetPeakLabelCount() const { return m_peakLabels; }
     [[nodiscard]] int GetMatchLabelCount() const { return m_matchLabels; }
     [[nodiscard]] bool HasMatchListener() const { return m_matchListener != nullptr; }
@@ -195,6 +200,9 @@ public:
     void OnSelectionChanged();
     /// An overlay's selected bit changed: the selected overlays are listed again when asked.
     void ForgetSelectedOverlays() { m_selectedValid = false; }
+    /// The overlay's selected bit changed: a short list of the selected overlays follows it
+    /// outside batches; else it is listed again when asked.
+    void NoteSelectionFlip(BaseSpotOverlay& overlay, bool selected);
 
     [[nodiscard]] GelPane& GetPane() const { return m_pane; }
     [[nodiscard]] int GetOverlayCount() const { return m_overlays.GetCount(); }
@@ -212,8 +220,8 @@ public:
     /// While the layer draws, the part of the pane that shows the image.
     [[nodiscard]] const std::optional<QRect>& GetDrawImageArea() const { return m_drawImageArea; }
 
-private:
-    /// Fixes the pane's mapping for one draw; a nested draw keeps the outer one.
+    /// While the outermost one lives, the draws share the pane's mapping, fixed at the first
+    /// (the pane holds one over the passes and labels of a repaint).
     class DrawScope
     {
     public:
@@ -224,8 +232,9 @@ private:
 
     private:
         SpotOverlayManager& m_layer;
-        bool m_outer;
     };
+
+private:
 
     /// Repaints the pane while match labels are shown when the match table changes.
     class GroupsIdListener : public NModificationNotifier::Listener
@@ -259,10 +268,13 @@ private:
     [[nodiscard]] int Resolve(int mode) const;
     /// The selected overlays, the first first, listed again after a change.
     const std::vector<BaseSpotOverlay*>& SelectedOverlays() const;
+    /// Within a draw scope, fixes the pane's mapping unless fixed already.
+    void FixDrawMapping();
 
     NDynamicArray<BaseSpotOverlay*> m_overlays; // owned; null where a peak has none
     std::vector<ChargeLink> m_chargeLinks;
     GelPane& m_pane;
+    int m_drawScopes = 0; // draw scopes alive
     std::unique_ptr<GelPaneDrawMapping> m_drawMapping;
     std::optional<QRect> m_drawImageArea;
     int m_mode = kModeOutlined;
@@ -281,9 +293,11 @@ private:
     std::vector<std::uint64_t> m_candidateBits; // scratch of GetCandidates
     std::vector<int> m_pressCandidates;         // scratch of FindPeakNear
     mutable std::vector<BaseSpotOverlay*> m_selected; // valid while m_selectedValid
+    mutable std::vector<int> m_selectedSlots;          // their indices, rising
     mutable bool m_selectedValid = false;
     int m_peakLabels = 0;
     int m_matchLabels = 0;
+    std::unordered_set<BaseSpotOverlay*> m_labelled; // the overlays showing a label
     int m_batchDepth = 0;
     int m_batchRedraws = 0; // overlays that changed in the outermost batch
     bool m_batchSelectionChanged = false;

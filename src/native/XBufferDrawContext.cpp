@@ -6,7 +6,9 @@
 #include "view/GlobalColorTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -99,6 +101,19 @@ const DashPattern* PatternOf(int style)
 }
 
 // Whether the pattern position falls on a dash.
+constexpr int kLongestPeriod = 24;
+using DashMask = std::array<bool, kLongestPeriod>;
+
+/// Fills mask with whether each position of the pattern's period is a dash; answers the period.
+int MaskOf(const DashPattern& pattern, DashMask& mask)
+{
+    int at = 0;
+    for (int i = 0; i < pattern.count; ++i)
+        for (int k = 0; k < pattern.runs[i]; ++k)
+            mask[std::size_t(at++)] = i % 2 == 0;
+    return at;
+}
+
 bool IsDash(const DashPattern& pattern, int position)
 {
     int period = 0;
@@ -416,6 +431,8 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
     const QPoint origin = GetOrigin();
     const DashPattern* pattern = PatternOf(m_pen.style);
     const std::uint32_t color = m_pen.color;
+    DashMask mask{};
+    int period = 0; // the mask is made at the first patterned run
     for (int i = 0; i < count; ++i)
     {
         const QPoint a = runs[i].a + origin;
@@ -458,22 +475,39 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
             }
             continue;
         }
+        // Only the pixels inside the clip, each at its place in the pattern from the run's start.
         const int step = to >= from ? 1 : -1;
-        const int steps = std::abs(to - from) + 1;
-        int run = 0;
-        int phase = 0;
-        for (int k = 0, at = from; k < steps; ++k, at += step)
+        const int first = step > 0 ? low - from : from - high;
+        const int last = step > 0 ? high - from : from - low;
+        if (period == 0)
+            period = MaskOf(*pattern, mask);
+        int phase = first % period;
+        const int start = from + first * step;
+        std::uint32_t* pixel =
+            horizontal ? m_buffer.GetRow(fixed) + start : m_buffer.GetRow(start) + fixed;
+        const std::ptrdiff_t stride =
+            horizontal ? step : std::ptrdiff_t(step) * std::ptrdiff_t(m_buffer.GetWidth());
+        if (m_mode == kModeCopy && m_pen.transparentGaps)
         {
-            const bool dash = run % 2 == 0;
-            if (++phase == pattern->runs[run])
+            // The common dotted line over what is there: the dashes' pixels set.
+            const std::uint32_t value = color & kRgbMask;
+            for (int k = first; k <= last; ++k, pixel += stride)
             {
-                phase = 0;
-                run = run + 1 == pattern->count ? 0 : run + 1;
+                if (mask[std::size_t(phase)])
+                    *pixel = value;
+                if (++phase == period)
+                    phase = 0;
             }
-            if ((!dash && m_pen.transparentGaps) || at < low || at > high)
+            continue;
+        }
+        for (int k = first; k <= last; ++k, pixel += stride)
+        {
+            const bool dash = mask[std::size_t(phase)];
+            if (++phase == period)
+                phase = 0;
+            if (!dash && m_pen.transparentGaps)
                 continue;
-            std::uint32_t& pixel = horizontal ? m_buffer.GetRow(fixed)[at] : m_buffer.GetRow(at)[fixed];
-            Combine(pixel, dash ? color : m_pen.background, m_mode);
+            Combine(*pixel, dash ? color : m_pen.background, m_mode);
         }
     }
 }

@@ -477,6 +477,77 @@ TEST_F(SpotOverlayTest, TheSelectedPeaksFollowSelectionsAndThePeakList)
     EXPECT_TRUE(selected().empty());
 }
 
+TEST_F(SpotOverlayTest, TheSelectedPeaksFollowRandomEditsOfSelectionAndPeaks)
+{
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 60; ++i)
+    {
+        const QPoint at(5 + 3 * i, 10 + 4 * (i % 8));
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1)}));
+    }
+    for (int g = 0; g < 5; ++g)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+            group->AddChild(peaks[std::size_t(10 * g + k)]);
+        peaks.push_back(group);
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto expectListed = [&](int step)
+    {
+        std::vector<BaseSpot*> scanned;
+        for (int i = 0; i < layer.GetOverlayCount(); ++i)
+            if (layer.GetOverlay(i) != nullptr && layer.GetOverlay(i)->IsSelected())
+                scanned.push_back(&layer.GetOverlay(i)->GetSpot());
+        NDynamicArray<BaseSpot*> out;
+        layer.GetSelectedPeaks(out);
+        ASSERT_EQ(std::vector<BaseSpot*>(out.begin(), out.end()), scanned) << "step " << step;
+    };
+    std::mt19937 random(5);
+    const int events[] = {NVisualObject::kSetSelected, NVisualObject::kClearSelected,
+                          NVisualObject::kToggleSelected, NVisualObject::kSetBoth};
+    for (int step = 0; step < 400; ++step)
+    {
+        const int what = int(random() % 40);
+        const int count = layer.GetOverlayCount();
+        if (what == 0)
+        {
+            layer.UnselectAll();
+        }
+        else if (what == 1)
+        {
+            (void)layer.ApplyEventInRegion(QRect(0, 0, 100, 60), false,
+                                           NVisualObject::kSetSelected);
+        }
+        else if (what == 2 && count > 20)
+        {
+            // A free peak goes.
+            BaseSpot& spot = layer.GetOverlay(int(random() % std::uint32_t(count)))->GetSpot();
+            if (spot.GetParent() == nullptr && spot.GetChildren().GetCount() == 0)
+            {
+                NDynamicArray<BaseSpot*> gone;
+                (void)gone.Add(&spot);
+                m_gel->GetSpotsManager()->DeleteSpots(gone);
+            }
+        }
+        else if (what == 3)
+        {
+            const QPoint at(int(random() % 180) + 5, int(random() % 40) + 10);
+            Add(*m_gel, {MakeIsotope(at, {QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1)})});
+        }
+        else
+        {
+            layer.GetOverlay(int(random() % std::uint32_t(count)))
+                ->ChangeState(events[random() % 4]);
+        }
+        expectListed(step);
+    }
+}
+
 TEST_F(SpotOverlayTest, OverlaysStayAtTheirPeaksIndicesAsPeaksComeAndGo)
 {
     std::vector<BaseSpot*> first;
@@ -1002,6 +1073,59 @@ TEST_F(SpotOverlayTest, LabelsSitRightOfThePeakAndTheMatchLabelsListenWhileShown
     overNowhere.ChangeState(NVisualObject::kSetVisible);
     EXPECT_EQ(pane->GetPendingOverlayRect(), withoutLabel);
     EXPECT_EQ(layer.GetPeakLabelCount(), 2);
+}
+
+TEST_F(SpotOverlayTest, OverlappingLabelsAreDrawnTheLastPeakFirstAsPeaksComeAndGo)
+{
+    FixedMetrics metrics;
+    // Forty peaks, a few of them labelled, the labels overlapping one another.
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 40; ++i)
+    {
+        const QPoint at = i % 10 == 3 ? QPoint(20 + i / 2, 30) : QPoint(5 + 4 * i, 50);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1)}));
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 60));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    for (int i = 3; i < 40; i += 10)
+        layer.GetOverlayOf(*peaks[std::size_t(i)])->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    layer.GetOverlayOf(*peaks[13])->SetLabel(BaseSpotOverlay::kMatchLabel, true);
+    // Every overlay's labels, from the last index to the first, or the other way round.
+    const auto byHand = [&](bool lastFirst)
+    {
+        XPixelBuffer buffer(200, 60, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        context.SetFont(SpotOverlayManager::GetLabelFont());
+        const int count = layer.GetOverlayCount();
+        for (int k = 0; k < count; ++k)
+            layer.GetOverlay(lastFirst ? count - 1 - k : k)->DrawLabels(context,
+                                                                        pane->GetLocalBounds());
+        context.ReleaseFont();
+        return buffer.GetPixels();
+    };
+    const auto byLayer = [&]
+    {
+        XPixelBuffer buffer(200, 60, 0);
+        XBufferDrawContext context(buffer, pane.get());
+        layer.DrawLabels(context, pane->GetLocalBounds());
+        return buffer.GetPixels();
+    };
+    ASSERT_NE(byHand(true), byHand(false)) << "the labels overlap";
+    EXPECT_EQ(byLayer(), byHand(true));
+
+    // Peaks added before and deleted among the labelled ones move the indices.
+    NDynamicArray<BaseSpot*> gone;
+    (void)gone.Add(peaks[0]);
+    (void)gone.Add(peaks[23]); // labelled
+    (void)gone.Add(peaks[30]);
+    m_gel->GetSpotsManager()->DeleteSpots(gone);
+    Add(*m_gel, {MakeIsotope(QPoint(24, 30), {QRect(23, 29, 25, 31)})});
+    layer.GetOverlay(layer.GetOverlayCount() - 1)->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    layer.GetOverlayOf(*peaks[3])->SetLabel(BaseSpotOverlay::kPeakLabel, false);
+    EXPECT_EQ(layer.GetPeakLabelCount(), 3);
+    EXPECT_EQ(byLayer(), byHand(true));
 }
 
 TEST_F(SpotOverlayTest, RelatedPeaksAreTheGroupsOfTheSelectedGroupedIsotopes)

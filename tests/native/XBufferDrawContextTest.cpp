@@ -227,11 +227,16 @@ TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
         QColor background;
         int width;
         QPoint origin;
+        int mode = QDrawContext::kModeCopy;
     };
     const RunCase cases[] = {
         {"solid", QDrawContext::kPenSolid, kBlackColor, 1, QPoint(0, 0)},
         {"dotted, transparent gaps", QDrawContext::kPenDot, QColor(0, 0, 0, 1), 1, QPoint(1, 2)},
         {"dashed, opaque gaps", QDrawContext::kPenDashDot, QColor(0, 0, 255), 1, QPoint(-2, 1)},
+        {"dotted, xor", QDrawContext::kPenDot, QColor(0, 0, 0, 1), 1, QPoint(2, -1),
+         QDrawContext::kModeXor},
+        {"dash-dot-dot, opaque gaps, xor", QDrawContext::kPenDashDotDot, QColor(0, 255, 0), 1,
+         QPoint(0, 1), QDrawContext::kModeXor},
         {"wide", QDrawContext::kPenSolid, kBlackColor, 3, QPoint(0, 0)},
     };
     for (const RunCase& c : cases)
@@ -245,6 +250,7 @@ TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
                 context.SetPenRGB(kRedColor, c.width);
             else
                 context.SetStyledPenRGB(kRedColor, c.background, c.style);
+            context.SetRasterMode(c.mode);
         };
         XPixelBuffer expected(40, 40, kGrey);
         XBufferDrawContext lines(expected, nullptr);
