@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/BlockPool.h"
 #include "base/ArrayWithIndexedElements.h"
 #include "base/Listener.h"
 #include "base/QRect.h"
@@ -22,7 +23,9 @@ class NBaseString;
 /// A positioned object on the image of one MS-Run that carries labels. Its container owns it;
 /// observing pointers (Listener::Ptr) to it clear when it goes. Coordinate kNoPosition on an axis
 /// means no position on that axis.
-class Annotation : public Listener::Target, public SelectableAnnotation
+class Annotation : public Listener::Target,
+                   public SelectableAnnotation,
+                   public BlockPooled<Annotation>
 {
 public:
     static constexpr int kNoPosition = -32000;

@@ -8,6 +8,7 @@
 #include "annotation/AnnotationUndo.h"
 #include "annotation/CategoryName.h"
 #include "annotation/OverlayAnnotationManager.h"
+#include "base/LargePages.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
@@ -232,6 +233,8 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
     std::vector<const NString*> row;
     const NString* listed = nullptr; // the name last found in names
     labels.reserve(std::size_t(table.GetRowCount()) * labelColumns.size());
+    // Tens of thousands of records are written next: their pages come in one step.
+    (void)PrepareLargePages(labels.data(), labels.capacity() * sizeof(LabelData));
     for (int r = table.GetRowCount() - 1; r >= 0; --r)
     {
         table.GetRow(r, row);
