@@ -9,7 +9,7 @@ namespace
 {
 constexpr std::size_t kChunkSize = std::size_t(256) << 10; // a power of two: chunks align to it
 constexpr std::size_t kHeaderSize = 64;
-constexpr std::size_t kKeptEmpty = 16; // empty chunks kept: 4 MiB
+constexpr std::size_t kKeptEmpty = 8; // empty chunks kept: 2 MiB
 
 /// kChunkSize bytes aligned to kChunkSize, every page provided; null when refused.
 void* MapChunk()

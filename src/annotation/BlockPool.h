@@ -5,7 +5,7 @@
 
 /// Blocks of one size carved from chunks that the system provides whole, each in one step: the
 /// objects of an import made by the ten thousand neither fault in page by page nor take a heap
-/// call each. Empty chunks serve the next blocks; past 4 MiB of them, a chunk goes back to
+/// call each. Empty chunks serve the next blocks; past 2 MiB of them, a chunk goes back to
 /// the system when its last block is given back. Thread-safe.
 class BlockPool
 {

@@ -203,7 +203,7 @@ OverlayAnnotation::OverlayAnnotation(OverlayAnnotationContainer& container, Anno
     : NOverlay(&container), m_container(container), m_annotation(annotation)
 {
     NVisualObject::ChangeState(kVisibleNotSelected);
-    m_labels.reserve(std::size_t(annotation.GetLabelCount()));
+    m_labels.reserve(std::size_t(std::max(annotation.GetLabelCount(), Annotation::kFewLabels)));
     for (int i = 0; i < annotation.GetLabelCount(); ++i)
         (void)AddLabelOverlay(*annotation.GetLabel(i));
 }

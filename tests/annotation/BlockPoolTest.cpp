@@ -90,9 +90,9 @@ TEST(BlockPool, GivenBlocksServeAgainAndFewEmptyChunksStay)
     for (void* block : again)
         pool.Give(block);
     EXPECT_GT(pool.GetChunkCount(), 0u);
-    EXPECT_LE(pool.GetChunkCount(), 17u);
+    EXPECT_LE(pool.GetChunkCount(), 9u);
     const std::vector<void*> after = TakeFilled(pool, 1000);
-    EXPECT_LE(pool.GetChunkCount(), 17u);
+    EXPECT_LE(pool.GetChunkCount(), 9u);
     for (void* block : after)
         pool.Give(block);
 }
