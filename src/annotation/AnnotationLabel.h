@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/BlockPool.h"
 #include "base/NDynamicArray.h"
 #include "base/NRuntimeInfo.h"
 
@@ -11,7 +12,7 @@ class NString;
 
 /// One label of an annotation: it shows a value of a category of the same MS-Run. Its destructor
 /// takes it out of its annotation and its value's users.
-class AnnotationLabel
+class AnnotationLabel : public BlockPooled<AnnotationLabel>
 {
 public:
     using RuntimeClass = TRuntimeClass<AnnotationLabel>;

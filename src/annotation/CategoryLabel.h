@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/BlockPool.h"
 #include "annotation/LabelLink.h"
 #include "base/NDynamicArray.h"
 #include "base/NHashString.h"
@@ -17,7 +18,7 @@ class QPoint;
 
 /// One distinct label text of a category in one MS-Run, shared by every annotation label that
 /// shows it. It lives while a label uses it and deletes itself when the last one goes.
-class CategoryLabel
+class CategoryLabel : public BlockPooled<CategoryLabel>
 {
 public:
     using RuntimeClass = TRuntimeClass<CategoryLabel>;

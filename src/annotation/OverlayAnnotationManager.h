@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/BlockPool.h"
 #include "base/Listener.h"
 #include "base/NDynamicArray.h"
 #include "display/PaneAnnotationLayer.h"
@@ -81,7 +82,9 @@ struct AnnotationMove
 };
 
 /// The label overlays of one annotation in one pane and its symbol, frame or landmark line.
-class OverlayAnnotation : public NOverlay, public Listener::Target
+class OverlayAnnotation : public NOverlay,
+                          public Listener::Target,
+                          public BlockPooled<OverlayAnnotation>
 {
 public:
     using RuntimeClass = TRuntimeClass<OverlayAnnotation, NOverlay>;
@@ -206,6 +209,7 @@ private:
     bool m_sorting = false;
     bool m_dying = false;
     bool m_layoutPending = false;
+    unsigned char m_sorts = 0; // SortChildren calls, wrapping: tells whether a call sorted
     // What Locate found in the pass of the manager's mapping stamp.
     mutable int m_locatedStamp = -1;
     mutable QRect m_locatedRect;
@@ -216,7 +220,7 @@ private:
 };
 
 /// The box of one label of an annotation in one pane.
-class OverlayAnnotationLabel : public NOverlay
+class OverlayAnnotationLabel : public NOverlay, public BlockPooled<OverlayAnnotationLabel>
 {
 public:
     using RuntimeClass = TRuntimeClass<OverlayAnnotationLabel, NOverlay>;
