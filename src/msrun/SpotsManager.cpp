@@ -667,10 +667,25 @@ void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
     m_indexed = false;
     DropPairsOf(list);
     m_indexValid = false;
-    for (BaseSpot* spot : groups)
-        spot->Delete();
-    for (BaseSpot* spot : others)
-        spot->Delete();
+    // The peaks lie anywhere in memory: each deletion asks for one a few places ahead.
+    const auto deleteAll = [](const NDynamicArray<BaseSpot*>& spots)
+    {
+        constexpr int kAhead = 8;
+        for (int i = 0; i < spots.GetCount(); ++i)
+        {
+            if (i + kAhead < spots.GetCount())
+            {
+                const auto* bytes = reinterpret_cast<const char*>(spots[i + kAhead]);
+                __builtin_prefetch(bytes);
+                __builtin_prefetch(bytes + 64);
+                __builtin_prefetch(bytes + 128);
+                __builtin_prefetch(bytes + 192);
+            }
+            spots[i]->Delete();
+        }
+    };
+    deleteAll(groups);
+    deleteAll(others);
     if (m_gel != nullptr)
         GelHost::Get().PeakLayersChanged(*m_gel, false);
     m_indexed = false;

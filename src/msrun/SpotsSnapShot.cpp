@@ -853,6 +853,23 @@ namespace
 bool s_wholeRunPath = true;
 int s_wholeRunRestores = 0;
 
+/// How many peaks ahead a restore asks for the next peak objects: peaks lie anywhere in
+/// memory, and each is touched whole.
+constexpr int kAhead = 8;
+
+/// Asks for every line of the peak object at spot; a prefetch of null does nothing.
+inline void Prefetch(const BaseSpot* spot)
+{
+    // Written out and unconditional: the compiler drops a loop or a branch that only
+    // prefetches.
+    static_assert(sizeof(Isotope) <= 4 * 64 && sizeof(Charge) <= 4 * 64);
+    const auto* bytes = reinterpret_cast<const char*>(spot);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+    __builtin_prefetch(bytes + 192);
+}
+
 /// A filter of peak objects by address: a peak added is always found, one not added
 /// seldom (then its owner must tell).
 class SpotFilter
@@ -899,8 +916,13 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     if (!m_fullsFirst || m_count == 0 || absent != manager.GetCount())
         return false;
     const int stamp = NextSpotVisitEpoch();
-    for (BaseSpot* spot : manager.GetSpots())
-        spot->SetVisitStamp(stamp);
+    const NDynamicArray<BaseSpot*>& spots = manager.GetSpots();
+    for (int i = 0; i < spots.GetCount(); ++i)
+    {
+        if (i + 4 * kAhead < spots.GetCount())
+            __builtin_prefetch(spots[i + 4 * kAhead]);
+        spots[i]->SetVisitStamp(stamp);
+    }
     SpotFilter present;
     (void)whole.groups.Reserve(absent);
     (void)whole.others.Reserve(absent);
@@ -911,8 +933,12 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     for (int block = int(m_blocks.size()) - 1; block >= 0 && at < absent && taken; --block)
     {
         const int inBlock = ReadBlock(block, states, false);
+        for (int j = inBlock - 1; j >= std::max(0, inBlock - kAhead); --j)
+            Prefetch(states[std::size_t(j)].spot);
         for (int j = inBlock - 1; j >= 0 && at < absent; --j, ++at)
         {
+            if (j >= kAhead)
+                Prefetch(states[std::size_t(j - kAhead)].spot);
             const PeakState& state = states[std::size_t(j)];
             BaseSpot* spot = state.spot;
             // Every peak of the MS-Run once, under its identifier, its owner among them.
@@ -1040,8 +1066,14 @@ void SpotsSnapShot::Restore(Gel& gel)
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
         const int inBlock = ReadBlock(block, states);
+        // The peaks made are touched whole; those found were when their state was taken.
+        for (int j = inBlock - 1; j >= std::max(0, inBlock - kAhead); --j)
+            if (!states[std::size_t(j)].absent)
+                Prefetch(states[std::size_t(j)].spot);
         for (int j = inBlock - 1; j >= 0; --j, ++at)
         {
+            if (j >= kAhead && !states[std::size_t(j - kAhead)].absent)
+                Prefetch(states[std::size_t(j - kAhead)].spot);
             const PeakState& state = states[std::size_t(j)];
             if (state.absent)
             {
