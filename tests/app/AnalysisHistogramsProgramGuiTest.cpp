@@ -308,6 +308,8 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     // No message box but the exit's question.
     for (const std::string& line : program.HookLines())
         if (line.rfind("box ", 0) == 0)
+        {
             EXPECT_EQ(line, "box Do you really want to exit?");
+        }
 }
 

@@ -173,7 +173,9 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
     ASSERT_TRUE(Ask({"menu", "5954"}).has_value());
     ReportState group = Refreshed("MS-Run Analysis Table");
     if (!group.docked)
+    {
         EXPECT_EQ(group.size, "550 300");
+    }
     EXPECT_EQ(group.rows, kFactorMatches);
     EXPECT_EQ(group.choice, "[Value] Relative Ratio Normalized");
     // "Ratio" keeps the selected rows and is recorded once; choosing it again does nothing.
