@@ -18,7 +18,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <mutex>
 
 namespace
 {
@@ -70,34 +69,51 @@ void SortByMz(std::vector<std::unique_ptr<MatchingElt>>& side)
         SortBy(side, [](const MatchingElt& e) { return e.mz; });
 }
 
-/// Blocks of one element each, handed out again once deleted; they come in chunks that stay
-/// for the process (a few megabytes at most for the largest matching).
+/// Blocks of one element each. They come in chunks that stay for the process (a few megabytes
+/// at most for the largest matching) and are handed out in address order, so that a matching's
+/// elements lie in the order it makes them; a deleted block is handed out again first, and once
+/// no block is in use the chunks are handed out from their start again. Each thread has its
+/// own blocks, so no lock is taken per element; a block deleted on another thread joins that
+/// thread's free blocks, which is safe because no chunk is ever released.
 class ElementBlocks
 {
 public:
     /// Never destroyed: elements may be deleted as the process ends.
     static ElementBlocks& Get()
     {
-        static auto* blocks = new ElementBlocks();
+        thread_local auto* blocks = new ElementBlocks();
         return *blocks;
     }
 
     void* Take()
     {
-        std::scoped_lock lock(m_lock);
-        if (m_free == nullptr)
-            Refill();
-        Block* block = m_free;
-        m_free = block->next;
-        return block;
+        ++m_inUse;
+        if (Block* block = m_free)
+        {
+            m_free = block->next;
+            return block;
+        }
+        if (m_used == kChunkBlocks)
+        {
+            ++m_chunk;
+            m_used = 0;
+        }
+        if (m_chunk == m_chunks.size())
+            m_chunks.push_back(std::make_unique<Block[]>(kChunkBlocks));
+        return &m_chunks[m_chunk][m_used++];
     }
 
     void Give(void* element)
     {
         auto* block = static_cast<Block*>(element);
-        std::scoped_lock lock(m_lock);
         block->next = m_free;
         m_free = block;
+        if (--m_inUse == 0)
+        {
+            m_free = nullptr;
+            m_chunk = 0;
+            m_used = 0;
+        }
     }
 
 private:
@@ -108,21 +124,11 @@ private:
     };
     static constexpr std::size_t kChunkBlocks = 4096;
 
-    void Refill()
-    {
-        m_chunks.push_back(std::make_unique<Block[]>(kChunkBlocks));
-        Block* chunk = m_chunks.back().get();
-        // Handed out in address order.
-        for (std::size_t i = kChunkBlocks; i-- > 0;)
-        {
-            chunk[i].next = m_free;
-            m_free = &chunk[i];
-        }
-    }
-
-    std::mutex m_lock;
     Block* m_free = nullptr;
     std::vector<std::unique_ptr<Block[]>> m_chunks;
+    std::size_t m_chunk = 0; // the chunk blocks are handed out from
+    std::size_t m_used = 0;  // blocks of that chunk handed out
+    std::size_t m_inUse = 0;
 };
 
 /// The normalisation slope and offset of gel's peaks.

@@ -283,13 +283,37 @@ double MzOf(const BaseSpot& peak)
 
 /// The isotopes of an MS-Run by column, with their store order, for the 5 x 5 windows of one
 /// envelope completion (peaks it creates are not in the MS-Run yet, so they are never found).
+/// Built at the first search: the MS-Run's peak list does not change before then, and most
+/// completions search nothing.
 class IsotopeColumns
 {
 public:
-    explicit IsotopeColumns(Gel& gel)
+    explicit IsotopeColumns(Gel& gel) : m_gel(gel) {}
+
+    /// The isotopes whose position lies in the window, the last in store order first.
+    void Find(const QRect& window, std::vector<BaseSpot*>& out) const
     {
-        const NDynamicArray<BaseSpot*>& all = gel.GetSpotsManager()->GetSpots();
-        const int width = std::max(gel.GetImageRect().right + 1, 1);
+        if (!m_built)
+            Build();
+        m_found.clear();
+        const int columns = int(m_starts.size()) - 1;
+        for (int x = std::max(window.left, 0); x <= std::min(window.right, columns - 1); ++x)
+            for (int k = m_starts[std::size_t(x)]; k < m_starts[std::size_t(x) + 1]; ++k)
+                if (window.Contains(m_entries[std::size_t(k)].second->GetPosition()))
+                    m_found.push_back(m_entries[std::size_t(k)]);
+        std::sort(m_found.begin(), m_found.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        out.clear();
+        for (const auto& entry : m_found)
+            out.push_back(entry.second);
+    }
+
+private:
+    void Build() const
+    {
+        m_built = true;
+        const NDynamicArray<BaseSpot*>& all = m_gel.GetSpotsManager()->GetSpots();
+        const int width = std::max(m_gel.GetImageRect().right + 1, 1);
         // Counted per column, then placed in store order: column x holds
         // m_entries[m_starts[x]] .. m_entries[m_starts[x + 1] - 1].
         std::vector<int> columns;
@@ -315,25 +339,10 @@ public:
                 m_entries[std::size_t(next[std::size_t(x)]++)] = {i, all[i]};
     }
 
-    /// The isotopes whose position lies in the window, the last in store order first.
-    void Find(const QRect& window, std::vector<BaseSpot*>& out) const
-    {
-        m_found.clear();
-        const int columns = int(m_starts.size()) - 1;
-        for (int x = std::max(window.left, 0); x <= std::min(window.right, columns - 1); ++x)
-            for (int k = m_starts[std::size_t(x)]; k < m_starts[std::size_t(x) + 1]; ++k)
-                if (window.Contains(m_entries[std::size_t(k)].second->GetPosition()))
-                    m_found.push_back(m_entries[std::size_t(k)]);
-        std::sort(m_found.begin(), m_found.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
-        out.clear();
-        for (const auto& entry : m_found)
-            out.push_back(entry.second);
-    }
-
-private:
-    std::vector<int> m_starts;
-    std::vector<std::pair<int, BaseSpot*>> m_entries;
+    Gel& m_gel;
+    mutable bool m_built = false;
+    mutable std::vector<int> m_starts;
+    mutable std::vector<std::pair<int, BaseSpot*>> m_entries;
     mutable std::vector<std::pair<int, BaseSpot*>> m_found;
 };
 
