@@ -234,12 +234,16 @@ void MatchingState::FindCandidates(double dm, double dt)
     };
     const auto gather = [](std::vector<std::unique_ptr<MatchingElt>>& side)
     {
+        // Charges are read before the sort, while the elements and their peaks lie in the
+        // order they were made in.
+        for (const auto& e : side)
+            e->charge = GroupCharge(*e->peak);
         SortByMz(side);
         std::vector<Point> points;
         points.reserve(side.size());
         for (const auto& e : side)
             if (e->HasPosition())
-                points.push_back({e->mz, e->rt, GroupCharge(*e->peak), e.get()});
+                points.push_back({e->mz, e->rt, e->charge, e.get()});
         return points;
     };
     const std::vector<Point> refs = gather(referenceElements);

@@ -83,6 +83,7 @@ struct MatchingElt
     double mz = 0.0;
     double rt = 0.0;
     float intensity = 0.0f;
+    int charge = 0; // of the peak's group as the candidate search found it (0: none)
 };
 
 /// The working state of one matching.

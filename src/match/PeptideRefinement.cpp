@@ -165,9 +165,12 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
     view.index.Reset(elements.size() / 2);
     view.maps.reserve(elements.size());
-    // The elements lie in intensity order, their peaks anywhere in memory: both are fetched
-    // some steps ahead (a peak's kind and group sit with its children).
+    // The elements lie in intensity order, their peaks anywhere in memory: the element, its
+    // peak (a peak's kind and group sit with its children) and the peak's group with its
+    // member list are fetched some steps ahead, each once the step before has arrived.
     constexpr int kAhead = 8;
+    constexpr int kGroupAhead = 4;
+    constexpr int kMembersAhead = 2;
     for (int e = int(elements.size()) - 1; e >= 0; --e)
     {
         if (e >= 2 * kAhead)
@@ -177,6 +180,16 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
             const BaseSpot* ahead = elements[std::size_t(e - kAhead)]->peak;
             __builtin_prefetch(ahead);
             __builtin_prefetch(&ahead->GetChildren());
+        }
+        if (e >= kGroupAhead)
+            if (const BaseSpot* group = elements[std::size_t(e - kGroupAhead)]->peak->GetParent())
+                __builtin_prefetch(&group->GetChildren());
+        if (e >= kMembersAhead)
+        {
+            const BaseSpot* ahead = elements[std::size_t(e - kMembersAhead)]->peak;
+            const BaseSpot* group = ahead->GetParent() != nullptr ? ahead->GetParent() : ahead;
+            if (group->GetChildren().GetCount() > 0)
+                __builtin_prefetch(&group->GetChildren()[0]);
         }
         BaseSpot* peak = elements[std::size_t(e)]->peak;
         const int kind = peak->GetKind();
@@ -206,6 +219,53 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
         if (position >= 0 && position < view.mapStarts[std::size_t(p) + 1] - start)
             view.maps[std::size_t(start + position)] = e;
     }
+}
+
+/// Fetches, for peptide p of view, one step of the chain its isotopes' partner votes follow:
+/// the elements (stage 0), their partners (1), the partners' peaks (2), the peaks' groups (3).
+/// A loop over the peptides calls stage s for the peptide 4 - s steps ahead, so each stage
+/// finds the one before it arrived.
+void FetchPartnerChain(const PeptideView& view, const Side& side, int p, int stage)
+{
+    for (const int f : view.Map(p))
+    {
+        if (f < 0)
+            continue;
+        const MatchingElt* e = side[std::size_t(f)].get();
+        if (stage == 0)
+        {
+            __builtin_prefetch(e);
+            continue;
+        }
+        const MatchingElt* partner = e->partner;
+        if (partner == nullptr)
+            continue;
+        if (stage == 1)
+        {
+            __builtin_prefetch(partner);
+            continue;
+        }
+        const BaseSpot* peak = partner->peak;
+        if (stage == 2)
+        {
+            __builtin_prefetch(peak);
+            __builtin_prefetch(&peak->GetChildren());
+        }
+        else if (const BaseSpot* group = peak->GetParent())
+        {
+            __builtin_prefetch(&group->GetChildren());
+        }
+    }
+}
+
+/// The fetches of FetchPartnerChain due before peptide p of a loop over view's peptides from
+/// the last.
+void FetchAhead(const PeptideView& view, const Side& side, int p)
+{
+    constexpr int kStages = 4;
+    for (int stage = 0; stage < kStages; ++stage)
+        if (const int q = p - (kStages - stage); q >= 0)
+            FetchPartnerChain(view, side, q, stage);
 }
 
 struct BestPartner
@@ -410,6 +470,7 @@ void RealignPeptideIsotopes(Side& a, Side& b, const PeptideView& viewA, const Pe
     std::vector<Charge*> partners;
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
+        FetchAhead(viewA, a, p);
         Charge& peptide = *viewA.peptides[std::size_t(p)];
         const std::span<const int> map = viewA.Map(p);
         const BestPartner best = FindBestPartnerPeptide(peptide, map, a, &partners);
@@ -563,6 +624,7 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB,
     std::vector<MatchingElt*> partners;
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
+        FetchAhead(viewA, a, p);
         Charge& peptide = *viewA.peptides[std::size_t(p)];
         const std::span<const int> map = viewA.Map(p);
         const int own = viewA.ownElements[std::size_t(p)];
