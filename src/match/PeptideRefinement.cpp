@@ -191,8 +191,12 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
             if (group->GetChildren().GetCount() > 0)
                 __builtin_prefetch(&group->GetChildren()[0]);
         }
-        BaseSpot* peak = elements[std::size_t(e)]->peak;
+        MatchingElt& element = *elements[std::size_t(e)];
+        BaseSpot* peak = element.peak;
         const int kind = peak->GetKind();
+        element.group = nullptr;
+        element.charge = 0;
+        element.position = -1;
         if (kind != BaseSpot::kCharge && kind != BaseSpot::kGroupedIsotope)
             continue;
         auto* group = static_cast<Charge*>(kind == BaseSpot::kCharge ? peak : peak->GetParent());
@@ -215,6 +219,9 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
             continue;
         }
         const int position = members.IndexOf(peak);
+        element.group = group;
+        element.charge = group->GetCharge();
+        element.position = position;
         const int start = view.mapStarts[std::size_t(p)];
         if (position >= 0 && position < view.mapStarts[std::size_t(p) + 1] - start)
             view.maps[std::size_t(start + position)] = e;
@@ -276,7 +283,8 @@ struct BestPartner
 };
 
 /// The group of the partners of peptide's isotopes that most of them lie in (charge equal to
-/// peptide's); partners, when given, receives the partner group per isotope position.
+/// peptide's); partners, when given, receives the partner group per isotope position. The
+/// partners' groups are those their side's view read: no group may change since.
 BestPartner FindBestPartnerPeptide(const Charge& peptide, std::span<const int> map,
                                    const Side& side, std::vector<Charge*>* partners = nullptr)
 {
@@ -290,19 +298,20 @@ BestPartner FindBestPartnerPeptide(const Charge& peptide, std::span<const int> m
         if (map[i] < 0)
             continue;
         const MatchingElt* partner = side[std::size_t(map[i])]->partner;
-        if (partner == nullptr || partner->peak->GetKind() != BaseSpot::kGroupedIsotope)
+        // Only grouped isotopes have a group in their element.
+        if (partner == nullptr || partner->group == nullptr)
             continue;
-        // A grouped isotope's parent is a charge (see GroupOf).
-        Charge* q = static_cast<Charge*>(partner->peak->GetParent());
-        assert(q->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
-        if (q->GetCharge() == peptide.GetCharge())
+        Charge* q = partner->group;
+        assert(partner->peak->GetParent() == q && q->GetChildren().IndexOf(partner->peak) ==
+                                                      partner->position);
+        if (partner->charge == peptide.GetCharge())
         {
             const int vote = 1 + int(std::count(seen.begin(), seen.begin() + long(i), q));
             if (vote > best.votes)
             {
                 best.group = q;
                 best.votes = vote;
-                best.offset = int(i) - q->GetChildren().IndexOf(partner->peak);
+                best.offset = int(i) - partner->position;
             }
         }
         seen[i] = q;
