@@ -302,8 +302,8 @@ BestPartner FindBestPartnerPeptide(const Charge& peptide, std::span<const int> m
         if (partner == nullptr || partner->group == nullptr)
             continue;
         Charge* q = partner->group;
-        assert(partner->peak->GetParent() == q && q->GetChildren().IndexOf(partner->peak) ==
-                                                      partner->position);
+        assert(partner->peak->GetParent() == q &&
+               q->GetChildren().IndexOf(partner->peak) == partner->position);
         if (partner->charge == peptide.GetCharge())
         {
             const int vote = 1 + int(std::count(seen.begin(), seen.begin() + long(i), q));
