@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 
 namespace
 {
@@ -73,8 +74,9 @@ void SortByMz(std::vector<std::unique_ptr<MatchingElt>>& side)
 /// at most for the largest matching) and are handed out in address order, so that a matching's
 /// elements lie in the order it makes them; a deleted block is handed out again first, and once
 /// no block is in use the chunks are handed out from their start again. Each thread has its
-/// own blocks, so no lock is taken per element; a block deleted on another thread joins that
-/// thread's free blocks, which is safe because no chunk is ever released.
+/// own blocks, so no lock is taken per element. A block deleted on another thread is never
+/// handed out again (no chunk is ever released); its thread then keeps reusing deleted blocks
+/// without starting its chunks over.
 class ElementBlocks
 {
 public:
@@ -106,6 +108,8 @@ public:
     void Give(void* element)
     {
         auto* block = static_cast<Block*>(element);
+        if (!Owns(block))
+            return;
         block->next = m_free;
         m_free = block;
         if (--m_inUse == 0)
@@ -123,6 +127,15 @@ private:
         alignas(MatchingElt) std::byte bytes[sizeof(MatchingElt)];
     };
     static constexpr std::size_t kChunkBlocks = 4096;
+
+    [[nodiscard]] bool Owns(const Block* block) const
+    {
+        for (const std::unique_ptr<Block[]>& chunk : m_chunks)
+            if (std::less_equal<>()(chunk.get(), block) &&
+                std::less<>()(block, chunk.get() + kChunkBlocks))
+                return true;
+        return false;
+    }
 
     Block* m_free = nullptr;
     std::vector<std::unique_ptr<Block[]>> m_chunks;
