@@ -18,7 +18,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <mutex>
+#include <functional>
 
 namespace
 {
@@ -70,34 +70,54 @@ void SortByMz(std::vector<std::unique_ptr<MatchingElt>>& side)
         SortBy(side, [](const MatchingElt& e) { return e.mz; });
 }
 
-/// Blocks of one element each, handed out again once deleted; they come in chunks that stay
-/// for the process (a few megabytes at most for the largest matching).
+/// Blocks of one element each. They come in chunks that stay for the process (a few megabytes
+/// at most for the largest matching) and are handed out in address order, so that a matching's
+/// elements lie in the order it makes them; a deleted block is handed out again first, and once
+/// no block is in use the chunks are handed out from their start again. Each thread has its
+/// own blocks, so no lock is taken per element. A block deleted on another thread is never
+/// handed out again (no chunk is ever released); its thread then keeps reusing deleted blocks
+/// without starting its chunks over.
 class ElementBlocks
 {
 public:
     /// Never destroyed: elements may be deleted as the process ends.
     static ElementBlocks& Get()
     {
-        static auto* blocks = new ElementBlocks();
+        thread_local auto* blocks = new ElementBlocks();
         return *blocks;
     }
 
     void* Take()
     {
-        std::scoped_lock lock(m_lock);
-        if (m_free == nullptr)
-            Refill();
-        Block* block = m_free;
-        m_free = block->next;
-        return block;
+        ++m_inUse;
+        if (Block* block = m_free)
+        {
+            m_free = block->next;
+            return block;
+        }
+        if (m_used == kChunkBlocks)
+        {
+            ++m_chunk;
+            m_used = 0;
+        }
+        if (m_chunk == m_chunks.size())
+            m_chunks.push_back(std::make_unique<Block[]>(kChunkBlocks));
+        return &m_chunks[m_chunk][m_used++];
     }
 
     void Give(void* element)
     {
         auto* block = static_cast<Block*>(element);
-        std::scoped_lock lock(m_lock);
+        if (!Owns(block))
+            return;
         block->next = m_free;
         m_free = block;
+        if (--m_inUse == 0)
+        {
+            m_free = nullptr;
+            m_chunk = 0;
+            m_used = 0;
+        }
     }
 
 private:
@@ -108,21 +128,20 @@ private:
     };
     static constexpr std::size_t kChunkBlocks = 4096;
 
-    void Refill()
+    [[nodiscard]] bool Owns(const Block* block) const
     {
-        m_chunks.push_back(std::make_unique<Block[]>(kChunkBlocks));
-        Block* chunk = m_chunks.back().get();
-        // Handed out in address order.
-        for (std::size_t i = kChunkBlocks; i-- > 0;)
-        {
-            chunk[i].next = m_free;
-            m_free = &chunk[i];
-        }
+        for (const std::unique_ptr<Block[]>& chunk : m_chunks)
+            if (std::less_equal<>()(chunk.get(), block) &&
+                std::less<>()(block, chunk.get() + kChunkBlocks))
+                return true;
+        return false;
     }
 
-    std::mutex m_lock;
     Block* m_free = nullptr;
     std::vector<std::unique_ptr<Block[]>> m_chunks;
+    std::size_t m_chunk = 0; // the chunk blocks are handed out from
+    std::size_t m_used = 0;  // blocks of that chunk handed out
+    std::size_t m_inUse = 0;
 };
 
 /// The normalisation slope and offset of gel's peaks.
@@ -228,12 +247,16 @@ void MatchingState::FindCandidates(double dm, double dt)
     };
     const auto gather = [](std::vector<std::unique_ptr<MatchingElt>>& side)
     {
+        // Charges are read before the sort, while the elements and their peaks lie in the
+        // order they were made in.
+        for (const auto& e : side)
+            e->charge = GroupCharge(*e->peak);
         SortByMz(side);
         std::vector<Point> points;
         points.reserve(side.size());
         for (const auto& e : side)
             if (e->HasPosition())
-                points.push_back({e->mz, e->rt, GroupCharge(*e->peak), e.get()});
+                points.push_back({e->mz, e->rt, e->charge, e.get()});
         return points;
     };
     const std::vector<Point> refs = gather(referenceElements);

@@ -16,6 +16,7 @@ class AllSpotsUndo;
 class BasePairTable;
 class BaseMapping;
 class BaseSpot;
+class Charge;
 class Gel;
 class NCmd;
 class NPopulation;
@@ -83,6 +84,12 @@ struct MatchingElt
     double mz = 0.0;
     double rt = 0.0;
     float intensity = 0.0f;
+    /// As the candidate search or the last peptide view of the element's side read them: the
+    /// charge of a grouped isotope's group (0 otherwise), that group (null otherwise; set by
+    /// the views only) and the peak's place among its members.
+    int charge = 0;
+    int position = -1;
+    Charge* group = nullptr;
 };
 
 /// The working state of one matching.

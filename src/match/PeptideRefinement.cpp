@@ -165,9 +165,12 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
     view.index.Reset(elements.size() / 2);
     view.maps.reserve(elements.size());
-    // The elements lie in intensity order, their peaks anywhere in memory: both are fetched
-    // some steps ahead (a peak's kind and group sit with its children).
+    // The elements lie in intensity order, their peaks anywhere in memory: the element, its
+    // peak (a peak's kind and group sit with its children) and the peak's group with its
+    // member list are fetched some steps ahead, each once the step before has arrived.
     constexpr int kAhead = 8;
+    constexpr int kGroupAhead = 4;
+    constexpr int kMembersAhead = 2;
     for (int e = int(elements.size()) - 1; e >= 0; --e)
     {
         if (e >= 2 * kAhead)
@@ -178,8 +181,22 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
             __builtin_prefetch(ahead);
             __builtin_prefetch(&ahead->GetChildren());
         }
-        BaseSpot* peak = elements[std::size_t(e)]->peak;
+        if (e >= kGroupAhead)
+            if (const BaseSpot* group = elements[std::size_t(e - kGroupAhead)]->peak->GetParent())
+                __builtin_prefetch(&group->GetChildren());
+        if (e >= kMembersAhead)
+        {
+            const BaseSpot* ahead = elements[std::size_t(e - kMembersAhead)]->peak;
+            const BaseSpot* group = ahead->GetParent() != nullptr ? ahead->GetParent() : ahead;
+            if (group->GetChildren().GetCount() > 0)
+                __builtin_prefetch(&group->GetChildren()[0]);
+        }
+        MatchingElt& element = *elements[std::size_t(e)];
+        BaseSpot* peak = element.peak;
         const int kind = peak->GetKind();
+        element.group = nullptr;
+        element.charge = 0;
+        element.position = -1;
         if (kind != BaseSpot::kCharge && kind != BaseSpot::kGroupedIsotope)
             continue;
         auto* group = static_cast<Charge*>(kind == BaseSpot::kCharge ? peak : peak->GetParent());
@@ -202,10 +219,60 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
             continue;
         }
         const int position = members.IndexOf(peak);
+        element.group = group;
+        element.charge = group->GetCharge();
+        element.position = position;
         const int start = view.mapStarts[std::size_t(p)];
         if (position >= 0 && position < view.mapStarts[std::size_t(p) + 1] - start)
             view.maps[std::size_t(start + position)] = e;
     }
+}
+
+/// Fetches, for peptide p of view, one step of the chain its isotopes' partner votes follow:
+/// the elements (stage 0), their partners (1), the partners' peaks (2), the peaks' groups (3).
+/// A loop over the peptides calls stage s for the peptide 4 - s steps ahead, so each stage
+/// finds the one before it arrived.
+void FetchPartnerChain(const PeptideView& view, const Side& side, int p, int stage)
+{
+    for (const int f : view.Map(p))
+    {
+        if (f < 0)
+            continue;
+        const MatchingElt* e = side[std::size_t(f)].get();
+        if (stage == 0)
+        {
+            __builtin_prefetch(e);
+            continue;
+        }
+        const MatchingElt* partner = e->partner;
+        if (partner == nullptr)
+            continue;
+        if (stage == 1)
+        {
+            __builtin_prefetch(partner);
+            continue;
+        }
+        const BaseSpot* peak = partner->peak;
+        if (stage == 2)
+        {
+            __builtin_prefetch(peak);
+            __builtin_prefetch(&peak->GetChildren());
+        }
+        else if (const BaseSpot* group = peak->GetParent())
+        {
+            __builtin_prefetch(&group->GetChildren());
+        }
+    }
+}
+
+/// The fetches of FetchPartnerChain due before peptide p of a loop over view's peptides from
+/// the last.
+void FetchAhead(const PeptideView& view, const Side& side, int p)
+{
+    constexpr int kStages = 4;
+    for (int stage = 0; stage < kStages; ++stage)
+        if (const int q = p - (kStages - stage); q >= 0)
+            FetchPartnerChain(view, side, q, stage);
 }
 
 struct BestPartner
@@ -216,7 +283,8 @@ struct BestPartner
 };
 
 /// The group of the partners of peptide's isotopes that most of them lie in (charge equal to
-/// peptide's); partners, when given, receives the partner group per isotope position.
+/// peptide's); partners, when given, receives the partner group per isotope position. The
+/// partners' groups are those their side's view read: no group may change since.
 BestPartner FindBestPartnerPeptide(const Charge& peptide, std::span<const int> map,
                                    const Side& side, std::vector<Charge*>* partners = nullptr)
 {
@@ -230,19 +298,20 @@ BestPartner FindBestPartnerPeptide(const Charge& peptide, std::span<const int> m
         if (map[i] < 0)
             continue;
         const MatchingElt* partner = side[std::size_t(map[i])]->partner;
-        if (partner == nullptr || partner->peak->GetKind() != BaseSpot::kGroupedIsotope)
+        // Only grouped isotopes have a group in their element.
+        if (partner == nullptr || partner->group == nullptr)
             continue;
-        // A grouped isotope's parent is a charge (see GroupOf).
-        Charge* q = static_cast<Charge*>(partner->peak->GetParent());
-        assert(q->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
-        if (q->GetCharge() == peptide.GetCharge())
+        Charge* q = partner->group;
+        assert(partner->peak->GetParent() == q &&
+               q->GetChildren().IndexOf(partner->peak) == partner->position);
+        if (partner->charge == peptide.GetCharge())
         {
             const int vote = 1 + int(std::count(seen.begin(), seen.begin() + long(i), q));
             if (vote > best.votes)
             {
                 best.group = q;
                 best.votes = vote;
-                best.offset = int(i) - q->GetChildren().IndexOf(partner->peak);
+                best.offset = int(i) - partner->position;
             }
         }
         seen[i] = q;
@@ -283,13 +352,37 @@ double MzOf(const BaseSpot& peak)
 
 /// The isotopes of an MS-Run by column, with their store order, for the 5 x 5 windows of one
 /// envelope completion (peaks it creates are not in the MS-Run yet, so they are never found).
+/// Built at the first search: the MS-Run's peak list does not change before then, and most
+/// completions search nothing.
 class IsotopeColumns
 {
 public:
-    explicit IsotopeColumns(Gel& gel)
+    explicit IsotopeColumns(Gel& gel) : m_gel(gel) {}
+
+    /// The isotopes whose position lies in the window, the last in store order first.
+    void Find(const QRect& window, std::vector<BaseSpot*>& out) const
     {
-        const NDynamicArray<BaseSpot*>& all = gel.GetSpotsManager()->GetSpots();
-        const int width = std::max(gel.GetImageRect().right + 1, 1);
+        if (!m_built)
+            Build();
+        m_found.clear();
+        const int columns = int(m_starts.size()) - 1;
+        for (int x = std::max(window.left, 0); x <= std::min(window.right, columns - 1); ++x)
+            for (int k = m_starts[std::size_t(x)]; k < m_starts[std::size_t(x) + 1]; ++k)
+                if (window.Contains(m_entries[std::size_t(k)].second->GetPosition()))
+                    m_found.push_back(m_entries[std::size_t(k)]);
+        std::sort(m_found.begin(), m_found.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        out.clear();
+        for (const auto& entry : m_found)
+            out.push_back(entry.second);
+    }
+
+private:
+    void Build() const
+    {
+        m_built = true;
+        const NDynamicArray<BaseSpot*>& all = m_gel.GetSpotsManager()->GetSpots();
+        const int width = std::max(m_gel.GetImageRect().right + 1, 1);
         // Counted per column, then placed in store order: column x holds
         // m_entries[m_starts[x]] .. m_entries[m_starts[x + 1] - 1].
         std::vector<int> columns;
@@ -315,25 +408,10 @@ public:
                 m_entries[std::size_t(next[std::size_t(x)]++)] = {i, all[i]};
     }
 
-    /// The isotopes whose position lies in the window, the last in store order first.
-    void Find(const QRect& window, std::vector<BaseSpot*>& out) const
-    {
-        m_found.clear();
-        const int columns = int(m_starts.size()) - 1;
-        for (int x = std::max(window.left, 0); x <= std::min(window.right, columns - 1); ++x)
-            for (int k = m_starts[std::size_t(x)]; k < m_starts[std::size_t(x) + 1]; ++k)
-                if (window.Contains(m_entries[std::size_t(k)].second->GetPosition()))
-                    m_found.push_back(m_entries[std::size_t(k)]);
-        std::sort(m_found.begin(), m_found.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
-        out.clear();
-        for (const auto& entry : m_found)
-            out.push_back(entry.second);
-    }
-
-private:
-    std::vector<int> m_starts;
-    std::vector<std::pair<int, BaseSpot*>> m_entries;
+    Gel& m_gel;
+    mutable bool m_built = false;
+    mutable std::vector<int> m_starts;
+    mutable std::vector<std::pair<int, BaseSpot*>> m_entries;
     mutable std::vector<std::pair<int, BaseSpot*>> m_found;
 };
 
@@ -401,6 +479,7 @@ void RealignPeptideIsotopes(Side& a, Side& b, const PeptideView& viewA, const Pe
     std::vector<Charge*> partners;
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
+        FetchAhead(viewA, a, p);
         Charge& peptide = *viewA.peptides[std::size_t(p)];
         const std::span<const int> map = viewA.Map(p);
         const BestPartner best = FindBestPartnerPeptide(peptide, map, a, &partners);
@@ -554,6 +633,7 @@ void PeptideRefiner::MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB,
     std::vector<MatchingElt*> partners;
     for (int p = int(viewA.peptides.size()) - 1; p >= 0; --p)
     {
+        FetchAhead(viewA, a, p);
         Charge& peptide = *viewA.peptides[std::size_t(p)];
         const std::span<const int> map = viewA.Map(p);
         const int own = viewA.ownElements[std::size_t(p)];

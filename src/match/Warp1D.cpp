@@ -23,10 +23,22 @@ struct SortSite
     int second;
 };
 
+// std::round of an entry, without a library call for entries below kEntryLimit.
+double RoundEntryValue(float entry)
+{
+    const double value = double(entry);
+    if (!(std::fabs(value) < kEntryLimit))
+        return std::round(value);
+    // Truncation and the fraction are exact in this range.
+    const double whole = double(static_cast<long long>(value));
+    const double fraction = value - whole;
+    return fraction >= 0.5 ? whole + 1.0 : fraction <= -0.5 ? whole - 1.0 : whole;
+}
+
 // The index of a table entry, half away from zero; false for an entry that is no index.
 bool EntryToIndex(float entry, int& index)
 {
-    const double rounded = std::round(double(entry));
+    const double rounded = RoundEntryValue(entry);
     if (!(std::fabs(rounded) < kEntryLimit))
         return false;
     index = static_cast<int>(rounded);
@@ -108,12 +120,16 @@ bool InvertTable(const NVector<float>& f, int n, NVector<float>& g)
         return false;
     std::fill(g.GetElements() - left, g.GetElements() + n + right, 0.0f);
 
+    // Each entry is rounded once: the lower end of one step is the upper end of the next.
+    int upper = lastIndex > firstIndex ? RoundEntry(f[lastIndex]) : 0;
     for (int i = lastIndex; i > firstIndex; --i)
     {
-        const int hi = std::min(RoundEntry(f[i]), n + right - 1);
-        const int lo = std::max(RoundEntry(f[i - 1]), -left - 1);
+        const int lower = RoundEntry(f[i - 1]);
+        const int hi = std::min(upper, n + right - 1);
+        const int lo = std::max(lower, -left - 1);
         for (int j = hi; j > lo; --j)
             g[j] = float(i);
+        upper = lower;
     }
     const int k = RoundEntry(f[firstIndex]);
     if (k >= -left && k < n + right)

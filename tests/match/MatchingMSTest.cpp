@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -183,6 +184,30 @@ TEST(MatchingMS, CandidatesAndGreedyPairs)
         MatcherWorld world(c.reference, c.run);
         EXPECT_EQ(world.Match(3.0, 30.0), c.pairs);
     }
+}
+
+TEST(MatchingMS, AnElementDeletedOnAnotherThreadLeavesThatThreadsBlocksApart)
+{
+    constexpr std::size_t kSize = sizeof(MatchingElt);
+    void* made = MatchingElt::operator new(kSize);
+    void* again = nullptr;
+    void* kept = nullptr;
+    std::thread([&]
+                {
+                    MatchingElt::operator delete(made, kSize);
+                    void* first = MatchingElt::operator new(kSize);
+                    kept = MatchingElt::operator new(kSize);
+                    void* third = MatchingElt::operator new(kSize);
+                    MatchingElt::operator delete(third, kSize);
+                    MatchingElt::operator delete(first, kSize);
+                    // kept is still in use: no block handed out now may be it.
+                    again = MatchingElt::operator new(kSize);
+                    MatchingElt::operator delete(again, kSize);
+                    MatchingElt::operator delete(kept, kSize);
+                })
+        .join();
+    EXPECT_NE(again, kept);
+    EXPECT_NE(again, made);
 }
 
 TEST(MatchingMS, ScoresOfZeroSumsCountZero)

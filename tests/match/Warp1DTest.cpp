@@ -326,6 +326,27 @@ INSTANTIATE_TEST_SUITE_P(
         ResampleCase{"HalfRowTowardsOutside", {1}, {12.5, 20}, {{600}, {0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Warp1D, MapRoundsEntriesHalfAwayFromZero)
+{
+    // Entries that are no whole numbers, halves, the floats next to halves, and the ends of
+    // the int range.
+    const std::vector<float> entries = {-2.5f, -1.5f, -0.5f, -0.49999997f, -0.0f, 0.49999997f, 0.5f,
+                                        0.50000006f, 1.5f, 2.5f, 2.4999998f, 7.75f, -7.25f,
+                                        8388607.5f, -8388607.5f, 2147483520.0f, -2147483520.0f,
+                                        2147483648.0f, -2147483648.0f, 3e9f};
+    Warp1D warp;
+    SetTable(warp.GetXTable(), entries);
+    SetTable(warp.GetYTable(), {0});
+    for (int i = 0; i < int(entries.size()); ++i)
+    {
+        const double rounded = std::round(double(entries[std::size_t(i)]));
+        const int expected = std::fabs(rounded) < 2147483647.0 ? int(rounded) : kNoPixel;
+        QPoint out;
+        warp.Map(QPoint(i, 0), out);
+        EXPECT_EQ(out.x, expected) << entries[std::size_t(i)];
+    }
+}
+
 TEST(Warp1D, NonFiniteEntriesReadZeroAndMapNowhere)
 {
     Warp1D warp;
