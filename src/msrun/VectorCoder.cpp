@@ -900,8 +900,11 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         span.end = below > 0 ? blocks[below - 1]
                    : level > 0 ? entry[m_indexLastSlots[std::size_t(level) - 1]]
                                : rowBits;
+        // The pairs right of b are decoded only to reach b: they need their coarse values
+        // (which set their codes' form) but not the one right of them, which only the top
+        // pair's prediction reads.
         f = std::max(0, a - 1);
-        t = std::min(c - 1, k + 1);
+        t = k == b ? std::min(c - 1, k + 1) : k;
     }
     Span& coarse = spans[std::size_t(m_levelCount)];
     const int coarseShift = std::countr_zero(unsigned(m_coarseIndexStep));
