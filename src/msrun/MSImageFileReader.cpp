@@ -34,9 +34,10 @@ constexpr int kIndexedMargin = 1;
 constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
 constexpr std::int64_t kFileBytesBefore = std::int64_t(128) << 10;
 /// Reads of this pyramid level or above need too few of the rows in their part of the file to
-/// read them together; so do reads of fewer rows, whose rows are often kept decoded already.
+/// read them together; so do reads of fewer rows. A peak-sized read of some tens of rows takes
+/// them together: one read of the file costs more than copying a few tens of KB (measured).
 constexpr int kFileBytesLevels = 2;
-constexpr int kFileBytesRows = 64;
+constexpr int kFileBytesRows = 8;
 
 std::mutex& RowIndexListenerLock()
 {
