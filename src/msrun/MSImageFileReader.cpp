@@ -34,10 +34,10 @@ constexpr int kIndexedMargin = 1;
 constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
 constexpr std::int64_t kFileBytesBefore = std::int64_t(128) << 10;
 /// Reads of this pyramid level or above need too few of the rows in their part of the file to
-/// read them together; so do reads of fewer rows. A read of fewer than kFileBytesRows rows
-/// takes them together only where their part of the file holds at most kFileBytesPerRow bytes
-/// a row: one read of the file costs about as much as copying 4 KB (measured), and the bytes
-/// of short rows lie close together.
+/// read them together; so do reads of fewer than kFileBytesFewestRows rows. A read of fewer
+/// than kFileBytesRows rows takes them together only where their part of the file holds at
+/// most kFileBytesPerRow bytes a row: one read of the file costs about as much as copying 4 KB
+/// (measured), and the bytes of short rows lie close together.
 constexpr int kFileBytesLevels = 2;
 constexpr int kFileBytesRows = 64;
 constexpr int kFileBytesFewestRows = 8;
