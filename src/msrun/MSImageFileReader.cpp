@@ -34,9 +34,14 @@ constexpr int kIndexedMargin = 1;
 constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
 constexpr std::int64_t kFileBytesBefore = std::int64_t(128) << 10;
 /// Reads of this pyramid level or above need too few of the rows in their part of the file to
-/// read them together; so do reads of fewer rows, whose rows are often kept decoded already.
+/// read them together; so do reads of fewer than kFileBytesFewestRows rows. A read of fewer
+/// than kFileBytesRows rows takes them together only where their part of the file holds at
+/// most kFileBytesPerRow bytes a row: one read of the file costs about as much as copying 4 KB
+/// (measured), and the bytes of short rows lie close together.
 constexpr int kFileBytesLevels = 2;
 constexpr int kFileBytesRows = 64;
+constexpr int kFileBytesFewestRows = 8;
+constexpr std::int64_t kFileBytesPerRow = 4096;
 
 std::mutex& RowIndexListenerLock()
 {
@@ -527,7 +532,7 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
     m_plannedStart = m_plannedEnd = 0;
     m_fileStart = m_fileEnd = 0;
     const int top = m_info.GetVerticalLevelCount();
-    if (v >= kFileBytesLevels || to - from + 1 < kFileBytesRows)
+    if (v >= kFileBytesLevels || to - from + 1 < kFileBytesFewestRows)
         return;
     const std::vector<int>& levelRows = m_info.m_levelRows;
     // Within a level the rows lie in the file in their order: its first and last row bound
@@ -575,7 +580,8 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
         start = levelStart;
         end = levelEnd;
     }
-    if (start < end)
+    if (start < end && (to - from + 1 >= kFileBytesRows ||
+                        end - start <= kFileBytesPerRow * (to - from + 1)))
     {
         m_plannedStart = start;
         m_plannedEnd = end;

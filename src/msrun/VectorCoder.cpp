@@ -874,6 +874,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     struct Span
     {
         int first = 0; // pair, or coarse value
+        int need = 0;  // the last pair whose values are needed
         int last = 0;
         std::uint32_t start = 0; // bits
         std::uint32_t end = 0;
@@ -894,14 +895,18 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         const std::uint32_t* blocks = entry + IndexBase(level);
         Span& span = spans[std::size_t(level)];
         span.first = a;
+        span.need = b;
         span.last = k;
         span.start = blocks[k >> shift];
         const int below = a >> shift;
         span.end = below > 0 ? blocks[below - 1]
                    : level > 0 ? entry[m_indexLastSlots[std::size_t(level) - 1]]
                                : rowBits;
+        // The pairs right of b are decoded only to reach b: they need their coarse values
+        // (which set their codes' form) but not the one right of them, which only the top
+        // pair's prediction reads.
         f = std::max(0, a - 1);
-        t = std::min(c - 1, k + 1);
+        t = k == b ? std::min(c - 1, k + 1) : k;
     }
     Span& coarse = spans[std::size_t(m_levelCount)];
     const int coarseShift = std::countr_zero(unsigned(m_coarseIndexStep));
@@ -1012,10 +1017,10 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         setLimit(level);
         if (level == r)
             DecodeSpan<true>(span.start, v, m_lowLengths[level], m_highLengths[level], target,
-                             span.first, span.last, blocks, GetIndexStep(level));
+                             span.first, span.need, span.last, blocks, GetIndexStep(level));
         else
             DecodeSpan<false>(span.start, v, m_lowLengths[level], m_highLengths[level], target,
-                              span.first, span.last, blocks, GetIndexStep(level));
+                              span.first, span.need, span.last, blocks, GetIndexStep(level));
         spare = v;
         v = target;
         m_active.swap(m_nextActive);
@@ -1078,12 +1083,12 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
 
 template <bool finest>
 void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h,
-                                     std::int32_t* out, int first, int last,
+                                     std::int32_t* out, int first, int need, int last,
                                      const std::uint32_t* blocks, int step)
 {
     // As DecodeLevel over pairs last .. first: the pairs not known zero are in m_active,
     // made by the level above over a span that holds these pairs.
-    std::fill(out + 2 * first, out + 2 * last + 2, 0);
+    std::fill(out + 2 * first, out + 2 * need + 2, 0);
     int* next = m_nextActive.data();
     if (last == h - 1)
     {
@@ -1105,21 +1110,23 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         std::partition_point(static_cast<const int*>(m_active.data()), end,
                              [last](int k) { return k > last; });
     const int* stop = std::partition_point(active, end, [first](int k) { return k >= first; });
+    const int* const needed =
+        std::partition_point(active, stop, [need](int k) { return k > need; });
     // The codes are one chain, each starting where the last ended: a second chain from the
     // checkpoint nearest the middle of the pairs read runs beside the first, so that the
     // processor works on both at once. Its pairs' children go aside and after the first's.
     const int* split = stop;
     int boundary = 0;
-    if (stop - active >= 64)
+    if (stop - needed >= 64)
     {
-        const int middle = active[(stop - active) / 2];
+        const int middle = needed[(stop - needed) / 2];
         const int shift = std::countr_zero(unsigned(step));
         boundary = ((middle + step / 2) >> shift) << shift;
-        if (boundary > first && boundary <= last)
+        if (boundary > first && boundary <= need)
         {
-            split = std::partition_point(active, stop,
+            split = std::partition_point(needed, stop,
                                          [boundary](int k) { return k >= boundary; });
-            if (split - active < 16 || stop - split < 16)
+            if (split - needed < 16 || stop - split < 16)
                 split = stop;
         }
     }
@@ -1165,7 +1172,26 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
             decode(at, bits, children, *from);
         }
     };
+    // The codes right of the pairs needed: their lengths alone.
+    const auto pass = [&](std::uint64_t& at, std::uint64_t& bits, int k)
+                          __attribute__((always_inline)) {
+        std::int32_t coded = 0;
+        (void)ReadCodeAt(bytes, limit, table, at, bits, v[k] == 0, coded);
+    };
     std::uint64_t at = start;
+    for (; needed - active >= 4; active += 4)
+    {
+        std::uint64_t bits = load(at);
+        pass(at, bits, active[0]);
+        pass(at, bits, active[1]);
+        pass(at, bits, active[2]);
+        pass(at, bits, active[3]);
+    }
+    for (; active < needed; ++active)
+    {
+        std::uint64_t bits = load(at);
+        pass(at, bits, *active);
+    }
     if (split == stop)
     {
         run(at, next, active, stop);

@@ -208,10 +208,12 @@ private:
     }
     /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
     /// whose children go to the next list unless the level is the finest read, from bit start of
-    /// the loaded bytes. blocks and step: the level's checkpoints in the row's index entry.
+    /// the loaded bytes. The codes of the pairs right of need are only read past: neither their
+    /// values nor their children are made. blocks and step: the level's checkpoints in the
+    /// row's index entry.
     template <bool finest>
     void DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h, std::int32_t* out,
-                    int first, int last, const std::uint32_t* blocks, int step);
+                    int first, int need, int last, const std::uint32_t* blocks, int step);
     /// Mirrors the band's ends for the predictions and carries an unpaired last value into out;
     /// answers the number of details of the level to read, active pointing at the first.
     int StartLevel(std::int32_t* v, int c, int h, std::int32_t* out, const int*& active) const;
