@@ -1,6 +1,5 @@
 #pragma once
 
-#include "annotation/BlockPool.h"
 #include "base/ArrayWithIndexedElements.h"
 #include "base/Listener.h"
 #include "base/QRect.h"
@@ -23,14 +22,10 @@ class NBaseString;
 /// A positioned object on the image of one MS-Run that carries labels. Its container owns it;
 /// observing pointers (Listener::Ptr) to it clear when it goes. Coordinate kNoPosition on an axis
 /// means no position on that axis.
-class Annotation : public Listener::Target,
-                   public SelectableAnnotation,
-                   public BlockPooled<Annotation>
+class Annotation : public Listener::Target, public SelectableAnnotation
 {
 public:
     static constexpr int kNoPosition = -32000;
-    /// Labels an annotation and its overlays have room for from the start.
-    static constexpr int kFewLabels = 3;
 
     /// A new annotation in manager's container; id -1 asks the MS-Run for a fresh identifier.
     static Annotation* Create(AnnotationManager& manager, int id);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "annotation/BlockPool.h"
 #include "base/NDynamicArray.h"
 #include "base/NRuntimeInfo.h"
 
@@ -12,7 +11,7 @@ class NString;
 
 /// One label of an annotation: it shows a value of a category of the same MS-Run. Its destructor
 /// takes it out of its annotation and its value's users.
-class AnnotationLabel : public BlockPooled<AnnotationLabel>
+class AnnotationLabel
 {
 public:
     using RuntimeClass = TRuntimeClass<AnnotationLabel>;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "annotation/BlockPool.h"
 #include "base/NDynamicArray.h"
 #include "base/NString.h"
 #include "base/QRect.h"
@@ -20,7 +19,7 @@ class NCmd;
 /// The recorded state of one annotation: identifier, labels (without "Landmark" ones), linked
 /// peak and rectangle, and the identifier of the annotation before it in its container, which
 /// places it again when it is re-made.
-class AnnotationSnapShot : public BlockPooled<AnnotationSnapShot>
+class AnnotationSnapShot
 {
 public:
     /// The annotation was the first of its container.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "annotation/BlockPool.h"
 #include "annotation/LabelLink.h"
 #include "base/NDynamicArray.h"
 #include "base/NHashString.h"
@@ -18,7 +17,7 @@ class QPoint;
 
 /// One distinct label text of a category in one MS-Run, shared by every annotation label that
 /// shows it. It lives while a label uses it and deletes itself when the last one goes.
-class CategoryLabel : public BlockPooled<CategoryLabel>
+class CategoryLabel
 {
 public:
     using RuntimeClass = TRuntimeClass<CategoryLabel>;

@@ -8,7 +8,6 @@
 #include "annotation/AnnotationUndo.h"
 #include "annotation/CategoryName.h"
 #include "annotation/OverlayAnnotationManager.h"
-#include "base/LargePages.h"
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
@@ -22,13 +21,11 @@
 #include "ui/PropertyCatalogue.h"
 #include "view/NVisualObject.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdint>
-#include <iterator>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -133,109 +130,65 @@ private:
 };
 
 /// The annotations of a container by rectangle, in container order: the last of a rectangle is
-/// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation. One
-/// open-addressed table, sized for the import, instead of a node per rectangle.
+/// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation.
 class RectIndex
 {
 public:
     /// added: how many annotations the import may append.
     RectIndex(const AnnotationContainer& container, std::size_t added)
     {
-        std::size_t capacity = 16;
-        // At most two thirds full.
-        while (capacity * 2 < (std::size_t(container.GetCount()) + added) * 3)
-            capacity *= 2;
-        m_slots.reserve(capacity);
-        (void)PrepareLargePages(m_slots.data(), capacity * sizeof(Slot));
-        m_slots.resize(capacity);
-        m_mask = capacity - 1;
+        m_byRect.reserve(std::size_t(container.GetCount()) + added);
         for (int i = 0; i < container.GetCount(); ++i)
             Add(*container[i]);
     }
     [[nodiscard]] Annotation* Find(const QRect& rect) const
     {
-        const Slot& slot = m_slots[SlotOf(Key(rect))];
-        return slot.used ? slot.last : nullptr;
+        const auto found = m_byRect.find(Key(rect));
+        return found == m_byRect.end() ? nullptr : found->second.last;
     }
     /// An annotation appended to the container.
     void Add(Annotation& annotation)
     {
-        const RectKey key = Key(annotation.GetRect());
-        const std::size_t at = SlotOf(key);
-        Slot& slot = m_slots[at];
-        if (!slot.used)
-        {
-            if ((m_used + 1) * 3 > m_slots.size() * 2)
-            {
-                Grow();
-                Add(annotation);
-                return;
-            }
-            slot.used = true;
-            slot.key = key;
-            ++m_used;
-        }
-        else if (slot.last != nullptr)
-            m_earlier.emplace_back(key, slot.last);
-        slot.last = &annotation;
+        Same& same = m_byRect[Key(annotation.GetRect())];
+        if (same.last != nullptr)
+            same.earlier.push_back(same.last);
+        same.last = &annotation;
     }
     /// The last annotation added, deleted again.
     void RemoveLast(const Annotation& annotation)
     {
-        const RectKey key = Key(annotation.GetRect());
-        Slot& slot = m_slots[SlotOf(key)];
-        if (!slot.used || slot.last != &annotation)
+        Same& same = m_byRect[Key(annotation.GetRect())];
+        if (same.last != &annotation)
             return;
-        slot.last = nullptr;
-        // The one before it at that rectangle, if any, is the latest of its earlier ones.
-        for (auto it = m_earlier.rbegin(); it != m_earlier.rend(); ++it)
-            if (it->first == key)
-            {
-                slot.last = it->second;
-                m_earlier.erase(std::next(it).base());
-                break;
-            }
+        same.last = nullptr;
+        if (!same.earlier.empty())
+        {
+            same.last = same.earlier.back();
+            same.earlier.pop_back();
+        }
     }
 
 private:
-    using RectKey = std::array<int, 4>;
-    struct Slot
+    /// The annotations of one rectangle: mostly one, so the others go apart.
+    struct Same
     {
-        RectKey key{};
-        Annotation* last = nullptr; // null: every annotation of the rectangle went again
-        bool used = false;
+        Annotation* last = nullptr;
+        std::vector<Annotation*> earlier;
     };
-
+    using RectKey = std::array<int, 4>;
+    struct Hash
+    {
+        std::size_t operator()(const RectKey& k) const
+        {
+            std::size_t h = 0;
+            for (const int v : k)
+                h = h * 1000003u ^ std::hash<int>()(v);
+            return h;
+        }
+    };
     static RectKey Key(const QRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-    static std::size_t Hash(const RectKey& k)
-    {
-        std::uint64_t h = 0;
-        for (const int v : k)
-            h = (h ^ std::uint32_t(v)) * 0x9E3779B97F4A7C15ull;
-        return std::size_t(h ^ (h >> 29));
-    }
-    /// The slot of key, or the free slot where it would go.
-    [[nodiscard]] std::size_t SlotOf(const RectKey& key) const
-    {
-        std::size_t at = Hash(key) & m_mask;
-        while (m_slots[at].used && m_slots[at].key != key)
-            at = (at + 1) & m_mask;
-        return at;
-    }
-    void Grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        m_mask = m_slots.size() - 1;
-        for (const Slot& slot : old)
-            if (slot.used)
-                m_slots[SlotOf(slot.key)] = slot;
-    }
 
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-    std::size_t m_used = 0;
-    std::vector<std::pair<RectKey, Annotation*>> m_earlier; // displaced lasts, oldest first
+    std::unordered_map<RectKey, Same, Hash> m_byRect;
 };
 
 } // namespace
@@ -279,8 +232,6 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
     std::vector<const NString*> row;
     const NString* listed = nullptr; // the name last found in names
     labels.reserve(std::size_t(table.GetRowCount()) * labelColumns.size());
-    // Tens of thousands of records are written next: their pages come in one step.
-    (void)PrepareLargePages(labels.data(), labels.capacity() * sizeof(LabelData));
     for (int r = table.GetRowCount() - 1; r >= 0; --r)
     {
         table.GetRow(r, row);
@@ -330,7 +281,6 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
     const NHashString landmark(NStr("Landmark"));
     std::vector<LabelData*> going;
     going.reserve(labels.size());
-    (void)PrepareLargePages(going.data(), going.capacity() * sizeof(LabelData*));
     for (LabelData& label : labels)
     {
         if (label.category.IsEqual(landmark))
@@ -353,8 +303,6 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                                           NStr(""), NStr("Yes"), NStr("No")))
         return true;
 
-    if (const std::size_t needed = created.size() + going.size(); needed > created.capacity())
-        created.reserve(std::max(needed, 2 * created.capacity()));
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
     // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
     const AnnotationChangeBatches batches(panes);

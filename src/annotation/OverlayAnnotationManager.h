@@ -1,6 +1,5 @@
 #pragma once
 
-#include "annotation/BlockPool.h"
 #include "base/Listener.h"
 #include "base/NDynamicArray.h"
 #include "display/PaneAnnotationLayer.h"
@@ -82,9 +81,7 @@ struct AnnotationMove
 };
 
 /// The label overlays of one annotation in one pane and its symbol, frame or landmark line.
-class OverlayAnnotation : public NOverlay,
-                          public Listener::Target,
-                          public BlockPooled<OverlayAnnotation>
+class OverlayAnnotation : public NOverlay, public Listener::Target
 {
 public:
     using RuntimeClass = TRuntimeClass<OverlayAnnotation, NOverlay>;
@@ -209,7 +206,6 @@ private:
     bool m_sorting = false;
     bool m_dying = false;
     bool m_layoutPending = false;
-    unsigned char m_sorts = 0; // SortChildren calls, wrapping: tells whether a call sorted
     // What Locate found in the pass of the manager's mapping stamp.
     mutable int m_locatedStamp = -1;
     mutable QRect m_locatedRect;
@@ -220,7 +216,7 @@ private:
 };
 
 /// The box of one label of an annotation in one pane.
-class OverlayAnnotationLabel : public NOverlay, public BlockPooled<OverlayAnnotationLabel>
+class OverlayAnnotationLabel : public NOverlay
 {
 public:
     using RuntimeClass = TRuntimeClass<OverlayAnnotationLabel, NOverlay>;
