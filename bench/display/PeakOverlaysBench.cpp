@@ -156,35 +156,9 @@ int ShowView(GelPane& pane, bool fitted)
 }
 
 /// The overlay part of a repaint in mode 3: the overlapped pass, the peaks with their outline
-/// boxes, and the labels.
-void BM_PeakOverlays_Repaint(benchmark::State& state)
-{
-    PeakWorld& world = ThePeakWorld();
-    GelPane& pane = world.GetPane();
-    const int shown = ShowView(pane, state.range(0) != 0);
-    SpotOverlayManager& layer = pane.GetSpotOverlays();
-    layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
-    const QRect bounds = pane.GetLocalBounds();
-    for (auto _ : state)
-    {
-        XBufferDrawContext context(world.GetRaster(), &pane);
-        const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
-        layer.DrawPeaks(context, bounds, pane, true);
-        layer.DrawPeaks(context, bounds, pane, false);
-        layer.DrawLabels(context, bounds);
-        benchmark::DoNotOptimize(world.GetRaster());
-    }
-    state.counters["peaks"] = double(shown);
-}
-BENCHMARK(BM_PeakOverlays_Repaint)
-    ->ArgName("fitted")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
-
-/// The same after a change: a peak's selection toggled before each repaint (untimed), so that
-/// nothing the layer may keep of an earlier drawing stands.
-void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
+/// boxes, and the labels. After a change, a peak's selection is toggled before each repaint
+/// (untimed), so that nothing the layer may keep of an earlier drawing stands.
+void RunOverlayRepaints(benchmark::State& state, bool afterChange)
 {
     PeakWorld& world = ThePeakWorld();
     GelPane& pane = world.GetPane();
@@ -195,9 +169,12 @@ void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
     const QRect bounds = pane.GetLocalBounds();
     for (auto _ : state)
     {
-        state.PauseTiming();
-        toggled->ChangeState(NVisualObject::kToggleSelected);
-        state.ResumeTiming();
+        if (afterChange)
+        {
+            state.PauseTiming();
+            toggled->ChangeState(NVisualObject::kToggleSelected);
+            state.ResumeTiming();
+        }
         XBufferDrawContext context(world.GetRaster(), &pane);
         const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
         layer.DrawPeaks(context, bounds, pane, true);
@@ -206,6 +183,21 @@ void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
         benchmark::DoNotOptimize(world.GetRaster());
     }
     state.counters["peaks"] = double(shown);
+}
+
+void BM_PeakOverlays_Repaint(benchmark::State& state)
+{
+    RunOverlayRepaints(state, false);
+}
+BENCHMARK(BM_PeakOverlays_Repaint)
+    ->ArgName("fitted")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
+{
+    RunOverlayRepaints(state, true);
 }
 BENCHMARK(BM_PeakOverlays_RepaintAfterChange)
     ->ArgName("fitted")
