@@ -53,6 +53,8 @@ Annotation* Annotation::CreateAt(AnnotationManager& manager, const QRect& rect, 
 Annotation::Annotation(AnnotationManager& manager, int id)
     : m_id(id), m_manager(manager), m_visitStamp(GetAnnotationVisitCounter() - 1)
 {
+    // Room for a few labels costs the heap's smallest block, as one label does.
+    m_labels.Reserve(kFewLabels);
     manager.GetContainer().Add(*this);
     // The identifier is handed out only after the annotation joined its container.
     if (m_id < 0)

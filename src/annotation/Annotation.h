@@ -26,6 +26,8 @@ class Annotation : public Listener::Target, public SelectableAnnotation
 {
 public:
     static constexpr int kNoPosition = -32000;
+    /// Labels an annotation and its overlays have room for from the start.
+    static constexpr int kFewLabels = 3;
 
     /// A new annotation in manager's container; id -1 asks the MS-Run for a fresh identifier.
     static Annotation* Create(AnnotationManager& manager, int id);

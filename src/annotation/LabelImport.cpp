@@ -21,11 +21,13 @@
 #include "ui/PropertyCatalogue.h"
 #include "view/NVisualObject.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <strings.h>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -130,65 +132,107 @@ private:
 };
 
 /// The annotations of a container by rectangle, in container order: the last of a rectangle is
-/// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation.
+/// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation. One
+/// open-addressed table, sized for the import, instead of a node per rectangle.
 class RectIndex
 {
 public:
     /// added: how many annotations the import may append.
     RectIndex(const AnnotationContainer& container, std::size_t added)
     {
-        m_byRect.reserve(std::size_t(container.GetCount()) + added);
+        std::size_t capacity = 16;
+        // At most two thirds full.
+        while (capacity * 2 < (std::size_t(container.GetCount()) + added) * 3)
+            capacity *= 2;
+        m_slots.resize(capacity);
+        m_mask = capacity - 1;
         for (int i = 0; i < container.GetCount(); ++i)
             Add(*container[i]);
     }
     [[nodiscard]] Annotation* Find(const QRect& rect) const
     {
-        const auto found = m_byRect.find(Key(rect));
-        return found == m_byRect.end() ? nullptr : found->second.last;
+        const Slot& slot = m_slots[SlotOf(Key(rect))];
+        return slot.used ? slot.last : nullptr;
     }
     /// An annotation appended to the container.
     void Add(Annotation& annotation)
     {
-        Same& same = m_byRect[Key(annotation.GetRect())];
-        if (same.last != nullptr)
-            same.earlier.push_back(same.last);
-        same.last = &annotation;
+        const RectKey key = Key(annotation.GetRect());
+        const std::size_t at = SlotOf(key);
+        Slot& slot = m_slots[at];
+        if (!slot.used)
+        {
+            if ((m_used + 1) * 3 > m_slots.size() * 2)
+            {
+                Grow();
+                Add(annotation);
+                return;
+            }
+            slot.used = true;
+            slot.key = key;
+            ++m_used;
+        }
+        else if (slot.last != nullptr)
+            m_earlier.emplace_back(key, slot.last);
+        slot.last = &annotation;
     }
     /// The last annotation added, deleted again.
     void RemoveLast(const Annotation& annotation)
     {
-        Same& same = m_byRect[Key(annotation.GetRect())];
-        if (same.last != &annotation)
+        const RectKey key = Key(annotation.GetRect());
+        Slot& slot = m_slots[SlotOf(key)];
+        if (!slot.used || slot.last != &annotation)
             return;
-        same.last = nullptr;
-        if (!same.earlier.empty())
-        {
-            same.last = same.earlier.back();
-            same.earlier.pop_back();
-        }
+        slot.last = nullptr;
+        // The one before it at that rectangle, if any, is the latest of its earlier ones.
+        for (auto it = m_earlier.rbegin(); it != m_earlier.rend(); ++it)
+            if (it->first == key)
+            {
+                slot.last = it->second;
+                m_earlier.erase(std::next(it).base());
+                break;
+            }
     }
 
 private:
-    /// The annotations of one rectangle: mostly one, so the others go apart.
-    struct Same
-    {
-        Annotation* last = nullptr;
-        std::vector<Annotation*> earlier;
-    };
     using RectKey = std::array<int, 4>;
-    struct Hash
+    struct Slot
     {
-        std::size_t operator()(const RectKey& k) const
-        {
-            std::size_t h = 0;
-            for (const int v : k)
-                h = h * 1000003u ^ std::hash<int>()(v);
-            return h;
-        }
+        RectKey key{};
+        Annotation* last = nullptr; // null: every annotation of the rectangle went again
+        bool used = false;
     };
-    static RectKey Key(const QRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-    std::unordered_map<RectKey, Same, Hash> m_byRect;
+    static RectKey Key(const QRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+    static std::size_t Hash(const RectKey& k)
+    {
+        std::uint64_t h = 0;
+        for (const int v : k)
+            h = (h ^ std::uint32_t(v)) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+    /// The slot of key, or the free slot where it would go.
+    [[nodiscard]] std::size_t SlotOf(const RectKey& key) const
+    {
+        std::size_t at = Hash(key) & m_mask;
+        while (m_slots[at].used && m_slots[at].key != key)
+            at = (at + 1) & m_mask;
+        return at;
+    }
+    void Grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.used)
+                m_slots[SlotOf(slot.key)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0;
+    std::vector<std::pair<RectKey, Annotation*>> m_earlier; // displaced lasts, oldest first
 };
 
 } // namespace
@@ -303,6 +347,8 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                                           NStr(""), NStr("Yes"), NStr("No")))
         return true;
 
+    if (const std::size_t needed = created.size() + going.size(); needed > created.capacity())
+        created.reserve(std::max(needed, 2 * created.capacity()));
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
     // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
     const AnnotationChangeBatches batches(panes);

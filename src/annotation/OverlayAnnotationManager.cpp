@@ -203,7 +203,7 @@ OverlayAnnotation::OverlayAnnotation(OverlayAnnotationContainer& container, Anno
     : NOverlay(&container), m_container(container), m_annotation(annotation)
 {
     NVisualObject::ChangeState(kVisibleNotSelected);
-    m_labels.reserve(std::size_t(annotation.GetLabelCount()));
+    m_labels.reserve(std::size_t(std::max(annotation.GetLabelCount(), Annotation::kFewLabels)));
     for (int i = 0; i < annotation.GetLabelCount(); ++i)
         (void)AddLabelOverlay(*annotation.GetLabel(i));
 }
@@ -438,6 +438,7 @@ NDrawable* OverlayAnnotation::FindChildDrawableAt(const QPoint& point, NBaseView
 void OverlayAnnotation::SortChildren()
 {
     m_sorting = true;
+    ++m_sorts;
     m_drawLabels.RemoveLast(m_drawLabels.GetCount());
     bool wanted = false;
     for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it)
@@ -463,8 +464,13 @@ OverlayAnnotationLabel& OverlayAnnotation::AddLabelOverlay(AnnotationLabel& labe
     if (const OverlayAnnotationCategory* category = overlay->GetOverlayCategory();
         category != nullptr && category->IsVisible())
     {
+        const unsigned char sorts = m_sorts;
+        const int state = GetState();
         overlay->ChangeState(category->HidesLabels() ? kClearBoth : kVisibleNotSelected);
-        SortChildren();
+        // A label that appeared has sorted the block already; again only when that sort
+        // changed this overlay's state, which changes the labels'.
+        if (m_sorts == sorts || GetState() != state)
+            SortChildren();
     }
     return *overlay;
 }

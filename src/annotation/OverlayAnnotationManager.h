@@ -206,6 +206,7 @@ private:
     bool m_sorting = false;
     bool m_dying = false;
     bool m_layoutPending = false;
+    unsigned char m_sorts = 0; // SortChildren calls, wrapping: tells whether a call sorted
     // What Locate found in the pass of the manager's mapping stamp.
     mutable int m_locatedStamp = -1;
     mutable QRect m_locatedRect;

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -725,3 +726,61 @@ TEST_F(OverlayWorld, PanesFitAndCentreTheSelectedAnnotations)
     EXPECT_TRUE(pane->ShowAnnotationAtCenter(true));
 }
 } // namespace
+
+TEST_F(OverlayWorld, EachLabelAddedInAShownCategoryLeavesTheBlockAsAFreshSortGivesIt)
+{
+    // Steps: "+X" labels the annotation in category X, "-X" hides X in the pane, "=X" shows it,
+    // "s" selects the annotation. "MS/MS" hides its labels: those are not checked.
+    const std::vector<std::vector<const char*>> cases = {
+        {"+Cat A", "+Cat B", "+Cat C"},
+        {"+MS/MS", "+Cat A"},
+        {"+Cat A", "-Cat A", "+Cat B", "+Cat C"},
+        {"-Cat B", "+Cat B", "=Cat B", "+Cat A"},
+        {"s", "-Cat C", "+Cat C", "+Cat A"},
+        {"+Cat A", "-Cat A", "+MS/MS", "+Cat C", "=Cat A"},
+    };
+    for (const char* name : {"Cat C", "Cat A", "Cat B"})
+        (void)manager->FindOrCreateCategory(NStr(name));
+    OverlayAnnotationManager& layer = Layer(*pane);
+    const auto drawn = [](const OverlayAnnotation& overlay) {
+        const NDynamicArray<NVisualObject*>& labels = overlay.GetDrawLabels();
+        return std::vector<NVisualObject*>(labels.GetItems(), labels.GetItems() + labels.GetCount());
+    };
+    int x = 4;
+    for (const std::vector<const char*>& steps : cases)
+    {
+        Annotation* annotation = PointAt(x, 20);
+        x += 30;
+        OverlayAnnotation& overlay = Overlay(*pane, *annotation);
+        for (const char* step : steps)
+        {
+            SCOPED_TRACE(std::to_string(x) + step);
+            const NStr name(step + 1);
+            if (step[0] == 's')
+            {
+                overlay.ChangeState(NVisualObject::kSetSelected);
+                continue;
+            }
+            if (step[0] != '+')
+            {
+                layer.FindOverlayCategory(name)->SetState(step[0] == '-' ? NVisualObject::kClearVisible
+                                                                         : NVisualObject::kSetVisible);
+                continue;
+            }
+            ASSERT_NE(annotation->SetLabel(name, NStr("v")), nullptr);
+            if (const OverlayAnnotationCategory* category = layer.FindOverlayCategory(name);
+                !category->IsVisible() || category->HidesLabels())
+                continue;
+            const std::vector<NVisualObject*> before = drawn(overlay);
+            const bool visible = overlay.IsVisible();
+            const QPoint block = overlay.GetBlockSize();
+            overlay.SortChildren();
+            EXPECT_EQ(drawn(overlay), before);
+            EXPECT_EQ(overlay.IsVisible(), visible);
+            EXPECT_EQ(overlay.GetBlockSize(), block);
+        }
+        for (const char* name : {"Cat C", "Cat A", "Cat B"})
+            layer.FindOverlayCategory(NStr(name))->SetState(NVisualObject::kSetVisible);
+        overlay.ChangeState(NVisualObject::kClearSelected);
+    }
+}
