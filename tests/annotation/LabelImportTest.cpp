@@ -61,6 +61,8 @@ protected:
         (void)SharedCategoryData::FindOrCreate(NStr("Set:Good"));
         SharedCategoryData::FindOrCreate(NStr("Done"))
             .SetNameAndType(NStr("Done"), CategoryDataBase::kSet);
+        SharedCategoryData::FindOrCreate(NStr("Mass"))
+            .SetNameAndType(NStr("Mass"), CategoryDataBase::kNumber);
     }
     ~LabelImportWorld() override
     {
@@ -291,6 +293,10 @@ TEST_F(LabelImportWorld, ImportsEachTableOntoTheRightAnnotations)
          kYes, "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "",
          "peak 7 Comment=on\npeak 7 Comment=none\n(10,5,10,5) Comment=far\n"
          "(20,6,20,6) Comment=unknown\n"},
+        {"a refused second annotation at a place leaves the first one found there", nullptr,
+         "Real X\tReal Y\tComment\tMass\n401\t15\tc\theavy\n401\t15\t-\t5\n", kYes,
+         "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Mass",
+         "(10,5,10,5) Comment=c Mass=5\n"},
         {"the extent spans the rectangle", nullptr,
          "Real X\tReal Y\tReal width\tReal height\tComment\n401\t15\t0.5\t2\tw\n", kYes,
          "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
