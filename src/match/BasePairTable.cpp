@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -164,13 +165,16 @@ void BasePairTable::AddMatchesByIds(NPopulation* node, Gel* msA, Gel* msB,
         return;
     table->RebuildParentLinks();
     const std::size_t n = std::min(idsA.size(), idsB.size());
+    std::vector<std::pair<BaseSpot*, BaseSpot*>> pairs;
+    pairs.reserve(n);
     for (std::size_t i = n; i-- > 0;)
     {
         BaseSpot* a = msA->GetSpotsManager()->FindSpot(idsA[i]);
         BaseSpot* b = msB->GetSpotsManager()->FindSpot(idsB[i]);
         if (a != nullptr && b != nullptr)
-            (void)table->AddMatch({a, b}, mode);
+            pairs.emplace_back(a, b);
     }
+    table->AddPairs(pairs, mode);
     table->RebuildParentLinks();
     ClearAndScheduleUpdate();
 }

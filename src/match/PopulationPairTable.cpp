@@ -110,14 +110,6 @@ bool IsBlank(char c)
 {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
-
-/// An entry to take out of a row's cell.
-struct PairToRemove
-{
-    int row;
-    int column;
-    std::int32_t entry;
-};
 } // namespace
 
 // Rows.
@@ -326,7 +318,8 @@ int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
 {
     m_asRead = false;
     const int columnCount = GetColumnCount();
-    PairRow candidate(columnCount, -1);
+    MatchScratch scratch(columnCount);
+    PairRow& candidate = scratch.candidate;
     const NPopulation::RootData* rootData = m_owner->GetTreeRootData();
     const bool eachRun =
         rootData != nullptr && rootData->detectionType == NPopulation::kDetectEachRun;
@@ -361,10 +354,60 @@ int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
                 cell.push_back(r);
         }
     }
+    return PlaceMatch(scratch, mode);
+}
 
-    PairRow fresh(columnCount, -1);
-    std::vector<int> existing;
-    std::vector<PairToRemove> toRemove;
+void PopulationPairTable::AddPairs(const std::vector<std::pair<BaseSpot*, BaseSpot*>>& pairs,
+                                   int mode)
+{
+    if (pairs.empty())
+        return;
+    if (!HasOnlyLeafColumns())
+    {
+        for (const auto& [first, second] : pairs)
+            (void)AddMatch({first, second}, mode);
+        return;
+    }
+    // Every column an MS-Run: a pair's child rows are its peaks' positions, in the columns of
+    // their MS-Runs; the working rows serve every pair.
+    m_asRead = false;
+    const int columnCount = GetColumnCount();
+    std::vector<Gel*> gels(std::size_t(columnCount), nullptr);
+    for (int c = 0; c < columnCount; ++c)
+        gels[std::size_t(c)] = OpenGelOf(m_columns[std::size_t(c)]);
+    m_rows.reserve(m_rows.size() + pairs.size());
+    m_parentRow.reserve(m_rows.size() + pairs.size());
+    MatchScratch scratch(columnCount);
+    for (const auto& [first, second] : pairs)
+    {
+        scratch.candidate.Clear();
+        const Gel* firstGel = first->GetGel();
+        const Gel* secondGel = second->GetGel();
+        for (int c = columnCount - 1; c >= 0; --c)
+        {
+            const Gel* gel = gels[std::size_t(c)];
+            if (gel == nullptr)
+                continue;
+            Cell& cell = scratch.candidate.cells[std::size_t(c)];
+            if (secondGel == gel)
+                cell.push_back(second->GetIndex());
+            if (firstGel == gel)
+                cell.push_back(first->GetIndex());
+        }
+        (void)PlaceMatch(scratch, mode);
+    }
+}
+
+int PopulationPairTable::PlaceMatch(MatchScratch& scratch, int mode)
+{
+    const int columnCount = GetColumnCount();
+    PairRow& candidate = scratch.candidate;
+    PairRow& fresh = scratch.fresh;
+    std::vector<int>& existing = scratch.existing;
+    std::vector<PairToRemove>& toRemove = scratch.toRemove;
+    fresh.Clear();
+    existing.clear();
+    toRemove.clear();
     int seen = 0;
     for (int c = columnCount - 1; c >= 0; --c)
     {

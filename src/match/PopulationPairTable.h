@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class BaseSpot;
@@ -101,6 +102,10 @@ public:
     /// of the matches holding them, mode 1 merges those matches. The row holding the match, or
     /// -1 when no peak reaches this table.
     int AddMatch(const std::vector<BaseSpot*>& peaks, int mode);
+    /// AddMatch({first, second}, mode) for each pair in turn, with the same rows, entries and
+    /// identifiers; the parent links of a table whose columns are all MS-Runs stay as AddMatch
+    /// leaves them.
+    void AddPairs(const std::vector<std::pair<BaseSpot*, BaseSpot*>>& pairs, int mode);
     /// Takes the peaks out of this table's matches; the reference child's entries stay.
     void RemovePeaks(const std::vector<BaseSpot*>& peaks);
     /// Whether every column is an MS-Run (no class tables below).
@@ -137,6 +142,28 @@ public:
     static std::unique_ptr<NodePairTable> Make(NPopulation& node);
 
 private:
+    /// An entry to take out of a row's cell.
+    struct PairToRemove
+    {
+        int row;
+        int column;
+        std::int32_t entry;
+    };
+    /// Working rows and lists of one AddMatch, kept between the pairs of AddPairs.
+    struct MatchScratch
+    {
+        explicit MatchScratch(int columnCount)
+            : candidate(columnCount, -1), fresh(columnCount, -1)
+        {
+        }
+        PairRow candidate; // the child rows of the match, a cell per column
+        PairRow fresh;     // those no row of this table lists yet
+        std::vector<int> existing;
+        std::vector<PairToRemove> toRemove;
+    };
+    /// Records scratch.candidate as one match; the rest of AddMatch after the child rows.
+    int PlaceMatch(MatchScratch& scratch, int mode);
+
     /// Synchronise; without checkPeaks as Resynchronise. Whether a row of this table moved
     /// or went; anyMoved is set when one of any table below did too.
     bool SynchroniseRows(std::vector<int>& map, bool checkPeaks, bool& anyMoved);

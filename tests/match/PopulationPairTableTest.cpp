@@ -12,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -110,6 +111,113 @@ INSTANTIATE_TEST_SUITE_P(
                      3},
         AddMatchCase{"PeaksOutsideTheTreeChangeNothing", {"a0 b1"}, "x0 x1", 0, -1,
                      {"1:0;1;;"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// Every table of the tree as written: rows with their entries in cell order, each row's link
+/// to its parent row, the seed and the modified flag.
+std::vector<std::string> TablesAsWritten(NPopulation* node)
+{
+    std::vector<std::string> out;
+    const PopulationPairTable& table = *PopulationPairTable::Of(node);
+    out.push_back("seed " + std::to_string(table.GetRowIdSeed()) + " modified " +
+                  std::to_string(int(table.IsModified())));
+    for (int r = 0; r < table.GetRowCount(); ++r)
+    {
+        std::string text = std::to_string(table.GetRow(r).id) + "^" +
+                           std::to_string(table.GetParentRow(r)) + ":";
+        for (const PopulationPairTable::Cell& cell : table.GetRow(r).cells)
+        {
+            for (std::int32_t v : cell)
+                text += " " + std::to_string(v);
+            text += ";";
+        }
+        out.push_back(text);
+    }
+    for (NPopulation* child : node->GetChildren())
+    {
+        const std::vector<std::string> below = TablesAsWritten(child);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+struct AddPairsCase
+{
+    const char* name;
+    std::vector<const char*> before;
+    std::vector<const char*> pairs; // "a0 b1": first and second peak
+    int mode;
+};
+
+void PrintTo(const AddPairsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AddPairs : public ::testing::TestWithParam<AddPairsCase>
+{
+};
+
+/// MS-Runs a, c and d, the root's own children: the runs of DeepWorld without the sub set.
+struct FlatAcdWorld : PairTableWorld
+{
+    FlatAcdWorld()
+    {
+        AddLeaf(root, "a", 5);
+        AddLeaf(root, "c", 5);
+        AddLeaf(root, "d", 5);
+        BuildPairTables(root);
+    }
+    PopulationPairTable& Table() { return *PopulationPairTable::Of(root); }
+};
+
+template <typename World>
+void ExpectAddPairsAsAddMatch(const AddPairsCase& c)
+{
+    World one;
+    World batch;
+    std::vector<std::pair<BaseSpot*, BaseSpot*>> pairs;
+    for (World* world : {&one, &batch})
+    {
+        world->AddLooseGel("x", 3);
+        for (const char* peaks : c.before)
+            (void)world->Pair(peaks);
+        world->Table().SetModified(false);
+    }
+    for (const char* pair : c.pairs)
+    {
+        const std::vector<BaseSpot*> peaks = one.Peaks(pair);
+        (void)one.Table().AddMatch(peaks, c.mode);
+        const std::vector<BaseSpot*> same = batch.Peaks(pair);
+        pairs.emplace_back(same[0], same[1]);
+    }
+    batch.Table().AddPairs(pairs, c.mode);
+    EXPECT_EQ(TablesAsWritten(batch.root), TablesAsWritten(one.root));
+}
+
+TEST_P(AddPairs, WritesWhatAddMatchWritesPairByPair)
+{
+    ExpectAddPairsAsAddMatch<FlatAcdWorld>(GetParam());
+}
+
+TEST_P(AddPairs, WritesWhatAddMatchWritesAcrossSubMatchSets)
+{
+    ExpectAddPairsAsAddMatch<DeepWorld>(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddPairs,
+    ::testing::Values(
+        AddPairsCase{"NewPairs", {}, {"a0 c1", "a1 c0", "a4 c3"}, 0},
+        AddPairsCase{"PairsJoinExistingRows", {"a0 c2", "a1 d1"}, {"a0 d0", "c4 a1", "a3 c3"}, 0},
+        AddPairsCase{"LaterPairsJoinRowsOfEarlierOnes", {}, {"a0 c1", "a0 d2", "d2 c4"}, 0},
+        AddPairsCase{"PairTakenOutOfTwoRows", {"a0 c0", "a1 d1"}, {"a0 d1", "a2 c2"}, 0},
+        AddPairsCase{"PairMergesTwoRows", {"a0 c0", "a1 d1"}, {"a0 d1", "a2 c2"}, 1},
+        AddPairsCase{"Duplicates", {"a0 c0"}, {"a0 c0", "c0 a0", "a1 c1", "a1 c1"}, 0},
+        AddPairsCase{"DuplicatesMerging", {"a0 c0", "a1 c1"}, {"a0 c1", "a0 c1", "c0 a1"}, 1},
+        AddPairsCase{"PairsWithinOneRunOrOutsideTheTree", {"a0 c0"}, {"a1 a2", "a0 x1", "x0 x2"},
+                     0},
+        AddPairsCase{"NoPairs", {"a0 c0"}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PopulationPairTable, MatchAcrossSubMatchSetsMakesOneRowPerLevel)
