@@ -42,8 +42,7 @@ bool ParseXML(const NBaseString& text, GlobalID& identifier, std::int32_t& kind,
     // A text as this program writes it is read without building a document.
     {
         const std::unique_ptr<NParameterList> list = GetGelHistoryParam().NewList();
-        if (ReadPlainParameters(std::string_view(text.GetText(), std::size_t(text.GetLength())),
-                                RootTag(), *list))
+        if (ReadPlainParameters(TextView(text), RootTag(), *list))
             return GelHistoryParam::Read(*list, &identifier, &kind, &info, &history);
     }
     NInputXML reader;

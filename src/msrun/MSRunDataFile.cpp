@@ -128,11 +128,6 @@ void KeepWritten(const NFilePath& path, const NFilePath& imagePath,
     cache->KeepDataFile(path, NFile::Stamp::Of(path), std::move(file));
 }
 
-std::string_view View(const NBaseString& text)
-{
-    return std::string_view(text.GetText(), std::size_t(std::max(text.GetLength(), 0)));
-}
-
 /// The file's text without a document, when every name and text is plain.
 bool WritePlain(const NFilePath& imagePath, const GlobalID& imageIdentifier,
                 std::int32_t imageKind, const TagParts& tags, std::string& out)
@@ -140,15 +135,15 @@ bool WritePlain(const NFilePath& imagePath, const GlobalID& imageIdentifier,
     const Names& names = Name();
     NFilePath universal;
     (void)ToUniversalPath(imagePath, universal);
-    PlainXMLWriter writer(View(names.file.GetKey().GetText()));
-    writer.Begin(View(names.image.GetKey().GetText()));
-    writer.Element("Path", View(universal.GetString()));
-    writer.Element(View(names.id.GetKey().GetText()), View(imageIdentifier.GetText()));
-    writer.Element(View(names.type.GetKey().GetText()), std::to_string(imageKind));
+    PlainXMLWriter writer(TagText(names.file));
+    writer.Begin(TagText(names.image));
+    writer.Element("Path", TextView(universal.GetString()));
+    writer.Element(TagText(names.id), TextView(imageIdentifier.GetText()));
+    writer.Element(TagText(names.type), std::to_string(imageKind));
     writer.End();
-    writer.Begin(View(names.tags.GetKey().GetText()));
-    const std::string_view tag = View(names.tag.GetKey().GetText());
-    const std::string_view type = View(names.type.GetKey().GetText());
+    writer.Begin(TagText(names.tags));
+    const std::string_view tag = TagText(names.tag);
+    const std::string_view type = TagText(names.type);
     for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
         if (const char* text = tags.Get(slot))
             writer.Element(tag, text, type, std::to_string(slot));

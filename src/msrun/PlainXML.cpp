@@ -29,11 +29,6 @@ bool IsPlainName(std::string_view name)
            std::all_of(name.begin(), name.end(), IsNameChar);
 }
 
-std::string_view KeyText(const NTagName& tag)
-{
-    const NString& key = tag.GetKey().GetText();
-    return std::string_view(key.GetText(), std::size_t(std::max(key.GetLength(), 0)));
-}
 
 // Writing parameters, as WriteParameterXML and WriteParameterListXML do.
 
@@ -50,7 +45,7 @@ void WriteParameter(PlainXMLWriter& writer, const NParameter& p)
     const NParameter::Def& def = p.GetDefinition();
     if (def.IsOptional() && p.IsUndefined())
         return;
-    const std::string_view key = KeyText(def.GetName());
+    const std::string_view key = TagText(def.GetName());
     if (p.IsList())
     {
         if (key.empty())
@@ -67,7 +62,7 @@ void WriteParameter(PlainXMLWriter& writer, const NParameter& p)
         return;
     NBigString text(128);
     p.ToText(text);
-    writer.Element(key, std::string_view(text.GetText(), std::size_t(std::max(text.GetLength(), 0))));
+    writer.Element(key, TextView(text));
 }
 
 // Reading: a document of elements holding either text or elements, nothing else.
@@ -229,7 +224,7 @@ bool ReadValue(const Element& element, NParameter& p)
 bool ReadElements(Cursor& cursor, NParameter& p)
 {
     const auto& def = static_cast<const Values::Def&>(p.GetDefinition());
-    const std::string_view elementKey = KeyText(def.GetElementDef().GetName());
+    const std::string_view elementKey = TagText(def.GetElementDef().GetName());
     while (const Element* item = cursor.TakeIf(elementKey))
     {
         NParameter* value = p.AddNew();
@@ -255,7 +250,7 @@ bool ReadElements(Cursor& cursor, NParameter& p)
 bool ReadParameter(Cursor& cursor, NParameter& p)
 {
     const NParameter::Def& def = p.GetDefinition();
-    const std::string_view key = KeyText(def.GetName());
+    const std::string_view key = TagText(def.GetName());
     const bool elements = def.GetTypeCode() == kElementListCode;
     if (p.IsList())
     {
@@ -412,7 +407,7 @@ void PlainXMLWriter::AppendText(std::string_view text, bool attribute)
 
 bool WritePlainParameters(const NTagName& root, const NParameter& p, std::string& out)
 {
-    PlainXMLWriter writer(KeyText(root));
+    PlainXMLWriter writer(TagText(root));
     WriteParameter(writer, p);
     return writer.Finish(out);
 }
@@ -420,7 +415,7 @@ bool WritePlainParameters(const NTagName& root, const NParameter& p, std::string
 bool ReadPlainParameters(std::string_view text, const NTagName& root, NParameter& p)
 {
     Element document;
-    if (!Parser(text).Document(document) || document.name != KeyText(root))
+    if (!Parser(text).Document(document) || document.name != TagText(root))
         return false;
     Cursor cursor{document.children};
     if (!ReadParameter(cursor, p) || cursor.next != document.children.size())
@@ -428,4 +423,14 @@ bool ReadPlainParameters(std::string_view text, const NTagName& root, NParameter
     // Only a text the writer makes from these values is read the same by the library.
     std::string written;
     return WritePlainParameters(root, p, written) && written == text;
+}
+
+std::string_view TextView(const NBaseString& text)
+{
+    return std::string_view(text.GetText(), std::size_t(std::max(text.GetLength(), 0)));
+}
+
+std::string_view TagText(const NTagName& tag)
+{
+    return TextView(tag.GetKey().GetText());
 }

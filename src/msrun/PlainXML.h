@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+class NBaseString;
 class NParameter;
 class NTagName;
 
@@ -40,6 +41,11 @@ private:
     bool m_startPending = false;     // the last open element's start lacks its '>'
     bool m_plain = true;
 };
+
+/// The characters of text.
+[[nodiscard]] std::string_view TextView(const NBaseString& text);
+/// The element name that tag stands for.
+[[nodiscard]] std::string_view TagText(const NTagName& tag);
 
 /// The text of parameter p under root as the parameter writer and the XML library would make
 /// it; false when it is not plain (see PlainXMLWriter).
