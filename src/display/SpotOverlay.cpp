@@ -664,11 +664,11 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
                     return;
             }
             for (int k = 0; k < count; ++k)
-                pieces[pieceCount++] =
-                    horizontal ? QDrawContext::PixelRun{QPoint(runs[k].first, at),
-                                                        QPoint(runs[k].second, at)}
-                               : QDrawContext::PixelRun{QPoint(at, runs[k].first),
-                                                        QPoint(at, runs[k].second)};
+                pieces[pieceCount++] = horizontal
+                                           ? QDrawContext::PixelRun{QPoint(runs[k].first, at),
+                                                                    QPoint(runs[k].second, at)}
+                                           : QDrawContext::PixelRun{QPoint(at, runs[k].first),
+                                                                    QPoint(at, runs[k].second)};
             done = true;
         };
         using Yes = std::true_type;
