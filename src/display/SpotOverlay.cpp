@@ -12,6 +12,7 @@
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -383,14 +384,18 @@ void ChargeOverlay::ApplyEvent(int event, bool syncLinks)
 void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour)
 {
     int row = kUnknownRow;
-    DrawLink(context, k, mode, colour, row);
+    QDrawContext::PixelRun run;
+    if (!LinkRun(k, mode, row, run.a, run.b))
+        return;
+    context.SetStyledPen(colour, kTransparentColor, QDrawContext::kPenDot);
+    context.DrawPixelRuns(&run, 1);
 }
 
-void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour, int& row)
+bool ChargeOverlay::LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) const
 {
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
     if (k < 0 || k + 1 >= members.GetCount())
-        return;
+        return false;
     const BaseSpot& lower = *members[k];
     const BaseSpot& upper = *members[k + 1];
     const bool byPosition =
@@ -402,28 +407,22 @@ void ChargeOverlay::DrawLink(QDrawContext& context, int k, int mode, int colour,
         return IsFramed(byPosition ? QRect(p.x, p.y, p.x, p.y) : member.GetBounds());
     };
     if (!framed(lower) || !framed(upper))
-        return;
-    QPoint a;
-    QPoint b;
+        return false;
     if (byPosition)
     {
         a = ToPane(lower.GetPosition());
         b = ToPane(upper.GetPosition());
+        return true;
     }
-    else
-    {
-        // The facing edges' outer pixels at the centre row.
-        if (row == kUnknownRow)
-            row = GetCharge().CentreRow();
-        const QRect lowerArea =
-            ToPane(QRect(lower.GetBounds().right, row, lower.GetBounds().right, row));
-        const QRect upperArea =
-            ToPane(QRect(upper.GetBounds().left, row, upper.GetBounds().left, row));
-        a = QPoint(lowerArea.right, lowerArea.top + (lowerArea.bottom - lowerArea.top) / 2);
-        b = QPoint(upperArea.left, a.y);
-    }
-    context.SetStyledPen(colour, kTransparentColor, QDrawContext::kPenDot);
-    DrawRun(context, a, b);
+    // The facing edges' outer pixels at the centre row.
+    if (row == kUnknownRow)
+        row = GetCharge().CentreRow();
+    const QRect lowerArea =
+        ToPane(QRect(lower.GetBounds().right, row, lower.GetBounds().right, row));
+    const QRect upperArea = ToPane(QRect(upper.GetBounds().left, row, upper.GetBounds().left, row));
+    a = QPoint(lowerArea.right, lowerArea.top + (lowerArea.bottom - lowerArea.top) / 2);
+    b = QPoint(upperArea.left, a.y);
+    return true;
 }
 
 void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
@@ -431,12 +430,33 @@ void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
     ClipScope clip(context, ImageArea());
     int row = kUnknownRow;
+    // Links of one colour in a row are drawn together, in the same order.
+    constexpr int kBatch = 16;
+    QDrawContext::PixelRun batch[kBatch];
+    int batched = 0;
+    int batchColour = 0;
+    const auto flush = [&]
+    {
+        if (batched == 0)
+            return;
+        context.SetStyledPen(batchColour, kTransparentColor, QDrawContext::kPenDot);
+        context.DrawPixelRuns(batch, batched);
+        batched = 0;
+    };
     for (int k = members.GetCount() - 2; k >= 0; --k)
     {
         const bool matched =
             members[k]->GetSecondStatus() != 0 || members[k + 1]->GetSecondStatus() != 0;
-        DrawLink(context, k, mode, !IsSelected() && matched ? kMatchedLinkColor : colour, row);
+        const int linkColour = !IsSelected() && matched ? kMatchedLinkColor : colour;
+        QDrawContext::PixelRun run;
+        if (!LinkRun(k, mode, row, run.a, run.b))
+            continue;
+        if (batched == kBatch || (batched > 0 && linkColour != batchColour))
+            flush();
+        batchColour = linkColour;
+        batch[batched++] = run;
     }
+    flush();
 }
 
 // IsotopeOverlay
@@ -553,54 +573,56 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     const QRect image =
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
     // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
-    static std::vector<QRect> pane;
-    static std::vector<char> cuts; // rectangles of 2 x 2 or more, which cut the others' edges
-    static std::vector<char> framed; // rectangles the pane's frame shows part of
-    // Two halves of room for an edge's runs: each cut adds at most one run.
-    static std::vector<Run> runBuffer;
-    // Edge pieces wait here and are drawn together until the pen changes.
-    static std::vector<QDrawContext::PixelRun> pieces;
-    const auto flush = [&]
+    struct Cutter
     {
-        if (!pieces.empty())
-            context.DrawPixelRuns(pieces.data(), int(pieces.size()));
-        pieces.clear();
+        QRect pane;
+        int index;
     };
-    if (pane.size() < n)
+    static std::vector<Cutter> cutterBuffer;
+    // Two halves of room for an edge's runs: each cut adds at most one run.
+    static std::vector<Run> runStore;
+    // Each edge of a rectangle gives at most n pieces.
+    static std::vector<QDrawContext::PixelRun> pieceBuffer;
+    if (cutterBuffer.size() < n)
     {
-        pane.resize(n);
-        cuts.resize(n);
-        framed.resize(n);
+        cutterBuffer.resize(n);
+        runStore.resize(2 * (n + 1));
+        pieceBuffer.resize(4 * n * n);
     }
-    if (runBuffer.size() < 2 * (n + 1))
-        runBuffer.resize(2 * (n + 1));
-    pieces.clear();
+    Cutter* const cutters = cutterBuffer.data();
+    Run* const runBuffer = runStore.data();
+    QDrawContext::PixelRun* const pieces = pieceBuffer.data();
+    int pieceCount = 0; // edge pieces wait and are drawn together until the pen changes
+    // Rectangles the pane's frame shows part of, in order; those of 2 x 2 or more cut the
+    // others' edges. One the frame does not show lies outside the pane: it neither draws nor
+    // cuts.
+    int cutterCount = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
-        // One the frame does not show lies outside the pane: it neither draws nor cuts.
         const QRect& rect = rects[i];
-        const bool shown = IsFramed(rect);
-        framed[i] = shown ? 1 : 0;
-        pane[i] = shown ? ToPane(rect) : kEmptyRect;
-        cuts[i] = shown && Extent(rect.left, rect.right) >= 2 && Extent(rect.top, rect.bottom) >= 2
-                      ? 1
-                      : 0;
+        if (!IsFramed(rect))
+            continue;
+        if (Extent(rect.left, rect.right) >= 2 && Extent(rect.top, rect.bottom) >= 2)
+            cutters[cutterCount++] = {ToPane(rect), int(i)};
     }
     bool done = false;
+    int next = 0; // the next cutter in order
     for (std::size_t i = 0; i < n; ++i)
     {
-        if (framed[i] == 0)
-            continue;
         const QRect& own = rects[i];
-        const QPoint size(Extent(own.left, own.right), Extent(own.top, own.bottom));
-        if (size.x < 2 || size.y < 2)
+        const bool cutting = next < cutterCount && cutters[next].index == int(i);
+        if (!cutting)
         {
-            if (size.x < 1 || size.y < 1 || own.Intersected(image) != own)
+            // Not framed, or a bar.
+            const QPoint size(Extent(own.left, own.right), Extent(own.top, own.bottom));
+            if (size.x < 1 || size.y < 1 || own.Intersected(image) != own || !IsFramed(own))
                 continue;
             // A bar: dotted middle row, end ticks, and a cross at its centre.
-            const QRect& r = pane[i];
+            const QRect r = ToPane(own);
             const int row = r.top + (r.bottom - r.top) / 2;
-            flush();
+            if (pieceCount > 0)
+                context.DrawPixelRuns(pieces, pieceCount);
+            pieceCount = 0;
             context.SetStyledPen(kBarColor, kTransparentColor, QDrawContext::kPenDot);
             if (r.right - 1 >= r.left + 1)
                 DrawRun(context, QPoint(r.left + 1, row), QPoint(r.right - 1, row));
@@ -616,53 +638,47 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             done = false;
             continue;
         }
-        const QRect& r = pane[i];
-        // Four edges: fixed coordinate, run start and end, horizontal, which side.
-        struct Edge
+        const int self = next++;
+        const QRect r = cutters[self].pane;
+        // An edge at a fixed row (horizontal) or column, from its run's start to end, cut where
+        // another rectangle covers it, unless on the same side of both (outer: bottom or right).
+        const auto edge = [&](auto horizontal, auto outer, int at, int from, int to)
         {
-            int at;
-            int from;
-            int to;
-            bool horizontal;
-            int side; // 0 top/left, 1 bottom/right
-        };
-        const Edge edges[4] = {{r.top, r.left, r.right, true, 0},
-                               {r.bottom, r.left, r.right, true, 1},
-                               {r.left, r.top, r.bottom, false, 0},
-                               {r.right, r.top, r.bottom, false, 1}};
-        for (const Edge& edge : edges)
-        {
-            Run* runs = runBuffer.data();
+            Run* runs = runBuffer;
             Run* spare = runs + (n + 1);
             int count = 1;
-            runs[0] = {edge.from, edge.to};
-            for (std::size_t j = 0; j < n && count > 0; ++j)
+            runs[0] = {from, to};
+            for (int j = 0; j < cutterCount; ++j)
             {
-                if (j == i || cuts[j] == 0)
+                const QRect& o = cutters[j].pane;
+                const int lo = horizontal ? o.top : o.left;
+                const int hi = horizontal ? o.bottom : o.right;
+                if (outer ? (at < lo || at >= hi) : (at <= lo || at > hi))
                     continue;
-                const QRect& o = pane[j];
-                const int lo = edge.horizontal ? o.top : o.left;
-                const int hi = edge.horizontal ? o.bottom : o.right;
-                // Inside the other rectangle, unless on the same side of both.
-                const bool inside = edge.side == 0 ? (edge.at > lo && edge.at <= hi)
-                                                   : (edge.at >= lo && edge.at < hi);
-                if (!inside)
+                if (j == self)
                     continue;
-                count = edge.horizontal ? CutRuns(runs, count, spare, o.left, o.right)
-                                        : CutRuns(runs, count, spare, o.top, o.bottom);
+                count = horizontal ? CutRuns(runs, count, spare, o.left, o.right)
+                                   : CutRuns(runs, count, spare, o.top, o.bottom);
                 std::swap(runs, spare);
+                if (count == 0)
+                    return;
             }
             for (int k = 0; k < count; ++k)
-            {
-                const auto [a, b] = runs[k];
-                if (edge.horizontal)
-                    pieces.push_back({QPoint(a, edge.at), QPoint(b, edge.at)});
-                else
-                    pieces.push_back({QPoint(edge.at, a), QPoint(edge.at, b)});
-                done = true;
-            }
-        }
+                pieces[pieceCount++] = horizontal
+                                           ? QDrawContext::PixelRun{QPoint(runs[k].first, at),
+                                                                    QPoint(runs[k].second, at)}
+                                           : QDrawContext::PixelRun{QPoint(at, runs[k].first),
+                                                                    QPoint(at, runs[k].second)};
+            done = true;
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        edge(Yes(), No(), r.top, r.left, r.right);
+        edge(Yes(), Yes(), r.bottom, r.left, r.right);
+        edge(No(), No(), r.left, r.top, r.bottom);
+        edge(No(), Yes(), r.right, r.top, r.bottom);
     }
-    flush();
+    if (pieceCount > 0)
+        context.DrawPixelRuns(pieces, pieceCount);
     return done;
 }

@@ -152,8 +152,9 @@ public:
     void DrawLink(QDrawContext& context, int k, int mode, int colour);
 
 private:
-    /// DrawLink with the group's centre row when known (kUnknownRow: not yet).
-    void DrawLink(QDrawContext& context, int k, int mode, int colour, int& row);
+    /// The run from a to b of the link between members k and k + 1, with the group's centre row
+    /// when known (kUnknownRow: not yet); false when the link is not drawn.
+    bool LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) const;
     static constexpr int kUnknownRow = INT_MIN;
 
 public:

@@ -426,11 +426,17 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
     }
     // Thin pens: each run written in place, the pattern restarted at its first pixel, as a
     // line of its own would leave them.
-    const QRect clip = DeviceClip();
+    const QRect& given = GetClip();
+    const QRect clip(std::max(given.left, 0), std::max(given.top, 0),
+                     std::min(given.right, m_buffer.GetWidth() - 1),
+                     std::min(given.bottom, m_buffer.GetHeight() - 1));
     m_deviceClip = clip;
     const QPoint origin = GetOrigin();
     const DashPattern* pattern = PatternOf(m_pen.style);
     const std::uint32_t color = m_pen.color;
+    // Copy mode sets a dash's pixel to the pen's colour, whatever was there.
+    const bool copy = m_mode == kModeCopy;
+    const std::uint32_t value = color & kRgbMask;
     DashMask mask{};
     int period = 0; // the mask is made at the first patterned run
     for (int i = 0; i < count; ++i)
@@ -440,8 +446,14 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
         if (a == b)
         {
             // Every pattern starts with a dash.
-            if (clip.Contains(a))
-                Combine(m_buffer.GetRow(a.y)[a.x], color, m_mode);
+            if (a.x >= clip.left && a.x <= clip.right && a.y >= clip.top && a.y <= clip.bottom)
+            {
+                std::uint32_t& pixel = m_buffer.GetRow(a.y)[a.x];
+                if (copy)
+                    pixel = value;
+                else
+                    Combine(pixel, color, m_mode);
+            }
             continue;
         }
         if (a.x != b.x && a.y != b.y)
@@ -462,7 +474,16 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
             continue;
         if (pattern == nullptr)
         {
-            if (horizontal)
+            if (horizontal && copy)
+            {
+                std::fill(m_buffer.GetRow(fixed) + low, m_buffer.GetRow(fixed) + high + 1, value);
+            }
+            else if (copy)
+            {
+                for (int y = low; y <= high; ++y)
+                    m_buffer.GetRow(y)[fixed] = value;
+            }
+            else if (horizontal)
             {
                 std::uint32_t* row = m_buffer.GetRow(fixed);
                 for (int x = low; x <= high; ++x)
@@ -479,18 +500,24 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
         const int step = to >= from ? 1 : -1;
         const int first = step > 0 ? low - from : from - high;
         const int last = step > 0 ? high - from : from - low;
-        if (period == 0)
-            period = MaskOf(*pattern, mask);
-        int phase = first % period;
         const int start = from + first * step;
         std::uint32_t* pixel =
             horizontal ? m_buffer.GetRow(fixed) + start : m_buffer.GetRow(start) + fixed;
         const std::ptrdiff_t stride =
             horizontal ? step : std::ptrdiff_t(step) * std::ptrdiff_t(m_buffer.GetWidth());
-        if (m_mode == kModeCopy && m_pen.transparentGaps)
+        if (copy && last < pattern->runs[0])
+        {
+            // Within the first dash (a short run): every pixel set.
+            for (int k = first; k <= last; ++k, pixel += stride)
+                *pixel = value;
+            continue;
+        }
+        if (period == 0)
+            period = MaskOf(*pattern, mask);
+        int phase = first % period;
+        if (copy && m_pen.transparentGaps)
         {
             // The common dotted line over what is there: the dashes' pixels set.
-            const std::uint32_t value = color & kRgbMask;
             for (int k = first; k <= last; ++k, pixel += stride)
             {
                 if (mask[std::size_t(phase)])
@@ -518,7 +545,42 @@ void XBufferDrawContext::DrawRectangle(const QRect& rect)
         return;
     const QRect r = QRect::Translated(rect, GetOrigin());
     BeginStroke();
-    if (r.left == r.right || r.top == r.bottom)
+    const bool line = r.left == r.right || r.top == r.bottom;
+    const DashPattern* pattern = PatternOf(m_pen.style);
+    if (m_pen.present && m_pen.width <= 1 &&
+        (pattern == nullptr ||
+         (line && std::int64_t(r.right - r.left + 1) * (r.bottom - r.top + 1) <= pattern->runs[0])))
+    {
+        // A thin pen that draws every pixel of the outline (solid, or a short line inside the
+        // pattern's first dash): each pixel once, as the strokes below leave it.
+        const QRect& clip = m_deviceClip;
+        const auto put = [&](int x, int y)
+        {
+            if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
+                Combine(m_buffer.GetRow(y)[x], m_pen.color, m_mode);
+        };
+        if (line)
+        {
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x)
+                    put(x, y);
+            if (pattern != nullptr)
+                m_dashPosition += (r.right - r.left + 1) * (r.bottom - r.top + 1);
+            return;
+        }
+        for (int x = r.left; x <= r.right; ++x)
+        {
+            put(x, r.top);
+            put(x, r.bottom);
+        }
+        for (int y = r.top + 1; y < r.bottom; ++y)
+        {
+            put(r.left, y);
+            put(r.right, y);
+        }
+        return;
+    }
+    if (line)
     {
         for (int y = r.top; y <= r.bottom; ++y)
             for (int x = r.left; x <= r.right; ++x)

@@ -1201,6 +1201,72 @@ TEST_F(SpotOverlayTest, SeveralRectanglesAreOutlinedAsTheirUnionAndOtherMembersD
     EXPECT_LT(dots, 18);
 }
 
+TEST_F(SpotOverlayTest, AGroupDrawsEachLinkAsTheLinkAloneDrawsIt)
+{
+    // A short group with a matched middle member (links of two colours in turn) and a long one
+    // of overlapping members, whose links run backwards and overlap.
+    auto* shortGroup = new Charge();
+    shortGroup->SetCharge(2);
+    std::vector<BaseSpot*> peaks;
+    for (int k = 0; k < 4; ++k)
+    {
+        Isotope* isotope =
+            MakeIsotope(QPoint(12 + 9 * k, 8), {QRect(10 + 9 * k, 5, 15 + 9 * k, 11)});
+        isotope->SetSecondStatus(k == 2);
+        shortGroup->AddChild(isotope);
+        peaks.push_back(isotope);
+    }
+    auto* longGroup = new Charge();
+    longGroup->SetCharge(2);
+    for (int k = 0; k < 20; ++k)
+    {
+        Isotope* isotope = MakeIsotope(QPoint(62 + 3 * k, 20 + k % 3),
+                                       {QRect(60 + 3 * k, 17 + k % 3, 66 + 3 * k, 25)});
+        longGroup->AddChild(isotope);
+        peaks.push_back(isotope);
+    }
+    peaks.push_back(shortGroup);
+    peaks.push_back(longGroup);
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(200, 40));
+    for (const float zoom : {1.0f, 0.5f})
+        for (const int mode : {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeCrossed})
+            for (Charge* group : {shortGroup, longGroup})
+            {
+                SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", mode " << mode);
+                std::unique_ptr<GelPane> pane = Show(*m_gel, clip, zoom);
+                auto* overlay =
+                    static_cast<ChargeOverlay*>(pane->GetSpotOverlays().GetOverlayOf(*group));
+                ASSERT_NE(overlay, nullptr);
+                const int colour = BaseSpotOverlay::kEnabledColor;
+                XPixelBuffer together(200, 40, 0);
+                {
+                    XBufferDrawContext context(together, pane.get());
+                    overlay->DrawShape(context, mode, colour);
+                }
+                XPixelBuffer alone(200, 40, 0);
+                {
+                    XBufferDrawContext context(alone, pane.get());
+                    context.SetClip(context.GetClip().Intersected(
+                        pane->ModelToViewArea(m_gel->GetImageRect())));
+                    const NDynamicArray<BaseSpot*>& members = group->GetChildren();
+                    for (int k = members.GetCount() - 2; k >= 0; --k)
+                    {
+                        const bool matched = members[k]->GetSecondStatus() != 0 ||
+                                             members[k + 1]->GetSecondStatus() != 0;
+                        overlay->DrawLink(context, k, mode,
+                                          matched ? BaseSpotOverlay::kMatchedLinkColor : colour);
+                    }
+                }
+                EXPECT_GT(CountPixels(together, Rgb(colour)), 0);
+                if (group == shortGroup)
+                {
+                    EXPECT_GT(CountPixels(together, Rgb(BaseSpotOverlay::kMatchedLinkColor)), 0);
+                }
+                EXPECT_EQ(together.GetPixels(), alone.GetPixels());
+            }
+}
+
 TEST_F(SpotOverlayTest, TheOutlinerBoxesOnlySelectedPeaksInView)
 {
     auto* shown = MakeIsotope(QPoint(50, 20), {QRect(48, 18, 52, 22)});

@@ -219,7 +219,12 @@ TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
         {{2, 3}, {12, 3}},  {{12, 5}, {2, 5}},  {{4, 1}, {4, 14}},  {{6, 14}, {6, 1}},
         {{9, 9}, {9, 9}},   {{0, 20}, {30, 20}}, {{20, 0}, {20, 30}}, {{25, 30}, {25, 2}},
         {{-5, 8}, {3, 8}},  {{31, 4}, {39, 4}},  {{30, 22}, {38, 22}}, {{10, 10}, {16, 16}},
-        {{14, 12}, {14, 12}}};
+        {{14, 12}, {14, 12}},
+        // Short runs within and just past a pattern's first dash, either way, one cut by the
+        // clip at its start, and a run drawn twice.
+        {{3, 24}, {5, 24}},   {{8, 24}, {6, 24}},  {{11, 23}, {11, 25}}, {{13, 26}, {13, 24}},
+        {{-1, 25}, {2, 25}},  {{15, 25}, {18, 25}}, {{21, 26}, {20, 26}}, {{16, 22}, {16, 19}},
+        {{3, 24}, {5, 24}}};
     struct RunCase
     {
         const char* name;
@@ -266,6 +271,66 @@ TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
         buffer.Resize(40, 40, kGrey);
         pen(dc);
         dc.DrawPixelRuns(runs.data(), int(runs.size()));
+        EXPECT_GT(Changed(kGrey).size(), 40U);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(XBufferDrawContextTest, ThinRectanglesLeaveWhatTheirStrokesLeave)
+{
+    // Outlines, one-row and one-column rectangles short and long, single pixels, clipped ones.
+    const QRect rects[] = {QRect(2, 3, 12, 9),  QRect(5, 14, 6, 15),  QRect(8, 18, 10, 18),
+                           QRect(14, 18, 17, 18), QRect(20, 2, 20, 4), QRect(22, 2, 22, 9),
+                           QRect(25, 25, 25, 25), QRect(0, 28, 4, 33), QRect(27, 20, 27, 31),
+                           QRect(3, 30, 7, 30),  QRect(34, 1, 36, 1)};
+    struct PenCase
+    {
+        const char* name;
+        int style;
+        QColor background;
+        int mode;
+    };
+    const PenCase cases[] = {
+        {"solid", QDrawContext::kPenSolid, kBlackColor, QDrawContext::kModeCopy},
+        {"solid, xor", QDrawContext::kPenSolid, kBlackColor, QDrawContext::kModeXor},
+        {"dotted, transparent gaps", QDrawContext::kPenDot, QColor(0, 0, 0, 1),
+         QDrawContext::kModeCopy},
+        {"dotted, opaque gaps, xor", QDrawContext::kPenDot, QColor(0, 0, 255),
+         QDrawContext::kModeXor},
+    };
+    for (const PenCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](QDrawContext& context)
+        {
+            context.SetOrigin(QPoint(1, -1));
+            context.SetClip(QRect(1, 2, 33, 29));
+            context.SetStyledPenRGB(kRedColor, c.background, c.style);
+            context.SetRasterMode(c.mode);
+        };
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext strokes(expected, nullptr);
+        pen(strokes);
+        for (const QRect& r : rects)
+        {
+            if (r.left == r.right || r.top == r.bottom)
+            {
+                // Pixel by pixel, row after row, the pattern going on.
+                strokes.DrawLine(QPoint(r.left, r.top), r.top == r.bottom
+                                                            ? QPoint(r.right + 1, r.top)
+                                                            : QPoint(r.left, r.bottom + 1));
+                continue;
+            }
+            const QPoint corners[] = {{r.left, r.top},     {r.right, r.top}, {r.right, r.bottom},
+                                      {r.left, r.bottom}, {r.left, r.top}};
+            strokes.DrawPolyline(corners, 5);
+        }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        for (const QRect& r : rects)
+            dc.DrawRectangle(r);
         EXPECT_GT(Changed(kGrey).size(), 40U);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
