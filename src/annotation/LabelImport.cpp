@@ -25,6 +25,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <strings.h>
@@ -118,7 +119,7 @@ public:
     bool Of(const NHashString& category)
     {
         for (const auto& [name, set] : m_known)
-            if (name->IsEqual(category))
+            if (SameCategoryName(*name, category))
                 return set;
         const bool set = IsSetStyle(category.GetText());
         if (m_known.size() < kKept)
@@ -227,11 +228,22 @@ private:
 
     std::vector<std::uint32_t> m_slots; // entry index + 1; 0: free
     std::size_t m_mask = 0;
-    std::vector<Entry> m_entries; // one per rectangle met
+    std::vector<Entry> m_entries;                           // one per rectangle met
     std::vector<std::pair<RectKey, Annotation*>> m_earlier; // displaced lasts, oldest first
 };
 
 } // namespace
+
+bool SameCategoryName(const NHashString& a, const NHashString& b)
+{
+    if (a.GetHash() != b.GetHash())
+        return false;
+    const NString& x = a.GetText();
+    const NString& y = b.GetText();
+    return (x.GetLength() == y.GetLength() &&
+            std::memcmp(x.GetText(), y.GetText(), std::size_t(x.GetLength())) == 0) ||
+           a.IsEqual(b);
+}
 
 bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<LabelData>& labels)
 {

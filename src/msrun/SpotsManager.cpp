@@ -258,7 +258,7 @@ private:
     std::int64_t m_cell = 16;
     int m_columns = 1;
     int m_rows = 1;
-    int m_count = 0; // peaks indexed
+    int m_count = 0;          // peaks indexed
     std::vector<int> m_large; // peaks spanning too many cells, tested at every lookup
     std::vector<int> m_hitStart;
     std::vector<int> m_hits;
