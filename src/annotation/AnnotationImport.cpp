@@ -103,7 +103,8 @@ bool DefineMissingCategories(const std::vector<LabelData>& records)
     for (const LabelData& record : records)
     {
         if (std::any_of(defined.begin(), defined.end(),
-                        [&record](const NHashString* name) { return name->IsEqual(record.category); }))
+                        [&record](const NHashString* name)
+                        { return SameCategoryName(*name, record.category); }))
             continue;
         const NString& name = record.category.GetText();
         if (SharedCategoryData::Find(name) != nullptr)

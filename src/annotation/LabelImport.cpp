@@ -25,6 +25,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <strings.h>
@@ -118,7 +119,7 @@ public:
     bool Of(const NHashString& category)
     {
         for (const auto& [name, set] : m_known)
-            if (name->IsEqual(category))
+            if (SameCategoryName(*name, category))
                 return set;
         const bool set = IsSetStyle(category.GetText());
         if (m_known.size() < kKept)
@@ -133,62 +134,61 @@ private:
 
 /// The annotations of a container by rectangle, in container order: the last of a rectangle is
 /// the one AnnotationContainer::FindAtRect finds, without its walk over every annotation. One
-/// open-addressed table, sized for the import, instead of a node per rectangle.
+/// open-addressed table of 4-byte slots naming entries of one list, one entry per rectangle.
 class RectIndex
 {
 public:
     /// added: how many annotations the import may append.
     RectIndex(const AnnotationContainer& container, std::size_t added)
     {
+        const std::size_t count = std::size_t(container.GetCount());
         std::size_t capacity = 16;
         // At most two thirds full.
-        while (capacity * 2 < (std::size_t(container.GetCount()) + added) * 3)
+        while (capacity * 2 < (count + added) * 3)
             capacity *= 2;
-        m_slots.resize(capacity);
+        m_slots.assign(capacity, 0);
         m_mask = capacity - 1;
+        m_entries.reserve(count);
         for (int i = 0; i < container.GetCount(); ++i)
             Add(*container[i]);
     }
     [[nodiscard]] Annotation* Find(const QRect& rect) const
     {
-        const Slot& slot = m_slots[SlotOf(Key(rect))];
-        return slot.used ? slot.last : nullptr;
+        const std::uint32_t slot = m_slots[SlotOf(Key(rect))];
+        return slot != 0 ? m_entries[slot - 1].last : nullptr;
     }
     /// An annotation appended to the container.
     void Add(Annotation& annotation)
     {
         const RectKey key = Key(annotation.GetRect());
-        const std::size_t at = SlotOf(key);
-        Slot& slot = m_slots[at];
-        if (!slot.used)
+        std::uint32_t& slot = m_slots[SlotOf(key)];
+        if (slot == 0)
         {
-            if ((m_used + 1) * 3 > m_slots.size() * 2)
-            {
+            m_entries.push_back({key, &annotation});
+            slot = std::uint32_t(m_entries.size());
+            if (m_entries.size() * 3 > m_slots.size() * 2)
                 Grow();
-                Add(annotation);
-                return;
-            }
-            slot.used = true;
-            slot.key = key;
-            ++m_used;
+            return;
         }
-        else if (slot.last != nullptr)
-            m_earlier.emplace_back(key, slot.last);
-        slot.last = &annotation;
+        Entry& entry = m_entries[slot - 1];
+        if (entry.last != nullptr)
+            m_earlier.emplace_back(key, entry.last);
+        entry.last = &annotation;
     }
     /// The last annotation added, deleted again.
     void RemoveLast(const Annotation& annotation)
     {
         const RectKey key = Key(annotation.GetRect());
-        Slot& slot = m_slots[SlotOf(key)];
-        if (!slot.used || slot.last != &annotation)
+        const std::uint32_t slot = m_slots[SlotOf(key)];
+        if (slot == 0 || m_entries[slot - 1].last != &annotation)
             return;
-        slot.last = nullptr;
+        Entry& entry = m_entries[slot - 1];
+        entry.last = nullptr;
         // The one before it at that rectangle, if any, is the latest of its earlier ones.
         for (auto it = m_earlier.rbegin(); it != m_earlier.rend(); ++it)
             if (it->first == key)
             {
-                slot.last = it->second;
+                entry.last = it->second;
                 m_earlier.erase(std::next(it).base());
                 break;
             }
@@ -196,11 +196,10 @@ public:
 
 private:
     using RectKey = std::array<int, 4>;
-    struct Slot
+    struct Entry
     {
-        RectKey key{};
-        Annotation* last = nullptr; // null: every annotation of the rectangle went again
-        bool used = false;
+        RectKey key;
+        Annotation* last; // null: every annotation of the rectangle went again
     };
 
     static RectKey Key(const QRect& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -215,27 +214,36 @@ private:
     [[nodiscard]] std::size_t SlotOf(const RectKey& key) const
     {
         std::size_t at = Hash(key) & m_mask;
-        while (m_slots[at].used && m_slots[at].key != key)
+        while (m_slots[at] != 0 && m_entries[m_slots[at] - 1].key != key)
             at = (at + 1) & m_mask;
         return at;
     }
     void Grow()
     {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
+        m_slots.assign(m_slots.size() * 2, 0);
         m_mask = m_slots.size() - 1;
-        for (const Slot& slot : old)
-            if (slot.used)
-                m_slots[SlotOf(slot.key)] = slot;
+        for (std::size_t e = 0; e < m_entries.size(); ++e)
+            m_slots[SlotOf(m_entries[e].key)] = std::uint32_t(e + 1);
     }
 
-    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_slots; // entry index + 1; 0: free
     std::size_t m_mask = 0;
-    std::size_t m_used = 0;
+    std::vector<Entry> m_entries;                           // one per rectangle met
     std::vector<std::pair<RectKey, Annotation*>> m_earlier; // displaced lasts, oldest first
 };
 
 } // namespace
+
+bool SameCategoryName(const NHashString& a, const NHashString& b)
+{
+    if (a.GetHash() != b.GetHash())
+        return false;
+    const NString& x = a.GetText();
+    const NString& y = b.GetText();
+    return (x.GetLength() == y.GetLength() &&
+            std::memcmp(x.GetText(), y.GetText(), std::size_t(x.GetLength())) == 0) ||
+           a.IsEqual(b);
+}
 
 bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<LabelData>& labels)
 {

@@ -7,6 +7,7 @@ class AnnotationsUndoCreator;
 class Gel;
 class LabelData;
 class NBaseString;
+class NHashString;
 class NStringArray;
 class TableFileReader;
 
@@ -22,3 +23,7 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
 bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                   std::vector<LabelData>& labels, NStringArray& rejected,
                   std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo);
+
+/// NHashString::IsEqual, answering names of the same bytes (the records of one column) without
+/// comparing letter cases.
+[[nodiscard]] bool SameCategoryName(const NHashString& a, const NHashString& b);

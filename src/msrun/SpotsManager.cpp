@@ -62,7 +62,9 @@ public:
     void Build(const NDynamicArray<BaseSpot*>& spots)
     {
         const int n = spots.GetCount();
-        m_extents.assign(std::size_t(n), QRect());
+        m_count = n;
+        // Needed only while building: the memory goes back at once.
+        std::vector<QRect> extents(static_cast<std::size_t>(n));
         m_large.clear();
         std::int64_t left = std::numeric_limits<std::int32_t>::max();
         std::int64_t top = left;
@@ -81,7 +83,7 @@ public:
                     extent.Unite(child->GetBounds());
             }
             extent.Inset(-kHitMargin, -kHitMargin);
-            m_extents[std::size_t(i)] = extent;
+            extents[std::size_t(i)] = extent;
             left = std::min<std::int64_t>(left, extent.left);
             top = std::min<std::int64_t>(top, extent.top);
             right = std::max<std::int64_t>(right, extent.right);
@@ -103,7 +105,7 @@ public:
         std::vector<char> large(std::size_t(n), 0);
         for (int i = 0; i < n; ++i)
         {
-            const CellRange r = Cells(m_extents[std::size_t(i)]);
+            const CellRange r = Cells(extents[std::size_t(i)]);
             if (std::int64_t(r.c1 - r.c0 + 1) * (r.r1 - r.r0 + 1) > kMaxCellsPerItem)
             {
                 large[std::size_t(i)] = 1;
@@ -122,7 +124,7 @@ public:
         {
             if (large[std::size_t(i)] != 0)
                 continue;
-            const CellRange r = Cells(m_extents[std::size_t(i)]);
+            const CellRange r = Cells(extents[std::size_t(i)]);
             for (int row = r.r0; row <= r.r1; ++row)
                 for (int column = r.c0; column <= r.c1; ++column)
                     m_hits[std::size_t(counts[CellOf(column, row)]++)] = i;
@@ -130,20 +132,14 @@ public:
 
         // Positions: one cell each.
         std::vector<int> positionCounts(cells + 1, 0);
-        m_positionCell.assign(std::size_t(n), 0);
         for (int i = 0; i < n; ++i)
-        {
-            const QPoint p = spots[i]->GetPosition();
-            const std::size_t cell = CellOf(ColumnOf(p.x), RowOf(p.y));
-            m_positionCell[std::size_t(i)] = cell;
-            ++positionCounts[cell + 1];
-        }
+            ++positionCounts[PositionCell(*spots[i]) + 1];
         for (std::size_t c = 0; c < cells; ++c)
             positionCounts[c + 1] += positionCounts[c];
         m_positionStart = positionCounts;
         m_positions.assign(std::size_t(n), 0);
         for (int i = 0; i < n; ++i)
-            m_positions[std::size_t(positionCounts[m_positionCell[std::size_t(i)]]++)] = i;
+            m_positions[std::size_t(positionCounts[PositionCell(*spots[i])]++)] = i;
     }
 
     /// Calls f(index) for every peak whose hit area may hold p.
@@ -176,9 +172,9 @@ public:
         const int c1 = ColumnOf(x1);
         const int r0 = RowOf(y0);
         const int r1 = RowOf(y1);
-        if (std::int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > std::int64_t(m_extents.size()))
+        if (std::int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > std::int64_t(m_count))
             return false;
-        m_seen.assign(m_extents.size(), 0);
+        m_seen.assign(std::size_t(m_count), 0);
         for (int i : m_large)
             m_seen[std::size_t(i)] = 1;
         for (int row = r0; row <= r1; ++row)
@@ -247,6 +243,11 @@ private:
     {
         return std::size_t(row) * std::size_t(m_columns) + std::size_t(column);
     }
+    [[nodiscard]] std::size_t PositionCell(const BaseSpot& spot) const
+    {
+        const QPoint p = spot.GetPosition();
+        return CellOf(ColumnOf(p.x), RowOf(p.y));
+    }
     [[nodiscard]] CellRange Cells(const QRect& r) const
     {
         return {ColumnOf(r.left), RowOf(r.top), ColumnOf(r.right), RowOf(r.bottom)};
@@ -257,11 +258,10 @@ private:
     std::int64_t m_cell = 16;
     int m_columns = 1;
     int m_rows = 1;
-    std::vector<QRect> m_extents;
+    int m_count = 0;          // peaks indexed
     std::vector<int> m_large; // peaks spanning too many cells, tested at every lookup
     std::vector<int> m_hitStart;
     std::vector<int> m_hits;
-    std::vector<std::size_t> m_positionCell;
     std::vector<int> m_positionStart;
     std::vector<int> m_positions;
     mutable std::vector<char> m_seen; // peaks met by ForEachHitCandidateIn

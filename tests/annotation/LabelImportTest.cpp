@@ -6,6 +6,7 @@
 #include "annotation/AnnotationManager.h"
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
+#include "base/NHashString.h"
 #include "base/NStringArray.h"
 #include "command/NUndoList.h"
 #include "msrun/Isotope.h"
@@ -437,4 +438,18 @@ TEST_F(LabelImportWorld, EachImportedLabelIsSelectedInEveryPane)
     }
     EXPECT_NE(states.sent[0].pane, states.sent[1].pane);
     panes.clear();
+}
+
+TEST(LabelImport, CategoryNamesCompareAsHashedNamesDo)
+{
+    const char* names[] = {"Score",       "score", "SCORE", "Scores", "Set:Checked",
+                           "set:checked", "Gene",  "",      "Génè",   "gÉnè"};
+    for (const char* a : names)
+        for (const char* b : names)
+        {
+            SCOPED_TRACE(std::string(a) + " / " + b);
+            const NHashString x{NStr(a)};
+            const NHashString y{NStr(b)};
+            EXPECT_EQ(SameCategoryName(x, y), x.IsEqual(y));
+        }
 }
