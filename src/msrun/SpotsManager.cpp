@@ -569,8 +569,12 @@ void SpotsManager::SetAllEnabled(bool enabled)
 void SpotsManager::AddSpots(const NDynamicArray<BaseSpot*>& list, bool keepIds)
 {
     Reserve(m_spots, m_spots.GetCount() + list.GetCount());
+    // The peaks lie anywhere in memory: each asks for one a few places ahead.
+    constexpr int kAhead = 8;
     for (int i = list.GetCount() - 1; i >= 0; --i)
     {
+        if (i >= kAhead)
+            __builtin_prefetch(list[i - kAhead]);
         BaseSpot* spot = list[i];
         spot->SetGel(m_gel);
         if (!keepIds && m_gel != nullptr)
@@ -668,6 +672,8 @@ void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
     DropPairsOf(list);
     m_indexValid = false;
     // The peaks lie anywhere in memory: each deletion asks for one a few places ahead.
+    // A group lets go of its members: those of a group half as far ahead are asked for once
+    // the group itself is at hand.
     const auto deleteAll = [](const NDynamicArray<BaseSpot*>& spots)
     {
         constexpr int kAhead = 8;
@@ -681,6 +687,9 @@ void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
                 __builtin_prefetch(bytes + 128);
                 __builtin_prefetch(bytes + 192);
             }
+            if (i + kAhead / 2 < spots.GetCount())
+                for (const BaseSpot* member : spots[i + kAhead / 2]->GetChildren())
+                    __builtin_prefetch(member);
             spots[i]->Delete();
         }
     };

@@ -251,6 +251,26 @@ private:
     std::size_t m_bytes = 0;
 };
 
+/// Has the system provide the pages of a large scratch list about to be written in one call:
+/// a page fault costs far more than writing the page.
+void PreparePages(void* data, std::size_t bytes)
+{
+    constexpr std::size_t kFewestBytes = std::size_t(64) << 10;
+    if (data != nullptr && bytes >= kFewestBytes)
+        (void)PrepareLargePages(data, bytes);
+}
+
+template <class T> void PrepareList(NDynamicArray<T>& list)
+{
+    PreparePages(list.GetItems(), std::size_t(list.GetCapacity()) * sizeof(T));
+}
+
+template <class T> void PrepareList(std::vector<T>& list, std::size_t count)
+{
+    list.reserve(count);
+    PreparePages(list.data(), count * sizeof(T));
+}
+
 /// The kind a snapshot reports: an isotope's follows its owner.
 int KindOf(std::uint16_t flags)
 {
@@ -280,6 +300,7 @@ public:
             std::size_t size = 16;
             while (size < 2 * std::size_t(m_count))
                 size *= 2;
+            PrepareList(m_slots, size);
             m_slots.resize(size);
             m_mask = size - 1;
         }
@@ -895,7 +916,16 @@ private:
         return std::size_t(key * 0x9e3779b97f4a7c15ull >> (64 - kBits));
     }
 
-    std::vector<std::uint64_t> m_words = std::vector<std::uint64_t>(std::size_t(1) << (kBits - 6));
+    std::vector<std::uint64_t> m_words = Words();
+
+    static std::vector<std::uint64_t> Words()
+    {
+        constexpr std::size_t kWords = std::size_t(1) << (kBits - 6);
+        std::vector<std::uint64_t> words;
+        PrepareList(words, kWords);
+        words.resize(kWords);
+        return words;
+    }
 };
 } // namespace
 
@@ -926,6 +956,8 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     SpotFilter present;
     (void)whole.groups.Reserve(absent);
     (void)whole.others.Reserve(absent);
+    PrepareList(whole.groups);
+    PrepareList(whole.others);
     std::vector<PeakState> states;
     bool rising = true;
     bool taken = true;
@@ -1018,7 +1050,9 @@ void SpotsSnapShot::Restore(Gel& gel)
     SpotsSnapShot replaced;
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
     replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
-    std::vector<BaseSpot*> found(std::size_t(count), nullptr);
+    std::vector<BaseSpot*> found;
+    PrepareList(found, std::size_t(count));
+    found.resize(std::size_t(count), nullptr);
     std::vector<PeakState> states;
     WholeRun whole;
     if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, found, whole))
@@ -1056,12 +1090,19 @@ void SpotsSnapShot::Restore(Gel& gel)
 
     NDynamicArray<BaseSpot*> removed(m_count - m_present);
     NDynamicArray<BaseSpot*> created(m_present);
+    PrepareList(removed);
+    PrepareList(created);
     CreatedSpots createdById(m_present, created);
     std::vector<BaseSpot*> members;
     int linkHint = 0;
     // A group without a main isotope moves to the centre of its members as they join it: the
     // groups' positions are put back once all links are.
     std::vector<std::pair<BaseSpot*, QPoint>> groups;
+    // The groups made, in the order of created, for their recompute.
+    std::vector<Charge*> madeGroups;
+    // Groups have two or more members.
+    PrepareList(groups, std::size_t(m_present / 3));
+    PrepareList(madeGroups, std::size_t(m_present / 3));
     std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
@@ -1103,7 +1144,11 @@ void SpotsSnapShot::Restore(Gel& gel)
             if (state.kind == BaseSpot::kCharge)
                 groups.emplace_back(spot, state.position);
             if (make && created.Add(spot))
+            {
                 createdById.Add(spot);
+                if (state.kind == BaseSpot::kCharge)
+                    madeGroups.push_back(static_cast<Charge*>(spot));
+            }
         }
     }
     for (const auto& [group, position] : groups)
@@ -1121,8 +1166,16 @@ void SpotsSnapShot::Restore(Gel& gel)
     else
         gel.AddSpots(&removed, created, false, false);
 
-    for (BaseSpot* spot : created)
-        if (spot->GetKind() == BaseSpot::kCharge)
-            static_cast<Charge*>(spot)->UpdateFromIsotopes();
+    // Each group reads its members: those of a group a few places ahead are asked for once
+    // the group itself is at hand.
+    for (std::size_t i = 0; i < madeGroups.size(); ++i)
+    {
+        if (i + 2 * kAhead < madeGroups.size())
+            Prefetch(madeGroups[i + 2 * kAhead]);
+        if (i + kAhead < madeGroups.size())
+            for (const BaseSpot* member : madeGroups[i + kAhead]->GetChildren())
+                __builtin_prefetch(member);
+        madeGroups[i]->UpdateFromIsotopes();
+    }
     host.SelectSpotsInSheet(gel, created);
 }
