@@ -281,20 +281,40 @@ int KindOf(std::uint16_t flags)
 }
 } // namespace
 
-/// The peaks a restore has re-created so far, by identifier: open addressing over a table
-/// sized for the whole restore at its first peak; a restore in place makes none. The first
-/// peak of an identifier is kept.
+/// The peaks a restore has re-created so far, by identifier: a table made at its first peak,
+/// direct by identifier when the identifiers of the restore lie close together, else open
+/// addressing; a restore in place makes none. The first peak of an identifier is kept.
 class SpotsSnapShot::CreatedSpots
 {
 public:
-    /// For at most count peaks, held in spots (which the table indexes).
-    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots), m_count(count)
+    /// For at most count peaks, held in spots (which the table indexes), their identifiers
+    /// within [low, high].
+    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots, std::int32_t low,
+                 std::int32_t high)
+        : m_spots(spots), m_count(count), m_low(low)
     {
+        // Four bytes per identifier in the range against at least sixteen per peak.
+        if (low <= high && std::int64_t(high) - low < 4 * std::int64_t(count))
+            m_range = std::size_t(std::int64_t(high) - low + 1);
     }
 
     /// After spot was appended to the list of peaks.
     void Add(BaseSpot* spot)
     {
+        if (const std::size_t at = Direct(spot->GetId()); at < m_range)
+        {
+            if (m_direct.empty())
+            {
+                PrepareList(m_direct, m_range);
+                m_direct.resize(m_range);
+            }
+            if (m_direct[at] == 0)
+            {
+                m_direct[at] = m_spots.GetCount();
+                ++m_used;
+            }
+            return;
+        }
         if (m_slots.empty())
         {
             std::size_t size = 16;
@@ -314,6 +334,10 @@ public:
     {
         if (m_used == 0)
             return nullptr;
+        if (const std::size_t at = Direct(id); at < m_range)
+            return m_direct.empty() || m_direct[at] == 0 ? nullptr : m_spots[m_direct[at] - 1];
+        if (m_slots.empty())
+            return nullptr;
         for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
         {
             const Entry& entry = m_slots[at];
@@ -330,6 +354,12 @@ private:
         std::int32_t id = 0;
         int index = 0; // in the list of peaks, plus one; 0 for a free slot
     };
+
+    /// The direct table's entry of id; m_range or more outside the range.
+    [[nodiscard]] std::size_t Direct(std::int32_t id) const
+    {
+        return std::size_t(std::int64_t(id) - m_low);
+    }
 
     [[nodiscard]] std::size_t Slot(std::int32_t id) const
     {
@@ -365,6 +395,9 @@ private:
 
     const NDynamicArray<BaseSpot*>& m_spots;
     int m_count;
+    std::int32_t m_low;
+    std::size_t m_range = 0;     // identifiers the direct table covers; 0 without it
+    std::vector<int> m_direct;   // index in the list of peaks plus one, by identifier - m_low
     std::vector<Entry> m_slots; // at most half full
     std::size_t m_mask = 0;
     std::size_t m_used = 0;
@@ -505,8 +538,17 @@ struct SpotsSnapShot::WholeRun
     std::int32_t high = INT32_MIN;
     // The peaks of the MS-Run in the order read: those with members, then the others, as
     // SpotsManager::RemoveSpots deletes them.
-    NDynamicArray<BaseSpot*> groups;
-    NDynamicArray<BaseSpot*> others;
+    std::vector<BaseSpot*> peaks;
+    std::size_t groups = 0;
+
+    [[nodiscard]] std::span<BaseSpot* const> GetGroups() const
+    {
+        return std::span<BaseSpot* const>(peaks).first(groups);
+    }
+    [[nodiscard]] std::span<BaseSpot* const> GetOthers() const
+    {
+        return std::span<BaseSpot* const>(peaks).subspan(groups);
+    }
 };
 
 SpotsSnapShot::Bytes::~Bytes()
@@ -940,7 +982,7 @@ int SpotsSnapShot::GetWholeRunRestores()
 }
 
 bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
-                                 std::vector<BaseSpot*>& found, WholeRun& whole) const
+                                 WholeRun& whole) const
 {
     const int absent = m_count - m_present;
     if (!m_fullsFirst || m_count == 0 || absent != manager.GetCount())
@@ -954,10 +996,11 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         spots[i]->SetVisitStamp(stamp);
     }
     SpotFilter present;
-    (void)whole.groups.Reserve(absent);
-    (void)whole.others.Reserve(absent);
-    PrepareList(whole.groups);
-    PrepareList(whole.others);
+    // Groups from the front, the others from the back (turned round at the end).
+    PrepareList(whole.peaks, std::size_t(absent));
+    whole.peaks.resize(std::size_t(absent));
+    std::size_t othersFrom = whole.peaks.size();
+    std::int32_t previous = 0;
     std::vector<PeakState> states;
     bool rising = true;
     bool taken = true;
@@ -985,7 +1028,6 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
             // the same peak.
             if (at > 0)
             {
-                const std::int32_t previous = found[std::size_t(at - 1)]->GetId();
                 if (at == 1)
                     rising = state.id > previous;
                 if (rising ? state.id <= previous : state.id >= previous)
@@ -999,12 +1041,14 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
                 taken = false;
                 break;
             }
-            found[std::size_t(at)] = spot;
+            previous = state.id;
             present.Add(spot);
             whole.low = std::min(whole.low, state.id);
             whole.high = std::max(whole.high, state.id);
-            (void)(spot->GetChildren().GetCount() > 0 ? whole.groups.Add(spot)
-                                                      : whole.others.Add(spot));
+            if (spot->GetChildren().GetCount() > 0)
+                whole.peaks[whole.groups++] = spot;
+            else
+                whole.peaks[--othersFrom] = spot;
         }
     }
     // No full snapshot names a peak of the MS-Run, by identifier, link or object.
@@ -1028,12 +1072,14 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         }
     if (!taken)
     {
-        std::fill(found.begin(), found.end(), nullptr);
+        whole.peaks.clear();
+        whole.groups = 0;
         replaced.HandOverReferences();
         SpotsSnapShot fresh;
         replaced.Swap(fresh);
         return false;
     }
+    std::reverse(whole.peaks.begin() + std::ptrdiff_t(othersFrom), whole.peaks.end());
     whole.on = true;
     ++s_wholeRunRestores;
     return true;
@@ -1050,13 +1096,15 @@ void SpotsSnapShot::Restore(Gel& gel)
     SpotsSnapShot replaced;
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
     replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
+    // The peaks found, in the order read; the whole-run path finds every peak of the MS-Run
+    // for the snapshots stating peaks absent, and none for the others.
     std::vector<BaseSpot*> found;
-    PrepareList(found, std::size_t(count));
-    found.resize(std::size_t(count), nullptr);
     std::vector<PeakState> states;
     WholeRun whole;
-    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, found, whole))
+    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole))
     {
+        PrepareList(found, std::size_t(count));
+        found.resize(std::size_t(count), nullptr);
         // The replaced state is taken whole before anything changes: restoring a peak also
         // links its owner and members, which may come later. The peaks found, in the order
         // read. Identifiers outside those of the MS-Run need no search.
@@ -1088,11 +1136,11 @@ void SpotsSnapShot::Restore(Gel& gel)
         }
     }
 
-    NDynamicArray<BaseSpot*> removed(m_count - m_present);
+    NDynamicArray<BaseSpot*> removed(whole.on ? 0 : m_count - m_present);
     NDynamicArray<BaseSpot*> created(m_present);
     PrepareList(removed);
     PrepareList(created);
-    CreatedSpots createdById(m_present, created);
+    CreatedSpots createdById(m_present, created, m_fullLow, m_fullHigh);
     std::vector<BaseSpot*> members;
     int linkHint = 0;
     // A group without a main isotope moves to the centre of its members as they join it: the
@@ -1118,11 +1166,11 @@ void SpotsSnapShot::Restore(Gel& gel)
             const PeakState& state = states[std::size_t(j)];
             if (state.absent)
             {
-                if (found[at] != nullptr)
+                if (!whole.on && found[at] != nullptr)
                     (void)removed.Add(found[at]);
                 continue;
             }
-            BaseSpot* spot = found[at];
+            BaseSpot* spot = whole.on ? nullptr : found[at];
             const bool make = spot == nullptr;
             if (make)
             {
@@ -1158,13 +1206,18 @@ void SpotsSnapShot::Restore(Gel& gel)
     if (whole.on)
         replaced.HandOverReferences();
 
-    if (whole.on && created.GetCount() > 0 && removed.GetCount() > 0)
+    if (whole.on && created.GetCount() > 0 && !whole.peaks.empty())
     {
-        manager.DeleteEvery(whole.groups, whole.others, removed);
+        manager.DeleteEvery(whole.GetGroups(), whole.GetOthers());
         gel.AddSpots(nullptr, created, false, false);
     }
     else
+    {
+        // The groups first, as RemoveSpots takes them anyway.
+        for (BaseSpot* spot : whole.peaks)
+            (void)removed.Add(spot);
         gel.AddSpots(&removed, created, false, false);
+    }
 
     // Each group reads its members: those of a group a few places ahead are asked for once
     // the group itself is at hand.
