@@ -15,6 +15,10 @@
 #include <span>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 /// Only the lower 31 bits name a peak within its MS-Run.
@@ -269,6 +273,30 @@ template <class T> void PrepareList(std::vector<T>& list, std::size_t count)
 {
     list.reserve(count);
     PreparePages(list.data(), count * sizeof(T));
+}
+
+/// The mask of the measures whose bits differ between now and before.
+inline std::uint32_t ChangedMeasures(const std::uint32_t* now, const std::uint32_t* before)
+{
+    static_assert(SpotValue::kCount == 10);
+#if defined(__SSE2__)
+    // Four measures per comparison; the last two with two lanes that compare equal.
+    const auto same = [](__m128i a, __m128i b)
+    { return std::uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)))); };
+    const auto load = [](const std::uint32_t* at)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const auto loadTwo = [](const std::uint32_t* at)
+    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    const std::uint32_t equal = same(load(now), load(before)) |
+                                same(load(now + 4), load(before + 4)) << 4 |
+                                same(loadTwo(now + 8), loadTwo(before + 8)) << 8;
+    return ~equal & kValueMask;
+#else
+    std::uint32_t mask = 0;
+    for (int k = 0; k < SpotValue::kCount; ++k)
+        mask |= std::uint32_t(now[k] != before[k]) << k;
+    return mask;
+#endif
 }
 
 /// The kind a snapshot reports: an isotope's follows its owner.
@@ -734,20 +762,7 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
     std::uint32_t bits[SpotValue::kCount];
     for (int k = 0; k < SpotValue::kCount; ++k)
         bits[k] = Bits(values.Get(k));
-    // Compared two measures at a time: most pairs are unchanged.
-    static_assert(SpotValue::kCount % 2 == 0);
-    std::uint32_t mask = 0;
-    for (int k = 0; k < SpotValue::kCount; k += 2)
-    {
-        std::uint64_t now;
-        std::uint64_t before;
-        std::memcpy(&now, &bits[k], sizeof now);
-        std::memcpy(&before, &m_last.values[std::size_t(k)], sizeof before);
-        if (now != before)
-            mask |= (std::uint32_t(bits[k] != m_last.values[std::size_t(k)]) |
-                     std::uint32_t(bits[k + 1] != m_last.values[std::size_t(k) + 1]) << 1)
-                    << k;
-    }
+    const std::uint32_t mask = ChangedMeasures(bits, m_last.values);
     if (mask != 0)
     {
         flags |= kValues;
