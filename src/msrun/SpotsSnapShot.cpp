@@ -499,8 +499,13 @@ struct SpotsSnapShot::PeakState
     void Read(const std::uint8_t*& at, Last& last)
     {
         const std::uint16_t flags = TakeHead(at, last);
-        if (absent)
-            return;
+        if (!absent)
+            ReadPresent(flags, at, last);
+    }
+
+    /// The rest of Read for a state that is not absent.
+    void ReadPresent(std::uint16_t flags, const std::uint8_t*& at, Last& last)
+    {
         enabled = (flags & kEnabled) != 0;
         hasOwner = (flags & kOwner) != 0;
         position.x = std::int32_t(last.position.x + TakeSigned(at));
@@ -523,8 +528,8 @@ struct SpotsSnapShot::PeakState
                 std::memcpy(&last.values[k], at, sizeof(std::uint32_t));
                 at += sizeof(std::uint32_t);
             }
-        for (int k = 0; k < SpotValue::kCount; ++k)
-            values.Set(k, std::bit_cast<float>(last.values[std::size_t(k)]));
+        static_assert(sizeof last.values == sizeof values);
+        std::memcpy(&values, last.values, sizeof values);
         owner = 0;
         if (hasOwner)
             owner = std::int32_t(id + TakeSigned(at));
