@@ -1174,6 +1174,13 @@ void SpotsSnapShot::Restore(Gel& gel)
     std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
+        // On the whole-run path a block of snapshots stating peaks absent leaves nothing to do:
+        // TakeWholeRun took their peaks.
+        if (whole.on && block * kBlock >= m_present)
+        {
+            at += std::size_t(std::min(kBlock, count - block * kBlock));
+            continue;
+        }
         const int inBlock = ReadBlock(block, states);
         // The peaks made are touched whole; those found were when their state was taken.
         for (int j = inBlock - 1; j >= std::max(0, inBlock - kAhead); --j)
