@@ -424,8 +424,8 @@ private:
     const NDynamicArray<BaseSpot*>& m_spots;
     int m_count;
     std::int32_t m_low;
-    std::size_t m_range = 0;     // identifiers the direct table covers; 0 without it
-    std::vector<int> m_direct;   // index in the list of peaks plus one, by identifier - m_low
+    std::size_t m_range = 0;    // identifiers the direct table covers; 0 without it
+    std::vector<int> m_direct;  // index in the list of peaks plus one, by identifier - m_low
     std::vector<Entry> m_slots; // at most half full
     std::size_t m_mask = 0;
     std::size_t m_used = 0;
