@@ -2,6 +2,7 @@
 
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
+#include "msrun/MSImageAxes.h"
 
 #include <climits>
 #include <cmath>
@@ -83,16 +84,53 @@ private:
     std::vector<double> m_values = std::vector<double>(std::size_t(kCarbons * kTerms));
 };
 
+const AbundanceTable& Table()
+{
+    static const AbundanceTable table;
+    return table;
+}
+
 /// P(k) for n carbon atoms: ComputeAbundance, from the table where it holds the value.
 double AbundanceOfCarbons(long long n, int k)
 {
     if (n >= 0 && n < AbundanceTable::kCarbons && k >= 0 && k < AbundanceTable::kTerms)
-    {
-        static const AbundanceTable table;
-        return table.Get(n, k);
-    }
+        return Table().Get(n, k);
     return ComputeAbundance(n, k);
 }
+
+/// The m/z of pixels of an MS-Run, as Gel::PixelToValue gives it, with the axis looked up once.
+class MzOfPixels
+{
+public:
+    explicit MzOfPixels(const Gel* gel)
+    {
+        if (gel == nullptr)
+            return;
+        m_known = true;
+        const MSImageAxes* axes = gel->GetAxes();
+        if (axes == nullptr || axes->GetXAxis() == nullptr || axes->GetYAxis() == nullptr)
+            return;
+        m_axis = axes->GetXAxis();
+        m_size = m_axis->GetSize();
+        m_transposed = axes->IsTransposed();
+    }
+
+    [[nodiscard]] double Get(const QPoint& pixel) const
+    {
+        if (!m_known)
+            return 0.0;
+        if (m_axis == nullptr)
+            return kNoValue;
+        const int index = m_transposed ? pixel.y : pixel.x;
+        return index >= 0 && index < m_size ? m_axis->GetValue(index) : kNoValue;
+    }
+
+private:
+    bool m_known = false; // false without an MS-Run: m/z 0
+    const ImageAxes::Axis* m_axis = nullptr;
+    int m_size = 0;
+    bool m_transposed = false;
+};
 } // namespace
 
 double IsotopeAbundance(int z, double mz, int k)
@@ -117,23 +155,22 @@ MainIsotopes FindMainIsotopes(const Charge& group)
     MainIsotopes best;
     const NDynamicArray<BaseSpot*>& members = group.GetChildren();
     const int n = members.GetCount();
+    const MzOfPixels mzOf(group.GetGel());
+    const AbundanceTable& table = Table();
     for (int j = 0; j < n; ++j)
     {
-        double mz = 0.0;
-        if (const Gel* gel = group.GetGel())
-        {
-            double values[2];
-            gel->PixelToValue(members[j]->GetPosition(), values);
-            mz = values[0];
-        }
+        const double mz = mzOf.Get(members[j]->GetPosition());
         // The model's terms one by one, as ComputeIsotopeModel gives them.
         const long long carbons = CarbonCount(group.GetCharge(), mz);
+        const bool tabled = carbons >= 0 && carbons < AbundanceTable::kCarbons;
         double score = 0.0;
         int apex = 0;
         double apexP = 0.0;
         for (int k = j; k < n; ++k)
         {
-            const double p = AbundanceOfCarbons(carbons, k - j);
+            const double p = tabled && k - j < AbundanceTable::kTerms
+                                 ? table.Get(carbons, k - j)
+                                 : AbundanceOfCarbons(carbons, k - j);
             score += p * members[k]->GetValues().Get(SpotValue::kIntensity);
             if (p > apexP)
             {

@@ -569,8 +569,12 @@ void SpotsManager::SetAllEnabled(bool enabled)
 void SpotsManager::AddSpots(const NDynamicArray<BaseSpot*>& list, bool keepIds)
 {
     Reserve(m_spots, m_spots.GetCount() + list.GetCount());
+    // The peaks lie anywhere in memory: each asks for one a few places ahead.
+    constexpr int kAhead = 8;
     for (int i = list.GetCount() - 1; i >= 0; --i)
     {
+        if (i >= kAhead)
+            __builtin_prefetch(list[i - kAhead]);
         BaseSpot* spot = list[i];
         spot->SetGel(m_gel);
         if (!keepIds && m_gel != nullptr)
@@ -655,9 +659,8 @@ void SpotsManager::DeleteSpots(const NDynamicArray<BaseSpot*>& list)
     ChangedPeaks();
 }
 
-void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
-                               const NDynamicArray<BaseSpot*>& others,
-                               const NDynamicArray<BaseSpot*>& list)
+void SpotsManager::DeleteEvery(std::span<BaseSpot* const> groups,
+                               std::span<BaseSpot* const> others)
 {
     // RemoveSpots over every peak: no peak stays, no parent is left to check. The top-level
     // list is rebuilt on its next read.
@@ -665,15 +668,25 @@ void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
     m_sorted = true;
     Empty(m_topLevel);
     m_indexed = false;
-    DropPairsOf(list);
+    if (m_pairs.GetCount() > 0)
+    {
+        NDynamicArray<BaseSpot*> list(int(groups.size() + others.size()));
+        for (BaseSpot* spot : groups)
+            Add(list, spot);
+        for (BaseSpot* spot : others)
+            Add(list, spot);
+        DropPairsOf(list);
+    }
     m_indexValid = false;
     // The peaks lie anywhere in memory: each deletion asks for one a few places ahead.
-    const auto deleteAll = [](const NDynamicArray<BaseSpot*>& spots)
+    // A group lets go of its members: those of a group half as far ahead are asked for once
+    // the group itself is at hand.
+    const auto deleteAll = [](std::span<BaseSpot* const> spots)
     {
-        constexpr int kAhead = 8;
-        for (int i = 0; i < spots.GetCount(); ++i)
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < spots.size(); ++i)
         {
-            if (i + kAhead < spots.GetCount())
+            if (i + kAhead < spots.size())
             {
                 const auto* bytes = reinterpret_cast<const char*>(spots[i + kAhead]);
                 __builtin_prefetch(bytes);
@@ -681,6 +694,9 @@ void SpotsManager::DeleteEvery(const NDynamicArray<BaseSpot*>& groups,
                 __builtin_prefetch(bytes + 128);
                 __builtin_prefetch(bytes + 192);
             }
+            if (i + kAhead / 2 < spots.size())
+                for (const BaseSpot* member : spots[i + kAhead / 2]->GetChildren())
+                    __builtin_prefetch(member);
             spots[i]->Delete();
         }
     };

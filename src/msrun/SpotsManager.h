@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -72,11 +73,10 @@ public:
     void RemoveSpots(const NDynamicArray<BaseSpot*>& list);
     /// RemoveSpots, then the panes and listeners are told.
     void DeleteSpots(const NDynamicArray<BaseSpot*>& list);
-    /// DeleteSpots of list when list holds every peak once and each peak's parent is one of
-    /// them: groups are the peaks of list with children and others the rest, each in the order
-    /// of list.
-    void DeleteEvery(const NDynamicArray<BaseSpot*>& groups, const NDynamicArray<BaseSpot*>& others,
-                     const NDynamicArray<BaseSpot*>& list);
+    /// DeleteSpots of a list that holds every peak once, each peak's parent one of them:
+    /// groups are the peaks of the list with children and others the rest, each in the order
+    /// of the list.
+    void DeleteEvery(std::span<BaseSpot* const> groups, std::span<BaseSpot* const> others);
     /// Deletes every peak.
     void DeleteAll();
 

@@ -15,6 +15,10 @@
 #include <span>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 /// Only the lower 31 bits name a peak within its MS-Run.
@@ -251,6 +255,50 @@ private:
     std::size_t m_bytes = 0;
 };
 
+/// Has the system provide the pages of a large scratch list about to be written in one call:
+/// a page fault costs far more than writing the page.
+void PreparePages(void* data, std::size_t bytes)
+{
+    constexpr std::size_t kFewestBytes = std::size_t(64) << 10;
+    if (data != nullptr && bytes >= kFewestBytes)
+        (void)PrepareLargePages(data, bytes);
+}
+
+template <class T> void PrepareList(NDynamicArray<T>& list)
+{
+    PreparePages(list.GetItems(), std::size_t(list.GetCapacity()) * sizeof(T));
+}
+
+template <class T> void PrepareList(std::vector<T>& list, std::size_t count)
+{
+    list.reserve(count);
+    PreparePages(list.data(), count * sizeof(T));
+}
+
+/// The mask of the measures whose bits differ between now and before.
+inline std::uint32_t ChangedMeasures(const std::uint32_t* now, const std::uint32_t* before)
+{
+    static_assert(SpotValue::kCount == 10);
+#if defined(__SSE2__)
+    // Four measures per comparison; the last two with two lanes that compare equal.
+    const auto same = [](__m128i a, __m128i b)
+    { return std::uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)))); };
+    const auto load = [](const std::uint32_t* at)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const auto loadTwo = [](const std::uint32_t* at)
+    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    const std::uint32_t equal = same(load(now), load(before)) |
+                                same(load(now + 4), load(before + 4)) << 4 |
+                                same(loadTwo(now + 8), loadTwo(before + 8)) << 8;
+    return ~equal & kValueMask;
+#else
+    std::uint32_t mask = 0;
+    for (int k = 0; k < SpotValue::kCount; ++k)
+        mask |= std::uint32_t(now[k] != before[k]) << k;
+    return mask;
+#endif
+}
+
 /// The kind a snapshot reports: an isotope's follows its owner.
 int KindOf(std::uint16_t flags)
 {
@@ -261,25 +309,46 @@ int KindOf(std::uint16_t flags)
 }
 } // namespace
 
-/// The peaks a restore has re-created so far, by identifier: open addressing over a table
-/// sized for the whole restore at its first peak; a restore in place makes none. The first
-/// peak of an identifier is kept.
+/// The peaks a restore has re-created so far, by identifier: a table made at its first peak,
+/// direct by identifier when the identifiers of the restore lie close together, else open
+/// addressing; a restore in place makes none. The first peak of an identifier is kept.
 class SpotsSnapShot::CreatedSpots
 {
 public:
-    /// For at most count peaks, held in spots (which the table indexes).
-    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots) : m_spots(spots), m_count(count)
+    /// For at most count peaks, held in spots (which the table indexes), their identifiers
+    /// within [low, high].
+    CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots, std::int32_t low,
+                 std::int32_t high)
+        : m_spots(spots), m_count(count), m_low(low)
     {
+        // Four bytes per identifier in the range against at least sixteen per peak.
+        if (low <= high && std::int64_t(high) - low < 4 * std::int64_t(count))
+            m_range = std::size_t(std::int64_t(high) - low + 1);
     }
 
     /// After spot was appended to the list of peaks.
     void Add(BaseSpot* spot)
     {
+        if (const std::size_t at = Direct(spot->GetId()); at < m_range)
+        {
+            if (m_direct.empty())
+            {
+                PrepareList(m_direct, m_range);
+                m_direct.resize(m_range);
+            }
+            if (m_direct[at] == 0)
+            {
+                m_direct[at] = m_spots.GetCount();
+                ++m_used;
+            }
+            return;
+        }
         if (m_slots.empty())
         {
             std::size_t size = 16;
             while (size < 2 * std::size_t(m_count))
                 size *= 2;
+            PrepareList(m_slots, size);
             m_slots.resize(size);
             m_mask = size - 1;
         }
@@ -292,6 +361,10 @@ public:
     [[nodiscard]] BaseSpot* Find(std::int32_t id) const
     {
         if (m_used == 0)
+            return nullptr;
+        if (const std::size_t at = Direct(id); at < m_range)
+            return m_direct.empty() || m_direct[at] == 0 ? nullptr : m_spots[m_direct[at] - 1];
+        if (m_slots.empty())
             return nullptr;
         for (std::size_t at = Slot(id);; at = (at + 1) & m_mask)
         {
@@ -309,6 +382,12 @@ private:
         std::int32_t id = 0;
         int index = 0; // in the list of peaks, plus one; 0 for a free slot
     };
+
+    /// The direct table's entry of id; m_range or more outside the range.
+    [[nodiscard]] std::size_t Direct(std::int32_t id) const
+    {
+        return std::size_t(std::int64_t(id) - m_low);
+    }
 
     [[nodiscard]] std::size_t Slot(std::int32_t id) const
     {
@@ -344,6 +423,9 @@ private:
 
     const NDynamicArray<BaseSpot*>& m_spots;
     int m_count;
+    std::int32_t m_low;
+    std::size_t m_range = 0;    // identifiers the direct table covers; 0 without it
+    std::vector<int> m_direct;  // index in the list of peaks plus one, by identifier - m_low
     std::vector<Entry> m_slots; // at most half full
     std::size_t m_mask = 0;
     std::size_t m_used = 0;
@@ -417,8 +499,13 @@ struct SpotsSnapShot::PeakState
     void Read(const std::uint8_t*& at, Last& last)
     {
         const std::uint16_t flags = TakeHead(at, last);
-        if (absent)
-            return;
+        if (!absent)
+            ReadPresent(flags, at, last);
+    }
+
+    /// The rest of Read for a state that is not absent.
+    void ReadPresent(std::uint16_t flags, const std::uint8_t*& at, Last& last)
+    {
         enabled = (flags & kEnabled) != 0;
         hasOwner = (flags & kOwner) != 0;
         position.x = std::int32_t(last.position.x + TakeSigned(at));
@@ -441,8 +528,8 @@ struct SpotsSnapShot::PeakState
                 std::memcpy(&last.values[k], at, sizeof(std::uint32_t));
                 at += sizeof(std::uint32_t);
             }
-        for (int k = 0; k < SpotValue::kCount; ++k)
-            values.Set(k, std::bit_cast<float>(last.values[std::size_t(k)]));
+        static_assert(sizeof last.values == sizeof values);
+        std::memcpy(&values, last.values, sizeof values);
         owner = 0;
         if (hasOwner)
             owner = std::int32_t(id + TakeSigned(at));
@@ -484,8 +571,17 @@ struct SpotsSnapShot::WholeRun
     std::int32_t high = INT32_MIN;
     // The peaks of the MS-Run in the order read: those with members, then the others, as
     // SpotsManager::RemoveSpots deletes them.
-    NDynamicArray<BaseSpot*> groups;
-    NDynamicArray<BaseSpot*> others;
+    std::vector<BaseSpot*> peaks;
+    std::size_t groups = 0;
+
+    [[nodiscard]] std::span<BaseSpot* const> GetGroups() const
+    {
+        return std::span<BaseSpot* const>(peaks).first(groups);
+    }
+    [[nodiscard]] std::span<BaseSpot* const> GetOthers() const
+    {
+        return std::span<BaseSpot* const>(peaks).subspan(groups);
+    }
 };
 
 SpotsSnapShot::Bytes::~Bytes()
@@ -671,20 +767,7 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
     std::uint32_t bits[SpotValue::kCount];
     for (int k = 0; k < SpotValue::kCount; ++k)
         bits[k] = Bits(values.Get(k));
-    // Compared two measures at a time: most pairs are unchanged.
-    static_assert(SpotValue::kCount % 2 == 0);
-    std::uint32_t mask = 0;
-    for (int k = 0; k < SpotValue::kCount; k += 2)
-    {
-        std::uint64_t now;
-        std::uint64_t before;
-        std::memcpy(&now, &bits[k], sizeof now);
-        std::memcpy(&before, &m_last.values[std::size_t(k)], sizeof before);
-        if (now != before)
-            mask |= (std::uint32_t(bits[k] != m_last.values[std::size_t(k)]) |
-                     std::uint32_t(bits[k + 1] != m_last.values[std::size_t(k) + 1]) << 1)
-                    << k;
-    }
+    const std::uint32_t mask = ChangedMeasures(bits, m_last.values);
     if (mask != 0)
     {
         flags |= kValues;
@@ -895,7 +978,16 @@ private:
         return std::size_t(key * 0x9e3779b97f4a7c15ull >> (64 - kBits));
     }
 
-    std::vector<std::uint64_t> m_words = std::vector<std::uint64_t>(std::size_t(1) << (kBits - 6));
+    std::vector<std::uint64_t> m_words = Words();
+
+    static std::vector<std::uint64_t> Words()
+    {
+        constexpr std::size_t kWords = std::size_t(1) << (kBits - 6);
+        std::vector<std::uint64_t> words;
+        PrepareList(words, kWords);
+        words.resize(kWords);
+        return words;
+    }
 };
 } // namespace
 
@@ -910,7 +1002,7 @@ int SpotsSnapShot::GetWholeRunRestores()
 }
 
 bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
-                                 std::vector<BaseSpot*>& found, WholeRun& whole) const
+                                 WholeRun& whole) const
 {
     const int absent = m_count - m_present;
     if (!m_fullsFirst || m_count == 0 || absent != manager.GetCount())
@@ -924,8 +1016,11 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         spots[i]->SetVisitStamp(stamp);
     }
     SpotFilter present;
-    (void)whole.groups.Reserve(absent);
-    (void)whole.others.Reserve(absent);
+    // Groups from the front, the others from the back (turned round at the end).
+    PrepareList(whole.peaks, std::size_t(absent));
+    whole.peaks.resize(std::size_t(absent));
+    std::size_t othersFrom = whole.peaks.size();
+    std::int32_t previous = 0;
     std::vector<PeakState> states;
     bool rising = true;
     bool taken = true;
@@ -953,7 +1048,6 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
             // the same peak.
             if (at > 0)
             {
-                const std::int32_t previous = found[std::size_t(at - 1)]->GetId();
                 if (at == 1)
                     rising = state.id > previous;
                 if (rising ? state.id <= previous : state.id >= previous)
@@ -967,12 +1061,14 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
                 taken = false;
                 break;
             }
-            found[std::size_t(at)] = spot;
+            previous = state.id;
             present.Add(spot);
             whole.low = std::min(whole.low, state.id);
             whole.high = std::max(whole.high, state.id);
-            (void)(spot->GetChildren().GetCount() > 0 ? whole.groups.Add(spot)
-                                                      : whole.others.Add(spot));
+            if (spot->GetChildren().GetCount() > 0)
+                whole.peaks[whole.groups++] = spot;
+            else
+                whole.peaks[--othersFrom] = spot;
         }
     }
     // No full snapshot names a peak of the MS-Run, by identifier, link or object.
@@ -996,12 +1092,14 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         }
     if (!taken)
     {
-        std::fill(found.begin(), found.end(), nullptr);
+        whole.peaks.clear();
+        whole.groups = 0;
         replaced.HandOverReferences();
         SpotsSnapShot fresh;
         replaced.Swap(fresh);
         return false;
     }
+    std::reverse(whole.peaks.begin() + std::ptrdiff_t(othersFrom), whole.peaks.end());
     whole.on = true;
     ++s_wholeRunRestores;
     return true;
@@ -1018,11 +1116,15 @@ void SpotsSnapShot::Restore(Gel& gel)
     SpotsSnapShot replaced;
     replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
     replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
-    std::vector<BaseSpot*> found(std::size_t(count), nullptr);
+    // The peaks found, in the order read; the whole-run path finds every peak of the MS-Run
+    // for the snapshots stating peaks absent, and none for the others.
+    std::vector<BaseSpot*> found;
     std::vector<PeakState> states;
     WholeRun whole;
-    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, found, whole))
+    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole))
     {
+        PrepareList(found, std::size_t(count));
+        found.resize(std::size_t(count), nullptr);
         // The replaced state is taken whole before anything changes: restoring a peak also
         // links its owner and members, which may come later. The peaks found, in the order
         // read. Identifiers outside those of the MS-Run need no search.
@@ -1054,17 +1156,31 @@ void SpotsSnapShot::Restore(Gel& gel)
         }
     }
 
-    NDynamicArray<BaseSpot*> removed(m_count - m_present);
+    NDynamicArray<BaseSpot*> removed(whole.on ? 0 : m_count - m_present);
     NDynamicArray<BaseSpot*> created(m_present);
-    CreatedSpots createdById(m_present, created);
+    PrepareList(removed);
+    PrepareList(created);
+    CreatedSpots createdById(m_present, created, m_fullLow, m_fullHigh);
     std::vector<BaseSpot*> members;
     int linkHint = 0;
     // A group without a main isotope moves to the centre of its members as they join it: the
     // groups' positions are put back once all links are.
     std::vector<std::pair<BaseSpot*, QPoint>> groups;
+    // The groups made, in the order of created, for their recompute.
+    std::vector<Charge*> madeGroups;
+    // Groups have two or more members.
+    PrepareList(groups, std::size_t(m_present / 3));
+    PrepareList(madeGroups, std::size_t(m_present / 3));
     std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {
+        // On the whole-run path a block of snapshots stating peaks absent leaves nothing to do:
+        // TakeWholeRun took their peaks.
+        if (whole.on && block * kBlock >= m_present)
+        {
+            at += std::size_t(std::min(kBlock, count - block * kBlock));
+            continue;
+        }
         const int inBlock = ReadBlock(block, states);
         // The peaks made are touched whole; those found were when their state was taken.
         for (int j = inBlock - 1; j >= std::max(0, inBlock - kAhead); --j)
@@ -1077,11 +1193,11 @@ void SpotsSnapShot::Restore(Gel& gel)
             const PeakState& state = states[std::size_t(j)];
             if (state.absent)
             {
-                if (found[at] != nullptr)
+                if (!whole.on && found[at] != nullptr)
                     (void)removed.Add(found[at]);
                 continue;
             }
-            BaseSpot* spot = found[at];
+            BaseSpot* spot = whole.on ? nullptr : found[at];
             const bool make = spot == nullptr;
             if (make)
             {
@@ -1103,7 +1219,11 @@ void SpotsSnapShot::Restore(Gel& gel)
             if (state.kind == BaseSpot::kCharge)
                 groups.emplace_back(spot, state.position);
             if (make && created.Add(spot))
+            {
                 createdById.Add(spot);
+                if (state.kind == BaseSpot::kCharge)
+                    madeGroups.push_back(static_cast<Charge*>(spot));
+            }
         }
     }
     for (const auto& [group, position] : groups)
@@ -1113,16 +1233,29 @@ void SpotsSnapShot::Restore(Gel& gel)
     if (whole.on)
         replaced.HandOverReferences();
 
-    if (whole.on && created.GetCount() > 0 && removed.GetCount() > 0)
+    if (whole.on && created.GetCount() > 0 && !whole.peaks.empty())
     {
-        manager.DeleteEvery(whole.groups, whole.others, removed);
+        manager.DeleteEvery(whole.GetGroups(), whole.GetOthers());
         gel.AddSpots(nullptr, created, false, false);
     }
     else
+    {
+        // The groups first, as RemoveSpots takes them anyway.
+        for (BaseSpot* spot : whole.peaks)
+            (void)removed.Add(spot);
         gel.AddSpots(&removed, created, false, false);
+    }
 
-    for (BaseSpot* spot : created)
-        if (spot->GetKind() == BaseSpot::kCharge)
-            static_cast<Charge*>(spot)->UpdateFromIsotopes();
+    // Each group reads its members: those of a group a few places ahead are asked for once
+    // the group itself is at hand.
+    for (std::size_t i = 0; i < madeGroups.size(); ++i)
+    {
+        if (i + 2 * kAhead < madeGroups.size())
+            Prefetch(madeGroups[i + 2 * kAhead]);
+        if (i + kAhead < madeGroups.size())
+            for (const BaseSpot* member : madeGroups[i + kAhead]->GetChildren())
+                __builtin_prefetch(member);
+        madeGroups[i]->UpdateFromIsotopes();
+    }
     host.SelectSpotsInSheet(gel, created);
 }

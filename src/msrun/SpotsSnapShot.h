@@ -132,10 +132,9 @@ private:
     /// The first pass of a restore that replaces every peak of the MS-Run of manager: when the
     /// snapshots stating peaks absent come first in the order read and name each peak of the
     /// MS-Run once, and no full snapshot names one of them (by identifier, link or object),
-    /// takes their replaced states into replaced and the peaks into found without a lookup.
-    /// False, with replaced, found and the peaks as they were, when the snapshots are not such.
-    bool TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
-                      std::vector<BaseSpot*>& found, WholeRun& whole) const;
+    /// takes their replaced states into replaced and the peaks into whole without a lookup.
+    /// False, with replaced and the peaks as they were, when the snapshots are not such.
+    bool TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced, WholeRun& whole) const;
     /// Unpacks block into states, or only their peak objects, identifiers, kinds and whether
     /// absent unless whole; the count of its snapshots.
     int ReadBlock(int block, std::vector<PeakState>& states, bool whole = true) const;

@@ -3,6 +3,8 @@
 #include "GelWorld.h"
 #include "base/NBigString.h"
 #include "msrun/IsotopeModel.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -386,4 +389,99 @@ TEST(Charge, DeletedWithItsMembersItEndsAsRemovingThemOneByOneLeavesIt)
     }
     for (BaseSpot* peak : peaks)
         peak->Release();
+}
+
+namespace
+{
+/// The best first and apex member of a group, the m/z of each member through the run's pixel
+/// mapping and the model's terms through IsotopeAbundance.
+MainIsotopes MainIsotopesByPixelMapping(const Charge& group)
+{
+    MainIsotopes best;
+    const NDynamicArray<BaseSpot*>& members = group.GetChildren();
+    for (int j = 0; j < members.GetCount(); ++j)
+    {
+        double mz = 0.0;
+        if (const Gel* gel = group.GetGel())
+        {
+            double values[2];
+            gel->PixelToValue(members[j]->GetPosition(), values);
+            mz = values[0];
+        }
+        double score = 0.0;
+        int apex = 0;
+        double apexP = 0.0;
+        for (int k = j; k < members.GetCount(); ++k)
+        {
+            const double p = IsotopeAbundance(group.GetCharge(), mz, k - j);
+            score += p * members[k]->GetValues().Get(SpotValue::kIntensity);
+            if (p > apexP)
+            {
+                apexP = p;
+                apex = k;
+            }
+        }
+        if (score > 0.0 && score > best.score)
+            best = {j, apex, score};
+    }
+    return best;
+}
+} // namespace
+
+TEST(IsotopeModel, MainIsotopesTakeEachMembersMzAsThePixelMappingGivesIt)
+{
+    TestCommandHost commands;
+    Ptr<Gel> withAxes = MakeGel("axes");
+    auto axes = std::make_unique<MSImageAxes>();
+    auto x = std::make_unique<MSAxis>();
+    x->SetRegular(kAxisMz, 3000, 150.0, 0.7);
+    auto y = std::make_unique<MSAxis>();
+    y->SetRegular(kAxisMinutes, 40, 0.0, 1.0);
+    axes->SetXAxis(std::move(x));
+    axes->SetYAxis(std::move(y));
+    withAxes->SetAxes(std::move(axes));
+    Ptr<Gel> withoutAxes = MakeGel("none");
+    // Members inside the axis, past either end, far out (many carbons: computed terms).
+    const struct
+    {
+        const char* name;
+        Gel* gel;
+        std::vector<int> columns;
+    } cases[] = {
+        {"inside", withAxes.Get(), {100, 110, 120, 130}},
+        {"high m/z", withAxes.Get(), {2900, 2950, 2990}},
+        {"past the ends", withAxes.Get(), {-5, 0, 2999, 3000, 4000}},
+        {"no axes", withoutAxes.Get(), {10, 20, 30}},
+        {"no MS-Run", nullptr, {10, 20}},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> intensity(0.0f, 100.0f);
+    for (const auto& c : cases)
+        for (int charge = 1; charge <= 4; ++charge)
+            for (int round = 0; round < 20; ++round)
+            {
+                Charge group;
+                group.SetCharge(charge);
+                group.SetGel(c.gel);
+                std::vector<Isotope*> members;
+                for (int column : c.columns)
+                {
+                    members.push_back(new Isotope());
+                    members.back()->SetPositionAndBox(QPoint(column, 5),
+                                                      QRect(column, 5, column, 5));
+                    members.back()->SetMeasures(intensity(random), 1.0f, 1.0f, 0.0f);
+                    group.AddChild(members.back());
+                }
+                const MainIsotopes found = FindMainIsotopes(group);
+                const MainIsotopes wanted = MainIsotopesByPixelMapping(group);
+                SCOPED_TRACE(std::string(c.name) + " z " + std::to_string(charge));
+                EXPECT_EQ(found.first, wanted.first);
+                EXPECT_EQ(found.apex, wanted.apex);
+                EXPECT_EQ(std::memcmp(&found.score, &wanted.score, sizeof found.score), 0);
+                for (Isotope* member : members)
+                {
+                    (void)group.RemoveChild(member);
+                    member->Release();
+                }
+            }
 }

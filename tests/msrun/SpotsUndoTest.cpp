@@ -737,7 +737,10 @@ std::string WholeState(Gel& gel, LoggingGelHost& host)
         }
         text << '\n';
     }
-    text << "modified " << manager.IsModified() << manager.IsEnabledChanged() << '\n'
+    text << "pairs";
+    for (const BaseSpot* spot : manager.GetPairs())
+        text << ' ' << spot->GetId();
+    text << "\nmodified " << manager.IsModified() << manager.IsEnabledChanged() << '\n'
          << host.log.str();
     host.log.str("");
     return text.str();
@@ -799,8 +802,15 @@ std::vector<std::string> DetectionStates(bool wholeRun, unsigned seed, bool empt
     {
         NUndoList::OpenBatch();
         if (step % 3 != 2)
+        {
             w.gel->ApplyDetection(&detect, DetectedPeaks(random, 60 + below(90), host),
                                   MSDetectionParameters2::Create(MSDetectionValues2()));
+            // Pairs of the detected peaks, which their removal drops.
+            SpotsManager& manager = *w.gel->GetSpotsManager();
+            const int n = manager.GetCount();
+            for (int i = 0; i < 3; ++i)
+                manager.AddPair(manager.GetSpots()[below(n)], manager.GetSpots()[below(n)]);
+        }
         else
         {
             // A peak edit in between: a few peaks changed, one deleted with its group.
