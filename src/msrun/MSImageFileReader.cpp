@@ -356,6 +356,7 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
     // The rows of level v go straight into out; a row of a pair that lies outside the rows is
     // rebuilt aside.
     const int v = region.v;
+    const std::vector<int>& levelRows = m_info.m_levelRows;
     // Row y of the region in out, or in the scratch rows.
     const auto rowOf = [&](int y)
     { return scratch >= 0 ? out[scratch + (y & 1)] : out[y - region.yFirst]; };
@@ -364,6 +365,7 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
         if (v == top)
         {
             std::int32_t* row = rowOf(y);
+            SetFileFloor(y);
             ReadRow(y, row);
             if (visitor != nullptr)
                 (*visitor)(y - region.yFirst, row, columns);
@@ -371,6 +373,9 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
             continue;
         }
         const int pair = y >> 1;
+        SetFileFloor(2 * pair + 1 < levelRows[std::size_t(v)]
+                         ? levelRows[std::size_t(v) + 1] + pair
+                         : -1);
         std::int32_t* even = 2 * pair >= from ? rowOf(2 * pair) : m_spare.GetElements();
         std::int32_t* odd = 2 * pair + 1 <= to ? rowOf(2 * pair + 1) : m_spare.GetElements();
         RebuildPair(v, pair, even, odd);
@@ -531,6 +536,7 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
     m_coder.SetFileBytes(nullptr, 0, 0);
     m_plannedStart = m_plannedEnd = 0;
     m_fileStart = m_fileEnd = 0;
+    m_fileFloor = -1;
     const int top = m_info.GetVerticalLevelCount();
     if (v >= kFileBytesLevels || to - from + 1 < kFileBytesFewestRows)
         return;
@@ -594,9 +600,24 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
     if (offset < m_plannedStart || end > m_plannedEnd || size > kFileBytes / 2 ||
         (offset >= m_fileStart && end <= m_fileEnd))
         return;
-    m_fileStart = m_plannedEnd - m_plannedStart <= kFileBytes
-                      ? m_plannedStart
-                      : std::max(m_plannedStart, offset - kFileBytesBefore);
+    if (m_plannedEnd - m_plannedStart <= kFileBytes)
+    {
+        m_fileStart = m_plannedStart;
+    }
+    else if (m_fileFloor >= 0)
+    {
+        // The piece starts at the floor, below which no row is needed again. A row in its
+        // second half or beyond (a coarse level's, far ahead) is read alone: each piece then
+        // starts at least half a piece after the one before, and no byte is read many times.
+        const std::int64_t floor = std::clamp(m_fileFloor, m_plannedStart, offset);
+        if (end > floor + kFileBytes / 2)
+            return;
+        m_fileStart = floor;
+    }
+    else
+    {
+        m_fileStart = std::max(m_plannedStart, offset - kFileBytesBefore);
+    }
     m_fileEnd = std::min(m_plannedEnd, m_fileStart + kFileBytes);
     if (m_fileBytes.size() < std::size_t(kFileBytes))
         m_fileBytes.resize(std::size_t(kFileBytes));
@@ -607,6 +628,16 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
         count = 0;
     m_fileEnd = m_fileStart + count;
     m_coder.SetFileBytes(m_fileBytes.data(), m_fileStart, m_fileEnd);
+}
+
+void MSImageFile::Reader::SetFileFloor(int entry)
+{
+    m_fileFloor = -1;
+    if (entry < 0 || entry < int(m_info.m_cache.size()) || entry >= int(m_info.m_rows.size()))
+        return;
+    const RowInfo& row = m_info.m_rows[std::size_t(entry)];
+    if (row.size != 0)
+        m_fileFloor = std::int64_t(row.offset);
 }
 
 void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
