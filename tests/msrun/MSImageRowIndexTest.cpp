@@ -355,6 +355,65 @@ TEST_P(MSImageRowIndexFiles, ReadsWithTheIndexAreThoseWithout)
 INSTANTIATE_TEST_SUITE_P(Table, MSImageRowIndexFiles, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Full-size reads of many rows, whose stored rows lie over several of the pieces of the file a
+// read takes at once (some rows read from a piece, coarse rows far ahead read alone): with the
+// index off, half and fully built, one column at the first and last column, narrow and wide
+// ranges at both ends and short runs of rows give the reference.
+TEST(MSImageRowIndex, TallReadsOverManyFilePiecesGiveTheReference)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const int width = 12001;
+    const int height = 1100;
+    const Image image = RandomImage(width, height, 31, false);
+    ASSERT_TRUE(WriteImage(path, image));
+    // Many times the 1 MB piece; a block of top rows spans more than half of one.
+    ASSERT_GT(ReadBytes(path).size(), std::size_t(16) << 20);
+    NoRowCache noCache;
+    MSImageFile::ReaderInfo::SetReadThreads(1);
+    const std::pair<int, int> columns[] = {{0, 0},       {width - 1, width - 1}, {0, 40},
+                                           {width - 37, width - 1}, {6144, 6144},
+                                           {1500, 3419}, {0, width - 1}};
+    const std::pair<int, int> rows[] = {{0, height - 1}, {1, 600}, {333, height - 1}, {100, 163},
+                                        {37, 45}};
+    Pyramid pyramid;
+    Image level;
+    for (const char* state : {"off", "half", "full"})
+    {
+        SCOPED_TRACE(std::string("index ") + state);
+        MSImageFile::ReaderInfo info;
+        {
+            IndexSwitch off(false);
+            ASSERT_TRUE(info.Open(PathOf(path)));
+        }
+        IndexSwitch on(std::string(state) != "off");
+        if (std::string(state) == "half")
+            info.BuildRowIndex(height / 2);
+        else if (std::string(state) == "full")
+            info.BuildRowIndex();
+        EXPECT_EQ(info.IsRowIndexComplete(), std::string(state) == "full");
+        if (level.empty())
+        {
+            pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+            level = ReferenceLevel(pyramid, 0, 0);
+        }
+        for (const auto& [x0, x1] : columns)
+            for (const auto& [y0, y1] : rows)
+            {
+                const Read read{QRect(x0, y0, x1, y1), QPoint(x1 - x0 + 1, y1 - y0 + 1)};
+                const Outcome got = ReadOnce(info, read);
+                SCOPED_TRACE("columns " + std::to_string(x0) + " - " + std::to_string(x1) +
+                             ", rows " + std::to_string(y0) + " - " + std::to_string(y1));
+                ASSERT_FALSE(got.threw);
+                ASSERT_TRUE(got.result);
+                ASSERT_EQ(got.h, 0);
+                ASSERT_EQ(got.v, 0);
+                ASSERT_TRUE(got.pixels == Crop(level, x0, y0, x1, y1));
+            }
+    }
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+}
+
 namespace
 {
 /// A file made by the test and damaged in its bytes.
