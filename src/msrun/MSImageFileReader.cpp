@@ -27,8 +27,6 @@ constexpr int kMinBandRows = 32;
 constinit std::atomic<int> s_readThreads{0};
 constinit std::atomic<bool> s_rowIndexEnabled{true};
 constinit std::atomic<int> s_rowIndexPauses{0};
-/// Eighths of a read's width decoded and kept on either side of an indexed row.
-constexpr int kIndexedMargin = 1;
 /// Bytes of the file a region read reads at once for its rows, and how many of them lie before
 /// the row that needs them (the rows a read needs lie in the file roughly in their order).
 constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
@@ -666,8 +664,8 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
         }
         DecodedRowCache& cache = DecodedRowCache::Get();
         const std::uint64_t file = m_info.m_rowCacheId;
-        if (std::shared_ptr<const DecodedRowCache::Row> kept =
-                cache.Find(file, m_level, entry, m_xFirst, m_xLast))
+        std::shared_ptr<const DecodedRowCache::Row> kept = cache.FindAny(file, m_level, entry);
+        if (kept != nullptr && kept->first <= m_xFirst && kept->GetLast() >= m_xLast)
         {
             const std::int32_t* source = kept->values.data() + (m_xFirst - kept->first);
             m_keptRow = std::move(kept);
@@ -676,21 +674,51 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
         LoadFileBytes(row.offset, row.size);
         MSImageRowIndex* index = m_info.GetRowIndex();
         const std::uint32_t* found = index != nullptr ? index->Find(entry) : nullptr;
-        // Kept with the region's width on either side: a pan by less than a screen, or a
-        // narrower view, reads it again from the cache. An indexed row costs in proportion to
-        // its columns: it keeps less on either side.
         const bool keep = cache.GetBudget() > 0;
-        const int margin = !keep ? 0 : found != nullptr ? count * kIndexedMargin / 8 : count;
+        if (found != nullptr)
+        {
+            // An indexed row costs in proportion to its columns: only the columns asked for
+            // are decoded, and of a row kept over part of them, only those it lacks on one
+            // side. What was kept stays beside them, up to the read's width on either side,
+            // so that a pan decodes only the strip it uncovers.
+            int first = m_xFirst;
+            int last = m_xLast;
+            if (kept != nullptr && kept->first > m_xFirst && kept->first <= m_xLast + 1 &&
+                kept->GetLast() >= m_xLast)
+                last = kept->first - 1;
+            else if (kept != nullptr && kept->GetLast() < m_xLast &&
+                     kept->GetLast() >= m_xFirst - 1 && kept->first <= m_xFirst)
+                first = kept->GetLast() + 1;
+            else
+                kept.reset();
+            m_coder.DecodeRangeIndexed(m_row, m_level, m_file, row.offset, row.size, first,
+                                       last, found);
+            int keptFirst = first;
+            int keptLast = std::min(last, m_row.GetCount() - 1);
+            if (kept != nullptr)
+            {
+                keptFirst = std::max(std::min(first, kept->first), m_xFirst - count);
+                keptLast = std::min({std::max(last, kept->GetLast()), m_xLast + count,
+                                     m_row.GetCount() - 1});
+                const int from = std::max(kept->first, keptFirst);
+                const int to = std::min(kept->GetLast(), keptLast);
+                std::copy(kept->values.data() + (from - kept->first),
+                          kept->values.data() + (to - kept->first + 1),
+                          m_row.GetElements() + from);
+            }
+            if (keep)
+                cache.Insert(file, m_level, entry, keptFirst, m_row.GetElements() + keptFirst,
+                             std::size_t(keptLast - keptFirst + 1));
+            return m_row.GetElements() + m_xFirst;
+        }
+        // Kept with the region's width on either side: a pan by less than a screen, or a
+        // narrower view, reads it again from the cache.
+        const int margin = keep ? count : 0;
         const int first = std::max(m_xFirst - margin, 0);
         const int last = std::min(m_xLast + margin, m_info.GetWidth() - 1);
         std::uint32_t* claimed = nullptr;
-        if (found != nullptr)
-        {
-            m_coder.DecodeRangeIndexed(m_row, m_level, m_file, row.offset, row.size, first, last,
-                                       found);
-        }
-        else if (index != nullptr && m_level == 0 && first == 0 &&
-                 last == m_info.GetWidth() - 1 && (claimed = index->Claim(entry)) != nullptr)
+        if (index != nullptr && m_level == 0 && first == 0 && last == m_info.GetWidth() - 1 &&
+            (claimed = index->Claim(entry)) != nullptr)
         {
             // The whole row is decoded anyway: its index entry comes with it.
             try
