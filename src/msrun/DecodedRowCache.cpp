@@ -33,6 +33,17 @@ std::shared_ptr<const DecodedRowCache::Row> DecodedRowCache::Find(std::uint64_t 
     return found->second->row;
 }
 
+std::shared_ptr<const DecodedRowCache::Row> DecodedRowCache::FindAny(std::uint64_t file,
+                                                                     int level, int entry)
+{
+    std::scoped_lock lock(m_lock);
+    const auto found = m_index.find(MakeKey(file, level, entry));
+    if (found == m_index.end())
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, found->second);
+    return found->second->row;
+}
+
 void DecodedRowCache::Insert(std::uint64_t file, int level, int entry, int first,
                              const std::int32_t* values, std::size_t count)
 {

@@ -36,6 +36,8 @@ public:
     /// null.
     [[nodiscard]] std::shared_ptr<const Row> Find(std::uint64_t file, int level, int entry,
                                                   int first, int last);
+    /// Row entry of the file at resolution level over whatever columns it holds; else null.
+    [[nodiscard]] std::shared_ptr<const Row> FindAny(std::uint64_t file, int level, int entry);
     /// Keeps values (column first on) as row entry of the file at resolution level, replacing
     /// what was kept of it.
     void Insert(std::uint64_t file, int level, int entry, int first, const std::int32_t* values,

@@ -359,9 +359,13 @@ private:
     /// level v need: the rows of all levels lie in the file in the order they were made, so
     /// close together, and are read a large piece at a time (LoadFileBytes).
     void PlanFileBytes(int v, int from, int to);
-    /// Reads the piece of the planned bytes around the row at offset unless it is read or the
-    /// row lies outside them.
+    /// Reads the piece of the planned bytes from the floor on when the row at offset lies in
+    /// its first half and is not read yet; a row further ahead is left to be read alone.
     void LoadFileBytes(std::int64_t offset, std::uint32_t size);
+    /// Sets the floor of the file pieces: where the stored row entry lies, the row of the
+    /// read's own level that the next rows are rebuilt onto (the rows they also need lie after
+    /// it in the file).
+    void SetFileFloor(int entry);
     /// Row row of pyramid level level (the top rows at the vertical level count), over the
     /// columns of the current read; rebuilt from the level above when its pair is not the one
     /// kept for the level.
@@ -389,4 +393,5 @@ private:
     std::vector<std::uint8_t> m_fileBytes; // the piece of them read last
     std::int64_t m_fileStart = 0;
     std::int64_t m_fileEnd = 0;
+    std::int64_t m_fileFloor = -1; // see SetFileFloor; -1 when not known
 };

@@ -27,8 +27,6 @@ constexpr int kMinBandRows = 32;
 constinit std::atomic<int> s_readThreads{0};
 constinit std::atomic<bool> s_rowIndexEnabled{true};
 constinit std::atomic<int> s_rowIndexPauses{0};
-/// Eighths of a read's width decoded and kept on either side of an indexed row.
-constexpr int kIndexedMargin = 1;
 /// Bytes of the file a region read reads at once for its rows, and how many of them lie before
 /// the row that needs them (the rows a read needs lie in the file roughly in their order).
 constexpr std::int64_t kFileBytes = std::int64_t(1) << 20;
@@ -356,6 +354,7 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
     // The rows of level v go straight into out; a row of a pair that lies outside the rows is
     // rebuilt aside.
     const int v = region.v;
+    const std::vector<int>& levelRows = m_info.m_levelRows;
     // Row y of the region in out, or in the scratch rows.
     const auto rowOf = [&](int y)
     { return scratch >= 0 ? out[scratch + (y & 1)] : out[y - region.yFirst]; };
@@ -364,6 +363,7 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
         if (v == top)
         {
             std::int32_t* row = rowOf(y);
+            SetFileFloor(y);
             ReadRow(y, row);
             if (visitor != nullptr)
                 (*visitor)(y - region.yFirst, row, columns);
@@ -371,6 +371,9 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
             continue;
         }
         const int pair = y >> 1;
+        SetFileFloor(2 * pair + 1 < levelRows[std::size_t(v)]
+                         ? levelRows[std::size_t(v) + 1] + pair
+                         : -1);
         std::int32_t* even = 2 * pair >= from ? rowOf(2 * pair) : m_spare.GetElements();
         std::int32_t* odd = 2 * pair + 1 <= to ? rowOf(2 * pair + 1) : m_spare.GetElements();
         RebuildPair(v, pair, even, odd);
@@ -531,6 +534,7 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
     m_coder.SetFileBytes(nullptr, 0, 0);
     m_plannedStart = m_plannedEnd = 0;
     m_fileStart = m_fileEnd = 0;
+    m_fileFloor = -1;
     const int top = m_info.GetVerticalLevelCount();
     if (v >= kFileBytesLevels || to - from + 1 < kFileBytesFewestRows)
         return;
@@ -594,9 +598,24 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
     if (offset < m_plannedStart || end > m_plannedEnd || size > kFileBytes / 2 ||
         (offset >= m_fileStart && end <= m_fileEnd))
         return;
-    m_fileStart = m_plannedEnd - m_plannedStart <= kFileBytes
-                      ? m_plannedStart
-                      : std::max(m_plannedStart, offset - kFileBytesBefore);
+    if (m_plannedEnd - m_plannedStart <= kFileBytes)
+    {
+        m_fileStart = m_plannedStart;
+    }
+    else if (m_fileFloor >= 0)
+    {
+        // The piece starts at the floor, below which no row is needed again. A row in its
+        // second half or beyond (a coarse level's, far ahead) is read alone: each piece then
+        // starts at least half a piece after the one before, and no byte is read many times.
+        const std::int64_t floor = std::clamp(m_fileFloor, m_plannedStart, offset);
+        if (end > floor + kFileBytes / 2)
+            return;
+        m_fileStart = floor;
+    }
+    else
+    {
+        m_fileStart = std::max(m_plannedStart, offset - kFileBytesBefore);
+    }
     m_fileEnd = std::min(m_plannedEnd, m_fileStart + kFileBytes);
     if (m_fileBytes.size() < std::size_t(kFileBytes))
         m_fileBytes.resize(std::size_t(kFileBytes));
@@ -607,6 +626,16 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
         count = 0;
     m_fileEnd = m_fileStart + count;
     m_coder.SetFileBytes(m_fileBytes.data(), m_fileStart, m_fileEnd);
+}
+
+void MSImageFile::Reader::SetFileFloor(int entry)
+{
+    m_fileFloor = -1;
+    if (entry < 0 || entry < int(m_info.m_cache.size()) || entry >= int(m_info.m_rows.size()))
+        return;
+    const RowInfo& row = m_info.m_rows[std::size_t(entry)];
+    if (row.size != 0)
+        m_fileFloor = std::int64_t(row.offset);
 }
 
 void MSImageFile::Reader::ReadRow(int entry, std::int32_t* destination)
@@ -635,8 +664,8 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
         }
         DecodedRowCache& cache = DecodedRowCache::Get();
         const std::uint64_t file = m_info.m_rowCacheId;
-        if (std::shared_ptr<const DecodedRowCache::Row> kept =
-                cache.Find(file, m_level, entry, m_xFirst, m_xLast))
+        std::shared_ptr<const DecodedRowCache::Row> kept = cache.FindAny(file, m_level, entry);
+        if (kept != nullptr && kept->first <= m_xFirst && kept->GetLast() >= m_xLast)
         {
             const std::int32_t* source = kept->values.data() + (m_xFirst - kept->first);
             m_keptRow = std::move(kept);
@@ -645,21 +674,51 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
         LoadFileBytes(row.offset, row.size);
         MSImageRowIndex* index = m_info.GetRowIndex();
         const std::uint32_t* found = index != nullptr ? index->Find(entry) : nullptr;
-        // Kept with the region's width on either side: a pan by less than a screen, or a
-        // narrower view, reads it again from the cache. An indexed row costs in proportion to
-        // its columns: it keeps less on either side.
         const bool keep = cache.GetBudget() > 0;
-        const int margin = !keep ? 0 : found != nullptr ? count * kIndexedMargin / 8 : count;
+        if (found != nullptr)
+        {
+            // An indexed row costs in proportion to its columns: only the columns asked for
+            // are decoded, and of a row kept over part of them, only those it lacks on one
+            // side. What was kept stays beside them, up to the read's width on either side,
+            // so that a pan decodes only the strip it uncovers.
+            int first = m_xFirst;
+            int last = m_xLast;
+            if (kept != nullptr && kept->first > m_xFirst && kept->first <= m_xLast + 1 &&
+                kept->GetLast() >= m_xLast)
+                last = kept->first - 1;
+            else if (kept != nullptr && kept->GetLast() < m_xLast &&
+                     kept->GetLast() >= m_xFirst - 1 && kept->first <= m_xFirst)
+                first = kept->GetLast() + 1;
+            else
+                kept.reset();
+            m_coder.DecodeRangeIndexed(m_row, m_level, m_file, row.offset, row.size, first,
+                                       last, found);
+            int keptFirst = first;
+            int keptLast = std::min(last, m_row.GetCount() - 1);
+            if (kept != nullptr)
+            {
+                keptFirst = std::max(std::min(first, kept->first), m_xFirst - count);
+                keptLast = std::min({std::max(last, kept->GetLast()), m_xLast + count,
+                                     m_row.GetCount() - 1});
+                const int from = std::max(kept->first, keptFirst);
+                const int to = std::min(kept->GetLast(), keptLast);
+                std::copy(kept->values.data() + (from - kept->first),
+                          kept->values.data() + (to - kept->first + 1),
+                          m_row.GetElements() + from);
+            }
+            if (keep)
+                cache.Insert(file, m_level, entry, keptFirst, m_row.GetElements() + keptFirst,
+                             std::size_t(keptLast - keptFirst + 1));
+            return m_row.GetElements() + m_xFirst;
+        }
+        // Kept with the region's width on either side: a pan by less than a screen, or a
+        // narrower view, reads it again from the cache.
+        const int margin = keep ? count : 0;
         const int first = std::max(m_xFirst - margin, 0);
         const int last = std::min(m_xLast + margin, m_info.GetWidth() - 1);
         std::uint32_t* claimed = nullptr;
-        if (found != nullptr)
-        {
-            m_coder.DecodeRangeIndexed(m_row, m_level, m_file, row.offset, row.size, first, last,
-                                       found);
-        }
-        else if (index != nullptr && m_level == 0 && first == 0 &&
-                 last == m_info.GetWidth() - 1 && (claimed = index->Claim(entry)) != nullptr)
+        if (index != nullptr && m_level == 0 && first == 0 && last == m_info.GetWidth() - 1 &&
+            (claimed = index->Claim(entry)) != nullptr)
         {
             // The whole row is decoded anyway: its index entry comes with it.
             try

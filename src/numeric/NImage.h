@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 
@@ -369,11 +370,29 @@ public:
         };
         if (!transpose)
         {
+            // Eight values at a time (the compiler keeps this loop scalar).
+            using Int4 = std::int32_t __attribute__((vector_size(16)));
+            using Short8 = std::uint16_t __attribute__((vector_size(16)));
             for (int y = 0; y < height; ++y)
             {
                 const int* in = source[y];
                 std::uint16_t* out = destination[y];
-                for (int x = 0; x < width; ++x)
+                int x = 0;
+                for (; x + 8 <= width; x += 8)
+                {
+                    Int4 a;
+                    Int4 b;
+                    std::memcpy(&a, in + x, sizeof a);
+                    std::memcpy(&b, in + x + 4, sizeof b);
+                    a = a < range.first ? range.first : a;
+                    a = a > range.last ? range.last : a;
+                    b = b < range.first ? range.first : b;
+                    b = b > range.last ? range.last : b;
+                    const Short8 low = __builtin_shufflevector(Short8(a), Short8(b), 0, 2, 4, 6,
+                                                               8, 10, 12, 14);
+                    std::memcpy(out + x, &low, sizeof low);
+                }
+                for (; x < width; ++x)
                     out[x] = convert(in[x]);
             }
             return;

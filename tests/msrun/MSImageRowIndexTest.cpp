@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -354,6 +355,146 @@ TEST_P(MSImageRowIndexFiles, ReadsWithTheIndexAreThoseWithout)
 
 INSTANTIATE_TEST_SUITE_P(Table, MSImageRowIndexFiles, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Full-size reads of many rows, whose stored rows lie over several of the pieces of the file a
+// read takes at once (some rows read from a piece, coarse rows far ahead read alone): with the
+// index off, half and fully built, one column at the first and last column, narrow and wide
+// ranges at both ends and short runs of rows give the reference.
+TEST(MSImageRowIndex, TallReadsOverManyFilePiecesGiveTheReference)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const int width = 12001;
+    const int height = 1100;
+    const Image image = RandomImage(width, height, 31, false);
+    ASSERT_TRUE(WriteImage(path, image));
+    // Many times the 1 MB piece; a block of top rows spans more than half of one.
+    ASSERT_GT(ReadBytes(path).size(), std::size_t(16) << 20);
+    NoRowCache noCache;
+    MSImageFile::ReaderInfo::SetReadThreads(1);
+    const std::pair<int, int> columns[] = {{0, 0},       {width - 1, width - 1}, {0, 40},
+                                           {width - 37, width - 1}, {6144, 6144},
+                                           {1500, 3419}, {0, width - 1}};
+    const std::pair<int, int> rows[] = {{0, height - 1}, {1, 600}, {333, height - 1}, {100, 163},
+                                        {37, 45}};
+    Pyramid pyramid;
+    Image level;
+    for (const char* state : {"off", "half", "full"})
+    {
+        SCOPED_TRACE(std::string("index ") + state);
+        MSImageFile::ReaderInfo info;
+        {
+            IndexSwitch off(false);
+            ASSERT_TRUE(info.Open(PathOf(path)));
+        }
+        IndexSwitch on(std::string(state) != "off");
+        if (std::string(state) == "half")
+            info.BuildRowIndex(height / 2);
+        else if (std::string(state) == "full")
+            info.BuildRowIndex();
+        EXPECT_EQ(info.IsRowIndexComplete(), std::string(state) == "full");
+        if (level.empty())
+        {
+            pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+            level = ReferenceLevel(pyramid, 0, 0);
+        }
+        for (const auto& [x0, x1] : columns)
+            for (const auto& [y0, y1] : rows)
+            {
+                const Read read{QRect(x0, y0, x1, y1), QPoint(x1 - x0 + 1, y1 - y0 + 1)};
+                const Outcome got = ReadOnce(info, read);
+                SCOPED_TRACE("columns " + std::to_string(x0) + " - " + std::to_string(x1) +
+                             ", rows " + std::to_string(y0) + " - " + std::to_string(y1));
+                ASSERT_FALSE(got.threw);
+                ASSERT_TRUE(got.result);
+                ASSERT_EQ(got.h, 0);
+                ASSERT_EQ(got.v, 0);
+                ASSERT_TRUE(got.pixels == Crop(level, x0, y0, x1, y1));
+            }
+    }
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+}
+
+// Pans with the decoded rows kept: a read finding its rows kept over part of its columns
+// decodes only the strip it lacks and keeps the rest beside it. Steps left and right by up to
+// the read's width (the strip adjacent to what was kept, or apart from it), up and down, to
+// the first and the last column, one column wide and at reduced levels, with the index full
+// and half built, all give the reference.
+TEST(MSImageRowIndex, PansOverKeptRowsGiveTheReference)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const int width = 4097;
+    const int height = 150;
+    const Image image = RandomImage(width, height, 57, true);
+    ASSERT_TRUE(WriteImage(path, image));
+    MSImageFile::ReaderInfo::SetReadThreads(1);
+    struct Pan
+    {
+        int x;
+        int y;
+        int columns;
+        int rows;
+        int h; // halvings of the columns
+    };
+    std::vector<Pan> pans = {
+        {1000, 10, 600, 80, 0}, {1200, 12, 600, 80, 0}, {1800, 12, 600, 80, 0},
+        {1201, 12, 600, 80, 0}, {601, 20, 600, 80, 0},  {0, 20, 600, 80, 0},
+        {0, 0, 1, 150, 0},      {1, 0, 1, 150, 0},      {0, 0, 2, 150, 0},
+        {3496, 40, 601, 60, 0}, {3000, 40, 601, 60, 0}, {3496, 40, 601, 60, 0},
+        {4096, 5, 1, 100, 0},   {4095, 5, 1, 100, 0},   {4090, 5, 7, 100, 0},
+        {2000, 0, 800, 150, 1}, {2400, 0, 800, 150, 1}, {1600, 30, 800, 100, 1},
+        {0, 0, 4097, 150, 2},    {0, 0, 400, 150, 2},   {3000, 9, 1097, 120, 2},
+    };
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> step(-700, 700);
+    std::uniform_int_distribution<int> lift(-20, 20);
+    Pan at{2000, 30, 500, 90, 0};
+    for (int i = 0; i < 40; ++i)
+    {
+        at.x = std::clamp(at.x + step(random), 0, width - at.columns);
+        at.y = std::clamp(at.y + lift(random), 0, height - at.rows);
+        pans.push_back(at);
+    }
+    Pyramid pyramid;
+    std::vector<Image> levels;
+    for (const bool half : {false, true})
+    {
+        SCOPED_TRACE(half ? "index half built" : "index built");
+        DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+        MSImageFile::ReaderInfo info;
+        {
+            IndexSwitch off(false);
+            ASSERT_TRUE(info.Open(PathOf(path)));
+        }
+        IndexSwitch on(true);
+        info.BuildRowIndex(half ? height / 2 : -1);
+        if (levels.empty())
+        {
+            pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+            for (int h = 0; h <= 2; ++h)
+                levels.push_back(ReferenceLevel(pyramid, h, 0));
+        }
+        for (const Pan& pan : pans)
+        {
+            const int x1 = pan.x + pan.columns - 1;
+            const int y1 = pan.y + pan.rows - 1;
+            const Read read{QRect(pan.x, pan.y, x1, y1),
+                            QPoint(((x1 >> pan.h) - (pan.x >> pan.h)) + 1, pan.rows)};
+            const Outcome got = ReadOnce(info, read);
+            SCOPED_TRACE("columns " + std::to_string(pan.x) + " - " + std::to_string(x1) +
+                         " at level " + std::to_string(pan.h) + ", rows " +
+                         std::to_string(pan.y) + " - " + std::to_string(y1));
+            ASSERT_FALSE(got.threw);
+            ASSERT_EQ(got.h, pan.h);
+            ASSERT_EQ(got.v, 0);
+            ASSERT_TRUE(got.pixels ==
+                        Crop(levels[std::size_t(pan.h)], pan.x >> pan.h, pan.y, x1 >> pan.h, y1));
+        }
+    }
+    DecodedRowCache::Get().SetBudget(DecodedRowCache::kDefaultBudget);
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+}
 
 namespace
 {

@@ -355,6 +355,25 @@ TEST(NImage, CopyTransposedClamps)
     for (int y = 0; y < 130; ++y)
         for (int x = 0; x < 70; ++x)
             ASSERT_EQ(bigTurned.At(x, y), std::clamp(big.At(y, x), 0, 65535));
+
+    // Straight copies eight at a time and the rest one by one: every width up to 19, the
+    // extremes at every place of a row.
+    const int extremes[] = {INT_MIN, -65536, -1, 0, 1, 32767, 32768, 65535, 65536, INT_MAX, 4000};
+    for (int width = 1; width <= 19; ++width)
+    {
+        NImage<int> row;
+        ASSERT_TRUE(row.Allocate(QPoint(width, 11), 1, false));
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < width; ++x)
+                row.At(x, y) = extremes[(x + y) % 11];
+        NImage<std::uint16_t> copied;
+        NImage<int>::CopyTransposed(row, copied, false);
+        ASSERT_EQ(copied.GetSize(), QPoint(width, 11));
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(copied.At(x, y), std::clamp(row.At(x, y), 0, 65535))
+                    << "width " << width << " at " << x << ", " << y;
+    }
 }
 
 // Reference fill: breadth-first over the 4 or 8 neighbours within the image.
