@@ -21,11 +21,14 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 using namespace xercesc;
@@ -321,6 +324,176 @@ bool Serialise(const DOMNode* node, MemBufFormatTarget& target)
     serializer->release();
     return done;
 }
+
+/// Writes elements as Serialise does, without the library, while every name, attribute and
+/// text is plain ASCII (printable characters, tab and line feed) and every element holds
+/// nothing, one text (empty or not, not ending in a blank), or elements only; anything else
+/// makes it give up.
+class PlainTreeWriter
+{
+public:
+    explicit PlainTreeWriter(std::string& out) : m_out(out) {}
+
+    bool Element(DOMNode* node, std::size_t depth)
+    {
+        // Deep trees are left to the library, as are names with a prefix or a namespace.
+        if (depth > kMaxDepth || node->getNodeType() != DOMNode::ELEMENT_NODE ||
+            node->getNamespaceURI() != nullptr)
+            return false;
+        // The library's parts are read without its cross-casts, as PartsOf does.
+        auto* element = static_cast<DOMElementImpl*>(static_cast<DOMElement*>(node));
+        const XMLCh* name = element->getNodeName();
+        if (!IsPlainName(name))
+            return false;
+        m_out += '\n';
+        m_out.append(2 * depth, ' ');
+        m_out += '<';
+        AppendName(name);
+        if (const DOMAttrMapImpl* attributes = element->fAttributes)
+            for (XMLSize_t i = 0; i < attributes->getLength(); ++i)
+                if (!Attribute(attributes->item(i)))
+                    return false;
+        DOMNode* child = element->fParent.fFirstChild;
+        if (child == nullptr)
+        {
+            m_out += "/>";
+            return true;
+        }
+        m_out += '>';
+        if (child->getNodeType() == DOMNode::TEXT_NODE)
+        {
+            // Blanks ending a text change the library's indentation of what follows.
+            const XMLCh* text = child->getNodeValue();
+            const std::size_t length = text != nullptr ? std::char_traits<XMLCh>::length(text) : 0;
+            if (PartsOf(child).links->nextSibling != nullptr ||
+                (length > 0 && (text[length - 1] == u' ' || text[length - 1] == u'\t' ||
+                                text[length - 1] == u'\n' || text[length - 1] == u'\r')) ||
+                (text != nullptr && !AppendText(text, false)))
+                return false;
+        }
+        else
+        {
+            while (child != nullptr)
+            {
+                if (!Element(child, depth + 1))
+                    return false;
+                child = PartsOf(child).links->nextSibling;
+            }
+            m_out += '\n';
+            m_out.append(2 * depth, ' ');
+        }
+        m_out += "</";
+        AppendName(name);
+        m_out += '>';
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxDepth = 64;
+
+    static bool IsNameStart(XMLCh c)
+    {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    }
+
+    static bool IsPlainName(const XMLCh* name)
+    {
+        if (name == nullptr || !IsNameStart(*name))
+            return false;
+        for (; *name != 0; ++name)
+            if (!IsNameStart(*name) && !(*name >= u'0' && *name <= u'9') && *name != u'-' &&
+                *name != u'.')
+                return false;
+        return true;
+    }
+
+    /// name, checked plain.
+    void AppendName(const XMLCh* name)
+    {
+        const std::size_t length = std::char_traits<XMLCh>::length(name);
+        const std::size_t at = m_out.size();
+        m_out.resize(at + length);
+        std::copy(name, name + length, m_out.begin() + std::ptrdiff_t(at));
+    }
+
+    bool Attribute(DOMNode* node)
+    {
+        if (node == nullptr || node->getNodeType() != DOMNode::ATTRIBUTE_NODE ||
+            node->getNamespaceURI() != nullptr)
+            return false;
+        auto* attribute = static_cast<DOMAttrImpl*>(static_cast<DOMAttr*>(node));
+        if (!attribute->fNode.isSpecified() || !IsPlainName(attribute->getNodeName()))
+            return false;
+        m_out += ' ';
+        AppendName(attribute->getNodeName());
+        m_out += "=\"";
+        // The value is its one text, as the library reads it; any other make-up goes its way.
+        DOMNode* text = attribute->fParent.fFirstChild;
+        if (text != nullptr && text->getNodeType() == DOMNode::TEXT_NODE &&
+            PartsOf(text).links->nextSibling == nullptr)
+        {
+            if (!AppendText(text, true))
+                return false;
+        }
+        else if (text != nullptr)
+        {
+            const XMLCh* value = attribute->getNodeValue();
+            if (value != nullptr && !AppendText(value, true))
+                return false;
+        }
+        m_out += '"';
+        return true;
+    }
+
+    bool AppendText(const DOMNode* text, bool attribute)
+    {
+        const XMLCh* value = text->getNodeValue();
+        return value == nullptr || AppendText(value, attribute);
+    }
+
+    /// text escaped as the library escapes texts and attribute values.
+    bool AppendText(const XMLCh* text, bool attribute)
+    {
+        const std::size_t length = std::char_traits<XMLCh>::length(text);
+        const std::size_t at = m_out.size();
+        m_out.resize(at + 6 * length); // room for every character escaped
+        char* out = m_out.data() + at;
+        const auto put = [&out](std::string_view escape)
+        {
+            std::memcpy(out, escape.data(), escape.size());
+            out += escape.size();
+        };
+        for (const XMLCh* c = text; c != text + length; ++c)
+        {
+            if (*c >= 0x20 && *c < 0x7F)
+            {
+                if (*c == u'&')
+                    put("&amp;");
+                else if (*c == u'<')
+                    put("&lt;");
+                else if (*c == u'>' && !attribute)
+                    put("&gt;");
+                else if (*c == u'"' && attribute)
+                    put("&quot;");
+                else
+                    *out++ = char(*c);
+            }
+            else if (*c == u'\t' || *c == u'\n')
+            {
+                if (attribute)
+                    put(*c == u'\t' ? "&#x9;" : "&#xA;");
+                else
+                    *out++ = char(*c);
+            }
+            else
+                return false;
+        }
+        m_out.resize(std::size_t(out - m_out.data()));
+        return true;
+    }
+
+    std::string& m_out;
+};
 } // namespace
 
 bool NameEqualsKey(const char16_t* name, const NHashString& key)
@@ -800,6 +973,24 @@ void XMLNode::SetTextDouble(double value)
 
 bool XMLNode::WriteToString(const NBaseString& declaration, const NBaseString& styleSheet,
                             NBigString& out) const
+{
+    out.Clear();
+    if (m_node == nullptr)
+        return false;
+    std::string plain;
+    plain.reserve(4096);
+    if (PlainTreeWriter(plain).Element(m_node, 0))
+    {
+        if (plain.size() <= std::size_t(INT_MAX) / 2 &&
+            out.Append(declaration, styleSheet, NStr(plain.data() + 1, int(plain.size() - 1))))
+            return true;
+        out.Clear();
+    }
+    return WriteToStringByLibrary(declaration, styleSheet, out);
+}
+
+bool XMLNode::WriteToStringByLibrary(const NBaseString& declaration,
+                                     const NBaseString& styleSheet, NBigString& out) const
 {
     out.Clear();
     if (m_node == nullptr)

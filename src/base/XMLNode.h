@@ -127,6 +127,10 @@ public:
     /// example a character that XML does not allow).
     bool WriteToString(const NBaseString& declaration, const NBaseString& styleSheet,
                        NBigString& out) const;
+    /// WriteToString through the XML library alone (WriteToString writes plain trees itself,
+    /// byte for byte as the library does).
+    bool WriteToStringByLibrary(const NBaseString& declaration, const NBaseString& styleSheet,
+                                NBigString& out) const;
 
 private:
     xercesc_3_2::DOMNode* m_node = nullptr; // not owned: the document owns its nodes

@@ -497,3 +497,86 @@ TEST_F(XMLNodeTest, RemovingIndentationKeepsTextsOfLeaves)
     again.RemoveIndentation();
     EXPECT_EQ(Written(again), once);
 }
+
+// Trees of plain names and texts are written without the library: every byte as it writes them.
+TEST_F(XMLNodeTest, TreesAreWrittenAsTheLibraryWritesThem)
+{
+    const auto byLibrary = [](const XMLNode& node)
+    {
+        NBigString out;
+        EXPECT_TRUE(node.WriteToStringByLibrary(NStr("<?d?>"), NStr("<?s?>"), out));
+        return Std(out);
+    };
+    const auto written = [](const XMLNode& node)
+    {
+        NBigString out;
+        EXPECT_TRUE(node.WriteToString(NStr("<?d?>"), NStr("<?s?>"), out));
+        return Std(out);
+    };
+    const char* texts[] = {
+        "<R/>",
+        "<R>t</R>",
+        "<R a=\"1\"/>",
+        "<R a=\"\" b=\"x\"><s c=\"\"></s></R>",
+        "<R b=\"x &amp; &lt;y&gt; &quot;q&quot; 'a'\" a=\"&#x9;&#xA;\">&amp;&lt;&gt;\"'\tz\n</R>",
+        "<R><a/><b>v</b><c k=\"1\"><d><e/></d></c></R>",
+        "<R x=\"1\"><a.b-c_d1>9</a.b-c_d1></R>",
+        "<R><a> </a><b>\n\t</b><c/></R>",
+        "<R><a>x </a><b><c>t\n</c></b><d>\r</d></R>",
+        // Anything else is the library's: comments, sections, mixed content, others' names.
+        "<R><!--c--><a/></R>",
+        "<R><![CDATA[x<]]></R>",
+        "<R>t<a/></R>",
+        "<R><a/>t</R>",
+        "<R>\n  <a/>\n</R>",
+        "<R><?pi d?></R>",
+        "<R>caf\xC3\xA9</R>",
+        "<R a=\"\xC3\xA9\"/>",
+        "<R>a&#xD;b</R>",
+        "<p:R xmlns:p=\"urn:x\"><p:a/></p:R>",
+        "<R xmlns=\"urn:x\"><a/></R>",
+        "<R:a/>"};
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        const XMLNode root = Parse(text);
+        EXPECT_EQ(written(root), byLibrary(root));
+    }
+
+    // Built through the nodes: empty texts and values, every plain character, nesting.
+    XMLTree tree;
+    ASSERT_TRUE(tree.CreateDocument(Tag("Top")));
+    XMLNode top = tree.GetRoot();
+    std::string all = "\t\n";
+    for (int c = 0x20; c < 0x7F; ++c)
+        all += char(c);
+    (void)top.AddElement(Tag("None")).SetAttribute(Tag("v"), NStr(""));
+    (void)top.AddElementWithText(Tag("Empty"), NStr(""));
+    unsigned seed = 7;
+    XMLNode at = top;
+    for (int i = 0; i < 300; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t from = (seed >> 8) % all.size();
+        const std::string piece = all.substr(from, 1 + (seed >> 4) % 9);
+        const NTagName name(NStr(i % 3 == 0 ? "Item" : i % 3 == 1 ? "x-y.z" : "_n"));
+        if ((seed >> 20) % 4 == 0)
+            at = at.AddElement(name); // deeper
+        else if ((seed >> 20) % 4 == 1)
+            (void)at.AddElementWithText(name, NStr(piece.c_str(), int(piece.size())));
+        else
+        {
+            XMLNode e = at.AddElement(name);
+            (void)e.SetAttribute(Tag("b"), NStr(piece.c_str(), int(piece.size())));
+            (void)e.SetAttributeInt(Tag("a"), i);
+        }
+        SCOPED_TRACE(i);
+        EXPECT_EQ(written(top), byLibrary(top));
+    }
+    // A text of plain characters only, then one that is not.
+    XMLNode plain = top.AddElementWithText(Tag("Plain"), NStr("a\tb\nc &<>\"'"));
+    EXPECT_EQ(written(top), byLibrary(top));
+    EXPECT_NE(written(top).find("<Plain>a\tb\nc &amp;&lt;&gt;\"'</Plain>"), std::string::npos);
+    plain.SetText(NStr("a\rb"));
+    EXPECT_EQ(written(top), byLibrary(top));
+}
