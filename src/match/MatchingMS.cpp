@@ -476,17 +476,10 @@ bool MatchingMS::Match(NPopulation* partner, NPopulation* run, int& created)
     state.ExtractPairs(referencePeaks, runPeaks);
     if (referencePeaks.empty())
         return true;
-    std::vector<std::int32_t> referenceIds;
-    std::vector<std::int32_t> runIds;
-    for (std::size_t i = 0; i < referencePeaks.size(); ++i)
-    {
-        referenceIds.push_back(referencePeaks[i]->GetId());
-        runIds.push_back(runPeaks[i]->GetId());
-    }
     NPopulation* node = partner->GetParent();
     if (matchSet != nullptr)
     {
-        matchSet->AddMatchesByIds(node, reference, runGel, referenceIds, runIds, 0);
+        matchSet->AddMatchesOfPeaks(node, reference, runGel, referencePeaks, runPeaks, 0);
         ClearRowsWithoutReference(node, *matchSet);
     }
     created = int(referencePeaks.size());

@@ -471,6 +471,14 @@ void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
     for (int c = 0; c < columnCount; ++c)
         if (PopulationPairTable* child = Of(m_columns[std::size_t(c)]))
             child->m_columnInParent = FindGelColumn(m_columns[std::size_t(c)]);
+    // An entry is taken out only of a row with two filled cells or more: without such a row
+    // (a table just made, say) the peaks need not be looked at.
+    if (std::none_of(m_rows.begin(), m_rows.end(),
+                     [](const PairRow& row) { return row.CountFilledCells() > 1; }))
+    {
+        m_modified = true;
+        return;
+    }
     std::vector<std::vector<int>> childRows(static_cast<std::size_t>(columnCount));
 
     for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
