@@ -22,12 +22,6 @@
 
 namespace
 {
-bool IsIsotope(const BaseSpot& peak)
-{
-    const int kind = peak.GetKind();
-    return kind == BaseSpot::kGroupedIsotope || kind == BaseSpot::kLoneIsotope;
-}
-
 /// The charge of a grouped isotope's group; 0 otherwise.
 int GroupCharge(const BaseSpot& peak)
 {
@@ -223,14 +217,34 @@ bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
     runElements.reserve(std::size_t(runPeaks.GetCount()));
     const std::pair<float, float> referenceNormalization = NormalizationOf(reference);
     const std::pair<float, float> runNormalization = NormalizationOf(run);
+    // Each element's group is read here, while the peaks are met in store order, for the
+    // candidate search and the first peptide views.
+    const auto add = [](std::vector<std::unique_ptr<MatchingElt>>& side, BaseSpot* peak,
+                        const Gel& axes, const BaseMapping* warp,
+                        std::pair<float, float> normalization)
+    {
+        const int kind = peak->GetKind();
+        if (kind != BaseSpot::kGroupedIsotope && kind != BaseSpot::kLoneIsotope)
+            return;
+        MatchingElt& e = *side.emplace_back(
+            std::make_unique<MatchingElt>(peak, axes, warp, normalization));
+        if (kind != BaseSpot::kGroupedIsotope)
+            return;
+        // Only charges have grouped isotopes.
+        BaseSpot* parent = peak->GetParent();
+        assert(parent->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+        auto* group = static_cast<Charge*>(parent);
+        const NDynamicArray<BaseSpot*>& members = group->GetChildren();
+        e.group = group;
+        e.charge = group->GetCharge();
+        e.position = members.IndexOf(peak);
+        e.groupSize = members.GetCount();
+    };
     for (BaseSpot* peak : referencePeaks)
-        if (IsIsotope(*peak))
-            referenceElements.push_back(
-                std::make_unique<MatchingElt>(peak, reference, nullptr, referenceNormalization));
+        add(referenceElements, peak, reference, nullptr, referenceNormalization);
     for (BaseSpot* peak : runPeaks)
-        if (IsIsotope(*peak))
-            runElements.push_back(
-                std::make_unique<MatchingElt>(peak, reference, inverse.get(), runNormalization));
+        add(runElements, peak, reference, inverse.get(), runNormalization);
+    groupsRecorded = true;
     return !referenceElements.empty() && !runElements.empty();
 }
 
@@ -245,12 +259,13 @@ void MatchingState::FindCandidates(double dm, double dt)
         int charge;
         MatchingElt* element;
     };
-    const auto gather = [](std::vector<std::unique_ptr<MatchingElt>>& side)
+    const auto gather = [this](std::vector<std::unique_ptr<MatchingElt>>& side)
     {
         // Charges are read before the sort, while the elements and their peaks lie in the
-        // order they were made in.
-        for (const auto& e : side)
-            e->charge = GroupCharge(*e->peak);
+        // order they were made in (BuildElements read them already).
+        if (!groupsRecorded)
+            for (const auto& e : side)
+                e->charge = GroupCharge(*e->peak);
         SortByMz(side);
         std::vector<Point> points;
         points.reserve(side.size());
