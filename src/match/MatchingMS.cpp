@@ -240,10 +240,35 @@ bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
         e.position = members.IndexOf(peak);
         e.groupSize = members.GetCount();
     };
-    for (BaseSpot* peak : referencePeaks)
-        add(referenceElements, peak, reference, nullptr, referenceNormalization);
-    for (BaseSpot* peak : runPeaks)
-        add(runElements, peak, reference, inverse.get(), runNormalization);
+    // The peaks lie anywhere in memory: each peak, then its group, then the group's member
+    // list are fetched some steps ahead, each once the step before has arrived.
+    const auto addAll = [&add](std::vector<std::unique_ptr<MatchingElt>>& side,
+                               const NDynamicArray<BaseSpot*>& peaks, const Gel& axes,
+                               const BaseMapping* warp, std::pair<float, float> normalization)
+    {
+        constexpr int kAhead = 12;
+        constexpr int kGroupAhead = 6;
+        constexpr int kMembersAhead = 3;
+        const int n = peaks.GetCount();
+        for (int i = 0; i < n; ++i)
+        {
+            if (i + kAhead < n)
+                __builtin_prefetch(peaks[i + kAhead]);
+            if (i + kGroupAhead < n)
+                if (const BaseSpot* group = peaks[i + kGroupAhead]->GetParent())
+                {
+                    __builtin_prefetch(group);
+                    __builtin_prefetch(&group->GetChildren());
+                }
+            if (i + kMembersAhead < n)
+                if (const BaseSpot* group = peaks[i + kMembersAhead]->GetParent();
+                    group != nullptr && group->GetChildren().GetCount() > 0)
+                    __builtin_prefetch(&group->GetChildren()[0]);
+            add(side, peaks[i], axes, warp, normalization);
+        }
+    };
+    addAll(referenceElements, referencePeaks, reference, nullptr, referenceNormalization);
+    addAll(runElements, runPeaks, reference, inverse.get(), runNormalization);
     groupsRecorded = true;
     return !referenceElements.empty() && !runElements.empty();
 }

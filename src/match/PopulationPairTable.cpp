@@ -629,8 +629,13 @@ bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks
         {
             // Usually the peaks did not change: every row keeps its place.
             bool kept = true;
+            constexpr int kAhead = 8; // the peaks lie anywhere in memory
             for (int k = 0; k < peaks.GetCount() && kept; ++k)
+            {
+                if (k + kAhead < peaks.GetCount())
+                    __builtin_prefetch(peaks[k + kAhead]);
                 kept = m_rows[std::size_t(k)].id == peaks[k]->GetId();
+            }
             if (kept)
                 return same();
         }
@@ -644,6 +649,8 @@ bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks
         int j = 0;
         while (i < peakCount || j < oldCount)
         {
+            if (i + 8 < peakCount)
+                __builtin_prefetch(peaks[i + 8]);
             if (j >= oldCount || (i < peakCount && old[std::size_t(j)].id > peaks[i]->GetId()))
             {
                 PairRow& row = AddRow(peaks[i]->GetId());
