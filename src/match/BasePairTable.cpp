@@ -158,13 +158,14 @@ void BasePairTable::AddMatchesByIds(NPopulation* node, Gel* msA, Gel* msB,
                                     const std::vector<std::int32_t>& idsB, int mode)
 {
     const std::size_t n = std::min(idsA.size(), idsB.size());
-    ReplaceMatches(node, msA, msB, n,
-                   [&](std::size_t i, BaseSpot*& a, BaseSpot*& b)
-                   {
-                       a = msA->GetSpotsManager()->FindSpot(idsA[i]);
-                       b = msB->GetSpotsManager()->FindSpot(idsB[i]);
-                   },
-                   mode);
+    ReplaceMatches(
+        node, msA, msB, n,
+        [&](std::size_t i, BaseSpot*& a, BaseSpot*& b)
+        {
+            a = msA->GetSpotsManager()->FindSpot(idsA[i]);
+            b = msB->GetSpotsManager()->FindSpot(idsB[i]);
+        },
+        mode);
 }
 
 namespace
@@ -187,13 +188,14 @@ void BasePairTable::AddMatchesOfPeaks(NPopulation* node, Gel* msA, Gel* msB,
                                       const std::vector<BaseSpot*>& peaksB, int mode)
 {
     const std::size_t n = std::min(peaksA.size(), peaksB.size());
-    ReplaceMatches(node, msA, msB, n,
-                   [&](std::size_t i, BaseSpot*& a, BaseSpot*& b)
-                   {
-                       a = PeakOfGel(*msA, peaksA[i]);
-                       b = PeakOfGel(*msB, peaksB[i]);
-                   },
-                   mode);
+    ReplaceMatches(
+        node, msA, msB, n,
+        [&](std::size_t i, BaseSpot*& a, BaseSpot*& b)
+        {
+            a = PeakOfGel(*msA, peaksA[i]);
+            b = PeakOfGel(*msB, peaksB[i]);
+        },
+        mode);
 }
 
 void BasePairTable::ReplaceMatches(

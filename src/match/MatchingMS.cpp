@@ -226,8 +226,8 @@ bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
         const int kind = peak->GetKind();
         if (kind != BaseSpot::kGroupedIsotope && kind != BaseSpot::kLoneIsotope)
             return;
-        MatchingElt& e = *side.emplace_back(
-            std::make_unique<MatchingElt>(peak, axes, warp, normalization));
+        MatchingElt& e =
+            *side.emplace_back(std::make_unique<MatchingElt>(peak, axes, warp, normalization));
         if (kind != BaseSpot::kGroupedIsotope)
             return;
         // Only charges have grouped isotopes.

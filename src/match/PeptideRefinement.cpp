@@ -165,8 +165,7 @@ Charge* GroupOf(BaseSpot* peak)
 /// group fields recorded (by BuildElements or the last view from the peaks) from peaks that
 /// have not changed since, and whose later elements are the own elements of groups: the same
 /// view without reading an isotope's peak.
-void GroupRecordedElementsByPeptide(const Side& elements, std::size_t isotopes,
-                                    PeptideView& view)
+void GroupRecordedElementsByPeptide(const Side& elements, std::size_t isotopes, PeptideView& view)
 {
     view.index.Reset(elements.size() / 2);
     view.maps.reserve(elements.size());
@@ -1048,8 +1047,7 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
     const std::size_t isotopesA = a.size();
     const std::size_t isotopesB = b.size();
     state.groupsRecorded = false;
-    const auto view = [](const Side& side, std::size_t isotopes, bool fromRecords,
-                         PeptideView& out)
+    const auto view = [](const Side& side, std::size_t isotopes, bool fromRecords, PeptideView& out)
     {
         if (fromRecords)
             GroupRecordedElementsByPeptide(side, isotopes, out);
